@@ -1,0 +1,54 @@
+# Build flavour shared by every target of the project.
+#
+# Release keeps assertions (no NDEBUG) so that the test suite checks the
+# invariants the code asserts, while still running at -O2.
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
+endif()
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -g0" CACHE STRING "Release flags (assertions kept)" FORCE)
+
+option(FRAXO_SANITIZE "Build with address and undefined-behaviour sanitizers" OFF)
+if(FRAXO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+# fraxo_add_test(NAME <name> LABEL <unit|mpi|gui|slow> SOURCES ... LIBS ... [NP <n>])
+# Registers one GoogleTest program with CTest.  MPI tests run under mpirun with
+# the given process count; GUI tests run under a private X server.
+function(fraxo_add_test)
+  cmake_parse_arguments(T "" "NAME;LABEL;NP;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest)
+  target_compile_definitions(${T_NAME} PRIVATE FRAXO_TESTING=1)
+  if(T_LABEL STREQUAL "mpi")
+    if(NOT T_NP)
+      set(T_NP 2)
+    endif()
+    add_test(NAME ${T_NAME}
+             COMMAND ${MPIEXEC_EXECUTABLE} --oversubscribe ${MPIEXEC_NUMPROC_FLAG} ${T_NP}
+                     $<TARGET_FILE:${T_NAME}>)
+    set_tests_properties(${T_NAME} PROPERTIES
+      ENVIRONMENT "OMPI_ALLOW_RUN_AS_ROOT=1;OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1;OMPI_MCA_rmaps_base_oversubscribe=1"
+      PROCESSORS ${T_NP})
+  elseif(T_LABEL STREQUAL "gui")
+    find_program(XVFB_RUN xvfb-run REQUIRED)
+    add_test(NAME ${T_NAME} COMMAND ${XVFB_RUN} -a $<TARGET_FILE:${T_NAME}>)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+endfunction()

@@ -1,0 +1,87 @@
+#include "pelmar005_64/fileexception.h"
+#include "pelmar005_64/link.h"
+#include "pelmar005_64/poll.h"
+#include "pelmar005_64/thing.h"
+
+#include <gtest/gtest.h>
+
+using namespace kavoro;
+
+namespace {
+
+// A model object as the solver declares one: its own type id and an interface part.
+class IWidget {
+public:
+    static constexpr TType typeId = 42;
+    virtual int value() const = 0;
+
+protected:
+    virtual ~IWidget() = default;
+};
+
+class Widget : public ThingID, public Link<Widget>, public IWidget {
+public:
+    static constexpr TType typeId = 4242;
+    explicit Widget(quint64 id) : ThingID(id) {}
+    TType getType() const override { return typeId; }
+    QString getTypeName() const override { return "Widget"; }
+    void* convertToType(TType type) override {
+        if (type == typeId) return this;
+        if (type == IWidget::typeId) return static_cast<IWidget*>(this);
+        return ThingID::convertToType(type);
+    }
+    const void* convertToType(TType type) const override { return const_cast<Widget*>(this)->convertToType(type); }
+    DVect getLocation() const override { return {1, 2, 3}; }
+    int value() const override { return 7; }
+};
+
+} // namespace
+
+TEST(Thing, ConvertToTypeAnswersForItsOwnAndBaseTypes) {
+    Widget w(99);
+    IThing& t = w;
+    EXPECT_EQ(t.getType(), Widget::typeId);
+    EXPECT_EQ(t.getTypeName(), "Widget");
+    EXPECT_EQ(t.getID(), 99u);
+    EXPECT_EQ(t.convert<Widget>(), &w);
+    EXPECT_EQ(t.convert<ThingID>(), static_cast<ThingID*>(&w));
+    EXPECT_EQ(t.convert<Thing>(), static_cast<Thing*>(&w));
+    ASSERT_NE(t.convert<IWidget>(), nullptr);
+    EXPECT_EQ(t.convert<IWidget>()->value(), 7);
+    EXPECT_EQ(t.convertToType(12345), nullptr);
+    EXPECT_EQ(t.getLocation(), DVect(1, 2, 3));
+}
+
+TEST(Link, NewLinkHasNoNeighboursAndFlagSet) {
+    Widget a(1), b(2);
+    EXPECT_EQ(a.getNext(), nullptr);
+    EXPECT_EQ(a.getPrev(), nullptr);
+    EXPECT_TRUE(a.getFlag());
+    a.setNext(&b);
+    b.setPrev(&a);
+    Widget c(a); // a copy is not a member of the original's list
+    EXPECT_EQ(c.getNext(), nullptr);
+    EXPECT_EQ(b.getPrev(), &a);
+}
+
+TEST(FileException, NamesTheFile) {
+    const FileException e("Error opening %1.", "/tmp/x.sav");
+    EXPECT_STREQ(e.what(), "Error opening /tmp/x.sav.");
+    EXPECT_EQ(e.fileName(), "/tmp/x.sav");
+    EXPECT_TRUE((std::is_base_of_v<Exception, FileException>));
+}
+
+TEST(Poll, StopsOnceInterruptedOrWhenTheCheckSaysSo) {
+    Poll plain;
+    EXPECT_TRUE(plain.poll());
+    plain.interrupt();
+    EXPECT_FALSE(plain.poll());
+
+    int calls = 0;
+    Poll checked([&] { return ++calls < 3; });
+    EXPECT_TRUE(checked.poll());
+    EXPECT_TRUE(checked.poll());
+    EXPECT_FALSE(checked.poll());
+    EXPECT_FALSE(checked.poll()); // stays interrupted without asking again
+    EXPECT_EQ(calls, 3);
+}

@@ -1,0 +1,18 @@
+# Sourced by the build and test scripts: where the build lives and how ccache is shared
+# between a developer's tree and a fresh clone (paths do not enter the cache key).
+FRAXO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+FRAXO_BUILD_DIR="${FRAXO_BUILD_DIR:-$FRAXO_ROOT/build}"
+export CCACHE_BASEDIR="$FRAXO_ROOT"
+export CCACHE_NOHASHDIR=true
+if [ -z "${CCACHE_DIR:-}" ]; then
+  if [ -w /var/cache ] || [ "$(id -u)" -eq 0 ]; then
+    export CCACHE_DIR=/var/cache/ccache
+  else
+    export CCACHE_DIR="$HOME/.ccache"
+  fi
+fi
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-4G}"
+mkdir -p "$CCACHE_DIR" 2>/dev/null || true
+# The MPI launcher refuses to run as root unless told that it is wanted (CI runs as root).
+export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+export OMPI_MCA_rmaps_base_oversubscribe=1

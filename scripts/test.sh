@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs every test of a built tree: unit tests, then MPI tests (under mpirun with
+# several processes), then GUI tests (under a private X server), then the slow tests.
+# Ends with one line "Total: N passed, M failed" and a non-zero status on any failure.
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+if [ ! -f "$FRAXO_BUILD_DIR/CTestTestfile.cmake" ]; then
+  echo "No build found in $FRAXO_BUILD_DIR: run scripts/build.sh first." >&2
+  exit 2
+fi
+
+cores=$(nproc)
+passed=0
+failed=0
+status=0
+
+run_label() {
+  local label=$1 jobs=$2
+  local log
+  log=$(mktemp)
+  echo "=== $label tests ==="
+  (cd "$FRAXO_BUILD_DIR" && ctest -L "^${label}\$" -j "$jobs" --output-on-failure --no-tests=ignore) 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  local summary
+  summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+  if [ -n "$summary" ]; then
+    local total fails
+    total=$(echo "$summary" | sed -E 's/.*out of ([0-9]+).*/\1/')
+    fails=$(echo "$summary" | sed -E 's/.* ([0-9]+) tests failed.*/\1/')
+    passed=$((passed + total - fails))
+    failed=$((failed + fails))
+  fi
+  if [ "$rc" -ne 0 ]; then
+    status=1
+    # A test program that did not start at all is still a failure.
+    [ -z "$summary" ] && failed=$((failed + 1))
+  fi
+  rm -f "$log"
+}
+
+run_label unit "$cores"
+run_label mpi $(( cores > 3 ? cores / 2 : 1 ))
+run_label gui 1
+run_label slow "$cores"
+
+echo
+echo "Total: $passed passed, $failed failed"
+exit $status
