@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-5compat-dev libqt6opengl6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-5compat-dev libqt6opengl6-dev qt6-qpa-plugins
   libgl1-mesa-dri libgl-dev libglu1-mesa-dev xvfb xauth
   libopenmpi-dev openmpi-bin
   voro++-dev

@@ -1,0 +1,161 @@
+#pragma once
+// A summing cell whose sum does not depend on the order of its terms.
+//
+// The sum is kept as a signed 128-bit fixed-point integer: each term is rounded once to the
+// accumulator's quantum (a power of two) and then added exactly, so a sum made by several
+// threads in any order, or by several processes and combined, is bit-for-bit the sum made by
+// one thread.  The quantum is 2^-64 by default (range about +-9.2e18, resolution 5.4e-20);
+// in the integer mode of the configuration an accumulator is seeded with the limit of its
+// quantity, and its quantum becomes the smallest power of two that still holds +-limit.
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+namespace kavoro {
+
+class Accumulator {
+public:
+    // Process-wide settings of the accumulators, filled from the model description.
+    struct Config {
+        // 0 normal, 1 deterministic, 2 integer: the last seeds every new accumulator with the
+        // limit of its quantity.  (The console's accumulation letters n, d and i.)
+        enum AccumulationMode : int { Normal = 0, Deterministic = 1, Integer = 2 };
+        // The limits in the order the model description gives them.
+        enum Limit : int {
+            AveragePipeLength = 0,
+            UnbalancedFlowRate,
+            MaximumFlowRate,
+            FlowRate,
+            ProppantConcIncrement,
+            NodalForces,
+            Moment,
+            LimitCount
+        };
+
+        AccumulationMode mode = Normal;
+        double limits[LimitCount] = {1000.0, 1000.0, 1000.0, 1000.0, 1000.0, 1e20, 1e20};
+
+        bool operator==(const Config& o) const;
+        bool operator!=(const Config& o) const { return !(*this == o); }
+    };
+
+    // The process-wide configuration; the model driver overwrites it on every initialisation.
+    static Config config_;
+
+    Accumulator() = default;
+
+    // Sets the sum to 0 and the quantum to the default.
+    void reset();
+    // Gives the accumulator the quantum for values up to +-limit (limit > 0); the sum becomes 0.
+    // The quantum is 2^-(126 - ceil(log2 limit)), which leaves a factor of two of headroom,
+    // bounded to 2^-1022 .. 2^896.  A limit that is not a positive finite number resets.
+    void seed(double limit);
+    // Seeds from the process-wide configuration when it is in integer mode, else resets.
+    void seedFromConfig(Config::Limit which);
+
+    // Adds value (rounded to the quantum, ties to even).  Terms and sums beyond the range
+    // saturate at the extreme of their sign; NaN counts as the positive extreme.
+    [[gnu::always_inline]] void accumulate(double value) { addSaturating(toFixed(value, shift_)); }
+    // Adds the exact sum of another accumulator with the same quantum.  One with another
+    // quantum is added through its double value, so that sum is rounded.
+    void accumulate(const Accumulator& other);
+    // The sum as a double (correctly rounded).
+    double toDouble() const;
+    // Sets the sum to value (rounded to the quantum).
+    void fromDouble(double value);
+
+    // The quantum as a power-of-two exponent: one unit of the sum is 2^-shift.
+    int shift() const { return shift_; }
+    // The raw fixed-point sum, for exchanging exact partial sums between processes.
+    std::int64_t rawHigh() const { return hi_; }
+    std::uint64_t rawLow() const { return lo_; }
+    void setRaw(std::int64_t high, std::uint64_t low) { hi_ = high; lo_ = low; }
+
+    bool operator==(const Accumulator& o) const { return hi_ == o.hi_ && lo_ == o.lo_ && shift_ == o.shift_; }
+
+private:
+    __extension__ typedef __int128 Fixed;
+    __extension__ typedef unsigned __int128 UFixed;
+    static constexpr int kDefaultShift = 64;
+    // The quanta a seed may choose.  At the finest, one unit (2^-1022) is still a normal double;
+    // at the coarsest, the largest sum (2^127 units) is 2^1023 and still finite.  Within these
+    // bounds toDouble scales by an exact power of two.
+    static constexpr int kMinShift = -896;
+    static constexpr int kMaxShift = 1022;
+    // toFixed counts on infinities and NaNs (biased exponent 2047) leaving the range.
+    static_assert(2047 - 1075 + kMinShift > 74);
+
+    // value * 2^shift rounded to the nearest integer, ties to even, so the rounding of a term
+    // does not depend on what it is added to.  Magnitudes beyond the 128-bit range, and
+    // infinities, saturate to the extreme of their sign; NaN saturates to the positive extreme.
+    [[gnu::always_inline]] static inline Fixed toFixed(double value, int shift);
+    // The extreme of the sign of the double with the given bits; NaN gives the positive one.
+    [[gnu::const]] static Fixed saturated(std::uint64_t bits);
+    // Adds v to the sum, saturating instead of wrapping when the sum leaves the range.
+    [[gnu::always_inline]] inline void addSaturating(Fixed v);
+    Fixed fixed() const { return static_cast<Fixed>((static_cast<UFixed>(static_cast<std::uint64_t>(hi_)) << 64) | lo_); }
+    void setFixed(Fixed v) {
+        lo_ = static_cast<std::uint64_t>(v);
+        hi_ = static_cast<std::int64_t>(v >> 64);
+    }
+
+    std::uint64_t lo_ = 0;
+    std::int64_t hi_ = 0;
+    int shift_ = kDefaultShift;
+};
+
+inline Accumulator::Fixed Accumulator::toFixed(double value, int shift) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+    // A subnormal has no hidden bit and the scale of the smallest normal.
+    const std::uint64_t mantissa = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(exponent != 0) << 52);
+    // |value| * 2^shift = mantissa * 2^k
+    const int k = exponent + (exponent == 0) - 1075 + shift;
+    // Up to k = 74 the product stays below 2^127.  Infinities and NaNs have k > 74 for every
+    // quantum a seed can choose, so they take this path too.
+    if (k > 74 && (k >= 127 || (mantissa >> (127 - k)) != 0)) [[unlikely]]
+        return saturated(bits);
+
+    // Terms of mixed magnitudes fall on both sides of the quantum in random order, so both
+    // cases go through the same branch-free code: for k < 0 the low bits are dropped with
+    // rounding, for k >= 0 the mantissa moves up.  `below` masks the sign of k; the empty asm
+    // hides from the optimiser that it comes from k, since it would otherwise turn the
+    // selections back into a branch on the sign of k, which mispredicts on such terms.
+    int below = k >> 31;
+    asm("" : "+r"(below));
+    const int lift = k & ~below;
+    // The mantissa is doubled so that even k >= 0 drops one bit (a zero) and one rounding
+    // formula serves all: x >> d rounded to nearest, ties to even, is
+    // (x + 2^(d-1) - 1 + bit d of x) >> d.  Since mantissa < 2^53, every drop of 54 bits or more
+    // leaves less than half a quantum, so the drop is capped to keep the shifts defined.
+    const int drop = std::min(-k & below, 62) + 1;
+    const std::uint64_t twice = mantissa << 1;
+    const std::uint64_t units =
+        (twice + ((std::uint64_t(1) << (drop - 1)) - 1) + ((twice >> drop) & 1)) >> drop;
+    // units * 2^lift as one 64 x 64 -> 128-bit product: units <= 2^53, and when lift > 0 it is
+    // the mantissa itself (< 2^53), so it takes up to 11 of the lift and 2^(lift - 11) fits.
+    const int pre = std::min(lift, 11);
+    const UFixed magnitude = static_cast<UFixed>(units << pre) * (std::uint64_t(1) << (lift - pre));
+    // Two's complement negation without a branch: (x ^ m) - m with m all ones when negative.
+    // Done on the two words, which the compiler keeps in registers.
+    const std::uint64_t sign = static_cast<std::uint64_t>(static_cast<std::int64_t>(bits) >> 63);
+    std::uint64_t lo;
+    const std::uint64_t borrow = __builtin_sub_overflow(static_cast<std::uint64_t>(magnitude) ^ sign, sign, &lo);
+    const std::uint64_t hi = ((static_cast<std::uint64_t>(magnitude >> 64) ^ sign) - sign) - borrow;
+    return static_cast<Fixed>((static_cast<UFixed>(hi) << 64) | lo);
+}
+
+inline void Accumulator::addSaturating(Fixed v) {
+    Fixed sum;
+    if (__builtin_add_overflow(fixed(), v, &sum)) {
+        // Both terms have the same sign when the sum overflows.
+        const UFixed maxPositive = ~UFixed(0) >> 1;
+        sum = static_cast<Fixed>(v < 0 ? maxPositive + 1 : maxPositive);
+    }
+    setFixed(sum);
+}
+
+} // namespace kavoro

@@ -1,0 +1,175 @@
+#include "blockmemory.h"
+
+#include "ostrel005_64/memory.h"
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace kavoro {
+
+namespace {
+
+constexpr std::size_t kMinBlockSize = 1024;
+// Each block starts with a header that links it to the other blocks of its size class; 16
+// bytes keep the slots after it on 16-byte boundaries.
+constexpr std::size_t kBlockHeader = 16;
+constexpr std::size_t kBlockAlignment = 64;
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield" ::: "memory");
+#endif
+}
+
+// A test-and-test-and-set lock: waiters read the flag without writing it, pause between reads
+// with a growing back-off, and give up the processor once the back-off is long.
+class SpinLock {
+public:
+    void lock() noexcept {
+        unsigned backoff = 1;
+        for (;;) {
+            if (!flag_.exchange(true, std::memory_order_acquire)) return;
+            while (flag_.load(std::memory_order_relaxed)) {
+                if (backoff <= 64) {
+                    for (unsigned i = 0; i < backoff; ++i) cpuRelax();
+                    backoff *= 2;
+                } else {
+                    std::this_thread::yield();
+                }
+            }
+        }
+    }
+    void unlock() noexcept { flag_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> flag_{false};
+};
+
+struct FreeSlot {
+    FreeSlot* next;
+};
+
+struct BlockHeader {
+    BlockHeader* next;
+};
+
+} // namespace
+
+// One rounded size: its free slots, the unused rest of its newest block, and its blocks.
+// On its own cache line so that threads working on different sizes do not share one.
+struct alignas(64) BlockMemory::SizeClass {
+    SpinLock lock;
+    std::size_t slotSize = 0;
+    FreeSlot* freeList = nullptr;
+    char* carve = nullptr;     // next unused byte of the newest block
+    char* carveEnd = nullptr;  // end of the newest block
+    BlockHeader* blocks = nullptr;
+    std::size_t blockCount = 0;
+    std::size_t slotsInUse = 0;
+};
+
+BlockMemory::BlockMemory(std::size_t blockSize, const char* name)
+    : name_(name), blockSize_(std::max(blockSize, kMinBlockSize)) {
+    largestSmall_ = blockSize_ / 4 / kGranule * kGranule;
+    classCount_ = largestSmall_ / kGranule + 1; // index 0 stands for requests of 0 bytes
+    classes_ = static_cast<std::atomic<SizeClass*>*>(memory::imalloc(classCount_ * sizeof(std::atomic<SizeClass*>)));
+    for (std::size_t i = 0; i < classCount_; ++i) new (&classes_[i]) std::atomic<SizeClass*>(nullptr);
+}
+
+BlockMemory::~BlockMemory() {
+    for (std::size_t i = 0; i < classCount_; ++i) {
+        SizeClass* c = classes_[i].load(std::memory_order_acquire);
+        if (!c) continue;
+        for (BlockHeader* b = c->blocks; b;) {
+            BlockHeader* next = b->next;
+            memory::ifree(b);
+            b = next;
+        }
+        c->~SizeClass();
+        memory::ifree(c);
+    }
+    memory::ifree(classes_);
+}
+
+BlockMemory::SizeClass& BlockMemory::sizeClass(std::size_t index) {
+    std::atomic<SizeClass*>& entry = classes_[index];
+    SizeClass* c = entry.load(std::memory_order_acquire);
+    if (c) return *c;
+    // Two threads may race to make the first entry of a size: one wins, the other's is dropped.
+    auto* made = new (memory::imallocAligned(sizeof(SizeClass), alignof(SizeClass))) SizeClass;
+    made->slotSize = std::max<std::size_t>(index, 1) * kGranule;
+    if (entry.compare_exchange_strong(c, made, std::memory_order_acq_rel, std::memory_order_acquire)) return *made;
+    made->~SizeClass();
+    memory::ifree(made);
+    return *c;
+}
+
+void* BlockMemory::alloc(std::size_t size) {
+    if (size > largestSmall_) {
+        void* p = memory::imallocAligned(size, kGranule);
+        largeBytes_.fetch_add(size, std::memory_order_relaxed);
+        return p;
+    }
+    SizeClass& c = sizeClass((size + kGranule - 1) / kGranule);
+    std::lock_guard<SpinLock> lock(c.lock);
+    if (FreeSlot* s = c.freeList) {
+        c.freeList = s->next;
+        ++c.slotsInUse;
+        return s;
+    }
+    if (static_cast<std::size_t>(c.carveEnd - c.carve) < c.slotSize) {
+        // The allocator call under the lock is rare (once per block) and keeps the carve simple.
+        auto* block = static_cast<BlockHeader*>(memory::imallocAligned(blockSize_, kBlockAlignment));
+        block->next = c.blocks;
+        c.blocks = block;
+        ++c.blockCount;
+        c.carve = reinterpret_cast<char*>(block) + kBlockHeader;
+        c.carveEnd = reinterpret_cast<char*>(block) + blockSize_;
+    }
+    void* p = c.carve;
+    c.carve += c.slotSize;
+    ++c.slotsInUse;
+    return p;
+}
+
+void BlockMemory::free(void* p, std::size_t size) noexcept {
+    if (!p) return;
+    if (size > largestSmall_) {
+        largeBytes_.fetch_sub(size, std::memory_order_relaxed);
+        memory::ifree(p);
+        return;
+    }
+    // The size class exists: p came from it.
+    SizeClass& c = *classes_[(size + kGranule - 1) / kGranule].load(std::memory_order_acquire);
+    std::lock_guard<SpinLock> lock(c.lock);
+    auto* s = static_cast<FreeSlot*>(p);
+    s->next = c.freeList;
+    c.freeList = s;
+    --c.slotsInUse;
+}
+
+std::size_t BlockMemory::bytesInUse() const {
+    std::size_t total = largeBytes_.load(std::memory_order_relaxed);
+    for (std::size_t i = 0; i < classCount_; ++i)
+        if (SizeClass* c = classes_[i].load(std::memory_order_acquire)) {
+            std::lock_guard<SpinLock> lock(c->lock);
+            total += c->slotsInUse * c->slotSize;
+        }
+    return total;
+}
+
+std::size_t BlockMemory::blockCount() const {
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < classCount_; ++i)
+        if (SizeClass* c = classes_[i].load(std::memory_order_acquire)) {
+            std::lock_guard<SpinLock> lock(c->lock);
+            total += c->blockCount;
+        }
+    return total;
+}
+
+} // namespace kavoro

@@ -1,0 +1,163 @@
+#include "pelmar005_64/blockmemory.h"
+
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+using kavoro::BlockMemory;
+
+namespace {
+
+bool aligned16(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 16 == 0; }
+
+// A model object with its own pool, as the element classes route theirs; the derived class
+// is larger and lands in another size class of the same pool.
+class Element {
+public:
+    static BlockMemory pool;
+    static void* operator new(std::size_t size) { return pool.alloc(size); }
+    static void operator delete(void* p, std::size_t size) { pool.free(p, size); }
+    explicit Element(int id) : id_(id) {}
+    virtual ~Element() = default;
+    virtual int weight() const { return id_; }
+
+protected:
+    int id_;
+};
+
+class HeavyElement : public Element {
+public:
+    explicit HeavyElement(int id) : Element(id) { std::memset(payload_, 0xAB, sizeof payload_); }
+    int weight() const override { return id_ + payload_[sizeof payload_ - 1]; }
+
+private:
+    unsigned char payload_[100];
+};
+
+BlockMemory Element::pool(4096, "elementMemory");
+
+std::size_t rounded(std::size_t size) { return (size + 15) / 16 * 16; }
+
+} // namespace
+
+TEST(BlockMemory, FreedSlotsAreReusedWithoutNewBlocks) {
+    BlockMemory pool(4096, "test");
+    EXPECT_STREQ(pool.name(), "test");
+    std::vector<void*> small, medium;
+    std::set<void*> first;
+    for (int i = 0; i < 1000; ++i) {
+        small.push_back(pool.alloc(40));  // 48 bytes a slot
+        medium.push_back(pool.alloc(72)); // 80 bytes a slot
+        first.insert(small.back());
+        first.insert(medium.back());
+    }
+    EXPECT_EQ(first.size(), 2000u);
+    EXPECT_EQ(pool.bytesInUse(), 1000u * 48 + 1000u * 80);
+    const std::size_t blocks = pool.blockCount();
+    EXPECT_GT(blocks, 0u);
+
+    for (void* p : small) pool.free(p, 40);
+    for (void* p : medium) pool.free(p, 72);
+    pool.free(nullptr, 40);
+    EXPECT_EQ(pool.bytesInUse(), 0u);
+
+    std::set<void*> second;
+    for (int i = 0; i < 1000; ++i) {
+        second.insert(pool.alloc(33)); // same 48-byte class as 40
+        second.insert(pool.alloc(80));
+    }
+    EXPECT_EQ(pool.blockCount(), blocks);
+    EXPECT_EQ(second, first);
+}
+
+TEST(BlockMemory, SlotsAreAlignedAndLargeRequestsBypassTheBlocks) {
+    BlockMemory pool(4096, "test");
+    std::vector<std::pair<void*, std::size_t>> taken;
+    std::size_t expected = 0;
+    for (std::size_t size = 0; size <= 1024; size += 7) { // up to a quarter of a block: carved
+        void* p = pool.alloc(size);
+        EXPECT_TRUE(aligned16(p)) << size;
+        std::memset(p, 0x5A, size);
+        taken.emplace_back(p, size);
+        expected += rounded(std::max<std::size_t>(size, 1));
+    }
+    void* quarter = pool.alloc(1024);
+    taken.emplace_back(quarter, 1024);
+    expected += 1024;
+    EXPECT_EQ(pool.bytesInUse(), expected);
+
+    const std::size_t blocks = pool.blockCount();
+    for (std::size_t size : {1025u, 4096u, 100000u}) {
+        void* p = pool.alloc(size);
+        EXPECT_TRUE(aligned16(p)) << size;
+        std::memset(p, 0xA5, size);
+        taken.emplace_back(p, size);
+        expected += size;
+    }
+    EXPECT_EQ(pool.blockCount(), blocks);
+    EXPECT_EQ(pool.bytesInUse(), expected);
+    for (auto [p, size] : taken) pool.free(p, size);
+    EXPECT_EQ(pool.bytesInUse(), 0u);
+}
+
+TEST(BlockMemory, ThreadsNeverShareASlot) {
+    BlockMemory pool(256000, "test");
+    constexpr int kThreads = 8, kRounds = 20, kSlots = 2000;
+    std::barrier sync(kThreads);
+    std::vector<int> bad(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            std::vector<std::pair<std::uint32_t*, std::size_t>> mine;
+            for (int round = 0; round < kRounds; ++round) {
+                for (int i = 0; i < kSlots; ++i) {
+                    const std::size_t size = (i % 2 ? 24 : 56) + 4 * (t % 3);
+                    auto* p = static_cast<std::uint32_t*>(pool.alloc(size));
+                    for (std::size_t w = 0; w < size / 4; ++w) p[w] = std::uint32_t(t << 24 | i);
+                    mine.emplace_back(p, size);
+                }
+                // Every thread holds its slots at once: a slot handed out twice has been overwritten.
+                sync.arrive_and_wait();
+                for (std::size_t i = 0; i < mine.size(); ++i)
+                    for (std::size_t w = 0; w < mine[i].second / 4; ++w)
+                        bad[t] += mine[i].first[w] != std::uint32_t(t << 24 | int(i));
+                sync.arrive_and_wait();
+                for (auto [p, size] : mine) pool.free(p, size);
+                mine.clear();
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(bad[t], 0) << "thread " << t;
+    EXPECT_EQ(pool.bytesInUse(), 0u);
+}
+
+TEST(BlockMemory, ClassesOfSeveralSizesShareAPoolThroughTheirBase) {
+    const std::size_t before = Element::pool.bytesInUse();
+    std::vector<Element*> elements;
+    for (int i = 0; i < 500; ++i) {
+        if (i % 2)
+            elements.push_back(new HeavyElement(i));
+        else
+            elements.push_back(new Element(i));
+    }
+    EXPECT_EQ(Element::pool.bytesInUse() - before, 250 * rounded(sizeof(Element)) + 250 * rounded(sizeof(HeavyElement)));
+    long sum = 0;
+    for (const Element* e : elements) sum += e->weight();
+    EXPECT_EQ(sum, 499L * 500 / 2 + 250L * 0xAB);
+
+    const std::size_t blocks = Element::pool.blockCount();
+    for (Element* e : elements) delete e; // the virtual destructor passes the real size
+    EXPECT_EQ(Element::pool.bytesInUse(), before);
+
+    for (int i = 0; i < 500; ++i) elements[i] = i % 2 ? new HeavyElement(i) : new Element(i);
+    EXPECT_EQ(Element::pool.blockCount(), blocks);
+    for (Element* e : elements) delete e;
+    EXPECT_EQ(Element::pool.bytesInUse(), before);
+}
