@@ -1,0 +1,52 @@
+#include "modeldata/modeldata.h"
+
+#include "geometry/cadlayer.h"
+#include "geometry/dxfdata.h"
+
+namespace voduzavavedur {
+
+ModelData::ModelData() = default;
+
+// Deletes what reset() would delete; the remaining members go with the object.
+ModelData::~ModelData() { releaseOwnedElements(); }
+
+void ModelData::releaseOwnedElements() {
+    for (JointSet* set : jointSets) delete set;
+    jointSets.clear();
+    for (Seam* seam : seams) delete seam;
+    seams.clear();
+    for (CADLayer* layer : cadLayers) delete layer;
+    cadLayers.clear();
+    if (dxfData != nullptr) dxfData->clear();
+}
+
+// Every member is reset from a freshly constructed description, so a reset description reads
+// a data file exactly as a new one does: an item missing from the file leaves the same value
+// either way.  Only the members that the reader refills itself keep their values.
+void ModelData::reset() {
+    releaseOwnedElements();
+
+    auto keptCalibrationFactors = std::move(flowCalibrationFactors);
+    auto keptClusterColors = std::move(clusterColors);
+    auto keptUserNotes = std::move(userNotes);
+    auto keptFileInformation = std::move(fileInformation);
+    const bool keptPreserveInnerClusterSprings = preserveInnerClusterSprings;
+    const bool keptThermalActive = thermalActive;
+    DXFData* const keptDxfData = dxfData;
+
+    // The fresh description owns nothing and borrows no DXF data, so moving it in cannot leak
+    // or delete anything twice.
+    *this = ModelData();
+
+    flowCalibrationFactors = std::move(keptCalibrationFactors);
+    clusterColors = std::move(keptClusterColors);
+    userNotes = std::move(keptUserNotes);
+    fileInformation = std::move(keptFileInformation);
+    preserveInnerClusterSprings = keptPreserveInnerClusterSprings;
+    thermalActive = keptThermalActive;
+    dxfData = keptDxfData;
+}
+
+void ModelData::resetFluidDefaults() { fluidSettings = FluidSettings(); }
+
+} // namespace voduzavavedur

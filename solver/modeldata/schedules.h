@@ -1,0 +1,78 @@
+#pragma once
+// Pumping schedules and simulation sequences of the model description.  Plain values, copied
+// member by member with their nested lists.  Sequence values are page values: s [min] for
+// times, MPa [psi] for the phase-4 pressure.
+
+#include "modeldata/boreholes.h"
+#include "modeldata/domains.h"
+
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+#include <vector>
+
+namespace voduzavavedur {
+
+// A named list of injection rows that several wells can share.
+struct PumpingSchedule {
+    QString name;                                  // also the key in the schedule table
+    QString fluidType;
+    double fluidTimeStepFactor = 1.0;
+    std::vector<InjectionRate> rows;               // finishTime of a row holds its pump time
+};
+
+// One injection phase of a simulation sequence: a pumping schedule applied to well stages.
+struct InjectionSequence {
+    QVector<QPair<QString, QString>> wellStages;   // (well, stage)
+    QString pumpingSchedule;                       // a key of the schedule table
+    QString fluidType = QStringLiteral("none");    // the fluid the phase switches to; "none" keeps the current one
+    double fluidTimeStepFactor = 1.0;
+    double startTime = 0.0;                        // from the beginning of the injection phases
+    double pumpingTime = 0.0;
+    bool toughnessDominatedRegime = false;
+    bool approximatePressureGradient = false;
+    bool addPluggingBalls = false;                 // plug the active clusters with diversion balls
+    int pluggingBallCount = 0;
+};
+
+// One simulation sequence: phase 1 variable resolution, phase 2 equilibration before pumping,
+// phase 3 the injection phases, phase 4 equilibration after pumping.
+struct SimSequence {
+    QString description;                           // the sequence's name
+    bool resetSubGrid = false;                     // phase 3
+    QVector<InjectionSequence> phases;
+    bool saveStatePhase3 = true;
+    bool saveStateProjectNamePhase3 = true;
+    bool saveStateResultsFilePhase3 = false;
+    bool resolutionGroupActive = true;             // phase 1
+    std::vector<ResolutionSpecification> resolutionSpecifications;
+    bool relaxationGridFactorActive = false;
+    double fluidNodesSearchFactor = 0.25;
+    double relaxationGridFactor = 0.0;
+    bool incrementCrackCounter = true;
+    bool saveStatePhase1 = true;
+    bool saveStateProjectNamePhase1 = true;
+    bool saveStateResultsFilePhase1 = false;
+    bool equilibrateActive = true;                 // phase 2
+    bool elasticModePhase2 = false;
+    double equilibrateTime = 0.0;
+    bool resetNodeDisplacement = false;
+    bool saveStatePhase2 = true;
+    bool saveStateProjectNamePhase2 = true;
+    bool saveStateResultsFilePhase2 = false;
+    bool resetSubGridPhase2 = false;
+    bool equilibrateActivePhase4 = true;           // phase 4
+    bool elasticModePhase4 = false;
+    double equilibrateTimePhase4 = 0.0;
+    bool resetNodeDisplacementPhase4 = false;
+    bool resetPressure = false;
+    double uniformPressure = 0.0;                  // the pressure of the phase-4 reset
+    bool saveStatePhase4 = true;
+    bool saveStateProjectNamePhase4 = true;
+    bool saveStateResultsFilePhase4 = false;
+    bool allowApertureChange = true;
+    bool resetSubGridPhase4 = false;
+};
+
+} // namespace voduzavavedur

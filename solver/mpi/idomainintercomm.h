@@ -1,0 +1,28 @@
+#pragma once
+// The ghost exchange between the processes of a decomposed model, as the solver facade runs it.
+//
+// Every exchange does nothing when the domain has fewer than 2 processes.  A failed receive
+// throws the MPI error code as an int (the world communicator returns errors instead of
+// aborting); the facade turns it into a diagnostic line and an abort of the whole job.
+
+namespace voduzavavedur {
+
+class IDomainInterComm {
+public:
+    // The facade owns its communicator and deletes it through this destructor, always before
+    // the domain it refers to.
+    virtual ~IDomainInterComm() = default;
+
+    // Exchanges the forces of the ghost nodes (message tag 3335).
+    virtual void communicateNodeForces() = 0;
+    // Exchanges the fluid joints near the box faces (tag 3435).
+    virtual void communicateFJ() = 0;
+    // Exchanges the pressures of those fluid joints (tag 3439).
+    virtual void communicateFJPressure() = 0;
+    // Exchanges the ghost part of the sub-lattice (tag 1435).
+    virtual void communicateSB() = 0;
+    // Writes the fluid-joint send and receive maps to the debug output.
+    virtual void dumpFJMaps() const = 0;
+};
+
+} // namespace voduzavavedur

@@ -1,0 +1,21 @@
+#pragma once
+// The finer sub-lattice of a running model, as the solver facade reads it.
+
+namespace voduzavavedur {
+
+class IGrid;
+
+class ISubLattice {
+public:
+    // The running model that holds the sub-lattice deletes it through this destructor.
+    virtual ~ISubLattice() = default;
+
+    // The sub-lattice grid; it belongs to the sub-lattice.  Null while none is built.
+    virtual const IGrid* grid() const = 0;
+    // Entries of the node array of the sub-lattice grid (0 without a grid).
+    virtual int gridNodeCount() const = 0;
+    // Springs of the sub-lattice grid (0 without a grid).
+    virtual int gridSpringCount() const = 0;
+};
+
+} // namespace voduzavavedur

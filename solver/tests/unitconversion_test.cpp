@@ -1,0 +1,293 @@
+// Conversion of the model description's tables between SI and oil-field units, and the
+// case-blind keyword comparison.
+
+#include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace voduzavavedur;
+
+namespace {
+
+// Steps between two doubles on the line of representable values (0 when equal).
+std::int64_t ulpDistance(double a, double b) {
+    const auto ordered = [](double x) {
+        std::int64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        return bits < 0 ? std::numeric_limits<std::int64_t>::min() - bits : bits;
+    };
+    const std::int64_t d = ordered(a) - ordered(b);
+    return d < 0 ? -d : d;
+}
+
+// Converting by a factor and back divides the rounded product by the same factor, which gives
+// x (1 + e) with |e| at most half an ulp of x, and rounding that lands on x or on one of its
+// neighbours.  Exact equality cannot be asked for every double: multiplying by a factor maps
+// some neighbouring doubles onto one result.  One ulp is the bound; separately rounded factor
+// pairs miss it by millions of ulps.
+constexpr std::int64_t kRoundTripUlps = 1;
+
+using Slot = std::function<double&(ModelData&)>;
+
+// The single records of every converted table; a slot reaches one double of them.
+RockProperty& rock(ModelData& m) { return m.rockProperties["sandstone"]; }
+FluidProperty& fluid(ModelData& m) { return m.fluidProperties["slickwater"]; }
+InjectionRate& pumpRow(ModelData& m) {
+    auto& rows = m.pumpingSchedules["main"].rows;
+    if (rows.empty()) rows.resize(1);
+    return rows.front();
+}
+ClusterDesign& design(ModelData& m) { return m.clusterDesigns["standard"]; }
+ConductivityCurve& curve(ModelData& m) {
+    auto& curves = m.conductivityCurves["sand"];
+    if (curves.isEmpty()) curves.append(ConductivityCurve{0.0, {{0.0, 0.0}}});
+    return curves.first();
+}
+
+#define DOUBLE_AT(record, member) Slot([](ModelData& m) -> double& { return record(m).member; })
+
+// Every double of the records, converted or not.
+std::vector<Slot> everyDouble() {
+    return {
+        DOUBLE_AT(rock, density), DOUBLE_AT(rock, youngsModulus), DOUBLE_AT(rock, youngsModulusStdDev), DOUBLE_AT(rock, poissonsRatio),
+        DOUBLE_AT(rock, ucs), DOUBLE_AT(rock, ucsStdDev), DOUBLE_AT(rock, tensileStrength), DOUBLE_AT(rock, tensileStrengthStdDev),
+        DOUBLE_AT(rock, damping), DOUBLE_AT(rock, frictionAngle), DOUBLE_AT(rock, permeability), DOUBLE_AT(rock, porosity),
+        DOUBLE_AT(rock, thermalConductivity), DOUBLE_AT(rock, specificHeat), DOUBLE_AT(rock, thermalExpansionCoefficient),
+        DOUBLE_AT(rock, fractureToughness), DOUBLE_AT(rock, fractureToughnessStdDev), DOUBLE_AT(rock, anisotropyDipAngle),
+        DOUBLE_AT(rock, anisotropyDipDirection), DOUBLE_AT(rock, anisotropyYoungsModulus),
+        DOUBLE_AT(rock, anisotropyTensileStrength), DOUBLE_AT(rock, permeabilityK1.x()), DOUBLE_AT(rock, permeabilityK1.y()),
+        DOUBLE_AT(rock, permeabilityK1.z()), DOUBLE_AT(rock, permeabilityK2.x()), DOUBLE_AT(rock, permeabilityK2.y()),
+        DOUBLE_AT(rock, permeabilityK2.z()), DOUBLE_AT(rock, permeabilityK3.x()), DOUBLE_AT(rock, permeabilityK3.y()),
+        DOUBLE_AT(rock, permeabilityK3.z()), DOUBLE_AT(rock, flatJointFrictionAngle), DOUBLE_AT(rock, biotsCoefficient),
+        DOUBLE_AT(rock, youngsModulusSpatialStdDev), DOUBLE_AT(rock, fractureToughnessSpatialStdDev),
+        DOUBLE_AT(rock, ucsSpatialStdDev), DOUBLE_AT(rock, tensileStrengthSpatialStdDev), DOUBLE_AT(rock, carterLeakOffCoefficient),
+        DOUBLE_AT(rock, carterSpurtLossCoefficient),
+        DOUBLE_AT(fluid, density), DOUBLE_AT(fluid, bulkModulus), DOUBLE_AT(fluid, conductivityFactor),
+        DOUBLE_AT(fluid, thermalConductivity), DOUBLE_AT(fluid, specificHeat), DOUBLE_AT(fluid, thermalExpansionCoefficient),
+        DOUBLE_AT(fluid, flowConsistencyIndex), DOUBLE_AT(fluid, flowBehaviorIndex), DOUBLE_AT(fluid, flowConsistencyIndexStdDev),
+        DOUBLE_AT(fluid, flowBehaviorIndexStdDev), DOUBLE_AT(fluid, lowerBoundViscosity), DOUBLE_AT(fluid, upperBoundViscosity),
+        DOUBLE_AT(fluid, viscosity), DOUBLE_AT(fluid, viscosityStdDev), DOUBLE_AT(fluid, inertialFactor),
+        DOUBLE_AT(fluid, carterLeakOffCoefficient), DOUBLE_AT(fluid, carterSpurtLossCoefficient),
+        DOUBLE_AT(pumpRow, startTime), DOUBLE_AT(pumpRow, finishTime), DOUBLE_AT(pumpRow, initialRate), DOUBLE_AT(pumpRow, finalRate),
+        DOUBLE_AT(pumpRow, initialProppantConcentration), DOUBLE_AT(pumpRow, finalProppantConcentration),
+        DOUBLE_AT(pumpRow, fluidVolume), DOUBLE_AT(pumpRow, reservedFactor),
+        DOUBLE_AT(design, cluster.radius), DOUBLE_AT(design, cluster.cylinderLength), DOUBLE_AT(design, cluster.perforationDiameter),
+        DOUBLE_AT(design, cluster.perforationFactor), DOUBLE_AT(design, cluster.dischargeCoefficient),
+        DOUBLE_AT(design, cluster.originEast), DOUBLE_AT(design, jointRadiusFactor), DOUBLE_AT(design, joint.tensileStrength),
+        DOUBLE_AT(design, joint.cohesion), DOUBLE_AT(design, joint.friction), DOUBLE_AT(design, joint.normalStiffness),
+        DOUBLE_AT(design, joint.gap),
+        DOUBLE_AT(curve, concentration), DOUBLE_AT(curve, points.first().first), DOUBLE_AT(curve, points.first().second),
+    };
+}
+
+// Values with long mantissas spread over many decades, none of them a power of two.
+double awkward(std::size_t k) {
+    return (1.0 + 0.7071067811865476 * static_cast<double>(k)) / 3.0 *
+           std::pow(10.0, static_cast<double>(static_cast<int>((k * 7) % 23) - 11));
+}
+
+TEST(UnitConversion, EveryTableComesBackFromFieldUnitsWithinOneUlp) {
+    for (const bool toFieldFirst : {true, false}) {
+        SCOPED_TRACE(toFieldFirst ? "SI to field units and back" : "field units to SI and back");
+        ModelData model;
+        const std::vector<Slot> members = everyDouble();
+        std::vector<double> original;
+        for (std::size_t k = 0; k < members.size(); ++k) original.push_back(members[k](model) = awkward(k));
+        design(model).joint.aperture = Distribution(awkward(99), 0.3, "Uniform");
+
+        model.convertTables(toFieldFirst);
+        model.convertTables(!toFieldFirst);
+
+        for (std::size_t k = 0; k < members.size(); ++k)
+            EXPECT_LE(ulpDistance(members[k](model), original[k]), kRoundTripUlps)
+                << "slot " << k << ": " << members[k](model) << " from " << original[k];
+        EXPECT_LE(ulpDistance(design(model).joint.aperture.val(), awkward(99)), kRoundTripUlps);
+    }
+}
+
+TEST(UnitConversion, EveryFactorRoundTripsWithinOneUlpBothWays) {
+    using namespace units;
+    const struct {
+        const char* name;
+        UnitFactor factor;
+    } factors[] = {{"Length", Length}, {"SmallLength", SmallLength}, {"InverseLength", InverseLength},
+                   {"Pressure", Pressure}, {"PressureMPa", PressureMPa}, {"RockDensity", RockDensity},
+                   {"FluidDensity", FluidDensity}, {"Permeability", Permeability},
+                   {"ThermalConductivity", ThermalConductivity}, {"SpecificHeat", SpecificHeat},
+                   {"ThermalExpansion", ThermalExpansion}, {"FractureToughness", FractureToughness},
+                   {"FlowConsistency", FlowConsistency}, {"Viscosity", Viscosity}, {"Time", Time},
+                   {"FlowRate", FlowRate}, {"ArealConcentration", ArealConcentration},
+                   {"Conductivity", Conductivity}};
+    std::mt19937_64 generator(20240611);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> decade(-20, 20);
+    for (const auto& [name, factor] : factors) {
+        std::int64_t worst = 0;
+        for (int i = 0; i < 20000; ++i) {
+            const double x = (i % 2 == 0 ? 1.0 : -1.0) * mantissa(generator) * std::pow(10.0, decade(generator));
+            worst = std::max({worst, ulpDistance(factor.toSI(factor.toField(x)), x),
+                              ulpDistance(factor.toField(factor.toSI(x)), x)});
+        }
+        EXPECT_LE(worst, kRoundTripUlps) << name;
+    }
+}
+
+// One SI value of each converted member and its value in oil-field units, worked out by hand
+// from the unit definitions (the psi of the system is 6894.757 Pa).
+struct Known {
+    const char* name;
+    Slot slot;
+    double si;
+    double field;
+};
+
+TEST(UnitConversion, SingleValuesConvertAsWorkedOutByHand) {
+    const Known cases[] = {
+        {"rock Young's modulus 2.5 GPa in psi", DOUBLE_AT(rock, youngsModulus), 2.5e9, 362594.35974320775},
+        {"rock anisotropy tensile strength in psi", DOUBLE_AT(rock, anisotropyTensileStrength), 1.0e6, 145.0377438972831},
+        {"UCS 1 MPa in psi, as 1e6 Pa", DOUBLE_AT(rock, ucs), 1.0, 145.0377438972831},
+        {"UCS spatial deviation 6.894757 MPa is 1000 psi", DOUBLE_AT(rock, ucsSpatialStdDev), 6.894757, 1000.0},
+        {"rock density 2650 kg/m3 in lb/ft3", DOUBLE_AT(rock, density), 2650.0, 165.43409665},
+        {"permeability 9.869233e-16 m2 is 1 mD", DOUBLE_AT(rock, permeability), 9.869233e-16, 1.0},
+        {"k2 magnitude 1e-15 m2 in mD", DOUBLE_AT(rock, permeabilityK2.x()), 1e-15, 1.0132499658281449},
+        {"thermal conductivity 3 W/(m K)", DOUBLE_AT(rock, thermalConductivity), 3.0, 1.733367},
+        {"specific heat 4186.8 J/(kg K) is 1 BTU/(lb F)", DOUBLE_AT(rock, specificHeat), 4186.8, 1.0},
+        {"expansion 1.8e-5 per C is 1e-5 per F", DOUBLE_AT(rock, thermalExpansionCoefficient), 1.8e-5, 1.0e-5},
+        {"fracture toughness 1 MPa m^0.5", DOUBLE_AT(rock, fractureToughness), 1.0e6, 910.0477437},
+        {"rock Carter spurt loss 0.003048 m is 0.01 ft", DOUBLE_AT(rock, carterSpurtLossCoefficient), 0.003048, 0.01},
+        {"fluid density 1000 kg/m3 in lb/gal", DOUBLE_AT(fluid, density), 1000.0, 8.3454045},
+        {"fluid bulk modulus 2.5 GPa in psi", DOUBLE_AT(fluid, bulkModulus), 2.5e9, 362594.35974320775},
+        {"flow consistency 2 Pa s^n", DOUBLE_AT(fluid, flowConsistencyIndexStdDev), 2.0, 0.04177086846},
+        {"upper bound viscosity 0.005 Pa s is 5 cP", DOUBLE_AT(fluid, upperBoundViscosity), 0.005, 5.0},
+        {"inertial factor 10 per m is 3.048 per ft", DOUBLE_AT(fluid, inertialFactor), 10.0, 3.048},
+        {"fluid Carter leak-off 0.3048 m/s^0.5 is 1 ft/s^0.5", DOUBLE_AT(fluid, carterLeakOffCoefficient), 0.3048, 1.0},
+        {"fluid expansion 3.6e-4 per C", DOUBLE_AT(fluid, thermalExpansionCoefficient), 3.6e-4, 2.0e-4},
+        {"pumping start 120 s is 2 min", DOUBLE_AT(pumpRow, startTime), 120.0, 2.0},
+        {"pumping finish 600 s is 10 min", DOUBLE_AT(pumpRow, finishTime), 600.0, 10.0},
+        {"injection rate 0.1 m3/s in bbl/min", DOUBLE_AT(pumpRow, finalRate), 0.1, 37.738864623},
+        {"proppant concentration 119.826427 kg/m3 in lb/gal", DOUBLE_AT(pumpRow, initialProppantConcentration),
+         119.826427, 1.0000000031047215},
+        {"cluster radius 1.524 m is 5 ft", DOUBLE_AT(design, cluster.radius), 1.524, 5.0},
+        {"perforation diameter 0.0127 m is 0.5 in", DOUBLE_AT(design, cluster.perforationDiameter), 0.0127, 0.5},
+        {"joint cohesion 5 MPa in psi", DOUBLE_AT(design, joint.cohesion), 5.0, 725.1887194864155},
+        {"curve concentration 0.49 kg/m2 in lb/ft2", DOUBLE_AT(curve, concentration), 0.49, 0.10035991037503566},
+        {"curve stress 6.9 MPa in psi", DOUBLE_AT(curve, points.first().first), 6.9, 1000.7604328912534},
+        {"curve conductivity 1e-13 m3 in mD ft", DOUBLE_AT(curve, points.first().second), 1e-13, 332.43109115096618},
+    };
+    for (const Known& c : cases) {
+        ModelData model;
+        c.slot(model) = c.si;
+        model.convertTables(true);
+        EXPECT_NEAR(c.slot(model), c.field, 1e-12 * std::fabs(c.field)) << c.name;
+    }
+}
+
+TEST(UnitConversion, ApertureIsConvertedWhereItIsHeld) {
+    // A set without single joints holds its own aperture; one with single joints answers its
+    // first joint's, and its own aperture follows that one.
+    ModelData model;
+    JointSetStat& plain = design(model).joint;
+    plain.aperture = Distribution(0.000254, 0.00005, "Gauss");
+    JointSetStat& container = model.clusterDesigns["container"].joint;
+    JointSetStat single;
+    single.aperture = Distribution(0.00127, 0.0, "Uniform");
+    container.singleJoints = {single};
+    container.aperture = Distribution(7.0, 0.0, "own");
+
+    model.convertTables(true);
+    EXPECT_NEAR(plain.aperture.val(), 0.01, 1e-15);
+    EXPECT_EQ(plain.aperture.stdDev(), 0.00005) << "the deviation keeps its value";
+    EXPECT_EQ(plain.aperture.distribution(), QStringLiteral("Gauss"));
+    EXPECT_NEAR(container.getAperture().val(), 0.05, 1e-15);
+    EXPECT_EQ(container.aperture, container.getAperture());
+
+    model.convertTables(false);
+    EXPECT_LE(ulpDistance(plain.aperture.val(), 0.000254), kRoundTripUlps);
+    EXPECT_LE(ulpDistance(container.getAperture().val(), 0.00127), kRoundTripUlps);
+    EXPECT_EQ(container.aperture.distribution(), QStringLiteral("Uniform"));
+}
+
+TEST(UnitConversion, EveryRecordOfEveryTableIsConvertedAndUnlistedMembersStay) {
+    ModelData model;
+    model.rockProperties["a"].density = 1000.0;
+    model.rockProperties["b"].density = 2000.0;
+    model.pumpingSchedules["p"].rows.resize(2);
+    model.pumpingSchedules["p"].rows[1].startTime = 60.0;
+    model.pumpingSchedules["q"].rows.resize(1);
+    model.pumpingSchedules["q"].rows[0].startTime = 180.0;
+    model.conductivityCurves["sand"] = {ConductivityCurve{1.0, {{1.0, 0.0}, {2.0, 0.0}}},
+                                        ConductivityCurve{2.0, {}}};
+    RockProperty& r = model.rockProperties["a"];
+    r.poissonsRatio = 0.25;
+    r.porosity = 12.0;
+    r.permeabilityK1 = kavoro::DVect(1e-15, 30.0, 60.0);
+    FluidProperty& f = model.fluidProperties["f"];
+    f.flowBehaviorIndex = 0.6;
+    f.conductivityFactor = 42.0;
+    model.pumpingSchedules["p"].rows[0].fluidVolume = 12.5;
+    model.useFieldUnits = false;
+
+    model.convertTables(true);
+
+    EXPECT_NEAR(model.rockProperties["b"].density, 124.855922, 1e-9);
+    EXPECT_DOUBLE_EQ(model.pumpingSchedules["p"].rows[1].startTime, 1.0);
+    EXPECT_DOUBLE_EQ(model.pumpingSchedules["q"].rows[0].startTime, 3.0);
+    EXPECT_NEAR(model.conductivityCurves["sand"][0].points[1].first, 290.0754877945662, 1e-9);
+    EXPECT_NEAR(model.conductivityCurves["sand"][1].concentration, 0.40963228724504352, 1e-15);
+    EXPECT_EQ(r.poissonsRatio, 0.25);
+    EXPECT_EQ(r.porosity, 12.0);
+    EXPECT_EQ(r.permeabilityK1.y(), 30.0) << "the angles of a principal permeability stay";
+    EXPECT_EQ(r.permeabilityK1.z(), 60.0);
+    EXPECT_EQ(f.flowBehaviorIndex, 0.6);
+    EXPECT_EQ(f.conductivityFactor, 42.0);
+    EXPECT_EQ(model.pumpingSchedules["p"].rows[0].fluidVolume, 12.5);
+    EXPECT_FALSE(model.useFieldUnits) << "the switch is the caller's";
+}
+
+TEST(UnitConversion, ConvertingTwiceTheSameWayConvertsTwice) {
+    ModelData model;
+    model.pumpingSchedules["p"].rows.resize(1);
+    model.pumpingSchedules["p"].rows[0].finishTime = 7200.0;
+    model.convertTables(true);
+    model.convertTables(true);
+    EXPECT_DOUBLE_EQ(model.pumpingSchedules["p"].rows[0].finishTime, 2.0);
+}
+
+TEST(UnitConversion, CompareStringNoCase) {
+    const struct {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        {"Cube", "cube", 0},
+        {"LOP BENCH", "lop bench", 0},
+        {"", "", 0},
+        {"cube", "lop bench", -1},
+        {"abc", "abcd", -1},
+        {"abcd", "ABC", 1},
+        // Letters are lowered, not raised: 'Z' compares as 'z' (0x7a) against '[' (0x5b).
+        {"Z", "[", 1},
+        // Bytes above 0x7f are unsigned and never folded.
+        {"\xe9", "e", 1},
+        {"\xc9", "\xe9", -1},
+        {nullptr, "", 0},
+        {nullptr, "a", -1},
+    };
+    for (const auto& c : cases) {
+        const int result = compareStringNoCase(c.a, c.b);
+        const int sign = (result > 0) - (result < 0);
+        EXPECT_EQ(sign, c.sign) << (c.a ? c.a : "(null)") << " vs " << c.b;
+    }
+}
+
+} // namespace
