@@ -1,0 +1,371 @@
+// Frame of the dataset writer: template loading, lookups, element helpers, the save, and the
+// pages of the model block (main rock, stresses) and the file information.
+
+#include "datafile/zvdata2file.h"
+
+#include "modeldata/modeldata.h"
+#include "studies/parametricstudy.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace voduzavavedur {
+
+namespace {
+
+// Restores the model's tables to field units on every path out of the table writers, so that
+// a failing table writer does not leave the user's tables converted.
+class FieldUnitTablesGuard {
+public:
+    explicit FieldUnitTablesGuard(ModelData& model) : model_(model), active_(model.useFieldUnits) {
+        if (active_)
+            model_.convertTables(false);
+    }
+    ~FieldUnitTablesGuard() {
+        if (active_)
+            model_.convertTables(true);
+    }
+    FieldUnitTablesGuard(const FieldUnitTablesGuard&) = delete;
+    FieldUnitTablesGuard& operator=(const FieldUnitTablesGuard&) = delete;
+
+private:
+    ModelData& model_;
+    bool active_;
+};
+
+} // namespace
+
+ZvData2File::ZvData2File(ModelData* model) : model_(model) {}
+
+ZvData2File::~ZvData2File() = default;
+
+QString ZvData2File::nameOf(const QDomNode& node) {
+    return node.isElement() ? node.toElement().attribute(QStringLiteral("name")) : QString();
+}
+
+bool ZvData2File::hasChildNamed(const QDomNode& parent, const QString& name) {
+    for (QDomNode child = parent.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (nameOf(child) == name)
+            return true;
+    }
+    return false;
+}
+
+QString ZvData2File::templatePath() const {
+    if (!templateOverride_.isEmpty())
+        return templateOverride_;
+    const QString local = QCoreApplication::applicationDirPath() + QStringLiteral("/zvconfig.xml");
+    if (QFileInfo::exists(local))
+        return local;
+    return QStringLiteral(":/zv/zvconfig.xml");
+}
+
+bool ZvData2File::loadTemplate(const QString& targetName) {
+    QFile source(templatePath());
+    if (!source.open(QIODevice::ReadOnly)) {
+        errorText_ = QStringLiteral("Failed to copy config file from resources to file '%1': %2")
+                         .arg(targetName, source.errorString());
+        return false;
+    }
+    const QByteArray bytes = source.readAll();
+    source.close();
+
+    // Bytes rather than text: the parser then honours the declaration's encoding or a
+    // byte-order mark, and a template without either is read as UTF-8.
+    QString message;
+    int line = 0;
+    int column = 0;
+    document_ = QDomDocument();
+    if (!document_.setContent(bytes, &message, &line, &column)) {
+        errorText_ = QStringLiteral("DOM failed to load file '%1': %2, line %3, column %4")
+                         .arg(targetName, message)
+                         .arg(line)
+                         .arg(column);
+        return false;
+    }
+    rootElement_ = document_.firstChildElement(QStringLiteral("VERivaderad"));
+    modelElement_ = QDomNode();
+    if (rootElement_.isNull()) {
+        errorText_ = QStringLiteral("XML file %1 does not contain rootNode 'VERivaderad").arg(targetName);
+        return false;
+    }
+    return true;
+}
+
+bool ZvData2File::saveDocument(const QString& targetName) {
+    // The document is complete before the target is touched; QSaveFile writes beside it and
+    // renames only on commit, so an interrupted or failed save keeps the previous dataset.
+    QSaveFile out(targetName);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        errorText_ = QStringLiteral("Cannot open file %1:\n%2.").arg(targetName, out.errorString());
+        return false;
+    }
+    const QByteArray bytes = document_.toByteArray(1);   // UTF-8, one blank per level
+    if (out.write(bytes) != bytes.size() || !out.commit()) {
+        errorText_ = QStringLiteral("Cannot write file %1:\n%2.").arg(targetName, out.errorString());
+        out.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool ZvData2File::writeBd(QFile* file, BatchSimulation& batch, ParametricStudyData* study) {
+    fileName_ = file->fileName();
+    if (!loadTemplate(fileName_))
+        return false;
+    if (!writeTables())
+        return false;
+    if (!locateModel() || !writeMainRockPage() || !writeStressPage() || !writeJointSetPages() ||
+        !writeSeamPages() || !writeResolutionPage() || !writeDepletionPage() || !writeProppantPage() ||
+        !writeBoreholePage() || !writeWellTrajectoryPage() || !writeHistoryPage())
+        return false;
+    if (!writeFileInformationPage() || !writeSolutionPage() || !writeSimulationSequencePage() || !writeFluidsPage() ||
+        !writeBatchSimulationPage(batch))
+        return false;
+    if (study != nullptr && !writeStudyPages(*study))
+        return false;
+    return saveDocument(fileName_);
+}
+
+bool ZvData2File::writeTables() {
+    FieldUnitTablesGuard siTables(*model_);
+    return writeFluidTable() && writeRockTable() && writeClusterDesignTable() && writeStageDesignTable() &&
+           writeClusterColorTable() && writePumpingScheduleTable() && writeConductivityCurvesTable() && writeSimulationSequenceTable();
+}
+
+// ---- Lookups ----
+
+bool ZvData2File::locateModel() {
+    for (QDomNode n = rootElement_.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.nodeName() == QLatin1String("model")) {
+            modelElement_ = n;
+            return true;
+        }
+    }
+    errorText_ = QStringLiteral("Invalid config file. Unable to retrieve 'Model' node from XML config file");
+    return false;
+}
+
+void ZvData2File::findNamedElement(QDomNode& node, const char* name) {
+    const QString wanted = QString::fromLatin1(name);
+    while (!node.isNull() && nameOf(node) != wanted)
+        node = node.nextSibling();
+}
+
+bool ZvData2File::findPageProperties(QDomNode& result, const char* pageName) {
+    QDomNode page = modelElement_.firstChild();
+    findNamedElement(page, pageName);
+    if (page.isNull()) {
+        errorText_ = QStringLiteral("Invalid config file. Unable to retrieve '%1' node from model")
+                         .arg(QLatin1String(pageName));
+        return false;
+    }
+    result = page.firstChild();
+    while (!result.isNull() && result.nodeName() != QLatin1String("properties"))
+        result = result.nextSibling();
+    if (result.isNull()) {
+        errorText_ = QStringLiteral("Invalid config file. Unable to retrieve '%1/properties' node from model")
+                         .arg(QLatin1String(pageName));
+        return false;
+    }
+    return true;
+}
+
+QDomElement ZvData2File::findTable(const char* tableName) const {
+    const QString wanted = QString::fromLatin1(tableName);
+    for (QDomNode n = rootElement_.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.nodeName() == QLatin1String("table") && nameOf(n) == wanted)
+            return n.toElement();
+    }
+    return QDomElement();
+}
+
+QDomElement ZvData2File::clearTable(const char* tableName, const char* missingText) {
+    QDomElement table = findTable(tableName);
+    if (table.isNull()) {
+        errorText_ = QString::fromLatin1(missingText);
+        return table;
+    }
+    while (table.hasChildNodes())
+        table.removeChild(table.firstChild());
+    return table;
+}
+
+// ---- Element helpers ----
+
+void ZvData2File::setElementText(const QDomNode& node, const QString& text) {
+    QDomElement element = node.toElement();
+    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isText() || child.isCDATASection()) {
+            child.setNodeValue(text);
+            return;
+        }
+    }
+    element.appendChild(document_.createTextNode(text));
+}
+
+void ZvData2File::setElementText(const QDomNode& node, const std::string& text) {
+    setElementText(node, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+QString ZvData2File::doubleText(double value) {
+    // Ten significant digits as a rule.  A value they would not give back exactly (many digits,
+    // or a bound near the largest double, which would round up to infinity and make the whole
+    // file unreadable) is written with seventeen, which always reads back unchanged.
+    const QString text = QStringLiteral("%1").arg(value, 0, 'e', 9);
+    bool ok = false;
+    const double back = text.toDouble(&ok);
+    if ((ok && back == value) || !std::isfinite(value))
+        return text;
+    return QStringLiteral("%1").arg(value, 0, 'e', 16);
+}
+
+void ZvData2File::setElementDouble(const QDomNode& node, const double& value) {
+    setElementText(node, doubleText(value));
+}
+
+void ZvData2File::setElementInt(const QDomNode& node, const int& value) {
+    setElementText(node, QStringLiteral("%1").arg(value));
+}
+
+void ZvData2File::setElementVector(const QDomNode& node, const double* xyz) {
+    setElementText(node, QStringLiteral("%1,%2,%3").arg(doubleText(xyz[0]), doubleText(xyz[1]), doubleText(xyz[2])));
+}
+
+void ZvData2File::setElementBool(const QDomNode& node, bool value) {
+    setElementText(node, value ? QStringLiteral("yes") : QStringLiteral("no"));
+}
+
+QDomElement ZvData2File::appendNamedItem(QDomNode& parent, const char* tag, const QString& name,
+                                         const double& value) {
+    QDomElement item = document_.createElement(QString::fromLatin1(tag));
+    parent.appendChild(item);
+    item.setAttribute(QStringLiteral("name"), name);
+    setElementDouble(item, value);
+    return item;
+}
+
+QDomElement ZvData2File::appendNamedItem(QDomNode& parent, const char* tag, const QString& name,
+                                         const QString& text) {
+    QDomElement item = document_.createElement(QString::fromLatin1(tag));
+    parent.appendChild(item);
+    item.setAttribute(QStringLiteral("name"), name);
+    setElementText(item, text);
+    return item;
+}
+
+QDomElement ZvData2File::appendGroup(QDomNode& parent, const QString& name) {
+    QDomElement group = document_.createElement(QStringLiteral("group"));
+    parent.appendChild(group);
+    group.setAttribute(QStringLiteral("name"), name);
+    return group;
+}
+
+// ---- Main rock and stress pages ----
+
+bool ZvData2File::writeMainRockPage() {
+    QDomNode properties;
+    if (!findPageProperties(properties, "mainrock"))
+        return false;
+    const ModelData& m = *model_;
+    const double size[3] = {m.length, m.height, m.width};
+    for (QDomNode item = properties.firstChild(); !item.isNull(); item = item.nextSibling()) {
+        const QString name = nameOf(item);
+        if (name == QLatin1String("modeltype")) {
+            const char* text = m.modelType == ModelData::CubeModel      ? "cube"
+                               : m.modelType == ModelData::LopBenchModel ? "lop bench"
+                                                                         : "Invalid Model";
+            setElementText(item, QString::fromLatin1(text));
+        } else if (name == QLatin1String("mpi domain communicator")) {
+            setElementText(item, m.mpiDomainCommunicator);
+        } else if (name == QLatin1String("reference point")) {
+            const double point[3] = {m.referencePoint.x(), m.referencePoint.y(), m.referencePoint.z()};
+            setElementVector(item, point);
+        } else if (name == QLatin1String("azimuth")) {
+            setElementDouble(item, m.azimuth);
+        } else if (name == QLatin1String("spring model")) {
+            setElementText(item, m.springModel);
+        } else if (name == QLatin1String("material")) {
+            setElementText(item, m.material);
+        } else if (name == QLatin1String("length (L)")) {
+            setElementDouble(item, size[0]);
+        } else if (name == QLatin1String("height (H)")) {
+            setElementDouble(item, size[1]);
+        } else if (name == QLatin1String("width (W)")) {
+            setElementDouble(item, size[2]);
+        }
+    }
+    return true;
+}
+
+bool ZvData2File::writeStressPage() {
+    QDomNode properties;
+    if (!findPageProperties(properties, "stress"))
+        return false;
+    if (!properties.hasChildNodes()) {
+        errorText_ = QStringLiteral("Invalid config file. Unable to retrieve 'stress/properties/group' node from model ");
+        return false;
+    }
+    for (QDomNode group = properties.firstChild(); !group.isNull(); group = group.nextSibling())
+        writeStressGroup(group);
+    return true;
+}
+
+void ZvData2File::writeStressGroup(const QDomNode& group) {
+    const ModelData& m = *model_;
+    static const double kNoDeviation = 0.0;
+    const kavoro::DVect* sigmas[3] = {&m.sigma1, &m.sigma2, &m.sigma3};
+    const double* gradients[3] = {&m.sigma1Gradient, &m.sigma2Gradient, &m.sigma3Gradient};
+    for (QDomNode item = group.firstChild(); !item.isNull(); item = item.nextSibling()) {
+        const QString name = nameOf(item);
+        for (int axis = 0; axis < 3; ++axis) {
+            const QString component = QStringLiteral("%1%1-Stress").arg(QChar(u"xyz"[axis]));
+            if (name == component)
+                setElementDouble(item, m.stressBottom[static_cast<std::size_t>(axis)]);
+            else if (name == component + QStringLiteral(" Top"))
+                setElementDouble(item, m.stressTop[static_cast<std::size_t>(axis)]);
+            else if (name == QStringLiteral("Sigma%1").arg(axis + 1)) {
+                const double record[3] = {sigmas[axis]->x(), sigmas[axis]->y(), sigmas[axis]->z()};
+                setStressItems(item, record, *gradients[axis], kNoDeviation);
+            }
+        }
+    }
+}
+
+void ZvData2File::setStressItems(const QDomNode& group, const double* record, const double& gradient,
+                                 const double& deviation) {
+    // record: magnitude, dip direction, dip angle.
+    for (QDomNode item = group.firstChild(); !item.isNull(); item = item.nextSibling()) {
+        const QString name = nameOf(item);
+        if (name == QLatin1String("magnitude"))
+            setElementDouble(item, record[0]);
+        else if (name == QLatin1String("dip angle"))
+            setElementDouble(item, record[2]);
+        else if (name == QLatin1String("dip direction"))
+            setElementDouble(item, record[1]);
+        else if (name == QLatin1String("gradient"))
+            setElementDouble(item, gradient);
+        else if (name == QLatin1String("std deviation"))
+            setElementDouble(item, deviation);
+    }
+}
+
+bool ZvData2File::writeFileInformationPage() {
+    QDomNode properties;
+    if (!findPageProperties(properties, "file information page"))
+        return false;
+    for (QDomNode item = properties.firstChild(); !item.isNull(); item = item.nextSibling()) {
+        const QString name = nameOf(item);
+        if (name == QLatin1String("user notes"))
+            setElementText(item, model_->userNotes);
+        else if (name == QLatin1String("file information"))
+            setElementText(item, model_->fileInformation);
+    }
+    return true;
+}
+
+} // namespace voduzavavedur

@@ -1,0 +1,216 @@
+#pragma once
+// The records of a parametric study that travel with a dataset: the set-up (which properties
+// vary and which completion and pumping variants are combined), the settings of the cluster
+// jobs that run the realisations, and the output switches of every realisation.  The program
+// keeps one ParametricStudyData beside the dataset's BatchSimulation; its run record reads and
+// writes the working directory and base file name in that BatchSimulation, so a study and the
+// batch runs of a dataset always share them.
+
+#include "pelmar005_64/accumulator.h"
+#include "ostrel005_64/vect.h"
+#include "studies/batchsimulation.h"
+#include "studies/postprocess.h"
+#include "studies/studyparameters.h"
+#include "studies/studyvariants.h"
+
+#include <QList>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+namespace voduzavavedur {
+
+// The six tables of a study set-up, held by value.
+class ParametricStudySetup {
+public:
+    // Six empty tables.
+    ParametricStudySetup();
+    ParametricStudySetup(const ParametricStudySetup& other);
+    ParametricStudySetup& operator=(const ParametricStudySetup& other);
+    ~ParametricStudySetup();
+
+    // Rock material rows, one per material name.
+    const QList<ParamMaterial>& materials() const { return materials_; }
+    QList<ParamMaterial>& materials() { return materials_; }
+    // Fluid rows, one per fluid name.
+    const QVector<ParamFluid>& fluids() const { return fluids_; }
+    QVector<ParamFluid>& fluids() { return fluids_; }
+    // Stress rows: the main rock first, then one per seam in the model's seam order.
+    const QVector<ParamStress>& stress() const { return stress_; }
+    QVector<ParamStress>& stress() { return stress_; }
+    // DFN files among which each realisation picks one.
+    const QVector<ParamDfn>& dfn() const { return dfn_; }
+    QVector<ParamDfn>& dfn() { return dfn_; }
+    // Stage-design and simulation-sequence merge units.
+    const QVector<Param0StageDesign>& param0StageDesigns() const { return param0StageDesigns_; }
+    QVector<Param0StageDesign>& param0StageDesigns() { return param0StageDesigns_; }
+    const QVector<Param0SimSequence>& param0SimSequences() const { return param0SimSequences_; }
+    QVector<Param0SimSequence>& param0SimSequences() { return param0SimSequences_; }
+
+    // The layer name of the main-rock stress row: "Main Rock".
+    QString mainRockLabel() const;
+    // Empties all six tables.
+    void reset();
+    // Empties the stress table only.
+    void resetStress();
+
+private:
+    QList<ParamMaterial> materials_;
+    QVector<ParamFluid> fluids_;
+    QVector<ParamStress> stress_;
+    QVector<ParamDfn> dfn_;
+    QVector<Param0StageDesign> param0StageDesigns_;
+    QVector<Param0SimSequence> param0SimSequences_;
+};
+
+// The settings of the cluster jobs of a study.  Bound to the BatchSimulation given at
+// construction (not owned; it must outlive the record), whose saved-files directory and base
+// name are the study's working directory and base file name.
+class ParametricStudyRun {
+public:
+    using AccumulationMode = kavoro::Accumulator::Config::AccumulationMode;
+
+    // Bound to batch, which must not be null, with the defaults that reset() gives and an
+    // empty cluster queue.
+    explicit ParametricStudyRun(BatchSimulation* batch);
+    // Copies every member, the binding included: the copy refers to the same BatchSimulation.
+    ParametricStudyRun(const ParametricStudyRun& other);
+    ParametricStudyRun& operator=(const ParametricStudyRun& other);
+    ~ParametricStudyRun();
+
+    // 15 realisations, existing files not reused, 24 processes, history sampling interval 500,
+    // status refresh 120 s, connect symbol "_", empty project, job and parallel-environment
+    // names, 600 hours, MPI domains (20, 2, 2), accumulation mode 0, MPI off, epsilon override
+    // off with -1.  The cluster queue, the binding and the batch's texts are left as they are.
+    void reset();
+
+    // "%1/%2%3%4.xml": working directory, base name, connect symbol and the realisation number.
+    QString getFileName(int number) const;
+    // "%1%2": base name and connect symbol, without a directory.
+    QString getBaseFileName() const;
+
+    // The bound batch simulation's saved-files directory and base name.
+    QString workingDir() const;
+    void setWorkingDir(const QString& dir);
+    QString baseFileName() const;
+    void setBaseFileName(const QString& name);
+
+    const int& noRealizations() const { return noRealizations_; }
+    void setNoRealizations(const int& count) { noRealizations_ = count; }
+    // Files of an earlier series are reused instead of being written again.
+    bool useExistingFiles() const { return useExistingFiles_; }
+    void setUseExistingFiles(bool on) { useExistingFiles_ = on; }
+    const int& noProcesses() const { return noProcesses_; }
+    void setNoProcesses(const int& count) { noProcesses_ = count; }
+    const int& historySamplingInterval() const { return historySamplingInterval_; }
+    void setHistorySamplingInterval(const int& cycles) { historySamplingInterval_ = cycles; }
+    // Joins the base name and the realisation number in file names.
+    const QString& fileConnectSymbol() const { return fileConnectSymbol_; }
+    void setFileConnectSymbol(const QString& symbol) { fileConnectSymbol_ = symbol; }
+    const QString& projectName() const { return projectName_; }
+    void setProjectName(const QString& name) { projectName_ = name; }
+    const QString& jobName() const { return jobName_; }
+    void setJobName(const QString& name) { jobName_ = name; }
+    // The cluster's parallel environment.
+    const QString& paralellEnvironment() const { return paralellEnvironment_; }
+    void setParalellEnvironment(const QString& name) { paralellEnvironment_ = name; }
+    // The cluster queue; not stored in the data file.
+    const QString& clusterQueue() const { return clusterQueue_; }
+    void setClusterQueue(const QString& name) { clusterQueue_ = name; }
+    // Run-time limit of a job, hours.
+    double maxHoursRun() const { return maxHoursRun_; }
+    void setMaxHoursRun(double hours) { maxHoursRun_ = hours; }
+    // Period of the job-status query, seconds; the setter keeps it within 15 to 300.
+    const int& statusRefreshInterval() const { return statusRefreshInterval_; }
+    void setStatusRefreshInterval(const int& seconds);
+    // MPI domain counts along x, y and z.
+    kavoro::Vector3<int> doms() const { return doms_; }
+    void setDoms(const int& x, const int& y, const int& z) { doms_ = kavoro::Vector3<int>(x, y, z); }
+    // Accumulation mode handed to the console program; stored as given, without a range check.
+    const AccumulationMode& accMode() const { return accMode_; }
+    void setAccMode(int mode) { accMode_ = static_cast<AccumulationMode>(mode); }
+    bool useMpi() const { return useMpi_; }
+    void setUseMpi(bool on) { useMpi_ = on; }
+    // A fixed epsilon replaces the computed one when the switch is on.
+    bool overrideCalculatedEpsilonValueOn() const { return overrideCalculatedEpsilonValueOn_; }
+    void setOverrideCalculatedEpsilonValueOn(bool on) { overrideCalculatedEpsilonValueOn_ = on; }
+    const double& overrideCalculatedEpsilonValue() const { return overrideCalculatedEpsilonValue_; }
+    void setOverrideCalculatedEpsilonValue(const double& value) { overrideCalculatedEpsilonValue_ = value; }
+
+private:
+    BatchSimulation* batch_;  // not owned; never null
+    int noRealizations_ = 15;
+    bool useExistingFiles_ = false;
+    int noProcesses_ = 24;
+    int historySamplingInterval_ = 500;
+    QString fileConnectSymbol_ = QStringLiteral("_");
+    QString projectName_;
+    QString jobName_;
+    QString paralellEnvironment_;
+    QString clusterQueue_;
+    double maxHoursRun_ = 600.0;
+    int statusRefreshInterval_ = 120;
+    kavoro::Vector3<int> doms_{20, 2, 2};
+    AccumulationMode accMode_ = AccumulationMode::Normal;
+    bool useMpi_ = false;
+    bool overrideCalculatedEpsilonValueOn_ = false;
+    double overrideCalculatedEpsilonValue_ = -1.0;
+};
+
+// The output switches of every realisation of a study.
+class ParametricStudyOutput {
+public:
+    // The PostProcess defaults.
+    ParametricStudyOutput();
+    ParametricStudyOutput(const ParametricStudyOutput& other);
+    // Copies the switches; assigning a record to itself does nothing.
+    ParametricStudyOutput& operator=(const ParametricStudyOutput& other);
+    ~ParametricStudyOutput();
+    // Resets the switches as PostProcess::reset does (the fluid-elements file name stays).
+    void reset();
+
+    const PostProcess& postProcess() const { return postProcess_; }
+    PostProcess& postProcess() { return postProcess_; }
+
+private:
+    PostProcess postProcess_;
+};
+
+// A study as it travels with a dataset.  It owns exactly one run record, on the heap, bound to
+// the BatchSimulation given at construction, for its whole life.
+class ParametricStudyData {
+public:
+    // Empty set-up, default output switches and a new run record bound to batch (not null).
+    explicit ParametricStudyData(BatchSimulation* batch);
+    // A copy with a run record of its own, a copy of the source's and bound to the same
+    // BatchSimulation.
+    ParametricStudyData(const ParametricStudyData& other);
+    // Takes the other's records; the other is left with a run record of its own (a copy).
+    ParametricStudyData(ParametricStudyData&& other);
+    // Copies set-up, run settings (binding included) and output into this record's own parts;
+    // assigning a record to itself does nothing.
+    ParametricStudyData& operator=(const ParametricStudyData& other);
+    // Exchanges the run records, so neither side is left without one.
+    ParametricStudyData& operator=(ParametricStudyData&& other);
+    // Deletes the run record.
+    ~ParametricStudyData();
+
+    // Empties the set-up's tables, restores the run defaults (ParametricStudyRun::reset) and
+    // resets the output switches (PostProcess::reset), in that order.
+    void reset();
+
+    const ParametricStudySetup& ppSetup() const { return setup_; }
+    ParametricStudySetup& ppSetup() { return setup_; }
+    const ParametricStudyRun& ppRun() const { return *run_; }
+    ParametricStudyRun& ppRun() { return *run_; }
+    const ParametricStudyOutput& ppOutput() const { return output_; }
+    ParametricStudyOutput& ppOutput() { return output_; }
+
+private:
+    ParametricStudySetup setup_;
+    std::unique_ptr<ParametricStudyRun> run_;  // owned; never null
+    ParametricStudyOutput output_;
+};
+
+} // namespace voduzavavedur

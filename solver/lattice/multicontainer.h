@@ -1,0 +1,356 @@
+#pragma once
+// The parallel loop over the elements of a container.
+//
+// MultiContainer<E, Storage> is the storage (anything with size(): LatticeList, LatticeVector,
+// a std::vector of map entries) plus the loop machinery: the elements are cut into contiguous
+// chunks, and the calling thread and the services of the thread pool take chunks from one
+// atomic counter until none is left.  The loop body is called once per chunk with a pair of
+// positions and walks the chunk itself, so there is no call per element and the body's loop
+// is compiled together with the body.
+//
+// Chunk layout: with m elements and chunk size b, the chunk length is b when m / b >= 20 and
+// max(m / 20, 1) otherwise, so a small container still gives about 20 chunks for load
+// balance.  Every chunk has that length except the last, which holds the rest.  The table of
+// chunk starts is cached for the thread count of the loop; it is cut again when the thread
+// count changes, after a change hook, after the chunk size changed, or when the element count
+// no longer matches the end of the table.
+//
+// Body forms (checked in this order; index is the thread index, 0 on the calling thread, or
+// the chunk number when passChunkIndex is set; threadCount is the pool's services + 1, or 1 in
+// a serial run):
+//   body(container, first, end, index, threadCount)
+//   body(first, end, index, threadCount)
+//   body(first, end)
+// The argument form of runParallel appends its pointer argument to the first two forms.
+
+#include "lattice/latticelist.h"
+
+#include "pelmar005_64/threadpool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace voduzavavedur {
+
+// What code outside the template may do with any parallel container: tell it that its
+// elements changed, so that the next loop cuts them again.
+class IMultiContainer {
+public:
+    virtual ~IMultiContainer() = default;
+    // Drops the cached chunk table (the elements were inserted, removed or reordered).
+    virtual void firstChangeHook() = 0;
+    // Same promise as firstChangeHook.
+    virtual void secondChangeHook() = 0;
+};
+
+namespace multicontainer_detail {
+
+// Marks the current thread as driving a parallel loop of some container, so that a loop
+// started from inside a loop body runs on the current thread instead of restarting the pool
+// it is itself part of.
+class DrivingScope {
+public:
+    DrivingScope();
+    ~DrivingScope();
+    DrivingScope(const DrivingScope&) = delete;
+    DrivingScope& operator=(const DrivingScope&) = delete;
+
+private:
+    bool previous_;
+};
+
+// True when the current thread is inside a run of a pool (a service, or a driving caller).
+bool insideRun();
+
+} // namespace multicontainer_detail
+
+template <class E, class Storage>
+class MultiContainer : public Storage, public IMultiContainer {
+public:
+    using Element = E;
+    // Element positions are indices into the storage.
+    using Position = qsizetype;
+    // The chunk size every new container starts with.
+    static constexpr std::uint64_t kDefaultChunkSize = 1000;
+
+    // The work one pool service does in a loop: take chunks of its container until none is
+    // left.  One per service; the container refills them at every loop.
+    class MultiThreadObject final : public kavoro::ThreadObject {
+    public:
+        // Called by the service with its thread index and the loop's thread count.
+        void run(unsigned index, unsigned count) override {
+            MultiContainer& c = *container_;
+            void* body = c.threadBody_;
+            const auto call = threadFunction_;
+            c.takeChunks([&](Position first, Position end, int i, int n) { call(body, c, first, end, i, n); },
+                         passChunkIndex_, static_cast<int>(index), static_cast<int>(count));
+        }
+
+    private:
+        friend class MultiContainer;
+        bool passChunkIndex_ = false;
+        MultiContainer* container_ = nullptr; // borrowed: the container of the running loop
+        void (*threadFunction_)(void*, MultiContainer&, Position, Position, int, int) = nullptr;
+    };
+
+    MultiContainer() = default;
+    using Storage::Storage;
+    // Copies elements, domain and the chunk table; the copy's per-thread objects start empty.
+    MultiContainer(const MultiContainer& other) : Storage(other), IMultiContainer() { copyLoopState(other); }
+    // Takes over elements, domain and the chunk table.
+    MultiContainer(MultiContainer&& other) noexcept : Storage(std::move(other)), IMultiContainer() { moveLoopState(other); }
+    MultiContainer& operator=(const MultiContainer& other) {
+        if (this != &other) {
+            Storage::operator=(other);
+            copyLoopState(other);
+        }
+        return *this;
+    }
+    // Replaces contents and loop state by the other container's; this object keeps its
+    // identity, so pointers to it held elsewhere stay valid.
+    MultiContainer& operator=(MultiContainer&& other) noexcept {
+        if (this != &other) {
+            Storage::operator=(std::move(other));
+            moveLoopState(other);
+        }
+        return *this;
+    }
+    ~MultiContainer() override = default;
+
+    // Drops the cached chunk table.
+    void firstChangeHook() override { dropChunks(); }
+    // Drops the cached chunk table.
+    void secondChangeHook() override { dropChunks(); }
+
+    // The configured chunk size b.
+    std::uint64_t chunkSize() const { return chunkSize_; }
+    // Sets b (0 counts as 1) and drops the table when it changes the layout.
+    void setChunkSize(std::uint64_t size) {
+        size = std::max<std::uint64_t>(size, 1);
+        if (size != chunkSize_) dropChunks();
+        chunkSize_ = size;
+    }
+    // Whether bodies receive the chunk number instead of the thread index.
+    bool passChunkIndex() const { return passChunkIndex_; }
+    // Chooses what bodies receive as index (takes effect at the next loop).
+    void setPassChunkIndex(bool on) { passChunkIndex_ = on; }
+    // Chunks of the cached table (0: no table).
+    int chunkCount() const { return chunkCount_; }
+    // Thread count the cached table was cut for (0: no table).
+    int cachedThreadCount() const { return cachedThreadCount_; }
+    // The cached chunk starts followed by the end position (empty: no table).
+    const std::vector<Position>& chunkBounds() const { return chunkBounds_; }
+
+    // The chunk length for count elements with chunk size b (see the header comment).
+    static Position chunkLength(Position count, std::uint64_t b) {
+        const auto m = static_cast<std::uint64_t>(std::max<Position>(count, 0));
+        b = std::max<std::uint64_t>(b, 1);
+        std::uint64_t length = m / b >= kMinChunks ? b : std::max<std::uint64_t>(m / kMinChunks, 1);
+        // The chunk counter and the chunk numbers handed to bodies are ints.
+        const std::uint64_t maxChunks = INT_MAX - 1;
+        length = std::max(length, (m + maxChunks - 1) / maxChunks);
+        return static_cast<Position>(length);
+    }
+
+    // Returns the number of chunks, cutting the elements again unless the table was cut for
+    // threadCount and still ends at the current element count.
+    int buildChunks(int threadCount) {
+        const Position count = this->size();
+        if (threadCount == cachedThreadCount_ && cachedThreadCount_ != 0 && chunkBounds_.back() == count)
+            return chunkCount_;
+        const Position length = chunkLength(count, chunkSize_);
+        chunkBounds_.clear();
+        chunkBounds_.reserve(static_cast<std::size_t>(count / length + 2));
+        for (Position p = 0; p < count; p += length) chunkBounds_.push_back(p);
+        chunkBounds_.push_back(count);
+        chunkCount_ = static_cast<int>(chunkBounds_.size() - 1);
+        cachedThreadCount_ = threadCount;
+        return chunkCount_;
+    }
+
+    // Keeps the table in line with elements appended one at a time (fluid joints, pipes): the
+    // last chunk grows over the new elements until it reaches a full chunk length, then the
+    // table is dropped so that the next loop cuts it again.  Does nothing unless changed is
+    // true and the pool has services (without them loops never use the table).
+    void refreshChunks(bool changed, const kavoro::ThreadPool* pool) {
+        if (!changed || pool == nullptr || pool->services().empty()) return;
+        if (chunkCount_ <= 0) {
+            dropChunks();
+            return;
+        }
+        const Position count = this->size();
+        chunkBounds_.back() = count;
+        const Position last = count - chunkBounds_[chunkBounds_.size() - 2];
+        if (last >= chunkLength(count, chunkSize_)) dropChunks();
+    }
+
+    // Runs body over every element and returns when all are done.  With parallelAllowed
+    // false, without a pool or with a pool without services, body is called once on the
+    // calling thread over the whole container with index 0 and thread count 1.  An empty
+    // container calls nothing.  A failure of the body on the calling thread is rethrown once
+    // every service has stopped; a failure on a service is rethrown afterwards by the pool's
+    // checkForErrors (the other threads still finish the remaining chunks).  One loop at a
+    // time per container and per pool.
+    template <class Body>
+    void runParallel(Body&& body, bool parallelAllowed = true, kavoro::ThreadPool* pool = kavoro::ThreadPool::global_) {
+        using B = std::remove_reference_t<Body>;
+        if constexpr (std::is_function_v<B>) {
+            // A function named without &: run through its pointer.
+            auto* function = &body;
+            runParallel(function, parallelAllowed, pool);
+        } else {
+            static_assert(std::is_invocable_v<B&, MultiContainer&, Position, Position, int, int> ||
+                              std::is_invocable_v<B&, Position, Position, int, int> ||
+                              std::is_invocable_v<B&, Position, Position>,
+                          "the loop body takes (container, first, end, index, threadCount), "
+                          "(first, end, index, threadCount) or (first, end)");
+            run(body, parallelAllowed, pool);
+        }
+    }
+
+    // As runParallel, with a pointer argument passed to the body after the thread count.
+    template <class Body, class Arg>
+    void runParallel(Body&& body, Arg* argument, bool parallelAllowed = true,
+                     kavoro::ThreadPool* pool = kavoro::ThreadPool::global_) {
+        using B = std::remove_reference_t<Body>;
+        if constexpr (std::is_invocable_v<B&, MultiContainer&, Position, Position, int, int, Arg*>) {
+            runParallel([&body, argument](MultiContainer& c, Position first, Position end, int index, int count) {
+                body(c, first, end, index, count, argument);
+            }, parallelAllowed, pool);
+        } else {
+            static_assert(std::is_invocable_v<B&, Position, Position, int, int, Arg*>,
+                          "the loop body takes (container, first, end, index, threadCount, argument) "
+                          "or (first, end, index, threadCount, argument)");
+            runParallel([&body, argument](Position first, Position end, int index, int count) {
+                body(first, end, index, count, argument);
+            }, parallelAllowed, pool);
+        }
+    }
+
+private:
+    static constexpr std::uint64_t kMinChunks = 20;
+
+    template <class B>
+    void run(B& body, bool parallelAllowed, kavoro::ThreadPool* pool) {
+        if (this->size() == 0) return;
+        const std::size_t services = pool != nullptr ? pool->services().size() : 0;
+        if (services == 0 || !parallelAllowed) {
+            invoke(body, *this, 0, this->size(), 0, 1);
+            return;
+        }
+        if (multicontainer_detail::insideRun()) {
+            // A loop started by a loop body: the pool is busy with the outer loop, so this one
+            // runs here, under the index of the current thread so that per-thread slots of
+            // the body stay distinct between threads.
+            const int index = passChunkIndex_ ? 0 : static_cast<int>(kavoro::ThreadPool::currentThreadIndex());
+            invoke(body, *this, 0, this->size(), index, static_cast<int>(services + 1));
+            return;
+        }
+        runOnPool(body, *pool, services);
+    }
+
+    template <class B>
+    static void invoke(B& body, MultiContainer& c, Position first, Position end, int index, int count) {
+        if constexpr (std::is_invocable_v<B&, MultiContainer&, Position, Position, int, int>)
+            body(c, first, end, index, count);
+        else if constexpr (std::is_invocable_v<B&, Position, Position, int, int>)
+            body(first, end, index, count);
+        else
+            body(first, end);
+    }
+
+    template <class B>
+    static void trampoline(void* body, MultiContainer& c, Position first, Position end, int index, int count) {
+        invoke(*static_cast<B*>(body), c, first, end, index, count);
+    }
+
+    // The chunk loop of every thread of a run; call receives (first, end, index, count).
+    template <class Call>
+    void takeChunks(Call&& call, bool passChunkIndex, int index, int threadCount) {
+        const int chunks = chunkCount_;
+        const Position* bounds = chunkBounds_.data();
+        for (;;) {
+            // Relaxed is enough: the table and the body were published by the pool's start,
+            // and the end of the run is ordered by its wait.
+            const int k = nextChunk_.fetch_add(1, std::memory_order_relaxed);
+            if (k >= chunks) return;
+            call(bounds[k], bounds[k + 1], passChunkIndex ? k : index, threadCount);
+        }
+    }
+
+    template <class B>
+    void runOnPool(B& body, kavoro::ThreadPool& pool, std::size_t services) {
+        const int threads = static_cast<int>(services + 1);
+        const int chunks = buildChunks(threads);
+        nextChunk_.store(0, std::memory_order_relaxed);
+        threadBody_ = const_cast<void*>(static_cast<const void*>(std::addressof(body)));
+        // Services beyond what the chunks can keep busy sit the run out: waking them would
+        // only cost time.  Their indices stay reserved, so the thread count is unchanged.
+        const std::size_t helpers = std::min<std::size_t>(services, static_cast<std::size_t>(chunks - 1));
+        threadObjects_.resize(services);
+        const auto& serviceList = pool.services();
+        for (std::size_t i = 0; i < services; ++i) {
+            MultiThreadObject& o = threadObjects_[i];
+            o.passChunkIndex_ = passChunkIndex_;
+            o.container_ = this;
+            o.threadFunction_ = &MultiContainer::template trampoline<B>;
+            serviceList[i]->setObject(i < helpers ? &o : nullptr);
+        }
+        multicontainer_detail::DrivingScope driving;
+        if (helpers > 0) pool.startAll();
+        auto direct = [&](Position first, Position end, int index, int count) { invoke(body, *this, first, end, index, count); };
+        try {
+            takeChunks(direct, passChunkIndex_, 0, threads);
+        } catch (...) {
+            if (helpers > 0) pool.waitTillAllDone(0xFFFFFFFFu);
+            threadBody_ = nullptr;
+            throw;
+        }
+        if (helpers > 0) pool.waitTillAllDone(0xFFFFFFFFu);
+        threadBody_ = nullptr;
+        if (helpers > 0) pool.checkForErrors();
+    }
+
+    void dropChunks() {
+        chunkCount_ = 0;
+        cachedThreadCount_ = 0;
+        chunkBounds_.clear();
+    }
+
+    void copyLoopState(const MultiContainer& other) {
+        chunkCount_ = other.chunkCount_;
+        chunkSize_ = other.chunkSize_;
+        chunkBounds_ = other.chunkBounds_;
+        cachedThreadCount_ = other.cachedThreadCount_;
+        passChunkIndex_ = other.passChunkIndex_;
+    }
+
+    void moveLoopState(MultiContainer& other) {
+        chunkCount_ = other.chunkCount_;
+        chunkSize_ = other.chunkSize_;
+        chunkBounds_ = std::move(other.chunkBounds_);
+        cachedThreadCount_ = other.cachedThreadCount_;
+        passChunkIndex_ = other.passChunkIndex_;
+        other.dropChunks();
+    }
+
+    // One per pool service of the last parallel loop.
+    std::vector<MultiThreadObject> threadObjects_;
+    // The next chunk to hand out.  Every participant writes it once per chunk, so it has a
+    // cache line of its own: the read-mostly members below must not bounce with it.
+    alignas(64) std::atomic<int> nextChunk_{0};
+    alignas(64) int chunkCount_ = 0;
+    std::uint64_t chunkSize_ = kDefaultChunkSize;
+    std::vector<Position> chunkBounds_;
+    int cachedThreadCount_ = 0;
+    bool passChunkIndex_ = false;
+    void* threadBody_ = nullptr; // borrowed: the body of the running loop, on the caller's stack
+};
+
+} // namespace voduzavavedur

@@ -1,0 +1,565 @@
+// The parallel element loop: every element exactly once on every thread count, the chunk
+// layout against hand-worked cuts, the cached chunk table and what drops it, the index handed
+// to bodies, serial runs, failures on either side, and a locked shared accumulation.
+
+#include "lattice/multicontainer.h"
+
+#include "ostrel005_64/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using kavoro::ThreadPool;
+using voduzavavedur::LatticeList;
+using voduzavavedur::LatticeVector;
+using voduzavavedur::MultiContainer;
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+// Counting allocation functions for the no-allocation check.  Weak, so that another test file
+// of this program may bring its own; the check then finds that counting is off and skips.
+__attribute__((weak)) void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return kavoro::memory::imalloc(n);
+}
+__attribute__((weak)) void operator delete(void* p) noexcept { kavoro::memory::ifree(p); }
+__attribute__((weak)) void operator delete(void* p, std::size_t) noexcept { kavoro::memory::ifree(p); }
+
+namespace {
+
+using IntList = MultiContainer<int, LatticeList<int>>;
+using Position = IntList::Position;
+
+// A pool of the given size for one test.  A new pool makes itself the process's pool, so the
+// previous one is put back afterwards for the tests that share a facade.
+class TestPool {
+public:
+    explicit TestPool(unsigned threads) : saved_(ThreadPool::global_), pool_(new ThreadPool(nullptr, threads)) {}
+    ~TestPool() {
+        pool_.reset();
+        ThreadPool::global_ = saved_;
+    }
+    ThreadPool* get() const { return pool_.get(); }
+    ThreadPool* operator->() const { return pool_.get(); }
+
+private:
+    ThreadPool* saved_;
+    std::unique_ptr<ThreadPool> pool_;
+};
+
+// Elements 0 .. n-1, so that an element's value is its position.
+void fill(IntList& list, int n) {
+    for (int i = 0; i < n; ++i) list.append(i);
+}
+
+// Runs list's loop and checks that every element was visited exactly once; returns the calls.
+struct Call {
+    Position first, end;
+    int index, count;
+    std::thread::id thread;
+};
+std::vector<Call> runAndCheckOnce(IntList& list, ThreadPool* pool, bool parallel = true) {
+    std::vector<std::atomic<int>> visits(static_cast<std::size_t>(list.size()));
+    std::mutex m;
+    std::vector<Call> calls;
+    list.runParallel(
+        [&](IntList& c, Position first, Position end, int index, int count) {
+            for (Position i = first; i < end; ++i) visits[static_cast<std::size_t>(c[i])].fetch_add(1);
+            std::lock_guard<std::mutex> lock(m);
+            calls.push_back({first, end, index, count, std::this_thread::get_id()});
+        },
+        parallel, pool);
+    for (std::size_t i = 0; i < visits.size(); ++i)
+        if (visits[i].load() != 1) {
+            ADD_FAILURE() << "element " << i << " visited " << visits[i].load() << " times";
+            break;
+        }
+    return calls;
+}
+
+// Spins until flag is set or two seconds have passed; true when it was set.
+bool awaitFlag(const std::atomic<bool>& flag) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!flag.load()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(MultiContainerLoop, VisitsEveryElementOnceOnEveryThreadCount) {
+    const int sizes[] = {0, 1, 19, 20, 1000, 20000, 100003};
+    const unsigned threadCounts[] = {1, 2, 3, 8};
+    for (unsigned threads : threadCounts) {
+        TestPool pool(threads);
+        for (int n : sizes) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + ", elements " + std::to_string(n));
+            IntList list;
+            fill(list, n);
+            const std::vector<Call> calls = runAndCheckOnce(list, pool.get());
+            if (n == 0) {
+                EXPECT_TRUE(calls.empty());
+                continue;
+            }
+            // One pool thread: one serial call over everything.
+            const int expectedCount = threads == 1 ? 1 : int(threads);
+            std::map<int, std::thread::id> threadOfIndex;
+            for (const Call& c : calls) {
+                EXPECT_LT(c.first, c.end);
+                EXPECT_EQ(c.count, expectedCount);
+                ASSERT_GE(c.index, 0);
+                ASSERT_LT(c.index, c.count);
+                auto [it, fresh] = threadOfIndex.emplace(c.index, c.thread);
+                EXPECT_EQ(it->second, c.thread) << "index " << c.index << " used by two threads";
+                if (c.index == 0) {
+                    EXPECT_EQ(c.thread, std::this_thread::get_id());
+                }
+            }
+            std::map<std::thread::id, int> indexOfThread;
+            for (const auto& [index, thread] : threadOfIndex)
+                EXPECT_TRUE(indexOfThread.emplace(thread, index).second) << "a thread ran with two indices";
+        }
+    }
+}
+
+TEST(MultiContainerChunks, LayoutMatchesHandWorkedCuts) {
+    struct Case {
+        int count;
+        std::uint64_t chunkSize;
+        int chunks;
+        Position length; // of every chunk but the last
+        Position last;
+    };
+    // Lengths: b when count / b >= 20, else max(count / 20, 1).
+    const Case cases[] = {
+        {0, 1000, 0, 0, 0},
+        {1, 1000, 1, 1, 1},
+        {19, 1000, 19, 1, 1},         // 19 / 20 = 0 -> 1
+        {39, 1000, 39, 1, 1},         // 39 / 20 = 1
+        {41, 1000, 21, 2, 1},         // 41 / 20 = 2: 20 chunks of 2, 1 left over
+        {100, 1000, 20, 5, 5},
+        {19999, 1000, 21, 999, 19},   // 20 * 999 = 19980
+        {20000, 1000, 20, 1000, 1000},
+        {1000000, 1000, 1000, 1000, 1000},
+        {10, 200, 10, 1, 1},
+        {100, 200, 20, 5, 5},
+        {4197, 200, 21, 200, 197},    // 4197 / 200 = 20: 20 full chunks and 197
+        {8000, 200, 40, 200, 200},
+        {10000, 200, 50, 200, 200},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE("count " + std::to_string(tc.count) + ", chunk size " + std::to_string(tc.chunkSize));
+        IntList list;
+        list.setChunkSize(tc.chunkSize);
+        fill(list, tc.count);
+        ASSERT_EQ(list.buildChunks(4), tc.chunks);
+        const std::vector<Position>& bounds = list.chunkBounds();
+        ASSERT_EQ(bounds.size(), std::size_t(tc.chunks) + 1);
+        EXPECT_EQ(bounds.front(), 0);
+        EXPECT_EQ(bounds.back(), tc.count);
+        for (int k = 0; k + 1 < tc.chunks; ++k) ASSERT_EQ(bounds[k + 1] - bounds[k], tc.length) << "chunk " << k;
+        if (tc.chunks > 0) {
+            EXPECT_EQ(bounds[tc.chunks] - bounds[tc.chunks - 1], tc.last);
+        }
+    }
+}
+
+TEST(MultiContainerChunks, TableIsCutAgainWhenThreadsContentsOrChunkSizeChange) {
+    TestPool pool(3);
+    IntList list;
+    fill(list, 1000);
+    runAndCheckOnce(list, pool.get());
+    EXPECT_EQ(list.cachedThreadCount(), 3);
+    EXPECT_EQ(list.chunkCount(), 20);
+
+    pool->changeNumberOfThreads(2);
+    runAndCheckOnce(list, pool.get());
+    EXPECT_EQ(list.cachedThreadCount(), 2);
+
+    // Both change hooks drop the table, and the next loop cuts it again.
+    for (int hook = 0; hook < 2; ++hook) {
+        SCOPED_TRACE("hook " + std::to_string(hook));
+        voduzavavedur::IMultiContainer& changed = list;
+        hook == 0 ? changed.firstChangeHook() : changed.secondChangeHook();
+        EXPECT_EQ(list.chunkCount(), 0);
+        EXPECT_EQ(list.cachedThreadCount(), 0);
+        EXPECT_TRUE(list.chunkBounds().empty());
+        runAndCheckOnce(list, pool.get());
+        EXPECT_EQ(list.chunkCount(), 20);
+    }
+
+    // Elements appended without a hook are still visited: a table that no longer ends at the
+    // element count is not reused.
+    for (int i = 1000; i < 1500; ++i) list.append(i);
+    runAndCheckOnce(list, pool.get());
+    EXPECT_EQ(list.chunkBounds().back(), 1500);
+    EXPECT_EQ(list.chunkCount(), 20); // 1500 / 20 = 75 per chunk
+
+    list.setChunkSize(10); // 1500 / 10 = 150 >= 20 chunks of 10
+    EXPECT_EQ(list.chunkCount(), 0);
+    runAndCheckOnce(list, pool.get());
+    EXPECT_EQ(list.chunkCount(), 150);
+}
+
+TEST(MultiContainerChunks, AppendsGrowTheLastChunkUntilItIsFull) {
+    TestPool pool(3);
+    IntList list;
+    list.setChunkSize(200);
+    fill(list, 4197);
+    runAndCheckOnce(list, pool.get());
+    ASSERT_EQ(list.chunkCount(), 21);
+
+    // Not changed, or no services: the table is left alone.
+    list.append(4197);
+    list.refreshChunks(false, pool.get());
+    EXPECT_EQ(list.chunkBounds().back(), 4197);
+    TestPool serial(1);
+    list.refreshChunks(true, serial.get());
+    EXPECT_EQ(list.chunkBounds().back(), 4197);
+
+    // 4198 and 4199 elements: the last chunk (197 before) grows; 4200: it holds the full
+    // chunk length of 200 and the table is dropped.
+    const struct {
+        Position elements, lastChunk;
+        bool kept;
+    } appends[] = {{4198, 198, true}, {4199, 199, true}, {4200, 200, false}};
+    for (const auto& expected : appends) {
+        while (list.size() < expected.elements) list.append(int(list.size()));
+        SCOPED_TRACE("elements " + std::to_string(list.size()));
+        list.refreshChunks(true, pool.get());
+        if (!expected.kept) {
+            EXPECT_EQ(list.chunkCount(), 0);
+            EXPECT_TRUE(list.chunkBounds().empty());
+            continue;
+        }
+        ASSERT_EQ(list.chunkCount(), 21);
+        const auto& b = list.chunkBounds();
+        EXPECT_EQ(b.back(), list.size());
+        EXPECT_EQ(b[b.size() - 1] - b[b.size() - 2], expected.lastChunk);
+    }
+    runAndCheckOnce(list, pool.get());
+    EXPECT_EQ(list.chunkBounds().back(), 4200);
+}
+
+TEST(MultiContainerLoop, PassChunkIndexHandsOutChunkNumbers) {
+    TestPool pool(3);
+    IntList list;
+    fill(list, 1000); // 1000 / 1000 < 20: chunks of 1000 / 20 = 50
+    list.setPassChunkIndex(true);
+    const std::vector<Call> calls = runAndCheckOnce(list, pool.get());
+    ASSERT_EQ(calls.size(), 20u);
+    std::vector<int> seen(20, 0);
+    for (const Call& c : calls) {
+        ASSERT_EQ(c.first % 50, 0);
+        EXPECT_EQ(c.index, c.first / 50);
+        EXPECT_EQ(c.end - c.first, 50);
+        ++seen[static_cast<std::size_t>(c.index)];
+    }
+    EXPECT_EQ(seen, std::vector<int>(20, 1));
+}
+
+TEST(MultiContainerLoop, SerialRunsCallOnceOnTheCaller) {
+    TestPool workers(8);
+    TestPool lone(1);
+    const struct {
+        const char* name;
+        ThreadPool* pool;
+        bool parallel;
+    } cases[] = {{"parallel flag false", workers.get(), false},
+                 {"pool without services", lone.get(), true},
+                 {"no pool", nullptr, true}};
+    for (const auto& tc : cases) {
+        for (int n : {0, 1, 1000}) {
+            SCOPED_TRACE(std::string(tc.name) + ", elements " + std::to_string(n));
+            IntList list;
+            list.setPassChunkIndex(n == 1000); // the single call is chunk 0 either way
+            fill(list, n);
+            const std::vector<Call> calls = runAndCheckOnce(list, tc.pool, tc.parallel);
+            ASSERT_EQ(calls.size(), n == 0 ? 0u : 1u);
+            if (n == 0) continue;
+            EXPECT_EQ(calls[0].first, 0);
+            EXPECT_EQ(calls[0].end, n);
+            EXPECT_EQ(calls[0].index, 0);
+            EXPECT_EQ(calls[0].count, 1);
+            EXPECT_EQ(calls[0].thread, std::this_thread::get_id());
+        }
+    }
+}
+
+TEST(MultiContainerLoop, NoAllocationOnceTheTableIsCut) {
+    {
+        // Counting is on only when this file's allocation functions are the program's.
+        const long before = g_allocations.load();
+        void* volatile p = ::operator new(16);
+        ::operator delete(p);
+        if (g_allocations.load() == before) GTEST_SKIP() << "another allocation function is in use";
+    }
+    TestPool pool(8);
+    IntList list;
+    fill(list, 20000);
+    std::vector<long> perThread(8, 0);
+    auto body = [&](Position first, Position end, int index, int) { perThread[std::size_t(index)] += end - first; };
+    list.runParallel(body, true, pool.get());
+    const long before = g_allocations.load();
+    for (int run = 0; run < 50; ++run) list.runParallel(body, true, pool.get());
+    EXPECT_EQ(g_allocations.load() - before, 0);
+    long total = 0;
+    for (long v : perThread) total += v;
+    EXPECT_EQ(total, 51 * 20000L);
+}
+
+namespace {
+
+// A failure type outside the standard hierarchy that remembers where it was made, so that a
+// test can tell the thrown object from a copy.
+struct OddFailure {
+    explicit OddFailure(int c) : code(c) { made = this; }
+    OddFailure(const OddFailure& o) : code(o.code) {}
+    int code;
+    static inline std::atomic<const OddFailure*> made{nullptr};
+};
+
+// Expects run to throw the very OddFailure object that was made last, with the given code.
+template <class F>
+void expectOddFailure(F&& run, int code) {
+    try {
+        run();
+        ADD_FAILURE() << "no failure arrived";
+    } catch (const OddFailure& f) {
+        EXPECT_EQ(f.code, code);
+        EXPECT_EQ(&f, OddFailure::made.load());
+    }
+}
+
+template <class F>
+void expectStdFailure(F&& run, const std::string& text) {
+    try {
+        run();
+        ADD_FAILURE() << "no failure arrived";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(e.what(), text);
+    }
+}
+
+} // namespace
+
+TEST(MultiContainerFailure, WorkerFailureArrivesOnCallerAfterTheRestIsDone) {
+    TestPool pool(3);
+    for (bool standard : {true, false}) {
+        SCOPED_TRACE(standard ? "std::runtime_error" : "non-standard type");
+        IntList list;
+        fill(list, 1000); // 20 chunks of 50
+        std::vector<std::atomic<int>> visits(1000);
+        std::atomic<int> skipped{0};
+        std::atomic<bool> workerFailed{false};
+        auto run = [&] {
+            list.runParallel(
+                [&](Position first, Position end, int index, int) {
+                    if (index != 0) {
+                        // A service fails at the start of the first chunk it takes.
+                        skipped.fetch_add(int(end - first));
+                        workerFailed.store(true);
+                        if (standard) throw std::runtime_error("worker " + std::to_string(index));
+                        throw OddFailure(index);
+                    }
+                    // The caller holds its first chunk until a service has failed, so that one does.
+                    awaitFlag(workerFailed);
+                    for (Position i = first; i < end; ++i) visits[std::size_t(i)].fetch_add(1);
+                },
+                true, pool.get());
+        };
+        int failedIndex = -1;
+        try {
+            run();
+        } catch (const std::runtime_error& e) {
+            ASSERT_TRUE(standard);
+            failedIndex = std::string(e.what()) == "worker 1" ? 1 : std::string(e.what()) == "worker 2" ? 2 : -1;
+        } catch (const OddFailure& f) {
+            ASSERT_FALSE(standard);
+            failedIndex = f.code;
+        }
+        EXPECT_TRUE(failedIndex == 1 || failedIndex == 2) << "failure " << failedIndex;
+        int visited = 0;
+        for (auto& v : visits) {
+            ASSERT_LE(v.load(), 1);
+            visited += v.load();
+        }
+        // Every chunk is either done by the caller or the one a failing service gave up.
+        EXPECT_EQ(visited + skipped.load(), 1000);
+        EXPECT_GE(skipped.load(), 50);
+    }
+}
+
+TEST(MultiContainerFailure, CallerFailureWaitsForWorkersAndKeepsTheObject) {
+    TestPool pool(4);
+    for (bool standard : {true, false}) {
+        SCOPED_TRACE(standard ? "std::runtime_error" : "non-standard type");
+        IntList list;
+        fill(list, 1000);
+        std::atomic<int> busy{0};
+        std::atomic<bool> workerStarted{false};
+        auto run = [&] {
+            list.runParallel(
+                [&](Position, Position, int index, int) {
+                    if (index == 0) {
+                        EXPECT_TRUE(awaitFlag(workerStarted));
+                        if (standard) throw std::runtime_error("caller");
+                        throw OddFailure(42);
+                    }
+                    busy.fetch_add(1);
+                    workerStarted.store(true);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    busy.fetch_sub(1);
+                },
+                true, pool.get());
+        };
+        if (standard)
+            expectStdFailure(run, "caller");
+        else
+            expectOddFailure(run, 42);
+        // The loop returned only after every service had left the body.
+        EXPECT_EQ(busy.load(), 0);
+        // The pool and the container are usable again.
+        runAndCheckOnce(list, pool.get());
+    }
+}
+
+namespace {
+
+struct Node {
+    std::atomic<int> lock{0};
+    long long value = 0;
+    void add(long long v) {
+        int expected = 0;
+        while (!lock.compare_exchange_weak(expected, 1, std::memory_order_acquire)) {
+            expected = 0;
+            std::this_thread::yield();
+        }
+        value += v;
+        lock.exchange(0, std::memory_order_release);
+    }
+};
+
+struct Spring {
+    int a, b;
+    long long amount;
+};
+
+using SpringVector = MultiContainer<Spring*, LatticeVector<Spring*>>;
+
+// Adds each spring's amount to both of its end nodes.
+void accumulateSprings(SpringVector& c, Position first, Position end, int, int, Node* nodes) {
+    Spring* const* s = c.constData();
+    for (Position i = first; i < end; ++i) {
+        nodes[s[i]->a].add(s[i]->amount);
+        nodes[s[i]->b].add(s[i]->amount);
+    }
+}
+
+} // namespace
+
+TEST(MultiContainerLoop, LockedAccumulationOnSharedEndNodesIsExact) {
+    // Few nodes and many springs, so that threads meet on the same nodes all the time.
+    constexpr int kNodes = 37;
+    constexpr int kSprings = 100003;
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> pick(0, kNodes - 1);
+    std::uniform_int_distribution<long long> amount(1, 1'000'000);
+    std::vector<Spring> springs;
+    springs.reserve(kSprings);
+    std::vector<long long> expected(kNodes, 0);
+    for (int i = 0; i < kSprings; ++i) {
+        const int a = pick(rng);
+        int b = pick(rng);
+        if (b == a) b = (a + 1) % kNodes;
+        springs.push_back({a, b, amount(rng)});
+        expected[std::size_t(a)] += springs.back().amount;
+        expected[std::size_t(b)] += springs.back().amount;
+    }
+    SpringVector list;
+    for (Spring& s : springs) list.append(&s);
+
+    for (unsigned threads : {2u, 8u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        TestPool pool(threads);
+        std::vector<Node> nodes(kNodes);
+        list.runParallel(accumulateSprings, nodes.data(), true, pool.get());
+        for (int i = 0; i < kNodes; ++i) EXPECT_EQ(nodes[std::size_t(i)].value, expected[std::size_t(i)]) << "node " << i;
+    }
+}
+
+TEST(MultiContainerLoop, RunsOverPlainVectorStorageWritingInPlace) {
+    // The ghost-exchange maps keep their entries in a std::vector and fill them in place.
+    using EntryMap = MultiContainer<qint64, std::vector<qint64>>;
+    TestPool pool(3);
+    EntryMap map(std::size_t(1003), qint64(-1));
+    map.runParallel([&](Position first, Position end) {
+        for (Position i = first; i < end; ++i) map[std::size_t(i)] = 3 * i;
+    }, true, pool.get());
+    EXPECT_EQ(map.chunkCount(), 21); // 1003 / 20 = 50: 20 chunks of 50 and 3 left over
+    for (std::size_t i = 0; i < map.size(); ++i) ASSERT_EQ(map[i], qint64(3 * i)) << "entry " << i;
+}
+
+TEST(MultiContainerLoop, LoopStartedInsideABodyRunsOnThatThread) {
+    TestPool pool(4);
+    IntList outer;
+    fill(outer, 1000); // 20 chunks
+    std::vector<IntList> inner(4);
+    for (IntList& l : inner) fill(l, 100);
+    std::vector<std::atomic<int>> innerVisits(100);
+    outer.runParallel(
+        [&](Position, Position, int index, int) {
+            inner[std::size_t(index)].runParallel(
+                [&](IntList& c, Position first, Position end, int innerIndex, int) {
+                    EXPECT_EQ(innerIndex, index);
+                    for (Position i = first; i < end; ++i) innerVisits[std::size_t(c[i])].fetch_add(1);
+                },
+                true, pool.get());
+        },
+        true, pool.get());
+    for (auto& v : innerVisits) ASSERT_EQ(v.load(), 20);
+}
+
+TEST(MultiContainerLoop, CopiesAndTakeOversKeepTheCutAndRunOnTheirOwnElements) {
+    TestPool pool(3);
+    IntList target;
+    {
+        IntList source;
+        fill(source, 1000);
+        runAndCheckOnce(source, pool.get());
+        IntList copy(source);
+        EXPECT_EQ(copy.cachedThreadCount(), 3);
+        EXPECT_EQ(copy.chunkBounds(), source.chunkBounds());
+        target = std::move(copy);
+        EXPECT_EQ(copy.chunkCount(), 0);
+    }
+    EXPECT_EQ(target.cachedThreadCount(), 3);
+    EXPECT_EQ(target.size(), 1000);
+    runAndCheckOnce(target, pool.get());
+}
+
+TEST(LatticeList, WritesThroughDataDoNotReachASharedCopy) {
+    // Loops read through constData, which must not copy a list that shares its elements;
+    // writes go through data, which must.
+    LatticeList<int> original;
+    for (int v : {5, 3, 9}) original.append(v);
+    LatticeList<int> copy(original);
+    EXPECT_EQ(copy.constData(), original.constData());
+    copy.data()[1] = 7;
+    EXPECT_EQ(std::vector<int>(original.begin(), original.end()), (std::vector<int>{5, 3, 9}));
+    EXPECT_EQ(std::vector<int>(copy.begin(), copy.end()), (std::vector<int>{5, 7, 9}));
+}
