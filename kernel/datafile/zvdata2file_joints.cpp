@@ -29,6 +29,16 @@ constexpr JointPage kRectPage{"rectangular joint sets", "rectangular joint set",
 constexpr JointPage kDxfPage{"DXF Joint Sets", "DXF Joint Set",
                              "Invalid config file. Unable to retrieve prototype node from 'DXF joint sets'"};
 
+// The component of a polygon joint set's translation that a "translation x|y|z" item holds;
+// null for any other item.
+template <class Set>
+const double* translationOf(const QString& name, const Set& set) {
+    if (name == QLatin1String("translation x")) return &set.translationX;
+    if (name == QLatin1String("translation y")) return &set.translationY;
+    if (name == QLatin1String("translation z")) return &set.translationZ;
+    return nullptr;
+}
+
 } // namespace
 
 QDomElement ZvData2File::copyPrototype(const QDomNode& prototype, const QString& name) {
@@ -303,12 +313,8 @@ void ZvData2File::writeFracmanJointSet(const JointSetFracman& set, const QDomNod
         const QString name = nameOf(child);
         if (setCommonJointItem(child, name, set, false))
             continue;
-        if (name == QLatin1String("translation x"))
-            setElementDouble(child, set.translationX);
-        else if (name == QLatin1String("translation y"))
-            setElementDouble(child, set.translationY);
-        else if (name == QLatin1String("translation z"))
-            setElementDouble(child, set.translationZ);
+        if (const double* t = translationOf(name, set))
+            setElementDouble(child, *t);
         else if (name == QLatin1String("joint property names")) {
             for (const QString& property : set.jointPropertyNames)
                 appendNamedItem(child, "item", QStringLiteral("propertyname"), property)
@@ -327,12 +333,8 @@ void ZvData2File::writeRectangularJointSet(const JointSetRect& set, const QDomNo
         const QString name = nameOf(child);
         if (setCommonJointItem(child, name, set, false))
             continue;
-        if (name == QLatin1String("translation x"))
-            setElementDouble(child, set.translationX);
-        else if (name == QLatin1String("translation y"))
-            setElementDouble(child, set.translationY);
-        else if (name == QLatin1String("translation z"))
-            setElementDouble(child, set.translationZ);
+        if (const double* t = translationOf(name, set))
+            setElementDouble(child, *t);
         else if (name == QLatin1String("fractures"))
             writeFractures(child, set.fractures, false);
     }
