@@ -18,10 +18,10 @@ struct ResolutionSpecification {
     double originUp = 0.0;
     double dip = 0.0;                              // degrees
     double dipDirection = 0.0;                     // degrees
-    double thickness = 0.0;                        // degrees of arc for a cylinder
+    double thickness = 0.0;                        // the diameter for a cylinder
     int shape = Rectangular;
     double length = 0.0;
-    double width = 0.0;                            // the diameter for a cylinder
+    double width = 0.0;                            // sector angle in degrees for a cylinder
     int seamType = InfinitePlane;
     double point1X = 0.0;                          // further corners of a triangle, counter-clockwise
     double point1Y = 0.0;
