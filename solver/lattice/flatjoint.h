@@ -1,0 +1,59 @@
+#pragma once
+// The flat-joint data of a spring: a ring of contacts between the two end nodes, each with its
+// own force and bond.  A spring owns its flat joint and deletes it with itself.
+
+#include "lattice/iflatjoint.h"
+
+#include <QDataStream>
+
+#include <vector>
+
+namespace voduzavavedur {
+
+class FJcontact final : public IFJcontact {
+public:
+    // Bytes of a contact in a spring record.
+    static constexpr int kPackedSize = 81;
+
+    int getState() const override { return broken ? 1 : 0; }
+    kavoro::DVect getForce(bool imperial) const override;
+
+    // Appends the contact's record (ten doubles, then the broken flag).
+    void packData(QDataStream& out) const;
+    // Reads a record written by packData.
+    void readData(QDataStream& in);
+
+    kavoro::DVect arm1;   // contact point minus end node 1 (m)
+    kavoro::DVect arm2;   // contact point minus end node 2 (m)
+    kavoro::DVect force;  // N, on end node 2; end node 1 receives its negative
+    double gap = 0.0;     // opening of a broken contact (m); 0 when closed
+    bool broken = false;
+};
+
+class FlatJoint final : public IFlatJoint {
+public:
+    // Bytes of the record's header: radius, friction, contact count.
+    static constexpr int kHeaderSize = 20;
+
+    // contactCount intact contacts, radius 0, friction 0.5.
+    explicit FlatJoint(int contactCount = 4);
+
+    int getContactCount() const override { return static_cast<int>(contacts.size()); }
+    const IFJcontact* getContact(int i) const override { return &contacts[static_cast<std::size_t>(i)]; }
+
+    // Appends the header and every contact.
+    void packData(QDataStream& out) const;
+    // Reads the header: radius and friction; returns the contact count that follows.
+    int readHeader(QDataStream& in);
+    // Replaces the contacts by count intact ones (their records are read next).
+    void resizeContacts(int count);
+    // Counts the broken contacts into brokenCount (after the contacts were read).
+    void recountBroken();
+
+    std::vector<FJcontact> contacts;
+    double radius = 0.0;    // m
+    double friction = 0.5;  // friction coefficient of broken contacts
+    int brokenCount = 0;
+};
+
+} // namespace voduzavavedur

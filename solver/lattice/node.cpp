@@ -1,0 +1,161 @@
+#include "lattice/node.h"
+
+#include "facade/archive.h"
+#include "lattice/imperialunits.h"
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/blockmemory.h"
+
+#include <QDataStream>
+#include <QIODevice>
+
+namespace voduzavavedur {
+
+namespace {
+
+// Created when the library loads, released when it unloads.
+kavoro::BlockMemory nodeMemory(256000, "nodeMemory");
+
+void writeVector(QDataStream& out, const kavoro::DVect& v) { out << v.x() << v.y() << v.z(); }
+
+void readVector(QDataStream& in, kavoro::DVect& v) { in >> v.x() >> v.y() >> v.z(); }
+
+void writeAccumulators(QDataStream& out, const kavoro::Accumulator* xyz) {
+    out << xyz[0].toDouble() << xyz[1].toDouble() << xyz[2].toDouble();
+}
+
+void readAccumulators(QDataStream& in, kavoro::Accumulator* xyz) {
+    for (int i = 0; i < 3; ++i) {
+        double value = 0.0;
+        in >> value;
+        xyz[i].fromDouble(value);
+    }
+}
+
+} // namespace
+
+Node::Node() {
+    for (int i = 0; i < 3; ++i) {
+        force_[i].seedFromConfig(kavoro::Accumulator::Config::NodalForces);
+        moment_[i].seedFromConfig(kavoro::Accumulator::Config::Moment);
+    }
+}
+
+Node::~Node() = default;
+
+void* Node::operator new(std::size_t size) { return nodeMemory.alloc(size); }
+
+void Node::operator delete(void* p, std::size_t size) noexcept { nodeMemory.free(p, size); }
+
+kavoro::BlockMemory& Node::pool() { return nodeMemory; }
+
+QString Node::getTypeName() const { return QStringLiteral("Node"); }
+
+const void* Node::convertToType(kavoro::TType type) const {
+    switch (type) {
+    case kavoro::Thing::typeId:
+    case kavoro::ThingID::typeId:
+    case typeId:
+        return this;
+    case INode::typeId:
+        return static_cast<const INode*>(this);
+    default:
+        return nullptr;
+    }
+}
+
+void* Node::convertToType(kavoro::TType type) {
+    return const_cast<void*>(static_cast<const Node*>(this)->Node::convertToType(type));
+}
+
+kavoro::DVect Node::getVelocity(bool imperial) const {
+    return imperial::scaled(velocity_, imperial, imperial::kFeetPerSecondPerMetrePerSecond);
+}
+
+kavoro::DVect Node::getPosition(bool imperial) const {
+    return imperial::scaled(position_, imperial, imperial::kFeetPerMetre);
+}
+
+kavoro::DVect Node::getForce(bool imperial) const {
+    return imperial::scaled(forceValue(), imperial, imperial::kPoundsForcePerNewton);
+}
+
+kavoro::DVect Node::getDisplacement(bool imperial) const {
+    return imperial::scaled(displacement_, imperial, imperial::kInchesPerMetre);
+}
+
+kavoro::DVect Node::getTotalDisplacement(bool imperial) const {
+    return imperial::scaled(totalDisplacement_, imperial, imperial::kInchesPerMetre);
+}
+
+void Node::archiveData(Archive& ar) {
+    Archive::archiveVector3(ar, velocity_);
+    Archive::archiveVector3(ar, position_);
+    Archive::archiveAccumulatorVector3(ar, force_);
+    Archive::archiveUInt64(ar, flags_);
+    Archive::archiveInt(ar, materialIndex_);
+    if (!ar.storing()) mark_ = 0;
+    Archive::archiveVector3(ar, displacement_);
+    Archive::archiveAccumulatorVector3(ar, moment_);
+    Archive::archiveVector3(ar, angularVelocity_);
+    Archive::archiveInt(ar, layerIndex_);
+    Archive::archiveDouble(ar, resolutionFactor_);
+    Archive::archiveBool(ar, flagD_);
+    Archive::archiveInt(ar, pathIndex_);
+    Archive::archiveInt(ar, springCount_);
+    std::uint64_t clusterId = connectivityPathId_;
+    Archive::archiveUInt64(ar, clusterId);
+    if (!ar.storing()) setConnectivityPath(nullptr, clusterId);
+    Archive::archiveBool(ar, rotationLocked_);
+    Archive::archiveDouble(ar, stiffnessSum_);
+    Archive::archiveVector3(ar, totalDisplacement_);
+    // Saved as a 4-byte enumeration, which has the bytes of a 32-bit integer.
+    Archive::archiveInt(ar, intactSpringCount_);
+}
+
+void Node::packData(QByteArray& data) const {
+    data.clear();
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_8);
+    out.setByteOrder(QDataStream::BigEndian);
+    out.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    writeVector(out, velocity_);
+    writeVector(out, position_);
+    writeAccumulators(out, force_);
+    out << static_cast<qint64>(flags_) << static_cast<qint32>(materialIndex_);
+    writeVector(out, displacement_);
+    writeAccumulators(out, moment_);
+    writeVector(out, angularVelocity_);
+    out << static_cast<qint32>(layerIndex_) << resolutionFactor_ << flagD_ << static_cast<qint32>(pathIndex_)
+        << static_cast<qint32>(springCount_) << static_cast<qint64>(connectivityPathId_) << rotationLocked_
+        << stiffnessSum_;
+    writeVector(out, totalDisplacement_);
+    out << static_cast<qint32>(intactSpringCount_);
+}
+
+void Node::unpackData(QDataStream& in) {
+    readVector(in, velocity_);
+    readVector(in, position_);
+    readAccumulators(in, force_);
+    qint64 flags = 0;
+    qint32 materialIndex = 0;
+    in >> flags >> materialIndex;
+    flags_ = static_cast<std::uint64_t>(flags);
+    materialIndex_ = materialIndex;
+    readVector(in, displacement_);
+    readAccumulators(in, moment_);
+    readVector(in, angularVelocity_);
+    qint32 layer = 0, path = 0, springCount = 0, intact = 0;
+    qint64 clusterId = 0;
+    in >> layer >> resolutionFactor_ >> flagD_ >> path >> springCount >> clusterId >> rotationLocked_ >> stiffnessSum_;
+    readVector(in, totalDisplacement_);
+    in >> intact;
+    layerIndex_ = layer;
+    pathIndex_ = path;
+    springCount_ = springCount;
+    setConnectivityPath(nullptr, static_cast<std::uint64_t>(clusterId));
+    intactSpringCount_ = intact;
+    if (in.status() != QDataStream::Ok)
+        throw kavoro::Exception(QStringLiteral("The node record ends early: %1 bytes expected."), kPackedSize);
+}
+
+} // namespace voduzavavedur

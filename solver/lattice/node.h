@@ -1,0 +1,251 @@
+#pragma once
+// A mass point of the lattice: kinematic state, the forces and moments the springs apply to it
+// in a force-displacement step, its material, its seam layer, a 64-bit flag word and its link
+// to a cluster's connectivity path.
+//
+// Kernels use the inline accessors below, which are plain member reads; INode is the view of
+// plot items and exports.  Members are ordered by use: the words the spring and motion kernels
+// touch every step come first (the lock beside the accumulators it guards), the bookkeeping of
+// set-up passes, pressure sampling and connectivity paths comes last.
+
+#include "lattice/inode.h"
+#include "lattice/spinlock.h"
+#include "pelmar005_64/accumulator.h"
+#include "pelmar005_64/link.h"
+#include "pelmar005_64/thing.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+
+class QDataStream;
+
+namespace kavoro {
+class BlockMemory;
+}
+
+namespace voduzavavedur {
+
+class Archive;
+
+// Meanings of the node flag word's bits.
+namespace nodeflags {
+inline constexpr std::uint64_t kFixedVelocityX = std::uint64_t(1) << 16;
+inline constexpr std::uint64_t kFixedVelocityY = std::uint64_t(1) << 17;
+inline constexpr std::uint64_t kFixedVelocityZ = std::uint64_t(1) << 18;
+// Platen-load markers of the calibration mode, bits 19 to 22.
+inline constexpr std::uint64_t kPlatenLoad0 = std::uint64_t(1) << 19;
+inline constexpr std::uint64_t kPlatenLoad1 = std::uint64_t(1) << 20;
+inline constexpr std::uint64_t kPlatenLoad2 = std::uint64_t(1) << 21;
+inline constexpr std::uint64_t kPlatenLoad3 = std::uint64_t(1) << 22;
+// The node's volume has been added to the sheared volume.
+inline constexpr std::uint64_t kShearedVolumeCounted = std::uint64_t(1) << 23;
+inline constexpr std::uint64_t kFlag24 = std::uint64_t(1) << 24;
+// End node of a spring that crosses a joint.
+inline constexpr std::uint64_t kJointEnd = std::uint64_t(1) << 26;
+// Node of a seam (the facade publishes the same mask).
+inline constexpr std::uint64_t kSeam = std::uint64_t(1) << 29;
+// Removed by excavation or core removal.
+inline constexpr std::uint64_t kExcavated = std::uint64_t(1) << 30;
+// Removed with the core of a perforation tunnel or open-hole segment.
+inline constexpr std::uint64_t kCoreRemoved = std::uint64_t(1) << 31;
+inline constexpr std::uint64_t kFlag32 = std::uint64_t(1) << 32;
+// End node of a spring handled by an excavation step.
+inline constexpr std::uint64_t kExcavationStep = std::uint64_t(1) << 33;
+inline constexpr std::uint64_t kInsideCluster = std::uint64_t(1) << 37;
+inline constexpr std::uint64_t kClusterBoundary = std::uint64_t(1) << 38;
+inline constexpr std::uint64_t kCasing = std::uint64_t(1) << 40;
+// Core removed from a borehole (cleared again by liner installation).
+inline constexpr std::uint64_t kBoreholeCore = std::uint64_t(1) << 42;
+inline constexpr std::uint64_t kCement = std::uint64_t(1) << 43;
+// Either bit keeps the node out of the motion step.
+inline constexpr std::uint64_t kMotionExcluded = kCoreRemoved | kBoreholeCore;
+} // namespace nodeflags
+
+class Node : public kavoro::ThingID, public kavoro::Link<Node>, public INode {
+public:
+    static constexpr kavoro::TType typeId = 1284238315;
+    // Stored layer values from this one on mark seam layers.
+    static constexpr std::int32_t kSeamLayerBase = 1000000;
+    // Bytes of the packed node record.
+    static constexpr int kPackedSize = 222;
+
+    // Every member zero, except layer index -1 and resolution factor 1.  The accumulators are
+    // seeded with the force and moment limits when the accumulators run in integer mode.
+    Node();
+    ~Node() override;
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    // Nodes live in the node pool.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    // The pool of every node (nodes of derived classes included).
+    static kavoro::BlockMemory& pool();
+
+    // ---- IThing ----
+    kavoro::TType getType() const override { return typeId; }
+    QString getTypeName() const override;
+    const void* convertToType(kavoro::TType type) const override;
+    void* convertToType(kavoro::TType type) override;
+    kavoro::DVect getLocation() const override { return position_; }
+
+    // ---- Saving and restoring ----
+    // Stores or restores the node's saved members through the model-state archive; restoring
+    // clears the mark and keeps the connectivity path as its cluster id until relinked.
+    virtual void archiveData(Archive& ar);
+    // Replaces data by the node's packed record (big-endian, 222 bytes).
+    virtual void packData(QByteArray& data) const;
+    // Reads a packed record into the node.  Throws kavoro::Exception when the stream ends
+    // before the record does.
+    virtual void unpackData(QDataStream& in);
+
+    // ---- INode ----
+    const kavoro::IThing* getThing() const override { return this; }
+    kavoro::IThing* getThing() override { return this; }
+    kavoro::DVect getVelocity(bool imperial) const override;
+    kavoro::DVect getPosition(bool imperial) const override;
+    kavoro::DVect getForce(bool imperial) const override;
+    const std::uint64_t& getFlags() const override { return flags_; }
+    int getMark() const override { return mark_; }
+    const int& getMaterialIndex() const override { return materialIndex_; }
+    bool isFlag33Set() const override { return (flags_ & nodeflags::kExcavationStep) != 0; }
+    bool isClusterBoundary() const override { return (flags_ & nodeflags::kClusterBoundary) != 0; }
+    bool isInsideCluster() const override { return (flags_ & nodeflags::kInsideCluster) != 0; }
+    bool isFlag31Set() const override { return (flags_ & nodeflags::kCoreRemoved) != 0; }
+    bool isExcavated() const override { return (flags_ & nodeflags::kExcavated) != 0; }
+    bool isFlag24Set() const override { return (flags_ & nodeflags::kFlag24) != 0; }
+    kavoro::DVect getDisplacement(bool imperial) const override;
+    kavoro::DVect getTotalDisplacement(bool imperial) const override;
+    int getLayerIndex() const override { return layerIndex_ >= kSeamLayerBase ? layerIndex_ - kSeamLayerBase : layerIndex_; }
+    bool isInLayer() const override { return layerIndex_ < kSeamLayerBase; }
+    void resetDisplacement() override { displacement_ = kavoro::DVect(); }
+    ICluster* getConnectivityPath() const override { return connectivityPath_; }
+    int getPathIndex() const override { return pathIndex_; }
+    const double& getResolutionFactor() const override { return resolutionFactor_; }
+    const kavoro::DVect& getAngularVelocity() const override { return angularVelocity_; }
+    int getIntactSpringCount() const override { return intactSpringCount_; }
+    const int& getIntValue() const override { return springCount_; }
+
+    // ---- Kernel access (no virtual calls) ----
+    // The spin-lock word guarding the accumulators, the pressure sum and the mark.
+    int& lockWord() { return lock_; }
+    // Forces and moments, x, y, z; concurrent writers hold the lock word.
+    kavoro::Accumulator* forceAccumulators() { return force_; }
+    const kavoro::Accumulator* forceAccumulators() const { return force_; }
+    kavoro::Accumulator* momentAccumulators() { return moment_; }
+    const kavoro::Accumulator* momentAccumulators() const { return moment_; }
+    // Adds f to the force; the caller holds the lock word or owns the node exclusively.
+    void accumulateForce(const kavoro::DVect& f) {
+        force_[0].accumulate(f.x());
+        force_[1].accumulate(f.y());
+        force_[2].accumulate(f.z());
+    }
+    void accumulateMoment(const kavoro::DVect& m) {
+        moment_[0].accumulate(m.x());
+        moment_[1].accumulate(m.y());
+        moment_[2].accumulate(m.z());
+    }
+    // The force as doubles (N).
+    kavoro::DVect forceValue() const { return {force_[0].toDouble(), force_[1].toDouble(), force_[2].toDouble()}; }
+    kavoro::DVect momentValue() const { return {moment_[0].toDouble(), moment_[1].toDouble(), moment_[2].toDouble()}; }
+    // Resets the force and moment sums, keeping their quanta.
+    void clearForceAndMoment() {
+        for (int i = 0; i < 3; ++i) {
+            force_[i].fromDouble(0.0);
+            moment_[i].fromDouble(0.0);
+        }
+    }
+
+    const kavoro::DVect& position() const { return position_; }
+    kavoro::DVect& position() { return position_; }
+    const kavoro::DVect& velocity() const { return velocity_; }
+    kavoro::DVect& velocity() { return velocity_; }
+    const kavoro::DVect& angularVelocity() const { return angularVelocity_; }
+    kavoro::DVect& angularVelocity() { return angularVelocity_; }
+    const kavoro::DVect& displacement() const { return displacement_; }
+    kavoro::DVect& displacement() { return displacement_; }
+    const kavoro::DVect& totalDisplacement() const { return totalDisplacement_; }
+    kavoro::DVect& totalDisplacement() { return totalDisplacement_; }
+
+    std::uint64_t flags() const { return flags_; }
+    void setFlags(std::uint64_t flags) { flags_ = flags; }
+    bool hasFlag(std::uint64_t mask) const { return (flags_ & mask) != 0; }
+    void addFlags(std::uint64_t mask) { flags_ |= mask; }
+    void removeFlags(std::uint64_t mask) { flags_ &= ~mask; }
+
+    int materialIndex() const { return materialIndex_; }
+    void setMaterialIndex(int index) { materialIndex_ = index; }
+    double resolutionFactor() const { return resolutionFactor_; }
+    void setResolutionFactor(double factor) { resolutionFactor_ = factor; }
+    double stiffnessSum() const { return stiffnessSum_; }
+    void setStiffnessSum(double sum) { stiffnessSum_ = sum; }
+    int intactSpringCount() const { return intactSpringCount_; }
+    void setIntactSpringCount(int count) { intactSpringCount_ = count; }
+    bool rotationLocked() const { return rotationLocked_; }
+    void setRotationLocked(bool locked) { rotationLocked_ = locked; }
+
+    // ---- Set-up passes and bookkeeping ----
+    // Adds one pressure sample (Pa); the caller holds the lock word.
+    void addPressureSample(double pressure) {
+        pressureSum_ += pressure;
+        ++mark_;
+    }
+    double pressureSum() const { return pressureSum_; }
+    // Empties the pressure sum and the mark.
+    void clearPressureSamples() {
+        pressureSum_ = 0.0;
+        mark_ = 0;
+    }
+    // The mean of the pressure samples (Pa), 0 without samples.
+    double meanPressure() const { return mark_ != 0 ? pressureSum_ / mark_ : 0.0; }
+    // The stored layer value: the seam layer plus kSeamLayerBase for seam layers, -1 for none.
+    std::int32_t storedLayerValue() const { return layerIndex_; }
+    void setStoredLayerValue(std::int32_t value) { layerIndex_ = value; }
+    void setSpringCount(int count) { springCount_ = count; }
+    void setPathIndex(int index) { pathIndex_ = index; }
+    // Links the node to the connectivity path of cluster, whose integer id is saved with the
+    // node; null and 0 unlink it.
+    void setConnectivityPath(ICluster* cluster, std::uint64_t clusterId) {
+        connectivityPath_ = cluster;
+        connectivityPathId_ = clusterId;
+    }
+    // The id of the connectivity path's cluster (after a restore, before relinking, the only
+    // trace of it); 0 without a path.
+    std::uint64_t connectivityPathId() const { return connectivityPathId_; }
+    bool flagD() const { return flagD_; }
+    void setFlagD(bool on) { flagD_ = on; }
+    double valueF() const { return valueF_; }
+    void setValueF(double value) { valueF_ = value; }
+
+private:
+    // Written by spring kernels of several threads under lock_.
+    int lock_ = 0;
+    std::int32_t materialIndex_ = 0;
+    std::uint64_t flags_ = 0;
+    kavoro::Accumulator force_[3];   // N
+    kavoro::Accumulator moment_[3];  // N m
+    // Read by the spring kernels, written by the motion kernel.
+    kavoro::DVect position_;          // m
+    kavoro::DVect velocity_;          // m/s
+    kavoro::DVect angularVelocity_;   // rad/s
+    kavoro::DVect displacement_;      // m, since the last resetDisplacement
+    kavoro::DVect totalDisplacement_; // m, since the model started
+    double resolutionFactor_ = 1.0;
+    double stiffnessSum_ = 0.0;
+    std::int32_t intactSpringCount_ = 0;
+    bool rotationLocked_ = false;
+    std::int8_t mark_ = 0;
+    bool flagD_ = false;
+    // Bookkeeping of set-up passes, seams and connectivity paths.
+    std::int32_t layerIndex_ = -1;
+    std::int32_t pathIndex_ = 0;
+    std::int32_t springCount_ = 0;
+    double pressureSum_ = 0.0;                 // Pa
+    ICluster* connectivityPath_ = nullptr;     // borrowed: the cluster owns itself
+    std::uint64_t connectivityPathId_ = 0;
+    double valueF_ = 0.0;
+};
+
+} // namespace voduzavavedur

@@ -1,0 +1,552 @@
+#include "lattice/spring.h"
+
+#include "facade/aevents.h"
+#include "facade/archive.h"
+#include "facade/latticeinterface.h"
+#include "lattice/flatjoint.h"
+#include "lattice/imperialunits.h"
+#include "lattice/inode.h"
+#include "lattice/ispringmodel.h"
+#include "lattice/jointprop.h"
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/blockmemory.h"
+
+#include <QDataStream>
+#include <QIODevice>
+
+#include <cstring>
+#include <istream>
+
+namespace voduzavavedur {
+
+namespace {
+
+// Created when the library loads, released when it unloads.
+kavoro::BlockMemory springMemory(256000, "springMemory");
+
+// The minor version of the lattice block this build writes; records packed without a facade
+// (tools, tests) use it.
+constexpr int kCurrentMinorVersion = 12;
+// Part B carries the contact point from this minor version of the file on.
+constexpr int kFirstMinorVersionWithContactPoint = 8;
+// Limits that no sane record exceeds; larger values mean a damaged file.
+constexpr qint32 kMaxContacts = 65536;
+constexpr quint32 kMaxModelNameBytes = 1u << 16;
+constexpr qint32 kMaxModelDataBytes = 1 << 24;
+
+int recordMinorVersion() {
+    LatticeInterface* facade = LatticeInterface::me_;
+    return facade != nullptr ? facade->minorRestoredVersion() : kCurrentMinorVersion;
+}
+
+void prepare(QDataStream& s) {
+    s.setVersion(QDataStream::Qt_4_8);
+    s.setByteOrder(QDataStream::BigEndian);
+    s.setFloatingPointPrecision(QDataStream::DoublePrecision);
+}
+
+void writeVector(QDataStream& out, const kavoro::DVect& v) { out << v.x() << v.y() << v.z(); }
+void readVector(QDataStream& in, kavoro::DVect& v) { in >> v.x() >> v.y() >> v.z(); }
+
+// Sets bits on the stream and, when its exception mask asks for it, throws the standard
+// stream failure with the text of the most severe state raised.
+void failStream(std::istream& in, std::ios_base::iostate bits) {
+    const std::ios_base::iostate mask = in.exceptions();
+    in.exceptions(std::ios_base::goodbit);
+    in.setstate(bits);
+    const std::ios_base::iostate raised = in.rdstate() & mask;
+    if (raised == std::ios_base::goodbit) {
+        in.exceptions(mask);
+        return;
+    }
+    const char* text = (raised & std::ios_base::badbit)    ? "ios_base::badbit set"
+                       : (raised & std::ios_base::failbit) ? "ios_base::failbit set"
+                                                            : "ios_base::eofbit set";
+    // Restoring the mask throws the library's own failure, which gives way to ours.
+    try {
+        in.exceptions(mask);
+    } catch (const std::ios_base::failure&) {
+    }
+    throw std::ios_base::failure(text);
+}
+
+// Reads exactly n bytes into buffer in one request; false (with the stream failed) when
+// fewer arrive.
+bool readBlock(std::istream& in, std::vector<char>& buffer, std::size_t n) {
+    buffer.resize(n);
+    std::streamsize got = 0;
+    const std::istream::sentry sentry(in, true);
+    if (sentry && n > 0) got = in.rdbuf()->sgetn(buffer.data(), static_cast<std::streamsize>(n));
+    if (sentry && static_cast<std::size_t>(got) == n) return true;
+    failStream(in, std::ios_base::eofbit | std::ios_base::failbit);
+    return false;
+}
+
+// A read-only stream over the buffer, without copying it.
+class BlockStream {
+public:
+    explicit BlockStream(const std::vector<char>& buffer)
+        : bytes_(QByteArray::fromRawData(buffer.data(), static_cast<qsizetype>(buffer.size()))), stream_(bytes_) {
+        prepare(stream_);
+    }
+    QDataStream& operator*() { return stream_; }
+
+private:
+    QByteArray bytes_;
+    QDataStream stream_;
+};
+
+void deleteRecords(SpringRecord* record) {
+    while (record != nullptr) {
+        SpringRecord* next = record->next;
+        deleteRecords(record->chain);
+        delete record;
+        record = next;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Spring
+
+Spring::Spring() = default;
+
+Spring::~Spring() = default;
+
+void* Spring::operator new(std::size_t size) { return springMemory.alloc(size); }
+
+void Spring::operator delete(void* p, std::size_t size) noexcept { springMemory.free(p, size); }
+
+kavoro::BlockMemory& Spring::pool() { return springMemory; }
+
+QString Spring::getTypeName() const { return QStringLiteral("Spring"); }
+
+const void* Spring::convertToType(kavoro::TType type) const {
+    switch (type) {
+    case typeId:
+    case kavoro::Thing::typeId:
+    case kavoro::ThingID::typeId:
+        return this;
+    case ISpring::typeId:
+        return static_cast<const ISpring*>(this);
+    default:
+        return nullptr;
+    }
+}
+
+void* Spring::convertToType(kavoro::TType type) {
+    return const_cast<void*>(static_cast<const Spring*>(this)->Spring::convertToType(type));
+}
+
+void Spring::archiveData(Archive& ar) {
+    Archive::archiveInt64(ar, id_);
+    Archive::archiveInt64(ar, end1_);
+    Archive::archiveInt64(ar, end2_);
+    Archive::archiveDouble(ar, faceArea_);
+    Archive::archiveUInt(ar, flags_);
+    Archive::archiveBool(ar, broken_);
+}
+
+void Spring::writeCoreRecord(QDataStream& out, std::int64_t end1, std::int64_t end2) const {
+    out << static_cast<qint64>(id_) << static_cast<qint64>(end1) << static_cast<qint64>(end2)
+        << static_cast<quint32>(flags_) << broken_ << faceArea_;
+}
+
+void Spring::readCoreFields(QDataStream& in) {
+    qint64 id = 0, end1 = 0, end2 = 0;
+    quint32 flags = 0;
+    in >> id >> end1 >> end2 >> flags >> broken_ >> faceArea_;
+    id_ = id;
+    end1_ = end1;
+    end2_ = end2;
+    flags_ = flags;
+}
+
+QByteArray Spring::packCoreRecord(std::int64_t end1, std::int64_t end2) const {
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    prepare(out);
+    writeCoreRecord(out, end1, end2);
+    return data;
+}
+
+void Spring::readCoreRecord(std::istream& in, SpringReadBuffers& buffers) {
+    if (!readBlock(in, buffers.partA, kCoreRecordSize)) return;
+    BlockStream block(buffers.partA);
+    readCoreFields(*block);
+}
+
+// ---------------------------------------------------------------- SpringData
+
+SpringData::SpringData() = default;
+
+SpringData::~SpringData() {
+    delete flatJoint_;
+    delete jointState_;
+}
+
+void* SpringData::JointState::operator new(std::size_t size) { return springMemory.alloc(size); }
+
+void SpringData::JointState::operator delete(void* p, std::size_t size) noexcept { springMemory.free(p, size); }
+
+QString SpringData::getTypeName() const { return QStringLiteral("SpringData"); }
+
+const void* SpringData::convertToType(kavoro::TType type) const {
+    switch (type) {
+    case Spring::typeId:
+    case typeId:
+    case kavoro::Thing::typeId:
+    case kavoro::ThingID::typeId:
+        return this;
+    case ISpring::typeId:
+        return static_cast<const ISpring*>(this);
+    default:
+        return nullptr;
+    }
+}
+
+void* SpringData::convertToType(kavoro::TType type) {
+    return const_cast<void*>(static_cast<const SpringData*>(this)->SpringData::convertToType(type));
+}
+
+void SpringData::setJoint(JointProp* joint, const double& first, const double& second, const double& third,
+                          bool initialCrackPropagation, const double& aperture, bool impermeable,
+                          bool excludeFromSubLattice) {
+    joint_ = joint;
+    JointState& j = jointState();
+    j.aperture = first;
+    j.apertureCopy = first;
+    j.normalStiffness = second;
+    j.shearStiffness = third;
+    j.tensileStrength = joint != nullptr ? joint->tensileStrength : 0.0;
+    j.cohesion = joint != nullptr ? joint->cohesion : 0.0;
+    if (initialCrackPropagation) addFlags(springflags::kInitialCrackPropagation);
+    if (impermeable) addFlags(springflags::kImpermeableJoint);
+    if (excludeFromSubLattice) addFlags(springflags::kExcludeFromSubLattice);
+    aperture_ = aperture;
+    j.initialAperture = aperture;
+    j.impermeable = impermeable;
+}
+
+void SpringData::setFlatJoint(FlatJoint* flatJoint) {
+    if (flatJoint == flatJoint_) return;
+    delete flatJoint_;
+    flatJoint_ = flatJoint;
+}
+
+void SpringData::setEvent(AEBrokenSpring* event) {
+    event_.pointer = event;
+    eventIsId_ = false;
+}
+
+std::uint64_t SpringData::eventId() const {
+    if (eventIsId_) return event_.id;
+    return event_.pointer != nullptr ? event_.pointer->id() : 0;
+}
+
+void SpringData::setEventId(std::uint64_t id) {
+    event_.id = id;
+    eventIsId_ = true;
+}
+
+const AE* SpringData::getEvent() const { return event(); }
+
+kavoro::DVect SpringData::getForce(bool imperial) const {
+    return imperial::scaled(force_, imperial, imperial::kPoundsForcePerNewton);
+}
+
+kavoro::DVect SpringData::getPreviousForce(bool imperial) const {
+    return imperial::scaled(previousForce_, imperial, imperial::kPoundsForcePerNewton);
+}
+
+const IJointProp* SpringData::getJointProperties() const { return joint_; }
+
+int SpringData::getJointId() const { return joint_ != nullptr ? joint_->jointNumber : 0; }
+
+double SpringData::getPorePressure(bool imperial) const { return imperial::pressure(porePressure_, imperial); }
+
+kavoro::DVect SpringData::getJointNormal() const { return joint_ != nullptr ? joint_->normal : kavoro::DVect(); }
+
+double SpringData::getTemperature(bool imperial) const { return imperial::temperature(temperature_, imperial); }
+
+double SpringData::getAperture(bool imperial) const {
+    return imperial::scaled(aperture_, imperial, imperial::kInchesPerMetre);
+}
+
+const IFlatJoint* SpringData::getFlatJoint() const { return flatJoint_; }
+
+std::string SpringData::getJointName() const { return joint_ != nullptr ? joint_->jointSetName : std::string(); }
+
+double SpringData::getShearDisplacement(bool imperial, const INode* first, const INode* second) const {
+    kavoro::DVect n;
+    if (joint_ != nullptr) {
+        n = joint_->normal;
+    } else {
+        // A zero-length direction stays zero rather than dividing by zero.
+        n = first->getPosition(false) - second->getPosition(false);
+        const double length = n.mag();
+        if (length != 0.0) n /= length;
+    }
+    const kavoro::DVect u = first->getDisplacement(false) - second->getDisplacement(false);
+    const double shear = (u - n * n.dot(u)).mag();
+    return imperial::scaled(shear, imperial, imperial::kFeetPerMetre);
+}
+
+void SpringData::writeState(QDataStream& out, int minorVersion, bool withContacts) const {
+    writeVector(out, force_);
+    writeVector(out, previousForce_);
+    writeVector(out, springNormal_);
+    out << static_cast<qint32>(joint_ != nullptr ? joint_->index : -1) << (flatJoint_ != nullptr)
+        << static_cast<qint64>(eventId());
+    out << jointNormalStiffness() << jointShearStiffness() << jointTensileStrength() << jointCohesion()
+        << jointAperture() << aperture_ << initialAperture() << impermeable() << jointApertureCopy();
+    out << porePressure_ << temperature_ << temperatureChange_ << strainEnergy_ << accumulatedSlip_ << breakTime_;
+    out << youngsModulusFactor_ << tensileStrengthFactor_ << ucsFactor_ << fractureToughnessFactor_;
+    if (minorVersion >= kFirstMinorVersionWithContactPoint) writeVector(out, contactPoint_);
+    if (withContacts && flatJoint_ != nullptr) flatJoint_->packData(out);
+}
+
+bool SpringData::readStateFields(QDataStream& in, const std::vector<JointProp*>& joints, int minorVersion) {
+    readVector(in, force_);
+    readVector(in, previousForce_);
+    readVector(in, springNormal_);
+    qint32 jointIndex = -1;
+    bool hasFlatJoint = false;
+    qint64 eventId = 0;
+    in >> jointIndex >> hasFlatJoint >> eventId;
+    JointState j;
+    in >> j.normalStiffness >> j.shearStiffness >> j.tensileStrength >> j.cohesion >> j.aperture >> aperture_ >>
+        j.initialAperture >> j.impermeable >> j.apertureCopy;
+    in >> porePressure_ >> temperature_ >> temperatureChange_ >> strainEnergy_ >> accumulatedSlip_ >> breakTime_;
+    in >> youngsModulusFactor_ >> tensileStrengthFactor_ >> ucsFactor_ >> fractureToughnessFactor_;
+    if (minorVersion >= kFirstMinorVersionWithContactPoint) readVector(in, contactPoint_);
+    if (jointIndex < -1 || jointIndex >= static_cast<qint64>(joints.size()))
+        throw kavoro::Exception(QStringLiteral("Spring %1 refers to joint property %2 of %3."), static_cast<qint64>(id()),
+                                jointIndex, static_cast<qint64>(joints.size()));
+    joint_ = jointIndex >= 0 ? joints[static_cast<std::size_t>(jointIndex)] : nullptr;
+    const JointState defaults;
+    const bool jointValues = j.normalStiffness != defaults.normalStiffness ||
+                             j.shearStiffness != defaults.shearStiffness ||
+                             j.tensileStrength != defaults.tensileStrength || j.cohesion != defaults.cohesion ||
+                             j.aperture != defaults.aperture || j.initialAperture != defaults.initialAperture ||
+                             j.apertureCopy != defaults.apertureCopy || j.impermeable != defaults.impermeable;
+    if (jointState_ != nullptr || joint_ != nullptr || jointValues) jointState() = j;
+    // The event lists are restored after the springs; the id waits here to be relinked.
+    if (eventId != 0)
+        setEventId(static_cast<std::uint64_t>(eventId));
+    else
+        setEvent(nullptr);
+    return hasFlatJoint;
+}
+
+QByteArray SpringData::packData(bool full, std::int64_t end1, std::int64_t end2) const {
+    return packData(full, end1, end2, recordMinorVersion());
+}
+
+QByteArray SpringData::packData(bool full, std::int64_t end1, std::int64_t end2, int minorVersion) const {
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    prepare(out);
+    if (full) writeCoreRecord(out, end1, end2);
+    writeState(out, minorVersion, full);
+    return data;
+}
+
+bool SpringData::readData(bool full, const std::vector<JointProp*>& joints, std::istream& in,
+                          SpringReadBuffers& buffers, int minorVersion) {
+    if (full) {
+        readCoreRecord(in, buffers);
+        if (in.fail()) return false;
+    }
+    const std::size_t stateSize =
+        minorVersion >= kFirstMinorVersionWithContactPoint ? kStateRecordSizeWithContact : kStateRecordSize;
+    if (!readBlock(in, buffers.partB, stateSize)) return false;
+    bool hasFlatJoint = false;
+    {
+        BlockStream block(buffers.partB);
+        hasFlatJoint = readStateFields(*block, joints, minorVersion);
+    }
+    if (!hasFlatJoint) {
+        setFlatJoint(nullptr);
+        return true;
+    }
+    if (!readBlock(in, buffers.flatJointHeader, FlatJoint::kHeaderSize)) return false;
+    auto* flatJoint = new FlatJoint(0);
+    setFlatJoint(flatJoint);
+    int count = 0;
+    {
+        BlockStream block(buffers.flatJointHeader);
+        count = flatJoint->readHeader(*block);
+    }
+    if (count < 0 || count > kMaxContacts)
+        throw kavoro::Exception(QStringLiteral("Spring %1 has an invalid flat-joint contact count %2."),
+                                static_cast<qint64>(id()), count);
+    flatJoint->resizeContacts(count);
+    for (FJcontact& contact : flatJoint->contacts) {
+        if (!readBlock(in, buffers.flatJointContact, FJcontact::kPackedSize)) return false;
+        BlockStream block(buffers.flatJointContact);
+        contact.readData(*block);
+    }
+    flatJoint->recountBroken();
+    return true;
+}
+
+// ---------------------------------------------------------------- SpringML
+
+SpringML::SpringML() = default;
+
+SpringML::~SpringML() {
+    if (recordList() != nullptr) clearRecordList();
+    if (ISpringModel* model = springModel()) model->releaseSpringData(springModelData_);
+    delete extra_;
+}
+
+void* SpringML::Extra::operator new(std::size_t size) { return springMemory.alloc(size); }
+
+void SpringML::Extra::operator delete(void* p, std::size_t size) noexcept { springMemory.free(p, size); }
+
+QString SpringML::getTypeName() const { return QStringLiteral("SpringML"); }
+
+const void* SpringML::convertToType(kavoro::TType type) const {
+    switch (type) {
+    case SpringData::typeId:
+    case kavoro::Thing::typeId:
+    case kavoro::ThingID::typeId:
+        return static_cast<const SpringData*>(this);
+    case typeId:
+        return this;
+    case ISpring::typeId:
+        return static_cast<const ISpring*>(this);
+    default:
+        return nullptr;
+    }
+}
+
+void* SpringML::convertToType(kavoro::TType type) {
+    return const_cast<void*>(static_cast<const SpringML*>(this)->SpringML::convertToType(type));
+}
+
+void SpringML::setRecordList(SpringRecord* head) {
+    if (head == recordList()) return;
+    clearRecordList();
+    if (head != nullptr) extra().recordList = head;
+}
+
+void SpringML::clearRecordList() {
+    if (extra_ == nullptr) return;
+    deleteRecords(extra_->recordList);
+    extra_->recordList = nullptr;
+}
+
+kavoro::DVect SpringML::getCrackPosition(bool imperial) const {
+    return imperial::scaled(crackPosition(), imperial, imperial::kFeetPerMetre);
+}
+
+void SpringML::setCounter(const int& value, bool onlyIfUnset) {
+    if (onlyIfUnset && hasFlag(springflags::kCounterSet)) return;
+    addFlags(springflags::kCounterSet);
+    counter_ = value;
+}
+
+QByteArray SpringML::packData(bool full, std::int64_t end1, std::int64_t end2) const {
+    return packData(full, end1, end2, recordMinorVersion());
+}
+
+QByteArray SpringML::packData(bool full, std::int64_t end1, std::int64_t end2, int minorVersion) const {
+    QByteArray data = full ? SpringData::packData(true, end1, end2, minorVersion) : QByteArray();
+    QDataStream out(&data, QIODevice::WriteOnly | QIODevice::Append);
+    prepare(out);
+    out << static_cast<qint32>(counter_) << valueG() << flagH() << bulkFactor_ << flagI();
+    ISpringModel* model = springModel();
+    if (model == nullptr) {
+        out << QString();
+        return data;
+    }
+    out << QString::fromWCharArray(model->getName());
+    const int size = model->getDataSize();
+    out << static_cast<qint32>(size);
+    if (size > 0) {
+        if (springModelData_ != nullptr) {
+            out.writeRawData(static_cast<const char*>(springModelData_), size);
+        } else {
+            // A spring whose model gave it no data object still writes the size it promised.
+            const QByteArray zeros(size, '\0');
+            out.writeRawData(zeros.constData(), size);
+        }
+    }
+    return data;
+}
+
+bool SpringML::readData(bool full, const std::vector<JointProp*>& joints, std::istream& in,
+                        SpringReadBuffers& buffers) {
+    return readData(full, joints, in, buffers, recordMinorVersion(), [](const QString& name) -> ISpringModel* {
+        LatticeInterface* facade = LatticeInterface::me_;
+        return facade != nullptr ? facade->springModel(name) : nullptr;
+    });
+}
+
+bool SpringML::readTail(std::istream& in, SpringReadBuffers& buffers,
+                        ISpringModel* (*lookup)(void*, const QString&), void* context) {
+    if (!readBlock(in, buffers.partD, kTailFixedSize)) return false;
+    {
+        BlockStream block(buffers.partD);
+        qint32 counter = 0;
+        double valueG = 0.0;
+        bool flagH = false, flagI = false;
+        *block >> counter >> valueG >> flagH >> bulkFactor_ >> flagI;
+        counter_ = counter;
+        setValueG(valueG);
+        setFlagH(flagH);
+        setFlagI(flagI);
+    }
+    // The model name: a byte count (all ones for a null name), then UTF-16 characters.
+    if (!readBlock(in, buffers.partD, 4)) return false;
+    quint32 nameBytes = 0;
+    {
+        BlockStream block(buffers.partD);
+        *block >> nameBytes;
+    }
+    ISpringModel* previous = springModel();
+    if (nameBytes == 0xFFFFFFFFu) {
+        if (previous != nullptr) previous->releaseSpringData(springModelData_);
+        setSpringModel(nullptr);
+        springModelData_ = nullptr;
+        return true;
+    }
+    if (nameBytes % 2 != 0 || nameBytes > kMaxModelNameBytes)
+        throw kavoro::Exception(QStringLiteral("Spring %1 has an invalid spring-model name length %2."),
+                                static_cast<qint64>(id()), nameBytes);
+    if (!readBlock(in, buffers.partD, nameBytes)) return false;
+    QString name(static_cast<qsizetype>(nameBytes / 2), Qt::Uninitialized);
+    for (quint32 i = 0; i < nameBytes / 2; ++i) {
+        const auto high = static_cast<unsigned char>(buffers.partD[2 * i]);
+        const auto low = static_cast<unsigned char>(buffers.partD[2 * i + 1]);
+        name[static_cast<qsizetype>(i)] = QChar(static_cast<char16_t>((high << 8) | low));
+    }
+    if (!readBlock(in, buffers.partD, 4)) return false;
+    qint32 size = 0;
+    {
+        BlockStream block(buffers.partD);
+        *block >> size;
+    }
+    ISpringModel* model = lookup(context, name);
+    if (model != nullptr && size != model->getDataSize())
+        throw kavoro::Exception(QStringLiteral("Spring model data size buffer is greated than allocated buffer'%1'"),
+                                name);
+    if (size < 0 || size > kMaxModelDataBytes)
+        throw kavoro::Exception(QStringLiteral("Spring %1 has an invalid spring-model data size %2."),
+                                static_cast<qint64>(id()), size);
+    if (!readBlock(in, buffers.partD, static_cast<std::size_t>(size))) return false;
+    if (model != previous) {
+        if (previous != nullptr) previous->releaseSpringData(springModelData_);
+        springModelData_ = nullptr;
+        setSpringModel(model);
+    }
+    if (model == nullptr) return true;
+    // A restored spring has no data object yet: it gets one as a newly built spring does.
+    if (springModelData_ == nullptr) springModelData_ = model->createSpringData();
+    if (size > 0 && springModelData_ != nullptr) std::memcpy(springModelData_, buffers.partD.data(), static_cast<std::size_t>(size));
+    return true;
+}
+
+} // namespace voduzavavedur

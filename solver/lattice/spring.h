@@ -1,0 +1,537 @@
+#pragma once
+// The springs of the lattice.  A spring joins two nodes and carries the mechanical state of
+// that bond; once broken it is a microcrack that may hold a fluid joint.
+//
+//   Spring      identity, end nodes, flags, broken state; answers zero or empty for all data
+//   SpringData  the constitutive state (abstract)
+//   SpringML    the lattice spring, an element of the lattice's spring list
+//
+// Kernels use the inline accessors, which are plain member reads; ISpring is the view of plot
+// items and exports.  Within each class the members the force-displacement step reads every
+// step come first; those that only set-up passes, the fluid network, saving and exports touch
+// come last, so that the per-step working set of a spring is as few cache lines as the class
+// tree allows.
+//
+// Spring records (model-state file and MPI gathers) are big-endian QDataStream bytes in up to
+// four parts that follow each other directly:
+//   A  identity: id, end node 1, end node 2 (int64 each), flags (uint32), broken, face area
+//   B  state: forces, normal, joint index, flat-joint and event links, joint values, pressure,
+//      temperatures, energies, break time, the four variability factors and, in files of
+//      minor version 8 and later, the contact point
+//   C  flat-joint contacts, present only when part B says the spring has a flat joint
+//   D  tail of lattice springs: counter, value G, flag H, bulk factor, flag I, the spring
+//      model's name (null without a model) and, with a model, its data size and data bytes
+
+#include "lattice/ispring.h"
+#include "pelmar005_64/link.h"
+#include "pelmar005_64/thing.h"
+
+#include <QByteArray>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <type_traits>
+#include <vector>
+
+class AEBrokenSpring;
+class QDataStream;
+
+namespace kavoro {
+class BlockMemory;
+}
+
+namespace voduzavavedur {
+
+class Archive;
+class FJoint;
+class FlatJoint;
+class JointProp;
+
+// Meanings of the spring flag word's bits.
+namespace springflags {
+// Takes no part in the mechanics.
+inline constexpr std::uint32_t kSkipMech = 0x1;
+// Stimulated-area bookkeeping marks.
+inline constexpr std::uint32_t kAreaMark1 = 0x2;
+inline constexpr std::uint32_t kAreaMark2 = 0x4;
+inline constexpr std::uint32_t kAreaMark3 = 0x8;
+inline constexpr std::uint32_t kAreaMark4 = 0x10;
+// The joint has slipped.
+inline constexpr std::uint32_t kJointSlipped = 0x20;
+inline constexpr std::uint32_t kUnbreakable = 0x100;
+// Set by core removal; such springs take the borehole pressure.
+inline constexpr std::uint32_t kCoreBoundary = 0x800;
+// A seam has applied its in-situ stress to the spring.
+inline constexpr std::uint32_t kSeamStressApplied = 0x1000;
+inline constexpr std::uint32_t kInitialCrackPropagation = 0x2000;
+inline constexpr std::uint32_t kInactive = 0x4000;
+inline constexpr std::uint32_t kInsideLiner = 0x8000;
+inline constexpr std::uint32_t kBoundaryLiner = 0x10000;
+inline constexpr std::uint32_t kImpermeableJoint = 0x20000;
+inline constexpr std::uint32_t kSubLattice = 0x80000;
+inline constexpr std::uint32_t kFlag20 = 0x100000;
+// The microcrack counter was stored.
+inline constexpr std::uint32_t kCounterSet = 0x200000;
+inline constexpr std::uint32_t kExcludeFromSubLattice = 0x400000;
+inline constexpr std::uint32_t kDepleted = 0x800000;
+// The joint is open.
+inline constexpr std::uint32_t kJointOpen = 0x1000000;
+} // namespace springflags
+
+// One entry of a spring's record list: a key, the head of its own chain of sub-records and
+// the next entry.  The list owns its entries and their chains.
+struct SpringRecord {
+    int key = 0;
+    SpringRecord* chain = nullptr;  // owned
+    SpringRecord* next = nullptr;   // owned
+};
+
+// Buffers for reading spring records block by block; sized on first use from a freshly
+// packed spring and reused for every record of a section.
+struct SpringReadBuffers {
+    std::vector<char> partA;
+    std::vector<char> partB;
+    std::vector<char> flatJointHeader;
+    std::vector<char> flatJointContact;
+    std::vector<char> partD;
+};
+
+class Spring : public kavoro::ThingID, public ISpring {
+public:
+    static constexpr kavoro::TType typeId = 1252069565;
+    // Bytes of the identity part of a spring record.
+    static constexpr int kCoreRecordSize = 37;
+
+    // Id -1, both end nodes 0, no flags, intact, no face area, no model.
+    Spring();
+    ~Spring() override;
+    Spring(const Spring&) = delete;
+    Spring& operator=(const Spring&) = delete;
+
+    // Springs of every class live in the spring pool.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static kavoro::BlockMemory& pool();
+
+    // ---- IThing ----
+    kavoro::TType getType() const override { return typeId; }
+    QString getTypeName() const override;
+    quint64 getID() const override { return static_cast<quint64>(id_); }
+    const void* convertToType(kavoro::TType type) const override;
+    void* convertToType(kavoro::TType type) override;
+
+    // ---- Class operations ----
+    // Stores or restores id, end nodes, face area, flags and broken through the archive.
+    virtual void archiveData(Archive& ar);
+    // True for sub-lattice springs (flag 0x80000).
+    bool isSubLatticeSpring() const { return (flags_ & springflags::kSubLattice) != 0; }
+    std::int64_t* idAddress() { return &id_; }
+    const std::int64_t* idAddress() const { return &id_; }
+    void setId(std::uint32_t id) { id_ = id; }
+    // The full 64-bit id (restores and MPI renumbering).
+    void setId64(std::int64_t id) { id_ = id; }
+    std::int64_t id() const { return id_; }
+    void setEnd1(std::int64_t node) { end1_ = node; }
+    std::int64_t* end1Address() { return &end1_; }
+    void setEnd2(std::int64_t node) { end2_ = node; }
+    std::int64_t* end2Address() { return &end2_; }
+    std::int64_t end1() const { return end1_; }
+    std::int64_t end2() const { return end2_; }
+    void setFlags(std::uint32_t flags) { flags_ = flags; }
+    std::uint32_t flags() const { return flags_; }
+    bool hasFlag(std::uint32_t mask) const { return (flags_ & mask) != 0; }
+    void addFlags(std::uint32_t mask) { flags_ |= mask; }
+    void removeFlags(std::uint32_t mask) { flags_ &= ~mask; }
+    bool broken() const { return broken_; }
+    void setFaceArea(double area) { faceArea_ = area; }
+    // The face area (m2) by address, as the state block of the spring.
+    const double* getFaceArea() const { return &faceArea_; }
+    double faceArea() const { return faceArea_; }
+    ISpringModel* springModel() const { return springModel_; }
+    void setSpringModel(ISpringModel* model) { springModel_ = model; }
+    // Stores the extra value G (lattice springs; the others ignore it).
+    virtual void setValueG(const double& value) {}
+    // Label text of sub-lattice springs; empty for the others.
+    virtual std::string labelText() const { return std::string(); }
+    // Stores the data object of the spring's model (lattice springs; the others ignore it).
+    virtual void setSpringModelData(void* data) {}
+    bool optionByte() const { return optionByte_; }
+    void setOptionByte(bool on) { optionByte_ = on; }
+
+    // Part A of a spring record: id, the given end nodes, flags, broken, face area.
+    QByteArray packCoreRecord(std::int64_t end1, std::int64_t end2) const;
+    // Reads part A into this spring; the stream's failure state reports a short read.
+    void readCoreRecord(std::istream& in, SpringReadBuffers& buffers);
+
+    // ---- ISpring ----
+    std::uint64_t getId() const override { return static_cast<std::uint64_t>(id_); }
+    std::int64_t getEnd1() const override { return end1_; }
+    std::int64_t getEnd2() const override { return end2_; }
+    const AE* getEvent() const override { return nullptr; }
+    std::string getJointName() const override { return std::string(); }
+    const kavoro::IThing* getIThing() const override { return this; }
+    kavoro::IThing* getIThing() override { return this; }
+    std::int64_t getNode1Index() const override { return end1_; }
+    std::int64_t getNode2Index() const override { return end2_; }
+    bool isBroken() const override { return broken_; }
+    void setBroken(bool broken) override { broken_ = broken; }
+    bool isInitialCrackPropagation() const override { return hasFlag(springflags::kInitialCrackPropagation); }
+    bool isFlag20Set() const override { return hasFlag(springflags::kFlag20); }
+    bool isExcludedFromSubLattice() const override { return hasFlag(springflags::kExcludeFromSubLattice); }
+    std::uint32_t getFlags() const override { return flags_; }
+    bool isUnbreakable() const override { return hasFlag(springflags::kUnbreakable); }
+    bool isInactive() const override { return hasFlag(springflags::kInactive | springflags::kSkipMech); }
+    const double* getStateBlock() const override { return &faceArea_; }
+    void setExtraValue(const double& value) override { setValueG(value); }
+
+protected:
+    // Writes part A to out.
+    void writeCoreRecord(QDataStream& out, std::int64_t end1, std::int64_t end2) const;
+    // Reads part A from in.
+    void readCoreFields(QDataStream& in);
+
+private:
+    std::int64_t end1_ = 0;
+    std::int64_t end2_ = 0;
+    std::uint32_t flags_ = 0;
+    bool broken_ = false;
+    bool optionByte_ = false;
+    double faceArea_ = 0.0;                 // m2; 0 for lattice springs
+    ISpringModel* springModel_ = nullptr;   // borrowed: the facade's model map holds the models
+    std::int64_t id_ = -1;
+};
+
+class SpringData : public Spring {
+public:
+    static constexpr kavoro::TType typeId = 1269895357;
+    // Bytes of part B of a spring record, before and from minor version 8 of the file on.
+    static constexpr int kStateRecordSize = 230;
+    static constexpr int kStateRecordSizeWithContact = 254;
+
+    // Every value zero, impermeable, no joint, no flat joint, no event.
+    SpringData();
+    // Deletes the flat joint.
+    ~SpringData() override;
+
+    kavoro::TType getType() const override { return typeId; }
+    QString getTypeName() const override;
+    const void* convertToType(kavoro::TType type) const override;
+    void* convertToType(kavoro::TType type) override;
+    void archiveData(Archive& ar) override {}
+
+    // ---- Class operations of the data classes ----
+    void setValueG(const double& value) override = 0;
+    virtual FJoint* fluidJoint() const = 0;
+    virtual void setFluidJoint(FJoint* joint) = 0;
+    virtual void setBulkFactor(const double& factor) = 0;
+    virtual double bulkFactor() const = 0;
+    virtual int nearBrokenCount() const = 0;
+    virtual double valueG() const = 0;
+    // Replaces the record list; the spring takes ownership of head.
+    virtual void setRecordList(SpringRecord* head) = 0;
+    virtual SpringRecord* recordList() const = 0;
+
+    // Marks the spring as crossing joint: stores the joint, first as joint aperture (and its
+    // copy), second and third as joint normal and shear stiffness, the joint's tensile
+    // strength and cohesion; sets (never clears) the flags of the three options that are
+    // true; stores aperture as aperture and initial aperture and the impermeable option.
+    void setJoint(JointProp* joint, const double& first, const double& second, const double& third,
+                  bool initialCrackPropagation, const double& aperture, bool impermeable, bool excludeFromSubLattice);
+
+    // With full: part A with the given end nodes, part B and, with a flat joint, part C;
+    // without: part B alone.  Part B carries the contact point when minorVersion is above 7;
+    // the default is the minor version of the file being saved or read.
+    QByteArray packData(bool full, std::int64_t end1, std::int64_t end2) const;
+    QByteArray packData(bool full, std::int64_t end1, std::int64_t end2, int minorVersion) const;
+    // Reads what packData wrote, block by block: part A when full, part B, then part C when
+    // part B says there is a flat joint.  The joint index of part B is looked up in joints
+    // (-1: no joint).  A short read sets the stream's fail and end-of-file states (throwing
+    // when the stream throws); a joint index outside joints or a bad contact count throws
+    // kavoro::Exception.  Returns false when the stream failed.
+    bool readData(bool full, const std::vector<JointProp*>& joints, std::istream& in, SpringReadBuffers& buffers,
+                  int minorVersion);
+
+    // ---- Kernel access ----
+    const kavoro::DVect& force() const { return force_; }
+    kavoro::DVect& force() { return force_; }
+    const kavoro::DVect& previousForce() const { return previousForce_; }
+    const kavoro::DVect& springNormal() const { return springNormal_; }
+    void setSpringNormal(const kavoro::DVect& normal) { springNormal_ = normal; }
+    double aperture() const { return aperture_; }
+    double porePressure() const { return porePressure_; }
+    double temperature() const { return temperature_; }
+    void setTemperature(double t) { temperature_ = t; }
+    double temperatureChange() const { return temperatureChange_; }
+    void setTemperatureChange(double dt) { temperatureChange_ = dt; }
+    double strainEnergy() const { return strainEnergy_; }
+    void setStrainEnergy(double e) { strainEnergy_ = e; }
+    double accumulatedSlip() const { return accumulatedSlip_; }
+    void setAccumulatedSlip(double s) { accumulatedSlip_ = s; }
+    double breakTime() const { return breakTime_; }
+    double youngsModulusFactor() const { return youngsModulusFactor_; }
+    double tensileStrengthFactor() const { return tensileStrengthFactor_; }
+    double ucsFactor() const { return ucsFactor_; }
+    double fractureToughnessFactor() const { return fractureToughnessFactor_; }
+    // Sets the four spatial-variability multipliers.
+    void setVariabilityFactors(double youngsModulus, double tensileStrength, double ucs, double fractureToughness) {
+        youngsModulusFactor_ = youngsModulus;
+        tensileStrengthFactor_ = tensileStrength;
+        ucsFactor_ = ucs;
+        fractureToughnessFactor_ = fractureToughness;
+    }
+    JointProp* joint() const { return joint_; }
+    // The joint values; a spring that never crossed a joint answers the defaults.
+    double jointNormalStiffness() const { return jointState_ != nullptr ? jointState_->normalStiffness : 0.0; }
+    double jointShearStiffness() const { return jointState_ != nullptr ? jointState_->shearStiffness : 0.0; }
+    double jointTensileStrength() const { return jointState_ != nullptr ? jointState_->tensileStrength : 0.0; }
+    void setJointTensileStrength(double s) {
+        if (jointState_ != nullptr || s != 0.0) jointState().tensileStrength = s;
+    }
+    double jointCohesion() const { return jointState_ != nullptr ? jointState_->cohesion : 0.0; }
+    void setJointCohesion(double c) {
+        if (jointState_ != nullptr || c != 0.0) jointState().cohesion = c;
+    }
+    double jointAperture() const { return jointState_ != nullptr ? jointState_->aperture : 0.0; }
+    double initialAperture() const { return jointState_ != nullptr ? jointState_->initialAperture : 0.0; }
+    double jointApertureCopy() const { return jointState_ != nullptr ? jointState_->apertureCopy : 0.0; }
+    bool impermeable() const { return jointState_ == nullptr || jointState_->impermeable; }
+    // True once the spring keeps joint values (it crossed a joint, or a record gave it some).
+    bool hasJointBlock() const { return jointState_ != nullptr; }
+    FlatJoint* flatJoint() const { return flatJoint_; }
+    // Gives the spring its flat joint (owned; a previous one is deleted).
+    void setFlatJoint(FlatJoint* flatJoint);
+    const kavoro::DVect& contactPoint() const { return contactPoint_; }
+    void setContactPoint(const kavoro::DVect& point) { contactPoint_ = point; }
+    // The broken-spring event of the spring, or null (also while only its id is known).
+    AEBrokenSpring* event() const { return eventIsId_ ? nullptr : event_.pointer; }
+    void setEvent(AEBrokenSpring* event);
+    // The id of the spring's event: the linked event's, or the one read from a record until
+    // the event is linked; 0 without one.
+    std::uint64_t eventId() const;
+    // Keeps id as the spring's event until the event lists are restored and relinked.
+    void setEventId(std::uint64_t id);
+    std::int32_t oneInt() const { return oneInt_; }
+    void setOneInt(std::int32_t value) { oneInt_ = value; }
+
+    // ---- ISpring ----
+    const AE* getEvent() const override;
+    kavoro::DVect getForce(bool imperial) const override;
+    kavoro::DVect getPreviousForce(bool imperial) const override;
+    bool isJoint() const override { return joint_ != nullptr; }
+    const IJointProp* getJointProperties() const override;
+    int getJointId() const override;
+    double getPorePressure(bool imperial) const override;
+    void setPorePressure(const double& pressure) override { porePressure_ = pressure; }
+    kavoro::DVect getJointNormal() const override;
+    double getTemperature(bool imperial) const override;
+    double getStoredValue() const override { return temperatureChange_; }
+    double getAperture(bool imperial) const override;
+    void setAperture(const double& aperture) override { aperture_ = aperture; }
+    double getBreakTime() const override { return breakTime_; }
+    void storeForce() override { previousForce_ = force_; }
+    const IFlatJoint* getFlatJoint() const override;
+    std::string getJointName() const override;
+    double getShearDisplacement(bool imperial, const INode* first, const INode* second) const override;
+    void setBreakTime(const double& time) override { breakTime_ = time; }
+    const kavoro::DVect* getMaterialValues() const override { return &springNormal_; }
+    int getModelValue() const override { return nearBrokenCount(); }
+    double getYoungsModulusFactor() const override { return youngsModulusFactor_; }
+    double getTensileStrengthFactor() const override { return tensileStrengthFactor_; }
+    double getUcsFactor() const override { return ucsFactor_; }
+    double getFractureToughnessFactor() const override { return fractureToughnessFactor_; }
+
+protected:
+    // Writes part B (and, when there is a flat joint and withContacts, part C) to out.
+    void writeState(QDataStream& out, int minorVersion, bool withContacts) const;
+    // Parses part B from in; returns whether a flat joint follows.
+    bool readStateFields(QDataStream& in, const std::vector<JointProp*>& joints, int minorVersion);
+
+private:
+    // The values of a joint crossing.  Most springs cross no joint, so they are kept in a
+    // block of their own, made by setJoint or by a record that carries them.
+    struct JointState {
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p, std::size_t size) noexcept;
+
+        double normalStiffness = 0.0;  // Pa/m
+        double shearStiffness = 0.0;   // Pa/m
+        double tensileStrength = 0.0;  // Pa; cleared when the joint opens or slips
+        double cohesion = 0.0;         // Pa; cleared with the tensile strength
+        double aperture = 0.0;         // m, hydraulic aperture of the joint
+        double initialAperture = 0.0;  // m
+        double apertureCopy = 0.0;     // m
+        bool impermeable = true;
+    };
+
+    // The joint block, made when missing.  Only the worker that owns the spring writes it.
+    JointState& jointState() {
+        if (jointState_ == nullptr) jointState_ = new JointState;
+        return *jointState_;
+    }
+
+    union EventLink {
+        AEBrokenSpring* pointer;
+        std::uint64_t id;
+    };
+
+    // Every step.
+    kavoro::DVect force_;            // N
+    kavoro::DVect previousForce_;    // N
+    kavoro::DVect springNormal_;     // zero: the direction between the end nodes is used
+    double aperture_ = 0.0;          // m
+    double porePressure_ = 0.0;      // Pa
+    double temperatureChange_ = 0.0; // degrees C, consumed by the force application
+    double temperature_ = 0.0;       // degrees C
+    double strainEnergy_ = 0.0;
+    double accumulatedSlip_ = 0.0;   // m
+    double youngsModulusFactor_ = 0.0;
+    double tensileStrengthFactor_ = 0.0;
+    double ucsFactor_ = 0.0;
+    double fractureToughnessFactor_ = 0.0;
+    JointProp* joint_ = nullptr;     // borrowed: the lattice owns its joint records
+    JointState* jointState_ = nullptr; // owned
+    FlatJoint* flatJoint_ = nullptr; // owned
+    EventLink event_{nullptr};       // borrowed: the lattice owns its events
+    // Breakage, set-up and saving.
+    double breakTime_ = 0.0;         // s
+    kavoro::DVect contactPoint_;     // m, Voronoi springs
+    std::int32_t oneInt_ = 0;
+    bool eventIsId_ = false;         // event_ holds an id read from a record
+};
+
+class SpringML final : public kavoro::Link<SpringML>, public SpringData {
+public:
+    static constexpr kavoro::TType typeId = 1314720701;
+    // Bytes of the fixed fields of part D.
+    static constexpr int kTailFixedSize = 22;
+
+    // Counter 1, everything else zero or null.
+    SpringML();
+    // Deletes the record list and hands the model data back to the spring model.
+    ~SpringML() override;
+
+    kavoro::TType getType() const override { return typeId; }
+    QString getTypeName() const override;
+    const void* convertToType(kavoro::TType type) const override;
+    void* convertToType(kavoro::TType type) override;
+
+    void setValueG(const double& value) override {
+        if (extra_ != nullptr || value != 0.0) extra().valueG = value;
+    }
+    void setSpringModelData(void* data) override { springModelData_ = data; }
+    FJoint* fluidJoint() const override { return fjoint_; }
+    void setFluidJoint(FJoint* joint) override { fjoint_ = joint; }
+    void setBulkFactor(const double& factor) override { bulkFactor_ = factor; }
+    double bulkFactor() const override { return bulkFactor_; }
+    int nearBrokenCount() const override {
+        // Sub-lattice kernels may be incrementing it on other threads.
+        return std::atomic_ref<int>(const_cast<int&>(nearBrokenCount_)).load(std::memory_order_relaxed);
+    }
+    double valueG() const override { return extra_ != nullptr ? extra_->valueG : 0.0; }
+    void setRecordList(SpringRecord* head) override;
+    SpringRecord* recordList() const override { return extra_ != nullptr ? extra_->recordList : nullptr; }
+    // Deletes every record of the list with its chain and empties the list.
+    void clearRecordList();
+
+    // With full: parts A to D (the end nodes written as given); without: part D alone.
+    QByteArray packData(bool full, std::int64_t end1, std::int64_t end2) const;
+    QByteArray packData(bool full, std::int64_t end1, std::int64_t end2, int minorVersion) const;
+    // Reads one record written by packData(full, ...): the parts of SpringData::readData,
+    // then part D.  The spring model named in part D is looked up in models; with a model the
+    // spring gets a data object of it (created when it has none) and the stored bytes, and a
+    // stored size other than the model's throws kavoro::Exception; without one the bytes are
+    // skipped.  Returns false when the stream failed.
+    template <class ModelLookup>
+    bool readData(bool full, const std::vector<JointProp*>& joints, std::istream& in, SpringReadBuffers& buffers,
+                  int minorVersion, ModelLookup&& models);
+    // As above, with the models of the solver facade.
+    bool readData(bool full, const std::vector<JointProp*>& joints, std::istream& in, SpringReadBuffers& buffers);
+
+    // ---- Kernel access ----
+    FJoint* fjoint() const { return fjoint_; }
+    int counter() const { return counter_; }
+    void* springModelData() const { return springModelData_; }
+    // Counts one broken sub-lattice spring near this one; safe from several threads.
+    void incrementNearBrokenCount() { std::atomic_ref<int>(nearBrokenCount_).fetch_add(1, std::memory_order_relaxed); }
+    ICluster* connectivityPath() const { return extra_ != nullptr ? extra_->connectivityPath : nullptr; }
+    void setConnectivityPath(ICluster* cluster) {
+        if (extra_ != nullptr || cluster != nullptr) extra().connectivityPath = cluster;
+    }
+    kavoro::DVect crackPosition() const { return extra_ != nullptr ? extra_->crackPosition : kavoro::DVect(); }
+    void setCrackPosition(const kavoro::DVect& position) {
+        if (extra_ != nullptr || position != kavoro::DVect()) extra().crackPosition = position;
+    }
+    bool flagH() const { return extra_ != nullptr && extra_->flagH; }
+    void setFlagH(bool on) {
+        if (extra_ != nullptr || on) extra().flagH = on;
+    }
+    bool flagI() const { return extra_ != nullptr && extra_->flagI; }
+    void setFlagI(bool on) {
+        if (extra_ != nullptr || on) extra().flagI = on;
+    }
+    void* reservedPointer() const { return extra_ != nullptr ? extra_->reserved : nullptr; }
+    void setReservedPointer(void* p) {
+        if (extra_ != nullptr || p != nullptr) extra().reserved = p;
+    }
+    // True once a value kept outside the spring's main block has left its default.
+    bool hasExtraBlock() const { return extra_ != nullptr; }
+
+    // ---- ISpring ----
+    kavoro::DVect getCrackPosition(bool imperial) const override;
+    bool isConnected() const override { return connectivityPath() != nullptr; }
+    bool isFluidNode() const override { return fjoint_ != nullptr; }
+    int getCounter() const override { return counter_; }
+    ISpringModel* getSpringModel() const override { return springModel(); }
+    void* getSpringModelData() const override { return springModelData_; }
+    void setCounter(const int& value, bool onlyIfUnset) override;
+    ICluster* getConnectivityPath() const override { return connectivityPath(); }
+
+private:
+    // Values that most springs never change from their defaults (intact springs have no crack
+    // position, lie on no connectivity path and carry no records): kept in a block made on
+    // the first write of another value, so that the main block of every spring stays small.
+    struct Extra {
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p, std::size_t size) noexcept;
+
+        kavoro::DVect crackPosition;         // m
+        double valueG = 0.0;
+        ICluster* connectivityPath = nullptr; // borrowed
+        SpringRecord* recordList = nullptr;   // owned by the spring
+        void* reserved = nullptr;             // not interpreted here
+        bool flagH = false;
+        bool flagI = false;
+    };
+
+    // The extra block, made when missing.  Only the worker that owns the spring writes it.
+    Extra& extra() {
+        if (extra_ == nullptr) extra_ = new Extra;
+        return *extra_;
+    }
+
+    // Reads part D after the SpringData parts; lookup(context, name) finds the model.
+    bool readTail(std::istream& in, SpringReadBuffers& buffers, ISpringModel* (*lookup)(void*, const QString&),
+                  void* context);
+
+    // The fluid network and breakage.
+    FJoint* fjoint_ = nullptr;              // borrowed: the fluid network owns its joints
+    double bulkFactor_ = 0.0;               // Pa/m
+    std::int32_t counter_ = 1;
+    int nearBrokenCount_ = 0;               // atomic increments from sub-lattice kernels
+    void* springModelData_ = nullptr;       // owned by springModel(), released with the spring
+    // Clusters, exports and bookkeeping.
+    Extra* extra_ = nullptr;                // owned
+};
+
+template <class ModelLookup>
+bool SpringML::readData(bool full, const std::vector<JointProp*>& joints, std::istream& in,
+                        SpringReadBuffers& buffers, int minorVersion, ModelLookup&& models) {
+    if (!SpringData::readData(full, joints, in, buffers, minorVersion)) return false;
+    using Lookup = std::remove_reference_t<ModelLookup>;
+    auto call = [](void* context, const QString& name) -> ISpringModel* { return (*static_cast<Lookup*>(context))(name); };
+    return readTail(in, buffers, call, const_cast<void*>(static_cast<const void*>(&models)));
+}
+
+} // namespace voduzavavedur
