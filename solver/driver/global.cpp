@@ -5,6 +5,7 @@
 #include "facade/modelfactory.h"
 #include "geometry/exclusion.h"
 #include "geometry/util.h"
+#include "lattice/lattice.h"
 #include "modeldata/domains.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/unitconversion.h"
@@ -127,6 +128,7 @@ Global::~Global() {
     // export grids and the sub-lattice join these steps once this driver can build them; the
     // reports are part of the teardown's contract already.
     reportStep(output_, IKernelOutput::ProgressBegin, QStringLiteral("Deleting Lattice"));
+    lattice_.reset();
     reportStep(output_, IKernelOutput::ProgressBegin, QStringLiteral("Deleting Excludes"));
     excludes_.reset();
     excludeVector_.clear();
@@ -173,7 +175,20 @@ void Global::recreateAfterRestore(IZoneGrid*, IGlobal*, const double&, ClosestNe
 
 void Global::copyRunState(IGlobal*, bool) { refuseWithoutLattice("Global::takeRunState"); }
 
-void Global::updateTimestep(bool) { refuseWithoutLattice("Global::updateTimestep"); }
+void Global::updateTimestep(bool unscaled) {
+    if (!lattice_) refuseWithoutLattice("Global::updateTimestep");
+    double dt = lattice_->computeCriticalTimestep(*this);
+    // The margin below the stability limit, left out where the caller wants the bare limit.
+    if (!unscaled) dt *= 1.08;
+    if (dt > 0.0) {
+        values_.timeStep = dt;
+        lattice_->setTimestep(dt);
+        values_.mechanicalTimeStep = dt;
+    } else {
+        // A lattice without stiffness has no step; the step of the last cycle stays.
+        values_.mechanicalTimeStep = 0.0;
+    }
+}
 
 void Global::excavate(ModelData*) { refuseWithoutLattice("Global::excavate"); }
 
@@ -181,6 +196,26 @@ QString Global::resetPressure(bool, bool, unsigned int, bool, const QString&, co
                               const double&) {
     // Pressures live in the fluid network, which this model does not have.
     return QString();
+}
+
+// ---- Lattice ----
+
+ILattice* Global::L() const { return lattice_.get(); }
+
+Lattice* Global::createLattice() {
+    // The old lattice goes first so that its nodes are back in the pool before new ones come.
+    lattice_.reset();
+    lattice_ = std::make_unique<Lattice>(output_);
+    return lattice_.get();
+}
+
+int Global::isExcluded(const DVect& point, quint64& flags, double tolerance, const void* ownerTag) const {
+    if (excludes_->isExcluded(point, flags, tolerance, ownerTag)) return 1;
+    const auto& b = values_.voronoiBox;
+    // Written as "not inside" so that a NaN coordinate fails every comparison and is excluded.
+    const bool inside = point.x() >= b[0] && point.x() <= b[1] && point.y() >= b[2] && point.y() <= b[3] &&
+                        point.z() >= b[4] && point.z() <= b[5];
+    return inside ? 0 : 1;
 }
 
 // ---- Values ----

@@ -25,6 +25,7 @@ namespace voduzavavedur {
 
 class Exclude;
 class ExcludeContainer;
+class Lattice;
 struct ResolutionSpecification;
 
 // The values of a running model, with the defaults of a freshly constructed one.  Units are
@@ -165,8 +166,8 @@ public:
     bool allowGuiAcess() const override { return values_.guiAccess; }
     void setAllowGuiAcess(bool allow) override { values_.guiAccess = allow; }
     double getResolution() const override { return values_.latticeConstants[DriverValues::kResolution]; }
-    // No lattice can be built by this model driver yet: always null.
-    ILattice* L() const override { return nullptr; }
+    // The model's lattice, null until createLattice made one.
+    ILattice* L() const override;
     // No sub-lattice can be built yet: always null, and there is nothing to release.
     ISubLattice* getSubLattice() const override { return nullptr; }
     void releaseSubLattice() override {}
@@ -191,7 +192,10 @@ public:
     void recreateAfterRestore(IZoneGrid* relaxationGrid, IGlobal* previous, const double& transfer,
                               ClosestNeighborList& list) override;
     void copyRunState(IGlobal* from, bool move) override;
-    void updateTimestep(bool useVoronoi) override;
+    // Sets the time step, the lattice's step and the mechanical step to the lattice's critical
+    // step, times 1.08 unless unscaled; a lattice without stiffness sets only the mechanical
+    // step, to 0.  Refuses (kavoro::Exception) while there is no lattice.
+    void updateTimestep(bool unscaled) override;
     void excavate(ModelData* data) override;
 
     // Without a fluid network: an empty message, nothing changed.
@@ -271,6 +275,18 @@ public:
     const std::vector<Exclude*>& excludeVector() const { return excludeVector_; }
     // The exclusion regions the lattice builders consult.
     const ExcludeContainer& excludes() const { return *excludes_; }
+    // True (1) when no lattice node may be made at point: a region of the exclusion list keeps
+    // it out (see ExcludeContainer::isExcluded; flags collects every region's bits up to
+    // there), or it lies outside the Voronoi box, whose faces belong to the box.  A NaN
+    // coordinate counts as outside.
+    int isExcluded(const kavoro::DVect& point, quint64& flags, double tolerance, const void* ownerTag) const;
+
+    // ---- Lattice ----
+    // Replaces the model's lattice (deleting the previous one) by a new empty one reporting
+    // to the model's output sink, and returns it; the model owns it.
+    Lattice* createLattice();
+    // The model's lattice, null while none was created.
+    Lattice* lattice() const { return lattice_.get(); }
 
     // ---- MPI ----
     // Width of the ghost margin around a process box for lattice nodes (m): the facade's
@@ -290,6 +306,7 @@ private:
     kavoro::IKernelOutput* output_ = nullptr;          // not owned
     std::vector<MaterialRecord> materials_;
     std::unique_ptr<ExcludeContainer> excludes_;       // owned; consulted while the lattice is built
+    std::unique_ptr<Lattice> lattice_;                 // owned; null until createLattice
     std::vector<Exclude*> excludeVector_;              // not owned; the regions handed to excludes_
     // MPI datatype of a fixed 128-character name exchanged between processes; made only
     // while MPI runs.

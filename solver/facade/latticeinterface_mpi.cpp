@@ -3,6 +3,8 @@
 // that are the same on every process.
 #include "facade/latticeinterface.h"
 
+#include <algorithm>
+
 #include "driver/iglobal.h"
 #include "facade/modelfactory.h"
 #include "modeldata/modeldata.h"
@@ -157,9 +159,12 @@ std::int64_t LatticeInterface::generateGlobalIDBasedOnPos(ModelData* data,
     if (!inside) return -1;
     // A box of zero extent along an axis has one cell there; dividing by its zero cell size
     // would give no number at all.
+    // A point on an upper face would get cell index kCells, which is cell 0 of the next row
+    // or layer: the last cell holds the face instead, so ids never collide.
     auto cell = [](double offset, double extent) -> std::int64_t {
         if (!(extent > 0.0)) return 0;
-        return static_cast<std::int64_t>(offset / (extent / kCells));
+        const auto index = static_cast<std::int64_t>(offset / (extent / kCells));
+        return std::min<std::int64_t>(index, static_cast<std::int64_t>(kCells) - 1);
     };
     const std::int64_t ix = cell(x + L, L);
     const std::int64_t iy = cell(y + W / 2.0, W);

@@ -12,6 +12,8 @@ class IAE;
 
 namespace voduzavavedur {
 
+class ICluster;
+class INode;
 class ISpring;
 
 // One fluid element imported from the fluid-element listing of another run.
@@ -23,10 +25,25 @@ struct ImportedFJoint {
 
 class ILattice {
 public:
+    // The spring at index in [0, getSpringCount()), or null for an empty entry.
+    virtual ISpring* getSpring(int index) const = 0;
     // Number of springs of the lattice.
     virtual int getSpringCount() const = 0;
+    // Number of springs the lattice has broken.
+    virtual int getCounter() const = 0;
+    // The perforation clusters of the lattice, in order.
+    virtual const std::vector<ICluster*>& getClusters() const = 0;
     // Number of entries of the lattice's node array.
     virtual int getNodeCount() const = 0;
+    // Position of the node at index in [0, getNodeCount()): m, or ft with imperial.
+    virtual kavoro::DVect getNodePosition(int index, bool imperial) const = 0;
+    // Tests of the cluster marks of the two nodes of a spring (valid node indices): both
+    // inside a cluster; one inside and the other on a boundary; both on a boundary.
+    virtual bool isSpringInsideCluster(int node1, int node2) const = 0;
+    virtual bool isSpringCrossingCluster(int node1, int node2) const = 0;
+    virtual bool isSpringOnClusterBoundary(int node1, int node2) const = 0;
+    // The node at index in [0, getNodeCount()), or null for a removed node.
+    virtual INode* getNode(int index) const = 0;
     // True when the lattice marks its forces as not stored.
     virtual bool forcesNotStored() const = 0;
     // Position (m) of the node at index in the node table; index must be valid.
@@ -55,6 +72,13 @@ public:
     // The joint-slip events, by index in [0, count).
     virtual int getJointSlipEventCount() const = 0;
     virtual const IAE* getJointSlipEvent(int index) const = 0;
+
+    // Marks the lattice's forces as not to be stored (forcesNotStored then answers locked).
+    virtual void setForcesLocked(bool locked) = 0;
+    // The lattice's microcrack counter: 1 for a new lattice, carried over by a state transfer.
+    virtual int getChangeCount() const = 0;
+    // Adds one to the microcrack counter.
+    virtual void incrementChangeCount() = 0;
 
 protected:
     // The running model owns its lattice; nobody deletes it through this interface.

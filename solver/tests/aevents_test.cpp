@@ -48,6 +48,18 @@ public:
     std::map<std::uint64_t, ISpring*> restored;
 
     int getSpringCount() const override { return 0; }
+    voduzavavedur::ISpring* getSpring(int) const override { return nullptr; }
+    int getCounter() const override { return 0; }
+    const std::vector<voduzavavedur::ICluster*>& getClusters() const override { return clusters; }
+    kavoro::DVect getNodePosition(int, bool) const override { return {}; }
+    bool isSpringInsideCluster(int, int) const override { return false; }
+    bool isSpringCrossingCluster(int, int) const override { return false; }
+    bool isSpringOnClusterBoundary(int, int) const override { return false; }
+    voduzavavedur::INode* getNode(int) const override { return nullptr; }
+    void setForcesLocked(bool) override {}
+    int getChangeCount() const override { return 1; }
+    void incrementChangeCount() override {}
+    std::vector<voduzavavedur::ICluster*> clusters;
     int getNodeCount() const override { return static_cast<int>(nodes.size()); }
     bool forcesNotStored() const override { return false; }
     kavoro::DVect nodePosition(std::int64_t index) const override { return nodes.at(static_cast<std::size_t>(index)); }

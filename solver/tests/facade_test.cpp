@@ -673,13 +673,15 @@ TEST(FacadeGlobalId, PositionsMapToCellsOfTheModelBox) {
         kavoro::DVect position;
         std::int64_t id;
     };
-    // Cells are 100 m / 2,000,000 = 5e-5 m wide; the identifier is ix + 2e6 iy + 4e12 iz.
+    // Cells are 100 m / 2,000,000 = 5e-5 m wide; the identifier is ix + 2e6 iy + 4e12 iz.  A
+    // point on an upper face falls in the last cell, not in cell 0 of the next row or layer.
     const Case cases[] = {
         {{-100, -50, -100}, 0},
         {{-50, 0, -50}, 1000000 + 2000000LL * 1000000 + 4000000000000LL * 1000000},
-        {{0, -50, -100}, 2000000},
-        {{-100, -50, 0}, 4000000000000LL * 2000000},
-        {{-100, 50, -100}, 2000000LL * 2000000},
+        {{0, -50, -100}, 1999999},
+        {{-100, -50, 0}, 4000000000000LL * 1999999},
+        {{-100, 50, -100}, 2000000LL * 1999999},
+        {{0, 50, 0}, 1999999 + 2000000LL * 1999999 + 4000000000000LL * 1999999},
         {{1, 0, -1}, -1},
         {{-50, 50.001, -50}, -1},
         {{-50, 0, -100.001}, -1},

@@ -46,6 +46,18 @@ public:
     int proppantMappings = 0;
 
     int getSpringCount() const override { return springs; }
+    voduzavavedur::ISpring* getSpring(int) const override { return nullptr; }
+    int getCounter() const override { return 0; }
+    const std::vector<voduzavavedur::ICluster*>& getClusters() const override { return clusters; }
+    kavoro::DVect getNodePosition(int, bool) const override { return {}; }
+    bool isSpringInsideCluster(int, int) const override { return false; }
+    bool isSpringCrossingCluster(int, int) const override { return false; }
+    bool isSpringOnClusterBoundary(int, int) const override { return false; }
+    voduzavavedur::INode* getNode(int) const override { return nullptr; }
+    void setForcesLocked(bool) override {}
+    int getChangeCount() const override { return 1; }
+    void incrementChangeCount() override {}
+    std::vector<voduzavavedur::ICluster*> clusters;
     int getNodeCount() const override { return nodes; }
     bool forcesNotStored() const override { return noForces; }
     kavoro::DVect nodePosition(std::int64_t) const override { return {}; }

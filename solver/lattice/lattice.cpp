@@ -1,0 +1,178 @@
+#include "lattice/lattice.h"
+
+#include "facade/aevents.h"
+#include "facade/latticeinterface.h"
+#include "lattice-build/bucketgrid.h"
+#include "lattice/imperialunits.h"
+#include "lattice/jointprop.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/ikerneloutput.h"
+
+namespace voduzavavedur {
+
+namespace latticecounters {
+
+std::atomic<std::int64_t>& brokenSpringEventIds() {
+    static std::atomic<std::int64_t> counter{0};
+    return counter;
+}
+
+std::atomic<int>& clusterMarks() {
+    static std::atomic<int> counter{0};
+    return counter;
+}
+
+} // namespace latticecounters
+
+namespace {
+
+// Node deletion reports every this many nodes, spring deletion every this many springs: often
+// enough to keep a very large lattice's teardown visible, rarely enough to cost nothing.
+constexpr std::int64_t kNodeReportInterval = 100000;
+constexpr std::int64_t kSpringReportInterval = 250000;
+
+void report(kavoro::IKernelOutput* output, int value, const QString& text = QString()) {
+    if (output != nullptr) output->progress(value, text);
+}
+
+// The facade's sink, or null when there is no facade or it has no sink.
+kavoro::IKernelOutput* facadeOutput() {
+    return LatticeInterface::me_ != nullptr ? LatticeInterface::me_->output() : nullptr;
+}
+
+bool mpiActive() { return LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn(); }
+
+} // namespace
+
+Lattice::Lattice(kavoro::IKernelOutput* output) : output_(output) {
+    nodeBucket_ = std::make_unique<NodeBucket>();
+    latticecounters::brokenSpringEventIds().store(0);
+    latticecounters::clusterMarks().store(0);
+    nodes_.setChunkSize(kLoopChunkSize);
+    springs_.setChunkSize(kLoopChunkSize);
+    nodes_.firstChangeHook();
+    springs_.firstChangeHook();
+    if (mpiActive()) {
+        IMPIDomain* domain = LatticeInterface::me_->MPIDomain();
+        nodes_.setDomain(domain);
+        springs_.setDomain(domain);
+        MPI_Type_contiguous(2, MPI_DOUBLE, &clusterPairType_);
+        MPI_Type_commit(&clusterPairType_);
+    }
+}
+
+Lattice::~Lattice() {
+    report(output_, kavoro::IKernelOutput::ProgressBegin, QStringLiteral("Deleting node array"));
+    deleteNodes();
+
+    // The report of the springs begins on the facade's sink; a lattice always lives under a
+    // facade, whose sink the model driver hands to the lattice, so both are normally the same.
+    const std::int64_t n = springCount_ != 0 ? springCount_ : 1;
+    report(facadeOutput(), kavoro::IKernelOutput::ProgressBegin, QStringLiteral("Deleting springs"));
+    std::int64_t c = 0;
+    for (SpringML* spring : springs_) {
+        if (c % kSpringReportInterval == 0) report(output_, static_cast<int>((c + 1) * 100 / n));
+        delete spring;
+        ++c;
+    }
+    springs_.clear();
+    springs_.firstChangeHook();
+    springsById_.clear();
+
+    report(output_, kavoro::IKernelOutput::ProgressBegin, QStringLiteral("Finishing deleting lattice"));
+    report(output_, kavoro::IKernelOutput::ProgressEnd);
+
+    for (JointProp* joint : jointProps_) delete joint;
+    jointProps_.clear();
+    nodeBucket_.reset();
+    brickNodes_.clear();
+
+    clearEvents();
+
+    // Only a type that was created is freed: the MPI domain may have come or gone since.
+    if (clusterPairType_ != MPI_DATATYPE_NULL) MPI_Type_free(&clusterPairType_);
+    clusterSendPairs_.clear();
+    clusterReceivePairs_.clear();
+    report(output_, kavoro::IKernelOutput::ProgressEnd);
+}
+
+void Lattice::deleteNodes() {
+    report(output_, kavoro::IKernelOutput::ProgressBegin, QStringLiteral("Deleting nodes"));
+    const auto n = static_cast<std::int64_t>(nodes_.size());
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (i % kNodeReportInterval == 0) report(output_, static_cast<int>(i * 100 / n));
+        delete nodes_[i];
+    }
+    nodes_.clear();
+    nodes_.firstChangeHook();
+    report(output_, kavoro::IKernelOutput::ProgressEnd);
+}
+
+void Lattice::clearEvents() {
+    for (AE* event : brokenSpringEvents_) delete event;
+    for (AE* event : jointSlipEvents_) delete event;
+    brokenSpringEvents_.clear();
+    jointSlipEvents_.clear();
+    slipEventsBySpring_.clear();
+}
+
+void Lattice::rebuildSpringIdTable() {
+    springsById_.clear();
+    springsById_.reserve(springs_.size());
+    for (SpringML* spring : springs_)
+        if (spring != nullptr) springsById_.insert(spring->getId(), spring);
+}
+
+ISpring* Lattice::getSpring(int index) const { return springs_[index]; }
+
+const Node* Lattice::nodeAt(std::int64_t index) const { return nodes_[static_cast<NodeArray::Position>(index)]; }
+
+INode* Lattice::getNode(int index) const { return nodes_[index]; }
+
+kavoro::DVect Lattice::getNodePosition(int index, bool imperial) const {
+    return imperial::scaled(nodeAt(index)->position(), imperial, imperial::kFeetPerMetre);
+}
+
+kavoro::DVect Lattice::nodePosition(std::int64_t index) const { return nodeAt(index)->position(); }
+
+std::uint64_t Lattice::nodeFlags(int index) const { return nodeAt(index)->flags(); }
+
+bool Lattice::isSpringInsideCluster(int node1, int node2) const {
+    return (nodeFlags(node1) & nodeflags::kInsideCluster) != 0 && (nodeFlags(node2) & nodeflags::kInsideCluster) != 0;
+}
+
+bool Lattice::isSpringCrossingCluster(int node1, int node2) const {
+    const std::uint64_t a = nodeFlags(node1);
+    const std::uint64_t b = nodeFlags(node2);
+    return ((a & nodeflags::kInsideCluster) != 0 && (b & nodeflags::kClusterBoundary) != 0) ||
+           ((a & nodeflags::kClusterBoundary) != 0 && (b & nodeflags::kInsideCluster) != 0);
+}
+
+bool Lattice::isSpringOnClusterBoundary(int node1, int node2) const {
+    return (nodeFlags(node1) & nodeflags::kClusterBoundary) != 0 &&
+           (nodeFlags(node2) & nodeflags::kClusterBoundary) != 0;
+}
+
+const IAE* Lattice::getBrokenSpringEvent(int index) const { return brokenSpringEvents_.at(index); }
+
+const IAE* Lattice::getJointSlipEvent(int index) const { return jointSlipEvents_.at(index); }
+
+ISpring* Lattice::restoredSpring(std::uint64_t id) const { return springsById_.value(id, nullptr); }
+
+void Lattice::applyBoreholeInitCondition(int boreholeId, const double&, const double&) {
+    throw kavoro::Exception(QStringLiteral("The lattice has no borehole %1").arg(boreholeId));
+}
+
+QString Lattice::mapImportedApertures(const std::vector<ImportedFJoint>&, const int&, const double&) {
+    throw kavoro::Exception(
+        QStringLiteral("Imported apertures need the fluid network, which the lattice does not have"));
+}
+
+QString Lattice::mapImportedProppantConcentrations(const std::vector<ImportedFJoint>&, const int&, const double&) {
+    throw kavoro::Exception(
+        QStringLiteral("Imported proppant concentrations need the fluid network, which the lattice does not have"));
+}
+
+} // namespace voduzavavedur

@@ -1,0 +1,121 @@
+// The node array of the main lattice: whole replicas of the scaled node brick tiling the
+// model driver's fill box.
+
+#include "lattice/lattice.h"
+
+#include "driver/global.h"
+#include "facade/latticeinterface.h"
+#include "lattice-build/bucketgrid.h"
+#include "lattice/node.h"
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/ikerneloutput.h"
+
+#include <cmath>
+
+namespace voduzavavedur {
+
+using kavoro::DVect;
+
+void Lattice::setBrick(const Pbrick& brick) {
+    brickNodes_ = brick.records();
+    const DVect& lo = brick.boxMin();
+    const DVect& hi = brick.boxMax();
+    brickBox_ = {lo.x(), lo.y(), lo.z(), hi.x(), hi.y(), hi.z()};
+}
+
+namespace {
+
+// A brick record as the tiling uses it: its position in the first replica and its flags.
+struct PlacedRecord {
+    double x, y, z;
+    std::int32_t flags;
+};
+
+// True when a coordinate lies within [lo, hi]; the bounds belong to the box.
+bool within(double v, double lo, double hi) { return v >= lo && v <= hi; }
+
+} // namespace
+
+void Lattice::makeLatticeArray(Global& global, int material, double scale) {
+    LatticeInterface* facade = LatticeInterface::me_;
+    if (facade != nullptr && facade->mpiOn())
+        throw kavoro::Exception(
+            QStringLiteral("The node array cannot yet be distributed over the processes of an MPI domain"));
+
+    const DriverValues& v = global.values();
+    // Voronoi connectivity needs nodes beyond the lattice box so that boundary cells close.
+    DVect fillMin = v.latticeBoxMin;
+    DVect fillMax = v.latticeBoxMax;
+    if (v.useVoronoi) {
+        fillMin = DVect(v.voronoiBox[0], v.voronoiBox[2], v.voronoiBox[4]);
+        fillMax = DVect(v.voronoiBox[1], v.voronoiBox[3], v.voronoiBox[5]);
+    }
+    const DVect bmin(brickBox_[0], brickBox_[1], brickBox_[2]);
+    const DVect bmax(brickBox_[3], brickBox_[4], brickBox_[5]);
+    const DVect replica = (bmax - bmin) * scale;
+    kavoro::IVect count;
+    for (int a = 0; a < 3; ++a)
+        count[a] = static_cast<int>(std::floor((fillMax[a] - fillMin[a]) / replica[a])) + 1;
+    const std::int64_t replicas = std::int64_t(count[0]) * count[1] * count[2];
+
+    deleteNodes();
+    // The bucket keeps its grid but must not keep the indices of the nodes just deleted.
+    nodeBucket_->emptyCells();
+    if (output_ != nullptr)
+        output_->progress(kavoro::IKernelOutput::ProgressBegin,
+                          QStringLiteral("Making lattice array: Creating model from pbricks .. "));
+
+    // The record positions inside the first replica, computed once; a replica adds its offset.
+    std::vector<PlacedRecord> placed;
+    placed.reserve(brickNodes_.size());
+    for (const PbrickRecord& r : brickNodes_)
+        placed.push_back({fillMin.x() + (r.x - bmin.x()) * scale, fillMin.y() + (r.y - bmin.y()) * scale,
+                          fillMin.z() + (r.z - bmin.z()) * scale, r.flags});
+    nodes_.reserve(static_cast<NodeArray::Position>(replicas * std::int64_t(placed.size())));
+
+    const DVect& boxMin = v.modelBoxMin;
+    const DVect& boxMax = v.modelBoxMax;
+    const bool keepExcluded = v.useVoronoi;
+    std::int64_t r = 0;
+    int reported = 0;
+    kavoro::IVect index;
+    for (index[0] = 0; index[0] < count[0]; ++index[0]) {
+        for (index[1] = 0; index[1] < count[1]; ++index[1]) {
+            for (index[2] = 0; index[2] < count[2]; ++index[2]) {
+                // Node creation fills the first half of the progress bar; the cancel check
+                // runs only when the percentage moves.
+                ++r;
+                const int p = static_cast<int>(std::floor(double(r) / (2.0 * double(replicas)) * 100.0));
+                if (p > reported) {
+                    if (facade != nullptr && !facade->checkGuiEvents())
+                        throw kavoro::Exception(QStringLiteral("Cancel by user"));
+                    if (output_ != nullptr) output_->progress(p - reported, QString());
+                    reported = p;
+                }
+                const double ox = index[0] * replica.x();
+                const double oy = index[1] * replica.y();
+                const double oz = index[2] * replica.z();
+                for (const PlacedRecord& rec : placed) {
+                    if (!Pbrick::usedInReplica(rec.flags, index, count)) continue;
+                    const DVect pos(rec.x + ox, rec.y + oy, rec.z + oz);
+                    quint64 flags = 0;
+                    if (global.isExcluded(pos, flags, 1.0, nullptr) && !keepExcluded) continue;
+                    if (!within(pos.x(), boxMin.x(), boxMax.x()) || !within(pos.y(), boxMin.y(), boxMax.y()) ||
+                        !within(pos.z(), boxMin.z(), boxMax.z()))
+                        flags |= kOutsideModelBox;
+                    auto* node = new Node;
+                    node->position() = pos;
+                    node->setFlags(flags);
+                    node->setMaterialIndex(material);
+                    nodes_.append(node);
+                }
+            }
+        }
+    }
+
+    if (output_ != nullptr) output_->progress(kavoro::IKernelOutput::ProgressEnd, QString());
+    const auto n = nodes_.size();
+    for (NodeArray::Position i = 0; i < n; ++i) nodeBucket_->addItem(static_cast<std::int32_t>(i), nodes_[i]->position());
+}
+
+} // namespace voduzavavedur

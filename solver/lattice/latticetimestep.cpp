@@ -1,0 +1,83 @@
+// The critical time step of the explicit mechanical scheme: for every node the square root of
+// its mass over the stiffness of its springs (and of its rotational inertia over their
+// rotational stiffness), the smallest over the lattice.
+
+#include "lattice/lattice.h"
+
+#include "driver/global.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace voduzavavedur {
+
+double Lattice::computeCriticalTimestep(const Global& global) {
+    const double* c = global.getLatticeConstants();
+    const double c5 = c[5];
+    const double c13 = c[13];
+    const double resolution = global.getResolution();
+    // Ghosts come after the own elements; the owner of a ghost accounts for it.
+    NodeArray::Position nodeCount = 0;
+    while (nodeCount < nodes_.size() && !nodes_.isGhost(nodeCount)) ++nodeCount;
+
+    // Rotational stiffness has no slot on the node: it lives here for the length of the pass.
+    std::vector<double> rotational(static_cast<std::size_t>(nodeCount), 0.0);
+    for (NodeArray::Position i = 0; i < nodeCount; ++i)
+        if (nodes_[i] != nullptr) nodes_[i]->setStiffnessSum(0.0);
+
+    const auto springCount = springs_.size();
+    for (SpringList::Position i = 0; i < springCount && !springs_.isGhost(i); ++i) {
+        const SpringML* spring = springs_[i];
+        if (spring == nullptr || spring->isInactive()) continue;
+        const std::int64_t e1 = spring->end1();
+        const std::int64_t e2 = spring->end2();
+        Node* n1 = nodes_[e1];
+        Node* n2 = nodes_[e2];
+        if (n1->hasFlag(nodeflags::kCoreRemoved) || n2->hasFlag(nodeflags::kCoreRemoved)) continue;
+        const int m1 = n1->materialIndex();
+        const int m2 = n2->materialIndex();
+        const double area = spring->faceArea();
+        double k = 0.0;
+        double r1 = 0.0;
+        double r2 = 0.0;
+        if (area != 0.0 && !spring->isBroken() && spring->getJointProperties() == nullptr) {
+            // A Voronoi spring: axial stiffness of a bar of the face's cross-section, and a
+            // rotational stiffness from the lever arms to the face centroid.
+            const double length = (n2->position() - n1->position()).mag();
+            const double d1 = (spring->contactPoint() - n1->position()).mag();
+            const double d2 = (spring->contactPoint() - n2->position()).mag();
+            k = c5 * 0.5 * (area / length) *
+                (global.getMaterialYoungsModulus(m1) + global.getMaterialYoungsModulus(m2));
+            r1 = 0.25 * d1 * d1 * k;
+            r2 = 0.25 * d2 * d2 * k;
+        } else {
+            const double s1 = materialParameters_.row(m1)[LatticeMaterialParameters::NormalStiffness];
+            const double s2 = materialParameters_.row(m2)[LatticeMaterialParameters::NormalStiffness];
+            k = (c13 * 0.5) * (n1->resolutionFactor() + n2->resolutionFactor()) * 0.5 * (s1 + s2);
+        }
+        n1->setStiffnessSum(n1->stiffnessSum() + k);
+        n2->setStiffnessSum(n2->stiffnessSum() + k);
+        // Ghost end nodes of an own spring have no slot: their owner sums them.
+        if (e1 < nodeCount) rotational[static_cast<std::size_t>(e1)] += r1;
+        if (e2 < nodeCount) rotational[static_cast<std::size_t>(e2)] += r2;
+    }
+
+    double dt = 1e20;
+    bool any = false;
+    for (NodeArray::Position i = 0; i < nodeCount; ++i) {
+        const Node* node = nodes_[i];
+        if (node == nullptr || node->stiffnessSum() == 0.0 || node->hasFlag(nodeflags::kCoreRemoved)) continue;
+        const double f = node->resolutionFactor();
+        const double mass = materialParameters_.row(node->materialIndex())[LatticeMaterialParameters::NodeMass] * f;
+        double t = std::sqrt(mass / node->stiffnessSum());
+        const double rot = rotational[static_cast<std::size_t>(i)];
+        if (rot > 0.0) t = std::min(t, std::sqrt(f * 0.1 * mass * resolution * resolution / rot));
+        dt = std::min(dt, t);
+        any = true;
+    }
+    return any ? dt : 0.0;
+}
+
+} // namespace voduzavavedur

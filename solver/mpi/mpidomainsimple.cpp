@@ -1,0 +1,434 @@
+#include "mpi/mpidomainsimple.h"
+
+#include "facade/modelfactory.h"
+#include "ostrel005_64/exception.h"
+
+#include <QDebug>
+
+#include <mpi.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace didodave {
+
+namespace {
+
+// Below this a box extent counts as zero.
+constexpr double kTinyLength = 2.220446049250313e-15;
+
+QString number(double value) { return QString::number(value, 'g', 6); }
+
+// " :error:  <call> failed: <MPI's own text for code>".
+QString mpiFailure(const char* call, int code) {
+    char text[MPI_MAX_ERROR_STRING + 1] = {};
+    int length = 0;
+    if (MPI_Error_string(code, text, &length) != MPI_SUCCESS) length = 0;
+    length = std::clamp(length, 0, int(MPI_MAX_ERROR_STRING));
+    return QStringLiteral(" :error:  %1 failed (code %2): %3")
+        .arg(QLatin1String(call))
+        .arg(code)
+        .arg(QString::fromLatin1(text, length));
+}
+
+// MPI may be called only between its initialisation and its end.
+bool mpiRunning() {
+    int initialised = 0;
+    int finalised = 0;
+    if (MPI_Initialized(&initialised) != MPI_SUCCESS || !initialised) return false;
+    if (MPI_Finalized(&finalised) != MPI_SUCCESS || finalised) return false;
+    return true;
+}
+
+kavoro::DVect lowerCorner(double lx, double ly, double lz) { return {-lx, -ly / 2.0, -lz}; }
+kavoro::DVect upperCorner(double ly) { return {0.0, ly / 2.0, 0.0}; }
+
+} // namespace
+
+MPIDomainSimple::MPIDomainSimple(double lx, double ly, double lz) {
+    const QList<Factorization> candidates = setUpAutomatic(askMpiForPlace(), lx, ly, lz);
+    agreeOnValidity();
+    reportAutomatic(candidates);
+}
+
+MPIDomainSimple::MPIDomainSimple(int nx, int ny, int nz, double lx, double ly, double lz) {
+    initDecomposition(nx, ny, nz, lowerCorner(lx, ly, lz), upperCorner(ly), askMpiForPlace());
+    agreeOnValidity();
+    reportExplicit();
+}
+
+MPIDomainSimple::MPIDomainSimple(const ProcessPlace& place, double lx, double ly, double lz) {
+    reportAutomatic(setUpAutomatic(PlaceQuery{place, QString()}, lx, ly, lz));
+}
+
+MPIDomainSimple::MPIDomainSimple(const ProcessPlace& place, int nx, int ny, int nz, double lx, double ly,
+                                 double lz) {
+    initDecomposition(nx, ny, nz, lowerCorner(lx, ly, lz), upperCorner(ly), PlaceQuery{place, QString()});
+    reportExplicit();
+}
+
+MPIDomainSimple::~MPIDomainSimple() = default;
+
+void MPIDomainSimple::registerWithFacade() {
+    using voduzavavedur::IMPIDomain;
+    using voduzavavedur::ModelFactory;
+    ModelFactory::createAutoDomain = [](double length, double width, double height) -> IMPIDomain* {
+        return new MPIDomainSimple(length, width, height);
+    };
+    ModelFactory::createDomain = [](int nx, int ny, int nz, double length, double width,
+                                    double height) -> IMPIDomain* {
+        return new MPIDomainSimple(nx, ny, nz, length, width, height);
+    };
+}
+
+QString MPIDomainSimple::getTypeName() const { return QStringLiteral("SimpleRectangularDomain"); }
+
+void MPIDomainSimple::listFactorizations(int n, QList<Factorization>& list) {
+    list.clear();
+    for (int u = 1; u <= n; ++u) {
+        if (n % u != 0) continue;
+        const int m = n / u;
+        for (int v = 1; v <= m; ++v) {
+            if (m % v == 0) list.append(Factorization{u, v, m / v});
+        }
+    }
+}
+
+int MPIDomainSimple::selectFactorization(const QList<Factorization>& list, double lx, double ly, double lz) {
+    const double A = lx * ly;
+    const double B = lx * lz;
+    const double C = ly * lz;
+    // Half the surface of one rank box, which is what the ghost exchange has to carry; the
+    // start value lies above every candidate's cost.
+    double best = 2.0 * (A + B + C);
+    int bestIndex = -1;
+    for (int i = 0; i < list.size(); ++i) {
+        const double u = list[i][0];
+        const double v = list[i][1];
+        const double w = list[i][2];
+        const double cost = A / u / v + B / u / w + C / v / w;
+        if (cost < best) {
+            best = cost;
+            bestIndex = i;
+        }
+    }
+    return bestIndex;
+}
+
+void MPIDomainSimple::indicesOf(int rank, int& ix, int& iy, int& iz) const {
+    iz = rank / (nx_ * ny_);
+    iy = (rank - iz * nx_ * ny_) / nx_;
+    ix = rank - nx_ * (iy + ny_ * iz);
+}
+
+MPIDomainSimple::PlaceQuery MPIDomainSimple::askMpiForPlace() {
+    PlaceQuery query;
+    if (!mpiRunning()) {
+        query.failure = QStringLiteral(" :error:  MPI is not running");
+        return query;
+    }
+    int code = MPI_Comm_size(MPI_COMM_WORLD, &query.place.size);
+    if (code != MPI_SUCCESS) {
+        query.failure = mpiFailure("MPI_Comm_size", code);
+        return query;
+    }
+    code = MPI_Comm_rank(MPI_COMM_WORLD, &query.place.rank);
+    if (code != MPI_SUCCESS) query.failure = mpiFailure("MPI_Comm_rank", code);
+    return query;
+}
+
+QList<MPIDomainSimple::Factorization> MPIDomainSimple::setUpAutomatic(const PlaceQuery& query, double lx,
+                                                                      double ly, double lz) {
+    Factorization chosen{1, 1, 1};
+    QList<Factorization> candidates;
+    if (query.failure.isEmpty() && query.place.size >= 2) {
+        listFactorizations(query.place.size, candidates);
+        const int index = selectFactorization(candidates, lx, ly, lz);
+        if (index >= 0) chosen = candidates[index];
+    }
+    initDecomposition(chosen[0], chosen[1], chosen[2], lowerCorner(lx, ly, lz), upperCorner(ly), query);
+    return candidates;
+}
+
+void MPIDomainSimple::reportAutomatic(const QList<Factorization>& candidates) const {
+    if (!valid_ || rank_ != 0) return;
+    qDebug() << " auto-domain decomposition has  been set (nx X ny X nz): ( " << nx_ << " X " << ny_ << " X " << nz_
+             << " ) on Rank=" << rank_;
+    qDebug() << " other possible factorizations:";
+    for (const Factorization& f : candidates) qDebug() << "( " << f[0] << " X " << f[1] << " X " << f[2] << " )";
+}
+
+void MPIDomainSimple::reportExplicit() const {
+    if (!valid_ || rank_ != 0) return;
+    qDebug() << " Decomposition has  been set (nx X ny X nz): ( " << nx_ << " X " << ny_ << " X " << nz_
+             << " ) on Rank=" << rank_;
+}
+
+void MPIDomainSimple::fail(const QString& text) {
+    valid_ = false;
+    errorText_ = getTypeName() + text;
+}
+
+void MPIDomainSimple::initDecomposition(int nx, int ny, int nz, const kavoro::DVect& boxBegin,
+                                        const kavoro::DVect& boxEnd, const PlaceQuery& query) {
+    valid_ = false;
+    errorText_.clear();
+    nx_ = nx;
+    ny_ = ny;
+    nz_ = nz;
+    boxBegin_ = boxBegin;
+    boxEnd_ = boxEnd;
+    ix_ = iy_ = iz_ = 0;
+    N_ = kIdCells;
+    for (qint64* count : {&ownNodes_, &ownFJoints_, &localFJoints_, &localSprings_, &localNodes_, &realSprings_,
+                          &realNodes_, &realFJoints_, &realPipes_, &localPipes_, &ownNodesSB_, &localSpringsSB_,
+                          &localNodesSB_, &realSpringsSB_, &realNodesSB_})
+        *count = 0;
+    for (IdMaps<qint64>* maps : {&nodeIds_, &springIds_, &fjointIds_, &pipeIds_, &nodeSBIds_}) maps->clear();
+    springSBIds_.clear();
+
+    // Written as !(x >= tiny) so that a NaN extent fails as well.
+    const double diagonal = (boxEnd - boxBegin).mag();
+    if (!(diagonal >= kTinyLength)) return fail(" :error:  (boxbegin - boxend).mag() = " + number(diagonal));
+    xmin_ = boxBegin.x();
+    ymin_ = boxBegin.y();
+    zmin_ = boxBegin.z();
+    xmax_ = boxEnd.x();
+    ymax_ = boxEnd.y();
+    zmax_ = boxEnd.z();
+    if (!(xmax_ - xmin_ >= kTinyLength))
+        return fail(" :error:  box size along X too small sizeX = " + number(xmax_ - xmin_));
+    if (!(ymax_ - ymin_ >= kTinyLength))
+        return fail(" :error:  box size along Y too small sizeY = " + number(ymax_ - ymin_));
+    if (!(zmax_ - zmin_ >= kTinyLength))
+        return fail(" :error:  box size along Z too small sizeZ = " + number(zmax_ - zmin_));
+
+    if (!query.failure.isEmpty()) return fail(query.failure);
+    const int size = query.place.size;
+    const int rank = query.place.rank;
+    if (size <= 1) return fail(" :error:  mpiSize < 1");
+    // In 64 bits so that large counts cannot wrap round to the process count.
+    if (std::int64_t(nx) * ny * nz != size) return fail(" :error:  nx*ny*nz!=mpiSize");
+    // Two negative counts can multiply to the process count, and a rank given from outside
+    // can lie beyond it; either would place boxes outside the global box.
+    if (nx < 1 || ny < 1 || nz < 1) return fail(" :error:  nx, ny and nz must be at least 1");
+    if (rank < 0 || rank >= size) return fail(" :error:  rank outside 0 .. mpiSize-1");
+
+    rank_ = rank;
+    size_ = size;
+    dx_ = (xmax_ - xmin_) / nx;
+    dy_ = (ymax_ - ymin_) / ny;
+    dz_ = (zmax_ - zmin_) / nz;
+    cx_ = (xmax_ - xmin_) / N_;
+    cy_ = (ymax_ - ymin_) / N_;
+    cz_ = (zmax_ - zmin_) / N_;
+    iz_ = rank / (nx * ny);
+    iy_ = (rank % (nx * ny)) / nx;
+    ix_ = rank - nx * iy_ - nx * ny * iz_;
+    valid_ = true;
+}
+
+void MPIDomainSimple::agreeOnValidity() {
+    // Without MPI there is nobody to agree with; the set-up has already failed then.
+    if (!mpiRunning()) return;
+    const int mine = valid_ ? 1 : 0;
+    int everyone = 0;
+    const int code = MPI_Allreduce(&mine, &everyone, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
+    if (code != MPI_SUCCESS) return fail(mpiFailure("MPI_Allreduce", code));
+    if (valid_ && everyone == 0) fail(" :error:  the decomposition failed on another rank");
+}
+
+double MPIDomainSimple::face(int axis, int i) const {
+    switch (axis) {
+    case 0: return i == nx_ ? xmax_ : xmin_ + i * dx_;
+    case 1: return i == ny_ ? ymax_ : ymin_ + i * dy_;
+    default: return i == nz_ ? zmax_ : zmin_ + i * dz_;
+    }
+}
+
+int MPIDomainSimple::boxIndexAlong(int axis, double v) const {
+    const double lo = axis == 0 ? xmin_ : axis == 1 ? ymin_ : zmin_;
+    const double hi = axis == 0 ? xmax_ : axis == 1 ? ymax_ : zmax_;
+    const double d = axis == 0 ? dx_ : axis == 1 ? dy_ : dz_;
+    const int n = axis == 0 ? nx_ : axis == 1 ? ny_ : nz_;
+    if (!(v >= lo && v <= hi)) return -1;
+    int c = static_cast<int>((v - lo) / d);
+    // The upper face of the global box belongs to the last box.
+    if (c >= n) c = n - 1;
+    // The quotient can round across a face; settle against the faces the rank boxes report,
+    // so that the owner's box always holds the point.
+    if (c + 1 < n && v >= face(axis, c + 1))
+        ++c;
+    else if (c > 0 && v < face(axis, c))
+        --c;
+    return c;
+}
+
+int MPIDomainSimple::getRankOfPoint(const kavoro::DVect& p) const {
+    if (!valid_) return -1;
+    const int ci = boxIndexAlong(0, p.x());
+    const int cj = boxIndexAlong(1, p.y());
+    const int ck = boxIndexAlong(2, p.z());
+    if (ci < 0 || cj < 0 || ck < 0) return -1;
+    return rankOf(ci, cj, ck);
+}
+
+void MPIDomainSimple::getNeighborRanks(RankList& ranks) const {
+    ranks.clear();
+    if (!valid_) return;
+    for (int dix = -1; dix <= 1; ++dix) {
+        for (int diy = -1; diy <= 1; ++diy) {
+            for (int diz = -1; diz <= 1; ++diz) {
+                if (dix == 0 && diy == 0 && diz == 0) continue;
+                const int i = ix_ + dix;
+                const int j = iy_ + diy;
+                const int k = iz_ + diz;
+                if (i < 0 || i >= nx_ || j < 0 || j >= ny_ || k < 0 || k >= nz_) continue;
+                ranks.push_back(rankOf(i, j, k));
+            }
+        }
+    }
+}
+
+bool MPIDomainSimple::isNeighbour(int r) const {
+    if (!valid_ || r < 0 || r >= size_ || r == rank_) return false;
+    int i = 0, j = 0, k = 0;
+    indicesOf(r, i, j, k);
+    return std::abs(i - ix_) <= 1 && std::abs(j - iy_) <= 1 && std::abs(k - iz_) <= 1;
+}
+
+double MPIDomainSimple::getMinBoxEdge() const { return std::min(dx_, std::min(dy_, dz_)); }
+
+kavoro::Cube<double> MPIDomainSimple::getRankBox(int rank) const {
+    if (!valid_) return kavoro::Cube<double>();
+    const int layer = nx_ * ny_;
+    const int i = (rank % layer) % nx_;
+    const int j = (rank % layer) / nx_;
+    const int k = rank / layer;
+    return {face(0, i), face(0, i + 1), face(1, j), face(1, j + 1), face(2, k), face(2, k + 1)};
+}
+
+std::int64_t MPIDomainSimple::generateGlobalIDBasedOnPos(const kavoro::DVect& p) const {
+    if (!valid_) return -1;
+    // Written so that a NaN coordinate fails.
+    if (!(p.x() >= xmin_ && p.x() <= xmax_)) return -1;
+    if (!(p.y() >= ymin_ && p.y() <= ymax_)) return -1;
+    if (!(p.z() >= zmin_ && p.z() <= zmax_)) return -1;
+    // A point on an upper face joins the last cell: cell N would share its id with cell 0 of
+    // the next row or layer.
+    const std::int64_t last = N_ - 1;
+    const std::int64_t i = std::min<std::int64_t>(static_cast<std::int64_t>((p.x() - xmin_) / cx_), last);
+    const std::int64_t j = std::min<std::int64_t>(static_cast<std::int64_t>((p.y() - ymin_) / cy_), last);
+    const std::int64_t k = std::min<std::int64_t>(static_cast<std::int64_t>((p.z() - zmin_) / cz_), last);
+    const std::int64_t n = N_;
+    return i + n * (j + n * k);
+}
+
+kavoro::Cube<double> MPIDomainSimple::getExtendedBox(const double* margin) const {
+    if (!valid_) return kavoro::Cube<double>();
+    const double m = margin ? std::fabs(*margin) : 0.0;
+    return {face(0, ix_) - m, face(0, ix_ + 1) + m, face(1, iy_) - m,
+            face(1, iy_ + 1) + m, face(2, iz_) - m, face(2, iz_ + 1) + m};
+}
+
+bool MPIDomainSimple::withinMargin(const kavoro::DVect& p, double margin) const {
+    return p.x() >= face(0, ix_) - margin && p.x() <= face(0, ix_ + 1) + margin && p.y() >= face(1, iy_) - margin &&
+           p.y() <= face(1, iy_ + 1) + margin && p.z() >= face(2, iz_) - margin && p.z() <= face(2, iz_ + 1) + margin;
+}
+
+int MPIDomainSimple::isIn(const kavoro::DVect& p, const double* pEpsilon) const {
+    if (!valid_) return 0;
+    if (!pEpsilon) return getRankOfPoint(p) == rank_ ? 1 : 0;
+    return withinMargin(p, std::fabs(*pEpsilon)) ? 1 : 0;
+}
+
+int MPIDomainSimple::classifyPoint(const kavoro::DVect& p, RankList* ranks, const double* pEpsilon) const {
+    if (ranks) ranks->clear();
+    if (!valid_) return 0;
+    const int owner = getRankOfPoint(p);
+    if (owner == rank_) return 1;
+    if (ranks && isNeighbour(owner)) ranks->push_back(owner);
+    return pEpsilon && withinMargin(p, std::fabs(*pEpsilon)) ? 3 : 0;
+}
+
+int MPIDomainSimple::classifyPair(const kavoro::DVect& p1, const kavoro::DVect& p2, RankList* ranks,
+                                  const double* pEpsilon) const {
+    if (ranks) ranks->clear();
+    if (!valid_) return 0;
+    const int r1 = getRankOfPoint(p1);
+    const int r2 = getRankOfPoint(p2);
+    if (r1 == rank_ && r2 == rank_) return 1;
+    if (r1 == rank_ || r2 == rank_) {
+        if (ranks) ranks->push_back(r1 == rank_ ? r2 : r1);
+        return 2;
+    }
+    if (!pEpsilon) return 0;
+    const double margin = std::fabs(*pEpsilon);
+    return withinMargin(p1, margin) && withinMargin(p2, margin) ? 3 : 0;
+}
+
+int MPIDomainSimple::classifySegment(const kavoro::DVect& p1, const kavoro::DVect& p2, RankList* ranks,
+                                     const double* pEpsilon) const {
+    if (ranks) ranks->clear();
+    if (!valid_) return 0;
+    if (getRankOfPoint(p1) == rank_ && getRankOfPoint(p2) == rank_) return 1;
+    RankList hits;
+    if (segmentIntersection(p1, p2, hits)) {
+        if (ranks)
+            for (int r : hits) ranks->push_back(r);
+        return 2;
+    }
+    if (!pEpsilon) return 0;
+    const double margin = std::fabs(*pEpsilon);
+    return withinMargin(p1, margin) && withinMargin(p2, margin) ? 3 : 0;
+}
+
+bool MPIDomainSimple::segmentIntersection(const kavoro::DVect& p1, const kavoro::DVect& p2, RankList& hits) const {
+    hits.clear();
+    if (!valid_) return false;
+    // Only segments whose ends lie within one box size of this rank's box can matter here,
+    // since no element is longer than a box.
+    const kavoro::Cube<double> own = getRankBox(rank_);
+    const kavoro::Cube<double> reach(own.x1() - dx_, own.x2() + dx_, own.y1() - dy_, own.y2() + dy_,
+                                     own.z1() - dz_, own.z2() + dz_);
+    if (!reach.contains(p1) || !reach.contains(p2)) return false;
+    const int a1 = getRankOfPoint(p1);
+    const int a2 = getRankOfPoint(p2);
+    if (a1 == rank_ && a2 == rank_) return true;
+    if (a1 != rank_ && a2 != rank_) {
+        if (!segmentTouchesRank(p1, p2, rank_)) return false;
+        hits.push_back(a1);
+        hits.push_back(a2);
+        return true;
+    }
+    RankList neighbours;
+    getNeighborRanks(neighbours);
+    for (int n : neighbours) {
+        if (segmentTouchesRank(p1, p2, n)) hits.push_back(n);
+    }
+    if (hits.size() > 3) throw kavoro::Exception(QStringLiteral("ambiguous intersection case 1"));
+    if (hits.empty()) throw kavoro::Exception(QStringLiteral("ambiguous intersection case 3"));
+    const auto has = [&hits](int r) { return std::find(hits.begin(), hits.end(), r) != hits.end(); };
+    if (a1 == rank_ && !has(a2)) throw kavoro::Exception(QStringLiteral("ambiguous intersection case 4"));
+    if (a2 == rank_ && !has(a1)) throw kavoro::Exception(QStringLiteral("ambiguous intersection case 5"));
+    return true;
+}
+
+bool MPIDomainSimple::segmentTouchesRank(const kavoro::DVect& p1, const kavoro::DVect& p2, int r) const {
+    if (!valid_) return false;
+    const kavoro::DVect mid = (p1 + p2) / 2.0;
+    if (r == getRankOfPoint(p1) || r == getRankOfPoint(p2) || r == getRankOfPoint(mid)) return true;
+    const kavoro::Cube<double> box = getRankBox(r);
+    const kavoro::DVect d = p2 - p1;
+    const double w = d.dot(d);
+    if (!(w > 0.0)) return false;
+    for (int corner = 0; corner < 8; ++corner) {
+        const kavoro::DVect c(corner & 1 ? box.x2() : box.x1(), corner & 2 ? box.y2() : box.y1(),
+                              corner & 4 ? box.z2() : box.z1());
+        const double t = (c - p1).dot(d) / w;
+        if (t > 0.0 && t < 1.0 && getRankOfPoint(p1 + d * t) == r) return true;
+    }
+    return false;
+}
+
+} // namespace didodave

@@ -1,0 +1,162 @@
+// The rectangular decomposition over real MPI processes: every rank must see the same layout,
+// and every point of the model box must be owned by exactly one rank.
+
+#include "facade/latticeinterface.h"
+#include "modeldata/modeldata.h"
+#include "mpi/mpidomainsimple.h"
+
+#include <gtest/gtest.h>
+#include <mpi.h>
+
+#include <array>
+#include <map>
+#include <vector>
+
+using didodave::MPIDomainSimple;
+using kavoro::DVect;
+
+namespace {
+
+int worldSize() {
+    int size = 0;
+    EXPECT_EQ(MPI_Comm_size(MPI_COMM_WORLD, &size), MPI_SUCCESS);
+    return size;
+}
+
+int worldRank() {
+    int rank = -1;
+    EXPECT_EQ(MPI_Comm_rank(MPI_COMM_WORLD, &rank), MPI_SUCCESS);
+    return rank;
+}
+
+TEST(MPIDomainWorld, EveryRankAgreesOnTheAutomaticLayout) {
+    const int size = worldSize();
+    const int rank = worldRank();
+    ASSERT_GE(size, 2) << "run under mpirun with at least two processes";
+    const MPIDomainSimple domain(1.0, 1.0, 1.0);
+    ASSERT_TRUE(domain.isValid()) << domain.getErrorText().toStdString();
+    EXPECT_EQ(domain.getRank(), rank);
+    EXPECT_EQ(domain.getSize(), size);
+
+    // On a cube, two processes split z (all three cuts cost the same, the first is kept) and
+    // four split y and z (a cut surface of 1.25 against 1.5).
+    const std::map<int, kavoro::IVect> expected{{2, {1, 1, 2}}, {4, {1, 2, 2}}};
+    const auto known = expected.find(size);
+    if (known != expected.end()) {
+        EXPECT_EQ(domain.boxCounts(), known->second);
+    }
+
+    const kavoro::IVect counts = domain.boxCounts();
+    const kavoro::IVect at = domain.boxIndices();
+    const std::array<int, 6> mine{counts.x(), counts.y(), counts.z(), at.x(), at.y(), at.z()};
+    std::vector<int> all(6 * size, -1);
+    ASSERT_EQ(MPI_Allgather(mine.data(), 6, MPI_INT, all.data(), 6, MPI_INT, MPI_COMM_WORLD), MPI_SUCCESS);
+    for (int r = 0; r < size; ++r) {
+        SCOPED_TRACE(testing::Message() << "rank " << r);
+        EXPECT_EQ(all[6 * r + 0], counts.x());
+        EXPECT_EQ(all[6 * r + 1], counts.y());
+        EXPECT_EQ(all[6 * r + 2], counts.z());
+        int i = -1, j = -1, k = -1;
+        domain.indicesOf(r, i, j, k);
+        EXPECT_EQ(all[6 * r + 3], i);
+        EXPECT_EQ(all[6 * r + 4], j);
+        EXPECT_EQ(all[6 * r + 5], k);
+    }
+}
+
+TEST(MPIDomainWorld, EveryPointHasExactlyOneOwner) {
+    const int size = worldSize();
+    ASSERT_GE(size, 2);
+    // 0.9 split in three does not add up to 0.9 in floating point, which upsets naive faces.
+    const MPIDomainSimple domain(size, 1, 1, 0.9, 0.6, 0.3);
+    ASSERT_TRUE(domain.isValid()) << domain.getErrorText().toStdString();
+
+    // Every face of every rank box and the middle of every box, along each axis; all ranks
+    // build the same list from the layout they agree on.
+    const kavoro::Cube<double> global = domain.globalBox();
+    const kavoro::IVect counts = domain.boxCounts();
+    std::vector<double> along[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int i = 0; i < counts[axis]; ++i) {
+            int bx = 0, by = 0, bz = 0;
+            if (axis == 0) bx = i;
+            if (axis == 1) by = i;
+            if (axis == 2) bz = i;
+            const kavoro::Cube<double> box = domain.getRankBox(domain.rankOf(bx, by, bz));
+            along[axis].push_back(box[2 * axis]);
+            along[axis].push_back((box[2 * axis] + box[2 * axis + 1]) / 2);
+        }
+        along[axis].push_back(global[2 * axis + 1]);
+    }
+    std::vector<DVect> points;
+    for (double x : along[0])
+        for (double y : along[1])
+            for (double z : along[2]) points.emplace_back(x, y, z);
+
+    std::vector<int> owned(points.size()), ownerRank(points.size());
+    for (std::size_t p = 0; p < points.size(); ++p) {
+        owned[p] = domain.isIn(points[p], nullptr);
+        ownerRank[p] = owned[p] ? domain.getRank() : 0;
+    }
+    const int n = static_cast<int>(points.size());
+    std::vector<int> owners(points.size()), whom(points.size());
+    ASSERT_EQ(MPI_Allreduce(owned.data(), owners.data(), n, MPI_INT, MPI_SUM, MPI_COMM_WORLD), MPI_SUCCESS);
+    ASSERT_EQ(MPI_Allreduce(ownerRank.data(), whom.data(), n, MPI_INT, MPI_SUM, MPI_COMM_WORLD), MPI_SUCCESS);
+    for (std::size_t p = 0; p < points.size(); ++p) {
+        SCOPED_TRACE(testing::Message() << "point " << points[p].x() << ", " << points[p].y() << ", "
+                                        << points[p].z());
+        EXPECT_EQ(owners[p], 1);
+        EXPECT_EQ(whom[p], domain.getRankOfPoint(points[p])) << "the owner and the layout disagree";
+    }
+}
+
+TEST(MPIDomainWorld, AFailureOnOneRankInvalidatesEveryRank) {
+    const int size = worldSize();
+    const int rank = worldRank();
+    ASSERT_GE(size, 2);
+    // Only rank 0 asks for a layout that fits the processes.
+    const int nx = rank == 0 ? size : size + 1;
+    const MPIDomainSimple domain(nx, 1, 1, 1.0, 1.0, 1.0);
+    EXPECT_FALSE(domain.isValid());
+    EXPECT_EQ(domain.getRank(), -1);
+    const QString expected = rank == 0 ? "SimpleRectangularDomain :error:  the decomposition failed on another rank"
+                                       : "SimpleRectangularDomain :error:  nx*ny*nz!=mpiSize";
+    EXPECT_EQ(domain.getErrorText(), expected);
+}
+
+TEST(MPIDomainWorld, TheFacadeKeepsAValidDecomposition) {
+    const int size = worldSize();
+    ASSERT_GE(size, 2);
+    MPIDomainSimple::registerWithFacade();
+    voduzavavedur::LatticeInterface facade;
+    voduzavavedur::ModelData data;
+    data.mpiDomain = "SimpleRectangularDomain";
+    data.length = 4.0;
+    data.width = 1.0;
+    data.height = 1.0;
+    for (const kavoro::Vector3<int>& counts : {kavoro::Vector3<int>(0, 0, 0), kavoro::Vector3<int>(1, size, 1)}) {
+        SCOPED_TRACE(testing::Message() << "settings " << counts.x() << ", " << counts.y() << ", " << counts.z());
+        facade.setDomainSimple(counts);
+        facade.createMPIDomainAndCommunicator(&data);
+        ASSERT_TRUE(facade.mpiOn());
+        const voduzavavedur::IMPIDomain* domain = facade.MPIDomain();
+        EXPECT_EQ(domain->getRank(), worldRank());
+        EXPECT_EQ(domain->getSize(), size);
+        // The model box (-4, -0.5, -1) .. (0, 0.5, 0): its corners belong to the first and the
+        // last rank whatever the layout.
+        EXPECT_EQ(domain->getRankOfPoint(DVect(-4.0, -0.5, -1.0)), 0);
+        EXPECT_EQ(domain->getRankOfPoint(DVect(0.0, 0.5, 0.0)), size - 1);
+    }
+    // Automatic on a box long along x: the x axis is cut (cost 5 for two, 3 for four processes).
+    facade.setDomainSimple({0, 0, 0});
+    facade.createMPIDomainAndCommunicator(&data);
+    const auto* automatic = dynamic_cast<const MPIDomainSimple*>(facade.MPIDomain());
+    ASSERT_NE(automatic, nullptr);
+    if (size == 2 || size == 4) {
+        EXPECT_EQ(automatic->boxCounts(), kavoro::IVect(size, 1, 1));
+    }
+    facade.deleteMpi();
+    EXPECT_EQ(facade.MPIDomain(), nullptr);
+}
+
+} // namespace
