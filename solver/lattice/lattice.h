@@ -12,6 +12,7 @@
 #include "driver/latticematerialparameters.h"
 #include "lattice/ilattice.h"
 #include "lattice/latticecontainers.h"
+#include "lattice/nodemotion.h"
 #include "lattice-build/latticecellspace.h"
 #include "lattice-build/nodebrick.h"
 #include "ostrel005_64/farray.h"
@@ -42,6 +43,7 @@ namespace voduzavavedur {
 class FJoint;
 class Global;
 class JointProp;
+class ModelData;
 class NodeBucket;
 
 // Process-wide counters that every new lattice starts again from 0.
@@ -179,6 +181,24 @@ public:
     // MPI domain is active.
     void makeLatticeArray(Global& global, int material, double scale);
 
+    // ---- Springs ----
+    // Joins every pair of nodes closer than global's resolution times its lattice constant 14
+    // by a new spring (ids from 1, first end the lower index, none to an excavated node), with
+    // model's spring model when the facade has one of that name, then files the springs in
+    // the spring cell space.  The node bucket must hold every node.  Throws kavoro::Exception
+    // "Cancel by user!", "Coincident nodes!" or "A model corruption has occurred!"; springs
+    // made so far stay.  Refused with kavoro::Exception while an MPI domain is active.
+    bool addLatticeSprings(Global& global, const ModelData& model);
+    // Joins every two nodes whose Voronoi cells in global's lattice box share a face by a
+    // spring (ids from 0) carrying the face's area and centroid, skipping pairs with a node
+    // outside the model box; then deletes those nodes (renumbering the rest in order and the
+    // springs' ends with them), refills a new node bucket over the model box and files the
+    // springs in the spring cell space.  Throws kavoro::Exception "Cancel by user!" before any
+    // node is deleted.  Refused with kavoro::Exception while an MPI domain is active.
+    void addVoronoiSprings(Global& global, const ModelData& model);
+    // The id the next new spring receives.
+    int springCounter() const { return springCounter_; }
+
     // ---- Time step ----
     // The per-material parameters the time-step, flow and heat passes read by material index.
     LatticeMaterialParameters& materialParameters() { return materialParameters_; }
@@ -223,6 +243,22 @@ public:
     std::vector<std::array<double, 2>>& clusterSendPairs() { return clusterSendPairs_; }
     std::vector<std::array<double, 2>>& clusterReceivePairs() { return clusterReceivePairs_; }
 
+    // ---- Motion ----
+    // Moves every node once under the forces summed on it (nodes with a removed core stay),
+    // leaving the next step's applied loads and gravity in the accumulators; with source
+    // nodes, stores half the summed vertical reaction of the fixed-z nodes as the source load.
+    // Runs on the global thread pool; every node's material must have a parameter row.
+    void motion(Global& global);
+    // Zeroes every velocity component whose direction is not fixed, except on nodes with a
+    // removed core, which keep theirs.
+    void resetFreeVelocities();
+    // The calibration source record, created zeroed on first use; the lattice owns it.
+    SourcePlane& sourcePlane();
+    // The record, or null while none was created.
+    const SourcePlane* sourcePlaneIfAny() const { return source_.get(); }
+    // The run switches of the motion step (position update, platen loads).
+    MotionControls& motionControls() { return motionControls_; }
+
 protected:
     // Deletes every node with progress reports and empties the node array.
     void deleteNodes();
@@ -249,6 +285,7 @@ private:
     QHash<std::uint64_t, SpringML*> springsById_;   // borrowed from springs_
     bool rotationalDof_ = true;
     int springCount_ = 0;
+    int springCounter_ = 0;                         // id of the next new spring
     QList<AE*> brokenSpringEvents_;                 // owned
     QList<AE*> jointSlipEvents_;                    // owned
     QHash<const ISpring*, AESlipJoint*> slipEventsBySpring_;
@@ -267,6 +304,8 @@ private:
     MPI_Datatype clusterPairType_ = MPI_DATATYPE_NULL;
     std::vector<std::array<double, 2>> clusterSendPairs_;
     std::vector<std::array<double, 2>> clusterReceivePairs_;
+    std::unique_ptr<SourcePlane> source_;           // owned; null until first use
+    MotionControls motionControls_;
 };
 
 } // namespace voduzavavedur

@@ -1,0 +1,185 @@
+// Springs by shared Voronoi faces: one tessellation of all nodes in the lattice box joins
+// every two nodes whose cells touch, each spring carrying the area and centroid of the shared
+// face.  Nodes outside the model box only shape the boundary cells and are removed afterwards.
+
+#include "lattice/lattice.h"
+
+#include "driver/global.h"
+#include "facade/latticeinterface.h"
+#include "lattice-build/bucketgrid.h"
+#include "lattice/ispringmodel.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "modeldata/modeldata.h"
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/ikerneloutput.h"
+
+#include <voro++.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace voduzavavedur {
+
+using kavoro::DVect;
+
+namespace {
+
+constexpr int kSpringDistanceConstant = 14;
+// Nodes per container block the block grid aims at.
+constexpr int kNodesPerBlock = 6;
+// Particles each block has room for before the container grows it.
+constexpr int kInitialBlockMemory = 8;
+// A face whose fanned area is not above this (m2) has no meaningful centroid.
+constexpr double kDegenerateFaceArea = 1e-22;
+// Springs a node makes on average (about fourteen faces, each pair once).
+constexpr double kSpringsPerNode = 7.5;
+
+// The centroid of face f of a cell relative to its particle: the face polygon is fanned into
+// triangles from its first vertex and their centroids are averaged by area.  cursor indexes
+// the face's entry in faceVertices (its vertex count) and is moved past it.
+DVect faceCentroid(const std::vector<int>& faceVertices, const std::vector<double>& vertices, std::size_t& cursor) {
+    const int count = faceVertices[cursor];
+    const int* ids = &faceVertices[cursor + 1];
+    cursor += static_cast<std::size_t>(count) + 1;
+    auto vertex = [&](int i) {
+        const std::size_t k = 3 * static_cast<std::size_t>(ids[i]);
+        return DVect(vertices[k], vertices[k + 1], vertices[k + 2]);
+    };
+    const DVect v0 = vertex(0);
+    DVect weighted(0, 0, 0);
+    double total = 0.0;
+    for (int i = 1; i + 1 < count; ++i) {
+        const DVect v1 = vertex(i);
+        const DVect v2 = vertex(i + 1);
+        const DVect e1 = v1 - v0;
+        const DVect e2 = v2 - v0;
+        const DVect cross(e1.y() * e2.z() - e1.z() * e2.y(), e1.z() * e2.x() - e1.x() * e2.z(),
+                          e1.x() * e2.y() - e1.y() * e2.x());
+        const double area = 0.5 * cross.mag();
+        weighted += (v0 + v1 + v2) * (area / 3.0);
+        total += area;
+    }
+    if (!(total > kDegenerateFaceArea)) return DVect(0, 0, 0);
+    return weighted / total;
+}
+
+} // namespace
+
+void Lattice::addVoronoiSprings(Global& global, const ModelData& model) {
+    LatticeInterface* facade = LatticeInterface::me_;
+    if (facade != nullptr && facade->mpiOn())
+        throw kavoro::Exception(
+            QStringLiteral("The Voronoi springs cannot yet be distributed over the processes of an MPI domain"));
+
+    if (output_ != nullptr)
+        output_->progress(kavoro::IKernelOutput::ProgressBegin,
+                          QStringLiteral("Making lattice array: Adding Voronoi cells and springs .. "));
+
+    const DriverValues& v = global.values();
+    const DVect& lo = v.latticeBoxMin;
+    const DVect& hi = v.latticeBoxMax;
+    const std::int64_t n = nodes_.size();
+    const DVect extent = hi - lo;
+    // Fewer nodes than one block's worth give an infinite block size: one block per axis.
+    const double blockSize =
+        std::cbrt(extent.x() * extent.y() * extent.z() / static_cast<double>(n / kNodesPerBlock));
+    int blocks[3];
+    for (int a = 0; a < 3; ++a) blocks[a] = static_cast<int>(extent[a] / blockSize + 1);
+
+    springCounter_ = 0;
+    ISpringModel* springModel = facade != nullptr ? facade->springModel(model.springModel) : nullptr;
+
+    {
+        voro::container cells(lo.x(), hi.x(), lo.y(), hi.y(), lo.z(), hi.z(), blocks[0], blocks[1], blocks[2], false,
+                              false, false, kInitialBlockMemory);
+        // Particles outside the box are dropped by the container itself.
+        for (std::int64_t i = 0; i < n; ++i) {
+            const DVect& p = nodes_[i]->position();
+            cells.put(static_cast<int>(i), p.x(), p.y(), p.z());
+        }
+        springs_.reserve(springs_.size() + static_cast<SpringList::Position>(double(n) * kSpringsPerNode));
+
+        voro::voronoicell_neighbor cell;
+        voro::c_loop_all loop(cells);
+        std::vector<int> neighbours;
+        std::vector<double> areas;
+        std::vector<int> faceVertices;
+        std::vector<double> vertices;
+        std::int64_t computed = 0;
+        int reported = 0;
+        if (loop.start()) {
+            do {
+                if (!cells.compute_cell(cell, loop)) continue;
+                ++computed;
+                const int p = static_cast<int>(std::floor(double(computed) / double(n) * 100.0));
+                if (p > reported) {
+                    if (facade != nullptr && !facade->checkGuiEvents())
+                        throw kavoro::Exception(QStringLiteral("Cancel by user!"));
+                    if (output_ != nullptr) output_->progress(p - reported, QString());
+                    reported = p;
+                }
+                const std::int64_t a = loop.pid();
+                const Node* nodeA = nodes_[a];
+                const bool outsideA = (nodeA->flags() & kOutsideModelBox) != 0;
+                cell.neighbors(neighbours);
+                cell.face_areas(areas);
+                cell.face_vertices(faceVertices);
+                cell.vertices(vertices);
+                std::size_t cursor = 0;
+                for (std::size_t f = 0; f < neighbours.size(); ++f) {
+                    const DVect centroid = faceCentroid(faceVertices, vertices, cursor);
+                    const std::int64_t b = neighbours[f];
+                    if (b <= a) continue;  // walls are negative; a lower neighbour made the spring
+                    if (outsideA || (nodes_[b]->flags() & kOutsideModelBox) != 0) continue;
+                    auto* spring = new SpringML;
+                    spring->setId(static_cast<std::uint32_t>(springCounter_));
+                    spring->setEnd1(a);
+                    spring->setEnd2(b);
+                    spring->setFaceArea(areas[f]);
+                    spring->setContactPoint(nodeA->position() + centroid);
+                    spring->setSpringModel(springModel);
+                    if (springModel != nullptr) spring->setSpringModelData(springModel->createSpringData());
+                    ++springCounter_;
+                    springs_.append(spring);
+                }
+            } while (loop.inc());
+        }
+    }
+
+    // The outside nodes go; the others close up in their old order.
+    std::vector<Node*> old;
+    old.swap(nodes_.elements());
+    std::vector<std::int64_t> newIndex(old.size(), -1);
+    nodes_.reserve(static_cast<NodeArray::Position>(old.size()));
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        if ((old[i]->flags() & kOutsideModelBox) != 0) {
+            delete old[i];
+            continue;
+        }
+        newIndex[i] = nodes_.size();
+        nodes_.append(old[i]);
+    }
+    nodes_.firstChangeHook();
+    for (SpringML* spring : springs_) {
+        spring->setEnd1(newIndex[static_cast<std::size_t>(spring->end1())]);
+        spring->setEnd2(newIndex[static_cast<std::size_t>(spring->end2())]);
+    }
+    springs_.firstChangeHook();
+    springCount_ = static_cast<int>(springs_.size());
+
+    const double spacing = std::min(global.getResolution(), 3.0 * model.smallestResolution(model.useFieldUnits));
+    nodeBucket_ = std::make_unique<NodeBucket>();
+    nodeBucket_->setUp(spacing * spacing * spacing, v.modelBoxMin, v.modelBoxMax);
+    const auto kept = nodes_.size();
+    for (NodeArray::Position i = 0; i < kept; ++i)
+        nodeBucket_->addItem(static_cast<std::int32_t>(i), nodes_[i]->position());
+    springCells_.clear();
+    springCells_.build(springs_, *nodeBucket_, nodes_,
+                       global.getResolution() * v.latticeConstants[kSpringDistanceConstant], true);
+
+    if (output_ != nullptr) output_->progress(kavoro::IKernelOutput::ProgressEnd, QString());
+}
+
+} // namespace voduzavavedur

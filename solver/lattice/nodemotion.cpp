@@ -1,0 +1,160 @@
+#include "lattice/nodemotion.h"
+
+#include "driver/global.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "ostrel005_64/farray.h"
+#include "pelmar005_64/accumulator.h"
+#include "pelmar005_64/threadpool.h"
+
+#include <cmath>
+
+namespace voduzavavedur {
+
+namespace {
+
+// Local non-viscous damping: the force component that drives the current motion is cut by the
+// damping fraction, one that opposes it is raised by it, so only accelerations are damped.
+inline double dampedForce(double force, double velocity) {
+    const double cut = kLocalDamping * std::fabs(force);
+    if (velocity > 0.0) return force - cut;
+    if (velocity < 0.0) return force + cut;
+    return force;
+}
+
+// The lattice constant that holds the restitution coefficient of the box walls.
+constexpr int kRestitutionConstant = 12;
+
+} // namespace
+
+void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, const NodeMotionSettings& s,
+                   kavoro::Accumulator& reaction) {
+    using nodeflags::kCoreRemoved;
+    const double dt = s.dt;
+    const bool sourceActive = s.sourceNodeCount != 0;
+    const bool platens = sourceActive && s.platenSwitch != 0.0;
+    // A loading plane carries the model: its reaction is what the run measures, so gravity
+    // would only bias it.
+    const double g = sourceActive ? 0.0 : s.gravity;
+    const double rotationalInertia = 0.1 * s.resolution * s.resolution * s.massScale;
+
+    for (std::int64_t i = first; i < end; ++i) {
+        Node* node = nodes[i];
+        if (node == nullptr) continue;
+        const std::uint64_t flags = node->flags();
+        if (node->intactSpringCount() <= s.looseNodeCriterion && (flags & kCoreRemoved) == 0)
+            node->setRotationLocked(true);
+        if ((flags & nodeflags::kMotionExcluded) != 0) continue;
+
+        const double massTerm = s.materials[node->materialIndex()][LatticeMaterialParameters::NodeMass];
+        const double rf = node->resolutionFactor();
+        const double k = dt / (s.massScale * massTerm * rf);
+        kavoro::Accumulator* force = node->forceAccumulators();
+        kavoro::DVect& v = node->velocity();
+        static constexpr std::uint64_t kFixed[3] = {nodeflags::kFixedVelocityX, nodeflags::kFixedVelocityY,
+                                                    nodeflags::kFixedVelocityZ};
+        for (int a = 0; a < 3; ++a) {
+            const double f = force[a].toDouble();
+            if ((flags & kFixed[a]) == 0)
+                v[a] += dampedForce(f, v[a]) * k;
+            else if (a == 2)
+                reaction.accumulate(std::fabs(f));
+        }
+
+        if (s.positionUpdate) {
+            kavoro::DVect& p = node->position();
+            for (int a = 0; a < 3; ++a) {
+                p[a] += dt * v[a];
+                if (p[a] < s.boxMin[a]) {
+                    p[a] = s.boxMin[a];
+                    // The floor absorbs the fall; walls send the node back.
+                    v[a] = a == 2 ? 0.0 : -s.restitution * v[a];
+                } else if (p[a] > s.boxMax[a]) {
+                    p[a] = s.boxMax[a];
+                    v[a] *= -s.restitution;
+                }
+            }
+        }
+
+        // The accumulators start the next step with the loads that do not come from springs.
+        for (int a = 0; a < 3; ++a) force[a].fromDouble(0.0);
+        if (platens) {
+            if ((flags & nodeflags::kPlatenLoad0) != 0) force[0].accumulate(s.platenLoads[0]);
+            if ((flags & nodeflags::kPlatenLoad1) != 0) force[0].accumulate(s.platenLoads[1]);
+            if ((flags & nodeflags::kPlatenLoad2) != 0) force[1].accumulate(s.platenLoads[2]);
+            if ((flags & nodeflags::kPlatenLoad3) != 0) force[1].accumulate(s.platenLoads[3]);
+        }
+        force[2].accumulate(-g * massTerm * rf * rf * rf);
+
+        const kavoro::DVect step = v * dt;
+        node->displacement() += step;
+        node->totalDisplacement() += step;
+
+        if (s.rotationalDof) {
+            kavoro::Accumulator* moment = node->momentAccumulators();
+            kavoro::DVect& w = node->angularVelocity();
+            if (node->rotationLocked()) {
+                w = kavoro::DVect();
+            } else {
+                const double kr = dt / (rotationalInertia * rf * massTerm * rf);
+                for (int a = 0; a < 3; ++a) w[a] += dampedForce(moment[a].toDouble(), w[a]) * kr;
+            }
+            for (int a = 0; a < 3; ++a) moment[a].fromDouble(0.0);
+        }
+    }
+}
+
+void Lattice::motion(Global& global) {
+    if (!source_) source_ = std::make_unique<SourcePlane>();
+
+    const DriverValues& values = global.values();
+    NodeMotionSettings s;
+    s.dt = timestep_;
+    s.massScale = values.timeStepRatioSquared;
+    s.gravity = values.gravity;
+    s.resolution = global.getResolution();
+    s.restitution = values.latticeConstants[kRestitutionConstant];
+    s.looseNodeCriterion = global.getLooseNodeCriterion();
+    s.rotationalDof = rotationalDof_;
+    s.positionUpdate = motionControls_.positionUpdate;
+    s.platenSwitch = motionControls_.platenSwitch;
+    s.platenLoads = motionControls_.platenLoads;
+    s.boxMin = values.modelBoxMin;
+    s.boxMax = values.modelBoxMax;
+    s.sourceNodeCount = source_->nodeCount;
+    s.materials = materialParameters_.count() > 0 ? &materialParameters_.row(0) : nullptr;
+
+    const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
+    const std::size_t threads = (pool != nullptr ? pool->services().size() : 0) + 1;
+    // One slot per thread index: each thread adds only to its own, so no lock is needed, and
+    // up to 32 threads the slots live on the stack.  Each node's reaction is added in fixed
+    // point, so the total does not depend on how the nodes were split among the threads.
+    kavoro::FArray<kavoro::Accumulator> sums(threads);
+    Node* const* nodes = nodes_.data();
+    nodes_.runParallel([&s, nodes, &sums](NodeArray::Position first, NodeArray::Position end, int index, int) {
+        moveNodeChunk(nodes, first, end, s, sums[static_cast<std::size_t>(index)]);
+    });
+
+    kavoro::Accumulator total;
+    for (const kavoro::Accumulator& sum : sums) total.accumulate(sum);
+    if (source_->nodeCount != 0) source_->load = 0.5 * total.toDouble();
+}
+
+SourcePlane& Lattice::sourcePlane() {
+    if (!source_) source_ = std::make_unique<SourcePlane>();
+    return *source_;
+}
+
+void Lattice::resetFreeVelocities() {
+    const auto n = nodes_.size();
+    for (NodeArray::Position i = 0; i < n; ++i) {
+        Node* node = nodes_[i];
+        if (node == nullptr || node->hasFlag(nodeflags::kCoreRemoved)) continue;
+        kavoro::DVect& v = node->velocity();
+        if (!node->hasFlag(nodeflags::kFixedVelocityX)) v.x() = 0.0;
+        if (!node->hasFlag(nodeflags::kFixedVelocityY)) v.y() = 0.0;
+        if (!node->hasFlag(nodeflags::kFixedVelocityZ)) v.z() = 0.0;
+    }
+}
+
+} // namespace voduzavavedur

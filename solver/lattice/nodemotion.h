@@ -1,0 +1,66 @@
+#pragma once
+// The node motion kernel of the explicit mechanical scheme: every node turns the force summed
+// on it by the springs into a new velocity (local non-viscous damping), optionally moves and
+// stays inside the model box, advances its displacement records and leaves its accumulators
+// holding the next step's applied loads and gravity.  Lattice::motion runs it over the node
+// array in parallel chunks; everything it reads besides the nodes comes in one settings
+// record filled once per motion step, so the per-node loop reads no model object.
+
+#include "driver/latticematerialparameters.h"
+#include "ostrel005_64/vect.h"
+#include "pelmar005_64/accumulator.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace voduzavavedur {
+
+class Node;
+
+// The lattice's calibration source record: the nodes of a loading plane, whose summed
+// vertical reaction the motion step stores as its load.  Created zeroed on first use.
+struct SourcePlane {
+    std::int32_t axis = 0;                 // 0, 1, 2: x, y, z
+    kavoro::DVect point;                   // m, a point of the plane
+    kavoro::DVect normal;                  // the plane normal
+    double value1 = 0.0;                   // platen velocity given at set-up (m/s)
+    double value2 = 0.0;
+    std::vector<std::int32_t> nodeIndices; // indices into the lattice's node array
+    std::int32_t nodeCount = 0;            // length of nodeIndices
+    double load = 0.0;                     // N, half the summed |Fz| of the fixed-z nodes
+};
+
+// Run switches of the motion step that the driver sets per run or cycle.
+struct MotionControls {
+    bool positionUpdate = false;           // move nodes and confine them to the model box
+    double platenSwitch = 0.0;             // non-zero applies the platen loads
+    std::array<double, 4> platenLoads{};   // N: x first and second platen, y first and second
+};
+
+// Everything the kernel reads besides the nodes, gathered once per motion step.
+struct NodeMotionSettings {
+    double dt = 0.0;                       // s, the lattice's mechanical time step
+    double massScale = 1.0;                // S, (fluid step / intrinsic step)^2 or 1
+    double gravity = 0.0;                  // m/s2, magnitude along -z
+    double resolution = 0.0;               // m
+    double restitution = 0.25;             // wall bounce factor
+    int looseNodeCriterion = 0;            // minimum intact springs a node keeps to rotate
+    bool rotationalDof = false;
+    bool positionUpdate = false;
+    double platenSwitch = 0.0;
+    std::array<double, 4> platenLoads{};   // N
+    kavoro::DVect boxMin, boxMax;          // m, the model box
+    std::int32_t sourceNodeCount = 0;      // non-zero: platen loads may apply, gravity is off
+    const LatticeMaterialParameters::Row* materials = nullptr; // borrowed; indexed by material
+};
+
+// The fraction of the unbalanced force that local damping removes when it accelerates a node.
+inline constexpr double kLocalDamping = 0.7;
+
+// Moves nodes[first, end) once (null entries are skipped) and adds to reaction |Fz| of every
+// visited node whose z velocity is fixed.  Each node is touched only by this call.
+void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, const NodeMotionSettings& s,
+                   kavoro::Accumulator& reaction);
+
+} // namespace voduzavavedur
