@@ -45,6 +45,8 @@ class Global;
 class JointProp;
 class ModelData;
 class NodeBucket;
+class BrokenSpringList;
+struct SpringMechRecord;
 
 // Process-wide counters that every new lattice starts again from 0.
 namespace latticecounters {
@@ -258,6 +260,15 @@ public:
     const SourcePlane* sourcePlaneIfAny() const { return source_.get(); }
     // The run switches of the motion step (position update, platen loads).
     MotionControls& motionControls() { return motionControls_; }
+
+    // ---- Spring kernels ----
+    // Updates the forces of a spring of intact rock from the record; a spring found broken is
+    // appended to broken (when given) and false returned, else true: apply the forces.  With
+    // unitTimeStep the time step is taken as 1.
+    bool updateIntactSpring(SpringMechRecord& record, BrokenSpringList* broken, bool unitTimeStep);
+    // Stores the record's force in its spring and adds it and its moments to the end nodes
+    // under their locks; does nothing for an inactive spring.
+    void applySpringForces(SpringMechRecord& record);
 
 protected:
     // Deletes every node with progress reports and empties the node array.

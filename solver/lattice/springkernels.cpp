@@ -1,0 +1,160 @@
+// The intact-rock spring kernel of the force-displacement phase and the application of a
+// spring's force to its end nodes.
+
+#include "lattice/springkernels.h"
+
+#include "ostrel005_64/exception.h"
+
+#include "driver/global.h"
+#include "lattice/ispringmodel.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spinlock.h"
+#include "lattice/spring.h"
+
+namespace voduzavavedur {
+
+namespace {
+
+// Defaults of the settings the kernel reads, used while no model is current (a lattice built
+// on its own, as in unit work).
+constexpr double kDefaultPressureAreaFactor = 0.39;
+constexpr int kDefaultLooseNodeCriterion = 4;
+
+// Only part of a Voronoi facet carries the pore pressure of the crack behind it.
+double pressureAreaFactor() {
+    return Global::instance != nullptr ? Global::instance->getLatticeConstants()[0] : kDefaultPressureAreaFactor;
+}
+
+int looseNodeCriterion() {
+    return Global::instance != nullptr ? Global::instance->getLooseNodeCriterion() : kDefaultLooseNodeCriterion;
+}
+
+} // namespace
+
+bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* broken, bool unitTimeStep) {
+    SpringML& spring = *record.spring;
+    const double dt = unitTimeStep ? 1.0 : timestep_;
+    const double kn = record.normalStiffness;
+    const kavoro::DVect& n = record.normal;
+    const kavoro::DVect& dv = record.relativeVelocity;
+
+    const kavoro::DVect& force = spring.force();
+    record.normalForce = n.dot(force);
+    record.shearForce = force - n * record.normalForce;
+    record.previousNormalForce = n.dot(spring.previousForce());
+
+    const bool voronoi = spring.faceArea() != 0.0;
+    const double pressureArea = voronoi ? record.area * pressureAreaFactor() : record.area;
+    // A lattice spring stands for a bond that is much softer in shear than in tension; a
+    // Voronoi facet is not.
+    const double shearRatio = voronoi ? 1.0 : 0.1;
+    const double normalRate = n.dot(dv);
+    const double thermalOpening =
+        record.thermalStrainOn ? spring.temperatureChange() * record.length * record.thermalExpansion : 0.0;
+    const double increment = dt * kn * normalRate - kn * thermalOpening;
+
+    if (!spring.broken()) {
+        record.normalForce += increment;
+        record.shearForce += (dv - n * normalRate) * (dt * kn * shearRatio);
+
+        const double pressureForce = (voronoi ? spring.faceArea() : record.area) * spring.porePressure();
+        record.effectiveNormalForce = record.normalForce + pressureForce;
+
+        // Sub-lattice springs break inside the sub-lattice update, not here.
+        if (spring.isUnbreakable() || spring.isSubLatticeSpring()) return true;
+        const int minimum = looseNodeCriterion();
+        const Node* end1 = nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
+        const Node* end2 = nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())];
+        // A node left with too few intact springs would drift free of the lattice.
+        const bool endsKeepEnough = end1->intactSpringCount() > minimum && end2->intactSpringCount() > minimum;
+
+        bool breaks = false;
+        if (ISpringModel* model = spring.springModel()) {
+            if (Global::instance != nullptr) breaks = model->evaluateSpring(record, *Global::instance) == 1;
+        } else {
+            // Without a sub-lattice a Voronoi facet also fails once the crack-tip limit is
+            // passed, even below the tensile strength.
+            breaks = endsKeepEnough && (record.effectiveNormalForce > record.tensileStrengthForce ||
+                                        (voronoi && record.effectiveNormalForce > record.toughnessForce));
+        }
+        if (!breaks) return true;
+        if (broken == nullptr) return true;
+        broken->push_back(BrokenSpringEntry{&spring, record});
+        return false;
+    }
+
+    if (spring.fluidJoint() != nullptr) {
+        // The crack rules of a spring that carries a fluid joint (aperture, volume, proppant and
+        // pressure) come with the fluid network; until then no such spring can exist, and one
+        // that did must not be updated by the rules of a dry crack.
+        throw kavoro::Exception(QStringLiteral("Broken spring %1 carries a fluid joint, which this build cannot "
+                                               "update yet."),
+                                QVariant::fromValue(static_cast<qlonglong>(spring.getId())));
+    }
+
+    // Broken spring without a fluid joint: a crack that carries no shear and opens against
+    // its pore pressure.
+    record.shearForce = kavoro::DVect();
+    double aperture = spring.aperture();
+    const double pressure = spring.porePressure();
+    if (aperture > 0.0) {
+        aperture += dt * normalRate - thermalOpening;
+        if (aperture < 0.0)
+            aperture = 0.0;  // closed this step: contact starts next step from the force it had
+        else
+            record.normalForce = -pressure * pressureArea;
+    } else {
+        record.normalForce += increment;
+        if (pressureArea * pressure + record.normalForce > 0.0) {
+            aperture = record.normalForce / kn;
+            record.normalForce = -pressure * pressureArea;
+        }
+    }
+    spring.setAperture(aperture);
+    record.effectiveNormalForce = record.normalForce + pressureArea * pressure;
+    return true;
+}
+
+void Lattice::applySpringForces(SpringMechRecord& record) {
+    SpringML& spring = *record.spring;
+    if (spring.isInactive()) return;
+    Node* end1 = nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
+    Node* end2 = nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())];
+
+    // Each node is locked on its own, never both at once, so no lock order is needed.  The
+    // accumulators sum exactly, so the totals do not depend on which thread comes first.
+    if (spring.flatJoint() != nullptr) {
+        {
+            SpinLockGuard guard(end1->lockWord());
+            end1->accumulateForce(record.forceOnNode1);
+            if (rotationalDof_) end1->accumulateMoment(record.momentOnNode1);
+        }
+        {
+            SpinLockGuard guard(end2->lockWord());
+            end2->accumulateForce(record.forceOnNode2);
+            if (rotationalDof_) end2->accumulateMoment(record.momentOnNode2);
+        }
+    } else {
+        const kavoro::DVect force = record.normal * record.normalForce + record.shearForce;
+        spring.force() = force;
+        // The force acts at the contact point; its moment about each node is the arm from the
+        // node to that point crossed with the force on the node, which reduces to these.
+        const bool contactArms = spring.faceArea() != 0.0 && !spring.broken() && spring.joint() == nullptr;
+        const kavoro::DVect& arm1 = contactArms ? record.contactArm1 : record.leverArm;
+        const kavoro::DVect& arm2 = contactArms ? record.contactArm2 : record.leverArm;
+        {
+            SpinLockGuard guard(end1->lockWord());
+            end1->accumulateForce(-force);
+            if (rotationalDof_) end1->accumulateMoment(arm1.cross(force));
+        }
+        {
+            SpinLockGuard guard(end2->lockWord());
+            end2->accumulateForce(force);
+            if (rotationalDof_) end2->accumulateMoment(arm2.cross(force));
+        }
+    }
+    if (record.thermalStrainOn) spring.setTemperatureChange(0.0);
+}
+
+} // namespace voduzavavedur

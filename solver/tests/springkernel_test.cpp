@@ -1,0 +1,293 @@
+// The intact-rock spring kernel and the application of spring forces to the end nodes.
+
+#include "driver/global.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "lattice/springkernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+using kavoro::DVect;
+using voduzavavedur::BrokenSpringList;
+using voduzavavedur::Global;
+using voduzavavedur::Lattice;
+using voduzavavedur::Node;
+using voduzavavedur::SpringMechRecord;
+using voduzavavedur::SpringML;
+namespace springflags = voduzavavedur::springflags;
+
+namespace {
+
+// Values chosen so that every product below is exact in binary: kn v dt = 125 N per step.
+constexpr double kKn = 1000.0;     // N/m
+constexpr double kSpeed = 0.5;     // m/s
+constexpr double kDt = 0.25;       // s
+constexpr double kPerStep = 125.0; // N, kn v dt worked by hand
+
+DVect nodeForce(const Node& node) {
+    const kavoro::Accumulator* f = node.forceAccumulators();
+    return {f[0].toDouble(), f[1].toDouble(), f[2].toDouble()};
+}
+DVect nodeMoment(const Node& node) {
+    const kavoro::Accumulator* m = node.momentAccumulators();
+    return {m[0].toDouble(), m[1].toDouble(), m[2].toDouble()};
+}
+
+// Two nodes one metre apart on the x axis (node 1 at x = 1, node 2 at the origin) joined by
+// one lattice spring, in a lattice with the test's time step.
+struct TwoNodes {
+    Global global{nullptr};
+    Lattice* lattice = nullptr;
+    Node* end1 = nullptr;
+    Node* end2 = nullptr;
+    SpringML* spring = nullptr;
+
+    explicit TwoNodes(int intactSprings = 6, std::uint32_t flags = 0, double faceArea = 0.0) {
+        lattice = global.createLattice();
+        lattice->setTimestep(kDt);
+        end1 = addNode(DVect(1, 0, 0), intactSprings);
+        end2 = addNode(DVect(0, 0, 0), intactSprings);
+        spring = new SpringML;
+        spring->setEnd1(0);
+        spring->setEnd2(1);
+        spring->setFlags(flags);
+        spring->setFaceArea(faceArea);
+        lattice->getSprings().append(spring);
+    }
+    Node* addNode(const DVect& at, int intactSprings) {
+        auto* node = new Node;
+        node->position() = at;
+        node->setIntactSpringCount(intactSprings);
+        lattice->getNodes().append(node);
+        return node;
+    }
+    // The record the set-up of one visit gives: node 1 moving at velocity, node 2 at rest.
+    SpringMechRecord record(const DVect& velocity, double tensileStrength, double toughness) const {
+        SpringMechRecord r;
+        r.spring = spring;
+        r.area = 1.0;
+        r.normalStiffness = kKn;
+        r.relativeVelocity = velocity;
+        r.length = 1.0;
+        r.normal = DVect(1, 0, 0);
+        r.tensileStrengthForce = tensileStrength;
+        r.toughnessForce = toughness;
+        r.leverArm = DVect(0.5, 0, 0);
+        return r;
+    }
+};
+
+TEST(SpringKernel, TensionGrowsByKnVDtUntilFirstStepAboveStrength) {
+    struct Case {
+        const char* name;
+        double strength;       // N
+        int intactSprings;     // of each end node
+        std::uint32_t flags;
+        double faceArea;       // m2
+        double toughness;      // N
+        int expectedBreakStep; // 0: no entry within the steps run
+    };
+    // The force after step k is 125 k N; the first step whose force strictly exceeds the
+    // strength is the break step.
+    const Case cases[] = {
+        {"between steps", 450.0, 6, 0, 0.0, 1e30, 4},
+        {"equal to the force of step 4", 500.0, 6, 0, 0.0, 1e30, 5},
+        {"just below step 1", 124.0, 6, 0, 0.0, 1e30, 1},
+        {"end node at the loose-node minimum", 1.0, 4, 0, 0.0, 1e30, 0},
+        {"unbreakable", 1.0, 6, springflags::kUnbreakable, 0.0, 1e30, 0},
+        // A Voronoi facet also fails at its toughness limit, below its tensile strength.
+        {"Voronoi facet past its toughness", 1e30, 6, 0, 2.0, 300.0, 3},
+        {"toughness ignored without a facet", 1e30, 6, 0, 0.0, 300.0, 0},
+    };
+    constexpr int kSteps = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoNodes t(c.intactSprings, c.flags, c.faceArea);
+        BrokenSpringList broken;
+        int breakStep = 0;
+        for (int step = 1; step <= kSteps && breakStep == 0; ++step) {
+            SpringMechRecord r = t.record(DVect(kSpeed, 0, 0), c.strength, c.toughness);
+            if (t.lattice->updateIntactSpring(r, &broken, false)) {
+                EXPECT_DOUBLE_EQ(r.normalForce, kPerStep * step);
+                t.lattice->applySpringForces(r);
+            } else {
+                breakStep = step;
+            }
+        }
+        EXPECT_EQ(breakStep, c.expectedBreakStep);
+        ASSERT_EQ(broken.size(), c.expectedBreakStep > 0 ? 1u : 0u);
+        if (c.expectedBreakStep > 0) {
+            EXPECT_EQ(broken[0].spring, t.spring);
+            EXPECT_DOUBLE_EQ(broken[0].record.normalForce, kPerStep * c.expectedBreakStep);
+            EXPECT_FALSE(t.spring->broken());
+            // The breaking step's force is left for the breakage processing to apply.
+            EXPECT_DOUBLE_EQ(t.spring->force().x(), kPerStep * (c.expectedBreakStep - 1));
+        }
+    }
+}
+
+TEST(SpringKernel, NoListMeansNoRecordAndForcesApplied) {
+    TwoNodes t;
+    SpringMechRecord r = t.record(DVect(kSpeed, 0, 0), 1.0, 1e30);
+    EXPECT_TRUE(t.lattice->updateIntactSpring(r, nullptr, false));
+    // With the unit time step the increment is kn v.
+    EXPECT_TRUE(t.lattice->updateIntactSpring(r, nullptr, true));
+    EXPECT_DOUBLE_EQ(r.normalForce, kKn * kSpeed);
+}
+
+TEST(SpringKernel, ShearAndCompression) {
+    struct Case {
+        const char* name;
+        DVect velocity;
+        double faceArea;
+        DVect expectedPerStep;  // N, force change per step worked by hand
+    };
+    const Case cases[] = {
+        // A lattice spring is a tenth as stiff in shear as in tension.
+        {"lattice spring shear", DVect(0, kSpeed, 0), 0.0, DVect(0, 0.1 * kPerStep, 0)},
+        {"Voronoi spring shear", DVect(0, 0, kSpeed), 2.0, DVect(0, 0, kPerStep)},
+        {"compression", DVect(-kSpeed, 0, 0), 0.0, DVect(-kPerStep, 0, 0)},
+    };
+    constexpr int kSteps = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoNodes t(6, 0, c.faceArea);
+        BrokenSpringList broken;
+        for (int step = 1; step <= kSteps; ++step) {
+            // Strengths of 1 N: tension past them would break the spring at once.
+            SpringMechRecord r = t.record(c.velocity, 1.0, 1.0);
+            ASSERT_TRUE(t.lattice->updateIntactSpring(r, &broken, false));
+            const DVect expected = c.expectedPerStep * double(step);
+            EXPECT_DOUBLE_EQ(r.normalForce, expected.x());
+            EXPECT_DOUBLE_EQ(r.shearForce.y(), expected.y());
+            EXPECT_DOUBLE_EQ(r.shearForce.z(), expected.z());
+            t.lattice->applySpringForces(r);
+        }
+        EXPECT_EQ(broken.size(), 0u);
+        const DVect last = c.expectedPerStep * double(kSteps);
+        EXPECT_DOUBLE_EQ(t.spring->force().x(), last.x());
+        EXPECT_DOUBLE_EQ(t.spring->force().y(), last.y());
+        EXPECT_DOUBLE_EQ(t.spring->force().z(), last.z());
+    }
+}
+
+TEST(SpringKernel, BrokenSpringCrackOpensAndClosesAgainstPorePressure) {
+    struct Case {
+        const char* name;
+        double faceArea;        // m2; the record's area is 1 m2
+        double aperture;        // m, before the visit
+        double porePressure;    // Pa
+        double forceBefore;     // N, normal force stored in the spring
+        double velocity;        // m/s, opening rate of node 1
+        double expectedAperture;
+        double expectedNormalForce;
+    };
+    // Opening per visit: v dt = +-0.125 m; closed-crack force change kn v dt = +-125 N.
+    const Case cases[] = {
+        {"open crack closes: force kept, aperture 0", 0.0, 0.1, 0.0, -7.0, -kSpeed, 0.0, -7.0},
+        {"open crack opens further against the pressure", 0.0, 0.5, 8.0, 0.0, kSpeed, 0.625, -8.0},
+        {"closed crack compressed", 0.0, 0.0, 8.0, 0.0, -kSpeed, 0.0, -125.0},
+        {"closed crack pulled open", 0.0, 0.0, 0.0, 0.0, kSpeed, 0.125, 0.0},
+        // A Voronoi crack's pressure acts on 0.39 of the area: 0.39 x 100 Pa.
+        {"Voronoi open crack", 2.0, 0.5, 100.0, 0.0, kSpeed, 0.625, -39.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoNodes t(6, 0, c.faceArea);
+        t.spring->setBroken(true);
+        t.spring->setAperture(c.aperture);
+        t.spring->setPorePressure(c.porePressure);
+        t.spring->force() = DVect(c.forceBefore, 3.0, 0.0);
+        BrokenSpringList broken;
+        SpringMechRecord r = t.record(DVect(c.velocity, 0, 0), 0.0, 0.0);
+        ASSERT_TRUE(t.lattice->updateIntactSpring(r, &broken, false));
+        EXPECT_EQ(broken.size(), 0u);
+        EXPECT_DOUBLE_EQ(t.spring->aperture(), c.expectedAperture);
+        EXPECT_DOUBLE_EQ(r.normalForce, c.expectedNormalForce);
+        EXPECT_EQ(r.shearForce.y(), 0.0);  // a crack carries no shear
+    }
+}
+
+TEST(SpringKernel, NodesReceiveEqualOppositeForcesAndMomentsAboutTheMidpoint) {
+    TwoNodes t;
+    SpringMechRecord r = t.record(DVect(), 0.0, 0.0);
+    r.normalForce = 40.0;            // tension pulls node 1 towards node 2 (-x)
+    r.shearForce = DVect(0, 6.0, 0);  // acting on node 2; node 1 gets -6 in y
+    t.lattice->applySpringForces(r);
+    const DVect f1 = nodeForce(*t.end1);
+    const DVect f2 = nodeForce(*t.end2);
+    EXPECT_DOUBLE_EQ(f1.x(), -40.0);
+    EXPECT_DOUBLE_EQ(f1.y(), -6.0);
+    EXPECT_DOUBLE_EQ(f2.x(), 40.0);
+    EXPECT_DOUBLE_EQ(f2.y(), 6.0);
+    // The force acts at the midpoint x = 0.5: about node 1, (-0.5, 0, 0) x (-40, -6, 0) has
+    // z = 3; about node 2, (0.5, 0, 0) x (40, 6, 0) has z = 3 as well.
+    EXPECT_DOUBLE_EQ(nodeMoment(*t.end1).z(), 3.0);
+    EXPECT_DOUBLE_EQ(nodeMoment(*t.end2).z(), 3.0);
+
+    // An inactive spring applies nothing.
+    t.spring->addFlags(springflags::kInactive);
+    t.lattice->applySpringForces(r);
+    EXPECT_DOUBLE_EQ(nodeForce(*t.end1).x(), -40.0);
+}
+
+TEST(SpringKernel, NodeTotalsDoNotDependOnThreadCount) {
+    // Two copies of a net of springs sharing a few nodes, one applied from one thread and the
+    // other from eight: forces of very different magnitudes make a plain double sum depend on
+    // the order of the additions.
+    constexpr int kNodes = 5;
+    constexpr int kSprings = 4000;
+    constexpr int kThreads = 8;
+    Global global(nullptr);
+    Lattice* lattice = global.createLattice();
+    for (int copy = 0; copy < 2; ++copy)
+        for (int i = 0; i < kNodes; ++i) lattice->getNodes().append(new Node);
+    std::vector<SpringMechRecord> records[2];
+    std::uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return seed >> 11;
+    };
+    for (int s = 0; s < kSprings; ++s) {
+        const int a = int(next() % kNodes);
+        const int b = (a + 1 + int(next() % (kNodes - 1))) % kNodes;
+        const double magnitude = std::ldexp(double(next() % 1000) + 0.1, int(next() % 60) - 30);
+        const DVect normal = DVect(double(next() % 7) + 1, double(next() % 5), 1.0) * (1.0 / 9.0);
+        for (int copy = 0; copy < 2; ++copy) {
+            auto* spring = new SpringML;
+            spring->setEnd1(a + copy * kNodes);
+            spring->setEnd2(b + copy * kNodes);
+            lattice->getSprings().append(spring);
+            SpringMechRecord r;
+            r.spring = spring;
+            r.normal = normal;
+            r.normalForce = (s % 2 == 0) ? magnitude : -magnitude;
+            r.leverArm = DVect(0.25, -0.5, 1.0);
+            records[copy].push_back(r);
+        }
+    }
+    for (SpringMechRecord& r : records[0]) lattice->applySpringForces(r);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int s = t; s < kSprings; s += kThreads) lattice->applySpringForces(records[1][s]);
+        });
+    for (std::thread& th : threads) th.join();
+
+    for (int i = 0; i < kNodes; ++i) {
+        const Node& serial = *lattice->getNodes()[i];
+        const Node& parallel = *lattice->getNodes()[i + kNodes];
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_EQ(serial.forceAccumulators()[axis].toDouble(), parallel.forceAccumulators()[axis].toDouble());
+            EXPECT_EQ(serial.momentAccumulators()[axis].toDouble(), parallel.momentAccumulators()[axis].toDouble());
+        }
+    }
+}
+
+} // namespace
