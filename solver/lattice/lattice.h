@@ -262,6 +262,16 @@ public:
     MotionControls& motionControls() { return motionControls_; }
 
     // ---- Spring kernels ----
+    // Fills the record's inputs for one visit of its spring: stiffness, strengths, geometry,
+    // relative velocity (less the node rotation when rotational terms are on) and material
+    // means from the end nodes, materials (by the nodes' material index, parallel to the
+    // parameter rows) and constants (the 17 lattice constants) at the lattice resolution (m).
+    // The caller sets threadIndex, the step flags, halfStiffnessFactor and areaScale first.
+    // Draws the spring's variability multipliers still 0, keyed by spring id and the seed of
+    // the shared generator so that no thread count changes them.  False (record undefined)
+    // for an inactive spring, or one at a removed core that is not a core-boundary spring.
+    bool setUpSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials, const double* constants,
+                     double resolution);
     // Updates the forces of a spring of intact rock from the record; a spring found broken is
     // appended to broken (when given) and false returned, else true: apply the forces.  With
     // unitTimeStep the time step is taken as 1.
