@@ -244,6 +244,8 @@ public:
     // about materials in use whose anisotropy the lattice cannot represent well.
     void buildMaterialTable(ModelData* model);
     const std::vector<MaterialRecord>& materials() const { return materials_; }
+    // Replaces the material table, for a lattice assembled by hand rather than from a model.
+    void setMaterials(std::vector<MaterialRecord> table) { materials_ = std::move(table); }
     int materialCount() const { return static_cast<int>(materials_.size()); }
     // Values of material record index (0 <= index < materialCount()).
     const char* getMaterialName(int index) const { return material(index).name.c_str(); }

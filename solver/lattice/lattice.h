@@ -280,6 +280,32 @@ public:
     // under their locks; does nothing for an inactive spring.
     void applySpringForces(SpringMechRecord& record);
 
+    // ---- Force-displacement phase ----
+    // The step flags of the last force-displacement step, copied into every spring record.
+    struct StepFlags {
+        bool fluidCoupled = false;
+        bool simplifiedFluidLogic = false;
+        bool thermalStrainOn = false;
+    };
+    // Updates every spring's force on the global thread pool, then breaks the springs found
+    // over strength in order of falling effective normal force (ties by ascending id) subject
+    // to the latency test, and applies every candidate's forces.  One process only, without
+    // fluid coupling or broken-spring events: each of these throws kavoro::Exception.
+    void forceDisplacement(Global& global, bool fluidCoupled, bool simplifiedFluidLogic, bool thermalStrainOn);
+    // The loop body of forceDisplacement over springs [first, end) with global's materials and
+    // constants: candidates go to broken[threadIndex].  Throws kavoro::Exception for a
+    // flat-joint or joint spring and for a core-boundary spring with a fluid joint.
+    void updateSpringChunk(const Global& global, SpringList::Position first, SpringList::Position end,
+                           int threadIndex, std::vector<BrokenSpringList>& broken);
+    // True when no other recently broken spring lies within the exclusion radius of spring's
+    // midpoint (or the latency rule is off); the spring is then recorded as recently broken.
+    bool checkBreakageLatency(Global& global, SpringML& spring);
+    // Breaks the record's spring and zeroes the record's forces, leaving the crack opened by
+    // normal force / normal stiffness; false and no change when an end node keeps no more
+    // intact springs than the loose node criterion.
+    bool breakSpring(SpringMechRecord& record);
+    const StepFlags& stepFlags() const { return stepFlags_; }
+
 protected:
     // Deletes every node with progress reports and empties the node array.
     void deleteNodes();
@@ -327,6 +353,7 @@ private:
     std::vector<std::array<double, 2>> clusterReceivePairs_;
     std::unique_ptr<SourcePlane> source_;           // owned; null until first use
     MotionControls motionControls_;
+    StepFlags stepFlags_;
 };
 
 } // namespace voduzavavedur

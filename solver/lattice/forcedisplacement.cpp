@@ -1,0 +1,190 @@
+// The force-displacement phase of one mechanical step in one process: every spring's force is
+// updated in parallel, then the springs found over strength are broken on the calling thread
+// in an order that depends on neither the thread count nor the chunk hand-out.
+
+#include "driver/global.h"
+#include "facade/latticeinterface.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spinlock.h"
+#include "lattice/spring.h"
+#include "lattice/springkernels.h"
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/threadpool.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace voduzavavedur {
+
+namespace {
+
+// Positions of the lattice constants read here.
+constexpr int kStiffnessConstant = 13;
+constexpr int kAreaConstant = 3;
+
+// Past this many recent breaks the latency test runs long enough that the user interface
+// must be served.
+constexpr qsizetype kLatencyListGuiThreshold = 400;
+
+// Candidates by 1 / effective normal force (the most loaded first) and then spring id, so
+// that ties break the same way whatever thread found them.
+using BreakageCandidateMap = std::map<std::pair<double, std::int64_t>, SpringMechRecord>;
+
+void pollGui() {
+    if (LatticeInterface::me_ != nullptr) (void)LatticeInterface::me_->checkGuiEvents();
+}
+
+} // namespace
+
+void Lattice::updateSpringChunk(const Global& global, SpringList::Position first, SpringList::Position end,
+                                int threadIndex, std::vector<BrokenSpringList>& broken) {
+    const double* constants = global.getLatticeConstants();
+    const double resolution = global.getResolution();
+    const std::vector<MaterialRecord>& materials = global.materials();
+
+    SpringMechRecord base;
+    base.threadIndex = threadIndex;
+    base.fluidCoupled = stepFlags_.fluidCoupled;
+    base.simplifiedFluidLogic = stepFlags_.simplifiedFluidLogic;
+    base.thermalStrainOn = stepFlags_.thermalStrainOn;
+    base.halfStiffnessFactor = 0.5 * constants[kStiffnessConstant];
+    base.areaScale = constants[kAreaConstant] * resolution * resolution;
+    BrokenSpringList* list = &broken[static_cast<std::size_t>(threadIndex)];
+
+    SpringMechRecord record = base;
+    for (SpringList::Position i = first; i < end; ++i) {
+        SpringML* spring = springs_[i];
+        if (spring->isInactive()) continue;
+        record.spring = spring;
+        if (!setUpSpring(record, materials, constants, resolution)) continue;
+        if (spring->isInactive()) continue;
+
+        if (spring->flatJoint() != nullptr)
+            throw kavoro::Exception(QStringLiteral("Spring %1 is a flat-joint spring, whose force update this build "
+                                                   "does not have yet."),
+                                    QVariant::fromValue(static_cast<qulonglong>(spring->getId())));
+        if (spring->joint() != nullptr)
+            throw kavoro::Exception(QStringLiteral("Spring %1 crosses a joint, whose force update this build does "
+                                                   "not have yet."),
+                                    QVariant::fromValue(static_cast<qulonglong>(spring->getId())));
+        if (spring->hasFlag(springflags::kCoreBoundary)) {
+            if (spring->fluidJoint() != nullptr)
+                throw kavoro::Exception(QStringLiteral("Core-boundary spring %1 carries a fluid joint, which this "
+                                                       "build cannot update yet."),
+                                        QVariant::fromValue(static_cast<qulonglong>(spring->getId())));
+            // Without borehole pressure the face of the removed core carries no load.
+            record.normalForce = 0.0;
+            record.shearForce = kavoro::DVect();
+        } else if (!updateIntactSpring(record, list, false)) {
+            continue;  // a candidate: its forces are applied after the breakage decision
+        }
+        applySpringForces(record);
+    }
+}
+
+void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifiedFluidLogic, bool thermalStrainOn) {
+    if (LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn())
+        throw kavoro::Exception(
+            QStringLiteral("The force-displacement step cannot yet run over the processes of an MPI domain"));
+    if (fluidCoupled)
+        throw kavoro::Exception(
+            QStringLiteral("The force-displacement step cannot yet be coupled with fluid flow: there is no fluid "
+                           "network"));
+    if (global.microseismicityActive())
+        throw kavoro::Exception(
+            QStringLiteral("The force-displacement step cannot yet record broken-spring events; turn acoustic "
+                           "emission off"));
+
+    const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
+    const std::size_t threads = (pool != nullptr ? pool->services().size() : 0) + 1;
+
+    stepFlags_ = StepFlags{fluidCoupled, simplifiedFluidLogic, thermalStrainOn};
+    eventsMerged_ = false;
+
+    std::vector<BrokenSpringList> broken(threads);
+    springs_.runParallel([this, &global, &broken](SpringList::Position first, SpringList::Position end, int index,
+                                                  int) { updateSpringChunk(global, first, end, index, broken); });
+
+    const int minimum = global.getLooseNodeCriterion();
+    BreakageCandidateMap candidates;
+    for (BrokenSpringList& list : broken) {
+        for (BrokenSpringEntry& entry : list) {
+            const Node* end1 = nodes_[static_cast<NodeArray::Position>(entry.spring->getNode1Index())];
+            const Node* end2 = nodes_[static_cast<NodeArray::Position>(entry.spring->getNode2Index())];
+            if (end1->intactSpringCount() > minimum && end2->intactSpringCount() > minimum) {
+                const std::pair<double, std::int64_t> key(1.0 / entry.record.effectiveNormalForce,
+                                                          static_cast<std::int64_t>(entry.spring->getId()));
+                candidates.insert_or_assign(key, entry.record);
+            } else {
+                applySpringForces(entry.record);
+            }
+        }
+    }
+    const int candidateCount = static_cast<int>(candidates.size());
+    const int latencyCount = static_cast<int>(latencyList_.size());
+
+    for (auto& [key, record] : candidates) {
+        if (checkBreakageLatency(global, *record.spring)) breakSpring(record);
+        applySpringForces(record);
+    }
+
+    maxSpringCandidates_ = std::max(maxSpringCandidates_, candidateCount);
+    maxLatencyListSize_ = std::max(maxLatencyListSize_, latencyCount);
+}
+
+bool Lattice::checkBreakageLatency(Global& global, SpringML& spring) {
+    const DriverValues& values = global.values();
+    const double exclusion = values.latencyRadiusMultiplier;
+    if (exclusion <= 0.0 || values.latencyTimeStepMultiplier <= 0.0) return true;
+
+    const auto midpoint = [this](const SpringML& s) {
+        const Node* a = nodes_[static_cast<NodeArray::Position>(s.getNode1Index())];
+        const Node* b = nodes_[static_cast<NodeArray::Position>(s.getNode2Index())];
+        return (a->position() + b->position()) * 0.5;
+    };
+    const Node* end1 = nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
+    const Node* end2 = nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())];
+    const double r = global.getResolution() * 0.5 * (end1->resolutionFactor() + end2->resolutionFactor());
+    const double radiusSquared = r * r * exclusion * exclusion;
+    const kavoro::DVect m = midpoint(spring);
+
+    SpinLockGuard guard(latencyLock_);
+    for (const LatencyEntry& entry : latencyList_) {
+        if (entry.spring == &spring) continue;
+        const kavoro::DVect d = m - midpoint(*entry.spring);
+        if (radiusSquared > d.dot(d)) return false;
+    }
+    latencyList_.append(LatencyEntry{global.getSimulationTime(), &spring});
+    if (latencyList_.size() > kLatencyListGuiThreshold) pollGui();
+    return true;
+}
+
+bool Lattice::breakSpring(SpringMechRecord& record) {
+    SpringML& spring = *record.spring;
+    Node* end1 = nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
+    Node* end2 = nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())];
+    const Global* global = Global::instance;
+    const int minimum = global != nullptr ? global->getLooseNodeCriterion() : 4;
+    if (end1->intactSpringCount() <= minimum || end2->intactSpringCount() <= minimum) return false;
+
+    spring.setBroken(true);
+    spring.setCounter(changeCount_, true);
+    spring.setBreakTime(global != nullptr ? global->getSimulationTime() : 0.0);
+    // Breakage runs on the calling thread after the parallel loop, so nothing else writes
+    // the counts now.
+    end1->setIntactSpringCount(end1->intactSpringCount() - 1);
+    end2->setIntactSpringCount(end2->intactSpringCount() - 1);
+    countBrokenSpring();
+
+    // The crack opens by what the bond held, and carries nothing in the step it breaks in.
+    spring.setAperture(record.normalForce / record.normalStiffness);
+    record.normalForce = 0.0;
+    record.shearForce = kavoro::DVect();
+    spring.setPorePressure(0.0);
+    spring.setExtraValue(0.0);
+    return true;
+}
+
+} // namespace voduzavavedur

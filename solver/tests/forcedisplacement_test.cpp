@@ -1,0 +1,287 @@
+// The force-displacement phase of a mechanical step: the parallel spring update and the
+// breakage decision that follows it on one thread.
+
+#include "driver/global.h"
+#include "driver/materialtable.h"
+#include "lattice/flatjoint.h"
+#include "lattice/jointprop.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/threadpool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using kavoro::DVect;
+using kavoro::ThreadPool;
+using voduzavavedur::Global;
+using voduzavavedur::JointProp;
+using voduzavavedur::Lattice;
+using voduzavavedur::MaterialRecord;
+using voduzavavedur::Node;
+using voduzavavedur::SpringML;
+namespace nodeflags = voduzavavedur::nodeflags;
+namespace springflags = voduzavavedur::springflags;
+
+namespace {
+
+constexpr double kResolution = 0.5;  // m
+// With one material of bulk modulus 2e9 Pa and tensile strength 4e6 Pa, resolution 0.5 and
+// resolution factor 1: kn = 1.42 r K = 1.42e9 N/m, tensile force T r^2 = 1e6 N, spring area
+// r^2 = 0.25 m2, node mass r^3 rho = 312.5 kg.
+constexpr double kKn = 1.42e9;
+constexpr double kTensileForce = 1e6;
+
+class PoolScope {
+public:
+    explicit PoolScope(unsigned threads) : saved_(ThreadPool::global_), pool_(new ThreadPool(nullptr, threads)) {
+        ThreadPool::global_ = pool_.get();
+    }
+    ~PoolScope() { ThreadPool::global_ = saved_; }
+    PoolScope(const PoolScope&) = delete;
+    PoolScope& operator=(const PoolScope&) = delete;
+
+private:
+    ThreadPool* saved_;
+    std::unique_ptr<ThreadPool> pool_;
+};
+
+// A model of hand-placed nodes and lattice springs, without gravity, in a box of +-1000 m.
+struct Model {
+    std::unique_ptr<Global> global;
+    Lattice* lattice = nullptr;
+
+    Model() {
+        global = std::make_unique<Global>(nullptr);
+        global->setResolution(kResolution);
+        global->values().gravity = 0.0;
+        global->values().modelBoxMin = DVect(-1000.0);
+        global->values().modelBoxMax = DVect(1000.0);
+        MaterialRecord rock;
+        rock.youngsModulus = 2e9;  // the slot holds the bulk modulus
+        rock.shearModulus = 1e9;
+        rock.tensileStrength = 4e6;
+        rock.ucs = 40e6;
+        rock.fractureToughness = 1e9;  // keeps the toughness limit out of the way
+        rock.density = 2500.0;
+        global->setMaterials({rock});
+        lattice = global->createLattice();
+        lattice->materialParameters().build(global->materials(), global->getLatticeConstants(), kResolution);
+        lattice->setTimestep(1e-4);
+    }
+    Node* addNode(const DVect& at, int intactSprings = 6) {
+        auto* node = new Node;
+        node->position() = at;
+        node->setResolutionFactor(1.0);
+        node->setIntactSpringCount(intactSprings);
+        lattice->getNodes().append(node);
+        return node;
+    }
+    SpringML* addSpring(std::uint32_t id, std::int64_t end1, std::int64_t end2) {
+        auto* spring = new SpringML;
+        spring->setId(id);
+        spring->setEnd1(end1);
+        spring->setEnd2(end2);
+        lattice->getSprings().append(spring);
+        return spring;
+    }
+    void step() {
+        lattice->forceDisplacement(*global, false, false, false);
+        lattice->motion(*global);
+    }
+    std::vector<std::uint64_t> brokenIds() const {
+        std::vector<std::uint64_t> ids;
+        const auto& springs = lattice->getSprings();
+        for (voduzavavedur::SpringList::Position i = 0; i < springs.size(); ++i)
+            if (springs[i]->broken()) ids.push_back(springs[i]->getId());
+        return ids;
+    }
+};
+
+// A chain along x of `springs` springs at spacing r starting at y; spring i joins node i + 1
+// (end 1) to node i, so pulling the last node in +x puts every spring in tension.  The first
+// node is held, the last moves at speed; the given springs carry pore pressure.
+void addChain(Model& m, int springs, double y, double speed, std::uint32_t firstId) {
+    const auto base = static_cast<std::int64_t>(m.lattice->getNodes().size());
+    for (int i = 0; i <= springs; ++i) {
+        Node* node = m.addNode(DVect(kResolution * i, y, 0.0));
+        if (i == 0 || i == springs)
+            node->addFlags(nodeflags::kFixedVelocityX | nodeflags::kFixedVelocityY | nodeflags::kFixedVelocityZ);
+        if (i == springs) node->velocity() = DVect(speed, 0.0, 0.0);
+    }
+    for (int i = 0; i < springs; ++i) m.addSpring(firstId + static_cast<std::uint32_t>(i), base + i + 1, base + i);
+}
+
+TEST(ForceDisplacement, PulledChainBreaksItsWeakestSpringOnce) {
+    // Pore pressure 2e6 Pa on spring 2 takes 0.25 x 2e6 = 5e5 N off its strength, so it fails
+    // at half the load of the others.  Once it is broken the pulled end drags free nodes, whose
+    // transient load (about v sqrt(k m) = 0.1 sqrt(1.42e9 x 312.5) ~ 7e4 N) stays far below
+    // the 1e6 N the others need.
+    Model m;
+    addChain(m, 6, 0.0, 0.1, 0);
+    SpringML* weak = m.lattice->getSprings()[2];
+    weak->setPorePressure(2e6);
+
+    int firstBreak = -1;
+    for (int n = 0; n < 20000 && firstBreak < 0; ++n) {
+        m.step();
+        if (!m.brokenIds().empty()) firstBreak = n;
+    }
+    ASSERT_GE(firstBreak, 0) << "no spring broke";
+    EXPECT_EQ(m.brokenIds(), std::vector<std::uint64_t>{2});
+    for (int n = 0; n < 3000; ++n) m.step();
+    EXPECT_EQ(m.brokenIds(), std::vector<std::uint64_t>{2});
+    EXPECT_EQ(m.lattice->getCounter(), 1);
+    EXPECT_EQ(m.lattice->latencyList().size(), 1);
+    EXPECT_EQ(m.lattice->maxSpringCandidates(), 1);
+    // Its end nodes lost one intact spring each; the others kept theirs.
+    EXPECT_EQ(m.lattice->getNodes()[2]->intactSpringCount(), 5);
+    EXPECT_EQ(m.lattice->getNodes()[3]->intactSpringCount(), 5);
+    EXPECT_EQ(m.lattice->getNodes()[1]->intactSpringCount(), 6);
+}
+
+// Two parallel unit-length springs along x, gap apart in y, both loaded at rest with the given
+// tensions: spring 7 inserted first, then spring 3, so list order and id order differ.
+struct TwoLoaded {
+    Model m;
+    SpringML* high = nullptr;  // id 7
+    SpringML* low = nullptr;   // id 3
+
+    TwoLoaded(double gap, double tension7, double tension3, int intactSprings = 6) {
+        m.addNode(DVect(1, 0, 0), intactSprings);
+        m.addNode(DVect(0, 0, 0), intactSprings);
+        m.addNode(DVect(1, gap, 0));
+        m.addNode(DVect(0, gap, 0));
+        high = m.addSpring(7, 0, 1);
+        low = m.addSpring(3, 2, 3);
+        high->force() = DVect(tension7, 0, 0);
+        low->force() = DVect(tension3, 0, 0);
+    }
+};
+
+TEST(ForceDisplacement, BreakageOrderLatencyAndLooseNodes) {
+    // The exclusion radius is 10 x r x rf = 5 m: a gap of 1 m makes the springs block each
+    // other, 100 m does not.  Both loads exceed the 1e6 N strength.
+    struct Case {
+        const char* name;
+        double gap;
+        double tension7, tension3;
+        double exclusionFactor;
+        int intactSprings;
+        bool broken7, broken3;
+    };
+    const Case cases[] = {
+        {"equal loads, close: the lower id wins", 1.0, 2e6, 2e6, 10.0, 6, false, true},
+        {"higher load wins over lower id", 1.0, 3e6, 2e6, 10.0, 6, true, false},
+        {"far apart: both break", 100.0, 2e6, 2e6, 10.0, 6, true, true},
+        {"no exclusion: both break", 1.0, 2e6, 2e6, 0.0, 6, true, true},
+        {"end nodes at the loose-node minimum", 100.0, 2e6, 2e6, 10.0, 4, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoLoaded t(c.gap, c.tension7, c.tension3, c.intactSprings);
+        t.m.global->values().latencyRadiusMultiplier = c.exclusionFactor;
+        t.m.lattice->forceDisplacement(*t.m.global, false, false, false);
+        EXPECT_EQ(t.high->broken(), c.broken7);
+        EXPECT_EQ(t.low->broken(), c.broken3);
+        EXPECT_EQ(t.m.lattice->getCounter(), int(c.broken7) + int(c.broken3));
+
+        // A broken spring opens by F / kn and passes no force this step; an intact one passes
+        // its full load: node 1 (end 1) is pulled by -F, node 2 by +F.
+        const struct {
+            SpringML* spring;
+            double tension;
+            bool broken;
+            int end1;
+        } springs[] = {{t.high, c.tension7, c.broken7, 0}, {t.low, c.tension3, c.broken3, 2}};
+        for (const auto& s : springs) {
+            const double carried = s.broken ? 0.0 : s.tension;
+            EXPECT_DOUBLE_EQ(s.spring->aperture(), s.broken ? s.tension / kKn : 0.0);
+            EXPECT_DOUBLE_EQ(s.spring->force().x(), carried);
+            EXPECT_DOUBLE_EQ(t.m.lattice->getNodes()[s.end1]->forceValue().x(), -carried);
+            EXPECT_DOUBLE_EQ(t.m.lattice->getNodes()[s.end1 + 1]->forceValue().x(), carried);
+        }
+    }
+}
+
+TEST(ForceDisplacement, SameResultOnOneAndEightThreads) {
+    // 400 chains (2400 springs, a dozen chunks) a quarter metre apart, so breaks in nearby chains
+    // compete through the latency rule; every third chain is weakened alike, giving ties.
+    struct Outcome {
+        std::vector<std::uint64_t> broken;
+        std::vector<std::uint64_t> latency;
+        std::vector<DVect> forces;
+        std::vector<DVect> positions;
+    };
+    const auto run = [](unsigned threads) {
+        PoolScope pool(threads);
+        Model m;
+        for (int c = 0; c < 400; ++c) addChain(m, 6, 0.25 * c, 0.1 + 0.001 * (c % 7), 6u * c);
+        for (int c = 0; c < 400; c += 3) m.lattice->getSprings()[6 * c + c % 6]->setPorePressure(2e6);
+        for (int n = 0; n < 600; ++n) m.step();
+        m.lattice->forceDisplacement(*m.global, false, false, false);
+        Outcome o;
+        o.broken = m.brokenIds();
+        for (const auto& e : m.lattice->latencyList()) o.latency.push_back(e.spring->getId());
+        for (voduzavavedur::NodeArray::Position i = 0; i < m.lattice->getNodes().size(); ++i) {
+            o.forces.push_back(m.lattice->getNodes()[i]->forceValue());
+            o.positions.push_back(m.lattice->getNodes()[i]->position());
+        }
+        return o;
+    };
+    const Outcome one = run(1);
+    const Outcome eight = run(8);
+    ASSERT_GT(one.broken.size(), 10u) << "too few breaks to compare";
+    EXPECT_EQ(one.broken, eight.broken);
+    EXPECT_EQ(one.latency, eight.latency);
+    ASSERT_EQ(one.forces.size(), eight.forces.size());
+    for (std::size_t i = 0; i < one.forces.size(); ++i) {
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_EQ(one.forces[i][a], eight.forces[i][a]) << "node " << i;
+            EXPECT_EQ(one.positions[i][a], eight.positions[i][a]) << "node " << i;
+        }
+    }
+}
+
+TEST(ForceDisplacement, RefusesWhatItCannotYetDo) {
+    struct Case {
+        const char* name;
+        std::function<void(TwoLoaded&)> prepare;
+        bool fluidCoupled;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"flat joint", [](TwoLoaded& t) { t.low->setFlatJoint(new voduzavavedur::FlatJoint); }, false,
+         "Spring 3 is a flat-joint spring"},
+        {"joint",
+         [](TwoLoaded& t) {
+             auto* joint = new JointProp;
+             t.m.lattice->jointProps().push_back(joint);
+             t.low->setJoint(joint, 0.0, 1e9, 1e9, false, 0.0, false, false);
+         },
+         false, "Spring 3 crosses a joint"},
+        {"fluid coupling", [](TwoLoaded&) {}, true, "cannot yet be coupled with fluid flow"},
+        {"acoustic emission", [](TwoLoaded& t) { t.m.global->setMicroseismicityActive(true); }, false,
+         "cannot yet record broken-spring events"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoLoaded t(100.0, 0.0, 0.0);
+        c.prepare(t);
+        try {
+            t.m.lattice->forceDisplacement(*t.m.global, c.fluidCoupled, false, false);
+            ADD_FAILURE() << "not refused";
+        } catch (const kavoro::Exception& e) {
+            EXPECT_NE(e.message().toStdString().find(c.text), std::string::npos) << e.message().toStdString();
+        }
+    }
+}
+
+} // namespace
