@@ -92,10 +92,6 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         throw kavoro::Exception(
             QStringLiteral("The force-displacement step cannot yet be coupled with fluid flow: there is no fluid "
                            "network"));
-    if (global.microseismicityActive())
-        throw kavoro::Exception(
-            QStringLiteral("The force-displacement step cannot yet record broken-spring events; turn acoustic "
-                           "emission off"));
 
     const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
     const std::size_t threads = (pool != nullptr ? pool->services().size() : 0) + 1;
@@ -177,6 +173,11 @@ bool Lattice::breakSpring(SpringMechRecord& record) {
     end1->setIntactSpringCount(end1->intactSpringCount() - 1);
     end2->setIntactSpringCount(end2->intactSpringCount() - 1);
     countBrokenSpring();
+    if (global != nullptr && global->microseismicityActive()) {
+        const double resolution = 0.5 * global->getResolution() * (end1->resolutionFactor() + end2->resolutionFactor());
+        SpinLockGuard guard(eventLock_);
+        addBrokenSpringEvent(spring, resolution);
+    }
 
     // The crack opens by what the bond held, and carries nothing in the step it breaks in.
     spring.setAperture(record.normalForce / record.normalStiffness);

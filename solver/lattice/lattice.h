@@ -33,6 +33,7 @@
 
 class AE;
 class AESlipJoint;
+class AEBrokenSpring;
 
 namespace kavoro {
 class IKernelOutput;
@@ -289,8 +290,9 @@ public:
     };
     // Updates every spring's force on the global thread pool, then breaks the springs found
     // over strength in order of falling effective normal force (ties by ascending id) subject
-    // to the latency test, and applies every candidate's forces.  One process only, without
-    // fluid coupling or broken-spring events: each of these throws kavoro::Exception.
+    // to the latency test, and applies every candidate's forces; with acoustic emission on,
+    // each break joins a broken-spring event.  One process only, without fluid coupling:
+    // either throws kavoro::Exception.
     void forceDisplacement(Global& global, bool fluidCoupled, bool simplifiedFluidLogic, bool thermalStrainOn);
     // The loop body of forceDisplacement over springs [first, end) with global's materials and
     // constants: candidates go to broken[threadIndex].  Throws kavoro::Exception for a
@@ -304,6 +306,10 @@ public:
     // normal force / normal stiffness; false and no change when an end node keeps no more
     // intact springs than the loose node criterion.
     bool breakSpring(SpringMechRecord& record);
+    // Puts the newly broken spring in a new broken-spring event that absorbs the active
+    // events within 1.5 x resolution of its midpoint, and links the intact springs within the
+    // event's radius to it; the lattice owns the event.  Call with eventLock held.
+    AEBrokenSpring* addBrokenSpringEvent(SpringML& spring, const double& resolution);
     const StepFlags& stepFlags() const { return stepFlags_; }
 
 protected:

@@ -3,6 +3,7 @@
 
 #include "driver/global.h"
 #include "driver/materialtable.h"
+#include "facade/aevents.h"
 #include "lattice/flatjoint.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
@@ -147,6 +148,25 @@ TEST(ForceDisplacement, PulledChainBreaksItsWeakestSpringOnce) {
     EXPECT_EQ(m.lattice->getNodes()[1]->intactSpringCount(), 6);
 }
 
+TEST(ForceDisplacement, PulledChainWithAcousticEmissionRecordsOneEvent) {
+    // The weakened spring 2 joins nodes 3 and 2 at x = 1.5 and 1.0; by the time it breaks
+    // the chain has stretched by about 1e6 N / 1.42e9 N/m per spring, under a millimetre.
+    Model m;
+    m.global->setMicroseismicityActive(true);
+    addChain(m, 6, 0.0, 0.1, 0);
+    SpringML* weak = m.lattice->getSprings()[2];
+    weak->setPorePressure(2e6);
+    for (int n = 0; n < 20000 && m.brokenIds().empty(); ++n) m.step();
+    for (int n = 0; n < 100; ++n) m.step();
+    ASSERT_EQ(m.brokenIds(), std::vector<std::uint64_t>{2});
+    ASSERT_EQ(m.lattice->brokenSpringEvents().size(), 1);
+    const AE* event = m.lattice->brokenSpringEvents()[0];
+    EXPECT_EQ(event->springs(), QList<voduzavavedur::ISpring*>{weak});
+    EXPECT_NEAR(event->position()[0], 1.25, 5e-3);
+    EXPECT_NEAR(event->position()[1], 0.0, 1e-9);
+    EXPECT_FALSE(m.lattice->eventsMerged());
+}
+
 // Two parallel unit-length springs along x, gap apart in y, both loaded at rest with the given
 // tensions: spring 7 inserted first, then spring 3, so list order and id order differ.
 struct TwoLoaded {
@@ -268,8 +288,6 @@ TEST(ForceDisplacement, RefusesWhatItCannotYetDo) {
          },
          false, "Spring 3 crosses a joint"},
         {"fluid coupling", [](TwoLoaded&) {}, true, "cannot yet be coupled with fluid flow"},
-        {"acoustic emission", [](TwoLoaded& t) { t.m.global->setMicroseismicityActive(true); }, false,
-         "cannot yet record broken-spring events"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
