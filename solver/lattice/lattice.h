@@ -310,6 +310,17 @@ public:
     // events within 1.5 x resolution of its midpoint, and links the intact springs within the
     // event's radius to it; the lattice owns the event.  Call with eventLock held.
     AEBrokenSpring* addBrokenSpringEvent(SpringML& spring, const double& resolution);
+    // Ages every open broken-spring event by one step and rerates its magnitude from its
+    // energy; closed events keep their age and magnitude.
+    void ageBrokenSpringEvents();
+    // Lets each slip event, in list order, absorb the later single-slip events it overlaps in
+    // time and touches (shared spring, or within distance; below 1e-12 their discs touch);
+    // absorbed events are deleted and leave events.
+    void combineEventList(QList<AE*>& events, const double& distance, bool showProgress);
+    // End of cycle: rates the slip events by moment, drops those more than 3 magnitudes
+    // below the reference (the largest once the configured number of top values is set
+    // aside), merges the rest and unlinks them from their springs.  Skipped when cancelled.
+    void combineMicroseismicEvents();
     const StepFlags& stepFlags() const { return stepFlags_; }
 
 protected:
