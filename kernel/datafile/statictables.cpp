@@ -13,6 +13,25 @@
 
 namespace voduzavavedur {
 
+std::vector<ItemTable<StageDesign>::Entry> stageDesignResolutionItems() {
+    using S = StageDesign;
+    return {
+        {"name", item::text(&S::name)},
+        {"install variable resolution", item::flag(&S::installVariableResolution)},
+        {"resolution", [](DataBase& db, const Data& d, S& s) { s.resolutionDomain.localResolution = db.toDouble(d); }},
+        {"resolution length", [](DataBase& db, const Data& d, S& s) { s.resolutionDomain.length = db.toDouble(d); }},
+        {"resolution height", [](DataBase& db, const Data& d, S& s) { s.resolutionDomain.thickness = db.toDouble(d); }},
+        {"resolution dip direction",
+         [](DataBase& db, const Data& d, S& s) { s.resolutionDomain.dipDirection = db.toDouble(d); }},
+        {"resolution dip direction type", item::whole(&S::resolutionDipDirectionType)},
+        {"create resolution layers", item::flag(&S::createResolutionLayers)},
+        {"number of resolution layer", item::whole(&S::resolutionLayerCount)},
+        {"first layer dimension", item::number(&S::firstLayerDimension)},
+        {"layer dimension factor", item::number(&S::layerDimensionFactor)},
+        {"layer resolution factor", item::number(&S::layerResolutionFactor)},
+    };
+}
+
 namespace {
 
 // A colour component written as a decimal, truncated toward zero; a value beyond the range of
@@ -102,24 +121,14 @@ const ItemTable<FluidProperty>& fluidItems() {
 const ItemTable<StageDesign>& stageDesignItems() {
     using S = StageDesign;
     static const ItemTable<S> table{
-        {"name", item::text(&S::name)},
-        {"install variable resolution", item::flag(&S::installVariableResolution)},
-        {"override width", item::flag(&S::overrideWidth)},
-        {"resolution", [](DataBase& db, const Data& d, S& s) { s.resolutionDomain.localResolution = db.toDouble(d); }},
-        {"resolution length", [](DataBase& db, const Data& d, S& s) { s.resolutionDomain.length = db.toDouble(d); }},
-        {"resolution height", [](DataBase& db, const Data& d, S& s) { s.resolutionDomain.thickness = db.toDouble(d); }},
-        {"resolution width", [](DataBase& db, const Data& d, S& s) { s.resolutionDomain.width = db.toDouble(d); }},
-        {"resolution dip direction",
-         [](DataBase& db, const Data& d, S& s) { s.resolutionDomain.dipDirection = db.toDouble(d); }},
-        {"resolution dip direction type", item::whole(&S::resolutionDipDirectionType)},
-        {"create resolution layers", item::flag(&S::createResolutionLayers)},
-        {"number of resolution layer", item::whole(&S::resolutionLayerCount)},
-        {"first layer dimension", item::number(&S::firstLayerDimension)},
-        {"layer dimension factor", item::number(&S::layerDimensionFactor)},
-        {"layer resolution factor", item::number(&S::layerResolutionFactor)},
-        {"number of clusters", item::whole(&S::clusterCount)},
-        {"cluster design name", item::text(&S::clusterDesignName)},
-        {"spacing between clusters", item::number(&S::clusterSpacing)},
+        stageDesignResolutionItems(),
+        std::vector<ItemTable<S>::Entry>{
+            {"override width", item::flag(&S::overrideWidth)},
+            {"resolution width", [](DataBase& db, const Data& d, S& s) { s.resolutionDomain.width = db.toDouble(d); }},
+            {"number of clusters", item::whole(&S::clusterCount)},
+            {"cluster design name", item::text(&S::clusterDesignName)},
+            {"spacing between clusters", item::number(&S::clusterSpacing)},
+        },
     };
     return table;
 }

@@ -113,22 +113,7 @@ const ItemTable<WellGeometry>& wellItems() {
 
 // The design items that a stage of a well may carry for a design the table lacks.
 const ItemTable<StageDesign>& wellStageDesignItems() {
-    using S = StageDesign;
-    static const ItemTable<S> table{
-        {"name", item::text(&S::name)},
-        {"install variable resolution", item::flag(&S::installVariableResolution)},
-        {"resolution", [](DataBase& db, const Data& d, S& s) { s.resolutionDomain.localResolution = db.toDouble(d); }},
-        {"resolution length", [](DataBase& db, const Data& d, S& s) { s.resolutionDomain.length = db.toDouble(d); }},
-        {"resolution height", [](DataBase& db, const Data& d, S& s) { s.resolutionDomain.thickness = db.toDouble(d); }},
-        {"resolution dip direction",
-         [](DataBase& db, const Data& d, S& s) { s.resolutionDomain.dipDirection = db.toDouble(d); }},
-        {"resolution dip direction type", item::whole(&S::resolutionDipDirectionType)},
-        {"create resolution layers", item::flag(&S::createResolutionLayers)},
-        {"number of resolution layer", item::whole(&S::resolutionLayerCount)},
-        {"first layer dimension", item::number(&S::firstLayerDimension)},
-        {"layer dimension factor", item::number(&S::layerDimensionFactor)},
-        {"layer resolution factor", item::number(&S::layerResolutionFactor)},
-    };
+    static const ItemTable<StageDesign> table{stageDesignResolutionItems()};
     return table;
 }
 
