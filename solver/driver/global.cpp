@@ -1,6 +1,10 @@
 #include "driver/global.h"
 
 #include "driver/coordinates.h"
+#include "driver/driverhistories.h"
+#include "driver/zonegrid.h"
+#include "fluid/fluidjoint.h"
+#include "wellbore/simplifiedlogic.h"
 #include "facade/latticeinterface.h"
 #include "facade/modelfactory.h"
 #include "geometry/exclusion.h"
@@ -112,6 +116,9 @@ Global::Global(IKernelOutput* output) : output_(output) {
     // Everything that can fail is made before the slot is taken, so that a failure leaves no
     // half-made model registered.
     excludes_ = std::make_unique<ExcludeContainer>();
+    histories_ = std::make_unique<DriverHistories>(*this);
+    exportGrid_ = std::make_unique<Grid>();
+    simplifiedLogic_ = std::make_unique<SimplifiedLogic>();
     if (mpiRunning()) {
         nameType_ = std::make_unique<NameType>();
         MPI_Type_contiguous(kExchangedNameLength, MPI_CHAR, &nameType_->type);
@@ -133,8 +140,12 @@ Global::~Global() {
     excludes_.reset();
     excludeVector_.clear();
     reportStep(output_, IKernelOutput::ProgressBegin, QStringLiteral("Deleting Histories"));
+    histories_.reset();
     materials_.clear();
     reportStep(output_, IKernelOutput::ProgressBegin, QStringLiteral("Deleting Fluid Joint"));
+    fluidNetwork_.reset();
+    // The export zones refer to the lattice's springs, which are gone: empty them last.
+    exportGrid_.reset();
     reportStep(output_, IKernelOutput::ProgressEnd, QString());
     values_.guiAccess = true;
     if (nameType_ && mpiRunning()) MPI_Type_free(&nameType_->type);
@@ -147,35 +158,48 @@ void Global::refuseWithoutLattice(const char* operation) {
                             QString::fromLatin1(operation));
 }
 
-const char* Global::init(ModelData*, bool, const QString&, const std::vector<ResolutionSpecification>&, bool) {
-    refuseWithoutLattice("Global::init");
-}
-
-void Global::updateRunParameters(ModelData*, bool, bool) { refuseWithoutLattice("Global::applyRunSettings"); }
-
-void Global::configureSpringModel(ModelData*) { refuseWithoutLattice("Global::configureSpringModel"); }
-
-void Global::cycle(const double&, const double&, bool, bool, bool, bool, bool, bool, bool) {
-    refuseWithoutLattice("Global::cycle");
-}
-
-unsigned int Global::archive(ModelData*, Archive&) { refuseWithoutLattice("Global::archive"); }
-
-void Global::createClosetNeighborList(ClosestNeighborList&, const ILattice*) {
-    refuseWithoutLattice("Global::createClosetNeighborList");
-}
-
 void Global::recreateModelObjects(IZoneGrid*, IGlobal*, const double&, ClosestNeighborList&) {
-    refuseWithoutLattice("Global::recreateModelObjects");
+    // The displacements could be carried (interpolateDisplacements), but a model whose springs
+    // lost their cracks and fluid would look continued while it is not.
+    throw kavoro::Exception("Carrying the cracks and fluid of a model to a rebuilt lattice is not available in "
+                            "this version");
 }
 
 void Global::recreateAfterRestore(IZoneGrid*, IGlobal*, const double&, ClosestNeighborList&) {
-    refuseWithoutLattice("Global::recreateAfterRestore");
+    throw kavoro::Exception("Carrying the cracks and fluid of an initial state to a new lattice is not available "
+                            "in this version");
 }
 
-void Global::copyRunState(IGlobal*, bool) { refuseWithoutLattice("Global::takeRunState"); }
+void Global::copyRunState(IGlobal* from, bool move) {
+    auto* previous = dynamic_cast<Global*>(from);
+    if (!previous) throw kavoro::Exception("Global::takeRunState needs a model of the model driver");
+    takeRunState(*previous, move);
+}
 
-void Global::updateTimestep(bool unscaled) {
+double Global::fluidTimeStep() const { return fluidNetwork_ ? fluidNetwork_->fTimeStep() : 0.0; }
+
+const IGrid* Global::getExportGrid() const { return exportGrid_.get(); }
+
+void Global::resetExportGrid(ModelData* model) { exportGrid_->buildExportGrid(this, model); }
+
+const IHistoryContainer& Global::getHistoryContainer() const { return histories_->records(); }
+
+void Global::takeRunState(Global& previous, bool takeHistories) {
+    const DriverValues& p = previous.values_;
+    values_.stepCount = p.stepCount;
+    values_.timeStep = p.timeStep;
+    values_.simulationTime = p.simulationTime;
+    values_.timeStepRatioSquared = p.timeStepRatioSquared;
+    values_.mechanicalTimeStep = p.mechanicalTimeStep;
+    values_.shearedVolume = p.shearedVolume;
+    values_.fluidStepScale = p.fluidStepScale;
+    if (!takeHistories) return;
+    histories_->takeFrom(*previous.histories_);
+    // The simplified logic's state is its parameter set.
+    values_.simplifiedLogic = p.simplifiedLogic;
+}
+
+double Global::computeTimestep(bool unscaled) {
     if (!lattice_) refuseWithoutLattice("Global::updateTimestep");
     double dt = lattice_->computeCriticalTimestep(*this);
     // The margin below the stability limit, left out where the caller wants the bare limit.
@@ -188,9 +212,8 @@ void Global::updateTimestep(bool unscaled) {
         // A lattice without stiffness has no step; the step of the last cycle stays.
         values_.mechanicalTimeStep = 0.0;
     }
+    return dt;
 }
-
-void Global::excavate(ModelData*) { refuseWithoutLattice("Global::excavate"); }
 
 QString Global::resetPressure(bool, bool, unsigned int, bool, const QString&, const double&, const double&,
                               const double&) {
@@ -210,7 +233,7 @@ Lattice* Global::createLattice() {
 }
 
 int Global::isExcluded(const DVect& point, quint64& flags, double tolerance, const void* ownerTag) const {
-    if (excludes_->isExcluded(point, flags, tolerance, ownerTag)) return 1;
+    if (excludes_ && excludes_->isExcluded(point, flags, tolerance, ownerTag)) return 1;
     const auto& b = values_.voronoiBox;
     // Written as "not inside" so that a NaN coordinate fails every comparison and is excluded.
     const bool inside = point.x() >= b[0] && point.x() <= b[1] && point.y() >= b[2] && point.y() <= b[3] &&
@@ -230,6 +253,11 @@ double Global::getGhostWidth() const {
     if (!facade || !facade->MPIDomain()) return 0.0;
     if (values_.maxSpringLength != 0.0) return 2.0 * values_.maxSpringLength;
     return getResolution() * (values_.useVoronoi ? 3.0 : 2.0);
+}
+
+double Global::getSubLatticeGhostWidth() const {
+    const ModelData* model = lattice_ ? lattice_->modelData() : nullptr;
+    return model && model->subgridActive ? values_.maxSpringLength : 0.0;
 }
 
 // ---- Material table ----

@@ -12,6 +12,7 @@
 #include "ostrel005_64/vect.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -23,9 +24,17 @@ class IKernelOutput;
 
 namespace voduzavavedur {
 
+class DriverHistories;
+class SimplifiedLogic;
+class FluidJoint;
+class Grid;
+class IGrid;
 class Exclude;
 class ExcludeContainer;
+class IHistoryContainer;
+class IMPIDomain;
 class Lattice;
+class Seam;
 struct ResolutionSpecification;
 
 // The values of a running model, with the defaults of a freshly constructed one.  Units are
@@ -141,10 +150,45 @@ struct DriverValues {
     double maxSpringLength = 0.0;           // m, restored with the lattice
 };
 
+// The phases of a cycle step, in the order a step runs them, as a cycle observer sees them.
+enum class CyclePhase {
+    StepBegin,          // the step count was incremented
+    Fluid,              // fluid flow (full network or simplified cluster logic)
+    Thermal,            // heat conduction sub-steps
+    ForceDisplacement,  // spring forces and breakage
+    NodeForceExchange,  // node forces exchanged between MPI processes
+    Motion,             // node motion
+    SubLattice,         // the sub-lattice passes
+    TimeAdvance,        // simulated time advanced by the step's time step
+    PlatenVelocities,   // prescribed platen velocities of a calibration run
+    HistorySample,      // histories sampled
+    StepEnd             // the step is over, before its cancellation poll
+};
+
+// Watches a cycle call phase by phase (diagnostics and tests); called on the cycling thread.
+class ICycleObserver {
+public:
+    virtual ~ICycleObserver() = default;
+    // phase has just run (StepBegin: just begun) in step of the current cycle call.
+    virtual void phaseDone(CyclePhase phase, unsigned int step) = 0;
+};
+
 class Global final : public IGlobal {
 public:
     // The current model of the process; null while none exists.
     static Global* instance;
+
+    // How far the model's build got.  A model whose build was cancelled or failed is never
+    // cycled: it holds only part of what the description asks for.
+    enum class BuildState {
+        NotBuilt,   // constructed; parts may be added by hand (tests) or by a restore
+        Building,   // init is running
+        Built,      // init finished every step
+        Cancelled,  // the user cancelled init
+        Failed      // a step of init threw
+    };
+    // Message returned by init when the user cancelled the build.
+    static constexpr const char* kBuildCancelled = "Cancel by user";
 
     // Installs the facade's model factory hooks so that the facade creates a Global (and sets
     // the current-model slot through Global::instance).  The program calls it once at start-up.
@@ -172,30 +216,69 @@ public:
     ISubLattice* getSubLattice() const override { return nullptr; }
     void releaseSubLattice() override {}
     bool subLatticeActive() const override { return false; }
-    // No fluid network can be built yet: false.
-    bool hasFluidNetwork() const override { return false; }
-    double fluidTimeStep() const override { return 0.0; }
+    bool hasFluidNetwork() const override { return fluidNetwork_ != nullptr; }
+    // The network's fluid time step (s); 0 without a network.
+    double fluidTimeStep() const override;
+    // The fracture fluid network, null when the model has none.
+    FluidJoint* fluidNetwork() const { return fluidNetwork_.get(); }
 
-    // The operations below need the lattice, the fluid network or the histories, which this
-    // model driver cannot make yet: each throws kavoro::Exception saying so.
-    const char* init(ModelData* data, bool calibration, const QString& applicationDir,
-                     const std::vector<ResolutionSpecification>& resolution, bool rebuild) override;
-    void updateRunParameters(ModelData* data, bool calibration, bool keep) override;
-    void configureSpringModel(ModelData* data) override;
-    void cycle(const double& time, const double& fluidInitConvergence, bool matrixFlow, bool mechanicalActive,
-               bool elasticMode, bool fluidActive, bool simplifiedActive, bool simplifiedPressureGradient,
-               bool thermalActive) override;
+    // Builds the running model from model (not owned; it must outlive the model) in the fixed
+    // order of the build steps, searching brickDirectory first for the node brick; with
+    // skipSubLattice the sub-lattice is not made.  Returns null when every step ran, or
+    // kBuildCancelled when the user cancelled (the model is then left part-built and marked
+    // Cancelled).  A refused step throws kavoro::Exception and leaves the model Failed; a step
+    // this version cannot run throws when the model needs it and is otherwise skipped and
+    // listed in unavailableSteps().  The wait notice shown meanwhile is down on every path.
+    const char* init(ModelData* model, bool calibrationRun, const QString& brickDirectory,
+                     const std::vector<ResolutionSpecification>& resolutionDomains, bool skipSubLattice) override;
+    // applyRunSettings, for the facade.
+    void updateRunParameters(ModelData* data, bool calibration, bool keep) override {
+        applyRunSettings(data, calibration, keep);
+    }
+    // Hands lattice constants 5, 15, 16, 9 and the resolution to the spring model the
+    // description names, as its parameters 1 to 5; nothing when no such model is loaded.
+    void configureSpringModel(ModelData* model) override;
+    // Advances the model by span simulated seconds, step by step, each step running fluid,
+    // thermal and mechanical parts, time advance, platens and history sample in that order;
+    // ends early and quietly when the user cancels.  Throws kavoro::Exception for a model
+    // without a lattice or whose build did not finish, for an option whose part this version
+    // cannot run, and when a step would not advance the time.
+    void cycle(const double& span, const double& convergenceFactor, bool matrixFlow, bool mechanical, bool elastic,
+               bool fluid, bool simplified, bool pressureGradient, bool thermal) override;
+    // The model-state file needs the sub-lattice and wellbore flow blocks, which this version
+    // cannot write or read: throws kavoro::Exception saying so, before anything is transferred.
     unsigned int archive(ModelData* data, Archive& archive) override;
+    // The driver's own values of its model-state block, after the major version and the
+    // results flag, in file order: written, or read (the material table is then replaced by
+    // as many default records as the file counts; more than 100000 or fewer than 0 are
+    // refused with kavoro::Exception).  Values added after restoredMajorVersion are skipped.
+    void archiveDriverValues(Archive& ar, int restoredMajorVersion);
+    // The material records of the block; the Carter coefficients only after minor version 6.
+    void archiveMaterials(Archive& ar, int restoredMinorVersion);
+    // Refills list with, for every node of this lattice in node order, the nearest node of
+    // other's lattice in each of the eight octants around it (index -1 and the largest double
+    // where an octant has none), sorted by distance; the candidates are the nodes of other's
+    // bucket cells within 1.05 resolutions of the current model.  Throws kavoro::Exception
+    // "'createClosetNeighborList()' buffer overflow!" at 100000 candidates for one node.
     void createClosetNeighborList(ClosestNeighborList& list, const ILattice* other) override;
+    // Sets every node's total displacement to the inverse-distance mean (weights capped at
+    // 10000) of its listed previous nodes', leaving out nodes frozen as loose and nodes moved
+    // more than five times their neighbours' mean; a node with no usable entry keeps its own.
+    void interpolateDisplacements(const ILattice& previous, const ClosestNeighborList& list);
+    // Carrying the crack and fluid state of springs to a rebuilt lattice is not available in
+    // this version: both throw kavoro::Exception saying so, before anything changes.
     void recreateModelObjects(IZoneGrid* relaxationGrid, IGlobal* old, const double& transfer,
                               ClosestNeighborList& list) override;
     void recreateAfterRestore(IZoneGrid* relaxationGrid, IGlobal* previous, const double& transfer,
                               ClosestNeighborList& list) override;
+    // takeRunState with from's driver; refuses (kavoro::Exception) a model of another kind.
     void copyRunState(IGlobal* from, bool move) override;
     // Sets the time step, the lattice's step and the mechanical step to the lattice's critical
     // step, times 1.08 unless unscaled; a lattice without stiffness sets only the mechanical
     // step, to 0.  Refuses (kavoro::Exception) while there is no lattice.
-    void updateTimestep(bool unscaled) override;
+    void updateTimestep(bool unscaled) override { computeTimestep(unscaled); }
+    // updateTimestep, returning the step it computed (s; not above 0 when none).
+    double computeTimestep(bool unscaled);
     void excavate(ModelData* data) override;
 
     // Without a fluid network: an empty message, nothing changed.
@@ -203,6 +286,42 @@ public:
                           const double& gradient, const double& pressure, const double& elevation) override;
     // Without a sub-lattice: false.
     bool activateSBZones(bool, const kavoro::Cube<double>&) override { return false; }
+
+    // ---- Build ----
+    BuildState buildState() const { return buildState_; }
+    // Build steps of the last init that this version cannot run and that the model did not
+    // need, in build order; each was skipped.
+    const QStringList& unavailableSteps() const { return unavailableSteps_; }
+    // Copies the description's run settings into the model, converted to SI; with
+    // keepLiveSwitches "allow aperture change" and "acoustic emission active" stay as they are.
+    void applyRunSettings(ModelData* model, bool calibrationRun, bool keepLiveSwitches);
+    // Takes over previous's clock, counters and time steps; with takeHistories also its
+    // histories (previous keeps an empty container) and its simplified-logic state.
+    void takeRunState(Global& previous, bool takeHistories);
+
+    // ---- Simplified cluster logic ----
+    // Its stage records, built at initialisation from the boreholes and the lattice's clusters.
+    const SimplifiedLogic& simplifiedLogic() const { return *simplifiedLogic_; }
+
+    // ---- Export grid ----
+    // The export grid; exists from construction on, empty until reset.
+    const IGrid* getExportGrid() const;
+    // Rebuilds the export grid over model's box with zones of its "grid edge", mapping the
+    // lattice springs and not the nodes.
+    void resetExportGrid(ModelData* model);
+
+    // ---- Histories ----
+    // The model's histories; they exist from construction on.
+    DriverHistories& histories() { return *histories_; }
+    // The history records for the kernel and the GUI.
+    const IHistoryContainer& getHistoryContainer() const;
+
+    // ---- Cycle ----
+    // Watches the phases of every later cycle call (not owned; null for none).
+    void setCycleObserver(ICycleObserver* observer) { observer_ = observer; }
+    // The timing report of the phase timers, which it resets (see printTimingReport in
+    // timingreport.h); every process of an MPI run must call it.
+    void printTimingReport(const IMPIDomain* domain) const;
 
     // ---- Values ----
     // Every value of the model; the model's operations keep them consistent.
@@ -275,13 +394,32 @@ public:
     void findMinimumStressAtBoreholes(ModelData* model);
     // Regions collected for the exclusion list (not owned: the list owns them once linked).
     const std::vector<Exclude*>& excludeVector() const { return excludeVector_; }
-    // The exclusion regions the lattice builders consult.
+    // The exclusion regions the lattice builders consult; only while hasExcludes().
     const ExcludeContainer& excludes() const { return *excludes_; }
     // True (1) when no lattice node may be made at point: a region of the exclusion list keeps
     // it out (see ExcludeContainer::isExcluded; flags collects every region's bits up to
     // there), or it lies outside the Voronoi box, whose faces belong to the box.  A NaN
     // coordinate counts as outside.
     int isExcluded(const kavoro::DVect& point, quint64& flags, double tolerance, const void* ownerTag) const;
+    // Links every collected region, in collection order, at the head of the exclusion list
+    // (the last collected comes first); the list owns them afterwards.
+    void linkExcludeVector();
+    // Deletes the exclusion list with all its regions; the model has none afterwards.
+    void deleteExcludes();
+    // True while the model holds an exclusion list (from construction to the end of init).
+    bool hasExcludes() const { return excludes_ != nullptr; }
+    // The unit normal (sin dip sin dd, sin dip cos dd, cos dip) of a plane of that dip and dip
+    // direction (radians).
+    static kavoro::DVect dipDDToNormal(const double& dip, const double& dipDirection);
+    // A point of the plane through pointOnPlane with normal, inside the model box along the
+    // two axes the plane is least steep to, from two draws of the process's generator.
+    kavoro::DVect randomPointOnPlane(const kavoro::DVect& pointOnPlane, const kavoro::DVect& normal) const;
+    // The exclusion region the seam describes (owned by the caller), or null for a seam that
+    // describes none; sets the seam's excavation state to 2 (excavated).
+    std::unique_ptr<Exclude> seamExclusionRegion(ModelData* model, Seam* seam) const;
+    // True when the plane through point with normal misses the lattice box (all its corners
+    // lie on one side, a corner on the plane counting with the far side).
+    bool planeMissesLatticeBox(const kavoro::DVect& point, const kavoro::DVect& normal) const;
 
     // ---- Lattice ----
     // Replaces the model's lattice (deleting the previous one) by a new empty one reporting
@@ -295,6 +433,20 @@ public:
     // explicit width when positive; else 0 without an MPI domain; else twice the maximum
     // spring length when known; else 3 (Voronoi) or 2 resolutions.
     double getGhostWidth() const;
+    // Width of the ghost margin for the sub-lattice (m): the largest spring length when the
+    // lattice's description asks for a sub-lattice (no sub-lattice object exists yet), else 0.
+    double getSubLatticeGhostWidth() const;
+
+    // ---- Values the running-model interface hands out ----
+    // The sub-lattice's resolution; the lattice's while no sub-lattice object exists.
+    const double& getSubLatticeResolution() const { return values_.latticeConstants[DriverValues::kResolution]; }
+    // Confined modulus of the packed proppant (Pa); the driver's copy while the model has no
+    // wellbore flow container.
+    double getPackedProppantModulus() const { return values_.packedProppantModulus; }
+    // Full fluid flow instead of the simplified cluster logic: always so without a wellbore
+    // flow container, which the toggle then leaves alone.
+    bool isFullFlowLogicActive() const { return true; }
+    void toggleFullFlowLogic() {}
 
 private:
     const MaterialRecord& material(int index) const { return materials_[static_cast<std::size_t>(index)]; }
@@ -304,12 +456,45 @@ private:
     // Throws the refusal of an operation that needs parts this model driver cannot make yet.
     [[noreturn]] static void refuseWithoutLattice(const char* operation);
 
+    // ---- Build steps (modelinit.cpp) ----
+    // The build steps after the lattice object exists; false when the user cancelled.
+    bool buildLattice(ModelData& model, bool calibrationRun, const QString& brickDirectory,
+                      std::vector<ResolutionSpecification>& domains, int mainMaterial, bool skipSubLattice);
+    // A build step this version cannot run: refused (kavoro::Exception naming it) when the
+    // model needs it, otherwise skipped and listed in unavailableSteps_.
+    void unavailableStep(const QString& step, bool needed);
+    // Builds the fracture fluid network on the finished lattice and takes over the proppant
+    // settings.
+    void buildFluidNetwork(ModelData& model);
+    // Sets up the node bucket over the box the lattice array will fill.
+    void setUpNodeBucket(const ModelData& model);
+    // The critical time step after the springs have their properties; the default stays when
+    // the lattice gives none.
+    void setCriticalTimestep(bool useVoronoi);
+
+    // ---- Cycle parts (maincycle.cpp) ----
+    // One step's mechanical part; false when the user cancelled inside it.
+    bool runMechanicalPart(bool fluid, bool simplified);
+    // With an active MPI decomposition: the time step, simulated time and mechanical step
+    // become their minimum over all processes.
+    void synchroniseTimeSteps();
+    void notify(CyclePhase phase) const {
+        if (observer_) observer_->phaseDone(phase, values_.stepCount);
+    }
+
     DriverValues values_;
     kavoro::IKernelOutput* output_ = nullptr;          // not owned
     std::vector<MaterialRecord> materials_;
     std::unique_ptr<ExcludeContainer> excludes_;       // owned; consulted while the lattice is built
     std::unique_ptr<Lattice> lattice_;                 // owned; null until createLattice
+    std::unique_ptr<DriverHistories> histories_;       // owned; made by the constructor
+    std::unique_ptr<Grid> exportGrid_;                 // owned; made by the constructor
+    std::unique_ptr<FluidJoint> fluidNetwork_;         // owned; null without "fluid flow option"
+    std::unique_ptr<SimplifiedLogic> simplifiedLogic_; // owned; stage records of the cluster logic
     std::vector<Exclude*> excludeVector_;              // not owned; the regions handed to excludes_
+    BuildState buildState_ = BuildState::NotBuilt;
+    QStringList unavailableSteps_;
+    ICycleObserver* observer_ = nullptr;               // not owned
     // MPI datatype of a fixed 128-character name exchanged between processes; made only
     // while MPI runs.
     struct NameType;

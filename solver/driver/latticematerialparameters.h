@@ -4,6 +4,7 @@
 // and heat calculations of the lattice by material index.
 
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace voduzavavedur {
@@ -38,6 +39,8 @@ public:
     int count() const { return static_cast<int>(rows_.size()); }
     // The row of material index i (0 <= i < count()).
     const Row& row(int i) const { return rows_[static_cast<std::size_t>(i)]; }
+    // Replaces every row by rows (a restored table).
+    void assign(std::vector<Row> rows) { rows_ = std::move(rows); }
 
 private:
     std::vector<Row> rows_;

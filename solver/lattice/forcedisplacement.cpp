@@ -4,6 +4,7 @@
 
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
+#include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spinlock.h"
@@ -61,14 +62,6 @@ void Lattice::updateSpringChunk(const Global& global, SpringList::Position first
         if (!setUpSpring(record, materials, constants, resolution)) continue;
         if (spring->isInactive()) continue;
 
-        if (spring->flatJoint() != nullptr)
-            throw kavoro::Exception(QStringLiteral("Spring %1 is a flat-joint spring, whose force update this build "
-                                                   "does not have yet."),
-                                    QVariant::fromValue(static_cast<qulonglong>(spring->getId())));
-        if (spring->joint() != nullptr)
-            throw kavoro::Exception(QStringLiteral("Spring %1 crosses a joint, whose force update this build does "
-                                                   "not have yet."),
-                                    QVariant::fromValue(static_cast<qulonglong>(spring->getId())));
         if (spring->hasFlag(springflags::kCoreBoundary)) {
             if (spring->fluidJoint() != nullptr)
                 throw kavoro::Exception(QStringLiteral("Core-boundary spring %1 carries a fluid joint, which this "
@@ -77,6 +70,10 @@ void Lattice::updateSpringChunk(const Global& global, SpringList::Position first
             // Without borehole pressure the face of the removed core carries no load.
             record.normalForce = 0.0;
             record.shearForce = kavoro::DVect();
+        } else if (spring->flatJoint() != nullptr) {
+            updateFlatJointSpring(record, false);
+        } else if (spring->joint() != nullptr) {
+            updateJointSpring(record, false);
         } else if (!updateIntactSpring(record, list, false)) {
             continue;  // a candidate: its forces are applied after the breakage decision
         }
@@ -97,6 +94,7 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     const std::size_t threads = (pool != nullptr ? pool->services().size() : 0) + 1;
 
     stepFlags_ = StepFlags{fluidCoupled, simplifiedFluidLogic, thermalStrainOn};
+    jointKernelSettings_.refresh(&global, fluidNetwork_);
     eventsMerged_ = false;
 
     std::vector<BrokenSpringList> broken(threads);
@@ -185,6 +183,9 @@ bool Lattice::breakSpring(SpringMechRecord& record) {
     record.shearForce = kavoro::DVect();
     spring.setPorePressure(0.0);
     spring.setExtraValue(0.0);
+    // The new microcrack joins the fracture fluid network, connected to the joints around it.
+    if (fluidNetwork_ != nullptr && spring.fjoint() == nullptr)
+        fluidNetwork_->createFJointAtSpring(&spring, this, true, true, nullptr);
     return true;
 }
 

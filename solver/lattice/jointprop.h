@@ -31,6 +31,10 @@ public:
     double zeroDilationSlip = 0.0;   // m
     std::string jointSetName;
     std::uint32_t jointId = 0;
+    // Distinct end nodes of the springs the joint cuts over twice their number (0.85 times that
+    // with Voronoi springs); 1.0 until the joint insertion sets it, -1 for sub-lattice joints.
+    // Not saved with the joint section.
+    double nodeRatio = 1.0;
 
 private:
     // Strengths are shown in MPa in SI models: joint tables are entered that way.

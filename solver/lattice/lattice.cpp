@@ -3,6 +3,7 @@
 #include "facade/aevents.h"
 #include "facade/latticeinterface.h"
 #include "lattice-build/bucketgrid.h"
+#include "lattice/borehole.h"
 #include "lattice/imperialunits.h"
 #include "lattice/jointprop.h"
 #include "lattice/node.h"
@@ -86,6 +87,8 @@ Lattice::~Lattice() {
 
     for (JointProp* joint : jointProps_) delete joint;
     jointProps_.clear();
+    for (Borehole* borehole : boreholes_) delete borehole;
+    boreholes_.clear();
     nodeBucket_.reset();
     brickNodes_.clear();
 

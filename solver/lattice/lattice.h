@@ -11,24 +11,30 @@
 
 #include "driver/latticematerialparameters.h"
 #include "lattice/ilattice.h"
+#include "lattice/jointkernelsettings.h"
 #include "lattice/latticecontainers.h"
 #include "lattice/nodemotion.h"
 #include "lattice-build/latticecellspace.h"
 #include "lattice-build/nodebrick.h"
 #include "ostrel005_64/farray.h"
 #include "ostrel005_64/vect.h"
+#include "wellbore/clust.h"
 
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
+#include <QVector>
 
 #include <mpi.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 class AE;
@@ -41,13 +47,26 @@ class IKernelOutput;
 
 namespace voduzavavedur {
 
+class Archive;
+class Borehole;
 class FJoint;
+class FluidJoint;
 class Global;
 class JointProp;
+class JointSetStat;
 class ModelData;
+class Seam;
+struct RegionFill;
+struct ResolutionSpecification;
+struct LatticeBlockHooks;
+struct MatrixPressureSettings;
 class NodeBucket;
+class PerfTunnelGeo;
+struct LinerRecord;
+struct Segment;
 class BrokenSpringList;
 struct SpringMechRecord;
+struct FlatJointAssignment;
 
 // Process-wide counters that every new lattice starts again from 0.
 namespace latticecounters {
@@ -128,8 +147,9 @@ public:
                                  const double& creationTime) override;
     QString mapImportedProppantConcentrations(const std::vector<ImportedFJoint>& elements, const int& crackCounter,
                                               const double& creationTime) override;
-    // The lattice holds no boreholes yet, so there is no record to relink.
-    void relinkBoreholeRecords() override {}
+    // Writes each lattice borehole's number into its record of the lattice's model
+    // description (storeBoreholeNumbers); nothing while the lattice has no description.
+    void relinkBoreholeRecords() override;
     ISpring* restoredSpring(std::uint64_t id) const override;
 
     // ---- Containers ----
@@ -161,12 +181,55 @@ public:
     std::vector<JointProp*>& jointProps() { return jointProps_; }
     const std::vector<JointProp*>& jointProps() const { return jointProps_; }
 
+    // Creates the record of one joint (or, with an active sub-lattice, fills the sub-lattice's
+    // record of the same joint) from the given values and the stiffness and dilation values
+    // of set (GPa/m and mm, or psi/ft with imperial); the lattice owns a record it creates.
+    JointProp* createJointProp(const kavoro::DVect& normal, double frictionAngle, double cohesion,
+                               double tensileStrength, int jointNumber, const JointSetStat& set,
+                               const std::string& jointSetName, std::uint32_t jointId, bool imperial);
+
+    // ---- Model-state file ----
+    // Saves or restores the whole lattice block of the model-state file for model and
+    // global; hooks supply the blocks of other subsystems.  A failed restore throws
+    // kavoro::Exception and leaves the lattice emptied of what it had read.
+    // The lattice keeps model as its description.
+    void archive(ModelData& model, Archive& ar, Global& global, const LatticeBlockHooks& hooks);
+    // The node section: returns the number of nodes written or read.
+    int archiveNodes(Archive& ar);
+    // The joint-property section: returns the number of records written or read.
+    int archiveJointProps(Archive& ar);
+    // The spring section after nodeCount nodes: returns the number of springs written or
+    // kept; global receives the largest spring length on restore.
+    int archiveSprings(int nodeCount, Archive& ar, Global& global);
+    // The spring-model section: the state of every spring model the model description names
+    // (saved) or of every model the file names (restored; a model that is not loaded throws
+    // kavoro::Exception).
+    void archiveSpringModels(const ModelData& model, Archive& ar);
+    // Sizes the node bucket for model and global: over global's lattice box with
+    // latticeBox set, else over its model box.
+    void setUpNodeBucket(const ModelData& model, const Global& global, bool latticeBox);
+    // The borehole records; the lattice owns them.
+    std::vector<Borehole*>& boreholes() { return boreholes_; }
+    // Per-layer stimulated areas, four kinds (saved with the lattice).
+    std::array<QVector<double>, 4>& stimulatedAreas() { return stimulatedAreas_; }
+    // Microcrack area histories by cluster (saved with the lattice).
+    QMap<ICluster*, QVector<double>>& microcrackAreaHistoryA() { return microcrackAreaHistoryA_; }
+    QMap<ICluster*, QVector<double>>& microcrackAreaHistoryB() { return microcrackAreaHistoryB_; }
+    // The two vectors kept with the lattice block.
+    std::array<kavoro::DVect, 2>& savedVectors() { return savedVectors_; }
+    // The number of node-brick records, as built or restored.
+    int brickNodeCount() const { return brickNodes_.empty() ? restoredBrickNodeCount_ : static_cast<int>(brickNodes_.size()); }
+    bool forcesLocked() const { return forcesLocked_; }
+    void setChangeCount(int count) { changeCount_ = count; }
+    void setBrokenSpringCount(int count) { brokenSpringCount_.store(count, std::memory_order_relaxed); }
+
     // ---- Node brick ----
     // The brick whose replicas made the node array, and its box (min x, y, z, max x, y, z).
     std::vector<PbrickRecord>& brickNodes() { return brickNodes_; }
     std::array<double, 6>& brickBox() { return brickBox_; }
     // The bucket grid of the nodes; exists from construction to destruction.
     NodeBucket& nodeBucket() { return *nodeBucket_; }
+    const NodeBucket& nodeBucket() const { return *nodeBucket_; }
     // The springs filed by midpoint in the node bucket's grid; empty until the spring builders
     // build it.
     LatticeCellSpace& springCells() { return springCells_; }
@@ -202,6 +265,148 @@ public:
     // The id the next new spring receives.
     int springCounter() const { return springCounter_; }
 
+    // ---- Seams, finer regions, calibration and loose nodes (lattice-build/) ----
+    // Fills every seam that has its own resolution with brick replicas at that resolution
+    // (nodes appended and filed in the node bucket, layer index = seam index); true when at
+    // least one seam was filled.  Throws kavoro::Exception "Unreasonable seam resolution" for
+    // a resolution above 5 or below 1/20 node spacings, "Cancel by user" on a cancel.
+    bool createSeamNodes(Global& global, const ModelData& model);
+    // Fills every domain finer than the model, from the last to the first, with replicas at
+    // its resolution (layer index 1000000 + domain index, material as given) and then drops
+    // the domain's exclusion regions; true when a domain with a supported shape was filled.
+    bool createVarResNodes(Global& global, const ModelData& model, int material,
+                           const std::vector<ResolutionSpecification>& domains);
+    // The three shapes of a region fill; each returns the number of nodes it made.
+    int createRectVarResNodes(Global& global, const std::vector<kavoro::DVect>& corners, const RegionFill& fill);
+    int createInfiniteVarResNodes(Global& global, const kavoro::DVect& centre, const kavoro::DVect& normal,
+                                  double halfThickness, const RegionFill& fill);
+    int createCylVarResNodes(Global& global, const kavoro::DVect& start, const kavoro::DVect& end, double radius,
+                             const kavoro::DVect& reference, double sectorAngle, const RegionFill& fill);
+    // Joins seam nodes (addSeamSprings), domain nodes (addVarResSprings) or both
+    // (addRegionSprings: the one to call after the distance springs, it picks by what the
+    // lattice holds) to every node closer than the distance their resolutions give, each pair
+    // once; ids continue from springCounter.  True when a spring was added.  Throws kavoro::Exception "No springs created!", "Coincident nodes!", the
+    // routine's buffer-overflow text or "Cancel by user"; springs made so far stay.
+    bool addSeamSprings(Global& global, const ModelData& model);
+    bool addVarResSprings(Global& global, const ModelData& model, const std::vector<ResolutionSpecification>& domains);
+    bool addRegionSprings(Global& global, const ModelData& model, const std::vector<ResolutionSpecification>& domains);
+    // Gives every jointless spring whose two ends lie in the same seam that seam's spring
+    // model (none when no model of that name is loaded).
+    void runSeamSpringModelPass(const ModelData& model);
+    // Marks the nodes inside every seam (seam flag, Carter bit, seam material, layer index)
+    // and applies the stress of stressed seams to their springs.  Throws kavoro::Exception
+    // "Unknown seam property name" for a seam material with no material record.
+    void assignSeamProperties(Global& global, ModelData& model);
+    // Marks the nodes of seam index by its type and returns its centre (m) through centre;
+    // returns the seam's "stress active" (false for an excavation).
+    bool markSeamNodes(Global& global, ModelData& model, int index, kavoro::DVect& centre);
+    // The index of the first material record named name; throws kavoro::Exception "Unknown
+    // seam property name" when there is none.
+    static int seamPropertyIndex(const Global& global, const std::string& name);
+    // Turns the roller faces of a calibration run into a press: confining-force marks and
+    // forces on the lateral faces, top face freed and made the platen (or the bending test).
+    void setUpCalibrationMode(Global& global, const ModelData& model);
+    // Replaces record by a platen moving along axis at velocity: every node within one node
+    // spacing of the plane (point, normal) not left out by filter, which gets axis's fixed bit.
+    void setUpCalibrationPlaten(SourcePlane& record, const Global& global, int axis, const kavoro::DVect& point,
+                                const kavoro::DVect& normal, double velocity, double value2,
+                                const std::function<bool(const kavoro::DVect&)>& filter = {});
+    // The calibration record; created empty on first request.
+    SourcePlane& calibrationPlaten() { return sourcePlane(); }
+    // Counts every node's solid springs; with remove, deletes the nodes with no more solid
+    // springs than global's loose-node criterion and the springs that end at them,
+    // renumbers the rest in order, reports what went and rebuilds the node bucket and the
+    // spring cell space.  Throws kavoro::Exception "Cancel by user" on a cancel.
+    void deleteLooseNodes(Global& global, bool remove);
+    // Sets every node's solid count to the number of intact, jointless springs that end at it.
+    void updateSolidCounts();
+    // One removal pass with the given criterion; adds to the totals and returns true when a
+    // node was removed.
+    bool removeLooseNodesPass(int criterion, double& removedNodes, double& removedSprings);
+    // Sets every spring's initial force from the model's in-situ stress (springs a seam set
+    // and springs across open joints keep theirs) and counts each spring at its end nodes.
+    void applyInSituStress(Global& global, const ModelData& model);
+    // Recomputes the bulk factor (Pa/m) of every spring that crosses a joint or carries a
+    // fluid joint from its end nodes' materials; the material parameters must be built.
+    void resetBulkModulus(const Global& global);
+
+    // ---- Perforation clusters and boreholes (lattice-build/cluster*.cpp, segmentliner.cpp) ----
+    // Springs already marked by one of several markings that share the set.
+    using ClusterSpringSet = QSet<const SpringML*>;
+    // Builds the lattice boreholes and perforation clusters of model's boreholes, marks the
+    // nodes and springs inside every cluster volume, collects the liners of cased segments
+    // and refuses clusters closer than one radius; model becomes the lattice's description and
+    // receives the borehole and cluster ids.  Throws kavoro::Exception "Cancel by user" or the
+    // spacing message; what was built so far stays.
+    void markClusterNodesAndSprings(ModelData& model);
+    // A new borehole (m, Pa, m3/s) appended to the list, numbered by its place from 1.
+    Borehole* addBorehole(double radius, double pressure, double injectionRate);
+    // A new cluster with the next cluster id, appended to the cluster list (SI values).
+    Clust* addCluster(Borehole* borehole, const kavoro::DVect& position, double radius,
+                      const QVector<QPair<double, double>>& cyclicTable, int initializationType,
+                      bool pressureLossActive, int perforationCount, double perforationDiameter,
+                      double dischargeCoefficient, double perforationFactor, int kind, int shape,
+                      const kavoro::DVect& axisStart, const kavoro::DVect& axisEnd, const QString& stageName);
+    // The first cluster whose position equals point exactly, or null.
+    Clust* findClusterAt(const kavoro::DVect& point) const;
+    // The clusters in list order, as the lattice owns them.
+    const std::vector<std::unique_ptr<Clust>>& ownedClusters() const { return ownedClusters_; }
+    // The model description the clusters were built from; null before.
+    ModelData* modelData() const { return model_; }
+    // Adds to cells every non-empty spring cell of the range covering a +- r and b +- r.
+    void collectCellsAround(std::set<std::int32_t>& cells, double r, const kavoro::DVect& a,
+                            const kavoro::DVect& b) const;
+    // Marks the springs and nodes of the conical cylinder from start along direction (unit)
+    // over length, radius r0 at the start and r1 at the end, into cluster.
+    void markClusterCylinder(Clust& cluster, double r0, double r1, const kavoro::DVect& start, double length,
+                             const kavoro::DVect& direction, ClusterSpringSet& marked, bool strict,
+                             bool selectFluidNodes, const QSet<int>& jointSets);
+    // Marks the springs and nodes of cells inside cluster's ball.
+    void markClusterSphere(const std::set<std::int32_t>& cells, Clust& cluster, bool selectFluidNodes,
+                           const QSet<int>& jointSets);
+    // Marks the springs and nodes inside the excavation solid of an inclined tunnel.
+    void markTunnelExcavation(const ModelData& model, bool globalCoordinates, Clust& cluster,
+                              const PerfTunnelGeo& tunnel);
+    void markExcavationCells(const std::set<std::int32_t>& cells, Clust& cluster, const PerfTunnelGeo& tunnel);
+    // Applies the cylinder rule to one spring whose end nodes classify as s1 and s2.
+    void markClusterSpring(Clust& cluster, SpringML& spring, int s1, int s2, ClusterSpringSet& marked, bool strict);
+    // Appends the liner record of a cased segment to borehole when the segment has a liner.
+    void addSegmentLiner(Borehole& borehole, double boreholeRadius, const Segment& segment, const ModelData& model,
+                         bool globalCoordinates);
+    // Fills record from the springs around the axis; false when the segment has no liner.
+    bool buildLinerRecord(LinerRecord& record, double boreholeRadius, const Segment& segment, const ModelData& model,
+                          const kavoro::DVect& start, const kavoro::DVect& end);
+    // Flags and lists the springs of cells by the three coaxial cylinders of the liner.
+    void classifyLinerSprings(LinerRecord& record, const std::set<std::int32_t>& cells, const kavoro::DVect& start,
+                              const kavoro::DVect& end, double boreholeRadius, double linerThickness,
+                              double cementThickness);
+    // Per-cluster totals; each returns the number of clusters visited.
+    int resetClusterVolumes(double value);
+    int setClusterVolumeIncrements(double value);
+    int setClusterAreas(double value);
+    // Old area and volume := area and volume; folds the pending area increments in.
+    void advanceClusterAreas();
+    // Writes each borehole's number into the description's record at its model index.
+    void storeBoreholeNumbers();
+
+    // ---- Matrix pore pressure and state loads (matrixpressure.cpp) ----
+    // The three passes of the matrix pore-pressure step in order, each in parallel chunks.
+    void runMatrixPressurePass(const MatrixPressureSettings& settings);
+    // Empties the pressure samples of nodes [first, end) whose core is not removed.
+    void resetNodePressureSums(NodeArray::Position first, NodeArray::Position end);
+    // Adds, for springs [first, end) away from removed cores, each end node's hydrostatic
+    // head z g rho plus the spring's pore pressure to that node's samples, under its lock.
+    void gatherNodePressures(SpringList::Position first, SpringList::Position end,
+                             const MatrixPressureSettings& settings);
+    // Moves the pore pressure of springs [first, end) without fluid joint (away from removed
+    // cores) by the matrix flow the node means drive through them; never below 0.  Springs
+    // with a fluid joint are left to the fluid network.
+    void diffuseMatrixPressure(SpringList::Position first, SpringList::Position end,
+                               const MatrixPressureSettings& settings);
+    // Loads closed springs with a face among [first, end) with the force of their end nodes'
+    // total relative displacement, with global's materials and constants.
+    void loadVoronoiSprings(SpringList::Position first, SpringList::Position end, const Global& global);
+
     // ---- Time step ----
     // The per-material parameters the time-step, flow and heat passes read by material index.
     LatticeMaterialParameters& materialParameters() { return materialParameters_; }
@@ -227,6 +432,10 @@ public:
     int& latencyLock() { return latencyLock_; }
     // Fluid joints inside clusters of a blocking kind (rebuilt every cycle).
     QSet<FJoint*>& blockedClusterJoints() { return blockedClusterJoints_; }
+    // The model's fluid network, which gives every spring broken from now on a fluid joint;
+    // null (the default) while the model has none.  Not owned: the model driver owns it.
+    void setFluidNetwork(FluidJoint* network) { fluidNetwork_ = network; }
+    FluidJoint* fluidNetwork() const { return fluidNetwork_; }
     // Per thread of the step, one accumulator per cluster in cluster order.
     std::vector<kavoro::FArray<ClusterAccumulator>>& clusterAccumulators() { return clusterAccumulators_; }
     bool eventsMerged() const { return eventsMerged_; }
@@ -296,7 +505,7 @@ public:
     void forceDisplacement(Global& global, bool fluidCoupled, bool simplifiedFluidLogic, bool thermalStrainOn);
     // The loop body of forceDisplacement over springs [first, end) with global's materials and
     // constants: candidates go to broken[threadIndex].  Throws kavoro::Exception for a
-    // flat-joint or joint spring and for a core-boundary spring with a fluid joint.
+    // core-boundary spring with a fluid joint.
     void updateSpringChunk(const Global& global, SpringList::Position first, SpringList::Position end,
                            int threadIndex, std::vector<BrokenSpringList>& broken);
     // True when no other recently broken spring lies within the exclusion radius of spring's
@@ -323,11 +532,66 @@ public:
     void combineMicroseismicEvents();
     const StepFlags& stepFlags() const { return stepFlags_; }
 
+    // ---- Joint springs, flat joints, cluster membership and stimulated area ----
+    // (jointspringkernel.cpp, flatjointkernel.cpp, clustermembership.cpp, stimulatedarea.cpp)
+    // The settings those kernels read; refreshed by forceDisplacement before its loop.
+    JointKernelSettings& jointKernelSettings() { return jointKernelSettings_; }
+    const JointKernelSettings& jointKernelSettings() const { return jointKernelSettings_; }
+    // Updates the forces, aperture, joint strengths and slip events of a spring that crosses a
+    // joint (it has a JointProp); the record's forces are then to be applied.  With
+    // unitTimeStep the time step is taken as 1.
+    void updateJointSpring(SpringMechRecord& record, bool unitTimeStep);
+    // Updates the contacts of a flat-joint spring and leaves the per-node forces and moments in
+    // the record; breaks the spring once its last contact has broken.
+    void updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep);
+    // Gives every jointless spring of [first, end) whose end nodes' property records both select
+    // the flat-joint model (or the defaults, as description says) a flat joint: a ring of
+    // contacts around the spring's midpoint.  Throws kavoro::Exception for a property index
+    // beyond description's records.  The ring's orientation is drawn keyed by spring id, so the
+    // thread count does not change it.
+    void assignFlatJointProperties(SpringList::Position first, SpringList::Position end,
+                                   const FlatJointAssignment& description);
+    // assignFlatJointProperties over all springs on the global thread pool.
+    void assignFlatJoints(const FlatJointAssignment& description);
+    // Carries the cluster link and the distance in broken-spring steps across spring from the
+    // better connected end node to the other, and gives the spring's fluid joint a cluster.
+    void updateClusterMembership(SpringML& spring, bool coupled);
+    // updateClusterMembership (coupled) for every broken or permeable joint spring of [first, end).
+    void updateClusterMembershipChunk(SpringList::Position first, SpringList::Position end);
+    // Adds spring's broken or slipped area to the per-layer stimulated areas, once per total.
+    // Throws kavoro::Exception for a slipped or broken spring without fluid joint.
+    void accumulateStimulatedAreaForces(SpringML& spring);
+    // Adds the sphere volume of each end node of spring to the sheared volume, once per node.
+    void addShearedVolume(SpringML& spring);
+    // Mean resolution factor of the spring's end nodes times the lattice resolution (m).
+    double springResolution(const SpringML& spring) const;
+    // True for a spring with a fluid joint whose fluid node is active.
+    bool isFluidSpring(const SpringML& spring) const;
+    // Joint springs that lost their impermeable flag; safe from several threads.
+    int permeableJointCount() const { return permeableJointCount_.load(std::memory_order_relaxed); }
+    void setPermeableJointCount(int count) { permeableJointCount_.store(count, std::memory_order_relaxed); }
+    // Guards the sheared volume of the model driver inside the parallel loops.
+    int& latticeLock() { return latticeLock_; }
+
 protected:
     // Deletes every node with progress reports and empties the node array.
     void deleteNodes();
 
 private:
+    // Tiles [lo, hi] with the fill's brick replicas and makes a node of every record inside
+    // the shape that the exclusion test lets in; replicas that reachable(centre, reach) rules
+    // out are skipped whole.  Defined beside its three callers.
+    template <class Inside, class Reachable>
+    int fillRegion(Global& global, const kavoro::DVect& lo, const kavoro::DVect& hi, const Inside& inside,
+                   const Reachable& reachable, const RegionFill& fill);
+    // The lattice block in file order, without the clean-up of a failed restore.
+    void archiveBlock(const ModelData& model, Archive& ar, Global& global, const LatticeBlockHooks& hooks);
+    // Empties what a restore fills: nodes, springs, joint records, events, boreholes, the
+    // latency list, histories, the source and the search structures.
+    void discardRestoredState();
+    // Marks the nodes inside a seam of DXF triangles with the seam's marks and returns the
+    // middle of the marked nodes' box ((0, 0, 0) for none).
+    kavoro::DVect markDXFSeam(Global& global, const ModelData& model, const Seam& seam, int index);
     // The node at index, null for an empty entry; index must be valid.
     const Node* nodeAt(std::int64_t index) const;
     std::uint64_t nodeFlags(int index) const;
@@ -345,7 +609,9 @@ private:
     std::vector<JointProp*> jointProps_;            // owned
     kavoro::IKernelOutput* output_ = nullptr;       // not owned
     std::atomic<int> brokenSpringCount_{0};
-    std::vector<ICluster*> clusters_;               // none can be added until clusters exist
+    std::vector<ICluster*> clusters_;               // the clusters of ownedClusters_, same order
+    std::vector<std::unique_ptr<Clust>> ownedClusters_;
+    ModelData* model_ = nullptr;                    // borrowed: the description clusters were built from
     QHash<std::uint64_t, SpringML*> springsById_;   // borrowed from springs_
     bool rotationalDof_ = true;
     int springCount_ = 0;
@@ -358,6 +624,7 @@ private:
     QList<LatencyEntry> latencyList_;
     int latencyLock_ = 0;
     QSet<FJoint*> blockedClusterJoints_;            // borrowed from the fluid network
+    FluidJoint* fluidNetwork_ = nullptr;            // borrowed: the model driver owns it
     std::vector<kavoro::FArray<ClusterAccumulator>> clusterAccumulators_;
     bool eventsMerged_ = false;
     int changeCount_ = 1;
@@ -369,8 +636,18 @@ private:
     std::vector<std::array<double, 2>> clusterSendPairs_;
     std::vector<std::array<double, 2>> clusterReceivePairs_;
     std::unique_ptr<SourcePlane> source_;           // owned; null until first use
+    std::vector<Borehole*> boreholes_;              // owned
+    std::array<QVector<double>, 4> stimulatedAreas_;
+    QMap<ICluster*, QVector<double>> microcrackAreaHistoryA_;  // keys borrowed from clusters_
+    QMap<ICluster*, QVector<double>> microcrackAreaHistoryB_;  // keys borrowed from clusters_
+    std::array<kavoro::DVect, 2> savedVectors_{};
+    int restoredBrickNodeCount_ = 0;                // brick count read from a model-state file
     MotionControls motionControls_;
     StepFlags stepFlags_;
+    JointKernelSettings jointKernelSettings_;
+    std::atomic<int> permeableJointCount_{0};
+    std::array<int, 4> stimulatedAreaLocks_{};  // one per total of stimulatedAreas_
+    int latticeLock_ = 0;
 };
 
 } // namespace voduzavavedur

@@ -46,6 +46,8 @@ namespace voduzavavedur {
 
 class Archive;
 class FJoint;
+class Lattice;
+struct MaterialRecord;
 class FlatJoint;
 class JointProp;
 
@@ -282,6 +284,9 @@ public:
         fractureToughnessFactor_ = fractureToughness;
     }
     JointProp* joint() const { return joint_; }
+    // Drops the reference to the joint record alone: aperture, joint stiffnesses and flags that
+    // setJoint wrote stay (joints removed again inside "Exclude Joint" layers).
+    void clearJointRecord() { joint_ = nullptr; }
     // The joint values; a spring that never crossed a joint answers the defaults.
     double jointNormalStiffness() const { return jointState_ != nullptr ? jointState_->normalStiffness : 0.0; }
     double jointShearStiffness() const { return jointState_ != nullptr ? jointState_->shearStiffness : 0.0; }
@@ -337,10 +342,25 @@ public:
     void setBreakTime(const double& time) override { breakTime_ = time; }
     const kavoro::DVect* getMaterialValues() const override { return &springNormal_; }
     int getModelValue() const override { return nearBrokenCount(); }
+    // From the running model (Global::instance); zeros without one.
+    void computeStrength(double* tensile, double* toughness) const override;
+    bool addPermeabilityContribution(ILattice* lattice, kavoro::SymTensor* tensor, const double* arg,
+                                     bool cubic) const override;
     double getYoungsModulusFactor() const override { return youngsModulusFactor_; }
     double getTensileStrengthFactor() const override { return tensileStrengthFactor_; }
     double getUcsFactor() const override { return ucsFactor_; }
     double getFractureToughnessFactor() const override { return fractureToughnessFactor_; }
+
+    // ---- Computations (springcomputations.cpp) ----
+    // The spring's tensile strength (N) and fracture toughness from lattice's nodes and
+    // per-material rows, and materials, constants (the 17 lattice constants) and resolution
+    // (m) of the running model.
+    void computeStrength(const Lattice& lattice, const std::vector<MaterialRecord>& materials,
+                         const double* constants, double resolution, double* tensile, double* toughness) const;
+    // Stores the spring's strain energy under its force with the normal stiffness of the end
+    // nodes' materials times scale, and returns its change since the last call (0 the first
+    // time, or when none was stored).
+    double computeStiffnessRatio(const Lattice& lattice, double scale);
 
 protected:
     // Writes part B (and, when there is a flat joint and withContacts, part C) to out.
@@ -482,11 +502,28 @@ public:
     kavoro::DVect getCrackPosition(bool imperial) const override;
     bool isConnected() const override { return connectivityPath() != nullptr; }
     bool isFluidNode() const override { return fjoint_ != nullptr; }
+    // The fluid joint as its interface (defined with the fluid joint, fluid/fjoint.cpp).
+    IFJoint* getFJoint() const override;
     int getCounter() const override { return counter_; }
     ISpringModel* getSpringModel() const override { return springModel(); }
     void* getSpringModelData() const override { return springModelData_; }
     void setCounter(const int& value, bool onlyIfUnset) override;
     ICluster* getConnectivityPath() const override { return connectivityPath(); }
+    double getFluidQuantity(bool imperial, const double* arg, int quantity) const override;
+    std::string getLabel(ILattice* lattice) const override;
+    // 0 while the model has no fluid network, whose fluid gives the flow coefficient.
+    double getMatrixFlowRate(bool imperial) const override;
+
+    // ---- Computations (springcomputations.cpp) ----
+    // Matrix flow (m3/s) from end node 1 to end node 2 under the nodes' mean pressures, with
+    // the end nodes' material permeabilities and flowCoefficient (1 / (12 viscosity)); 0 for
+    // coincident end nodes.
+    double getMatrixFlowRateSI(const Lattice& lattice, double flowCoefficient) const;
+    // True when either end node has the flag bit: 32; 18; 17 without 18; 16 without 18.
+    bool anyEndNodeFlag32(const Lattice& lattice) const;
+    bool anyEndNodeFlag18(const Lattice& lattice) const;
+    bool anyEndNodeFlag17(const Lattice& lattice) const;
+    bool anyEndNodeFlag16(const Lattice& lattice) const;
 
 private:
     // Values that most springs never change from their defaults (intact springs have no crack

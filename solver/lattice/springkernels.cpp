@@ -94,7 +94,8 @@ bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* bro
     }
 
     // Broken spring without a fluid joint: a crack that carries no shear and opens against
-    // its pore pressure.
+    // its pore pressure.  It connects its end nodes hydraulically.
+    if (!spring.isSubLatticeSpring()) updateClusterMembership(spring, record.fluidCoupled);
     record.shearForce = kavoro::DVect();
     double aperture = spring.aperture();
     const double pressure = spring.porePressure();
@@ -155,6 +156,7 @@ void Lattice::applySpringForces(SpringMechRecord& record) {
         }
     }
     if (record.thermalStrainOn) spring.setTemperatureChange(0.0);
+    if (jointKernelSettings_.sampleStimulatedArea) accumulateStimulatedAreaForces(spring);
 }
 
 } // namespace voduzavavedur

@@ -85,4 +85,37 @@ void IMPIDomain::setLocalSpringSBCount(qint64) {}
 qint64 IMPIDomain::getLocalSpringSBCount() const { return 0; }
 qint64 IMPIDomain::getOwnFJointCount() const { return 0; }
 
+int IMPIDomain::isIn(const INode*, RankList* ranks, const double*) const {
+    if (ranks) ranks->clear();
+    return 0;
+}
+int IMPIDomain::isIn(const Node*, RankList* ranks, const double*) const {
+    if (ranks) ranks->clear();
+    return 0;
+}
+int IMPIDomain::isIn(const Spring*, RankList* ranks, const double*) const {
+    if (ranks) ranks->clear();
+    return 0;
+}
+int IMPIDomain::isIn(const IFJoint*, RankList* ranks, const double*) const {
+    if (ranks) ranks->clear();
+    return 0;
+}
+int IMPIDomain::isIn(const FJoint*, RankList* ranks, const double*) const {
+    if (ranks) ranks->clear();
+    return 0;
+}
+int IMPIDomain::isIn(const IPipe*, RankList* ranks, const double*) const {
+    if (ranks) ranks->clear();
+    return 0;
+}
+int IMPIDomain::isIn(const Pipe*, RankList* ranks, const double*) const {
+    if (ranks) ranks->clear();
+    return 0;
+}
+void IMPIDomain::shrinkLattice(NodeArray*, SpringList*) {}
+void IMPIDomain::shrinkFluidNetwork(FJointList*, PipeList*) {}
+void IMPIDomain::renumberLatticeGlobalIDs() {}
+void IMPIDomain::renumberFJointGlobalIDs() {}
+
 } // namespace voduzavavedur

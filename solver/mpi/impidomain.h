@@ -18,6 +18,20 @@
 
 namespace voduzavavedur {
 
+class FJoint;
+class FJointList;
+class IFJoint;
+class INode;
+class IPipe;
+class Node;
+class NodeArray;
+class NodeSB;
+class Pipe;
+class PipeList;
+class Spring;
+class SpringList;
+class SpringSB;
+
 // Rank numbers filled by the decomposition's queries; owned by the caller, so that worker
 // threads each pass their own and a query allocates nothing (a box has at most 26 neighbours).
 using RankList = kavoro::FArray<int, 32>;
@@ -127,6 +141,40 @@ public:
     virtual qint64 getLocalNodeSBCount() const;
     virtual void setLocalSpringSBCount(qint64 count);
     virtual qint64 getLocalSpringSBCount() const;
+
+    // ---- membership of elements ----
+    // Each test empties ranks (may be null) and answers 1 own, 2 boundary (a spring across a
+    // box face; ranks receives the other ranks it meets), 3 ghost (within this rank's box
+    // enlarged by |*pEpsilon|; never without a margin) or 0.  Neutral here: 0.
+    virtual int isIn(const INode* node, RankList* ranks, const double* pEpsilon) const;
+    virtual int isIn(const Node* node, RankList* ranks, const double* pEpsilon) const;
+    // A lattice spring, by the positions of its end nodes in the running model's lattice.
+    virtual int isIn(const Spring* spring, RankList* ranks, const double* pEpsilon) const;
+    // A fluid joint by its position (never 2).
+    virtual int isIn(const IFJoint* joint, RankList* ranks, const double* pEpsilon) const;
+    virtual int isIn(const FJoint* joint, RankList* ranks, const double* pEpsilon) const;
+    // A pipe by its two end joints: 2 when exactly one end lies in this rank's box.
+    virtual int isIn(const IPipe* pipe, RankList* ranks, const double* pEpsilon) const;
+    virtual int isIn(const Pipe* pipe, RankList* ranks, const double* pEpsilon) const;
+    // A sub-lattice node by its position, as a lattice node (mpi/mpidomainsublattice.cpp).
+    virtual int isIn(const NodeSB* node, RankList* ranks, const double* pEpsilon) const;
+    // A sub-lattice spring by its two end nodes in the running model's sub-lattice grid: 2
+    // when exactly one end lies in this rank's box (ranks receives the other end's owner).
+    virtual int isIn(const SpringSB* spring, RankList* ranks, const double* pEpsilon) const;
+
+    // ---- after a restore or a spring build ----
+    // Reduces nodes and springs to this rank's own, boundary and ghost elements, renumbers
+    // them densely (own first) and reports the counts over all ranks.  Collective.  Neutral
+    // here: nothing changes.
+    virtual void shrinkLattice(NodeArray* nodes, SpringList* springs);
+    // The same for the fluid network's joints and pipes; run after the lattice's shrink.
+    virtual void shrinkFluidNetwork(FJointList* joints, PipeList* pipes);
+    // Gives every spring of the running model's lattice the position id of its midpoint and
+    // checks that every node has a position id.  Neutral here: nothing changes.
+    virtual void renumberLatticeGlobalIDs();
+    // Gives every fluid joint of the running model's fluid network the position id of its
+    // position.  Neutral here: nothing changes.
+    virtual void renumberFJointGlobalIDs();
 };
 
 } // namespace voduzavavedur

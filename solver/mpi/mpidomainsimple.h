@@ -15,10 +15,26 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
+
+namespace voduzavavedur {
+class Pipe;
+class SpringML;
+}
 
 namespace didodave {
 
 using voduzavavedur::RankList;
+
+// The margins a lattice shrink keeps elements within.
+struct ShrinkMargins {
+    double ghost = 0.0;         // m, the ghost margin around the rank's box
+    bool subgridActive = false; // the model's "subgrid active" setting
+    double subLattice = 0.0;    // m, the sub-lattice ghost margin, used when subgridActive
+};
+
+// The element kinds whose ids the decomposition maps with 64-bit local keys.
+enum class IdKind { Node, Spring, FJoint, Pipe, NodeSB };
 
 // This process's rank and the number of processes, given instead of asking MPI.
 struct ProcessPlace {
@@ -172,6 +188,123 @@ public:
     // lies in that box.
     bool segmentTouchesRank(const kavoro::DVect& p1, const kavoro::DVect& p2, int r) const;
 
+    // ---- membership of elements ----
+    // A lattice node by its position; a null node is 0.
+    int isIn(const voduzavavedur::Node* node, RankList* ranks, const double* pEpsilon) const override;
+    // The node behind the interface, as above.
+    int isIn(const voduzavavedur::INode* node, RankList* ranks, const double* pEpsilon) const override;
+    // A lattice spring by its end nodes in the running model's lattice.  Throws
+    // kavoro::Exception without a running lattice or for a sub-lattice spring (flag 0x80000),
+    // std::out_of_range for an end index outside its node array.
+    int isIn(const voduzavavedur::Spring* spring, RankList* ranks, const double* pEpsilon) const override;
+    // A lattice spring by its end nodes in nodes, as classifySegment.  Throws std::out_of_range
+    // ("invalid vector<T> subscript") for an end index outside nodes and kavoro::Exception for
+    // an end at a removed (null) node.
+    int isIn(const voduzavavedur::Spring& spring, const voduzavavedur::NodeArray& nodes, RankList* ranks,
+             const double* pEpsilon) const;
+
+    // A fluid joint by its position; a null joint is 0.
+    int isIn(const voduzavavedur::FJoint* joint, RankList* ranks, const double* pEpsilon) const override;
+    int isIn(const voduzavavedur::IFJoint* joint, RankList* ranks, const double* pEpsilon) const override;
+    // A pipe by the positions of its two end joints, as classifyPair; both ends must be set.
+    int isIn(const voduzavavedur::Pipe* pipe, RankList* ranks, const double* pEpsilon) const override;
+    int isIn(const voduzavavedur::IPipe* pipe, RankList* ranks, const double* pEpsilon) const override;
+    // A sub-lattice node by its position, as a lattice node (mpidomainsublattice.cpp).
+    int isIn(const voduzavavedur::NodeSB* node, RankList* ranks, const double* pEpsilon) const override;
+    // A sub-lattice spring by its end nodes in the running model's sub-lattice grid, as
+    // classifyPair.  Throws kavoro::Exception without a running sub-lattice grid.
+    int isIn(const voduzavavedur::SpringSB* spring, RankList* ranks, const double* pEpsilon) const override;
+    // A sub-lattice spring by its end nodes in nodes (the grid's node list), as classifyPair.
+    // Throws std::out_of_range ("invalid vector<T> subscript") for an end index outside nodes
+    // and kavoro::Exception for an end at a removed (null) node.
+    int isIn(const voduzavavedur::SpringSB& spring, const voduzavavedur::NodeArray& nodes, RankList* ranks,
+             const double* pEpsilon) const;
+
+    // ---- id maps as a whole ----
+    // The local-key-to-global-id hash of kind.
+    const QHash<qint64, qint64>& globalIds(IdKind kind) const;
+    // Moves the entries of kind to new local keys: an entry whose old key k has
+    // newKey[k] >= 0 goes to newKey[k], every other entry is dropped; so is an entry whose key
+    // lies outside newKey.  Ids follow their elements; the global-to-local map is rebuilt to
+    // match.
+    void moveLocalKeys(IdKind kind, const std::vector<qint64>& newKey);
+    // Replaces both maps of kind.
+    void replaceIds(IdKind kind, QHash<qint64, qint64> toGlobal, QMap<qint64, qint64> toLocal);
+
+    // ---- shrinking the lattice to this rank's box ----
+    // Keeps the nodes of the springs this rank computes (own nodes first, then the far ends of
+    // boundary springs, the nodes within the sub-lattice margin when the sub-lattice is on,
+    // then the ends of ghost springs), destroys the others, rewrites the springs' end numbers
+    // and the node id maps, and stores the own and local node counts.  Every spring must be
+    // own, boundary or (with a ghost margin) ghost, else kavoro::Exception
+    // "MPIDomainSimple::shrink: error: Never should gone here" before anything changes.
+    void shrinkNodes(voduzavavedur::NodeArray& nodes, voduzavavedur::SpringList& springs, const ShrinkMargins& margins);
+    // Keeps the own and boundary springs, then the ghost springs, rebuilds the spring id maps
+    // and stores the local spring count.  Run after shrinkNodes.  Dropped springs are unlinked,
+    // not destroyed: when dropped is given they are appended to it for the caller to free once
+    // nothing refers to them.
+    void shrinkSprings(const voduzavavedur::NodeArray& nodes, voduzavavedur::SpringList& springs,
+                       const ShrinkMargins& margins, std::vector<voduzavavedur::SpringML*>* dropped = nullptr);
+    // shrinkNodes and shrinkSprings, then every spring's id becomes its list position and rank
+    // 0 reports the counts summed over every rank.  Collective, also when it fails: a failing
+    // rank rethrows its error, every other rank throws kavoro::Exception "the shrink failed on
+    // another rank", and no rank reports.
+    void shrinkLattice(voduzavavedur::NodeArray& nodes, voduzavavedur::SpringList& springs,
+                       const ShrinkMargins& margins, std::vector<voduzavavedur::SpringML*>* dropped = nullptr);
+    // The entry point of a restore or a spring build: shrinkLattice with the running model's
+    // ghost margin.  Collective.
+    void shrinkLattice(voduzavavedur::NodeArray* nodes, voduzavavedur::SpringList* springs) override;
+
+    // ---- shrinking the fluid network to this rank's box ----
+    // The lattice the fluid shrink classifies carrying springs in: the already shrunk node
+    // array and spring list (a spring's local id is its list position).  Null members: no
+    // joint has a carrying spring.
+    struct ShrunkLattice {
+        const voduzavavedur::NodeArray* nodes = nullptr;
+        const voduzavavedur::SpringList* springs = nullptr;
+    };
+    // Keeps the fluid joints of the pipes and springs this rank computes (own joints first,
+    // then those at boundary pipes and boundary springs, then ghosts within the margin),
+    // destroys the others (clearing their springs' links to them), renumbers the joints' ids
+    // to their new places and rebuilds the joint id maps; stores the own and local joint
+    // counts.  A joint's id must be its place in joints and every pipe end a joint of joints
+    // (kavoro::Exception otherwise); a pipe that is neither own, boundary nor ghost throws
+    // "MPIDomainSimple::shrink (fluid logic): error: Never should gone here".  Both checks run
+    // before anything changes.
+    void shrinkFJoints(voduzavavedur::FJointList& joints, voduzavavedur::PipeList& pipes, const ShrunkLattice& lattice,
+                       const ShrinkMargins& margins);
+    // Keeps the own and boundary pipes, then the ghost pipes, rebuilds the pipe id maps, stores
+    // the local pipe count and drops unkept pipes from the joints' pipe lists.  Run after
+    // shrinkFJoints.  Dropped pipes are unlinked, not destroyed: when dropped is given they
+    // are appended to it.
+    void shrinkPipes(voduzavavedur::FJointList& joints, voduzavavedur::PipeList& pipes, const ShrinkMargins& margins,
+                     std::vector<voduzavavedur::Pipe*>* dropped = nullptr);
+    // shrinkFJoints and shrinkPipes, then every pipe's id becomes its list position and rank 0
+    // reports the counts summed over every rank.  Collective, also when it fails (as
+    // shrinkLattice).
+    void shrinkFluidNetwork(voduzavavedur::FJointList& joints, voduzavavedur::PipeList& pipes,
+                            const ShrunkLattice& lattice, const ShrinkMargins& margins,
+                            std::vector<voduzavavedur::Pipe*>* dropped = nullptr);
+    // The entry point of the fluid network's restore: shrinkFluidNetwork with the running
+    // model's lattice and ghost margin.  Collective.
+    void shrinkFluidNetwork(voduzavavedur::FJointList* joints, voduzavavedur::PipeList* pipes) override;
+
+    // ---- renumbering after a restore ----
+    // Checks that every mapped node of nodes has a position id (kavoro::Exception
+    // " bad new global node ID!") and gives every mapped spring of springs the position id of
+    // its midpoint (" bad new global spring ID!").  A mapped index outside its container, or
+    // a spring end outside nodes, throws kavoro::Exception: an id unknown here is an error.
+    // The spring maps change only when the whole pass succeeds.
+    void renumberLattice(const voduzavavedur::NodeArray& nodes, const voduzavavedur::SpringList& springs);
+    // renumberLattice on the running model's lattice; kavoro::Exception without one.
+    void renumberLatticeGlobalIDs() override;
+    // Gives every mapped fluid joint of joints the position id of its position (kavoro::
+    // Exception " bad new global FJoint ID!" outside the global box; an index outside joints
+    // is an error too).  The maps change only when the whole pass succeeds.
+    void renumberFJoints(const voduzavavedur::FJointList& joints);
+    // renumberFJoints on the running model's fluid network (none: no joints).
+    void renumberFJointGlobalIDs() override;
+
 private:
     // Local key to global id, and global id back to the key.  No lock: look-ups may run in
     // parallel, an insertion must run alone.
@@ -225,6 +358,12 @@ private:
     // Index of the box along axis that holds coordinate v, -1 outside the global box.
     int boxIndexAlong(int axis, double v) const;
     bool withinMargin(const kavoro::DVect& p, double margin) const;
+    // The maps of kind.
+    IdMaps<qint64>& idMaps(IdKind kind);
+    const IdMaps<qint64>& idMaps(IdKind kind) const;
+    // Rank 0 writes the lattice report; every rank takes part in its sums.
+    void reportLatticeShrink(const voduzavavedur::NodeArray& nodes, const voduzavavedur::SpringList& springs) const;
+    void reportFluidShrink(const voduzavavedur::FJointList& joints, const voduzavavedur::PipeList& pipes) const;
 
     int rank_ = 0;
     int size_ = 0;

@@ -4,6 +4,7 @@
 namespace voduzavavedur {
 
 class IGrid;
+class NodeArray;
 
 class ISubLattice {
 public:
@@ -16,6 +17,9 @@ public:
     virtual int gridNodeCount() const = 0;
     // Springs of the sub-lattice grid (0 without a grid).
     virtual int gridSpringCount() const = 0;
+    // The node list of the sub-lattice grid (NodeSB objects, indexed by grid node index) that
+    // sub-lattice springs name by their end indices; null while none is built.
+    virtual const NodeArray* gridNodes() const { return nullptr; }
 };
 
 } // namespace voduzavavedur

@@ -278,15 +278,6 @@ TEST(ForceDisplacement, RefusesWhatItCannotYetDo) {
         const char* text;
     };
     const Case cases[] = {
-        {"flat joint", [](TwoLoaded& t) { t.low->setFlatJoint(new voduzavavedur::FlatJoint); }, false,
-         "Spring 3 is a flat-joint spring"},
-        {"joint",
-         [](TwoLoaded& t) {
-             auto* joint = new JointProp;
-             t.m.lattice->jointProps().push_back(joint);
-             t.low->setJoint(joint, 0.0, 1e9, 1e9, false, 0.0, false, false);
-         },
-         false, "Spring 3 crosses a joint"},
         {"fluid coupling", [](TwoLoaded&) {}, true, "cannot yet be coupled with fluid flow"},
     };
     for (const Case& c : cases) {

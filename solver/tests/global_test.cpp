@@ -9,6 +9,8 @@
 #include "pelmar005_64/timer.h"
 #include "facade/modelfactory.h"
 #include "geometry/exclusion.h"
+#include "lattice/ispringmodel.h"
+#include "ostrel005_64/variant.h"
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
 #include "recordingoutput.h"
@@ -185,7 +187,8 @@ TEST(Global, FacadeCreatesTheModelThroughTheFactory) {
     f.reset();
     f.setOutput(&out);
     ModelData data;
-    // The model is made and attached before its build, which needs the lattice, refuses.
+    // The model is made and attached before its build, which refuses a description without
+    // a resolution.
     EXPECT_THROW(f.init(&data, false, QString(), {}, false), kavoro::Exception);
     ASSERT_TRUE(f.isValid());
     const auto* model = dynamic_cast<const Global*>(f.getGlobal());
@@ -291,6 +294,55 @@ TEST(Global, GhostWidthFollowsTheFacadeTheSpringsAndTheResolution) {
     // The facade does not own the test's domain: take it back before the facade could delete it.
     f.setMPIDomain(nullptr);
     f.setEpsilon(-1.0);
+}
+
+TEST(Global, InterfaceValuesWithoutSubLatticeOrWellboreFlow) {
+    Global g(nullptr);
+    g.setResolution(0.4);
+    g.values().maxSpringLength = 0.9;
+    EXPECT_EQ(g.getSubLatticeResolution(), 0.4) << "the lattice's while no sub-lattice exists";
+    EXPECT_EQ(g.getPackedProppantModulus(), 1e10);
+    EXPECT_TRUE(g.isFullFlowLogicActive());
+    g.toggleFullFlowLogic();
+    EXPECT_TRUE(g.isFullFlowLogicActive()) << "no container: the toggle changes nothing";
+    EXPECT_EQ(g.getSubLatticeGhostWidth(), 0.0) << "no lattice, no description asking for a sub-lattice";
+}
+
+// A spring model that records the parameters handed to it.
+class RecordingSpringModel final : public voduzavavedur::ISpringModel {
+public:
+    std::vector<std::pair<int, double>> parameters;
+    const wchar_t* getName() const override { return L"recording"; }
+    void* createSpringData() override { return nullptr; }
+    void releaseSpringData(void*) override {}
+    int getDataSize() const override { return 0; }
+    int evaluateSpring(voduzavavedur::SpringMechRecord&, Global&) override { return 0; }
+    const char* getVariableNames() const override { return ""; }
+    double getVariableValue(const void*, int) const override { return 0.0; }
+    void setParameter(int index, const kavoro::Variant& value) override {
+        parameters.emplace_back(index, value.toDouble());
+    }
+    void archive(std::iostream&, bool) override {}
+};
+
+TEST(Global, SpringModelReceivesFourLatticeConstantsAndTheResolution) {
+    voduzavavedur::LatticeInterface& f = facadetest::facade();
+    RecordingSpringModel springModel;
+    f.springModels().insert(QStringLiteral("recording"), &springModel);
+    Global g(nullptr);
+    g.setResolution(0.3);
+    g.values().latticeConstants[9] = 0.18;
+    ModelData model;
+    model.springModel = QStringLiteral("recording");
+    g.configureSpringModel(&model);
+    const std::vector<std::pair<int, double>> expected = {{1, 1.42}, {2, 1.0}, {3, 2.82}, {4, 0.18}, {5, 0.3}};
+    EXPECT_EQ(springModel.parameters, expected);
+    // A model that is not loaded gets nothing and refuses nothing.
+    model.springModel = QStringLiteral("absent");
+    springModel.parameters.clear();
+    EXPECT_NO_THROW(g.configureSpringModel(&model));
+    EXPECT_TRUE(springModel.parameters.empty());
+    f.springModels().remove(QStringLiteral("recording"));
 }
 
 TEST(PhaseTimer, SingleProcessReportShowsThisCallsTotalsAndResetsThem) {

@@ -1,0 +1,352 @@
+// The model build: Global::init turns a model description into a running model in one fixed
+// order of build steps, and Global::applyRunSettings copies the run settings it and a
+// repeated initialisation take over.
+
+#include "driver/global.h"
+
+#include "driver/driverhistories.h"
+#include "driver/waitnotice.h"
+#include "facade/latticeinterface.h"
+#include "fluid/flowsettings.h"
+#include "fluid/fluidjoint.h"
+#include "geometry/exclusion.h"
+#include "lattice-build/bucketgrid.h"
+#include "lattice-build/jointsetinsertion.h"
+#include "lattice-build/nodebrick.h"
+#include "lattice/ispringmodel.h"
+#include "lattice/lattice.h"
+#include "lattice/spring.h"
+#include "modeldata/domains.h"
+#include "modeldata/modeldata.h"
+#include "wellbore/clust.h"
+#include "wellbore/simplifiedlogic.h"
+#include "ostrel005_64/exception.h"
+#include "ostrel005_64/random.h"
+#include "ostrel005_64/variant.h"
+#include "pelmar005_64/accumulator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace voduzavavedur {
+
+namespace {
+
+// Node spacing of the shipped brick in brick units: the brick scale is the resolution over it.
+constexpr double kBrickSpacing = 0.2;
+// Default time step per unit of brick scale (s), kept when the lattice gives no critical step.
+constexpr double kDefaultTimestepPerScale = 5e-6;
+// Safety margin on the critical step of a distance-spring lattice, whose springs are stiffer
+// than the bare estimate assumes.
+constexpr double kDistanceSpringMargin = 1.08;
+
+// Lattice constants that Voronoi connectivity replaces: the stiffer face-area springs need
+// another stiffness factor, permeability factor and toughness factor.
+struct ConstantValue {
+    int index;
+    double value;
+};
+constexpr ConstantValue kVoronoiConstants[] = {{5, 2.634}, {6, 0.32}, {15, 1.0}, {16, 2.25}};
+
+bool checkGuiEvents() {
+    LatticeInterface* facade = LatticeInterface::me_;
+    return !facade || facade->checkGuiEvents();
+}
+
+double resolutionMetres(const ModelData& model) {
+    return model.modelResolution * (model.useFieldUnits ? 0.3048 : 0.01);
+}
+
+// True for the exception with which a builder ends once the user has cancelled.
+bool cancelledByUser(const kavoro::Exception& e) {
+    LatticeInterface* facade = LatticeInterface::me_;
+    return facade && facade->canceled() && e.message().startsWith(QLatin1String("Cancel by user"));
+}
+
+// Marks the build Failed unless it is dismissed, so that every way out of init but the two
+// planned ones (finished, cancelled) leaves the model marked as not cyclable; the collected
+// exclusion regions, which refer to init's local domain records, go with it.
+class BuildFailureGuard {
+public:
+    explicit BuildFailureGuard(Global& global, Global::BuildState& state) : global_(global), state_(state) {}
+    ~BuildFailureGuard() {
+        if (state_ == Global::BuildState::Building) state_ = Global::BuildState::Failed;
+        if (global_.hasExcludes()) global_.deleteExcludes();
+    }
+    BuildFailureGuard(const BuildFailureGuard&) = delete;
+    BuildFailureGuard& operator=(const BuildFailureGuard&) = delete;
+
+private:
+    Global& global_;
+    Global::BuildState& state_;
+};
+
+} // namespace
+
+void Global::applyRunSettings(ModelData* model, bool calibrationRun, bool keepLiveSwitches) {
+    const ModelData& m = *model;
+    const bool fu = m.useFieldUnits;
+    // Field units to SI where the item has a field unit; SI values are taken as they are.
+    auto convert = [fu](double value, double factor) { return fu ? value * factor : value; };
+    auto fahrenheit = [fu](double value) { return fu ? (value - 32.0) / 1.8 : value; };
+    DriverValues& v = values_;
+    v.calibrationMode = calibrationRun;
+    v.calibrationOption = m.driverOption;
+    v.calibrationVelocity = convert(m.calibrationVelocity, 0.3048);
+    v.calibrationConfinement = convert(m.calibrationConfinementPressure, 0.00689475);
+    v.calibrationSymmetry = m.calibrationSymmetry;
+    v.useVoronoi = m.useVoronoi;
+    if (!keepLiveSwitches) {
+        v.allowApertureChange = m.allowApertureChange;
+        v.microseismicityActive = m.acousticEmissionActive;
+    }
+    v.applyApertureCap = m.applyApertureCap;
+    v.clusterAverageCapFactor = m.clusterAverageCapFactor;
+    v.clusterAverageUpdateInterval = m.clusterAverageUpdateInterval;
+    v.pressureDropUpdateInterval = m.pressureDropUpdateInterval;
+    v.maximumAperture = convert(m.fixedApertureCap, 0.0254);
+    v.apertureCapEffect = m.apertureCapEffect;
+    v.rockTemperature = fahrenheit(m.initialRockTemperature);
+    v.injectedFluidTemperature = fahrenheit(m.initialInjectedFluidTemperature);
+    v.fluidTimeStepFactor = m.fluidTimeStepFactor;
+    v.pressureDropRelaxationFactor = m.simplifiedPressureDropRelaxationFactor;
+    v.maxFluidTimeStep = convert(m.simplifiedMaximumTimeStep, 60.0);
+    v.simplifiedLogic.relaxationFactor = m.simplifiedRelaxationFactor;
+    v.simplifiedLogic.maxUnbalancedVolume = m.simplifiedMaximumUnbalancedVolume;
+    v.simplifiedLogic.mechanicalStepsPerStep = m.simplifiedMaximumMechanicalSteps;
+    v.simplifiedLogic.fluidVelocityFactor = m.simplifiedFluidVelocityFactor;
+    v.fluidTimeStepUpdateInterval = m.fluidTimeStepUpdateInterval;
+    v.thermalActive = m.thermalActive;
+    v.jiModeTolerance = m.jiModeTolerance;
+    v.jiModeActive = m.jiModeActive;
+    v.shearVolumeThreshold = convert(m.shearVolumeThreshold, 0.0254);
+    v.removeTopValues = m.removeTopValues;
+    v.fluidStepGrowth = m.fluidTimeStepMultiplierActive;
+    v.fluidStepGrowthFactor = m.fluidTimeStepMultiplier;
+    // millidarcy-feet to m3.
+    v.stimulatedConductivityThreshold = convert(m.stimulatedAreaConductivityThreshold, 9.869233e-16 * 0.3048);
+    v.stimulatedUseApertureCap = m.stimulatedAreaUseApertureCap;
+    v.stimulatedApertureCap = m.stimulatedAreaApertureCap;
+    v.permeabilityMethod = m.proppantSettings.permeabilityCalculationMethod;
+    v.preserveInnerClusterSprings = m.preserveInnerClusterSprings;
+    v.flatJointModelActive = m.flatJointModelActive;
+    v.flatJointContactPoints = m.flatJointContactPoints;
+    v.flatJointRadiusMultiplier = convert(m.flatJointRadiusMultiplier, 0.3048);
+    v.looseNodeCriterion = m.looseNodeCriterion;
+    v.looseNodeApertureLimit = convert(m.looseNodeApertureLimit, 0.0254);
+    v.latencyRadiusMultiplier = m.springFailureLatencyRadiusMultiplier;
+    v.latencyTimeStepMultiplier = m.springFailureLatencyTimeStepMultiplier;
+    v.substepActive = m.substepActive;
+    v.substepMax = m.substepMaxValue;
+    v.substepFactor = m.substepFactor;
+    v.gravity = convert(m.gravity, 0.3048);
+    v.carterLeakOff = m.carterLeakOffOption;
+}
+
+void Global::configureSpringModel(ModelData* model) {
+    LatticeInterface* facade = LatticeInterface::me_;
+    ISpringModel* springModel = facade ? facade->springModel(model->springModel) : nullptr;
+    if (!springModel) return;
+    const auto& c = values_.latticeConstants;
+    springModel->setParameter(1, kavoro::Variant(c[5]));
+    springModel->setParameter(2, kavoro::Variant(c[15]));
+    springModel->setParameter(3, kavoro::Variant(c[16]));
+    springModel->setParameter(4, kavoro::Variant(c[DriverValues::kAnisotropyBoundConstant]));
+    springModel->setParameter(5, kavoro::Variant(getResolution()));
+}
+
+void Global::unavailableStep(const QString& step, bool needed) {
+    if (needed)
+        throw kavoro::Exception("The model cannot be built: it needs the %1, which is not available in this version",
+                                step);
+    unavailableSteps_.append(step);
+}
+
+void Global::setUpNodeBucket(const ModelData& model) {
+    // Cells about one node each: the finest spacing any part of the lattice will have, but no
+    // finer than a third of the main spacing, so that very fine domains do not blow up the grid.
+    const double spacing = std::min(getResolution(), 3.0 * model.smallestResolution(model.useFieldUnits));
+    kavoro::DVect lo = values_.latticeBoxMin;
+    kavoro::DVect hi = values_.latticeBoxMax;
+    if (values_.useVoronoi) {
+        const auto& b = values_.voronoiBox;
+        lo = kavoro::DVect(b[0], b[2], b[4]);
+        hi = kavoro::DVect(b[1], b[3], b[5]);
+    }
+    lattice_->nodeBucket().setUp(spacing * spacing * spacing, lo, hi);
+}
+
+void Global::setCriticalTimestep(bool useVoronoi) {
+    const double defaultStep = values_.timeStep;
+    double dt = lattice_->computeCriticalTimestep(*this);
+    if (!useVoronoi) dt *= kDistanceSpringMargin;
+    if (dt > 0.0) {
+        values_.timeStep = dt;
+        lattice_->setTimestep(dt);
+        values_.mechanicalTimeStep = dt;
+    } else {
+        // No stiffness anywhere: the default step of the build stays.
+        values_.mechanicalTimeStep = 0.0;
+        values_.timeStep = defaultStep;
+    }
+}
+
+void Global::buildFluidNetwork(ModelData& m) {
+    const bool fu = m.useFieldUnits;
+    fluidNetwork_ = std::make_unique<FluidJoint>();
+    fluidNetwork_->setUpFluidProperties(m);
+    std::vector<SpringML*> skipMech;
+    fluidNetwork_->createFJoints(*this, &skipMech);
+    values_.fluidResolution = m.fluidSettings.fluidResolution * getResolution();
+    values_.cavitationPressure = m.fluidSettings.fluidCavitationPressure * (fu ? 6894.757 : 1.0);
+    // The kernels read the driver's values through the settings record, refreshed here before
+    // the network's own set-up runs its first loops.
+    fluidNetwork_->setSettings(FlowSettings::fromModel(*this, &m));
+    fluidNetwork_->setUp(*this, m, skipMech);
+
+    const ProppantSettings& p = m.proppantSettings;
+    values_.proppantDensity = p.particleDensity * (fu ? 16.0184633 : 1.0);
+    values_.packedProppantModulus = p.packedProppantModulus * (fu ? 6894.757 : 1e6);
+    if (p.maxNoLoadPackingFraction > 0.0)
+        values_.proppant.packingFraction = std::min(p.maxNoLoadPackingFraction, 0.99 * values_.maxPackingFraction);
+    values_.proppant.screenOutRatio = p.screenOutRatio;
+    values_.proppant.viscosityEffect = p.proppantViscosityEffect;
+    values_.proppant.particleDiameter = p.particleDiameter * (fu ? 0.0254 : 0.001);
+
+    unavailableStep(QStringLiteral("wellbore flow and cluster check"), !m.boreholes.empty());
+    unavailableStep(QStringLiteral("matrix flow set-up"), m.matrixFlowOption);
+    // Without boreholes the lattice has no perforation clusters: no cluster counts fluid
+    // joints and no pipe links to one.
+    unavailableStep(QStringLiteral("injection reference of the fluid record"), false);
+}
+
+const char* Global::init(ModelData* model, bool calibrationRun, const QString& brickDirectory,
+                         const std::vector<ResolutionSpecification>& resolutionDomains, bool skipSubLattice) {
+    if (!model) throw kavoro::Exception("Global::init needs a model description");
+    if (buildState_ == BuildState::Building) throw kavoro::Exception("Global::init is already running");
+    // A driver builds one model; a second build would mix two lattices' exclusion regions.
+    if (lattice_ || buildState_ != BuildState::NotBuilt)
+        throw kavoro::Exception("Global::init: this model was built already; a new build needs a new model");
+    WaitNoticeGuard notice(output_, QStringLiteral("Please wait, initializing model"));
+    buildState_ = BuildState::Building;
+    unavailableSteps_.clear();
+    BuildFailureGuard failureGuard(*this, buildState_);
+    ModelData& m = *model;
+
+    kavoro::Accumulator::config_ = m.accumulatorConfig;
+    if (m.useVoronoi) {
+        for (const ConstantValue& c : kVoronoiConstants)
+            values_.latticeConstants[static_cast<std::size_t>(c.index)] = c.value;
+        values_.fluidJointFactor = 0.75;
+    }
+    kavoro::Random::Seed(m.seedValue);
+    applyRunSettings(model, calibrationRun, false);
+    buildMaterialTable(model);
+    int mainMaterial = 0;
+    for (int i = 0; i < materialCount(); ++i) {
+        if (materials_[static_cast<std::size_t>(i)].name == m.material) {
+            mainMaterial = i;
+            break;
+        }
+    }
+    // The boundary-cluster pipe cache is made by the fluid network's links, which a fresh
+    // driver does not hold yet: there is nothing to empty.
+    if (!checkGuiEvents()) {
+        buildState_ = BuildState::Cancelled;
+        return kBuildCancelled;
+    }
+
+    std::vector<ResolutionSpecification> domains = resolutionDomains;
+    bool finished = false;
+    try {
+        finished = buildLattice(m, calibrationRun, brickDirectory, domains, mainMaterial, skipSubLattice);
+    } catch (const kavoro::Exception& e) {
+        // The node and spring builders end a cancelled build by throwing; that is still a
+        // cancellation, not a failure of the model.
+        if (!cancelledByUser(e)) throw;
+    }
+    if (!finished) {
+        buildState_ = BuildState::Cancelled;
+        return kBuildCancelled;
+    }
+    deleteExcludes();
+    buildState_ = BuildState::Built;
+    if (output_ && !unavailableSteps_.isEmpty())
+        output_->information(QStringLiteral("Model built without these parts, which this version cannot make "
+                                            "and the model does not need: %1")
+                                 .arg(unavailableSteps_.join(QStringLiteral(", "))));
+    return nullptr;
+}
+
+bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& brickDirectory,
+                          std::vector<ResolutionSpecification>& domains, int mainMaterial, bool skipSubLattice) {
+    // A spacing of 0 would scale every brick replica onto one point.
+    if (!(resolutionMetres(m) > 0.0) || !std::isfinite(resolutionMetres(m)))
+        throw kavoro::Exception("The model resolution must be a positive number, not %1",
+                                QString::number(m.modelResolution));
+    Lattice* lattice = createLattice();
+    lattice->setRotationalDof(m.spin);
+
+    Pbrick brick;
+    const double volumePerNode = brick.load(brickDirectory);
+    lattice->setBrick(brick);
+    const double brickScale = resolutionMetres(m) / kBrickSpacing;
+    setResolution(std::cbrt(volumePerNode) * brickScale);
+    configureSpringModel(&m);
+    values_.timeStep = kDefaultTimestepPerScale * brickScale;
+    lattice->setTimestep(values_.timeStep);
+
+    addLinerResolutionDomains(&m, domains);
+    setUpModelBox(&m, domains);
+    // The time history is always the first column of the records.
+    histories_->addTimeHistory();
+    setUpNodeBucket(m);
+    lattice->materialParameters().build(materials_, getLatticeConstants(), getResolution());
+
+    lattice->makeLatticeArray(*this, mainMaterial, brickScale);
+    if (!values_.useVoronoi) lattice->addLatticeSprings(*this, m);
+    const bool seamNodes = lattice->createSeamNodes(*this, m);
+    const bool regionNodes = lattice->createVarResNodes(*this, m, mainMaterial, domains);
+    // Exactly one spring builder joins the nodes: Voronoi connectivity joins all of them in one
+    // pass; otherwise the finer seam or region nodes get springs of their own.
+    if (values_.useVoronoi)
+        lattice->addVoronoiSprings(*this, m);
+    else if (seamNodes)
+        lattice->addSeamSprings(*this, m);
+    else if (regionNodes)
+        lattice->addVarResSprings(*this, m, domains);
+    if (!checkGuiEvents()) return false;
+
+    lattice->assignSeamProperties(*this, m);
+    insertModelJoints(*lattice, m, *this);
+    unavailableStep(QStringLiteral("flat-joint property pass"), values_.flatJointModelActive);
+    lattice->runSeamSpringModelPass(m);
+    // Also counts every node's intact springs, which spring breakage needs even when no node
+    // is removed.
+    lattice->deleteLooseNodes(*this, m.deleteInitialLooseNodes);
+    // The springs take their stiffness and strength from their end nodes' materials in the
+    // mechanical step; what the lattice offers of the assignment is the in-situ load.
+    unavailableStep(QStringLiteral("spring material assignment"), false);
+    lattice->applyInSituStress(*this, m);
+    lattice->resetBulkModulus(*this);
+    setCriticalTimestep(values_.useVoronoi);
+    lattice->markClusterNodesAndSprings(m);
+    if (m.fluidFlowOption) buildFluidNetwork(m);
+    unavailableStep(QStringLiteral("thermal set-up"), m.thermalActive);
+    unavailableStep(QStringLiteral("connectivity path"), false);
+    resetExportGrid(&m);
+    std::vector<Clust*> clusters;
+    for (const auto& cluster : lattice->ownedClusters()) clusters.push_back(cluster.get());
+    setUpSimplifiedLogic(*simplifiedLogic_, m, clusters, values_.simulationTime);
+    histories_->model().setModelData(&m);
+    histories_->setUp(m);
+    if (calibrationRun) lattice->setUpCalibrationMode(*this, m);
+    // Voronoi cells give the fluid joints larger volumes: the scaled pressure update takes
+    // half the step.
+    if (values_.useVoronoi && fluidNetwork_) fluidNetwork_->settings().timeScalingFactor *= 0.5;
+    findMinimumStressAtBoreholes(&m);
+    if (!skipSubLattice) unavailableStep(QStringLiteral("sub-lattice"), m.subgridActive);
+    return true;
+}
+
+} // namespace voduzavavedur

@@ -1,0 +1,262 @@
+#include "fluid/fjoint.h"
+
+#include "driver/global.h"
+#include "facade/latticeinterface.h"
+#include "fluid/flowsettings.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spinlock.h"
+#include "lattice/spring.h"
+#include "mpi/impidomain.h"
+#include "pelmar005_64/blockmemory.h"
+#include "wellbore/clust.h"
+
+#include <algorithm>
+#include <atomic>
+#include <numbers>
+
+namespace voduzavavedur {
+
+namespace {
+
+// Created when the library loads, released when it unloads.
+kavoro::BlockMemory fjointMemory(256000, "fjointMemory");
+kavoro::BlockMemory pipeMemory(256000, "pipeMemory");
+kavoro::BlockMemory groupMemory(256000, "groupMemory");
+
+std::atomic<const FlowSettings*> g_activeSettings{nullptr};
+
+// Oil-field factors of the element interfaces.
+constexpr double kFeetPerMetre = 3.280839895013123;
+constexpr double kPsiPerPascal = 0.0001450377438972831;
+constexpr double kCubicFeetPerCubicMetre = 35.31466672148859;
+constexpr double kBarrelsPerMinutePerCubicMetrePerSecond = 377.38864623;
+constexpr double kInchesPerMetre = 39.37007874015748;
+
+double scaled(double value, bool imperial, double factor) { return imperial ? value * factor : value; }
+
+// The aperture limited by the cap of the settings; cluster is the cluster mode 2 looks at.
+double cappedAperture(double aperture, const ICluster* cluster) {
+    const FlowSettings* s = g_activeSettings.load(std::memory_order_acquire);
+    if (s == nullptr || !s->allowApertureChange) return aperture;
+    if (s->apertureCapMode == FlowSettings::FixedCap) {
+        if (s->fixedApertureCap > 0.0) return std::min(aperture, s->fixedApertureCap);
+    } else if (s->apertureCapMode == FlowSettings::ClusterCap) {
+        // Every cluster of the lattice is a Clust.
+        if (cluster != nullptr && s->relativeCapFactor > 0.0)
+            return std::min(aperture, s->relativeCapFactor * static_cast<const Clust*>(cluster)->averageAperture);
+    }
+    return aperture;
+}
+
+} // namespace
+
+// ---- FJoint ----
+
+FJoint::FJoint(const std::int64_t& jointId) : id(jointId) {
+    using Limit = kavoro::Accumulator::Config;
+    averageLength.seedFromConfig(Limit::AveragePipeLength);
+    conductanceSum.seedFromConfig(Limit::UnbalancedFlowRate);
+    weightedConductance.seedFromConfig(Limit::MaximumFlowRate);
+    flowRate.seedFromConfig(Limit::FlowRate);
+    proppantChange.seedFromConfig(Limit::ProppantConcIncrement);
+    reservedAccumulator.seedFromConfig(Limit::ProppantConcIncrement);
+}
+
+FJoint::~FJoint() = default;
+
+void* FJoint::operator new(std::size_t size) { return fjointMemory.alloc(size); }
+
+void FJoint::operator delete(void* p, std::size_t size) noexcept { fjointMemory.free(p, size); }
+
+kavoro::BlockMemory& FJoint::pool() { return fjointMemory; }
+
+void FJoint::setActiveSettings(const FlowSettings* settings) {
+    g_activeSettings.store(settings, std::memory_order_release);
+}
+
+const FlowSettings* FJoint::activeSettings() { return g_activeSettings.load(std::memory_order_acquire); }
+
+QString FJoint::getTypeName() const { return QStringLiteral("FJoint"); }
+
+const void* FJoint::convertToType(kavoro::TType type) const {
+    switch (type) {
+        case kavoro::Thing::typeId:
+        case kavoro::ThingID::typeId:
+        case typeId:
+            return this;
+        case IFJoint::typeId:
+            return static_cast<const IFJoint*>(this);
+        default:
+            return nullptr;
+    }
+}
+
+void* FJoint::convertToType(kavoro::TType type) {
+    return const_cast<void*>(static_cast<const FJoint*>(this)->convertToType(type));
+}
+
+kavoro::DVect FJoint::getPosition(bool imperial) const { return imperial ? position * kFeetPerMetre : position; }
+
+double FJoint::getPressure(bool imperial) const { return scaled(pressure, imperial, kPsiPerPascal); }
+
+double FJoint::getVolume(bool imperial) const { return scaled(volume, imperial, kCubicFeetPerCubicMetre); }
+
+double FJoint::getBulkFactor() const { return spring->bulkFactor(); }
+
+ISpring* FJoint::getSpring() const { return spring; }
+
+double FJoint::getFlowRate(bool imperial) const {
+    return scaled(flowRate.toDouble(), imperial, kBarrelsPerMinutePerCubicMetrePerSecond);
+}
+
+double FJoint::getInjectionRate(bool imperial) const {
+    return scaled(injectionRate, imperial, kBarrelsPerMinutePerCubicMetrePerSecond);
+}
+
+double FJoint::getAperture(bool imperial) const { return scaled(aperture, imperial, kInchesPerMetre); }
+
+double FJoint::getConductivity(bool imperial, const double& apertureLimit) const {
+    const double limit = imperial ? apertureLimit * 0.0254 : apertureLimit;
+    const double k = getConductivity(limit);
+    return imperial ? k * 1.013249966e15 * 3.280839895013123 : k;
+}
+
+double FJoint::getConductivity(const double&) const {
+    // The proppant conductivity tables belong to the wellbore flow container; without one the
+    // pack conducts nothing.
+    return 0.0;
+}
+
+double FJoint::getTemperature(bool imperial) const {
+    return spring != nullptr ? spring->getTemperature(imperial) : 0.0;
+}
+
+const char* FJoint::getTypeLabel() const {
+    if (spring->isBroken()) return "MC";
+    if (spring->isJoint()) {
+        if (spring->hasFlag(springflags::kJointOpen)) return "PEJ open";
+        if (spring->hasFlag(springflags::kJointSlipped)) return "PEJ slipped";
+    }
+    return "PEJ";
+}
+
+double FJoint::getCappedAperture() const { return cappedAperture(aperture, spring->connectivityPath()); }
+
+bool FJoint::isActive() const { return !spring->isInactive(); }
+
+double FJoint::getLeakoffVolume(bool imperial) const {
+    return scaled(leakoffVolume, imperial, kCubicFeetPerCubicMetre);
+}
+
+std::vector<int> FJoint::getConnectedIds() const {
+    std::vector<int> ids;
+    ids.reserve(pipes.size());
+    for (const Pipe* p : pipes) ids.push_back(static_cast<int>(p->id));
+    return ids;
+}
+
+void FJoint::setCluster(ICluster* c) {
+    if (c != nullptr && cluster == nullptr && spring != nullptr) {
+        // The joint's crack adds its cross-section to the cluster's, counted by the rank
+        // that owns the joint.
+        const Global* global = Global::instance;
+        const Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
+        const LatticeInterface* facade = LatticeInterface::me_;
+        const IMPIDomain* domain = facade != nullptr && facade->mpiOn() ? facade->MPIDomain() : nullptr;
+        if (lattice != nullptr && (domain == nullptr || domain->isIn(this, nullptr, nullptr) == 1)) {
+            const NodeArray& nodes = lattice->getNodes();
+            const double d = global->getResolution() * 0.5 *
+                             (nodes[spring->end1()]->resolutionFactor() + nodes[spring->end2()]->resolutionFactor());
+            auto* clust = static_cast<Clust*>(c);
+            SpinLockGuard guard(clust->lockWord());
+            clust->area += std::numbers::pi * 0.25 * d * d;
+        }
+    }
+    if (c != cluster) {
+        upstream = nullptr;
+        cluster = c;
+    }
+}
+
+bool FJoint::refreshSpringState() {
+    activeCache = !spring->isInactive();
+    const ICluster* c = spring->connectivityPath();
+    const int kind = c != nullptr ? static_cast<const Clust*>(c)->kind() : -1;
+    flowExcluded_ = kind == Clust::OpenHole || kind == Clust::Tunnel;
+    return activeCache;
+}
+
+void FJoint::addPipe(Pipe* pipe) {
+    if (std::find(pipes.begin(), pipes.end(), pipe) == pipes.end()) pipes.push_back(pipe);
+}
+
+// ---- Pipe ----
+
+Pipe::Pipe(int pipeId) : id(pipeId) {}
+
+void* Pipe::operator new(std::size_t size) { return pipeMemory.alloc(size); }
+
+void Pipe::operator delete(void* p, std::size_t size) noexcept { pipeMemory.free(p, size); }
+
+kavoro::BlockMemory& Pipe::pool() { return pipeMemory; }
+
+QString Pipe::getTypeName() const { return QStringLiteral("Pipe"); }
+
+const void* Pipe::convertToType(kavoro::TType type) const {
+    switch (type) {
+        case kavoro::Thing::typeId:
+        case kavoro::ThingID::typeId:
+        case typeId:
+            return this;
+        case IPipe::typeId:
+            return static_cast<const IPipe*>(this);
+        default:
+            return nullptr;
+    }
+}
+
+void* Pipe::convertToType(kavoro::TType type) {
+    return const_cast<void*>(static_cast<const Pipe*>(this)->convertToType(type));
+}
+
+double Pipe::getFlowRate(bool imperial) const {
+    return scaled(flowRate, imperial, kBarrelsPerMinutePerCubicMetrePerSecond);
+}
+
+// The pipe length is reported in inches in oil-field units, as the exports have always shown it.
+double Pipe::getLength(bool imperial) const { return scaled(length, imperial, kInchesPerMetre); }
+
+double Pipe::getAperture(bool imperial) const { return scaled(aperture, imperial, kInchesPerMetre); }
+
+bool Pipe::isActive() const { return joint1->isActive() && joint2->isActive(); }
+
+double Pipe::getCappedAperture() const { return cappedAperture(aperture, cluster); }
+
+void Pipe::markImpermeable() {
+    if (joint1->spring->hasFlag(springflags::kImpermeableJoint) ||
+        joint2->spring->hasFlag(springflags::kImpermeableJoint))
+        impermeable = true;
+}
+
+// ---- FJointGroup ----
+
+void* FJointGroup::operator new(std::size_t size) { return groupMemory.alloc(size); }
+
+void FJointGroup::operator delete(void* p, std::size_t size) noexcept { groupMemory.free(p, size); }
+
+kavoro::BlockMemory& FJointGroup::pool() { return groupMemory; }
+
+void FJointGroup::addMember(FJoint* joint) {
+    members.append(joint);
+    joint->group = this;
+}
+
+} // namespace voduzavavedur
+
+namespace voduzavavedur {
+
+// Lives here because only code that sees the whole FJoint can convert it to its interface.
+IFJoint* SpringML::getFJoint() const { return fjoint_; }
+
+} // namespace voduzavavedur

@@ -1,0 +1,297 @@
+#pragma once
+// The elements of the fracture fluid network: fluid joints (FJoint), the pipes that join them
+// (Pipe) and the groups of saturated joints that share one pressure (FJointGroup).
+//
+// A fluid joint sits at a spring that crosses a pre-existing joint or has broken into a
+// microcrack; it carries pressure, saturation, volume and aperture.  A pipe joins two joints
+// within the connection radius of each other and carries conductance and flow rate.
+//
+// The flow kernels work on these records directly through their public members, which are
+// grouped by use: what every flow pass reads and writes comes first, set-up values, cluster
+// links and saved-only values last.  Plot items and exports use IFJoint and IPipe instead.
+//
+// Concurrency: a pipe pass can reach one joint from two chunks, so every change a pipe body
+// makes to a joint is made under that joint's lock word (lattice/spinlock.h), one joint at a
+// time.  Joints, pipes and groups live in the pools "fjointMemory", "pipeMemory" and
+// "groupMemory"; the network (FluidJoint) owns them all.
+
+#include "fluid/ifjoint.h"
+#include "fluid/ipipe.h"
+#include "pelmar005_64/accumulator.h"
+#include "pelmar005_64/link.h"
+#include "pelmar005_64/thing.h"
+
+#include <QList>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kavoro {
+class BlockMemory;
+}
+
+namespace voduzavavedur {
+
+class FJointGroup;
+class FlowSettings;
+class Pipe;
+class SpringML;
+
+class FJoint final : public kavoro::Thing, public kavoro::Link<FJoint>, public IFJoint {
+public:
+    static constexpr kavoro::TType typeId = 1313935549;
+
+    // Every value zero except state true (pressure follows the flow) and a leak-off start of
+    // -1; the accumulators are seeded from the accumulator configuration.
+    explicit FJoint(const std::int64_t& id);
+    // Releases the pipe set (the pipes belong to the network).
+    ~FJoint() override;
+    FJoint(const FJoint&) = delete;
+    FJoint& operator=(const FJoint&) = delete;
+
+    // Joints live in the pool "fjointMemory".
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static kavoro::BlockMemory& pool();
+
+    // The network's flow settings, which the capped-aperture and conductivity getters read;
+    // set by the network while it exists, null otherwise (no cap applies then).
+    static void setActiveSettings(const FlowSettings* settings);
+    static const FlowSettings* activeSettings();
+
+    // ---- IThing ----
+    const kavoro::IThing* getIThing() const override { return this; }
+    kavoro::IThing* getIThing() override { return this; }
+    kavoro::TType getType() const override { return typeId; }
+    QString getTypeName() const override;
+    quint64 getID() const override { return static_cast<quint64>(id); }
+    const void* convertToType(kavoro::TType type) const override;
+    void* convertToType(kavoro::TType type) override;
+    kavoro::DVect getLocation() const override { return position; }
+
+    // ---- IFJoint ----
+    kavoro::DVect getPosition(bool imperial) const override;
+    double getPressure(bool imperial) const override;
+    double getVolume(bool imperial) const override;
+    double getBulkFactor() const override;
+    double getAverageLength() const override { return averageLength.toDouble(); }
+    double getUnitRate() const override { return conductanceSum.toDouble(); }
+    ISpring* getSpring() const override;
+    double getFlowRate(bool imperial) const override;
+    int getState() const override { return state ? 1 : 0; }
+    const double& getSaturation() const override { return saturation; }
+    const double& getProppantConcentration() const override { return proppantConcentration; }
+    const double& getSecondaryValue() const override { return secondaryValue; }
+    double getInjectionRate(bool imperial) const override;
+    std::int64_t getId() const override { return id; }
+    double getAperture(bool imperial) const override;
+    double getConductivity(bool imperial, const double& apertureLimit) const override;
+    double getTemperature(bool imperial) const override;
+    double getProppantStress() const override { return proppantStress; }
+    void setProppantConcentration(const double& value) override { proppantConcentration = value; }
+    void setSecondaryValue(const double& value) override { secondaryValue = value; }
+    void setSaturation(const double& value) override { saturation = value; }
+    void setPressure(const double& value) override { pressure = value; }
+    void setInitialPressure(const double& value) override { pressure = value; }
+    void setState(int value) override { state = (value & 0xFF) != 0; }
+    void setInjectionRate(const double& value) override { injectionRate = value; }
+    void setFlowRate(const double& value) override { flowRate.fromDouble(value); }
+    void setAperture(const double& value) override { aperture = value; }
+    void setVolume(const double& value) override { volume = value; }
+    ICluster* getCluster() const override { return cluster; }
+    const char* getTypeLabel() const override;
+    double getCappedAperture() const override;
+    IFJoint* getUpstreamFJoint() const override { return upstream; }
+    bool isActive() const override;
+    const double& getLeakoffStartTime() const override { return leakoffStartTime; }
+    double getLeakoffVolume(bool imperial) const override;
+    void setAuxValue(double value) override { auxValue = value; }
+    double getAuxValue() const override { return auxValue; }
+    const double& getFluidFraction() const override { return fluidFraction; }
+    void setFluidFraction(const double& value) override { fluidFraction = value; }
+    std::vector<int> getConnectedIds() const override;
+
+    // ---- Class operations ----
+    // The proppant-pack conductivity in SI (m3); 0 without a wellbore flow container, which
+    // this build does not have yet.
+    double getConductivity(const double& apertureLimit) const;
+    // Attaches the joint to cluster c (a Clust; null detaches).  The first attachment adds
+    // the crack's cross-section pi (d/2)^2 (d the spring resolution) to the cluster's area on
+    // the rank that owns the joint; a change of cluster clears upstream.  Runs on the thread
+    // that drives the model, with Global::instance set.
+    void setCluster(ICluster* c);
+    // The joint filter of the initial pressures: mode 0 every joint; 1 joints at pre-existing
+    // joints whose joint set matches name; 2 crack joints (no pre-existing joint); 3 crack
+    // joints and matching joint joints.  A name containing "all" (any case) matches every
+    // joint set, else the set's name must equal it exactly.
+    bool matchesJointFilter(int filterMode, const QString& jointSetName) const;
+    // Adds pipe to the pipe set unless it is there already; the caller holds lock.
+    void addPipe(Pipe* pipe);
+    // True when the carrying spring belongs to a cluster of kind 1 or 2 (open hole, tunnel):
+    // such joints take no part in the pressure update and pipes between two of them none in
+    // the flow.  As seen by the last joint pass, which refreshes it with activeCache.
+    bool flowExcluded() const { return flowExcluded_; }
+    // Refreshes activeCache and flowExcluded from the spring; returns activeCache.
+    bool refreshSpringState();
+
+    // ---- Every flow pass ----
+    SpringML* spring = nullptr;               // borrowed: the lattice owns the spring; it points back
+    kavoro::DVect position;                   // m, midpoint of the spring's end nodes
+    double aperture = 0.0;                    // m, hydraulic aperture
+    double startAperture = 0.0;               // m, aperture at the start of the step's volume update
+    double volume = 0.0;                      // m3
+    double pressure = 0.0;                    // Pa
+    double saturation = 0.0;                  // filled fraction, 0 to 1
+    double injectionRate = 0.0;               // m3/s from outside the network
+    double proppantStress = 0.0;              // Pa carried by a packed proppant bed
+    double proppantConcentration = 0.0;       // proppant volume per joint volume
+    double fluidFraction = 0.0;               // share of the high-viscosity fluid, 0 to 1
+    kavoro::Accumulator flowRate;             // m3/s, net inflow of the step (negative: outflow)
+    kavoro::Accumulator conductanceSum;       // m3/(s Pa), sum of the pipes' conductances
+    kavoro::Accumulator weightedConductance;  // sum of conductance x pipe length
+    kavoro::Accumulator averageLength;        // m, mean half length of the pipes
+    std::int32_t pipeCount = 0;               // pipe ends counted at the joint
+    int lock = 0;                             // spin-lock word of the pipe passes
+    bool state = true;                        // false: a boundary or cluster condition holds the pressure
+    bool ghost = false;                       // a copy of another process's joint
+    // isActive() as the last joint pass saw it.  Every joint pass refreshes it from the
+    // spring, so that pipe passes need not reach into both end springs for every pipe (a
+    // cache miss each); spring flags change only between fluid steps.
+    bool activeCache = true;
+    FJointGroup* group = nullptr;  // borrowed: the network owns its groups
+    double stiffness = 0.0;        // Pa/m, modulus over aperture at the start of the step
+    double previousVolume = 0.0;   // m3
+    double matrixFlowRate = 0.0;   // m3/s delivered by the rock matrix
+
+    // ---- Proppant, second fluid, leak-off, clusters ----
+    kavoro::Accumulator proppantChange;  // pending change of the proppant concentration
+    double fluidFractionChange = 0.0;    // pending change of the fluid fraction
+    double leakoffStartTime = -1.0;      // s
+    double leakoffVolume = 0.0;          // m3
+    ICluster* cluster = nullptr;         // borrowed: the lattice owns its clusters
+    FJoint* upstream = nullptr;          // borrowed: the joint cluster pressure comes through
+    bool pathFront = false;
+    bool finesPlugged = false;
+
+    // ---- Set-up, identity, exports and saved state ----
+    std::int64_t id = 0;
+    std::int64_t springGlobalId = 0;  // the carrying spring's global id during a restore
+    std::vector<Pipe*> pipes;         // the pipes ending here, in connection order; borrowed
+    bool onNorthFace = false;
+    bool onSouthFace = false;
+    bool onEastFace = false;
+    bool onWestFace = false;
+    bool onUpperFace = false;
+    bool onDownFace = false;
+    bool zeroApertureAtSetUp = false;  // the aperture was exactly 0 at the first counting pass
+    double secondaryValue = 0.0;
+    double auxValue = 0.0;
+    // Values kept in the saved state that no operation interprets.
+    kavoro::Accumulator reservedAccumulator;
+    bool reservedFlag = false;
+    std::int32_t reservedInt = 0;
+    double reservedValue = 0.0;
+    bool reservedFlag2 = false;
+
+private:
+    bool flowExcluded_ = false;
+};
+
+class Pipe final : public kavoro::Thing, public kavoro::Link<Pipe>, public IPipe {
+public:
+    static constexpr kavoro::TType typeId = 1315381421;
+
+    // Every member zero (aperture and conductance included) except the id.
+    explicit Pipe(int id);
+    ~Pipe() override = default;
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    // Pipes live in the pool "pipeMemory".
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static kavoro::BlockMemory& pool();
+
+    // ---- IThing ----
+    const kavoro::IThing* getIThing() const override { return this; }
+    kavoro::IThing* getIThing() override { return this; }
+    kavoro::TType getType() const override { return typeId; }
+    QString getTypeName() const override;
+    quint64 getID() const override { return static_cast<quint64>(id); }
+    const void* convertToType(kavoro::TType type) const override;
+    void* convertToType(kavoro::TType type) override;
+
+    // ---- IPipe ----
+    IFJoint* getFJoint1() const override { return joint1; }
+    IFJoint* getFJoint2() const override { return joint2; }
+    double getFlowRate(bool imperial) const override;
+    double getLength(bool imperial) const override;
+    double getAperture(bool imperial) const override;
+    ICluster* getCluster() const override { return cluster; }
+    ICluster* getBoundaryCluster() const override { return boundaryCluster; }
+    double getInertialFactor() const override { return inertialFactor; }
+    bool isImpermeable() const override { return impermeable; }
+    bool isActive() const override;
+
+    // ---- Class operations ----
+    // The aperture limited by the model's aperture cap (m).
+    double getCappedAperture() const;
+    // Marks the pipe impermeable when either end's spring carries the impermeable-joint flag;
+    // never clears the mark.
+    void markImpermeable();
+
+    // ---- Every flow pass ----
+    FJoint* joint1 = nullptr;  // borrowed: the network owns its joints
+    FJoint* joint2 = nullptr;
+    double length = 0.0;            // m
+    double aperture = 0.0;          // m
+    double conductance = 0.0;       // m3/(s Pa) of the last conductance computation
+    double flowRate = 0.0;          // m3/s, positive from joint2 into joint1
+    double previousFlowRate = 0.0;  // m3/s
+    double inertialFactor = 0.0;    // non-Darcy term of the last conductance
+    bool impermeable = false;
+    bool ghost = false;  // a copy of another process's pipe
+    // ---- Clusters and identity ----
+    ICluster* cluster = nullptr;          // borrowed
+    ICluster* boundaryCluster = nullptr;  // borrowed
+    std::int64_t id = 0;
+    std::int64_t joint1Id = 0;
+    std::int64_t joint2Id = 0;
+};
+
+// Saturated joints joined by wide pipes that share one pressure: the average over the
+// members, weighted by volume over modulus.  The network keeps its groups in a doubly linked
+// chain, newest first.
+class FJointGroup {
+public:
+    FJointGroup() = default;
+    ~FJointGroup() = default;
+    FJointGroup(const FJointGroup&) = delete;
+    FJointGroup& operator=(const FJointGroup&) = delete;
+
+    // Groups live in the pool "groupMemory".
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static kavoro::BlockMemory& pool();
+
+    // Appends joint to the members and points it at this group.
+    void addMember(FJoint* joint);
+    // Releases the member list (the joints keep their group reference).
+    void clear() { members.clear(); }
+
+    QList<FJoint*> members;  // borrowed joints, in joining order
+    // The three values below hold member averages (set by the network's group averaging);
+    // until then the pressure update treats the members as single joints.
+    bool averaged = false;
+    double pressure = 0.0;  // Pa, averaged over the members
+    double fluidFraction = 0.0;
+    double proppantConcentration = 0.0;
+    FJointGroup* next = nullptr;      // towards older groups
+    FJointGroup* previous = nullptr;  // towards newer groups; null for the head
+};
+
+// The name the flow kernels use for a group of equal-pressure joints.
+using PressureGroup = FJointGroup;
+
+} // namespace voduzavavedur

@@ -1,0 +1,549 @@
+#include "fluid/flowkernels.h"
+
+#include "driver/global.h"
+#include "driver/materialtable.h"
+#include "facade/latticeinterface.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spinlock.h"
+#include "lattice/spring.h"
+#include "mpi/impidomain.h"
+#include "ostrel005_64/exception.h"
+#include "wellbore/clust.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace voduzavavedur {
+
+FlowContext makeFlowContext(FluidJoint& network, bool checkGhosts) {
+    const FluidTable& table = network.fluids();
+    if (table.fluidIndex() < 0 || table.fluidIndex() >= table.count())
+        throw kavoro::Exception(QStringLiteral("The fluid network has no model fluid: none of the %1 fluid records "
+                                               "is selected"),
+                                table.count());
+    FlowContext c;
+    c.settings = &network.settings();
+    c.fluids = table.records().data();
+    c.model = &table.modelFluid();
+    c.singleFluid = table.singleFluid();
+    if (!c.singleFluid) {
+        const auto valid = [&table](int i) { return i >= 0 && i < table.count(); };
+        if (!valid(table.baseFluidIndex()) || !valid(table.highViscosityFluidIndex()))
+            throw kavoro::Exception(
+                QStringLiteral("The two-fluid mode needs a base and a high-viscosity fluid record"));
+        c.base = &table.records()[static_cast<std::size_t>(table.baseFluidIndex())];
+        c.highViscosity = &table.records()[static_cast<std::size_t>(table.highViscosityFluidIndex())];
+    }
+    c.calibration = network.flowCalibrationFactor();
+    c.dt = network.fTimeStep();
+    if (Lattice* lattice = network.lattice()) {
+        c.nodes = lattice->getNodes().constData();
+        c.nodeCount = lattice->getNodes().size();
+    }
+    c.checkGhosts = checkGhosts;
+    c.network = &network;
+    if (const Global* global = Global::instance) {
+        c.simulationTime = global->getSimulationTime();
+        c.materials = global->materials().data();
+        c.materialCount = global->materialCount();
+    }
+    const LatticeInterface* facade = LatticeInterface::me_;
+    if (facade != nullptr && facade->mpiOn()) c.domain = facade->MPIDomain();
+    return c;
+}
+
+namespace flowkernels {
+
+namespace {
+
+// Reads the spring's state and records it for the pipe passes.
+inline bool jointActive(FJoint* j) { return j->refreshSpringState(); }
+
+// Node flag of nodes whose material gives the leak-off coefficients (set where a seam
+// defines its own leak-off).
+constexpr std::uint64_t kOwnLeakoffMark = std::uint64_t(1) << 25;
+
+// Zeroes a sum and keeps its quantum; far cheaper than storing 0.0 through fromDouble.
+inline void clearSum(kavoro::Accumulator& a) { a.setRaw(0, 0); }
+
+inline bool skipJoint(FJoint* j, const FlowContext& c) {
+    const bool active = jointActive(j);
+    return (c.checkGhosts && j->ghost) || !active;
+}
+
+inline bool skipPipe(const Pipe* p, const FlowContext& c) {
+    return (c.checkGhosts && p->ghost) || !p->joint1->activeCache || !p->joint2->activeCache;
+}
+
+// The node at index of the lattice's node array; an index outside it is a corrupt model.
+const Node& nodeAt(const FlowContext& c, std::int64_t index) {
+    if (index < 0 || index >= c.nodeCount || c.nodes == nullptr) throw std::out_of_range("invalid vector<T> subscript");
+    return *c.nodes[index];
+}
+
+// Pa of pressure at the joint plus its fluid's weight above z = 0.
+inline double head(const FJoint& j, const FlowContext& c) {
+    return j.pressure + jointDensity(j, c) * c.settings->gravity * j.position.z();
+}
+
+struct Heads {
+    double h1 = 0.0;
+    double h2 = 0.0;
+    double dh = 0.0;  // h2 - h1, zero when it would push fluid out of an empty joint
+};
+
+inline Heads pipeHeads(const Pipe& p, const FlowContext& c) {
+    Heads h;
+    h.h1 = head(*p.joint1, c);
+    h.h2 = head(*p.joint2, c);
+    h.dh = h.h2 - h.h1;
+    if (h.dh > 0.0 && p.joint2->saturation == 0.0) h.dh = 0.0;
+    if (h.dh < 0.0 && p.joint1->saturation == 0.0) h.dh = 0.0;
+    return h;
+}
+
+// Joins the groups of the two ends of a pipe between saturated joints; holds the network lock.
+void joinGroups(FJoint& a, FJoint& b, FluidJoint& network) {
+    SpinLockGuard guard(network.lockWord());
+    FJointGroup* ga = a.group;
+    FJointGroup* gb = b.group;
+    if (ga == nullptr && gb == nullptr) {
+        FJointGroup* g = network.createGroup();
+        g->addMember(&a);
+        g->addMember(&b);
+    } else if (gb == nullptr) {
+        ga->addMember(&b);
+    } else if (ga == nullptr) {
+        gb->addMember(&a);
+    } else if (ga != gb) {
+        // The head of the chain always survives a merge.
+        if (gb == network.groups())
+            network.mergeGroups(gb, ga);
+        else
+            network.mergeGroups(ga, gb);
+    }
+}
+
+} // namespace
+
+double jointDensity(const FJoint& joint, const FlowContext& c) {
+    if (c.singleFluid) return c.model->density;
+    const double f = joint.fluidFraction;
+    return (1.0 - f) * c.base->density + f * c.highViscosity->density;
+}
+
+double jointBulkModulus(const FJoint& joint, const FlowContext& c) {
+    if (c.singleFluid) return c.model->bulkModulus;
+    const double f = joint.fluidFraction;
+    return (1.0 - f) * c.base->bulkModulus + f * c.highViscosity->bulkModulus;
+}
+
+PipeFluid pipeFluid(const Pipe& pipe, const FlowContext& c, double cappedAperture, bool mix) {
+    if (c.singleFluid || !mix) return {c.model->viscosity, c.model->behaviorIndex, c.model->flowCoefficient};
+    const double f = 0.5 * (pipe.joint1->fluidFraction + pipe.joint2->fluidFraction);
+    const auto viscosityOf = [&](const FluidRecord& r) {
+        if (r.behaviorIndex == 1.0 || pipe.previousFlowRate == 0.0) return r.viscosity;
+        // Apparent viscosity of a power-law fluid at the shear rate of the last flow.
+        const double shear = cappedAperture * cappedAperture * pipe.length / (6.0 * std::fabs(pipe.previousFlowRate));
+        double mu = c.model->consistencyIndex * std::pow(shear, 1.0 - r.behaviorIndex);
+        if (r.lowerBoundViscosity > 0.0) mu = std::max(mu, r.lowerBoundViscosity);
+        if (r.upperBoundViscosity > 0.0) mu = std::min(mu, r.upperBoundViscosity);
+        return mu;
+    };
+    PipeFluid p;
+    p.mu = (1.0 - f) * viscosityOf(*c.base) + f * viscosityOf(*c.highViscosity);
+    p.n = (1.0 - f) * c.base->behaviorIndex + f * c.highViscosity->behaviorIndex;
+    p.cf = 1.0 / (12.0 * p.mu);
+    return p;
+}
+
+Conductance pipeConductance(Pipe& pipe, const FlowContext& c, double b, const PipeFluid& fluid, double h1, double h2,
+                            double dh, bool light, bool addPressureDrop) {
+    Conductance r;
+    const FJoint& e1 = *pipe.joint1;
+    const FJoint& e2 = *pipe.joint2;
+    const double stress = 0.5 * (e1.proppantStress + e2.proppantStress);
+    if (stress != 0.0 && !light) {
+        // A packed proppant bed conducts by its pack conductivity, whose tables belong to the
+        // wellbore flow container; without one the pack conducts nothing.
+        return r;
+    }
+    // Each end shares its volume among its pipes; a pipe counts at least at its own two ends.
+    const int ends = std::max(e1.pipeCount + e2.pipeCount, 2);
+    const double v = c.calibration;
+    r.openFracture = true;
+    r.q0 = 8.0 * v * b * b * b / (12.0 * ends);
+    double cond = 12.0 * r.q0 * fluid.cf;
+    if (light) {
+        r.value = cond;
+        return r;
+    }
+    const FlowSettings& s = *c.settings;
+    const double n = fluid.n;
+    const double length = pipe.length;
+    const double a = pipe.aperture;
+    const double pc = 0.5 * (e1.proppantConcentration + e2.proppantConcentration);
+
+    // Slurry: proppant raises the apparent viscosity.
+    const double cmax = s.maxProppantFraction;
+    if (s.proppantEffectMode != 0 && cmax > 0.0 && length > 0.0 && a > 0.0 && pc > 0.0) {
+        double factor = 1.0;
+        if (pc < cmax) {
+            if (s.proppantEffectMode == 1) {
+                const double shear = 3.0 * std::fabs(pipe.flowRate) / (length * a * a);
+                const double e = shear > 0.0 ? std::exp(-0.001 * (1.0 - n) * shear) : 1.0;
+                const double t = 1.0 + 0.75 * (std::exp(1.25 * n) - 1.0) * e * 1.25 * pc / (1.0 - pc / cmax);
+                factor = t * t;
+            } else if (s.proppantEffectMode == 2) {
+                factor = 1.0 / std::pow(1.0 - pc / cmax, 2.5 * n);
+            }
+        } else {
+            factor = 100.0;
+        }
+        factor = std::min(factor, 100.0);
+        if (factor > 1.0) cond /= factor;
+    }
+
+    // Power-law fluid: the conductance follows the gradient.
+    if (n != 1.0 && length > 0.0 && c.singleFluid && h1 > 0.0 && h2 > 0.0) {
+        double g = 0.0;
+        if (dh != 0.0) {
+            g = std::pow(std::fabs(b * dh / length), 1.0 / n - 1.0);
+            cond *= g;
+        } else {
+            cond = 0.0;
+        }
+        if (c.model->lowerBoundViscosity > 0.0) cond = std::min(cond, r.q0 / c.model->lowerBoundViscosity);
+        if (c.model->upperBoundViscosity > 0.0) cond = std::max(cond, r.q0 / c.model->upperBoundViscosity);
+    }
+
+    // Perforation friction of a pipe that crosses a cluster boundary, linearised at the last
+    // flow: R = kf x mean density x np^2 x |Q| (Pa s/m3), np the cluster's boundary pipes.
+    double resistance = 0.0;
+    if (pipe.boundaryCluster != nullptr) {
+        auto* cluster = static_cast<Clust*>(pipe.boundaryCluster);
+        const double np = cluster->pipeCount();
+        if (addPressureDrop && np != 0.0) {
+            SpinLockGuard guard(cluster->lockWord());
+            cluster->pressureDrop += std::fabs(dh) / np;
+        }
+        const double kf = cluster->perforationCoefficient();
+        if (kf != 0.0)
+            resistance = kf * 0.5 * (jointDensity(e1, c) + jointDensity(e2, c)) * np * np * std::fabs(pipe.flowRate);
+    }
+
+    // Inertial (non-Darcy) loss of a Newtonian flow.
+    if (n == 1.0) {
+        const double beta = c.model->inertialFactor;
+        const double inertial = (beta != 0.0 && length > 0.0)
+                                    ? std::fabs(a * pipe.flowRate / length) * fluid.cf * c.model->density * beta
+                                    : 0.0;
+        pipe.inertialFactor = inertial;
+        cond /= 1.0 + inertial;
+    }
+    // The perforations in series with the fracture.
+    cond /= 1.0 + resistance * cond;
+    r.value = cond;
+    return r;
+}
+
+// ---- Joint bodies ----
+
+void resetPipeCounts(FJoint* const* joints, qsizetype first, qsizetype end) {
+    for (qsizetype i = first; i < end; ++i) {
+        FJoint& j = *joints[i];
+        jointActive(&j);
+        j.pipeCount = 0;
+        clearSum(j.averageLength);
+        clearSum(j.conductanceSum);
+        clearSum(j.weightedConductance);
+        if (j.aperture == 0.0) j.zeroApertureAtSetUp = true;
+        if (!(j.aperture > 1e-6)) j.aperture = 1e-6;
+        if (j.injectionRate != 0.0 && !(j.aperture > 1e-4)) j.aperture = 1e-4;
+    }
+}
+
+void averagePipeHalfLengths(FJoint* const* joints, qsizetype first, qsizetype end) {
+    for (qsizetype i = first; i < end; ++i) {
+        FJoint& j = *joints[i];
+        if (j.pipeCount > 0) j.averageLength.fromDouble(j.averageLength.toDouble() / j.pipeCount);
+    }
+}
+
+void clearConductanceSums(FJoint* const* joints, qsizetype first, qsizetype end) {
+    for (qsizetype i = first; i < end; ++i) {
+        FJoint& j = *joints[i];
+        if (!jointActive(&j)) continue;
+        clearSum(j.conductanceSum);
+        clearSum(j.weightedConductance);
+    }
+}
+
+void leakoffCoefficients(const FJoint& joint, const FlowContext& c, double& carter, double& spurt) {
+    const Node& n1 = nodeAt(c, joint.spring->end1());
+    const Node& n2 = nodeAt(c, joint.spring->end2());
+    if (c.materials != nullptr && (n1.hasFlag(kOwnLeakoffMark) || n2.hasFlag(kOwnLeakoffMark))) {
+        const auto material = [&c](const Node& n) -> const MaterialRecord& {
+            if (n.materialIndex() < 0 || n.materialIndex() >= c.materialCount)
+                throw std::out_of_range("invalid vector<T> subscript");
+            return c.materials[n.materialIndex()];
+        };
+        carter = 0.5 * (material(n1).carterLeakOff + material(n2).carterLeakOff);
+        spurt = 0.5 * (material(n1).carterSpurtLoss + material(n2).carterSpurtLoss);
+        return;
+    }
+    carter = c.model->carterLeakoffCoefficient;
+    spurt = c.model->carterSpurtLoss;
+}
+
+void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, bool matrixFlow) {
+    const bool carterOn = c.settings->carterLeakOff;
+    const double time = c.simulationTime;
+    for (qsizetype i = first; i < end; ++i) {
+        FJoint& j = *joints[i];
+        if (skipJoint(&j, c)) continue;
+        if (matrixFlow)
+            j.flowRate.fromDouble(j.matrixFlowRate);
+        else
+            clearSum(j.flowRate);
+        if (!carterOn) continue;
+        if (j.leakoffStartTime < 0.0) {
+            const auto* cluster = static_cast<const Clust*>(j.cluster);
+            if (cluster == nullptr || !cluster->isActive() || j.pressure < 0.0) continue;
+            if (nodeAt(c, j.spring->end1()).isInsideCluster() && nodeAt(c, j.spring->end2()).isInsideCluster())
+                continue;
+            j.leakoffStartTime = time;
+        }
+        if (!(j.aperture > 0.0) || j.pressure < 0.0) continue;
+        double carter = 0.0, spurt = 0.0;
+        leakoffCoefficients(j, c, carter, spurt);
+        // The joint's two faces leak; A is the area of one.
+        const double area = j.volume / j.aperture;
+        const double t = time - j.leakoffStartTime;
+        const double rate = t > 0.0 ? 2.0 * carter * area / std::sqrt(t) : spurt * area;
+        j.flowRate.fromDouble(-rate);
+        const double lost = rate * c.dt;
+        j.leakoffVolume += lost;
+        if (j.cluster != nullptr && (c.domain == nullptr || c.domain->isIn(&j, nullptr, nullptr) == 1)) {
+            auto* cluster = static_cast<Clust*>(j.cluster);
+            SpinLockGuard guard(cluster->lockWord());
+            cluster->totalCarterLeakoff += lost;
+        }
+    }
+}
+
+void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                        TimeStepTriple& triple) {
+    const FlowSettings& s = *c.settings;
+    const bool groups = s.groupsEnabled();
+    for (qsizetype i = first; i < end; ++i) {
+        FJoint& j = *joints[i];
+        if (skipJoint(&j, c) || j.aperture == 0.0) continue;
+        j.startAperture = j.aperture;
+        double r = j.averageLength.toDouble();
+        if (r == 0.0) {
+            const Node& n1 = nodeAt(c, j.spring->end1());
+            const Node& n2 = nodeAt(c, j.spring->end2());
+            r = 0.25 * s.fluidResolution * (n1.resolutionFactor() + n2.resolutionFactor());
+            j.averageLength.fromDouble(r);
+        }
+        j.previousVolume = j.volume;
+        // The joint is a disc of the mean pipe half length, as thick as its aperture.
+        const double volume = std::numbers::pi * s.fluidJointFactor * r * r * j.aperture;
+        j.volume = volume;
+        if (!(groups && j.group != nullptr)) {
+            const double sum = j.conductanceSum.toDouble();
+            if (sum > 0.0) {
+                const double kf = jointBulkModulus(j, c);
+                const double bulkFactor = j.spring->bulkFactor();
+                const double k = bulkFactor != 0.0 ? j.aperture * bulkFactor : kf;
+                if (k > 0.0) {
+                    triple.x = std::min(triple.x, volume / (k * sum));
+                    triple.y = std::min(triple.y, volume / (kf * sum));
+                }
+            }
+            triple.z = std::max(triple.z, j.weightedConductance.toDouble() / volume);
+        }
+        clearSum(j.conductanceSum);
+        clearSum(j.weightedConductance);
+    }
+}
+
+void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                          bool skipSpringCopy, bool keepAperture, bool scaled) {
+    const FlowSettings& s = *c.settings;
+    const bool dissolve = s.dissolveGroupsNow();
+    const bool partialFilling = s.cavitationPressure == 0.0;
+    const double scale = scaled ? s.timeScalingFactor : 1.0;
+    const double dt = c.dt * scale;
+    for (qsizetype i = first; i < end; ++i) {
+        FJoint& j = *joints[i];
+        if (skipJoint(&j, c) || j.flowExcluded()) continue;
+        SpringML& spring = *j.spring;
+        const double t = j.startAperture;
+        const double bulkFactor = spring.bulkFactor();
+        const double k = (bulkFactor != 0.0 ? bulkFactor * t : jointBulkModulus(j, c)) / scale;
+        const double volume = j.volume;
+
+        if (!j.state) {
+            // Held pressure: the joint is full exactly while it has a pressure.
+            if (t > 0.0) j.saturation = j.pressure != 0.0 ? 1.0 : 0.0;
+        } else if (t > 0.0 && j.saturation != 1.0) {
+            // A filling joint takes the inflow into its saturation; what exceeds its volume
+            // compresses the fluid at once.
+            if (partialFilling && volume != 0.0) {
+                j.saturation += (j.flowRate.toDouble() + j.injectionRate) * dt / volume;
+                if (j.saturation < 0.0) {
+                    j.saturation = 0.0;
+                    j.pressure = 0.0;
+                } else if (j.saturation > 1.0) {
+                    j.pressure += k * (j.saturation - 1.0);
+                    j.saturation = 1.0;
+                }
+            }
+        } else if (t > 0.0) {
+            j.stiffness = k / t;
+            if (volume != 0.0) {
+                const double dv = (j.flowRate.toDouble() + j.injectionRate) * dt;
+                if (j.group != nullptr && j.group->averaged) {
+                    j.pressure = j.group->pressure;
+                } else {
+                    j.pressure += k * dv / volume;
+                    if (s.allowApertureChange && !keepAperture) {
+                        double a = (dv / volume + 1.0) * j.aperture;
+                        if (!(a > 1e-6)) a = 1e-6;
+                        if (s.apertureLimit > 0.0) a = std::min(a, s.apertureLimit);
+                        if (spring.connectivityPath() != nullptr && !(a > 1e-4)) a = 1e-4;
+                        j.aperture = a;
+                    }
+                }
+                if (partialFilling && j.pressure < 0.0) {
+                    // The fluid cannot take tension: the joint drains instead.
+                    j.saturation = std::max(0.0, j.pressure / k + j.saturation);
+                    j.pressure = 0.0;
+                }
+            }
+        }
+        if (dissolve) j.group = nullptr;
+        // Each spring carries one joint, so no other thread writes this spring's pressure.
+        if (!skipSpringCopy || keepAperture) spring.setPorePressure(j.pressure);
+    }
+}
+
+// ---- Pipe bodies ----
+
+void addPipeHalfLengths(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c) {
+    for (qsizetype i = first; i < end; ++i) {
+        Pipe& p = *pipes[i];
+        if (c.checkGhosts && p.ghost) continue;
+        const double half = 0.5 * p.length;
+        for (FJoint* j : {p.joint1, p.joint2}) {
+            SpinLockGuard guard(j->lock);
+            j->averageLength.accumulate(half);
+            ++j->pipeCount;
+        }
+    }
+}
+
+void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c) {
+    for (qsizetype i = first; i < end; ++i) {
+        Pipe& p = *pipes[i];
+        if (skipPipe(&p, c)) continue;
+        if (p.joint1->flowExcluded() && p.joint2->flowExcluded()) continue;
+        if (!(p.aperture > 0.0)) continue;
+        const double b = p.getCappedAperture();
+        const PipeFluid fluid = pipeFluid(p, c, b, true);
+        const Heads h = pipeHeads(p, c);
+        const double cond = pipeConductance(p, c, b, fluid, h.h1, h.h2, h.dh, false, false).value;
+        const double weighted = cond * p.length;
+        for (FJoint* j : {p.joint1, p.joint2}) {
+            SpinLockGuard guard(j->lock);
+            j->conductanceSum.accumulate(cond);
+            j->weightedConductance.accumulate(weighted);
+        }
+        p.conductance = cond;
+    }
+}
+
+void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
+                      FlowPassRecord& record) {
+    const FlowSettings& s = *c.settings;
+    const bool light = record.light;
+    const bool recompute = record.recompute;
+    const bool formGroups = record.formGroups;
+    for (qsizetype i = first; i < end; ++i) {
+        Pipe& p = *pipes[i];
+        if (p.impermeable || skipPipe(&p, c)) continue;
+        FJoint& e1 = *p.joint1;
+        FJoint& e2 = *p.joint2;
+        if (e1.flowExcluded() && e2.flowExcluded()) continue;
+        if (!(p.aperture > 0.0)) continue;
+        const Heads h = pipeHeads(p, c);
+
+        if (recompute) {
+            const double apertureBefore = p.aperture;
+            if (s.allowApertureChange && !light) {
+                if (e1.flowExcluded())
+                    p.aperture = e2.aperture;
+                else if (e2.flowExcluded())
+                    p.aperture = e1.aperture;
+                else
+                    p.aperture = 0.5 * (e1.aperture + e2.aperture);
+            }
+            const double b = p.getCappedAperture();
+            const PipeFluid fluid = pipeFluid(p, c, b, !light);
+            if (formGroups && e1.saturation > 0.999 && e2.saturation > 0.999) {
+                for (FJoint* j : {&e1, &e2}) {
+                    SpinLockGuard guard(j->lock);
+                    j->auxValue = 0.0;
+                }
+                const double threshold = c.singleFluid
+                                             ? s.fixedApertureCap
+                                             : s.fixedApertureCap * std::sqrt(fluid.mu / c.highViscosity->viscosity);
+                if (apertureBefore >= threshold) joinGroups(e1, e2, *c.network);
+            }
+            const Conductance cond = pipeConductance(p, c, b, fluid, h.h1, h.h2, h.dh, light, true);
+            if (cond.openFracture && !light) {
+                ++record.pipeCount;
+                // The effective viscosity is the open-fracture flow scale over the conductance.
+                record.viscositySum += cond.value != 0.0 ? cond.q0 / cond.value : c.model->viscosity;
+            }
+            p.conductance = cond.value;
+        }
+
+        // Flow from end 2 into end 1, throttled by how full the upstream joint is.
+        const double q = h.dh * p.conductance;
+        p.previousFlowRate = p.flowRate;
+        const double s2 = q > 0.0 ? e2.saturation : (q < 0.0 ? e1.saturation : 0.0);
+        const double flow = q * s2 * s2 * (3.0 - 2.0 * s2);
+        p.flowRate = flow;
+        record.maxFlow = std::max(record.maxFlow, std::fabs(flow));
+
+        // One visit per end: the recomputed conductance sums and the flow go in together.
+        const double cond = p.conductance;
+        const double weighted = cond * p.length;
+        {
+            SpinLockGuard guard(e1.lock);
+            e1.flowRate.accumulate(flow);
+            if (recompute) {
+                e1.conductanceSum.accumulate(cond);
+                e1.weightedConductance.accumulate(weighted);
+            }
+        }
+        {
+            SpinLockGuard guard(e2.lock);
+            e2.flowRate.accumulate(-flow);
+            if (recompute) {
+                e2.conductanceSum.accumulate(cond);
+                e2.weightedConductance.accumulate(weighted);
+            }
+        }
+    }
+}
+
+} // namespace flowkernels
+
+} // namespace voduzavavedur

@@ -1,0 +1,99 @@
+#pragma once
+// The per-chunk bodies of the flow loops: counting pipes and sizing joints, pipe conductance
+// (the cubic law with its corrections), the time-step limits, pipe flow and the joint
+// pressure update.  Each body walks one chunk [first, end) of the joint or pipe list through
+// a plain pointer to the element array and reads everything else from a FlowContext made once
+// per loop: no allocation, no hash look-up and no virtual call per element.
+
+#include "fluid/fluidjoint.h"
+
+namespace voduzavavedur {
+
+class IMPIDomain;
+class Node;
+struct MaterialRecord;
+
+// What the bodies of one loop read besides the elements; made on the calling thread.
+struct FlowContext {
+    const FlowSettings* settings = nullptr;
+    const FluidRecord* fluids = nullptr;         // the network's records
+    const FluidRecord* model = nullptr;          // the model fluid's record
+    const FluidRecord* base = nullptr;           // two-fluid mode: base fluid, else null
+    const FluidRecord* highViscosity = nullptr;  // two-fluid mode: high-viscosity fluid, else null
+    bool singleFluid = true;
+    double calibration = 1.0;      // flow calibration factor v
+    double dt = 0.0;               // s, fluid time step
+    Node* const* nodes = nullptr;  // the lattice's node array (by index)
+    qsizetype nodeCount = 0;
+    bool checkGhosts = false;       // the list has a domain: skip ghost copies
+    FluidJoint* network = nullptr;  // for group merges under its lock
+    double simulationTime = 0.0;    // s, of the running model (0 without one)
+    // The rock materials by index (leak-off coefficients of marked nodes); null without a
+    // running model.
+    const MaterialRecord* materials = nullptr;
+    qsizetype materialCount = 0;
+    const IMPIDomain* domain = nullptr;  // the active MPI domain, or null
+};
+
+// Builds the context of network for a loop over list (ghosts are checked when list has a
+// domain).  Throws kavoro::Exception when the network has no model fluid.
+FlowContext makeFlowContext(FluidJoint& network, bool checkGhosts);
+
+namespace flowkernels {
+
+// ---- Joint bodies ----
+void resetPipeCounts(FJoint* const* joints, qsizetype first, qsizetype end);
+void averagePipeHalfLengths(FJoint* const* joints, qsizetype first, qsizetype end);
+void clearConductanceSums(FJoint* const* joints, qsizetype first, qsizetype end);
+// Starts the step's inflow sum of every joint (the matrix inflow with matrixFlow, else 0) and,
+// with Carter leak-off on, replaces it by the leak-off loss of the joints whose leak-off has
+// started: 2 CL A / sqrt(t) after a spurt CS A at t = 0 (A = volume / aperture).  Leak-off
+// starts in a joint of an active cluster with a non-negative pressure whose spring is not
+// inside the cluster at both ends.
+void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, bool matrixFlow);
+// The Carter leak-off coefficient (m/s^0.5) and spurt loss (m) of a joint: the means of its
+// end nodes' materials when either node carries the own-leak-off mark, else the model fluid's.
+void leakoffCoefficients(const FJoint& joint, const FlowContext& c, double& carter, double& spurt);
+// Updates the joints' volumes and lowers triple.x and triple.y to their stable steps,
+// raises triple.z to their weighted-conductance ratios.
+void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                        TimeStepTriple& triple);
+void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                          bool skipSpringCopy, bool keepAperture, bool scaled);
+
+// ---- Pipe bodies ----
+void addPipeHalfLengths(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c);
+void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c);
+void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c, FlowPassRecord& record);
+
+// ---- Single-element laws (exposed for tests and the kernels above) ----
+// Fluid properties of a pipe: viscosity mu (Pa s), behaviour index n, flow coefficient Cf.
+struct PipeFluid {
+    double mu = 0.0;
+    double n = 1.0;
+    double cf = 0.0;
+};
+// The model fluid's properties, or in the two-fluid mode with mixing the mixture of the two
+// fluids by the ends' mean fluid fraction (power-law viscosities from the last flow rate).
+PipeFluid pipeFluid(const Pipe& pipe, const FlowContext& c, double cappedAperture, bool mix);
+// Fluid density of a joint (kg/m3).
+double jointDensity(const FJoint& joint, const FlowContext& c);
+// Fluid bulk modulus of a joint (Pa).
+double jointBulkModulus(const FJoint& joint, const FlowContext& c);
+
+// The conductance of a pipe and the values the flow pass needs from it.
+struct Conductance {
+    double value = 0.0;  // m3/(s Pa)
+    double q0 = 0.0;     // 8 v b^3 / (12 (N1 + N2)): the open-fracture flow scale
+    bool openFracture = false;
+};
+// The conductance law: packed proppant, else the cubic law 8 v b^3 Cf / (N1 + N2) with the
+// slurry, power-law, perforation and inertial corrections (all skipped with light).  dh =
+// head of end 2 minus head of end 1 (Pa); h1, h2 the heads.  With addPressureDrop a pipe
+// across a cluster boundary adds |dh| / (the cluster's boundary pipes) to its pressure drop.
+Conductance pipeConductance(Pipe& pipe, const FlowContext& c, double b, const PipeFluid& fluid, double h1, double h2,
+                            double dh, bool light, bool addPressureDrop);
+
+} // namespace flowkernels
+
+} // namespace voduzavavedur

@@ -1,0 +1,145 @@
+// The parallel flow loops of the network: the set-up loops, the fluid time step and the loops
+// of every fluid step.  Each runs one body of the flow kernels per chunk on the global thread
+// pool; per-thread results go to scratch records indexed by thread and are combined here in
+// thread order after the loop, so no body needs an atomic or a shared counter.
+
+#include "fluid/flowkernels.h"
+#include "fluid/fluidjoint.h"
+
+#include "facade/latticeinterface.h"
+#include "lattice/lattice.h"
+#include "wellbore/clust.h"
+#include "pelmar005_64/threadpool.h"
+#include "pelmar005_64/timer.h"
+
+#include <algorithm>
+
+namespace voduzavavedur {
+
+std::size_t FluidJoint::threadCount() const {
+    const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
+    return (pool != nullptr ? pool->services().size() : 0) + 1;
+}
+
+void FluidJoint::runSetUpLoops() {
+    fjoints_.runParallel([joints = fjoints_.constData()](FJointList::Position first, FJointList::Position end, int,
+                                                         int) { flowkernels::resetPipeCounts(joints, first, end); });
+    if (!pipes_.isEmpty()) {
+        const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
+        pipes_.runParallel(
+            [pipes = pipes_.constData(), &c](PipeList::Position first, PipeList::Position end, int, int) {
+                flowkernels::addPipeHalfLengths(pipes, first, end, c);
+            });
+        pipes_.runParallel(
+            [pipes = pipes_.constData(), &c](PipeList::Position first, PipeList::Position end, int, int) {
+                flowkernels::computePipeConductances(pipes, first, end, c);
+            });
+    }
+    fjoints_.runParallel(
+        [joints = fjoints_.constData()](FJointList::Position first, FJointList::Position end, int, int) {
+            flowkernels::averagePipeHalfLengths(joints, first, end);
+        });
+}
+
+void FluidJoint::computeFluidTimeStep() {
+    const double f = settings_.fluidTimeStepFactor;
+    const double t = settings_.maxFluidTimeStep;
+    const double s = timeStepSafetyFactor_;
+    const double seed = t * s / f;
+    fBulkModUns_ = 0.0;
+    fTimeStep1_ = seed;
+    fTimeStep_ = seed;
+    timeStepScratch_.assign(threadCount(), TimeStepTriple{seed, seed, 0.0});
+    if (!fjoints_.isEmpty()) {
+        const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
+        TimeStepTriple* triples = timeStepScratch_.data();
+        fjoints_.runParallel([joints = fjoints_.constData(), &c, triples](FJointList::Position first,
+                                                                          FJointList::Position end, int index, int) {
+            flowkernels::updateJointVolumes(joints, first, end, c, triples[index]);
+        });
+    }
+    for (const TimeStepTriple& triple : timeStepScratch_) {
+        fTimeStep_ = std::min(fTimeStep_, triple.x);
+        fTimeStep1_ = std::min(fTimeStep1_, triple.y);
+        fBulkModUns_ = std::max(fBulkModUns_, triple.z);
+    }
+    fTimeStep_ /= s;
+    fTimeStep1_ /= s;
+    if (reductionOp_ != MPI_OP_NULL && tripleType_ != MPI_DATATYPE_NULL) {
+        kavoro::Timer::start("FJoint comm time");
+        kavoro::Timer::start("Fluid time-step-all-reduce");
+        double values[3] = {fTimeStep_, fTimeStep1_, fBulkModUns_};
+        double reduced[3] = {0.0, 0.0, 0.0};
+        MPI_Allreduce(values, reduced, 1, tripleType_, reductionOp_, MPI_COMM_WORLD);
+        fTimeStep_ = reduced[0];
+        fTimeStep1_ = reduced[1];
+        fBulkModUns_ = reduced[2];
+        kavoro::Timer::stop("Fluid time-step-all-reduce");
+        kavoro::Timer::stop("FJoint comm time");
+    }
+    fTimeStep_ *= f;
+    fTimeStep1_ *= f;
+    const double g = settings_.gravity != 0.0 ? settings_.gravity : 1e-7;
+    const FluidRecord* model =
+        fluids_.fluidIndex() >= 0 && fluids_.fluidIndex() < fluids_.count() ? &fluids_.modelFluid() : nullptr;
+    fBulkModUns_ = model != nullptr ? 5.0 * model->density * model->bulkModulus * fTimeStep1_ * g * fBulkModUns_ : 0.0;
+}
+
+void FluidJoint::runClearConductanceSums() {
+    fjoints_.runParallel(
+        [joints = fjoints_.constData()](FJointList::Position first, FJointList::Position end, int, int) {
+            flowkernels::clearConductanceSums(joints, first, end);
+        });
+}
+
+void FluidJoint::runConductancePass() {
+    if (pipes_.isEmpty()) return;
+    const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
+    pipes_.runParallel([pipes = pipes_.constData(), &c](PipeList::Position first, PipeList::Position end, int, int) {
+        flowkernels::computePipeConductances(pipes, first, end, c);
+    });
+}
+
+void FluidJoint::runFlowPass(bool light, bool recompute) {
+    maxFlowRate_ = 0.0;
+    averageViscosity_ = 0.0;
+    // The boundary pipes of the pass build each cluster's pressure drop anew.
+    if (lattice_ != nullptr)
+        for (ICluster* cluster : lattice_->getClusters()) static_cast<Clust*>(cluster)->pressureDrop = 0.0;
+    if (fjoints_.isEmpty()) return;
+    const FlowContext jointContext = makeFlowContext(*this, fjoints_.domain() != nullptr);
+    const bool matrixFlow = settings_.matrixFlow && fTimeStep_ > 0.0;
+    fjoints_.runParallel([joints = fjoints_.constData(), &jointContext, matrixFlow](
+                             FJointList::Position first, FJointList::Position end, int, int) {
+        flowkernels::applyCarterLeakoff(joints, first, end, jointContext, matrixFlow);
+    });
+    if (pipes_.isEmpty()) return;
+
+    const bool formGroups = !light && groups_ == nullptr && settings_.groupsEnabled();
+    flowScratch_.assign(threadCount(), FlowPassRecord{0.0, 0.0, 0, formGroups, light, recompute});
+    const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
+    FlowPassRecord* records = flowScratch_.data();
+    pipes_.runParallel(
+        [pipes = pipes_.constData(), &c, records](PipeList::Position first, PipeList::Position end, int index, int) {
+            flowkernels::computePipeFlows(pipes, first, end, c, records[index]);
+        });
+    std::int64_t total = 0;
+    double viscositySum = 0.0;
+    for (const FlowPassRecord& r : flowScratch_) {
+        maxFlowRate_ = std::max(maxFlowRate_, r.maxFlow);
+        total += r.pipeCount;
+        viscositySum += r.viscositySum;
+    }
+    averageViscosity_ = total != 0 ? viscositySum / static_cast<double>(total) : 0.0;
+}
+
+void FluidJoint::runPressureUpdate(bool skipSpringCopy, bool keepAperture, bool scaled) {
+    if (fjoints_.isEmpty()) return;
+    const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
+    fjoints_.runParallel([joints = fjoints_.constData(), &c, skipSpringCopy, keepAperture, scaled](
+                             FJointList::Position first, FJointList::Position end, int, int) {
+        flowkernels::updateJointPressures(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+    });
+}
+
+} // namespace voduzavavedur

@@ -1,0 +1,43 @@
+#include "fluid/flowsettings.h"
+
+#include "driver/global.h"
+#include "modeldata/modeldata.h"
+
+namespace voduzavavedur {
+
+namespace {
+constexpr double kInchToMetre = 0.0254;
+constexpr double kPsiToPascal = 6894.757;
+} // namespace
+
+FlowSettings FlowSettings::fromModel(const Global& global, const ModelData* model) {
+    const DriverValues& v = global.values();
+    FlowSettings s;
+    s.gravity = v.gravity;
+    s.allowApertureChange = v.allowApertureChange;
+    s.apertureCapMode = v.applyApertureCap;
+    s.relativeCapFactor = v.clusterAverageCapFactor;
+    s.apertureCapEffect = v.apertureCapEffect;
+    s.apertureLimit = v.maximumAperture;
+    s.maxProppantFraction = v.maxPackingFraction;
+    s.proppantEffectMode = v.proppant.viscosityEffect;
+    s.resolution = global.getResolution();
+    s.fluidResolution = v.fluidResolution;
+    s.fluidJointFactor = v.fluidJointFactor;
+    s.cavitationPressure = v.cavitationPressure;
+    s.fluidTimeStepFactor = v.fluidTimeStepFactor;
+    s.maxFluidTimeStep = v.maxFluidTimeStep;
+    s.subLatticeActive = global.subLatticeActive();
+    s.carterLeakOff = v.carterLeakOff;
+    if (model != nullptr) {
+        const bool field = model->useFieldUnits;
+        s.fixedApertureCap = model->fixedApertureCap * (field ? kInchToMetre : 1.0);
+        s.matrixFlow = model->matrixFlowOption;
+        // The driver derives both from the description in the same way.
+        s.fluidResolution = s.resolution * model->fluidSettings.fluidResolution;
+        s.cavitationPressure = model->fluidSettings.fluidCavitationPressure * (field ? kPsiToPascal : 1.0);
+    }
+    return s;
+}
+
+} // namespace voduzavavedur

@@ -1,0 +1,267 @@
+#pragma once
+// The fracture fluid network of a running model: it owns every fluid joint and pipe of this
+// process, the fluid property records, the flow settings, the fluid time step and the chain of
+// pressure groups, and runs the parallel flow loops over its two element lists.
+//
+// Life: the model driver creates one network while it initialises a model whose fluid flow
+// option is on and deletes it with the model (by its concrete type).  Initialisation calls, in
+// order: setUpFluidProperties, setSettings (FlowSettings::fromModel), createFJoints, setUp.
+// Springs that break later get their joints from createFJointAtSpring (the lattice calls it
+// once the network is attached with Lattice::setFluidNetwork).
+//
+// One fluid step of the cycle calls the loop entry points below (each a parallel loop on the
+// global thread pool that returns when all workers are done), in the driver's order:
+//   computeFluidTimeStep (or runClearConductanceSums in the steps that keep the time step),
+//   runClearConductanceSums, runConductancePass, runFlowPass, runPressureUpdate,
+//   updateGroupAverages and, with the aperture-cap effect 1, deleteGroups.
+//
+// Threads: everything but the loop bodies runs on the thread that drives the model; the only
+// operation that may be called from inside a parallel loop is createFJointAtSpring, which
+// serialises itself on the creation lock.
+
+#include "fluid/fjoint.h"
+#include "fluid/fjointgrid.h"
+#include "fluid/flowsettings.h"
+#include "fluid/fluidlists.h"
+#include "fluid/fluidproperties.h"
+#include "fluid/ifjointcontainer.h"
+
+#include <QSet>
+#include <QString>
+
+#include <mpi.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace voduzavavedur {
+
+class Global;
+class Lattice;
+class ModelData;
+class SpringML;
+
+// The combined results of one thread's chunks in the time-step loop: the smallest stable step
+// by the joint stiffness (x) and by the fluid modulus alone (y), and the largest ratio of a
+// joint's weighted conductance to its volume (z).
+struct TimeStepTriple {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// The combined results of one thread's chunks in the pipe-flow loop, and the pass's flags.
+struct FlowPassRecord {
+    double maxFlow = 0.0;        // m3/s, largest |pipe flow rate|
+    double viscositySum = 0.0;   // Pa s, sum of the pipes' effective viscosities
+    std::int32_t pipeCount = 0;  // pipes that added to viscositySum
+    bool formGroups = false;     // join saturated joints into pressure groups
+    bool light = false;          // skip aperture updates, two-fluid mixing and corrections
+    bool recompute = false;      // recompute the conductances
+};
+
+class FluidJoint final : public IFJointContainer {
+public:
+    // The empty network.  With an active MPI domain the lists learn the domain and the
+    // time-step reduction's datatypes and operation are made.  The network's settings become
+    // the ones the joints' capped-aperture getters read.
+    FluidJoint();
+    // Deletes every joint, pipe and group (they return to their pools) and the MPI types.
+    ~FluidJoint();
+    FluidJoint(const FluidJoint&) = delete;
+    FluidJoint& operator=(const FluidJoint&) = delete;
+
+    // ---- IFJointContainer ----
+    IFJoint* getFJoint(int index) const override;
+    int getFJointCount() const override { return static_cast<int>(fjoints_.size()); }
+    IPipe* getPipe(int index) const override;
+    int getPipeCount() const override { return static_cast<int>(pipes_.size()); }
+    const double& getMaxFlowRate() const override { return maxFlowRate_; }
+    void setSaturation(const double& value) override;
+
+    // ---- Configuration ----
+    // Rebuilds the fluid records from the description and selects the fluid(s) in use.
+    void setUpFluidProperties(const ModelData& model);
+    FluidTable& fluids() { return fluids_; }
+    const FluidTable& fluids() const { return fluids_; }
+    // The settings the kernels read; the driver keeps them current.
+    const FlowSettings& settings() const { return settings_; }
+    FlowSettings& settings() { return settings_; }
+    void setSettings(const FlowSettings& settings) { settings_ = settings; }
+    // The lattice whose springs carry the joints (borrowed; the model owns it).
+    Lattice* lattice() const { return lattice_; }
+    void setLattice(Lattice* lattice) { lattice_ = lattice; }
+
+    // ---- Construction of the network ----
+    // The whole initialisation of a model's network in the driver's order: fluid records,
+    // settings from global and model, joints at the joint springs, setUp, and attachment to
+    // global's lattice so that springs broken from now on get joints.  Throws as setUp does.
+    void initialise(Global& global, const ModelData& model);
+    // Gives every spring of global's lattice that crosses a pre-existing joint a fluid joint
+    // (aperture = the joint's aperture) and collects the SKIP_MECH springs into skipMech
+    // (which receive none).  Also attaches the network to that lattice.
+    void createFJoints(Global& global, std::vector<SpringML*>* skipMech);
+    // Completes the network after createFJoints: flow calibration factor, fluid-joint grid,
+    // pipes (two connection passes), the set-up loops, the first time step, the face flags
+    // and, with the roller far-field boundary, the face pressures.  Throws kavoro::Exception
+    // "Values are inconsistent on table 'flow calibration factor'" when two rows around the
+    // fluid resolution factor are too close; nothing after the factor is done then.
+    void setUp(Global& global, const ModelData& model, const std::vector<SpringML*>& skipMech);
+    // The factor of the calibration table at the fluid resolution factor x (see setUp).
+    static double interpolateCalibrationFactor(const std::vector<std::pair<double, double>>& rows, double x);
+    // Files every joint in the grid just before searching, so that each pair of joints is
+    // examined once, and joins the pairs within the later joint's radius (fluid resolution x
+    // mean node resolution factor of its spring).  Does nothing when pipes exist already.
+    void connectFJoints();
+    // Joins the joints whose springs share an end node with a SKIP_MECH spring to the joints
+    // within 1.5 times the usual radius, without duplicating an existing pipe.
+    void connectAroundSkipMechSprings(const std::vector<SpringML*>& skipMech);
+    // Files joint in the grid and joins it by a pipe to every joint filed there within
+    // radius; with pairs, a pair listed there is skipped and new pairs are added to it.
+    void connectFJoint(FJoint* joint, double radius, JointPairSet* pairs);
+    // Sets the six face flags of every own joint from its spring's end-node markers and its
+    // position in the model box of global.
+    void markBoundaryFaces(const Global& global);
+    // Holds the pressure of the joints flagged for face (1 North ... 6 Down) with a positive
+    // aperture at pressure (Pa), full; another face number changes nothing.
+    void applyFacePressure(const double& pressure, const int& face);
+
+    // ---- Initial pressures ----
+    // Sets pressure (Pa) and saturation 1 on the active joints that pass the joint filter
+    // (FJoint::matchesJointFilter; mode 0 selects none here) and have an aperture, with
+    // setSpringPorePressure also their springs' pore pressure; with includeSprings every
+    // spring of the lattice gets it as pore pressure.  Appends "Uniform pressure ... was
+    // applied to N fluid nodes[ and M springs]" (MPa, or psi with imperial) to report.
+    // The seam layers' own pore pressures are not consulted (applySeamPorePressure has no
+    // effect in this build).  Returns true.
+    bool applyUniformPressure(bool imperial, const double& pressure, int filterMode, const QString& jointSetName,
+                              bool includeSprings, bool setSpringPorePressure, bool applySeamPorePressure,
+                              QString& report);
+    // Sets p = pressureAtReference + gradient x (referenceElevation - z) on the active joints
+    // with an aperture that pass the filter (mode 0: all), full where p > 0 and empty
+    // elsewhere; with includeSprings also on every active spring (without a fluid joint when
+    // setSpringPorePressure) at its mean z.  Returns the report line.
+    QString applyPressureByElevation(bool imperial, const double& pressureAtReference, const double& gradient,
+                                     const double& referenceElevation, int filterMode, const QString& jointSetName,
+                                     bool includeSprings, bool setSpringPorePressure, bool applySeamPorePressure);
+
+    // ---- Joints at broken springs ----
+    // Gives spring (a lattice spring just broken or opened) a fluid joint filled at
+    // saturation 1, with state = connect, the given aperture (else 1e-4 x the local spring
+    // resolution; never below 1e-6), files it in the grid and, with connect, joins it to
+    // every joint within its radius.  With isolateClusters a pipe between a blocking
+    // cluster's joints and others is impermeable.  Sub-lattice springs get nothing.  Safe
+    // from several threads at once (the whole creation holds the creation lock).
+    void createFJointAtSpring(SpringML* spring, Lattice* lattice, bool isolateClusters, bool connect,
+                              const double* aperture);
+
+    // ---- Flow loops (the cycle's entry points) ----
+    // Recomputes fTimeStep, fTimeStep1 and fBulkModUns from the joints' volumes and
+    // conductance sums (and updates every joint's volume); all processes end with the same
+    // values.  Bounded by the maximum fluid time step.
+    void computeFluidTimeStep();
+    // Zeroes the conductance sums of every active joint.
+    void runClearConductanceSums();
+    // Recomputes every pipe's conductance and adds it to its end joints' sums.
+    void runConductancePass();
+    // Starts each joint's inflow sum (matrix inflow, or the Carter leak-off loss), resets the
+    // clusters' pressure drops, then computes every pipe's flow rate (recomputing conductances
+    // with recompute) and adds it to its ends; stores the network's largest flow rate and the
+    // average viscosity.  Reads the simulation time of Global::instance for the leak-off.
+    void runFlowPass(bool light, bool recompute);
+    // Turns each joint's net inflow of the step into saturation, pressure and (when allowed)
+    // aperture, and copies the pressure to the spring unless skipSpringCopy.
+    void runPressureUpdate(bool skipSpringCopy, bool keepAperture, bool scaled);
+    // The four loops that prepare a fresh network: pipe counts, mean half lengths and
+    // conductance sums.
+    void runSetUpLoops();
+
+    // ---- Pressure groups ----
+    // A new empty group at the head of the chain; the network owns it.
+    FJointGroup* createGroup();
+    // Moves source's members into target and destroys source.
+    void mergeGroups(FJointGroup* target, FJointGroup* source);
+    // Sets each group's pressure, fluid fraction and proppant concentration to the averages
+    // of its members after this step's inflow (volume over modulus weights).
+    void updateGroupAverages(bool scaleTimeStep);
+    // Destroys every group and clears its members' references to it.
+    void deleteGroups();
+    // Takes every joint of removed out of the member lists of the groups (after an
+    // excavation); the other members keep their order.
+    void removeFJointsFromGroups(const QSet<IFJoint*>& removed);
+    FJointGroup* groups() const { return groups_; }
+    // The spin-lock word that guards group merges and the creation of joints.
+    int& lockWord() { return lock_; }
+
+    // ---- Restore and MPI ----
+    // After a restore the joints' and pipes' cluster members hold cluster ids (as pointer
+    // values); these replace each id by the cluster of clusters with that id (every entry a
+    // Clust; a later one wins), or null.  A boundary pipe gets its cluster in both members and
+    // every pipe is marked impermeable when either end's spring is an impermeable joint.
+    static void resolveFJointClusters(const FJointList& joints, const std::vector<ICluster*>& clusters);
+    void resolvePipeClusters(const std::vector<ICluster*>& clusters);
+    // With an active MPI domain, marks a new joint or pipe as a ghost copy when this rank does
+    // not own it (joints: by position; pipes: neither end in this rank's box).  The key
+    // bookkeeping and the hand-over to the ghost exchange belong to the domain's code.
+    void registerFJointWithDomain(FJoint* joint);
+    void registerPipeWithDomain(Pipe* pipe);
+
+    // ---- Values ----
+    FJointList& fjoints() { return fjoints_; }
+    const FJointList& fjoints() const { return fjoints_; }
+    PipeList& pipes() { return pipes_; }
+    const PipeList& pipes() const { return pipes_; }
+    FJointGrid& grid() { return *grid_; }
+    double fTimeStep() const { return fTimeStep_; }
+    // Sets the fluid time step (s) the pressure update integrates with.
+    void setFTimeStep(double dt) { fTimeStep_ = dt; }
+    double fTimeStep1() const { return fTimeStep1_; }
+    double fBulkModUns() const { return fBulkModUns_; }
+    double timeStepSafetyFactor() const { return timeStepSafetyFactor_; }
+    double flowCalibrationFactor() const { return flowCalibrationFactor_; }
+    void setFlowCalibrationFactor(double factor) { flowCalibrationFactor_ = factor; }
+    // Average effective viscosity of the last flow pass (Pa s), 0 without contributing pipes;
+    // the driver copies it into its own value.
+    double averageViscosity() const { return averageViscosity_; }
+    // Takes the next joint or pipe id (fetch-and-add; the first is 0).
+    std::int64_t nextFJointId() { return nextFJointId_.fetch_add(1, std::memory_order_relaxed); }
+    std::int64_t nextPipeId() { return nextPipeId_.fetch_add(1, std::memory_order_relaxed); }
+    // Creates a joint at spring (id from the counter, position at the spring's midpoint in
+    // lattice, linked both ways) and appends it; the caller sets the rest.
+    FJoint* addFJoint(SpringML* spring, const Lattice& lattice);
+    // Creates a pipe from joint1 to joint2 (ids from the counter) and appends it; the caller
+    // sets length, aperture and the pipe sets of the ends.
+    Pipe* addPipe(FJoint* joint1, FJoint* joint2);
+
+private:
+    // Fills the per-thread scratch records for the pool's thread count.
+    std::size_t threadCount() const;
+
+    FJointList fjoints_;
+    PipeList pipes_;
+    std::unique_ptr<FJointGrid> grid_;
+    FluidTable fluids_;
+    FlowSettings settings_;
+    Lattice* lattice_ = nullptr;  // borrowed
+    double fTimeStep_ = 0.0;      // s
+    double timeStepSafetyFactor_ = 1.2;
+    double fBulkModUns_ = 0.0;
+    double fTimeStep1_ = 0.0;   // s
+    double maxFlowRate_ = 0.0;  // m3/s
+    double flowCalibrationFactor_ = 1.0;
+    double averageViscosity_ = 0.0;  // Pa s
+    std::atomic<std::int64_t> nextFJointId_{0};
+    std::atomic<std::int64_t> nextPipeId_{0};
+    int creationLock_ = 0;
+    int lock_ = 0;
+    FJointGroup* groups_ = nullptr;                // owned chain, newest first
+    std::vector<TimeStepTriple> timeStepScratch_;  // one per thread, reused
+    std::vector<FlowPassRecord> flowScratch_;      // one per thread, reused
+    MPI_Op reductionOp_ = MPI_OP_NULL;
+    MPI_Datatype tripleType_ = MPI_DATATYPE_NULL;
+    MPI_Datatype quadType_ = MPI_DATATYPE_NULL;
+};
+
+} // namespace voduzavavedur

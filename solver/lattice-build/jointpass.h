@@ -1,0 +1,55 @@
+#pragma once
+// The state one joint-insertion pass shares between the kinds of joint set it inserts: the
+// lattice and model it works on, the spring search, the joint-contact marks and the values of
+// the model description that every kind reads.  A pass lives for one call of the insertion
+// driver (or of the DXF joint layers) and is used on one thread only.
+
+#include "lattice-build/jointsearch.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace kavoro {
+class IKernelOutput;
+}
+
+namespace voduzavavedur {
+
+class Global;
+class JointSet;
+class JointSetStat;
+class Lattice;
+class LatticeCellSpace;
+class LatticeInterface;
+class ModelData;
+class NodeArray;
+class SpringML;
+
+struct JointPass {
+    // A pass over the springs filed in cells, whose end nodes are nodes; global supplies the
+    // model box and the resolution, its output sink receives the progress reports.
+    JointPass(Lattice& lattice, ModelData& model, const Global& global, const LatticeCellSpace& cells, NodeArray& nodes);
+
+    // A record that hands set's stiffness and dilation values to Lattice::createJointProp,
+    // which reads them from a statistical record.
+    static JointSetStat stiffnessCarrier(const JointSet& set);
+    // The progress sink, or null; reports go nowhere without one.
+    void progress(int value, const QString& text) const;
+    // Polls the facade for a cancel request: false when the user cancelled.
+    static bool checkGuiEvents();
+
+    Lattice& lattice;
+    ModelData& model;
+    const Global& global;
+    NodeArray& nodes;
+    JointSpringSearch search;
+    JointContactMarks marks;
+    std::vector<SpringML*> candidates;  // scratch buffer of the search, reused by every joint
+    bool fieldUnits = false;
+    double angleTolerance = 0.0;        // rad: joints closer in angle replace each other
+    double nodeRatioFactor = 1.0;       // 0.85 with Voronoi springs
+    kavoro::IKernelOutput* output = nullptr;  // not owned
+};
+
+} // namespace voduzavavedur

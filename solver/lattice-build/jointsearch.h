@@ -1,0 +1,73 @@
+#pragma once
+// What every kind of joint insertion shares while it runs: the search for the springs a joint
+// surface may cut, through the spring cell space, and the joint-contact marks on the end nodes
+// of the springs a joint cuts.
+//
+// Cost: a search visits only the cells within reach of the joint's plane inside the joint's
+// box, so it grows with the joint's area, never with the lattice.  The marks of one joint are
+// cleared by walking the nodes the previous joint marked; the whole node array is swept once
+// per insertion pass.
+
+#include "ostrel005_64/vect.h"
+
+#include <vector>
+
+namespace voduzavavedur {
+
+class LatticeCellSpace;
+class Node;
+class NodeArray;
+class SpringML;
+
+// Finds the springs that may cross a planar joint.  It relies on what the spring builders
+// guarantee: every spring is filed in the cell of its midpoint and the cell grid covers every
+// midpoint.  Refers to the cell space and the nodes, owns neither.
+class JointSpringSearch {
+public:
+    JointSpringSearch(const LatticeCellSpace& cells, const NodeArray& nodes) : cells_(cells), nodes_(nodes) {}
+
+    // How far (m) a spring's midpoint can lie from a point where the spring meets a surface:
+    // half the longest spring filed.  Computed on first use.
+    double reach() const;
+    // Replaces out by every spring filed in a cell that could hold the midpoint of a spring
+    // crossing the plane (point, normal) inside the box [lo, hi], in no particular order.
+    // Empty for a zero normal or an empty cell space.
+    void collectNearPlane(const kavoro::DVect& point, const kavoro::DVect& normal, const kavoro::DVect& lo,
+                          const kavoro::DVect& hi, std::vector<SpringML*>& out) const;
+    // The same over the whole cell grid: the springs that may cross an unbounded plane.
+    void collectNearPlane(const kavoro::DVect& point, const kavoro::DVect& normal, std::vector<SpringML*>& out) const;
+    // Replaces out by every spring filed in a cell that the box [lo, hi] touches, in no
+    // particular order: a superset of the springs whose midpoint lies in the box.
+    void collectInBox(const kavoro::DVect& lo, const kavoro::DVect& hi, std::vector<SpringML*>& out) const;
+
+    // Sorts springs into the order of the spring list (by id, as the builders number them).
+    static void sortInListOrder(std::vector<SpringML*>& springs);
+    // The midpoint of a spring's two end nodes.
+    kavoro::DVect midpoint(const SpringML& spring) const;
+    const NodeArray& nodes() const { return nodes_; }
+    const LatticeCellSpace& cells() const { return cells_; }
+
+private:
+    const LatticeCellSpace& cells_;
+    const NodeArray& nodes_;
+    mutable double reach_ = -1.0;  // not computed while negative
+};
+
+// The joint-contact mark (node flag bit 26) of the joint being inserted.  After startJoint
+// exactly the nodes marked since then carry it, as if every node had been cleared; the marks
+// of the last joint stay on the nodes when the pass ends.
+class JointContactMarks {
+public:
+    // Clears the marks of the previous joint; the first call of a pass sweeps every node.
+    void startJoint(NodeArray& nodes);
+    // Marks node; a node is counted once however many cut springs end at it.
+    void mark(Node& node);
+    // Distinct nodes marked since startJoint.
+    int count() const { return static_cast<int>(marked_.size()); }
+
+private:
+    std::vector<Node*> marked_;  // borrowed: the lattice owns its nodes
+    bool swept_ = false;
+};
+
+} // namespace voduzavavedur

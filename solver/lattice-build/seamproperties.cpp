@@ -1,0 +1,227 @@
+// Seam properties: the nodes inside every seam are marked (seam flag, Carter leak-off bit,
+// the seam's material and index) and the springs of a stressed seam take the seam's in-situ
+// stress as their initial force.  Joint sets, material properties and the mechanical set-up
+// read these marks later.
+
+#include "driver/coordinates.h"
+#include "driver/global.h"
+#include "facade/latticeinterface.h"
+#include "geometry/exclusion.h"
+#include "geometry/util.h"
+#include "lattice-build/insitusprings.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "modeldata/modeldata.h"
+#include "modeldata/seams.h"
+#include "ostrel005_64/cube.h"
+#include "ostrel005_64/exception.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+namespace voduzavavedur {
+
+using kavoro::DVect;
+
+namespace {
+
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kFootInMetres = 0.3048;
+constexpr std::uint64_t kCarterLeakOff = std::uint64_t(1) << 25;
+constexpr std::uint64_t kInsideSeamRegion = std::uint64_t(1) << 39;
+
+// A box that grows by the points put in it; empty until the first.
+struct GrowingBox {
+    DVect lo{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+             std::numeric_limits<double>::max()};
+    DVect hi{-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+             -std::numeric_limits<double>::max()};
+    bool empty = true;
+
+    void add(const DVect& p) {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], p[a]);
+            hi[a] = std::max(hi[a], p[a]);
+        }
+        empty = false;
+    }
+    void add(const GrowingBox& other) {
+        if (other.empty) return;
+        add(other.lo);
+        add(other.hi);
+    }
+    DVect middle() const { return empty ? DVect() : (lo + hi) * 0.5; }
+};
+
+// What marking a node of one seam writes into it.
+struct SeamMark {
+    std::uint64_t flags = 0;
+    int material = 0;
+    std::int32_t layer = 0;
+
+    void apply(Node& node) const {
+        node.addFlags(flags);
+        node.setMaterialIndex(material);
+        node.setStoredLayerValue(layer);
+    }
+};
+
+SeamMark markFor(const Global& global, const Seam& seam, int index) {
+    SeamMark mark;
+    mark.flags = nodeflags::kSeam | (seam.getCarterLeakoffActive() ? kCarterLeakOff : 0);
+    mark.material = Lattice::seamPropertyIndex(global, seam.getMaterial());
+    mark.layer = index;
+    return mark;
+}
+
+// The seam position in the lattice frame: moved by the reference point for a seam in global
+// coordinates, never turned.
+DVect seamPosition(const ModelData& model, const Seam& seam) {
+    DVect p = seam.originSI(model.useFieldUnits);
+    if (seam.getUsesGlobalCoordinate()) p -= referencePointMetres(model);
+    return p;
+}
+
+} // namespace
+
+int Lattice::seamPropertyIndex(const Global& global, const std::string& name) {
+    const std::vector<MaterialRecord>& materials = global.materials();
+    for (std::size_t i = 0; i < materials.size(); ++i)
+        if (materials[i].name == name) return static_cast<int>(i);
+    throw kavoro::Exception(QStringLiteral("Unknown seam property name"));
+}
+
+bool Lattice::markSeamNodes(Global& global, ModelData& model, int index, DVect& centre) {
+    Seam* seam = model.seams[static_cast<std::size_t>(index)];
+    const DVect position = seamPosition(model, *seam);
+    Node* const* node = nodes_.constData();
+    const NodeArray::Position n = nodes_.size();
+
+    switch (seam->getSeamType()) {
+    case Seam::InfinitePlane: {
+        const SeamMark mark = markFor(global, *seam, index);
+        const double az = seam->getUsesGlobalCoordinate() ? model.azimuth * kDegToRad : 0.0;
+        const double dip = seam->getDip() * kDegToRad;
+        const double dipDirection = seam->getDipDirection() * kDegToRad - az;
+        const DVect m(std::sin(dip) * std::sin(dipDirection), std::sin(dip) * std::cos(dipDirection), std::cos(dip));
+        const double half = seam->thicknessSI(model.useFieldUnits) * 0.5;
+        GrowingBox box;
+        for (NodeArray::Position i = 0; i < n; ++i) {
+            if (std::abs((node[i]->position() - position).dot(m)) < half) {
+                mark.apply(*node[i]);
+                box.add(node[i]->position());
+            }
+        }
+        centre = box.middle();
+        break;
+    }
+    case Seam::ClosedVolume: {
+        // The material is looked up first, so a seam without a material record fails even
+        // when it holds no node.
+        const SeamMark mark = markFor(global, *seam, index);
+        std::unique_ptr<Exclude> region = global.seamExclusionRegion(&model, seam);
+        GrowingBox box;
+        if (region) {
+            for (NodeArray::Position i = 0; i < n; ++i) {
+                quint64 flags = 0;
+                region->isInside(node[i]->position(), flags, 1.0);
+                if ((flags & (nodeflags::kExcavated | kInsideSeamRegion)) == 0) continue;
+                mark.apply(*node[i]);
+                box.add(node[i]->position());
+            }
+        }
+        centre = box.middle();
+        break;
+    }
+    case Seam::Excavation:
+        return false;
+    case Seam::DxfSurface:
+        centre = markDXFSeam(global, model, *seam, index);
+        break;
+    default:
+        break;
+    }
+    return seam->getStressActive();
+}
+
+DVect Lattice::markDXFSeam(Global& global, const ModelData& model, const Seam& seam, int index) {
+    const SeamMark mark = markFor(global, seam, index);
+    const auto* dxf = dynamic_cast<const SeamDXF*>(&seam);
+    if (dxf == nullptr) return DVect();
+    // A private copy in metres and in the lattice frame.
+    QList<StlFacet> facets = dxf->surface.facets;
+    kavoro::DCube box = dxf->surface.box;
+    const bool fu = model.useFieldUnits;
+    if (fu) {
+        box = kavoro::DCube(box.lower() * kFootInMetres, box.upper() * kFootInMetres);
+        for (StlFacet& f : facets) f.setVertices(f.v1 * kFootInMetres, f.v2 * kFootInMetres, f.v3 * kFootInMetres);
+    }
+    if (seam.getUsesGlobalCoordinate()) {
+        const DVect origin = referencePointMetres(model);
+        const double a = model.azimuth * kDegToRad;
+        const double sine = std::sin(a);
+        const double cosine = std::cos(a);
+        box.reset();
+        for (StlFacet& f : facets) {
+            DVect v[3] = {f.v1 - origin, f.v2 - origin, f.v3 - origin};
+            if (a > 1e-14)
+                for (DVect& p : v) Util::rotateZ(sine, cosine, p, false);
+            f.setVertices(v[0], v[1], v[2]);
+            box.expandToInclude(f.bounds);
+        }
+    }
+
+    const DriverValues& values = global.values();
+    const DVect& mlo = values.modelBoxMin;
+    const DVect& mhi = values.modelBoxMax;
+    bool covers = true;
+    for (int a = 0; a < 3; ++a) {
+        if (box.upper()[a] < mlo[a] || box.lower()[a] > mhi[a]) return DVect();
+        if (!(box.lower()[a] <= mlo[a] && box.upper()[a] >= mhi[a])) covers = false;
+    }
+
+    // Every node is tested against every facet, so the test runs in parallel; each chunk
+    // marks its own nodes and widens its own box, merged under the lock once per chunk.
+    Node* const* node = nodes_.constData();
+    const NodeArray* array = &nodes_;
+    GrowingBox total;
+    std::mutex totalLock;
+    nodes_.runParallel([&](NodeArray::Position first, NodeArray::Position end, int, int) {
+        GrowingBox own;
+        for (NodeArray::Position i = first; i < end; ++i) {
+            if (array->isGhost(i)) break;
+            const DVect& p = node[i]->position();
+            if (!covers && !Util::IsInVolume(box, facets, p)) continue;
+            mark.apply(*node[i]);
+            own.add(p);
+        }
+        const std::lock_guard<std::mutex> guard(totalLock);
+        total.add(own);
+    });
+    return total.middle();
+}
+
+void Lattice::assignSeamProperties(Global& global, ModelData& model) {
+    LatticeInterface* facade = LatticeInterface::me_;
+    const InSituSpringContext context{&global.materials(), global.getResolution(),
+                                      global.values().latticeConstants[5]};
+    for (std::size_t i = 0; i < model.seams.size(); ++i) {
+        // This pass cannot be cancelled; the poll only keeps the window responsive.
+        if (facade != nullptr) (void)facade->checkGuiEvents();
+        DVect centre;
+        const int index = static_cast<int>(i);
+        if (!markSeamNodes(global, model, index, centre) || model.calibrationMode) continue;
+        const Seam& seam = *model.seams[i];
+        const InSituStress field = seamInSituStress(seam.getGradients(), seam.getSigma1(), seam.getSigma2(),
+                                                    seam.getSigma3(), model.useFieldUnits);
+        Node* const* node = nodes_.constData();
+        for (SpringML* spring : springs_)
+            applySeamStressToSpring(*spring, *node[spring->end1()], *node[spring->end2()], context, centre.z(), index,
+                                    field);
+    }
+}
+
+} // namespace voduzavavedur

@@ -1,0 +1,115 @@
+// Hydraulic connection of nodes to perforation clusters across broken springs.  Each node keeps
+// the cluster it is connected to and its distance from it in broken-spring steps (0: not
+// connected).  A broken spring, or a permeable joint, connects its two end nodes, so the
+// shorter distance and its cluster spread across it, and the spring's fluid joint is given the
+// cluster of its end nodes.
+//
+// Runs inside the parallel spring chunks: two springs that share a node may update it at the
+// same time.  Every store is made under that node's lock; the reads at the start are not, so a
+// concurrent update may work from a stale value, which the next step repairs.
+
+#include "fluid/fjoint.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spinlock.h"
+#include "lattice/spring.h"
+#include "wellbore/clust.h"
+
+namespace voduzavavedur {
+
+namespace {
+
+// A cluster whose perforations are all plugged by balls takes no more fluid: it no longer
+// connects anything, although the nodes keep their link to it.
+bool isClosed(const Clust& cluster) {
+    return cluster.ballsPlugged > 0 && cluster.ballsPlugged == cluster.perforationCount();
+}
+
+// A node's cluster link counts only while that cluster takes fluid.
+bool linkCounts(const ICluster* link) {
+    if (link == nullptr) return false;
+    const auto* cluster = static_cast<const Clust*>(link);
+    return cluster->isActive() && !isClosed(*cluster);
+}
+
+std::uint64_t clusterId(const ICluster* cluster) {
+    return cluster != nullptr ? static_cast<std::uint64_t>(cluster->getId()) : 0;
+}
+
+void storePathIndex(Node& node, int index) {
+    SpinLockGuard guard(node.lockWord());
+    node.setPathIndex(index);
+}
+
+void storeLink(Node& node, ICluster* cluster) {
+    SpinLockGuard guard(node.lockWord());
+    node.setConnectivityPath(cluster, clusterId(cluster));
+}
+
+} // namespace
+
+void Lattice::updateClusterMembership(SpringML& spring, bool coupled) {
+    (void)coupled;  // only the sub-lattice's grid counters, which this lattice does not keep, read it
+    Node& n1 = *nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
+    Node& n2 = *nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())];
+    // Qualified calls: the node type is known here, no dispatch is needed.
+    const int i1 = n1.Node::getPathIndex();
+    const int i2 = n2.Node::getPathIndex();
+    ICluster* c1 = n1.Node::getConnectivityPath();
+    ICluster* c2 = n2.Node::getConnectivityPath();
+    const int e1 = linkCounts(c1) ? i1 : 0;
+    const int e2 = linkCounts(c2) ? i2 : 0;
+
+    int new1 = i1;
+    int new2 = i2;
+    if (e1 > 0 && e2 < 1) {
+        new2 = e1 + 1;
+    } else if (e1 > 0 && e2 + 1 < e1) {
+        new1 = e2 + 1;
+    } else if (e1 > 0 && e1 + 1 < e2) {
+        new2 = e1 + 1;
+    } else if (e1 <= 0 && e2 > 0) {
+        new1 = e2 + 1;
+    }
+    if (new1 != i1) storePathIndex(n1, new1);
+    if (new2 != i2) storePathIndex(n2, new2);
+    if (new1 != i1 || new2 != i2) {
+        // The node farther from the cluster follows the nearer one's cluster.
+        if (new2 < new1)
+            storeLink(n1, c2);
+        else
+            storeLink(n2, c1);
+    }
+
+    FJoint* fluid = spring.fjoint();
+    if (fluid == nullptr) return;
+    ICluster* current = fluid->cluster;
+    ICluster* l1 = n1.Node::getConnectivityPath();
+    ICluster* l2 = n2.Node::getConnectivityPath();
+    if (current != nullptr && (current == l1 || current == l2)) return;
+    if (l1 != nullptr && l2 != nullptr) {
+        const bool active1 = l1->isActive();
+        const bool active2 = l2->isActive();
+        // An active cluster is preferred to an inactive one, then the nearer one.
+        if (!active1 && active2) fluid->setCluster(l2);
+        if ((active2 || !active1) && n2.Node::getPathIndex() < n1.Node::getPathIndex())
+            fluid->setCluster(l2);
+        else
+            fluid->setCluster(l1);
+    } else if (l1 != nullptr) {
+        fluid->setCluster(l1);
+    } else if (l2 != nullptr) {
+        fluid->setCluster(l2);
+    }
+}
+
+void Lattice::updateClusterMembershipChunk(SpringList::Position first, SpringList::Position end) {
+    for (SpringList::Position i = first; i < end; ++i) {
+        SpringML* spring = springs_[i];
+        if (spring->broken() ||
+            (spring->joint() != nullptr && !spring->hasFlag(springflags::kImpermeableJoint)))
+            updateClusterMembership(*spring, true);
+    }
+}
+
+} // namespace voduzavavedur

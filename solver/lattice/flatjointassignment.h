@@ -1,0 +1,31 @@
+#pragma once
+// What the flat-joint assignment of lattice construction reads from the model description,
+// resolved to plain values once before the parallel loop: the default flat-joint settings and,
+// per property index, whether the record selects the flat-joint model with its ring values and
+// the friction angle of the rock record it names.
+
+#include <vector>
+
+namespace voduzavavedur {
+
+// One property record as the assignment needs it.
+struct FlatJointProperty {
+    bool flatJointModel = false;  // the record names the spring model "Flat Joint Model"
+    double radiusFactor = 0.0;    // of the contact ring
+    int contactCount = 0;
+    double frictionAngle = 0.0;   // degrees, of the rock record the property names
+};
+
+struct FlatJointAssignment {
+    // Friction angle of broken contacts when no rock record gives one: tan(26.565 deg) = 0.5.
+    static constexpr double kDefaultFrictionAngle = 26.565;
+
+    bool defaultsOn = false;             // the default flat-joint settings are switched on
+    int defaultContactCount = 3;
+    double defaultRadiusFactor = 0.5;
+    double defaultFrictionAngle = kDefaultFrictionAngle;  // degrees, of the default rock record
+    std::vector<FlatJointProperty> properties;           // by property index
+    double resolution = 0.0;             // m, lattice resolution
+};
+
+} // namespace voduzavavedur

@@ -1,0 +1,261 @@
+// The kernel of flat-joint springs: a ring of contacts between the two end nodes, each with its
+// own force and bond.  A bonded contact breaks on its own in tension, by toughness or in shear;
+// a broken one is a frictional contact that opens and closes under pore or fluid pressure.  The
+// spring breaks in the visit in which its last contact breaks; at most one contact breaks per
+// visit, so that the load of a broken contact is passed on to the others before they are tested.
+
+#include "fluid/fjoint.h"
+#include "fluid/fluidjoint.h"
+#include "lattice/crackfluid.h"
+#include "lattice/flatjoint.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spinlock.h"
+#include "lattice/spring.h"
+#include "lattice/springkernels.h"
+
+#include <algorithm>
+
+namespace voduzavavedur {
+
+namespace {
+
+// The shear strength of a contact grows with the rock's ratio of compressive to tensile
+// strength, and never falls below its tensile strength.
+constexpr double kShearStrengthSlope = 0.54;
+
+void loseIntactSpring(Node& node) {
+    SpinLockGuard guard(node.lockWord());
+    node.setIntactSpringCount(node.intactSpringCount() - 1);
+}
+
+} // namespace
+
+void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep) {
+    SpringML& spring = *record.spring;
+    FlatJoint& flat = *spring.flatJoint();
+    const JointKernelSettings& settings = jointKernelSettings_;
+    const double dt = unitTimeStep ? 1.0 : timestep_;
+    const int count = static_cast<int>(flat.contacts.size());
+    if (count == 0) return;
+    const double perContact = 1.0 / count;
+    const kavoro::DVect nu = record.normal;
+    const kavoro::DVect& dv = record.relativeVelocity;
+    const bool voronoi = spring.faceArea() != 0.0;
+    const double pressureArea = voronoi ? record.area * settings.pressureAreaFactor : record.area;
+    const double contactPressureArea = pressureArea * perContact;
+    const double p = spring.porePressure();
+    Node& end1 = *nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
+    Node& end2 = *nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())];
+    const kavoro::DVect& omega1 = end1.angularVelocity();
+    const kavoro::DVect& omega2 = end2.angularVelocity();
+    const double thermalStrain =
+        record.thermalStrainOn ? spring.temperatureChange() * record.length * record.thermalExpansion : 0.0;
+
+    const double tensileLimit = record.tensileStrengthForce * perContact;
+    const double shearLimit = std::max(1.0, kShearStrengthSlope * record.strengthRatio - 1.0) * tensileLimit;
+    const double toughnessLimit = record.toughnessForce * perContact;
+
+    FJoint* fluid = spring.fjoint();
+    bool coupledFluid = record.fluidCoupled && fluid != nullptr;
+    bool createdHere = false;
+    const bool noNegative = settings.negativePressureAllowance == 0.0;
+    double pn = 0.0;
+    double dp = 0.0;
+    double series = 1.0;
+    bool packed = false;
+    if (fluid != nullptr) {
+        pn = fluid->pressure;
+        dp = fluid->pressure - p;
+        packed = fluid->proppantConcentration / settings.packedConcentration >= 1.0;
+        // A packed bed takes part of the fluid pressure in series with the rock.
+        if (spring.broken() && fluid->proppantStress != 0.0 && fluid->aperture != 0.0)
+            series = record.normalStiffness /
+                     ((settings.fluidModulus / fluid->aperture) * pressureArea + record.normalStiffness);
+    }
+    const double pf = fluid != nullptr ? fluid->pressure : 0.0;
+
+    record.forceOnNode1 = kavoro::DVect();
+    record.forceOnNode2 = kavoro::DVect();
+    record.momentOnNode1 = kavoro::DVect();
+    record.momentOnNode2 = kavoro::DVect();
+    kavoro::DVect& springForce = spring.force();
+    springForce = kavoro::DVect();
+
+    // Bonds are tested only where the lattice can spare a spring.
+    const bool testsAllowed = !settings.strengthCapping && !spring.isUnbreakable() &&
+                              end1.intactSpringCount() > settings.looseNodeCriterion &&
+                              end2.intactSpringCount() > settings.looseNodeCriterion;
+    bool brokeThisVisit = false;
+    bool membershipDone = false;
+
+    for (FJcontact& contact : flat.contacts) {
+        // Once a Voronoi facet starts to crack and carries fluid, its contacts stiffen back to
+        // the lattice value.
+        if (coupledFluid && voronoi && !spring.broken() && contact.broken)
+            record.normalStiffness = record.latticeStiffness;
+        const double kn = record.normalStiffness;
+        const double k = dt * kn * perContact;
+
+        const kavoro::DVect v = dv + omega1.cross(contact.arm1) - omega2.cross(contact.arm2);
+        const double vn = nu.dot(v);
+        const kavoro::DVect vs = v - nu * vn;
+        const double presentNormal = nu.dot(contact.force);
+        const kavoro::DVect presentShear = contact.force - nu * presentNormal;
+
+        double fn = 0.0;
+        kavoro::DVect fs;
+        if (!contact.broken) {
+            fn = presentNormal + vn * k - kn * thermalStrain;
+            fs = presentShear + vs * k;
+            if (!brokeThisVisit && testsAllowed) {
+                const double poreForce = (voronoi ? spring.faceArea() : pressureArea) * p * perContact;
+                bool breaks = false;
+                if (poreForce + fn > tensileLimit || (voronoi && poreForce + fn > toughnessLimit)) {
+                    breaks = true;
+                    fn = 0.0;
+                    fs = kavoro::DVect();
+                } else if (fs.mag() > shearLimit) {
+                    breaks = true;
+                }
+                if (breaks) {
+                    contact.broken = true;
+                    contact.gap = 0.0;
+                    brokeThisVisit = true;
+                    ++flat.brokenCount;
+                    if (flat.brokenCount == count) {
+                        loseIntactSpring(end1);
+                        loseIntactSpring(end2);
+                        if (record.fluidCoupled && fluidNetwork_ != nullptr && spring.fjoint() == nullptr) {
+                            fluidNetwork_->createFJointAtSpring(&spring, this, true, true, nullptr);
+                            fluid = spring.fjoint();
+                            createdHere = fluid != nullptr;
+                        }
+                        coupledFluid = record.fluidCoupled && fluid != nullptr;
+                    }
+                    if (coupledFluid) {
+                        // The bond's load is handed to the fluid as a pressure change.
+                        if (!(noNegative || fn < 0.0)) pn += -presentNormal / pressureArea;
+                        fn = presentNormal;
+                    }
+                }
+            }
+        } else {
+            if (!membershipDone && !spring.isSubLatticeSpring()) {
+                updateClusterMembership(spring, record.fluidCoupled);
+                membershipDone = true;
+            }
+            const double dn = vn * k - thermalStrain * kn;
+            if (fluid == nullptr) {
+                if (contact.gap <= 0.0) {
+                    fn = presentNormal + dn;
+                    fs = presentShear + vs * k;
+                    contact.gap = 0.0;
+                    const double load = p * contactPressureArea + fn;
+                    if (load >= 0.0) {
+                        contact.gap = fn / k;
+                        fs = kavoro::DVect();
+                        fn = -p * contactPressureArea;
+                    } else {
+                        const double frictionLimit = -load * flat.friction;
+                        const double shear = fs.mag();
+                        if (shear > frictionLimit) fs *= frictionLimit / shear;
+                    }
+                } else {
+                    contact.gap += vn * dt - thermalStrain;
+                    if (contact.gap < 0.0) {
+                        contact.gap = 0.0;
+                        fn = presentNormal;
+                        fs = presentShear;
+                    } else {
+                        fn = -p * contactPressureArea;
+                    }
+                }
+            } else {
+                const bool pressureUpdating = record.fluidCoupled && !record.simplifiedFluidLogic;
+                const auto moveAperture = [&] {
+                    if (!settings.allowApertureChange) return;
+                    fluid->aperture = crackfluid::movedAperture(fluid->aperture, dt * vn * perContact,
+                                                                settings.apertureLimit, fluid->injectionRate != 0.0);
+                };
+                if (!pressureUpdating) {
+                    moveAperture();
+                    fn = presentNormal + dn - series * dp * contactPressureArea;
+                    if (contact.gap <= 0.0 || packed) {
+                        const double load = pf * contactPressureArea + fn;
+                        if (load > 0.0) {
+                            contact.gap = contact.gap <= 0.0 ? load / kn : contact.gap + vn * dt;
+                            fn = -pf * contactPressureArea;
+                        }
+                    } else {
+                        contact.gap += vn * dt - thermalStrain;
+                        if (contact.gap < 0.0)
+                            contact.gap = 0.0;
+                        else
+                            fn = -pf * contactPressureArea;
+                    }
+                } else {
+                    if (fluid->group != nullptr) moveAperture();
+                    pn -= dn / pressureArea;
+                    fn = dn - series * dp * contactPressureArea + presentNormal;
+                    if (contact.gap == 0.0 || packed) {
+                        const double load = pn * contactPressureArea + record.normalForce;
+                        contact.gap = std::max(0.0, contact.gap + load / kn);
+                        if (load >= 0.0) fn = -pn * contactPressureArea;
+                    } else {
+                        contact.gap = std::max(0.0, contact.gap + pressureArea * dp / (count * kn));
+                    }
+                }
+                fs = kavoro::DVect();
+            }
+        }
+
+        contact.force = fs + nu * fn;
+        record.forceOnNode1 -= contact.force;
+        record.forceOnNode2 += contact.force;
+        springForce += contact.force;
+        if (rotationalDof_) {
+            record.momentOnNode1 -= contact.arm1.cross(contact.force);
+            record.momentOnNode2 += contact.arm2.cross(contact.force);
+        }
+    }
+
+    if (coupledFluid) {
+        if (voronoi && !spring.broken()) record.normalStiffness = record.latticeStiffness;
+        if (flat.brokenCount > 0)
+            spring.setBulkFactor(record.normalStiffness * (static_cast<double>(count) / flat.brokenCount) /
+                                 pressureArea);
+        if (pn < 0.0 && noNegative) {
+            // The fluid cannot pull: the suction it would need is carried by the contacts.
+            const kavoro::DVect share = nu * (pf * contactPressureArea);
+            for (FJcontact& contact : flat.contacts) contact.force += share;
+            const kavoro::DVect total = nu * (pf * pressureArea);
+            record.forceOnNode1 -= total;
+            record.forceOnNode2 += total;
+            springForce += total;
+            pn = 0.0;
+        }
+        if (createdHere) spring.setExtraValue(pn);
+        if (fluid->state) {
+            SpinLockGuard guard(fluid->lock);
+            fluid->pressure = pn;
+        }
+    }
+
+    if (fluid != nullptr) {
+        spring.setPorePressure(fluid->pressure);
+        if ((!record.fluidCoupled || record.simplifiedFluidLogic) && settings.allowApertureChange) {
+            const double change = crackfluid::refreshVolume(*fluid, settings.fluidJointFactor);
+            crackfluid::addClusterVolumeChange(*this, record.threadIndex, *fluid, change);
+        }
+    }
+
+    if (brokeThisVisit && flat.brokenCount == count) {
+        spring.setBroken(true);
+        spring.setCounter(changeCount_, true);
+        countBrokenSpring();
+        spring.setBreakTime(settings.simulationTime);
+    }
+}
+
+} // namespace voduzavavedur

@@ -1,0 +1,40 @@
+#pragma once
+// The model settings that the joint-spring, flat-joint and crack kernels read for every spring,
+// gathered in one plain record so that the kernels read them with plain loads and never call
+// into the model driver per spring.  The lattice owns one; the force-displacement step refreshes
+// it from the model driver and the fluid network (refresh) before its parallel loop, and unit
+// work sets it directly.
+
+namespace voduzavavedur {
+
+class FluidJoint;
+class Global;
+
+struct JointKernelSettings {
+    double simulationTime = 0.0;            // s
+    bool allowApertureChange = false;       // fluid-joint apertures follow the spring motion
+    double apertureLimit = 1.0;             // m, upper bound of a fluid joint's aperture
+    double fluidJointFactor = 1.0;          // volume factor of a fluid joint
+    double fluidModulus = 1e10;             // Pa, bulk modulus of the fracture fluid
+    double packedConcentration = 0.7;       // proppant concentration of a packed bed
+    double maxProppantFraction = 0.7;       // bound of the proppant volume fraction
+    // Zero: opening a crack can never pull its fluid joint's pressure below zero.
+    double negativePressureAllowance = 0.0;
+    int looseNodeCriterion = 4;             // intact springs a node keeps at least
+    // Share of a Voronoi facet that carries the pore pressure of the crack behind it.
+    double pressureAreaFactor = 0.39;
+    bool strengthCapping = false;           // the cycle's strength-capping mode
+    bool microseismicityActive = false;     // slip events are recorded
+    // Stimulated-area bookkeeping.
+    bool trackStimulatedArea = false;
+    double stimulatedConductivityThreshold = 0.0;  // m3
+    double stimulatedConductivityOption = -1.0;    // aperture cap handed to the conductivity, -1: none
+    // The force application adds to the stimulated-area totals in this step.
+    bool sampleStimulatedArea = false;
+
+    // Takes the values global (may be null: defaults stay) and network (may be null) hold;
+    // network's aperture limit and model fluid win over the driver's defaults when set.
+    void refresh(const Global* global, const FluidJoint* network);
+};
+
+} // namespace voduzavavedur

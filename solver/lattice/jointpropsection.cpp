@@ -1,0 +1,104 @@
+// The joint-property records of the lattice: their creation from a joint set and their
+// section of the lattice block of the model-state file.
+
+#include "lattice/lattice.h"
+
+#include "driver/global.h"
+#include "facade/archive.h"
+#include "lattice/jointprop.h"
+#include "modeldata/jointsets.h"
+#include "ostrel005_64/exception.h"
+
+#include <cmath>
+
+namespace voduzavavedur {
+
+namespace {
+
+// Joint-set stiffnesses are entered in GPa/m, or psi/ft in oil-field models.
+constexpr double kPascalPerMetrePerGigapascalPerMetre = 1.0e9;
+constexpr double kPascalPerMetrePerPsiPerFoot = 22620.5709;
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+// Zero-dilation slips are entered in mm, or in in oil-field models.
+constexpr double kMetresPerMillimetre = 0.001;
+constexpr double kInchesPerFoot = 12.0;
+
+// Bytes of a saved record with an empty name: the smallest a record can be.
+constexpr std::uint64_t kMinimumRecordBytes = 108;
+
+// Every field of record in section order.
+void archiveRecord(Archive& ar, JointProp& record) {
+    Archive::archiveVector3(ar, record.normal);
+    Archive::archiveDouble(ar, record.frictionAngle);
+    Archive::archiveDouble(ar, record.cohesion);
+    Archive::archiveInt(ar, record.index);
+    Archive::archiveInt(ar, record.jointNumber);
+    Archive::archiveDouble(ar, record.tensileStrength);
+    Archive::archiveDouble(ar, record.areaFactor);
+    Archive::archiveDouble(ar, record.normalStiffness);
+    Archive::archiveDouble(ar, record.shearStiffness);
+    Archive::archiveDouble(ar, record.dilationTangent);
+    Archive::archiveDouble(ar, record.zeroDilationSlip);
+    Archive::archiveStdString(ar, record.jointSetName);
+    Archive::archiveUInt(ar, record.jointId);
+}
+
+} // namespace
+
+JointProp* Lattice::createJointProp(const kavoro::DVect& normal, double frictionAngle, double cohesion,
+                                    double tensileStrength, int jointNumber, const JointSetStat& set,
+                                    const std::string& jointSetName, std::uint32_t jointId, bool imperial) {
+    // A running sub-lattice shares its joint records with the lattice; no sub-lattice can be
+    // built yet, and one that claims to be active without offering its records is refused in
+    // the words of a missing record rather than given a record of its own.
+    if (Global::instance != nullptr && Global::instance->subLatticeActive())
+        throw kavoro::Exception(QStringLiteral("Mismatch with lattice and sublattice joints: JNum = %1 JID = %2"),
+                                jointNumber, jointId);
+
+    auto* joint = new JointProp;
+    jointProps_.push_back(joint);
+    joint->index = static_cast<std::int32_t>(jointProps_.size() - 1);
+    joint->normal = normal;
+    joint->frictionAngle = frictionAngle;
+    joint->cohesion = cohesion;
+    joint->tensileStrength = tensileStrength;
+    joint->jointNumber = jointNumber;
+    const double stiffnessFactor = imperial ? kPascalPerMetrePerPsiPerFoot : kPascalPerMetrePerGigapascalPerMetre;
+    joint->normalStiffness = set.normalStiffness * stiffnessFactor;
+    joint->shearStiffness = set.shearStiffness * stiffnessFactor;
+    joint->dilationTangent = std::tan(set.dilationAngle * kRadiansPerDegree);
+    joint->zeroDilationSlip = imperial ? set.zeroDilationSlip / kInchesPerFoot : set.zeroDilationSlip * kMetresPerMillimetre;
+    joint->jointSetName = jointSetName;
+    joint->jointId = jointId;
+    return joint;
+}
+
+int Lattice::archiveJointProps(Archive& ar) {
+    std::int32_t count = static_cast<std::int32_t>(jointProps_.size());
+    Archive::archiveInt(ar, count);
+    if (ar.storing()) {
+        for (JointProp* joint : jointProps_) archiveRecord(ar, *joint);
+        return count;
+    }
+    if (count < 0)
+        throw kavoro::Exception(QStringLiteral("Unable to restore the model state: the joint-property count %1 is "
+                                               "negative; the file is damaged."),
+                                count);
+    ar.requireAvailable(static_cast<std::uint64_t>(count), kMinimumRecordBytes, "joint-property records");
+    const JointSetStat noSet;
+    for (std::int32_t i = 0; i < count; ++i) {
+        JointProp read;
+        archiveRecord(ar, read);
+        // The saved index is not used: the record takes the position it is given now.
+        JointProp* joint = createJointProp(read.normal, read.frictionAngle, read.cohesion, read.tensileStrength,
+                                           read.jointNumber, noSet, read.jointSetName, read.jointId, false);
+        joint->areaFactor = read.areaFactor;
+        joint->normalStiffness = read.normalStiffness;
+        joint->shearStiffness = read.shearStiffness;
+        joint->dilationTangent = read.dilationTangent;
+        joint->zeroDilationSlip = read.zeroDilationSlip;
+    }
+    return count;
+}
+
+} // namespace voduzavavedur

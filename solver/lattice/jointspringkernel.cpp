@@ -1,0 +1,259 @@
+// The kernel of springs that cross a pre-existing joint.  The joint is a Mohr-Coulomb
+// interface in series with the rock spring: it opens once the tension passes its opening
+// limit, slides once the shear force passes cohesion plus friction, dilates while sliding, and
+// keeps no strength once it has opened or slid.  A joint with a fluid joint carries the fluid
+// pressure.  Slip is reported as joint-slip events.
+
+#include "facade/aevents.h"
+#include "fluid/fjoint.h"
+#include "lattice/crackfluid.h"
+#include "lattice/jointprop.h"
+#include "lattice/lattice.h"
+#include "lattice/spinlock.h"
+#include "lattice/spring.h"
+#include "lattice/springkernels.h"
+
+#include <cmath>
+
+namespace voduzavavedur {
+
+namespace {
+
+// A joint's stiffness per unit area is softened by this much before it is put in series with
+// the rock spring; its shear spring takes this share of the rock spring's stiffness.
+constexpr double kJointStiffnessDivisor = 1.3;
+constexpr double kShearShare = 0.333;
+// Factors that turn the joint's tensile strength and cohesion into the shear and opening limits
+// of a spring-sized patch of joint (crossed on purpose: cohesion governs opening, tensile
+// strength the cohesive part of the shear limit).
+constexpr double kShearCohesionFactor = 3.3;
+constexpr double kOpeningFactor = 2.53;
+// A slip event is started only when the shear limit exceeds the force of a micrometre of
+// shear displacement; below that the joint carries no measurable load.
+constexpr double kEventSlipScale = 1e-6;
+
+} // namespace
+
+void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
+    SpringML& spring = *record.spring;
+    const JointProp& joint = *spring.joint();
+    const JointKernelSettings& settings = jointKernelSettings_;
+    const double dt = unitTimeStep ? 1.0 : timestep_;
+    const double kn = record.normalStiffness;
+    const kavoro::DVect& dv = record.relativeVelocity;
+    FJoint* fluid = spring.fjoint();
+    const bool subLattice = spring.isSubLatticeSpring();
+
+    // Once the joint opens or slides for the first time it becomes a flow path for good.
+    const auto makePermeable = [this, &spring] {
+        if (!spring.hasFlag(springflags::kImpermeableJoint)) return;
+        spring.removeFlags(springflags::kImpermeableJoint);
+        permeableJointCount_.fetch_add(1, std::memory_order_relaxed);
+    };
+    const auto failJoint = [&spring, &makePermeable] {
+        spring.setJointTensileStrength(0.0);
+        spring.setJointCohesion(0.0);
+        makePermeable();
+    };
+
+    const double jointArea = joint.areaFactor > 0.0 ? record.area * joint.areaFactor : record.area;
+
+    // Rock spring and joint in series.  A fluid-filled joint is carried by the fluid, not by
+    // its asperities, so only the rock stiffness counts then.
+    const double kj = spring.jointNormalStiffness() / kJointStiffnessDivisor;
+    const double knEff = (kj > 0.0 && fluid == nullptr) ? kn * kj * jointArea / (kj * jointArea + kn) : kn;
+    const double ks = spring.jointShearStiffness();
+    const double ksEff =
+        ks > 0.0 ? kShearShare * jointArea * ks * kn / (ks * jointArea + kShearShare * kn) : kShearShare * kn;
+
+    const double openingLimit = kOpeningFactor * spring.jointCohesion() * jointArea;
+    const double cohesionLimit = kShearCohesionFactor * spring.jointTensileStrength() * jointArea;
+
+    // The joint plane decides the direction of opening and sliding; keep the spring's sense.
+    kavoro::DVect n = joint.normal;
+    if (n.dot(record.normal) <= 0.0) n = -n;
+    record.normal = n;
+    const kavoro::DVect& force = spring.force();
+    double fn = n.dot(force);
+    kavoro::DVect fs = force - n * fn;
+    record.previousNormalForce = n.dot(spring.previousForce());
+
+    const double normalRate = n.dot(dv);
+    const double thermalOpening =
+        record.thermalStrainOn ? spring.temperatureChange() * record.length * record.thermalExpansion : 0.0;
+    const double forceIncrement = knEff * normalRate * dt - knEff * thermalOpening;
+    const double opening = normalRate * dt;
+
+    double w = spring.aperture();
+    double p = spring.porePressure();
+
+    if (fluid == nullptr) {
+        fn += forceIncrement;
+        if (w > 0.0) {
+            w += opening - thermalOpening;
+            if (w < 0.0) {
+                w = 0.0;  // closed this step: contact resumes from the force it had
+            } else {
+                fn = -p * jointArea;
+            }
+            fs = kavoro::DVect();
+        } else {
+            const double tension = p * jointArea + fn;
+            if (tension > openingLimit) {
+                w = tension / knEff;
+                failJoint();
+                fn = -p * jointArea;
+                fs = kavoro::DVect();
+            }
+        }
+    } else {
+        if (!spring.hasFlag(springflags::kImpermeableJoint)) updateClusterMembership(spring, record.fluidCoupled);
+
+        const bool freePressure = fluid->state;
+        if ((!record.fluidCoupled || record.simplifiedFluidLogic || fluid->group != nullptr || !freePressure) &&
+            settings.allowApertureChange) {
+            fluid->aperture = crackfluid::movedAperture(fluid->aperture, opening, settings.apertureLimit,
+                                                        spring.connectivityPath() != nullptr);
+            const double change = crackfluid::refreshVolume(*fluid, settings.fluidJointFactor);
+            crackfluid::addClusterVolumeChange(*this, record.threadIndex, *fluid, change);
+        }
+
+        const double pf = fluid->pressure;
+        const double wf = fluid->aperture;
+        const double dp = pf - p;
+        // The share of a fluid-pressure change that reaches the rock spring: the rest is taken
+        // by the joint's asperities, or, in a packed crack, by the fluid-filled proppant bed.
+        double transfer = 0.0;
+        if (fluid->proppantStress != 0.0) {
+            if (wf != 0.0) transfer = kn / ((kj + settings.fluidModulus / wf) * jointArea + kn);
+        } else if (kj != 0.0) {
+            transfer = kn / (kj * jointArea + kn);
+        }
+        const bool packed = fluid->proppantConcentration / settings.packedConcentration >= 1.0;
+        const bool noNegative = settings.negativePressureAllowance == 0.0;
+
+        if (record.fluidCoupled && wf > 0.0 && !record.simplifiedFluidLogic) {
+            // The fluid network updates the aperture; the spring's motion changes the pressure.
+            if (w == 0.0 || packed) {
+                fn = forceIncrement - dp * transfer * jointArea + fn;
+                if (freePressure) {
+                    double pn = pf - forceIncrement / jointArea;
+                    if (pn < 0.0 && (noNegative || packed)) pn = 0.0;
+                    SpinLockGuard guard(fluid->lock);
+                    fluid->pressure = pn;
+                }
+                const double pressure = fluid->pressure;
+                if (jointArea * pressure + fn >= openingLimit) {
+                    w = std::max(0.0, (jointArea * pressure + fn) / kn + w);
+                    fn = -pressure * jointArea;
+                    failJoint();
+                }
+            } else {
+                const double f = jointArea * dp;
+                w = std::max(0.0, w + f / kn);
+                fn = forceIncrement - f + fn;
+                double pn = pf - forceIncrement / jointArea;
+                if (pn < 0.0 && noNegative) pn = 0.0;
+                if (freePressure) {
+                    SpinLockGuard guard(fluid->lock);
+                    fluid->pressure = pn;
+                }
+            }
+        } else {
+            fn = forceIncrement - dp * transfer * jointArea + fn;
+            if (w > 0.0 && !packed) {
+                w += opening - thermalOpening;
+                if (w < 0.0) {
+                    w = 0.0;
+                } else {
+                    fn = -pf * jointArea;
+                }
+                fs = kavoro::DVect();
+            } else if (fn + jointArea * pf > openingLimit) {
+                w = w > 0.0 ? w + opening : (fn + jointArea * pf) / knEff;
+                failJoint();
+                fn = -pf * jointArea;
+                fs = kavoro::DVect();
+            }
+        }
+        spring.setPorePressure(fluid->pressure);
+        p = fluid->pressure;
+    }
+
+    AESlipJoint* event = nullptr;
+    const bool recordEvents = settings.microseismicityActive && !subLattice;
+    if (recordEvents) {
+        SpinLockGuard guard(eventLock_);
+        event = slipEventsBySpring_.value(&spring, nullptr);
+    }
+    const double time = settings.simulationTime;
+    const auto dropEndedEvent = [this, &spring, &event, time] {
+        if (event == nullptr || !event->isFinished(time)) return;
+        SpinLockGuard guard(eventLock_);
+        slipEventsBySpring_.remove(&spring);
+    };
+
+    spring.setAperture(w);
+    if (w > 0.0)
+        spring.addFlags(springflags::kJointOpen);
+    else
+        spring.removeFlags(springflags::kJointOpen);
+
+    if (fn + p * jointArea > openingLimit) {
+        // Pulled apart beyond the opening limit: the joint carries only its pore pressure.
+        fs = kavoro::DVect();
+        fn = -p * jointArea;
+        makePermeable();
+        spring.setJointTensileStrength(0.0);
+        spring.setJointCohesion(0.0);
+        dropEndedEvent();
+    } else {
+        const kavoro::DVect slipVelocity = dv - n * normalRate;
+        fs += slipVelocity * (ksEff * dt);
+        const double frictionLimit = joint.frictionAngle * (-p * jointArea - fn);
+        const double shearLimit = cohesionLimit + frictionLimit;
+        const double shear = fs.mag();
+        if (shear > shearLimit) {
+            spring.addFlags(springflags::kJointSlipped);
+            makePermeable();
+            if (shear != 0.0) {
+                fs *= frictionLimit / shear;
+                spring.setJointTensileStrength(0.0);
+                spring.setJointCohesion(0.0);
+            }
+            const double slipSpeed = slipVelocity.mag();
+            const double slip = dt * slipSpeed;
+            // Dilation stops once the joint has slid its dilation distance (never, for 0).
+            const double dilationDistance = joint.zeroDilationSlip;
+            bool dilates = true;
+            if (dilationDistance != 0.0) {
+                const double accumulated = spring.accumulatedSlip() + slip;
+                spring.setAccumulatedSlip(accumulated);
+                dilates = accumulated < dilationDistance;
+            }
+            if (dilates) fn -= knEff * joint.dilationTangent * dt * slipSpeed;
+
+            if (recordEvents && slip > 0.0) {
+                if (event != nullptr) {
+                    SpinLockGuard guard(eventLock_);
+                    event->addSlip(time, slip);
+                } else if (shearLimit > ksEff * kEventSlipScale) {
+                    auto* created = new AESlipJoint(&spring, *this, time, jointArea, record.shearModulus, slip);
+                    created->setId(static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                        latticecounters::brokenSpringEventIds().fetch_add(1, std::memory_order_relaxed))));
+                    SpinLockGuard guard(eventLock_);
+                    jointSlipEvents_.append(created);
+                    slipEventsBySpring_.insert(&spring, created);
+                }
+            }
+        } else {
+            dropEndedEvent();
+        }
+    }
+
+    record.normalForce = fn;
+    record.shearForce = fs;
+    record.effectiveNormalForce = fn + p * jointArea;
+}
+
+} // namespace voduzavavedur

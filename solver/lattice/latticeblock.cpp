@@ -1,0 +1,433 @@
+// The lattice block of the model-state file: the lattice's own values, its material table,
+// its nodes, joint records and springs, the calibration source, the search structures'
+// sizing, boreholes and clusters, the microcrack area histories, the acoustic-emission
+// events, the latency list and the spring models' own states, always in this order.  A
+// restore rebuilds the search structures and relinks springs to their events.
+
+#include "lattice/latticeblock.h"
+
+#include "driver/global.h"
+#include "facade/aevents.h"
+#include "facade/archive.h"
+#include "facade/latticeinterface.h"
+#include "lattice-build/bucketgrid.h"
+#include "lattice/borehole.h"
+#include "lattice/ispringmodel.h"
+#include "lattice/jointprop.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "modeldata/modeldata.h"
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/ikerneloutput.h"
+#include "wellbore/clust.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <map>
+
+namespace voduzavavedur {
+
+namespace {
+
+// The minor version of the lattice block this build writes.
+constexpr std::int32_t kMinorVersion = 12;
+// The lattice constant that scales the spring cell space's search margin.
+constexpr int kSpringDistanceConstant = 14;
+// Smallest saved sizes, used to refuse counts that the rest of the file cannot hold.
+constexpr std::uint64_t kMaterialRecordBytes = 113;
+constexpr std::uint64_t kHistoryEntryBytes = 16;
+constexpr std::uint64_t kEventRecordBytes = 72;
+constexpr std::uint64_t kLatencyEntryBytes = 16;
+constexpr std::uint64_t kSpringModelEntryBytes = 8;
+constexpr std::uint64_t kSourceIndexBytes = 8;
+
+void barrier() {
+    if (LatticeInterface::me_ != nullptr && LatticeInterface::me_->MPIDomain() != nullptr) MPI_Barrier(MPI_COMM_WORLD);
+}
+
+[[noreturn]] void refuseCount(const char* what, qlonglong count) {
+    throw kavoro::Exception(QStringLiteral("Unable to restore the model state: %1 %2 is out of range; the file is "
+                                           "damaged."),
+                            QString::fromLatin1(what), count);
+}
+
+// A count read from the file: not negative and no more records than the bytes left hold.
+void checkCount(Archive& ar, qlonglong count, std::uint64_t recordBytes, const char* what) {
+    if (count < 0) refuseCount(what, count);
+    ar.requireAvailable(static_cast<std::uint64_t>(count), recordBytes, what);
+}
+
+// A material row in the file's order: the first five values, the isotropic permeability,
+// the sixth value, the toughness coefficient, the permeability tensor, the anisotropy switch.
+void archiveMaterialRow(Archive& ar, LatticeMaterialParameters::Row& row) {
+    using P = LatticeMaterialParameters;
+    for (int i = 0; i < 5; ++i) Archive::archiveDouble(ar, row[static_cast<std::size_t>(i)]);
+    Archive::archiveDouble(ar, row[P::Permeability]);
+    Archive::archiveDouble(ar, row[5]);
+    Archive::archiveDouble(ar, row[P::ToughnessForce]);
+    const std::size_t t = P::PermeabilityTensor;
+    kavoro::SymTensor tensor(row[t], row[t + 1], row[t + 2], row[t + 3], row[t + 4], row[t + 5]);
+    Archive::archiveSymTensor(ar, tensor);
+    bool anisotropic = row[P::AnisotropyFlag] != 0.0;
+    Archive::archiveBool(ar, anisotropic);
+    if (ar.storing()) return;
+    for (int i = 0; i < 6; ++i) row[t + static_cast<std::size_t>(i)] = tensor[i];
+    row[P::AnisotropyFlag] = anisotropic ? 1.0 : 0.0;
+}
+
+// The calibration source record.  Restored indices must name nodes of the lattice, since the
+// motion step reads the nodes by them.
+void archiveSourcePlane(Archive& ar, SourcePlane& source, std::int64_t nodeCount) {
+    Archive::archiveInt(ar, source.axis);
+    Archive::archiveVector3(ar, source.point);
+    Archive::archiveVector3(ar, source.normal);
+    Archive::archiveDouble(ar, source.value1);
+    Archive::archiveDouble(ar, source.value2);
+    std::int32_t count = ar.storing() ? static_cast<std::int32_t>(source.nodeIndices.size()) : 0;
+    Archive::archiveInt(ar, count);
+    if (ar.storing()) {
+        for (std::int32_t index : source.nodeIndices) {
+            std::int64_t value = index;
+            Archive::archiveInt64(ar, value);
+        }
+        return;
+    }
+    checkCount(ar, count, kSourceIndexBytes, "the source node count");
+    std::vector<std::int32_t> indices(static_cast<std::size_t>(count));
+    for (std::int32_t& index : indices) {
+        std::int64_t value = 0;
+        Archive::archiveInt64(ar, value);
+        if (value < 0 || value >= nodeCount)
+            throw kavoro::Exception(QStringLiteral("Unable to restore the model state: source node %1 is not one of "
+                                                   "the %2 nodes of the lattice; the file is damaged."),
+                                    static_cast<qlonglong>(value), static_cast<qlonglong>(nodeCount));
+        index = static_cast<std::int32_t>(value);
+    }
+    source.nodeIndices = std::move(indices);
+    source.nodeCount = count;
+}
+
+// One microcrack area history, keyed in the file by the borehole, segment and cluster
+// indices of each entry's cluster; restored entries go to the first cluster of clusters that
+// matches them in model.
+void archiveMicrocrackAreaHistory(Archive& ar, QMap<ICluster*, QVector<double>>& history,
+                                  const std::vector<std::unique_ptr<Clust>>& clusters, const ModelData& model) {
+    std::int32_t count = static_cast<std::int32_t>(history.size());
+    Archive::archiveInt(ar, count);
+    if (ar.storing()) {
+        for (auto it = history.begin(); it != history.end(); ++it) {
+            const auto owner = std::find_if(clusters.begin(), clusters.end(),
+                                            [&](const std::unique_ptr<Clust>& c) { return c.get() == it.key(); });
+            if (owner == clusters.end())
+                throw kavoro::Exception(QStringLiteral("Unable to save the model state: a microcrack area history "
+                                                       "belongs to no cluster of the lattice."));
+            std::int32_t borehole = (*owner)->boreholeIndex();
+            std::int32_t segment = (*owner)->segmentIndex();
+            std::int32_t cluster = (*owner)->clusterIndex();
+            Archive::archiveInt(ar, borehole);
+            Archive::archiveInt(ar, segment);
+            Archive::archiveInt(ar, cluster);
+            Archive::archiveQVector(ar, it.value());
+        }
+        return;
+    }
+    history.clear();
+    if (count == 0) return;
+    checkCount(ar, count, kHistoryEntryBytes, "the microcrack area history count");
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::uint32_t borehole = 0, segment = 0, cluster = 0;
+        Archive::archiveUInt(ar, borehole);
+        Archive::archiveUInt(ar, segment);
+        Archive::archiveUInt(ar, cluster);
+        QVector<double> values;
+        Archive::archiveQVector(ar, values);
+        const ClusterKey key{static_cast<std::int32_t>(borehole), static_cast<std::int32_t>(segment),
+                             static_cast<std::int32_t>(cluster)};
+        const auto match = std::find_if(clusters.begin(), clusters.end(),
+                                        [&](const std::unique_ptr<Clust>& c) { return c->matches(key, model); });
+        if (match == clusters.end())
+            throw kavoro::Exception(QStringLiteral("Failure restoring Microcrack Area History data!"));
+        history.insert(match->get(), values);
+    }
+}
+
+template <class Event>
+void archiveEvents(Archive& ar, QList<AE*>& events, const ILattice& lattice, const char* what) {
+    std::int32_t count = static_cast<std::int32_t>(events.size());
+    Archive::archiveInt(ar, count);
+    if (ar.storing()) {
+        for (AE* event : events) event->archive(ar, &lattice);
+        return;
+    }
+    for (AE* event : events) delete event;
+    events.clear();
+    checkCount(ar, count, kEventRecordBytes, what);
+    for (std::int32_t i = 0; i < count; ++i) {
+        auto* event = new Event;
+        try {
+            event->archive(ar, &lattice);
+        } catch (...) {
+            delete event;
+            throw;
+        }
+        events.append(event);
+    }
+}
+
+// Rejects a section that this build cannot restore instead of misreading what follows.
+void archiveEmptySection(Archive& ar, std::size_t held, const char* what) {
+    std::uint32_t count = static_cast<std::uint32_t>(held);
+    if (ar.storing() && held != 0)
+        throw kavoro::Exception(QStringLiteral("Unable to save the model state: %1 cannot be saved by this build."),
+                                QString::fromLatin1(what));
+    Archive::archiveUInt(ar, count);
+    if (!ar.storing() && count != 0)
+        throw kavoro::Exception(QStringLiteral("Unable to restore the model state: the file holds %1 %2, which this "
+                                               "build cannot restore."),
+                                count, QString::fromLatin1(what));
+}
+
+} // namespace
+
+void Lattice::setUpNodeBucket(const ModelData& model, const Global& global, bool latticeBox) {
+    const double a = 3.0 * model.smallestResolution(model.useFieldUnits);
+    const double b = global.getResolution();
+    const double spacing = std::min(a, b);
+    const DriverValues& v = global.values();
+    if (latticeBox)
+        nodeBucket_->setUp(spacing * spacing * spacing, v.latticeBoxMin, v.latticeBoxMax);
+    else
+        nodeBucket_->setUp(spacing * spacing * spacing, v.modelBoxMin, v.modelBoxMax);
+}
+
+void Lattice::archive(ModelData& model, Archive& ar, Global& global, const LatticeBlockHooks& hooks) {
+    if (!hooks.simplifiedLogic)
+        throw kavoro::Exception(QStringLiteral("The lattice block needs the model driver's simplified-logic block."));
+    if (LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn())
+        throw kavoro::Exception(QStringLiteral(
+            "Saving or restoring the lattice of a model decomposed over MPI processes is not available."));
+    model_ = &model;
+    if (ar.storing()) {
+        archiveBlock(model, ar, global, hooks);
+        return;
+    }
+    try {
+        archiveBlock(model, ar, global, hooks);
+    } catch (...) {
+        // A lattice that was read in part must not pass for a restored one.
+        discardRestoredState();
+        throw;
+    }
+}
+
+void Lattice::discardRestoredState() {
+    clearEvents();
+    latencyList_.clear();
+    for (SpringML* spring : springs_) delete spring;
+    springs_.clear();
+    springs_.firstChangeHook();
+    springsById_.clear();
+    springCount_ = 0;
+    deleteNodes();
+    for (JointProp* joint : jointProps_) delete joint;
+    jointProps_.clear();
+    for (Borehole* borehole : boreholes_) delete borehole;
+    boreholes_.clear();
+    microcrackAreaHistoryA_.clear();
+    microcrackAreaHistoryB_.clear();
+    source_.reset();
+    nodeBucket_ = std::make_unique<NodeBucket>();
+    springCells_.clear();
+}
+
+void Lattice::archiveBlock(const ModelData& model, Archive& ar, Global& global, const LatticeBlockHooks& hooks) {
+    const bool storing = ar.storing();
+    auto progress = [this](int percent) {
+        if (output_ != nullptr) output_->progress(percent, QString());
+    };
+
+    // The minor version; later version tests read the facade's restored value.
+    if (LatticeInterface::me_ != nullptr) {
+        LatticeInterface::me_->archiveMinorVersion(ar);
+    } else {
+        std::int32_t version = kMinorVersion;
+        Archive::archiveInt(ar, version);
+    }
+
+    // The lattice's own values.
+    Archive::archiveDouble(ar, timestep_);
+    Archive::archiveDouble(ar, periodicOperations_[0].interval);
+    Archive::archiveDouble(ar, periodicOperations_[0].due);
+    std::int32_t materialCount = materialParameters_.count();
+    Archive::archiveInt(ar, materialCount);
+    Archive::archiveVector3(ar, savedVectors_[0]);
+    Archive::archiveVector3(ar, savedVectors_[1]);
+    std::int32_t brickCount = brickNodeCount();
+    Archive::archiveInt(ar, brickCount);
+    for (double& corner : brickBox_) Archive::archiveDouble(ar, corner);
+    std::int32_t broken = brokenSpringCount_.load(std::memory_order_relaxed);
+    Archive::archiveInt(ar, broken);
+    Archive::archiveBool(ar, rotationalDof_);
+    Archive::archiveDouble(ar, periodicOperations_[1].interval);
+    Archive::archiveDouble(ar, periodicOperations_[1].due);
+    Archive::archiveBool(ar, forcesLocked_);
+    Archive::archiveInt(ar, changeCount_);
+    if (!storing) {
+        if (brickCount < 0) refuseCount("the node-brick count", brickCount);
+        restoredBrickNodeCount_ = brickCount;
+        brokenSpringCount_.store(broken, std::memory_order_relaxed);
+    }
+
+    // Per-layer stimulated areas.
+    for (QVector<double>& areas : stimulatedAreas_) Archive::archiveQVector(ar, areas);
+
+    // The material table, read whole before it replaces the old one.
+    if (storing) {
+        for (int i = 0; i < materialCount; ++i) {
+            LatticeMaterialParameters::Row row = materialParameters_.row(i);
+            archiveMaterialRow(ar, row);
+        }
+    } else if (materialCount != 0) {
+        checkCount(ar, materialCount, kMaterialRecordBytes, "the material count");
+        std::vector<LatticeMaterialParameters::Row> rows(static_cast<std::size_t>(materialCount));
+        for (LatticeMaterialParameters::Row& row : rows) {
+            row.fill(0.0);
+            archiveMaterialRow(ar, row);
+        }
+        materialParameters_.assign(std::move(rows));
+    }
+
+    // Nodes, joint records, springs.
+    const int nodeCount = archiveNodes(ar);
+    archiveJointProps(ar);
+    progress(20);
+    barrier();
+    springCount_ = archiveSprings(nodeCount, ar, global);
+    progress(60);
+    barrier();
+
+    // The calibration source; without one in the file an existing one stays.
+    bool hasSource = source_ != nullptr;
+    Archive::archiveBool(ar, hasSource);
+    if (hasSource) {
+        if (storing) {
+            archiveSourcePlane(ar, *source_, static_cast<std::int64_t>(nodes_.size()));
+        } else {
+            SourcePlane restored = source_ ? *source_ : SourcePlane();
+            archiveSourcePlane(ar, restored, static_cast<std::int64_t>(nodes_.size()));
+            source_ = std::make_unique<SourcePlane>(std::move(restored));
+        }
+    }
+
+    // The node bucket's sizing; the id table the events and latency list look up.
+    nodeBucket_->archive(ar);
+    if (!storing) rebuildSpringIdTable();
+
+    // Boreholes and clusters.
+    archiveEmptySection(ar, boreholes_.size(), "lattice boreholes");
+    archiveEmptySection(ar, clusters_.size(), "lattice clusters");
+    progress(65);
+    barrier();
+
+    // The histories; the second map of A is always written empty and merged into A.
+    archiveMicrocrackAreaHistory(ar, microcrackAreaHistoryA_, ownedClusters_, model);
+    QMap<ICluster*, QVector<double>> merged;
+    archiveMicrocrackAreaHistory(ar, merged, ownedClusters_, model);
+    for (auto it = merged.cbegin(); it != merged.cend(); ++it) microcrackAreaHistoryA_.insert(it.key(), it.value());
+    archiveMicrocrackAreaHistory(ar, microcrackAreaHistoryB_, ownedClusters_, model);
+    progress(68);
+
+    // Events.
+    archiveEvents<AEBrokenSpring>(ar, brokenSpringEvents_, *this, "the broken-spring event count");
+    if (!storing) slipEventsBySpring_.clear();
+    archiveEvents<AESlipJoint>(ar, jointSlipEvents_, *this, "the joint-slip event count");
+
+    // Relink springs to their events and rebuild the search structures.
+    if (!storing) {
+        if (!brokenSpringEvents_.isEmpty()) {
+            QHash<std::uint64_t, AEBrokenSpring*> byId;
+            for (AE* event : brokenSpringEvents_) byId.insert(event->id(), static_cast<AEBrokenSpring*>(event));
+            for (SpringML* spring : springs_)
+                if (spring->eventId() != 0) spring->setEvent(byId.value(spring->eventId(), nullptr));
+        }
+        nodeBucket_ = std::make_unique<NodeBucket>();
+        springCells_.clear();
+        setUpNodeBucket(model, global, false);
+        for (NodeArray::Position i = 0; i < nodes_.size(); ++i)
+            nodeBucket_->addItem(static_cast<std::int32_t>(i), nodes_[i]->position());
+        springCells_.build(springs_, *nodeBucket_, nodes_,
+                           global.getResolution() * global.getLatticeConstants()[kSpringDistanceConstant], false);
+        // Model cluster ids are updated from the lattice's clusters, which a restore of this
+        // build never holds.
+    }
+    progress(70);
+    barrier();
+
+    // The simplified-logic block of the model driver.
+    hooks.simplifiedLogic(ar);
+    progress(71);
+    barrier();
+
+    // The latency list: spring ids and times; entries whose spring is gone are dropped.
+    std::int32_t latencyCount = static_cast<std::int32_t>(latencyList_.size());
+    Archive::archiveInt(ar, latencyCount);
+    if (storing) {
+        for (const LatencyEntry& entry : latencyList_) {
+            std::int64_t id = entry.spring != nullptr ? entry.spring->id() : -1;
+            double time = entry.time;
+            Archive::archiveInt64(ar, id);
+            Archive::archiveDouble(ar, time);
+        }
+    } else {
+        checkCount(ar, latencyCount, kLatencyEntryBytes, "the latency list count");
+        latencyList_.clear();
+        for (std::int32_t i = 0; i < latencyCount; ++i) {
+            std::int64_t id = 0;
+            double time = 0.0;
+            Archive::archiveInt64(ar, id);
+            Archive::archiveDouble(ar, time);
+            SpringML* spring = springsById_.value(static_cast<std::uint64_t>(id), nullptr);
+            if (spring != nullptr) latencyList_.append(LatencyEntry{time, spring});
+        }
+    }
+
+    // The spring models' own states, in name order.
+    archiveSpringModels(model, ar);
+}
+
+void Lattice::archiveSpringModels(const ModelData& model, Archive& ar) {
+    LatticeInterface* facade = LatticeInterface::me_;
+    auto lookup = [facade](const QString& name) -> ISpringModel* {
+        return facade != nullptr && !name.isEmpty() ? facade->springModel(name) : nullptr;
+    };
+    if (ar.storing()) {
+        std::map<QString, ISpringModel*> used;
+        if (ISpringModel* rock = lookup(model.springModel)) used.emplace(model.springModel, rock);
+        for (const Seam* seam : model.seams)
+            if (ISpringModel* own = lookup(seam->getSpringModel())) used.emplace(seam->getSpringModel(), own);
+        std::int32_t count = static_cast<std::int32_t>(used.size());
+        Archive::archiveInt(ar, count);
+        for (auto& [name, springModel] : used) {
+            QString stored = name;
+            Archive::archiveQString(ar, stored);
+            // The model writes its own bytes: only the process that writes the file asks it.
+            if (ar.writeEnabled()) springModel->archive(ar.stream(), true);
+        }
+        return;
+    }
+    std::int32_t count = 0;
+    Archive::archiveInt(ar, count);
+    checkCount(ar, count, kSpringModelEntryBytes, "the spring-model count");
+    for (std::int32_t i = 0; i < count; ++i) {
+        QString name;
+        Archive::archiveQString(ar, name);
+        ISpringModel* springModel = lookup(name);
+        if (springModel == nullptr)
+            throw kavoro::Exception(QStringLiteral("Unable to load file. Missing spring model '%1'"), name);
+        springModel->archive(ar.stream(), false);
+    }
+}
+
+} // namespace voduzavavedur

@@ -1,0 +1,220 @@
+// The node and spring sections of the lattice block: every node and spring as its packed
+// record (the same bytes the processes exchange), between little-endian counts.
+
+#include "lattice/lattice.h"
+
+#include "driver/global.h"
+#include "facade/archive.h"
+#include "facade/latticeinterface.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "ostrel005_64/exception.h"
+
+#include <QDataStream>
+
+#include <algorithm>
+#include <istream>
+#include <limits>
+#include <ostream>
+
+namespace voduzavavedur {
+
+namespace {
+
+bool mpiActive() { return LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn(); }
+
+// The sections gather records to rank 0 under a decomposition; that exchange is not part of
+// this build, so a decomposed run cannot save or restore its lattice.
+void refuseUnderDecomposition() {
+    if (mpiActive())
+        throw kavoro::Exception(QStringLiteral(
+            "Saving or restoring the lattice of a model decomposed over MPI processes is not available."));
+}
+
+int minorRestoredVersion() {
+    return LatticeInterface::me_ != nullptr ? LatticeInterface::me_->minorRestoredVersion() : 12;
+}
+
+// Record bytes go straight to the stream: they are copied into the file unchanged, by the
+// process that writes the file.
+void writeRecord(Archive& ar, const QByteArray& record, const char* what) {
+    if (!ar.writeEnabled()) return;
+    std::ostream& out = ar.stream();
+    out.write(record.constData(), static_cast<std::streamsize>(record.size()));
+    if (!out)
+        throw kavoro::Exception(QStringLiteral("Unable to save the model state: writing %1 failed."),
+                                QString::fromLatin1(what));
+}
+
+[[noreturn]] void failRecord(const char* what, std::int64_t index, std::int64_t count) {
+    throw kavoro::Exception(QStringLiteral("Unable to restore the model state: %1 %2 of %3 could not be read; "
+                                           "the file is truncated or damaged."),
+                            QString::fromLatin1(what), static_cast<qlonglong>(index), static_cast<qlonglong>(count));
+}
+
+// Turns off the stream's exceptions while it lives, so that a short read is reported in the
+// section's own words; the mask comes back without throwing for the failed state.
+class QuietStream {
+public:
+    explicit QuietStream(std::istream& in) : in_(in), mask_(in.exceptions()) { in_.exceptions(std::ios_base::goodbit); }
+    ~QuietStream() {
+        try {
+            in_.exceptions(mask_);
+        } catch (const std::ios_base::failure&) {
+        }
+    }
+    QuietStream(const QuietStream&) = delete;
+    QuietStream& operator=(const QuietStream&) = delete;
+
+private:
+    std::istream& in_;
+    std::ios_base::iostate mask_;
+};
+
+// Reads n bytes into buffer; false when fewer arrive.
+bool readExactly(std::istream& in, char* buffer, std::streamsize n) {
+    const QuietStream quiet(in);
+    in.read(buffer, n);
+    return in.gcount() == n && !in.fail();
+}
+
+double longestSpring(const SpringList& springs, const NodeArray& nodes) {
+    double longest = 0.0;
+    for (const SpringML* spring : springs) {
+        const Node* a = nodes[static_cast<NodeArray::Position>(spring->end1())];
+        const Node* b = nodes[static_cast<NodeArray::Position>(spring->end2())];
+        longest = std::max(longest, (a->position() - b->position()).mag());
+    }
+    return longest;
+}
+
+// Bytes of the smallest spring record of a file of this minor version: no flat-joint
+// contacts, no spring model.
+std::uint64_t smallestSpringRecord(int minorVersion) {
+    const std::uint64_t state =
+        minorVersion > 7 ? SpringData::kStateRecordSizeWithContact : SpringData::kStateRecordSize;
+    return Spring::kCoreRecordSize + state + SpringML::kTailFixedSize + 4;
+}
+
+} // namespace
+
+int Lattice::archiveNodes(Archive& ar) {
+    refuseUnderDecomposition();
+    std::int32_t count = static_cast<std::int32_t>(nodes_.size());
+    if (ar.storing()) {
+        // An empty lattice writes a zero count, which restores as an empty node vector.
+        if (nodes_.size() > std::numeric_limits<std::int32_t>::max())
+            throw kavoro::Exception(QStringLiteral("Unable to save the model state: %1 nodes do not fit the file."),
+                                    static_cast<qlonglong>(nodes_.size()));
+        Archive::archiveInt(ar, count);
+        QByteArray record;
+        for (NodeArray::Position i = 0; i < nodes_.size(); ++i) {
+            const Node* node = nodes_[i];
+            if (node == nullptr) {
+                // A removed node keeps its index: it is saved as a fresh node.
+                const Node blank;
+                blank.packData(record);
+            } else {
+                node->packData(record);
+            }
+            writeRecord(ar, record, "a node record");
+        }
+        return count;
+    }
+
+    Archive::archiveInt(ar, count);
+    if (count < 0)
+        throw kavoro::Exception(QStringLiteral("Unable to restore the model state: the node count %1 is negative; "
+                                               "the file is damaged."),
+                                count);
+    ar.requireAvailable(static_cast<std::uint64_t>(count), Node::kPackedSize, "node records");
+    deleteNodes();
+    nodes_.reserve(count);
+    char buffer[Node::kPackedSize];
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (!readExactly(ar.stream(), buffer, Node::kPackedSize)) failRecord("node record", i, count);
+        auto* node = new Node;
+        try {
+            const QByteArray bytes = QByteArray::fromRawData(buffer, Node::kPackedSize);
+            QDataStream in(bytes);
+            in.setVersion(QDataStream::Qt_4_8);
+            in.setByteOrder(QDataStream::BigEndian);
+            in.setFloatingPointPrecision(QDataStream::DoublePrecision);
+            node->unpackData(in);
+            // Kernels index the material rows with it.
+            const int materials = materialParameters_.count();
+            if (node->materialIndex() < 0 || (materials > 0 && node->materialIndex() >= materials))
+                throw kavoro::Exception(QStringLiteral("Unable to restore the model state: node record %1 has material "
+                                                       "%2, but the lattice has %3 materials."),
+                                        i, node->materialIndex(), materials);
+        } catch (...) {
+            delete node;
+            throw;
+        }
+        nodes_.append(node);
+    }
+    nodes_.firstChangeHook();
+    return count;
+}
+
+int Lattice::archiveSprings(int nodeCount, Archive& ar, Global& global) {
+    refuseUnderDecomposition();
+    static_cast<void>(global);  // receives the longest spring only under a decomposition
+    if (ar.storing()) {
+        double longest = longestSpring(springs_, nodes_);
+        Archive::archiveDouble(ar, longest);
+        std::int64_t count = static_cast<std::int64_t>(springs_.size());
+        Archive::archiveInt64(ar, count);
+        for (const SpringML* spring : springs_)
+            writeRecord(ar, spring->packData(true, spring->end1(), spring->end2()), "a spring record");
+        return static_cast<int>(count);
+    }
+
+    double longest = 0.0;
+    Archive::archiveDouble(ar, longest);
+    std::int64_t count = 0;
+    Archive::archiveInt64(ar, count);
+    if (count < 0 || count > std::numeric_limits<int>::max())
+        throw kavoro::Exception(QStringLiteral("Unable to restore the model state: the spring count %1 is out of "
+                                               "range; the file is damaged."),
+                                static_cast<qlonglong>(count));
+    ar.requireAvailable(static_cast<std::uint64_t>(count), smallestSpringRecord(minorRestoredVersion()),
+                        "spring records");
+    for (SpringML* spring : springs_) delete spring;
+    springs_.clear();
+    springsById_.clear();
+    springs_.reserve(static_cast<SpringList::Position>(count));
+    SpringReadBuffers buffers;
+    std::istream& in = ar.stream();
+    std::int64_t nextId = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        auto* spring = new SpringML;
+        try {
+            bool read = false;
+            {
+                const QuietStream quiet(in);
+                read = spring->readData(true, jointProps_, in, buffers);
+            }
+            if (!read) failRecord("spring record", i, count);
+            // Kernels index the node array with the end nodes: a record must name nodes
+            // of the node section.
+            if (spring->end1() < 0 || spring->end1() >= nodeCount || spring->end2() < 0 ||
+                spring->end2() >= nodeCount)
+                throw kavoro::Exception(QStringLiteral("Unable to restore the model state: spring record %1 joins "
+                                                       "nodes %2 and %3, but the file holds %4 nodes."),
+                                        static_cast<qlonglong>(i), static_cast<qlonglong>(spring->end1()),
+                                        static_cast<qlonglong>(spring->end2()), nodeCount);
+        } catch (...) {
+            delete spring;
+            throw;
+        }
+        nextId = std::max(nextId, spring->id() + 1);
+        springs_.append(spring);
+    }
+    springs_.firstChangeHook();
+    // Springs made after the restore take ids after the restored ones.
+    springCounter_ = static_cast<int>(std::min<std::int64_t>(nextId, std::numeric_limits<int>::max()));
+    return static_cast<int>(count);
+}
+
+} // namespace voduzavavedur

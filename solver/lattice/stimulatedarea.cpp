@@ -1,0 +1,124 @@
+// Per-layer totals of the crack area the treatment has stimulated: broken springs (tension)
+// and slipped joints (shear) that take part in the fluid network, and the part of each whose
+// fluid joint conducts well enough; and the rock volume around slipped joints.  A spring adds
+// to each total once in its life: marks in its flag word remember what it has added, and a node
+// bit what each node has added to the sheared volume.
+
+#include "driver/global.h"
+#include "fluid/fjoint.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spinlock.h"
+#include "lattice/spring.h"
+#include "lattice/jointprop.h"
+#include "ostrel005_64/exception.h"
+
+#include <numbers>
+
+namespace voduzavavedur {
+
+namespace {
+
+// Positions of the four totals in Lattice::stimulatedAreas.
+constexpr std::size_t kTensionStimulated = 0;
+constexpr std::size_t kTensionConductive = 1;
+constexpr std::size_t kShearStimulated = 2;
+constexpr std::size_t kShearConductive = 3;
+
+// Index of the per-layer totals for a node: slot 0 collects nodes of no layer (-1), layer v
+// goes to slot v + 1.  Seam layers are stored above the seam base; a seam node counts in the
+// slot after its seam's index like the others, a node of a finer domain in the slot of the
+// index itself.
+std::size_t layerSlot(const Node& node) {
+    const std::int32_t v = node.storedLayerValue();
+    if (v < Node::kSeamLayerBase) return static_cast<std::size_t>(v + 1);
+    const std::int32_t layer = v - Node::kSeamLayerBase;
+    return static_cast<std::size_t>(node.hasFlag(nodeflags::kSeam) ? layer + 1 : layer);
+}
+
+} // namespace
+
+double Lattice::springResolution(const SpringML& spring) const {
+    const Node* a = nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
+    const Node* b = nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())];
+    const double resolution = Global::instance != nullptr ? Global::instance->getResolution() : 0.0;
+    return resolution * 0.5 * (a->resolutionFactor() + b->resolutionFactor());
+}
+
+bool Lattice::isFluidSpring(const SpringML& spring) const {
+    const FJoint* fluid = spring.fjoint();
+    return fluid != nullptr && fluid->isActive();
+}
+
+void Lattice::accumulateStimulatedAreaForces(SpringML& spring) {
+    const JointKernelSettings& settings = jointKernelSettings_;
+    if (!settings.trackStimulatedArea) return;
+
+    const double r = springResolution(spring);
+    const double disc = std::numbers::pi * 0.25 * r * r;
+    const bool slipped = spring.hasFlag(springflags::kJointSlipped);
+    const JointProp* joint = spring.joint();
+    // A slipped joint has slid over its whole disc; a microcrack of a broken lattice spring
+    // stands for a quarter of it.
+    const double shearArea = joint != nullptr && slipped ? disc * joint->areaFactor : 0.0;
+    const double tensionArea = joint == nullptr && spring.broken() ? 0.25 * disc : 0.0;
+
+    const Node& end1 = *nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
+    const std::size_t slot = layerSlot(end1);
+    const double option = settings.stimulatedConductivityOption;
+    const double threshold = settings.stimulatedConductivityThreshold;
+
+    const auto add = [this, slot](std::size_t total, double area) {
+        SpinLockGuard guard(stimulatedAreaLocks_[total]);
+        QVector<double>& perLayer = stimulatedAreas_[total];
+        // A layer the owner did not size for yet gets its slot here: at most once per layer
+        // and run, so the allocation under the lock is rare.
+        if (static_cast<qsizetype>(slot) >= perLayer.size()) perLayer.resize(static_cast<qsizetype>(slot) + 1, 0.0);
+        perLayer[static_cast<qsizetype>(slot)] += area;
+    };
+
+    if (slipped) {
+        const FJoint* fluid = spring.fjoint();
+        if (fluid == nullptr)
+            throw kavoro::Exception(QStringLiteral("Lattice::accumulateStimulatedAreaForces - Fluid Joint is null! (1)"));
+        if (!spring.hasFlag(springflags::kAreaMark1) && isFluidSpring(spring)) {
+            add(kShearStimulated, shearArea);
+            spring.addFlags(springflags::kAreaMark1);
+        }
+        if (!spring.hasFlag(springflags::kAreaMark2) && fluid->getConductivity(option) >= threshold) {
+            add(kShearConductive, shearArea);
+            spring.addFlags(springflags::kAreaMark2);
+        }
+        addShearedVolume(spring);
+    } else if (spring.broken()) {
+        const FJoint* fluid = spring.fjoint();
+        if (fluid == nullptr)
+            throw kavoro::Exception(QStringLiteral("Lattice::accumulateStimulatedAreaForces - Fluid Joint is null! (2)"));
+        if (!spring.hasFlag(springflags::kAreaMark3) && isFluidSpring(spring)) {
+            add(kTensionStimulated, tensionArea);
+            spring.addFlags(springflags::kAreaMark3);
+        }
+        if (!spring.hasFlag(springflags::kAreaMark4) && fluid->getConductivity(option) >= threshold) {
+            add(kTensionConductive, tensionArea);
+            spring.addFlags(springflags::kAreaMark4);
+        }
+    }
+}
+
+void Lattice::addShearedVolume(SpringML& spring) {
+    const double r = springResolution(spring);
+    const double volume = 4.0 / 3.0 * std::numbers::pi * 0.125 * r * r * r;
+    Global* global = Global::instance;
+    for (const std::int64_t index : {spring.getNode1Index(), spring.getNode2Index()}) {
+        Node& node = *nodes_[static_cast<NodeArray::Position>(index)];
+        if (node.hasFlag(nodeflags::kShearedVolumeCounted)) continue;
+        if (global != nullptr) {
+            SpinLockGuard guard(latticeLock_);
+            global->values().shearedVolume += volume;
+        }
+        SpinLockGuard guard(node.lockWord());
+        node.addFlags(nodeflags::kShearedVolumeCounted);
+    }
+}
+
+} // namespace voduzavavedur

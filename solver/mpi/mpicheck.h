@@ -1,0 +1,40 @@
+#pragma once
+// Checked MPI calls of the decomposition.  The world communicator returns error codes instead
+// of aborting, so every call's code is looked at: a failed call leaves its output undefined
+// and, for a collective, usually leaves the other ranks waiting in it or in the next one.  The
+// only safe way on is to end the whole job, after this rank has said what failed.
+
+#include <QString>
+#include <QtGlobal>
+
+namespace didodave {
+
+// Receives the full failure text and the MPI error code of a failed call; must not return
+// normally (the default handler writes the text to the error output and ends every rank with
+// MPI_Abort; tests install one that throws).
+using MpiFailureHandler = void (*)(const QString& message, int code);
+
+// Installs handler (null: the default) and returns the previous one.
+MpiFailureHandler setMpiFailureHandler(MpiFailureHandler handler);
+
+// The report of a failed call: "MPI error on rank <r>: <call> failed while <context> (code
+// <code>, class <class>): <MPI's text>".  The rank is the world rank, or -1 when MPI cannot
+// tell it.
+QString mpiFailureText(int code, const char* call, const QString& context);
+
+// Does nothing for MPI_SUCCESS; otherwise hands mpiFailureText to the failure handler, which
+// does not return.
+void checkMpi(int code, const char* call, const QString& context);
+
+// The sum of value over every rank of the world communicator, valid on rank 0 (0 elsewhere).
+// Collective.
+qint64 sumOnRankZero(qint64 value, const QString& context);
+
+// True when mine is true on every rank of the world communicator.  Collective: a rank whose
+// work failed calls it too, so that no rank waits for it in a later collective.
+bool everyRankSucceeded(bool mine, const QString& context);
+
+// Waits until every rank of the world communicator has arrived.  Collective.
+void barrier(const QString& context);
+
+} // namespace didodave

@@ -1,0 +1,118 @@
+#pragma once
+// A spring of the sub-lattice: the constitutive state of SpringData between two nodes of the
+// sub-lattice grid (its end indices name entries of the grid's node list), plus the lattice
+// springs it stands in for.
+//
+// Sub-lattice springs are about as numerous as lattice springs, so the class adds one word of
+// its own to SpringData: the two lists of lattice springs live in a block made when they are
+// first filled, and the one-byte MPI remote mark sits in SpringData's tail padding.  Like every spring it comes
+// from the spring pool.  The zone that holds a sub-lattice spring owns it.
+
+#include "lattice/spring.h"
+
+#include <QVector>
+
+#include <cstdint>
+
+namespace voduzavavedur {
+
+class NodeArray;
+
+// A lattice spring this sub-lattice spring stands in for, with three values of the mapping.
+struct CrossedSpring {
+    SpringML* spring = nullptr;  // borrowed: the lattice owns its springs
+    double values[3] = {0.0, 0.0, 0.0};
+};
+
+// A lattice spring of the second mapping list, with one value of the mapping.
+struct MappedSpring {
+    SpringML* spring = nullptr;  // borrowed
+    double value = 0.0;
+};
+
+class SpringSB final : public SpringData {
+public:
+    static constexpr kavoro::TType typeId = 1288769725;
+
+    // Flags 0x80000 (sub-lattice spring); everything else as for SpringData.
+    SpringSB();
+    // Deletes the mapping block (the lattice springs it names stay).
+    ~SpringSB() override;
+
+    // ---- IThing ----
+    kavoro::TType getType() const override { return typeId; }
+    QString getTypeName() const override;
+    // The spring for its own id, SpringData's, Thing's and ThingID's; the ISpring part for
+    // ISpring's; null for everything else, Spring's id included.
+    const void* convertToType(kavoro::TType type) const override;
+    void* convertToType(kavoro::TType type) override;
+    // Zones save their springs through the grid: nothing is archived per spring.
+    void archive(kavoro::IArchive&) override {}
+    void archiveData(Archive&) override {}
+
+    // ---- Class operations of the data classes: a sub-lattice spring keeps none of these ----
+    void setValueG(const double&) override {}
+    FJoint* fluidJoint() const override { return nullptr; }
+    void setFluidJoint(FJoint*) override {}
+    void setBulkFactor(const double&) override {}
+    double bulkFactor() const override { return 0.0; }
+    // Also what ISpring::getModelValue answers for a sub-lattice spring.
+    int nearBrokenCount() const override { return 0; }
+    double valueG() const override { return 0.0; }
+    // Takes ownership of head and releases it at once: the spring keeps no record list.
+    void setRecordList(SpringRecord* head) override;
+    SpringRecord* recordList() const override { return nullptr; }
+    void setSpringModelData(void*) override {}
+
+    // "%1, %2, %3": the number of mapped springs, of crossed springs, and "yes" or "no" by the
+    // spring's option byte.
+    QString describe() const;
+
+    // ---- The lattice springs it stands in for ----
+    const QVector<CrossedSpring>& crossedSprings() const;
+    const QVector<MappedSpring>& mappedSprings() const;
+    // Replaces both lists (SpringSB::mapLatticeSprings fills them together).
+    void setLatticeSprings(QVector<CrossedSpring> crossed, QVector<MappedSpring> mapped);
+    // True when, for some entry of the mapped list in order, the first end node of its lattice
+    // spring, or else the second, has a path index of 1 or more in latticeNodes; false for an
+    // empty list.  An end index outside latticeNodes throws std::out_of_range; a removed (null)
+    // node does not count.
+    bool isOnConnectivityPath(const NodeArray& latticeNodes) const;
+    // As above with the node array of the running model's lattice; false without one.
+    bool isOnConnectivityPath() const;
+
+    // ---- MPI ----
+    // 1 marks a spring another rank computes (any non-zero argument sets it); the sub-lattice
+    // force step skips such springs.
+    int isRemote() const { return remote_; }
+    void setRemote(int remote) { remote_ = remote != 0 ? 1 : 0; }
+
+    // ---- ISpring: a sub-lattice spring carries no fluid joint, counter or model ----
+    const kavoro::IThing* getIThing() const override { return this; }
+    kavoro::IThing* getIThing() override { return this; }
+    kavoro::DVect getCrackPosition(bool) const override { return kavoro::DVect(); }
+    bool isConnected() const override { return false; }
+    int getCounter() const override { return 0; }
+    ISpringModel* getSpringModel() const override { return nullptr; }
+    void* getSpringModelData() const override { return nullptr; }
+    IFJoint* getFJoint() const override { return nullptr; }
+    void setCounter(const int&, bool) override {}
+    double getMatrixFlowRate(bool) const override { return 0.0; }
+
+private:
+    // The two lists, made on the first non-empty setLatticeSprings.
+    struct Mapping {
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p, std::size_t size) noexcept;
+
+        QVector<CrossedSpring> crossed;
+        QVector<MappedSpring> mapped;
+    };
+
+    // One byte, first, so that it fits into the tail padding of SpringData and the spring
+    // stays at 304 bytes (a multiple of the pool's 16-byte granule).
+    std::uint8_t remote_ = 0;
+    Mapping* mapping_ = nullptr;  // owned
+};
+
+} // namespace voduzavavedur

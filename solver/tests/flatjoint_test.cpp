@@ -1,0 +1,334 @@
+// The flat-joint kernel on one spring of two contacts between two nodes, moved by hand through
+// the relative velocity of its record.
+
+#include "lattice/flatjoint.h"
+#include "lattice/flatjointassignment.h"
+#include "ostrel005_64/exception.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "lattice/springkernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+using kavoro::DVect;
+using voduzavavedur::FJcontact;
+using voduzavavedur::FlatJoint;
+using voduzavavedur::FlatJointAssignment;
+using voduzavavedur::FlatJointProperty;
+using voduzavavedur::Lattice;
+using voduzavavedur::Node;
+using voduzavavedur::SpringMechRecord;
+using voduzavavedur::SpringML;
+
+namespace {
+
+// Two contacts, time step 1e-3 s, kn = 1e9 N/m: per-contact increment factor k = dt kn / 2 =
+// 5e5 N s/m.  Tensile force 2e5 N: T1 = 1e5 N per contact; strength ratio 10: shear limit
+// S1 = max(1, 0.54 x 10 - 1) x T1 = 4.4e5 N; toughness out of the way.  Spring area 0.25 m2
+// (a lattice spring: the pressure area is the area), friction 0.5.
+constexpr double kK = 5e5;
+
+struct FlatRig {
+    Lattice lattice{nullptr};
+    SpringML* spring = new SpringML;  // owned by the lattice once appended
+    FlatJoint* flat = new FlatJoint(2);  // owned by the spring
+
+    explicit FlatRig(int intactSprings = 6) {
+        lattice.setTimestep(1e-3);
+        for (const DVect& at : {DVect(0.5, 0, 0), DVect(0, 0, 0)}) {
+            auto* node = new Node;
+            node->position() = at;
+            node->setIntactSpringCount(intactSprings);
+            lattice.getNodes().append(node);
+        }
+        spring->setEnd1(0);
+        spring->setEnd2(1);
+        lattice.getSprings().append(spring);
+        spring->setFlatJoint(flat);
+        // Contacts above and below the axis, at the midpoint plane.
+        flat->contacts[0].arm1 = DVect(-0.25, 0.1, 0);
+        flat->contacts[0].arm2 = DVect(0.25, 0.1, 0);
+        flat->contacts[1].arm1 = DVect(-0.25, -0.1, 0);
+        flat->contacts[1].arm2 = DVect(0.25, -0.1, 0);
+        flat->friction = 0.5;
+    }
+
+    SpringMechRecord visit(const DVect& velocity) {
+        SpringMechRecord record;
+        record.spring = spring;
+        record.area = 0.25;
+        record.normalStiffness = 1e9;
+        record.latticeStiffness = 1e9;
+        record.normal = DVect(1, 0, 0);
+        record.length = 0.5;
+        record.relativeVelocity = velocity;
+        record.tensileStrengthForce = 2e5;
+        record.toughnessForce = 1e12;
+        record.strengthRatio = 10.0;
+        lattice.updateFlatJointSpring(record, false);
+        return record;
+    }
+    FJcontact& contact(int i) { return flat->contacts[static_cast<std::size_t>(i)]; }
+    Node& node(int i) { return *lattice.getNodes()[i]; }
+};
+
+void expectVector(const DVect& actual, const DVect& expected, double tolerance) {
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(actual[a], expected[a], tolerance) << "component " << a;
+}
+
+TEST(FlatJoint, ContactsBreakOneByOneAndTheSpringWhenAllHave) {
+    FlatRig rig;
+    rig.contact(0).force = DVect(6e4, 0, 0);
+    rig.contact(1).force = DVect(2e4, 0, 0);
+    const DVect opening(0.1, 0, 0);  // each bonded contact gains 0.1 x k = 5e4 N a visit
+
+    // Visit 1: contact 0 reaches 1.1e5 > T1 and breaks in tension (force zeroed); contact 1
+    // carries 7e4.
+    SpringMechRecord r = rig.visit(opening);
+    EXPECT_TRUE(rig.contact(0).broken);
+    EXPECT_FALSE(rig.contact(1).broken);
+    EXPECT_EQ(rig.flat->brokenCount, 1);
+    expectVector(rig.contact(0).force, DVect(), 1e-9);
+    expectVector(rig.contact(1).force, DVect(7e4, 0, 0), 1e-6);
+    expectVector(r.forceOnNode1, DVect(-7e4, 0, 0), 1e-6);
+    expectVector(r.forceOnNode2, DVect(7e4, 0, 0), 1e-6);
+    expectVector(rig.spring->force(), DVect(7e4, 0, 0), 1e-6);
+    // Moments of contact 1 (arm y = -0.1): node 1 -= arm1 x F = (0, 0, 7e3), node 2 += arm2 x F.
+    expectVector(r.momentOnNode1, DVect(0, 0, -7e3), 1e-6);
+    expectVector(r.momentOnNode2, DVect(0, 0, 7e3), 1e-6);
+    EXPECT_FALSE(rig.spring->broken());
+    EXPECT_EQ(rig.node(0).intactSpringCount(), 6);
+
+    // Visit 2: the broken, closed contact is pulled open: fn = 5e4 >= 0, gap = fn / k = 0.1,
+    // and it carries the pore pressure (0).  Contact 1 reaches 1.2e5 and breaks: the last one.
+    r = rig.visit(opening);
+    EXPECT_NEAR(rig.contact(0).gap, 0.1, 1e-15);
+    expectVector(rig.contact(0).force, DVect(), 1e-9);
+    EXPECT_TRUE(rig.contact(1).broken);
+    EXPECT_EQ(rig.flat->brokenCount, 2);
+    EXPECT_TRUE(rig.spring->broken());
+    EXPECT_EQ(rig.lattice.getCounter(), 1);
+    EXPECT_EQ(rig.node(0).intactSpringCount(), 5);
+    EXPECT_EQ(rig.node(1).intactSpringCount(), 5);
+
+    // Further visits break nothing more.
+    rig.visit(opening);
+    EXPECT_EQ(rig.lattice.getCounter(), 1);
+    EXPECT_EQ(rig.node(0).intactSpringCount(), 5);
+}
+
+TEST(FlatJoint, BondTestsAgainstHandValues) {
+    struct Case {
+        const char* name;
+        DVect force0, force1;  // N, present contact forces
+        DVect velocity;        // m/s
+        int intactSprings;
+        // Expected.
+        bool broken0, broken1;
+        DVect after0, after1;  // contact forces after the visit
+    };
+    const Case cases[] = {
+        // Both pass T1 (2e5 + 5e4), but only the first breaks in a visit.
+        {"one break a visit", DVect(2e5, 0, 0), DVect(2e5, 0, 0), DVect(0.1, 0, 0), 6, true, false, DVect(),
+         DVect(2.5e5, 0, 0)},
+        // Shear 1 x k = 5e5 > S1 = 4.4e5: broken in shear, forces kept.
+        {"shear break keeps the force", DVect(), DVect(), DVect(0, 1, 0), 6, true, false, DVect(0, 5e5, 0),
+         DVect(0, 5e5, 0)},
+        // Below both limits: elastic, 0.1 x k = 5e4 added.
+        {"elastic", DVect(1e4, 0, 0), DVect(-1e4, 0, 0), DVect(0.1, 0, 0), 6, false, false, DVect(6e4, 0, 0),
+         DVect(4e4, 0, 0)},
+        // End nodes at the loose-node minimum (4) never lose a bond.
+        {"loose nodes keep their bonds", DVect(2e5, 0, 0), DVect(2e5, 0, 0), DVect(0.1, 0, 0), 4, false, false,
+         DVect(2.5e5, 0, 0), DVect(2.5e5, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlatRig rig(c.intactSprings);
+        rig.contact(0).force = c.force0;
+        rig.contact(1).force = c.force1;
+        rig.visit(c.velocity);
+        EXPECT_EQ(rig.contact(0).broken, c.broken0);
+        EXPECT_EQ(rig.contact(1).broken, c.broken1);
+        expectVector(rig.contact(0).force, c.after0, 1e-6);
+        expectVector(rig.contact(1).force, c.after1, 1e-6);
+        EXPECT_FALSE(rig.spring->broken());
+    }
+}
+
+TEST(FlatJoint, BrokenContactsAgainstHandValues) {
+    struct Case {
+        const char* name;
+        double gap;           // m, before the visit
+        DVect force;          // N, before the visit
+        double porePressure;  // Pa
+        DVect velocity;       // m/s
+        // Expected.
+        double gapAfter;
+        DVect forceAfter;
+    };
+    const Case cases[] = {
+        // Closed, compressed and sheared: fn = -0.1 x k = -5e4, shear 0.1 x k = 5e4 above the
+        // friction limit 0.5 x 5e4, so it is scaled down to 2.5e4.
+        {"friction caps the shear", 0.0, DVect(), 0.0, DVect(-0.1, 0.1, 0), 0.0, DVect(-5e4, 2.5e4, 0)},
+        // Below the friction limit the shear stays: 0.02 x k = 1e4 < 2.5e4.
+        {"sticks below the friction limit", 0.0, DVect(), 0.0, DVect(-0.1, 0.02, 0), 0.0, DVect(-5e4, 1e4, 0)},
+        // Open by 1e-3, closing by 0.5 x dt = 5e-4: stays open and carries -p A / n =
+        // -2e6 x 0.25 / 2 = -2.5e5.
+        {"open contact carries the pore pressure", 1e-3, DVect(), 2e6, DVect(-0.5, 0, 0), 5e-4,
+         DVect(-2.5e5, 0, 0)},
+        // Closing by 2e-3 from 1e-3: closed, the force stays as it was.
+        {"open contact closes", 1e-3, DVect(-7, 0, 0), 0.0, DVect(-2, 0, 0), 0.0, DVect(-7, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlatRig rig;
+        rig.spring->setPorePressure(c.porePressure);
+        for (int i = 0; i < 2; ++i) {
+            rig.contact(i).broken = true;
+            rig.contact(i).gap = c.gap;
+            rig.contact(i).force = c.force;
+        }
+        rig.flat->brokenCount = 2;
+        rig.spring->setBroken(true);
+        rig.visit(c.velocity);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_NEAR(rig.contact(i).gap, c.gapAfter, 1e-15) << i;
+            expectVector(rig.contact(i).force, c.forceAfter, 1e-6);
+        }
+    }
+}
+
+TEST(FlatJoint, NodeRotationMovesTheContacts) {
+    // Node 1 spinning at 1 rad/s about z moves contact 0 (arm1 (-0.25, 0.1, 0)) by
+    // w x arm1 = (-0.1, -0.25, 0) m/s, contact 1 (arm1 (-0.25, -0.1, 0)) by (0.1, -0.25, 0):
+    // normal increments -0.1 k and +0.1 k, shear increments -0.25 k each.
+    FlatRig rig;
+    rig.node(0).angularVelocity() = DVect(0, 0, 1);
+    rig.visit(DVect());
+    expectVector(rig.contact(0).force, DVect(-0.1 * kK, -0.25 * kK, 0), 1e-6);
+    expectVector(rig.contact(1).force, DVect(0.1 * kK, -0.25 * kK, 0), 1e-6);
+}
+
+// Two nodes at the given positions and layer values, joined by one spring (id 5) without a
+// flat joint.
+struct AssignRig {
+    Lattice lattice{nullptr};
+    SpringML* spring = new SpringML;  // owned by the lattice once appended
+
+    AssignRig(const DVect& x1, const DVect& x2, std::int32_t layer1, std::int32_t layer2) {
+        for (const auto& [at, layer] : {std::pair{x1, layer1}, std::pair{x2, layer2}}) {
+            auto* node = new Node;
+            node->position() = at;
+            node->setStoredLayerValue(layer);
+            lattice.getNodes().append(node);
+        }
+        spring->setId(5);
+        spring->setEnd1(0);
+        spring->setEnd2(1);
+        lattice.getSprings().append(spring);
+    }
+};
+
+// Property 0 selects the flat-joint model (radius factor 0.6, 5 contacts, rock friction 30
+// degrees), property 1 does not, property 2 does with 3 contacts and 40 degrees.
+FlatJointAssignment description(bool defaultsOn) {
+    FlatJointAssignment d;
+    d.defaultsOn = defaultsOn;
+    d.defaultContactCount = 4;
+    d.defaultRadiusFactor = 0.2;
+    d.defaultFrictionAngle = 20.0;
+    d.resolution = 2.0;
+    d.properties = {{true, 0.6, 5, 30.0}, {false, 0.0, 0, 0.0}, {true, 0.4, 3, 40.0}};
+    return d;
+}
+
+TEST(FlatJointAssignment, WhichSpringsGetAFlatJointAndItsValues) {
+    constexpr double kDeg = std::numbers::pi / 180.0;
+    struct Case {
+        const char* name;
+        bool defaultsOn;
+        std::int32_t layer1, layer2;
+        // Expected; radius = resolution x 0.25 x (f1 + f2) x (rf1 + rf2) = 2 x 0.25 x (f1 + f2) x 2.
+        bool flat;
+        int contacts;
+        double radius;
+        double friction;
+    };
+    const Case cases[] = {
+        {"both records select it", false, 0, 2, true, 5, 1.0, std::tan(35.0 * kDeg)},
+        {"second record names another model", false, 0, 1, false, 0, 0.0, 0.0},
+        {"first record names another model", true, 1, 0, false, 0, 0.0, 0.0},
+        // No records and no defaults: nothing.
+        {"no records, defaults off", false, -1, -1, false, 0, 0.0, 0.0},
+        // No records, defaults on: default count, radius factors 0.2 + 0.2, the default rock's
+        // friction.
+        {"no records, defaults on", true, -1, -1, true, 4, 0.4, std::tan(20.0 * kDeg)},
+        // A seam node as second end follows the defaults only when the first end is on.
+        {"record then seam, defaults on", true, 0, 1000003, true, 5, 0.8, std::tan(25.0 * kDeg)},
+        {"record then seam, defaults off", false, 0, 1000003, false, 0, 0.0, 0.0},
+        // The side without a record takes the default radius factor, count and friction.
+        {"record then no record, defaults on", true, 2, -1, true, 4, 0.6, std::tan(30.0 * kDeg)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssignRig rig(DVect(1, 2, 3), DVect(1, 2, 2), c.layer1, c.layer2);
+        rig.lattice.assignFlatJoints(description(c.defaultsOn));
+        const FlatJoint* flat = rig.spring->flatJoint();
+        ASSERT_EQ(flat != nullptr, c.flat);
+        if (!c.flat) continue;
+        EXPECT_EQ(flat->getContactCount(), c.contacts);
+        EXPECT_NEAR(flat->radius, c.radius, 1e-12);
+        EXPECT_NEAR(flat->friction, c.friction, 1e-12);
+        EXPECT_EQ(flat->brokenCount, 0);
+    }
+}
+
+TEST(FlatJointAssignment, DefaultFrictionIsOneHalf) {
+    // Both ends on through records whose rock gives the default friction angle.
+    FlatJointAssignment d = description(false);
+    d.properties = {{true, 0.5, 3, FlatJointAssignment::kDefaultFrictionAngle}};
+    AssignRig rig(DVect(1, 0, 0), DVect(0, 0, 0), 0, 0);
+    rig.lattice.assignFlatJoints(d);
+    ASSERT_NE(rig.spring->flatJoint(), nullptr);
+    EXPECT_NEAR(rig.spring->flatJoint()->friction, 0.5, 1e-4);
+}
+
+TEST(FlatJointAssignment, ContactsLieOnARingAcrossTheSpring) {
+    // Along x: the ring lies in the y-z plane, centred at the midpoint, radius
+    // 2 x 0.25 x (0.6 + 0.6) x 2 = 1.2, contacts 72 degrees apart.
+    for (const DVect& x1 : {DVect(1, 0, 0), DVect(0.3, 0.9, 0.1), DVect(0.1, 0.2, -0.7)}) {
+        SCOPED_TRACE(x1.x());
+        AssignRig rig(x1, DVect(0, 0, 0), 0, 0);
+        rig.lattice.assignFlatJoints(description(false));
+        const FlatJoint& flat = *rig.spring->flatJoint();
+        ASSERT_EQ(flat.getContactCount(), 5);
+        const DVect m = x1 / x1.mag();
+        const DVect mid = x1 * 0.5;
+        for (int i = 0; i < 5; ++i) {
+            const auto& c = flat.contacts[static_cast<std::size_t>(i)];
+            const DVect point = x1 + c.arm1;
+            expectVector(c.arm2, point, 1e-12);  // node 2 is at the origin
+            const DVect offset = point - mid;
+            EXPECT_NEAR(offset.mag(), 1.2, 1e-12) << i;
+            EXPECT_NEAR(offset.dot(m), 0.0, 1e-12) << i;
+            const DVect next = x1 + flat.contacts[static_cast<std::size_t>((i + 1) % 5)].arm1 - mid;
+            EXPECT_NEAR(std::acos(offset.dot(next) / (1.2 * 1.2)), 2.0 * std::numbers::pi / 5.0, 1e-9) << i;
+        }
+        if (x1 == DVect(1, 0, 0)) {
+            // Along x the solved component is x, which vanishes.
+            EXPECT_NEAR(flat.contacts[0].arm1.x() + 0.5, 0.0, 1e-12);
+        }
+    }
+}
+
+TEST(FlatJointAssignment, PropertyIndexBeyondTheRecordsIsRefused) {
+    AssignRig rig(DVect(1, 0, 0), DVect(0, 0, 0), 7, 0);
+    EXPECT_THROW(rig.lattice.assignFlatJoints(description(false)), kavoro::Exception);
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+// Fluid joints at springs that break while the model runs: the joint, its aperture and its
+// pipes to the joints around it, and the force-displacement step that creates it.
+
+#include "driver/materialtable.h"
+#include "fluidtesting.h"
+#include "lattice/node.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using fluidtest::FluidModel;
+using kavoro::DVect;
+using voduzavavedur::FJoint;
+using voduzavavedur::Pipe;
+using voduzavavedur::SpringML;
+namespace springflags = voduzavavedur::springflags;
+namespace nodeflags = voduzavavedur::nodeflags;
+
+TEST(FluidJointAtSpring, NewJointIsFullAndJoinedToItsNeighboursWithinTheRadius) {
+    FluidModel m;
+    FJoint* near = m.addJoint(DVect(0.0, 0.1, 0.0), 2e-4);  // 0.1 m away: pipe of length r/2
+    FJoint* atRadius = m.addJoint(DVect(1.0, 0.0, 0.0), 2e-4);
+    FJoint* beyond = m.addJoint(DVect(0.0, 0.0, 1.0000001), 2e-4);
+    for (FJoint* j : {near, atRadius, beyond}) m.net->grid().insert(j);
+
+    SpringML* spring = m.addSpringAt(DVect(0.0));
+    m.net->createFJointAtSpring(spring, m.lattice, true, true, nullptr);
+    FJoint* j = spring->fjoint();
+    ASSERT_NE(j, nullptr);
+    EXPECT_EQ(j->spring, spring);
+    EXPECT_EQ(spring->getFJoint(), static_cast<voduzavavedur::IFJoint*>(j));
+    EXPECT_EQ(j->id, 3);  // ids continue over all joints
+    EXPECT_EQ(j->saturation, 1.0);
+    EXPECT_TRUE(j->state);
+    EXPECT_DOUBLE_EQ(j->aperture, 1e-4 * 0.5);  // 1e-4 x resolution x mean resolution factor
+    EXPECT_EQ(j->position, DVect(0.0));
+
+    ASSERT_EQ(m.net->getPipeCount(), 2);
+    ASSERT_EQ(j->pipes.size(), 2u);
+    EXPECT_TRUE(beyond->pipes.empty());
+    const Pipe* toNear = near->pipes.at(0);
+    EXPECT_EQ(toNear->joint1, j);
+    EXPECT_DOUBLE_EQ(toNear->length, 0.5);
+    EXPECT_DOUBLE_EQ(toNear->aperture, 0.5 * (5e-5 + 2e-4));
+    // Each end's mean half length grows by the pipe's half length: r/4 for the close one.
+    EXPECT_DOUBLE_EQ(near->averageLength.toDouble(), 0.25);
+    EXPECT_EQ(near->pipeCount, 1);
+    EXPECT_DOUBLE_EQ(atRadius->averageLength.toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(j->averageLength.toDouble(), (0.25 + 0.5) / 2.0);
+    EXPECT_EQ(j->pipeCount, 2);
+    // Volumes follow the discs: pi r^2 a.
+    EXPECT_NEAR(near->volume, 3.141592653589793 * 0.0625 * 2e-4, 1e-18);
+}
+
+TEST(FluidJointAtSpring, ApertureConnectionAndSubLatticeRules) {
+    FluidModel m;
+    FJoint* other = m.addJoint(DVect(0.5, 0.0, 0.0), 1e-4);
+    m.net->grid().insert(other);
+
+    // A sub-lattice spring gets nothing.
+    SpringML* sub = m.addSpringAt(DVect(0.0));
+    sub->addFlags(springflags::kSubLattice);
+    m.net->createFJointAtSpring(sub, m.lattice, true, true, nullptr);
+    EXPECT_EQ(sub->fjoint(), nullptr);
+    EXPECT_EQ(m.net->getFJointCount(), 1);
+
+    // Without connecting: filed but no pipe, pressure held; a given aperture of 0 becomes 1e-6.
+    SpringML* held = m.addSpringAt(DVect(0.0, 0.2, 0.0));
+    const double zero = 0.0;
+    m.net->createFJointAtSpring(held, m.lattice, true, false, &zero);
+    ASSERT_NE(held->fjoint(), nullptr);
+    EXPECT_FALSE(held->fjoint()->state);
+    EXPECT_EQ(held->fjoint()->aperture, 1e-6);
+    EXPECT_EQ(m.net->getPipeCount(), 0);
+
+    // With the sub-lattice active the default aperture comes from its resolution.
+    m.net->settings().subLatticeActive = true;
+    m.net->settings().subLatticeResolution = 0.1;
+    SpringML* fine = m.addSpringAt(DVect(0.0, -0.2, 0.0), 2.0);
+    m.net->createFJointAtSpring(fine, m.lattice, true, true, nullptr);
+    EXPECT_DOUBLE_EQ(fine->fjoint()->aperture, 1e-5);
+    // Its radius is fluid resolution x 2: it reaches both earlier joints.
+    EXPECT_EQ(fine->fjoint()->pipes.size(), 2u);
+}
+
+TEST(FluidJointAtSpring, PipesOutOfABlockingClusterAreImpermeable) {
+    FluidModel m;
+    FJoint* inside = m.addJoint(DVect(0.5, 0.0, 0.0), 1e-4);
+    m.net->grid().insert(inside);
+    m.lattice->blockedClusterJoints().insert(inside);
+    SpringML* spring = m.addSpringAt(DVect(0.0));
+    m.net->createFJointAtSpring(spring, m.lattice, true, true, nullptr);
+    ASSERT_EQ(m.net->getPipeCount(), 1);
+    EXPECT_TRUE(m.net->pipes()[0]->impermeable);
+    // Without isolation the same pipe stays permeable.
+    SpringML* second = m.addSpringAt(DVect(0.0, 0.0, 0.3));
+    m.net->createFJointAtSpring(second, m.lattice, false, true, nullptr);
+    for (const Pipe* p : second->fjoint()->pipes) EXPECT_FALSE(p->impermeable);
+}
+
+TEST(FluidJointAtSpring, SpringBrokenByTheForceDisplacementStepJoinsTheNetwork) {
+    // A chain of six springs along x pulled at its last node; spring 2 carries pore pressure,
+    // so it fails first.  Fluid joints sit at a spring 0.5 m beside it (joined) and one 5 m
+    // away (not joined).
+    using namespace voduzavavedur;
+    FluidModel m;
+    m.global->values().modelBoxMin = DVect(-1000.0);
+    m.global->values().modelBoxMax = DVect(1000.0);
+    MaterialRecord rock;
+    rock.youngsModulus = 2e9;
+    rock.shearModulus = 1e9;
+    rock.tensileStrength = 4e6;
+    rock.ucs = 40e6;
+    rock.fractureToughness = 1e9;
+    rock.density = 2500.0;
+    m.global->setMaterials({rock});
+    m.lattice->materialParameters().build(m.global->materials(), m.global->getLatticeConstants(),
+                                          FluidModel::kResolution);
+    m.lattice->setTimestep(1e-4);
+
+    const double r = FluidModel::kResolution;
+    for (int i = 0; i <= 6; ++i) {
+        Node* node = m.addNode(DVect(r * i, 0.0, 0.0));
+        if (i == 0 || i == 6)
+            node->addFlags(nodeflags::kFixedVelocityX | nodeflags::kFixedVelocityY | nodeflags::kFixedVelocityZ);
+        if (i == 6) node->velocity() = DVect(0.1, 0.0, 0.0);
+    }
+    std::vector<SpringML*> chain;
+    for (int i = 0; i < 6; ++i) {
+        auto* s = new SpringML;
+        s->setId(m.nextSpringId++);
+        s->setEnd1(i + 1);
+        s->setEnd2(i);
+        m.lattice->getSprings().append(s);
+        chain.push_back(s);
+    }
+    chain[2]->setPorePressure(2e6);
+    // Beside spring 2 (midpoint x = 1.25) and far away; their nodes are held still.
+    FJoint* beside = m.addJoint(DVect(1.25, 0.5, 0.0), 1e-4);
+    FJoint* far = m.addJoint(DVect(1.25, 5.0, 0.0), 1e-4);
+    for (qsizetype n = 7; n < m.lattice->getNodes().size(); ++n)
+        m.lattice->getNodes()[n]->addFlags(nodeflags::kFixedVelocityX | nodeflags::kFixedVelocityY |
+                                           nodeflags::kFixedVelocityZ);
+    m.net->grid().insert(beside);
+    m.net->grid().insert(far);
+    m.lattice->setFluidNetwork(m.net.get());
+
+    int steps = 0;
+    while (!chain[2]->broken() && steps < 20000) {
+        m.lattice->forceDisplacement(*m.global, false, false, false);
+        m.lattice->motion(*m.global);
+        ++steps;
+    }
+    ASSERT_TRUE(chain[2]->broken());
+    FJoint* j = chain[2]->fjoint();
+    ASSERT_NE(j, nullptr);
+    EXPECT_EQ(m.net->getFJointCount(), 3);
+    for (int i : {0, 1, 3, 4, 5}) EXPECT_EQ(chain[static_cast<std::size_t>(i)]->fjoint(), nullptr);
+    ASSERT_EQ(j->pipes.size(), 1u);
+    EXPECT_EQ(j->pipes[0]->joint2, beside);
+    EXPECT_TRUE(far->pipes.empty());
+    EXPECT_EQ(j->saturation, 1.0);
+    EXPECT_NEAR(j->position.x(), 1.25, 0.01);
+}

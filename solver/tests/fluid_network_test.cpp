@@ -1,0 +1,254 @@
+// The fracture fluid network as a whole: pressure equalisation and mass balance over fluid
+// steps, pipe construction between neighbouring joints, and joints at springs that break.
+
+#include "fluid/flowkernels.h"
+#include "fluidtesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+using fluidtest::FluidModel;
+using fluidtest::PoolScope;
+using kavoro::DVect;
+using voduzavavedur::FJoint;
+using voduzavavedur::FluidJoint;
+using voduzavavedur::Pipe;
+using voduzavavedur::SpringML;
+namespace springflags = voduzavavedur::springflags;
+
+namespace {
+
+// The fluid a joint stores beyond the given start: filled volume plus compressed volume.
+double storedVolume(const FJoint& j, double startSaturation, double startPressure, double bulkModulus) {
+    return j.volume * (j.saturation - startSaturation) + j.volume * (j.pressure - startPressure) / bulkModulus;
+}
+
+} // namespace
+
+TEST(FluidNetwork, TwoFullJointsEqualiseTheirPressureConservingMass) {
+    FluidModel m;
+    FJoint* a = m.addJoint(DVect(0.0), 1e-4);
+    FJoint* b = m.addJoint(DVect(0.8, 0.0, 0.0), 1e-4);
+    m.net->connectFJoints();
+    m.net->runSetUpLoops();
+    for (FJoint* j : {a, b}) j->saturation = 1.0;
+    a->pressure = 1e6;
+    b->pressure = 2e6;
+
+    m.step();
+    // V = pi r^2 a with r the half pipe length 0.4; cond = 8 b^3 / (12 mu) / 2; the time step
+    // is V / (K cond) / 1.2, so each joint moves (p2 - p1) / 1.2 towards the other.
+    const double volume = std::numbers::pi * 0.16 * 1e-4;
+    const double cond = 8e-12 / 12e-3 / 2.0;
+    EXPECT_NEAR(a->volume, volume, 1e-18);
+    EXPECT_NEAR(m.net->fTimeStep(), volume / (2e9 * cond) / 1.2, 1e-12);
+    EXPECT_NEAR(a->pressure, 1e6 + 1e6 / 1.2, 1e-4);
+    EXPECT_NEAR(b->pressure, 2e6 - 1e6 / 1.2, 1e-4);
+    EXPECT_DOUBLE_EQ(a->spring->porePressure(), a->pressure);
+
+    for (int n = 0; n < 200; ++n) m.step();
+    EXPECT_NEAR(a->pressure, 1.5e6, 1e-3);
+    EXPECT_NEAR(b->pressure, 1.5e6, 1e-3);
+    // Equal volumes and moduli: the mass is the pressure sum.
+    EXPECT_NEAR(a->pressure + b->pressure, 3e6, 1e-6);
+}
+
+namespace {
+
+// A rectangle of nx x ny joints 0.8 m apart (neighbours within the 1 m radius, diagonals not),
+// empty, with injection at the first joint.  Low modulus, so that a few hundred steps fill
+// and pressurise it.
+struct InjectedSquare : FluidModel {
+    static constexpr double kBulkModulus = 1e7;  // Pa
+    static constexpr double kRate = 1e-3;        // m3/s
+    std::vector<FJoint*> joints;
+    double injected = 0.0;  // m3
+
+    InjectedSquare(int nx, int ny) : FluidModel(kBulkModulus) {
+        for (int i = 0; i < nx; ++i)
+            for (int k = 0; k < ny; ++k) joints.push_back(addJoint(DVect(0.8 * i, 0.8 * k, 0.0), 1e-4));
+        net->connectFJoints();
+        net->runSetUpLoops();
+        joints.front()->injectionRate = kRate;
+    }
+    void run(int steps) {
+        for (int s = 0; s < steps; ++s) {
+            step();
+            injected += kRate * net->fTimeStep();
+        }
+    }
+    double stored() const {
+        double sum = 0.0;
+        for (const FJoint* j : joints) sum += storedVolume(*j, 0.0, 0.0, kBulkModulus);
+        return sum;
+    }
+};
+
+} // namespace
+
+TEST(FluidNetwork, InjectedVolumeIsStoredInAChain) {
+    InjectedSquare chain(5, 1);
+    ASSERT_EQ(chain.net->getPipeCount(), 4);
+    chain.run(400);
+    // The fluid has reached the far end and the chain is under pressure.
+    EXPECT_GT(chain.joints.back()->saturation, 0.0);
+    EXPECT_GT(chain.joints.front()->pressure, 0.0);
+    EXPECT_NEAR(chain.stored(), chain.injected, 1e-12 * chain.injected);
+}
+
+TEST(FluidNetwork, MassBalanceAndResultsDoNotDependOnThreadCount) {
+    // The same injection into a 12 x 12 square on one thread and on four.
+    auto runWith = [](unsigned threads, std::vector<double>& pressures, double& stored, double& injected) {
+        PoolScope pool(threads);
+        InjectedSquare square(12, 12);
+        square.run(300);
+        pressures.clear();
+        int full = 0, filling = 0;
+        for (const FJoint* j : square.joints) {
+            pressures.push_back(j->pressure + j->saturation);
+            full += j->pressure > 0.0;
+            filling += j->saturation > 0.0 && j->saturation < 1.0;
+        }
+        // The run has reached the interesting state: some joints pressurised, some filling.
+        EXPECT_GT(full, 0);
+        EXPECT_GT(filling, 0);
+        stored = square.stored();
+        injected = square.injected;
+    };
+    std::vector<double> serial, parallel;
+    double storedSerial = 0.0, injectedSerial = 0.0, storedParallel = 0.0, injectedParallel = 0.0;
+    runWith(1, serial, storedSerial, injectedSerial);
+    runWith(4, parallel, storedParallel, injectedParallel);
+    EXPECT_NEAR(storedSerial, injectedSerial, 1e-12 * injectedSerial);
+    EXPECT_NEAR(storedParallel, injectedParallel, 1e-12 * injectedParallel);
+    EXPECT_EQ(serial, parallel);
+    EXPECT_EQ(injectedSerial, injectedParallel);
+}
+
+TEST(FluidNetworkConstruction, JointsWithinTheRadiusAreJoinedOnce) {
+    FluidModel m;
+    FJoint* a = m.addJoint(DVect(0.0), 2e-4);
+    FJoint* atRadius = m.addJoint(DVect(1.0, 0.0, 0.0), 4e-4);      // exactly 1 m away
+    FJoint* beyond = m.addJoint(DVect(0.0, 1.0000001, 0.0), 1e-4);  // just beyond
+    FJoint* close = m.addJoint(DVect(0.0, 0.0, -0.3), 1e-4);        // closer than r / 2
+    m.net->connectFJoints();
+
+    // a-atRadius, a-close, atRadius-close? |(1, 0, -0.3)| = 1.044 > 1: no.  beyond-close:
+    // |(0, 1, 0.3)| > 1: no.  beyond-atRadius: sqrt 2: no.
+    ASSERT_EQ(m.net->getPipeCount(), 2);
+    const Pipe* p0 = m.net->pipes()[0];
+    EXPECT_EQ(p0->joint1, atRadius);  // the later joint searches the earlier ones
+    EXPECT_EQ(p0->joint2, a);
+    EXPECT_DOUBLE_EQ(p0->length, 1.0);
+    EXPECT_DOUBLE_EQ(p0->aperture, 3e-4);
+    const Pipe* p1 = m.net->pipes()[1];
+    EXPECT_EQ(p1->joint1, close);
+    EXPECT_DOUBLE_EQ(p1->length, 0.5);  // half the radius
+    EXPECT_TRUE(beyond->pipes.empty());
+    EXPECT_EQ(a->getConnectedIds(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(p0->id, 0);
+    EXPECT_EQ(p1->id, 1);
+
+    // A second call does nothing once pipes exist.
+    m.net->connectFJoints();
+    EXPECT_EQ(m.net->getPipeCount(), 2);
+}
+
+TEST(FluidNetworkConstruction, ZeroApertureAndImpermeableJointsGiveImpermeablePipes) {
+    FluidModel m;
+    FJoint* a = m.addJoint(DVect(0.0), 0.0);
+    m.addJoint(DVect(0.5, 0.0, 0.0), 0.0);
+    FJoint* c = m.addJoint(DVect(3.0, 0.0, 0.0), 1e-4);
+    m.addJoint(DVect(3.5, 0.0, 0.0), 1e-4);
+    FJoint* e = m.addJoint(DVect(6.0, 0.0, 0.0), 1e-4);
+    m.addJoint(DVect(6.5, 0.0, 0.0), 1e-4);
+    e->spring->addFlags(springflags::kImpermeableJoint);
+    m.net->connectFJoints();
+    ASSERT_EQ(m.net->getPipeCount(), 3);
+    EXPECT_TRUE(m.net->pipes()[0]->impermeable);
+    EXPECT_EQ(m.net->pipes()[0]->aperture, 0.0);
+    EXPECT_FALSE(m.net->pipes()[1]->impermeable);
+    EXPECT_TRUE(m.net->pipes()[2]->impermeable);
+    (void)a;
+    (void)c;
+}
+
+TEST(FluidNetworkConstruction, SkipMechSpringsWidenTheSearchAroundThem) {
+    FluidModel m;
+    FJoint* a = m.addJoint(DVect(0.0), 1e-4);
+    FJoint* b = m.addJoint(DVect(1.2, 0.0, 0.0), 1e-4);  // beyond 1 m, within 1.5 m
+    FJoint* c = m.addJoint(DVect(0.0, 0.7, 0.0), 1e-4);  // already joined to a
+    m.addJoint(DVect(5.0, 0.0, 0.0), 1e-4);              // unrelated, far away
+    m.net->connectFJoints();
+    ASSERT_EQ(m.net->getPipeCount(), 1);
+
+    // A SKIP_MECH spring that shares an end node with a's spring.
+    SpringML* skip = new SpringML;
+    skip->setId(100);
+    skip->setEnd1(a->spring->end1());
+    skip->setEnd2(static_cast<std::int64_t>(m.lattice->getNodes().size()));
+    m.addNode(DVect(0.0, -0.5, 0.1));
+    skip->addFlags(springflags::kSkipMech);
+    m.lattice->getSprings().append(skip);
+
+    // Without SKIP_MECH springs nothing happens.
+    m.net->connectAroundSkipMechSprings({});
+    EXPECT_EQ(m.net->getPipeCount(), 1);
+    m.net->connectAroundSkipMechSprings({skip});
+    // a reaches b (1.2 <= 1.5); the pipe a-c exists and is not made again.
+    ASSERT_EQ(m.net->getPipeCount(), 2);
+    EXPECT_EQ(m.net->pipes()[1]->joint1, a);
+    EXPECT_EQ(m.net->pipes()[1]->joint2, b);
+    EXPECT_EQ(c->pipes.size(), 1u);
+    // Rerunning adds nothing.
+    m.net->connectAroundSkipMechSprings({skip});
+    EXPECT_EQ(m.net->getPipeCount(), 2);
+}
+
+TEST(FluidNetworkConstruction, NoPipesKeepTheMaximumTimeStep) {
+    FluidModel m;
+    m.addJoint(DVect(0.0), 1e-4);
+    m.net->settings().maxFluidTimeStep = 0.25;
+    m.net->settings().fluidTimeStepFactor = 2.0;
+    m.net->runSetUpLoops();
+    m.net->computeFluidTimeStep();
+    EXPECT_DOUBLE_EQ(m.net->fTimeStep(), 0.25);
+    EXPECT_DOUBLE_EQ(m.net->fTimeStep1(), 0.25);
+    EXPECT_EQ(m.net->fBulkModUns(), 0.0);
+}
+
+TEST(FluidNetworkConstruction, JointOutsideTheGridIsFiledInTheBorderCell) {
+    // The grid spans -10 .. 10 m; a joint at x = 10.5 sits in the last cell and still meets
+    // its neighbour inside.
+    FluidModel m;
+    m.addJoint(DVect(9.8, 0.0, 0.0), 1e-4);
+    m.addJoint(DVect(10.5, 0.0, 0.0), 1e-4);
+    m.net->connectFJoints();
+    EXPECT_EQ(m.net->getPipeCount(), 1);
+}
+
+TEST(FluidTimeStep, FactorAndSafetyScaleTheJointLimit) {
+    // A joint with no pipes takes its radius from the fluid resolution and its nodes'
+    // resolution factors: 0.25 x 1 m x (2 + 2) = 1 m.  Its limit V / (K S) is then set by a
+    // conductance sum given by hand.
+    FluidModel m(1e9);
+    FJoint* j = m.addJoint(DVect(0.0), 1e-4, 2.0);
+    const double volume = 3.141592653589793 * 1.0 * 1e-4;
+    const double sum = volume / (1e9 * 1.2e-3);  // limit 1.2 ms
+    j->conductanceSum.fromDouble(sum);
+    m.net->settings().fluidTimeStepFactor = 2.0;
+    m.net->settings().maxFluidTimeStep = 1.0;
+    m.net->computeFluidTimeStep();
+    EXPECT_DOUBLE_EQ(j->averageLength.toDouble(), 1.0);
+    EXPECT_NEAR(j->volume, volume, 1e-18);
+    EXPECT_NEAR(m.net->fTimeStep(), 2e-3, 1e-12);  // 1.2 ms / 1.2 x 2
+    EXPECT_EQ(j->conductanceSum.toDouble(), 0.0);  // consumed by the step
+    // A maximum below the joint limit wins.
+    j->conductanceSum.fromDouble(sum);
+    m.net->settings().maxFluidTimeStep = 1e-3;
+    m.net->computeFluidTimeStep();
+    EXPECT_DOUBLE_EQ(m.net->fTimeStep(), 1e-3);
+}

@@ -1,0 +1,380 @@
+// The kernel of a spring that crosses a joint: one spring between two nodes, moved by hand
+// through the relative velocity of its record, checked against the joint's formulas worked out
+// by hand.
+
+#include "driver/global.h"
+#include "driver/materialtable.h"
+#include "facade/aevents.h"
+#include "fluid/fjoint.h"
+#include "lattice/flatjoint.h"
+#include "lattice/jointprop.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "lattice/springkernels.h"
+#include "wellbore/clust.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+using kavoro::DVect;
+using voduzavavedur::FJoint;
+using voduzavavedur::Global;
+using voduzavavedur::JointProp;
+using voduzavavedur::Lattice;
+using voduzavavedur::Node;
+using voduzavavedur::SpringMechRecord;
+using voduzavavedur::SpringML;
+namespace springflags = voduzavavedur::springflags;
+
+namespace {
+
+// The joint of every case, unless a case changes it:
+//   spring area A = 0.25 m2, area factor 1, so Aj = 0.25 m2; rock stiffness kn = 1e9 N/m;
+//   joint normal stiffness 1.3e10 Pa/m, softened to kj' = 1e10, kj' Aj = 2.5e9 N/m, so in series
+//   kn_eff = 1e9 x 2.5e9 / 3.5e9 = 7.142857142857143e8 N/m;
+//   joint shear stiffness 4e9 Pa/m: ks_eff = 0.333 x 0.25 x 4e9 x 1e9 / (4e9 x 0.25 + 0.333e9)
+//   = 0.333e18 / 1.333e9 = 2.4981245311327832e8 N/m;
+//   cohesion 1e6 Pa: opening limit E = 2.53 x 1e6 x 0.25 = 632500 N;
+//   tensile strength 2e5 Pa: cohesive shear limit Ss = 3.3 x 2e5 x 0.25 = 165000 N;
+//   friction value 0.6 (used as stored), dilation tangent 0.1, time step 1e-3 s.
+constexpr double kArea = 0.25;
+constexpr double kKn = 1e9;
+constexpr double kKnEff = 7.142857142857143e8;
+constexpr double kKsEff = 2.4981245311327832e8;
+constexpr double kDt = 1e-3;
+
+struct JointRig {
+    std::unique_ptr<Global> global = std::make_unique<Global>(nullptr);
+    Lattice* lattice = nullptr;
+    JointProp* joint = new JointProp;  // owned by the lattice once pushed
+    SpringML* spring = new SpringML;   // owned by the lattice once appended
+    FJoint* fluid = nullptr;           // owned here
+
+    explicit JointRig(double jointNormalStiffness = 1.3e10, bool impermeable = true) {
+        global->setResolution(0.5);
+        lattice = global->createLattice();
+        lattice->setTimestep(kDt);
+        for (const DVect& at : {DVect(0.5, 0, 0), DVect(0, 0, 0)}) {
+            auto* node = new Node;
+            node->position() = at;
+            node->setIntactSpringCount(6);
+            lattice->getNodes().append(node);
+        }
+        spring->setId(1);
+        spring->setEnd1(0);
+        spring->setEnd2(1);
+        lattice->getSprings().append(spring);
+        joint->normal = DVect(1, 0, 0);
+        joint->frictionAngle = 0.6;
+        joint->cohesion = 1e6;
+        joint->tensileStrength = 2e5;
+        joint->dilationTangent = 0.1;
+        lattice->jointProps().push_back(joint);
+        spring->setJoint(joint, 0.0, jointNormalStiffness, 4e9, false, 0.0, impermeable, false);
+    }
+    ~JointRig() { delete fluid; }
+    JointRig(const JointRig&) = delete;
+    JointRig& operator=(const JointRig&) = delete;
+
+    FJoint& attachFluidJoint(double pressure, double aperture, double halfLength) {
+        fluid = new FJoint(0);
+        fluid->spring = spring;
+        fluid->pressure = pressure;
+        fluid->aperture = aperture;
+        fluid->averageLength.fromDouble(halfLength);
+        spring->setFluidJoint(fluid);
+        return *fluid;
+    }
+
+    // One visit with the given relative velocity; the record is returned for its forces.
+    SpringMechRecord visit(const DVect& velocity) {
+        SpringMechRecord record;
+        record.spring = spring;
+        record.area = kArea;
+        record.normalStiffness = kKn;
+        record.latticeStiffness = kKn;
+        record.normal = DVect(1, 0, 0);
+        record.length = 0.5;
+        record.relativeVelocity = velocity;
+        lattice->updateJointSpring(record, false);
+        spring->force() = record.normal * record.normalForce + record.shearForce;
+        return record;
+    }
+};
+
+TEST(JointSpringKernel, DryJointAgainstHandValues) {
+    struct Case {
+        const char* name;
+        DVect force;           // N, present force of the spring
+        double porePressure;   // Pa
+        DVect velocity;        // m/s
+        double dilationDistance;
+        double jointNormalStiffness;
+        // Expected.
+        double normalForce;
+        DVect shearForce;
+        double aperture;
+        bool failed;  // strengths zeroed, flag 0x20000 cleared
+        bool slipped;
+        double accumulatedSlip;
+    };
+    const Case cases[] = {
+        // Closing at 1 m/s: fn = -kn_eff x 1 x dt; nothing else happens.
+        {"series stiffness in compression", DVect(), 0.0, DVect(-1, 0, 0), 0.0, 1.3e10, -714285.7142857143, DVect(),
+         0.0, false, false, 0.0},
+        // Without joint stiffness the rock spring alone: -1e9 x 1e-3.
+        {"zero joint stiffness uses kn", DVect(), 0.0, DVect(-1, 0, 0), 0.0, 0.0, -1e6, DVect(), 0.0, false, false,
+         0.0},
+        // 6e5 + kn_eff x 0.1 x dt = 671428.57 > 632500: opens by 671428.57 / kn_eff = 9.4e-4 m.
+        {"opening beyond the limit", DVect(6e5, 0, 0), 0.0, DVect(0.1, 0, 0), 0.0, 1.3e10, 0.0, DVect(), 9.4e-4, true,
+         false, 0.0},
+        // With 1e5 Pa: P = 25000 + 671428.57 = 696428.57, w = P / kn_eff = 9.75e-4, fn = -p Aj.
+        {"opening against pore pressure", DVect(6e5, 0, 0), 1e5, DVect(0.1, 0, 0), 0.0, 1.3e10, -25000.0, DVect(),
+         9.75e-4, true, false, 0.0},
+        // Shear 3e5 + ks_eff x 0.1 x dt = 324981.25 below Ss + 0.6 x 4e5 = 405000: elastic.
+        {"shear below the limit", DVect(-4e5, 3e5, 0), 0.0, DVect(0, 0.1, 0), 0.0, 1.3e10, -4e5,
+         DVect(0, 324981.2453113278, 0), 0.0, false, false, 0.0},
+        // Shear 3e5 + ks_eff x 2 x dt = 799624.9 > 405000: slides, the shear force drops to the
+        // friction part 0.6 x 4e5 = 240000, and dilation lowers fn by kn_eff x 0.1 x dt x 2 =
+        // 142857.14 (distance 0: dilation never stops, the slip is not accumulated).
+        {"slip with dilation", DVect(-4e5, 3e5, 0), 0.0, DVect(0, 2, 0), 0.0, 1.3e10, -542857.1428571428,
+         DVect(0, 240000, 0), 0.0, true, true, 0.0},
+        // Slip 2e-3 passes the dilation distance 1.5e-3: no dilation, the slip is accumulated.
+        {"slip past the dilation distance", DVect(-4e5, 3e5, 0), 0.0, DVect(0, 2, 0), 1.5e-3, 1.3e10, -4e5,
+         DVect(0, 240000, 0), 0.0, true, true, 2e-3},
+        // Slip 2e-3 still below 5e-3: dilation as without a distance.
+        {"slip within the dilation distance", DVect(-4e5, 3e5, 0), 0.0, DVect(0, 2, 0), 5e-3, 1.3e10,
+         -542857.1428571428, DVect(0, 240000, 0), 0.0, true, true, 2e-3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JointRig rig(c.jointNormalStiffness);
+        rig.joint->zeroDilationSlip = c.dilationDistance;
+        rig.spring->force() = c.force;
+        rig.spring->setPorePressure(c.porePressure);
+        const SpringMechRecord r = rig.visit(c.velocity);
+        EXPECT_NEAR(r.normalForce, c.normalForce, 1e-6);
+        for (int a = 0; a < 3; ++a) EXPECT_NEAR(r.shearForce[a], c.shearForce[a], 1e-6) << a;
+        EXPECT_NEAR(rig.spring->aperture(), c.aperture, 1e-15);
+        EXPECT_EQ(rig.spring->hasFlag(springflags::kJointOpen), c.aperture > 0.0);
+        EXPECT_EQ(rig.spring->jointCohesion() == 0.0, c.failed);
+        EXPECT_EQ(rig.spring->jointTensileStrength() == 0.0, c.failed);
+        EXPECT_EQ(!rig.spring->hasFlag(springflags::kImpermeableJoint), c.failed);
+        EXPECT_EQ(rig.lattice->permeableJointCount(), c.failed ? 1 : 0);
+        EXPECT_EQ(rig.spring->hasFlag(springflags::kJointSlipped), c.slipped);
+        EXPECT_NEAR(rig.spring->accumulatedSlip(), c.accumulatedSlip, 1e-18);
+    }
+}
+
+TEST(JointSpringKernel, OpenJointFollowsTheMotionAndFailureIsCountedOnce) {
+    JointRig rig;
+    rig.spring->force() = DVect(6e5, 0, 0);
+    rig.visit(DVect(0.1, 0, 0));  // opens to 9.4e-4 m
+    ASSERT_EQ(rig.lattice->permeableJointCount(), 1);
+    // Open: the aperture follows the normal motion and the joint carries nothing (p = 0).
+    rig.visit(DVect(-0.2, 0, 0));
+    EXPECT_NEAR(rig.spring->aperture(), 9.4e-4 - 2e-4, 1e-15);
+    // Closing past zero: aperture 0, the flag follows, the joint carries nothing this step.
+    const SpringMechRecord closed = rig.visit(DVect(-1, 0, 0));
+    EXPECT_EQ(rig.spring->aperture(), 0.0);
+    EXPECT_FALSE(rig.spring->hasFlag(springflags::kJointOpen));
+    EXPECT_EQ(closed.shearForce.mag(), 0.0);
+    // Sliding afterwards does not count the joint again.
+    rig.spring->force() = DVect(-4e5, 0, 0);
+    rig.visit(DVect(0, 2, 0));
+    EXPECT_TRUE(rig.spring->hasFlag(springflags::kJointSlipped));
+    EXPECT_EQ(rig.lattice->permeableJointCount(), 1);
+}
+
+TEST(JointSpringKernel, JointNormalFacingAwayFromTheSpringIsTurned) {
+    JointRig rig;
+    rig.joint->normal = DVect(-1, 0, 0);
+    const SpringMechRecord r = rig.visit(DVect(-1, 0, 0));
+    EXPECT_EQ(r.normal, DVect(1, 0, 0));
+    EXPECT_NEAR(r.normalForce, -714285.7142857143, 1e-6);
+}
+
+TEST(JointSpringKernel, FluidFilledJointAgainstHandValues) {
+    // Not coupled, apertures follow the motion.  The fluid joint (pf = 1e6 Pa, aperture 1e-3,
+    // mean half pipe length 0.2 m) opens with the spring: 1e-3 + 0.1 x dt = 1.1e-3 m, volume
+    // pi x 0.2^2 x 1.1e-3.  With a fluid joint the rock spring alone is loaded: L = kn x 0.1 x dt
+    // = 1e5 N; the pressure share e = kn / (kj' Aj + kn) = 1 / 3.5; fn = 1e5 - 1e6 x 0.25 / 3.5
+    // = 28571.43 N.  fn + Aj pf = 278571.43 N: below E = 632500 the joint stays closed; above
+    // the lower limit 2.53 x 1e5 x 0.25 = 63250 it opens by 278571.43 / kn and carries -pf Aj.
+    struct Case {
+        const char* name;
+        double cohesion;
+        double normalForce;
+        double aperture;
+    };
+    const Case cases[] = {
+        {"stays closed", 1e6, 28571.428571428572, 0.0},
+        {"opens under the fluid pressure", 1e5, -250000.0, 2.7857142857142858e-4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JointRig rig;
+        rig.spring->setJointCohesion(c.cohesion);
+        FJoint& fluid = rig.attachFluidJoint(1e6, 1e-3, 0.2);
+        rig.lattice->jointKernelSettings().allowApertureChange = true;
+        const SpringMechRecord r = rig.visit(DVect(0.1, 0, 0));
+        EXPECT_NEAR(fluid.aperture, 1.1e-3, 1e-15);
+        EXPECT_NEAR(fluid.volume, std::numbers::pi * 0.04 * 1.1e-3, 1e-15);
+        EXPECT_NEAR(r.normalForce, c.normalForce, 1e-6);
+        EXPECT_NEAR(rig.spring->aperture(), c.aperture, 1e-15);
+        EXPECT_EQ(rig.spring->porePressure(), 1e6);
+    }
+}
+
+TEST(JointSpringKernel, PressureUpdatingModeMovesTheFluidPressure) {
+    // Coupled full flow, joint open (w > 0): f = Aj (pf - p) = 0.25 x 1e6 with p = 0, the
+    // spring aperture grows by f / kn = 2.5e-4, fn = L - f = 1e5 - 2.5e5, and the fluid
+    // pressure drops by L / Aj = 4e5 Pa.  The aperture of the fluid joint is the network's.
+    JointRig rig;
+    rig.spring->setAperture(1e-4);
+    FJoint& fluid = rig.attachFluidJoint(1e6, 1e-3, 0.2);
+    rig.lattice->jointKernelSettings().allowApertureChange = true;
+    SpringMechRecord record;
+    record.spring = rig.spring;
+    record.area = kArea;
+    record.normalStiffness = kKn;
+    record.normal = DVect(1, 0, 0);
+    record.length = 0.5;
+    record.relativeVelocity = DVect(0.1, 0, 0);
+    record.fluidCoupled = true;
+    rig.lattice->updateJointSpring(record, false);
+    EXPECT_EQ(fluid.aperture, 1e-3);
+    EXPECT_NEAR(fluid.pressure, 6e5, 1e-6);
+    EXPECT_NEAR(rig.spring->aperture(), 1e-4 + 2.5e-4, 1e-15);
+    EXPECT_EQ(rig.spring->porePressure(), fluid.pressure);
+}
+
+TEST(JointSpringKernel, SlipEventsStartGrowAndEnd) {
+    JointRig rig;
+    auto& settings = rig.lattice->jointKernelSettings();
+    settings.microseismicityActive = true;
+    settings.simulationTime = 0.5;
+    rig.spring->force() = DVect(-4e5, 3e5, 0);
+    rig.visit(DVect(0, 2, 0));
+    ASSERT_EQ(rig.lattice->jointSlipEvents().size(), 1);
+    auto* event = static_cast<AESlipJoint*>(rig.lattice->jointSlipEvents()[0]);
+    EXPECT_EQ(rig.lattice->slipEventsBySpring().value(rig.spring), event);
+    EXPECT_NEAR(event->meanSlip(), 2e-3, 1e-18);
+    EXPECT_EQ(event->area(), kArea);
+
+    // Slipping on at the friction limit adds to the same event.
+    settings.simulationTime = 1.0;
+    rig.spring->force() = DVect(-4e5, 2.4e5, 0);
+    rig.visit(DVect(0, 1, 0));
+    EXPECT_EQ(rig.lattice->jointSlipEvents().size(), 1);
+    EXPECT_EQ(event->endTime(), 1.0);
+
+    // Quiet for exactly 0.01 s: not ended yet; for longer: it leaves the map, not the list.
+    rig.spring->force() = DVect(-4e5, 0, 0);
+    settings.simulationTime = 1.01;
+    rig.visit(DVect());
+    EXPECT_EQ(rig.lattice->slipEventsBySpring().value(rig.spring), event);
+    settings.simulationTime = 1.0101;
+    rig.visit(DVect());
+    EXPECT_FALSE(rig.lattice->slipEventsBySpring().contains(rig.spring));
+    EXPECT_EQ(rig.lattice->jointSlipEvents().size(), 1);
+}
+
+TEST(JointSpringKernel, ForceDisplacementRoutesJointAndFlatJointSprings) {
+    // One material of bulk modulus 2e9 Pa at resolution 0.5: kn = 1.42 x 0.5 x 2e9 = 1.42e9 N/m,
+    // area 0.25 m2; node 1 closes on node 2 at 1 m/s for one step of 1e-4 s.
+    //   joint (kj' Aj = 2.5e9): fn = -1.42e9 x 2.5e9 / 3.92e9 x 1e-4 = -90561.22448979592 N;
+    //   flat joint of two bonded contacts: each takes -1e-4 x 1.42e9 / 2, together -kn dt.
+    struct Case {
+        const char* name;
+        bool flat;
+        double force;
+    };
+    const Case cases[] = {{"joint", false, -90561.22448979592}, {"flat joint", true, -142000.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto global = std::make_unique<Global>(nullptr);
+        global->setResolution(0.5);
+        voduzavavedur::MaterialRecord rock;
+        rock.youngsModulus = 2e9;
+        rock.shearModulus = 1e9;
+        rock.tensileStrength = 4e6;
+        rock.ucs = 40e6;
+        rock.fractureToughness = 1e9;
+        rock.density = 2500.0;
+        global->setMaterials({rock});
+        Lattice* lattice = global->createLattice();
+        lattice->materialParameters().build(global->materials(), global->getLatticeConstants(), 0.5);
+        lattice->setTimestep(1e-4);
+        for (const DVect& at : {DVect(0.5, 0, 0), DVect(0, 0, 0)}) {
+            auto* node = new Node;
+            node->position() = at;
+            node->setIntactSpringCount(6);
+            lattice->getNodes().append(node);
+        }
+        lattice->getNodes()[0]->velocity() = DVect(-1, 0, 0);
+        auto* spring = new SpringML;
+        spring->setEnd1(0);
+        spring->setEnd2(1);
+        lattice->getSprings().append(spring);
+        if (c.flat) {
+            auto* flat = new voduzavavedur::FlatJoint(2);
+            flat->contacts[0].arm1 = DVect(-0.25, 0.1, 0);
+            flat->contacts[0].arm2 = DVect(0.25, 0.1, 0);
+            flat->contacts[1].arm1 = DVect(-0.25, -0.1, 0);
+            flat->contacts[1].arm2 = DVect(0.25, -0.1, 0);
+            spring->setFlatJoint(flat);
+        } else {
+            auto* joint = new JointProp;
+            joint->normal = DVect(1, 0, 0);
+            joint->frictionAngle = 0.6;
+            lattice->jointProps().push_back(joint);
+            spring->setJoint(joint, 0.0, 1.3e10, 4e9, false, 0.0, true, false);
+        }
+        lattice->forceDisplacement(*global, false, false, false);
+        EXPECT_NEAR(spring->force().x(), c.force, 1e-6);
+        EXPECT_NEAR(spring->force().y(), 0.0, 1e-9);
+        EXPECT_FALSE(spring->broken());
+    }
+}
+
+TEST(JointSpringKernel, VolumeChangeOfAClusterJointGoesToTheThreadsClusterEntry) {
+    // The fluid joint grows from 1e-3 to 1.1e-3 m with half pipe length 0.2 m and no volume
+    // before: the change is pi x 0.04 x 1.1e-3, entered in row 1 (the record's thread), entry
+    // of the second cluster.  Without an upstream joint nothing is entered.
+    for (const bool upstream : {true, false}) {
+        SCOPED_TRACE(upstream);
+        JointRig rig;
+        auto* borehole = rig.lattice->addBorehole(0.1, 0.0, 0.0);
+        for (int i = 0; i < 2; ++i)
+            rig.lattice->addCluster(borehole, DVect(10.0 * i, 5, 0), 1.0, {}, 0, false, 4, 0.01, 0.8, 1.0, 0, 0,
+                                    DVect(), DVect(), QStringLiteral("S"));
+        auto& rows = rig.lattice->clusterAccumulators();
+        rows.resize(2);
+        for (auto& row : rows) row.resize(2);
+        FJoint& fluid = rig.attachFluidJoint(0.0, 1e-3, 0.2);
+        FJoint feeder(1);
+        fluid.cluster = rig.lattice->getClusters()[1];
+        fluid.upstream = upstream ? &feeder : nullptr;
+        rig.lattice->jointKernelSettings().allowApertureChange = true;
+        SpringMechRecord record;
+        record.spring = rig.spring;
+        record.threadIndex = 1;
+        record.area = kArea;
+        record.normalStiffness = kKn;
+        record.normal = DVect(1, 0, 0);
+        record.length = 0.5;
+        record.relativeVelocity = DVect(0.1, 0, 0);
+        rig.lattice->updateJointSpring(record, false);
+        const double expected = upstream ? std::numbers::pi * 0.04 * 1.1e-3 : 0.0;
+        EXPECT_NEAR(rows[1][1].volumeChange, expected, 1e-18);
+        EXPECT_EQ(rows[1][0].volumeChange, 0.0);
+        EXPECT_EQ(rows[0][1].volumeChange, 0.0);
+    }
+}
+
+} // namespace

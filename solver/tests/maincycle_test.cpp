@@ -1,0 +1,300 @@
+// The main cycle loop on a running lattice built from a small description: time advance, the
+// order of the phases of a step, cancellation, the timing report, and springs that break in a
+// block pulled apart.
+
+#include "facadetesting.h"
+#include "smallblock.h"
+
+#include "driver/global.h"
+#include "driver/histcontainer.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "modeldata/modeldata.h"
+#include "ostrel005_64/exception.h"
+#include "recordingoutput.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+using kavoro::RecordingOutput;
+using voduzavavedur::CyclePhase;
+using voduzavavedur::Global;
+using voduzavavedur::LatticeInterface;
+using voduzavavedur::ModelData;
+
+namespace {
+
+// Collects the debug messages written while it lives.
+class DebugCapture {
+public:
+    DebugCapture() {
+        messages().clear();
+        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtDebugMsg) messages().append(text);
+        });
+    }
+    ~DebugCapture() { qInstallMessageHandler(previous_); }
+    static QStringList& messages() {
+        static QStringList list;
+        return list;
+    }
+    // The first message containing text, or an empty text.
+    static QString find(const QString& text) {
+        for (const QString& m : messages())
+            if (m.contains(text)) return m;
+        return QString();
+    }
+
+private:
+    QtMessageHandler previous_;
+};
+
+// The seconds a timing-report line gives, -1 when it gives none.
+double reportedSeconds(const QString& line) {
+    const QRegularExpressionMatch m = QRegularExpression(R"(:\s*([-0-9.eE+]+)\s+seconds)").match(line);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+}
+
+// Records every phase with its step; may run an action after a phase.
+class PhaseLog final : public voduzavavedur::ICycleObserver {
+public:
+    struct Entry {
+        CyclePhase phase;
+        unsigned int step;
+    };
+    void phaseDone(CyclePhase phase, unsigned int step) override {
+        entries.push_back({phase, step});
+        if (after) after(phase, step);
+    }
+    std::vector<Entry> entries;
+    std::function<void(CyclePhase, unsigned int)> after;
+};
+
+// Counts the facade's cycle signals while it lives.
+class SignalCount {
+public:
+    explicit SignalCount(LatticeInterface& f) {
+        connections_[0] = QObject::connect(&f, &LatticeInterface::cycleStarted, [this](double span) {
+            ++started;
+            lastSpan = span;
+        });
+        connections_[1] = QObject::connect(&f, &LatticeInterface::stepCountChanged, [this](int step) {
+            steps.push_back(step);
+        });
+        connections_[2] = QObject::connect(&f, &LatticeInterface::cycleCompleted, [this] { ++completed; });
+    }
+    ~SignalCount() {
+        for (const auto& c : connections_) QObject::disconnect(c);
+    }
+    int started = 0;
+    int completed = 0;
+    double lastSpan = 0.0;
+    std::vector<int> steps;
+
+private:
+    QMetaObject::Connection connections_[3];
+};
+
+// A small Voronoi block built through the initialisation sequence.
+class MainCycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        facadetest::facade().setCanceled(false);
+        smallblock::describe(model, 4.0, 50.0, true);
+        voduzavavedur::History cracks;
+        cracks.type = voduzavavedur::History::Cracks;
+        model.histories.push_back(cracks);
+        ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+        dt = g.values().mechanicalTimeStep;
+        ASSERT_GT(dt, 0.0);
+        // Only what the cycle reports is checked.
+        out.clear();
+    }
+    void TearDown() override {
+        facadetest::facade().setCanceled(false);
+        facadetest::facade().setHistSamplingInterval(2000);
+    }
+
+    // A mechanical run of span seconds.
+    void run(double span) { g.cycle(span, 1.0, false, true, false, false, false, false, false); }
+
+    int brokenSprings() const {
+        int n = 0;
+        for (const voduzavavedur::SpringML* s : g.lattice()->getSprings())
+            if (s->broken()) ++n;
+        return n;
+    }
+
+    ModelData model;
+    RecordingOutput out;
+    Global g{&out};
+    double dt = 0.0;
+};
+
+TEST_F(MainCycle, AdvancesTheTimeByWholeStepsAndRunsThePhasesInOrder) {
+    PhaseLog log;
+    g.setCycleObserver(&log);
+    SignalCount emitted(facadetest::facade());
+    const double span = 4.5 * dt;
+    run(span);
+
+    // Steps are taken while the end time lies ahead: 5 steps of dt.
+    double expectedTime = 0.0;
+    unsigned int expectedSteps = 0;
+    while (expectedTime < span) {
+        expectedTime += dt;
+        ++expectedSteps;
+    }
+    ASSERT_EQ(expectedSteps, 5u);
+    EXPECT_EQ(g.values().simulationTime, expectedTime);
+    EXPECT_EQ(g.stepCount(), expectedSteps);
+    EXPECT_TRUE(g.values().hasCycled);
+
+    const std::vector<CyclePhase> perStep = {CyclePhase::StepBegin, CyclePhase::ForceDisplacement,
+                                             CyclePhase::NodeForceExchange, CyclePhase::Motion,
+                                             CyclePhase::TimeAdvance, CyclePhase::HistorySample,
+                                             CyclePhase::StepEnd};
+    ASSERT_EQ(log.entries.size(), perStep.size() * expectedSteps);
+    for (std::size_t i = 0; i < log.entries.size(); ++i) {
+        EXPECT_EQ(log.entries[i].phase, perStep[i % perStep.size()]) << "entry " << i;
+        EXPECT_EQ(log.entries[i].step, i / perStep.size() + 1) << "entry " << i;
+    }
+    EXPECT_EQ(emitted.started, 1);
+    EXPECT_EQ(emitted.lastSpan, span);
+    EXPECT_EQ(emitted.steps, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(emitted.completed, 1);
+    // The "Cycling..." report began and ended.
+    EXPECT_TRUE(out.texts(RecordingOutput::Kind::Progress).contains("Cycling..."));
+    EXPECT_TRUE(out.progressBalanced());
+
+    // A second call counts its own steps from 0; the clock goes on.
+    log.entries.clear();
+    run(1.5 * dt);
+    EXPECT_EQ(g.stepCount(), 2u);
+    EXPECT_EQ(g.values().simulationTime, expectedTime + dt + dt);
+}
+
+TEST_F(MainCycle, WithoutMechanicsOrWithZeroSpanNothingMoves) {
+    PhaseLog log;
+    g.setCycleObserver(&log);
+    SignalCount emitted(facadetest::facade());
+    g.setAllowGuiAcess(false);
+    run(0.0);
+    EXPECT_TRUE(g.allowGuiAcess()) << "a zero span still gives access back";
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_EQ(emitted.started, 0);
+    EXPECT_EQ(g.values().simulationTime, 0.0);
+
+    // Neither mechanics nor fluid: the clock advances by the mechanical step, no spring is visited.
+    g.cycle(2.5 * dt, 1.0, false, false, false, false, false, false, false);
+    EXPECT_EQ(g.stepCount(), 3u);
+    for (const auto& e : log.entries) EXPECT_NE(e.phase, CyclePhase::ForceDisplacement);
+    EXPECT_NEAR(g.values().simulationTime, 3.0 * dt, 1e-9 * dt);
+}
+
+TEST_F(MainCycle, CancelEndsTheRunAfterTheCurrentStep) {
+    PhaseLog log;
+    log.after = [](CyclePhase phase, unsigned int step) {
+        if (phase == CyclePhase::StepEnd && step == 3) facadetest::facade().setCanceled(true);
+    };
+    g.setCycleObserver(&log);
+    SignalCount emitted(facadetest::facade());
+    run(100.0 * dt);
+    EXPECT_EQ(g.stepCount(), 3u);
+    EXPECT_NEAR(g.values().simulationTime, 3.0 * dt, 1e-9 * dt);
+    EXPECT_EQ(emitted.completed, 1) << "a cancelled run still completes its call";
+    EXPECT_TRUE(out.progressBalanced());
+}
+
+TEST_F(MainCycle, OptionsWhosePartsAreMissingAreRefusedBeforeAnythingMoves) {
+    struct Case {
+        const char* name;
+        bool fluid, simplified, thermal;
+    };
+    for (const Case& c : {Case{"thermal", false, false, true}, Case{"simplified", true, true, false}}) {
+        EXPECT_THROW(g.cycle(3.0 * dt, 1.0, false, true, false, c.fluid, c.simplified, false, c.thermal),
+                     kavoro::Exception)
+            << c.name;
+        EXPECT_EQ(g.values().simulationTime, 0.0) << c.name;
+    }
+    // Fluid asked for on a model without a fluid network: mechanical steps only.
+    g.cycle(2.5 * dt, 1.0, false, true, false, true, false, false, false);
+    EXPECT_EQ(g.stepCount(), 3u);
+
+    // A results file is not cycled; a model without time step would never end.
+    g.values().resultsFile = true;
+    run(dt);
+    EXPECT_EQ(out.texts(RecordingOutput::Kind::Warning), QStringList{"Cannot cycle a results file"});
+    g.values().resultsFile = false;
+    g.values().mechanicalTimeStep = 0.0;
+    EXPECT_THROW(run(dt), kavoro::Exception);
+}
+
+TEST_F(MainCycle, EndsWithTheTimingReportAndTheClosingLine) {
+    DebugCapture capture;
+    run(20.5 * dt);
+    const QString fd = capture.find(" FD  time                :");
+    const QString mot = capture.find(" MOT time                :");
+    const QString fluid = capture.find(" total fluid time (including pack/unpack and all-reduce fluid T-step) =");
+    ASSERT_FALSE(fd.isEmpty());
+    ASSERT_FALSE(mot.isEmpty());
+    ASSERT_FALSE(fluid.isEmpty());
+    EXPECT_GT(reportedSeconds(fd), 0.0) << fd.toStdString();
+    EXPECT_GT(reportedSeconds(mot), 0.0) << mot.toStdString();
+    // The fluid part never ran: its timer holds only the report's own start and stop, far
+    // below the time of the force-displacement passes.
+    const QRegularExpressionMatch m = QRegularExpression(R"(=\s*([-0-9.eE+]+)\s+seconds)").match(fluid);
+    ASSERT_TRUE(m.hasMatch()) << fluid.toStdString();
+    EXPECT_LT(m.captured(1).toDouble(), 1e-3 * reportedSeconds(fd));
+    EXPECT_TRUE(capture.find("On master:").isEmpty()) << "one process writes no MPI lines";
+    const QString done = capture.find("DONE. Cycling time = ");
+    EXPECT_EQ(done, QStringLiteral("DONE. Cycling time = %1  Step Count = 21\n").arg(21.0 * dt, 0, 'g', 6));
+}
+
+TEST_F(MainCycle, PulledBlockBreaksSpringsAndAnUnloadedOneDoesNot) {
+    // Hold the -x face and pull the +x face apart: the 4 m block reaches its tensile strength
+    // (5 MPa / 10 GPa over 4 m: 2 mm) after about 100 steps at this speed.
+    const double strengthStretch = 4.0 * 5e6 / 10e9;
+    const double speed = strengthStretch / (100.0 * dt);
+    const double r = g.getResolution();
+    auto& nodes = g.lattice()->getNodes();
+
+    run(50.0 * dt);
+    EXPECT_EQ(brokenSprings(), 0) << "nothing loads the block yet";
+
+    namespace nf = voduzavavedur::nodeflags;
+    for (std::int64_t i = 0; i < nodes.size(); ++i) {
+        voduzavavedur::Node* node = nodes[i];
+        const double x = node->position().x();
+        if (x > -r) {
+            node->addFlags(nf::kFixedVelocityX);
+            node->velocity() = kavoro::DVect(speed, 0.0, 0.0);
+        } else if (x < -4.0 + r) {
+            node->addFlags(nf::kFixedVelocityX);
+            node->velocity() = kavoro::DVect(0.0, 0.0, 0.0);
+        }
+    }
+    // Records at step 1 and every 10th step: the last call's 100th step is recorded.
+    facadetest::facade().setHistSamplingInterval(10);
+    for (int call = 0; call < 3; ++call) run(100.0 * dt);
+    EXPECT_GT(brokenSprings(), 0);
+    EXPECT_EQ(g.lattice()->getCounter(), brokenSprings());
+
+    // The last record, taken at the last step, holds the time and the crack count.
+    const auto& records = g.getHistoryContainer();
+    ASSERT_EQ(records.getRecordSize(), 2);
+    ASSERT_GT(records.getRecordCount(), 0);
+    double last[2] = {0.0, 0.0};
+    records.getRecord(records.getRecordCount() - 1, last, 2);
+    EXPECT_EQ(last[0], g.values().simulationTime);
+    EXPECT_EQ(last[1], static_cast<double>(brokenSprings()));
+}
+
+} // namespace

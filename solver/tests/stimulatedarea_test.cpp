@@ -1,0 +1,190 @@
+// Per-layer stimulated areas of broken springs and slipped joints, and the sheared volume, for
+// a few springs made by hand.
+
+#include "driver/global.h"
+#include "fluid/fjoint.h"
+#include "lattice/jointprop.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "ostrel005_64/exception.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numbers>
+#include <vector>
+
+using kavoro::DVect;
+using voduzavavedur::FJoint;
+using voduzavavedur::Global;
+using voduzavavedur::JointProp;
+using voduzavavedur::Lattice;
+using voduzavavedur::Node;
+using voduzavavedur::SpringML;
+namespace nodeflags = voduzavavedur::nodeflags;
+namespace springflags = voduzavavedur::springflags;
+
+namespace {
+
+// Resolution 0.5 m and resolution factor 1: r = 0.5, disc D = pi r^2 / 4, sphere V = 4/3 pi
+// (r/2)^3.
+constexpr double kDisc = std::numbers::pi * 0.0625;
+constexpr double kSphere = 4.0 / 3.0 * std::numbers::pi * 0.015625;
+// Positions of the totals: stimulated and conductive tension, stimulated and conductive shear.
+constexpr int kTension = 0, kTensionConductive = 1, kShear = 2, kShearConductive = 3;
+
+struct AreaRig {
+    std::unique_ptr<Global> global = std::make_unique<Global>(nullptr);
+    Lattice* lattice = nullptr;
+    std::vector<std::unique_ptr<FJoint>> fluids;
+
+    AreaRig() {
+        global->setResolution(0.5);
+        lattice = global->createLattice();
+        lattice->jointKernelSettings().trackStimulatedArea = true;
+    }
+    Node* addNode(std::int32_t layer, bool seam = false) {
+        auto* node = new Node;
+        node->setStoredLayerValue(layer);
+        if (seam) node->addFlags(nodeflags::kSeam);
+        lattice->getNodes().append(node);
+        return node;
+    }
+    // A spring from node a to node b with a fluid joint (unless dry).
+    SpringML* addSpring(std::int64_t a, std::int64_t b, bool dry = false) {
+        auto* spring = new SpringML;
+        spring->setEnd1(a);
+        spring->setEnd2(b);
+        lattice->getSprings().append(spring);
+        if (!dry) {
+            fluids.push_back(std::make_unique<FJoint>(static_cast<std::int64_t>(fluids.size())));
+            fluids.back()->spring = spring;
+            spring->setFluidJoint(fluids.back().get());
+        }
+        return spring;
+    }
+    SpringML* addSlippedJoint(std::int64_t a, std::int64_t b, double areaFactor) {
+        SpringML* spring = addSpring(a, b);
+        auto* joint = new JointProp;
+        joint->areaFactor = areaFactor;
+        lattice->jointProps().push_back(joint);
+        spring->setJoint(joint, 0.0, 1e9, 1e9, false, 0.0, false, false);
+        spring->addFlags(springflags::kJointSlipped);
+        return spring;
+    }
+    double total(int kind, int slot) const {
+        const QVector<double>& v = lattice->stimulatedAreas()[static_cast<std::size_t>(kind)];
+        return slot < v.size() ? v[slot] : 0.0;
+    }
+};
+
+TEST(StimulatedArea, BrokenSpringsCountAQuarterDiscInTheirLayer) {
+    // Layer slot from end node 1: no layer (-1) -> 0, layer 2 -> 3, seam 1 stored as 1000001
+    // with the seam flag -> 2, a finer domain 1 stored as 1000001 without it -> 1.
+    struct Case {
+        const char* name;
+        std::int32_t layer;
+        bool seam;
+        int slot;
+    };
+    const Case cases[] = {
+        {"no layer", -1, false, 0},
+        {"layer 2", 2, false, 3},
+        {"seam 1", 1000001, true, 2},
+        {"domain 1", 1000001, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AreaRig rig;
+        rig.addNode(c.layer, c.seam);
+        rig.addNode(7);
+        SpringML* spring = rig.addSpring(0, 1);
+        spring->setBroken(true);
+        rig.lattice->accumulateStimulatedAreaForces(*spring);
+        EXPECT_DOUBLE_EQ(rig.total(kTension, c.slot), 0.25 * kDisc);
+        // Conductivity 0 reaches the threshold 0.
+        EXPECT_DOUBLE_EQ(rig.total(kTensionConductive, c.slot), 0.25 * kDisc);
+        EXPECT_EQ(rig.total(kShear, c.slot), 0.0);
+        EXPECT_TRUE(spring->hasFlag(springflags::kAreaMark3));
+        EXPECT_TRUE(spring->hasFlag(springflags::kAreaMark4));
+    }
+}
+
+TEST(StimulatedArea, EachSpringCountsOnceAndSlippedJointsShearOneSphereVolumePerNode) {
+    AreaRig rig;
+    rig.lattice->jointKernelSettings().stimulatedConductivityThreshold = 1.0;  // nothing conducts
+    for (int i = 0; i < 3; ++i) rig.addNode(0);
+    SpringML* first = rig.addSlippedJoint(0, 1, 2.0);
+    SpringML* second = rig.addSlippedJoint(1, 2, 1.0);
+    SpringML* broken = rig.addSpring(0, 2);
+    broken->setBroken(true);
+    for (int visit = 0; visit < 3; ++visit) {
+        for (SpringML* s : {first, second, broken}) rig.lattice->accumulateStimulatedAreaForces(*s);
+    }
+    // Shear: D x 2 + D x 1, once each; tension: a quarter disc once; nothing conductive.
+    EXPECT_DOUBLE_EQ(rig.total(kShear, 1), 3.0 * kDisc);
+    EXPECT_DOUBLE_EQ(rig.total(kTension, 1), 0.25 * kDisc);
+    EXPECT_EQ(rig.total(kShearConductive, 1), 0.0);
+    EXPECT_EQ(rig.total(kTensionConductive, 1), 0.0);
+    // Three distinct nodes around two slipped joints: three spheres.
+    EXPECT_DOUBLE_EQ(rig.global->values().shearedVolume, 3.0 * kSphere);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(rig.lattice->getNodes()[i]->hasFlag(nodeflags::kShearedVolumeCounted)) << i;
+}
+
+TEST(StimulatedArea, InactiveFluidJointIsNotStimulatedButMayConduct) {
+    AreaRig rig;
+    rig.addNode(-1);
+    rig.addNode(-1);
+    SpringML* spring = rig.addSpring(0, 1);
+    spring->setBroken(true);
+    spring->addFlags(springflags::kInactive);
+    rig.lattice->accumulateStimulatedAreaForces(*spring);
+    EXPECT_EQ(rig.total(kTension, 0), 0.0);
+    EXPECT_FALSE(spring->hasFlag(springflags::kAreaMark3));
+    EXPECT_DOUBLE_EQ(rig.total(kTensionConductive, 0), 0.25 * kDisc);
+}
+
+TEST(StimulatedArea, RecordingSwitchOffChangesNothing) {
+    AreaRig rig;
+    rig.lattice->jointKernelSettings().trackStimulatedArea = false;
+    rig.addNode(-1);
+    rig.addNode(-1);
+    SpringML* slipped = rig.addSlippedJoint(0, 1, 1.0);
+    rig.lattice->accumulateStimulatedAreaForces(*slipped);
+    for (int kind = 0; kind < 4; ++kind) EXPECT_EQ(rig.total(kind, 0), 0.0) << kind;
+    EXPECT_EQ(rig.global->values().shearedVolume, 0.0);
+    EXPECT_EQ(slipped->flags() & (springflags::kAreaMark1 | springflags::kAreaMark2), 0u);
+}
+
+TEST(StimulatedArea, CrackWithoutFluidJointIsAnInternalError) {
+    struct Case {
+        const char* name;
+        bool slipped;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"slipped joint", true, "Lattice::accumulateStimulatedAreaForces - Fluid Joint is null! (1)"},
+        {"broken spring", false, "Lattice::accumulateStimulatedAreaForces - Fluid Joint is null! (2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AreaRig rig;
+        rig.addNode(-1);
+        rig.addNode(-1);
+        SpringML* spring = rig.addSpring(0, 1, true);
+        if (c.slipped)
+            spring->addFlags(springflags::kJointSlipped);
+        else
+            spring->setBroken(true);
+        try {
+            rig.lattice->accumulateStimulatedAreaForces(*spring);
+            ADD_FAILURE() << "accepted";
+        } catch (const kavoro::Exception& e) {
+            EXPECT_EQ(e.message(), QString::fromLatin1(c.text));
+        }
+    }
+}
+
+} // namespace
