@@ -113,6 +113,7 @@ struct DriverValues {
     int fluidSubSteps = 1;
     unsigned int fluidStepCount = 0;
     double fluidStepMilliseconds = 0.0;
+    double averageViscosity = 0.0;          // Pa s, of the fluid network's last flow pass
     double mechanicalStepMilliseconds = 0.0;
     bool flatJointModelActive = false;
     int flatJointContactPoints = 3;
@@ -475,6 +476,20 @@ private:
     // ---- Cycle parts (maincycle.cpp) ----
     // One step's mechanical part; false when the user cancelled inside it.
     bool runMechanicalPart(bool fluid, bool simplified);
+    // Hands the run parameters a run may have changed to the fluid network's settings.
+    void refreshFlowSettings();
+    // The fluid network's preparation at the start of a cycle with fluid flow, and, the first
+    // time, the flow passes that settle its pressures until the imbalance of the held-pressure
+    // joints is at most convergenceFactor.
+    void initialiseFluidFlow(double convergenceFactor, bool mechanical);
+    // Closes (aperture 0) the fluid joint of every spring with an end node displaced further
+    // than limit (m).
+    void closeDisplacedFluidJoints(double limit);
+    // The reference fluid step (s) the sub-step count is measured against; the first cycle with
+    // fluid steps fixes its scale.
+    double referenceFluidStep(bool fluidSteps);
+    // One full-flow fluid step with its sub-steps; returns the fluid time it covers (s).
+    double runFullFlowStep(double referenceStep, bool mechanical);
     // With an active MPI decomposition: the time step, simulated time and mechanical step
     // become their minimum over all processes.
     void synchroniseTimeSteps();

@@ -7,7 +7,11 @@
 #include "driver/progressreporter.h"
 #include "driver/timingreport.h"
 #include "facade/latticeinterface.h"
+#include "fluid/fjoint.h"
+#include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
 #include "mpi/impidomain.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
@@ -15,6 +19,9 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+
+#include <algorithm>
+#include <cmath>
 
 #include <mpi.h>
 
@@ -27,6 +34,8 @@ namespace {
 constexpr unsigned int kTimeSyncInterval = 50;
 // Mechanical iterations between two cancellation polls.
 constexpr int kCancelPollInterval = 10;
+// Flow passes of the fluid initialisation between two evaluations of the network's imbalance.
+constexpr int kImbalanceInterval = 10;
 
 bool checkGuiEvents() {
     LatticeInterface* facade = LatticeInterface::me_;
@@ -62,9 +71,7 @@ void Global::printTimingReport(const IMPIDomain* domain) const {
 
 void Global::cycle(const double& span, const double& convergenceFactor, bool matrixFlow, bool mechanical, bool elastic,
                    bool fluid, bool simplified, bool pressureGradient, bool thermal) {
-    (void)convergenceFactor;  // used by the fluid initialisation, which needs a fluid network
-    (void)pressureGradient;   // an option of the simplified cluster logic
-    (void)matrixFlow;         // the matrix-flow sub-steps run inside the full-flow fluid step
+    (void)pressureGradient;  // an option of the simplified cluster logic
     if (values_.resultsFile) {
         if (output_) output_->warning(QStringLiteral("Cannot cycle a results file"), 0, 0, QString());
         return;
@@ -75,8 +82,10 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
         throw kavoro::Exception("The model was not built completely and cannot be cycled");
     // Parts a run option asks for that this version cannot run: refused before anything moves.
     if (thermal) throw kavoro::Exception("Thermal steps are not available in this version");
-    if (fluid && fluidNetwork_)
-        throw kavoro::Exception("The fluid flow steps of the cycle are not available in this version");
+    if (fluid && fluidNetwork_ && matrixFlow)
+        throw kavoro::Exception("The matrix flow steps of the cycle are not available in this version");
+    if (fluid && fluidNetwork_ && values_.allowApertureChange && values_.applyApertureCap == 2)
+        throw kavoro::Exception("The cluster-average aperture cap is not available in this version");
     if (simplified && fluid)
         throw kavoro::Exception("The simplified cluster-level injection logic is not available in this version");
     if (mechanical && values_.calibrationMode)
@@ -86,18 +95,26 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
     values_.elasticOnly = elastic && mechanical && !fluid && !thermal;
     values_.guiAccess = true;
     if (span == 0.0) return;
-    // Without a fluid network every step lasts one mechanical time step; none would never end.
-    if (!(values_.mechanicalTimeStep > 0.0))
+    // A model without a fluid network runs mechanical steps only, also when fluid is asked for.
+    const bool fluidSteps = fluid && fluidNetwork_ != nullptr;
+    // Without fluid steps every step lasts one mechanical time step; none would never end.
+    if (!fluidSteps && !(values_.mechanicalTimeStep > 0.0))
         throw kavoro::Exception("The model has no mechanical time step: cycling would not advance the time");
 
+    static const QString fluidTimer = QStringLiteral("Fluid time");
     LatticeInterface* facade = LatticeInterface::me_;
     const double startTime = values_.simulationTime;
     const double endTime = startTime + span;
     values_.hasCycled = true;
     if (facade) facade->emitCycleStarted(span);
     if (!mechanical) lattice_->resetFreeVelocities();
+    if (fluidSteps) {
+        refreshFlowSettings();
+        initialiseFluidFlow(convergenceFactor, mechanical);
+    }
 
     values_.stepCount = 0;
+    const double referenceStep = fluidNetwork_ ? referenceFluidStep(fluidSteps) : 0.0;
     synchroniseTimeSteps();
     {
         ProgressReporter reporter(QStringLiteral("Cycling..."), span, output_);
@@ -108,14 +125,35 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
             if (facade) facade->emitStepCountChanged(static_cast<int>(values_.stepCount));
             notify(CyclePhase::StepBegin);
 
-            // Without a fluid network the step is the mechanical one.
-            if (values_.stepCount > 1 && values_.stepCount % kTimeSyncInterval == 0) synchroniseTimeSteps();
-            values_.timeStep = values_.mechanicalTimeStep;
-            lattice_->setTimestep(values_.timeStep);
-            values_.timeStepRatioSquared = 1.0;
+            double fluidTime = 0.0;
+            if (!fluidSteps) {
+                // Without fluid the step is the mechanical one.
+                if (values_.stepCount > 1 && values_.stepCount % kTimeSyncInterval == 0) synchroniseTimeSteps();
+                values_.timeStep = values_.mechanicalTimeStep;
+                lattice_->setTimestep(values_.timeStep);
+                values_.timeStepRatioSquared = 1.0;
+            } else {
+                timed(fluidTimer, [&] {
+                    // Without a wellbore the clusters inject straight into their fluid joints.
+                    fluidNetwork_->applyClusterConditions();
+                    fluidTime = runFullFlowStep(referenceStep, mechanical);
+                    if (!(fluidTime > 0.0) || !std::isfinite(fluidTime))
+                        throw kavoro::Exception("The fluid network gives no usable fluid time step: cycling would "
+                                                "not advance the time");
+                    // The step lasts the fluid time; the nodes' masses are scaled by the ratio
+                    // squared so that the mechanics stay stable at that step.
+                    if (values_.mechanicalTimeStep != 0.0) {
+                        const double ratio = fluidTime / values_.mechanicalTimeStep;
+                        values_.timeStepRatioSquared = ratio * ratio;
+                    }
+                    values_.timeStep = fluidTime;
+                    lattice_->setTimestep(fluidTime);
+                });
+                notify(CyclePhase::Fluid);
+            }
 
             // A cancel inside the mechanical part still lets the step advance the time.
-            if (mechanical) runMechanicalPart(false, false);
+            if (mechanical) runMechanicalPart(fluidSteps, false);
             values_.simulationTime += values_.timeStep;
             notify(CyclePhase::TimeAdvance);
             // Prescribed platen velocities of a calibration run are not available in this
@@ -162,6 +200,149 @@ bool Global::runMechanicalPart(bool fluid, bool simplified) {
         if ((i + 1) % kCancelPollInterval == 0 && !checkGuiEvents()) return false;
         if (i + 1 >= iterations) return true;
     }
+}
+
+void Global::refreshFlowSettings() {
+    // Only the values a run may change are taken over: the rest came from the model
+    // description when the network was built.
+    FlowSettings& s = fluidNetwork_->settings();
+    s.gravity = values_.gravity;
+    s.allowApertureChange = values_.allowApertureChange;
+    s.apertureCapMode = values_.applyApertureCap;
+    s.relativeCapFactor = values_.clusterAverageCapFactor;
+    s.apertureCapEffect = values_.apertureCapEffect;
+    s.apertureLimit = values_.maximumAperture;
+    s.maxProppantFraction = values_.maxPackingFraction;
+    s.fluidJointFactor = values_.fluidJointFactor;
+    s.fluidTimeStepFactor = values_.fluidTimeStepFactor;
+    s.maxFluidTimeStep = values_.maxFluidTimeStep;
+    s.carterLeakOff = values_.carterLeakOff;
+    s.subLatticeActive = subLatticeActive();
+    s.cycleCounter = values_.fluidStepCount;
+}
+
+void Global::initialiseFluidFlow(double convergenceFactor, bool mechanical) {
+    FluidJoint& net = *fluidNetwork_;
+    LatticeInterface* facade = LatticeInterface::me_;
+    net.runClearConductanceSums();
+    net.runConductancePass();
+    if (facade) facade->mpiCommunicateFJ(1000);
+    net.computeFluidTimeStep();
+    if (writesDebugLines())
+        qDebug().noquote() << "(Rank zero Only) Fluid initialization (Cycle)."
+                           << " FTimeStep=" << QString::number(net.fTimeStep(), 'f', 14)
+                           << " FTimeStep1=" << QString::number(net.fTimeStep1(), 'f', 14)
+                           << " FBulkModUns= " << QString::number(net.fBulkModUns(), 'f', 14);
+    if (values_.fluidInitialised) return;
+    values_.fluidInitialised = true;
+    if (mechanical) lattice_->resetFreeVelocities();
+    closeDisplacedFluidJoints(getResolution());
+
+    ProgressReporter reporter(QStringLiteral("Cycle: Fluid flow initialization"), 1.0, output_);
+    const QString progressText = QStringLiteral(" ");
+    double imbalance = 1.0;
+    int passes = 0;
+    while (imbalance > convergenceFactor) {
+        if (!checkGuiEvents()) break;
+        if (++passes == kImbalanceInterval) {
+            passes = 0;
+            // Inflow and outflow of the joints whose pressure a condition holds.
+            const TimeStepTriple totals = net.runSumJointTotals();
+            const double larger = std::max(std::fabs(totals.y), std::fabs(totals.z));
+            imbalance = larger > 0.0 ? std::fabs(totals.z - totals.y) / larger : 0.0;
+            reporter.update(1.0 - convergenceFactor - imbalance, progressText);
+        }
+        net.runFlowPass(true, false);
+        if (facade) facade->mpiCommunicateFJ(1001);
+        net.runPressureUpdate(false, true, false);
+    }
+    if (output_) output_->progress(kavoro::IKernelOutput::ProgressEnd, QString());
+}
+
+void Global::closeDisplacedFluidJoints(double limit) {
+    // A spring whose end moved further than the limit no longer faces the crack it had: its
+    // joint closes.
+    const NodeArray& nodes = lattice_->getNodes();
+    for (FJoint* joint : fluidNetwork_->fjoints()) {
+        const SpringML* spring = joint->spring;
+        if (spring == nullptr) continue;
+        const Node* a = nodes[static_cast<NodeArray::Position>(spring->end1())];
+        const Node* b = nodes[static_cast<NodeArray::Position>(spring->end2())];
+        if (a->displacement().mag() > limit || b->displacement().mag() > limit) joint->aperture = 0.0;
+    }
+}
+
+double Global::referenceFluidStep(bool fluidSteps) {
+    FluidJoint& net = *fluidNetwork_;
+    const FluidTable& fluids = net.fluids();
+    if (fluids.count() == 0) return 0.0;
+    // A power-law fluid is measured by its consistency, a Newtonian one by its viscosity.
+    const FluidRecord& record = fluids.modelFluid();
+    const double reference = record.newtonian ? record.viscosity : record.consistencyIndex;
+    if (fluidSteps && values_.fluidStepScale == 0.0 && values_.fluidTimeStepFactor * reference != 0.0)
+        values_.fluidStepScale = net.fTimeStep() / (values_.fluidTimeStepFactor * reference);
+    values_.injectionReference[3] = record.consistencyIndex;
+    return reference * values_.fluidStepScale;
+}
+
+double Global::runFullFlowStep(double referenceStep, bool mechanical) {
+    FluidJoint& net = *fluidNetwork_;
+    LatticeInterface* facade = LatticeInterface::me_;
+    QElapsedTimer clock;
+    clock.start();
+    ++values_.fluidStepCount;
+    net.settings().cycleCounter = values_.fluidStepCount;
+
+    net.runClearConductanceSums();
+    net.runConductancePass();
+    net.runFlowPass(false, true);
+    values_.averageViscosity = net.averageViscosity();
+    if (facade) facade->mpiCommunicateFJ(1002);
+    const auto interval = static_cast<unsigned int>(std::max(1, values_.fluidTimeStepUpdateInterval));
+    if (values_.fluidStepCount == 1 || values_.fluidStepCount % interval == 0)
+        net.computeFluidTimeStep();
+    else
+        net.runClearConductanceSums();
+
+    const bool growth = values_.fluidStepGrowth;
+    double dt = net.fTimeStep();
+    if (growth) dt *= values_.fluidStepGrowthFactor;
+    double total = dt;
+    if (dt != 0.0 && values_.substepActive) {
+        const double wanted = std::floor(referenceStep / dt * 0.5 * values_.substepFactor);
+        // At most twice the last count, so that the count ramps up over several steps.
+        const int doubled = 2 * values_.fluidSubSteps;
+        int w = !(wanted > 0.0) ? 0 : (wanted >= static_cast<double>(doubled) ? doubled : static_cast<int>(wanted));
+        if (w <= 0) w = 1;
+        values_.fluidSubSteps = std::min(w, values_.substepMax);
+    }
+
+    const double networkStep = net.fTimeStep();
+    const bool groups = values_.applyApertureCap == 1 && values_.apertureCapEffect == 1;
+    for (int j = 1; j <= values_.fluidSubSteps; ++j) {
+        // Saturated joints joined by the flow pass share one pressure.
+        if (groups) net.updateGroupAverages(growth);
+        net.setFTimeStep(dt);
+        net.runPressureUpdate(mechanical, false, growth);
+        if (groups && (values_.fluidStepCount + 1) % static_cast<unsigned int>(
+                                                          std::max(1, values_.pressureDropUpdateInterval)) == 0)
+            net.deleteGroups();
+        if (j == values_.fluidSubSteps) break;
+        ++values_.fluidStepCount;
+        net.settings().cycleCounter = values_.fluidStepCount;
+        net.runFlowPass(false, false);
+        if (facade) facade->mpiCommunicateFJ(1004);
+        if (growth) dt *= values_.fluidStepGrowthFactor;
+        total += dt;
+    }
+    net.setFTimeStep(networkStep);  // a grown sub-step does not become the next step's base
+    if (writesDebugLines() && facade && facade->trace(static_cast<int>(values_.stepCount), values_.simulationTime))
+        qDebug().noquote() << "Full flow: Rank=" << 1 << " stepCount=" << values_.stepCount
+                           << " subStep=" << values_.fluidSubSteps
+                           << " Time=" << QString::number(values_.simulationTime, 'E', 5)
+                           << " FTimeStep=" << QString::number(net.fTimeStep(), 'E', 15);
+    values_.fluidStepMilliseconds = static_cast<double>(clock.elapsed());
+    return total;
 }
 
 void Global::synchroniseTimeSteps() {

@@ -203,6 +203,8 @@ void Global::buildFluidNetwork(ModelData& m) {
     // the network's own set-up runs its first loops.
     fluidNetwork_->setSettings(FlowSettings::fromModel(*this, &m));
     fluidNetwork_->setUp(*this, m, skipMech);
+    // Springs that break from now on get their fluid joints from the network.
+    lattice_->setFluidNetwork(fluidNetwork_.get());
 
     const ProppantSettings& p = m.proppantSettings;
     values_.proppantDensity = p.particleDensity * (fu ? 16.0184633 : 1.0);

@@ -33,6 +33,7 @@ class BlockMemory;
 
 namespace voduzavavedur {
 
+class Clust;
 class FJointGroup;
 class FlowSettings;
 class Pipe;
@@ -134,6 +135,20 @@ public:
     bool flowExcluded() const { return flowExcluded_; }
     // Refreshes activeCache and flowExcluded from the spring; returns activeCache.
     bool refreshSpringState();
+    // Keeps the proppant mass and second-fluid volume as the joint's volume changed from
+    // previousVolume, then sets proppantStress: max(0, -normalForce / area - porePressure)
+    // when the bed is packed (cmax / concentration < 1), else 0.  Called by the spring force
+    // kernels for the spring's joint.
+    void updateProppantState(const double& cmax, const double& normalForce, const double& porePressure,
+                             const double& area);
+    // The neighbour through which c's pressure reaches this joint, or null; sets front when
+    // c's pressure is high enough to search (cleared again when a lower-pressure neighbour of
+    // c that is not plugged exists).  Reads pathCluster, which the network refreshes before
+    // the passes that search.  Uses the lattice of Global::instance for the path indices.
+    FJoint* findUpstreamFJoint(Clust* c, bool& front) const;
+    // With a positive aperture: pressure := value, full and, with copyToSpring, the spring's
+    // pore pressure too.  Returns the aperture.
+    double setPressureIfOpen(const double& value, bool copyToSpring);
 
     // ---- Every flow pass ----
     SpringML* spring = nullptr;               // borrowed: the lattice owns the spring; it points back
@@ -171,6 +186,10 @@ public:
     double leakoffVolume = 0.0;          // m3
     ICluster* cluster = nullptr;         // borrowed: the lattice owns its clusters
     FJoint* upstream = nullptr;          // borrowed: the joint cluster pressure comes through
+    // The cluster whose pressure path holds this joint (its path set), or null: a copy of the
+    // clusters' path sets that the network refreshes before the passes that read it, so that
+    // the per-joint test is a pointer compare instead of a hash look-up.
+    const ICluster* pathCluster = nullptr;  // borrowed
     bool pathFront = false;
     bool finesPlugged = false;
 

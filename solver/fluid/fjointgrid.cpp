@@ -1,7 +1,9 @@
 #include "fluid/fjointgrid.h"
 
 #include "fluid/fjoint.h"
+#include "driver/global.h"
 #include "lattice-build/bucketgrid.h"
+#include "lattice/lattice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +24,40 @@ void FJointGrid::rebuild(const kavoro::DVect& origin, double cellSize, int nx, i
     ny_ = std::max(ny, 0);
     nz_ = std::max(nz, 0);
     if (cellSize_ > 0.0) cells_.assign(static_cast<std::size_t>(nx_) * ny_ * nz_, Cell{});
+}
+
+void FJointGrid::rebuild(const Global* global) {
+    Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
+    if (lattice == nullptr) {
+        cells_.clear();
+        nodes_.clear();
+        freeNodes_ = nullptr;
+        return;
+    }
+    const Bucket& bucket = lattice->nodeBucket();
+    cells_.clear();
+    // Every chain node goes back to the free list, so that refilling the grid after an
+    // excavation takes no new storage.
+    for (Overflow& node : nodes_) {
+        node.joint = nullptr;
+        node.next = freeNodes_;
+        freeNodes_ = &node;
+    }
+    origin_ = bucket.origin();
+    cellSize_ = bucket.cellSize();
+    nx_ = std::max(bucket.nx(), 0);
+    ny_ = std::max(bucket.ny(), 0);
+    nz_ = std::max(bucket.nz(), 0);
+    if (cellSize_ > 0.0) cells_.assign(static_cast<std::size_t>(nx_) * ny_ * nz_, Cell{});
+}
+
+FJoint* FJointGrid::findFJointWithin(const kavoro::DVect& point, double radius) const {
+    FJoint* found = nullptr;
+    forEachNear(point, radius, [&](FJoint* joint) {
+        const kavoro::DVect d = joint->position - point;
+        if (std::sqrt(d.x() * d.x() + d.y() * d.y() + d.z() * d.z()) <= radius) found = joint;
+    });
+    return found;
 }
 
 int FJointGrid::indexAlong(double coordinate, double origin, int n) const {

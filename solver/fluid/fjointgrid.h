@@ -17,6 +17,7 @@ namespace voduzavavedur {
 
 class Bucket;
 class FJoint;
+class Global;
 
 // Ordered pairs of fluid-joint ids that already have a pipe.
 using JointPairSet = QSet<QPair<qint64, qint64>>;
@@ -32,11 +33,19 @@ public:
     void rebuild(const Bucket& bucket);
     // Drops every cell and lays out nx x ny x nz empty cubic cells of edge cellSize from origin.
     void rebuild(const kavoro::DVect& origin, double cellSize, int nx, int ny, int nz);
+    // Drops every cell and takes the geometry of the node bucket of global's lattice (after
+    // an excavation); without a lattice the grid is left without cells.  Released chain
+    // nodes stay on the free list for re-use.
+    void rebuild(const Global* global);
 
     bool hasCells() const { return !cells_.empty(); }
     int cellCount() const { return static_cast<int>(cells_.size()); }
     double cellSize() const { return cellSize_; }
     const kavoro::DVect& origin() const { return origin_; }
+    // Cells along x, y and z as laid out by the last rebuild.
+    int nx() const { return nx_; }
+    int ny() const { return ny_; }
+    int nz() const { return nz_; }
 
     // Files joint in the cell of its position (indices clamped into the grid) unless it is
     // there already; false when it was there or the grid has no cells.
@@ -46,6 +55,9 @@ public:
     // chain.  Does nothing without cells.
     template <class Visit>
     void forEachNear(const kavoro::DVect& centre, double radius, Visit&& visit) const;
+    // A joint filed in the cells around point whose position lies within radius of it (the
+    // last one in forEachNear's order, not necessarily the nearest), or null.
+    FJoint* findFJointWithin(const kavoro::DVect& point, double radius) const;
 
 private:
     struct Overflow {

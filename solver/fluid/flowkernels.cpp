@@ -1,5 +1,8 @@
 #include "fluid/flowkernels.h"
 
+#include "fluid/clusterkernels.h"
+#include "fluid/proppantkernels.h"
+
 #include "driver/global.h"
 #include "driver/materialtable.h"
 #include "facade/latticeinterface.h"
@@ -52,6 +55,7 @@ FlowContext makeFlowContext(FluidJoint& network, bool checkGhosts) {
     }
     const LatticeInterface* facade = LatticeInterface::me_;
     if (facade != nullptr && facade->mpiOn()) c.domain = facade->MPIDomain();
+    c.proppant = network.proppantProperties();
     return c;
 }
 
@@ -427,6 +431,13 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
                 }
             }
         }
+        if (c.proppant != nullptr && !keepAperture) proppantkernels::applyJointChanges(j, c);
+        if (j.upstream == nullptr) {
+            if (auto* cluster = static_cast<Clust*>(spring.connectivityPath())) {
+                bool front = false;
+                j.upstream = clusterkernels::findUpstream(j, *cluster, front, c);
+            }
+        }
         if (dissolve) j.group = nullptr;
         // Each spring carries one joint, so no other thread writes this spring's pressure.
         if (!skipSpringCopy || keepAperture) spring.setPorePressure(j.pressure);
@@ -482,9 +493,11 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
         if (e1.flowExcluded() && e2.flowExcluded()) continue;
         if (!(p.aperture > 0.0)) continue;
         const Heads h = pipeHeads(p, c);
+        // The pipe's aperture and viscosity before this pass changes them, for the proppant.
+        const double apertureBefore = p.aperture;
+        double mu = c.model->viscosity;
 
         if (recompute) {
-            const double apertureBefore = p.aperture;
             if (s.allowApertureChange && !light) {
                 if (e1.flowExcluded())
                     p.aperture = e2.aperture;
@@ -495,6 +508,7 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
             }
             const double b = p.getCappedAperture();
             const PipeFluid fluid = pipeFluid(p, c, b, !light);
+            mu = fluid.mu;
             if (formGroups && e1.saturation > 0.999 && e2.saturation > 0.999) {
                 for (FJoint* j : {&e1, &e2}) {
                     SpinLockGuard guard(j->lock);
@@ -522,7 +536,14 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
         p.flowRate = flow;
         record.maxFlow = std::max(record.maxFlow, std::fabs(flow));
 
-        // One visit per end: the recomputed conductance sums and the flow go in together.
+        proppantkernels::Transport moved;
+        // The volume update gives every open joint a volume; between joints without one
+        // nothing is carried, so that what one end gives the other takes.
+        const bool carry = c.proppant != nullptr && !light && e1.volume != 0.0 && e2.volume != 0.0;
+        if (carry) moved = proppantkernels::pipeTransport(p, c, mu, apertureBefore);
+
+        // One visit per end: the recomputed conductance sums, the flow and what it carries go
+        // in together.
         const double cond = p.conductance;
         const double weighted = cond * p.length;
         {
@@ -532,6 +553,10 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
                 e1.conductanceSum.accumulate(cond);
                 e1.weightedConductance.accumulate(weighted);
             }
+            if (carry) {
+                e1.proppantChange.accumulate(moved.proppant / e1.volume);
+                e1.fluidFractionChange += moved.fluid / e1.volume;
+            }
         }
         {
             SpinLockGuard guard(e2.lock);
@@ -539,6 +564,10 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
             if (recompute) {
                 e2.conductanceSum.accumulate(cond);
                 e2.weightedConductance.accumulate(weighted);
+            }
+            if (carry) {
+                e2.proppantChange.accumulate(-moved.proppant / e2.volume);
+                e2.fluidFractionChange -= moved.fluid / e2.volume;
             }
         }
     }

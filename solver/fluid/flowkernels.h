@@ -11,6 +11,7 @@ namespace voduzavavedur {
 
 class IMPIDomain;
 class Node;
+class ProppantProperties;
 struct MaterialRecord;
 
 // What the bodies of one loop read besides the elements; made on the calling thread.
@@ -33,6 +34,9 @@ struct FlowContext {
     const MaterialRecord* materials = nullptr;
     qsizetype materialCount = 0;
     const IMPIDomain* domain = nullptr;  // the active MPI domain, or null
+    // The wellbore flow container's proppant values, or null without a container (then no
+    // proppant moves).
+    const ProppantProperties* proppant = nullptr;
 };
 
 // Builds the context of network for a loop over list (ghosts are checked when list has a

@@ -135,6 +135,8 @@ void FluidJoint::runFlowPass(bool light, bool recompute) {
 
 void FluidJoint::runPressureUpdate(bool skipSpringCopy, bool keepAperture, bool scaled) {
     if (fjoints_.isEmpty()) return;
+    // The upstream search of joints in clusters reads the path marks.
+    refreshPathClusters();
     const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
     fjoints_.runParallel([joints = fjoints_.constData(), &c, skipSpringCopy, keepAperture, scaled](
                              FJointList::Position first, FJointList::Position end, int, int) {

@@ -52,6 +52,14 @@ public:
     double maxFluidTimeStep = 1e50;  // s
     bool matrixFlow = false;         // "matrix flow option"
     bool carterLeakOff = false;      // Carter leak-off of the joints into the rock
+    // Proppant inside perforation clusters ("cluster proppant" switch and its mode 0 or 1),
+    // and the flow factor kc of the settling between a cluster's joints.
+    bool clusterProppant = false;
+    int clusterProppantMode = 0;
+    double clusterFlowFactor = 1.0;
+    // Two fluids (base and high-viscosity) share the joints; the network keeps it current
+    // with its fluid table.
+    bool twoFluidMode = false;
     bool subLatticeActive = false;
     double subLatticeResolution = 0.0;  // m
 };

@@ -98,7 +98,10 @@ void FluidJoint::setSaturation(const double& value) {
 
 // ---- Configuration and elements ----
 
-void FluidJoint::setUpFluidProperties(const ModelData& model) { fluids_.setUp(model); }
+void FluidJoint::setUpFluidProperties(const ModelData& model) {
+    fluids_.setUp(model);
+    settings_.twoFluidMode = !fluids_.singleFluid();
+}
 
 FJoint* FluidJoint::addFJoint(SpringML* spring, const Lattice& lattice) {
     const Node& n1 = endNode(lattice, spring->end1());
@@ -197,6 +200,7 @@ void FluidJoint::setUp(Global& global, const ModelData& model, const std::vector
             if (f.boundaryPressureActive[static_cast<std::size_t>(face)])
                 applyFacePressure(f.boundaryPressure[static_cast<std::size_t>(face)] * factor, face + 1);
     }
+    initClusterConditions();
 }
 
 void FluidJoint::connectFJoint(FJoint* joint, double radius, JointPairSet* pairs) {
@@ -370,6 +374,8 @@ void FluidJoint::updateGroupAverages(bool scaleTimeStep) {
 void FluidJoint::removeFJointsFromGroups(const QSet<IFJoint*>& removed) {
     for (FJointGroup* g = groups_; g != nullptr; g = g->next)
         g->members.removeIf([&removed](FJoint* j) { return removed.contains(j); });
+    // The path marks must not outlive the joints either.
+    std::erase_if(pathMarked_, [&removed](FJoint* j) { return removed.contains(j); });
 }
 
 void FluidJoint::deleteGroups() {

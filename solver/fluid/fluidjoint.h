@@ -26,21 +26,26 @@
 #include "fluid/fluidproperties.h"
 #include "fluid/ifjointcontainer.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
 #include <mpi.h>
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace voduzavavedur {
 
+class Archive;
 class Global;
+class Clust;
 class Lattice;
 class ModelData;
+class ProppantProperties;
 class SpringML;
 
 // The combined results of one thread's chunks in the time-step loop: the smallest stable step
@@ -89,7 +94,14 @@ public:
     // The settings the kernels read; the driver keeps them current.
     const FlowSettings& settings() const { return settings_; }
     FlowSettings& settings() { return settings_; }
-    void setSettings(const FlowSettings& settings) { settings_ = settings; }
+    void setSettings(const FlowSettings& settings) {
+        settings_ = settings;
+        settings_.twoFluidMode = !fluids_.singleFluid();
+    }
+    // The proppant values of the wellbore flow container (borrowed; the container owns them),
+    // or null without one: proppant is carried and settles only with them.
+    const ProppantProperties* proppantProperties() const { return proppant_; }
+    void setProppantProperties(const ProppantProperties* proppant) { proppant_ = proppant; }
     // The lattice whose springs carry the joints (borrowed; the model owns it).
     Lattice* lattice() const { return lattice_; }
     void setLattice(Lattice* lattice) { lattice_ = lattice; }
@@ -105,7 +117,8 @@ public:
     void createFJoints(Global& global, std::vector<SpringML*>* skipMech);
     // Completes the network after createFJoints: flow calibration factor, fluid-joint grid,
     // pipes (two connection passes), the set-up loops, the first time step, the face flags
-    // and, with the roller far-field boundary, the face pressures.  Throws kavoro::Exception
+    // and, with the roller far-field boundary, the face pressures, and last the clusters'
+    // conditions (initClusterConditions).  Throws kavoro::Exception
     // "Values are inconsistent on table 'flow calibration factor'" when two rows around the
     // fluid resolution factor are too close; nothing after the factor is done then.
     void setUp(Global& global, const ModelData& model, const std::vector<SpringML*>& skipMech);
@@ -178,6 +191,46 @@ public:
     // conductance sums.
     void runSetUpLoops();
 
+    // ---- Cluster conditions and cluster passes ----
+    // Counts each cluster's own joints (by the spring's cluster; counts accumulate over
+    // calls) and applies every cluster's condition at the simulation time to them.
+    void initClusterConditions();
+    // Applies every lattice cluster's condition at the simulation time to the joints of its
+    // joint set (getFJointsInside), in cluster order: mode 0 holds the pressure, mode 1
+    // shares the injection rate over the counted joints, other modes do nothing.
+    void applyClusterConditions();
+    // Adds each own active joint's aperture to its spring's cluster: the largest into
+    // maxAperture, the sum into averageAperture and the count into averageApertureCount (the
+    // driver zeroes the three before and turns sum and count into the average after).
+    void accumulateClusterApertures();
+    // Copies the lattice clusters' path sets into the joints' pathCluster marks; the cluster
+    // passes and the pressure update call it first.
+    void refreshPathClusters();
+    // Network totals over own joints: x the volume of joints with more than one pipe and a
+    // pressure in (0, 20 MPa); y and z the outflow and inflow of joints with held pressure.
+    TimeStepTriple runSumJointTotals();
+    // Per-cluster sums over the own active joints, five doubles per cluster at 5 x cluster
+    // index (latticeIndex): [1] volume and [2] concentration x volume of joints wider than
+    // apertureThreshold, [3] volume, [4] volume change; [0] stays 0.  Summed per thread and
+    // combined in thread order; the result lives until the next call.
+    const std::vector<double>& runSumClusterVolumes(double apertureThreshold);
+    // Gives the own active joints of an active cluster at least apertureThreshold wide the
+    // cluster's stage proppant increment as pending change, every other own active joint none.
+    void runSetClusterProppantIncrements(double apertureThreshold);
+    // Applies the pending proppant changes of the joints of active clusters (cluster
+    // proppant switch on; mode 1 gives path joints the bucket concentration).
+    void runApplyProppantChange();
+    // Lets proppant settle along the pipes between cluster's joints towards lower pressure;
+    // returns the proppant volume handed to the path joints.
+    double runSettleProppantInClusters(Clust* cluster);
+    // Sets the own active joints of active clusters to the path pressure or the ramped
+    // negative pressure drop (not in a fully plugged cluster).
+    void runSetClusterJointPressures();
+    // Carries cluster's pressure from its path out along the upstream joints for the flow
+    // rate q (m3/s).  Returns the path joints' volume; waiting counts the joints whose
+    // upstream joint has no pressure yet.
+    double runPropagateClusterPressure(Clust* cluster, double q, std::int64_t& waiting);
+
     // ---- Pressure groups ----
     // A new empty group at the head of the chain; the network owns it.
     FJointGroup* createGroup();
@@ -188,8 +241,9 @@ public:
     void updateGroupAverages(bool scaleTimeStep);
     // Destroys every group and clears its members' references to it.
     void deleteGroups();
-    // Takes every joint of removed out of the member lists of the groups (after an
-    // excavation); the other members keep their order.
+    // Takes every joint of removed out of the member lists of the groups and out of the
+    // network's record of path marks (after an excavation); the other members keep their
+    // order.
     void removeFJointsFromGroups(const QSet<IFJoint*>& removed);
     FJointGroup* groups() const { return groups_; }
     // The spin-lock word that guards group merges and the creation of joints.
@@ -207,6 +261,15 @@ public:
     // bookkeeping and the hand-over to the ghost exchange belong to the domain's code.
     void registerFJointWithDomain(FJoint* joint);
     void registerPipeWithDomain(Pipe* pipe);
+
+    // ---- Model-state file (fluidarchive.cpp) ----
+    // Saves the network, or restores it into this newly constructed, empty network (its
+    // lattice set, the lattice restored).  A restore refills fjointsById with every joint
+    // under its id and links joints, pipes and groups by their stored ids; a damaged file
+    // throws kavoro::Exception and leaves the network empty.  progress, when set, receives
+    // 77, 74 and 88 as the sections pass.
+    void archive(Archive& ar, QHash<std::int64_t, FJoint*>& fjointsById,
+                 const std::function<void(int)>& progress = {});
 
     // ---- Values ----
     FJointList& fjoints() { return fjoints_; }
@@ -236,6 +299,8 @@ public:
     Pipe* addPipe(FJoint* joint1, FJoint* joint2);
 
 private:
+    friend class FluidNetworkArchive;  // fluidarchive.cpp: saves and restores the members below
+
     // Fills the per-thread scratch records for the pool's thread count.
     std::size_t threadCount() const;
 
@@ -244,6 +309,12 @@ private:
     std::unique_ptr<FJointGrid> grid_;
     FluidTable fluids_;
     FlowSettings settings_;
+    const ProppantProperties* proppant_ = nullptr;  // borrowed from the wellbore flow container
+    std::vector<FJoint*> pathMarked_;              // joints with a pathCluster mark; reused
+    std::vector<double> clusterRows_;              // per thread, 5 per cluster; reused
+    std::vector<double> clusterTotals_;            // 5 per cluster; reused
+    std::vector<double> threadDoubles_;            // one per thread; reused
+    std::vector<TimeStepTriple> totalsScratch_;    // one per thread; reused
     Lattice* lattice_ = nullptr;  // borrowed
     double fTimeStep_ = 0.0;      // s
     double timeStepSafetyFactor_ = 1.2;

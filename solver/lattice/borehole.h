@@ -11,6 +11,9 @@
 
 namespace voduzavavedur {
 
+class Archive;
+class Lattice;
+
 class IBorehole {
 public:
     // Pressure, Pa or psi.
@@ -35,6 +38,11 @@ public:
     double getPressure(bool imperial) const override;
     double getRadius(bool imperial) const override;
     double getInjectionRate(bool imperial) const override;
+
+    // Saves or restores the borehole block with its liner records (clusterarchive.cpp).  A
+    // restore appends each liner record once it is read whole; liner springs are found by
+    // their ids in lattice, unknown ids skipped.  Damaged counts throw kavoro::Exception.
+    void archive(Archive& ar, const Lattice& lattice);
 
     double radius = 0.0;         // m
     double pressure = 0.0;       // Pa

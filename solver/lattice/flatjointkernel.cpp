@@ -67,6 +67,7 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
     if (fluid != nullptr) {
         pn = fluid->pressure;
         dp = fluid->pressure - p;
+        fluid->updateProppantState(settings.maxProppantFraction, record.normalForce, p, pressureArea);
         packed = fluid->proppantConcentration / settings.packedConcentration >= 1.0;
         // A packed bed takes part of the fluid pressure in series with the rock.
         if (spring.broken() && fluid->proppantStress != 0.0 && fluid->aperture != 0.0)

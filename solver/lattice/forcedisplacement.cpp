@@ -85,10 +85,6 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     if (LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn())
         throw kavoro::Exception(
             QStringLiteral("The force-displacement step cannot yet run over the processes of an MPI domain"));
-    if (fluidCoupled)
-        throw kavoro::Exception(
-            QStringLiteral("The force-displacement step cannot yet be coupled with fluid flow: there is no fluid "
-                           "network"));
 
     const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
     const std::size_t threads = (pool != nullptr ? pool->services().size() : 0) + 1;

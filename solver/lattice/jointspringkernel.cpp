@@ -121,6 +121,8 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
         const double pf = fluid->pressure;
         const double wf = fluid->aperture;
         const double dp = pf - p;
+        // The bed's stress enters the transfer factor below.
+        fluid->updateProppantState(settings.maxProppantFraction, fn, p, jointArea);
         // The share of a fluid-pressure change that reaches the rock spring: the rest is taken
         // by the joint's asperities, or, in a packed crack, by the fluid-filled proppant bed.
         double transfer = 0.0;

@@ -151,6 +151,14 @@ public:
     // description (storeBoreholeNumbers); nothing while the lattice has no description.
     void relinkBoreholeRecords() override;
     ISpring* restoredSpring(std::uint64_t id) const override;
+    // The spring of the id table behind restoredSpring, or null.
+    SpringML* springById(std::uint64_t id) const { return springsById_.value(id, nullptr); }
+    // The borehole and cluster sections of the lattice block (latticeblock.cpp), part of
+    // archive; a restore replaces both lists and needs the spring id table filled.
+    void archiveBoreholesAndClusters(Archive& ar);
+    // Clust::resolveFJointIds for every cluster, once the fluid network and the wellbore
+    // block are restored (clusterarchive.cpp).
+    void resolveClusterFJointIds(const QHash<std::int64_t, FJoint*>& fjointsById);
 
     // ---- Containers ----
     // The nodes by index; the lattice owns every node put in it.
@@ -210,6 +218,7 @@ public:
     void setUpNodeBucket(const ModelData& model, const Global& global, bool latticeBox);
     // The borehole records; the lattice owns them.
     std::vector<Borehole*>& boreholes() { return boreholes_; }
+    const std::vector<Borehole*>& boreholes() const { return boreholes_; }
     // Per-layer stimulated areas, four kinds (saved with the lattice).
     std::array<QVector<double>, 4>& stimulatedAreas() { return stimulatedAreas_; }
     // Microcrack area histories by cluster (saved with the lattice).
@@ -486,6 +495,11 @@ public:
     // appended to broken (when given) and false returned, else true: apply the forces.  With
     // unitTimeStep the time step is taken as 1.
     bool updateIntactSpring(SpringMechRecord& record, BrokenSpringList* broken, bool unitTimeStep);
+    // The crack of a broken intact spring that carries fluid joint: aperture, volume and
+    // proppant of the joint, the crack's opening and normal force against the fluid pressure,
+    // and the joint's pressure under the spring's motion in a coupled full-flow step.
+    void updateCrackWithFluidJoint(SpringMechRecord& record, FJoint& fluid, double dt, double increment,
+                                   double pressureArea, double thermalOpening);
     // Stores the record's force in its spring and adds it and its moments to the end nodes
     // under their locks; does nothing for an inactive spring.
     void applySpringForces(SpringMechRecord& record);

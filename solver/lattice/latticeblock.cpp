@@ -176,20 +176,50 @@ void archiveEvents(Archive& ar, QList<AE*>& events, const ILattice& lattice, con
     }
 }
 
-// Rejects a section that this build cannot restore instead of misreading what follows.
-void archiveEmptySection(Archive& ar, std::size_t held, const char* what) {
-    std::uint32_t count = static_cast<std::uint32_t>(held);
-    if (ar.storing() && held != 0)
-        throw kavoro::Exception(QStringLiteral("Unable to save the model state: %1 cannot be saved by this build."),
-                                QString::fromLatin1(what));
-    Archive::archiveUInt(ar, count);
-    if (!ar.storing() && count != 0)
-        throw kavoro::Exception(QStringLiteral("Unable to restore the model state: the file holds %1 %2, which this "
-                                               "build cannot restore."),
-                                count, QString::fromLatin1(what));
-}
+// Smallest stored borehole and cluster blocks.
+constexpr std::uint64_t kBoreholeBlockBytes = 3 * 8 + 4 + 4 + 4;
+constexpr std::uint64_t kClusterBlockBytes = 280;
 
 } // namespace
+
+void Lattice::archiveBoreholesAndClusters(Archive& ar) {
+    std::uint32_t boreholeCount = static_cast<std::uint32_t>(boreholes_.size());
+    Archive::archiveUInt(ar, boreholeCount);
+    if (ar.storing()) {
+        for (Borehole* borehole : boreholes_) borehole->archive(ar, *this);
+    } else {
+        checkCount(ar, boreholeCount, kBoreholeBlockBytes, "the lattice borehole count");
+        for (Borehole* borehole : boreholes_) delete borehole;
+        boreholes_.clear();
+        for (std::uint32_t i = 0; i < boreholeCount; ++i) {
+            auto* borehole = new Borehole;
+            borehole->id = i + 1;
+            borehole->modelIndex = -1;
+            boreholes_.push_back(borehole);
+            borehole->archive(ar, *this);
+        }
+    }
+
+    std::uint32_t clusterCount = static_cast<std::uint32_t>(ownedClusters_.size());
+    Archive::archiveUInt(ar, clusterCount);
+    if (ar.storing()) {
+        for (const std::unique_ptr<Clust>& cluster : ownedClusters_) cluster->archive(ar, *this);
+        return;
+    }
+    checkCount(ar, clusterCount, kClusterBlockBytes, "the lattice cluster count");
+    clusters_.clear();
+    ownedClusters_.clear();
+    for (std::uint32_t i = 0; i < clusterCount; ++i) {
+        auto cluster = std::make_unique<Clust>(nullptr, kavoro::DVect(0.0), 0.0, QVector<QPair<double, double>>(), 0, 0,
+                                               false, 0, 0.0, 0.0, 0.0, 0, 0, kavoro::DVect(0.0), kavoro::DVect(0.0),
+                                               QString());
+        cluster->setLatticeIndex(static_cast<int>(clusters_.size()));
+        Clust* raw = cluster.get();
+        ownedClusters_.push_back(std::move(cluster));
+        clusters_.push_back(raw);
+        raw->archive(ar, *this);
+    }
+}
 
 void Lattice::setUpNodeBucket(const ModelData& model, const Global& global, bool latticeBox) {
     const double a = 3.0 * model.smallestResolution(model.useFieldUnits);
@@ -235,6 +265,8 @@ void Lattice::discardRestoredState() {
     jointProps_.clear();
     for (Borehole* borehole : boreholes_) delete borehole;
     boreholes_.clear();
+    clusters_.clear();
+    ownedClusters_.clear();
     microcrackAreaHistoryA_.clear();
     microcrackAreaHistoryB_.clear();
     source_.reset();
@@ -325,9 +357,9 @@ void Lattice::archiveBlock(const ModelData& model, Archive& ar, Global& global, 
     nodeBucket_->archive(ar);
     if (!storing) rebuildSpringIdTable();
 
-    // Boreholes and clusters.
-    archiveEmptySection(ar, boreholes_.size(), "lattice boreholes");
-    archiveEmptySection(ar, clusters_.size(), "lattice clusters");
+    // Boreholes and clusters; the spring id table is complete, so their spring lists resolve
+    // at once.  A cluster finds its borehole by id among the boreholes read before it.
+    archiveBoreholesAndClusters(ar);
     progress(65);
     barrier();
 
@@ -359,8 +391,8 @@ void Lattice::archiveBlock(const ModelData& model, Archive& ar, Global& global, 
             nodeBucket_->addItem(static_cast<std::int32_t>(i), nodes_[i]->position());
         springCells_.build(springs_, *nodeBucket_, nodes_,
                            global.getResolution() * global.getLatticeConstants()[kSpringDistanceConstant], false);
-        // Model cluster ids are updated from the lattice's clusters, which a restore of this
-        // build never holds.
+        // The model description's cluster records carry no id in this build, so no cluster
+        // id is written back to them.
     }
     progress(70);
     barrier();

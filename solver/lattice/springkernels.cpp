@@ -6,6 +6,8 @@
 #include "ostrel005_64/exception.h"
 
 #include "driver/global.h"
+#include "fluid/fjoint.h"
+#include "lattice/crackfluid.h"
 #include "lattice/ispringmodel.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
@@ -84,13 +86,9 @@ bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* bro
         return false;
     }
 
-    if (spring.fluidJoint() != nullptr) {
-        // The crack rules of a spring that carries a fluid joint (aperture, volume, proppant and
-        // pressure) come with the fluid network; until then no such spring can exist, and one
-        // that did must not be updated by the rules of a dry crack.
-        throw kavoro::Exception(QStringLiteral("Broken spring %1 carries a fluid joint, which this build cannot "
-                                               "update yet."),
-                                QVariant::fromValue(static_cast<qlonglong>(spring.getId())));
+    if (FJoint* fluid = spring.fluidJoint()) {
+        updateCrackWithFluidJoint(record, *fluid, dt, increment, pressureArea, thermalOpening);
+        return true;
     }
 
     // Broken spring without a fluid joint: a crack that carries no shear and opens against
@@ -115,6 +113,80 @@ bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* bro
     spring.setAperture(aperture);
     record.effectiveNormalForce = record.normalForce + pressureArea * pressure;
     return true;
+}
+
+void Lattice::updateCrackWithFluidJoint(SpringMechRecord& record, FJoint& fluid, double dt, double increment,
+                                        double pressureArea, double thermalOpening) {
+    SpringML& spring = *record.spring;
+    const JointKernelSettings& settings = jointKernelSettings_;
+    const double kn = record.normalStiffness;
+    const double opening = dt * record.normal.dot(record.relativeVelocity);
+    if (!spring.isSubLatticeSpring()) updateClusterMembership(spring, record.fluidCoupled);
+
+    // In a coupled full-flow step the network moves the aperture of a joint outside a pressure
+    // group itself (from the fluid it takes in); the spring's motion moves it otherwise.
+    const bool networkMovesAperture = record.fluidCoupled && !record.simplifiedFluidLogic && fluid.group == nullptr;
+    if (!networkMovesAperture && settings.allowApertureChange) {
+        fluid.aperture =
+            crackfluid::movedAperture(fluid.aperture, opening, settings.apertureLimit, fluid.injectionRate != 0.0);
+        const double change = crackfluid::refreshVolume(fluid, settings.fluidJointFactor);
+        crackfluid::addClusterVolumeChange(*this, record.threadIndex, fluid, change);
+    }
+
+    const double porePressure = spring.porePressure();
+    fluid.updateProppantState(settings.maxProppantFraction, record.normalForce, porePressure, pressureArea);
+    const double pf = fluid.pressure;
+    const double wf = fluid.aperture;
+    // Share of a pressure change that reaches the rock: a packed proppant bed in series with
+    // the fluid takes the rest.
+    const double series = (fluid.proppantStress != 0.0 && wf != 0.0)
+                              ? kn / ((settings.fluidModulus / wf) * pressureArea + kn)
+                              : 1.0;
+    const double dp = pf - porePressure;
+    const bool packed = fluid.proppantConcentration / settings.packedConcentration >= 1.0;
+    const bool freePressure = fluid.state;
+    double w = spring.aperture();
+    double& fn = record.normalForce;
+
+    if (record.fluidCoupled && !record.simplifiedFluidLogic) {
+        // Full flow: the spring's motion compresses or sucks on the fluid of its joint.
+        double force = (freePressure ? fn + increment : fn) - series * dp * pressureArea;
+        double pn = pf - increment / pressureArea;
+        if (pn < 0.0 && (settings.negativePressureAllowance == 0.0 || packed)) {
+            // The fluid holds no suction: the part of the force the negative pressure would
+            // carry is dropped with it.
+            force += pn * pressureArea;
+            pn = 0.0;
+        }
+        if (w == 0.0 || packed) {
+            const double tension = pressureArea * pn + force;
+            w = std::max(0.0, w + tension / kn);
+            fn = tension >= 0.0 ? -pn * pressureArea : force;
+        } else {
+            w = std::max(0.0, w + dp * pressureArea / kn);
+            fn = force;
+        }
+        if (freePressure) {
+            SpinLockGuard guard(fluid.lock);
+            fluid.pressure = pn;
+        }
+    } else {
+        fn = increment - series * dp * pressureArea + fn;
+        if (w > 0.0 && !packed) {
+            w += opening - thermalOpening;
+            if (w < 0.0)
+                w = 0.0;
+            else
+                fn = -pf * pressureArea;
+        } else if (pressureArea * pf + fn > 0.0) {
+            w = w > 0.0 ? w + opening : (pressureArea * pf + fn) / kn;
+            fn = -pf * pressureArea;
+        }
+    }
+    spring.setAperture(w);
+    record.shearForce = kavoro::DVect();
+    spring.setPorePressure(fluid.pressure);
+    record.effectiveNormalForce = fn + pressureArea * fluid.pressure;
 }
 
 void Lattice::applySpringForces(SpringMechRecord& record) {

@@ -270,27 +270,4 @@ TEST(ForceDisplacement, SameResultOnOneAndEightThreads) {
     }
 }
 
-TEST(ForceDisplacement, RefusesWhatItCannotYetDo) {
-    struct Case {
-        const char* name;
-        std::function<void(TwoLoaded&)> prepare;
-        bool fluidCoupled;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"fluid coupling", [](TwoLoaded&) {}, true, "cannot yet be coupled with fluid flow"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TwoLoaded t(100.0, 0.0, 0.0);
-        c.prepare(t);
-        try {
-            t.m.lattice->forceDisplacement(*t.m.global, c.fluidCoupled, false, false);
-            ADD_FAILURE() << "not refused";
-        } catch (const kavoro::Exception& e) {
-            EXPECT_NE(e.message().toStdString().find(c.text), std::string::npos) << e.message().toStdString();
-        }
-    }
-}
-
 } // namespace

@@ -1,6 +1,7 @@
 // The model driver object: its defaults, the one-per-process rule, the teardown reports and
 // its creation by the solver facade through the model factory.
 
+#include "debugcapture.h"
 #include "facadetesting.h"
 
 #include "driver/global.h"
@@ -212,30 +213,7 @@ TEST(Global, FacadeCreatesTheModelThroughTheFactory) {
 
 namespace {
 
-// Collects the debug messages written while it lives.
-class DebugCapture {
-public:
-    DebugCapture() {
-        messages().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type == QtDebugMsg) messages().append(text);
-        });
-    }
-    ~DebugCapture() { qInstallMessageHandler(previous_); }
-    static QStringList& messages() {
-        static QStringList list;
-        return list;
-    }
-    // The first message containing text, or an empty text.
-    static QString find(const QString& text) {
-        for (const QString& m : messages())
-            if (m.contains(text)) return m;
-        return QString();
-    }
-
-private:
-    QtMessageHandler previous_;
-};
+using kavoro::DebugCapture;
 
 // The number after the label's colon in a report line.
 double reportedSeconds(const QString& message) {
@@ -358,9 +336,9 @@ TEST(PhaseTimer, SingleProcessReportShowsThisCallsTotalsAndResetsThem) {
         for (const char* absent : {"Maximum", "On master:", "Inter domain", "MPI only", "including comm. time"})
             EXPECT_TRUE(DebugCapture::find(absent).isEmpty()) << absent;
         EXPECT_FALSE(DebugCapture::find("SB FD time =").isEmpty());
-        EXPECT_TRUE(DebugCapture::messages().last().contains(
+        EXPECT_TRUE(DebugCapture::lines().last().contains(
             QRegularExpression(R"(spring candidates =\s+7\s*,\s+max size of latency list =\s+9)")))
-            << DebugCapture::messages().last().toStdString();
+            << DebugCapture::lines().last().toStdString();
     }
     DebugCapture capture;
     voduzavavedur::printTimingReport(nullptr, 0, 0);

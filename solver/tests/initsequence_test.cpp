@@ -200,10 +200,10 @@ TEST_F(InitSequence, FluidFlowOptionBuildsTheFractureNetwork) {
     EXPECT_NEAR(v.proppant.particleDiameter, 5e-4, 1e-18);
     // 0.9 is above 0.99 x 0.7: the packing fraction is held at 0.693.
     EXPECT_NEAR(v.proppant.packingFraction, 0.693, 1e-15);
-    // The cycle cannot run the fluid steps yet, and says so; mechanics alone run.
-    EXPECT_THROW(g.cycle(g.values().mechanicalTimeStep, 1.0, false, true, false, true, false, false, false),
-                 kavoro::Exception);
-    EXPECT_EQ(g.values().simulationTime, 0.0);
+    // The cycle runs fluid steps on the built network; mechanics alone run as well.
+    g.cycle(g.values().mechanicalTimeStep, 1.0, false, true, false, true, false, false, false);
+    EXPECT_TRUE(g.values().fluidInitialised);
+    EXPECT_GE(g.values().simulationTime, g.values().mechanicalTimeStep);
     g.cycle(g.values().mechanicalTimeStep, 1.0, false, true, false, false, false, false, false);
     EXPECT_EQ(g.stepCount(), 1u);
 }

@@ -482,12 +482,14 @@ TEST_F(LatticeBlockTest, DamagedBlocksAreRefusedWithAClearMessageAndAnEmptiedLat
              b.insert(history + 4, std::string(16, '\0'));
          },
          "Failure restoring Microcrack Area History data!"},
-        {"lattice boreholes",
+        {"lattice borehole count beyond the file",
          [&](std::string& b) {
-             const std::uint32_t two = 2;
-             putLittleEndian(b, springsEnd + 97 + 48, &two, 4);
+             const std::uint32_t many = 1u << 30;
+             putLittleEndian(b, springsEnd + 97 + 48, &many, 4);
          },
-         "Unable to restore the model state: the file holds 2 lattice boreholes, which this build cannot restore."},
+         "Unable to restore the model state: the lattice borehole count at byte " +
+             std::to_string(springsEnd + 97 + 48 + 4) + " needs " + std::to_string(36LL << 30) +
+             " bytes but only " + std::to_string(good.size() - springsEnd - 97 - 48 - 4) + " are left" + cut},
     };
     for (const Case& c : cases) {
         std::string bytes = good;

@@ -2,6 +2,7 @@
 // order of the phases of a step, cancellation, the timing report, and springs that break in a
 // block pulled apart.
 
+#include "debugcapture.h"
 #include "facadetesting.h"
 #include "smallblock.h"
 
@@ -31,30 +32,7 @@ using voduzavavedur::ModelData;
 
 namespace {
 
-// Collects the debug messages written while it lives.
-class DebugCapture {
-public:
-    DebugCapture() {
-        messages().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type == QtDebugMsg) messages().append(text);
-        });
-    }
-    ~DebugCapture() { qInstallMessageHandler(previous_); }
-    static QStringList& messages() {
-        static QStringList list;
-        return list;
-    }
-    // The first message containing text, or an empty text.
-    static QString find(const QString& text) {
-        for (const QString& m : messages())
-            if (m.contains(text)) return m;
-        return QString();
-    }
-
-private:
-    QtMessageHandler previous_;
-};
+using kavoro::DebugCapture;
 
 // The seconds a timing-report line gives, -1 when it gives none.
 double reportedSeconds(const QString& line) {

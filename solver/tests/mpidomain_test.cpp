@@ -1,6 +1,7 @@
 // The rectangular decomposition, tested in one process: every rank of a layout is simulated by
 // building the decomposition with an explicit rank and process count.
 
+#include "debugcapture.h"
 #include "facadetesting.h"
 
 #include "facade/latticeinterface.h"
@@ -32,24 +33,7 @@ using Triple = MPIDomainSimple::Factorization;
 
 std::vector<int> toVector(const RankList& ranks) { return std::vector<int>(ranks.begin(), ranks.end()); }
 
-// Collects the debug lines written while it lives.
-class DebugCapture {
-public:
-    DebugCapture() {
-        lines().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            lines().append(text);
-        });
-    }
-    ~DebugCapture() { qInstallMessageHandler(previous_); }
-    static QStringList& lines() {
-        static QStringList captured;
-        return captured;
-    }
-
-private:
-    QtMessageHandler previous_ = nullptr;
-};
+using kavoro::DebugCapture;
 
 // One decomposition per rank of an explicit nx x ny x nz layout.
 std::vector<std::unique_ptr<MPIDomainSimple>> everyRank(int nx, int ny, int nz, double lx, double ly, double lz) {

@@ -2,6 +2,7 @@
 // position ids its joints get after a restore, in one process: rank 0 of a 2 x 1 x 1 layout
 // (x from -1 to 0 cut at -0.5) is simulated by a decomposition built for it.
 
+#include "debugcapture.h"
 #include "fluid/fjoint.h"
 #include "fluid/fluidlists.h"
 #include "lattice/latticecontainers.h"
@@ -35,23 +36,7 @@ using voduzavavedur::SpringML;
 
 namespace {
 
-class DebugCapture {
-public:
-    DebugCapture() {
-        lines().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            lines().append(text);
-        });
-    }
-    ~DebugCapture() { qInstallMessageHandler(previous_); }
-    static QStringList& lines() {
-        static QStringList captured;
-        return captured;
-    }
-
-private:
-    QtMessageHandler previous_ = nullptr;
-};
+using kavoro::DebugCapture;
 
 std::unique_ptr<MPIDomainSimple> rankZeroOfTwo() {
     const DebugCapture quiet;

@@ -2,6 +2,7 @@
 // position ids given after a restore, the shrink report and the checked MPI calls, in one
 // process: each rank of a 2 x 1 x 1 layout is simulated by a decomposition built for it.
 
+#include "debugcapture.h"
 #include "lattice/latticecontainers.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -34,24 +35,7 @@ using voduzavavedur::SpringML;
 
 namespace {
 
-// Collects the debug lines written while it lives.
-class DebugCapture {
-public:
-    DebugCapture() {
-        lines().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            lines().append(text);
-        });
-    }
-    ~DebugCapture() { qInstallMessageHandler(previous_); }
-    static QStringList& lines() {
-        static QStringList captured;
-        return captured;
-    }
-
-private:
-    QtMessageHandler previous_ = nullptr;
-};
+using kavoro::DebugCapture;
 
 std::unique_ptr<MPIDomainSimple> rankOfTwo(int rank) {
     const DebugCapture quiet;

@@ -10,6 +10,7 @@
 
 #include "wellbore/icluster.h"
 
+#include <QHash>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -21,7 +22,10 @@
 
 namespace voduzavavedur {
 
+class Archive;
 class Borehole;
+class FJoint;
+class Lattice;
 class ModelData;
 
 // Names a cluster record of the model description: 0-based borehole, segment and cluster.
@@ -44,6 +48,9 @@ public:
     std::int32_t next() const { return next_; }
     std::int32_t capacity() const { return capacity_; }
     double at(std::int32_t i) const { return samples_[static_cast<std::size_t>(i)]; }
+    // Saves or restores next, capacity and the samples (clusterarchive.cpp); a restore clears
+    // every sample first and refuses a damaged next or capacity with kavoro::Exception.
+    void archive(Archive& ar);
 
 private:
     std::int32_t next_ = 0;
@@ -178,6 +185,21 @@ public:
     double bucketPropConc = 0.0;
     double volumeIncrement = 0.0; // m3, "Volume Inc"
 
+    // ---- Model-state file (clusterarchive.cpp) ----
+    // Saves or restores the cluster block.  A restore takes the borehole with the stored id
+    // from lattice (none when absent) and the springs by their ids (unknown ids skipped; each
+    // spring found gets this cluster as its cluster reference).  Damaged counts throw
+    // kavoro::Exception before anything is allocated.
+    void archive(Archive& ar, const Lattice& lattice);
+    // Saves or restores the three fluid-joint lists as joint ids.  Restored ids are kept
+    // aside and the lists emptied until resolveFJointIds turns the ids into joints.
+    void archiveFluidJoints(Archive& ar);
+    // Replaces the ids read by archiveFluidJoints by the joints of byId; negative ids and ids
+    // without a joint are dropped.  Does nothing when no ids are pending.
+    void resolveFJointIds(const QHash<std::int64_t, FJoint*>& byId);
+    // True between archiveFluidJoints (restoring) and resolveFJointIds.
+    bool fJointIdsPending() const { return fJointIdsPending_; }
+
 private:
     int lock_ = 0;
     int id_;
@@ -210,6 +232,11 @@ private:
     QSet<IFJoint*> pathOneFJoints_; // borrowed; only its size is listed
     double averageGrowthRate_ = 0.0;
     std::int32_t globalFJointCount_ = 0;
+    // Fluid-joint ids read from a model-state file, waiting for resolveFJointIds.
+    std::vector<std::int64_t> storedFJointsInside_;
+    std::vector<std::int64_t> storedFJointsInOut_;
+    std::vector<std::int64_t> storedPathOne_;
+    bool fJointIdsPending_ = false;
 };
 
 } // namespace voduzavavedur

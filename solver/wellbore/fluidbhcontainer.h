@@ -15,12 +15,15 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace voduzavavedur {
 
+class Archive;
 class Clust;
 class FluidBHContainer;
+class FluidJoint;
 class Lattice;
 class ModelData;
 
@@ -119,8 +122,42 @@ public:
     // Sets the active flag of every node's cluster.
     void setClustersActive(bool active);
 
+    // ---- Flow step (wellboreflow.cpp); "open" is isNodeOpen at the container's model time ----
+    // Counts the open clusters, sets every cluster's active flag, sizes the target and drop
+    // vectors and, for a rate-controlled head, makes the first split of the pumped rate.
+    void initializeFlow();
+    // Sets the head's pumped rate, proppant and second-fluid state for the sub-step at time
+    // (s) of length dt (s); moves through the schedule and takes up a new stage.
+    void calcWellboreFlowRate(const double& time, const double& dt);
+    // Distributes the head's rate over the open nodes (uniform start, or relaxation toward
+    // the pressure targets, specificWeight in Pa/m) and injects the outflows (dt in s).
+    void relaxStep(const double& specificWeight, const double& dt);
+    // With MPI on and open clusters: every node's pressure := its cluster's mean joint
+    // pressure over all processes (one collective call for the whole borehole).
+    void allReduceState();
+    // Relaxes each open node's outflow toward its pressure target.
+    void flowCorrection();
+    // Writes the node outflows into the fluid joints of their clusters.
+    void injectIntoClusters(const double& dt);
+    // ---- Proppant and second fluid along the wellbore (wellboreproppant.cpp) ----
+    // Moves proppant and second-fluid fraction between consecutive open nodes with their
+    // inflows over dt (s), at most half a node's content; the head is a fixed source.
+    void transportProppant(const double& dt);
+    // Averages each node with its cluster's joints (volume-weighted, increments folded in)
+    // and writes the result into the joints; clears the increments.
+    void mixWithClusters();
+    // Node values := plain means over the cluster's joints; increments cleared.
+    void averageClusterConcentrations();
+    // Node values := volume-weighted means over the cluster's joints with volume.
+    void weightedClusterConcentrations();
+
+    const std::vector<double>& targetPressures() const { return targetPressures_; }
+    const std::vector<double>& pressureDrops() const { return pressureDrops_; }
+    void setRelaxationFactor(double factor) { relaxationFactor_ = factor; }
+
     FluidBHNode* head() const { return firstNode_; }
     FluidBHNode* lastNode() const { return lastNode_; }
+    FluidBHSegment* firstSegment() const { return firstSegment_; }
     double radius() const { return radius_; }
     double frictionCoefficient() const { return frictionCoefficient_; }
     double relaxationFactor() const { return relaxationFactor_; }
@@ -129,6 +166,8 @@ public:
     QString& currentStage() { return currentStage_; }
 
 private:
+    friend class WellboreArchive;  // wellborearchive.cpp: saves and restores the chains
+
     const FluidBHContainer& container_;
     FluidBHNode* firstNode_ = nullptr; // owns the chain
     FluidBHNode* lastNode_ = nullptr;
@@ -139,8 +178,12 @@ private:
     double frictionCoefficient_;
     double relaxationFactor_ = 0.005;
     double radius_; // m
-    std::vector<double> targetPressures_;
-    std::vector<double> pressureDrops_;
+    std::vector<double> targetPressures_; // Pa, one per node
+    std::vector<double> pressureDrops_;   // Pa, one per open node of the last relaxation
+    // The pressure reduction's buffers: made at the first reduction, never reallocated.
+    std::unique_ptr<double[]> sendBuffer_;
+    std::unique_ptr<double[]> receiveBuffer_;
+    std::size_t bufferLength_ = 0;
     std::atomic<std::int32_t> nodeIds_{0};
     std::atomic<std::int32_t> segmentIds_{0};
     QString currentStage_;
@@ -164,16 +207,62 @@ public:
     // The permeability table's value at stress x (Pa).
     double lookupPermeability(const double& x) const;
 
+    // ---- Flow step (wellboreflow.cpp) ----
+    // The network whose fluid (flow behaviour index, bulk modulus, single-fluid flag) the
+    // step uses (borrowed; null: Newtonian, no injection pressure change), and whether the
+    // description names a second fluid different from its fluid.
+    void attachNetwork(const FluidJoint* network, bool secondFluidNamed) {
+        network_ = network;
+        secondFluidNamed_ = secondFluidNamed;
+    }
+    const FluidJoint* network() const { return network_; }
+    bool secondFluidNamed() const { return secondFluidNamed_; }
+    // Whether the step reduces cluster pressures over the MPI processes: by default what the
+    // facade says (LatticeInterface::mpiOn); a decomposition without a facade sets it.
+    bool mpiOn() const;
+    void setMpiOn(std::optional<bool> on) { mpiOverride_ = on; }
+    // The model time (s) at the start of the mechanical step: the time the open test uses.
+    double modelTime() const { return modelTime_; }
+    void setModelTime(double time) { modelTime_ = time; }
+    // The initial flow state of every borehole in order, at model time (s).
+    void initializeFlow(double modelTime);
+    // One fluid sub-step of every borehole in order: pumped rate, then distribution.
+    void stepBoreholes(const double& time, const double& dt);
+    // The entry point of the full-flow cycle, once per fluid sub-step after the network's own
+    // pass: modelTime (s) at the start of the mechanical step, time (s) of the sub-step, dt
+    // (s) its length.  Runs stepBoreholes, transportProppant and mixWithClusters.
+    void runFluidSubStep(double modelTime, const double& time, const double& dt);
+    // The per-borehole proppant passes, each over the boreholes in order.
+    void transportProppant(const double& dt);
+    void mixWithClusters();
+    void averageClusterConcentrations();
+    void weightedClusterConcentrations();
+    // True while the network runs one fluid only (or there is no network).
+    bool singleFluid() const;
+
     const std::vector<FluidBorehole*>& boreholes() const { return boreholes_; }
     double specificWeight() const { return specificWeight_; }
 
     bool fullFlow = false;
     ProppantProperties proppant;
 
+    // ---- Model-state file (wellborearchive.cpp) ----
+    // Saves the container, or restores it into this container (created with the creation
+    // values): the boreholes are replaced and each node's cluster is found by its id among
+    // lattice's clusters, whose fluid-joint lists are read with it.  A damaged block throws
+    // kavoro::Exception and leaves the container without boreholes.
+    void archive(Archive& ar, const Lattice& lattice);
+
 private:
+    friend class WellboreArchive;
+
     std::vector<FluidBorehole*> boreholes_; // owned
     double specificWeight_;                 // Pa/m
     WellboreFluid fluid_;
+    const FluidJoint* network_ = nullptr; // borrowed
+    bool secondFluidNamed_ = false;
+    double modelTime_ = 0.0; // s
+    std::optional<bool> mpiOverride_;
 };
 
 // The wellbore friction coefficient of a borehole of radius a (m): 0 for a = 0; for a

@@ -15,6 +15,8 @@ namespace voduzavavedur {
 
 class Archive;
 class Clust;
+struct InjectionRate;
+struct SimplifiedStepContext;
 class ISpring;
 class ModelData;
 struct Segment;
@@ -60,6 +62,52 @@ public:
     // the injection rate of every fluid joint inside or on the surface of each cluster.
     void beginRun(bool enable, bool pressureGradient, const double& time, std::int32_t mechanicalStep,
                   const std::vector<Clust*>& clusters);
+
+    // ---- Volume balance step (simplifiedstep.cpp) ----
+    // The start of a fluid step at time (s): stages brought up to date, the fluid time step
+    // chosen and stored in dt (s) and in the network, the scheduled volumes added and the
+    // stage pressures relaxed.  Throws as updateActiveStages.
+    void step(const double& time, double& dt, const SimplifiedStepContext& context);
+    // The end of a fluid step: the step's proppant placed in the clusters' joints.
+    void finishStep(const SimplifiedStepContext& context);
+    // Marks active the stages that a schedule row running at time (s) names, and no other;
+    // sets their clusters' active flags; refreshes the cluster volumes when a stage became
+    // active.  Throws kavoro::InterruptException (safe to continue) when no stage has been
+    // active for more than 250 steps.
+    void updateActiveStages(const double& time, const SimplifiedStepContext& context);
+    // With a network: shiftVolumes moves the clusters' volumes and areas to the old values,
+    // the cluster volumes are summed anew, and each active stage gets its fracture volume,
+    // its open clusters' volume and (withVolumeChange) their volume change; inactive stages 0.
+    void updateStageVolumes(bool shiftVolumes, bool withVolumeChange, const SimplifiedStepContext& context);
+
+    // Every stage with an open cluster takes the mean pressure of its open clusters.
+    void averageStagePressures();
+    // Sets each running row's stage injection rate at time (s) and lowers dtLimit (s) so that
+    // no injecting stage takes in more than 0.2 % of its open fracture volume in one step.
+    void limitTimeStep(const double& time, double& dtLimit, const SimplifiedStepContext& context);
+    // Credits each borehole's first running row's fluid and proppant volumes of the step
+    // [time, time + dt] to the row's stage.
+    void addScheduledVolumes(double& dt, const double& time, const SimplifiedStepContext& context);
+    // The fluid (proppant) volume of row over the step, credited to its stage of borehole
+    // boreholeIndex (0-based); false when the row does not run or names no stage.
+    bool addStageFluidIncrement(int boreholeIndex, double& dt, const double& time, const InjectionRate& row);
+    bool addStageProppantIncrement(int boreholeIndex, double& dt, const double& time, const InjectionRate& row,
+                                   double proppantDensity);
+    // Relaxes each active stage's pressure toward closing its volume balance (firstPass:
+    // credit the step's pumped volume less Carter leak-off; else debit the fracture volume
+    // gained), copies it into the stage's clusters with their perforation pressure drops,
+    // and has the joints take the cluster pressures.  allZero: every active stage ended at 0.
+    void relaxStagePressures(const double& youngsModulus, double& dt, bool firstPass, bool& allZero,
+                             const SimplifiedStepContext& context);
+    // After a mechanical step: true when the logic is off, every stage pressure is 0, or
+    // every stage's unbalanced volume is within the allowed share of its pumped volume.
+    bool checkBalance(double& dt, const SimplifiedStepContext& context);
+    // The stage a row of borehole boreholeIndex (0-based) feeds: the first stage with clusters
+    // of that borehole whose name contains stageName (any case); null when none.
+    SimplifiedStage* findRowStage(int boreholeIndex, const QString& stageName);
+
+private:
+    std::vector<char> previouslyActive_; // scratch of updateActiveStages, one per stage
 };
 
 // True when a schedule row naming rowStage applies to the stage named stageName: the whole

@@ -1,0 +1,268 @@
+#pragma once
+// The kernel: the one object through which the GUI program, the console program, the batch
+// runs and the parametric studies drive the solver.  It owns the solver facade, keeps a
+// borrowed pointer to the caller's model description, routes its messages to the caller's
+// output sink or into a log, relays the facade's cycle signals as plot-refresh requests,
+// carries the cancel flag of a run, runs and resets the model, verifies a description before
+// a run, saves and restores the model state beside the dataset, reads and writes data files
+// and loads the spring-model plug-ins.
+//
+// One kernel exists per process (the facade it owns is a process singleton).  Everything runs
+// on the thread of the application's event loop; nothing here needs a GUI, so a
+// QCoreApplication serves.
+//
+// Failure is reported by the entry points' results, one fixed way each: run returns a text
+// (empty on success), the data-file loaders a report of texts, verifyData/verifyItemData
+// fill lists, saveModel returns false after telling the sink, saveXmlFile returns false with
+// the reason in an out-parameter; archive lets the solver's exceptions through.
+
+#include "datafile/datafileload.h"
+#include "ostrel005_64/vect.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <vector>
+
+class QDir;
+class QFile;
+class QIODevice;
+class QTimer;
+
+namespace kavoro {
+class IKernelOutput;
+}
+
+namespace voduzavavedur {
+
+class DXFData;
+class IGlobal;
+class IGrid;
+class ISpringModel;
+class LatticeInterface;
+class ModelData;
+class Param0SimSequence;
+class Param0StageDesign;
+class ParametricStudyData;
+struct BatchSimulation;
+struct BatchSimulationData;
+struct ResolutionSpecification;
+
+class Kernel : public QObject {
+    Q_OBJECT
+
+public:
+    enum PlotItemIntervalType : int { TimeInterval = 0, StepInterval = 1 };
+
+    // Text that the fluid-element listing writes for a joint of no cluster.
+    static const QString& notConnectedText();
+
+    // Creates the solver facade and registers the solver's model, zone-grid and MPI-domain
+    // constructors with it.  Throws kavoro::Exception when a kernel (or a facade) was ever
+    // made in this process.
+    Kernel();
+    // Resets the running model, then deletes the plot timer, the facade and the log.
+    ~Kernel() override;
+
+    // The one kernel; only while it exists.
+    static Kernel& instance() { return *me_; }
+    static Kernel* instancePtr() { return me_; }
+
+    // The solver facade (owned by the kernel).
+    LatticeInterface& facade() const { return *facade_; }
+
+    // ---- Settings of the caller ----
+    // Folder searched first for the node-brick file; handed to the model build.
+    void setApplicationDirectory(const QString& dir) { applicationDirectory_ = dir; }
+    const QString& applicationDirectory() const { return applicationDirectory_; }
+    // The model description in use (borrowed; the kernel never owns it).
+    void setModelData(ModelData* model) { model_ = model; }
+    const ModelData* modelData() const { return model_; }
+    // The output sink (borrowed), given to the facade as well so solver messages reach it.
+    void setOutput(kavoro::IKernelOutput* sink);
+    kavoro::IKernelOutput* output() const { return output_; }
+    // Plot refresh: milliseconds (TimeInterval) or a step count (StepInterval); they take
+    // effect at the next cycle start or step.
+    void setUpdatePlotInterval(int interval) { updatePlotInterval_ = interval; }
+    int updatePlotInterval() const { return updatePlotInterval_; }
+    void setUpdatePlotIntervalType(PlotItemIntervalType type) { updatePlotIntervalType_ = type; }
+    PlotItemIntervalType updatePlotIntervalType() const { return updatePlotIntervalType_; }
+
+    // ---- Messages ----
+    // While logging is on: information and warnings go to the log only, errors and progress
+    // to the log and the sink, log() texts to the log.  While it is off: log() texts are
+    // dropped and the other four go to the sink only.
+    void log(const QString& text);
+    void information(const QString& text);
+    void warning(const QString& text, unsigned int code = 0, int number = 0, const QString& detail = QString());
+    void error(const QString& text, int number = 0, const QString& detail = QString(), bool flag = false);
+    void progress(int value, const QString& text);
+    // Switches logging on or off.
+    void logActive(bool on) { logging_ = on; }
+    bool isLogActive() const { return logging_; }
+    // The collected messages.
+    QStringList& log() { return *log_; }
+    const QStringList& log() const { return *log_; }
+    // Empties the log.
+    void resetLog() { log_->clear(); }
+
+    // ---- Checks ----
+    // True with file open read-only when the named file exists, opens and has at least 4
+    // bytes; otherwise false with errorText replaced by the reason.
+    bool checkFile(const QString& fileName, QString& errorText, QFile* file) const;
+
+    // ---- Running model: read-outs and settings forwarded to the facade ----
+    int getNNodes() const;
+    int getSpringCount() const;
+    int getSBNodeCount() const;
+    int getSBSpringCount() const;
+    bool isSubLatticeActive() const;
+    double getFluidTimeStep() const;
+    unsigned long stepCount() const;
+    double simulationTime() const;
+    // The running model, or null before a run.
+    const IGlobal* getGlobal() const;
+    const IGrid* getRelaxationGrid() const;
+    const IGrid* getSubLatticeGrid() const;
+    bool allowGuiAcess() const;
+    bool allowStoreForces() const;
+    quint64 seamFlag() const;
+    quint64 excavationFlag() const;
+    void setNoThreads(int threads);
+    void setHistSamplingInterval(int steps);
+    // Reads a DXF file into the description (through the facade's model DXF data).
+    void readDxfFile(ModelData* model, const QString& file);
+    // Reads a DXF file into the facade's loose DXF data and returns it (the facade's).
+    DXFData* readDxfFile(const QString& file);
+    void applyBoreholeInitCondition(int boreholeId, const double& a, const double& b);
+    void createMPIDomainAndCommunicator(ModelData* model);
+    void setDomainSimple(const kavoro::Vector3<int>& counts);
+    void setEpsilon(const double& epsilon);
+    void setTraceInterval(int steps);
+    void setTraceAfter(const double& time);
+
+    // Emits updateSketch().
+    void regenerateSketch() { emit updateSketch(); }
+
+    // ---- Run and reset ----
+    // Builds (or brings up to date) the running model from model and cycles it for time
+    // simulated seconds with the given process switches.  Empty on success, else the text to
+    // show; nothing is thrown.  Refused while the model is not safe.
+    virtual QString run(ModelData* model, bool calibrationMode, const double& time, bool mechActive, bool elastic,
+                        bool fluidActive, bool simplifiedActive, bool simplifiedPresGrad, bool thermalActive,
+                        const std::vector<ResolutionSpecification>& resolutions);
+    // Deletes the running model (or, without one, the imported microseismic events), forgets
+    // the description and asks the plots to redraw; the model is safe again afterwards.
+    virtual void resetModel();
+    // False after an interruption left the model unusable, until resetModel.
+    bool modelSafe() const { return modelSafe_; }
+    // The text the last run returned.
+    const QString& runMessage() const { return runMessage_; }
+
+    // ---- Model-state file ----
+    // The model-state path of a dataset: the file name with ".xml" (any case) replaced by
+    // ".sav", or ".sav" appended when it has none; the directory part is kept as it is.
+    static QString modelStatePath(const QString& xmlPath);
+    // SHA-1 of the file read in text mode (carriage returns dropped); empty when the file
+    // cannot be opened.
+    static QByteArray getFileHash(const QString& path);
+    // Writes the model state beside xmlPath behind the dataset's fingerprint.  True on
+    // success; false after telling the sink why, and then a model-state file that was there
+    // before is left as it was.
+    bool saveModel(const QString& xmlPath, ModelData* model, bool resultsFile);
+    // Restores the model state saved beside xmlPath into a new running model.  Empty on
+    // success, else the reason (a missing or short file, a dataset changed since the state
+    // was saved, the archive's own failure); nothing is thrown.
+    QString restoreModel(const QString& xmlPath, ModelData* model);
+    // Saves (storing) or restores the model state through the facade; returns the facade's
+    // status value.  Lets the archive's exceptions through, after noting an interruption's
+    // safe flag.
+    virtual unsigned int archive(ModelData* model, std::iostream& stream, bool storing, bool resultsFile);
+
+    // ---- Data files ----
+    // Reads a dataset into model, batch and study (may be null); sourceName names it in
+    // messages.  With createMpiDomain the facade's MPI decomposition is made afterwards.
+    DataFileReport loadXmlFile(QIODevice& source, const QString& sourceName, ModelData* model, BatchSimulation& batch,
+                               ParametricStudyData* study, bool createMpiDomain);
+    // The same for a file on disk.
+    DataFileReport loadXmlFile(const QString& fileName, ModelData* model, BatchSimulation& batch,
+                               ParametricStudyData* study, bool createMpiDomain);
+    // Reads a merge file of a parametric study.
+    DataFileReport loadXmlStageDesignFile(QIODevice& source, const QString& sourceName, Param0StageDesign& design);
+    DataFileReport loadXmlSimSequenceFile(QIODevice& source, const QString& sourceName, Param0SimSequence& sequence);
+    // Writes a dataset to the file that file names.  True on success (and on an MPI process
+    // other than 0, which writes nothing); false with error set.
+    bool saveXmlFile(QFile& file, ModelData* model, BatchSimulation& batch, ParametricStudyData* study,
+                     QString& error);
+
+    // ---- Verification ----
+    // Appends the description's errors and warnings; true when errors is empty afterwards.
+    bool verifyData(const ModelData* model, QStringList& errors, QStringList& warnings) const;
+    // Appends the errors of one batch step; true when errors is empty afterwards.
+    bool verifyItemData(const ModelData* model, const BatchSimulationData* item, QStringList& errors,
+                        QStringList& warnings) const;
+
+    // ---- Spring-model plug-ins ----
+    // Loads every spring-model plug-in below the program's "plugins/smodels" folder into the
+    // facade's table; returns the messages of failed loads (also shown once through the sink).
+    QStringList loadSpringModels(int major, int minor);
+    // "Default Model", then the registered names in ascending order.
+    QStringList getSpringModelList() const;
+    // The plug-in of that name, or null (also for an empty name).
+    ISpringModel* getSpringModel(const QString& name) const;
+
+signals:
+    void updatePlot(int stepCount);
+    void updateSketch();
+    void cycleStarted(double time);
+    void cycleCompleted();
+    void updateJointPage();
+    void updateHistoryPage();
+    void updateStatus(QString msg, int perc);
+    void resetProgressBar(int maximum);
+    void updateFluidTimeStepFactor(const double& value);
+    void updateFluidMaxTimeStep(const double& value);
+    void updateSimpPressureDropRelaxFact(const double& value);
+    void updateSimplifiedRelaxationFactor(const double& value);
+
+public slots:
+    void onCanceled() { setCanceled(true); }
+    bool canceled() const { return canceled_; }
+    // Sets the kernel's and the facade's cancel flags.
+    void setCanceled(bool c);
+    // Emits updatePlot with the facade's step count.
+    void regeneratePlotItemsTime();
+    void onCycleCompleted();
+    void onStepCountChanged(int step);
+    void onCycleStarted(double time);
+
+private:
+    // True when this process writes files: no active MPI domain, or rank 0.
+    bool writesFiles() const;
+    // The reset of the running model shared by resetModel and the destructor.
+    void resetRunningModel();
+    void resetTimer();
+    QStringList loadAllInDirectory(const QDir& dir, int major, int minor);
+
+    static Kernel* me_;
+
+    QString applicationDirectory_;
+    ModelData* model_ = nullptr;                          // borrowed
+    bool canceled_ = false;
+    QString runMessage_;
+    QTimer* plotTimer_ = nullptr;                         // owned (also a child); only while a run cycles
+    int updatePlotInterval_ = 2000;
+    PlotItemIntervalType updatePlotIntervalType_ = TimeInterval;
+    bool modelSafe_ = true;
+    kavoro::IKernelOutput* output_ = nullptr;             // borrowed
+    bool logging_ = false;
+    std::unique_ptr<QStringList> log_;
+    std::unique_ptr<LatticeInterface> facade_;
+    QString temporaryDatasetPath_;                        // kept for the distributed lattice reset
+};
+
+} // namespace voduzavavedur

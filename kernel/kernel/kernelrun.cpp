@@ -1,0 +1,74 @@
+// Run and reset of the running model.
+
+#include "kernel/kernel.h"
+
+#include "facade/latticeinterface.h"
+#include "facade/microseismicevent.h"
+#include "modeldata/domains.h"
+#include "modeldata/modeldata.h"
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/ikerneloutput.h"
+
+#include <QCoreApplication>
+
+namespace voduzavavedur {
+
+namespace {
+
+QString textOrEmpty(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
+
+} // namespace
+
+QString Kernel::run(ModelData* model, bool calibrationMode, const double& time, bool mechActive, bool elastic,
+                    bool fluidActive, bool simplifiedActive, bool simplifiedPresGrad, bool thermalActive,
+                    const std::vector<ResolutionSpecification>& resolutions) {
+    if (!modelSafe_)
+        return QStringLiteral(
+            "Model is not in safe state.\nYou will have to reset the model to continue to run a simulation.");
+
+    setCanceled(false);
+    model_ = model;
+    try {
+        runMessage_ = textOrEmpty(facade_->init(model, calibrationMode, applicationDirectory_, resolutions, false));
+        if (runMessage_.isEmpty())
+            runMessage_ = textOrEmpty(facade_->cycle(time, model->fluidInitConvergenceFactor, model,
+                                                     model->matrixFlowOption, mechActive, elastic, fluidActive,
+                                                     simplifiedActive, simplifiedPresGrad, thermalActive));
+        setCanceled(false);
+    } catch (const kavoro::InterruptException& e) {
+        // The model is kept; whether it may go on is the interruption's verdict.
+        modelSafe_ = e.isSafe();
+        runMessage_ = e.state().isEmpty() ? QString::fromUtf8(e.what()) : e.state();
+        setCanceled(modelSafe_);
+    } catch (const kavoro::Exception& e) {
+        resetModel();
+        runMessage_ = e.message();
+        setCanceled(true);
+    } catch (const char* text) {
+        runMessage_ = QString::fromUtf8(text);
+        resetModel();
+        setCanceled(true);
+    } catch (...) {
+        resetModel();
+        runMessage_ = QStringLiteral("Kernel::run - Unknown fatal error.");
+    }
+    resetTimer();
+    return runMessage_;
+}
+
+void Kernel::resetModel() { resetRunningModel(); }
+
+void Kernel::resetRunningModel() {
+    if (facade_->getGlobal() != nullptr) {
+        if (output_) progress(0, QStringLiteral("Resetting model..."));
+        QCoreApplication::processEvents();
+        facade_->reset();
+    } else {
+        facade_->microseismicEvents()->clear();
+    }
+    model_ = nullptr;
+    emit updatePlot(0);
+    modelSafe_ = true;
+}
+
+} // namespace voduzavavedur

@@ -1,0 +1,184 @@
+// The model-state file beside a dataset and the data-file entry points.
+//
+// Model-state file: 20 bytes, the SHA-1 of the dataset file, then the archived model.  The
+// fingerprint ties the two files together: a state saved for another version of the dataset
+// is refused.
+
+#include "kernel/devicestream.h"
+#include "kernel/kernel.h"
+
+#include "datafile/zvdata2file.h"
+#include "facade/latticeinterface.h"
+#include "modeldata/modeldata.h"
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/ikerneloutput.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSaveFile>
+
+#include <fstream>
+#include <sstream>
+
+namespace voduzavavedur {
+
+namespace {
+
+constexpr int kDigestBytes = 20;
+constexpr qint64 kHashBlockBytes = 65536;
+
+} // namespace
+
+QString Kernel::modelStatePath(const QString& xmlPath) {
+    // Only the file name changes: a folder whose name holds ".xml" stays where it is, and a
+    // name without ".xml" gains the suffix so the state never lands on the dataset itself.
+    const qsizetype slash = xmlPath.lastIndexOf(QLatin1Char('/'));
+    const QString folder = xmlPath.left(slash + 1);
+    QString name = xmlPath.mid(slash + 1);
+    if (name.contains(QLatin1String(".xml"), Qt::CaseInsensitive))
+        name.replace(QLatin1String(".xml"), QLatin1String(".sav"), Qt::CaseInsensitive);
+    else
+        name += QLatin1String(".sav");
+    return folder + name;
+}
+
+QByteArray Kernel::getFileHash(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    while (!file.atEnd()) {
+        const QByteArray block = file.read(kHashBlockBytes);
+        if (block.isEmpty()) break;
+        hash.addData(block);
+    }
+    return hash.result();
+}
+
+bool Kernel::saveModel(const QString& xmlPath, ModelData* model, bool resultsFile) {
+    const bool writer = writesFiles();
+    const QString savPath = modelStatePath(xmlPath);
+    auto fail = [this](const QString& text) {
+        if (output_) output_->error(text, 0, QString(), false);
+        return false;
+    };
+    auto failure = [&savPath](const QString& reason) {
+        return QStringLiteral("Model will not be saved. Failure creating file '%1'. Error: '%2").arg(savPath, reason);
+    };
+
+    QByteArray digest;
+    if (writer) {
+        digest = getFileHash(xmlPath);
+        if (digest.isEmpty())
+            return fail(QStringLiteral("Unable to create XML hash file. Model file (.sav) will not be saved"));
+    }
+
+    // The state goes to a temporary file that replaces the old one only once it is complete.
+    QSaveFile file(savPath);
+    std::stringstream discard;  // the archive's target on a process that writes nothing
+    std::unique_ptr<DeviceStream> fileStream;
+    if (writer) {
+        if (!file.open(QIODevice::WriteOnly)) return fail(failure(file.errorString()));
+        fileStream = std::make_unique<DeviceStream>(file);
+        fileStream->write(digest.constData(), digest.size());
+    }
+    std::iostream& stream = writer ? static_cast<std::iostream&>(*fileStream) : discard;
+    try {
+        archive(model, stream, true, resultsFile);
+    } catch (const kavoro::InterruptException& e) {
+        return fail(failure(e.state()));
+    } catch (const kavoro::Exception& e) {
+        return fail(failure(e.message()));
+    } catch (const char* text) {
+        return fail(QStringLiteral("Model will not be saved. Error on file '%1'. Error: '%2")
+                        .arg(savPath, QString::fromUtf8(text)));
+    }
+    if (!writer) return true;
+    stream.flush();
+    if (!stream.good()) return fail(failure(file.errorString()));
+    fileStream.reset();
+    if (!file.commit()) return fail(failure(file.errorString()));
+    return true;
+}
+
+QString Kernel::restoreModel(const QString& xmlPath, ModelData* model) {
+    const QString savPath = modelStatePath(xmlPath);
+    std::fstream stream(QFile::encodeName(savPath).toStdString(), std::ios::in | std::ios::binary);
+    if (!stream.is_open()) return QStringLiteral("Unable to open model file '%1'.").arg(savPath);
+    QByteArray stored(kDigestBytes, '\0');
+    stream.read(stored.data(), kDigestBytes);
+    if (stream.gcount() != kDigestBytes)
+        return QStringLiteral("Model file '%1' is too short to hold a model state.").arg(savPath);
+    const QByteArray current = getFileHash(xmlPath);
+    if (current.isEmpty()) return QStringLiteral("Unable to read data file '%1'.").arg(xmlPath);
+    if (current != stored)
+        return QStringLiteral("The data file '%1' was altered after the model file '%2' was saved. "
+                              "The model file cannot be used.")
+            .arg(xmlPath, savPath);
+
+    resetModel();
+    try {
+        archive(model, stream, false, false);
+    } catch (const kavoro::InterruptException& e) {
+        return e.state().isEmpty() ? e.message() : e.state();
+    } catch (const kavoro::Exception& e) {
+        resetModel();
+        return QStringLiteral("Unable to load model file '%1': %2").arg(savPath, e.message());
+    } catch (const char* text) {
+        resetModel();
+        return QStringLiteral("Unable to load model file '%1': %2").arg(savPath, QString::fromUtf8(text));
+    }
+    model_ = model;
+    return {};
+}
+
+unsigned int Kernel::archive(ModelData* model, std::iostream& stream, bool storing, bool resultsFile) {
+    progress(0, storing ? QStringLiteral("Saving file...") : QStringLiteral("Loading file..."));
+    QCoreApplication::processEvents();
+    const bool writeEnabled = !storing || writesFiles();
+    setCanceled(false);
+    try {
+        return facade_->archive(writeEnabled, model, stream, storing, resultsFile);
+    } catch (const kavoro::InterruptException& e) {
+        modelSafe_ = e.isSafe();
+        throw;
+    }
+}
+
+// ---- Data files ----
+
+DataFileReport Kernel::loadXmlFile(QIODevice& source, const QString& sourceName, ModelData* model,
+                                   BatchSimulation& batch, ParametricStudyData* study, bool createMpiDomain) {
+    DataFileReport report = loadDataFile(source, sourceName, output_, model, batch, study);
+    if (createMpiDomain) facade_->createMPIDomainAndCommunicator(model);
+    return report;
+}
+
+DataFileReport Kernel::loadXmlFile(const QString& fileName, ModelData* model, BatchSimulation& batch,
+                                   ParametricStudyData* study, bool createMpiDomain) {
+    DataFileReport report = loadDataFile(fileName, output_, model, batch, study);
+    if (createMpiDomain) facade_->createMPIDomainAndCommunicator(model);
+    return report;
+}
+
+DataFileReport Kernel::loadXmlStageDesignFile(QIODevice& source, const QString& sourceName,
+                                              Param0StageDesign& design) {
+    return loadStageDesignMergeFile(source, sourceName, output_, design);
+}
+
+DataFileReport Kernel::loadXmlSimSequenceFile(QIODevice& source, const QString& sourceName,
+                                              Param0SimSequence& sequence) {
+    return loadSimSequenceMergeFile(source, sourceName, output_, sequence);
+}
+
+bool Kernel::saveXmlFile(QFile& file, ModelData* model, BatchSimulation& batch, ParametricStudyData* study,
+                         QString& error) {
+    if (!writesFiles()) return true;
+    error.clear();
+    ZvData2File writer(model);
+    if (writer.writeBd(&file, batch, study)) return true;
+    error = writer.errorString();
+    return false;
+}
+
+} // namespace voduzavavedur

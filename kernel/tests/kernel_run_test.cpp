@@ -1,0 +1,538 @@
+// The kernel's main road: messages go where the logging switch says, plots refresh by steps
+// or by a timer, a description is verified before a run, and run turns every outcome of the
+// solver into one text while keeping or dropping the model as the outcome demands.
+
+#include "datafiletesting.h"
+#include "kerneltesting.h"
+
+#include "facade/latticeinterface.h"
+#include "facade/microseismicevent.h"
+#include "modeldata/boreholes.h"
+#include "modeldata/jointsets.h"
+#include "modeldata/modeldata.h"
+#include "modeldata/seams.h"
+#include "ostrel005_64/exception.h"
+#include "recordingoutput.h"
+#include "studies/batchsimulation.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using kavoro::RecordingOutput;
+using kerneltest::ScriptedDriver;
+using kerneltest::ScriptedModel;
+using voduzavavedur::BatchSimulation;
+using voduzavavedur::Kernel;
+using voduzavavedur::ModelData;
+
+namespace {
+
+class KernelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        k.setOutput(&out);
+        k.logActive(false);
+        k.resetLog();
+        k.setCanceled(false);
+    }
+    void TearDown() override {
+        k.resetModel();
+        k.logActive(false);
+        k.resetLog();
+        k.setCanceled(false);
+        k.setOutput(nullptr);
+        k.setUpdatePlotIntervalType(Kernel::TimeInterval);
+    }
+
+    // Runs the mechanical process only, for time seconds.
+    QString runMechanics(ModelData* m, double time) {
+        return k.run(m, false, time, true, false, false, false, false, false, {});
+    }
+
+    Kernel& k = kerneltest::kernel();
+    RecordingOutput out;
+    ModelData model;
+};
+
+// ---- Messages ----
+
+TEST_F(KernelTest, MessagesFollowTheLoggingSwitch) {
+    using Kind = RecordingOutput::Kind;
+    struct Case {
+        const char* name;
+        bool logging;
+        std::function<void(Kernel&)> send;
+        bool logged;
+        int sinkEntries;
+    };
+    const std::vector<Case> cases{
+        {"log, off", false, [](Kernel& kk) { kk.log("m"); }, false, 0},
+        {"log, on", true, [](Kernel& kk) { kk.log("m"); }, true, 0},
+        {"information, off", false, [](Kernel& kk) { kk.information("m"); }, false, 1},
+        {"information, on", true, [](Kernel& kk) { kk.information("m"); }, true, 0},
+        {"warning, off", false, [](Kernel& kk) { kk.warning("m"); }, false, 1},
+        {"warning, on", true, [](Kernel& kk) { kk.warning("m"); }, true, 0},
+        {"error, off", false, [](Kernel& kk) { kk.error("m"); }, false, 1},
+        {"error, on", true, [](Kernel& kk) { kk.error("m"); }, true, 1},
+        {"progress, off", false, [](Kernel& kk) { kk.progress(5, "m"); }, false, 1},
+        {"progress, on", true, [](Kernel& kk) { kk.progress(5, "m"); }, true, 1},
+    };
+    for (const Case& c : cases) {
+        k.resetLog();
+        out.clear();
+        k.logActive(c.logging);
+        c.send(k);
+        EXPECT_EQ(k.log(), c.logged ? QStringList{"m"} : QStringList{}) << c.name;
+        ASSERT_EQ(static_cast<int>(out.entries().size()), c.sinkEntries) << c.name;
+        if (c.sinkEntries == 1) {
+            EXPECT_EQ(out.entries().front().text, "m") << c.name;
+        }
+    }
+    k.logActive(false);
+    out.clear();
+    k.warning("w", 3, 4, "detail");
+    EXPECT_EQ(out.texts(Kind::Warning), QStringList{"w"});
+}
+
+// ---- Plot refresh and cancel ----
+
+TEST_F(KernelTest, StepRefreshFiresOnWholeMultiplesOfTheInterval) {
+    std::vector<int> refreshed;
+    auto connection = QObject::connect(&k, &Kernel::updatePlot, [&](int step) { refreshed.push_back(step); });
+    k.setUpdatePlotIntervalType(Kernel::StepInterval);
+    k.setUpdatePlotInterval(500);
+    for (int step : {0, 500, 750, 1000, 1499, 1500}) k.facade().emitStepCountChanged(step);
+    QObject::disconnect(connection);
+    EXPECT_EQ(refreshed, (std::vector<int>{500, 1000, 1500}));
+}
+
+TEST_F(KernelTest, TimeRefreshKeepsOneTimerPerRunAndDropsItWhenTheCycleCompletes) {
+    std::vector<double> started;
+    int completed = 0;
+    auto c1 = QObject::connect(&k, &Kernel::cycleStarted, [&](double t) { started.push_back(t); });
+    auto c2 = QObject::connect(&k, &Kernel::cycleCompleted, [&] { ++completed; });
+    k.setUpdatePlotIntervalType(Kernel::TimeInterval);
+    k.setUpdatePlotInterval(2000);
+    k.facade().emitCycleStarted(1.5);
+    ASSERT_EQ(k.findChildren<QTimer*>().size(), 1);
+    EXPECT_EQ(k.findChildren<QTimer*>().front()->interval(), 2000);
+    k.setUpdatePlotInterval(300);
+    k.facade().emitCycleStarted(2.5);
+    ASSERT_EQ(k.findChildren<QTimer*>().size(), 1) << "a second cycle start makes no second timer";
+    EXPECT_EQ(k.findChildren<QTimer*>().front()->interval(), 300);
+    k.facade().emitCycleCompleted();
+    EXPECT_TRUE(k.findChildren<QTimer*>().isEmpty());
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    EXPECT_EQ(started, (std::vector<double>{1.5, 2.5}));
+    EXPECT_EQ(completed, 1);
+}
+
+TEST_F(KernelTest, CancelSetsAndClearsTheKernelAndFacadeFlagsTogether) {
+    k.onCanceled();
+    EXPECT_TRUE(k.canceled());
+    EXPECT_TRUE(k.facade().canceled());
+    k.setCanceled(false);
+    EXPECT_FALSE(k.canceled());
+    EXPECT_FALSE(k.facade().canceled());
+}
+
+TEST_F(KernelTest, CheckFileNamesWhatIsWrongWithTheFile) {
+    QTemporaryDir dir;
+    const QString shortName = dir.filePath("short.txt");
+    const QString goodName = dir.filePath("good.txt");
+    for (const auto& [name, bytes] : {std::pair{shortName, QByteArray("abc")}, std::pair{goodName, QByteArray("abcd")}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString missing = dir.filePath("missing.txt");
+    QString error;
+    QFile file;
+    EXPECT_FALSE(k.checkFile(missing, error, &file));
+    EXPECT_EQ(error, QString("\tUnable to read file '%1'. File does not exist.").arg(missing));
+    QFile shortFile;
+    EXPECT_FALSE(k.checkFile(shortName, error, &shortFile));
+    EXPECT_EQ(error, QString("\tUnable to read from file '%1'.").arg(shortName));
+    error.clear();
+    QFile goodFile;
+    EXPECT_TRUE(k.checkFile(goodName, error, &goodFile));
+    EXPECT_TRUE(goodFile.isOpen());
+    EXPECT_TRUE(error.isEmpty());
+}
+
+// ---- Verification ----
+
+// A description that passes every check: orthogonal stresses, grid edge 2 m over a 35 cm
+// resolution (ratio 5.7).
+void validDescription(ModelData& m) {
+    m.modelResolution = 35.0;
+    m.gridEdge = 2.0;
+    m.sigma1 = kavoro::DVect(3.0, 0.0, 90.0);
+    m.sigma2 = kavoro::DVect(2.0, 0.0, 0.0);
+    m.sigma3 = kavoro::DVect(1.0, 90.0, 0.0);
+}
+
+voduzavavedur::ZvBorehole borehole(const char* name, double radius, int segmentType) {
+    voduzavavedur::ZvBorehole b;
+    b.name = name;
+    b.radius = radius;
+    voduzavavedur::Segment s;
+    s.type = segmentType;
+    b.segments.push_back(s);
+    return b;
+}
+
+const QString kNoPermeablePath =
+    "The ''Activate Fluid Flow' option is selected in the 'Solution' tab. You must specify joint set(s) with "
+    "aperture greater than zero.";
+
+TEST_F(KernelTest, VerificationFindsEachCombinationThatCannotRun) {
+    using voduzavavedur::JointSetRect;
+    using voduzavavedur::JointSetStat;
+    using voduzavavedur::Segment;
+    struct Case {
+        const char* name;
+        std::function<void(ModelData&)> change;
+        QStringList errors;
+        QStringList warnings;
+    };
+    const std::vector<Case> cases{
+        {"valid", [](ModelData&) {}, {}, {}},
+        {"fluid: zero-aperture statistical set and a perforated borehole",
+         [](ModelData& m) {
+             m.fluidFlowOption = true;
+             m.jointSets.push_back(new JointSetStat);
+             m.boreholes.push_back(borehole("W1", 0.1, Segment::PerforationTunnels));
+         },
+         {},
+         {}},
+        {"fluid: zero-aperture statistical set and a borehole of clusters only",
+         [](ModelData& m) {
+             m.fluidFlowOption = true;
+             m.jointSets.push_back(new JointSetStat);
+             m.boreholes.push_back(borehole("W1", 0.1, Segment::NoCompletion));
+         },
+         {kNoPermeablePath},
+         {}},
+        {"fluid: a statistical set is judged by its single joints",
+         [](ModelData& m) {
+             m.fluidFlowOption = true;
+             auto* set = new JointSetStat;
+             set->singleJoints.emplace_back();
+             set->singleJoints.front().aperture.setValue(0.0);
+             m.jointSets.push_back(set);
+             set->aperture.setValue(1e-3);
+         },
+         {kNoPermeablePath},
+         {}},
+        {"fluid: a rectangular set counts at once, fluid type missing",
+         [](ModelData& m) {
+             m.fluidFlowOption = true;
+             m.jointSets.push_back(new JointSetRect);
+             m.fluidSettings.fluidType.clear();
+         },
+         {"The ''Activate Fluid Flow' option is selected in the 'Solution' tab. You must select a 'Fluid type' on "
+          "tab 'Features/Fluid'."},
+         {}},
+        {"fluid: fixed aperture cap of zero",
+         [](ModelData& m) {
+             m.fluidFlowOption = true;
+             m.jointSets.push_back(new JointSetRect);
+             m.applyApertureCap = 1;
+             m.fixedApertureCap = 0.0;
+         },
+         {"The ''Activate Fluid Flow' and the 'Apply Fixed aperture cap' options are selected in the 'Solution' "
+          "tab. You must specify a 'Fixed aperture cap' greater than ZERO"},
+         {}},
+        {"loose node criterion 3", [](ModelData& m) { m.looseNodeCriterion = 3; }, {},
+         {"Loose node criterion is less than recommended value. Current value is 3."}},
+        {"resolution 0: infinite ratio, no ratio warning", [](ModelData& m) { m.modelResolution = 0.0; },
+         {"Invalid model resolution. Particle size must be greater than 0 centimeters. Current value is 0"},
+         {}},
+        // 2 m / (-0.5 cm) = -400
+        {"negative resolution: error and ratio warning", [](ModelData& m) { m.modelResolution = -0.5; },
+         {"Invalid model resolution. Particle size must be greater than 0 centimeters. Current value is -0.5"},
+         {"We recommend the grid edge to be at least 5 times the model resolution.\nThe current ratio is -400.\n"}},
+        {"grid edge 0", [](ModelData& m) { m.gridEdge = 0.0; },
+         {"Invalid grid edge length. Grid edge must be greater than 0 centimeters. Current value is 0"},
+         {"We recommend the grid edge to be at least 5 times the model resolution.\nThe current ratio is 0.\n"}},
+        {"ratio 3.5",
+         [](ModelData& m) {
+             m.gridEdge = 3.5;
+             m.modelResolution = 100.0;
+         },
+         {},
+         {"We recommend the grid edge to be at least 5 times the model resolution.\nThe current ratio is 3.5.\n"}},
+        {"ratio exactly 4",
+         [](ModelData& m) {
+             m.gridEdge = 4.0;
+             m.modelResolution = 100.0;
+         },
+         {},
+         {}},
+        // Oil-field units: 1 ft / (1 ft x 0.3048) = 3.28084
+        {"field units ratio",
+         [](ModelData& m) {
+             m.useFieldUnits = true;
+             m.gridEdge = 1.0;
+             m.modelResolution = 1.0;
+         },
+         {},
+         {"We recommend the grid edge to be at least 5 times the model resolution.\nThe current ratio is 3.28084.\n"}},
+        {"stresses not orthogonal", [](ModelData& m) { m.sigma2 = kavoro::DVect(2.0, 45.0, 0.0); },
+         {"The model contains invalid in-situ stress information. The directions of the stresses must be "
+          "orthogonal."},
+         {}},
+        {"calibration mode skips the stresses",
+         [](ModelData& m) {
+             m.sigma2 = kavoro::DVect(2.0, 45.0, 0.0);
+             m.calibrationMode = true;
+             m.calibrationVelocity = 0.1;
+         },
+         {},
+         {}},
+        {"calibration without velocity",
+         [](ModelData& m) {
+             m.calibrationMode = true;
+             m.calibrationVelocity = 0.0;
+         },
+         {"Field Z-Velocity in the Stress tab must be different from zero when you run in Calibration mode."},
+         {}},
+        {"injection without proppant density",
+         [](ModelData& m) {
+             m.boreholes.push_back(borehole("W1", 0.1, Segment::NoCompletion));
+             m.boreholes.front().injectionRates.emplace_back();
+         },
+         {"Please enter a value for proppant density (Features/Proppant tab)."},
+         {}},
+        {"reference Young's modulus 0",
+         [](ModelData& m) {
+             m.simplifiedUsesSmallestYoungsModulus = false;
+             m.simplifiedReferenceYoungsModulus = 0.0;
+         },
+         {"If 'Use model Young's Modulus minimum value' on (Solution/Fluid) tab) is unchecked, you must enter a "
+          "value greater than ZERO for 'Reference Young's Modulus'."},
+         {}},
+        {"negative reference Young's modulus passes",
+         [](ModelData& m) {
+             m.simplifiedUsesSmallestYoungsModulus = false;
+             m.simplifiedReferenceYoungsModulus = -1.0;
+         },
+         {},
+         {}},
+        {"sub-lattice with a flat-joint seam",
+         [](ModelData& m) {
+             m.subgridActive = true;
+             auto* seam = new voduzavavedur::Seam;
+             seam->setSpringModel("Flat Joint Model");
+             m.seams.push_back(seam);
+         },
+         {"Unable to run with sub-lattice and flat joint active. You must unselect one of these options on the "
+          "Solution/Mechanical Tab or in seams with flat joint selected."},
+         {}},
+        {"two boreholes without radius: the first is named",
+         [](ModelData& m) {
+             m.boreholes.push_back(borehole("North", 0.0, Segment::NoCompletion));
+             m.boreholes.push_back(borehole("South", 0.0, Segment::NoCompletion));
+         },
+         {"Please enter a value for the radius of borehole 'North'"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        ModelData m;
+        validDescription(m);
+        c.change(m);
+        QStringList errors, warnings;
+        EXPECT_EQ(k.verifyData(&m, errors, warnings), c.errors.isEmpty()) << c.name;
+        EXPECT_EQ(errors, c.errors) << c.name;
+        EXPECT_EQ(warnings, c.warnings) << c.name;
+    }
+}
+
+TEST_F(KernelTest, VerificationCountsErrorsTheCallerAlreadyHad) {
+    validDescription(model);
+    QStringList errors{"earlier"}, warnings;
+    EXPECT_FALSE(k.verifyData(&model, errors, warnings));
+    EXPECT_EQ(errors, QStringList{"earlier"});
+}
+
+TEST_F(KernelTest, BatchStepVerificationChecksTheBaseFluidCombination) {
+    voduzavavedur::BatchSimulationData item;
+    item.simplifiedToughnessDominatedRegimeFlag = true;
+    model.fluidFlowOption = true;
+    QStringList errors, warnings;
+    model.fluidSettings.baseFluidType = "none";
+    EXPECT_TRUE(k.verifyItemData(&model, &item, errors, warnings));
+    EXPECT_TRUE(errors.isEmpty());
+
+    model.fluidSettings.baseFluidType = "Slickwater";
+    model.fluidSettings.highViscosityFluidType.clear();
+    EXPECT_FALSE(k.verifyItemData(&model, &item, errors, warnings));
+    EXPECT_EQ(errors, (QStringList{"Cannot run 'Simplified Fluid Logic' when 'Base Fluid Type' is specified.",
+                                   "When a 'Base Fluid Type' is specified you must selct a 'High Viscosity Fluid' "
+                                   "type."}));
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+// ---- Run outcomes, with a scripted model ----
+
+TEST_F(KernelTest, EachOutcomeOfARunGivesItsTextAndLeavesTheModelAsItSays) {
+    struct Case {
+        const char* name;
+        const char* initResult;
+        std::function<void()> onCycle;
+        QString text;
+        bool modelKept;
+        bool canceledAfter;
+        bool safeAfter;
+        int cycles;
+    };
+    const std::vector<Case> cases{
+        {"success", nullptr, nullptr, "", true, false, true, 1},
+        {"init message", "init refused", nullptr, "init refused", false, false, true, 0},
+        {"solver exception", nullptr, [] { throw kavoro::Exception("cycle failed at %1", 7); }, "cycle failed at 7",
+         false, true, true, 1},
+        {"thrown characters", nullptr, [] { throw "plain failure"; }, "plain failure", false, true, true, 1},
+        {"anything else keeps the user's cancel", nullptr,
+         [] {
+             kerneltest::kernel().setCanceled(true);
+             throw 42;
+         },
+         "Kernel::run - Unknown fatal error.", false, true, true, 1},
+        {"safe interruption", nullptr,
+         [] { throw kavoro::InterruptException("interrupted", "stopped at step 3", true); }, "stopped at step 3", true,
+         true, true, 1},
+        {"unsafe interruption without state text", nullptr,
+         [] { throw kavoro::InterruptException("interrupted badly", "", false); }, "interrupted badly", true, false,
+         false, 1},
+    };
+    for (const Case& c : cases) {
+        ScriptedDriver driver;
+        ScriptedModel::initResult = c.initResult;
+        ScriptedModel::onCycle = c.onCycle;
+        k.setCanceled(true);  // a run starts with the flags cleared
+        EXPECT_EQ(runMechanics(&model, 1.0), c.text) << c.name;
+        EXPECT_EQ(k.runMessage(), c.text) << c.name;
+        EXPECT_EQ(k.getGlobal() != nullptr, c.modelKept) << c.name;
+        EXPECT_EQ(k.canceled(), c.canceledAfter) << c.name;
+        EXPECT_EQ(k.facade().canceled(), c.canceledAfter) << c.name;
+        EXPECT_EQ(k.modelSafe(), c.safeAfter) << c.name;
+        EXPECT_EQ(ScriptedModel::cycles, c.cycles) << c.name;
+        EXPECT_TRUE(k.findChildren<QTimer*>().isEmpty()) << c.name;
+    }
+    EXPECT_EQ(ScriptedModel::live, 0);
+}
+
+TEST_F(KernelTest, AfterAnUnsafeInterruptionRunsAreRefusedUntilTheModelIsReset) {
+    ScriptedDriver driver;
+    ScriptedModel::onCycle = [] { throw kavoro::InterruptException("interrupted", "unsafe", false); };
+    EXPECT_EQ(runMechanics(&model, 1.0), "unsafe");
+    ScriptedModel::onCycle = nullptr;
+    ModelData other;
+    const QString notSafe =
+        "Model is not in safe state.\nYou will have to reset the model to continue to run a simulation.";
+    EXPECT_EQ(runMechanics(&other, 1.0), notSafe);
+    EXPECT_EQ(ScriptedModel::cycles, 1) << "the refused run does not reach the solver";
+    EXPECT_EQ(k.modelData(), &model) << "the refused run keeps the description it had";
+    EXPECT_EQ(k.runMessage(), "unsafe");
+
+    std::vector<int> refreshed;
+    auto connection = QObject::connect(&k, &Kernel::updatePlot, [&](int step) { refreshed.push_back(step); });
+    k.resetModel();
+    QObject::disconnect(connection);
+    EXPECT_EQ(refreshed, std::vector<int>{0});
+    EXPECT_EQ(k.modelData(), nullptr);
+    EXPECT_EQ(runMechanics(&other, 1.0), "");
+    EXPECT_EQ(ScriptedModel::cycles, 2);
+}
+
+TEST_F(KernelTest, ResetWithoutAModelEmptiesTheEventsAndReportsNothing) {
+    k.resetModel();
+    out.clear();
+    k.facade().microseismicEvents()->resize(2);
+    k.setModelData(&model);
+    std::vector<int> refreshed;
+    auto connection = QObject::connect(&k, &Kernel::updatePlot, [&](int step) { refreshed.push_back(step); });
+    k.resetModel();
+    QObject::disconnect(connection);
+    EXPECT_TRUE(k.facade().microseismicEvents()->isEmpty());
+    EXPECT_TRUE(out.entries().empty());
+    EXPECT_EQ(k.modelData(), nullptr);
+    EXPECT_EQ(refreshed, std::vector<int>{0});
+}
+
+TEST_F(KernelTest, ZeroTimeReturnsAtOnceWithoutCycling) {
+    ScriptedDriver driver;
+    EXPECT_EQ(runMechanics(&model, 0.0), "");
+    EXPECT_EQ(ScriptedModel::cycles, 0);
+    EXPECT_NE(k.getGlobal(), nullptr) << "the model is built all the same";
+}
+
+// ---- The real solver ----
+
+TEST_F(KernelTest, SmallDatasetLoadsVerifiesAndRunsMechanicalSteps) {
+    BatchSimulation batch;
+    const auto report = k.loadXmlFile(kerneltest::fixture("smallcube.xml"), &model, batch, nullptr, false);
+    ASSERT_FALSE(report.failed()) << report.errors.join("\n").toStdString();
+    QStringList errors, warnings;
+    EXPECT_TRUE(k.verifyData(&model, errors, warnings));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+
+    const double span = 1e-4;
+    ASSERT_EQ(runMechanics(&model, span), "");
+    // A 5 m cube at 0.35 m spacing holds about (5 / 0.35)^3 = 2915 nodes.
+    EXPECT_GT(k.getNNodes(), 2000);
+    EXPECT_LT(k.getNNodes(), 4500);
+    EXPECT_GT(k.getSpringCount(), 4 * k.getNNodes());
+    EXPECT_GT(k.stepCount(), 0u);
+    // The cycle ends on a whole step at or after the requested time.
+    EXPECT_GE(k.simulationTime(), span * (1.0 - 1e-12));
+    EXPECT_EQ(k.modelData(), &model);
+
+    // A second run continues the same model (the step count is that of the last cycle).
+    const int nodes = k.getNNodes();
+    const double time = k.simulationTime();
+    ASSERT_EQ(runMechanics(&model, span), "");
+    EXPECT_EQ(k.getNNodes(), nodes);
+    EXPECT_GT(k.stepCount(), 0u);
+    EXPECT_GE(k.simulationTime(), time + span * (1.0 - 1e-12));
+}
+
+TEST_F(KernelTest, BrokenDatasetGivesTheVerificationMessagesAndTheSolverRefusesIt) {
+    QFile file(kerneltest::fixture("smallcube.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    bytes.replace("<item name=\"model resolution (cm)\">35</item>",
+                  "<item name=\"model resolution (cm)\">0</item><item name=\"fluid flow option\" "
+                  "type=\"bool\">yes</item>");
+    bytes.replace("<item name=\"loose node criterion\">4</item>", "<item name=\"loose node criterion\">2</item>");
+    QBuffer buffer(&bytes);
+    BatchSimulation batch;
+    const auto report = k.loadXmlFile(buffer, "broken.xml", &model, batch, nullptr, false);
+    ASSERT_FALSE(report.failed()) << report.errors.join("\n").toStdString();
+    ASSERT_TRUE(model.fluidFlowOption);
+
+    QStringList errors, warnings;
+    EXPECT_FALSE(k.verifyData(&model, errors, warnings));
+    EXPECT_EQ(errors, (QStringList{kNoPermeablePath, "Invalid model resolution. Particle size must be greater than "
+                                                     "0 centimeters. Current value is 0"}));
+    EXPECT_EQ(warnings, QStringList{"Loose node criterion is less than recommended value. Current value is 2."});
+
+    // Run anyway: the build throws, the model is dropped and the text says why.
+    const QString text = runMechanics(&model, 1e-4);
+    EXPECT_TRUE(text.contains("model resolution")) << text.toStdString();
+    EXPECT_EQ(k.getGlobal(), nullptr);
+    EXPECT_TRUE(k.canceled());
+    EXPECT_TRUE(k.modelSafe());
+}
+
+} // namespace

@@ -1,0 +1,294 @@
+// The model-state file beside a dataset: its path changes only the file name, it starts with
+// the SHA-1 of the dataset, a save that cannot complete reports it and leaves the previous
+// file in place, a restored model continues where it stopped, and a changed dataset refuses
+// the state saved for its earlier text.
+
+#include "datafiletesting.h"
+#include "kerneltesting.h"
+
+#include "facade/latticeinterface.h"
+#include "kernel/devicestream.h"
+#include "modeldata/modeldata.h"
+#include "ostrel005_64/exception.h"
+#include "recordingoutput.h"
+#include "studies/batchsimulation.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+using kavoro::RecordingOutput;
+using kerneltest::ScriptedDriver;
+using kerneltest::ScriptedModel;
+using voduzavavedur::BatchSimulation;
+using voduzavavedur::Kernel;
+using voduzavavedur::ModelData;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+class ModelStateFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        k.setOutput(&out);
+        xmlPath = dir.filePath("cube.xml");
+        savPath = dir.filePath("cube.sav");
+    }
+    void TearDown() override {
+        k.resetModel();
+        k.setOutput(nullptr);
+    }
+
+    // Copies the small dataset into the folder and loads it through the kernel.
+    void loadSmallCube() {
+        ASSERT_TRUE(writeAll(xmlPath, readAll(kerneltest::fixture("smallcube.xml"))));
+        BatchSimulation batch;
+        const auto report = k.loadXmlFile(xmlPath, &model, batch, nullptr, false);
+        ASSERT_FALSE(report.failed()) << report.errors.join("\n").toStdString();
+    }
+    std::string errorsText() const { return out.texts(RecordingOutput::Kind::Error).join("\n").toStdString(); }
+    QString runMechanics(double time) { return k.run(&model, false, time, true, false, false, false, false, false, {}); }
+
+    Kernel& k = kerneltest::kernel();
+    RecordingOutput out;
+    ModelData model;
+    QTemporaryDir dir;
+    QString xmlPath;
+    QString savPath;
+};
+
+TEST(ModelStatePath, OnlyTheFileNameChanges) {
+    const std::pair<QString, QString> cases[] = {
+        {"C:/runs/a.XML", "C:/runs/a.sav"},
+        {"/work/d.xml/x.xml", "/work/d.xml/x.sav"},
+        {"/runs/a.xml.xml", "/runs/a.sav.sav"},
+        {"/runs/dataset", "/runs/dataset.sav"},
+        {"relative.Xml", "relative.sav"},
+    };
+    for (const auto& [xml, sav] : cases) EXPECT_EQ(Kernel::modelStatePath(xml), sav) << xml.toStdString();
+}
+
+TEST(DatasetFingerprint, IsTheSha1OfTheTextWithoutCarriageReturns) {
+    QTemporaryDir dir;
+    const QByteArray lf = "<VERivaderad version=\"2.0.0\">\n  <model/>\n</VERivaderad>\n";
+    QByteArray crlf = lf;
+    crlf.replace("\n", "\r\n");
+    ASSERT_TRUE(writeAll(dir.filePath("lf.xml"), lf));
+    ASSERT_TRUE(writeAll(dir.filePath("crlf.xml"), crlf));
+    const QByteArray expected = QCryptographicHash::hash(lf, QCryptographicHash::Sha1);
+    EXPECT_EQ(expected.size(), 20);
+    EXPECT_EQ(Kernel::getFileHash(dir.filePath("lf.xml")), expected);
+    EXPECT_EQ(Kernel::getFileHash(dir.filePath("crlf.xml")), expected);
+    EXPECT_TRUE(Kernel::getFileHash(dir.filePath("missing.xml")).isEmpty());
+}
+
+TEST(DeviceStream, PassesBytesInOrderAndGoesBadWhenTheDeviceRefusesThem) {
+    // Small pieces around a block larger than the stream's buffer.
+    QByteArray big(200000, '\0');
+    for (int i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i % 251);
+    QBuffer target;
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    {
+        voduzavavedur::DeviceStream stream(target);
+        stream.write("head", 4);
+        stream.write(big.constData(), big.size());
+        stream.put('!');
+        stream.flush();
+        EXPECT_TRUE(stream.good());
+    }
+    EXPECT_EQ(target.data(), QByteArray("head") + big + "!");
+
+    QBuffer readOnly;
+    ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
+    voduzavavedur::DeviceStream refused(readOnly);
+    refused.write("bytes", 5);
+    refused.flush();
+    EXPECT_FALSE(refused.good());
+}
+
+TEST_F(ModelStateFile, MissingDatasetIsReportedAndNoStateIsWritten) {
+    EXPECT_FALSE(k.saveModel(xmlPath, &model, false));
+    EXPECT_EQ(out.texts(RecordingOutput::Kind::Error),
+              QStringList{"Unable to create XML hash file. Model file (.sav) will not be saved"});
+    EXPECT_FALSE(QFile::exists(savPath));
+}
+
+TEST_F(ModelStateFile, StateFileThatCannotBeOpenedIsReported) {
+    ASSERT_TRUE(writeAll(xmlPath, "<VERivaderad/>"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("cube.sav"));  // a folder where the file should go
+    EXPECT_FALSE(k.saveModel(xmlPath, &model, false));
+    const QStringList errors = out.texts(RecordingOutput::Kind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().startsWith(QString("Model will not be saved. Failure creating file '%1'. Error: '")
+                                              .arg(savPath)))
+        << errors.front().toStdString();
+}
+
+TEST_F(ModelStateFile, FailedSaveLeavesThePreviousStateInPlace) {
+    ScriptedDriver driver;
+    ASSERT_TRUE(writeAll(xmlPath, "<VERivaderad/>"));
+    ASSERT_TRUE(writeAll(savPath, "GOOD STATE"));
+    ASSERT_EQ(runMechanics(1.0), "");
+    ScriptedModel::onArchive = [] { throw kavoro::Exception("disk gone"); };
+    EXPECT_FALSE(k.saveModel(xmlPath, &model, false));
+    EXPECT_EQ(out.texts(RecordingOutput::Kind::Error),
+              QStringList{QString("Model will not be saved. Failure creating file '%1'. Error: 'disk gone").arg(savPath)});
+    EXPECT_EQ(readAll(savPath), "GOOD STATE");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file is left behind";
+}
+
+TEST_F(ModelStateFile, SavedStateRestoresAndTheRunContinues) {
+    ScriptedDriver driver;
+    ASSERT_TRUE(writeAll(xmlPath, "<VERivaderad version=\"2.0.0\"/>\n"));
+    ASSERT_EQ(runMechanics(1.5), "");
+    ASSERT_EQ(runMechanics(1.5), "");
+    ASSERT_TRUE(k.saveModel(xmlPath, &model, false)) << errorsText();
+    EXPECT_TRUE(out.texts(RecordingOutput::Kind::Error).isEmpty());
+    EXPECT_EQ(out.texts(RecordingOutput::Kind::Progress).last(), "Saving file...");
+
+    // Digest, model-present byte, the scripted model's time and steps, the event block
+    // (reference time of 8 + 24 bytes for a null date-time, then an event count of 0).
+    const QByteArray state = readAll(savPath);
+    EXPECT_EQ(state.left(20), QCryptographicHash::hash(readAll(xmlPath), QCryptographicHash::Sha1));
+    ASSERT_GE(state.size(), 20 + 1 + 8 + 8);
+    EXPECT_EQ(state.at(20), '\1');
+    double time = 0.0;
+    std::uint64_t steps = 0;
+    std::memcpy(&time, state.constData() + 21, 8);
+    std::memcpy(&steps, state.constData() + 29, 8);
+    EXPECT_EQ(time, 3.0);
+    EXPECT_EQ(steps, 2u);
+
+    k.resetModel();
+    ASSERT_EQ(k.getGlobal(), nullptr);
+    ASSERT_EQ(k.restoreModel(xmlPath, &model), "");
+    ASSERT_NE(k.getGlobal(), nullptr);
+    EXPECT_EQ(k.simulationTime(), 3.0);
+    EXPECT_EQ(k.stepCount(), 2u);
+    EXPECT_EQ(k.modelData(), &model);
+
+    ASSERT_EQ(runMechanics(0.5), "");
+    EXPECT_EQ(k.simulationTime(), 3.5);
+    EXPECT_EQ(k.stepCount(), 3u);
+}
+
+TEST_F(ModelStateFile, ChangedDatasetRefusesTheStaleStateButNewLineEndsDoNot) {
+    ScriptedDriver driver;
+    const QByteArray original = "<VERivaderad version=\"2.0.0\">\n  <model/>\n</VERivaderad>\n";
+    ASSERT_TRUE(writeAll(xmlPath, original));
+    ASSERT_EQ(runMechanics(2.0), "");
+    ASSERT_TRUE(k.saveModel(xmlPath, &model, false)) << errorsText();
+    k.resetModel();
+
+    // Only the line ends differ: the fingerprint is taken in text mode.
+    QByteArray crlf = original;
+    crlf.replace("\n", "\r\n");
+    ASSERT_TRUE(writeAll(xmlPath, crlf));
+    EXPECT_EQ(k.restoreModel(xmlPath, &model), "");
+    EXPECT_EQ(k.simulationTime(), 2.0);
+    k.resetModel();
+
+    ASSERT_TRUE(writeAll(xmlPath, original + "<!-- edited -->\n"));
+    EXPECT_EQ(k.restoreModel(xmlPath, &model),
+              QString("The data file '%1' was altered after the model file '%2' was saved. The model file cannot be "
+                      "used.")
+                  .arg(xmlPath, savPath));
+    EXPECT_EQ(k.getGlobal(), nullptr);
+    EXPECT_EQ(ScriptedModel::live, 0);
+}
+
+TEST_F(ModelStateFile, DatasetWrittenByTheKernelReadsBack) {
+    loadSmallCube();
+    BatchSimulation batch;
+    QFile copy(dir.filePath("copy.xml"));
+    QString error = "stale";
+    ASSERT_TRUE(k.saveXmlFile(copy, &model, batch, nullptr, error));
+    EXPECT_TRUE(error.isEmpty());
+    ModelData back;
+    BatchSimulation backBatch;
+    const auto report = k.loadXmlFile(copy.fileName(), &back, backBatch, nullptr, false);
+    ASSERT_FALSE(report.failed()) << report.errors.join("\n").toStdString();
+    EXPECT_EQ(back.modelResolution, 35.0);
+    EXPECT_EQ(back.length, 5.0);
+    EXPECT_EQ(back.material, model.material);
+
+    QFile nowhere(dir.filePath("missing-folder/copy.xml"));
+    EXPECT_FALSE(k.saveXmlFile(nowhere, &model, batch, nullptr, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(nowhere.fileName()));
+}
+
+TEST_F(ModelStateFile, MissingOrShortStateFileIsRefused) {
+    ASSERT_TRUE(writeAll(xmlPath, "<VERivaderad/>"));
+    EXPECT_EQ(k.restoreModel(xmlPath, &model), QString("Unable to open model file '%1'.").arg(savPath));
+    ASSERT_TRUE(writeAll(savPath, QByteArray(10, 'x')));
+    EXPECT_EQ(k.restoreModel(xmlPath, &model),
+              QString("Model file '%1' is too short to hold a model state.").arg(savPath));
+    EXPECT_EQ(k.getGlobal(), nullptr);
+}
+
+// The solver's own model: saved, restored and continued; saved as a results file, restored
+// and refused by the cycle.  A solver build that cannot write some blocks of its model yet
+// refuses the save: that refusal must be reported and leave no file; the rest is then skipped.
+class RealModelState : public ModelStateFile {
+protected:
+    // True when the state was saved; false when the solver refused to write it.
+    bool saveRealState(bool resultsFile) {
+        if (k.saveModel(xmlPath, &model, resultsFile)) return true;
+        const QStringList errors = out.texts(RecordingOutput::Kind::Error);
+        EXPECT_EQ(errors.size(), 1);
+        EXPECT_TRUE(!errors.isEmpty() && errors.front().contains("is not available in this version")) << errorsText();
+        EXPECT_FALSE(QFile::exists(savPath));
+        return false;
+    }
+};
+
+TEST_F(RealModelState, SmallDatasetStateRestoresAndTheRunContinues) {
+    loadSmallCube();
+    ASSERT_EQ(runMechanics(1e-4), "");
+    const double time = k.simulationTime();
+    const int nodes = k.getNNodes();
+    const int springs = k.getSpringCount();
+    if (!saveRealState(false)) GTEST_SKIP() << "this solver build cannot write the whole model state: " << errorsText();
+    EXPECT_EQ(readAll(savPath).left(20), QCryptographicHash::hash(readAll(xmlPath), QCryptographicHash::Sha1));
+
+    k.resetModel();
+    ASSERT_EQ(k.restoreModel(xmlPath, &model), "");
+    EXPECT_EQ(k.simulationTime(), time);
+    EXPECT_EQ(k.getNNodes(), nodes);
+    EXPECT_EQ(k.getSpringCount(), springs);
+    ASSERT_EQ(runMechanics(1e-4), "");
+    EXPECT_GE(k.simulationTime(), time + 1e-4 * (1.0 - 1e-12));
+}
+
+TEST_F(RealModelState, StateSavedAsResultsFileRestoresAModelThatDoesNotCycle) {
+    loadSmallCube();
+    ASSERT_EQ(runMechanics(1e-4), "");
+    if (!saveRealState(true)) GTEST_SKIP() << "this solver build cannot write the whole model state: " << errorsText();
+    k.resetModel();
+    ASSERT_EQ(k.restoreModel(xmlPath, &model), "");
+    const double time = k.simulationTime();
+    out.clear();
+    EXPECT_EQ(runMechanics(1e-4), "");
+    EXPECT_EQ(k.simulationTime(), time);
+    EXPECT_TRUE(out.texts(RecordingOutput::Kind::Warning).contains("Cannot cycle a results file"));
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// What the kernel tests share: the process's one kernel (it owns the process's one solver
+// facade), fixture paths, and a scripted running model that the facade builds in place of
+// the solver's while a ScriptedDriver lives, so that a test can make the model answer or
+// throw what it needs.
+
+#include "kernel/kernel.h"
+
+#include "driver/iglobal.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace kerneltest {
+
+// The kernel of the test program, created on first use and deleted when the tests end.
+voduzavavedur::Kernel& kernel();
+
+// Path of a file under kernel/tests/data.
+QString fixture(const char* name);
+
+// A running model whose init and cycle do what the test scripted.  It has no lattice; each
+// cycle call adds its time and one step, and its state block holds the time and the steps.
+class ScriptedModel final : public voduzavavedur::IGlobal {
+public:
+    static const char* initResult;                  // what init returns
+    static std::function<void()> onCycle;           // run by cycle (may throw)
+    static std::function<void()> onArchive;         // run by archive after its first value (may throw)
+    static int cycles;                              // cycle calls since the driver was installed
+    static int live;                                // scripted models alive
+
+    ScriptedModel();
+    ~ScriptedModel() override;
+
+    double simulationTime() const override { return time_; }
+    unsigned long stepCount() const override { return steps_; }
+    bool allowGuiAcess() const override { return true; }
+    void setAllowGuiAcess(bool) override {}
+    double getResolution() const override { return 1.0; }
+    voduzavavedur::ILattice* L() const override { return nullptr; }
+    voduzavavedur::ISubLattice* getSubLattice() const override { return nullptr; }
+    void releaseSubLattice() override {}
+    bool subLatticeActive() const override { return false; }
+    bool hasFluidNetwork() const override { return false; }
+    double fluidTimeStep() const override { return 0.0; }
+    const char* init(voduzavavedur::ModelData*, bool, const QString&,
+                     const std::vector<voduzavavedur::ResolutionSpecification>&, bool) override {
+        return initResult;
+    }
+    void updateRunParameters(voduzavavedur::ModelData*, bool, bool) override {}
+    void configureSpringModel(voduzavavedur::ModelData*) override {}
+    void cycle(const double& time, const double&, bool, bool, bool, bool, bool, bool, bool) override;
+    unsigned int archive(voduzavavedur::ModelData*, voduzavavedur::Archive& ar) override;
+    void createClosetNeighborList(voduzavavedur::ClosestNeighborList&, const voduzavavedur::ILattice*) override {}
+    void recreateModelObjects(voduzavavedur::IZoneGrid*, voduzavavedur::IGlobal*, const double&,
+                              voduzavavedur::ClosestNeighborList&) override {}
+    void recreateAfterRestore(voduzavavedur::IZoneGrid*, voduzavavedur::IGlobal*, const double&,
+                              voduzavavedur::ClosestNeighborList&) override {}
+    void copyRunState(voduzavavedur::IGlobal*, bool) override {}
+    void updateTimestep(bool) override {}
+    QString resetPressure(bool, bool, unsigned int, bool, const QString&, const double&, const double&,
+                          const double&) override {
+        return {};
+    }
+    bool activateSBZones(bool, const kavoro::Cube<double>&) override { return false; }
+    void excavate(voduzavavedur::ModelData*) override {}
+
+private:
+    double time_ = 0.0;
+    unsigned long steps_ = 0;
+};
+
+// Makes the facade build ScriptedModels; the destructor resets the kernel's model, gives the
+// facade the solver's own model back and clears the script.
+class ScriptedDriver {
+public:
+    ScriptedDriver();
+    ~ScriptedDriver();
+    ScriptedDriver(const ScriptedDriver&) = delete;
+    ScriptedDriver& operator=(const ScriptedDriver&) = delete;
+};
+
+} // namespace kerneltest

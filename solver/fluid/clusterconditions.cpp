@@ -1,0 +1,213 @@
+// The network's side of the perforation clusters: the pressure or rate conditions the
+// clusters impose on their joints, the clusters' aperture statistics, the copy of the
+// clusters' path sets into the joints, and the parallel loops of the cluster and proppant
+// passes with their per-thread sums.
+
+#include "fluid/clusterkernels.h"
+#include "fluid/fluidjoint.h"
+#include "fluid/proppantkernels.h"
+
+#include "driver/global.h"
+#include "facade/latticeinterface.h"
+#include "lattice/lattice.h"
+#include "lattice/spinlock.h"
+#include "lattice/spring.h"
+#include "mpi/impidomain.h"
+#include "wellbore/clust.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace voduzavavedur {
+
+namespace {
+
+constexpr int kPressureCondition = 0;
+constexpr int kRateCondition = 1;
+// A joint fed by a rate condition is kept at least this wide so that it can take the fluid.
+constexpr double kLeastInjectionAperture = 1e-4;  // m
+
+double simulationTime() {
+    const Global* global = Global::instance;
+    return global != nullptr ? global->getSimulationTime() : 0.0;
+}
+
+// True when this process owns joint (always without an MPI domain).
+bool ownJoint(const FJoint* joint) {
+    const LatticeInterface* facade = LatticeInterface::me_;
+    if (facade == nullptr || !facade->mpiOn() || facade->MPIDomain() == nullptr) return true;
+    return facade->MPIDomain()->isIn(joint, nullptr, nullptr) == 1;
+}
+
+void applyCondition(FJoint& joint, Clust& cluster, double value) {
+    switch (cluster.initializationType()) {
+    case kPressureCondition:
+        joint.pressure = value;
+        joint.saturation = 1.0;
+        joint.state = false;
+        break;
+    case kRateCondition:
+        // Undefined for a cluster without counted joints; the rate is then not shared out.
+        if (cluster.fluidJointCount() != 0) joint.injectionRate = value / cluster.fluidJointCount();
+        joint.saturation = 1.0;
+        joint.aperture = std::max(joint.aperture, kLeastInjectionAperture);
+        break;
+    default:
+        break;
+    }
+}
+
+Clust* springCluster(const FJoint& joint) {
+    return joint.spring != nullptr ? static_cast<Clust*>(joint.spring->connectivityPath()) : nullptr;
+}
+
+} // namespace
+
+void FluidJoint::initClusterConditions() {
+    for (FJoint* j : fjoints_)
+        if (Clust* c = springCluster(*j); c != nullptr && ownJoint(j)) ++c->fluidJointCount();
+    const double time = simulationTime();
+    for (FJoint* j : fjoints_)
+        if (Clust* c = springCluster(*j); c != nullptr && ownJoint(j))
+            applyCondition(*j, *c, c->interpolateCyclicTable(time));
+}
+
+void FluidJoint::applyClusterConditions() {
+    if (lattice_ == nullptr) return;
+    const double time = simulationTime();
+    for (ICluster* ic : lattice_->getClusters()) {
+        auto* c = static_cast<Clust*>(ic);
+        const double value = c->interpolateCyclicTable(time);
+        for (IFJoint* joint : c->getFJointsInside()) applyCondition(*static_cast<FJoint*>(joint), *c, value);
+    }
+}
+
+void FluidJoint::accumulateClusterApertures() {
+    for (FJoint* j : fjoints_) {
+        Clust* c = springCluster(*j);
+        if (c == nullptr || !ownJoint(j) || !j->isActive()) continue;
+        SpinLockGuard guard(c->lockWord());
+        c->maxAperture = std::max(c->maxAperture, j->aperture);
+        // The driver turns this sum into the average once every joint is in.
+        c->averageAperture += j->aperture;
+        ++c->averageApertureCount;
+    }
+}
+
+void FluidJoint::refreshPathClusters() {
+    for (FJoint* j : pathMarked_) j->pathCluster = nullptr;
+    pathMarked_.clear();
+    if (lattice_ == nullptr) return;
+    for (ICluster* ic : lattice_->getClusters()) {
+        auto* c = static_cast<Clust*>(ic);
+        for (IFJoint* joint : c->pathOneFJoints()) {
+            auto* j = static_cast<FJoint*>(joint);
+            j->pathCluster = c;
+            pathMarked_.push_back(j);
+        }
+    }
+}
+
+TimeStepTriple FluidJoint::runSumJointTotals() {
+    totalsScratch_.assign(threadCount(), TimeStepTriple{});
+    if (!fjoints_.isEmpty()) {
+        const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
+        TimeStepTriple* totals = totalsScratch_.data();
+        fjoints_.runParallel([joints = fjoints_.constData(), &c, totals](FJointList::Position first,
+                                                                         FJointList::Position end, int index, int) {
+            clusterkernels::sumJointTotals(joints, first, end, c, totals[index]);
+        });
+    }
+    TimeStepTriple sum;
+    for (const TimeStepTriple& t : totalsScratch_) {
+        sum.x += t.x;
+        sum.y += t.y;
+        sum.z += t.z;
+    }
+    return sum;
+}
+
+const std::vector<double>& FluidJoint::runSumClusterVolumes(double apertureThreshold) {
+    const qsizetype clusters = lattice_ != nullptr ? static_cast<qsizetype>(lattice_->getClusters().size()) : 0;
+    const std::size_t width = static_cast<std::size_t>(5 * clusters);
+    const std::size_t threads = threadCount();
+    // assign keeps the storage once it is large enough: no allocation after the first step.
+    clusterRows_.assign(threads * width, 0.0);
+    clusterTotals_.assign(width, 0.0);
+    if (clusters == 0 || fjoints_.isEmpty()) return clusterTotals_;
+    refreshPathClusters();
+    const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
+    double* rows = clusterRows_.data();
+    fjoints_.runParallel([joints = fjoints_.constData(), &c, rows, width, clusters, apertureThreshold](
+                             FJointList::Position first, FJointList::Position end, int index, int) {
+        clusterkernels::sumClusterVolumes(joints, first, end, c, rows + static_cast<std::size_t>(index) * width,
+                                          clusters, apertureThreshold);
+    });
+    for (std::size_t t = 0; t < threads; ++t)
+        for (std::size_t k = 0; k < width; ++k) clusterTotals_[k] += clusterRows_[t * width + k];
+    return clusterTotals_;
+}
+
+void FluidJoint::runSetClusterProppantIncrements(double apertureThreshold) {
+    if (fjoints_.isEmpty()) return;
+    const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
+    fjoints_.runParallel([joints = fjoints_.constData(), &c, apertureThreshold](FJointList::Position first,
+                                                                                FJointList::Position end, int, int) {
+        clusterkernels::setClusterProppantIncrements(joints, first, end, c, apertureThreshold);
+    });
+}
+
+void FluidJoint::runApplyProppantChange() {
+    if (fjoints_.isEmpty() || !settings_.clusterProppant) return;
+    refreshPathClusters();
+    const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
+    fjoints_.runParallel(
+        [joints = fjoints_.constData(), &c](FJointList::Position first, FJointList::Position end, int, int) {
+            proppantkernels::applyProppantChange(joints, first, end, c);
+        });
+}
+
+double FluidJoint::runSettleProppantInClusters(Clust* cluster) {
+    if (pipes_.isEmpty() || cluster == nullptr) return 0.0;
+    refreshPathClusters();
+    threadDoubles_.assign(threadCount(), 0.0);
+    const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
+    double* handed = threadDoubles_.data();
+    pipes_.runParallel([pipes = pipes_.constData(), &c, cluster, handed](PipeList::Position first,
+                                                                         PipeList::Position end, int index, int) {
+        proppantkernels::settleProppantInClusters(pipes, first, end, c, *cluster, handed[index]);
+    });
+    double sum = 0.0;
+    for (double v : threadDoubles_) sum += v;
+    return sum;
+}
+
+void FluidJoint::runSetClusterJointPressures() {
+    if (fjoints_.isEmpty()) return;
+    refreshPathClusters();
+    const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
+    fjoints_.runParallel(
+        [joints = fjoints_.constData(), &c](FJointList::Position first, FJointList::Position end, int, int) {
+            clusterkernels::setClusterJointPressures(joints, first, end, c);
+        });
+}
+
+double FluidJoint::runPropagateClusterPressure(Clust* cluster, double q, std::int64_t& waiting) {
+    waiting = 0;
+    if (fjoints_.isEmpty() || cluster == nullptr) return 0.0;
+    refreshPathClusters();
+    threadDoubles_.assign(threadCount(), 0.0);
+    std::atomic<std::int64_t> counter{0};
+    const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
+    const clusterkernels::PropagationRecord record{cluster, q, &counter, threadDoubles_.data()};
+    fjoints_.runParallel([joints = fjoints_.constData(), &c, &record](FJointList::Position first,
+                                                                      FJointList::Position end, int index, int) {
+        clusterkernels::propagateClusterPressure(joints, first, end, c, record, index);
+    });
+    waiting = counter.load();
+    double sum = 0.0;
+    for (double v : threadDoubles_) sum += v;
+    return sum;
+}
+
+} // namespace voduzavavedur

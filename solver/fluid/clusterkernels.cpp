@@ -1,0 +1,234 @@
+#include "fluid/clusterkernels.h"
+
+#include "driver/global.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spinlock.h"
+#include "lattice/spring.h"
+#include "mpi/impidomain.h"
+#include "wellbore/clust.h"
+#include "wellbore/simplifiedlogic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace voduzavavedur {
+
+namespace {
+
+// Below this margin of cluster pressure over its pressure drop no pressure reaches the
+// joints beyond the path.
+constexpr double kMinimumDrivingPressure = 100.0;  // Pa
+// An upstream joint is chosen only where the cluster's pressure front has reached enough of
+// the joint's neighbours.
+constexpr double kUpstreamShare = 0.3;
+// A plugged joint passes fluid through its fines with this much more loss.
+constexpr double kFinesLossFactor = 50.0;
+// A propagated pressure keeps at least this share of the upstream pressure.
+constexpr double kLeastPressureShare = 0.01;
+
+inline bool owned(const FJoint& j, const FlowContext& c) {
+    return !j.ghost && (c.domain == nullptr || c.domain->isIn(&j, nullptr, nullptr) == 1);
+}
+
+const Node& nodeOf(Node* const* nodes, qsizetype count, std::int64_t index) {
+    if (nodes == nullptr || index < 0 || index >= count) throw std::out_of_range("invalid vector<T> subscript");
+    return *nodes[index];
+}
+
+double pathIndexOf(const FJoint& j, Node* const* nodes, qsizetype count) {
+    return 0.5 * (nodeOf(nodes, count, j.spring->end1()).getPathIndex() +
+                  nodeOf(nodes, count, j.spring->end2()).getPathIndex());
+}
+
+FJoint* upstreamSearch(const FJoint& joint, const Clust& cluster, bool& front, Node* const* nodes, qsizetype count) {
+    const double drive = cluster.pressure - cluster.pressureDrop;
+    if (drive < kMinimumDrivingPressure) return nullptr;
+    front = true;
+    // The path indices cost two node reads each: only candidates need them, but a spring
+    // outside the node array is refused at once.
+    for (const std::int64_t index : {joint.spring->end1(), joint.spring->end2()})
+        if (nodes == nullptr || index < 0 || index >= count) throw std::out_of_range("invalid vector<T> subscript");
+    double ownPathIndex = 0.0;
+    bool ownPathIndexKnown = false;
+    FJoint* candidate = nullptr;
+    double best = drive;
+    int withUpstream = 0;
+    for (const Pipe* pipe : joint.pipes) {
+        FJoint* x = pipe->joint1 == &joint ? pipe->joint2 : pipe->joint1;
+        if (!x->activeCache) continue;  // as the last joint pass saw it: no virtual call per pipe
+        if (x->pathCluster == &cluster) return x;
+        if (x->upstream != nullptr) ++withUpstream;
+        if (x->cluster != &cluster) continue;
+        if (!x->finesPlugged && x->pressure < joint.pressure) front = false;
+        const double e = drive - x->pressure;
+        if (!(e > 0.0 && e < best && x->upstream != nullptr && x->upstream != &joint)) continue;
+        if (!ownPathIndexKnown) {
+            ownPathIndex = pathIndexOf(joint, nodes, count);
+            ownPathIndexKnown = true;
+        }
+        if (ownPathIndex >= pathIndexOf(*x, nodes, count)) {
+            candidate = x;
+            best = e;
+        }
+    }
+    const auto k = static_cast<double>(joint.pipes.size());
+    if (k > 0.0 && withUpstream / k > kUpstreamShare) return candidate;
+    return nullptr;
+}
+
+} // namespace
+
+FJoint* FJoint::findUpstreamFJoint(Clust* c, bool& front) const {
+    const Global* global = Global::instance;
+    Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
+    if (c == nullptr || lattice == nullptr) return nullptr;
+    const NodeArray& nodes = lattice->getNodes();
+    return upstreamSearch(*this, *c, front, nodes.constData(), nodes.size());
+}
+
+double FJoint::setPressureIfOpen(const double& value, bool copyToSpring) {
+    if (aperture > 0.0) {
+        pressure = value;
+        saturation = 1.0;
+        if (copyToSpring && spring != nullptr) spring->setPorePressure(value);
+    }
+    return aperture;
+}
+
+namespace clusterkernels {
+
+FJoint* findUpstream(const FJoint& joint, const Clust& cluster, bool& front, const FlowContext& c) {
+    return upstreamSearch(joint, cluster, front, c.nodes, c.nodeCount);
+}
+
+void sumJointTotals(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, TimeStepTriple& t) {
+    for (qsizetype i = first; i < end; ++i) {
+        const FJoint& j = *joints[i];
+        if (!owned(j, c)) continue;
+        if (j.pipeCount > 1 && j.pressure > 0.0 && j.pressure < 2e7) t.x += j.volume;
+        if (!j.state) {
+            const double q = j.flowRate.toDouble();
+            if (q > 0.0)
+                t.z += q;
+            else
+                t.y += q;
+        }
+    }
+}
+
+void sumClusterVolumes(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, double* row,
+                       qsizetype clusterCount, double apertureThreshold) {
+    const bool pathOnly = c.settings->clusterProppant && c.settings->clusterProppantMode == 1;
+    for (qsizetype i = first; i < end; ++i) {
+        FJoint& j = *joints[i];
+        if (j.cluster == nullptr || !owned(j, c) || !j.refreshSpringState()) continue;
+        if (pathOnly && j.upstream == nullptr && j.pathCluster != j.cluster) continue;
+        const int index = static_cast<const Clust*>(j.cluster)->latticeIndex();
+        if (index < 0 || index >= clusterCount) continue;
+        double* r = row + 5 * static_cast<qsizetype>(index);
+        if (j.aperture > apertureThreshold) {
+            r[1] += j.volume;
+            r[2] += j.proppantConcentration * j.volume;
+        }
+        r[3] += j.volume;
+        r[4] += j.volume - j.previousVolume;
+    }
+}
+
+void setClusterProppantIncrements(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                                  double apertureThreshold) {
+    for (qsizetype i = first; i < end; ++i) {
+        FJoint& j = *joints[i];
+        if (!owned(j, c) || !j.refreshSpringState()) continue;
+        const auto* cluster = static_cast<const Clust*>(j.cluster);
+        if (cluster != nullptr && cluster->isActive() && j.aperture >= apertureThreshold) {
+            // The spring's end nodes must exist, as in every pass that reads them.
+            nodeOf(c.nodes, c.nodeCount, j.spring->end1());
+            nodeOf(c.nodes, c.nodeCount, j.spring->end2());
+            j.proppantChange.fromDouble(cluster->stagePropConcInc);
+        } else {
+            j.proppantChange.fromDouble(0.0);
+        }
+    }
+}
+
+void setClusterJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c) {
+    for (qsizetype i = first; i < end; ++i) {
+        FJoint& j = *joints[i];
+        if (j.cluster == nullptr || !owned(j, c) || !j.refreshSpringState()) continue;
+        const auto* cluster = static_cast<const Clust*>(j.cluster);
+        if (!cluster->isActive()) continue;
+        nodeOf(c.nodes, c.nodeCount, j.spring->end1());
+        nodeOf(c.nodes, c.nodeCount, j.spring->end2());
+        if (j.pathCluster == cluster) {
+            j.pressure = cluster->pressure;
+            continue;
+        }
+        const int perforations = cluster->perforationCount();
+        if (perforations > 0 && cluster->ballsPlugged == perforations) continue;
+        // The ramp start value lives with the spring in the full design; this build's springs
+        // keep none, so a fresh crack ramps up from 0.
+        j.pressure = rampInValue(c.simulationTime, c.dt, *j.spring, -cluster->pressureDrop, 0.0);
+    }
+}
+
+void propagateClusterPressure(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                              const PropagationRecord& record, int threadIndex) {
+    Clust& cluster = *record.cluster;
+    for (qsizetype i = first; i < end; ++i) {
+        FJoint& j = *joints[i];
+        if (j.cluster != &cluster || !owned(j, c) || !j.refreshSpringState()) continue;
+        if (j.pathCluster == &cluster) {
+            record.threadVolumes[threadIndex] += j.volume;
+            continue;
+        }
+        FJoint* u = j.upstream;
+        if (u == nullptr) {
+            bool front = false;
+            u = findUpstream(j, cluster, front, c);
+            if (front) {
+                j.pathFront = true;
+                if (u != nullptr) u->pathFront = false;
+            }
+            if (u == nullptr) {
+                j.upstream = nullptr;
+                j.pressure = 0.0;
+                continue;
+            }
+            j.upstream = u;
+        }
+        const bool upstreamOnPath = u->pathCluster == &cluster;
+        if (u->upstream == nullptr && !upstreamOnPath) {
+            j.upstream = nullptr;
+            j.pressure = 0.0;
+            continue;
+        }
+        const double pu = u->pressure;
+        if (pu == 0.0) {
+            record.waiting->fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        const double w = 0.5 * (u->aperture + j.aperture);
+        const double g = w != 0.0 ? 12.0 * record.q * c.model->viscosity / (w * w) : 0.0;
+        double drop = g > 0.0 ? g * (j.position - u->position).mag() : 0.0;
+        if (j.finesPlugged) drop *= kFinesLossFactor;
+        if (upstreamOnPath) drop += cluster.pressureDrop;
+        const double target = pu - std::min(drop, (1.0 - kLeastPressureShare) * pu);
+        j.pressure = rampInValue(c.simulationTime, c.dt, *j.spring, target, 0.0);
+        if (cluster.finesDropped && j.pathFront && !j.finesPlugged) {
+            SpinLockGuard guard(cluster.lockWord());
+            if (cluster.finesVolume > 0.0) {
+                j.finesPlugged = true;
+                u->pathFront = true;
+                cluster.finesVolume -= j.volume;
+                if (cluster.finesVolume < 0.0) cluster.finesVolume = 0.0;
+            }
+        }
+    }
+}
+
+} // namespace clusterkernels
+
+} // namespace voduzavavedur

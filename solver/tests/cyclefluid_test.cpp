@@ -1,0 +1,225 @@
+// Cycles with fluid flow through the fracture network: a point injection into a small block
+// pressurises the crack around it until springs break and the network grows, and the fluid
+// volume stays accounted for.
+
+#include "facadetesting.h"
+#include "recordingoutput.h"
+#include "smallblock.h"
+
+#include "driver/global.h"
+#include "fluid/fjoint.h"
+#include "fluid/fluidjoint.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "modeldata/modeldata.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+using voduzavavedur::CyclePhase;
+using voduzavavedur::FJoint;
+using voduzavavedur::FluidJoint;
+using voduzavavedur::Global;
+using voduzavavedur::ModelData;
+using voduzavavedur::SpringML;
+using kavoro::RecordingOutput;
+
+// Fluid held by the network, worked out from each joint's aperture, mean pipe half length and
+// saturation: a disc of that radius and thickness, filled to the saturation.
+double storedFluid(const FluidJoint& net, double fluidJointFactor) {
+    double sum = 0.0;
+    const auto& nodes = net.lattice()->getNodes();
+    for (const FJoint* j : net.fjoints()) {
+        double r = j->averageLength.toDouble();
+        if (r == 0.0) {
+            // A joint without pipes yet: a disc of half the fluid resolution at its spring.
+            const double rf = nodes[static_cast<std::size_t>(j->spring->end1())]->resolutionFactor() +
+                              nodes[static_cast<std::size_t>(j->spring->end2())]->resolutionFactor();
+            r = 0.25 * net.settings().fluidResolution * rf;
+        }
+        sum += std::numbers::pi * fluidJointFactor * r * r * j->aperture * j->saturation;
+    }
+    return sum;
+}
+
+// Keeps the fluid a step's force-displacement adds to the network: new joints come filled, and
+// their pipes widen the discs of their neighbours.  Everything else that changes the stored
+// fluid is the fluid step's flow and injection.
+class CreationLedger : public voduzavavedur::ICycleObserver {
+public:
+    CreationLedger(const FluidJoint& net, double factor) : net_(net), factor_(factor) {}
+    void phaseDone(CyclePhase phase, unsigned int) override {
+        if (phase == CyclePhase::Fluid) before_ = storedFluid(net_, factor_);
+        if (phase == CyclePhase::ForceDisplacement) created += storedFluid(net_, factor_) - before_;
+    }
+    double created = 0.0;
+
+private:
+    const FluidJoint& net_;
+    double factor_;
+    double before_ = 0.0;
+};
+
+class CycleFluid : public ::testing::Test {
+protected:
+    void SetUp() override {
+        facadetest::facade().setCanceled(false);
+        // About 2,000 nodes on distance springs; a weak rock lets the pressurised crack grow
+        // within a few hundred steps.
+        smallblock::describe(model, 2.0, 16.0, false);
+        model.fluidFlowOption = true;
+        model.rockProperties["Granite"].tensileStrength = 1e5;
+        voduzavavedur::FluidProperty& water = model.fluidProperties["Water"];
+        water.name = "Water";
+        water.density = 1000.0;
+        water.bulkModulus = 2e9;
+        water.viscosity = 1e-3;
+        ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+        ASSERT_TRUE(g.hasFluidNetwork());
+        g.values().allowApertureChange = true;
+    }
+    void TearDown() override { facadetest::facade().setCanceled(false); }
+
+    // The intact spring whose midpoint is nearest the block's centre.
+    SpringML* centralSpring() const {
+        const auto& nodes = g.lattice()->getNodes();
+        kavoro::DVect centre;
+        for (const auto* n : nodes) centre += n->position();
+        centre = centre * (1.0 / static_cast<double>(nodes.size()));
+        SpringML* best = nullptr;
+        double nearest = std::numeric_limits<double>::max();
+        for (SpringML* s : g.lattice()->getSprings()) {
+            if (s->broken() || s->isInactive()) continue;
+            const kavoro::DVect m = (nodes[static_cast<std::size_t>(s->end1())]->position() +
+                                     nodes[static_cast<std::size_t>(s->end2())]->position()) *
+                                    0.5;
+            const double d = (m - centre).mag();
+            if (d < nearest) {
+                nearest = d;
+                best = s;
+            }
+        }
+        return best;
+    }
+
+    void cycle(double span, bool fluid) { g.cycle(span, 1.0, false, true, false, fluid, false, false, false); }
+
+    ModelData model;
+    RecordingOutput out;
+    Global g{&out};
+};
+
+TEST_F(CycleFluid, InjectionGrowsTheNetworkAndKeepsTheFluidAccountedFor) {
+    FluidJoint& net = *g.fluidNetwork();
+    ASSERT_EQ(net.getFJointCount(), 0) << "an intact block has no crack";
+    // The injection point: a crack at the centre with a joint of 0.1 mm.
+    SpringML* source = centralSpring();
+    ASSERT_NE(source, nullptr);
+    source->setBroken(true);
+    const double start = 1e-4;
+    net.createFJointAtSpring(source, g.lattice(), false, true, &start);
+    ASSERT_EQ(net.getFJointCount(), 1);
+    FJoint* injector = source->fjoint();
+    ASSERT_NE(injector, nullptr);
+
+    // Fluid steps no longer than mechanical ones keep the block's motion as in a dry run.  A
+    // first short cycle settles the network (its initialisation passes take no time) before the
+    // injection starts.
+    const double dtm = g.values().mechanicalTimeStep;
+    g.setFluidMaxTimestep(dtm);
+    cycle(dtm, true);
+    ASSERT_TRUE(g.values().fluidInitialised);
+
+    const double rate = 1e-5;  // m3/s
+    injector->injectionRate = rate;
+    const double factor = net.settings().fluidJointFactor;
+    const double storedBefore = storedFluid(net, factor);
+    const double timeBefore = g.values().simulationTime;
+    CreationLedger ledger(net, factor);
+    g.setCycleObserver(&ledger);
+
+    int cycles = 0;
+    while (net.getFJointCount() < 10 && cycles < 15) {
+        cycle(200.0 * dtm, true);
+        ++cycles;
+    }
+    g.setCycleObserver(nullptr);
+    EXPECT_GE(net.getFJointCount(), 10) << "the pressurised crack did not grow";
+    EXPECT_GT(g.fluidNetwork()->getPipeCount(), 0);
+    EXPECT_GT(injector->pressure, 0.0);
+    // The crack carries its joint's pressure.
+    EXPECT_EQ(source->porePressure(), injector->pressure);
+
+    // Without leak-off or matrix flow, what went in is what the joints hold beyond their
+    // contents when they formed.
+    const double injected = rate * (g.values().simulationTime - timeBefore);
+    const double stored = storedFluid(net, factor) - storedBefore - ledger.created;
+    EXPECT_GT(injected, 0.0);
+    EXPECT_NEAR(stored, injected, 1e-9 * injected + 1e-9 * storedFluid(net, factor));
+}
+
+TEST_F(CycleFluid, PressurePassesFollowTheSubStepSettings) {
+    FluidJoint& net = *g.fluidNetwork();
+    SpringML* source = centralSpring();
+    ASSERT_NE(source, nullptr);
+    source->setBroken(true);
+    const double start = 1e-4;
+    net.createFJointAtSpring(source, g.lattice(), false, true, &start);
+    FJoint* injector = source->fjoint();
+    ASSERT_NE(injector, nullptr);
+    const double dtm = g.values().mechanicalTimeStep;
+    g.setFluidMaxTimestep(dtm);
+    g.values().allowApertureChange = false;
+    const auto fluidOnly = [&](double span) { g.cycle(span, 1.0, false, false, false, true, false, false, false); };
+    fluidOnly(dtm);
+    const double rate = 1e-6;  // m3/s
+    injector->injectionRate = rate;
+
+    // One fluid step of a lone joint: the injected volume compresses the fluid of its disc.
+    const double p0 = injector->pressure;
+    const double t0 = g.values().simulationTime;
+    const unsigned int steps0 = g.values().fluidStepCount;
+    fluidOnly(0.5 * dtm);
+    ASSERT_EQ(g.stepCount(), 1u);
+    const double dt = g.values().simulationTime - t0;
+    EXPECT_NEAR(dt, dtm, 1e-12 * dtm);
+    const double r = injector->averageLength.toDouble();
+    const double volume = std::numbers::pi * net.settings().fluidJointFactor * r * r * start;
+    const double expected = net.fluids().modelFluid().bulkModulus * rate * dt / volume;
+    EXPECT_NEAR(injector->pressure - p0, expected, 1e-9 * expected);
+    EXPECT_EQ(g.values().fluidStepCount, steps0 + 1) << "the fluid step count goes on over calls";
+
+    // Sub-steps on with a maximum of none: the steps advance the time but pass no fluid.
+    g.values().substepActive = true;
+    g.values().substepMax = 0;
+    const double p1 = injector->pressure;
+    const double t1 = g.values().simulationTime;
+    fluidOnly(2.5 * dtm);
+    EXPECT_EQ(g.stepCount(), 3u);
+    EXPECT_NEAR(g.values().simulationTime - t1, 3.0 * dtm, 1e-9 * dtm);
+    EXPECT_EQ(injector->pressure, p1);
+}
+
+TEST(CycleFluidWithoutNetwork, RunsMechanicsOnly) {
+    facadetest::facade().setCanceled(false);
+    ModelData dry;
+    smallblock::describe(dry, 2.0, 50.0, true);
+    RecordingOutput quiet;
+    Global plain(&quiet);
+    ASSERT_EQ(plain.init(&dry, false, QString(), {}, false), nullptr);
+    ASSERT_FALSE(plain.hasFluidNetwork());
+    const double dt = plain.values().mechanicalTimeStep;
+    plain.cycle(2.5 * dt, 1.0, false, true, false, true, false, false, false);
+    EXPECT_EQ(plain.stepCount(), 3u);
+    EXPECT_NEAR(plain.values().simulationTime, 3.0 * dt, 1e-9 * dt);
+    EXPECT_FALSE(plain.values().fluidInitialised);
+    EXPECT_EQ(plain.values().fluidStepCount, 0u);
+}
+
+} // namespace

@@ -1,0 +1,457 @@
+// The perforation clusters seen from the fracture fluid network: the pressure and rate
+// conditions they impose on their joints, their aperture statistics, the per-cluster sums,
+// the pressures on and off the cluster's path, the upstream search and the propagation of the
+// path pressure; and the fluid-joint grid's radius query checked against a brute-force scan.
+
+#include "fluid/clusterkernels.h"
+#include "fluidtesting.h"
+#include "wellbore/clust.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+using kavoro::DVect;
+using voduzavavedur::Clust;
+using voduzavavedur::FJoint;
+using voduzavavedur::Pipe;
+using fluidtest::FluidModel;
+
+namespace {
+
+using Schedule = QVector<QPair<double, double>>;
+
+// A cluster owned by the model's lattice with the given condition mode and schedule.
+Clust* addCluster(FluidModel& m, int mode, const Schedule& schedule) {
+    Clust* c = m.lattice->addCluster(nullptr, DVect(), 1.0, schedule, mode, false, 1, 0.01, 0.8, 0.0,
+                                     Clust::CasedCluster, 0, DVect(), DVect(), QString());
+    c->setActiveFlag(true);
+    return c;
+}
+
+// Joins a and b by a pipe (a is end 1) and records it at both ends.
+Pipe* join(FluidModel& m, FJoint* a, FJoint* b) {
+    Pipe* p = m.net->addPipe(a, b);
+    p->length = (a->position - b->position).mag();
+    p->aperture = 1e-4;
+    a->addPipe(p);
+    b->addPipe(p);
+    return p;
+}
+
+} // namespace
+
+TEST(FluidClusterConditions, PressureRateAndNoConditionFromTheSchedule) {
+    FluidModel m;
+    // Mode 0: 1 MPa at 0 s rising to 3 MPa at 10 s.  Mode 1: 6e-3 m3/s shared by 3 joints.
+    Clust* held = addCluster(m, 0, {{0.0, 1e6}, {10.0, 3e6}});
+    Clust* fed = addCluster(m, 1, {{0.0, 6e-3}});
+    Clust* none = addCluster(m, 2, {{0.0, 5e6}});
+    Clust* empty = addCluster(m, 0, {});
+    FJoint* h = m.addJoint(DVect(0.0), 1e-4);
+    FJoint* f0 = m.addJoint(DVect(2.0, 0.0, 0.0), 0.0);
+    FJoint* f1 = m.addJoint(DVect(3.0, 0.0, 0.0), 2e-4);
+    FJoint* f2 = m.addJoint(DVect(4.0, 0.0, 0.0), 1e-4);  // exactly 1e-4 stays 1e-4
+    FJoint* n = m.addJoint(DVect(-2.0, 0.0, 0.0), 3e-4);
+    FJoint* e = m.addJoint(DVect(-3.0, 0.0, 0.0), 3e-4);
+    FJoint* outside = m.addJoint(DVect(-4.0, 0.0, 0.0), 3e-4);
+    h->spring->setConnectivityPath(held);
+    for (FJoint* j : {f0, f1, f2}) j->spring->setConnectivityPath(fed);
+    n->spring->setConnectivityPath(none);
+    e->spring->setConnectivityPath(empty);
+    for (FJoint* j : {h, f0, f1, f2, n, e, outside}) {
+        j->pressure = 7.0;
+        j->saturation = 0.25;
+    }
+
+    m.global->setSimulationTime(5.0);
+    m.net->initClusterConditions();
+    EXPECT_EQ(held->fluidJointCount(), 1);
+    EXPECT_EQ(fed->fluidJointCount(), 3);
+    EXPECT_DOUBLE_EQ(h->pressure, 2e6);  // halfway between the two rows
+    EXPECT_EQ(h->saturation, 1.0);
+    EXPECT_FALSE(h->state);
+    for (FJoint* j : {f0, f1, f2}) {
+        EXPECT_DOUBLE_EQ(j->injectionRate, 2e-3);
+        EXPECT_EQ(j->saturation, 1.0);
+        EXPECT_TRUE(j->state);
+        EXPECT_EQ(j->pressure, 7.0);
+    }
+    EXPECT_EQ(f0->aperture, 1e-4);
+    EXPECT_EQ(f1->aperture, 2e-4);
+    EXPECT_EQ(f2->aperture, 1e-4);
+    EXPECT_EQ(n->pressure, 7.0);  // mode 2 touches nothing
+    EXPECT_EQ(n->saturation, 0.25);
+    EXPECT_EQ(e->pressure, 0.0);  // an empty schedule gives 0
+    EXPECT_EQ(outside->pressure, 7.0);
+    EXPECT_EQ(outside->saturation, 0.25);
+
+    // The counts accumulate over calls, which halves the shared rate.
+    m.net->initClusterConditions();
+    EXPECT_EQ(fed->fluidJointCount(), 6);
+    EXPECT_DOUBLE_EQ(f1->injectionRate, 1e-3);
+
+    // Every step: the joints of each cluster's joint set only, at the time of the step; a
+    // time equal to a schedule time gives that row's value.
+    held->addFJointInside(h);
+    h->pressure = 0.0;
+    outside->spring->setConnectivityPath(held);  // not in the joint set
+    m.global->setSimulationTime(10.0);
+    m.net->applyClusterConditions();
+    EXPECT_EQ(h->pressure, 3e6);
+    EXPECT_EQ(outside->pressure, 7.0);
+    m.global->setSimulationTime(20.0);
+    m.net->applyClusterConditions();
+    EXPECT_EQ(h->pressure, 3e6);  // the last value beyond the table
+}
+
+TEST(FluidClusterConditions, ApertureStatisticsOfActiveJoints) {
+    FluidModel m;
+    Clust* a = addCluster(m, 2, {});
+    Clust* b = addCluster(m, 2, {});
+    FJoint* j1 = m.addJoint(DVect(0.0), 1e-4);
+    FJoint* j2 = m.addJoint(DVect(1.0, 0.0, 0.0), 3e-4);
+    FJoint* j3 = m.addJoint(DVect(2.0, 0.0, 0.0), 9e-4);  // inactive: left out
+    FJoint* j4 = m.addJoint(DVect(3.0, 0.0, 0.0), 5e-4);
+    for (FJoint* j : {j1, j2, j3}) j->spring->setConnectivityPath(a);
+    j4->spring->setConnectivityPath(b);
+    j3->spring->addFlags(voduzavavedur::springflags::kInactive);
+    m.net->accumulateClusterApertures();
+    EXPECT_DOUBLE_EQ(a->averageAperture, 4e-4);
+    EXPECT_EQ(a->averageApertureCount, 2);
+    EXPECT_EQ(a->maxAperture, 3e-4);
+    EXPECT_EQ(b->averageAperture, 5e-4);
+    EXPECT_EQ(b->averageApertureCount, 1);
+    EXPECT_EQ(b->maxAperture, 5e-4);
+}
+
+TEST(FluidClusterKernels, ClusterSumsAreCombinedOverThreads) {
+    fluidtest::PoolScope pool(3);
+    FluidModel m;
+    Clust* a = addCluster(m, 2, {});
+    Clust* b = addCluster(m, 2, {});
+    // 40 joints alternating between the clusters; joint k has volume k+1, previous volume k,
+    // concentration 0.1, aperture 1e-4 (even k) or 1e-6 (odd k, below the threshold).
+    double wide[2] = {0.0, 0.0}, all[2] = {0.0, 0.0}, change[2] = {0.0, 0.0};
+    for (int k = 0; k < 40; ++k) {
+        FJoint* j = m.addJoint(DVect(-9.0 + 0.4 * k, 0.0, 0.0), k % 2 == 0 ? 1e-4 : 1e-6);
+        Clust* c = (k / 2) % 2 == 0 ? a : b;
+        j->setCluster(c);
+        j->volume = k + 1.0;
+        j->previousVolume = k;
+        j->proppantConcentration = 0.1;
+        const int ci = c == a ? 0 : 1;
+        if (k % 2 == 0) wide[ci] += k + 1.0;
+        all[ci] += k + 1.0;
+        change[ci] += 1.0;
+    }
+    const std::vector<double>& sums = m.net->runSumClusterVolumes(1e-5);
+    ASSERT_EQ(sums.size(), 10u);
+    for (int ci = 0; ci < 2; ++ci) {
+        const int base = 5 * (ci == 0 ? a->latticeIndex() : b->latticeIndex());
+        EXPECT_EQ(sums[base + 0], 0.0);
+        EXPECT_DOUBLE_EQ(sums[base + 1], wide[ci]);
+        EXPECT_NEAR(sums[base + 2], 0.1 * wide[ci], 1e-12);
+        EXPECT_DOUBLE_EQ(sums[base + 3], all[ci]);
+        EXPECT_DOUBLE_EQ(sums[base + 4], change[ci]);
+    }
+}
+
+TEST(FluidClusterKernels, NetworkTotals) {
+    FluidModel m;
+    FJoint* counted = m.addJoint(DVect(0.0), 1e-4);
+    FJoint* onePipe = m.addJoint(DVect(1.0, 0.0, 0.0), 1e-4);
+    FJoint* tooHigh = m.addJoint(DVect(2.0, 0.0, 0.0), 1e-4);
+    FJoint* heldIn = m.addJoint(DVect(3.0, 0.0, 0.0), 1e-4);
+    FJoint* heldOut = m.addJoint(DVect(4.0, 0.0, 0.0), 1e-4);
+    for (FJoint* j : {counted, onePipe, tooHigh, heldIn, heldOut}) {
+        j->volume = 2.0;
+        j->pipeCount = 2;
+        j->pressure = 1e6;
+    }
+    counted->volume = 3.0;
+    onePipe->pipeCount = 1;
+    tooHigh->pressure = 2e7;
+    heldIn->state = false;
+    heldIn->flowRate.fromDouble(4e-3);
+    heldOut->state = false;
+    heldOut->flowRate.fromDouble(-1e-3);
+    const voduzavavedur::TimeStepTriple t = m.net->runSumJointTotals();
+    EXPECT_DOUBLE_EQ(t.x, 3.0 + 2.0 + 2.0);
+    EXPECT_DOUBLE_EQ(t.y, -1e-3);
+    EXPECT_DOUBLE_EQ(t.z, 4e-3);
+}
+
+TEST(FluidClusterKernels, PathJointsTakeTheClusterPressureOthersTheNegativeDrop) {
+    FluidModel m;
+    Clust* c = addCluster(m, 2, {});
+    c->pressure = 5e6;
+    c->pressureDrop = 4e5;
+    FJoint* path = m.addJoint(DVect(0.0), 1e-4);
+    FJoint* off = m.addJoint(DVect(1.0, 0.0, 0.0), 1e-4);
+    FJoint* free = m.addJoint(DVect(2.0, 0.0, 0.0), 1e-4);
+    path->setCluster(c);
+    off->setCluster(c);
+    c->pathOneFJoints().insert(path);
+    m.net->setFTimeStep(1e-3);
+    m.net->runSetClusterJointPressures();
+    EXPECT_EQ(path->pressure, 5e6);
+    EXPECT_EQ(off->pressure, -4e5);  // an intact spring takes the value without ramp
+    EXPECT_EQ(free->pressure, 0.0);
+
+    // Every perforation plugged: the off-path joint keeps its pressure.
+    off->pressure = 123.0;
+    c->ballsPlugged = c->perforationCount();
+    m.net->runSetClusterJointPressures();
+    EXPECT_EQ(off->pressure, 123.0);
+
+    // The stage proppant increment goes to wide joints of the active cluster only.
+    c->stagePropConcInc = 0.05;
+    off->aperture = 1e-6;
+    free->proppantChange.fromDouble(0.3);
+    m.net->runSetClusterProppantIncrements(1e-5);
+    EXPECT_DOUBLE_EQ(path->proppantChange.toDouble(), 0.05);
+    EXPECT_EQ(off->proppantChange.toDouble(), 0.0);
+    EXPECT_EQ(free->proppantChange.toDouble(), 0.0);
+}
+
+TEST(FluidClusterKernels, UpstreamSearch) {
+    // Joint j at the centre with pipes to four neighbours in the same cluster.
+    FluidModel m;
+    Clust* c = addCluster(m, 2, {});
+    c->pressure = 1e6;
+    c->pressureDrop = 2e5;  // D = 8e5
+    FJoint* j = m.addJoint(DVect(0.0), 1e-4);
+    std::vector<FJoint*> n;
+    for (int k = 0; k < 4; ++k) n.push_back(m.addJoint(DVect(0.5 * (k + 1), 0.0, 0.0), 1e-4));
+    for (FJoint* x : n) join(m, j, x);
+    for (FJoint* x : n) x->setCluster(c);
+    j->setCluster(c);
+    j->pressure = 5e5;
+    FJoint* far = m.addJoint(DVect(5.0, 0.0, 0.0), 1e-4);
+    // Two neighbours already reached: 2/4 > 0.3.  Best margin e = D - p: n0 (p 6e5, e 2e5)
+    // beats n1 (p 3e5, e 5e5); n2 has no upstream and n3 no pressure reached.
+    n[0]->pressure = 6e5;
+    n[0]->upstream = far;
+    n[1]->pressure = 3e5;
+    n[1]->upstream = far;
+    n[2]->pressure = 7e5;
+    bool front = false;
+    EXPECT_EQ(j->findUpstreamFJoint(c, front), n[0]);
+    // n1 and n3 (pressure 0) are below j's pressure and not plugged: j is not the front.
+    EXPECT_FALSE(front);
+
+    // A neighbour's upstream pointing back at j cannot be j's upstream.
+    n[0]->upstream = j;
+    EXPECT_EQ(j->findUpstreamFJoint(c, front), n[1]);
+
+    // Only one of four neighbours reached (1/4 <= 0.3): none chosen.
+    n[0]->upstream = nullptr;
+    EXPECT_EQ(j->findUpstreamFJoint(c, front), nullptr);
+
+    // A path neighbour is taken at once, whatever the others.
+    c->pathOneFJoints().insert(n[3]);
+    m.net->refreshPathClusters();
+    EXPECT_EQ(j->findUpstreamFJoint(c, front), n[3]);
+
+    // Too little driving pressure: nothing, and front is not touched.
+    c->pressureDrop = c->pressure - 99.0;
+    front = true;
+    EXPECT_EQ(j->findUpstreamFJoint(c, front), nullptr);
+    front = false;
+    EXPECT_EQ(j->findUpstreamFJoint(c, front), nullptr);
+    EXPECT_FALSE(front);
+}
+
+TEST(FluidClusterKernels, PropagationLosesTheChannelDropButKeepsOnePercent) {
+    FluidModel m;
+    Clust* c = addCluster(m, 2, {});
+    c->pressure = 2e6;
+    c->pressureDrop = 1e5;
+    FJoint* p = m.addJoint(DVect(0.0), 2e-4);
+    FJoint* a = m.addJoint(DVect(0.5, 0.0, 0.0), 1e-4);
+    FJoint* b = m.addJoint(DVect(1.5, 0.0, 0.0), 1e-4);
+    FJoint* lone = m.addJoint(DVect(-3.0, 0.0, 0.0), 1e-4);
+    join(m, p, a);
+    join(m, a, b);
+    for (FJoint* j : {p, a, b, lone}) j->setCluster(c);
+    c->pathOneFJoints().insert(p);
+    p->pressure = 2e6;
+    p->volume = 3e-6;
+    a->upstream = p;
+    b->upstream = a;
+    a->pressure = 1.5e6;  // what b sees as its upstream pressure
+    lone->pressure = 9.0;
+
+    // q 1e-6 m3/s, mu 1e-3: a's drop = 12 q mu / w^2 x 0.5 m with w = 1.5e-4, plus the
+    // cluster's drop since its upstream is on the path; b's from a with w = 1e-4 over 1 m.
+    const double q = 1e-6;
+    std::int64_t waiting = -1;
+    const double pathVolume = m.net->runPropagateClusterPressure(c, q, waiting);
+    EXPECT_DOUBLE_EQ(pathVolume, 3e-6);
+    EXPECT_EQ(waiting, 0);
+    const double dropA = 12.0 * q * 1e-3 / (1.5e-4 * 1.5e-4) * 0.5 + 1e5;
+    EXPECT_NEAR(a->pressure, 2e6 - dropA, 1e-6);
+    // b read a's pressure before or after a's update, depending on the chunk order.
+    const double dropB = 12.0 * q * 1e-3 / (1e-4 * 1e-4) * 1.0;
+    EXPECT_TRUE(std::fabs(b->pressure - (1.5e6 - dropB)) < 1e-6 ||
+                std::fabs(b->pressure - (a->pressure - dropB)) < 1e-6)
+        << b->pressure;
+    EXPECT_EQ(lone->pressure, 0.0);  // no upstream to be found
+    EXPECT_EQ(lone->upstream, nullptr);
+
+    // A billion times the flow: the channel would take more than the upstream pressure
+    // (2.7e8 Pa), so the joint keeps 1 % of it.
+    a->pressure = 0.0;
+    b->upstream = nullptr;  // b waits for nobody now
+    m.net->runPropagateClusterPressure(c, 1e3, waiting);
+    EXPECT_NEAR(a->pressure, 0.01 * 2e6, 1e-6);
+
+    // An upstream joint without pressure yet is counted as waiting.
+    p->pressure = 0.0;
+    a->upstream = p;
+    m.net->runPropagateClusterPressure(c, q, waiting);
+    EXPECT_EQ(waiting, 1);
+}
+
+TEST(FluidJointGridQuery, FindsExactlyTheJointsWithinTheRadius) {
+    FluidModel m;  // grid of 1 m cells over +-10 m
+    std::mt19937 rng(20261216);
+    std::uniform_real_distribution<double> coord(-11.0, 11.0);  // some outside the grid box
+    std::vector<FJoint*> joints;
+    for (int k = 0; k < 400; ++k) {
+        FJoint* j = m.addJoint(DVect(coord(rng), coord(rng), coord(rng)), 1e-4);
+        m.net->grid().insert(j);
+        joints.push_back(j);
+    }
+    std::uniform_real_distribution<double> radius(0.0, 3.0);
+    for (int q = 0; q < 300; ++q) {
+        const DVect point(coord(rng), coord(rng), coord(rng));
+        const double r = radius(rng);
+        QSet<FJoint*> expected;
+        for (FJoint* j : joints)
+            if ((j->position - point).mag() <= r) expected.insert(j);
+        QSet<FJoint*> seen;
+        m.net->grid().forEachNear(point, r, [&](FJoint* j) {
+            if ((j->position - point).mag() <= r) seen.insert(j);
+        });
+        EXPECT_EQ(seen, expected) << q;
+        FJoint* found = m.net->grid().findFJointWithin(point, r);
+        if (expected.isEmpty())
+            EXPECT_EQ(found, nullptr) << q;
+        else
+            EXPECT_TRUE(expected.contains(found)) << q;
+    }
+}
+
+TEST(FluidJointGridQuery, OrderRulesZeroRadiusAndRebuild) {
+    FluidModel m;
+    FJoint* lowX = m.addJoint(DVect(0.2, 0.5, 0.5), 1e-4);
+    FJoint* highX = m.addJoint(DVect(1.2, 0.5, 0.5), 1e-4);
+    FJoint* sameCell = m.addJoint(DVect(1.7, 0.5, 0.5), 1e-4);
+    FJoint* border = m.addJoint(DVect(9.9, 0.0, 0.0), 1e-4);
+    m.net->grid().insert(lowX);
+    m.net->grid().insert(highX);
+    // Both within 1 m of (0.7, 0.5, 0.5): the cell with the larger x index comes later.
+    EXPECT_EQ(m.net->grid().findFJointWithin(DVect(0.7, 0.5, 0.5), 1.0), highX);
+    // In one cell the later chain entry wins.
+    m.net->grid().insert(sameCell);
+    EXPECT_EQ(m.net->grid().findFJointWithin(DVect(1.45, 0.5, 0.5), 0.5), sameCell);
+    // A radius of 0 finds a joint exactly at the point only.
+    EXPECT_EQ(m.net->grid().findFJointWithin(DVect(0.2, 0.5, 0.5), 0.0), lowX);
+    EXPECT_EQ(m.net->grid().findFJointWithin(DVect(0.2, 0.5, 0.50001), 0.0), nullptr);
+    // A point outside the box searches the border cells.
+    m.net->grid().insert(border);
+    EXPECT_EQ(m.net->grid().findFJointWithin(DVect(10.5, 0.0, 0.0), 0.7), border);
+    // After a rebuild nothing is found until joints are filed again.
+    m.net->grid().rebuild(DVect(-10.0), 1.0, 20, 20, 20);
+    EXPECT_EQ(m.net->grid().findFJointWithin(DVect(0.2, 0.5, 0.5), 1.0), nullptr);
+    m.net->grid().insert(lowX);
+    EXPECT_EQ(m.net->grid().findFJointWithin(DVect(0.2, 0.5, 0.5), 1.0), lowX);
+    // The rebuild from the model driver takes the node bucket's cells (none in this model).
+    m.net->grid().rebuild(m.global.get());
+    EXPECT_EQ(m.net->grid().findFJointWithin(DVect(0.2, 0.5, 0.5), 1.0), nullptr);
+}
+
+TEST(FluidClusterKernels, PressureUpdateFindsTheUpstreamJointOfClusterJoints) {
+    // j's spring lies in cluster c; its only neighbour is on c's path, so the pressure update
+    // links j to it.  A joint outside any cluster gets no upstream.
+    FluidModel m;
+    Clust* c = addCluster(m, 2, {});
+    c->pressure = 1e6;
+    FJoint* path = m.addJoint(DVect(0.0), 1e-4);
+    FJoint* j = m.addJoint(DVect(0.8, 0.0, 0.0), 1e-4);
+    FJoint* free = m.addJoint(DVect(1.6, 0.0, 0.0), 1e-4);
+    join(m, path, j);
+    join(m, j, free);
+    j->spring->setConnectivityPath(c);
+    for (FJoint* x : {path, j}) x->setCluster(c);
+    c->pathOneFJoints().insert(path);
+    m.net->runPressureUpdate(true, false, false);
+    EXPECT_EQ(j->upstream, path);
+    EXPECT_EQ(free->upstream, nullptr);
+    EXPECT_EQ(path->upstream, nullptr);  // its spring is in no cluster
+}
+
+TEST(FluidClusterKernels, PressureIsSetOnlyOnOpenJoints) {
+    FluidModel m;
+    FJoint* open = m.addJoint(DVect(0.0), 1e-4);
+    FJoint* shut = m.addJoint(DVect(1.0, 0.0, 0.0), 0.0);
+    EXPECT_EQ(open->setPressureIfOpen(2e6, true), 1e-4);
+    EXPECT_EQ(open->pressure, 2e6);
+    EXPECT_EQ(open->saturation, 1.0);
+    EXPECT_EQ(open->spring->porePressure(), 2e6);
+    EXPECT_EQ(open->setPressureIfOpen(3e6, false), 1e-4);
+    EXPECT_EQ(open->spring->porePressure(), 2e6);
+    EXPECT_EQ(shut->setPressureIfOpen(2e6, true), 0.0);
+    EXPECT_EQ(shut->pressure, 0.0);
+    EXPECT_EQ(shut->saturation, 0.0);
+    EXPECT_EQ(shut->spring->porePressure(), 0.0);
+}
+
+TEST(FluidClusterKernels, FinesPlugTheFrontJointAndMoveTheFrontUpstream) {
+    // Fines of 1e-6 m3 in the cluster; the front joint a (volume 4e-7 m3) plugs, its
+    // upstream p becomes the front, and the fines shrink by a's volume.  A plugged joint
+    // loses 50 times the channel drop.
+    FluidModel m;
+    Clust* c = addCluster(m, 2, {});
+    c->pressure = 2e6;
+    c->finesDropped = true;
+    c->finesVolume = 1e-6;
+    FJoint* p = m.addJoint(DVect(0.0), 1e-4);
+    FJoint* a = m.addJoint(DVect(0.5, 0.0, 0.0), 1e-4);
+    join(m, p, a);
+    for (FJoint* j : {p, a}) j->setCluster(c);
+    c->pathOneFJoints().insert(p);
+    p->pressure = 2e6;
+    a->upstream = p;
+    a->pathFront = true;
+    a->volume = 4e-7;
+    std::int64_t waiting = 0;
+    const double q = 1e-6;
+    const double drop = 12.0 * q * 1e-3 / (1e-4 * 1e-4) * 0.5;  // 0.6 Pa
+    m.net->runPropagateClusterPressure(c, q, waiting);
+    EXPECT_NEAR(a->pressure, 2e6 - drop, 1e-6);  // plugged only after this pass
+    EXPECT_TRUE(a->finesPlugged);
+    EXPECT_TRUE(p->pathFront);
+    EXPECT_NEAR(c->finesVolume, 6e-7, 1e-20);
+    m.net->runPropagateClusterPressure(c, q, waiting);
+    EXPECT_NEAR(a->pressure, 2e6 - 50.0 * drop, 1e-6);
+    EXPECT_NEAR(c->finesVolume, 6e-7, 1e-20);  // a plugged joint plugs no more
+
+    // Fines running out are set to 0, not below.
+    FJoint* b = m.addJoint(DVect(1.0, 0.0, 0.0), 1e-4);
+    join(m, a, b);
+    b->setCluster(c);
+    b->upstream = a;
+    b->pathFront = true;
+    b->volume = 1e-5;
+    m.net->runPropagateClusterPressure(c, q, waiting);
+    EXPECT_TRUE(b->finesPlugged);
+    EXPECT_EQ(c->finesVolume, 0.0);
+}

@@ -1,0 +1,109 @@
+// The wellbore flow and the cluster volume sums over real MPI processes: every process ends
+// with the same cluster sums and the same cluster pressures, each process's owned joints
+// counted once and ghost copies never.
+
+#include "mpi/impidomain.h"
+#include "tests/fluidtesting.h"
+#include "wellbore/clust.h"
+#include "wellbore/clustervolumes.h"
+#include "wellbore/fluidbhcontainer.h"
+
+#include <gtest/gtest.h>
+#include <mpi.h>
+
+using namespace voduzavavedur;
+using kavoro::DVect;
+
+namespace {
+
+// A decomposition that reports the world's ranks and is set up.
+class WorldDomain final : public IMPIDomain {
+public:
+    int rank() const override {
+        int r = -1;
+        MPI_Comm_rank(MPI_COMM_WORLD, &r);
+        return r;
+    }
+    int size() const override {
+        int s = -1;
+        MPI_Comm_size(MPI_COMM_WORLD, &s);
+        return s;
+    }
+    bool isInitialized() const override { return true; }
+    QString statusText() const override { return {}; }
+};
+
+} // namespace
+
+TEST(WellboreFlowWorld, ClusterSumsAndPressuresAreGlobal) {
+    // One facade per process belongs to another test of this program: the decomposition is
+    // switched on directly.
+    fluidtest::FluidModel m;
+    WorldDomain world;
+    const int rank = world.rank();
+    const int size = world.size();
+    ASSERT_GE(size, 2);
+
+    // Three clusters along x on every process.  Cluster 1: two owned joints on every process
+    // (volume and pressure growing with the rank) and a ghost copy that must not count;
+    // cluster 2: one joint on ranks 0 and 1 only; cluster 3: none.
+    FluidBHContainer container(0.0, WellboreFluid{});
+    container.attachNetwork(m.net.get(), false);
+    container.setMpiOn(true);
+    FluidBorehole* borehole = container.addBorehole(0.1);
+    FluidBHNode* previous = borehole->addBoreholeNode(false, {}, false, {}, 0.0, 0.09, nullptr, nullptr);
+    std::array<Clust*, 3> clusters{};
+    for (int i = 0; i < 3; ++i) {
+        const DVect at(2.0 * (i + 1), 0, 0);
+        clusters[i] = m.lattice->addCluster(nullptr, at, 0.5, {}, 0, false, 0, 0.0, 0.0, 0.0, 0, 0, {}, {},
+                                            QStringLiteral("A"));
+        FluidBHNode* node = borehole->addBoreholeNode(false, at, false, QStringLiteral("A"), 0.0, 0.0, nullptr,
+                                                      clusters[i]);
+        borehole->createSegment(previous, node);
+        previous = node;
+    }
+    for (FluidBHSegment* s = borehole->firstSegment(); s != nullptr; s = s->next) s->resistance = 0.0;
+    auto addTo = [&](int c, double volume, double pressure, bool ghost) {
+        FJoint* j = m.addJoint(DVect(2.0 * (c + 1), 0.3 * m.net->fjoints().size() - 3.0, 0), 1e-3);
+        j->volume = volume;
+        j->pressure = pressure;
+        j->ghost = ghost;
+        j->cluster = clusters[c];
+        clusters[c]->addFJointInside(j);
+        return j;
+    };
+    addTo(0, rank + 1.0, (rank + 1) * 1e6, false);
+    addTo(0, rank + 1.0, (rank + 1) * 1e6, false);
+    addTo(0, 100.0, 1e9, true);
+    if (rank < 2) addTo(1, rank + 1.0, 5e6, false);
+    clusters[0]->globalFJointCount() = 2 * size;
+    clusters[1]->globalFJointCount() = 2;
+    clusters[2]->globalFJointCount() = 0;
+
+    ClusterVolumeSums sums;
+    sums.setMpiOn(true);
+    sums.update(*m.net, *m.lattice, 0.0, false);
+    EXPECT_EQ(clusters[0]->volume, 2.0 * size * (size + 1) / 2.0);
+    EXPECT_EQ(clusters[1]->volume, 1.0 + 2.0);
+    EXPECT_EQ(clusters[2]->volume, 0.0);
+
+    // Mean over all processes' owned joints: sum 2 (r + 1) 1e6 over 2 size joints.
+    container.initializeFlow(0.0);
+    container.runFluidSubStep(0.0, 0.0, 1.0);
+    const double mean1 = (size + 1) / 2.0 * 1e6;
+    EXPECT_EQ(borehole->head()->next->pressure, mean1);
+    EXPECT_EQ(clusters[0]->pressure, mean1);
+    EXPECT_EQ(clusters[1]->pressure, 5e6);
+    EXPECT_EQ(clusters[2]->pressure, 0.0) << "no joints anywhere: pressure 0";
+    // Every process computed the same outflows.
+    double outflows[3];
+    int i = 0;
+    for (FluidBHNode* n = borehole->head()->next; n != nullptr; n = n->next) outflows[i++] = n->outflow;
+    double lowest[3];
+    double highest[3];
+    MPI_Allreduce(outflows, lowest, 3, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD);
+    MPI_Allreduce(outflows, highest, 3, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(lowest[k], highest[k]) << k;
+    EXPECT_NEAR(outflows[0] + outflows[1] + outflows[2], 0.09, 1e-15);
+    EXPECT_GT(outflows[2], outflows[0]) << "the cluster at 0 Pa takes more than the one at the mean";
+}

@@ -1,0 +1,135 @@
+// Proppant and the second fluid along the wellbore: transport between open nodes (half a
+// node's content at most, the head a fixed source, flow back up), mixing with the cluster's
+// joints, and the plain and volume-weighted node values taken from the joints.
+
+#include "fluidtesting.h"
+
+#include "wellbore/clust.h"
+#include "wellbore/fluidbhcontainer.h"
+
+#include <gtest/gtest.h>
+
+using namespace voduzavavedur;
+using kavoro::DVect;
+
+namespace {
+
+// A fixed-rate head (so every node is open) and two nodes, no segments: volumes are set by
+// hand.  With twoFluids the network runs a second fluid.
+struct Chain {
+    fluidtest::FluidModel fluid;
+    FluidBHContainer container{0.0, WellboreFluid{}};
+    FluidBorehole* borehole = nullptr;
+    FluidBHNode* head = nullptr;
+    FluidBHNode* n1 = nullptr;
+    FluidBHNode* n2 = nullptr;
+
+    explicit Chain(bool twoFluids = false) {
+        if (twoFluids) fluid.net->fluids().select(0, false);
+        container.attachNetwork(fluid.net.get(), true);
+        borehole = container.addBorehole(0.1);
+        head = borehole->addBoreholeNode(false, {}, false, {}, 0.0, 0.1, nullptr, nullptr);
+        n1 = borehole->addBoreholeNode(false, {1, 0, 0}, false, {}, 0.0, 0.0, nullptr, nullptr);
+        n2 = borehole->addBoreholeNode(false, {2, 0, 0}, false, {}, 0.0, 0.0, nullptr, nullptr);
+    }
+};
+
+} // namespace
+
+TEST(WellboreProppant, TransportMovesAtMostHalfANodesContent) {
+    // Node 1 (volume 0.2, concentration 0.1) feeds node 2 (volume 0.5) with Q = 1 m3/s:
+    // a = min(0.5 x 0.2 x 0.1, Q dt 0.1) = 0.01 for dt = 1 s, 0.001 for dt = 0.01 s.  The head
+    // (volume 0.4, concentration 0.05) feeds node 1 with Q = 0.1: a = min(0.01, 0.005 dt).
+    const struct {
+        double dt, a21, a1;
+    } cases[] = {{1.0, 0.01, 0.005}, {0.01, 0.001, 0.00005}};
+    for (const auto& c : cases) {
+        Chain w;
+        w.head->lumpedVolume = 0.4;
+        w.head->proppantConcentration = 0.05;
+        w.n1->lumpedVolume = 0.2;
+        w.n1->proppantConcentration = 0.1;
+        w.n1->inflow = 0.1;
+        w.n2->lumpedVolume = 0.5;
+        w.n2->inflow = 1.0;
+        w.container.transportProppant(c.dt);
+        EXPECT_NEAR(w.n1->proppantIncrement, c.a1 / 0.2 - c.a21 / 0.2, 1e-15) << c.dt;
+        EXPECT_NEAR(w.n2->proppantIncrement, c.a21 / 0.5, 1e-15) << c.dt;
+        EXPECT_EQ(w.head->proppantConcentration, 0.05);
+        EXPECT_EQ(w.head->proppantIncrement, 0.0) << "the head is never depleted";
+        EXPECT_EQ(w.n1->mixtureIncrement, 0.0) << "one fluid: no second-fluid transport";
+    }
+}
+
+TEST(WellboreProppant, FlowBackUpMovesProppantUpstreamAndOutOfTheFirstNode) {
+    // Node 2 (volume 0.5, concentration 0.04) with Q = -0.1 over 1 s: a = max(-0.01,
+    // -0.004) = -0.004; node 1 (volume 0.2) gains 0.004 / 0.2, node 2 loses 0.004 / 0.5.
+    // Node 1 (volume 0.2, concentration 0.1, Q = -0.05) loses 0.005 / 0.2 to the head, which
+    // stays as it is.  With two fluids the second-fluid fraction moves by the same rule.
+    Chain w(true);
+    w.head->lumpedVolume = 0.4;
+    w.n1->lumpedVolume = 0.2;
+    w.n1->proppantConcentration = 0.1;
+    w.n1->mixtureFraction = 0.1;
+    w.n1->inflow = -0.05;
+    w.n2->lumpedVolume = 0.5;
+    w.n2->proppantConcentration = 0.04;
+    w.n2->mixtureFraction = 0.04;
+    w.n2->inflow = -0.1;
+    w.container.transportProppant(1.0);
+    EXPECT_NEAR(w.n1->proppantIncrement, -0.005 / 0.2 + 0.004 / 0.2, 1e-15);
+    EXPECT_NEAR(w.n2->proppantIncrement, -0.004 / 0.5, 1e-15);
+    EXPECT_NEAR(w.n1->mixtureIncrement, w.n1->proppantIncrement, 1e-15);
+    EXPECT_NEAR(w.n2->mixtureIncrement, w.n2->proppantIncrement, 1e-15);
+    EXPECT_EQ(w.head->proppantIncrement, 0.0);
+}
+
+TEST(WellboreProppant, MixingAveragesNodeAndJointsAndWritesTheJoints) {
+    // Node volume 0.5, concentration 0.02, increment 0.01; two joints of volume 0.25 with
+    // 0 and 0.04: (0.015 + 0 + 0.01) / 1.0 = 0.025 everywhere.  One fluid: the joints'
+    // mixture fractions stay as they are.
+    Chain w;
+    fluidtest::FluidModel& fluid = w.fluid;
+    Clust* cluster = fluid.lattice->addCluster(nullptr, DVect(1, 0, 0), 0.5, {}, 0, false, 0, 0.0, 0.0, 0.0, 0, 0,
+                                               {}, {}, QStringLiteral("A"));
+    FJoint* inside = fluid.addJoint(DVect(1, 0, 0), 1e-3);
+    FJoint* surface = fluid.addJoint(DVect(1, 0.4, 0), 1e-3);
+    cluster->addFJointInside(inside);
+    cluster->addFJointInOut(surface);
+    inside->volume = 0.25;
+    surface->volume = 0.25;
+    surface->proppantConcentration = 0.04;
+    inside->fluidFraction = 0.3;
+    w.n1->cluster = cluster;
+    w.n1->lumpedVolume = 0.5;
+    w.n1->proppantConcentration = 0.02;
+    w.n1->proppantIncrement = 0.01;
+    w.n1->mixtureFraction = 0.7;
+    w.container.mixWithClusters();
+    EXPECT_NEAR(w.n1->proppantConcentration, 0.025, 1e-15);
+    EXPECT_NEAR(inside->proppantConcentration, 0.025, 1e-15);
+    EXPECT_NEAR(surface->proppantConcentration, 0.025, 1e-15);
+    EXPECT_EQ(w.n1->proppantIncrement, 0.0);
+    EXPECT_EQ(inside->fluidFraction, 0.3);
+    EXPECT_EQ(w.n1->mixtureFraction, 0.7);
+
+    // Plain and volume-weighted node values from the joints (0.025 and 0.025 now; give the
+    // joints different values and volumes first).
+    inside->proppantConcentration = 0.01;
+    surface->proppantConcentration = 0.04;
+    inside->volume = 0.1;
+    surface->volume = 0.3;
+    w.container.weightedClusterConcentrations();
+    EXPECT_NEAR(w.n1->proppantConcentration, (0.1 * 0.01 + 0.3 * 0.04) / 0.4, 1e-15);
+    w.n1->proppantIncrement = 0.5;
+    w.container.averageClusterConcentrations();
+    EXPECT_NEAR(w.n1->proppantConcentration, 0.025, 1e-15);
+    EXPECT_EQ(w.n1->proppantIncrement, 0.0);
+
+    // Joints without volume leave the weighted value alone.
+    inside->volume = 0.0;
+    surface->volume = 0.0;
+    w.n1->proppantConcentration = 0.5;
+    w.container.weightedClusterConcentrations();
+    EXPECT_EQ(w.n1->proppantConcentration, 0.5);
+}

@@ -1,0 +1,315 @@
+// The lattice boreholes and the perforation clusters in the model-state file: the borehole
+// block with its liner records, the cluster block and the cluster's fluid-joint lists.
+//
+// Springs are stored by their 64-bit ids and found again through the lattice's id table,
+// which the lattice block rebuilds before it reads these blocks.  Fluid joints are restored
+// after the lattice, so a cluster keeps their ids aside until resolveFJointIds runs.
+
+#include "fluid/fjoint.h"
+#include "lattice/borehole.h"
+#include "lattice/lattice.h"
+#include "lattice/spring.h"
+#include "wellbore/archivecounts.h"
+#include "wellbore/clust.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace voduzavavedur {
+
+using kavoro::DVect;
+
+namespace {
+
+// Smallest stored sizes, for refusing counts that the rest of the file cannot hold.
+constexpr std::uint64_t kLinerRecordBytes = 1 + 8 + 4 + 4 + 4;
+constexpr std::uint64_t kSpringIdBytes = 8;
+constexpr std::uint64_t kFJointIdBytes = 8;
+constexpr std::uint64_t kCyclicRowBytes = 16;
+
+// Spring-id list: int32 count, then the ids as int64.  Restoring hands each spring the
+// lattice knows to found, in stored order; unknown ids are skipped.
+template <typename Found>
+void restoreSpringIds(Archive& ar, const Lattice& lattice, const char* what, Found&& found) {
+    std::int32_t count = 0;
+    Archive::archiveInt(ar, count);
+    archivecounts::check(ar, count, kSpringIdBytes, what);
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::int64_t id = 0;
+        Archive::archiveInt64(ar, id);
+        if (SpringML* spring = lattice.springById(static_cast<std::uint64_t>(id))) found(spring);
+    }
+}
+
+// A plain spring list (liner records).
+void archiveSpringIdList(Archive& ar, QVector<SpringML*>& springs, const Lattice& lattice, const char* what) {
+    if (ar.storing()) {
+        std::int32_t count = static_cast<std::int32_t>(springs.size());
+        Archive::archiveInt(ar, count);
+        for (SpringML* spring : springs) {
+            std::int64_t id = spring->id();
+            Archive::archiveInt64(ar, id);
+        }
+        return;
+    }
+    QVector<SpringML*> restored;
+    restoreSpringIds(ar, lattice, what, [&](SpringML* spring) { restored.append(spring); });
+    springs.swap(restored);
+}
+
+// Fluid-joint id list: int64 count, then the ids as int64.
+void writeFJointIds(Archive& ar, const std::vector<std::int64_t>& ids) {
+    std::int64_t count = static_cast<std::int64_t>(ids.size());
+    Archive::archiveInt64(ar, count);
+    for (std::int64_t id : ids) Archive::archiveInt64(ar, id);
+}
+
+std::vector<std::int64_t> readFJointIds(Archive& ar, const char* what) {
+    std::int64_t count = 0;
+    Archive::archiveInt64(ar, count);
+    archivecounts::check(ar, count, kFJointIdBytes, what);
+    std::vector<std::int64_t> ids(static_cast<std::size_t>(count));
+    for (std::int64_t& id : ids) Archive::archiveInt64(ar, id);
+    return ids;
+}
+
+template <typename Joints>
+std::vector<std::int64_t> idsOf(const Joints& joints) {
+    std::vector<std::int64_t> ids;
+    ids.reserve(static_cast<std::size_t>(joints.size()));
+    for (const IFJoint* joint : joints) ids.push_back(joint->getId());
+    return ids;
+}
+
+} // namespace
+
+// ---- Lattice -----------------------------------------------------------------------------------
+
+void Lattice::resolveClusterFJointIds(const QHash<std::int64_t, FJoint*>& fjointsById) {
+    for (const std::unique_ptr<Clust>& cluster : ownedClusters_) cluster->resolveFJointIds(fjointsById);
+}
+
+// ---- Borehole ----------------------------------------------------------------------------------
+
+void Borehole::archive(Archive& ar, const Lattice& lattice) {
+    Archive::archiveDouble(ar, radius);
+    Archive::archiveDouble(ar, pressure);
+    Archive::archiveDouble(ar, injectionRate);
+    Archive::archiveUInt(ar, id);
+    Archive::archiveInt(ar, modelIndex);
+    std::uint32_t count = static_cast<std::uint32_t>(linerRecords.size());
+    Archive::archiveUInt(ar, count);
+    if (ar.storing()) {
+        for (LinerRecord& record : linerRecords) {
+            std::int32_t reserved = 0;
+            Archive::archiveBool(ar, record.installInterface);
+            Archive::archiveDouble(ar, record.interfaceAperture);
+            Archive::archiveInt(ar, reserved);
+            archiveSpringIdList(ar, record.linerSprings, lattice, "the liner spring count");
+            archiveSpringIdList(ar, record.boundarySprings, lattice, "the liner boundary spring count");
+        }
+        return;
+    }
+    archivecounts::check(ar, count, kLinerRecordBytes, "the liner record count");
+    linerRecords.clear();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        LinerRecord record;
+        std::int32_t reserved = 0;
+        Archive::archiveBool(ar, record.installInterface);
+        Archive::archiveDouble(ar, record.interfaceAperture);
+        Archive::archiveInt(ar, reserved);
+        archiveSpringIdList(ar, record.linerSprings, lattice, "the liner spring count");
+        archiveSpringIdList(ar, record.boundarySprings, lattice, "the liner boundary spring count");
+        linerRecords.append(record);
+    }
+}
+
+// ---- SampleRing --------------------------------------------------------------------------------
+
+void SampleRing::archive(Archive& ar) {
+    std::int32_t next = next_;
+    std::int32_t capacity = capacity_;
+    if (ar.storing()) {
+        Archive::archiveInt(ar, next);
+        Archive::archiveInt(ar, capacity);
+        for (std::int32_t i = 0; i < capacity_; ++i) Archive::archiveDouble(ar, samples_[static_cast<std::size_t>(i)]);
+        return;
+    }
+    Archive::archiveInt(ar, next);
+    Archive::archiveInt(ar, capacity);
+    archivecounts::check(ar, capacity, 8, "the sample ring capacity");
+    // A next beyond the stored capacity could only come from a damaged file; record() would
+    // start again at 0, but a negative one would write before the samples.
+    if (next < 0 || next > capacity) archivecounts::refuse("the sample ring position", next);
+    std::fill_n(samples_.get(), kCapacity, 0.0);
+    const std::int32_t kept = std::min(capacity, kCapacity);
+    for (std::int32_t i = 0; i < capacity; ++i) {
+        double sample = 0.0;
+        Archive::archiveDouble(ar, sample);
+        if (i < kept) samples_[static_cast<std::size_t>(i)] = sample;
+    }
+    next_ = std::min(next, kept);
+    capacity_ = kept;
+}
+
+// ---- Clust -------------------------------------------------------------------------------------
+
+void Clust::archive(Archive& ar, const Lattice& lattice) {
+    const bool storing = ar.storing();
+    const int version = archivecounts::fileMinorVersion();
+    double reserved = 0.0;
+
+    Archive::archiveVector3(ar, position_);
+    Archive::archiveDouble(ar, radius_);
+    Archive::archiveDouble(ar, reserved);
+    Archive::archiveInt(ar, initializationType_);
+    // A cluster without a borehole stores 0, which no borehole carries (ids count from 1).
+    std::uint32_t boreholeId = borehole_ != nullptr ? borehole_->id : 0u;
+    Archive::archiveUInt(ar, boreholeId);
+    if (!storing) {
+        borehole_ = nullptr;
+        for (Borehole* candidate : lattice.boreholes())
+            if (candidate->id == boreholeId) {
+                borehole_ = candidate;
+                break;
+            }
+        printableIndexCache_.clear();
+    }
+    Archive::archiveInt(ar, id_);
+    Archive::archiveInt(ar, clusterIndex_);
+    Archive::archiveInt(ar, segmentIndex_);
+    Archive::archiveInt(ar, boreholeIndex_);
+    Archive::archiveInt(ar, fluidJointCount_);
+    Archive::archiveDouble(ar, perforationCoefficient_);
+    Archive::archiveInt(ar, pipeCount_);
+    Archive::archiveInt(ar, kind_);
+    Archive::archiveDouble(ar, averageAperture);
+    Archive::archiveDouble(ar, maxAverageAperture);
+    Archive::archiveDouble(ar, averageAperture0);
+    Archive::archiveInt(ar, perforationCount_);
+    Archive::archiveInt(ar, shape_);
+    Archive::archiveVector3(ar, axisStart_);
+    Archive::archiveVector3(ar, axisEnd_);
+    Archive::archiveQString(ar, stageName_);
+    Archive::archiveDouble(ar, pluggedVolume);
+    Archive::archiveDouble(ar, averageGrowthRate_);
+    Archive::archiveDouble(ar, totalCarterLeakoff);
+    Archive::archiveDouble(ar, oldVolume);
+    Archive::archiveInt(ar, ballsPlugged);
+    Archive::archiveBool(ar, active_);
+    Archive::archiveDouble(ar, area);
+    Archive::archiveDouble(ar, oldArea);
+    Archive::archiveDouble(ar, finesVolume);
+    Archive::archiveBool(ar, finesDropped);
+    Archive::archiveDouble(ar, volumeChange);
+    Archive::archiveDouble(ar, bucketPropConc);
+    Archive::archiveDouble(ar, volumeIncrement);
+    growthRateRing_.archive(ar);
+    auxiliaryRing_.archive(ar);
+
+    if (storing) {
+        for (QVector<ISpring*>* list : {&springsInside_, &springsIntersecting_}) {
+            std::int32_t count = static_cast<std::int32_t>(list->size());
+            Archive::archiveInt(ar, count);
+            for (const ISpring* spring : *list) {
+                std::int64_t id = static_cast<std::int64_t>(spring->getId());
+                Archive::archiveInt64(ar, id);
+            }
+        }
+    } else {
+        // Each restored spring points back to this cluster, as the cluster marking left it.
+        auto restoreList = [&](QVector<ISpring*>& list, const char* what) {
+            QVector<ISpring*> restored;
+            restoreSpringIds(ar, lattice, what, [&](SpringML* spring) {
+                restored.append(spring);
+                spring->setConnectivityPath(this);
+            });
+            list.swap(restored);
+        };
+        restoreList(springsInside_, "the count of springs inside a cluster");
+        restoreList(springsIntersecting_, "the count of springs crossing a cluster");
+    }
+    Archive::archiveInt(ar, globalFJointCount_);
+
+    if (version > 1) {
+        Archive::archiveBool(ar, active_);
+        Archive::archiveDouble(ar, pressure);
+        Archive::archiveDouble(ar, pressureDrop);
+    }
+    if (version > 2) {
+        Archive::archiveDouble(ar, proppantVolume);
+        Archive::archiveDouble(ar, volume);
+    }
+    if (version > 8) {
+        std::int32_t count = static_cast<std::int32_t>(cyclicTable_.size());
+        Archive::archiveInt(ar, count);
+        if (storing) {
+            for (QPair<double, double>& row : cyclicTable_) {
+                Archive::archiveDouble(ar, row.first);
+                Archive::archiveDouble(ar, row.second);
+            }
+        } else {
+            archivecounts::check(ar, count, kCyclicRowBytes, "the cyclic table row count");
+            QVector<QPair<double, double>> table;
+            table.reserve(count);
+            for (std::int32_t i = 0; i < count; ++i) {
+                QPair<double, double> row;
+                Archive::archiveDouble(ar, row.first);
+                Archive::archiveDouble(ar, row.second);
+                table.append(row);
+            }
+            cyclicTable_.swap(table);
+        }
+    }
+}
+
+void Clust::archiveFluidJoints(Archive& ar) {
+    if (ar.storing()) {
+        if (fJointIdsPending_) {
+            // Saved again before the ids were resolved: write them back unchanged.
+            writeFJointIds(ar, storedFJointsInside_);
+            writeFJointIds(ar, storedFJointsInOut_);
+            writeFJointIds(ar, storedPathOne_);
+            return;
+        }
+        writeFJointIds(ar, idsOf(fJointsInside_));
+        writeFJointIds(ar, idsOf(fJointsInOut_));
+        // A set has no order of its own: ascending ids make equal models give equal files.
+        std::vector<std::int64_t> path = idsOf(pathOneFJoints_);
+        std::sort(path.begin(), path.end());
+        writeFJointIds(ar, path);
+        return;
+    }
+    std::vector<std::int64_t> inside = readFJointIds(ar, "the count of fluid joints inside a cluster");
+    std::vector<std::int64_t> inOut = readFJointIds(ar, "the count of fluid joints crossing a cluster");
+    std::vector<std::int64_t> path = readFJointIds(ar, "the count of a cluster's path fluid joints");
+    storedFJointsInside_.swap(inside);
+    storedFJointsInOut_.swap(inOut);
+    storedPathOne_.swap(path);
+    fJointsInside_.clear();
+    fJointsInOut_.clear();
+    pathOneFJoints_.clear();
+    fJointIdsPending_ = true;
+}
+
+void Clust::resolveFJointIds(const QHash<std::int64_t, FJoint*>& byId) {
+    if (!fJointIdsPending_) return;
+    auto resolve = [&](const std::vector<std::int64_t>& ids, auto&& keep) {
+        for (std::int64_t id : ids) {
+            if (id < 0) continue;
+            if (FJoint* joint = byId.value(id, nullptr)) keep(static_cast<IFJoint*>(joint));
+        }
+    };
+    fJointsInside_.clear();
+    fJointsInOut_.clear();
+    pathOneFJoints_.clear();
+    resolve(storedFJointsInside_, [&](IFJoint* joint) { fJointsInside_.push_back(joint); });
+    resolve(storedFJointsInOut_, [&](IFJoint* joint) { fJointsInOut_.push_back(joint); });
+    resolve(storedPathOne_, [&](IFJoint* joint) { pathOneFJoints_.insert(joint); });
+    storedFJointsInside_ = {};
+    storedFJointsInOut_ = {};
+    storedPathOne_ = {};
+    fJointIdsPending_ = false;
+}
+
+} // namespace voduzavavedur

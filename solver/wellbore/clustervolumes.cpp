@@ -1,0 +1,229 @@
+#include "wellbore/clustervolumes.h"
+
+#include "facade/latticeinterface.h"
+#include "fluid/fluidjoint.h"
+#include "lattice/lattice.h"
+#include "pelmar005_64/threadpool.h"
+#include "pelmar005_64/timer.h"
+#include "wellbore/clust.h"
+
+#include <mpi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace voduzavavedur {
+
+namespace {
+
+// Pressures at or above this (Pa) mark joints held by a boundary condition; their volume is
+// not fluid the network took up.
+constexpr double kTotalsPressureCeiling = 2e7;
+// Per-thread records kept in place before the totals fall back to the heap.
+constexpr std::size_t kInPlaceRecords = 32;
+
+bool mpiOn() { return LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn(); }
+
+std::size_t participantCount() {
+    const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
+    return (pool != nullptr ? pool->services().size() : 0) + 1;
+}
+
+struct TotalsRecord {
+    double volume = 0.0;
+    double inflow = 0.0;
+    double outflow = 0.0;
+};
+
+void addFlowTotals(FJoint* const* joints, qsizetype first, qsizetype end, bool skipGhosts, TotalsRecord& r) {
+    for (qsizetype i = first; i < end; ++i) {
+        const FJoint& j = *joints[i];
+        if ((skipGhosts && j.ghost) || !j.isActive()) continue;
+        if (j.pipeCount > 1 && j.pressure > 0.0 && j.pressure < kTotalsPressureCeiling) r.volume += j.volume;
+        if (!j.state) {
+            const double q = j.flowRate.toDouble();
+            if (q > 0.0)
+                r.outflow += q;
+            else
+                r.inflow += q;
+        }
+    }
+}
+
+void sumClusterVolumesChunk(FJoint* const* joints, qsizetype first, qsizetype end, bool skipGhosts,
+                            double threshold, bool innerJointsOnly, ClusterVolumeSums::Record* table,
+                            std::size_t tableSize) {
+    for (qsizetype i = first; i < end; ++i) {
+        FJoint& j = *joints[i];
+        if ((skipGhosts && j.ghost) || j.cluster == nullptr || !j.isActive()) continue;
+        auto* cluster = static_cast<Clust*>(j.cluster);
+        if (innerJointsOnly && j.upstream == nullptr && !cluster->pathOneFJoints().contains(&j)) continue;
+        const auto index = static_cast<std::size_t>(cluster->latticeIndex());
+        if (index >= tableSize) continue;
+        ClusterVolumeSums::Record& r = table[index];
+        if (j.aperture > threshold) {
+            r.proppantVolume += j.volume;
+            r.proppantAmount += j.proppantConcentration * j.volume;
+        }
+        r.volume += j.volume;
+        r.volumeIncrement += j.volume - j.previousVolume;
+    }
+}
+
+void zeroClusterSums(Lattice& lattice) {
+    lattice.resetClusterVolumes(0.0);
+    lattice.setClusterVolumeIncrements(0.0);
+}
+
+} // namespace
+
+double computeFlowTotals(FluidJoint& network, FlowTotals& totals) {
+    const std::size_t participants = participantCount();
+    std::array<TotalsRecord, kInPlaceRecords> inPlace{};
+    std::unique_ptr<TotalsRecord[]> onHeap;
+    TotalsRecord* records = inPlace.data();
+    if (participants > kInPlaceRecords) {
+        onHeap = std::make_unique<TotalsRecord[]>(participants);
+        records = onHeap.get();
+    }
+    FJointList& list = network.fjoints();
+    const bool skipGhosts = list.domain() != nullptr;
+    if (!list.isEmpty()) {
+        list.runParallel([joints = list.constData(), skipGhosts, records, participants](
+                             qsizetype first, qsizetype end, int index, int) {
+            const auto slot = std::min(static_cast<std::size_t>(index), participants - 1);
+            addFlowTotals(joints, first, end, skipGhosts, records[slot]);
+        });
+    }
+    totals = FlowTotals{};
+    for (std::size_t i = 0; i < participants; ++i) {
+        totals.inflow += records[i].inflow;
+        totals.outflow += records[i].outflow;
+        totals.volume += records[i].volume;
+    }
+    const double in = totals.inflow;
+    const double out = totals.outflow;
+    if (in * out != 0.0) return std::fabs(in + out) / std::max(std::fabs(in), out);
+    return in != out ? 1.0 : 0.0;
+}
+
+Pipe* findNearestPipe(const FluidJoint& network, const kavoro::DVect& point) {
+    double best = std::numeric_limits<double>::max();
+    Pipe* nearest = nullptr;
+    const PipeList& pipes = network.pipes();
+    for (qsizetype i = 0; i < pipes.size(); ++i) {
+        Pipe* pipe = pipes[i];
+        // A pipe that lost an end has no place to be measured from.
+        if (pipes.isGhost(i) || pipe->joint1 == nullptr || pipe->joint2 == nullptr) continue;
+        const double value =
+            ((pipe->joint1->position - point).mag2() + (pipe->joint2->position - point).mag2()) / 2.0;
+        if (value < best) {
+            best = value;
+            nearest = pipe;
+        }
+    }
+    return nearest;
+}
+
+FJoint* findNearestFJoint(const FluidJoint& network, const kavoro::DVect& point) {
+    double best = std::numeric_limits<double>::max();
+    FJoint* nearest = nullptr;
+    const FJointList& joints = network.fjoints();
+    for (qsizetype i = 0; i < joints.size(); ++i) {
+        if (joints.isGhost(i)) continue;
+        const double value = (joints[i]->position - point).mag2();
+        if (value < best) {
+            best = value;
+            nearest = joints[i];
+        }
+    }
+    return nearest;
+}
+
+void fillFJointGrid(FluidJoint& network) {
+    FJointGrid& grid = network.grid();
+    if (!grid.hasCells()) return;
+    const FJointList& joints = network.fjoints();
+    for (qsizetype i = 0; i < joints.size(); ++i) grid.insert(joints[i]);
+}
+
+void ClusterVolumeSums::prepareTables(const Lattice& lattice, std::size_t participants) {
+    const auto& clusters = lattice.ownedClusters();
+    if (tables_.size() != participants) {
+        tables_.assign(participants, {});
+        for (std::vector<Record>& table : tables_) {
+            table.reserve(clusters.size());
+            for (const auto& cluster : clusters) table.push_back(Record{cluster.get()});
+        }
+        return;
+    }
+    for (std::vector<Record>& table : tables_)
+        for (Record& r : table) r = Record{r.cluster};
+}
+
+void ClusterVolumeSums::update(FluidJoint& network, Lattice& lattice, double apertureThreshold, bool innerJointsOnly) {
+    zeroClusterSums(lattice);
+    const std::size_t participants = participantCount();
+    prepareTables(lattice, participants);
+    FJointList& list = network.fjoints();
+    const bool mpi = mpiOverride_ ? *mpiOverride_ : mpiOn();
+    if (!list.isEmpty()) {
+        std::vector<Record>* tables = tables_.data();
+        list.runParallel([joints = list.constData(), mpi, apertureThreshold, innerJointsOnly, tables,
+                          participants](qsizetype first, qsizetype end, int index, int) {
+            std::vector<Record>& table = tables[std::min(static_cast<std::size_t>(index), participants - 1)];
+            sumClusterVolumesChunk(joints, first, end, mpi, apertureThreshold, innerJointsOnly, table.data(),
+                                   table.size());
+        });
+    }
+    const auto& clusters = lattice.ownedClusters();
+    if (!clusters.empty()) {
+        for (const std::vector<Record>& table : tables_)
+            for (const Record& r : table) {
+                r.cluster->proppantVolume += r.proppantVolume;
+                r.cluster->proppantAmount += r.proppantAmount;
+                r.cluster->volume += r.volume;
+                r.cluster->volumeIncrement += r.volumeIncrement;
+            }
+    }
+    if (!mpi) return;
+
+    kavoro::Timer::start(QStringLiteral("FJoint comm time"));
+    kavoro::Timer::start(QStringLiteral("Cluster volume comm time"));
+    int processes = 1;
+    MPI_Comm_size(MPI_COMM_WORLD, &processes);
+    if (sendBuffer_.empty()) {
+        // Sized once at the first exchange: one record of four doubles per cluster.
+        const std::size_t records = std::max<std::size_t>(clusters.size(), 1);
+        sendBuffer_.assign(4 * records, 0.0);
+        receiveBuffer_.assign(4 * records * static_cast<std::size_t>(std::max(processes, 1)), 0.0);
+    }
+    const std::size_t records = sendBuffer_.size() / 4;
+    const std::size_t used = std::min(records, clusters.size());
+    for (std::size_t i = 0; i < used; ++i) {
+        const Clust& c = *clusters[i];
+        sendBuffer_[4 * i] = c.volume;
+        sendBuffer_[4 * i + 1] = c.volumeIncrement;
+        sendBuffer_[4 * i + 2] = c.proppantVolume;
+        sendBuffer_[4 * i + 3] = c.proppantAmount;
+    }
+    MPI_Allgather(sendBuffer_.data(), static_cast<int>(4 * records), MPI_DOUBLE, receiveBuffer_.data(),
+                  static_cast<int>(4 * records), MPI_DOUBLE, MPI_COMM_WORLD);
+    zeroClusterSums(lattice);
+    for (int p = 0; p < processes; ++p) {
+        const double* block = receiveBuffer_.data() + 4 * records * static_cast<std::size_t>(p);
+        for (std::size_t i = 0; i < used; ++i) {
+            Clust& c = *clusters[i];
+            c.volume += block[4 * i];
+            c.volumeIncrement += block[4 * i + 1];
+            c.proppantVolume += block[4 * i + 2];
+            c.proppantAmount += block[4 * i + 3];
+        }
+    }
+    kavoro::Timer::stop(QStringLiteral("Cluster volume comm time"));
+    kavoro::Timer::stop(QStringLiteral("FJoint comm time"));
+}
+
+} // namespace voduzavavedur

@@ -1,0 +1,154 @@
+// Proppant and the second fluid along the wellbore: after each flow distribution the node
+// fractions move from node to node with the node inflows (transport), then each node is
+// averaged with the fluid joints of its cluster and the result written into them (mixing),
+// which is how proppant enters the fracture network.  Single linear walks; no allocation.
+
+#include "wellbore/fluidbhcontainer.h"
+
+#include "fluid/fluidjoint.h"
+#include "wellbore/clust.h"
+
+#include <algorithm>
+
+namespace voduzavavedur {
+
+namespace {
+
+// Moves the fraction held in field (proppant concentration or mixture fraction, increments
+// in increment) from u to d over dt with d's inflow q; at most half a node's content moves,
+// and the head (a source at the scheduled values) never changes.
+void moveFraction(FluidBHNode& u, FluidBHNode& d, bool uIsHead, double q, double dt, double FluidBHNode::*field,
+                  double FluidBHNode::*increment) {
+    if (q > 0.0) {
+        const double v = u.lumpedVolume;
+        const double cu = u.*field;
+        const double a = std::min(0.5 * v * cu, q * dt * cu);
+        if (!uIsHead && v > 0.0) u.*increment -= a / v;
+        if (d.lumpedVolume > 0.0) d.*increment += a / d.lumpedVolume;
+    } else if (q < 0.0) {
+        const double v = d.lumpedVolume;
+        const double cd = d.*field;
+        const double a = std::max(-0.5 * v * cd, q * dt * cd);
+        if (!uIsHead && u.lumpedVolume > 0.0) u.*increment -= a / u.lumpedVolume;
+        if (v > 0.0) d.*increment += a / v;
+    }
+}
+
+template <class Visit>
+void forEachClusterJoint(const Clust& cluster, Visit&& visit) {
+    for (IFJoint* joint : cluster.getFJointsInside()) visit(*static_cast<FJoint*>(joint));
+    for (IFJoint* joint : cluster.getFJointsInOut()) visit(*static_cast<FJoint*>(joint));
+}
+
+} // namespace
+
+void FluidBorehole::transportProppant(const double& dt) {
+    FluidBHNode* head = firstNode_;
+    if (head == nullptr) return;
+    const double time = container_.modelTime();
+    const bool single = container_.singleFluid();
+    FluidBHNode* u = head;
+    for (FluidBHNode* d = head->next; d != nullptr; d = d->next) {
+        if (!isNodeOpen(d, time)) continue;
+        const bool uIsHead = u == head;
+        moveFraction(*u, *d, uIsHead, d->inflow, dt, &FluidBHNode::proppantConcentration,
+                     &FluidBHNode::proppantIncrement);
+        if (!single)
+            moveFraction(*u, *d, uIsHead, d->inflow, dt, &FluidBHNode::mixtureFraction,
+                         &FluidBHNode::mixtureIncrement);
+        u = d;
+    }
+}
+
+void FluidBorehole::mixWithClusters() {
+    if (firstNode_ == nullptr) return;
+    const bool single = container_.singleFluid();
+    for (FluidBHNode* node = firstNode_->next; node != nullptr; node = node->next) {
+        const double v = node->lumpedVolume;
+        double proppant = (node->proppantConcentration + node->proppantIncrement) * v;
+        double mixture = single ? 0.0 : (node->mixtureFraction + node->mixtureIncrement) * v;
+        double w = 0.0;
+        if (node->cluster != nullptr)
+            forEachClusterJoint(*node->cluster, [&](const FJoint& j) {
+                w += j.volume;
+                proppant += j.volume * j.proppantConcentration;
+                if (!single) mixture += j.volume * j.fluidFraction;
+            });
+        // A node and cluster without any volume keep their values.
+        if (v + w > 0.0) {
+            node->proppantConcentration = proppant / (v + w);
+            if (!single) node->mixtureFraction = mixture / (v + w);
+        }
+        if (node->cluster != nullptr)
+            forEachClusterJoint(*node->cluster, [&](FJoint& j) {
+                j.proppantConcentration = node->proppantConcentration;
+                if (!single) j.fluidFraction = node->mixtureFraction;
+            });
+        node->proppantIncrement = 0.0;
+        node->mixtureIncrement = 0.0;
+    }
+}
+
+void FluidBorehole::averageClusterConcentrations() {
+    if (firstNode_ == nullptr) return;
+    const bool single = container_.singleFluid();
+    for (FluidBHNode* node = firstNode_->next; node != nullptr; node = node->next) {
+        if (node->cluster != nullptr) {
+            std::size_t count = 0;
+            double proppant = 0.0;
+            double mixture = 0.0;
+            forEachClusterJoint(*node->cluster, [&](const FJoint& j) {
+                ++count;
+                proppant += j.proppantConcentration;
+                mixture += j.fluidFraction;
+            });
+            if (count > 0) {
+                node->proppantConcentration = proppant / static_cast<double>(count);
+                if (!single) node->mixtureFraction = mixture / static_cast<double>(count);
+            }
+        }
+        node->proppantIncrement = 0.0;
+        if (!single) node->mixtureIncrement = 0.0;
+    }
+}
+
+void FluidBorehole::weightedClusterConcentrations() {
+    if (firstNode_ == nullptr) return;
+    const bool single = container_.singleFluid();
+    for (FluidBHNode* node = firstNode_->next; node != nullptr; node = node->next) {
+        if (node->cluster == nullptr) continue;
+        double w = 0.0;
+        double proppant = 0.0;
+        double mixture = 0.0;
+        forEachClusterJoint(*node->cluster, [&](const FJoint& j) {
+            w += j.volume;
+            proppant += j.volume * j.proppantConcentration;
+            mixture += j.volume * j.fluidFraction;
+        });
+        if (!(w > 0.0)) continue;
+        node->proppantConcentration = proppant / w;
+        if (!single) node->mixtureFraction = mixture / w;
+    }
+}
+
+// ---- FluidBHContainer ----
+
+bool FluidBHContainer::singleFluid() const { return network_ == nullptr || network_->fluids().singleFluid(); }
+
+void FluidBHContainer::transportProppant(const double& dt) {
+    for (FluidBorehole* borehole : boreholes_) borehole->transportProppant(dt);
+}
+
+void FluidBHContainer::mixWithClusters() {
+    for (FluidBorehole* borehole : boreholes_) borehole->mixWithClusters();
+}
+
+void FluidBHContainer::averageClusterConcentrations() {
+    for (FluidBorehole* borehole : boreholes_) borehole->averageClusterConcentrations();
+}
+
+void FluidBHContainer::weightedClusterConcentrations() {
+    for (FluidBorehole* borehole : boreholes_) borehole->weightedClusterConcentrations();
+}
+
+} // namespace voduzavavedur
