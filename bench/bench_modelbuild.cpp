@@ -4,6 +4,7 @@
 #include "driver/global.h"
 #include "lattice/lattice.h"
 #include "modeldata/modeldata.h"
+#include "tests/smallblock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,27 +16,6 @@ using voduzavavedur::Global;
 using voduzavavedur::ModelData;
 
 namespace {
-
-// A cube of side metres at 20 cm node spacing: one rock, no joints, seams, fluid or
-// boreholes.  Side 19 m gives about 1.1 10^6 nodes.
-void describe(ModelData& model, double side, bool voronoi) {
-    model.modelType = ModelData::CubeModel;
-    model.length = model.height = model.width = side;
-    model.modelResolution = 20.0;
-    model.useVoronoi = voronoi;
-    model.deleteInitialLooseNodes = false;
-    model.gravity = 0.0;
-    model.seedValue = 7;
-    model.material = "Granite";
-    voduzavavedur::RockProperty& rock = model.rockProperties["Granite"];
-    rock.name = "Granite";
-    rock.density = 2500.0;
-    rock.youngsModulus = 10e9;
-    rock.poissonsRatio = 0.25;
-    rock.ucs = 200.0;
-    rock.tensileStrength = 5e6;
-    rock.fractureToughness = 1e9;
-}
 
 double peakResidentBytes() {
     rusage usage{};
@@ -53,7 +33,8 @@ void runBuild(benchmark::State& state, bool voronoi) {
     for (auto _ : state) {
         g.reset();
         model = std::make_unique<ModelData>();
-        describe(*model, side, voronoi);
+        // 20 cm spacing: side 19 m gives about 1.1 10^6 nodes.
+        smallblock::describe(*model, side, 20.0, voronoi);
         g = std::make_unique<Global>(nullptr);
         if (const char* failure = g->init(model.get(), false, QString(), {}, false)) {
             state.SkipWithError(failure);

@@ -2,6 +2,7 @@
 // value at one place comes from the highest-ranked process whose history is active, and the
 // time is process 0's.
 
+#include "tests/mpi/worlddomain.h"
 #include "driver/histcontainer.h"
 #include "driver/histories.h"
 #include "driver/historysetup.h"
@@ -12,26 +13,7 @@
 
 using namespace historyfakes;
 
-namespace {
-
-// A decomposition that reports the world's ranks and is set up.
-class WorldDomain final : public IMPIDomain {
-public:
-    int rank() const override {
-        int r = -1;
-        MPI_Comm_rank(MPI_COMM_WORLD, &r);
-        return r;
-    }
-    int size() const override {
-        int s = -1;
-        MPI_Comm_size(MPI_COMM_WORLD, &s);
-        return s;
-    }
-    bool isInitialized() const override { return true; }
-    QString statusText() const override { return {}; }
-};
-
-} // namespace
+using mpitest::WorldDomain;
 
 TEST(HistoryGather, TotalsAddUpAndPointValuesComeFromTheHighestActiveRank) {
     WorldDomain domain;

@@ -2,6 +2,7 @@
 // with the same cluster sums and the same cluster pressures, each process's owned joints
 // counted once and ghost copies never.
 
+#include "tests/mpi/worlddomain.h"
 #include "mpi/impidomain.h"
 #include "tests/fluidtesting.h"
 #include "wellbore/clust.h"
@@ -14,26 +15,7 @@
 using namespace voduzavavedur;
 using kavoro::DVect;
 
-namespace {
-
-// A decomposition that reports the world's ranks and is set up.
-class WorldDomain final : public IMPIDomain {
-public:
-    int rank() const override {
-        int r = -1;
-        MPI_Comm_rank(MPI_COMM_WORLD, &r);
-        return r;
-    }
-    int size() const override {
-        int s = -1;
-        MPI_Comm_size(MPI_COMM_WORLD, &s);
-        return s;
-    }
-    bool isInitialized() const override { return true; }
-    QString statusText() const override { return {}; }
-};
-
-} // namespace
+using mpitest::WorldDomain;
 
 TEST(WellboreFlowWorld, ClusterSumsAndPressuresAreGlobal) {
     // One facade per process belongs to another test of this program: the decomposition is
