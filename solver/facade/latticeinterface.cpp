@@ -135,11 +135,16 @@ const char* LatticeInterface::init(ModelData* data, bool calibration, QString ap
     if (!model) return "Unable to allocate memory to run model";
     // Solver code reached while the model builds finds it through the facade.
     global_ = model;
-    const char* error = model->init(data, calibration, applicationDir, resolution, rebuild);
+    const char* error = nullptr;
+    try {
+        error = model->init(data, calibration, applicationDir, resolution, rebuild);
+    } catch (...) {
+        // A build that threw leaves a half-built model: it is never kept as the running one.
+        reset();
+        throw;
+    }
     if (!error) return nullptr;
-    delete global_;
-    global_ = nullptr;
-    microseismicEvents_->clear();
+    reset();
     return error;
 }
 

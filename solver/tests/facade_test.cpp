@@ -197,6 +197,14 @@ TEST_F(FacadeTest, FailedInitLeavesNoModelAndNoEventsButKeepsTheReferenceTime) {
     EXPECT_EQ(*f.microseismicEventReferenceTime(), reference);
 }
 
+TEST_F(FacadeTest, InitThatThrowsLeavesNoHalfBuiltModel) {
+    FakeDriver driver;
+    FakeModel::nextInitThrows = true;
+    EXPECT_THROW(f.init(&data, false, QString(), {}, false), kavoro::Exception);
+    EXPECT_FALSE(f.isValid());
+    EXPECT_EQ(FakeModel::live, 0);
+}
+
 TEST_F(FacadeTest, CycleRunsPositiveTimesOnlyAndReportsProgress) {
     FakeDriver driver;
     ASSERT_EQ(f.init(&data, false, QString(), {}, false), nullptr);

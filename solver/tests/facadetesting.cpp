@@ -66,6 +66,7 @@ const Defaults& defaultsAtConstruction() {
 voduzavavedur::IGlobal* FakeModel::current = nullptr;
 int FakeModel::live = 0;
 const char* FakeModel::nextInitError = nullptr;
+bool FakeModel::nextInitThrows = false;
 std::function<void()> FakeModel::onTransfer;
 bool FakeModel::lastDeletedWasCurrent = false;
 bool FakeModel::lastDeletedHadReleasedSubLattice = false;
@@ -112,6 +113,7 @@ FakeDriver::~FakeDriver() {
     ModelFactory::createModel = nullptr;
     ModelFactory::setCurrentModel = nullptr;
     FakeModel::nextInitError = nullptr;
+    FakeModel::nextInitThrows = false;
     FakeModel::onTransfer = nullptr;
 }
 

@@ -4,6 +4,7 @@
 // through the facade's model factory for as long as a FakeDriver lives.
 
 #include "driver/iglobal.h"
+#include "ostrel005_64/exception.h"
 #include "facade/latticeinterface.h"
 #include "lattice/ilattice.h"
 #include "sublattice/isublattice.h"
@@ -99,6 +100,7 @@ public:
     static voduzavavedur::IGlobal* current;  // the process-wide current-model slot
     static int live;                          // fake models alive
     static const char* nextInitError;         // what the next init returns
+    static bool nextInitThrows;               // the next init throws instead of returning
     // Called by createClosetNeighborList; may throw to simulate a failing transfer.
     static std::function<void()> onTransfer;
     // Facts about the last fake model deleted.
@@ -147,6 +149,7 @@ public:
     double fluidTimeStep() const override { return fluidStep; }
     const char* init(voduzavavedur::ModelData*, bool, const QString&,
                      const std::vector<voduzavavedur::ResolutionSpecification>&, bool) override {
+        if (nextInitThrows) throw kavoro::Exception("A build step failed");
         return nextInitError;
     }
     void updateRunParameters(voduzavavedur::ModelData*, bool, bool keep) override {

@@ -15,6 +15,7 @@
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
 #include "recordingoutput.h"
+#include "smallblock.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -187,10 +188,15 @@ TEST(Global, FacadeCreatesTheModelThroughTheFactory) {
     RegisteredDriver driver;
     f.reset();
     f.setOutput(&out);
+    // A build that throws (a description without a resolution) leaves no model behind.
+    ModelData empty;
+    EXPECT_THROW(f.init(&empty, false, QString(), {}, false), kavoro::Exception);
+    EXPECT_FALSE(f.isValid());
+    EXPECT_EQ(Global::instance, nullptr);
+
     ModelData data;
-    // The model is made and attached before its build, which refuses a description without
-    // a resolution.
-    EXPECT_THROW(f.init(&data, false, QString(), {}, false), kavoro::Exception);
+    smallblock::describe(data, 1.0, 25.0, false);
+    ASSERT_EQ(f.init(&data, false, QString(), {}, false), nullptr);
     ASSERT_TRUE(f.isValid());
     const auto* model = dynamic_cast<const Global*>(f.getGlobal());
     ASSERT_NE(model, nullptr);
