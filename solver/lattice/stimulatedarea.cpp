@@ -11,7 +11,6 @@
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
 #include "lattice/jointprop.h"
-#include "ostrel005_64/exception.h"
 
 #include <numbers>
 
@@ -77,10 +76,15 @@ void Lattice::accumulateStimulatedAreaForces(SpringML& spring) {
         perLayer[static_cast<qsizetype>(slot)] += area;
     };
 
+    // A crack without a fluid joint (a model without fluid flow, or a spring that broke outside a
+    // fluid-coupled step) holds no fluid: it adds no stimulated or conductive area, but a slipped
+    // joint still shears its rock.
     if (slipped) {
         const FJoint* fluid = spring.fjoint();
-        if (fluid == nullptr)
-            throw kavoro::Exception(QStringLiteral("Lattice::accumulateStimulatedAreaForces - Fluid Joint is null! (1)"));
+        if (fluid == nullptr) {
+            addShearedVolume(spring);
+            return;
+        }
         if (!spring.hasFlag(springflags::kAreaMark1) && isFluidSpring(spring)) {
             add(kShearStimulated, shearArea);
             spring.addFlags(springflags::kAreaMark1);
@@ -92,8 +96,7 @@ void Lattice::accumulateStimulatedAreaForces(SpringML& spring) {
         addShearedVolume(spring);
     } else if (spring.broken()) {
         const FJoint* fluid = spring.fjoint();
-        if (fluid == nullptr)
-            throw kavoro::Exception(QStringLiteral("Lattice::accumulateStimulatedAreaForces - Fluid Joint is null! (2)"));
+        if (fluid == nullptr) return;
         if (!spring.hasFlag(springflags::kAreaMark3) && isFluidSpring(spring)) {
             add(kTensionStimulated, tensionArea);
             spring.addFlags(springflags::kAreaMark3);

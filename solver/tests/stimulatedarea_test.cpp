@@ -158,32 +158,23 @@ TEST(StimulatedArea, RecordingSwitchOffChangesNothing) {
     EXPECT_EQ(slipped->flags() & (springflags::kAreaMark1 | springflags::kAreaMark2), 0u);
 }
 
-TEST(StimulatedArea, CrackWithoutFluidJointIsAnInternalError) {
-    struct Case {
-        const char* name;
-        bool slipped;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"slipped joint", true, "Lattice::accumulateStimulatedAreaForces - Fluid Joint is null! (1)"},
-        {"broken spring", false, "Lattice::accumulateStimulatedAreaForces - Fluid Joint is null! (2)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+// A model without fluid flow, or a spring broken outside a fluid-coupled step, has cracks
+// without fluid joints: they count no fluid area and do not stop the run.
+TEST(StimulatedArea, CrackWithoutFluidJointCountsNoFluidAreaButShearsItsRock) {
+    for (const bool slipped : {true, false}) {
+        SCOPED_TRACE(slipped ? "slipped joint" : "broken spring");
         AreaRig rig;
         rig.addNode(-1);
         rig.addNode(-1);
         SpringML* spring = rig.addSpring(0, 1, true);
-        if (c.slipped)
+        if (slipped)
             spring->addFlags(springflags::kJointSlipped);
         else
             spring->setBroken(true);
-        try {
-            rig.lattice->accumulateStimulatedAreaForces(*spring);
-            ADD_FAILURE() << "accepted";
-        } catch (const kavoro::Exception& e) {
-            EXPECT_EQ(e.message(), QString::fromLatin1(c.text));
-        }
+        EXPECT_NO_THROW(rig.lattice->accumulateStimulatedAreaForces(*spring));
+        for (int kind = 0; kind < 4; ++kind) EXPECT_EQ(rig.total(kind, 0), 0.0) << kind;
+        // A slipped joint shears one sphere around each of its two end nodes.
+        EXPECT_DOUBLE_EQ(rig.global->values().shearedVolume, slipped ? 2.0 * kSphere : 0.0);
     }
 }
 
