@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 
 namespace voduzavavedur {
@@ -27,14 +28,19 @@ ProgressReporter::~ProgressReporter() {
     processPendingEvents();
 }
 
-void ProgressReporter::update(double done, const QString& text) {
-    if (!(total_ > 0.0)) return;
+int ProgressReporter::update(double done, const QString& text) {
+    if (!(total_ > 0.0)) return percent_;
     const double share = std::floor(100.0 * done / total_);
-    // A NaN or negative share reports nothing; beyond 100 % stays at 100.
-    if (!(share > percent_)) return;
-    percent_ = share >= 100.0 ? 100 : static_cast<int>(share);
-    if (output_) output_->progress(percent_, text);
-    processPendingEvents();
+    if (std::isnan(share)) return percent_;
+    // Clamped before the conversion, which is undefined outside the range of int.
+    const int p = static_cast<int>(std::clamp(share, -1.0e9, 1.0e9));
+    // Above 100 % the sink has been told 100 already.
+    if (p > percent_ && percent_ < 100) {
+        if (output_) output_->progress(std::min(p, 100), text);
+        processPendingEvents();
+    }
+    percent_ = p;
+    return p;
 }
 
 } // namespace voduzavavedur

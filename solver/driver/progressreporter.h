@@ -22,9 +22,12 @@ public:
     ProgressReporter(const ProgressReporter&) = delete;
     ProgressReporter& operator=(const ProgressReporter&) = delete;
 
-    // Reports floor(100 done / total) with text when that grew since the last report.
-    void update(double done, const QString& text);
-    // The percentage last reported (0 before the first).
+    // Computes floor(100 done / total) and reports it with text when it grew since the last
+    // update (a value beyond 100 is reported as 100, which the sink would otherwise take for
+    // the end); a smaller value is kept, so the next rise is reported again.  Returns the
+    // percentage; with a total of 0 (or a done that is not a number) nothing changes.
+    int update(double done, const QString& text);
+    // The percentage of the last update (0 before the first).
     int percent() const { return percent_; }
 
 private:
