@@ -26,6 +26,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <vector>
+
 namespace voduzavavedur {
 
 class Distribution;
@@ -145,6 +147,9 @@ public:
     QString readDistributionItem(Distribution& target, const Data& item, const char* path);
     // One item of a resolution domain; other names leave the domain unchanged.
     void readResolutionSpecificationItem(const Data& child, ResolutionSpecification& domain);
+    // Appends to domains one domain per record group of list (a resolution list of a
+    // simulation sequence or of a batch step).
+    void readResolutionList(const Data& list, std::vector<ResolutionSpecification>& domains);
     // The children of one simulation-sequence group into sequence; false (and the caller
     // drops the record) when the group is a template row.
     bool readSimSequence(SimSequence& sequence, const Data& group);

@@ -1,6 +1,7 @@
 // The pages of scalar settings and simple record lists: fluids, proppant, file information,
 // Solution, and the resolution and depletion domains.
 
+#include "datafile/datasetkeys.h"
 #include "datafile/database.h"
 #include "datafile/itemtable.h"
 
@@ -324,7 +325,7 @@ QStringList DataBase::readSolutionPage(ModelData& model) {
 }
 
 QStringList DataBase::readDepletionSpecificationPage(ModelData& model) {
-    if (!goChild(QStringLiteral("depletion specification page")))
+    if (!goChild(QLatin1String(datasetkeys::kDepletionPage)))
         return {QStringLiteral("Unable to find 'Depletion Spec' node in XML data")};
     if (!goChild(QStringLiteral("properties"))) {
         goParent();
@@ -345,7 +346,7 @@ QStringList DataBase::readDepletionSpecificationPage(ModelData& model) {
 }
 
 QStringList DataBase::readResolutionSpecificationPage(ModelData& model) {
-    if (!goChild(QStringLiteral("resolution specification page")))
+    if (!goChild(QLatin1String(datasetkeys::kResolutionPage)))
         return {QStringLiteral("Unable to find 'Resolution Spec' node in XML data")};
     if (!goChild(QStringLiteral("properties"))) {
         goParent();

@@ -2,6 +2,7 @@
 // and the record reader they share with the study pages and merge files) and the items of a
 // resolution domain.
 
+#include "datafile/datasetkeys.h"
 #include "datafile/database.h"
 #include "datafile/itemtable.h"
 
@@ -108,6 +109,15 @@ const ItemTable<ResolutionSpecification>& resolutionItems() {
 
 } // namespace
 
+void DataBase::readResolutionList(const Data& list, std::vector<ResolutionSpecification>& domains) {
+    for (const Data& group : list.children) {
+        if (!group.isRecord()) continue;
+        ResolutionSpecification domain;
+        for (const Data& d : group.children) readResolutionSpecificationItem(d, domain);
+        domains.push_back(domain);
+    }
+}
+
 void DataBase::readResolutionSpecificationItem(const Data& child, ResolutionSpecification& domain) {
     resolutionItems().apply(*this, child, domain);
 }
@@ -186,13 +196,8 @@ bool DataBase::readSimSequence(SimSequence& sequence, const Data& group) {
                     phase.wellStages.append(qMakePair(well, stage));
                 sequence.phases.append(phase);
             }
-        } else if (n == QLatin1String("batch resolution specification")) {
-            for (const Data& domainGroup : child.children) {
-                if (!domainGroup.isRecord()) continue;
-                ResolutionSpecification domain;
-                for (const Data& d : domainGroup.children) readResolutionSpecificationItem(d, domain);
-                sequence.resolutionSpecifications.push_back(domain);
-            }
+        } else if (n == QLatin1String(datasetkeys::kResolutionList)) {
+            readResolutionList(child, sequence.resolutionSpecifications);
         }
     }
     return true;

@@ -2,6 +2,7 @@
 // simulation, the three parametric study pages with their output switches, and the two kinds
 // of merge file of a study.
 
+#include "datafile/datasetkeys.h"
 #include "datafile/database.h"
 #include "datafile/itemtable.h"
 
@@ -327,13 +328,8 @@ QStringList DataBase::readBatchSimulationPage(const ModelData& model, BatchSimul
                 initializeMatrixFlow = toBool(item) ? 1 : 0;
             } else if (n == QLatin1String("reset all fluid nodes")) {
                 resetAllFluidNodes = toInt(item);
-            } else if (n == QLatin1String("batch resolution specification")) {
-                for (const Data& domainGroup : item.children) {
-                    if (!domainGroup.isRecord()) continue;
-                    ResolutionSpecification domain;
-                    for (const Data& d : domainGroup.children) readResolutionSpecificationItem(d, domain);
-                    reset.resolutionSpecifications->push_back(domain);
-                }
+            } else if (n == QLatin1String(datasetkeys::kResolutionList)) {
+                readResolutionList(item, *reset.resolutionSpecifications);
             }
         }
 

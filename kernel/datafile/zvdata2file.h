@@ -158,8 +158,13 @@ private:
     bool writeResolutionPage();
     // Sets one item of a resolution-domain group by its name; other names are left alone.
     void writeResolutionSpecification(const QString& name, const QDomNode& item, const ResolutionSpecification& r);
-    // A filled copy of a resolution-domain prototype.
-    QDomElement resolutionGroup(const QDomNode& prototype, const QString& name, const ResolutionSpecification& r);
+    // Appends to parent one filled copy of prototype per domain, numbered from 1.
+    void appendResolutionGroups(QDomNode& parent, const QDomNode& prototype,
+                                const std::vector<ResolutionSpecification>& domains);
+    // Fills a resolution list (of a simulation sequence or a batch step) whose first child is
+    // the domain prototype; false with missingText as the error when the prototype is missing.
+    bool writeResolutionList(QDomNode& list, const std::vector<ResolutionSpecification>& domains,
+                             const char* missingText);
     bool writeDepletionPage();
     bool writeProppantPage();
     // One numbered copy of the container's first child (the named prototype) per row.

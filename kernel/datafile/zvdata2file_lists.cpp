@@ -1,6 +1,7 @@
 // List pages of the dataset writer: resolution and depletion domains, the proppant page with its
 // value-pair tables, and the well trajectories.
 
+#include "datafile/datasetkeys.h"
 #include "datafile/zvdata2file.h"
 
 #include "modeldata/modeldata.h"
@@ -47,11 +48,26 @@ void ZvData2File::writeResolutionSpecification(const QString& name, const QDomNo
     else if (name == QLatin1String("from well trajectory build")) setElementBool(item, r.fromWellTrajectory);
 }
 
-QDomElement ZvData2File::resolutionGroup(const QDomNode& prototype, const QString& name, const ResolutionSpecification& r) {
-    QDomElement group = copyPrototype(prototype, name);
-    for (QDomNode child = group.firstChild(); !child.isNull(); child = child.nextSibling())
-        writeResolutionSpecification(nameOf(child), child, r);
-    return group;
+void ZvData2File::appendResolutionGroups(QDomNode& parent, const QDomNode& prototype,
+                                         const std::vector<ResolutionSpecification>& domains) {
+    int n = 1;
+    for (const ResolutionSpecification& r : domains) {
+        QDomElement group =
+            copyPrototype(prototype, QStringLiteral("%1 %2").arg(QLatin1String(datasetkeys::kResolutionGroup)).arg(n++));
+        for (QDomNode child = group.firstChild(); !child.isNull(); child = child.nextSibling())
+            writeResolutionSpecification(nameOf(child), child, r);
+        parent.appendChild(group);
+    }
+}
+
+bool ZvData2File::writeResolutionList(QDomNode& list, const std::vector<ResolutionSpecification>& domains,
+                                      const char* missingText) {
+    if (nameOf(list.firstChild()) != QLatin1String(datasetkeys::kResolutionGroup)) {
+        errorText_ = QString::fromLatin1(missingText);
+        return false;
+    }
+    appendResolutionGroups(list, list.firstChild(), domains);
+    return true;
 }
 
 bool ZvData2File::writeResolutionPage() {
@@ -59,14 +75,11 @@ bool ZvData2File::writeResolutionPage() {
     if (domains.empty())
         return true;
     QDomNode properties;
-    if (!findPageProperties(properties, "resolution specification page") ||
-        !checkPrototype(properties, "resolution specification",
+    if (!findPageProperties(properties, datasetkeys::kResolutionPage) ||
+        !checkPrototype(properties, datasetkeys::kResolutionGroup,
                         "Invalid config file. Unable to retrieve prototype node from 'Resolution Specification page'."))
         return false;
-    const QDomNode prototype = properties.firstChild();
-    int n = 1;
-    for (const ResolutionSpecification& r : domains)
-        properties.appendChild(resolutionGroup(prototype, QStringLiteral("resolution specification %1").arg(n++), r));
+    appendResolutionGroups(properties, properties.firstChild(), domains);
     return true;
 }
 
@@ -75,14 +88,14 @@ bool ZvData2File::writeDepletionPage() {
     if (domains.empty())
         return true;
     QDomNode properties;
-    if (!findPageProperties(properties, "depletion specification page") ||
-        !checkPrototype(properties, "depletion specification",
+    if (!findPageProperties(properties, datasetkeys::kDepletionPage) ||
+        !checkPrototype(properties, datasetkeys::kDepletionGroup,
                         "Invalid config file. Unable to retrieve prototype node from 'Depletion Specification page'."))
         return false;
     const QDomNode prototype = properties.firstChild();
     int n = 1;
     for (const DepletionSpecification& d : domains) {
-        QDomElement group = copyPrototype(prototype, QStringLiteral("depletion specification %1").arg(n++));
+        QDomElement group = copyPrototype(prototype, QStringLiteral("%1 %2").arg(QLatin1String(datasetkeys::kDepletionGroup)).arg(n++));
         for (QDomNode child = group.firstChild(); !child.isNull(); child = child.nextSibling()) {
             const QString name = nameOf(child);
             if (name == QLatin1String("name")) setElementText(child, d.name);

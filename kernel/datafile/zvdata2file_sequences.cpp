@@ -1,6 +1,7 @@
 // Simulation sequences (the resource table, the page and the shared group writer) and the
 // histories page of the dataset writer.
 
+#include "datafile/datasetkeys.h"
 #include "datafile/zvdata2file.h"
 
 #include "modeldata/modeldata.h"
@@ -175,16 +176,11 @@ bool ZvData2File::writeSimulationSequence(const QVector<SimSequence>& sequences,
                     writeInjectionPhase(phaseGroup, phase);
                     child.appendChild(phaseGroup);
                 }
-            } else if (name == QLatin1String("batch resolution specification")) {
-                if (nameOf(child.firstChild()) != QLatin1String("resolution specification")) {
-                    errorText_ = QStringLiteral(
-                        "Invalid config file. Unable to retrieve prototype node from 'Simulation Sequence\\Resloution Spec'.");
+            } else if (name == QLatin1String(datasetkeys::kResolutionList)) {
+                if (!writeResolutionList(child, s.resolutionSpecifications,
+                                         "Invalid config file. Unable to retrieve prototype node from "
+                                         "'Simulation Sequence\\Resloution Spec'."))
                     return false;
-                }
-                const QDomNode resolutionPrototype = child.firstChild();
-                int m = 1;
-                for (const ResolutionSpecification& r : s.resolutionSpecifications)
-                    child.appendChild(resolutionGroup(resolutionPrototype, QStringLiteral("resolution specification %1").arg(m++), r));
             }
         }
         parent.appendChild(group);

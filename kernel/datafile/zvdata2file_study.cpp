@@ -1,6 +1,7 @@
 // The batch-simulation page, the three parametric-study pages and the two merge files of a
 // study.
 
+#include "datafile/datasetkeys.h"
 #include "datafile/zvdata2file.h"
 
 #include "modeldata/modeldata.h"
@@ -219,16 +220,11 @@ bool ZvData2File::writeBatchSimulationPage(const BatchSimulation& batch) {
             const QString name = nameOf(child);
             if (writeBatchStepItem(child, name, step) || writeParametricStudyOutput(child, step.postProcess))
                 continue;
-            if (name != QLatin1String("batch resolution specification"))
+            if (name != QLatin1String(datasetkeys::kResolutionList))
                 continue;
-            if (nameOf(child.firstChild()) != QLatin1String("resolution specification")) {
-                errorText_ = QStringLiteral("Invalid config file. Unable to retrieve prototype node from 'Batch\\Resolution Spec'.");
+            if (!writeResolutionList(child, *step.resetLattice.resolutionSpecifications,
+                                     "Invalid config file. Unable to retrieve prototype node from 'Batch\\Resolution Spec'."))
                 return false;
-            }
-            const QDomNode resolutionPrototype = child.firstChild();
-            int j = 1;
-            for (const ResolutionSpecification& r : *step.resetLattice.resolutionSpecifications)
-                child.appendChild(resolutionGroup(resolutionPrototype, QStringLiteral("resolution specification %1").arg(j++), r));
         }
         properties.appendChild(group);
     }

@@ -222,7 +222,7 @@ private:
                                              start - axis * (spacing / 2.0), section, axis, sectionSprings, false,
                                              false, {});
             }
-            // The design lists each plane's central tunnel first.
+            // The perforation design lists each plane's central tunnel first.
             if (current != nullptr)
                 lattice_.markClusterCylinder(*current, tunnelRadius, tipRadius, start, length, d, tunnelSprings, true,
                                              false, {});

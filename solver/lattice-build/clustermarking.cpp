@@ -171,7 +171,7 @@ void Lattice::markTunnelExcavation(const ModelData& model, bool globalCoordinate
     LatticeCellSpace::CellIndex lo = LatticeCellSpace::kUntouchedLo;
     LatticeCellSpace::CellIndex hi = LatticeCellSpace::kUntouchedHi;
     if (globalCoordinates) {
-        // The design delivers the solid in world coordinates: the cells cover its turned box.
+        // A tunnel given in world coordinates is a turned solid: the cells cover its turned box.
         for (int i = 0; i < 8; ++i) {
             DVect corner((i & 1) != 0 ? box.x2() : box.x1(), (i & 2) != 0 ? box.y2() : box.y1(),
                          (i & 4) != 0 ? box.z2() : box.z1());
