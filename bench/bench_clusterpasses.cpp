@@ -5,6 +5,7 @@
 // per-cluster volume sums, 1 the cluster joint pressures, 2 the propagation of one cluster's
 // pressure, 3 proppant settling in one cluster, 4 the pipe-flow pass carrying proppant, 5 the
 // pressure update with the proppant apply and the upstream search.
+#include "cubenetwork.h"
 #include "driver/global.h"
 #include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
@@ -34,27 +35,10 @@ constexpr int kEdge = 48;         // joints along each axis
 constexpr double kSpacing = 0.8;  // m
 
 void buildNetwork(Global& g, FluidJoint& net, const voduzavavedur::ProppantProperties& proppant) {
-    g.setResolution(0.5);
-    g.values().gravity = 0.0;
-    Lattice* lattice = g.createLattice();
-    net.setLattice(lattice);
-    voduzavavedur::FluidRecord water;
-    water.name = "Water";
-    water.density = 1000.0;
-    water.bulkModulus = 2e9;
-    water.viscosity = 1e-3;
-    water.flowCoefficient = water.computeFlowCoefficient();
-    net.fluids().records() = {water};
-    net.fluids().select(0);
+    Lattice* lattice = benchnet::prepare(g, net);
     net.settings().gravity = 9.81;
-    net.settings().resolution = 0.5;
-    net.settings().fluidResolution = 1.0;
-    net.settings().cavitationPressure = 0.0;
     net.settings().clusterProppant = true;
     net.setProppantProperties(&proppant);
-    const double extent = kEdge * kSpacing;
-    const int cells = static_cast<int>(extent) + 2;
-    net.grid().rebuild(DVect(-1.0), 1.0, cells, cells, cells);
     Clust* clusters[8];
     for (Clust*& c : clusters) {
         c = lattice->addCluster(nullptr, DVect(), 1.0, {}, 2, false, 4, 0.01, 0.8, 0.0, Clust::CasedCluster, 0,
@@ -63,38 +47,16 @@ void buildNetwork(Global& g, FluidJoint& net, const voduzavavedur::ProppantPrope
         c->pressure = 2e6;
         c->pressureDrop = 1e5;
     }
-    std::int64_t node = 0;
-    std::uint32_t id = 0;
     const int half = kEdge / 2;
-    for (int i = 0; i < kEdge; ++i)
-        for (int j = 0; j < kEdge; ++j)
-            for (int k = 0; k < kEdge; ++k) {
-                const DVect c(kSpacing * i, kSpacing * j, kSpacing * k);
-                for (const double dz : {0.1, -0.1}) {
-                    auto* n = new voduzavavedur::Node;
-                    n->position() = c + DVect(0.0, 0.0, dz);
-                    lattice->getNodes().append(n);
-                }
-                auto* spring = new voduzavavedur::SpringML;
-                spring->setId(id++);
-                spring->setEnd1(node);
-                spring->setEnd2(node + 1);
-                node += 2;
-                lattice->getSprings().append(spring);
-                FJoint* joint = net.addFJoint(spring, *lattice);
-                joint->aperture = 1e-4;
-                joint->saturation = 1.0;
-                joint->pressure = 1e6 + 1e3 * i;
-                joint->proppantConcentration = 0.05 + 0.001 * k;
-                Clust* cluster = clusters[(i >= half ? 1 : 0) + (j >= half ? 2 : 0) + (k >= half ? 4 : 0)];
-                spring->setConnectivityPath(cluster);
-                joint->setCluster(cluster);
-                const bool nearCentre = (i == half - 1 || i == half) && (j == half - 1 || j == half);
-                if (nearCentre) cluster->pathOneFJoints().insert(joint);
-            }
-    net.connectFJoints();
-    net.runSetUpLoops();
-    net.computeFluidTimeStep();
+    benchnet::fill(*lattice, net, kEdge, kSpacing,
+                   [&](int i, int j, int k, voduzavavedur::SpringML& spring, FJoint& joint) {
+                       joint.proppantConcentration = 0.05 + 0.001 * k;
+                       Clust* cluster = clusters[(i >= half ? 1 : 0) + (j >= half ? 2 : 0) + (k >= half ? 4 : 0)];
+                       spring.setConnectivityPath(cluster);
+                       joint.setCluster(cluster);
+                       const bool nearCentre = (i == half - 1 || i == half) && (j == half - 1 || j == half);
+                       if (nearCentre) cluster->pathOneFJoints().insert(&joint);
+                   });
 }
 
 enum Pass { Volumes = 0, JointPressures = 1, Propagation = 2, Settling = 3, ProppantFlows = 4, Pressures = 5 };

@@ -6,6 +6,7 @@
 // whole step).
 // Building the network is left out of the timing; the joints start full with a pressure
 // gradient along x, so every pipe carries flow.
+#include "cubenetwork.h"
 #include "driver/global.h"
 #include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
@@ -32,50 +33,8 @@ constexpr double kSpacing = 0.8;  // m
 
 // Nodes and springs carrying a full joint at every point of the cube, joined by pipes.
 void buildNetwork(Global& g, FluidJoint& net) {
-    g.setResolution(0.5);
-    g.values().gravity = 0.0;
-    Lattice* lattice = g.createLattice();
-    net.setLattice(lattice);
-    voduzavavedur::FluidRecord water;
-    water.name = "Water";
-    water.density = 1000.0;
-    water.bulkModulus = 2e9;
-    water.viscosity = 1e-3;
-    water.flowCoefficient = water.computeFlowCoefficient();
-    net.fluids().records() = {water};
-    net.fluids().select(0);
-    net.settings().gravity = 0.0;
-    net.settings().resolution = 0.5;
-    net.settings().fluidResolution = 1.0;
-    net.settings().cavitationPressure = 0.0;
-    const double extent = kEdge * kSpacing;
-    const int cells = static_cast<int>(extent) + 2;
-    net.grid().rebuild(DVect(-1.0), 1.0, cells, cells, cells);
-    std::int64_t node = 0;
-    std::uint32_t id = 0;
-    for (int i = 0; i < kEdge; ++i)
-        for (int j = 0; j < kEdge; ++j)
-            for (int k = 0; k < kEdge; ++k) {
-                const DVect c(kSpacing * i, kSpacing * j, kSpacing * k);
-                for (const double dz : {0.1, -0.1}) {
-                    auto* n = new voduzavavedur::Node;
-                    n->position() = c + DVect(0.0, 0.0, dz);
-                    lattice->getNodes().append(n);
-                }
-                auto* spring = new voduzavavedur::SpringML;
-                spring->setId(id++);
-                spring->setEnd1(node);
-                spring->setEnd2(node + 1);
-                node += 2;
-                lattice->getSprings().append(spring);
-                FJoint* joint = net.addFJoint(spring, *lattice);
-                joint->aperture = 1e-4;
-                joint->saturation = 1.0;
-                joint->pressure = 1e6 + 1e3 * i;
-            }
-    net.connectFJoints();
-    net.runSetUpLoops();
-    net.computeFluidTimeStep();
+    Lattice* lattice = benchnet::prepare(g, net);
+    benchnet::fill(*lattice, net, kEdge, kSpacing, [](int, int, int, voduzavavedur::SpringML&, FJoint&) {});
 }
 
 // The passes of a step; range(1) selects one, or -1 the whole step.
