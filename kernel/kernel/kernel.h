@@ -17,6 +17,7 @@
 // the reason in an out-parameter; archive lets the solver's exceptions through.
 
 #include "datafile/datafileload.h"
+#include "export/exportgrid.h"
 #include "ostrel005_64/vect.h"
 
 #include <QObject>
@@ -42,12 +43,17 @@ namespace voduzavavedur {
 class DXFData;
 class IGlobal;
 class IGrid;
+class INode;
 class ISpringModel;
 class LatticeInterface;
 class ModelData;
 class Param0SimSequence;
 class Param0StageDesign;
 class ParametricStudyData;
+class PostProcess;
+class ResetLattice;
+class ResultExporter;
+struct ImportedFJoint;
 struct BatchSimulation;
 struct BatchSimulationData;
 struct ResolutionSpecification;
@@ -215,6 +221,71 @@ public:
     // The plug-in of that name, or null (also for an empty name).
     ISpringModel* getSpringModel(const QString& name) const;
 
+    // ---- Lattice reset between simulation phases ----
+    // Applies the changes of one batch phase to the running model, in a fixed order.  True
+    // when every requested change was applied; false when one failed or could not be applied
+    // in this version, after an error that names every requested change left unapplied.
+    // Changes applied before a failure stay applied.  directory is the folder of the dataset:
+    // the files the record names (fluid elements) are read only inside it.  batch and study
+    // travel with a distributed model's temporary dataset.
+    bool resetLattice(bool oilFieldUnits, const ResetLattice& changes, const QString& directory,
+                      BatchSimulation& batch, ParametricStudyData& study);
+    // Reads a fluid-element listing into elements (positions in metres after translation and
+    // rotation about the vertical, kept when inside extent); text receives the status or the
+    // reason.  True when the whole file was read.
+    bool readFluidNodeDataCSV(const QString& fileName, bool onlyConnected, const kavoro::DCube& extent,
+                              const kavoro::DVect& translation, const double& rotation, bool oilFieldUnits,
+                              std::vector<ImportedFJoint>& elements, QString& text);
+    // Hands imported elements to the running model as apertures or proppant concentrations;
+    // the solver's text.
+    QString importFluidNodeAperture(const std::vector<ImportedFJoint>& elements, bool overrideCrackCounter,
+                                    const int& crackCounter, bool overrideCreationTime, const double& creationTime);
+    QString importFluidNodePropConc(const std::vector<ImportedFJoint>& elements, bool overrideCrackCounter,
+                                    const int& crackCounter, bool overrideCreationTime, const double& creationTime);
+
+    // ---- Result export and post-processing ----
+    // The post-processing run of a finished simulation: writes the result files that process
+    // selects into the folder "post_process" of directory, named after the dataset.  Every
+    // process of a distributed run calls it.  Empty on success, else the failures, one a line
+    // (each also reported through the sink as it happened).
+    QString runPostProcessing(const PostProcess& process, const QString& directory, const QString& datasetName);
+    // The same, returning the failures as a list; nothing happens without a description or a
+    // running model (the list then says so).
+    QStringList postProcessExecute(const PostProcess& process, const QString& directory,
+                                   const QString& datasetName);
+    // Summary lines of a parametric study from the maximum-value files in the folder of path.
+    QStringList createParamResults(const QString& path, bool peakPressure, bool fractureArea) const;
+    // Exports of the running model; each returns whether its file was written completely (a
+    // refused, failed or cancelled export leaves no file) and reports as the exports do.
+    bool exportHistory(const QString& title, const QString& fileName, const double& startTime,
+                       bool useGlobalCoordinates, const bool* canceled);
+    bool exportClusterPressureHistory(const QString& fileName);
+    bool exportClusterPressureDropHistory(const QString& fileName);
+    bool exportClusterInjectionRateHistory(const QString& fileName);
+    bool exportClusterFractureAreaHistory(const QString& fileName);
+    bool exportMicrocracksCSVSprings(bool useGlobalCoordinates, const QString& fileName, bool connectedOnly,
+                                     bool proppedOnly, const double& apertureCap, bool subLattice,
+                                     const double& connectivityThreshold, bool useQuotes, const bool* canceled);
+    bool exportAcousticEmissions(const QString& fileName, bool useGlobalCoordinates, const bool* canceled);
+    bool exportMicrocracksToFracman(const QString& fileName, bool connectedOnly, bool proppedOnly,
+                                    const double& apertureCap, bool subLattice, const double& connectivityThreshold,
+                                    const bool* canceled);
+    bool exportNodes(const QString& fileName);
+    bool exportFluidElementsCSV(const QString& fileName, const double& apertureCap, const double& minTime,
+                                const double& maxTime, const bool* canceled);
+    bool exportJointDisplacement(const QString& fileName);
+    bool exportMatrixCSVSprings(const QString& fileName, const bool* canceled);
+    // Builds and writes an export grid over extent (snapped to whole edges in place); the
+    // status text, ending in "\nFinished creating grid file".
+    QString createGridFile(const QString& fileName, bool useGlobalCoordinates, kavoro::DCube& extent,
+                           const double& edge, bool divideBySeam, const bool* canceled);
+    // Appends the block centres of a grid file; true when it held at least one block.
+    bool getExportGridCentroids(bool useGlobalCoordinates, const QString& fileName, const double& multiplier,
+                                QVector<GridCentroid>& centroids, const bool* canceled);
+    // Layer label of a node, or of a position in model coordinates.
+    QString getLayer(const INode* node, bool useQuotes) const;
+    QString getLayer(const kavoro::DVect& position, bool useQuotes) const;
+
 signals:
     void updatePlot(int stepCount);
     void updateSketch();
@@ -241,6 +312,8 @@ public slots:
     void onCycleStarted(double time);
 
 private:
+    // An exporter over the running model of the facade.
+    ResultExporter exporter() const;
     // True when this process writes files: no active MPI domain, or rank 0.
     bool writesFiles() const;
     // The reset of the running model shared by resetModel and the destructor.

@@ -1,0 +1,49 @@
+// The file an export writes, put in place only on commit.
+
+#include "export/exportfile.h"
+
+namespace voduzavavedur {
+
+ExportFile::ExportFile(const QString& path) : path_(path), file_(path) {}
+
+ExportFile::~ExportFile() {
+    if (file_.isOpen()) discard();
+}
+
+bool ExportFile::open(QString& reason) {
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        reason = QStringLiteral("Failed to open file %1. Error %2").arg(path_, file_.errorString());
+        return false;
+    }
+    stream_.setDevice(&file_);
+    return true;
+}
+
+bool ExportFile::commit(QString& reason) {
+    if (!file_.isOpen()) {
+        reason = QStringLiteral("Failed to write file %1. Error %2").arg(path_, QStringLiteral("file not open"));
+        return false;
+    }
+    stream_.flush();
+    const bool streamOk = stream_.status() == QTextStream::Ok;
+    stream_.setDevice(nullptr);
+    if (!streamOk) {
+        reason = QStringLiteral("Failed to write file %1. Error %2").arg(path_, file_.errorString());
+        file_.cancelWriting();
+        file_.commit();
+        return false;
+    }
+    if (!file_.commit()) {
+        reason = QStringLiteral("Failed to write file %1. Error %2").arg(path_, file_.errorString());
+        return false;
+    }
+    return true;
+}
+
+void ExportFile::discard() {
+    stream_.setDevice(nullptr);
+    file_.cancelWriting();
+    file_.commit();
+}
+
+} // namespace voduzavavedur

@@ -1,0 +1,86 @@
+#pragma once
+// The export grid: a structured grid of hexahedral blocks over a box of the model whose
+// vertical zoning follows the model's layers, written as a text file of blocks ("C GRID
+// BLOCK: I = .. , J = .. , K = .." and four lines of two corners each) for a reservoir
+// simulator, and read back into block centres.
+//
+// Lengths are in the description's length unit (feet with the oil-field switch).
+
+#include "ostrel005_64/cube.h"
+#include "ostrel005_64/vect.h"
+
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+
+namespace voduzavavedur {
+
+class ModelData;
+
+struct SurfaceTriangle {
+    SurfaceTriangle(const kavoro::DVect& a, const kavoro::DVect& b, const kavoro::DVect& c);
+    // Sets p.z to the triangle's elevation above (p.x, p.y) and returns true, or returns false
+    // with p unchanged when (p.x, p.y) lies outside the triangle's plan.
+    bool elevationAt(kavoro::DVect& p) const;
+    kavoro::DVect a, b, c;
+    kavoro::DVect lower, upper;  // bounding box of the three corners
+};
+
+// A surface that separates two layers: a plane, or a set of triangles.
+struct LayerSurface {
+    bool elevationAt(kavoro::DVect& p) const;
+    std::vector<SurfaceTriangle> triangles;
+    kavoro::DVect normal{0.0, 0.0, 1.0};
+    kavoro::DVect point;
+    bool isPlane = false;
+};
+
+// A block centre and its block indices (I, J, K).
+using GridCentroid = QPair<kavoro::DVect, kavoro::Vector3<int>>;
+
+class ExportGridBuilder {
+public:
+    // Zones the box between the surfaces (highest first) and fills the grid points; empty text.
+    QString build(const std::vector<LayerSurface>& surfaces, const kavoro::DVect& lower,
+                  const kavoro::DVect& upper, const double& edge);
+    // Writes the blocks; progress(canceled, blocks written) runs before every row of blocks and
+    // may set canceled.  Empty on success, else the reason ("Canceled by user" on a cancel).
+    QString write(QIODevice* device, const std::function<void(bool*, int)>& progress) const;
+
+    int pointIndex(int i, int j, int k) const { return i + nx * (j + ny * k); }
+    int pointCount() const { return nx * ny * nz; }
+    kavoro::DVect& point(int i, int j, int k) { return points[static_cast<std::size_t>(pointIndex(i, j, k))]; }
+    const kavoro::DVect& point(int i, int j, int k) const {
+        return points[static_cast<std::size_t>(pointIndex(i, j, k))];
+    }
+
+    std::vector<kavoro::DVect> points;
+    int nx = 0, ny = 0, nz = 0;
+    std::vector<int> zonesPerLayer;
+};
+
+// Builds the grid over extent (x lower .. z upper) and writes it to fileName.  The box is
+// snapped to whole edges in place (x upper up, y lower down).  With useGlobalCoordinates the
+// points are written in world coordinates, through the system's model-to-world transform.
+// With divideBySeam the planar seams near the top and bottom divide the layers.  Returns the
+// status text; ok tells whether the file was written completely (a cancel or a failure
+// leaves no file).  progress(canceled, value) is the writer's progress and cancel callback.
+QString createExportGridFile(const ModelData& model, const QString& fileName, bool useGlobalCoordinates,
+                             kavoro::DCube& extent, const double& edge, bool divideBySeam, const bool* canceled,
+                             const std::function<void(const QString&, int)>& status, bool* ok);
+
+// Appends the centre and (I, J, K) of every block of the grid file; multiplier scales the
+// centres; with useGlobalCoordinates the centres are taken back from world to model
+// coordinates.  True when the file was read to its end and held at least one block;
+// otherwise message holds the reason.
+bool readExportGridCentroids(const ModelData& model, bool useGlobalCoordinates, const QString& fileName,
+                             const double& multiplier, QVector<GridCentroid>& centroids, const bool* canceled,
+                             const std::function<void(const QString&, int)>& status, QString& message);
+
+} // namespace voduzavavedur

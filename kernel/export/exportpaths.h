@@ -1,0 +1,19 @@
+#pragma once
+// Names of result files: the post-processing prefix derived from a dataset name, and the
+// confinement of names that come from a data file to the folder the user chose.
+
+#include <QString>
+
+namespace voduzavavedur {
+
+// The dataset's file name with every ".xml" removed (compared without case).  Only the file
+// name changes: a folder called "runs.xml" in the path stays as it is.
+QString datasetBaseName(const QString& datasetName);
+
+// The absolute path of name inside folder, or an empty text with reason set when the name
+// would leave the folder: an absolute path, a ".." part, or a link (at the name itself or at
+// a folder on its way) whose target lies outside the folder.  Missing parts are allowed; the
+// file need not exist yet.
+QString pathInsideFolder(const QString& folder, const QString& name, QString* reason);
+
+} // namespace voduzavavedur

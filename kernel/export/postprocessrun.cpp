@@ -1,0 +1,329 @@
+// The post-processing run of a finished simulation and the kernel's export entry points.
+
+#include "kernel/kernel.h"
+
+#include "export/exportpaths.h"
+#include "export/resultexporter.h"
+#include "facade/latticeinterface.h"
+#include "modeldata/modeldata.h"
+#include "mpi/mpicheck.h"
+#include "pelmar005_64/ikerneloutput.h"
+#include "studies/postprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <mpi.h>
+
+namespace voduzavavedur {
+
+ResultExporter Kernel::exporter() const {
+    RunningModelView view = RunningModelView::of(*facade_);
+    ModelData* model = model_;
+    const LatticeInterface* facade = facade_.get();
+    if (model)
+        view.positionId = [facade, model](const kavoro::DVect& p) {
+            return facade->generateGlobalIDBasedOnPos(model, p);
+        };
+    return ResultExporter(const_cast<Kernel&>(*this), model_, std::move(view));
+}
+
+bool Kernel::exportHistory(const QString& title, const QString& fileName, const double& startTime,
+                           bool useGlobalCoordinates, const bool* canceled) {
+    return exporter().exportHistory(title, fileName, startTime, useGlobalCoordinates, canceled);
+}
+
+bool Kernel::exportClusterPressureHistory(const QString& fileName) {
+    return exporter().exportHistoryType(fileName, QStringLiteral("Cluster Pressure History"), History::ClusterPressure);
+}
+
+bool Kernel::exportClusterPressureDropHistory(const QString& fileName) {
+    return exporter().exportHistoryType(fileName, QStringLiteral("Cluster Pressure Drop History"),
+                                        History::ClusterPressureDrop);
+}
+
+bool Kernel::exportClusterInjectionRateHistory(const QString& fileName) {
+    return exporter().exportHistoryType(fileName, QStringLiteral("Cluster Flow Rate History"),
+                                        History::ClusterFlowRate);
+}
+
+bool Kernel::exportClusterFractureAreaHistory(const QString& fileName) {
+    return exporter().exportHistoryType(fileName, QStringLiteral("Cluster Fracture Area History"),
+                                        History::FractureArea);
+}
+
+bool Kernel::exportMicrocracksCSVSprings(bool useGlobalCoordinates, const QString& fileName, bool connectedOnly,
+                                         bool proppedOnly, const double& apertureCap, bool subLattice,
+                                         const double& connectivityThreshold, bool useQuotes, const bool* canceled) {
+    return exporter().exportMicrocracksCSVSprings(useGlobalCoordinates, fileName, connectedOnly, proppedOnly,
+                                                  apertureCap, subLattice, connectivityThreshold, useQuotes, canceled);
+}
+
+bool Kernel::exportAcousticEmissions(const QString& fileName, bool useGlobalCoordinates, const bool* canceled) {
+    return exporter().exportAcousticEmissions(fileName, useGlobalCoordinates, canceled);
+}
+
+bool Kernel::exportNodes(const QString& fileName) { return exporter().exportNodes(fileName); }
+
+bool Kernel::exportMicrocracksToFracman(const QString& fileName, bool connectedOnly, bool proppedOnly,
+                                        const double& apertureCap, bool subLattice,
+                                        const double& connectivityThreshold, const bool* canceled) {
+    return exporter().exportMicrocracksToFracman(fileName, connectedOnly, proppedOnly, apertureCap, subLattice,
+                                                 connectivityThreshold, canceled);
+}
+
+bool Kernel::exportFluidElementsCSV(const QString& fileName, const double& apertureCap, const double& minTime,
+                                    const double& maxTime, const bool* canceled) {
+    return exporter().exportFluidElementsCSV(fileName, apertureCap, minTime, maxTime, canceled);
+}
+
+bool Kernel::exportJointDisplacement(const QString& fileName) { return exporter().exportJointDisplacement(fileName); }
+
+bool Kernel::exportMatrixCSVSprings(const QString& fileName, const bool* canceled) {
+    return exporter().exportMatrixCSVSprings(fileName, canceled);
+}
+
+QString Kernel::getLayer(const INode* node, bool useQuotes) const { return exporter().getLayer(node, useQuotes); }
+
+QString Kernel::getLayer(const kavoro::DVect& position, bool useQuotes) const {
+    return exporter().getLayer(position, useQuotes);
+}
+
+QString Kernel::createGridFile(const QString& fileName, bool useGlobalCoordinates, kavoro::DCube& extent,
+                               const double& edge, bool divideBySeam, const bool* canceled) {
+    if (!model_) {
+        const QString text = QStringLiteral("You must have a model loaded first!");
+        emit updateStatus(text, 100);
+        return text;
+    }
+    bool ok = false;
+    const QString result = createExportGridFile(
+        *model_, fileName, useGlobalCoordinates, extent, edge, divideBySeam, canceled,
+        [this](const QString& text, int value) { emit updateStatus(text, value); }, &ok);
+    if (!ok && result.startsWith(QStringLiteral("Failed to open file")))
+        warning(QStringLiteral("Creating grid file. ") + result);
+    return result;
+}
+
+bool Kernel::getExportGridCentroids(bool useGlobalCoordinates, const QString& fileName, const double& multiplier,
+                                    QVector<GridCentroid>& centroids, const bool* canceled) {
+    if (!model_) return false;
+    QString message;
+    return readExportGridCentroids(
+        *model_, useGlobalCoordinates, fileName, multiplier, centroids, canceled,
+        [this](const QString& text, int value) { emit updateStatus(text, value); }, message);
+}
+
+namespace {
+
+// Tells the sink directly: the post-processing texts reach it also while the kernel logs.
+void tell(kavoro::IKernelOutput* sink, const QString& text) {
+    if (sink) sink->information(text);
+}
+
+} // namespace
+
+QStringList Kernel::postProcessExecute(const PostProcess& process, const QString& directory,
+                                       const QString& datasetName) {
+    QStringList failures;
+    if (!model_ || !facade_->getGlobal()) {
+        failures << QStringLiteral("Post-processing needs a model description and a running model.");
+        return failures;
+    }
+    const bool distributed = facade_->mpiOn();
+    if (!writesFiles()) return failures;  // only process 0 writes result files
+
+    const QString root = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
+    if (!QDir(root).mkpath(QStringLiteral("post_process"))) {
+        const QString text = QStringLiteral("Unable to create the folder %1/post_process").arg(root);
+        warning(text);
+        failures << text;
+        return failures;
+    }
+    const QString base = root + QString::fromLatin1(PostProcess::postProcDirNamedir());
+    if (output_) output_->waitNotice(true, QStringLiteral("Post-processing files are being created at: %1").arg(base));
+
+    // Only the file name of the dataset names the results; its folders play no part.
+    const QString prefix = base + datasetBaseName(QFileInfo(datasetName).fileName());
+    const auto timed = [&](const char* suffix) {
+        return prefix + QLatin1Char('_') + QString::number(facade_->simulationTime(), 'g', 6) +
+               QString::fromLatin1(suffix);
+    };
+    const double apertureCap = process.useThisApertureForConductivity() ? process.apertureForConductivity() : -1.0;
+    const bool canceled = false;
+    ResultExporter exports = exporter();
+    const auto notDistributed = [&](const QString& what) {
+        const QString text = QStringLiteral("The %1 is not written in a run distributed over MPI processes.").arg(what);
+        tell(output_, text + QLatin1Char('\n'));
+        failures << text;
+    };
+
+    if (process.outputMicrocracks()) {
+        tell(output_, QStringLiteral("Creating microcrack result file\n"));
+        if (distributed)
+            notDistributed(QStringLiteral("microcrack listing"));
+        else
+            exports.exportMicrocracksCSVSprings(process.useGlobalCoordinates(), timed("_mc.csv"),
+                                                process.outputMcConnected(), process.outputMcPropped(), apertureCap,
+                                                process.outputMcUseSubGrid(), process.outputConnectivityThreshold(),
+                                                true, &canceled);
+    }
+    if (process.outputMcUsingGrid()) {
+        QString reason;
+        QString gridFile = process.gridFileName();
+        if (process.outputMcGridGenerate() && gridFile.isEmpty())
+            gridFile = prefix + QStringLiteral("_temp-grid.cor");
+        else
+            gridFile = pathInsideFolder(root, gridFile, &reason);
+        if (gridFile.isEmpty()) {
+            warning(reason);
+            failures << reason;
+        } else {
+            QString status;
+            bool gridReady = true;
+            if (process.outputMcGridGenerate()) {
+                tell(output_, QStringLiteral("Generating  external grid file %1\n").arg(gridFile));
+                kavoro::DCube extent = process.outputMcGridExtent();
+                bool gridCanceled = false;
+                bool ok = false;
+                status = createExportGridFile(
+                    *model_, gridFile, process.useGlobalCoordinates(), extent, process.outputMcGridEdge(),
+                    process.outputMcGridDivideBySeam(), &gridCanceled,
+                    [this](const QString& text, int value) { emit updateStatus(text, value); }, &ok);
+                if (!ok) {
+                    const QString text =
+                        QStringLiteral("Unable o export microcracks. Grid file %1 was not created: %2\n")
+                            .arg(gridFile, status);
+                    tell(output_, text);
+                    failures << text.trimmed();
+                    gridReady = false;
+                }
+            }
+            if (gridReady) {
+                tell(output_, status);
+                // The statistics per block need the zone statistics of the export grid, which
+                // the running model of this version does not offer.
+                const QString text =
+                    QStringLiteral("Microcrack statistics per grid block are not available in this version; grid "
+                                   "file %1 was not used.")
+                        .arg(gridFile);
+                tell(output_, text + QLatin1Char('\n'));
+                failures << text;
+            }
+        }
+    }
+    const struct {
+        bool on;
+        const char* text;
+        const char* suffix;
+        const char* label;
+        History::HistType type;
+    } clusterFiles[] = {
+        {process.outputClustFractureArea(), "Creating cluster fracture area result file\n", "_cfrac.csv",
+         "Cluster Fracture Area History", History::FractureArea},
+        {process.outputPressure(), "Creating cluster pressure history result file\n", "_pres.csv",
+         "Cluster Pressure History", History::ClusterPressure},
+        {process.outputInjectionRate(), "Creating cluster injection rate history result file\n", "_inj.csv",
+         "Cluster Flow Rate History", History::ClusterFlowRate},
+    };
+    for (const auto& c : clusterFiles)
+        if (c.on) {
+            tell(output_, QString::fromLatin1(c.text));
+            exports.exportHistoryType(timed(c.suffix), QString::fromLatin1(c.label), c.type);
+        }
+    if (process.outputMicroseismicity()) {
+        tell(output_, QStringLiteral("Creating microseismicity result file\n"));
+        const bool aeCanceled = false;
+        if (distributed)
+            notDistributed(QStringLiteral("acoustic-emission listing"));
+        else
+            exports.exportAcousticEmissions(timed("_mseis.csv"), process.useGlobalCoordinates(), &aeCanceled);
+    }
+    if (process.outputJointNormalDisplacement()) {
+        tell(output_, QStringLiteral("Creating Normal Displacement result file\n"));
+        if (distributed)
+            notDistributed(QStringLiteral("joint normal displacement listing"));
+        else
+            exports.exportJointDisplacement(timed("_JointNormDisp.csv"));
+    }
+    if (process.outputMatrix()) {
+        tell(output_, QStringLiteral("Creating Matrix result file\n"));
+        if (distributed)
+            notDistributed(QStringLiteral("matrix flow listing"));
+        else
+            exports.exportMatrixCSVSprings(timed("_matrix.csv"), &canceled);
+    }
+    if (process.outputFluidElements()) {
+        tell(output_, QStringLiteral("Creating Fluid Elements result file\n"));
+        // The name comes from the data file: it is used only inside the results folder.
+        QString reason;
+        const QString path = pathInsideFolder(base, process.outputFluidElemFileName(), &reason);
+        if (path.isEmpty()) {
+            warning(reason);
+            failures << reason;
+        } else if (distributed)
+            notDistributed(QStringLiteral("fluid element listing"));
+        else
+            exports.exportFluidElementsCSV(path, apertureCap, process.outputFilterFluidElemMinCreationTime(),
+                                           process.outputFilterFluidElemMaxCreationTime(), &canceled);
+    }
+    if (process.outputHistories()) {
+        tell(output_, QStringLiteral("Creating history result files\n"));
+        const bool historyCanceled = false;
+        exports.exportHistory(QStringLiteral("Export History"), timed("_history.csv"), 0.0,
+                              process.useGlobalCoordinates(), &historyCanceled);
+    }
+    exports.createMaxValueFile(History::ClusterPressure, QStringLiteral("cluster peak pressure"),
+                               prefix + QString::fromLatin1(PostProcess::peakPressFilename()));
+    exports.createMaxValueFile(History::FractureArea, QStringLiteral("cluster fracture area"),
+                               prefix + QString::fromLatin1(PostProcess::maxFratureAreaFilename()));
+    exports.createMaxValueFile(History::ClusterFlowRate, QStringLiteral("cluster peak injection rate"),
+                               prefix + QString::fromLatin1(PostProcess::maxInjectionRateFilename()));
+    if (output_) output_->waitNotice(false, QString());
+    failures << exports.failures();
+    return failures;
+}
+
+QString Kernel::runPostProcessing(const PostProcess& process, const QString& directory, const QString& datasetName) {
+    const QStringList failures = postProcessExecute(process, directory, datasetName);
+    // Every process of a distributed run arrives here, also when its part failed.
+    int initialised = 0;
+    MPI_Initialized(&initialised);
+    if (initialised && facade_->mpiOn()) didodave::barrier(QStringLiteral("the end of the post-processing run"));
+    return failures.join(QLatin1Char('\n'));
+}
+
+QStringList Kernel::createParamResults(const QString& path, bool peakPressure, bool fractureArea) const {
+    QStringList errors, areaLines, pressureLines;
+    const QDir dir = QFileInfo(path).absoluteDir();
+    // Sorted by name, so that the summary does not depend on the file system's order.
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const QString file = entry.absoluteFilePath();
+        QStringList* group = nullptr;
+        if (fractureArea && file.contains(QLatin1String(PostProcess::maxFratureAreaFilename()), Qt::CaseInsensitive))
+            group = &areaLines;
+        else if (peakPressure && file.contains(QLatin1String(PostProcess::peakPressFilename()), Qt::CaseInsensitive))
+            group = &pressureLines;
+        if (!group) continue;
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            errors << QStringLiteral("Unable to open test file %1. Error:").arg(file) + QLatin1Char(' ') +
+                          in.errorString();
+            continue;
+        }
+        QTextStream stream(&in);
+        const QString title = stream.readLine();
+        if (group->isEmpty()) group->append(title);
+        group->append(stream.readLine());
+    }
+    QStringList result = errors;
+    if (!areaLines.isEmpty()) result << QStringLiteral("Fracture area for clusters:") << areaLines;
+    if (!pressureLines.isEmpty()) result << QStringLiteral("Peak pressure for clusters:") << pressureLines;
+    if (areaLines.isEmpty() && pressureLines.isEmpty()) result << QStringLiteral("No statistics found.");
+    return result;
+}
+
+} // namespace voduzavavedur

@@ -1,0 +1,876 @@
+// History listings, maximum-value files, microcrack, acoustic-emission and node listings, and
+// layer labels.
+
+#include "export/resultexporter.h"
+
+#include "driver/coordinates.h"
+#include "driver/histcontainer.h"
+#include "driver/iglobal.h"
+#include "export/exportfile.h"
+#include "facade/aevents.h"
+#include "fluid/ifjoint.h"
+#include "fluid/ifjointcontainer.h"
+#include "geometry/util.h"
+#include "kernel/kernel.h"
+#include "lattice/ilattice.h"
+#include "lattice/inode.h"
+#include "lattice/ispring.h"
+#include "modeldata/modeldata.h"
+#include "ostrel005_64/exception.h"
+#include "wellbore/icluster.h"
+#include "ostrel005_64/orientation.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <vector>
+
+namespace voduzavavedur {
+
+namespace {
+
+constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
+constexpr double kFeetPerMetre = 3.280839895013123;
+constexpr double kInchesPerMetre = 39.37007874015748;
+constexpr double kMetresPerFoot = 0.3048;
+const char* const kCancelText = "THE PROCESS WAS CANCELED BY USER!";
+const char* const kNoAccessText = "Canceling operation. Kernel is not accessible at this time!";
+const char* const kNoFluidNetwork =
+    "Unable to find 'Fluid Joint Container'.\nMake sure that you have Fluid Option ON.";
+const char* const kNoSubLattice =
+    "Unable to find 'Sub-Lattice'.\nMake sure that you have activated Sub-Lattice checkbox on "
+    "Solution/Mechanical Tab.";
+
+// Positions of the definitions of type in the description's history list.
+std::vector<int> columnsOfType(const ModelData& model, History::HistType type) {
+    std::vector<int> columns;
+    for (std::size_t i = 0; i < model.histories.size(); ++i)
+        if (model.histories[i].type == type) columns.push_back(static_cast<int>(i));
+    return columns;
+}
+
+double toField(double value, const HistoryColumnUnit& unit, bool imperial) {
+    return imperial ? value * unit.factor + unit.offset : value;
+}
+
+} // namespace
+
+HistoryColumnUnit historyColumnUnit(History::HistType type) {
+    const auto unit = [](const char* field, const char* metric, double factor, double offset = 0.0) {
+        return HistoryColumnUnit{QString::fromLatin1(field), QString::fromLatin1(metric), factor, offset};
+    };
+    switch (type) {
+    case History::XVelocity:
+    case History::YVelocity:
+    case History::ZVelocity:
+        return unit(" (ft/s)", " (m/s)", 3.28084);
+    case History::ClusterAverageFluidVelocity:
+        return unit("", "", 3.28084);
+    case History::XDisplacement:
+    case History::YDisplacement:
+    case History::ZDisplacement:
+    case History::TotalXDisp:
+    case History::TotalYDisp:
+    case History::TotalZDisp:
+    case History::Aperture:
+        return unit(" (in)", " (m)", kInchesPerMetre);
+    case History::FluidPressure:
+    case History::ClusterPressure:
+    case History::MatrixPorePressure:
+    case History::ClusterPressureDrop:
+        return unit(" (psi)", " (Pa)", 0.0001450377438972831);
+    case History::FlowRate:
+    case History::TotalOutflow:
+    case History::TotalInflow:
+    case History::ClusterFlowRate:
+        return unit(" (Bbl/min)", " (m3/s)", 377.38864623);
+    case History::CalibrationForce:
+        return unit(" (lbf)", " (N)", 0.2248089);
+    case History::Temperature:
+        return unit(" (F)", " (C)", 1.8, 32.0);
+    case History::ShearedVolume:
+    case History::TotalVolume:
+    case History::ClusterVolume:
+    case History::StageUnbalancedVolume:
+    case History::ClusterTotalCarterLeakOff:
+    case History::StageTotalCarterLeakOff:
+    case History::ClusterVolumeChange:
+    case History::StageVolumeChange:
+    case History::StageInjectedVolume:
+    case History::StageVolume:
+        return unit(" (ft3)", " (m3)", 35.31466672148859);
+    case History::StimulatedAreaTension:
+    case History::StimulatedAreaShear:
+    case History::StimulatedAreaReturn:
+    case History::FractureArea:
+        return unit(" (ft2)", " (m2)", 10.76391041670972);
+    case History::FluidCycleTime:
+    case History::MechanicalCycleTime:
+        return unit(" (ms)", " (ms)", 1.0);
+    case History::AverageViscosity:
+        return unit(" (cP)", "( Pa*s)", 1000.0);
+    case History::ClusterPlacedProppant:
+    case History::StageInjectedProppant:
+    case History::StagePlacedProppant:
+        return unit(" (lb)", " (kg)", 2.20462262);
+    default:
+        return unit("", "", 1.0);
+    }
+}
+
+kavoro::DVect2 crackOrientationDegrees(const kavoro::DVect& a, const kavoro::DVect& b) {
+    kavoro::DVect d = b - a;
+    const double length = d.mag();
+    if (length != 0.0) d = d / length;
+    const kavoro::DVect2 angles = kavoro::Orientation3::getDipDDFromNorm(d);
+    double dip = angles.x() * kDegreesPerRadian;
+    double dipDirection = angles.y() * kDegreesPerRadian;
+    if (dipDirection < 0.0) dipDirection += 360.0;
+    if (dip > 90.0) {
+        dip -= 90.0;
+        dipDirection += 180.0;
+        if (dipDirection > 360.0) dipDirection -= 360.0;
+    }
+    return {dip, dipDirection};
+}
+
+ResultExporter::ResultExporter(Kernel& kernel, ModelData* model, RunningModelView view)
+    : kernel_(kernel), model_(model), view_(std::move(view)) {}
+
+bool ResultExporter::imperial() const { return model_ && model_->useFieldUnits; }
+
+void ResultExporter::warn(const QString& text) {
+    failures_.append(text);
+    kernel_.warning(text, 0, 0, QString());
+}
+
+void ResultExporter::status(const QString& text, int value) { emit kernel_.updateStatus(text, value); }
+
+kavoro::DVect ResultExporter::toWorld(kavoro::DVect p, bool apply) const {
+    if (!apply || !model_) return p;
+    const double toMetres = imperial() ? kMetresPerFoot : 1.0;
+    p = p * toMetres;
+    modelToWorld(p, *model_, true);
+    return p / toMetres;
+}
+
+bool ResultExporter::exportCheck(const QString& title, ExportFile& file, QString& message) {
+    if (!view_.global)
+        message = QStringLiteral("Unable to find 'Global Model Data'.\nDid you run a simulation?");
+    else if (!view_.lattice)
+        message = QStringLiteral("Unable to find 'Lattice Data'.\nDid you run a simulation?");
+    else if (file.open(message))
+        return true;
+    if (!title.isEmpty())
+        warn(title + QStringLiteral(". ") + message);
+    else
+        failures_.append(message);
+    return false;
+}
+
+bool ResultExporter::finish(ExportFile& file) {
+    QString reason;
+    if (file.commit(reason)) return true;
+    warn(reason);
+    return false;
+}
+
+bool ResultExporter::progressStep(int counter, const bool* canceled) {
+    QCoreApplication::processEvents();
+    status(QString(), counter);
+    if (canceled && *canceled) {
+        status(QString::fromLatin1(kCancelText), 0);
+        failures_.append(QString::fromLatin1(kCancelText));
+        return true;
+    }
+    return false;
+}
+
+// ---- Histories ----
+
+bool ResultExporter::exportHistory(const QString& title, const QString& fileName, const double& startTime,
+                                   bool useGlobalCoordinates, const bool* canceled) {
+    ExportFile file(fileName);
+    QString message;
+    if (!exportCheck(QStringLiteral("Export history data"), file, message)) {
+        status(message, 0);
+        return false;
+    }
+    if (!view_.global->allowGuiAcess()) {
+        failures_.append(QString::fromLatin1(kNoAccessText));
+        return false;
+    }
+    if (!view_.histories || !model_ || model_->histories.empty()) {
+        warn(title + QStringLiteral(". There are no history records available.\nDid you added history "
+                                    "records(History Page)?"));
+        return false;
+    }
+    const qint32 count = view_.histories->getRecordCount();
+    if (count <= 0) {
+        warn(title + QStringLiteral(". There are no history records available.\nDid you run a simulation?"));
+        return false;
+    }
+    const bool field = imperial();
+    status(QStringLiteral("Start exporting history records..."), 0);
+    emit kernel_.resetProgressBar(count);
+
+    QTextStream& out = file.stream();
+    out << "Time (sec),";
+    std::vector<HistoryColumnUnit> units;
+    for (std::size_t i = 0; i < model_->histories.size(); ++i) {
+        const History& h = model_->histories[i];
+        units.push_back(historyColumnUnit(h.type));
+        const double toMetres = field ? kMetresPerFoot : 1.0;
+        kavoro::DVect point = h.referencePoint * toMetres;
+        modelToWorld(point, *model_, useGlobalCoordinates);
+        point = point / toMetres;
+        if (i > 0) out << ",";
+        out << "\"" << h.label(model_, point, useGlobalCoordinates)
+            << (field ? units.back().fieldText : units.back().metricText) << "\"";
+    }
+    out << Qt::endl;
+    out.setRealNumberNotation(QTextStream::ScientificNotation);
+    out.setRealNumberPrecision(10);
+
+    const qint32 size = view_.histories->getRecordSize();
+    std::vector<double> record(static_cast<std::size_t>(std::max(size, 1)));
+    const std::size_t columns = std::min(units.size(), static_cast<std::size_t>(std::max(size - 1, 0)));
+    for (qint32 i = 0; i < count; ++i) {
+        if (i % 10000 == 0) {
+            if (progressStep(i, canceled)) return false;
+            if (!view_.global->allowGuiAcess()) {
+                status(QString::fromLatin1(kNoAccessText), 0);
+                failures_.append(QString::fromLatin1(kNoAccessText));
+                return false;
+            }
+        }
+        // A fresh record for every entry: a short read must not repeat the previous values.
+        std::fill(record.begin(), record.end(), 0.0);
+        view_.histories->getRecord(i, record.data(), size);
+        if (startTime > record[0]) continue;
+        out << record[0];
+        for (std::size_t c = 0; c < columns; ++c) out << "," << toField(record[c + 1], units[c], field);
+        out << "\n";
+    }
+    if (!finish(file)) return false;
+    const QString done = QStringLiteral("Finished exporting history records. %1 records exported.").arg(count);
+    status(done, count);
+    return true;
+}
+
+bool ResultExporter::exportHistoryType(const QString& fileName, const QString& label, History::HistType type) {
+    const QString prefix = QStringLiteral("Unable to export ") + label;
+    if (type != History::ClusterPressure && type != History::FractureArea && type != History::ClusterFlowRate &&
+        type != History::ClusterPressureDrop) {
+        warn(prefix + QStringLiteral(". History type not supported!"));
+        return false;
+    }
+    if (!view_.global || !model_) {
+        warn(prefix + QStringLiteral(" There are no history records available.\nDid you added history "
+                                     "records(History Page)?\nDid you run a simulation?\n"));
+        return false;
+    }
+    const std::vector<int> columns = columnsOfType(*model_, type);
+    if (columns.empty()) {
+        warn(prefix + QStringLiteral(". ") +
+             QStringLiteral("You must add a %1 record (tab 'History)'.\n").arg(label));
+        return false;
+    }
+    if (!view_.histories || view_.histories->getRecordCount() <= 0) {
+        failures_.append(prefix + QStringLiteral(". There are no history records."));
+        return false;
+    }
+    ExportFile file(fileName);
+    QString reason;
+    if (!file.open(reason)) {
+        warn(prefix + QStringLiteral(". ") + reason);
+        return false;
+    }
+    const bool field = imperial();
+    const HistoryColumnUnit unit = historyColumnUnit(type);
+    QTextStream& out = file.stream();
+    out << "\"Time (sec.)\"";
+    for (int c : columns)
+        out << ",\"" << model_->histories[static_cast<std::size_t>(c)].label(model_, kavoro::DVect(), false)
+            << (field ? unit.fieldText : unit.metricText) << "\"";
+    out << Qt::endl;
+    const qint32 size = view_.histories->getRecordSize();
+    std::vector<double> record(static_cast<std::size_t>(std::max(size, 1)));
+    for (qint32 i = 0; i < view_.histories->getRecordCount(); ++i) {
+        std::fill(record.begin(), record.end(), 0.0);
+        view_.histories->getRecord(i, record.data(), size);
+        out << record[0];
+        for (int c : columns)
+            out << "," << (c + 1 < size ? toField(record[static_cast<std::size_t>(c + 1)], unit, field) : 0.0);
+        out << "\n";
+    }
+    return finish(file);
+}
+
+bool ResultExporter::createMaxValueFile(History::HistType type, const QString& label, const QString& fileName) {
+    if (!model_ || !view_.global || !view_.mpiActive) return false;
+    const QString prefix = QStringLiteral("Unable to create post-process file to calculate %1. ").arg(label);
+    const std::vector<int> columns = columnsOfType(*model_, type);
+    if (columns.empty()) {
+        warn(prefix + QStringLiteral("You must add a history record(s) on 'History' tab.\n"));
+        return false;
+    }
+    if (!view_.histories || view_.histories->getRecordCount() <= 0) {
+        failures_.append(prefix + QStringLiteral("There are no history records."));
+        return false;
+    }
+    ExportFile file(fileName);
+    QString reason;
+    if (!file.open(reason)) {
+        warn(prefix + reason);
+        return false;
+    }
+    const bool field = imperial();
+    const HistoryColumnUnit unit = historyColumnUnit(type);
+    const qint32 size = view_.histories->getRecordSize();
+    std::vector<double> record(static_cast<std::size_t>(std::max(size, 1)));
+    // The running maxima start below every value, negative ones included.
+    std::vector<double> maxima(columns.size(), std::numeric_limits<double>::lowest());
+    for (qint32 i = 0; i < view_.histories->getRecordCount(); ++i) {
+        std::fill(record.begin(), record.end(), 0.0);
+        view_.histories->getRecord(i, record.data(), size);
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const int c = columns[k] + 1;
+            if (c >= size) continue;
+            maxima[k] = std::max(maxima[k], toField(record[static_cast<std::size_t>(c)], unit, field));
+        }
+    }
+    QTextStream& out = file.stream();
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        out << (k ? "," : "")
+            << model_->histories[static_cast<std::size_t>(columns[k])].label(model_, kavoro::DVect(), false);
+    out << "\n";
+    for (std::size_t k = 0; k < columns.size(); ++k) out << (k ? "," : "") << maxima[k];
+    return finish(file);
+}
+
+// ---- Layer labels ----
+
+QString ResultExporter::getLayer(const INode* node, bool useQuotes) const {
+    QString label = QStringLiteral("\"Main Rock\"");
+    const std::uint64_t flags = node ? node->getFlags() : 0;
+    if (flags & (std::uint64_t(1) << 40))
+        label = QStringLiteral("Casing");
+    else if (flags & (std::uint64_t(1) << 43))
+        label = QStringLiteral("Cement");
+    else if (node && node->isInLayer() && model_ && !model_->seams.empty()) {
+        const int index = node->getLayerIndex();
+        if (index >= 0 && index < static_cast<int>(model_->seams.size()))
+            label = QStringLiteral("\"Layer %1-%2\"")
+                        .arg(index + 1)
+                        .arg(QString::fromStdString(model_->seams[static_cast<std::size_t>(index)]->getMaterial()));
+    }
+    if (!useQuotes) label.remove(QLatin1Char('"'));
+    return label;
+}
+
+QString ResultExporter::getLayer(const kavoro::DVect& position, bool useQuotes) const {
+    QString label = QStringLiteral("\"Main Rock\"");
+    if (model_) {
+        const double toRadians = 1.0 / kDegreesPerRadian;
+        const double toMetres = imperial() ? kMetresPerFoot : 1.0;
+        int number = 0;
+        for (const Seam* seam : model_->seams) {
+            ++number;
+            const bool global = seam->getUsesGlobalCoordinate();
+            const double dip = seam->getDip() * toRadians;
+            const double dipDirection = seam->getDipDirection() * toRadians - (global ? model_->azimuth * toRadians : 0.0);
+            // Seams given in world coordinates are brought into the model frame the same way
+            // as every other world position.
+            kavoro::DVect centre = seam->getOrigin(), p1 = seam->getPoint1(), p2 = seam->getPoint2();
+            for (kavoro::DVect* p : {&centre, &p1, &p2}) {
+                *p = *p * toMetres;
+                worldToModel(*p, *model_, global);
+                *p = *p / toMetres;
+            }
+            bool inside = false;
+            int shape = 0;
+            if (seam->getSeamType() == Seam::InfinitePlane)
+                inside = Util::checkInsideInfinitePlaneSeam(position, dip, dipDirection, centre,
+                                                            seam->getThickness() / 2.0);
+            else if (seam->getSeamType() == Seam::ClosedVolume) {
+                switch (seam->getShape(shape)) {
+                case Seam::Rectangular:
+                    inside = Util::checkInsideRectangularVolume(position, dip, dipDirection, centre, seam->getLength(),
+                                                                seam->getWidth(), seam->getThickness());
+                    break;
+                case Seam::Triangular:
+                    inside = Util::checkInsideTriangularVolume(position, dip, dipDirection, centre, p1, p2,
+                                                               seam->getLength());
+                    break;
+                case Seam::Cylinder:
+                    inside = Util::checkInsideCylinder(position, dip, dipDirection, centre, seam->getLength(),
+                                                       seam->getWidth() * toRadians, seam->getThickness() / 2.0);
+                    break;
+                default:
+                    break;
+                }
+            }
+            if (inside)
+                label = QStringLiteral("\"Layer %1-%2\"")
+                            .arg(number)
+                            .arg(QString::fromStdString(seam->getMaterial()));
+        }
+    }
+    if (!useQuotes) label.remove(QLatin1Char('"'));
+    return label;
+}
+
+// ---- Microcracks ----
+
+bool ResultExporter::exportMicrocracksCSVSprings(bool useGlobalCoordinates, const QString& fileName,
+                                                 bool connectedOnly, bool proppedOnly, const double& apertureCap,
+                                                 bool subLattice, const double& /*connectivityThreshold*/,
+                                                 bool useQuotes, const bool* canceled) {
+    ExportFile file(fileName);
+    QString message;
+    if (!exportCheck(QString(), file, message)) {
+        status(message, 0);
+        return false;
+    }
+    if (subLattice) {
+        // The running model of this version has no sub-lattice.
+        status(QString::fromLatin1(kNoSubLattice), 0);
+        failures_.append(QString::fromLatin1(kNoSubLattice));
+        return false;
+    }
+    if (!view_.fluid) {
+        status(QString::fromLatin1(kNoFluidNetwork), 0);
+        failures_.append(QString::fromLatin1(kNoFluidNetwork));
+        return false;
+    }
+    const bool field = imperial();
+    ILattice* lattice = view_.lattice;
+    const int springs = lattice->getSpringCount();
+    status(QStringLiteral("Start exporting microcracks..."), 0);
+    emit kernel_.resetProgressBar(springs);
+    QTextStream& out = file.stream();
+    out << (field ? "x(ft), y(ft), z(ft), Layer, Dip, DipDirection, Radius(ft), Counter, Pressure(psi), "
+                    "Temperature(F), ProppantConcentration(lbm/ft^2), Aperture(in), Capped Aperture(in), "
+                    "Conductivity(mD.ft), Time(sec), Connected, Cluster"
+                  : "x(m), y(m), z(m), Layer, Dip, DipDirection, Radius(m), Counter, Pressure(Pa), "
+                    "Temperature(C), ProppantConcentration(kg/m2, Aperture(m), Capped Aperture(m), "
+                    "Conductivity(m3), Time(s), Connected, Cluster")
+        << Qt::endl;
+
+    const double density = field ? view_.proppantDensity * 0.062427961 : view_.proppantDensity;
+    const double zero = 0.0;
+    int rows = 0;
+    for (int i = 0; i < springs; ++i) {
+        if ((i + 1) % 10000 == 0 && progressStep(i, canceled)) return false;
+        const ISpring* spring = lattice->getSpring(i);
+        if (!spring || !spring->isBroken()) continue;
+        if (!spring->getFJoint()) {
+            const QString text =
+                QStringLiteral("Error: Unable to find fluid joint for spring ID = %1").arg(spring->getId());
+            status(text, 0);
+            failures_.append(text);
+            return false;
+        }
+        const bool connected = view_.isFluidSpring && view_.isFluidSpring(*spring);
+        if (connectedOnly && !connected) continue;
+        if (proppedOnly && std::fabs(spring->getFluidQuantity(field, &apertureCap, 1)) <= 1e-6) continue;
+
+        const std::int64_t n1 = spring->getNode1Index(), n2 = spring->getNode2Index();
+        const kavoro::DVect a = lattice->getNodePosition(static_cast<int>(n1), field);
+        const kavoro::DVect b = lattice->getNodePosition(static_cast<int>(n2), field);
+        kavoro::DVect position = spring->getCrackPosition(field);
+        if (position == kavoro::DVect()) position = (a + b) * 0.5;
+        position = toWorld(position, useGlobalCoordinates);
+        const kavoro::DVect2 orientation = crackOrientationDegrees(a, b);
+        const QString layer = getLayer(lattice->getNode(static_cast<int>(n1)), useQuotes);
+        double radius = view_.springResolution ? view_.springResolution(*spring) / 2.0 : 0.0;
+        if (field) radius *= kFeetPerMetre;
+        const double aperture = spring->getFluidQuantity(field, &zero, 0);
+        double capped = spring->getFluidQuantity(false, &zero, 3);
+        if (field) capped *= kInchesPerMetre;
+        const double concentration =
+            density * (field ? aperture / 12.0 : aperture) * spring->getFluidQuantity(false, &zero, 2);
+        const QString cluster = model_->clusterDisplayName(QString::fromStdString(spring->getLabel(lattice)), 0);
+
+        out << position.x() << ", " << position.y() << ", " << position.z() << ", " << layer << ","
+            << orientation.x() << "," << orientation.y() << "," << radius << "," << spring->getCounter() << ", "
+            << spring->getPorePressure(field) << ", " << spring->getTemperature(field) << ", " << concentration
+            << ", " << aperture << ", " << capped << ", " << spring->getFluidQuantity(field, &apertureCap, 1) << ", "
+            << spring->getBreakTime() << ", " << (connected ? "Yes" : "No") << ", " << cluster << "\n";
+        ++rows;
+    }
+    if (!finish(file)) return false;
+    status(QStringLiteral("Finished exporting microcracks. %1 microcracks exported").arg(rows), springs);
+    return true;
+}
+
+// ---- Acoustic emission ----
+
+bool ResultExporter::exportAcousticEmissions(const QString& fileName, bool useGlobalCoordinates,
+                                             const bool* canceled) {
+    ExportFile file(fileName);
+    QString message;
+    if (!exportCheck(QStringLiteral("Export Microseismicity data"), file, message)) return false;
+    if (!view_.global->allowGuiAcess()) {
+        failures_.append(QString::fromLatin1(kNoAccessText));
+        return false;
+    }
+    const bool field = imperial();
+    ILattice* lattice = view_.lattice;
+    QTextStream& out = file.stream();
+    out << "X, Y, Z, Layer, Time, Type, Moment, Energy, Magnitude, Labels" << Qt::endl;
+    const int slips = lattice->getJointSlipEventCount();
+    const int breaks = lattice->getBrokenSpringEventCount();
+    status(QStringLiteral("Start exporting microseismicity events..."), 0);
+    emit kernel_.resetProgressBar(slips + breaks);
+    status(QStringLiteral("Exporting slip joint events"), 0);
+
+    const auto writeEvents = [&](int count, bool slip) {
+        for (int e = 0; e < count; ++e) {
+            if (e % 10000 == 0 && progressStep(e, canceled)) return false;
+            if (!view_.global->allowGuiAcess()) {
+                status(QString::fromLatin1(kNoAccessText), 0);
+                failures_.append(QString::fromLatin1(kNoAccessText));
+                return false;
+            }
+            const IAE* event = slip ? lattice->getJointSlipEvent(e) : lattice->getBrokenSpringEvent(e);
+            if (!event) continue;
+            kavoro::DVect position = event->getPosition(field);
+            // The layer is that of the model position, before the move to world coordinates.
+            const QString layer = getLayer(position, true);
+            position = toWorld(position, useGlobalCoordinates);
+            out << position.x() << "," << position.y() << "," << position.z() << "," << layer << ","
+                << event->getStartTime() << "," << (slip ? "Split Joint," : "Broken spring,") << event->getMoment()
+                << "," << event->getEnergy() << "," << event->getMagnitude();
+            if (slip) out << "," << QStringLiteral("\"%1\"").arg(event->getLabels());
+            out << "\n";
+        }
+        return true;
+    };
+    if (!writeEvents(slips, true)) return false;
+    status(QStringLiteral("Exporting broken spring events"), slips);
+    if (!writeEvents(breaks, false)) return false;
+    out << Qt::endl;
+    if (!finish(file)) return false;
+    status(QStringLiteral("Finished exporting microseismicity events. %1 records exported.").arg(slips + breaks),
+           slips + breaks);
+    return true;
+}
+
+// ---- Nodes ----
+
+bool ResultExporter::exportNodes(const QString& fileName) {
+    ExportFile file(fileName);
+    QString message;
+    if (!exportCheck(QStringLiteral("Export nodes"), file, message)) return false;
+    const bool field = imperial();
+    ILattice* lattice = view_.lattice;
+    struct Row {
+        kavoro::DVect position, displacement, velocity;
+    };
+    std::map<std::int64_t, Row> rows;
+    for (int i = 0; i < lattice->getNodeCount(); ++i) {
+        const INode* node = lattice->getNode(i);
+        if (!node) continue;
+        const Row row{node->getPosition(field), node->getDisplacement(field), node->getVelocity(field)};
+        const kavoro::DVect metres = field ? row.position * kMetresPerFoot : row.position;
+        const std::int64_t id = view_.positionId ? view_.positionId(metres) : i;
+        rows[id] = row;
+    }
+    QTextStream& out = file.stream();
+    out << (field ? "gID, Location(ft), , ,Displacement(in), , ,Velocity(ft/s), , "
+                  : "gID, Location(m), , ,Displacement(m), , ,Velocity(m/s), , ")
+        << "\n"
+        << "gID, x, y, z, x, y, z, x, y, z\n";
+    for (const auto& [id, row] : rows) {
+        out << id;
+        for (const kavoro::DVect* v : {&row.position, &row.displacement, &row.velocity})
+            out << ", " << v->x() << ", " << v->y() << ", " << v->z();
+        out << "\n";
+    }
+    return finish(file);
+}
+
+} // namespace voduzavavedur
+
+// ---- Fluid network ----
+
+namespace voduzavavedur {
+
+bool ResultExporter::exportFluidElementsCSV(const QString& fileName, const double& apertureCap,
+                                            const double& minTime, const double& maxTime, const bool* canceled) {
+    ExportFile file(fileName);
+    QString message;
+    if (!exportCheck(QStringLiteral("Export fluid elements"), file, message)) {
+        status(message, 0);
+        return false;
+    }
+    if (!view_.fluid) {
+        const QString text =
+            QStringLiteral("Unable to find 'Fluid Joint Container'.\n\tMake sure that you have Fluid Option ON.");
+        status(text, 0);
+        failures_.append(text);
+        return false;
+    }
+    const bool field = imperial();
+    const double density = field ? view_.proppantDensity * 0.062427961 : view_.proppantDensity;
+    const double lowest = field ? minTime * 60.0 : minTime;
+    const double highest = field ? maxTime * 60.0 : maxTime;
+    ILattice* lattice = view_.lattice;
+    const int springs = lattice->getSpringCount();
+    status(QStringLiteral("Start exporting fluid elements..."), 0);
+    emit kernel_.resetProgressBar(springs);
+    QTextStream& out = file.stream();
+    out << (field ? "Label, Cluster, x(ft), y(ft), z(ft), Layer, PEJ-MC, \"Shear Displacement(ft)\", Pressure(psi), "
+                    "Temperature(F), \"Proppant Concentration(lbm/ft^2)\", Aperture(in), Capped Aperture(in), "
+                    "AveLen, UniRate, Conductivity(mD.ft), Volume(ft3), Bulk Factor, Injection Rate(bbl/min), "
+                    "Flow Rate(bbl/min)"
+                  : "Label, Cluster, x(m), y(m), z(m), Layer, PEJ-MC, \"Shear Displacement(m)\", Pressure(Pa), "
+                    "Temperature(C), \"Proppant Concentration(kg/m2)\", Aperture(m), Capped Aperture(m), AveLen, "
+                    "UniRate, Conductivity(m3), Volume(m3), Bulk Factor, Injection Rate(m3/s), Flow Rate(m3/s)")
+        << Qt::endl;
+    int rows = 0;
+    const int count = view_.fluid->getFJointCount();
+    for (int i = 0; i < count; ++i) {
+        if (!view_.global->allowGuiAcess()) {
+            failures_.append(QString::fromLatin1(kNoAccessText));
+            return false;
+        }
+        const IFJoint* joint = view_.fluid->getFJoint(i);
+        if (!joint || !joint->isActive()) continue;
+        const ISpring* spring = joint->getSpring();
+        if (!spring) throw kavoro::Exception(QStringLiteral("Fluid joint must be have a valid spring."));
+        const double broke = spring->getBreakTime();
+        if (broke < lowest || broke > highest) continue;
+        if (rows % 10000 == 0 && progressStep(rows + 1, canceled)) return false;
+
+        const INode* a = lattice->getNode(static_cast<int>(spring->getNode1Index()));
+        const INode* b = lattice->getNode(static_cast<int>(spring->getNode2Index()));
+        const ICluster* cluster = joint->getCluster();
+        const QString clusterText =
+            cluster ? QStringLiteral("\"%1\"").arg(model_->clusterDisplayName(cluster->getPrintableIndex(), 0))
+                    : Kernel::notConnectedText();
+        const double aperture = joint->getAperture(field);
+        const double capped = joint->getCappedAperture() * (field ? kInchesPerMetre : 1.0);
+        const double concentration =
+            (field ? aperture / 12.0 : aperture) * density * joint->getProppantConcentration();
+        const kavoro::DVect p = joint->getPosition(field);
+        out << QStringLiteral("\"%1\"").arg(QString::fromStdString(spring->getJointName())) << ", " << clusterText
+            << ", " << p.x() << ", " << p.y() << ", " << p.z() << ", " << getLayer(a, true) << ", "
+            << QStringLiteral("\"%1\"").arg(QString::fromLatin1(joint->getTypeLabel())) << ", "
+            << spring->getShearDisplacement(field, a, b) << ", " << joint->getPressure(field) << ", "
+            << joint->getTemperature(field) << ", " << concentration << ", " << aperture << ", " << capped << ", "
+            << joint->getAverageLength() << ", " << joint->getUnitRate() << ", "
+            << joint->getConductivity(field, apertureCap) << ", " << joint->getVolume(field) << ", "
+            << joint->getBulkFactor() << ", " << joint->getInjectionRate(field) << ", " << joint->getFlowRate(field)
+            << "\n";
+        ++rows;
+    }
+    if (!finish(file)) return false;
+    status(QStringLiteral("Finished exporting pre-existing joints. %1 fluid joints exported").arg(rows), springs);
+    return true;
+}
+
+bool ResultExporter::exportJointDisplacement(const QString& fileName) {
+    if (fileName.isEmpty()) return false;
+    const QString prefix = QStringLiteral("Export Joint Normal Displacement: ");
+    if (!view_.global) {
+        warn(prefix + QStringLiteral("Unable to find 'Global Model Data'.\nDid you run a simulation?"));
+        return false;
+    }
+    if (!view_.lattice) {
+        warn(prefix + QStringLiteral("Unable to find 'Lattice Data'.\nDid you run a simulation?"));
+        return false;
+    }
+    if (!view_.fluid) {
+        warn(prefix + QString::fromLatin1(kNoFluidNetwork));
+        return false;
+    }
+    ExportFile file(fileName);
+    QString reason;
+    if (!file.open(reason)) {
+        warn(prefix + reason);
+        return false;
+    }
+    const bool field = imperial();
+    ILattice* lattice = view_.lattice;
+    QTextStream& out = file.stream();
+    out << (field ? "\"ID\",Pressure(psi),\"Normal Displacement(in)\", Aperture(in), x(ft), y(ft), z(ft)"
+                  : "\"ID\",Pressure(Pa),\"Normal Displacement(m)\", Aperture(m), x(m), y(m), z(m)")
+        << Qt::endl;
+    for (int i = 0; i < view_.fluid->getFJointCount(); ++i) {
+        if (!view_.global->allowGuiAcess()) {
+            failures_.append(QString::fromLatin1(kNoAccessText));
+            return false;
+        }
+        const IFJoint* joint = view_.fluid->getFJoint(i);
+        if (!joint || !joint->isActive() || !joint->getSpring()) continue;
+        const ISpring* spring = joint->getSpring();
+        const INode* a = lattice->getNode(static_cast<int>(spring->getNode1Index()));
+        const INode* b = lattice->getNode(static_cast<int>(spring->getNode2Index()));
+        if (!a || !b) continue;
+        const kavoro::DVect pa = a->getPosition(field), pb = b->getPosition(field);
+        const kavoro::DVect u = pa - pb;
+        kavoro::DVect n;
+        if (spring->isJoint()) {
+            n = spring->getJointNormal();
+            if (u.dot(n) <= 0.0) n = -n;
+        } else {
+            const double length = u.mag();
+            n = length != 0.0 ? u / length : u;
+        }
+        const double normal = n.dot(a->getDisplacement(field) - b->getDisplacement(field));
+        const kavoro::DVect mid = (pa + pb) * 0.5;
+        out << spring->getJointId() + 1 << ", " << joint->getPressure(field) << ", " << normal << ", "
+            << joint->getAperture(field) << ", " << mid.x() << ", " << mid.y() << ", " << mid.z() << "\n";
+    }
+    return finish(file);
+}
+
+bool ResultExporter::exportMatrixCSVSprings(const QString& fileName, const bool* canceled) {
+    ExportFile file(fileName);
+    QString message;
+    if (!exportCheck(QStringLiteral("Exporting matrix flow"), file, message)) {
+        status(message, 0);
+        return false;
+    }
+    const bool withFlow = view_.fluid && model_ && model_->matrixFlowOption;
+    if (!withFlow)
+        status(QStringLiteral("Fluid flow and/or Matrix Flow are not active. Flow rate data will not be exported."),
+               0);
+    const bool field = imperial();
+    ILattice* lattice = view_.lattice;
+    const int springs = lattice->getSpringCount();
+    status(QStringLiteral("Start exporting matrix..."), 0);
+    emit kernel_.resetProgressBar(springs);
+    QTextStream& out = file.stream();
+    out << (field ? "x(ft), y(ft), z(ft), End1, End2, Pressure(psi), Temperature(F), Flow Rate(bbl/min)"
+                  : "x(m), y(m), z(m), End1, End2, Pressure(Pa), Temperature(C), Flow Rate(m3/s)")
+        << Qt::endl;
+    int rows = 0;
+    for (int i = 0; i < springs; ++i) {
+        if ((i + 1) % 10000 == 0 && progressStep(i + 1, canceled)) return false;
+        const ISpring* spring = lattice->getSpring(i);
+        if (!spring || spring->isBroken()) continue;
+        const std::int64_t e1 = spring->getNode1Index(), e2 = spring->getNode2Index();
+        const kavoro::DVect mid =
+            (lattice->getNodePosition(static_cast<int>(e1), field) + lattice->getNodePosition(static_cast<int>(e2), field)) *
+            0.5;
+        out << mid.x() << ", " << mid.y() << ", " << mid.z() << ", " << e1 << ", " << e2 << ", "
+            << spring->getPorePressure(field) << ", " << spring->getTemperature(field) << ", "
+            << (withFlow ? spring->getMatrixFlowRate(field) : 0.0) << "\n";
+        ++rows;
+    }
+    if (!finish(file)) return false;
+    status(QStringLiteral("Finished exporting matrix. %1 intact springs exported").arg(rows), springs);
+    return true;
+}
+
+} // namespace voduzavavedur
+
+// ---- FRACMAN fracture files ----
+
+namespace voduzavavedur {
+
+bool ResultExporter::exportMicrocracksToFracman(const QString& fileName, bool connectedOnly, bool proppedOnly,
+                                                const double& apertureCap, bool subLattice,
+                                                const double& /*connectivityThreshold*/, const bool* canceled) {
+    ExportFile file(fileName);
+    QString message;
+    if (!exportCheck(QString(), file, message)) {
+        status(message, 0);
+        return false;
+    }
+    if (subLattice) {
+        status(QString::fromLatin1(kNoSubLattice), 0);
+        failures_.append(QString::fromLatin1(kNoSubLattice));
+        return false;
+    }
+    if (!view_.fluid) {
+        status(QString::fromLatin1(kNoFluidNetwork), 0);
+        failures_.append(QString::fromLatin1(kNoFluidNetwork));
+        return false;
+    }
+    const bool field = imperial();
+    ILattice* lattice = view_.lattice;
+    const auto selected = [&](const ISpring* spring) {
+        if (!spring || !spring->isBroken()) return false;
+        if (connectedOnly && !(view_.isFluidSpring && view_.isFluidSpring(*spring))) return false;
+        if (proppedOnly && std::fabs(spring->getFluidQuantity(field, &apertureCap, 1)) <= 1e-6) return false;
+        return true;
+    };
+    int count = 0;
+    for (int i = 0; i < lattice->getSpringCount(); ++i)
+        if (selected(lattice->getSpring(i))) ++count;
+    if (count == 0) {
+        const QString text = QStringLiteral("There are no microcracks (broken springs) in the model.");
+        status(text, 0);
+        failures_.append(text);
+        return false;
+    }
+    status(QStringLiteral("Start exporting microcracks..."), 0);
+    emit kernel_.resetProgressBar(count);
+
+    QTextStream& out = file.stream();
+    out << "BEGIN FORMAT\n"
+        << "\tFormat = Ascii\n"
+        << "\tLength_Unit = " << (field ? "FT" : "M") << "\n"
+        << "\tXAxis = East\n"
+        << "\tScale = 1.\n"
+        << "\tNo_Fractures = " << count << "\n"
+        << "\tNo_TessFractures = 0\n"
+        << "\tNo_Nodes = 0\n"
+        << "\tNo_RockBlocks = 0\n"
+        << "\tNo_NodesRockBlock = 0\n"
+        << "\tNo_properties = 2\n"
+        << "END FORMAT\n\n"
+        << "BEGIN PROPERTIES\n"
+        << "\tProp1\t=\t(Real*4)\t\"Aperture\"\n"
+        << "\tProp2\t=\t(Real*4)\t\"Layer\"\n"
+        << "END PROPERTIES\n\n"
+        << "BEGIN SETS\n"
+        << "\tSet1    =    \"Discrete fractures\"\n"
+        << "END SETS\n\n"
+        << "BEGIN FRACTURE\n";
+    const double zero = 0.0;
+    int number = 0;
+    QVector<kavoro::DVect> polygon;
+    for (int i = 0; i < lattice->getSpringCount(); ++i) {
+        if (i % 10000 == 0 && progressStep(i, canceled)) return false;
+        const ISpring* spring = lattice->getSpring(i);
+        if (!selected(spring)) continue;
+        ++number;
+        const int n1 = static_cast<int>(spring->getNode1Index()), n2 = static_cast<int>(spring->getNode2Index());
+        const QString layer = getLayer(lattice->getNode(n1), true);
+        const kavoro::DVect p1 = toWorld(lattice->getNodePosition(n1, field), true);
+        const kavoro::DVect p2 = toWorld(lattice->getNodePosition(n2, field), true);
+        const kavoro::DVect crack = spring->getCrackPosition(field);
+        const kavoro::DVect centre = crack == kavoro::DVect() ? (p1 + p2) * 0.5 : toWorld(crack, true);
+        kavoro::DVect normal = p2 - p1;
+        const double length = normal.mag();
+        if (length != 0.0) normal = normal / length;
+        Util::createPoligon(polygon, centre, normal, length, 4);
+        out << "\t" << number << "\t" << polygon.size() << "\t1\t" << spring->getFluidQuantity(field, &zero, 0) << "\t"
+            << layer << "\n";
+        for (int v = 0; v < polygon.size(); ++v)
+            out << "\t" << v + 1 << "\t" << polygon[v].x() << "\t" << polygon[v].y() << "\t" << polygon[v].z() << "\n";
+        out << "\t0\t" << normal.x() << "\t" << normal.y() << "\t" << normal.z() << "\n";
+    }
+    out << "END FRACTURE\n\n"
+        << "BEGIN TESSFRACTURE\n"
+        << "END TESSFRACTURE\n\n"
+        << "BEGIN ROCKBLOCK\n"
+        << "END ROCKBLOCK\n";
+    if (!finish(file)) return false;
+    status(QStringLiteral("Finished exporting microcracks. %1 microcracks exported. %2")
+               .arg(count)
+               .arg(field ? QStringLiteral("Aperture in inches.") : QStringLiteral("Aperture in meters")),
+           count);
+    return true;
+}
+
+} // namespace voduzavavedur

@@ -1,0 +1,111 @@
+#pragma once
+// The listings and result files that the kernel writes from a running model: history
+// listings, maximum-value files, microcrack, acoustic-emission and node listings, and the
+// layer labels they carry.
+//
+// Every export writes through an ExportFile, so the file appears only when the export ran to
+// its end: a refused, failed or cancelled export leaves no file (and an older file of that
+// name as it was).  Each export returns whether it wrote its file; the reason of a failure is
+// reported through the kernel (warning or status) and kept in failures().  Values are written
+// in the unit system that the description's oil-field switch selects.
+
+#include "export/runningmodelview.h"
+#include "facade/history.h"
+#include "ostrel005_64/vect.h"
+
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+
+namespace voduzavavedur {
+
+class ExportFile;
+class INode;
+class ISpring;
+class Kernel;
+class ModelData;
+
+// Unit text and oil-field conversion of a history column.
+struct HistoryColumnUnit {
+    QString fieldText;    // title suffix in oil-field units
+    QString metricText;   // title suffix in metric units
+    double factor = 1.0;  // oil-field value = SI value * factor + offset
+    double offset = 0.0;
+};
+HistoryColumnUnit historyColumnUnit(History::HistType type);
+
+// Dip and dip direction (degrees) written for a crack whose end nodes are a and b: the dip is
+// kept at or below 90 and the dip direction in [0, 360].
+kavoro::DVect2 crackOrientationDegrees(const kavoro::DVect& a, const kavoro::DVect& b);
+
+class ResultExporter {
+public:
+    // kernel receives the messages and status texts; model (borrowed) gives units, histories,
+    // seams and frames; view the running model.
+    ResultExporter(Kernel& kernel, ModelData* model, RunningModelView view);
+
+    // ---- Histories ----
+    // Every history column, records from startTime on; scientific notation, 10 digits.
+    bool exportHistory(const QString& title, const QString& fileName, const double& startTime,
+                       bool useGlobalCoordinates, const bool* canceled);
+    // The columns of one cluster history type (cluster pressure, pressure drop, flow rate or
+    // fracture area); label names it in messages.
+    bool exportHistoryType(const QString& fileName, const QString& label, History::HistType type);
+    // The titles and the largest value reached of every history of the type; only in a run
+    // distributed over MPI processes (false without a message otherwise).
+    bool createMaxValueFile(History::HistType type, const QString& label, const QString& fileName);
+
+    // ---- Listings ----
+    // One row per broken spring with a fluid joint of the main lattice.
+    bool exportMicrocracksCSVSprings(bool useGlobalCoordinates, const QString& fileName, bool connectedOnly,
+                                     bool proppedOnly, const double& apertureCap, bool subLattice,
+                                     const double& connectivityThreshold, bool useQuotes, const bool* canceled);
+    // Joint-slip events, then broken-spring events.
+    bool exportAcousticEmissions(const QString& fileName, bool useGlobalCoordinates, const bool* canceled);
+    // Position, displacement and velocity of every lattice node, ordered by position identifier.
+    bool exportNodes(const QString& fileName);
+    // The microcracks of the main lattice as squares in a FRACMAN fracture file, in world
+    // coordinates; the header states the length unit (M or FT) and the two properties.
+    bool exportMicrocracksToFracman(const QString& fileName, bool connectedOnly, bool proppedOnly,
+                                    const double& apertureCap, bool subLattice, const double& connectivityThreshold,
+                                    const bool* canceled);
+    // Every active fluid joint whose spring broke between minTime and maxTime (seconds, or
+    // minutes in oil-field units), bounds included.
+    bool exportFluidElementsCSV(const QString& fileName, const double& apertureCap, const double& minTime,
+                                const double& maxTime, const bool* canceled);
+    // Normal displacement across the spring of every active fluid joint.
+    bool exportJointDisplacement(const QString& fileName);
+    // Midpoint, ends, pore pressure, temperature and matrix flow of every intact spring.
+    bool exportMatrixCSVSprings(const QString& fileName, const bool* canceled);
+
+    // ---- Layer labels ----
+    QString getLayer(const INode* node, bool useQuotes) const;
+    // position in model coordinates, in the description's length unit.
+    QString getLayer(const kavoro::DVect& position, bool useQuotes) const;
+
+    // The reasons of the exports that failed, in order.
+    const QStringList& failures() const { return failures_; }
+
+private:
+    // Finds the model and its lattice and opens the file; on false message holds the reason,
+    // which (with a non-empty title) was reported as title + ". " + reason.
+    bool exportCheck(const QString& title, ExportFile& file, QString& message);
+    // Puts the file in place; a failure is reported as a warning.
+    bool finish(ExportFile& file);
+    // The progress step of a long loop: events, status, cancel.  True when cancelled (the
+    // cancel text has then been shown).
+    bool progressStep(int counter, const bool* canceled);
+    void warn(const QString& text);
+    void status(const QString& text, int value);
+    // Model frame to world frame in the description's length unit, when apply is set.
+    kavoro::DVect toWorld(kavoro::DVect p, bool apply) const;
+    bool imperial() const;
+
+    Kernel& kernel_;
+    ModelData* model_;                 // borrowed
+    RunningModelView view_;
+    QStringList failures_;
+};
+
+} // namespace voduzavavedur

@@ -1,0 +1,38 @@
+// The running model of the facade as the exports read it.
+
+#include "export/runningmodelview.h"
+
+#include "driver/global.h"
+#include "driver/histcontainer.h"
+#include "facade/latticeinterface.h"
+#include "fluid/fluidjoint.h"
+#include "lattice/lattice.h"
+#include "lattice/spring.h"
+
+namespace voduzavavedur {
+
+RunningModelView RunningModelView::of(const LatticeInterface& facade) {
+    RunningModelView view;
+    view.global = facade.getGlobal();
+    view.mpiActive = facade.mpiOn();
+    if (!view.global) return view;
+    view.lattice = view.global->L();
+    const auto* model = dynamic_cast<const Global*>(view.global);
+    if (!model) return view;
+    view.histories = &model->getHistoryContainer();
+    view.fluid = model->fluidNetwork();
+    view.proppantDensity = model->getProppantDensity(false);
+    if (const Lattice* lattice = model->lattice()) {
+        view.springResolution = [lattice](const ISpring& spring) {
+            const auto* s = dynamic_cast<const SpringML*>(&spring);
+            return s ? lattice->springResolution(*s) : 0.0;
+        };
+        view.isFluidSpring = [lattice](const ISpring& spring) {
+            const auto* s = dynamic_cast<const SpringML*>(&spring);
+            return s && lattice->isFluidSpring(*s);
+        };
+    }
+    return view;
+}
+
+} // namespace voduzavavedur

@@ -1,0 +1,39 @@
+#pragma once
+// What the result exports read of a running model, gathered once per export: the model, its
+// lattice, its history records, its fracture fluid network and the few lattice answers that
+// the element interfaces do not carry.  The kernel fills it from the solver facade; tests
+// fill it with a model made by hand.
+
+#include "ostrel005_64/vect.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace voduzavavedur {
+
+class IFJointContainer;
+class IGlobal;
+class IHistoryContainer;
+class ILattice;
+class ISpring;
+class LatticeInterface;
+
+struct RunningModelView {
+    const IGlobal* global = nullptr;                // null: no running model
+    ILattice* lattice = nullptr;                    // null: no lattice
+    const IHistoryContainer* histories = nullptr;   // null: no history records
+    const IFJointContainer* fluid = nullptr;        // null: no fracture fluid network
+    double proppantDensity = 0.0;                   // kg/m3
+    bool mpiActive = false;                         // the run is distributed over MPI processes
+    // Length a spring stands for (m): the lattice resolution at its ends.
+    std::function<double(const ISpring&)> springResolution;
+    // True for a spring whose fluid joint is active.
+    std::function<bool(const ISpring&)> isFluidSpring;
+    // Identifier of a position (m) that is the same on every process; -1 outside the model box.
+    std::function<std::int64_t(const kavoro::DVect&)> positionId;
+
+    // The running model of the facade (every member empty or null without one).
+    static RunningModelView of(const LatticeInterface& facade);
+};
+
+} // namespace voduzavavedur

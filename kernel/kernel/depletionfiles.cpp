@@ -1,0 +1,247 @@
+// Readers of the depletion grid and pore-pressure files.
+
+#include "kernel/depletionfiles.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace voduzavavedur {
+
+namespace {
+
+constexpr double kMetresPerFoot = 0.3048;
+
+// Reads one line into its tokens; at the end of the file the list is empty and the line is
+// not counted.
+QStringList readTokens(QFile& file, qint64& counter) {
+    static const QRegularExpression separators(QStringLiteral("(\\s+)|(,)|(;)"));
+    if (file.atEnd()) return {};
+    ++counter;
+    return QString::fromUtf8(file.readLine()).trimmed().split(separators, Qt::SkipEmptyParts);
+}
+
+bool isBlockLine(const QStringList& t) {
+    return t.size() == 12 && t[1] == QLatin1String("GRID") && t[2] == QLatin1String("BLOCK:");
+}
+
+void progress(qint64 counter, const StatusCallback& status) {
+    if (counter % 10000 != 0) return;
+    if (status) status(QString(), static_cast<int>(counter));
+    QCoreApplication::processEvents();
+}
+
+bool finalText(QString& text, const QString& value, bool result, const StatusCallback& status) {
+    text = value;
+    if (status) status(text, 100);
+    return result;
+}
+
+} // namespace
+
+bool readDepletionGridHeader(QFile& file, QString& text, int* nx, int* ny, int* nz, const bool* canceled,
+                             const StatusCallback& status) {
+    file.seek(0);
+    *nx = *ny = *nz = 0;
+    qint64 counter = 0;
+    for (;;) {
+        progress(counter, status);
+        if (canceled && *canceled) {
+            text = QStringLiteral("THE PROCESS WAS CANCELED BY USER!");
+            if (status) status(text, 0);
+            return false;
+        }
+        if (file.atEnd())
+            return finalText(text,
+                             QStringLiteral("\tReached end of file %1. Unable to find patterns 'ROOT', 'GRID' and "
+                                            "'BLOCK' on file. This file is not in the proper format\n\t%2 lines read")
+                                 .arg(file.fileName())
+                                 .arg(counter),
+                             false, status);
+        const QStringList t = readTokens(file, counter);
+        if (isBlockLine(t)) {
+            file.seek(0);
+            return false;
+        }
+        if (t.size() == 5 && t[1] == QLatin1String("ROOT")) {
+            *nx = t[2].toInt();
+            *ny = t[3].toInt();
+            *nz = t[4].toInt();
+            return true;
+        }
+    }
+}
+
+bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& translation, bool feet,
+                           DepletionGrid& grid, const StatusCallback& status) {
+    const kavoro::DVect shift = feet ? translation * kMetresPerFoot : translation;
+    const bool neverCanceled = false;
+    const bool header = readDepletionGridHeader(file, text, &grid.nx, &grid.ny, &grid.nz, &neverCanceled, {});
+    qint64 counter = 0;
+    int blocks = 0;
+    while (!file.atEnd()) {
+        progress(counter, status);
+        const QStringList t = readTokens(file, counter);
+        if (!isBlockLine(t)) continue;
+        const int i = t[5].toInt(), j = t[8].toInt(), k = t[11].toInt();
+        if (header) {
+            if (i > grid.nx || j > grid.ny || k > grid.nz)
+                return finalText(text,
+                                 QStringLiteral("\tError on file %1. Zone ijk coordinates are greater than grid "
+                                                "dimensions\n:\tGrid dimensions NX= %2 NY= %3  NX= %4\n\tZone ijk "
+                                                "coordinates i=%5 j=%6  i=%7\n\t%8 lines read")
+                                     .arg(file.fileName())
+                                     .arg(grid.nx)
+                                     .arg(grid.ny)
+                                     .arg(grid.nz)
+                                     .arg(i)
+                                     .arg(j)
+                                     .arg(k)
+                                     .arg(counter),
+                                 false, status);
+        } else {
+            grid.nx = i;
+            grid.ny = j;
+            grid.nz = k;
+        }
+        kavoro::DCube box;
+        for (int line = 0; line < 4; ++line) {
+            const QStringList v = readTokens(file, counter);
+            if (v.size() != 6)
+                return finalText(text,
+                                 QStringLiteral("\tError reading file %1, line %2. Expecting 6 values to populate 2 "
+                                                "vertices.")
+                                     .arg(file.fileName())
+                                     .arg(counter),
+                                 false, status);
+            for (int c = 0; c < 2; ++c) {
+                kavoro::DVect corner(v[3 * c].toDouble(), v[3 * c + 1].toDouble(), v[3 * c + 2].toDouble());
+                if (feet) corner = corner * kMetresPerFoot;
+                corner -= shift;
+                box.expandToInclude(corner);
+            }
+        }
+        grid.extent.expandToInclude(box.lower());
+        grid.extent.expandToInclude(box.upper());
+        const kavoro::DVect edges = box.size();
+        if (blocks == 0) {
+            grid.dx = edges.x();
+            grid.dy = edges.y();
+            grid.dz = edges.z();
+        } else if (std::fabs(edges.x() - grid.dx) > 1e-4 || std::fabs(edges.y() - grid.dy) > 1e-4 ||
+                   std::fabs(edges.z() - grid.dz) > 1e-4) {
+            const auto g = [](double v) { return QString::number(v, 'g', 6); };
+            return finalText(text,
+                             QStringLiteral("\tError reading file %1, line %2. Grid must be regular.\n\tEdges for Zone "
+                                            "ijk= %3,%4,%5 are %6,%7,%8.\n\tExpecting %9,%10,%11")
+                                 .arg(file.fileName())
+                                 .arg(counter)
+                                 .arg(i)
+                                 .arg(j)
+                                 .arg(k)
+                                 .arg(g(edges.x()), g(edges.y()), g(edges.z()), g(grid.dx), g(grid.dy), g(grid.dz)),
+                             false, status);
+        }
+        grid.zones.append(qMakePair(box, 0.0));
+        ++blocks;
+    }
+    if (blocks == 0)
+        return finalText(text,
+                         QStringLiteral("\tReached end of file. Unable to find pattern 'GRID BLOCK' on file %1.\n\t%2 "
+                                        "lines read")
+                             .arg(file.fileName())
+                             .arg(counter),
+                         false, status);
+    if (static_cast<qint64>(blocks) == static_cast<qint64>(grid.nx) * grid.ny * grid.nz) {
+        const auto f = [](double v) { return QString::number(v, 'f', 3); };
+        return finalText(text,
+                         QStringLiteral("\tFinished parsing grid file %1. Read %L2 lines. Created %L3 zones\n\tGrid "
+                                        "extent from %4,%5,%6 to %7,%8,%9")
+                             .arg(file.fileName())
+                             .arg(counter)
+                             .arg(blocks)
+                             .arg(f(grid.extent.x1()), f(grid.extent.y1()), f(grid.extent.z1()), f(grid.extent.x2()),
+                                  f(grid.extent.y2()), f(grid.extent.z2())),
+                         true, status);
+    }
+    return finalText(text,
+                     QStringLiteral("\tError reading file %1. Finished reading %L2 lines. The number of zones read "
+                                    "(%L3) does not match the number of zones read on the file header: NX=%4 NY=%5 "
+                                    "NZ=%6 ")
+                         .arg(file.fileName())
+                         .arg(counter)
+                         .arg(blocks)
+                         .arg(grid.nx)
+                         .arg(grid.ny)
+                         .arg(grid.nz),
+                     false, status);
+}
+
+bool readDepletionPressureFile(QFile& file, QString& text, const double& factor, DepletionZones& zones,
+                               const StatusCallback& status) {
+    qint64 counter = 0;
+    qint64 index = 0;
+    bool seen = false, tooMany = false;
+    for (;;) {
+        progress(counter, status);
+        const bool atEnd = file.atEnd();
+        const QStringList t = readTokens(file, counter);
+        if (t.isEmpty()) {
+            if (!atEnd) continue;
+            if (seen) break;
+            return finalText(text,
+                             QStringLiteral("\tReached end of file. Unable to find data on file %1.\n\t%2 lines read")
+                                 .arg(file.fileName())
+                                 .arg(counter),
+                             false, status);
+        }
+        const QString& first = t[0];
+        if (first.contains(QLatin1String("ARRAY"), Qt::CaseInsensitive) || first.startsWith(QLatin1Char('P')) ||
+            first == QLatin1String("C"))
+            continue;
+        seen = true;
+        for (const QString& token : t) {
+            if (index < zones.size())
+                zones[static_cast<int>(index)].second = token.toDouble() * factor;
+            else
+                tooMany = true;
+            ++index;
+        }
+        if (tooMany) {
+            if (file.atEnd()) break;
+            const qint64 before = counter;
+            qint64 remainder = 0;
+            while (!file.atEnd()) readTokens(file, remainder);
+            return finalText(text,
+                             QStringLiteral("\tATTENTION: Read %L1 lines from file %2.\n\tNumber of zones read (%L3) on "
+                                            "grid file.\n\tNumber of pressure drop values read on this file: "
+                                            "%L4.\n\tDiscarding the remainder %L5 lines of the file.")
+                                 .arg(before)
+                                 .arg(file.fileName())
+                                 .arg(zones.size())
+                                 .arg(index)
+                                 .arg(remainder),
+                             true, status);
+        }
+    }
+    if (index < zones.size())
+        return finalText(text,
+                         QStringLiteral("\tATTENTION: Read %L1 lines from file %2. The number of zones read (%L3) on "
+                                        "grid file does not match the number of pressure drop values read on this "
+                                        "file: %L4")
+                             .arg(counter)
+                             .arg(file.fileName())
+                             .arg(zones.size())
+                             .arg(index),
+                         true, status);
+    return finalText(text,
+                     QStringLiteral("\tFinished parsing grid file %1. Read %L2 lines. Read %L3 values.\n")
+                         .arg(file.fileName())
+                         .arg(counter)
+                         .arg(index),
+                     true, status);
+}
+
+} // namespace voduzavavedur

@@ -1,0 +1,446 @@
+// The lattice reset between two simulation phases and the import of fluid-element listings.
+
+#include "kernel/kernel.h"
+
+#include "kernel/depletionfiles.h"
+#include "driver/global.h"
+#include "export/exportpaths.h"
+#include "facade/latticeinterface.h"
+#include "geometry/util.h"
+#include "lattice/ilattice.h"
+#include "lattice/inode.h"
+#include "lattice/ispring.h"
+#include "modeldata/modeldata.h"
+#include "pelmar005_64/ikerneloutput.h"
+#include "studies/resetlattice.h"
+
+#include <QFile>
+
+#include <cmath>
+
+namespace voduzavavedur {
+
+namespace {
+
+// The changes of the record that need the whole model on one process.
+QStringList singleProcessChanges(const ResetLattice& c) {
+    QStringList names;
+    const struct {
+        bool on;
+        const char* name;
+    } changes[] = {
+        {c.resolutionGroupActive, "adaptive resolution"},
+        {c.resetCalibrationVelocity, "calibration velocity"},
+        {c.removeCoreOpenHole, "core removal from open-hole completions"},
+        {c.removeCorePerforatedTunnel, "core removal from perforation tunnels"},
+        {c.removeCoreBoreholes, "core removal from boreholes"},
+        {c.installLinerOnBoreholes, "liner installation"},
+        {c.importInitialState, "initial state import"},
+        {c.importApertureOrProppantActive, "aperture or proppant import"},
+        {c.depletionUseBuiltIn, "built-in depletion"},
+        {c.depletionUseGridFile, "depletion from files"},
+        {c.applyProppantFinesToClusters, "proppant fines"},
+        {c.addClusterPluggingBalls, "cluster plugging balls"},
+    };
+    for (const auto& change : changes)
+        if (change.on) names << QString::fromLatin1(change.name);
+    return names;
+}
+
+bool differs(double a, double b) { return std::isnan(a) || std::isnan(b) || a != b; }
+
+} // namespace
+
+bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const QString& directory,
+                          BatchSimulation& /*batch*/, ParametricStudyData& /*study*/) {
+    const auto hideNotice = [this] {
+        if (output_) output_->waitNotice(false, QString());
+    };
+    const auto fail = [&](const QString& text) {
+        error(text, 0, QString(), false);
+        hideNotice();
+        return false;
+    };
+    if (!modelSafe_)
+        return fail(QStringLiteral("Reset Lattice failed! Model is not in safe state.\nYou will have to reset the "
+                                   "model to continue to run a simulation."));
+    if (!facade_->getGlobal() || !model_)
+        return fail(QStringLiteral("Reset Lattice failed! You need to start a simulation before running this tool."));
+    if (output_) output_->waitNotice(true, QStringLiteral("Please wait, resetting lattice..."));
+
+    QStringList messages;
+    // Requested changes that were not applied, each with its reason.
+    QStringList notApplied;
+    const auto unavailable = [&](const char* change) {
+        notApplied << QStringLiteral("%1 (not available in this version)").arg(QString::fromLatin1(change));
+    };
+
+    if (changes.relaxationGridFactorActive && differs(changes.relaxationGridFactor, model_->interpolationGridFactor)) {
+        model_->interpolationGridFactor = changes.relaxationGridFactor;
+        if (!changes.resolutionGroupActive) facade_->buildRelaxationGrid(model_);
+        log(QStringLiteral("Changed relaxation grid factor to %1").arg(changes.relaxationGridFactor));
+    }
+
+    // A distributed model would have to be gathered on one process for the structural
+    // changes; that hand-over is not available, so those changes are refused as a whole.
+    const bool distributed = facade_->mpiOn();
+    const QStringList structural = singleProcessChanges(changes);
+    const bool runStructural = !distributed || structural.isEmpty();
+    if (!runStructural)
+        for (const QString& name : structural)
+            notApplied << QStringLiteral("%1 (needs the model on one process)").arg(name);
+
+    if (runStructural) {
+        // Adaptive resolution: the solver rebuilds the lattice with the new domains.
+        if (changes.resolutionGroupActive) {
+            const std::vector<ResolutionSpecification> domains = *changes.resolutionSpecifications;
+            if (!model_->useVoronoi) {
+                error(QStringLiteral("Reset Lattice failed! Invalid model definition. To run the model with variable "
+                                     "resolution domain you must select 'Voronoi Tessellation' for spring "
+                                     "distribution"),
+                      0, QString(), false);
+                hideNotice();
+                notApplied << QStringLiteral("adaptive resolution (the model does not use Voronoi springs)");
+            } else if (domains.empty()) {
+                error(QStringLiteral("Reset Lattice failed! Invalid Variable Resolution Domain definition"), 0,
+                      QString(), false);
+                hideNotice();
+                notApplied << QStringLiteral("adaptive resolution (no resolution domain given)");
+            } else {
+                const QString result = facade_->applyAdaptiveResolution(model_, applicationDirectory_,
+                                                                        changes.fluidNodesSearchFactor, domains);
+                if (!result.isEmpty()) {
+                    const QString text = QStringLiteral("Reset Lattice failed! Unable to apply Adaptive Resolution "
+                                                        "to lattice: %1. Model will be reset.")
+                                             .arg(result);
+                    error(text, 0, QString(), false);
+                    hideNotice();
+                    resetModel();
+                    return false;
+                }
+                if (!facade_->getGlobal())
+                    return fail(QStringLiteral("Reset Lattice failed! Unable to generate Global after applying "
+                                               "Variable Resolution."));
+                emit updatePlot(static_cast<int>(facade_->stepCount()));
+            }
+        }
+        if (changes.importInitialState) unavailable("initial state import");
+        if (changes.importApertureOrProppantActive) {
+            log(QStringLiteral("Preparing to start applying Propant Concentration form  file '%1'")
+                    .arg(changes.importProppantFileName));
+            QString reason;
+            const QString path = pathInsideFolder(directory, changes.importProppantFileName, &reason);
+            QFile probe;
+            if (path.isEmpty()) {
+                warning(reason, 0, 0, QString());
+                notApplied << QStringLiteral("aperture or proppant import (%1)").arg(reason);
+            } else if (!checkFile(path, reason, &probe)) {
+                warning(reason, 0, 0, QString());
+                notApplied << QStringLiteral("aperture or proppant import (%1)").arg(reason.trimmed());
+            } else {
+                probe.close();
+                std::vector<ImportedFJoint> elements;
+                QString text;
+                const bool read = readFluidNodeDataCSV(path, changes.importOnlyConnectedMicrocracks,
+                                                       changes.importProppantExtent, changes.importProppantTranslation,
+                                                       changes.importProppantRotation, oilFieldUnits, elements, text);
+                messages << text;
+                if (!read) {
+                    warning(QStringLiteral("\tUnable to read data from file: %1").arg(text), 0, 0, QString());
+                    notApplied << QStringLiteral("aperture or proppant import (the file could not be read)");
+                } else {
+                    messages << (changes.importApertureOrPropConc == 0
+                                     ? importFluidNodeAperture(elements, changes.importSetCrackCounter,
+                                                               changes.importCrackCounter,
+                                                               changes.importOverrideCreationTime,
+                                                               changes.importCreationTime)
+                                     : importFluidNodePropConc(elements, changes.importSetCrackCounter,
+                                                               changes.importCrackCounter,
+                                                               changes.importOverrideCreationTime,
+                                                               changes.importCreationTime));
+                }
+            }
+        }
+        if (changes.resetCalibrationVelocity) unavailable("calibration velocity");
+        if (changes.removeCoreOpenHole || changes.removeCorePerforatedTunnel)
+            unavailable("core removal from perforation tunnels and open-hole completions");
+        if (changes.removeCoreBoreholes) unavailable("core removal from boreholes");
+        if (changes.installLinerOnBoreholes) {
+            if (changes.linerCementMaterial.isEmpty())
+                messages << QStringLiteral("To install liner requires casing material to be specified.");
+            else
+                unavailable("liner installation");
+        }
+        if (changes.addClusterPluggingBalls) unavailable("cluster plugging balls");
+        if (changes.depletionUseBuiltIn) unavailable("built-in depletion");
+        if (changes.depletionUseGridFile) {
+            // The files are read (so that their faults are told), but the running model of
+            // this version cannot take the depletion.
+            log(QStringLiteral("Preparing to start applying depletion files %1 and %2")
+                    .arg(changes.depletionGridFile, changes.depletionPorePressureFile));
+            QString reason;
+            const QString gridPath = pathInsideFolder(directory, changes.depletionGridFile, &reason);
+            const QString pressurePath =
+                gridPath.isEmpty() ? QString() : pathInsideFolder(directory, changes.depletionPorePressureFile, &reason);
+            QFile gridFile, pressureFile;
+            const auto status = [this](const QString& text, int value) { emit updateStatus(text, value); };
+            if (pressurePath.isEmpty() || !checkFile(gridPath, reason, &gridFile) ||
+                !checkFile(pressurePath, reason, &pressureFile)) {
+                warning(reason, 0, 0, QString());
+                warning(QStringLiteral("\tUnable to process Depletion files!"), 0, 0, QString());
+                notApplied << QStringLiteral("depletion from files (%1)").arg(reason.trimmed());
+            } else {
+                DepletionGrid grid;
+                QString text;
+                if (!readDepletionGridFile(gridFile, text, changes.depletionTranslation, changes.depletionConversion,
+                                           grid, status))
+                    notApplied << QStringLiteral("depletion from files (%1)").arg(text.trimmed());
+                else {
+                    const bool read = readDepletionPressureFile(pressureFile, text,
+                                                                changes.depletionPressureConversionFactor, grid.zones,
+                                                                status);
+                    messages << text;
+                    notApplied << (read ? QStringLiteral("depletion from files (not available in this version)")
+                                        : QStringLiteral("depletion from files (%1)").arg(text.trimmed()));
+                }
+            }
+        }
+        if (changes.removeDiversionBalls) unavailable("removal of diversion balls");
+        if (changes.applyProppantFinesToClusters) unavailable("proppant fines");
+    } else if (changes.removeDiversionBalls) {
+        unavailable("removal of diversion balls");
+    }
+
+    auto* global = dynamic_cast<Global*>(const_cast<IGlobal*>(facade_->getGlobal()));
+    ILattice* lattice = global ? global->L() : nullptr;
+    if (!global || !lattice) {
+        // The settings below belong to the solver's own running model.
+        notApplied << QStringLiteral("the settings of the running model (it has no lattice)");
+    } else {
+        const bool field = model_->useFieldUnits;
+        if (changes.resetPressure) {
+            if (!global->hasFluidNetwork()) {
+                error(QStringLiteral("Reset Pressure Failed!"), 0, QString(), false);
+                hideNotice();
+                notApplied << QStringLiteral("pressure reset (the model has no fracture fluid network)");
+            } else {
+                const double gradient = field ? changes.gradientPressure * 0.02262057086614173 : changes.gradientPressure;
+                const double pressure =
+                    field ? changes.uniformPressureValue * 0.00689475 : changes.uniformPressureValue;
+                const double elevation =
+                    field ? changes.pressureGradientElevation * 0.3048 : changes.pressureGradientElevation;
+                messages << facade_->resetPressure(field, changes.applyPressureGradient,
+                                                   static_cast<unsigned int>(changes.resetPressureType & 3),
+                                                   (changes.resetPressureType & 4) != 0, changes.jointLabels,
+                                                   gradient, pressure, elevation);
+            }
+        }
+        if (changes.simplifiedPressureDropRelaxFactorActive) {
+            global->setPressureDropRelaxationFactor(changes.simplifiedPressureDropRelaxFactor);
+            model_->simplifiedPressureDropRelaxationFactor = changes.simplifiedPressureDropRelaxFactor;
+            emit updateSimpPressureDropRelaxFact(changes.simplifiedPressureDropRelaxFactor);
+            messages << QStringLiteral("Setting Simplified Logic Pressure drop relaxation factor to %1")
+                            .arg(changes.simplifiedPressureDropRelaxFactor);
+        }
+        if (changes.activateFluidFlowLogic) {
+            global->toggleFullFlowLogic();
+            messages << QStringLiteral("Fluid Full Flow logic is now ") +
+                            (global->isFullFlowLogicActive() ? QStringLiteral("active") : QStringLiteral("inactive"));
+        }
+        if (changes.simplifiedRelaxFactorActive) {
+            global->setSimplifiedRelaxationFactor(changes.simplifiedRelaxFactor);
+            model_->simplifiedRelaxationFactor = changes.simplifiedRelaxFactor;
+            emit updateSimplifiedRelaxationFactor(changes.simplifiedRelaxFactor);
+            messages << QStringLiteral("Setting Simplified Logic Relaxation Factor to %1").arg(changes.simplifiedRelaxFactor);
+        }
+        if (changes.resetNodeDisplacement) {
+            const int nodes = lattice->getNodeCount();
+            for (int i = 0; i < nodes; ++i)
+                if (INode* node = lattice->getNode(i)) node->resetDisplacement();
+            messages << QStringLiteral("Reset node displacemnet was performed on %1 nodes").arg(nodes);
+        }
+        if (changes.resetSubGrid) unavailable("sub-lattice reset");
+        if (changes.incrementCrackCounter) lattice->incrementChangeCount();
+        if (changes.storeSpringForces) {
+            lattice->setForcesLocked(true);
+            const int springs = lattice->getSpringCount();
+            for (int i = 0; i < springs; ++i)
+                if (ISpring* spring = lattice->getSpring(i)) spring->storeForce();
+            messages << QStringLiteral("Store spring forces was performed on %1 springs").arg(springs);
+        }
+        if (changes.resetLatticeGridEdge) {
+            model_->gridEdge = changes.latticeGridEdge;
+            global->resetExportGrid(model_);
+            messages << (field ? QStringLiteral("Lattice grid edge was reset to %1 feet")
+                               : QStringLiteral("Lattice grid edge was reset to %1 meters"))
+                                .arg(changes.latticeGridEdge);
+            emit updatePlot(0);
+        }
+        if (changes.resetSimulationTimeOn) {
+            global->setSimulationTime(field ? 60.0 * changes.resetSimulationTimeTo : changes.resetSimulationTimeTo);
+            messages << QStringLiteral("Simulation time was set to %1 %2")
+                            .arg(changes.resetSimulationTimeTo)
+                            .arg(field ? QStringLiteral("minutes") : QStringLiteral("seconds"));
+        }
+        if (changes.reinstallStrengthOnSlippingJoints) unavailable("strength of slipping joints");
+        global->setAllowApertureChange(changes.allowApertureChange);
+        if (changes.allowApertureChange) log(QStringLiteral("Aperture change is allowed"));
+        global->setMicroseismicityActive(changes.toggleMicroseismicity);
+        messages << (changes.toggleMicroseismicity ? QStringLiteral("Microseismicity active")
+                                                   : QStringLiteral("Microseismicity inactive"));
+        if (changes.fluidTimeStepFactorActive) {
+            global->setFluidTimestepFactor(changes.fluidTimeStepFactor);
+            model_->fluidTimeStepFactor = changes.fluidTimeStepFactor;
+            emit updateFluidTimeStepFactor(changes.fluidTimeStepFactor);
+            messages << QStringLiteral("Setting Fluid Timestep Factor to %1").arg(changes.fluidTimeStepFactor);
+        }
+        if (changes.fluidMaxTimestepActive) {
+            global->setFluidMaxTimestep(changes.fluidMaxTimestep);
+            model_->simplifiedMaximumTimeStep = changes.fluidMaxTimestep;
+            emit updateFluidMaxTimeStep(changes.fluidMaxTimestep);
+            messages << QStringLiteral("Setting Fluid Maximum Timestep to %1").arg(changes.fluidMaxTimestep);
+        }
+        if (changes.applyProppantConcentration) unavailable("proppant concentration");
+        if (changes.switchFluidType) {
+            if (!global->hasFluidNetwork()) {
+                error(QStringLiteral("Switch fluid type failed! Unable to find 'Fluid Joint Container'. Make sure "
+                                     "that you have Fluid Option ON."),
+                      0, QString(), false);
+                notApplied << QStringLiteral("fluid type switch (the model has no fracture fluid network)");
+            } else if (changes.newFluidType == model_->fluidSettings.fluidType) {
+                hideNotice();
+                warning(QStringLiteral("Switch fluid type failed! Current fluid selected is %1. Please select a fluid "
+                                       "type that is different from the current model fluid type.")
+                            .arg(model_->fluidSettings.fluidType),
+                        0, 0, QString());
+            } else
+                unavailable("fluid type switch");
+        }
+        if (!changes.conductivityCurveName.isEmpty()) unavailable("conductivity curves");
+    }
+
+    messages.removeAll(QString());
+    if (!messages.isEmpty()) information(messages.join(QLatin1Char('\n')));
+    emit updatePlot(static_cast<int>(facade_->stepCount()));
+    if (!notApplied.isEmpty())
+        return fail(QStringLiteral("Reset Lattice: %1 requested change(s) not applied:\n\t%2")
+                        .arg(notApplied.size())
+                        .arg(notApplied.join(QStringLiteral("\n\t"))));
+    hideNotice();
+    return true;
+}
+
+// ---- Fluid-element listings read back ----
+
+bool Kernel::readFluidNodeDataCSV(const QString& fileName, bool onlyConnected, const kavoro::DCube& extent,
+                                  const kavoro::DVect& translation, const double& rotation, bool oilFieldUnits,
+                                  std::vector<ImportedFJoint>& elements, QString& text) {
+    constexpr int kColumns = 20;
+    if (fileName.isEmpty()) {
+        text = QStringLiteral("Error");
+        return false;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        text = QStringLiteral("Error opening file '%1': %2").arg(fileName, file.errorString());
+        return false;
+    }
+    text = QStringLiteral("Please wait, reading  data from file %1...").arg(fileName);
+    if (output_) output_->waitNotice(true, text);
+    const auto hide = [this] {
+        if (output_) output_->waitNotice(false, QString());
+    };
+    qint64 lines = 0;
+    do {
+        file.readLine();
+        ++lines;
+    } while (!file.atEnd());
+    file.seek(0);
+
+    const double s = std::sin(rotation), c = std::cos(rotation);
+    int lineNumber = 0;
+    const auto readFields = [&](QStringList& fields) {
+        ++lineNumber;
+        fields = QString::fromUtf8(file.readLine()).trimmed().split(QLatin1Char(','));
+        if (fields.size() == kColumns) return true;
+        text = QStringLiteral("File '%1' may be corrupted, expecting %2 columuns and read %3. Line %4\n%5")
+                   .arg(fileName)
+                   .arg(kColumns)
+                   .arg(fields.size())
+                   .arg(lineNumber)
+                   .arg(fields.join(QLatin1Char(',')));
+        return false;
+    };
+    QStringList fields;
+    if (!readFields(fields)) {
+        hide();
+        return false;
+    }
+    elements.clear();
+    elements.reserve(static_cast<std::size_t>(lines));
+    int discarded = 0;
+    for (;;) {
+        if (!readFields(fields)) {
+            hide();
+            return false;
+        }
+        if (onlyConnected && fields[1].contains(notConnectedText(), Qt::CaseInsensitive)) {
+            ++discarded;
+        } else {
+            const double length = oilFieldUnits ? 0.3048 : 1.0;
+            kavoro::DVect p(fields[2].toDouble() * length, fields[3].toDouble() * length, fields[4].toDouble() * length);
+            const double aperture = fields[11].toDouble() * (oilFieldUnits ? 0.0254 : 1.0);
+            const double concentration = fields[10].toDouble() * (oilFieldUnits ? 4.882427636383049 : 1.0);
+            p -= translation;
+            if (rotation > 1e-14) Util::rotateZ(s, c, p, true);
+            if (p.x() >= extent.x1() && p.x() <= extent.x2() && p.y() >= extent.y1() && p.y() <= extent.y2() &&
+                p.z() >= extent.z1() && p.z() <= extent.z2())
+                elements.push_back(ImportedFJoint{p, aperture, concentration});
+        }
+        if (file.atEnd()) break;
+    }
+    text = QStringLiteral("Read %1 lines from file %2. %3 fluid elements kept.")
+               .arg(lines)
+               .arg(fileName)
+               .arg(elements.size());
+    if (onlyConnected) text += QStringLiteral("\nDiscarded %1 not connected fluid elements.").arg(discarded);
+    hide();
+    return true;
+}
+
+namespace {
+
+QString importElements(Kernel& kernel, LatticeInterface& facade, kavoro::IKernelOutput* sink, bool apertures,
+                       const std::vector<ImportedFJoint>& elements, bool overrideCrackCounter, const int& crackCounter,
+                       bool overrideCreationTime, const double& creationTime) {
+    const QString wait =
+        apertures
+            ? QStringLiteral("Please wait, importing apertures from %L1 Microcracks...").arg(elements.size())
+            : QStringLiteral("Please wait, importing proppant concentration from %1 Microcracks...").arg(elements.size());
+    if (sink) sink->waitNotice(true, wait);
+    const int counter = overrideCrackCounter ? crackCounter : -1;
+    const double time = overrideCreationTime ? creationTime : -1.0;
+    const QString result = apertures ? facade.importFluidNodeAperture(elements, counter, time)
+                                     : facade.importFluidNodePropConc(elements, counter, time);
+    if (sink) sink->waitNotice(false, QString());
+    emit kernel.updatePlot(0);
+    return result;
+}
+
+} // namespace
+
+QString Kernel::importFluidNodeAperture(const std::vector<ImportedFJoint>& elements, bool overrideCrackCounter,
+                                        const int& crackCounter, bool overrideCreationTime,
+                                        const double& creationTime) {
+    return importElements(*this, *facade_, output_, true, elements, overrideCrackCounter, crackCounter,
+                          overrideCreationTime, creationTime);
+}
+
+QString Kernel::importFluidNodePropConc(const std::vector<ImportedFJoint>& elements, bool overrideCrackCounter,
+                                        const int& crackCounter, bool overrideCreationTime,
+                                        const double& creationTime) {
+    return importElements(*this, *facade_, output_, false, elements, overrideCrackCounter, crackCounter,
+                          overrideCreationTime, creationTime);
+}
+
+} // namespace voduzavavedur

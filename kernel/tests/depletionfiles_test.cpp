@@ -1,0 +1,140 @@
+// Depletion grid and pore-pressure files of a reservoir simulator read into zones.
+#include "kernel/depletionfiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using kavoro::DVect;
+using namespace voduzavavedur;
+
+namespace {
+
+// Blocks of edge 1 with corner (i - 1, j - 1, -k) .. (i, j, 1 - k), in the given order.
+QString gridText(const std::vector<std::array<int, 3>>& blocks, double lastEdge = 1.0) {
+    QString text;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const auto [i, j, k] = blocks[b];
+        const double e = b + 1 == blocks.size() ? lastEdge : 1.0;
+        const double x0 = i - 1, y0 = j - 1, z0 = -k;
+        text += QString("C GRID BLOCK: I = %1 , J = %2 , K = %3\n").arg(i).arg(j).arg(k);
+        text += QString("%1 %2 %3 %4 %2 %3\n").arg(x0).arg(y0).arg(z0 + e).arg(x0 + e);
+        text += QString("%1 %2 %3 %4 %2 %3\n").arg(x0 + e).arg(y0 + e).arg(z0 + e).arg(x0);
+        text += QString("%1 %2 %3 %4 %2 %3\n").arg(x0).arg(y0).arg(z0).arg(x0 + e);
+        text += QString("%1 %2 %3 %4 %2 %3\n").arg(x0 + e).arg(y0 + e).arg(z0).arg(x0);
+    }
+    return text;
+}
+
+std::vector<std::array<int, 3>> allBlocks(int nx, int ny, int nz) {
+    std::vector<std::array<int, 3>> blocks;
+    for (int k = 1; k <= nz; ++k)
+        for (int j = 1; j <= ny; ++j)
+            for (int i = 1; i <= nx; ++i) blocks.push_back({i, j, k});
+    return blocks;
+}
+
+class DepletionFiles : public ::testing::Test {
+protected:
+    // Writes text to a file and opens it for reading.
+    QFile& file(const QString& text) {
+        files.emplace_back(std::make_unique<QFile>(dir.filePath(QString("f%1").arg(files.size()))));
+        QFile& f = *files.back();
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        f.close();
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f;
+    }
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<QFile>> files;
+};
+
+TEST_F(DepletionFiles, GridWithoutHeaderTakesItsDimensionsFromTheLastBlock) {
+    DepletionGrid grid;
+    QString text;
+    ASSERT_TRUE(readDepletionGridFile(file(gridText(allBlocks(2, 3, 4))), text, DVect(), false, grid, {}))
+        << text.toStdString();
+    EXPECT_EQ(grid.nx, 2);
+    EXPECT_EQ(grid.ny, 3);
+    EXPECT_EQ(grid.nz, 4);
+    EXPECT_EQ(grid.zones.size(), 24);
+    EXPECT_DOUBLE_EQ(grid.dx, 1.0);
+    EXPECT_EQ(grid.extent.lower(), DVect(0, 0, -4));
+    EXPECT_EQ(grid.extent.upper(), DVect(2, 3, 0));
+    EXPECT_TRUE(text.startsWith("\tFinished parsing grid file"));
+
+    // The same blocks in another order: the last block is not the corner one.
+    auto shuffled = allBlocks(2, 3, 4);
+    std::swap(shuffled.front(), shuffled.back());
+    DepletionGrid other;
+    EXPECT_FALSE(readDepletionGridFile(file(gridText(shuffled)), text, DVect(), false, other, {}));
+    EXPECT_TRUE(text.contains("does not match the number of zones read on the file header: NX=1 NY=1 NZ=1"))
+        << text.toStdString();
+}
+
+TEST_F(DepletionFiles, GridRefusals) {
+    struct Case {
+        const char* name;
+        QString text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"block beyond the header", "C ROOT 2 2 2\n" + gridText({{1, 1, 3}}),
+         "Zone ijk coordinates are greater than grid dimensions"},
+        {"irregular block", gridText({{1, 1, 1}, {2, 1, 1}}, 1.0 + 2e-4), "Grid must be regular."},
+        {"five numbers", "C GRID BLOCK: I = 1 , J = 1 , K = 1\n0 0 0 1 0\n", "line 2. Expecting 6 values"},
+        {"no block", "nothing here\n", "Unable to find pattern 'GRID BLOCK'"},
+    };
+    for (const Case& c : cases) {
+        DepletionGrid grid;
+        QString text;
+        EXPECT_FALSE(readDepletionGridFile(file(c.text), text, DVect(), false, grid, {})) << c.name;
+        EXPECT_TRUE(text.contains(c.message)) << c.name << ": " << text.toStdString();
+    }
+    DepletionGrid nearlyRegular;
+    QString text;
+    EXPECT_TRUE(readDepletionGridFile(file(gridText({{1, 1, 1}, {2, 1, 1}}, 1.0 + 0.5e-4)), text, DVect(), false,
+                                      nearlyRegular, {}))
+        << text.toStdString();
+}
+
+TEST_F(DepletionFiles, FeetAndTranslationGiveMetres) {
+    const QString text = "C GRID BLOCK: I = 1 , J = 1 , K = 1\n10 0 0 20 0 0\n20 10 0 10 10 0\n10 0 -10 20 0 -10\n"
+                         "20 10 -10 10 10 -10\n";
+    DepletionGrid grid;
+    QString result;
+    ASSERT_TRUE(readDepletionGridFile(file(text), result, DVect(10, 0, 0), true, grid, {}));
+    EXPECT_NEAR(grid.zones[0].first.x1(), 0.0, 1e-12);
+    EXPECT_NEAR(grid.zones[0].first.x2(), 3.048, 1e-12);
+    EXPECT_NEAR(grid.zones[0].first.z1(), -3.048, 1e-12);
+}
+
+TEST_F(DepletionFiles, PressuresFillTheZonesInFileOrder) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<double> pressures;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"titles and several lines", "ARRAY pressures\nPRESSURE\n\nC\n1 2\n3,4;5\n", {10, 20, 30, 40, 50},
+         "\tFinished parsing grid file"},
+        {"one value short", "1 2 3 4\n", {10, 20, 30, 40, 0}, "does not match the number of pressure drop values"},
+        {"values left over", "1 2 3 4 5 6\n7 8\n", {10, 20, 30, 40, 50}, "Discarding the remainder 1 lines"},
+    };
+    for (const Case& c : cases) {
+        DepletionZones zones(5, qMakePair(kavoro::DCube(), 0.0));
+        QString text;
+        EXPECT_TRUE(readDepletionPressureFile(file(c.text), text, 10.0, zones, {})) << c.name;
+        for (int z = 0; z < 5; ++z) EXPECT_DOUBLE_EQ(zones[z].second, c.pressures[static_cast<std::size_t>(z)]) << c.name;
+        EXPECT_TRUE(text.contains(c.message)) << c.name << ": " << text.toStdString();
+    }
+    DepletionZones zones(1, qMakePair(kavoro::DCube(), 0.0));
+    QString text;
+    EXPECT_FALSE(readDepletionPressureFile(file("PRESSURE\n\n"), text, 1.0, zones, {}));
+    EXPECT_TRUE(text.contains("Unable to find data on file"));
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+// The export grid: zoning between layer surfaces, the block file, reading it back into block
+// centres, world coordinates through the model-to-world transform, and the refusals.
+#include "export/exportgrid.h"
+#include "export/exportpaths.h"
+#include "modeldata/modeldata.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+using kavoro::DCube;
+using kavoro::DVect;
+using namespace voduzavavedur;
+
+namespace {
+
+QStringList linesOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+void writeText(const QString& path, const QString& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
+    file.write(text.toUtf8());
+}
+
+LayerSurface plane(double z) {
+    LayerSurface s;
+    s.isPlane = true;
+    s.point = DVect(0, 0, z);
+    return s;
+}
+
+TEST(ExportGrid, ZoningBetweenHorizontalPlanesGivesTheGridPoints) {
+    ExportGridBuilder grid;
+    const std::vector<LayerSurface> planes{plane(-30), plane(-20), plane(-10), plane(0)};
+    EXPECT_TRUE(grid.build(planes, DVect(0, 0, -30), DVect(100, 50, 0), 10.0).isEmpty());
+    EXPECT_EQ(grid.nx, 11);
+    EXPECT_EQ(grid.ny, 6);
+    EXPECT_EQ(grid.nz, 4);
+    EXPECT_EQ(grid.point(0, 0, 0), DVect(0, 50, 0));
+    EXPECT_EQ(grid.point(10, 5, 3), DVect(100, 0, -30));
+    EXPECT_EQ(grid.point(3, 2, 1), DVect(30, 30, -10));
+
+    // A layer thinner than half an edge still gets one block.
+    EXPECT_TRUE(grid.build({plane(0), plane(-2), plane(-30)}, DVect(0, 0, -30), DVect(10, 10, 0), 10.0).isEmpty());
+    EXPECT_EQ(grid.zonesPerLayer, (std::vector<int>{1, 3}));
+    EXPECT_EQ(grid.nz, 5);
+    EXPECT_DOUBLE_EQ(grid.point(0, 0, 1).z(), -2.0);
+    EXPECT_NEAR(grid.point(0, 0, 2).z(), -2.0 - 28.0 / 3.0, 1e-12);
+}
+
+TEST(ExportGrid, TriangleElevationIncludesItsEdges) {
+    const SurfaceTriangle t(DVect(0, 0, 0), DVect(10, 0, 0), DVect(0, 10, 10));
+    const struct {
+        double x, y;
+        bool inside;
+        double z;
+    } cases[] = {{5, 0, true, 0}, {0, 5, true, 5}, {2, 2, true, 2}, {6, 6, false, -1}, {-1, 0, false, -1}};
+    for (const auto& c : cases) {
+        DVect p(c.x, c.y, -1);
+        EXPECT_EQ(t.elevationAt(p), c.inside) << c.x << "," << c.y;
+        EXPECT_NEAR(p.z(), c.z, 1e-12);
+    }
+}
+
+TEST(ExportGrid, FileSnapsTheBoxWritesBlocksAndReadsBackTheirCentres) {
+    QTemporaryDir dir;
+    ModelData model;
+    model.height = 100.0;
+    const QString file = dir.filePath("grid.cor");
+    DCube box(0, 95, 3, 50, -30, 0);
+    bool ok = false;
+    const QString status = createExportGridFile(model, file, false, box, 10.0, false, nullptr, {}, &ok);
+    ASSERT_TRUE(ok) << status.toStdString();
+    EXPECT_TRUE(status.endsWith("\nFinished creating grid file"));
+    EXPECT_EQ(box.x2(), 100.0);
+    EXPECT_EQ(box.y1(), 0.0);
+    const QStringList lines = linesOf(file);
+    ASSERT_EQ(lines.size(), 10 * 5 * 3 * 5);
+    EXPECT_EQ(lines[0], "C GRID BLOCK: I = 1 , J = 1 , K = 1");
+    EXPECT_EQ(lines[1], "0.000   50.000   0.000   10.000   50.000   0.000");
+    EXPECT_EQ(lines[3], "0.000   50.000   -10.000   10.000   50.000   -10.000");
+    EXPECT_EQ(lines[5], "C GRID BLOCK: I = 2 , J = 1 , K = 1");
+
+    QVector<GridCentroid> centres;
+    QString message;
+    ASSERT_TRUE(readExportGridCentroids(model, false, file, 1.0, centres, nullptr, {}, message)) << message.toStdString();
+    ASSERT_EQ(centres.size(), 150);
+    EXPECT_EQ(centres[0].first, DVect(5, 45, -5));
+    EXPECT_EQ(centres[0].second, kavoro::Vector3<int>(1, 1, 1));
+    EXPECT_EQ(centres[149].first, DVect(95, 5, -25));
+}
+
+TEST(ExportGrid, WorldCoordinatesGoThroughTheModelToWorldTransformAndBack) {
+    QTemporaryDir dir;
+    ModelData model;
+    model.height = 100.0;
+    model.referencePoint = DVect(1000, 2000, 0);
+    DCube box(0, 20, 0, 10, -10, 0);
+    bool ok = false;
+    createExportGridFile(model, dir.filePath("shifted.cor"), true, box, 10.0, false, nullptr, {}, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(linesOf(dir.filePath("shifted.cor")).value(1), "1000.000   2010.000   0.000   1010.000   2010.000   0.000");
+
+    // Turned and shifted, then read back into the model frame: the centres of the plain grid.
+    model.azimuth = 30.0;
+    createExportGridFile(model, dir.filePath("turned.cor"), true, box, 10.0, false, nullptr, {}, &ok);
+    ASSERT_TRUE(ok);
+    createExportGridFile(model, dir.filePath("plain.cor"), false, box, 10.0, false, nullptr, {}, &ok);
+    ASSERT_TRUE(ok);
+    QVector<GridCentroid> turned, plain;
+    QString message;
+    ASSERT_TRUE(readExportGridCentroids(model, true, dir.filePath("turned.cor"), 1.0, turned, nullptr, {}, message));
+    ASSERT_TRUE(readExportGridCentroids(model, false, dir.filePath("plain.cor"), 1.0, plain, nullptr, {}, message));
+    ASSERT_EQ(turned.size(), plain.size());
+    for (int i = 0; i < plain.size(); ++i) {
+        EXPECT_NEAR((turned[i].first - plain[i].first).mag(), 0.0, 2e-3) << i;  // three decimals in the file
+        EXPECT_EQ(turned[i].second, plain[i].second);
+    }
+}
+
+TEST(ExportGrid, CancelledOrBadInputLeavesNoFile) {
+    QTemporaryDir dir;
+    ModelData model;
+    model.height = 100.0;
+    DCube box(0, 20, 0, 10, -10, 0);
+    bool ok = true;
+    const bool canceled = true;
+    EXPECT_EQ(createExportGridFile(model, dir.filePath("c.cor"), false, box, 10.0, false, &canceled, {}, &ok),
+              "THE PROCESS WAS CANCELED!");
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(createExportGridFile(model, dir.filePath("e.cor"), false, box, 0.0, false, nullptr, {}, &ok)
+                    .startsWith("Invalid grid edge"));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    // The writer stops before the second row of blocks.
+    ExportGridBuilder grid;
+    grid.build({plane(0), plane(-10)}, DVect(0, 0, -10), DVect(20, 20, 0), 10.0);
+    QFile out(dir.filePath("w.cor"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
+    EXPECT_EQ(grid.write(&out, [](bool* cancel, int written) { *cancel = written > 0; }), "Canceled by user");
+    out.close();
+    EXPECT_EQ(linesOf(dir.filePath("w.cor")).size(), 2 * 5);
+}
+
+TEST(ExportGrid, ReaderReportsBadBlocksAndFilesWithoutBlocks) {
+    QTemporaryDir dir;
+    ModelData model;
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"five numbers", "C GRID BLOCK: I = 1 , J = 2 , K = 3\n0 0 0 1 0 0\n0 1 0 1 1\n0 0 1 1 0 1\n0 1 1 1 1 1\n",
+         "line 3. Expecting 6 values to populate 2 vertices."},
+        {"no block", "header\nC GRID BLOCK I = 1\n", "Reached end of file. Unable to find pattern 'GRID BLOCK' on file"},
+        {"block cut short", "C GRID BLOCK: I = 1 , J = 2 , K = 3\n0 0 0 1 0 0\n", "line 3. Expecting 6 values"},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath("bad.cor");
+        writeText(path, QString::fromLatin1(c.text));
+        QVector<GridCentroid> centres;
+        QString message;
+        EXPECT_FALSE(readExportGridCentroids(model, false, path, 1.0, centres, nullptr, {}, message)) << c.name;
+        EXPECT_TRUE(message.contains(QString::fromLatin1(c.message))) << c.name << ": " << message.toStdString();
+    }
+    // Any first word, commas and semicolons between the numbers.
+    writeText(dir.filePath("ok.cor"), "X GRID BLOCK: I = 1 , J = 2 , K = 3\n0,0,0;2,0,0\n0 2 0 2 2 0\n0 0 -2 2 0 -2\n"
+                                      "0 2 -2 2 2 -2\n");
+    QVector<GridCentroid> centres;
+    QString message;
+    ASSERT_TRUE(readExportGridCentroids(model, false, dir.filePath("ok.cor"), 2.0, centres, nullptr, {}, message));
+    ASSERT_EQ(centres.size(), 1);
+    EXPECT_EQ(centres[0].first, DVect(2, 2, -2));
+    EXPECT_EQ(centres[0].second, kavoro::Vector3<int>(1, 2, 3));
+}
+
+TEST(ResultFileNames, OnlyTheFileNameLosesItsXmlEnding) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Well_A.XML", "Well_A"},
+        {"/tmp/run/Well_A.xml", "/tmp/run/Well_A"},
+        {"/data/runs.xml/Well.xml", "/data/runs.xml/Well"},
+        {"a.xml.Xml", "a"},
+        {"plain", "plain"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(datasetBaseName(QString::fromLatin1(c.in)), c.out) << c.in;
+}
+
+TEST(ResultFileNames, NamesFromADataFileStayInsideTheChosenFolder) {
+    QTemporaryDir dir, outside;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("away")));
+    ASSERT_TRUE(QFile::link(dir.filePath("sub"), dir.filePath("near")));
+    const struct {
+        const char* name;
+        bool accepted;
+        const char* why;
+    } cases[] = {
+        {"out.csv", true, ""},
+        {"sub/out.csv", true, ""},
+        {"./sub/./out.csv", true, ""},
+        {"near/out.csv", true, ""},
+        {"../out.csv", false, "\"..\""},
+        {"sub/../../out.csv", false, "\"..\""},
+        {"/etc/out.csv", false, "absolute path"},
+        {"away/out.csv", false, "link that points outside"},
+        {"away", false, "link that points outside"},
+        {"", false, "empty"},
+    };
+    for (const auto& c : cases) {
+        QString reason;
+        const QString path = pathInsideFolder(dir.path(), QString::fromLatin1(c.name), &reason);
+        EXPECT_EQ(!path.isEmpty(), c.accepted) << c.name;
+        if (c.accepted)
+            EXPECT_TRUE(path.startsWith(QDir::cleanPath(dir.path()) + "/")) << c.name;
+        else
+            EXPECT_TRUE(reason.contains(QString::fromLatin1(c.why)) && reason.contains("chosen folder"))
+                << c.name << ": " << reason.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,454 @@
+// Result listings written from a running model made by hand: histories and their maxima,
+// microcracks, acoustic emission, fluid elements, joint displacement, matrix flow and layer
+// labels; the file is put in place only when the listing ran to its end.
+#include "exportfakes.h"
+#include "export/exportfile.h"
+#include "export/resultexporter.h"
+#include "modeldata/modeldata.h"
+#include "modeldata/seams.h"
+#include "ostrel005_64/orientation.h"
+#include "recordingoutput.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace exportfakes;
+using kavoro::RecordingOutput;
+using Kind = kavoro::RecordingOutput::Kind;
+
+namespace {
+
+QStringList linesOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+History history(History::HistType type, const char* name = "") {
+    History h;
+    h.type = type;
+    h.name = QString::fromLatin1(name);
+    return h;
+}
+
+class ExportListings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        k.setOutput(&out);
+        k.logActive(false);
+        connection = QObject::connect(&k, &Kernel::updateStatus, [this](const QString& text, int) { statuses << text; });
+    }
+    void TearDown() override {
+        QObject::disconnect(connection);
+        k.setOutput(nullptr);
+    }
+    ResultExporter exporter() { return ResultExporter(k, &model, hand.view()); }
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    Kernel& k = kerneltest::kernel();
+    RecordingOutput out;
+    ModelData model;
+    HandModel hand;
+    QTemporaryDir dir;
+    QStringList statuses;
+    QMetaObject::Connection connection;
+};
+
+TEST_F(ExportListings, HistoryListingSkipsEarlyRecordsConvertsUnitsAndCountsEveryRecord) {
+    model.useFieldUnits = true;
+    model.histories = {history(History::Temperature, "t"), history(History::ClusterAverageFluidVelocity, "v")};
+    for (double t : {0.0, 2.5, 5.0, 7.5}) hand.histories.add({t, 20.0, 1.0});
+    const bool canceled = false;
+    ASSERT_TRUE(exporter().exportHistory("Export History", path("h.csv"), 5.0, false, &canceled));
+    const QStringList lines = linesOf(path("h.csv"));
+    ASSERT_EQ(lines.size(), 3);
+    // Temperature carries its unit; the cluster fluid velocity none, though it is converted.
+    EXPECT_TRUE(lines[0].startsWith("Time (sec),\"")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(" (F)\",\"")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith("name=(v)\"")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "5.0000000000e+00,6.8000000000e+01,3.2808400000e+00");
+    EXPECT_EQ(lines[2], "7.5000000000e+00,6.8000000000e+01,3.2808400000e+00");
+    EXPECT_TRUE(statuses.contains("Finished exporting history records. 4 records exported."));
+}
+
+TEST_F(ExportListings, CancelledOrRefusedListingLeavesNoFileAndKeepsAnOlderOne) {
+    model.histories = {history(History::FluidPressure)};
+    for (int i = 0; i < 3; ++i) hand.histories.add({double(i), 1.0});
+    {
+        QFile old(path("old.csv"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("previous results\n");
+    }
+    const bool canceled = true;
+    EXPECT_FALSE(exporter().exportHistory("Export History", path("old.csv"), 0.0, false, &canceled));
+    EXPECT_EQ(linesOf(path("old.csv")), QStringList{"previous results"});
+    EXPECT_TRUE(statuses.contains("THE PROCESS WAS CANCELED BY USER!"));
+
+    EXPECT_FALSE(exporter().exportHistory("Export History", path("new.csv"), 0.0, false, &canceled));
+    EXPECT_FALSE(QFile::exists(path("new.csv")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.csv"}) << "no temporary left behind";
+
+    // A folder that does not exist: the title, the reason, one warning.
+    const bool go = false;
+    const QString missing = path("nowhere/h.csv");
+    EXPECT_FALSE(exporter().exportHistory("Export History", missing, 0.0, false, &go));
+    const QStringList warnings = out.texts(Kind::Warning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("Export history data. Failed to open file " + missing + ". Error "))
+        << warnings[0].toStdString();
+}
+
+TEST_F(ExportListings, ARecordThatCannotBeReadIsWrittenAsZerosNotAsThePreviousRecord) {
+    model.histories = {history(History::Cracks)};
+    hand.histories.add({1.0, 11.0});
+    hand.histories.add({2.0, 22.0});
+    hand.histories.records[1] = {2.0};  // the container refuses this record (wrong size)
+    const bool canceled = false;
+    ASSERT_TRUE(exporter().exportHistory("Export History", path("h.csv"), 0.0, false, &canceled));
+    const QStringList lines = linesOf(path("h.csv"));
+    ASSERT_EQ(lines.size(), 3);
+    // The time of the short record is there; its value was not, and is not taken from record 1.
+    EXPECT_EQ(lines[2], "2.0000000000e+00,0.0000000000e+00");
+}
+
+TEST_F(ExportListings, ClusterHistoryListingNeedsAHistoryOfItsType) {
+    model.histories = {history(History::FluidPressure)};
+    hand.histories.add({0.0, 1.0});
+    EXPECT_FALSE(k.exportClusterPressureHistory(path("p.csv")));  // no running model in the facade
+    EXPECT_FALSE(exporter().exportHistoryType(path("p.csv"), "Cluster Pressure History", History::ClusterPressure));
+    EXPECT_FALSE(QFile::exists(path("p.csv")));
+    const QStringList warnings = out.texts(Kind::Warning);
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_EQ(warnings[1], "Unable to export Cluster Pressure History. You must add a Cluster Pressure History record "
+                           "(tab 'History)'.\n");
+
+    model.histories.push_back(history(History::ClusterPressure, "c"));
+    hand.histories.records.clear();
+    hand.histories.add({0.0, 1.0, 1e6});
+    hand.histories.add({1.5, 1.0, 2e6});
+    ASSERT_TRUE(exporter().exportHistoryType(path("p.csv"), "Cluster Pressure History", History::ClusterPressure));
+    const QStringList lines = linesOf(path("p.csv"));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith("\"Time (sec.)\",\"") && lines[0].endsWith(" (Pa)\"")) << lines[0].toStdString();
+    EXPECT_EQ(lines[2], "1.5,2e+06");
+}
+
+TEST_F(ExportListings, MaxValueFilesTakeTheLargestValueEvenWhenEveryValueIsNegative) {
+    model.histories = {history(History::ClusterPressure, "a"), history(History::FluidPressure),
+                       history(History::ClusterPressure, "b")};
+    hand.histories.add({0.0, -5.0, 9.0, 1e7});
+    hand.histories.add({1.0, -3.0, 9.0, 2.0});
+    hand.histories.add({2.0, -4.0, 9.0, 0.0});
+    // Written only in a distributed run (where the records of every process meet).
+    EXPECT_FALSE(exporter().createMaxValueFile(History::ClusterPressure, "cluster peak pressure", path("m.csv")));
+    EXPECT_FALSE(QFile::exists(path("m.csv")));
+
+    struct Case {
+        bool field;
+        QString maxima;
+    };
+    for (const Case& c : {Case{false, "-3,1e+07"}, Case{true, "-0.000435113,1450.38"}}) {
+        model.useFieldUnits = c.field;
+        RunningModelView view = hand.view();
+        view.mpiActive = true;
+        ResultExporter distributed(k, &model, view);
+        ASSERT_TRUE(distributed.createMaxValueFile(History::ClusterPressure, "cluster peak pressure", path("m.csv")));
+        const QStringList lines = linesOf(path("m.csv"));
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[0].count(','), 1);
+        EXPECT_TRUE(lines[0].contains("name=(a)") && lines[0].contains("name=(b)")) << lines[0].toStdString();
+        EXPECT_EQ(lines[1], c.maxima);
+    }
+}
+
+TEST_F(ExportListings, CrackOrientationKeepsTheDipAtOrBelowNinety) {
+    const double d = 3.14159265358979323846 / 180.0;
+    const struct {
+        DVect direction;
+        double dip, dipDirection;
+    } cases[] = {
+        {DVect(0, 0, 1), 0.0, 0.0},
+        {kavoro::Orientation3::getNormFromDipDD(120 * d, 30 * d), 30.0, 210.0},
+        {kavoro::Orientation3::getNormFromDipDD(45 * d, 300 * d), 45.0, 300.0},
+        {DVect(), 0.0, 0.0},  // coinciding end nodes
+    };
+    for (const auto& c : cases) {
+        const kavoro::DVect2 o = crackOrientationDegrees(DVect(1, 1, 1), DVect(1, 1, 1) + c.direction * 2.0);
+        EXPECT_NEAR(o.x(), c.dip, 1e-9);
+        EXPECT_NEAR(o.y(), c.dipDirection, 1e-9);
+    }
+}
+
+TEST_F(ExportListings, MicrocrackRowsInWorldCoordinatesThroughTheModelToWorldTransform) {
+    model.referencePoint = DVect(1000, 2000, 0);
+    hand.lattice.nodes.resize(2);
+    hand.lattice.nodes[0].position = DVect(0, 0, -2);
+    hand.lattice.nodes[1].position = DVect(2, 4, -4);
+    hand.fluid.joints.resize(1);
+    hand.lattice.springs.resize(3);
+    FakeSpring& crack = hand.lattice.springs[0];
+    crack.broken = true;
+    crack.fjoint = &hand.fluid.joints[0];
+    crack.counter = 7;
+    crack.pressure = 3e6;
+    crack.breakTime = 12.5;
+    crack.aperture = 0.002;
+    crack.concentration = 0.25;
+    hand.lattice.springs[1].broken = false;                       // intact: not listed
+    hand.lattice.springs[2] = crack;
+    hand.lattice.springs[2].fjoint = nullptr;                     // broken without fluid joint
+    hand.lattice.springs[2].broken = false;
+    const bool canceled = false;
+    ASSERT_TRUE(exporter().exportMicrocracksCSVSprings(true, path("mc.csv"), false, false, -1.0, false, 0.5, false,
+                                                       &canceled));
+    const QStringList lines = linesOf(path("mc.csv"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains("ProppantConcentration(kg/m2, Aperture(m)"));
+    // Midpoint (1, 2, -3) moved by the reference point; radius half the resolution; the
+    // proppant concentration is density x aperture x concentration = 2000 x 0.002 x 0.25.
+    EXPECT_TRUE(lines[1].startsWith("1001, 2002, -3, Main Rock,")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(",0.5,7, 3e+06, 0, 1, 0.002, 0, 0, 12.5, Yes, ")) << lines[1].toStdString();
+
+    // A broken spring that lost its fluid joint ends the listing without a file.
+    hand.lattice.springs[2].broken = true;
+    hand.lattice.springs[2].id = 42;
+    EXPECT_FALSE(exporter().exportMicrocracksCSVSprings(false, path("mc2.csv"), false, false, -1.0, false, 0.5, true,
+                                                        &canceled));
+    EXPECT_FALSE(QFile::exists(path("mc2.csv")));
+    EXPECT_TRUE(statuses.contains("Error: Unable to find fluid joint for spring ID = 42"));
+
+    hand.withFluid = false;
+    EXPECT_FALSE(exporter().exportMicrocracksCSVSprings(false, path("mc3.csv"), false, false, -1.0, false, 0.5, true,
+                                                        &canceled));
+    EXPECT_TRUE(statuses.contains("Unable to find 'Fluid Joint Container'.\nMake sure that you have Fluid Option ON."));
+}
+
+TEST_F(ExportListings, FracmanFileStatesItsUnitAndPropertiesAndPlacesSquaresInTheWorldFrame) {
+    model.referencePoint = DVect(1000, 2000, 0);
+    hand.lattice.nodes.resize(2);
+    hand.lattice.nodes[0].position = DVect(0, 0, -2);
+    hand.lattice.nodes[1].position = DVect(2, 4, -4);
+    hand.fluid.joints.resize(1);
+    hand.lattice.springs.resize(2);
+    const bool canceled = false;
+    EXPECT_FALSE(exporter().exportMicrocracksToFracman(path("none.fab"), false, false, -1.0, false, 0.5, &canceled));
+    EXPECT_FALSE(QFile::exists(path("none.fab")));
+    EXPECT_TRUE(statuses.contains("There are no microcracks (broken springs) in the model."));
+
+    hand.lattice.springs[1].broken = true;
+    hand.lattice.springs[1].fjoint = &hand.fluid.joints[0];
+    hand.lattice.springs[1].aperture = 0.002;
+    for (const bool field : {false, true}) {
+        model.useFieldUnits = field;
+        ASSERT_TRUE(exporter().exportMicrocracksToFracman(path("mc.fab"), false, false, -1.0, false, 0.5, &canceled));
+        const QStringList lines = linesOf(path("mc.fab"));
+        ASSERT_EQ(lines.size(), 36);
+        EXPECT_EQ(lines[2], field ? "\tLength_Unit = FT" : "\tLength_Unit = M");
+        EXPECT_EQ(lines[5], "\tNo_Fractures = 1");
+        EXPECT_EQ(lines[10], "\tNo_properties = 2");
+        EXPECT_EQ(lines[23], field ? "\t1\t4\t1\t0.0787402\t\"Main Rock\"" : "\t1\t4\t1\t0.002\t\"Main Rock\"");
+        // A square of radius |P2 - P1| = sqrt(24) m around the midpoint moved by the reference point,
+        // in the plane across the spring.
+        const double unit = field ? kFeet : 1.0;
+        const DVect centre = DVect(1, 2, -3) * unit + model.referencePoint;
+        const DVect normal = DVect(2, 4, -2) / std::sqrt(24.0);
+        const QStringList n = lines[28].split('\t');
+        ASSERT_EQ(n.size(), 5);
+        EXPECT_NEAR(n[2].toDouble(), normal.x(), 1e-5);
+        EXPECT_NEAR(n[4].toDouble(), normal.z(), 1e-5);
+        for (int v = 0; v < 4; ++v) {
+            const QStringList f = lines[24 + v].split('\t');
+            ASSERT_EQ(f.size(), 5);
+            EXPECT_EQ(f[1].toInt(), v + 1);
+            const DVect corner(f[2].toDouble(), f[3].toDouble(), f[4].toDouble());
+            EXPECT_NEAR((corner - centre).mag(), std::sqrt(24.0) * unit, 3e-2);
+            EXPECT_NEAR((corner - centre).dot(normal), 0.0, 3e-2);
+        }
+        EXPECT_EQ(lines.last(), "END ROCKBLOCK");
+    }
+}
+
+TEST_F(ExportListings, AcousticEmissionListingHasSlipsThenBreaksAndAClosingEmptyLine) {
+    hand.lattice.slips.resize(1);
+    hand.lattice.slips[0].position = DVect(1, 2, 3);
+    hand.lattice.slips[0].magnitude = -1.5;
+    hand.lattice.slips[0].start = 4.0;
+    hand.lattice.slips[0].moment = 100.0;
+    hand.lattice.slips[0].labels = "J1,J2";
+    hand.lattice.breaks.resize(2);
+    hand.lattice.breaks[1].energy = 8.0;
+    const bool canceled = false;
+    ASSERT_TRUE(exporter().exportAcousticEmissions(path("ae.csv"), false, &canceled));
+    const QStringList lines = linesOf(path("ae.csv"));
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], "X, Y, Z, Layer, Time, Type, Moment, Energy, Magnitude, Labels");
+    EXPECT_EQ(lines[1], "1,2,3,\"Main Rock\",4,Split Joint,100,0,-1.5,\"J1,J2\"");
+    EXPECT_EQ(lines[3], "0,0,0,\"Main Rock\",0,Broken spring,0,8,0");
+    EXPECT_EQ(lines[4], "");
+    EXPECT_TRUE(statuses.contains("Finished exporting microseismicity events. 3 records exported."));
+}
+
+TEST_F(ExportListings, FluidElementListingReadsBackThroughTheImport) {
+    model.useFieldUnits = true;
+    hand.lattice.nodes.resize(2);
+    hand.lattice.springs.resize(3);
+    hand.fluid.joints.resize(3);
+    const double times[] = {0.0, 600.0, 601.0};  // seconds; the window is 0 to 10 minutes
+    for (int i = 0; i < 3; ++i) {
+        FakeFJoint& j = hand.fluid.joints[static_cast<std::size_t>(i)];
+        j.spring = &hand.lattice.springs[static_cast<std::size_t>(i)];
+        j.position = DVect(i, 2.0 * i, -3.0);
+        j.aperture = 0.001 * (i + 1);
+        hand.lattice.springs[static_cast<std::size_t>(i)].breakTime = times[i];
+        hand.lattice.springs[static_cast<std::size_t>(i)].jointName = "set A";
+    }
+    const bool canceled = false;
+    ASSERT_TRUE(exporter().exportFluidElementsCSV(path("fe.csv"), -1.0, 0.0, 10.0, &canceled));
+    const QStringList lines = linesOf(path("fe.csv"));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].startsWith("\"set A\", Not Connected, 0, 0, -9.84252, \"Main Rock\", \"MC\",")) << lines[1].toStdString();
+
+    std::vector<ImportedFJoint> elements;
+    QString text;
+    const kavoro::DCube everywhere(-100, 100, -100, 100, -100, 100);
+    ASSERT_TRUE(k.readFluidNodeDataCSV(path("fe.csv"), false, everywhere, DVect(), 0.0, true, elements, text))
+        << text.toStdString();
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_NEAR(elements[1].position.x(), 1.0, 1e-5);
+    EXPECT_NEAR(elements[1].position.y(), 2.0, 1e-5);
+    EXPECT_NEAR(elements[1].aperture, 0.002, 1e-8);
+    // Every row says "Not Connected": with the switch none is kept.
+    ASSERT_TRUE(k.readFluidNodeDataCSV(path("fe.csv"), true, everywhere, DVect(), 0.0, true, elements, text));
+    EXPECT_TRUE(elements.empty());
+    EXPECT_TRUE(text.endsWith("\nDiscarded 2 not connected fluid elements.")) << text.toStdString();
+}
+
+TEST_F(ExportListings, JointDisplacementIsMeasuredAlongTheNormalFromTheSecondToTheFirstNode) {
+    hand.lattice.nodes.resize(2);
+    hand.lattice.springs.resize(1);
+    hand.fluid.joints.resize(1);
+    hand.fluid.joints[0].spring = &hand.lattice.springs[0];
+    FakeNode& a = hand.lattice.nodes[0];
+    FakeNode& b = hand.lattice.nodes[1];
+    FakeSpring& s = hand.lattice.springs[0];
+    struct Case {
+        const char* name;
+        DVect pa, pb, da, db;
+        bool joint;
+        DVect normal;
+        const char* displacement;
+    };
+    const Case cases[] = {
+        {"opening along the spring", DVect(0, 0, 1), DVect(), DVect(0, 0, 0.5), DVect(0, 0, -0.25), false, DVect(), "0.75"},
+        {"coinciding nodes", DVect(), DVect(), DVect(1, 1, 1), DVect(), false, DVect(), "0"},
+        {"joint normal turned towards the first node", DVect(1, 0, 0), DVect(), DVect(0.2, 0.1, 0), DVect(), true,
+         DVect(-1, 0, 0), "0.2"},
+        {"joint normal as given", DVect(1, 0, 0), DVect(), DVect(0.2, 0.1, 0), DVect(), true, DVect(0.6, 0.8, 0),
+         "0.2"},
+        {"the same joint with the ends swapped", DVect(), DVect(1, 0, 0), DVect(), DVect(0.2, 0.1, 0), true,
+         DVect(0.6, 0.8, 0), "0.2"},
+    };
+    for (const Case& c : cases) {
+        a.position = c.pa;
+        b.position = c.pb;
+        a.displacement = c.da;
+        b.displacement = c.db;
+        s.joint = c.joint;
+        s.jointNormal = c.normal;
+        s.jointId = 4;
+        ASSERT_TRUE(exporter().exportJointDisplacement(path("jd.csv"))) << c.name;
+        const QStringList lines = linesOf(path("jd.csv"));
+        ASSERT_EQ(lines.size(), 2) << c.name;
+        EXPECT_EQ(lines[1].split(", ").value(2), c.displacement) << c.name << ": " << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].startsWith("5, ")) << c.name;
+    }
+}
+
+TEST_F(ExportListings, MatrixListingWritesIntactSpringsAndZeroFlowWithoutMatrixFlow) {
+    hand.lattice.nodes.resize(3);
+    hand.lattice.nodes[1].position = DVect(2, 0, 0);
+    hand.lattice.nodes[2].position = DVect(0, 4, 0);
+    hand.lattice.springs.resize(3);
+    hand.lattice.springs[1].broken = true;
+    hand.lattice.springs[2].end2 = 2;
+    for (FakeSpring& s : hand.lattice.springs) {
+        s.pressure = 5.0;
+        s.matrixFlow = 1.0;
+    }
+    const bool canceled = false;
+    ASSERT_TRUE(exporter().exportMatrixCSVSprings(path("mx.csv"), &canceled));
+    const QStringList lines = linesOf(path("mx.csv"));
+    EXPECT_EQ(lines, (QStringList{"x(m), y(m), z(m), End1, End2, Pressure(Pa), Temperature(C), Flow Rate(m3/s)",
+                                  "1, 0, 0, 0, 1, 5, 0, 0", "0, 2, 0, 0, 2, 5, 0, 0"}));
+    EXPECT_TRUE(statuses.contains("Fluid flow and/or Matrix Flow are not active. Flow rate data will not be exported."));
+    EXPECT_TRUE(statuses.contains("Finished exporting matrix. 2 intact springs exported"));
+}
+
+TEST_F(ExportListings, LayerLabels) {
+    auto* first = new Seam;
+    first->setMaterial("shale");
+    first->setThickness(10.0);                   // horizontal slab from z = -5 to 5 around the origin
+    auto* second = new Seam;
+    second->setMaterial("sandstone");
+    second->setThickness(2.0);
+    second->setOrigin(DVect(0, 0, 2));           // slab from z = 1 to 3, inside the first
+    auto* dxf = new Seam;
+    dxf->setSeamType(Seam::DxfSurface);
+    dxf->setMaterial("dxf");
+    dxf->setThickness(100.0);
+    model.seams = {first, second, dxf};
+    const ResultExporter e = exporter();
+
+    FakeNode node;
+    struct NodeCase {
+        std::uint64_t flags;
+        bool inLayer;
+        int layer;
+        const char* quoted;
+    };
+    const NodeCase nodes[] = {
+        {0, false, 1, "\"Main Rock\""},
+        {(1ull << 40) | (1ull << 43), true, 1, "Casing"},
+        {1ull << 43, true, 1, "Cement"},
+        {0, true, 1, "\"Layer 2-sandstone\""},
+        {0, true, 3, "\"Main Rock\""},
+        {0, true, -1, "\"Main Rock\""},
+    };
+    for (const NodeCase& c : nodes) {
+        node.flags = c.flags;
+        node.inLayer = c.inLayer;
+        node.layer = c.layer;
+        EXPECT_EQ(e.getLayer(&node, true), c.quoted);
+        EXPECT_EQ(e.getLayer(&node, false), QString::fromLatin1(c.quoted).remove('"'));
+    }
+    EXPECT_EQ(e.getLayer(DVect(0, 0, 2), true), "\"Layer 2-sandstone\"");  // the later seam wins
+    EXPECT_EQ(e.getLayer(DVect(0, 0, -4), false), "Layer 1-shale");
+    EXPECT_EQ(e.getLayer(DVect(0, 0, 8), true), "\"Main Rock\"");
+}
+
+TEST(ExportFile, OpensOnlyWhereItCanAndPutsTheFileInPlaceOnCommit) {
+    QTemporaryDir dir;
+    QString reason;
+    ExportFile bad(dir.filePath("missing/x.csv"));
+    EXPECT_FALSE(bad.open(reason));
+    EXPECT_TRUE(reason.startsWith("Failed to open file " + dir.filePath("missing/x.csv") + ". Error "));
+    {
+        ExportFile good(dir.filePath("x.csv"));
+        ASSERT_TRUE(good.open(reason));
+        good.stream() << "a\n";
+        EXPECT_FALSE(QFile::exists(dir.filePath("x.csv"))) << "nothing in place before the commit";
+        ASSERT_TRUE(good.commit(reason));
+    }
+    EXPECT_EQ(linesOf(dir.filePath("x.csv")), QStringList{"a"});
+}
+
+} // namespace

@@ -1,0 +1,266 @@
+#pragma once
+// A running model made by hand for the export tests: a few nodes and springs, fluid joints,
+// acoustic-emission events and history records, each answering with the values a test sets.
+// Getters with an imperial argument multiply by the factor the real elements use, so that the
+// tests see the oil-field path too.
+
+#include "driver/histcontainer.h"
+#include "export/runningmodelview.h"
+#include "facade/aevents.h"
+#include "fluid/ifjoint.h"
+#include "fluid/ifjointcontainer.h"
+#include "kerneltesting.h"
+#include "lattice/ilattice.h"
+#include "lattice/inode.h"
+#include "lattice/ispring.h"
+
+#include <QString>
+
+#include <deque>
+#include <vector>
+
+namespace exportfakes {
+
+using kavoro::DVect;
+using namespace voduzavavedur;
+
+constexpr double kFeet = 3.280839895013123;
+constexpr double kInches = 39.37007874015748;
+
+struct FakeNode final : INode {
+    DVect position, displacement, velocity;
+    std::uint64_t flags = 0;
+    int layer = -1;
+    bool inLayer = false;
+    int material = 0, intValue = 0;
+    double resolution = 1.0;
+    DVect angular;
+    bool displacementReset = false;
+
+    const kavoro::IThing* getThing() const override { return nullptr; }
+    kavoro::IThing* getThing() override { return nullptr; }
+    DVect getVelocity(bool imperial) const override { return imperial ? velocity * 3.28084 : velocity; }
+    DVect getPosition(bool imperial) const override { return imperial ? position * kFeet : position; }
+    DVect getForce(bool) const override { return DVect(); }
+    const std::uint64_t& getFlags() const override { return flags; }
+    int getMark() const override { return 0; }
+    const int& getMaterialIndex() const override { return material; }
+    bool isFlag33Set() const override { return false; }
+    bool isClusterBoundary() const override { return false; }
+    bool isInsideCluster() const override { return false; }
+    bool isFlag31Set() const override { return false; }
+    bool isExcavated() const override { return false; }
+    bool isFlag24Set() const override { return false; }
+    DVect getDisplacement(bool imperial) const override { return imperial ? displacement * kInches : displacement; }
+    DVect getTotalDisplacement(bool imperial) const override { return getDisplacement(imperial); }
+    int getLayerIndex() const override { return layer; }
+    bool isInLayer() const override { return inLayer; }
+    void resetDisplacement() override {
+        displacement = DVect();
+        displacementReset = true;
+    }
+    ICluster* getConnectivityPath() const override { return nullptr; }
+    int getPathIndex() const override { return 0; }
+    const double& getResolutionFactor() const override { return resolution; }
+    const DVect& getAngularVelocity() const override { return angular; }
+    int getIntactSpringCount() const override { return 0; }
+    const int& getIntValue() const override { return intValue; }
+};
+
+struct FakeSpring final : ISpring {
+    std::uint64_t id = 0;
+    std::int64_t end1 = 0, end2 = 1;
+    std::string jointName;
+    bool broken = false, joint = false;
+    IFJoint* fjoint = nullptr;
+    DVect crack, jointNormal;
+    int counter = 0, jointId = 0;
+    double pressure = 0.0, temperature = 0.0, breakTime = 0.0, matrixFlow = 0.0;
+    double aperture = 0.0, conductivity = 0.0, concentration = 0.0, capped = 0.0;
+    std::string label = "None";
+    bool forceStored = false;
+
+    std::uint64_t getId() const override { return id; }
+    std::int64_t getEnd1() const override { return end1; }
+    std::int64_t getEnd2() const override { return end2; }
+    std::string getJointName() const override { return jointName; }
+    const AE* getEvent() const override { return nullptr; }
+    bool isBroken() const override { return broken; }
+    bool isJoint() const override { return joint; }
+    DVect getJointNormal() const override { return jointNormal; }
+    DVect getCrackPosition(bool imperial) const override { return imperial ? crack * kFeet : crack; }
+    IFJoint* getFJoint() const override { return fjoint; }
+    int getCounter() const override { return counter; }
+    int getJointId() const override { return jointId; }
+    double getPorePressure(bool imperial) const override { return imperial ? pressure * 1.450377438972831e-4 : pressure; }
+    double getTemperature(bool imperial) const override { return imperial ? temperature * 1.8 + 32.0 : temperature; }
+    double getBreakTime() const override { return breakTime; }
+    double getMatrixFlowRate(bool imperial) const override { return imperial ? matrixFlow * 377.38864623 : matrixFlow; }
+    void storeForce() override { forceStored = true; }
+    double getFluidQuantity(bool imperial, const double*, int quantity) const override {
+        switch (quantity) {
+        case 0: return imperial ? aperture * kInches : aperture;
+        case 1: return conductivity;
+        case 2: return concentration;
+        case 3: return capped;
+        default: return 0.0;
+        }
+    }
+    std::string getLabel(ILattice*) const override { return label; }
+};
+
+struct FakeEvent final : IAE {
+    DVect position;
+    double magnitude = 0.0, start = 0.0, moment = 0.0, energy = 0.0;
+    QString labels;
+    DVect getPosition(bool imperial) const override { return imperial ? position * kFeet : position; }
+    const double& getMagnitude() const override { return magnitude; }
+    const double& getStartTime() const override { return start; }
+    double getMoment() const override { return moment; }
+    double getEnergy() const override { return energy; }
+    QString getLabels() const override { return labels; }
+};
+
+struct FakeFJoint final : IFJoint {
+    DVect position;
+    double pressure = 0.0, aperture = 0.0, volume = 0.0, concentration = 0.0, zero = 0.0;
+    bool active = true;
+    ISpring* spring = nullptr;
+    const char* type = "MC";
+
+    const kavoro::IThing* getIThing() const override { return nullptr; }
+    kavoro::IThing* getIThing() override { return nullptr; }
+    DVect getPosition(bool imperial) const override { return imperial ? position * kFeet : position; }
+    double getPressure(bool imperial) const override { return imperial ? pressure * 1.450377438972831e-4 : pressure; }
+    double getVolume(bool) const override { return volume; }
+    double getBulkFactor() const override { return 1.0; }
+    double getAverageLength() const override { return 0.0; }
+    double getUnitRate() const override { return 0.0; }
+    ISpring* getSpring() const override { return spring; }
+    double getFlowRate(bool) const override { return 0.0; }
+    int getState() const override { return 0; }
+    const double& getSaturation() const override { return zero; }
+    const double& getProppantConcentration() const override { return concentration; }
+    const double& getSecondaryValue() const override { return zero; }
+    double getInjectionRate(bool) const override { return 0.0; }
+    std::int64_t getId() const override { return 0; }
+    double getAperture(bool imperial) const override { return imperial ? aperture * kInches : aperture; }
+    double getConductivity(bool, const double&) const override { return 0.0; }
+    double getTemperature(bool) const override { return 0.0; }
+    double getProppantStress() const override { return 0.0; }
+    void setProppantConcentration(const double&) override {}
+    void setSecondaryValue(const double&) override {}
+    void setSaturation(const double&) override {}
+    void setPressure(const double&) override {}
+    void setInitialPressure(const double&) override {}
+    void setState(int) override {}
+    void setInjectionRate(const double&) override {}
+    void setFlowRate(const double&) override {}
+    void setAperture(const double&) override {}
+    void setVolume(const double&) override {}
+    ICluster* getCluster() const override { return nullptr; }
+    const char* getTypeLabel() const override { return type; }
+    double getCappedAperture() const override { return aperture; }
+    IFJoint* getUpstreamFJoint() const override { return nullptr; }
+    bool isActive() const override { return active; }
+    const double& getLeakoffStartTime() const override { return zero; }
+    double getLeakoffVolume(bool) const override { return 0.0; }
+    void setAuxValue(double) override {}
+    double getAuxValue() const override { return 0.0; }
+    const double& getFluidFraction() const override { return zero; }
+    void setFluidFraction(const double&) override {}
+    std::vector<int> getConnectedIds() const override { return {}; }
+};
+
+struct FakeFluid final : IFJointContainer {
+    std::deque<FakeFJoint> joints;
+    double maxFlow = 0.0;
+    IFJoint* getFJoint(int index) const override {
+        return const_cast<FakeFJoint*>(&joints[static_cast<std::size_t>(index)]);
+    }
+    int getFJointCount() const override { return static_cast<int>(joints.size()); }
+    IPipe* getPipe(int) const override { return nullptr; }
+    int getPipeCount() const override { return 0; }
+    const double& getMaxFlowRate() const override { return maxFlow; }
+    void setSaturation(const double&) override {}
+};
+
+struct FakeLattice final : ILattice {
+    std::deque<FakeNode> nodes;
+    std::deque<FakeSpring> springs;
+    std::deque<FakeEvent> slips, breaks;
+    std::vector<ICluster*> clusters;
+
+    ISpring* getSpring(int index) const override {
+        return const_cast<FakeSpring*>(&springs[static_cast<std::size_t>(index)]);
+    }
+    int getSpringCount() const override { return static_cast<int>(springs.size()); }
+    int getCounter() const override { return 0; }
+    const std::vector<ICluster*>& getClusters() const override { return clusters; }
+    int getNodeCount() const override { return static_cast<int>(nodes.size()); }
+    DVect getNodePosition(int index, bool imperial) const override {
+        return nodes[static_cast<std::size_t>(index)].getPosition(imperial);
+    }
+    bool isSpringInsideCluster(int, int) const override { return false; }
+    bool isSpringCrossingCluster(int, int) const override { return false; }
+    bool isSpringOnClusterBoundary(int, int) const override { return false; }
+    INode* getNode(int index) const override { return const_cast<FakeNode*>(&nodes[static_cast<std::size_t>(index)]); }
+    bool forcesNotStored() const override { return false; }
+    DVect nodePosition(std::int64_t index) const override { return nodes[static_cast<std::size_t>(index)].position; }
+    void applyBoreholeInitCondition(int, const double&, const double&) override {}
+    QString mapImportedApertures(const std::vector<ImportedFJoint>&, const int&, const double&) override { return {}; }
+    QString mapImportedProppantConcentrations(const std::vector<ImportedFJoint>&, const int&, const double&) override {
+        return {};
+    }
+    void relinkBoreholeRecords() override {}
+    ISpring* restoredSpring(std::uint64_t) const override { return nullptr; }
+    int getBrokenSpringEventCount() const override { return static_cast<int>(breaks.size()); }
+    const IAE* getBrokenSpringEvent(int index) const override { return &breaks[static_cast<std::size_t>(index)]; }
+    int getJointSlipEventCount() const override { return static_cast<int>(slips.size()); }
+    const IAE* getJointSlipEvent(int index) const override { return &slips[static_cast<std::size_t>(index)]; }
+    void setForcesLocked(bool) override {}
+    int getChangeCount() const override { return 1; }
+    void incrementChangeCount() override {}
+};
+
+struct FakeHistories final : IHistoryContainer {
+    qint32 size = 1, count = 0;
+    std::vector<std::vector<double>> records;
+    void add(std::vector<double> record) {
+        size = static_cast<qint32>(record.size());
+        records.push_back(std::move(record));
+        count = static_cast<qint32>(records.size());
+    }
+    const qint32& getRecordSize() const override { return size; }
+    const qint32& getRecordCount() const override { return count; }
+    void getRecord(qint32 index, double* values, qint32 n) const override {
+        if (n != size || index < 0 || index >= count) return;
+        std::copy(records[static_cast<std::size_t>(index)].begin(), records[static_cast<std::size_t>(index)].end(),
+                  values);
+    }
+};
+
+// A hand-made running model: model answers as the running model, lattice, histories and fluid
+// are filled by the test.
+struct HandModel {
+    kerneltest::ScriptedModel model;
+    FakeLattice lattice;
+    FakeHistories histories;
+    FakeFluid fluid;
+    bool withFluid = true;
+    double proppantDensity = 2000.0;
+
+    RunningModelView view() {
+        RunningModelView v;
+        v.global = &model;
+        v.lattice = &lattice;
+        v.histories = &histories;
+        v.fluid = withFluid ? &fluid : nullptr;
+        v.proppantDensity = proppantDensity;
+        v.springResolution = [](const ISpring&) { return 1.0; };
+        v.isFluidSpring = [](const ISpring& s) { return s.getFJoint() != nullptr; };
+        return v;
+    }
+};
+
+} // namespace exportfakes
