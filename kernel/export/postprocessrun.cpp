@@ -67,6 +67,19 @@ bool Kernel::exportAcousticEmissions(const QString& fileName, bool useGlobalCoor
 
 bool Kernel::exportNodes(const QString& fileName) { return exporter().exportNodes(fileName); }
 
+bool Kernel::exportMicrocracksCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
+                                      bool includeNaturalFractures, const double& apertureCap, bool subLattice,
+                                      const double& connectivityThreshold, bool includeOpenFractures,
+                                      const bool* canceled) {
+    return exporter().exportMicrocracksCSVGrid(fileName, centroids, includeNaturalFractures, apertureCap, subLattice,
+                                               connectivityThreshold, includeOpenFractures, canceled);
+}
+
+bool Kernel::exportMatrixCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
+                                 const bool* canceled) {
+    return exporter().exportMatrixCSVGrid(fileName, centroids, canceled);
+}
+
 bool Kernel::exportMicrocracksToFracman(const QString& fileName, bool connectedOnly, bool proppedOnly,
                                         const double& apertureCap, bool subLattice,
                                         const double& connectivityThreshold, const bool* canceled) {
@@ -203,14 +216,24 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
             }
             if (gridReady) {
                 tell(output_, status);
-                // The statistics per block need the zone statistics of the export grid, which
-                // the running model of this version does not offer.
-                const QString text =
-                    QStringLiteral("Microcrack statistics per grid block are not available in this version; grid "
-                                   "file %1 was not used.")
-                        .arg(gridFile);
-                tell(output_, text + QLatin1Char('\n'));
-                failures << text;
+                tell(output_, QStringLiteral("Creating microcrack results using file %1\n").arg(gridFile));
+                bool gridCanceled = false;
+                QVector<GridCentroid> centroids;
+                QString message;
+                // The centres are taken back into the model frame the grid was written from.
+                if (!readExportGridCentroids(
+                        *model_, process.useGlobalCoordinates(), gridFile, 1.0, centroids, &gridCanceled,
+                        [this](const QString& text, int value) { emit updateStatus(text, value); }, message)) {
+                    tell(output_, message + QLatin1Char('\n'));
+                    failures << message.trimmed();
+                } else if (distributed)
+                    notDistributed(QStringLiteral("microcrack grid statistics"));
+                else
+                    exports.exportMicrocracksCSVGrid(timed("_mc-grid.csv"), centroids,
+                                                     process.outputMcIncludeNaturalFractures(), apertureCap,
+                                                     process.outputMcUseSubGrid(),
+                                                     process.outputConnectivityThreshold(),
+                                                     process.outputMcIncludeOpenFractures(), &gridCanceled);
             }
         }
     }

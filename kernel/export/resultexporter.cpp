@@ -6,6 +6,7 @@
 #include "driver/coordinates.h"
 #include "driver/histcontainer.h"
 #include "driver/iglobal.h"
+#include "driver/izone.h"
 #include "export/exportfile.h"
 #include "facade/aevents.h"
 #include "fluid/ifjoint.h"
@@ -19,6 +20,7 @@
 #include "ostrel005_64/exception.h"
 #include "wellbore/icluster.h"
 #include "ostrel005_64/orientation.h"
+#include "sublattice/igrid.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -870,6 +872,161 @@ bool ResultExporter::exportMicrocracksToFracman(const QString& fileName, bool co
                .arg(count)
                .arg(field ? QStringLiteral("Aperture in inches.") : QStringLiteral("Aperture in meters")),
            count);
+    return true;
+}
+
+} // namespace voduzavavedur
+
+// ---- Statistics per grid block ----
+
+namespace voduzavavedur {
+
+namespace {
+
+// The export grid's zone that holds the centre (in the description's length unit), or null.
+IZoneExport* zoneAt(IGrid* grid, const kavoro::DVect& centre, bool field) {
+    const int index = grid->findZone(field ? centre * kMetresPerFoot : centre);
+    if (index < 0) return nullptr;
+    return dynamic_cast<IZoneExport*>(grid->getZone(index));
+}
+
+QString quotedNames(const QStringList& names) {
+    QStringList quoted;
+    for (const QString& n : names) quoted << QStringLiteral("\"%1\"").arg(n);
+    return quoted.join(QLatin1Char(','));
+}
+
+} // namespace
+
+bool ResultExporter::exportMicrocracksCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
+                                              bool includeNaturalFractures, const double& apertureCap,
+                                              bool subLattice, const double& connectivityThreshold,
+                                              bool includeOpenFractures, const bool* canceled) {
+    ExportFile file(fileName);
+    QString message;
+    if (!exportCheck(QString(), file, message)) {
+        status(message, 0);
+        return false;
+    }
+    if (subLattice) {
+        status(QString::fromLatin1(kNoSubLattice), 0);
+        failures_.append(QString::fromLatin1(kNoSubLattice));
+        return false;
+    }
+    if (!view_.fluid) {
+        status(QString::fromLatin1(kNoFluidNetwork), 0);
+        failures_.append(QString::fromLatin1(kNoFluidNetwork));
+        return false;
+    }
+    if (!view_.exportGrid) {
+        const QString text = QStringLiteral("Unable to find the export grid of the model.");
+        status(text, 0);
+        failures_.append(text);
+        return false;
+    }
+    const bool field = imperial();
+    status(QStringLiteral("Start exporting microcracks..."), 0);
+    emit kernel_.resetProgressBar(static_cast<int>(centroids.size()));
+    const QString perm = field ? QStringLiteral("(mD)") : QStringLiteral("(m2)");
+    QStringList names{QStringLiteral("i"), QStringLiteral("j"), QStringLiteral("k"), QStringLiteral("Fracture Porosity")};
+    for (const char* c : {"XX", "XY", "XZ", "YX", "YY", "YZ", "ZX", "ZY", "ZZ"})
+        names << QStringLiteral("Permeability %1").arg(QString::fromLatin1(c)) + perm;
+    names << (field ? QStringLiteral("Pressure(psi)") : QStringLiteral("Pressure(Pa)"))
+          << QStringLiteral("Fluid Saturation");
+    QTextStream& out = file.stream();
+    out << quotedNames(names) << Qt::endl;
+
+    IGrid* grid = view_.exportGrid;
+    grid->updateZones();
+    int mapped = 0, missed = 0;
+    const double toMilliDarcy = field ? 1.013249966e15 : 1.0;
+    for (qsizetype n = 0; n < centroids.size(); ++n) {
+        if (n % 10000 == 0 && progressStep(static_cast<int>(n), canceled)) {
+            status(QStringLiteral("Error processing sub-lattice microcrack export"), 0);
+            return false;
+        }
+        const GridCentroid& c = centroids[n];
+        IZoneExport* zone = zoneAt(grid, c.first, field);
+        if (!zone) {
+            ++missed;
+            continue;
+        }
+        ++mapped;
+        const IZoneData* data =
+            zone->computeFluidData(view_.lattice, field ? 1 : 0, includeNaturalFractures, &apertureCap,
+                                   includeOpenFractures);
+        out << c.second.x() << "," << c.second.y() << "," << c.second.z();
+        if (!data || connectivityThreshold >= data->getFluidSaturation()) {
+            for (int z = 0; z < 12; ++z) out << ",0";
+        } else {
+            const double volume = zone->getVolume(field);
+            const kavoro::SymTensor& t = data->getPermeabilityTensor();
+            out << "," << data->getTotalCrackVolume() / volume;
+            for (double v : {t.xx(), t.xy(), t.xz(), t.xy(), t.yy(), t.yz(), t.xz(), t.yz(), t.zz()})
+                out << "," << v * toMilliDarcy / volume;
+            out << "," << data->getAveragePressure(field) << "," << data->getTotalScaledCrackVolume() / volume;
+        }
+        out << "\n";
+    }
+    if (!finish(file)) return false;
+    status(QStringLiteral("\tTotal points on grid: %1.\n\tPoints mapped         %2.\n\tPoints Missed:        %3.\n"
+                          "Finished exporting microcracks\n")
+               .arg(centroids.size())
+               .arg(mapped)
+               .arg(missed),
+           static_cast<int>(centroids.size()));
+    return true;
+}
+
+bool ResultExporter::exportMatrixCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
+                                         const bool* canceled) {
+    ExportFile file(fileName);
+    QString message;
+    if (!exportCheck(QString(), file, message)) {
+        status(message, 0);
+        return false;
+    }
+    if (!view_.fluid) {
+        status(QString::fromLatin1(kNoFluidNetwork), 0);
+        failures_.append(QString::fromLatin1(kNoFluidNetwork));
+        return false;
+    }
+    if (!view_.exportGrid) {
+        const QString text = QStringLiteral("Unable to find the export grid of the model.");
+        status(text, 0);
+        failures_.append(text);
+        return false;
+    }
+    const bool field = imperial();
+    status(QStringLiteral("Start expoting matrix data..."), 0);
+    emit kernel_.resetProgressBar(static_cast<int>(centroids.size()));
+    const QString unit = field ? QStringLiteral("(bbl/min)") : QStringLiteral("(m3/s)");
+    QTextStream& out = file.stream();
+    out << quotedNames({QStringLiteral("i"), QStringLiteral("j"), QStringLiteral("k"),
+                        QStringLiteral("Flow Rate Magnitude") + unit, QStringLiteral("Flow Rate X") + unit,
+                        QStringLiteral("Flow Rate Y") + unit, QStringLiteral("Flow Rate Z") + unit})
+        << Qt::endl;
+    int rows = 0, missed = 0;
+    for (qsizetype n = 0; n < centroids.size(); ++n) {
+        if (n % 10000 == 0 && progressStep(static_cast<int>(n), canceled)) return false;
+        const GridCentroid& c = centroids[n];
+        IZoneExport* zone = zoneAt(view_.exportGrid, c.first, field);
+        if (!zone) {
+            ++missed;
+            continue;
+        }
+        const kavoro::DVect f = zone->getMatrixFlowVector(view_.lattice, field);
+        out << c.second.x() << "," << c.second.y() << "," << c.second.z() << "," << f.mag() << "," << f.x() << ","
+            << f.y() << "," << f.z() << "\n";
+        ++rows;
+    }
+    if (!finish(file)) return false;
+    status(QStringLiteral("\tTotal points on grid: %L1.\n\tPoints mapped         %L2.\n\tPoints Missed:        %L3.\n"
+                          "Finished exporting matrix\n")
+               .arg(centroids.size())
+               .arg(rows)
+               .arg(missed),
+           static_cast<int>(centroids.size()));
     return true;
 }
 

@@ -9,6 +9,7 @@
 // reported through the kernel (warning or status) and kept in failures().  Values are written
 // in the unit system that the description's oil-field switch selects.
 
+#include "export/exportgrid.h"
 #include "export/runningmodelview.h"
 #include "facade/history.h"
 #include "ostrel005_64/vect.h"
@@ -70,6 +71,14 @@ public:
     bool exportMicrocracksToFracman(const QString& fileName, bool connectedOnly, bool proppedOnly,
                                     const double& apertureCap, bool subLattice, const double& connectivityThreshold,
                                     const bool* canceled);
+    // Fracture statistics of the export grid's zone at every block centre of a grid file
+    // (centres in the description's length unit), keeping the blocks' I, J, K.
+    bool exportMicrocracksCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
+                                  bool includeNaturalFractures, const double& apertureCap, bool subLattice,
+                                  const double& connectivityThreshold, bool includeOpenFractures,
+                                  const bool* canceled);
+    // Matrix flow of the export grid's zone at every block centre.
+    bool exportMatrixCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids, const bool* canceled);
     // Every active fluid joint whose spring broke between minTime and maxTime (seconds, or
     // minutes in oil-field units), bounds included.
     bool exportFluidElementsCSV(const QString& fileName, const double& apertureCap, const double& minTime,

@@ -8,6 +8,7 @@
 #include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
 #include "lattice/spring.h"
+#include "sublattice/igrid.h"
 
 namespace voduzavavedur {
 
@@ -22,6 +23,8 @@ RunningModelView RunningModelView::of(const LatticeInterface& facade) {
     view.histories = &model->getHistoryContainer();
     view.fluid = model->fluidNetwork();
     view.proppantDensity = model->getProppantDensity(false);
+    // The exports refresh the zones' statistics; the grid itself is not changed.
+    view.exportGrid = const_cast<IGrid*>(model->getExportGrid());
     if (const Lattice* lattice = model->lattice()) {
         view.springResolution = [lattice](const ISpring& spring) {
             const auto* s = dynamic_cast<const SpringML*>(&spring);

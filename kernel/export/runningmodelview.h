@@ -13,6 +13,7 @@ namespace voduzavavedur {
 
 class IFJointContainer;
 class IGlobal;
+class IGrid;
 class IHistoryContainer;
 class ILattice;
 class ISpring;
@@ -23,6 +24,7 @@ struct RunningModelView {
     ILattice* lattice = nullptr;                    // null: no lattice
     const IHistoryContainer* histories = nullptr;   // null: no history records
     const IFJointContainer* fluid = nullptr;        // null: no fracture fluid network
+    IGrid* exportGrid = nullptr;                    // the model's export grid of zones, or null
     double proppantDensity = 0.0;                   // kg/m3
     bool mpiActive = false;                         // the run is distributed over MPI processes
     // Length a spring stands for (m): the lattice resolution at its ends.

@@ -271,6 +271,11 @@ public:
                                     const double& apertureCap, bool subLattice, const double& connectivityThreshold,
                                     const bool* canceled);
     bool exportNodes(const QString& fileName);
+    bool exportMicrocracksCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
+                                  bool includeNaturalFractures, const double& apertureCap, bool subLattice,
+                                  const double& connectivityThreshold, bool includeOpenFractures,
+                                  const bool* canceled);
+    bool exportMatrixCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids, const bool* canceled);
     bool exportFluidElementsCSV(const QString& fileName, const double& apertureCap, const double& minTime,
                                 const double& maxTime, const bool* canceled);
     bool exportJointDisplacement(const QString& fileName);

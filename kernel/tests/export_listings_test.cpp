@@ -393,6 +393,57 @@ TEST_F(ExportListings, MatrixListingWritesIntactSpringsAndZeroFlowWithoutMatrixF
     EXPECT_TRUE(statuses.contains("Finished exporting matrix. 2 intact springs exported"));
 }
 
+TEST_F(ExportListings, GridStatisticsKeepTheBlockIndicesAndCountMissedCentres) {
+    FakeGrid grid;
+    grid.zones.resize(3);
+    grid.zones[0].box = kavoro::DCube(0, 10, 0, 10, 0, 10);
+    grid.zones[1].box = kavoro::DCube(10, 20, 0, 10, 0, 10);
+    grid.zones[2].box = kavoro::DCube(30, 40, 0, 10, 0, 10);
+    FakeZoneData& d = grid.zones[0].data;
+    d.saturation = 0.8;
+    d.crackVolume = 5.0;
+    d.scaledVolume = 100.0;
+    d.pressure = 7.0;
+    d.permeability(0, 0) = 2000.0;
+    d.permeability(0, 1) = 1000.0;
+    grid.zones[1].data.saturation = 0.3;  // not above the threshold: zeros
+    grid.zones[0].matrixFlow = DVect(3, 4, 0);
+    RunningModelView view = hand.view();
+    view.exportGrid = &grid;
+    const QVector<GridCentroid> centres{{DVect(5, 5, 5), {1, 1, 1}}, {DVect(15, 5, 5), {2, 1, 1}},
+                                        {DVect(25, 5, 5), {3, 1, 1}}};
+    const bool canceled = false;
+    ResultExporter e(k, &model, view);
+    ASSERT_TRUE(e.exportMicrocracksCSVGrid(path("g.csv"), centres, true, -1.0, false, 0.5, false, &canceled));
+    QStringList lines = linesOf(path("g.csv"));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "\"i\",\"j\",\"k\",\"Fracture Porosity\",\"Permeability XX(m2)\",\"Permeability XY(m2)\","
+                        "\"Permeability XZ(m2)\",\"Permeability YX(m2)\",\"Permeability YY(m2)\",\"Permeability YZ(m2)\","
+                        "\"Permeability ZX(m2)\",\"Permeability ZY(m2)\",\"Permeability ZZ(m2)\",\"Pressure(Pa)\","
+                        "\"Fluid Saturation\"");
+    EXPECT_EQ(lines[1], "1,1,1,0.005,2,1,0,1,0,0,0,0,0,7,0.1");
+    EXPECT_EQ(lines[2], "2,1,1,0,0,0,0,0,0,0,0,0,0,0,0");
+    EXPECT_EQ(grid.updates, 1);
+    EXPECT_TRUE(statuses.contains("\tTotal points on grid: 3.\n\tPoints mapped         2.\n\tPoints Missed:        "
+                                  "1.\nFinished exporting microcracks\n"));
+
+    ASSERT_TRUE(e.exportMatrixCSVGrid(path("m.csv"), centres, &canceled));
+    lines = linesOf(path("m.csv"));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], "1,1,1,5,3,4,0");
+
+    // In oil-field units the centres are in feet: x = 100 ft is looked up at 30.48 m.
+    model.useFieldUnits = true;
+    ResultExporter field(k, &model, view);
+    ASSERT_TRUE(field.exportMicrocracksCSVGrid(path("f.csv"), {{DVect(100, 10, 10), {7, 8, 9}}}, true, -1.0, false,
+                                               0.5, false, &canceled));
+    lines = linesOf(path("f.csv"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains("\"Permeability ZZ(mD)\",\"Pressure(psi)\""));
+    EXPECT_EQ(lines[1], "7,8,9,0,0,0,0,0,0,0,0,0,0,0,0");
+    EXPECT_EQ(grid.zones[2].computed, 1);
+}
+
 TEST_F(ExportListings, LayerLabels) {
     auto* first = new Seam;
     first->setMaterial("shale");

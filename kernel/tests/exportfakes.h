@@ -264,3 +264,91 @@ struct HandModel {
 };
 
 } // namespace exportfakes
+
+#include "driver/izone.h"
+#include "sublattice/igrid.h"
+
+namespace exportfakes {
+
+struct FakeZoneData final : IZoneData {
+    double crackVolume = 0.0, scaledVolume = 0.0, saturation = 0.0, pressure = 0.0, zero = 0.0;
+    int count = 0;
+    DVect eigen;
+    kavoro::Axes3D axes;
+    kavoro::SymTensor permeability;
+    const double& getTotalCrackVolume() const override { return crackVolume; }
+    const double& getTotalScaledCrackVolume() const override { return scaledVolume; }
+    double getAverageLength(bool) const override { return 0.0; }
+    const int& getCount() const override { return count; }
+    const int& getCrackCount() const override { return count; }
+    const double* getDipDipDirection() const override { return nullptr; }
+    const double& getWeightSum() const override { return zero; }
+    const DVect& getEigenValues() const override { return eigen; }
+    const kavoro::Axes3D& getPrincipalAxes() const override { return axes; }
+    const kavoro::SymTensor& getPermeabilityTensor() const override { return permeability; }
+    double getAveragePressure(bool imperial) const override { return imperial ? pressure * 1.450377438972831e-4 : pressure; }
+    const double* getSecondTensor() const override { return nullptr; }
+    const double* getExtraValue() const override { return nullptr; }
+    const double& getFluidSaturation() const override { return saturation; }
+};
+
+// A zone of the export grid: a box with its statistics and matrix flow.
+struct FakeZone final : IZoneExport {
+    kavoro::DCube box;
+    FakeZoneData data;
+    DVect matrixFlow;
+    std::vector<ISpring*> springs;
+    std::vector<INode*> nodes;
+    std::vector<int> ids;
+    std::vector<bool> flags;
+    mutable int computed = 0;
+
+    kavoro::Cube<double> getExtent() const override { return box; }
+    std::vector<ISpring*>& getSprings() override { return springs; }
+    const std::vector<ISpring*>& getSprings() const override { return springs; }
+    void setExtent(const kavoro::Cube<double>& extent) override { box = extent; }
+    double getVolume(bool imperial) const override {
+        const DVect s = box.size();
+        return s.x() * s.y() * s.z() * (imperial ? 35.31466672148859 : 1.0);
+    }
+    std::vector<INode*>& getNodes() override { return nodes; }
+    const std::vector<INode*>& getNodes() const override { return nodes; }
+    std::vector<int>& getSpringIds() override { return ids; }
+    const std::vector<int>& getSpringIds() const override { return ids; }
+    std::vector<bool>& getSpringFlags() override { return flags; }
+    const std::vector<bool>& getSpringFlags() const override { return flags; }
+    void clearZoneData() override {}
+    const IZoneData* computeCrackData(ILattice*, int, bool, const double*, bool) override { return &data; }
+    const IZoneData* computeFluidData(ILattice*, int, bool, const double*, bool) override {
+        ++computed;
+        return &data;
+    }
+    const IZoneData* getStressTensor(ILattice*, bool) override { return &data; }
+    DVect getMatrixFlowVector(ILattice*, bool imperial) const override {
+        return imperial ? matrixFlow * 377.38864623 : matrixFlow;
+    }
+    DVect getPressureGradient(ILattice*, bool) const override { return DVect(); }
+};
+
+// Zones side by side along x, each 10 m wide, from x = 0.
+struct FakeGrid final : IGrid {
+    std::deque<FakeZone> zones;
+    int updates = 0;
+    IZone* getZone(int index) const override { return const_cast<FakeZone*>(&zones[static_cast<std::size_t>(index)]); }
+    int getZoneCount() const override { return static_cast<int>(zones.size()); }
+    int findZone(const DVect& p) const override {
+        for (std::size_t z = 0; z < zones.size(); ++z) {
+            const kavoro::DCube& b = zones[z].box;
+            if (p.x() >= b.x1() && p.x() < b.x2() && p.y() >= b.y1() && p.y() < b.y2() && p.z() >= b.z1() &&
+                p.z() < b.z2())
+                return static_cast<int>(z);
+        }
+        return -1;
+    }
+    int updateZones() override {
+        ++updates;
+        return getZoneCount();
+    }
+};
+
+} // namespace exportfakes

@@ -68,16 +68,24 @@ TEST_F(SmallCubeResults, PostProcessingNamesFilesAfterTheDatasetAndRefusesNamesT
     process.setOutputHistories(true);
     process.setOutputFluidElements(true);
     process.setOutputFluidElemFileName("../escape.csv");
+    process.setOutputMcUsingGrid(true);
+    process.setOutputMcGridGenerate(true);
+    process.setOutputMcGridEdge(2.5);
+    process.setOutputMcGridExtent(kavoro::DCube(-5, 0, -2.5, 2.5, -5, 0));
     const QString failures = k.runPostProcessing(process, folder, "elsewhere/Well_A.XML");
 
     const QString time = QString::number(k.simulationTime(), 'g', 6);
     const QString events = folder + "/post_process/Well_A_" + time + "_mseis.csv";
     EXPECT_EQ(linesOf(events), (QStringList{"X, Y, Z, Layer, Time, Type, Moment, Energy, Magnitude, Labels", ""}));
-    EXPECT_EQ(QDir(folder + "/post_process").entryList(QDir::Files), QStringList{"Well_A_" + time + "_mseis.csv"})
-        << "no history file without histories, no maximum-value file in a single process";
+    // The generated grid has no time in its name; no history file without histories, no
+    // maximum-value file in a single process, no grid statistics without a fluid network.
+    EXPECT_EQ(QDir(folder + "/post_process").entryList(QDir::Files),
+              (QStringList{"Well_A_" + time + "_mseis.csv", "Well_A_temp-grid.cor"}));
+    EXPECT_EQ(linesOf(folder + "/post_process/Well_A_temp-grid.cor").size(), 2 * 2 * 2 * 5);
     EXPECT_FALSE(QFile::exists(dir.filePath("escape.csv")));
     EXPECT_TRUE(failures.contains("\"../escape.csv\" is refused")) << failures.toStdString();
     EXPECT_TRUE(failures.contains("There are no history records available")) << failures.toStdString();
+    EXPECT_TRUE(failures.contains("Unable to find 'Fluid Joint Container'")) << failures.toStdString();
     EXPECT_TRUE(out.texts(Kind::Information).contains("Creating microseismicity result file\n"));
     const auto& entries = out.entries();
     ASSERT_FALSE(entries.empty());
