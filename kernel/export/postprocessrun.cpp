@@ -67,6 +67,8 @@ bool Kernel::exportAcousticEmissions(const QString& fileName, bool useGlobalCoor
 
 bool Kernel::exportNodes(const QString& fileName) { return exporter().exportNodes(fileName); }
 
+bool Kernel::exportPipes(const QString& fileName) { return exporter().exportPipes(fileName); }
+
 bool Kernel::exportMicrocracksCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
                                       bool includeNaturalFractures, const double& apertureCap, bool subLattice,
                                       const double& connectivityThreshold, bool includeOpenFractures,

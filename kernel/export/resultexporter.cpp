@@ -11,6 +11,7 @@
 #include "facade/aevents.h"
 #include "fluid/ifjoint.h"
 #include "fluid/ifjointcontainer.h"
+#include "fluid/ipipe.h"
 #include "geometry/util.h"
 #include "kernel/kernel.h"
 #include "lattice/ilattice.h"
@@ -1028,6 +1029,48 @@ bool ResultExporter::exportMatrixCSVGrid(const QString& fileName, const QVector<
                .arg(missed),
            static_cast<int>(centroids.size()));
     return true;
+}
+
+} // namespace voduzavavedur
+
+// ---- Pipes ----
+
+namespace voduzavavedur {
+
+bool ResultExporter::exportPipes(const QString& fileName) {
+    if (view_.mpiActive) {
+        warn(QStringLiteral("Export pipes: the pipe listing of a run distributed over MPI processes is not "
+                            "available in this version."));
+        return false;
+    }
+    ExportFile file(fileName);
+    QString message;
+    if (!exportCheck(QStringLiteral("Export fluid elements"), file, message)) return false;
+    if (!view_.fluid) {
+        warn(QStringLiteral("Export pipes: Unable to find 'Fluid Joint Container'.\nMake sure that you have Fluid "
+                            "Option ON."));
+        return false;
+    }
+    const bool field = imperial();
+    QTextStream& out = file.stream();
+    out << (field ? "cluster,x(ft), y(ft), z(ft), Flow Rate(bbl/min), Aperture(in)"
+                  : "cluster,x(m), y(m), z(m), Flow Rate(m3/sec), Aperture(m)")
+        << Qt::endl;
+    for (int i = 0; i < view_.fluid->getPipeCount(); ++i) {
+        const IPipe* pipe = view_.fluid->getPipe(i);
+        if (!pipe || !pipe->isActive()) continue;
+        const IFJoint* a = pipe->getFJoint1();
+        const IFJoint* b = pipe->getFJoint2();
+        if (!a || !b) continue;
+        const kavoro::DVect mid = (a->getPosition(field) + b->getPosition(field)) * 0.5;
+        const ICluster* cluster = pipe->getCluster();
+        const QString clusterText =
+            cluster ? QStringLiteral("\"%1\"").arg(model_->clusterDisplayName(cluster->getPrintableIndex(), 0))
+                    : QString();
+        out << clusterText << ", " << mid.x() << ", " << mid.y() << ", " << mid.z() << ", "
+            << pipe->getFlowRate(field) << ", " << pipe->getAperture(field) << "\n";
+    }
+    return finish(file);
 }
 
 } // namespace voduzavavedur

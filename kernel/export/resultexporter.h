@@ -79,6 +79,9 @@ public:
                                   const bool* canceled);
     // Matrix flow of the export grid's zone at every block centre.
     bool exportMatrixCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids, const bool* canceled);
+    // Cluster, midpoint, flow rate and aperture of every active pipe, in pipe order.  A run
+    // distributed over MPI processes is refused (its gathered form is not built).
+    bool exportPipes(const QString& fileName);
     // Every active fluid joint whose spring broke between minTime and maxTime (seconds, or
     // minutes in oil-field units), bounds included.
     bool exportFluidElementsCSV(const QString& fileName, const double& apertureCap, const double& minTime,

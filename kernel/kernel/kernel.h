@@ -271,6 +271,7 @@ public:
                                     const double& apertureCap, bool subLattice, const double& connectivityThreshold,
                                     const bool* canceled);
     bool exportNodes(const QString& fileName);
+    bool exportPipes(const QString& fileName);
     bool exportMicrocracksCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
                                   bool includeNaturalFractures, const double& apertureCap, bool subLattice,
                                   const double& connectivityThreshold, bool includeOpenFractures,

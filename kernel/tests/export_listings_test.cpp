@@ -444,6 +444,32 @@ TEST_F(ExportListings, GridStatisticsKeepTheBlockIndicesAndCountMissedCentres) {
     EXPECT_EQ(grid.zones[2].computed, 1);
 }
 
+TEST_F(ExportListings, PipeListingWritesActivePipesAtTheirMidpoints) {
+    hand.fluid.joints.resize(3);
+    hand.fluid.joints[0].position = DVect(0, 0, -2);
+    hand.fluid.joints[1].position = DVect(2, 4, -4);
+    hand.fluid.joints[2].position = DVect(4, 4, -4);
+    hand.fluid.pipes.resize(3);
+    const auto set = [&](int p, int a, int b, double flow, double aperture, bool active) {
+        FakePipe& pipe = hand.fluid.pipes[static_cast<std::size_t>(p)];
+        pipe.first = &hand.fluid.joints[static_cast<std::size_t>(a)];
+        pipe.second = &hand.fluid.joints[static_cast<std::size_t>(b)];
+        pipe.flow = flow;
+        pipe.aperture = aperture;
+        pipe.active = active;
+    };
+    set(0, 0, 1, 0.01, 0.001, true);
+    set(1, 1, 2, 0.02, 0.002, false);
+    set(2, 1, 2, 0.03, 0.003, true);
+    ASSERT_TRUE(exporter().exportPipes(path("p.csv")));
+    EXPECT_EQ(linesOf(path("p.csv")), (QStringList{"cluster,x(m), y(m), z(m), Flow Rate(m3/sec), Aperture(m)",
+                                                    ", 1, 2, -3, 0.01, 0.001", ", 3, 4, -4, 0.03, 0.003"}));
+    RunningModelView view = hand.view();
+    view.mpiActive = true;
+    EXPECT_FALSE(ResultExporter(k, &model, view).exportPipes(path("q.csv")));
+    EXPECT_FALSE(QFile::exists(path("q.csv")));
+}
+
 TEST_F(ExportListings, LayerLabels) {
     auto* first = new Seam;
     first->setMaterial("shale");

@@ -9,6 +9,7 @@
 #include "facade/aevents.h"
 #include "fluid/ifjoint.h"
 #include "fluid/ifjointcontainer.h"
+#include "fluid/ipipe.h"
 #include "kerneltesting.h"
 #include "lattice/ilattice.h"
 #include "lattice/inode.h"
@@ -172,15 +173,33 @@ struct FakeFJoint final : IFJoint {
     std::vector<int> getConnectedIds() const override { return {}; }
 };
 
+struct FakePipe final : IPipe {
+    IFJoint* first = nullptr;
+    IFJoint* second = nullptr;
+    double flow = 0.0, aperture = 0.0;
+    bool active = true;
+    IFJoint* getFJoint1() const override { return first; }
+    IFJoint* getFJoint2() const override { return second; }
+    double getFlowRate(bool imperial) const override { return imperial ? flow * 377.38864623 : flow; }
+    double getLength(bool) const override { return 0.0; }
+    double getAperture(bool imperial) const override { return imperial ? aperture * kInches : aperture; }
+    ICluster* getCluster() const override { return nullptr; }
+    ICluster* getBoundaryCluster() const override { return nullptr; }
+    double getInertialFactor() const override { return 0.0; }
+    bool isImpermeable() const override { return false; }
+    bool isActive() const override { return active; }
+};
+
 struct FakeFluid final : IFJointContainer {
     std::deque<FakeFJoint> joints;
+    std::deque<FakePipe> pipes;
     double maxFlow = 0.0;
     IFJoint* getFJoint(int index) const override {
         return const_cast<FakeFJoint*>(&joints[static_cast<std::size_t>(index)]);
     }
     int getFJointCount() const override { return static_cast<int>(joints.size()); }
-    IPipe* getPipe(int) const override { return nullptr; }
-    int getPipeCount() const override { return 0; }
+    IPipe* getPipe(int index) const override { return const_cast<FakePipe*>(&pipes[static_cast<std::size_t>(index)]); }
+    int getPipeCount() const override { return static_cast<int>(pipes.size()); }
     const double& getMaxFlowRate() const override { return maxFlow; }
     void setSaturation(const double&) override {}
 };
