@@ -1,0 +1,134 @@
+#include "consoleoptions.h"
+
+#include <cmath>
+
+namespace fraxocons {
+
+namespace {
+
+bool isOptionWord(const QString& word) {
+    // A negative number is a value, not an option.
+    if (!word.startsWith(QLatin1Char('-')) || word.size() < 2) return false;
+    return !word.at(1).isDigit() && word.at(1) != QLatin1Char('.');
+}
+
+std::optional<int> toCount(const QString& word, int minimum) {
+    bool ok = false;
+    const int value = word.toInt(&ok);
+    if (!ok || value < minimum) return std::nullopt;
+    return value;
+}
+
+std::optional<double> toNumber(const QString& word) {
+    bool ok = false;
+    const double value = word.toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<ConsoleOptions> parseOptions(const QStringList& arguments, QString& error) {
+    ConsoleOptions options;
+    QStringList seen;
+    auto fail = [&error](const QString& text) -> std::optional<ConsoleOptions> {
+        error = text;
+        return std::nullopt;
+    };
+
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString option = arguments.at(i);
+        if (!isOptionWord(option)) return fail(QStringLiteral("Unexpected argument '%1'.").arg(option));
+        if (seen.contains(option)) return fail(QStringLiteral("Option %1 is given twice.").arg(option));
+        seen << option;
+        const bool hasValue = i + 1 < arguments.size() && !isOptionWord(arguments.at(i + 1));
+        auto value = [&]() -> QString { return arguments.at(++i); };
+        auto missing = [&]() { return fail(QStringLiteral("Option %1 needs a value.").arg(option)); };
+
+        if (option == QLatin1String("-h") || option == QLatin1String("-help") || option == QLatin1String("--help")) {
+            options.help = true;
+        } else if (option == QLatin1String("-check")) {
+            options.checkOnly = true;
+        } else if (option == QLatin1String("-in")) {
+            if (!hasValue) return missing();
+            options.dataset = value();
+        } else if (option == QLatin1String("-procs") || option == QLatin1String("-hist")) {
+            if (!hasValue) return missing();
+            const QString word = value();
+            const std::optional<int> count = toCount(word, 1);
+            if (!count)
+                return fail(QStringLiteral("Option %1 needs a whole number of at least 1, not '%2'.").arg(option, word));
+            (option == QLatin1String("-procs") ? options.threads : options.histSampling) = count;
+        } else if (option == QLatin1String("-doms")) {
+            if (!hasValue) return missing();
+            QStringList words;
+            if (arguments.at(i + 1).contains(QLatin1Char(','))) {
+                words = value().split(QLatin1Char(','));
+            } else {
+                while (words.size() < 3 && i + 1 < arguments.size() && !isOptionWord(arguments.at(i + 1)))
+                    words << value();
+            }
+            if (words.size() != 3)
+                return fail(QStringLiteral("Option -doms needs three process counts (x y z, or x,y,z)."));
+            for (int axis = 0; axis < 3; ++axis) {
+                options.domains[axis] = toCount(words.at(axis).trimmed(), 0);
+                if (!options.domains[axis])
+                    return fail(QStringLiteral("Option -doms needs whole numbers of at least 0, not '%1'.")
+                                    .arg(words.at(axis)));
+            }
+        } else if (option == QLatin1String("-acc")) {
+            // Without a letter the dataset's own mode stays.
+            if (!hasValue) continue;
+            const QString letter = value();
+            if (letter == QLatin1String("n"))
+                options.accMode = 0;
+            else if (letter == QLatin1String("d"))
+                options.accMode = 1;
+            else if (letter == QLatin1String("i"))
+                options.accMode = 2;
+            else
+                return fail(QStringLiteral("Option -acc takes n, d or i, not '%1'.").arg(letter));
+        } else if (option == QLatin1String("-epsilon") || option == QLatin1String("-time")) {
+            if (!hasValue) return missing();
+            const QString word = value();
+            const std::optional<double> number = toNumber(word);
+            if (!number) return fail(QStringLiteral("Option %1 needs a number, not '%2'.").arg(option, word));
+            if (option == QLatin1String("-time")) {
+                if (!(*number > 0.0))
+                    return fail(QStringLiteral("Option -time needs a simulated time above 0 seconds, not '%1'.")
+                                    .arg(word));
+                options.time = number;
+            } else {
+                options.epsilon = number;
+            }
+        } else {
+            return fail(QStringLiteral("Unknown option '%1'.").arg(option));
+        }
+    }
+    if (!options.help && options.dataset.isEmpty()) return fail(QStringLiteral("Option -in (the dataset) is required."));
+    return options;
+}
+
+QString usageText() {
+    return QStringLiteral(
+        "Usage: fraxo_cons_3.0 -in <dataset.xml> [options]\n"
+        "Runs a dataset without the GUI: its batch steps, or one run to the end of its pumping\n"
+        "schedules (or to -time), then writes <dataset>_results.xml and its model state beside it.\n"
+        "\n"
+        "  -in <file>          the dataset to run\n"
+        "  -procs <n>          worker threads (default: the number of cores)\n"
+        "  -hist <n>           mechanical steps between two history samples (default 500)\n"
+        "  -doms <x> <y> <z>   MPI processes along x, y and z (also x,y,z; 0 = automatic)\n"
+        "  -acc [n|d|i]        accumulation mode: normal, deterministic, integer\n"
+        "                      (no letter keeps the dataset's mode)\n"
+        "  -epsilon <m>        ghost margin of an MPI process box (not above 0: automatic)\n"
+        "  -time <s>           simulated seconds of a single run (default: end of pumping)\n"
+        "  -check              read and verify the dataset (and its batch steps), run nothing\n"
+        "  -h                  this text\n"
+        "\n"
+        "Exit status: 0 success, 1 the run failed, 2 bad options, 3 the dataset cannot be read,\n"
+        "4 verification refused the dataset, 5 a result file was not written, 6 the run needs\n"
+        "something this version cannot do, 130 interrupted.\n");
+}
+
+} // namespace fraxocons

@@ -1,0 +1,37 @@
+#pragma once
+// The command line of the console program, as the cluster job scripts write it:
+//
+//   fraxo_cons_3.0 -in <dataset> [-procs <threads>] [-hist <steps>] [-doms <x> <y> <z>]
+//                  [-acc [n|d|i]] [-epsilon <metres>] [-time <seconds>] [-check] [-h]
+//
+// "-doms" takes the three process counts as three words (the scripts' form) or as one word
+// "x,y,z".  "-acc" may come without a letter: the scripts write it so when the study holds no
+// valid accumulation mode, and the dataset's own mode is then kept.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace fraxocons {
+
+struct ConsoleOptions {
+    QString dataset;                   // -in
+    std::optional<int> threads;        // -procs: worker threads
+    std::optional<int> histSampling;   // -hist: steps between two history samples
+    std::optional<int> domains[3];     // -doms: processes along x, y and z (0 = automatic)
+    std::optional<int> accMode;        // -acc: 0 n(ormal), 1 d(eterministic), 2 i(nteger)
+    std::optional<double> epsilon;     // -epsilon: ghost margin of a process box, m
+    std::optional<double> time;        // -time: simulated seconds of a single run
+    bool checkOnly = false;            // -check: read and verify the dataset, run nothing
+    bool help = false;                 // -h
+};
+
+// The options of arguments (without the program name).  On a mistake the result is empty
+// and error names the word at fault.
+std::optional<ConsoleOptions> parseOptions(const QStringList& arguments, QString& error);
+
+// The usage text printed by -h and after a mistake.
+QString usageText();
+
+} // namespace fraxocons

@@ -1,0 +1,37 @@
+#pragma once
+// The console's output sink: information lines on the standard output with "--- ", warnings
+// with "+++ ", errors on the standard error with "*** " (every line of a message carries the
+// prefix).  Progress reports become one line that rewrites itself, and only on a terminal: in
+// a job's log file they would be noise.
+
+#include "pelmar005_64/ikerneloutput.h"
+
+#include <cstdio>
+
+namespace fraxocons {
+
+class ConsoleOutput final : public kavoro::IKernelOutput {
+public:
+    // out and err are borrowed; progressLine says whether progress is drawn.
+    ConsoleOutput(std::FILE* out, std::FILE* err, bool progressLine);
+
+    void information(const QString& message) override;
+    void warning(const QString& message, unsigned int code, int number, const QString& detail) override;
+    void error(const QString& message, int number, const QString& detail, bool flag) override;
+    void progress(int percent, const QString& text) override;
+    void waitNotice(bool show, const QString& text) override;
+    void cyclingOutput(unsigned int type, const QStringList& list) override;
+
+private:
+    void print(std::FILE* stream, const char* prefix, const QString& message);
+    // Ends an open progress line so that the next text starts on a line of its own.
+    void closeProgressLine();
+
+    std::FILE* out_;
+    std::FILE* err_;
+    bool progressLine_;
+    bool lineOpen_ = false;
+    QString title_;
+};
+
+} // namespace fraxocons

@@ -1,0 +1,374 @@
+#include "consolerun.h"
+
+#include "kernel/kernel.h"
+#include "pelmar005_64/ikerneloutput.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+
+namespace fraxocons {
+
+using voduzavavedur::BatchSimulationData;
+using voduzavavedur::ResetLattice;
+
+namespace {
+
+constexpr int kDefaultHistSampling = 500;   // the GUI's default "History sampling interval (cycles)"
+constexpr int kPluginMajor = 3;
+constexpr int kPluginMinor = 0;
+constexpr int kMaxNumberedResults = 5000;
+
+QString onOff(bool on) { return on ? QStringLiteral("On") : QStringLiteral("Off"); }
+
+// The batch steps' time stamps, in the forms the GUI writes (the start form has a blank after
+// the comma, the end form none).
+QString startStamp() { return QDateTime::currentDateTime().toString(QStringLiteral("ddd MMMM d, yy h:m:s ap")); }
+QString endStamp() { return QDateTime::currentDateTime().toString(QStringLiteral("ddd MMMM d,yy h:m:s ap")); }
+
+// The text of a name that goes into a file name: no folder part, nothing that climbs out.
+bool isPlainFileNamePart(const QString& part) {
+    return !part.contains(QLatin1Char('/')) && !part.contains(QLatin1Char('\\')) && part != QLatin1String("..") &&
+           part != QLatin1String(".");
+}
+
+} // namespace
+
+QString resultsDatasetPath(const QString& datasetPath) {
+    const qsizetype slash = datasetPath.lastIndexOf(QLatin1Char('/'));
+    const QString folder = datasetPath.left(slash + 1);
+    QString name = datasetPath.mid(slash + 1);
+    if (name.contains(QLatin1String(".xml"), Qt::CaseInsensitive))
+        name.replace(QLatin1String(".xml"), QLatin1String("_results.xml"), Qt::CaseInsensitive);
+    else
+        name += QLatin1String("_results.xml");
+    return folder + name;
+}
+
+bool changesLattice(const ResetLattice& r) {
+    // Every change the reset can make is guarded by one of these switches; the numbers and
+    // texts beside them are read only when their switch is on.
+    const bool switches[] = {r.resetNodeDisplacement,
+                             r.resetSubGrid,
+                             r.incrementCrackCounter,
+                             r.resetCalibrationVelocity,
+                             r.storeSpringForces,
+                             r.removeCoreOpenHole,
+                             r.removeCorePerforatedTunnel,
+                             r.removeCoreBoreholes,
+                             r.installCementOnBoreholes,
+                             r.installLinerOnBoreholes,
+                             r.toggleMicroseismicity,
+                             !r.allowApertureChange,
+                             r.resetPressure,
+                             r.applyPressureGradient,
+                             r.resetLatticeGridEdge,
+                             r.addClusterPluggingBalls,
+                             r.removeDiversionBalls,
+                             r.applyProppantFinesToClusters,
+                             r.reinstallStrengthOnSlippingJoints,
+                             r.fluidTimeStepFactorActive,
+                             r.fluidMaxTimestepActive,
+                             r.simplifiedPressureDropRelaxFactorActive,
+                             r.activateFluidFlowLogic,
+                             r.simplifiedRelaxFactorActive,
+                             r.resolutionGroupActive,
+                             r.relaxationGridFactorActive,
+                             r.applyProppantConcentration,
+                             r.switchFluidType,
+                             r.depletionUseBuiltIn,
+                             r.depletionUseGridFile,
+                             r.resetSimulationTimeOn,
+                             r.importInitialState,
+                             r.importApertureOrProppantActive};
+    return std::any_of(std::begin(switches), std::end(switches), [](bool on) { return on; });
+}
+
+ConsoleRun::ConsoleRun(voduzavavedur::Kernel& kernel, kavoro::IKernelOutput& output, ConsoleOptions options)
+    : kernel_(kernel), output_(output), options_(std::move(options)) {}
+
+void ConsoleRun::information(const QString& text) { output_.information(text); }
+void ConsoleRun::warning(const QString& text) { output_.warning(text, 0, 0, QString()); }
+void ConsoleRun::error(const QString& text) { output_.error(text, 0, QString(), false); }
+
+void ConsoleRun::interrupt() {
+    if (!interrupted_) information(QStringLiteral("Interrupted: the run stops at its next cancellation point."));
+    interrupted_ = true;
+    kernel_.setCanceled(true);
+}
+
+int ConsoleRun::execute(int mpiProcesses) {
+    if (mpiProcesses > 1) {
+        // A decomposed model is restored from the dataset's model-state file on every process,
+        // and the model state cannot yet be saved or restored decomposed.
+        error(QStringLiteral("This version cannot run a model decomposed over %1 MPI processes: a decomposed model "
+                             "is restored from its model-state file, and saving or restoring the model state of a "
+                             "decomposed model is not available. Run the dataset as one process (-procs sets its "
+                             "threads).")
+                  .arg(mpiProcesses));
+        return ExitNotAvailable;
+    }
+
+    // A cancel request that came while nothing cycled yet is passed on when the cycle starts,
+    // since each run clears the kernel's flag first.
+    QObject::connect(&kernel_, &voduzavavedur::Kernel::cycleStarted, &kernel_, [this](double) {
+        if (interrupted_) kernel_.setCanceled(true);
+    });
+
+    kernel_.setApplicationDirectory(QCoreApplication::applicationDirPath());
+    kernel_.setNoThreads(options_.threads.value_or(std::max(1, QThread::idealThreadCount())));
+    kernel_.setHistSamplingInterval(options_.histSampling.value_or(kDefaultHistSampling));
+    if (options_.domains[0])
+        kernel_.setDomainSimple({*options_.domains[0], *options_.domains[1], *options_.domains[2]});
+    if (options_.epsilon) kernel_.setEpsilon(*options_.epsilon);
+    kernel_.loadSpringModels(kPluginMajor, kPluginMinor);
+
+    int status = loadDataset();
+    if (status == ExitSuccess) status = verify();
+    if (status == ExitSuccess && !options_.checkOnly) restoreModelState();
+    if (status == ExitSuccess) status = checkBatchSteps();
+    if (status == ExitSuccess && batch_.items.empty() && !(singleRunTime() > 0.0)) {
+        error(QStringLiteral("The dataset has no batch steps and its boreholes no injection rows, so there is no "
+                             "time to run to: give the simulated time with -time <seconds>."));
+        status = ExitBadOptions;
+    }
+    if (status == ExitSuccess && options_.checkOnly) {
+        information(QStringLiteral("The dataset '%1' is ready to run.").arg(datasetPath_));
+        return ExitSuccess;
+    }
+    if (status == ExitSuccess && interrupted_) status = ExitInterrupted;
+    if (status == ExitSuccess) status = batch_.items.empty() ? runSingle() : runBatch();
+    if (status == ExitSuccess && interrupted_) status = ExitInterrupted;
+    if (status == ExitSuccess) {
+        const QString resultsPath = resultsDatasetPath(datasetPath_);
+        status = writeResults(resultsPath, true);
+        // The post-processing files of the last step or run are not written by this version.
+        // A signal that came while the files were written was let wait until they were whole.
+        if (status == ExitSuccess && interrupted_) {
+            information(QStringLiteral("Interrupted after the results were written."));
+            return ExitInterrupted;
+        }
+    }
+    if (status == ExitInterrupted) information(QStringLiteral("Interrupted: no results were written."));
+    return status;
+}
+
+int ConsoleRun::loadDataset() {
+    const QFileInfo info(options_.dataset);
+    datasetPath_ = info.absoluteFilePath();
+    if (!info.exists()) {
+        error(QStringLiteral("Unable to read dataset '%1'. File does not exist.").arg(options_.dataset));
+        return ExitUnreadableDataset;
+    }
+    if (!info.isFile() || !info.isReadable()) {
+        error(QStringLiteral("Unable to read dataset '%1'. It is not a readable file.").arg(options_.dataset));
+        return ExitUnreadableDataset;
+    }
+    information(QStringLiteral("Reading dataset '%1'.").arg(datasetPath_));
+    const voduzavavedur::DataFileReport report =
+        kernel_.loadXmlFile(datasetPath_, &model_, batch_, &study_, false);
+    for (const QString& text : report.warnings) warning(text);
+    if (report.failed()) {
+        for (const QString& text : report.errors) error(text);
+        error(QStringLiteral("Unable to read dataset '%1'.").arg(datasetPath_));
+        return ExitUnreadableDataset;
+    }
+    if (options_.accMode)
+        model_.accumulatorConfig.mode = static_cast<kavoro::Accumulator::Config::AccumulationMode>(*options_.accMode);
+    return ExitSuccess;
+}
+
+int ConsoleRun::verify() {
+    QStringList errors;
+    QStringList warnings;
+    kernel_.verifyData(&model_, errors, warnings);
+    for (std::size_t i = 0; i < batch_.items.size(); ++i) {
+        QStringList stepErrors;
+        kernel_.verifyItemData(&model_, &batch_.items[i], stepErrors, warnings);
+        for (const QString& text : stepErrors)
+            errors << QStringLiteral("Batch step %1 '%2': %3").arg(i + 1).arg(batch_.items[i].description, text);
+    }
+    for (const QString& text : warnings) warning(text);
+    if (errors.isEmpty()) return ExitSuccess;
+    error(QStringLiteral("Unable to perform model simulation"));
+    for (const QString& text : errors) error(text);
+    return ExitVerificationFailed;
+}
+
+void ConsoleRun::restoreModelState() {
+    // As when the GUI opens a dataset: a model state saved for exactly this dataset is
+    // continued; any other is left alone and the model is built from the dataset.
+    const QString savPath = voduzavavedur::Kernel::modelStatePath(datasetPath_);
+    if (!QFileInfo::exists(savPath)) return;
+    const QString failure = kernel_.restoreModel(datasetPath_, &model_);
+    if (failure.isEmpty()) {
+        information(QStringLiteral("Model state restored from '%1'.").arg(savPath));
+        return;
+    }
+    if (kernel_.getGlobal() != nullptr) kernel_.resetModel();
+    warning(QStringLiteral("The model state '%1' is not used: %2 The model is built from the dataset.")
+                .arg(savPath, failure));
+}
+
+int ConsoleRun::checkBatchSteps() {
+    bool refused = false;
+    const bool modelRuns = kernel_.getGlobal() != nullptr;
+    for (std::size_t i = 0; i < batch_.items.size(); ++i) {
+        const BatchSimulationData& step = batch_.items[i];
+        // The first step of a fresh model has no running lattice to change, as in the GUI.
+        if ((i > 0 || modelRuns) && changesLattice(step.resetLattice)) {
+            error(QStringLiteral("Batch step %1 '%2' changes the lattice before it runs, and this version cannot "
+                                 "change a running lattice between steps.")
+                      .arg(i + 1)
+                      .arg(step.description));
+            refused = true;
+        }
+    }
+    if (refused) return ExitNotAvailable;
+
+    // Names that enter result file names must stay inside the dataset's folder.
+    for (std::size_t i = 0; i < batch_.items.size(); ++i) {
+        const BatchSimulationData& step = batch_.items[i];
+        if (!step.saveState || step.saveStateUsingProjectName) continue;
+        for (const QString& part : {step.description, batch_.savedFilesBaseName}) {
+            if (isPlainFileNamePart(part)) continue;
+            error(QStringLiteral("Batch step %1 '%2' saves its results under a name with a folder part ('%3'); "
+                                 "results are written only beside the dataset.")
+                      .arg(i + 1)
+                      .arg(step.description, part));
+            return ExitVerificationFailed;
+        }
+    }
+    return ExitSuccess;
+}
+
+double ConsoleRun::singleRunTime() const {
+    if (options_.time) return *options_.time;
+    double end = 0.0;
+    for (const auto& borehole : model_.boreholes)
+        for (const auto& row : borehole.injectionRates) end = std::max(end, row.finishTime);
+    // Injection rows are in minutes with oil-field units.
+    return model_.useFieldUnits ? end * 60.0 : end;
+}
+
+int ConsoleRun::runSingle() {
+    const double time = singleRunTime();
+    const bool fluid = model_.fluidFlowOption;
+    information(QStringLiteral("Started Simulation - Time: %1 seconds").arg(time, 0, 'g', 6));
+    information(QStringLiteral("                   - Mode: Mech:On Elastic:Off Fluid:%1 Simp.:Off Grad.:Off  "
+                               "Thermal:Off")
+                    .arg(onOff(fluid)));
+    const QString result = kernel_.run(&model_, model_.calibrationMode, time, true, false, fluid, false, false, false,
+                                       model_.resolutionSpecifications);
+    if (interrupted_) return ExitInterrupted;
+    if (!result.isEmpty()) {
+        error(result);
+        return ExitRunFailed;
+    }
+    information(QStringLiteral("Simulation completed: %1 s simulated in %2 steps.")
+                    .arg(kernel_.simulationTime(), 0, 'g', 6)
+                    .arg(kernel_.stepCount()));
+    return ExitSuccess;
+}
+
+int ConsoleRun::runBatch() {
+    for (BatchSimulationData& step : batch_.items) {
+        if (interrupted_) return ExitInterrupted;
+        const double time = model_.useFieldUnits ? step.simulationTime * 60.0 : step.simulationTime;
+        information(QStringLiteral("Batch Item Name: %1").arg(step.description));
+        information(QStringLiteral("Started Simulation - Time: %1 %2")
+                        .arg(step.simulationTime, 0, 'g', 6)
+                        .arg(model_.useFieldUnits ? QStringLiteral("minutes") : QStringLiteral("seconds")));
+        information(QStringLiteral("                   - Mode: Mech:%1 Elastic:%2 Fluid:%3 Simp.:%4 Grad.:%5  "
+                                   "Thermal:%6 Trace Interval:%7 steps")
+                        .arg(onOff(step.mechanicalFlag), onOff(step.elasticFlag), onOff(step.fluidFlag),
+                             onOff(step.simplifiedToughnessDominatedRegimeFlag),
+                             onOff(step.simplifiedToughnessDominatedRegimeApproximatePressureGradient),
+                             onOff(step.thermalFlag))
+                        .arg(step.traceInterval));
+        if (step.traceInterval >= 0) kernel_.setTraceInterval(step.traceInterval);
+        const std::vector<voduzavavedur::ResolutionSpecification>& resolutions =
+            step.resetLattice.resolutionGroupActive && !step.resetLattice.resolutionSpecifications->empty()
+                ? *step.resetLattice.resolutionSpecifications
+                : model_.resolutionSpecifications;
+        step.startTime = startStamp();
+        step.status = QStringLiteral("Running");
+        const QString result = kernel_.run(&model_, model_.calibrationMode, time, step.mechanicalFlag,
+                                           step.elasticFlag, step.fluidFlag,
+                                           step.simplifiedToughnessDominatedRegimeFlag,
+                                           step.simplifiedToughnessDominatedRegimeApproximatePressureGradient,
+                                           step.thermalFlag, resolutions);
+        step.endTime = endStamp();
+        if (interrupted_) {
+            step.status = QStringLiteral("Canceled");
+            return ExitInterrupted;
+        }
+        if (!result.isEmpty()) {
+            step.status = QStringLiteral("Failed");
+            error(result);
+            return ExitRunFailed;
+        }
+        step.status = QStringLiteral("Completed");
+        information(QStringLiteral("Completed"));
+        const int saved = saveStepResults(step);
+        if (saved != ExitSuccess) return saved;
+    }
+    return ExitSuccess;
+}
+
+int ConsoleRun::saveStepResults(BatchSimulationData& step) {
+    if (!step.saveState) return ExitSuccess;
+    // As the GUI names a step's results, but always in the dataset's own folder.
+    const QFileInfo dataset(datasetPath_);
+    const QString folder = dataset.absolutePath();
+    QString name;
+    if (step.saveStateUsingProjectName) {
+        name = folder + QLatin1Char('/') + dataset.fileName().section(QLatin1Char('.'), 0, 0) +
+               (step.saveStateResultsFile ? QStringLiteral("_results.xml") : QStringLiteral(".xml"));
+    } else {
+        const QString base = batch_.savedFilesBaseName.isEmpty() ? dataset.fileName().section(QLatin1Char('.'), 0, 0)
+                                                                  : batch_.savedFilesBaseName;
+        const double minutesOrSeconds = model_.useFieldUnits ? kernel_.simulationTime() / 60.0 : kernel_.simulationTime();
+        const QString pattern = step.saveStateResultsFile ? QStringLiteral("%1_%2_%3_%4_results.xml")
+                                                          : QStringLiteral("%1_%2_%3_%4.xml");
+        for (int i = 0; i < kMaxNumberedResults && name.isEmpty(); ++i) {
+            const QString candidate = pattern.arg(folder + QLatin1Char('/') + base, step.description)
+                                          .arg(minutesOrSeconds)
+                                          .arg(i);
+            if (!QFileInfo::exists(candidate)) name = candidate;
+        }
+        if (name.isEmpty()) {
+            error(QStringLiteral("Directory %1 has 5000 files. Please clean directory before run a batch simulation")
+                      .arg(folder));
+            return ExitOutputNotWritten;
+        }
+    }
+    // The input dataset itself is never overwritten.
+    if (QFileInfo(name).absoluteFilePath() == datasetPath_) {
+        error(QStringLiteral("Batch step '%1' would save over the dataset '%2'; its results are not saved.")
+                  .arg(step.description, datasetPath_));
+        return ExitOutputNotWritten;
+    }
+    return writeResults(name, step.saveStateResultsFile);
+}
+
+int ConsoleRun::writeResults(const QString& xmlPath, bool resultsFile) {
+    QFile file(xmlPath);
+    QString failure;
+    if (!kernel_.saveXmlFile(file, &model_, batch_, &study_, failure)) {
+        error(QStringLiteral("Failed writing dataset. Error:%1").arg(failure));
+        return ExitOutputNotWritten;
+    }
+    if (kernel_.getGlobal() != nullptr && !kernel_.saveModel(xmlPath, &model_, resultsFile)) {
+        error(QStringLiteral("The model state of '%1' was not written.").arg(xmlPath));
+        return ExitOutputNotWritten;
+    }
+    information(QStringLiteral("File saved: '%1'").arg(xmlPath));
+    return ExitSuccess;
+}
+
+} // namespace fraxocons

@@ -1,0 +1,85 @@
+#pragma once
+// One run of the console program: read the dataset, check it (the whole description and
+// every batch step) before anything runs, run it as the GUI's Run or batch run would, and
+// write the results beside the dataset.  Every outcome maps to one exit status.
+
+#include "consoleoptions.h"
+
+#include "modeldata/modeldata.h"
+#include "studies/batchsimulation.h"
+#include "studies/parametricstudy.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace kavoro {
+class IKernelOutput;
+}
+namespace voduzavavedur {
+class Kernel;
+}
+
+namespace fraxocons {
+
+enum ExitStatus : int {
+    ExitSuccess = 0,
+    ExitRunFailed = 1,           // the kernel's run returned an error text
+    ExitBadOptions = 2,          // the command line is wrong or incomplete
+    ExitUnreadableDataset = 3,   // the dataset is missing or cannot be read
+    ExitVerificationFailed = 4,  // the checks before a run refused the dataset
+    ExitOutputNotWritten = 5,    // a result file could not be written
+    ExitNotAvailable = 6,        // the run needs something this version cannot do
+    ExitInterrupted = 130        // SIGINT or SIGTERM
+};
+
+// The results dataset of a dataset: only the file name changes, ".xml" (any case) becoming
+// "_results.xml", or "_results.xml" appended when the name has no ".xml".
+QString resultsDatasetPath(const QString& datasetPath);
+
+// True when a batch step's lattice reset would change the running model: any of its switches
+// is on, or it forbids aperture changes.
+bool changesLattice(const voduzavavedur::ResetLattice& reset);
+
+class ConsoleRun {
+public:
+    // kernel and output are borrowed and outlive the run.
+    ConsoleRun(voduzavavedur::Kernel& kernel, kavoro::IKernelOutput& output, ConsoleOptions options);
+
+    // Runs everything and returns the exit status.  mpiProcesses is the size of the world
+    // communicator.
+    int execute(int mpiProcesses);
+
+    // Asks the run to stop at the next cancellation point (called on the event loop).
+    void interrupt();
+    bool interrupted() const { return interrupted_; }
+
+private:
+    int loadDataset();
+    int verify();
+    int checkBatchSteps();
+    void restoreModelState();
+    int runSingle();
+    int runBatch();
+    // Saves a step's result dataset as the step's save switches say; ExitSuccess when nothing
+    // had to be saved.
+    int saveStepResults(voduzavavedur::BatchSimulationData& step);
+    // Writes the dataset and its model state under xmlPath.
+    int writeResults(const QString& xmlPath, bool resultsFile);
+    // The simulated seconds of a single run: -time, else the end of the latest injection row.
+    double singleRunTime() const;
+
+    void information(const QString& text);
+    void warning(const QString& text);
+    void error(const QString& text);
+
+    voduzavavedur::Kernel& kernel_;
+    kavoro::IKernelOutput& output_;
+    ConsoleOptions options_;
+    QString datasetPath_;                       // absolute
+    voduzavavedur::ModelData model_;
+    voduzavavedur::BatchSimulation batch_;
+    voduzavavedur::ParametricStudyData study_{&batch_};
+    bool interrupted_ = false;
+};
+
+} // namespace fraxocons

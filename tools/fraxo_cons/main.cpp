@@ -1,0 +1,92 @@
+// fraxo_cons_3.0: runs a dataset without the GUI.  The cluster job scripts of a parametric
+// study start it once per variant file, alone or under mpirun; a user can start it on any
+// dataset.  Only MPI process 0 prints and writes files.
+
+#include "consoleoptions.h"
+#include "consoleoutput.h"
+#include "consolerun.h"
+#include "interruptwatcher.h"
+
+#include "kernel/kernel.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <mpi.h>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// The rank that an MPI launcher gives this process, read before MPI is started: 0 when the
+// program was not started by a launcher.
+int launcherRank() {
+    for (const char* name : {"OMPI_COMM_WORLD_RANK", "PMIX_RANK", "PMI_RANK"}) {
+        const QByteArray value = qgetenv(name);
+        if (!value.isEmpty()) return value.toInt();
+    }
+    return 0;
+}
+
+// Every rank leaves with the worst status of all, so that mpirun and the scheduler see the
+// failure whichever rank met it.
+int agreedStatus(int status) {
+    int worst = status;
+    if (MPI_Allreduce(&status, &worst, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD) != MPI_SUCCESS) return status;
+    return worst;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The command line is checked before MPI starts: a mistake or -h ends every process the
+    // same way at once, and the launcher's first process alone prints.
+    {
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+        const bool printer = launcherRank() == 0;
+        QString problem;
+        const std::optional<fraxocons::ConsoleOptions> options = fraxocons::parseOptions(arguments, problem);
+        if (!options) {
+            if (printer) {
+                std::fprintf(stderr, "*** %s\n", problem.toUtf8().constData());
+                std::fputs(fraxocons::usageText().toUtf8().constData(), stderr);
+            }
+            return fraxocons::ExitBadOptions;
+        }
+        if (options->help) {
+            if (printer) std::fputs(fraxocons::usageText().toUtf8().constData(), stdout);
+            return fraxocons::ExitSuccess;
+        }
+    }
+
+    MPI_Init(&argc, &argv);
+    // Errors come back as codes instead of ending the job, so that every call can be checked.
+    MPI_Comm_set_errhandler(MPI_COMM_WORLD, MPI_ERRORS_RETURN);
+    int rank = 0;
+    int processes = 1;
+    if (MPI_Comm_rank(MPI_COMM_WORLD, &rank) != MPI_SUCCESS || MPI_Comm_size(MPI_COMM_WORLD, &processes) != MPI_SUCCESS) {
+        std::fputs("*** Unable to read the MPI rank and process count.\n", stderr);
+        MPI_Abort(MPI_COMM_WORLD, fraxocons::ExitRunFailed);
+        return fraxocons::ExitRunFailed;
+    }
+
+    int status = fraxocons::ExitSuccess;
+    {
+        QCoreApplication app(argc, argv);
+        fraxocons::ConsoleOutput output(stdout, stderr, ::isatty(STDOUT_FILENO) == 1);
+        output.setOutputActive(rank == 0);
+        QString problem;
+        const fraxocons::ConsoleOptions options = *fraxocons::parseOptions(app.arguments().mid(1), problem);
+        voduzavavedur::Kernel kernel;
+        kernel.setOutput(&output);
+        fraxocons::ConsoleRun run(kernel, output, options);
+        fraxocons::InterruptWatcher watcher([&run](int) { run.interrupt(); });
+        status = run.execute(processes);
+    }
+    status = agreedStatus(status);
+    MPI_Finalize();
+    return status;
+}
