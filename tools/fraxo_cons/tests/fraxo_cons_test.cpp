@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +46,35 @@ Outcome runConsole(const QStringList& arguments, const QString& folder = QString
     outcome.out = QString::fromUtf8(process.readAllStandardOutput());
     outcome.err = QString::fromUtf8(process.readAllStandardError());
     return outcome;
+}
+
+// Runs the program with a terminal as its standard output and error; returns what the terminal
+// received, and the exit status in status.
+QByteArray runOnTerminal(const QStringList& arguments, int& status) {
+    QList<QByteArray> words{QByteArray(FRAXO_CONS_PROGRAM)};
+    for (const QString& a : arguments) words << a.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    QByteArray received;
+    if (child < 0) return received;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;  // the child closed the terminal (EIO) or ended
+        received.append(buffer, n);
+    }
+    int raw = 0;
+    ::waitpid(child, &raw, 0);
+    ::close(terminal);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return received;
 }
 
 QByteArray readFile(const QString& path) {
@@ -266,6 +298,25 @@ TEST_F(ConsoleTest, SingleRunWritesTheResultsDatasetAndItsModelStateBesideTheDat
     EXPECT_TRUE(xml.contains("Granite"));
     EXPECT_TRUE(xml.contains("\"batch simulation\""));
     expectModelStateOrItsFailure(o, results, state);
+}
+
+TEST_F(ConsoleTest, ProgressIsDrawnOnATerminalOnly) {
+    const QString file = dataset(smallCube());
+    const Outcome piped = runConsole({"-in", file, "-procs", "2", "-time", "1e-5"});
+    EXPECT_TRUE(piped.out.contains("--- Simulation completed:")) << piped.out.toStdString();
+    EXPECT_FALSE(piped.out.contains('\r')) << "no progress line in a log";
+    EXPECT_FALSE(piped.out.contains("Cycling...")) << piped.out.toStdString();
+
+    QDir(folder.path()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    ASSERT_TRUE(writeFile(file, smallCube()));
+    int status = -1;
+    const QByteArray shown = runOnTerminal({"-in", file, "-procs", "2", "-time", "1e-5"}, status);
+    EXPECT_EQ(status, piped.status);
+    // The cycle's report rewrites one line and ends it at 100 %.
+    EXPECT_TRUE(shown.contains("\rCycling...")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Cycling... 100%")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("--- Simulation completed:")) << shown.toStdString();
 }
 
 TEST_F(ConsoleTest, BatchStepsRunInOrderAndSaveWhatTheirSwitchesAsk) {
