@@ -13,6 +13,7 @@
 #include "lattice/spring.h"
 #include "pelmar005_64/threadpool.h"
 #include "wellbore/clust.h"
+#include "wellbore/clustervolumes.h"
 #include "wellbore/proppantproperties.h"
 
 #include <benchmark/benchmark.h>
@@ -78,10 +79,12 @@ void BM_ClusterPasses(benchmark::State& state) {
         const std::int64_t perPass = pipePass ? net->getPipeCount() : net->getFJointCount();
         std::int64_t items = 0;
         std::int64_t waiting = 0;
+        voduzavavedur::ClusterVolumeSums sums;
         for (auto _ : state) {
             switch (pass) {
                 case Volumes:
-                    benchmark::DoNotOptimize(net->runSumClusterVolumes(1e-5).data());
+                    sums.update(*net, *g.lattice(), 1e-5, false);
+                    benchmark::DoNotOptimize(first->volume);
                     break;
                 case JointPressures:
                     net->runSetClusterJointPressures();

@@ -1,9 +1,12 @@
 #include "driver/global.h"
 
+#include "driver/clusterhistories.h"
 #include "driver/coordinates.h"
 #include "driver/driverhistories.h"
 #include "driver/zonegrid.h"
 #include "fluid/fluidjoint.h"
+#include "wellbore/clustervolumes.h"
+#include "wellbore/fluidbhcontainer.h"
 #include "wellbore/simplifiedlogic.h"
 #include "facade/latticeinterface.h"
 #include "facade/modelfactory.h"
@@ -141,9 +144,13 @@ Global::~Global() {
     excludeVector_.clear();
     reportStep(output_, IKernelOutput::ProgressBegin, QStringLiteral("Deleting Histories"));
     histories_.reset();
+    clusterHistories_.reset();
     materials_.clear();
     reportStep(output_, IKernelOutput::ProgressBegin, QStringLiteral("Deleting Fluid Joint"));
     fluidNetwork_.reset();
+    // The wellbore flow only borrows the clusters and joints: nothing of it reads them now.
+    boreholes_.reset();
+    clusterSums_.reset();
     // The export zones refer to the lattice's springs, which are gone: empty them last.
     exportGrid_.reset();
     reportStep(output_, IKernelOutput::ProgressEnd, QString());

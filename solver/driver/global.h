@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <array>
 #include <memory>
@@ -24,8 +25,14 @@ class IKernelOutput;
 
 namespace voduzavavedur {
 
+class ClusterHistorySystem;
+class ClusterVolumeSums;
+class Clust;
 class DriverHistories;
+class FluidBHContainer;
 class SimplifiedLogic;
+struct SimplifiedStepContext;
+class ISpring;
 class FluidJoint;
 class Grid;
 class IGrid;
@@ -304,6 +311,35 @@ public:
     // Its stage records, built at initialisation from the boreholes and the lattice's clusters.
     const SimplifiedLogic& simplifiedLogic() const { return *simplifiedLogic_; }
 
+    // ---- Wellbore flow and perforation clusters (wellboresetup.cpp) ----
+    // The wellbore flow of the model, null when no borehole is pumped or the model has no
+    // fluid network.
+    FluidBHContainer* getFBoreholeContainer() const { return boreholes_.get(); }
+    // The per-cluster volume sums of the fluid network, shared by the cycle, the simplified
+    // logic and the cluster histories; null without a fluid network.
+    ClusterVolumeSums* clusterVolumeSums() const { return clusterSums_.get(); }
+    // Builds the wellbore flow of model over the lattice's clusters, registers the fluid
+    // joints of every cluster a borehole node serves (initial pressure: the node's), warns
+    // once about clusters with too few fluid joints to carry a meaningful pressure, and
+    // initialises the flow when a borehole feeds clusters.  Needs the lattice and the fluid
+    // network; returns the container (null when no borehole qualified).
+    FluidBHContainer* createBoreholeFlow(ModelData* model);
+    // Adds the fluid joints of springs (a cluster's inside or crossing springs) to cluster
+    // (kind 0 only) with pressure (Pa) as their initial state, and ties the springs' end nodes
+    // to the cluster; with "preserve inner cluster spring intact" the springs become
+    // unbreakable.
+    void registerClusterFluidJoints(double pressure, Clust& cluster, const QVector<ISpring*>& springs,
+                                    bool crossing);
+    // Links every owned pipe of network with an end joint inside a kind-0 cluster to that
+    // cluster, and counts the pipes with exactly one such end as the cluster's boundary pipes.
+    void linkPipesToClusters(FluidJoint& network);
+    // Every cluster's mean, largest and count of the apertures of the owned, active joints of
+    // the springs it claimed; the first mean above 0 is kept as the initial one, the largest
+    // mean as the maximum.
+    void updateClusterApertureAverages();
+    // updateClusterApertureAverages over the given clusters of network's lattice.
+    static void averageClusterApertures(FluidJoint& network, const std::vector<Clust*>& clusters);
+
     // ---- Export grid ----
     // The export grid; exists from construction on, empty until reset.
     const IGrid* getExportGrid() const;
@@ -474,8 +510,10 @@ private:
     void setCriticalTimestep(bool useVoronoi);
 
     // ---- Cycle parts (maincycle.cpp) ----
-    // One step's mechanical part; false when the user cancelled inside it.
-    bool runMechanicalPart(bool fluid, bool simplified);
+    // One step's mechanical part (fluidTime: the fluid time of the step, s); with the
+    // simplified logic the mechanics repeat until its volume balance holds, and the logic
+    // finishes the step.  False when the user cancelled inside it.
+    bool runMechanicalPart(bool fluid, bool simplified, double fluidTime);
     // Hands the run parameters a run may have changed to the fluid network's settings.
     void refreshFlowSettings();
     // The fluid network's preparation at the start of a cycle with fluid flow, and, the first
@@ -493,6 +531,15 @@ private:
     // With an active MPI decomposition: the time step, simulated time and mechanical step
     // become their minimum over all processes.
     void synchroniseTimeSteps();
+    // The simplified cluster logic's reach into the model for the current step.
+    SimplifiedStepContext simplifiedContext();
+    // One fluid step of the simplified cluster logic; returns the fluid time it covers (s).
+    double runSimplifiedStep();
+    // The borehole steps, their proppant passes and the history accumulation of one fluid
+    // sub-step at time t (s) of length dt (s).
+    void runBoreholeSubStep(double t, double dt);
+    // The clusters of the lattice in list order.
+    std::vector<Clust*> clusterList() const;
     void notify(CyclePhase phase) const {
         if (observer_) observer_->phaseDone(phase, values_.stepCount);
     }
@@ -506,6 +553,9 @@ private:
     std::unique_ptr<Grid> exportGrid_;                 // owned; made by the constructor
     std::unique_ptr<FluidJoint> fluidNetwork_;         // owned; null without "fluid flow option"
     std::unique_ptr<SimplifiedLogic> simplifiedLogic_; // owned; stage records of the cluster logic
+    std::unique_ptr<FluidBHContainer> boreholes_;      // owned; null without a pumped borehole
+    std::unique_ptr<ClusterVolumeSums> clusterSums_;   // owned; with the fluid network
+    std::unique_ptr<ClusterHistorySystem> clusterHistories_; // owned; what cluster histories read
     std::vector<Exclude*> excludeVector_;              // not owned; the regions handed to excludes_
     BuildState buildState_ = BuildState::NotBuilt;
     QStringList unavailableSteps_;

@@ -16,6 +16,12 @@
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "pelmar005_64/timer.h"
+#include "wellbore/clust.h"
+#include "wellbore/clustervolumes.h"
+#include "wellbore/fluidbhcontainer.h"
+#include "wellbore/networkpasses.h"
+#include "wellbore/simplifiedlogic.h"
+#include "wellbore/simplifiedstep.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -71,7 +77,6 @@ void Global::printTimingReport(const IMPIDomain* domain) const {
 
 void Global::cycle(const double& span, const double& convergenceFactor, bool matrixFlow, bool mechanical, bool elastic,
                    bool fluid, bool simplified, bool pressureGradient, bool thermal) {
-    (void)pressureGradient;  // an option of the simplified cluster logic
     if (values_.resultsFile) {
         if (output_) output_->warning(QStringLiteral("Cannot cycle a results file"), 0, 0, QString());
         return;
@@ -84,19 +89,21 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
     if (thermal) throw kavoro::Exception("Thermal steps are not available in this version");
     if (fluid && fluidNetwork_ && matrixFlow)
         throw kavoro::Exception("The matrix flow steps of the cycle are not available in this version");
-    if (fluid && fluidNetwork_ && values_.allowApertureChange && values_.applyApertureCap == 2)
-        throw kavoro::Exception("The cluster-average aperture cap is not available in this version");
-    if (simplified && fluid)
-        throw kavoro::Exception("The simplified cluster-level injection logic is not available in this version");
     if (mechanical && values_.calibrationMode)
         throw kavoro::Exception("The platen velocities of a calibration run are not available in this version");
 
     values_.simplifiedActive = simplified ? 1 : 0;
     values_.elasticOnly = elastic && mechanical && !fluid && !thermal;
+    // The simplified logic runs this call when asked for together with fluid flow; the step
+    // count of the call starts again at 0.
+    simplifiedLogic_->beginRun(simplified && fluid, pressureGradient, values_.simulationTime, 0, clusterList());
     values_.guiAccess = true;
     if (span == 0.0) return;
     // A model without a fluid network runs mechanical steps only, also when fluid is asked for.
     const bool fluidSteps = fluid && fluidNetwork_ != nullptr;
+    const bool simplifiedSteps = fluidSteps && simplifiedLogic_->enabled;
+    // The wellbore carries the pumped fluid to the clusters when it feeds any.
+    const bool wellbore = boreholes_ != nullptr && boreholes_->fullFlow;
     // Without fluid steps every step lasts one mechanical time step; none would never end.
     if (!fluidSteps && !(values_.mechanicalTimeStep > 0.0))
         throw kavoro::Exception("The model has no mechanical time step: cycling would not advance the time");
@@ -135,8 +142,8 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
             } else {
                 timed(fluidTimer, [&] {
                     // Without a wellbore the clusters inject straight into their fluid joints.
-                    fluidNetwork_->applyClusterConditions();
-                    fluidTime = runFullFlowStep(referenceStep, mechanical);
+                    if (!wellbore) fluidNetwork_->applyClusterConditions();
+                    fluidTime = simplifiedSteps ? runSimplifiedStep() : runFullFlowStep(referenceStep, mechanical);
                     if (!(fluidTime > 0.0) || !std::isfinite(fluidTime))
                         throw kavoro::Exception("The fluid network gives no usable fluid time step: cycling would "
                                                 "not advance the time");
@@ -153,9 +160,17 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
             }
 
             // A cancel inside the mechanical part still lets the step advance the time.
-            if (mechanical) runMechanicalPart(fluidSteps, false);
+            if (mechanical) runMechanicalPart(fluidSteps, simplifiedSteps, fluidTime);
             values_.simulationTime += values_.timeStep;
             notify(CyclePhase::TimeAdvance);
+            if (simplifiedSteps) {
+                // The clusters' fracture growth since the last step, for the outer joints'
+                // pressure gradient of the next one.
+                for (Clust* cluster : clusterList()) {
+                    cluster->recordGrowthRate(lattice_->timestep());
+                    cluster->updateAverageGrowthRate();
+                }
+            }
             // Prescribed platen velocities of a calibration run are not available in this
             // version: the platens keep the velocity the calibration set-up gave them.
             histories_->sample(values_.stepCount);
@@ -177,15 +192,23 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
     if (facade) facade->emitCycleCompleted();
 }
 
-bool Global::runMechanicalPart(bool fluid, bool simplified) {
+bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime) {
     static const QString fdTimer = QStringLiteral("FD time");
     static const QString exchangeTimer = QStringLiteral("Node forces comm time");
     static const QString motionTimer = QStringLiteral("MOT time");
     LatticeInterface* facade = LatticeInterface::me_;
     QElapsedTimer clock;
     clock.start();
-    // One iteration per step; the simplified cluster logic, when present, asks for more.
-    const int iterations = 1;
+    SimplifiedStepContext context;
+    if (simplified) context = simplifiedContext();
+    // One iteration per step; the simplified cluster logic repeats the mechanics until the
+    // fractures have taken up the step's volume, at most its number of steps.
+    const int iterations = simplified ? simplifiedLogic_->maxMechanicalSteps : 1;
+    if (iterations <= 0) {
+        simplifiedLogic_->finishStep(context);
+        return true;
+    }
+    double dt = fluidTime;
     for (int i = 0;; ++i) {
         timed(fdTimer, [&] { lattice_->forceDisplacement(*this, fluid, simplified, values_.thermalActive); });
         notify(CyclePhase::ForceDisplacement);
@@ -193,13 +216,80 @@ bool Global::runMechanicalPart(bool fluid, bool simplified) {
             if (facade) facade->mpiCommunicateNodeForces(2000);
         });
         notify(CyclePhase::NodeForceExchange);
+        // Impermeable joints whose springs failed no longer seal their pipes.
+        if (fluid && fluidNetwork_) refreshImpermeablePipes(*fluidNetwork_);
         timed(motionTimer, [&] { lattice_->motion(*this); });
         notify(CyclePhase::Motion);
+        if (fluid && fluidNetwork_ && facade) facade->mpiCommunicateFJPressure(1008);
         values_.mechanicalStepMilliseconds = static_cast<double>(clock.elapsed());
+        const bool balanced = simplified && simplifiedLogic_->checkBalance(dt, context);
         if (values_.microseismicityActive) lattice_->ageBrokenSpringEvents();
-        if ((i + 1) % kCancelPollInterval == 0 && !checkGuiEvents()) return false;
-        if (i + 1 >= iterations) return true;
+        const bool cancelled = (i + 1) % kCancelPollInterval == 0 && !checkGuiEvents();
+        if (cancelled || balanced || i + 1 >= iterations) {
+            if (simplified) simplifiedLogic_->finishStep(context);
+            return !cancelled;
+        }
     }
+}
+
+SimplifiedStepContext Global::simplifiedContext() {
+    SimplifiedStepContext context;
+    context.model = lattice_->modelData();
+    context.lattice = lattice_.get();
+    context.network = fluidNetwork_.get();
+    context.sums = clusterSums_.get();
+    context.stepCount = values_.stepCount;
+    context.proppantDensity = boreholes_ ? boreholes_->proppant.proppantDensity : values_.proppantDensity;
+    context.pressureDropRelaxation = values_.pressureDropRelaxationFactor;
+    context.fluidTimestepFactor = values_.fluidTimeStepFactor;
+    context.fluidMaxTimestep = values_.maxFluidTimeStep;
+    context.bridgingAperture = values_.proppant.particleDiameter * values_.proppant.screenOutRatio;
+    FluidJoint* net = fluidNetwork_.get();
+    SimplifiedLogic* logic = simplifiedLogic_.get();
+    if (net == nullptr) return context;
+    context.transferClusterProppant = [net](Clust* cluster, double& amount) {
+        amount += net->runSettleProppantInClusters(cluster);
+    };
+    context.writeJointPressures = [net, logic](double) {
+        if (!logic->approximatePressureGradient) {
+            net->runSetClusterJointPressures();
+            return;
+        }
+        // The inner joints take their cluster's pressure, the outer ones follow the pressure
+        // gradient out from them; each stage's bucket holds its clusters' inner volume.
+        for (SimplifiedStage& stage : logic->stages) {
+            if (!stage.active) continue;
+            stage.buktVol = 0.0;
+            for (Clust* cluster : stage.clusters) {
+                for (IFJoint* joint : cluster->pathOneFJoints()) joint->setPressure(cluster->pressure);
+                if (isFullyPlugged(*cluster)) continue;
+                std::int64_t waiting = 0;
+                stage.buktVol += net->runPropagateClusterPressure(cluster, cluster->averageGrowthRate(), waiting);
+            }
+        }
+    };
+    Lattice* lattice = lattice_.get();
+    context.refreshSpringFluidJoints = [lattice]() {
+        for (const auto& cluster : lattice->ownedClusters())
+            if (cluster->isActive()) activateCluster(*lattice, cluster->getSpringsInside(), *cluster);
+    };
+    return context;
+}
+
+double Global::runSimplifiedStep() {
+    QElapsedTimer clock;
+    clock.start();
+    FluidJoint& net = *fluidNetwork_;
+    double dt = net.fTimeStep();
+    simplifiedLogic_->step(values_.simulationTime, dt, simplifiedContext());
+    LatticeInterface* facade = LatticeInterface::me_;
+    if (writesDebugLines() && facade && facade->trace(static_cast<int>(values_.stepCount), values_.simulationTime))
+        qDebug().noquote() << "Simplified flow: Rank=" << 1 << " stepCount=" << values_.stepCount
+                           << " Time=" << QString::number(values_.simulationTime, 'E', 5)
+                           << " FTimeStep =" << QString::number(net.fTimeStep(), 'E', 15);
+    if (facade) facade->mpiCommunicateFJPressure(1007);
+    values_.fluidStepMilliseconds = static_cast<double>(clock.elapsed());
+    return dt;
 }
 
 void Global::refreshFlowSettings() {
@@ -224,6 +314,7 @@ void Global::refreshFlowSettings() {
 void Global::initialiseFluidFlow(double convergenceFactor, bool mechanical) {
     FluidJoint& net = *fluidNetwork_;
     LatticeInterface* facade = LatticeInterface::me_;
+    if (values_.allowApertureChange && values_.applyApertureCap == 2) updateClusterApertureAverages();
     net.runClearConductanceSums();
     net.runConductancePass();
     if (facade) facade->mpiCommunicateFJ(1000);
@@ -233,6 +324,8 @@ void Global::initialiseFluidFlow(double convergenceFactor, bool mechanical) {
                            << " FTimeStep=" << QString::number(net.fTimeStep(), 'f', 14)
                            << " FTimeStep1=" << QString::number(net.fTimeStep1(), 'f', 14)
                            << " FBulkModUns= " << QString::number(net.fBulkModUns(), 'f', 14);
+    // The borehole nodes start from what their clusters' joints hold.
+    if (boreholes_ && boreholes_->fullFlow) boreholes_->weightedClusterConcentrations();
     if (values_.fluidInitialised) return;
     values_.fluidInitialised = true;
     if (mechanical) lattice_->resetFreeVelocities();
@@ -292,6 +385,9 @@ double Global::runFullFlowStep(double referenceStep, bool mechanical) {
     clock.start();
     ++values_.fluidStepCount;
     net.settings().cycleCounter = values_.fluidStepCount;
+    const auto averageInterval = static_cast<unsigned int>(std::max(1, values_.clusterAverageUpdateInterval));
+    if (values_.stepCount % averageInterval == 0 && values_.allowApertureChange && values_.applyApertureCap == 2)
+        updateClusterApertureAverages();
 
     net.runClearConductanceSums();
     net.runConductancePass();
@@ -319,6 +415,8 @@ double Global::runFullFlowStep(double referenceStep, bool mechanical) {
 
     const double networkStep = net.fTimeStep();
     const bool groups = values_.applyApertureCap == 1 && values_.apertureCapEffect == 1;
+    const bool wellbore = boreholes_ && boreholes_->fullFlow;
+    double t = values_.simulationTime;
     for (int j = 1; j <= values_.fluidSubSteps; ++j) {
         // Saturated joints joined by the flow pass share one pressure.
         if (groups) net.updateGroupAverages(growth);
@@ -327,6 +425,8 @@ double Global::runFullFlowStep(double referenceStep, bool mechanical) {
         if (groups && (values_.fluidStepCount + 1) % static_cast<unsigned int>(
                                                           std::max(1, values_.pressureDropUpdateInterval)) == 0)
             net.deleteGroups();
+        if (wellbore) runBoreholeSubStep(t, dt);
+        t += dt;
         if (j == values_.fluidSubSteps) break;
         ++values_.fluidStepCount;
         net.settings().cycleCounter = values_.fluidStepCount;
@@ -343,6 +443,13 @@ double Global::runFullFlowStep(double referenceStep, bool mechanical) {
                            << " FTimeStep=" << QString::number(net.fTimeStep(), 'E', 15);
     values_.fluidStepMilliseconds = static_cast<double>(clock.elapsed());
     return total;
+}
+
+void Global::runBoreholeSubStep(double t, double dt) {
+    // The pumped rate of the sub-step split over the clusters of the stage in force, the
+    // proppant carried down the wellbore and mixed into the clusters' joints.
+    boreholes_->runFluidSubStep(values_.simulationTime, t, dt);
+    histories_->accumulateAll();
 }
 
 void Global::synchroniseTimeSteps() {

@@ -4,6 +4,7 @@
 
 #include "driver/global.h"
 
+#include "driver/clusterhistories.h"
 #include "driver/driverhistories.h"
 #include "driver/waitnotice.h"
 #include "facade/latticeinterface.h"
@@ -19,6 +20,8 @@
 #include "modeldata/domains.h"
 #include "modeldata/modeldata.h"
 #include "wellbore/clust.h"
+#include "wellbore/clustervolumes.h"
+#include "wellbore/fluidbhcontainer.h"
 #include "wellbore/simplifiedlogic.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/random.h"
@@ -215,11 +218,15 @@ void Global::buildFluidNetwork(ModelData& m) {
     values_.proppant.viscosityEffect = p.proppantViscosityEffect;
     values_.proppant.particleDiameter = p.particleDiameter * (fu ? 0.0254 : 0.001);
 
-    unavailableStep(QStringLiteral("wellbore flow and cluster check"), !m.boreholes.empty());
+    clusterSums_ = std::make_unique<ClusterVolumeSums>();
+    // The boreholes' nodes at the clusters, the clusters' fluid joints (each cluster counts
+    // its own as it takes them) and the warning about clusters with too few.
+    createBoreholeFlow(&m);
     unavailableStep(QStringLiteral("matrix flow set-up"), m.matrixFlowOption);
-    // Without boreholes the lattice has no perforation clusters: no cluster counts fluid
-    // joints and no pipe links to one.
-    unavailableStep(QStringLiteral("injection reference of the fluid record"), false);
+    linkPipesToClusters(*fluidNetwork_);
+    const FluidTable& fluids = fluidNetwork_->fluids();
+    if (fluids.fluidIndex() >= 0 && fluids.fluidIndex() < fluids.count())
+        values_.injectionReference[3] = fluids.modelFluid().consistencyIndex;
 }
 
 const char* Global::init(ModelData* model, bool calibrationRun, const QString& brickDirectory,
@@ -337,9 +344,10 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
     unavailableStep(QStringLiteral("thermal set-up"), m.thermalActive);
     unavailableStep(QStringLiteral("connectivity path"), false);
     resetExportGrid(&m);
-    std::vector<Clust*> clusters;
-    for (const auto& cluster : lattice->ownedClusters()) clusters.push_back(cluster.get());
-    setUpSimplifiedLogic(*simplifiedLogic_, m, clusters, values_.simulationTime);
+    setUpSimplifiedLogic(*simplifiedLogic_, m, clusterList(), values_.simulationTime);
+    // Cluster and stage histories find their clusters, borehole nodes and stages here.
+    clusterHistories_ = std::make_unique<ClusterHistorySystem>(*lattice, boreholes_.get(), *simplifiedLogic_);
+    histories_->model().setClusterSystem(clusterHistories_.get());
     histories_->model().setModelData(&m);
     histories_->setUp(m);
     if (calibrationRun) lattice->setUpCalibrationMode(*this, m);

@@ -47,8 +47,9 @@ void applyCondition(FJoint& joint, Clust& cluster, double value) {
         joint.state = false;
         break;
     case kRateCondition:
-        // Undefined for a cluster without counted joints; the rate is then not shared out.
-        if (cluster.fluidJointCount() != 0) joint.injectionRate = value / cluster.fluidJointCount();
+        // A cluster without counted joints has nothing to share its rate among: its joints
+        // take none, rather than an infinite rate or one left from before.
+        joint.injectionRate = cluster.fluidJointCount() > 0 ? value / cluster.fluidJointCount() : 0.0;
         joint.saturation = 1.0;
         joint.aperture = std::max(joint.aperture, kLeastInjectionAperture);
         break;
@@ -125,27 +126,6 @@ TimeStepTriple FluidJoint::runSumJointTotals() {
         sum.z += t.z;
     }
     return sum;
-}
-
-const std::vector<double>& FluidJoint::runSumClusterVolumes(double apertureThreshold) {
-    const qsizetype clusters = lattice_ != nullptr ? static_cast<qsizetype>(lattice_->getClusters().size()) : 0;
-    const std::size_t width = static_cast<std::size_t>(5 * clusters);
-    const std::size_t threads = threadCount();
-    // assign keeps the storage once it is large enough: no allocation after the first step.
-    clusterRows_.assign(threads * width, 0.0);
-    clusterTotals_.assign(width, 0.0);
-    if (clusters == 0 || fjoints_.isEmpty()) return clusterTotals_;
-    refreshPathClusters();
-    const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
-    double* rows = clusterRows_.data();
-    fjoints_.runParallel([joints = fjoints_.constData(), &c, rows, width, clusters, apertureThreshold](
-                             FJointList::Position first, FJointList::Position end, int index, int) {
-        clusterkernels::sumClusterVolumes(joints, first, end, c, rows + static_cast<std::size_t>(index) * width,
-                                          clusters, apertureThreshold);
-    });
-    for (std::size_t t = 0; t < threads; ++t)
-        for (std::size_t k = 0; k < width; ++k) clusterTotals_[k] += clusterRows_[t * width + k];
-    return clusterTotals_;
 }
 
 void FluidJoint::runSetClusterProppantIncrements(double apertureThreshold) {

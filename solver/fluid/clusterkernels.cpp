@@ -118,25 +118,6 @@ void sumJointTotals(FJoint* const* joints, qsizetype first, qsizetype end, const
     }
 }
 
-void sumClusterVolumes(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, double* row,
-                       qsizetype clusterCount, double apertureThreshold) {
-    const bool pathOnly = c.settings->clusterProppant && c.settings->clusterProppantMode == 1;
-    for (qsizetype i = first; i < end; ++i) {
-        FJoint& j = *joints[i];
-        if (j.cluster == nullptr || !owned(j, c) || !j.refreshSpringState()) continue;
-        if (pathOnly && j.upstream == nullptr && j.pathCluster != j.cluster) continue;
-        const int index = static_cast<const Clust*>(j.cluster)->latticeIndex();
-        if (index < 0 || index >= clusterCount) continue;
-        double* r = row + 5 * static_cast<qsizetype>(index);
-        if (j.aperture > apertureThreshold) {
-            r[1] += j.volume;
-            r[2] += j.proppantConcentration * j.volume;
-        }
-        r[3] += j.volume;
-        r[4] += j.volume - j.previousVolume;
-    }
-}
-
 void setClusterProppantIncrements(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                                   double apertureThreshold) {
     for (qsizetype i = first; i < end; ++i) {

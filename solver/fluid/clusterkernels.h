@@ -22,12 +22,6 @@ namespace clusterkernels {
 // pressure strictly between 0 and 20 MPa; the net inflow of held-pressure joints to z when
 // positive, else to y.
 void sumJointTotals(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, TimeStepTriple& t);
-// Adds the own active joints with a cluster into row (5 doubles per cluster at 5 x the
-// cluster's latticeIndex): [1] += V and [2] += cp V when the aperture exceeds threshold,
-// [3] += V, [4] += V - previous V.  With the cluster proppant switch in mode 1 a joint without
-// upstream that is off the path is left out.
-void sumClusterVolumes(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, double* row,
-                       qsizetype clusterCount, double apertureThreshold);
 // Pending proppant change of own active joints := their active cluster's stage increment
 // when the aperture is at least threshold, else 0.
 void setClusterProppantIncrements(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,

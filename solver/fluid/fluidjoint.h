@@ -209,11 +209,6 @@ public:
     // Network totals over own joints: x the volume of joints with more than one pipe and a
     // pressure in (0, 20 MPa); y and z the outflow and inflow of joints with held pressure.
     TimeStepTriple runSumJointTotals();
-    // Per-cluster sums over the own active joints, five doubles per cluster at 5 x cluster
-    // index (latticeIndex): [1] volume and [2] concentration x volume of joints wider than
-    // apertureThreshold, [3] volume, [4] volume change; [0] stays 0.  Summed per thread and
-    // combined in thread order; the result lives until the next call.
-    const std::vector<double>& runSumClusterVolumes(double apertureThreshold);
     // Gives the own active joints of an active cluster at least apertureThreshold wide the
     // cluster's stage proppant increment as pending change, every other own active joint none.
     void runSetClusterProppantIncrements(double apertureThreshold);
@@ -311,8 +306,6 @@ private:
     FlowSettings settings_;
     const ProppantProperties* proppant_ = nullptr;  // borrowed from the wellbore flow container
     std::vector<FJoint*> pathMarked_;              // joints with a pathCluster mark; reused
-    std::vector<double> clusterRows_;              // per thread, 5 per cluster; reused
-    std::vector<double> clusterTotals_;            // 5 per cluster; reused
     std::vector<double> threadDoubles_;            // one per thread; reused
     std::vector<TimeStepTriple> totalsScratch_;    // one per thread; reused
     Lattice* lattice_ = nullptr;  // borrowed

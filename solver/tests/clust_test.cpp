@@ -79,10 +79,12 @@ TEST(Clust, GrowthRateRing) {
     ASSERT_EQ(c->growthRateRing().next(), 1);
     EXPECT_DOUBLE_EQ(c->growthRateRing().at(0), 4.0);
     c->updateAverageGrowthRate();
-    EXPECT_DOUBLE_EQ(c->averageGrowthRate(), 4.0 / 5000.0);
+    EXPECT_DOUBLE_EQ(c->averageGrowthRate(), 4.0) << "one sample taken: its own value, not a 5000th of it";
     c->area = 1.0; // shrinking records 0
     c->recordGrowthRate(1.0);
     EXPECT_EQ(c->growthRateRing().at(1), 0.0);
+    c->updateAverageGrowthRate();
+    EXPECT_DOUBLE_EQ(c->averageGrowthRate(), 2.0) << "two samples, 4 and 0";
     c->area = 16.0;
     for (int i = 2; i < 5000; ++i) c->recordGrowthRate(2.0); // 1.0 each
     EXPECT_EQ(c->growthRateRing().next(), 5000);

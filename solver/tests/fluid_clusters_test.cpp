@@ -6,6 +6,7 @@
 #include "fluid/clusterkernels.h"
 #include "fluidtesting.h"
 #include "wellbore/clust.h"
+#include "wellbore/clustervolumes.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,20 @@ TEST(FluidClusterConditions, PressureRateAndNoConditionFromTheSchedule) {
     EXPECT_EQ(h->pressure, 3e6);  // the last value beyond the table
 }
 
+TEST(FluidClusterConditions, RateClusterWithoutCountedJointsInjectsNothing) {
+    FluidModel m;
+    // A rate cluster whose joint set holds a joint, but which counted none of its own (its
+    // springs carry no joints): the joint must not keep a rate or take an infinite one.
+    Clust* fed = addCluster(m, 1, {{0.0, 6e-3}});
+    FJoint* j = m.addJoint(DVect(0.0), 1e-4);
+    j->injectionRate = 5e-3;
+    fed->addFJointInside(j);
+    m.net->initClusterConditions();
+    ASSERT_EQ(fed->fluidJointCount(), 0);
+    m.net->applyClusterConditions();
+    EXPECT_EQ(j->injectionRate, 0.0);
+}
+
 TEST(FluidClusterConditions, ApertureStatisticsOfActiveJoints) {
     FluidModel m;
     Clust* a = addCluster(m, 2, {});
@@ -150,15 +165,14 @@ TEST(FluidClusterKernels, ClusterSumsAreCombinedOverThreads) {
         all[ci] += k + 1.0;
         change[ci] += 1.0;
     }
-    const std::vector<double>& sums = m.net->runSumClusterVolumes(1e-5);
-    ASSERT_EQ(sums.size(), 10u);
+    voduzavavedur::ClusterVolumeSums sums;
+    sums.update(*m.net, *m.lattice, 1e-5, false);
     for (int ci = 0; ci < 2; ++ci) {
-        const int base = 5 * (ci == 0 ? a->latticeIndex() : b->latticeIndex());
-        EXPECT_EQ(sums[base + 0], 0.0);
-        EXPECT_DOUBLE_EQ(sums[base + 1], wide[ci]);
-        EXPECT_NEAR(sums[base + 2], 0.1 * wide[ci], 1e-12);
-        EXPECT_DOUBLE_EQ(sums[base + 3], all[ci]);
-        EXPECT_DOUBLE_EQ(sums[base + 4], change[ci]);
+        const Clust* c = ci == 0 ? a : b;
+        EXPECT_DOUBLE_EQ(c->proppantVolume, wide[ci]);
+        EXPECT_NEAR(c->proppantAmount, 0.1 * wide[ci], 1e-12);
+        EXPECT_DOUBLE_EQ(c->volume, all[ci]);
+        EXPECT_DOUBLE_EQ(c->volumeIncrement, change[ci]);
     }
 }
 

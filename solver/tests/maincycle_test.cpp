@@ -196,14 +196,17 @@ TEST_F(MainCycle, OptionsWhosePartsAreMissingAreRefusedBeforeAnythingMoves) {
         const char* name;
         bool fluid, simplified, thermal;
     };
-    for (const Case& c : {Case{"thermal", false, false, true}, Case{"simplified", true, true, false}}) {
+    for (const Case& c : {Case{"thermal", false, false, true}}) {
         EXPECT_THROW(g.cycle(3.0 * dt, 1.0, false, true, false, c.fluid, c.simplified, false, c.thermal),
                      kavoro::Exception)
             << c.name;
         EXPECT_EQ(g.values().simulationTime, 0.0) << c.name;
     }
-    // Fluid asked for on a model without a fluid network: mechanical steps only.
+    // Fluid asked for on a model without a fluid network: mechanical steps only, also with the
+    // simplified cluster logic.
     g.cycle(2.5 * dt, 1.0, false, true, false, true, false, false, false);
+    EXPECT_EQ(g.stepCount(), 3u);
+    g.cycle(2.5 * dt, 1.0, false, true, false, true, true, false, false);
     EXPECT_EQ(g.stepCount(), 3u);
 
     // A results file is not cycled; a model without time step would never end.

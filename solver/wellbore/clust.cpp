@@ -18,13 +18,15 @@ void SampleRing::record(double value) {
     if (next_ >= capacity_) next_ = 0;
     samples_[static_cast<std::size_t>(next_)] = value;
     ++next_;
+    if (taken_ < capacity_) ++taken_;
 }
 
 double SampleRing::mean() const {
-    if (capacity_ == 0) return 0.0;
+    // Slots not written yet are no samples: a young ring averages what it holds.
+    if (taken_ <= 0) return 0.0;
     double sum = 0.0;
-    for (std::int32_t i = 0; i < capacity_; ++i) sum += samples_[static_cast<std::size_t>(i)];
-    return sum / capacity_;
+    for (std::int32_t i = 0; i < taken_; ++i) sum += samples_[static_cast<std::size_t>(i)];
+    return sum / taken_;
 }
 
 Clust::Clust(Borehole* borehole, const DVect& position, double radius,

@@ -43,8 +43,11 @@ public:
     SampleRing() : samples_(std::make_unique<double[]>(kCapacity)) {}
     // Stores value at next and moves next on, starting again at 0 once the ring is full.
     void record(double value);
-    // Mean over every slot of the ring, unwritten ones counting as 0.
+    // Mean over the samples taken so far: the written slots, all of them once the ring has
+    // wrapped; 0 before the first sample.
     double mean() const;
+    // Number of slots written so far (at most capacity).
+    std::int32_t taken() const { return taken_; }
     std::int32_t next() const { return next_; }
     std::int32_t capacity() const { return capacity_; }
     double at(std::int32_t i) const { return samples_[static_cast<std::size_t>(i)]; }
@@ -55,6 +58,7 @@ public:
 private:
     std::int32_t next_ = 0;
     std::int32_t capacity_ = kCapacity;
+    std::int32_t taken_ = 0;
     std::unique_ptr<double[]> samples_; // owned, capacity_ values
 };
 
@@ -145,6 +149,9 @@ public:
     double updatePressure();
     // Stores the active flag only; activating the cluster's springs is the caller's pass.
     void setActiveFlag(bool active) { active_ = active; }
+    // Stores the active flag; switching the cluster on also hands it the fluid joints of its
+    // inside springs that are open to flow (activateCluster over the running model's lattice).
+    void setActive(bool active);
     // The spin-lock word of writers adding into the cluster from parallel loops.
     int& lockWord() { return lock_; }
     // The value of the cyclic table at time (s): clamped to the first and last values,
@@ -238,5 +245,12 @@ private:
     std::vector<std::int64_t> storedPathOne_;
     bool fJointIdsPending_ = false;
 };
+
+// Ties cluster to the inside springs of springs that carry flow into it: every broken spring,
+// every spring with a fluid joint that is not an impermeable joint, and every spring of an
+// open-hole section or tunnel.  Both end nodes are linked to the cluster as its first path
+// step, the spring's fluid joint gets the cluster and joins its inner joints (in a decomposed
+// run only the joints this process owns).  Repeating it changes nothing.
+void activateCluster(Lattice& lattice, const QVector<ISpring*>& springs, Clust& cluster);
 
 } // namespace voduzavavedur

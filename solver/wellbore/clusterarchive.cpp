@@ -150,6 +150,14 @@ void SampleRing::archive(Archive& ar) {
     }
     next_ = std::min(next, kept);
     capacity_ = kept;
+    // The file keeps no count of samples taken: a ring holding a sample beyond its write
+    // position has wrapped, otherwise the samples taken are those before it.
+    taken_ = next_;
+    for (std::int32_t i = next_; i < capacity_; ++i)
+        if (samples_[static_cast<std::size_t>(i)] != 0.0) {
+            taken_ = capacity_;
+            break;
+        }
 }
 
 // ---- Clust -------------------------------------------------------------------------------------

@@ -182,7 +182,7 @@ void FluidBorehole::setHeadRate(const double& rate) {
 
 void FluidBorehole::setClustersActive(bool active) {
     for (FluidBHNode* node = firstNode_; node != nullptr; node = node->next)
-        if (node->cluster != nullptr) node->cluster->setActiveFlag(active);
+        if (node->cluster != nullptr) node->cluster->setActive(active);
 }
 
 // ---- FluidBHContainer ----

@@ -77,7 +77,7 @@ void SimplifiedLogic::updateActiveStages(const double& time, const SimplifiedSte
     bool anyActive = false;
     for (std::size_t i = 0; i < count; ++i) {
         const SimplifiedStage& stage = stages[static_cast<qsizetype>(i)];
-        for (Clust* cluster : stage.clusters) cluster->setActiveFlag(stage.active);
+        for (Clust* cluster : stage.clusters) cluster->setActive(stage.active);
         newlyActive = newlyActive || (stage.active && previouslyActive_[i] == 0);
         anyActive = anyActive || stage.active;
     }
@@ -309,7 +309,7 @@ void SimplifiedLogic::relaxStagePressures(const double& youngsModulus, double& d
         int flowing = 0;
         double gained = 0.0; // S: positive volume changes of the flowing clusters
         for (Clust* cluster : stage.clusters) {
-            cluster->setActiveFlag(stage.active);
+            cluster->setActive(stage.active);
             if (!stage.active) continue;
             cluster->pressure = stage.pres;
             if (isFullyPlugged(*cluster)) continue;

@@ -66,7 +66,7 @@ void FluidBorehole::initializeFlow() {
         if (node->cluster == nullptr) continue;
         const bool open = isNodeOpen(node, time);
         if (open) ++clusterCount_;
-        node->cluster->setActiveFlag(open);
+        node->cluster->setActive(open);
     }
     targetPressures_.resize(count, 0.0);
     pressureDrops_.resize(count > 0 ? count - 1 : 0, 0.0);
@@ -97,11 +97,11 @@ void FluidBorehole::initializeFlow() {
     for (FluidBHNode* node = head->next; node != first; node = node->next) {
         node->inflow = 0.0;
         node->outflow = 0.0;
-        if (node->cluster != nullptr) node->cluster->setActiveFlag(false);
+        if (node->cluster != nullptr) node->cluster->setActive(false);
     }
     first->inflow = head->inflow;
     first->outflow = share;
-    if (first->cluster != nullptr) first->cluster->setActiveFlag(true);
+    if (first->cluster != nullptr) first->cluster->setActive(true);
 
     if (clusterCount_ > 1 && first->next != nullptr) {
         FluidBHNode* last = nullptr;
@@ -109,15 +109,15 @@ void FluidBorehole::initializeFlow() {
             const bool open = isNodeOpen(node, time);
             node->outflow = open ? share : 0.0;
             node->inflow = previous->inflow - previous->outflow;
-            if (node->cluster != nullptr) node->cluster->setActiveFlag(open);
+            if (node->cluster != nullptr) node->cluster->setActive(open);
             if (open) last = node;
         }
         if (last != nullptr) {
             // The last open node takes all that reaches it; nothing flows past it.
             last->outflow = last->inflow;
-            if (last->cluster != nullptr) last->cluster->setActiveFlag(true);
+            if (last->cluster != nullptr) last->cluster->setActive(true);
             if (FluidBHNode* after = last->next) {
-                if (after->cluster != nullptr) after->cluster->setActiveFlag(isNodeOpen(after, time));
+                if (after->cluster != nullptr) after->cluster->setActive(isNodeOpen(after, time));
                 after->inflow = 0.0;
             }
         }

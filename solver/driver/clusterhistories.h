@@ -1,0 +1,71 @@
+#pragma once
+// What the cluster and stage histories read of the perforation clusters, the wellbore flow
+// and the simplified logic's stage table: thin views over the lattice's clusters, the borehole
+// nodes and the stages, made once the model driver has built them.  The views borrow what they
+// show; the model driver owns them and drops them before the parts they look at.
+
+#include "driver/historymodel.h"
+
+#include <QHash>
+
+#include <memory>
+#include <vector>
+
+namespace voduzavavedur {
+
+class Clust;
+class FluidBHContainer;
+class FluidBHNode;
+class Lattice;
+class SimplifiedLogic;
+
+class ClusterHistorySystem final : public IHistoryClusterSystem {
+public:
+    // lattice and logic must outlive the views; boreholes may be null (no wellbore flow).
+    ClusterHistorySystem(Lattice& lattice, const FluidBHContainer* boreholes, const SimplifiedLogic& logic);
+    ~ClusterHistorySystem();
+    ClusterHistorySystem(const ClusterHistorySystem&) = delete;
+    ClusterHistorySystem& operator=(const ClusterHistorySystem&) = delete;
+
+    // The cluster the key names in the lattice's description (the first that matches).  With
+    // a wellbore flow the binding is the borehole node serving that cluster and the first
+    // node of its borehole; a cluster no node serves is not bound.  Without one the cluster
+    // itself is bound.
+    ClusterBinding bindCluster(const HistoryClusterKey& key, bool stage) const override;
+    // The stage records, in the logic's order (rebuilt when the logic's stage count changed).
+    const std::vector<IHistoryStage*>& stages() const override;
+    // Every cluster's pressure := the mean pressure of its fluid joints inside (summed over
+    // the processes under MPI, divided by its joint count over all processes).
+    void updateClusterPressures() override;
+    double clusterFractureArea(bool singleEntry, unsigned layer, const IHistoryCluster& cluster, bool secondSeries,
+                               bool firstSeries) const override;
+    // Area (m2) of one layer record by type 21 tension, 22 shear, 23 both and mode 0
+    // connected, 1 propped, 2 both; 0 for another type or mode or a layer without a record.
+    double stimulatedArea(int type, unsigned mode, unsigned layer) const override;
+    unsigned layerRecordCount() const override;
+    // Sizes the per-layer tables (one layer per seam plus the main rock) that the tracking
+    // flags ask for: the stimulated areas and each cluster's two fracture-area series.
+    void prepareLayerRecords(bool stimulatedArea, bool clusterFractureArea) override;
+
+    // The view of cluster, null for a cluster of another lattice.
+    IHistoryCluster* view(const Clust* cluster) const;
+
+private:
+    class ClusterView;
+    class NodeView;
+    class StageView;
+
+    Lattice& lattice_;
+    const FluidBHContainer* boreholes_;
+    const SimplifiedLogic& logic_;
+    std::vector<std::unique_ptr<ClusterView>> clusters_;
+    QHash<const Clust*, ClusterView*> byCluster_;
+    std::vector<std::unique_ptr<NodeView>> nodes_;
+    QHash<const FluidBHNode*, NodeView*> byNode_;
+    mutable std::vector<std::unique_ptr<StageView>> stageViews_;
+    mutable std::vector<IHistoryStage*> stages_;
+    std::vector<double> pressureSums_;
+    std::vector<double> pressureTotals_;
+};
+
+} // namespace voduzavavedur

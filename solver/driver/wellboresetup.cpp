@@ -1,0 +1,194 @@
+// The model driver's ties between the fracture fluid network, the perforation clusters and the
+// wellbore flow: the wellbore flow with its clusters' fluid joints made at initialisation, the
+// check that every cluster holds enough fluid joints for a meaningful pressure, the pipe links
+// to the clusters and the clusters' aperture averages.
+
+#include "driver/global.h"
+
+#include "driver/clusterhistories.h"
+#include "driver/driverhistories.h"
+#include "fluid/fjoint.h"
+#include "fluid/fluidjoint.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spinlock.h"
+#include "lattice/spring.h"
+#include "modeldata/modeldata.h"
+#include "pelmar005_64/ikerneloutput.h"
+#include "wellbore/clust.h"
+#include "wellbore/clustervolumes.h"
+#include "wellbore/fluidbhcontainer.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <algorithm>
+
+namespace voduzavavedur {
+
+namespace {
+
+// Fewer fluid joints inside a cased cluster than this give no meaningful cluster pressure.
+constexpr int kLeastInsideJoints = 3;
+// An open-hole section or tunnel needs more crossing springs than this.
+constexpr int kLeastCrossingSprings = 10;
+// The specific weight of the wellbore fluid is its density times this (m/s2).
+constexpr double kWellboreGravity = 9.8;
+
+// True when the cluster holds enough fluid elements for its pressure to mean something.
+bool holdsEnoughFluidJoints(const Clust& cluster) {
+    if (cluster.kind() == Clust::OpenHole || cluster.kind() == Clust::Tunnel)
+        return cluster.getSpringsIntersecting().size() > kLeastCrossingSprings;
+    return static_cast<int>(cluster.getFJointsInside().size()) >= kLeastInsideJoints;
+}
+
+WellboreFluid wellboreFluid(const FluidJoint& network) {
+    WellboreFluid fluid;
+    const FluidTable& fluids = network.fluids();
+    if (fluids.fluidIndex() < 0 || fluids.fluidIndex() >= fluids.count()) return fluid;
+    const FluidRecord& record = fluids.modelFluid();
+    fluid.flowBehaviourIndex = record.newtonian ? 1.0 : record.behaviorIndex;
+    fluid.consistencyIndex = record.consistencyIndex;
+    fluid.viscosity = record.viscosity;
+    return fluid;
+}
+
+double fluidDensity(const FluidJoint& network) {
+    const FluidTable& fluids = network.fluids();
+    return fluids.fluidIndex() >= 0 && fluids.fluidIndex() < fluids.count() ? fluids.modelFluid().density : 0.0;
+}
+
+} // namespace
+
+std::vector<Clust*> Global::clusterList() const {
+    std::vector<Clust*> clusters;
+    if (!lattice_) return clusters;
+    clusters.reserve(lattice_->ownedClusters().size());
+    for (const auto& cluster : lattice_->ownedClusters()) clusters.push_back(cluster.get());
+    return clusters;
+}
+
+void Global::registerClusterFluidJoints(double pressure, Clust& cluster, const QVector<ISpring*>& springs,
+                                        bool crossing) {
+    // Open-hole sections and tunnels carry their pressure in the wellbore, not in joints.
+    if (cluster.kind() != Clust::CasedCluster) return;
+    const NodeArray& nodes = lattice_->getNodes();
+    for (ISpring* s : springs) {
+        auto* spring = static_cast<SpringML*>(s);
+        FJoint* joint = spring->fjoint();
+        if (joint == nullptr) continue;
+        if (crossing)
+            cluster.addFJointInOut(joint);
+        else
+            cluster.addFJointInside(joint);
+        joint->setReferenceValue(1.0);
+        joint->setPressure(pressure);
+        joint->setState(1);
+        joint->setInjectionRate(0.0);
+        for (const std::int64_t end : {spring->end1(), spring->end2()}) {
+            Node& node = *nodes[static_cast<NodeArray::Position>(end)];
+            SpinLockGuard guard(node.lockWord());
+            node.addFlags(nodeflags::kInsideCluster);
+            node.setConnectivityPath(&cluster, static_cast<std::uint64_t>(cluster.id()));
+        }
+        if (values_.preserveInnerClusterSprings) spring->addFlags(springflags::kUnbreakable);
+    }
+}
+
+FluidBHContainer* Global::createBoreholeFlow(ModelData* model) {
+    if (!lattice_ || !fluidNetwork_) return nullptr;
+    const FluidJoint& network = *fluidNetwork_;
+    const double density = fluidDensity(network);
+    boreholes_.reset();
+    buildWellboreFlow(boreholes_, *model, *lattice_, density * kWellboreGravity, wellboreFluid(network));
+    if (!boreholes_) return nullptr;
+    const FluidSettings& fs = model->fluidSettings;
+    const bool secondFluid = fs.baseFluidType != QLatin1String("NONE") && fs.baseFluidType != fs.fluidType;
+    boreholes_->attachNetwork(fluidNetwork_.get(), secondFluid);
+    fluidNetwork_->setProppantProperties(&boreholes_->proppant);
+
+    // Each cluster a borehole node serves gets its fluid joints, at the node's hydrostatic
+    // pressure below the head; a cluster met twice keeps its first registration.
+    QList<Clust*> tooFew;
+    QSet<const Clust*> registered;
+    for (FluidBorehole* borehole : boreholes_->boreholes()) {
+        const FluidBHNode* head = borehole->head();
+        if (head == nullptr) continue;
+        for (FluidBHNode* node = borehole->head(); node != nullptr; node = node->next) {
+            Clust* cluster = node->cluster;
+            if (cluster == nullptr || registered.contains(cluster)) continue;
+            registered.insert(cluster);
+            const double pressure =
+                head->initialPressure + (head->position.z() - node->position.z()) * density * values_.gravity;
+            registerClusterFluidJoints(pressure, *cluster, cluster->getSpringsInside(), false);
+            registerClusterFluidJoints(pressure, *cluster, cluster->getSpringsIntersecting(), true);
+            if (!holdsEnoughFluidJoints(*cluster)) tooFew.append(cluster);
+        }
+    }
+    if (!tooFew.isEmpty() && output_) {
+        QString text = QStringLiteral("Invalid number of fluid nodes inside clusters\nThe following cluster(s) have "
+                                      "less than 3 internal fluid nodes:\n");
+        const bool field = model->useFieldUnits;
+        for (const Clust* cluster : tooFew) {
+            const kavoro::DVect at = cluster->getPosition(field);
+            text += QStringLiteral("Cluster %1 located at (%2,%3,%4) has %5 internal fluid node(s).\n")
+                        .arg(model->clusterDisplayName(cluster->getPrintableIndex(), 0))
+                        .arg(at.x())
+                        .arg(at.y())
+                        .arg(at.z())
+                        .arg(static_cast<int>(cluster->getFJointsInside().size()));
+        }
+        text += QStringLiteral("\n\nNote that if you continue you may get spurious values for the cluster "
+                               "pressure.\nWe recommend to increase the cluster size or to create a domain with finer "
+                               "resolution around the borehole and clusters.\n");
+        output_->warning(text, 0, 0, QString());
+    }
+    if (boreholes_->fullFlow) boreholes_->initializeFlow(values_.simulationTime);
+    return boreholes_.get();
+}
+
+void Global::linkPipesToClusters(FluidJoint& network) {
+    QHash<const FJoint*, Clust*> byJoint;
+    for (Clust* cluster : clusterList()) {
+        if (cluster->kind() != Clust::CasedCluster) continue;
+        for (IFJoint* joint : cluster->getFJointsInside()) byJoint.insert(static_cast<const FJoint*>(joint), cluster);
+        cluster->pipeCount() = 0;
+    }
+    if (byJoint.isEmpty()) return;
+    const bool skipGhosts = network.pipes().domain() != nullptr;
+    for (Pipe* pipe : network.pipes()) {
+        if (skipGhosts && pipe->ghost) continue;
+        Clust* first = byJoint.value(pipe->joint1, nullptr);
+        Clust* second = byJoint.value(pipe->joint2, nullptr);
+        Clust* cluster = first != nullptr ? first : second;
+        if (cluster == nullptr) continue;
+        pipe->cluster = cluster;
+        if ((first == nullptr) != (second == nullptr)) {
+            pipe->boundaryCluster = cluster;
+            ++cluster->pipeCount();
+        }
+    }
+}
+
+void Global::updateClusterApertureAverages() {
+    if (lattice_ && fluidNetwork_) averageClusterApertures(*fluidNetwork_, clusterList());
+}
+
+void Global::averageClusterApertures(FluidJoint& network, const std::vector<Clust*>& clusters) {
+    for (Clust* cluster : clusters) {
+        cluster->averageAperture = 0.0;
+        cluster->maxAperture = 0.0;
+        cluster->averageApertureCount = 0;
+    }
+    network.accumulateClusterApertures();
+    for (Clust* cluster : clusters) {
+        if (cluster->averageApertureCount <= 0) continue;
+        const double average = cluster->averageAperture / cluster->averageApertureCount;
+        cluster->averageAperture = average;
+        if (cluster->averageAperture0 == 0.0) cluster->averageAperture0 = average;
+        cluster->maxAverageAperture = std::max(cluster->maxAverageAperture, average);
+    }
+}
+
+} // namespace voduzavavedur

@@ -1,0 +1,362 @@
+// A pumping run through the whole model: a small block crossed by three fracture planes, one
+// horizontal borehole with a stage of one cluster and a stage of two, and a pumping schedule,
+// built by Global::init and cycled with mechanics.  Every step is checked against what the
+// schedule and the wellbore's relaxation rule give, worked out here from the cluster
+// pressures, and the fluid pumped is found again in the fracture network.
+
+#include "facadetesting.h"
+#include "recordingoutput.h"
+#include "smallblock.h"
+
+#include "driver/driverhistories.h"
+#include "driver/global.h"
+#include "driver/histories.h"
+#include "facade/history.h"
+#include "fluid/fjoint.h"
+#include "fluid/fluidjoint.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "modeldata/jointsets.h"
+#include "modeldata/modeldata.h"
+#include "wellbore/clust.h"
+#include "wellbore/fluidbhcontainer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace {
+
+using kavoro::DVect;
+using voduzavavedur::Clust;
+using voduzavavedur::CyclePhase;
+using voduzavavedur::FJoint;
+using voduzavavedur::FluidBHNode;
+using voduzavavedur::FluidBorehole;
+using voduzavavedur::FluidJoint;
+using voduzavavedur::Global;
+using voduzavavedur::InjectionRate;
+using voduzavavedur::ModelData;
+
+constexpr double kBoreholeRadius = 0.1;  // m
+constexpr double kViscosity = 1e-3;      // Pa s
+constexpr double kBulkModulus = 2e9;     // Pa
+constexpr double kClusterX[] = {-0.4, -1.0, -1.6};
+
+InjectionRate row(double start, double finish, double q0, double q1, const char* stage) {
+    InjectionRate r;
+    r.startTime = start;
+    r.finishTime = finish;
+    r.initialRate = q0;
+    r.finalRate = q1;
+    r.stageName = QString::fromLatin1(stage);
+    return r;
+}
+
+// The rate the schedule asks for in the sub-step [t, t + dt] at its middle, and the stage of the
+// row in force; no stage while the row in force has not started.
+struct Scheduled {
+    double rate = 0.0;
+    QString stage;
+};
+Scheduled scheduled(const std::vector<InjectionRate>& rows, double t, double dt) {
+    std::size_t i = 0;
+    while (i < rows.size() && t > rows[i].finishTime) ++i;
+    if (i == rows.size() || t <= rows[i].startTime) return {};
+    const InjectionRate& r = rows[i];
+    const double m = t - r.startTime + 0.5 * dt;
+    return {r.initialRate + (r.finalRate - r.initialRate) / (r.finishTime - r.startTime) * m, r.stageName};
+}
+
+// Fluid a joint holds beyond a dry joint at zero pressure: its volume filled to its saturation,
+// and what its pressure compressed into it at the joint's modulus.  Kept as two parts, since the
+// compressed part is some 1e-11 of the filled one and would drown in its rounding.
+struct Held {
+    double filled = 0.0;
+    double compressed = 0.0;
+};
+Held heldFluid(const FJoint& j) {
+    const double bulkFactor = j.spring->bulkFactor();
+    const double modulus = bulkFactor != 0.0 ? bulkFactor * j.startAperture : kBulkModulus;
+    return {j.volume * j.saturation, j.volume * j.pressure / modulus};
+}
+
+// Follows the run step by step: the head's rate against the schedule, each cluster node's
+// outflow against the relaxation rule, the rates handed to the joints against the outflows,
+// and the fluid those rates put into the network.
+class PumpingLedger : public voduzavavedur::ICycleObserver {
+public:
+    PumpingLedger(Global& g, const FluidBorehole& borehole, const std::vector<InjectionRate>& rows)
+        : g_(g), borehole_(borehole), rows_(rows) {}
+
+    void phaseDone(CyclePhase phase, unsigned int) override {
+        const FluidJoint& net = *g_.fluidNetwork();
+        if (phase == CyclePhase::StepBegin) {
+            // The rates the coming pressure pass injects: set by the previous step's wellbore.
+            ratesInForce_ = 0.0;
+            for (const FJoint* j : net.fjoints()) ratesInForce_ += j->injectionRate;
+            jointsAtStart_ = net.getFJointCount();
+            timeAtStart_ = g_.values().simulationTime;
+            return;
+        }
+        if (phase != CyclePhase::Fluid) return;
+        const double dt = g_.values().timeStep;
+        injected += ratesInForce_ * dt;
+        pumpedBefore += lastHeadRate_ * dt;
+        ++steps;
+        EXPECT_EQ(net.getFJointCount(), jointsAtStart_) << "no crack grows at these rates";
+
+        const FluidBHNode* head = borehole_.head();
+        const Scheduled s = scheduled(rows_, timeAtStart_, dt);
+        ASSERT_NEAR(head->inflow, s.rate, 1e-12 * std::max(std::fabs(s.rate), 1e-15)) << "t = " << timeAtStart_;
+        lastHeadRate_ = head->inflow;
+
+        std::vector<const FluidBHNode*> open;
+        for (const FluidBHNode* n = head->next; n != nullptr; n = n->next)
+            if (!s.stage.isEmpty() && n->name == s.stage) open.push_back(n);
+        double out = 0.0;
+        for (const FluidBHNode* n = head->next; n != nullptr; n = n->next) {
+            // Each cluster's inside joints share its node's outflow.
+            double rates = 0.0;
+            for (const auto* joint : n->cluster->getFJointsInside())
+                rates += static_cast<const FJoint*>(joint)->injectionRate;
+            EXPECT_NEAR(rates, n->outflow, 1e-12 * std::max(std::fabs(n->outflow), 1e-15));
+            out += n->outflow;
+        }
+        EXPECT_NEAR(out, head->inflow, 1e-12 * std::max(std::fabs(head->inflow), 1e-15))
+            << "the clusters take what is pumped";
+
+        if (open.size() == 2) {
+            checkRelaxation(open, s, head->inflow);
+            ++relaxedSteps;
+        } else if (open.size() == 1) {
+            EXPECT_DOUBLE_EQ(open[0]->outflow, head->inflow) << "a stage of one cluster takes it all";
+        }
+        for (const FluidBHNode* n = head->next; n != nullptr; n = n->next) {
+            lastOutflow_[n] = n->outflow;
+            EXPECT_EQ(n->cluster->isActive(), std::find(open.begin(), open.end(), n) != open.end());
+        }
+        lastStage_ = s.stage;
+    }
+
+    double injected = 0.0;      // m3 the joints' rates put in
+    double pumpedBefore = 0.0;  // m3 the head pumped, handed on one step later
+    int steps = 0;
+    int relaxedSteps = 0;
+
+private:
+    // The first open cluster's outflow moves from its previous value toward its pressure
+    // target; the last open one takes the rest.  The targets average the clusters' mean
+    // joint pressures and differ by the wellbore friction between the two clusters.
+    void checkRelaxation(const std::vector<const FluidBHNode*>& open, const Scheduled& s, double q0) {
+        double pressure[2];
+        for (int k = 0; k < 2; ++k) {
+            double sum = 0.0;
+            const auto& joints = open[static_cast<std::size_t>(k)]->cluster->getFJointsInside();
+            for (const auto* joint : joints) sum += static_cast<const FJoint*>(joint)->pressure;
+            pressure[k] = sum / static_cast<double>(joints.size());
+        }
+        // Friction 8 mu / (pi a^4) per metre (pi as the friction law has it) over the segments
+        // from the closed first cluster to the second open one.
+        const double perMetre = 8.0 * kViscosity / 3.14159265 / std::pow(kBoreholeRadius, 4);
+        const double drop = perMetre * (kClusterX[0] - kClusterX[2]) * q0;
+        const double mean = 0.5 * (pressure[0] + pressure[1]);
+        const double target[2] = {mean + 0.5 * drop, mean - 0.5 * drop};
+        // A new stage starts from an even split of its first rate.
+        const double previous = s.stage != lastStage_ ? rowRate(s.stage) / 2.0 : lastOutflow_.count(open[0]) ? lastOutflow_.at(open[0]) : -1.0;
+        const double q = std::fabs(q0 / 2.0);
+        const double expected = previous + q * borehole_.relaxationFactor() * (target[0] - pressure[0]) /
+                                               std::max(std::fabs(target[0]), 1e5);
+        EXPECT_NEAR(open[0]->outflow, expected, 1e-12 * std::fabs(expected));
+        EXPECT_NEAR(open[1]->outflow, q0 - expected, 1e-12 * std::fabs(q0));
+    }
+    double rowRate(const QString& stage) const {
+        for (const InjectionRate& r : rows_)
+            if (r.stageName == stage) return r.initialRate;
+        return 0.0;
+    }
+
+    Global& g_;
+    const FluidBorehole& borehole_;
+    const std::vector<InjectionRate>& rows_;
+    double ratesInForce_ = 0.0;
+    double timeAtStart_ = 0.0;
+    double lastHeadRate_ = 0.0;
+    qsizetype jointsAtStart_ = 0;
+    QString lastStage_;
+    std::map<const FluidBHNode*, double> lastOutflow_;
+};
+
+class Pumping : public ::testing::Test {
+protected:
+    void SetUp() override {
+        facadetest::facade().setCanceled(false);
+        smallblock::describe(model, 2.0, 16.0, false);
+        model.fluidFlowOption = true;
+        model.fluidSettings.fluidCavitationPressure = 0.0;  // dry joints fill
+        model.proppantSettings.particleDensity = 2650.0;    // a schedule needs one
+        voduzavavedur::FluidProperty& water = model.fluidProperties["Water"];
+        water.name = "Water";
+        water.density = 1000.0;
+        water.bulkModulus = kBulkModulus;
+        water.viscosity = kViscosity;
+        // A fracture plane across the block at every cluster, normal to the borehole.
+        auto* planes = new voduzavavedur::JointSetRect;
+        for (double x : kClusterX)
+            planes->addFracture({DVect(x, -1.0, 0.0), DVect(x, 1.0, 0.0), DVect(x, 1.0, -2.0), DVect(x, -1.0, -2.0)},
+                                1e-4, 1e11, 1e11);
+        model.jointSets.push_back(planes);
+
+        voduzavavedur::ZvBorehole borehole;
+        borehole.radius = kBoreholeRadius;
+        voduzavavedur::Segment casing;
+        casing.setEnds(DVect(0.0, 0.0, -1.0), DVect(-2.0, 0.0, -1.0));
+        const char* stages[] = {"Stage 1", "Stage 2", "Stage 2"};
+        for (int i = 0; i < 3; ++i) {
+            voduzavavedur::Cluster c;
+            c.originEast = kClusterX[i];
+            c.originUp = -1.0;
+            c.radius = 0.3;
+            c.stageName = QString::fromLatin1(stages[i]);
+            casing.clusters.push_back(c);
+        }
+        borehole.segments.push_back(casing);
+        // Placeholder times; the run's own times are set once the time step is known.
+        borehole.injectionRates = {row(0.0, 1.0, 1e-8, 2e-8, "Stage 1"), row(1.0, 2.0, 3e-8, 1e-8, "Stage 2")};
+        model.boreholes.push_back(borehole);
+        // Histories of the second cluster: its pressure and the flow into it.
+        for (const auto type : {voduzavavedur::History::ClusterPressure, voduzavavedur::History::ClusterFlowRate}) {
+            voduzavavedur::History h;
+            h.type = type;
+            h.name = QStringLiteral("second cluster");
+            h.clusterIndex = QStringLiteral("1-1-2");
+            model.histories.push_back(h);
+        }
+        ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+    }
+    void TearDown() override {
+        facadetest::facade().setCanceled(false);
+        facadetest::facade().setHistSamplingInterval(samplingInterval);
+    }
+
+    // The wellbore's one borehole, checked for its three clusters with their joints, and its
+    // schedule set in steps of one mechanical step: stage 1 for 10 steps, then stage 2 for 25.
+    // The rates keep the clusters' joint pressures far below what would break a spring.
+    FluidBorehole& scheduleRun() {
+        voduzavavedur::FluidBHContainer* container = g.getFBoreholeContainer();
+        EXPECT_NE(container, nullptr);
+        EXPECT_TRUE(container->fullFlow);
+        EXPECT_EQ(container->getBoreholeCount(), 1);
+        FluidBorehole& borehole = *container->boreholes()[0];
+        FluidBHNode* head = borehole.head();
+        for (const FluidBHNode* n = head->next; n != nullptr; n = n->next) {
+            EXPECT_NE(n->cluster, nullptr);
+            EXPECT_GE(n->cluster->getFJointsInside().size(), 3u) << "each cluster holds joints of its plane";
+            clusters.push_back(n->cluster);
+        }
+        EXPECT_EQ(clusters.size(), 3u);
+        EXPECT_TRUE(out.texts(kavoro::RecordingOutput::Kind::Warning).isEmpty())
+            << "no cluster is short of fluid joints";
+        dtm = g.values().mechanicalTimeStep;
+        EXPECT_GT(dtm, 0.0);
+        g.setFluidMaxTimestep(dtm);
+        rows = {row(0.0, 10.0 * dtm, 1e-12, 2e-12, "Stage 1"), row(10.0 * dtm, 35.0 * dtm, 3e-12, 1e-12, "Stage 2")};
+        model.boreholes[0].injectionRates = rows;
+        head->schedule->clear();
+        for (const InjectionRate& r : rows) head->schedule->append(r);
+        return borehole;
+    }
+
+    void cycle(double steps, bool mechanical) {
+        g.cycle(steps * dtm, 1.0, false, mechanical, false, true, false, false, false);
+    }
+
+    std::vector<const Clust*> clusters;
+    std::vector<InjectionRate> rows;
+    double dtm = 0.0;
+    const int samplingInterval = facadetest::facade().histSamplingInterval();
+    ModelData model;
+    kavoro::RecordingOutput out;
+    Global g{&out};
+};
+
+TEST_F(Pumping, ScheduleSplitAndHistoriesThroughARunWithMechanics) {
+    FluidBorehole& borehole = scheduleRun();
+    ASSERT_FALSE(HasFailure());
+    FluidBHNode* head = borehole.head();
+    PumpingLedger ledger(g, borehole, rows);
+    g.setCycleObserver(&ledger);
+    // A first call ends inside the second stage, with a history record at its last step.
+    facadetest::facade().setHistSamplingInterval(30);
+    cycle(30.0, true);
+    facadetest::facade().setHistSamplingInterval(samplingInterval);
+
+    // The cluster histories found the second cluster and its borehole node: the last record
+    // holds that cluster's mean joint pressure and the node's outflow.
+    const voduzavavedur::HistContainer& histories = g.histories().container();
+    ASSERT_EQ(histories.getRecordSize(), 3);
+    for (int i = 1; i < 3; ++i) EXPECT_TRUE(histories.histories()[std::size_t(i)]->isActive()) << i;
+    std::vector<double> last(3, -1.0);
+    histories.getRecord(histories.getRecordCount() - 1, last.data(), 3);
+    const FluidBHNode* second = head->next->next;
+    double pressure = 0.0;
+    for (const auto* joint : second->cluster->getFJointsInside())
+        pressure += static_cast<const FJoint*>(joint)->pressure;
+    pressure /= static_cast<double>(second->cluster->getFJointsInside().size());
+    EXPECT_EQ(last[0], g.values().simulationTime);
+    ASSERT_GT(pressure, 0.0);
+    EXPECT_NEAR(last[1], pressure, 1e-12 * pressure);
+    ASSERT_GT(second->outflow, 0.0);
+    EXPECT_EQ(last[2], second->outflow);
+
+    // The second call runs past the end of the schedule.
+    cycle(10.0, true);
+    g.setCycleObserver(nullptr);
+
+    ASSERT_GE(ledger.steps, 40);
+    EXPECT_GE(ledger.relaxedSteps, 20) << "the two-cluster stage was relaxed step by step";
+    ASSERT_GT(ledger.injected, 0.0);
+    EXPECT_NEAR(ledger.injected, ledger.pumpedBefore, 1e-12 * ledger.injected)
+        << "the wellbore hands the network all it pumps";
+    // After the last row every cluster is off and nothing more is pumped.
+    EXPECT_EQ(head->inflow, 0.0);
+    for (const Clust* c : clusters) EXPECT_FALSE(c->isActive());
+}
+
+TEST_F(Pumping, PumpedVolumeIsTheFluidGainedByTheNetwork) {
+    // Without the rock's motion, which presses on the joints' fluid through the joint springs,
+    // and with fixed apertures, the fluid the joints hold follows from their volumes,
+    // saturations and pressures alone.
+    FluidBorehole& borehole = scheduleRun();
+    ASSERT_FALSE(HasFailure());
+    // Apertures that widen with the fluid taken in would hold it twice over in this count.
+    g.setAllowApertureChange(false);
+    const FluidJoint& net = *g.fluidNetwork();
+    PumpingLedger ledger(g, borehole, rows);
+    g.setCycleObserver(&ledger);
+    // The first step pumps nothing (the schedule starts with it); the joints' volumes are
+    // those of the fluid steps from then on.
+    cycle(1.0, false);
+    ASSERT_EQ(ledger.injected, 0.0);
+    std::map<const FJoint*, Held> before;
+    for (const FJoint* j : net.fjoints()) before[j] = heldFluid(*j);
+    cycle(39.0, false);
+    g.setCycleObserver(nullptr);
+    ASSERT_GE(ledger.steps, 40);
+    ASSERT_GT(ledger.injected, 0.0);
+    EXPECT_NEAR(ledger.injected, ledger.pumpedBefore, 1e-12 * ledger.injected);
+    ASSERT_EQ(static_cast<std::size_t>(net.getFJointCount()), before.size());
+    double held = 0.0;
+    for (const FJoint* j : net.fjoints()) {
+        const Held now = heldFluid(*j);
+        const Held& then = before.at(j);
+        held += (now.filled - then.filled) + (now.compressed - then.compressed);
+    }
+    EXPECT_NEAR(held, ledger.injected, 1e-9 * ledger.injected) << "the pumped fluid is in the network";
+}
+
+} // namespace
