@@ -245,18 +245,15 @@ TEST_F(ModelStateFile, MissingOrShortStateFileIsRefused) {
 }
 
 // The solver's own model: saved, restored and continued; saved as a results file, restored
-// and refused by the cycle.  A solver build that cannot write some blocks of its model yet
-// refuses the save: that refusal must be reported and leave no file; the rest is then skipped.
+// and refused by the cycle; a damaged state file leaves no model behind.
 class RealModelState : public ModelStateFile {
 protected:
-    // True when the state was saved; false when the solver refused to write it.
+    // True when the state was saved, with no error reported and the file in place.
     bool saveRealState(bool resultsFile) {
-        if (k.saveModel(xmlPath, &model, resultsFile)) return true;
-        const QStringList errors = out.texts(RecordingOutput::Kind::Error);
-        EXPECT_EQ(errors.size(), 1);
-        EXPECT_TRUE(!errors.isEmpty() && errors.front().contains("is not available in this version")) << errorsText();
-        EXPECT_FALSE(QFile::exists(savPath));
-        return false;
+        const bool saved = k.saveModel(xmlPath, &model, resultsFile);
+        EXPECT_TRUE(out.texts(RecordingOutput::Kind::Error).isEmpty()) << errorsText();
+        EXPECT_EQ(QFile::exists(savPath), saved);
+        return saved;
     }
 };
 
@@ -266,7 +263,7 @@ TEST_F(RealModelState, SmallDatasetStateRestoresAndTheRunContinues) {
     const double time = k.simulationTime();
     const int nodes = k.getNNodes();
     const int springs = k.getSpringCount();
-    if (!saveRealState(false)) GTEST_SKIP() << "this solver build cannot write the whole model state: " << errorsText();
+    ASSERT_TRUE(saveRealState(false));
     EXPECT_EQ(readAll(savPath).left(20), QCryptographicHash::hash(readAll(xmlPath), QCryptographicHash::Sha1));
 
     k.resetModel();
@@ -281,7 +278,7 @@ TEST_F(RealModelState, SmallDatasetStateRestoresAndTheRunContinues) {
 TEST_F(RealModelState, StateSavedAsResultsFileRestoresAModelThatDoesNotCycle) {
     loadSmallCube();
     ASSERT_EQ(runMechanics(1e-4), "");
-    if (!saveRealState(true)) GTEST_SKIP() << "this solver build cannot write the whole model state: " << errorsText();
+    ASSERT_TRUE(saveRealState(true));
     k.resetModel();
     ASSERT_EQ(k.restoreModel(xmlPath, &model), "");
     const double time = k.simulationTime();
@@ -289,6 +286,30 @@ TEST_F(RealModelState, StateSavedAsResultsFileRestoresAModelThatDoesNotCycle) {
     EXPECT_EQ(runMechanics(1e-4), "");
     EXPECT_EQ(k.simulationTime(), time);
     EXPECT_TRUE(out.texts(RecordingOutput::Kind::Warning).contains("Cannot cycle a results file"));
+}
+
+TEST_F(RealModelState, RestoredStateSavesToTheSameBytesAndADamagedOneLeavesNoModel) {
+    loadSmallCube();
+    ASSERT_EQ(runMechanics(1e-4), "");
+    ASSERT_TRUE(saveRealState(false));
+    const QByteArray saved = readAll(savPath);
+    k.resetModel();
+    ASSERT_EQ(k.restoreModel(xmlPath, &model), "");
+    ASSERT_TRUE(saveRealState(false));
+    EXPECT_EQ(readAll(savPath), saved);
+    k.resetModel();
+
+    // Cut inside the model's block, and a material count no file can hold.
+    QByteArray manyMaterials = saved;
+    const std::int32_t huge = 0x7fffffff;
+    std::memcpy(manyMaterials.data() + 20 + 1 + 4 + 1, &huge, 4);  // digest, model byte, major, results flag
+    for (const QByteArray& damaged : {saved.left(saved.size() / 2), manyMaterials}) {
+        ASSERT_TRUE(writeAll(savPath, damaged));
+        const QString error = k.restoreModel(xmlPath, &model);
+        EXPECT_TRUE(error.startsWith(QString("Unable to load model file '%1': Unable to restore").arg(savPath)))
+            << error.toStdString();
+        EXPECT_EQ(k.getGlobal(), nullptr) << "nothing half-restored stays behind";
+    }
 }
 
 } // namespace

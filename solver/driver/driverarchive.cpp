@@ -1,13 +1,34 @@
-// The model driver's block of the model-state file: its settings and state in one fixed
-// order, and the material records.  The same calls write and read, the archive's direction
+// The running model in the model-state file: the driver's settings and state in one fixed
+// order, then the lattice, the fluid network, the histories, the material records, the
+// wellbore-flow flag and the sub-lattice, and after a restore the links and structures that
+// are derived rather than stored.  The same calls write and read, the archive's direction
 // deciding.
 
 #include "driver/global.h"
 
+#include "driver/driverhistories.h"
+#include "facade/aevents.h"
 #include "facade/archive.h"
+#include "facade/latticeinterface.h"
+#include "fluid/flowsettings.h"
+#include "fluid/fluidjoint.h"
+#include "lattice/lattice.h"
+#include "lattice/latticeblock.h"
+#include "lattice/node.h"
+#include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
+#include "pelmar005_64/ikerneloutput.h"
+#include "sublattice/sblattice.h"
+#include "wellbore/clust.h"
+#include "wellbore/simplifiedlogic.h"
 
+#include <QHash>
 #include <QString>
+
+#include <mpi.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace voduzavavedur {
 
@@ -25,14 +46,183 @@ void int32(Archive& ar, int& v) {
 }
 void vec(Archive& ar, kavoro::DVect& v) { Archive::archiveVector3(ar, v); }
 
+// Files of a later, incompatible format carry a major version above this.
+constexpr std::int32_t kMaxMajorVersion = 50;
+// The versions this build writes when no facade keeps them.
+constexpr std::int32_t kMajorVersion = 4;
+constexpr int kMinorVersion = 12;
+
+void progress(kavoro::IKernelOutput* output, int percent) {
+    if (output != nullptr) output->progress(percent, QString());
+}
+
+// The major version: the facade's, or this build's when the driver runs without a facade.
+int archiveMajorVersion(Archive& ar) {
+    if (LatticeInterface* facade = LatticeInterface::me_) return static_cast<int>(facade->archiveMajorVersion(ar));
+    std::int32_t version = kMajorVersion;
+    Archive::archiveInt(ar, version);
+    if (version > kMaxMajorVersion)
+        throw kavoro::Exception(
+            "Unable to restore model state: you trying to laod an invalid version of the save (.sav) file");
+    return version;
+}
+
+// The minor version of the file being written or read, once the lattice block has passed it.
+int minorVersionOfFile() {
+    return LatticeInterface::me_ != nullptr ? LatticeInterface::me_->minorRestoredVersion() : kMinorVersion;
+}
+
+// Lets the GUI read the model again when the archive ends, also when it throws.
+class GuiAccessGuard {
+public:
+    explicit GuiAccessGuard(DriverValues& values) : values_(values) { values_.guiAccess = false; }
+    ~GuiAccessGuard() { values_.guiAccess = true; }
+    GuiAccessGuard(const GuiAccessGuard&) = delete;
+    GuiAccessGuard& operator=(const GuiAccessGuard&) = delete;
+
+private:
+    DriverValues& values_;
+};
+
+// Links every node that keeps the id of a cluster's connectivity path to that cluster; ids
+// that name no cluster unlink the node.
+void relinkNodeClusters(Lattice& lattice) {
+    QHash<std::uint64_t, ICluster*> byId;
+    for (const auto& cluster : lattice.ownedClusters())
+        byId.insert(static_cast<std::uint64_t>(cluster->id()), cluster.get());
+    for (Node* node : lattice.getNodes()) {
+        if (node == nullptr || node->connectivityPathId() == 0) continue;
+        ICluster* cluster = byId.value(node->connectivityPathId(), nullptr);
+        node->setConnectivityPath(cluster, cluster != nullptr ? node->connectivityPathId() : 0);
+    }
+}
+
+// New events take ids above every restored one: the file does not keep the counter, and a
+// new lattice object resets it.
+void continueEventIds(Lattice& lattice) {
+    std::int64_t next = 0;
+    for (QList<AE*>* events : {&lattice.brokenSpringEvents(), &lattice.jointSlipEvents()})
+        for (const AE* event : *events) next = std::max<std::int64_t>(next, static_cast<std::int64_t>(event->id()) + 1);
+    latticecounters::brokenSpringEventIds().store(std::max(next, latticecounters::brokenSpringEventIds().load()));
+}
+
 } // namespace
 
-unsigned int Global::archive(ModelData*, Archive&) {
-    // Every file carries the lattice, histories, fluid, wellbore and sub-lattice blocks after
-    // the driver's own; the sub-lattice and wellbore blocks cannot be written or read yet, and
-    // a file without them could never be read back.
-    throw kavoro::Exception("The model-state file is not available in this version: "
-                            "the sub-lattice and wellbore flow blocks cannot be written or read");
+unsigned int Global::archive(ModelData* model, Archive& ar) {
+    LatticeInterface* facade = LatticeInterface::me_;
+    // Every process of a decomposed run reaches this test with the same answer, so all of them
+    // refuse before any of them enters an exchange.
+    if (facade != nullptr && facade->mpiOn())
+        throw kavoro::Exception("Saving or restoring a model decomposed over MPI processes is not available in this "
+                                "version; save the model from a run in one process");
+    if (model == nullptr) throw kavoro::Exception("The model-state file needs the model description of the dataset");
+    GuiAccessGuard access(values_);
+    if (ar.storing()) return archiveModel(*model, ar);
+    try {
+        return archiveModel(*model, ar);
+    } catch (...) {
+        // A model read in part must never pass for a restored one.
+        buildState_ = BuildState::Failed;
+        throw;
+    }
+}
+
+void Global::makeSubLatticeObject() {
+    const std::int64_t eventIds = latticecounters::brokenSpringEventIds().load();
+    const int clusterMarks = latticecounters::clusterMarks().load();
+    subLattice_ = std::make_unique<SBLattice>(output_);
+    latticecounters::brokenSpringEventIds().store(eventIds);
+    latticecounters::clusterMarks().store(clusterMarks);
+}
+
+void Global::createSubLattice(ModelData& model) {
+    makeSubLatticeObject();
+    subLattice_->takeSettings(model);
+    // The object stays; the build refuses an active one as a step it cannot run.
+    if (subLattice_->active()) unavailableStep(QStringLiteral("sub-lattice"), true);
+}
+
+unsigned int Global::archiveModel(ModelData& model, Archive& ar) {
+    LatticeInterface* facade = LatticeInterface::me_;
+    const bool storing = ar.storing();
+
+    const int major = archiveMajorVersion(ar);
+    bool results = ar.resultsFile();
+    flag(ar, results);
+    if (!storing) {
+        values_.resultsFile = results;
+        ar.setResultsFile(results);
+    }
+    archiveDriverValues(ar, major);
+    progress(output_, 2);
+
+    // The lattice block, which carries the simplified-logic block of this driver inside it.
+    if (!lattice_) createLattice();
+    LatticeBlockHooks hooks;
+    hooks.simplifiedLogic = [this, &model](Archive& a) {
+        std::vector<Clust*> clusters;
+        for (const auto& cluster : lattice_->ownedClusters()) clusters.push_back(cluster.get());
+        SimplifiedLogicArchiveContext context;
+        context.clusters = &clusters;
+        context.time = values_.simulationTime;
+        context.fluidMaxTimestep = &values_.maxFluidTimeStep;
+        context.minorVersion = minorVersionOfFile();
+        archiveSimplifiedLogic(*simplifiedLogic_, model, a, context);
+    };
+    lattice_->archive(model, ar, *this, hooks);
+    const int minor = minorVersionOfFile();
+    progress(output_, 75);
+
+    // The fluid network; its restore fills the id table the cluster links use below.
+    QHash<std::int64_t, FJoint*> fjointsById;
+    std::int32_t networkFlag = fluidNetwork_ ? 1 : 0;
+    Archive::archiveInt(ar, networkFlag);
+    auto networkProgress = [this](int percent) { progress(output_, percent); };
+    if (storing) {
+        if (fluidNetwork_) fluidNetwork_->archive(ar, fjointsById, networkProgress);
+    } else if (networkFlag != 0) {
+        fluidNetwork_ = std::make_unique<FluidJoint>();
+        fluidNetwork_->setLattice(lattice_.get());
+        fluidNetwork_->setSettings(FlowSettings::fromModel(*this, &model));
+        fluidNetwork_->archive(ar, fjointsById, networkProgress);
+        // The settings again, now that the fluid table is known; Voronoi cells take half the
+        // scaled pressure step, as the build set it.
+        fluidNetwork_->setSettings(FlowSettings::fromModel(*this, &model));
+        if (model.useVoronoi) fluidNetwork_->settings().timeScalingFactor *= 0.5;
+        lattice_->setFluidNetwork(fluidNetwork_.get());
+    }
+
+    if (!histories_) throw kavoro::Exception(" ERROR - history container missing");
+    histories_->archive(ar, &model, minor);
+    archiveMaterials(ar, minor);
+    if (!storing) resetExportGrid(&model);
+
+    // This driver holds no wellbore flow container: it writes none and cannot take one.
+    bool wellboreFlow = false;
+    flag(ar, wellboreFlow);
+    if (wellboreFlow)
+        throw kavoro::Exception("Unable to restore model state: the file holds a wellbore flow, which this version "
+                                "cannot run");
+
+    if (!storing) {
+        const std::vector<ICluster*>& clusters = lattice_->getClusters();
+        if (fluidNetwork_) {
+            FluidJoint::resolveFJointClusters(fluidNetwork_->fjoints(), clusters);
+            fluidNetwork_->resolvePipeClusters(clusters);
+        }
+        relinkNodeClusters(*lattice_);
+        if (fluidNetwork_) lattice_->resolveClusterFJointIds(fjointsById);
+        histories_->resolveAll();
+        configureSpringModel(&model);
+    }
+
+    // Every file carries the sub-lattice block, an inactive one when the model has none.
+    if (!subLattice_) makeSubLatticeObject();
+    subLattice_->archive(&model, ar, *this);
+
+    if (!storing) continueEventIds(*lattice_);
+    if (facade != nullptr && facade->MPIDomain() != nullptr) MPI_Barrier(MPI_COMM_WORLD);
+    return static_cast<unsigned int>(major);
 }
 
 void Global::archiveDriverValues(Archive& ar, int restoredMajorVersion) {

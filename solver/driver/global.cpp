@@ -19,6 +19,7 @@
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/orientation.h"
 #include "pelmar005_64/ikerneloutput.h"
+#include "sublattice/sblattice.h"
 
 #include <mpi.h>
 
@@ -151,11 +152,19 @@ Global::~Global() {
     // The wellbore flow only borrows the clusters and joints: nothing of it reads them now.
     boreholes_.reset();
     clusterSums_.reset();
+    if (subLattice_) {
+        reportStep(output_, IKernelOutput::ProgressBegin, QStringLiteral("Deleting Sub-lattice"));
+        subLattice_.reset();
+    }
     // The export zones refer to the lattice's springs, which are gone: empty them last.
     exportGrid_.reset();
     reportStep(output_, IKernelOutput::ProgressEnd, QString());
     values_.guiAccess = true;
     if (nameType_ && mpiRunning()) MPI_Type_free(&nameType_->type);
+}
+
+ISubLattice* Global::getSubLattice() const {
+    return subLattice_ && subLattice_->active() ? subLattice_.get() : nullptr;
 }
 
 // ---- Operations that wait for the lattice ----

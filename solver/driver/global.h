@@ -41,6 +41,7 @@ class ExcludeContainer;
 class IHistoryContainer;
 class IMPIDomain;
 class Lattice;
+class SBLattice;
 class Seam;
 struct ResolutionSpecification;
 
@@ -220,9 +221,11 @@ public:
     double getResolution() const override { return values_.latticeConstants[DriverValues::kResolution]; }
     // The model's lattice, null until createLattice made one.
     ILattice* L() const override;
-    // No sub-lattice can be built yet: always null, and there is nothing to release.
-    ISubLattice* getSubLattice() const override { return nullptr; }
+    // The sub-lattice while it is active, else null.
+    ISubLattice* getSubLattice() const override;
+    // No model takes a sub-lattice over in this version: there is nothing to release.
     void releaseSubLattice() override {}
+    // The cycle has no sub-lattice step in this version: always false.
     bool subLatticeActive() const override { return false; }
     bool hasFluidNetwork() const override { return fluidNetwork_ != nullptr; }
     // The network's fluid time step (s); 0 without a network.
@@ -253,8 +256,16 @@ public:
     // cannot run, and when a step would not advance the time.
     void cycle(const double& span, const double& convergenceFactor, bool matrixFlow, bool mechanical, bool elastic,
                bool fluid, bool simplified, bool pressureGradient, bool thermal) override;
-    // The model-state file needs the sub-lattice and wellbore flow blocks, which this version
-    // cannot write or read: throws kavoro::Exception saying so, before anything is transferred.
+    // Saves the whole model into the model-state archive, or restores it into this newly
+    // constructed model, in the file's fixed order: the driver's values, the lattice (with its
+    // boreholes, clusters, events and recent breaks), the fluid network, the histories, the
+    // material records, the wellbore-flow flag and the sub-lattice; a restore then rebuilds
+    // what is derived (export grid, cluster links, history references, spring model).  data
+    // is the model description of the dataset (required).  Returns the file's major version.
+    // Refuses (kavoro::Exception) a model decomposed over MPI processes, on every process,
+    // before anything is transferred, and a file that holds a wellbore flow container, which
+    // this driver cannot hold.  A failed restore throws and leaves the model Failed: it is
+    // never cycled, and its owner deletes it.
     unsigned int archive(ModelData* data, Archive& archive) override;
     // The driver's own values of its model-state block, after the major version and the
     // results flag, in file order: written, or read (the material table is then replaced by
@@ -465,6 +476,15 @@ public:
     // The model's lattice, null while none was created.
     Lattice* lattice() const { return lattice_.get(); }
 
+    // ---- Sub-lattice ----
+    // The sub-lattice object, null until the build or a restore made one; it exists (inactive)
+    // also when the description asks for none.
+    SBLattice* subLattice() const { return subLattice_.get(); }
+    // Makes the model's sub-lattice object from model's sub-lattice settings.  An active
+    // sub-lattice needs the grid build, which this version cannot run: refused as a build step
+    // the model needs.
+    void createSubLattice(ModelData& model);
+
     // ---- MPI ----
     // Width of the ghost margin around a process box for lattice nodes (m): the facade's
     // explicit width when positive; else 0 without an MPI domain; else twice the maximum
@@ -490,6 +510,11 @@ private:
     // Appends the six rollers on the faces of the model box of length, height and width (m) to
     // the collected regions; setUpModelBox links them into the exclusion list, which owns them.
     void addBoundaryRollers(double length, double height, double width, bool rollerFarField, double bandWidth);
+    // The blocks of archive in file order, without the clean-up of a failed restore.
+    unsigned int archiveModel(ModelData& model, Archive& ar);
+    // A new, inactive sub-lattice object; the process-wide event-id and cluster-mark counters,
+    // which a new lattice resets, keep their values.
+    void makeSubLatticeObject();
     // Throws the refusal of an operation that needs parts this model driver cannot make yet.
     [[noreturn]] static void refuseWithoutLattice(const char* operation);
 
@@ -556,6 +581,7 @@ private:
     std::unique_ptr<FluidBHContainer> boreholes_;      // owned; null without a pumped borehole
     std::unique_ptr<ClusterVolumeSums> clusterSums_;   // owned; with the fluid network
     std::unique_ptr<ClusterHistorySystem> clusterHistories_; // owned; what cluster histories read
+    std::unique_ptr<SBLattice> subLattice_;            // owned; null until built or restored
     std::vector<Exclude*> excludeVector_;              // not owned; the regions handed to excludes_
     BuildState buildState_ = BuildState::NotBuilt;
     QStringList unavailableSteps_;

@@ -355,7 +355,7 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
     // half the step.
     if (values_.useVoronoi && fluidNetwork_) fluidNetwork_->settings().timeScalingFactor *= 0.5;
     findMinimumStressAtBoreholes(&m);
-    if (!skipSubLattice) unavailableStep(QStringLiteral("sub-lattice"), m.subgridActive);
+    if (!skipSubLattice) createSubLattice(m);
     return true;
 }
 

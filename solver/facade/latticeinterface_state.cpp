@@ -61,6 +61,8 @@ unsigned int LatticeInterface::archive(bool writeEnabled, ModelData* data, std::
     // switches writing off).
     if (!global_) return static_cast<unsigned int>(majorVersion_);
     const unsigned int result = global_->archive(data, ar);
+    // The relaxation grid is derived from the restored model, not stored.
+    if (!storing && data != nullptr) rebuildRelaxationGrid(global_, data);
     if (writeEnabled) {
         if (!storing) {
             if (ILattice* lattice = global_->L()) lattice->relinkBoreholeRecords();

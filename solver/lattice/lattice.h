@@ -438,6 +438,14 @@ public:
     QList<BreakPosition>& breakPositions() { return breakPositions_; }
     // Recently broken springs, oldest first, guarded by latencyLock inside the loops.
     QList<LatencyEntry>& latencyList() { return latencyList_; }
+    // Drops the recent breaks older than window (s) at simulationTime; a break exactly window
+    // old stays.  The second form takes the window as "spring failure latency time step
+    // multiplier" x time step and the time of global.  Between mechanical steps only.
+    void pruneRecentBreaks(double simulationTime, double window);
+    void pruneRecentBreaks(const Global& global);
+    // The latency list's block of the model-state file (recentbreaks.cpp); returns the number
+    // of entries written or kept.
+    int packForArchive(Archive& ar);
     int& latencyLock() { return latencyLock_; }
     // Fluid joints inside clusters of a blocking kind (rebuilt every cycle).
     QSet<FJoint*>& blockedClusterJoints() { return blockedClusterJoints_; }

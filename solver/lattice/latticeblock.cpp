@@ -39,7 +39,6 @@ constexpr int kSpringDistanceConstant = 14;
 constexpr std::uint64_t kMaterialRecordBytes = 113;
 constexpr std::uint64_t kHistoryEntryBytes = 16;
 constexpr std::uint64_t kEventRecordBytes = 72;
-constexpr std::uint64_t kLatencyEntryBytes = 16;
 constexpr std::uint64_t kSpringModelEntryBytes = 8;
 constexpr std::uint64_t kSourceIndexBytes = 8;
 
@@ -384,9 +383,13 @@ void Lattice::archiveBlock(const ModelData& model, Archive& ar, Global& global, 
             for (SpringML* spring : springs_)
                 if (spring->eventId() != 0) spring->setEvent(byId.value(spring->eventId(), nullptr));
         }
-        nodeBucket_ = std::make_unique<NodeBucket>();
+        // The bucket keeps the layout the file gives, so that a restored model searches (and
+        // saves) as the original did; a file without one gets a bucket over the model box.
         springCells_.clear();
-        setUpNodeBucket(model, global, false);
+        if (nodeBucket_->cellCount() == 0) {
+            nodeBucket_ = std::make_unique<NodeBucket>();
+            setUpNodeBucket(model, global, false);
+        }
         for (NodeArray::Position i = 0; i < nodes_.size(); ++i)
             nodeBucket_->addItem(static_cast<std::int32_t>(i), nodes_[i]->position());
         springCells_.build(springs_, *nodeBucket_, nodes_,
@@ -402,28 +405,8 @@ void Lattice::archiveBlock(const ModelData& model, Archive& ar, Global& global, 
     progress(71);
     barrier();
 
-    // The latency list: spring ids and times; entries whose spring is gone are dropped.
-    std::int32_t latencyCount = static_cast<std::int32_t>(latencyList_.size());
-    Archive::archiveInt(ar, latencyCount);
-    if (storing) {
-        for (const LatencyEntry& entry : latencyList_) {
-            std::int64_t id = entry.spring != nullptr ? entry.spring->id() : -1;
-            double time = entry.time;
-            Archive::archiveInt64(ar, id);
-            Archive::archiveDouble(ar, time);
-        }
-    } else {
-        checkCount(ar, latencyCount, kLatencyEntryBytes, "the latency list count");
-        latencyList_.clear();
-        for (std::int32_t i = 0; i < latencyCount; ++i) {
-            std::int64_t id = 0;
-            double time = 0.0;
-            Archive::archiveInt64(ar, id);
-            Archive::archiveDouble(ar, time);
-            SpringML* spring = springsById_.value(static_cast<std::uint64_t>(id), nullptr);
-            if (spring != nullptr) latencyList_.append(LatencyEntry{time, spring});
-        }
-    }
+    // The latency list (recentbreaks.cpp).
+    packForArchive(ar);
 
     // The spring models' own states, in name order.
     archiveSpringModels(model, ar);

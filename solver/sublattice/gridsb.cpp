@@ -42,6 +42,7 @@ void GridSB::clearAll() {
     for (Node* node : nodes_) delete node;
     nodes_.clear();
     nodes_.firstChangeHook();
+    connections_.clear();
 }
 
 void GridSB::buildZones(const kavoro::DVect& origin, double dx, double dy, double dz, int nx, int ny, int nz) {
@@ -66,28 +67,9 @@ void GridSB::buildZones(const kavoro::DVect& origin, double dx, double dy, doubl
         return face;
     };
 
-    // Faces normal to x at i = 0..nx, to y at j = 0..ny, to z at k = 0..nz.
-    std::vector<Face*> xFaces, yFaces, zFaces;
-    xFaces.reserve(static_cast<std::size_t>((nx + 1) * ny * nz));
-    for (int k = 0; k < nz; ++k)
-        for (int j = 0; j < ny; ++j)
-            for (int i = 0; i <= nx; ++i)
-                xFaces.push_back(newFace({x(i), y(j), z(k)}, {x(i), y(j + 1), z(k)}, {x(i), y(j + 1), z(k + 1)},
-                                         {x(i), y(j), z(k + 1)}));
-    for (int k = 0; k < nz; ++k)
-        for (int j = 0; j <= ny; ++j)
-            for (int i = 0; i < nx; ++i)
-                yFaces.push_back(newFace({x(i), y(j), z(k)}, {x(i), y(j), z(k + 1)}, {x(i + 1), y(j), z(k + 1)},
-                                         {x(i + 1), y(j), z(k)}));
-    for (int k = 0; k <= nz; ++k)
-        for (int j = 0; j < ny; ++j)
-            for (int i = 0; i < nx; ++i)
-                zFaces.push_back(newFace({x(i), y(j), z(k)}, {x(i + 1), y(j), z(k)}, {x(i + 1), y(j + 1), z(k)},
-                                         {x(i), y(j + 1), z(k)}));
-    auto xFace = [&](int i, int j, int k) { return xFaces[static_cast<std::size_t>(i + (nx + 1) * (j + ny * k))]; };
-    auto yFace = [&](int i, int j, int k) { return yFaces[static_cast<std::size_t>(i + nx * (j + (ny + 1) * k))]; };
-    auto zFace = [&](int i, int j, int k) { return zFaces[static_cast<std::size_t>(i + nx * (j + ny * k))]; };
-
+    // Zone by zone, x fastest: a zone shares its lower faces with the zones below it on each
+    // axis and makes the others, so faces_ lists every face once in the order the zones made
+    // them (within a zone -x, -y, -z when new, then +x, +y, +z).
     zones_.reserve(static_cast<ZoneVector::Position>(nx) * ny * nz);
     for (int k = 0; k < nz; ++k)
         for (int j = 0; j < ny; ++j)
@@ -95,8 +77,17 @@ void GridSB::buildZones(const kavoro::DVect& origin, double dx, double dy, doubl
                 auto* zone = new ZoneSB(this);
                 zone->setIndex(i + nx * (j + ny * k));
                 zone->setExtent(kavoro::Cube<double>(x(i), x(i + 1), y(j), y(j + 1), z(k), z(k + 1)));
-                Face* faces[6] = {xFace(i, j, k),     yFace(i, j, k),     zFace(i, j, k),
-                                  xFace(i + 1, j, k), yFace(i, j + 1, k), zFace(i, j, k + 1)};
+                const double x0 = x(i), x1 = x(i + 1), y0 = y(j), y1 = y(j + 1), z0 = z(k), z1 = z(k + 1);
+                auto below = [&](int di, int dj, int dk, int faceSlot) {
+                    return zones_[(i - di) + nx * ((j - dj) + ny * (k - dk))]->face(faceSlot);
+                };
+                Face* faces[6];
+                faces[0] = i == 0 ? newFace({x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}) : below(1, 0, 0, 3);
+                faces[1] = j == 0 ? newFace({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}) : below(0, 1, 0, 4);
+                faces[2] = k == 0 ? newFace({x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}) : below(0, 0, 1, 5);
+                faces[3] = newFace({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1});
+                faces[4] = newFace({x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1});
+                faces[5] = newFace({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1});
                 for (int f = 0; f < 6; ++f) {
                     zone->setFace(f, faces[f]);
                     faces[f]->addSide(*zone);

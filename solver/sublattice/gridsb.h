@@ -12,18 +12,39 @@
 #include "sublattice/igrid.h"
 #include "sublattice/sublatticecontainers.h"
 
+#include <QMap>
 #include <QVector>
 
 #include <cstdint>
+#include <vector>
 
 namespace voduzavavedur {
 
+class Archive;
 class Face;
 struct FaceSide;
+class ModelData;
 class INode;
+class JointProp;
 class Node;
 class NodeSB;
 class ZoneSB;
+
+// One Voronoi neighbour of a sub-lattice node: the neighbour's grid node index (its position
+// in the node block inside the model-state file), the area (m2) and centroid (m) of the face
+// the two cells share, and whether the pair's spring has been made.
+struct SBConnection {
+    std::int64_t neighbour = -1;
+    double area = 0.0;
+    kavoro::DVect point;
+    bool springCreated = false;
+};
+
+// The neighbours of one node; flag marks a list the spring making changed (not saved).
+struct SBConnectionList {
+    QVector<SBConnection> connections;
+    bool flag = false;
+};
 
 class GridSB : public IGrid {
 public:
@@ -41,8 +62,39 @@ public:
     void buildZones(const kavoro::DVect& origin, double dx, double dy, double dz, int nx, int ny, int nz);
     // Appends node (the grid takes ownership) and returns its grid index.
     int addNode(NodeSB* node);
-    // Deletes every zone (with its springs), face and node.
+    // Deletes every zone (with its springs), face and node and empties the connectivity graph;
+    // the spring counter stays.
     void clearAll();
+    // Replaces the zones and faces by the zone grid over model's sub-lattice extent (m, or ft
+    // with field units) with zones of about zoneEdge (m): per axis floor(span / zoneEdge)
+    // zones, at least one, of equal edges.  Nodes, springs and the graph are deleted.  Only
+    // the zones are made: the nodes and the graph come from their own build or a restore.
+    void makeZones(const ModelData& model, double zoneEdge);
+
+    // ---- Model-state file (gridarchive.cpp) ----
+    // Saves or restores the grid: the spring counter, the node block, the connection block,
+    // every zone's box, active flag and springs, and every face.  A restore first rebuilds the
+    // zones for model and zoneEdge, and afterwards the zones' node lists and the face-side
+    // node lists of active zones.  A damaged block throws kavoro::Exception and leaves the
+    // grid cleared; a node outside every zone throws std::out_of_range.
+    // Spring records name their joint by its index in joints.
+    void archive(ModelData* model, double zoneEdge, Archive& ar, const std::vector<JointProp*>& joints);
+    // The node block: int32 count, then each node's packed record.
+    void archiveNodes(Archive& ar);
+    // The connection block: int64 count, then per node its list without the records whose
+    // spring was made.
+    void archiveConnections(Archive& ar);
+    // The springs block of zone: uint64 count, then the records.  Saving a results file keeps
+    // only broken springs and converted springs across a joint.
+    void archiveSprings(ZoneSB& zone, Archive& ar, const std::vector<JointProp*>& joints);
+    // Empties the map from saved node ids to positions in the node block.
+    void clearNodeFileIndex() { nodeFileIndex_.clear(); }
+    // Appends every node index, in order, to the node list of the zone that holds the node.
+    // Throws std::out_of_range for a node in no zone.
+    void assignNodesToZones();
+    // Lists, on its own side of each face of every active zone, the zone's nodes that lie
+    // within resolution (m) of the face's plane.
+    void collectActiveFaceNodes(double resolution);
 
     // The node at gridIndex.  Throws std::out_of_range ("invalid vector<T> subscript") for an
     // index past the node list and kavoro::Exception for a removed (null) node.
@@ -70,6 +122,12 @@ public:
     int nz() const { return nz_; }
     kavoro::DVect origin() const { return origin_; }
     kavoro::DVect edges() const { return {dx_, dy_, dz_}; }
+    // One connection list per node, at the node's index.
+    QVector<SBConnectionList>& connections() { return connections_; }
+    const QVector<SBConnectionList>& connections() const { return connections_; }
+    // The id the next sub-lattice spring gets; one above the springs made so far.
+    std::uint64_t nextSpringId() const { return nextSpringId_; }
+    void setNextSpringId(std::uint64_t id) { nextSpringId_ = id; }
 
 private:
     void deleteZonesAndFaces();
@@ -77,6 +135,11 @@ private:
     ZoneVector zones_;       // owned zones
     QVector<Face*> faces_;   // owned faces
     NodeArray nodes_;        // owned NodeSB objects; an entry may be null
+    QVector<SBConnectionList> connections_;  // the connectivity graph, one list per node
+    std::uint64_t nextSpringId_ = 1;
+    // Saved node id -> position in the node block being written; filled by the node block and
+    // read by the connection and spring blocks of the same save.
+    QMap<std::int64_t, std::int64_t> nodeFileIndex_;
     kavoro::DVect origin_;
     double dx_ = 0.0, dy_ = 0.0, dz_ = 0.0;
     int nx_ = 0, ny_ = 0, nz_ = 0;

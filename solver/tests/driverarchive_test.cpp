@@ -172,12 +172,13 @@ TEST(DriverArchive, MaterialRecordsComeBackAndOldFilesHaveNoCarterValues) {
     }
 }
 
-TEST(DriverArchive, WholeBlockIsRefusedBeforeAnythingIsWritten) {
+TEST(DriverArchive, WholeBlockWithoutTheModelDescriptionIsRefusedBeforeAnythingIsWritten) {
     Global g(nullptr);
     std::stringstream stream;
     Archive ar(stream, true);
     EXPECT_THROW(g.archive(nullptr, ar), kavoro::Exception);
     EXPECT_TRUE(stream.str().empty());
+    EXPECT_TRUE(g.values().guiAccess);
 }
 
 } // namespace

@@ -1,15 +1,21 @@
 // The rectangular decomposition over real MPI processes: every rank must see the same layout,
-// and every point of the model box must be owned by exactly one rank.
+// every point of the model box must be owned by exactly one rank, and a decomposed model
+// refuses the model-state file on every rank alike.
 
+#include "driver/global.h"
+#include "facade/archive.h"
 #include "facade/latticeinterface.h"
 #include "modeldata/modeldata.h"
 #include "mpi/mpidomainsimple.h"
+#include "ostrel005_64/exception.h"
 
 #include <gtest/gtest.h>
 #include <mpi.h>
 
 #include <array>
 #include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 using didodave::MPIDomainSimple;
@@ -146,6 +152,31 @@ TEST(MPIDomainWorld, TheFacadeKeepsAValidDecomposition) {
         // last rank whatever the layout.
         EXPECT_EQ(domain->getRankOfPoint(DVect(-4.0, -0.5, -1.0)), 0);
         EXPECT_EQ(domain->getRankOfPoint(DVect(0.0, 0.5, 0.0)), size - 1);
+    }
+    // A decomposed model refuses the model-state file on every process, in both directions,
+    // before any exchange: no process is left waiting for another.
+    {
+        voduzavavedur::Global model(nullptr);
+        int refused = 0;
+        for (bool storing : {true, false}) {
+            std::stringstream stream(std::string(64, '\0'));
+            voduzavavedur::Archive ar(stream, storing, worldRank() == 0);
+            try {
+                model.archive(&data, ar);
+                ADD_FAILURE() << (storing ? "saving" : "restoring") << " went ahead";
+            } catch (const kavoro::Exception& e) {
+                EXPECT_TRUE(e.message().startsWith("Saving or restoring a model decomposed over MPI processes is not "
+                                                   "available"))
+                    << e.message().toStdString();
+                ++refused;
+            }
+            if (storing) {
+                EXPECT_EQ(stream.str(), std::string(64, '\0')) << "nothing was written";
+            }
+        }
+        int total = 0;
+        ASSERT_EQ(MPI_Allreduce(&refused, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD), MPI_SUCCESS);
+        EXPECT_EQ(total, 2 * size);
     }
     // Automatic on a box long along x: the x axis is cut (cost 5 for two, 3 for four processes).
     facade.setDomainSimple({0, 0, 0});

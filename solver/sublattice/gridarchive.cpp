@@ -1,0 +1,356 @@
+// The sub-lattice grid's part of the model-state file, in one process: the spring counter,
+// the node block, the connection block, the zones with their springs, and the faces.  Counts
+// and numbers go through the archive (little-endian); node, connection and spring records are
+// big-endian QDataStream records written raw, without lengths.
+//
+// Record sizes: a node record is as long as the packing of a blank node (a plain lattice node
+// in files of minor version 4 or less); a connection record is 40 bytes (16 before minor
+// version 10, without the face centroid); a spring record is the spring's own record, its
+// identity part alone for a spring the zone build has not converted yet (flag 0x100000).
+
+#include "sublattice/gridsb.h"
+
+#include "facade/archive.h"
+#include "facade/latticeinterface.h"
+#include "lattice/jointprop.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "modeldata/modeldata.h"
+#include "ostrel005_64/exception.h"
+#include "sublattice/face.h"
+#include "sublattice/nodesb.h"
+#include "sublattice/springsb.h"
+#include "sublattice/zonesb.h"
+
+#include <QDataStream>
+#include <QIODevice>
+
+#include <cmath>
+#include <istream>
+#include <limits>
+#include <ostream>
+#include <stdexcept>
+#include <vector>
+
+namespace voduzavavedur {
+
+namespace {
+
+// Grids beyond this many zones are refused: a zone edge far below the extent's size is a
+// mistake in the description, not a model.
+constexpr double kMaxZones = 4e6;
+constexpr int kFirstMinorWithSubLatticeNodes = 5;
+constexpr int kFirstMinorWithFacePoints = 10;
+constexpr std::uint64_t kConnectionCountBytes = 4;
+
+int restoredMinor() {
+    return LatticeInterface::me_ != nullptr ? LatticeInterface::me_->minorRestoredVersion() : 12;
+}
+
+[[noreturn]] void damaged(const QString& what) {
+    throw kavoro::Exception(QStringLiteral("Unable to restore the sub-lattice grid: %1; the file is truncated or "
+                                           "damaged."),
+                            what);
+}
+
+void writeRaw(Archive& ar, const QByteArray& bytes) {
+    if (!ar.writeEnabled() || bytes.isEmpty()) return;
+    std::ostream& out = ar.stream();
+    out.write(bytes.constData(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw kavoro::Exception(QStringLiteral("Unable to save the sub-lattice grid: writing the file failed."));
+}
+
+// Reads exactly n bytes into buffer, throwing in the grid's words when fewer arrive.
+void readRaw(Archive& ar, std::vector<char>& buffer, std::size_t n, const QString& what) {
+    buffer.resize(n);
+    if (n == 0) return;
+    std::istream& in = ar.stream();
+    const std::ios_base::iostate mask = in.exceptions();
+    in.exceptions(std::ios_base::goodbit);
+    in.read(buffer.data(), static_cast<std::streamsize>(n));
+    const bool complete = in.gcount() == static_cast<std::streamsize>(n) && !in.fail();
+    in.clear(in.rdstate() & ~std::ios_base::failbit & ~std::ios_base::eofbit);
+    in.exceptions(mask);
+    if (!complete) damaged(what);
+}
+
+void configure(QDataStream& s) {
+    s.setVersion(QDataStream::Qt_4_8);
+    s.setByteOrder(QDataStream::BigEndian);
+    s.setFloatingPointPrecision(QDataStream::DoublePrecision);
+}
+
+int nodeRecordSize(int minor) {
+    QByteArray bytes;
+    if (minor >= kFirstMinorWithSubLatticeNodes) {
+        const NodeSB blank;
+        blank.packData(bytes);
+    } else {
+        const Node blank;
+        blank.packData(bytes);
+    }
+    return static_cast<int>(bytes.size());
+}
+
+QByteArray packConnections(const SBConnectionList& list, bool withPoints) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    configure(out);
+    qint32 n = 0;
+    for (const SBConnection& c : list.connections) n += c.springCreated ? 0 : 1;
+    out << n;
+    for (const SBConnection& c : list.connections) {
+        if (c.springCreated) continue;
+        out << static_cast<qint64>(c.neighbour) << c.area;
+        if (withPoints) out << c.point.x() << c.point.y() << c.point.z();
+    }
+    return bytes;
+}
+
+// A spring of the zone as the file keeps it: the identity part alone for a spring the zone
+// build has not converted (flag 0x100000), else its full record.
+QByteArray packSpring(const SpringSB& spring) {
+    if ((spring.flags() & springflags::kFlag20) != 0) return spring.packCoreRecord(spring.end1(), spring.end2());
+    return spring.packData(true, spring.end1(), spring.end2());
+}
+
+} // namespace
+
+void GridSB::makeZones(const ModelData& model, double zoneEdge) {
+    clearAll();
+    if (!(zoneEdge > 0.0) || !std::isfinite(zoneEdge))
+        throw kavoro::Exception(QStringLiteral("The sub-lattice zone edge must be a positive length, not %1"),
+                                zoneEdge);
+    const double f = model.useFieldUnits ? 0.3048 : 1.0;
+    const kavoro::DCube& e = model.subgridExtent;
+    const double lo[3] = {e.x1() * f, e.y1() * f, e.z1() * f};
+    const double hi[3] = {e.x2() * f, e.y2() * f, e.z2() * f};
+    int n[3] = {0, 0, 0};
+    double d[3] = {0.0, 0.0, 0.0};
+    double zones = 1.0;
+    for (int a = 0; a < 3; ++a) {
+        const double span = hi[a] - lo[a];
+        // An empty extent has no zones.
+        if (!(span > 0.0) || !std::isfinite(span)) return;
+        const double count = std::max(1.0, std::floor(span / zoneEdge));
+        zones *= count;
+        if (zones > kMaxZones)
+            throw kavoro::Exception(QStringLiteral("The sub-lattice extent holds more than %1 zones of edge %2 m"),
+                                    kMaxZones, zoneEdge);
+        n[a] = static_cast<int>(count);
+        d[a] = span / count;
+    }
+    buildZones(kavoro::DVect(lo[0], lo[1], lo[2]), d[0], d[1], d[2], n[0], n[1], n[2]);
+}
+
+void GridSB::archive(ModelData* model, double zoneEdge, Archive& ar, const std::vector<JointProp*>& joints) {
+    const bool storing = ar.storing();
+    if (!storing) {
+        if (model == nullptr)
+            throw kavoro::Exception(QStringLiteral("Restoring the sub-lattice grid needs the model description."));
+        makeZones(*model, zoneEdge);
+    }
+    try {
+        Archive::archiveUInt64(ar, nextSpringId_);
+        archiveNodes(ar);
+        archiveConnections(ar);
+
+        std::uint64_t springTotal = 0;
+        for (ZoneSB* zone : zones_) {
+            if (LatticeInterface::me_ != nullptr) LatticeInterface::me_->checkGuiEvents();
+            kavoro::Cube<double> box = zone->getExtent();
+            Archive::archiveCube(ar, box);
+            bool active = zone->isActive();
+            Archive::archiveBool(ar, active);
+            if (!storing) {
+                zone->setExtent(box);
+                zone->setActiveFlag(active);
+            }
+            archiveSprings(*zone, ar, joints);
+            springTotal += zone->getSprings().size();
+        }
+        if (!storing) nextSpringId_ = springTotal + 1;
+        for (Face* face : faces_) face->archive(ar);
+        if (!storing) assignNodesToZones();
+    } catch (...) {
+        if (!storing) clearAll();
+        throw;
+    }
+}
+
+void GridSB::archiveNodes(Archive& ar) {
+    std::int32_t count = static_cast<std::int32_t>(nodes_.size());
+    if (ar.storing()) {
+        Archive::archiveInt(ar, count);
+        QByteArray bytes;
+        for (NodeArray::Position i = 0; i < nodes_.size(); ++i) {
+            const Node* node = nodes_[i];
+            if (node == nullptr)
+                throw kavoro::Exception(QStringLiteral("Unable to save the sub-lattice grid: node %1 was removed."),
+                                        static_cast<qlonglong>(i));
+            node->packData(bytes);
+            writeRaw(ar, bytes);
+        }
+        return;
+    }
+    const int minor = restoredMinor();
+    const int recordSize = nodeRecordSize(minor);
+    Archive::archiveInt(ar, count);
+    if (count < 0) damaged(QStringLiteral("the node count %1 is negative").arg(count));
+    ar.requireAvailable(static_cast<std::uint64_t>(count), static_cast<std::uint64_t>(recordSize),
+                        "sub-lattice node records");
+    for (Node* node : nodes_) delete node;
+    nodes_.clear();
+    nodes_.reserve(count);
+    std::vector<char> buffer;
+    for (std::int32_t i = 0; i < count; ++i) {
+        readRaw(ar, buffer, static_cast<std::size_t>(recordSize), QStringLiteral("sub-lattice node %1").arg(i));
+        auto* node = new NodeSB;
+        try {
+            const QByteArray bytes = QByteArray::fromRawData(buffer.data(), recordSize);
+            QDataStream in(bytes);
+            configure(in);
+            if (minor >= kFirstMinorWithSubLatticeNodes)
+                node->unpackData(in);
+            else
+                node->Node::unpackData(in);
+        } catch (...) {
+            delete node;
+            throw;
+        }
+        nodes_.append(node);
+    }
+    nodes_.firstChangeHook();
+}
+
+void GridSB::archiveConnections(Archive& ar) {
+    std::int64_t count = static_cast<std::int64_t>(connections_.size());
+    Archive::archiveInt64(ar, count);
+    if (ar.storing()) {
+        for (const SBConnectionList& list : connections_) writeRaw(ar, packConnections(list, true));
+        return;
+    }
+    const bool withPoints = restoredMinor() >= kFirstMinorWithFacePoints;
+    const std::size_t recordSize = withPoints ? 40 : 16;
+    if (count < 0) damaged(QStringLiteral("the connection list count %1 is negative").arg(count));
+    if (count != static_cast<std::int64_t>(nodes_.size()))
+        damaged(QStringLiteral("%1 connection lists for %2 nodes").arg(count).arg(nodes_.size()));
+    ar.requireAvailable(static_cast<std::uint64_t>(count), kConnectionCountBytes, "sub-lattice connection lists");
+    connections_.clear();
+    connections_.reserve(static_cast<qsizetype>(count));
+    std::vector<char> buffer;
+    for (std::int64_t i = 0; i < count; ++i) {
+        readRaw(ar, buffer, 4, QStringLiteral("connection list %1").arg(i));
+        qint32 n = 0;
+        {
+            QDataStream in(QByteArray::fromRawData(buffer.data(), 4));
+            configure(in);
+            in >> n;
+        }
+        if (n < 0) damaged(QStringLiteral("connection list %1 has a negative length").arg(i));
+        ar.requireAvailable(static_cast<std::uint64_t>(n), recordSize, "sub-lattice connections");
+        readRaw(ar, buffer, static_cast<std::size_t>(n) * recordSize, QStringLiteral("connection list %1").arg(i));
+        SBConnectionList list;
+        list.connections.resize(n);
+        QDataStream in(QByteArray::fromRawData(buffer.data(), static_cast<qsizetype>(buffer.size())));
+        configure(in);
+        for (SBConnection& c : list.connections) {
+            qint64 neighbour = 0;
+            in >> neighbour >> c.area;
+            if (withPoints) in >> c.point.x() >> c.point.y() >> c.point.z();
+            if (neighbour < -1 || neighbour >= count)
+                damaged(QStringLiteral("connection list %1 names node %2 of %3").arg(i).arg(neighbour).arg(count));
+            c.neighbour = neighbour;
+        }
+        connections_.append(std::move(list));
+    }
+}
+
+void GridSB::archiveSprings(ZoneSB& zone, Archive& ar, const std::vector<JointProp*>& joints) {
+    std::vector<ISpring*>& springs = zone.getSprings();
+    if (ar.storing()) {
+        // A results file keeps the cracks: broken springs and full springs across a joint.
+        std::vector<const SpringSB*> selected;
+        selected.reserve(springs.size());
+        for (ISpring* s : springs) {
+            const auto* spring = static_cast<const SpringSB*>(s);
+            const bool plain = (spring->flags() & springflags::kFlag20) != 0;
+            if (ar.resultsFile() && !spring->isBroken() && (plain || spring->getJointProperties() == nullptr))
+                continue;
+            selected.push_back(spring);
+        }
+        std::uint64_t count = selected.size();
+        Archive::archiveUInt64(ar, count);
+        std::size_t walked = 0;
+        for (const SpringSB* spring : selected) {
+            writeRaw(ar, packSpring(*spring));
+            if (++walked % 10001 == 0 && LatticeInterface::me_ != nullptr) LatticeInterface::me_->checkGuiEvents();
+        }
+        return;
+    }
+    zone.deleteSprings();
+    std::uint64_t count = 0;
+    Archive::archiveUInt64(ar, count);
+    ar.requireAvailable(count, Spring::kCoreRecordSize, "sub-lattice spring records");
+    const std::int64_t nodeCount = static_cast<std::int64_t>(nodes_.size());
+    const int minor = restoredMinor();
+    SpringReadBuffers buffers;
+    std::istream& in = ar.stream();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        auto* spring = new SpringSB;
+        try {
+            const std::ios_base::iostate mask = in.exceptions();
+            in.exceptions(std::ios_base::goodbit);
+            spring->readCoreRecord(in, buffers);
+            bool complete = !in.fail();
+            if (complete && (spring->flags() & springflags::kFlag20) == 0)
+                complete = spring->readData(false, joints, in, buffers, minor);
+            in.clear(in.rdstate() & ~std::ios_base::failbit & ~std::ios_base::eofbit);
+            in.exceptions(mask);
+            if (!complete)
+                damaged(QStringLiteral("spring %1 of zone %2").arg(static_cast<qulonglong>(i)).arg(zone.index()));
+            if (spring->end1() < 0 || spring->end1() >= nodeCount || spring->end2() < 0 || spring->end2() >= nodeCount)
+                damaged(QStringLiteral("spring %1 of zone %2 joins nodes %3 and %4 of %5")
+                            .arg(static_cast<qulonglong>(i))
+                            .arg(zone.index())
+                            .arg(spring->end1())
+                            .arg(spring->end2())
+                            .arg(nodeCount));
+        } catch (...) {
+            delete spring;
+            throw;
+        }
+        springs.push_back(spring);
+    }
+}
+
+void GridSB::assignNodesToZones() {
+    for (ZoneSB* zone : zones_) zone->nodeIndices().clear();
+    for (NodeArray::Position i = 0; i < nodes_.size(); ++i) {
+        const Node* node = nodes_[i];
+        if (node == nullptr) continue;
+        const int z = findZone(node->position());
+        if (z < 0 || z >= static_cast<int>(zones_.size())) throw std::out_of_range("invalid vector<T> subscript");
+        zones_[z]->nodeIndices().append(static_cast<int>(i));
+    }
+}
+
+void GridSB::collectActiveFaceNodes(double resolution) {
+    for (ZoneSB* zone : zones_) {
+        if (!zone->isActive()) continue;
+        for (int f = 0; f < 6; ++f) {
+            Face* face = zone->face(f);
+            if (face == nullptr) continue;
+            face->clearSideNodes(*zone);
+            // Faces are normal to x, y, z for slots 0/3, 1/4, 2/5; every corner lies on the plane.
+            const int axis = f % 3;
+            const double plane = face->corners()[0][axis];
+            for (int index : zone->nodeIndices()) {
+                const Node& node = nodeAt(index);
+                if (std::abs(node.position()[axis] - plane) <= resolution) face->addSideNode(*zone, index);
+            }
+        }
+    }
+}
+
+} // namespace voduzavavedur

@@ -1,0 +1,121 @@
+#include "sublattice/sblattice.h"
+
+#include "driver/global.h"
+#include "facade/archive.h"
+#include "facade/latticeinterface.h"
+#include "lattice/jointprop.h"
+#include "lattice/node.h"
+#include "modeldata/modeldata.h"
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/ikerneloutput.h"
+#include "sublattice/gridsb.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace voduzavavedur {
+
+double sbMassScale = 1.0;
+
+namespace {
+
+// The node brick is laid out for a node spacing of 0.2 m.
+constexpr double kBrickSpacing = 0.2;
+constexpr double kMetresPerCentimetre = 0.01;
+constexpr double kMetresPerFoot = 0.3048;
+
+} // namespace
+
+SBLattice::SBLattice(kavoro::IKernelOutput* output)
+    : Lattice(output), grid_(std::make_unique<GridSB>()), output_(output) {}
+
+SBLattice::~SBLattice() {
+    if (output_ != nullptr) output_->progress(90, QStringLiteral("Destructing Sub-Lattice"));
+    grid_.reset();
+    jointPropMap_.clear();
+}
+
+int SBLattice::getNodeCount() const { return static_cast<int>(grid_->nodes().size()); }
+
+INode* SBLattice::getNode(int index) const { return grid_->nodes()[static_cast<NodeArray::Position>(index)]; }
+
+NodeArray& SBLattice::getNodes() { return grid_->nodes(); }
+
+const NodeArray& SBLattice::getNodes() const { return grid_->nodes(); }
+
+const IGrid* SBLattice::grid() const { return grid_.get(); }
+
+int SBLattice::gridNodeCount() const { return static_cast<int>(grid_->nodes().size()); }
+
+int SBLattice::gridSpringCount() const { return static_cast<int>(grid_->nextSpringId() - 1); }
+
+const NodeArray* SBLattice::gridNodes() const { return &grid_->nodes(); }
+
+void SBLattice::takeSettings(const ModelData& model) {
+    resolution_ = model.subgridResolution * (model.useFieldUnits ? kMetresPerFoot : kMetresPerCentimetre);
+    active_ = model.subgridActive;
+    addDxfSeamsWithNeighborInfo_ = model.subgridAddDxfSeamsWithNeighborInfo;
+}
+
+double SBLattice::zoneEdge(const Lattice& mainLattice) const {
+    // The brick box is stored as the lower corner, then the upper one.
+    const auto& box = const_cast<Lattice&>(mainLattice).brickBox();
+    const double x = std::abs(box[3] - box[0]);
+    const double y = std::abs(box[4] - box[1]);
+    const double z = std::abs(box[5] - box[2]);
+    double side = std::max(x, y);
+    if (z > side) side = z;
+    return side * resolution_ / kBrickSpacing;
+}
+
+JointProp* SBLattice::findOrCreateJointProp(int jointNumber, int jointId, int* index) {
+    const QPair<int, int> key(jointNumber, jointId);
+    if (JointProp* found = jointPropMap_.value(key, nullptr)) {
+        if (index != nullptr) *index = found->index;
+        return found;
+    }
+    auto* joint = new JointProp;
+    std::vector<JointProp*>& list = jointProps();
+    joint->index = static_cast<std::int32_t>(list.size());
+    joint->jointNumber = jointNumber;
+    joint->jointId = static_cast<std::uint32_t>(jointId);
+    list.push_back(joint);
+    jointPropMap_.insert(key, joint);
+    if (index != nullptr) *index = joint->index;
+    return joint;
+}
+
+void SBLattice::rebuildJointPropMap() {
+    jointPropMap_.clear();
+    for (JointProp* joint : jointProps())
+        jointPropMap_.insert(QPair<int, int>(joint->jointNumber, static_cast<int>(joint->jointId)), joint);
+}
+
+void SBLattice::archive(ModelData* model, Archive& ar, Global& global) {
+    Archive::archiveDouble(ar, resolution_);
+    Archive::archiveDouble(ar, sbMassScale);
+    bool active = active_;
+    Archive::archiveBool(ar, active);
+    if (!ar.storing()) {
+        // The list is replaced, not extended.  Its records are read while the sub-lattice still
+        // counts as off: the main lattice's record maker refuses to make records of its own
+        // while a sub-lattice is active.
+        for (JointProp* joint : jointProps()) delete joint;
+        jointProps().clear();
+        jointPropMap_.clear();
+    }
+    archiveJointProps(ar);
+    active_ = active;
+    if (!ar.storing()) rebuildJointPropMap();
+    if (!active_) return;
+
+    if (global.lattice() == nullptr)
+        throw kavoro::Exception(QStringLiteral("The sub-lattice grid of the model-state file needs the lattice."));
+    grid_->archive(model, zoneEdge(*global.lattice()), ar, jointProps());
+    if (!ar.storing()) grid_->collectActiveFaceNodes(resolution_);
+    Archive::archiveBool(ar, addDxfSeamsWithNeighborInfo_);
+    grid_->clearNodeFileIndex();
+    if (LatticeInterface::me_ != nullptr && LatticeInterface::me_->MPIDomain() != nullptr) MPI_Barrier(MPI_COMM_WORLD);
+}
+
+} // namespace voduzavavedur

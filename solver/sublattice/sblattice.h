@@ -1,0 +1,95 @@
+#pragma once
+// The sub-lattice of a running model: a finer lattice kept beside the main one in the zones of
+// its grid.  It is a Lattice (whose node queries answer from the grid), owns the grid, holds the
+// sub-lattice settings taken from the model description and the joint-property records that
+// the main lattice and the sub-lattice share, and saves and restores its block of the
+// model-state file.
+//
+// The running model owns at most one; it exists even while the sub-lattice is off (inactive,
+// no zones).  Everything runs on the thread that drives the model.
+
+#include "lattice/lattice.h"
+#include "sublattice/isublattice.h"
+
+#include <QMap>
+#include <QPair>
+
+#include <memory>
+
+namespace voduzavavedur {
+
+class Archive;
+class Global;
+class GridSB;
+class JointProp;
+class ModelData;
+
+// Mass scaling factor of the sub-lattice nodes, shared by the whole solver library: the
+// sub-lattice time-step update sets it, the sub-lattice motion uses it, the model-state file
+// keeps it.
+extern double sbMassScale;
+
+class SBLattice final : public Lattice, public ISubLattice {
+public:
+    // An inactive sub-lattice of resolution 1 m with an empty grid, reporting to output (not
+    // owned, may be null).
+    explicit SBLattice(kavoro::IKernelOutput* output);
+    // Reports "Destructing Sub-Lattice", then deletes the grid with its zones, faces, nodes and
+    // springs; the lattice part deletes the joint-property records.
+    ~SBLattice() override;
+
+    // ---- ILattice: the node queries answer from the grid ----
+    int getNodeCount() const override;
+    // The grid node at index as its interface; null for a removed node.  Not range checked.
+    INode* getNode(int index) const override;
+    NodeArray& getNodes() override;
+    const NodeArray& getNodes() const override;
+
+    // ---- ISubLattice ----
+    const IGrid* grid() const override;
+    int gridNodeCount() const override;
+    // The sub-lattice springs made so far: the grid's next spring id minus 1.
+    int gridSpringCount() const override;
+    const NodeArray* gridNodes() const override;
+
+    // ---- Settings ----
+    // Takes the sub-lattice settings of model: the resolution (cm, or ft with field units, to
+    // m), the active switch and the DXF-seam switch.
+    void takeSettings(const ModelData& model);
+    double resolution() const { return resolution_; }
+    bool active() const { return active_; }
+    bool addDxfSeamsWithNeighborInfo() const { return addDxfSeamsWithNeighborInfo_; }
+    GridSB& gridSB() { return *grid_; }
+    const GridSB& gridSB() const { return *grid_; }
+    // Edge of one zone (m): the longest side of the main lattice's node-brick box (z only
+    // when it is longer than both x and y) scaled from the brick's 0.2 m spacing to the
+    // sub-lattice resolution.
+    double zoneEdge(const Lattice& mainLattice) const;
+
+    // ---- Shared joint records ----
+    // The record of (jointNumber, jointId), made with the initial values of a new record and
+    // appended to the joint-property list when there is none yet; index receives its position
+    // in that list.
+    JointProp* findOrCreateJointProp(int jointNumber, int jointId, int* index);
+
+    // ---- Model-state file ----
+    // Saves or restores the block: resolution, mass scale, active flag and joint-property list;
+    // for an active sub-lattice then the grid (zones built for model and the zone edge of
+    // global's lattice), the interface marks and the DXF-seam switch.  A failed restore throws
+    // kavoro::Exception.
+    void archive(ModelData* model, Archive& ar, Global& global);
+
+private:
+    // Refills the lookup of shared joint records from the joint-property list.
+    void rebuildJointPropMap();
+
+    std::unique_ptr<GridSB> grid_;  // owned
+    double resolution_ = 1.0;       // m
+    bool active_ = false;
+    bool addDxfSeamsWithNeighborInfo_ = true;
+    // (joint number, joint id) -> record of the joint-property list (borrowed from it).
+    QMap<QPair<int, int>, JointProp*> jointPropMap_;
+    kavoro::IKernelOutput* output_;  // not owned; may be null
+};
+
+} // namespace voduzavavedur
