@@ -165,6 +165,16 @@ TEST_F(SubLatticeGridArchive, GridComesBackAsSavedAndSavesToTheSameBytes) {
 
     grid.setNextSpringId(3);
     EXPECT_EQ(save(back), save(grid));
+
+    // Face sides of the active zone list its nodes within one resolution (0.3 m) of the face
+    // (a restore of an active sub-lattice runs this pass): node 0 at x = 0.25 on the -x face,
+    // node 1 at x = 0.75 on the +x face, none on the y faces (0.5 m away); the inactive zone
+    // lists none.
+    back.collectActiveFaceNodes(0.3);
+    EXPECT_EQ(*first.face(0)->findSide(first), QVector<int>({0}));
+    EXPECT_EQ(*first.face(3)->findSide(first), QVector<int>({1}));
+    EXPECT_TRUE(first.face(1)->findSide(first)->isEmpty());
+    EXPECT_TRUE(first.face(3)->findSide(zone(back, 1))->isEmpty());
 }
 
 TEST_F(SubLatticeGridArchive, ResultsFileKeepsOnlyBrokenAndJointSprings) {
