@@ -133,3 +133,59 @@ TEST(WellboreProppant, MixingAveragesNodeAndJointsAndWritesTheJoints) {
     w.container.weightedClusterConcentrations();
     EXPECT_EQ(w.n1->proppantConcentration, 0.5);
 }
+
+TEST(WellboreProppant, PumpedProppantIsFoundInTheNodesAndJoints) {
+    // Head -> n1 (cluster with a joint listed both inside and on the surface) -> n2 (no wellbore
+    // volume of its own: two clusters at one place) -> n3 (cluster shared joint with n1's
+    // cluster).  Over many sub-steps of transport and mixing, the proppant that left the head
+    // (min(half its content, q dt c) per sub-step, worked out here) must all be in the nodes
+    // and in the joints, each joint counted once.
+    Chain w;
+    fluidtest::FluidModel& fluid = w.fluid;
+    FluidBHNode* n3 = w.borehole->addBoreholeNode(false, {3, 0, 0}, false, {}, 0.0, 0.0, nullptr, nullptr);
+    const auto cluster = [&](double x) {
+        return fluid.lattice->addCluster(nullptr, DVect(x, 0, 0), 0.5, {}, 0, false, 0, 0.0, 0.0, 0.0, 0, 0, {}, {},
+                                         QStringLiteral("A"));
+    };
+    Clust* c1 = cluster(1.0);
+    Clust* c2 = cluster(2.0);
+    Clust* c3 = cluster(3.0);
+    FJoint* twice = fluid.addJoint(DVect(1, 0, 0), 1e-3);
+    FJoint* shared = fluid.addJoint(DVect(1.5, 0, 0), 1e-3);
+    FJoint* j2 = fluid.addJoint(DVect(2, 0, 0), 1e-3);
+    FJoint* j3 = fluid.addJoint(DVect(3, 0, 0), 1e-3);
+    c1->addFJointInside(twice);
+    c1->addFJointInOut(twice);
+    c1->addFJointInOut(shared);
+    c2->addFJointInside(j2);
+    c3->addFJointInside(j3);
+    c3->addFJointInOut(shared);
+    twice->volume = 0.05;
+    shared->volume = 0.02;
+    j2->volume = 0.03;
+    j3->volume = 0.04;
+    w.n1->cluster = c1;
+    w.n2->cluster = c2;
+    n3->cluster = c3;
+    w.head->lumpedVolume = 0.4;
+    w.head->proppantConcentration = 0.2;
+    w.n1->lumpedVolume = 0.2;
+    w.n2->lumpedVolume = 0.0;
+    n3->lumpedVolume = 0.3;
+    w.n1->inflow = 0.1;
+    w.n2->inflow = 0.06;
+    n3->inflow = 0.03;
+
+    const double dt = 0.05;
+    double pumped = 0.0;
+    for (int step = 0; step < 200; ++step) {
+        pumped += std::min(0.5 * 0.4 * 0.2, 0.1 * dt * 0.2);
+        w.container.transportProppant(dt);
+        w.container.mixWithClusters();
+    }
+    double held = 0.0;
+    for (const FluidBHNode* n : {w.n1, w.n2, n3}) held += n->proppantConcentration * n->lumpedVolume;
+    for (const FJoint* j : {twice, shared, j2, j3}) held += j->proppantConcentration * j->volume;
+    EXPECT_NEAR(held, pumped, 1e-12);
+    EXPECT_GT(j3->proppantConcentration, 0.0) << "proppant passes the node without volume";
+}

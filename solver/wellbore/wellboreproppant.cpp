@@ -9,6 +9,7 @@
 #include "wellbore/clust.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace voduzavavedur {
 
@@ -40,6 +41,17 @@ void forEachClusterJoint(const Clust& cluster, Visit&& visit) {
     for (IFJoint* joint : cluster.getFJointsInOut()) visit(*static_cast<FJoint*>(joint));
 }
 
+// The cluster's joints inside and on its surface, each once even when both lists hold it, in
+// a buffer kept per thread so that the mixing of every sub-step allocates nothing once warm.
+const std::vector<FJoint*>& distinctClusterJoints(const Clust& cluster) {
+    thread_local std::vector<FJoint*> joints;
+    joints.clear();
+    forEachClusterJoint(cluster, [](FJoint& j) { joints.push_back(&j); });
+    std::sort(joints.begin(), joints.end());
+    joints.erase(std::unique(joints.begin(), joints.end()), joints.end());
+    return joints;
+}
+
 } // namespace
 
 void FluidBorehole::transportProppant(const double& dt) {
@@ -50,6 +62,9 @@ void FluidBorehole::transportProppant(const double& dt) {
     FluidBHNode* u = head;
     for (FluidBHNode* d = head->next; d != nullptr; d = d->next) {
         if (!isNodeOpen(d, time)) continue;
+        // A node without wellbore volume of its own holds nothing: what reaches it passes on
+        // to the next node that does, so no proppant is lost on the way.
+        if (!(d->lumpedVolume > 0.0)) continue;
         const bool uIsHead = u == head;
         moveFraction(*u, *d, uIsHead, d->inflow, dt, &FluidBHNode::proppantConcentration,
                      &FluidBHNode::proppantIncrement);
@@ -68,22 +83,25 @@ void FluidBorehole::mixWithClusters() {
         double proppant = (node->proppantConcentration + node->proppantIncrement) * v;
         double mixture = single ? 0.0 : (node->mixtureFraction + node->mixtureIncrement) * v;
         double w = 0.0;
-        if (node->cluster != nullptr)
-            forEachClusterJoint(*node->cluster, [&](const FJoint& j) {
-                w += j.volume;
-                proppant += j.volume * j.proppantConcentration;
-                if (!single) mixture += j.volume * j.fluidFraction;
-            });
+        // A joint listed both inside and on the surface is mixed once, or its content would
+        // count twice and the mix would make proppant.
+        const std::vector<FJoint*>* joints = node->cluster != nullptr ? &distinctClusterJoints(*node->cluster) : nullptr;
+        if (joints != nullptr)
+            for (const FJoint* j : *joints) {
+                w += j->volume;
+                proppant += j->volume * j->proppantConcentration;
+                if (!single) mixture += j->volume * j->fluidFraction;
+            }
         // A node and cluster without any volume keep their values.
         if (v + w > 0.0) {
             node->proppantConcentration = proppant / (v + w);
             if (!single) node->mixtureFraction = mixture / (v + w);
         }
-        if (node->cluster != nullptr)
-            forEachClusterJoint(*node->cluster, [&](FJoint& j) {
-                j.proppantConcentration = node->proppantConcentration;
-                if (!single) j.fluidFraction = node->mixtureFraction;
-            });
+        if (joints != nullptr)
+            for (FJoint* j : *joints) {
+                j->proppantConcentration = node->proppantConcentration;
+                if (!single) j->fluidFraction = node->mixtureFraction;
+            }
         node->proppantIncrement = 0.0;
         node->mixtureIncrement = 0.0;
     }
