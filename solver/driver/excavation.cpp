@@ -5,7 +5,12 @@
 
 #include "driver/coordinates.h"
 #include "geometry/exclusion.h"
+#include "driver/driverhistories.h"
+#include "driver/histcontainer.h"
+#include "driver/zonegrid.h"
 #include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "operations/operationsupport.h"
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/random.h"
@@ -128,12 +133,34 @@ std::unique_ptr<Exclude> Global::seamExclusionRegion(ModelData* model, Seam* sea
 
 void Global::excavate(ModelData* model) {
     if (!lattice_) refuseWithoutLattice("Global::excavate");
-    const bool anyDue = std::any_of(model->seams.begin(), model->seams.end(), [](const Seam* seam) {
-        return seam->getSeamType() == Seam::Excavation && seam->getExcavationState() == 1;
-    });
-    // Removing the marked springs and fluid elements belongs to the lattice operations, which
-    // this version does not have: refuse before any seam or node is changed.
-    if (anyDue) throw kavoro::Exception("Excavation is not available in this version");
+    operations::GuiAccessGuard guard(this);
+
+    std::vector<std::unique_ptr<Exclude>> regions;
+    for (Seam* seam : model->seams) {
+        if (seam->getSeamType() != Seam::Excavation || seam->getExcavationState() != 1) continue;
+        if (std::unique_ptr<Exclude> region = seamExclusionRegion(model, seam)) regions.push_back(std::move(region));
+    }
+    int marked = 0;
+    if (!regions.empty()) {
+        for (Node* node : lattice_->getNodes()) {
+            if (node == nullptr) continue;
+            for (const auto& region : regions) {
+                quint64 v = 0;
+                region->isInside(node->position(), v, 1.0);
+                if (v == 0) continue;
+                node->addFlags(v);
+                ++marked;
+            }
+        }
+    }
+    regions.clear();
+    if (marked + lattice_->checkExcavationGeometry(*model) == 0) return;
+    Lattice::RemovedSprings removedSprings;
+    Lattice::RemovedFJoints removedFJoints;
+    lattice_->excavate(fluidNetwork_.get(), &histories_->container(), false, removedSprings, removedFJoints);
+    lattice_->finishExcavation(removedSprings, removedFJoints);
 }
+
+void Global::clearExportGrid() { exportGrid_->clear(); }
 
 } // namespace voduzavavedur

@@ -321,6 +321,7 @@ public:
     // ---- Simplified cluster logic ----
     // Its stage records, built at initialisation from the boreholes and the lattice's clusters.
     const SimplifiedLogic& simplifiedLogic() const { return *simplifiedLogic_; }
+    SimplifiedLogic& simplifiedLogic() { return *simplifiedLogic_; }
 
     // ---- Wellbore flow and perforation clusters (wellboresetup.cpp) ----
     // The wellbore flow of the model, null when no borehole is pumped or the model has no
@@ -357,6 +358,8 @@ public:
     // Rebuilds the export grid over model's box with zones of its "grid edge", mapping the
     // lattice springs and not the nodes.
     void resetExportGrid(ModelData* model);
+    // Empties the export grid's zones (before the springs they list are destroyed).
+    void clearExportGrid();
 
     // ---- Histories ----
     // The model's histories; they exist from construction on.

@@ -197,6 +197,11 @@ public:
         location_ = location;
     }
     ISpring* spring() const { return spring_; }
+    // Forgets the spring (it is about to be destroyed); the history then samples 0.
+    void clearTarget() {
+        spring_ = nullptr;
+        setActive(false);
+    }
     const kavoro::DVect& location() const { return location_; }
     int requestIndex() const { return requestIndex_; }
     double searchRadius() const { return searchRadius_; }
@@ -218,6 +223,11 @@ public:
     void archive(Archive& ar, int minorVersion) override;
     void rebind(IHistoryModel* model) override;
     IPipe* pipe() const { return pipe_; }
+    // Forgets the pipe (it is about to be destroyed); the history then samples 0.
+    void clearTarget() {
+        pipe_ = nullptr;
+        setActive(false);
+    }
 
 private:
     IHistoryModel* model_;

@@ -63,13 +63,14 @@ void Lattice::updateSpringChunk(const Global& global, SpringList::Position first
         if (spring->isInactive()) continue;
 
         if (spring->hasFlag(springflags::kCoreBoundary)) {
-            if (spring->fluidJoint() != nullptr)
-                throw kavoro::Exception(QStringLiteral("Core-boundary spring %1 carries a fluid joint, which this "
-                                                       "build cannot update yet."),
-                                        QVariant::fromValue(static_cast<qulonglong>(spring->getId())));
-            // Without borehole pressure the face of the removed core carries no load.
-            record.normalForce = 0.0;
-            record.shearForce = kavoro::DVect();
+            if (spring->fluidJoint() != nullptr && spring->broken()) {
+                // A crack open to the borehole: its faces carry the fluid of its joint.
+                updateIntactSpring(record, list, false);
+            } else {
+                // Without borehole fluid the face of the removed core carries no load.
+                record.normalForce = 0.0;
+                record.shearForce = kavoro::DVect();
+            }
         } else if (spring->flatJoint() != nullptr) {
             updateFlatJointSpring(record, false);
         } else if (spring->joint() != nullptr) {

@@ -16,6 +16,7 @@
 #include "lattice/nodemotion.h"
 #include "lattice-build/latticecellspace.h"
 #include "lattice-build/nodebrick.h"
+#include "ostrel005_64/cube.h"
 #include "ostrel005_64/farray.h"
 #include "ostrel005_64/vect.h"
 #include "wellbore/clust.h"
@@ -65,6 +66,9 @@ class PerfTunnelGeo;
 struct LinerRecord;
 struct Segment;
 class BrokenSpringList;
+class FluidBHContainer;
+class HistContainer;
+class IFJoint;
 struct SpringMechRecord;
 struct FlatJointAssignment;
 
@@ -526,8 +530,8 @@ public:
     // either throws kavoro::Exception.
     void forceDisplacement(Global& global, bool fluidCoupled, bool simplifiedFluidLogic, bool thermalStrainOn);
     // The loop body of forceDisplacement over springs [first, end) with global's materials and
-    // constants: candidates go to broken[threadIndex].  Throws kavoro::Exception for a
-    // core-boundary spring with a fluid joint.
+    // constants: candidates go to broken[threadIndex].  A core-boundary spring carries the
+    // fluid of its joint once broken open, and no load otherwise.
     void updateSpringChunk(const Global& global, SpringList::Position first, SpringList::Position end,
                            int threadIndex, std::vector<BrokenSpringList>& broken);
     // True when no other recently broken spring lies within the exclusion radius of spring's
@@ -594,6 +598,73 @@ public:
     void setPermeableJointCount(int count) { permeableJointCount_.store(count, std::memory_order_relaxed); }
     // Guards the sheared volume of the model driver inside the parallel loops.
     int& latticeLock() { return latticeLock_; }
+
+    // ---- Operations on a running model (operations/*.cpp) ----
+    // The springs and fluid joints an excavation removed, by the interface pointers they had;
+    // once the elements are gone the pointers serve only as keys and are never dereferenced.
+    using RemovedSprings = QSet<ISpring*>;
+    using RemovedFJoints = QSet<IFJoint*>;
+    // Deletes the springs that go (coreMode: springs flagged for removal; otherwise springs
+    // with an excavated end node), the fluid joints on them and the pipes that touch those
+    // joints, resetting the fluid joints around a newly exposed node.  Every list of the
+    // lattice and of network (null without one) that holds such an element by pointer or id
+    // is purged before the element is destroyed, histories watching one lose their target.
+    // Adds what went to the two sets; finishExcavation must follow before anything reads the
+    // clusters, events or grids.
+    void excavate(FluidJoint* network, HistContainer* histories, bool coreMode, RemovedSprings& removedSprings,
+                  RemovedFJoints& removedFJoints);
+    // Cleans what still refers to the removed elements (clusters, events, pressure groups,
+    // fluid-joint grid), reports the counts and rebuilds the chunk tables and the export grid.
+    void finishExcavation(const RemovedSprings& removedSprings, const RemovedFJoints& removedFJoints);
+    // Marks the nodes this process owns inside every pending excavation layer of model's DXF
+    // data and sets a layer that marked nodes to done; returns the number of marks.  Throws
+    // kavoro::Exception "Excavation does not have facets!" for a pending layer without facets.
+    int checkExcavationGeometry(ModelData& model);
+    // Takes the core out of the clusters of the selected kinds of wellbore's boreholes (null:
+    // nothing but the GUI-access toggle), turns the surviving surface springs into open
+    // cracks with fluid joints at the wellbore node's initial pressure and re-links every
+    // cluster with its springs and fluid joints.
+    void removeCore(const FluidBHContainer* wellbore, bool openHoleSegments, bool perforationTunnels);
+    // Takes the bore of every plain borehole segment of model out of the lattice (inside the
+    // liner where the segment has one) and deactivates the liner springs there.
+    void removeCoreFromBoreholes(ModelData* model);
+    // Lists the fluid joints of cluster's inside springs as its joints at pressure (Pa), open
+    // (state 1), 0.1 mm wide and without injection.
+    void recreateClusterFluidNodes(double pressure, Clust& cluster);
+    // Links the broken, permeable-joint or open-hole/tunnel springs of cluster's inside list
+    // to the cluster: end nodes, fluid joints and the cluster's first path set.
+    void activateCluster(Clust& cluster);
+    // Turns the rock around the lined segments back into liner and cement, heals the liner
+    // springs and opens the interface springs as fluid paths; the three counters are added to.
+    void installLiner(const QString& linerMaterial, const QString& cementMaterial, int* segments, int* innerSprings,
+                      int* interfaceSprings);
+    // Gives every spring that crosses a joint its joint strengths and initial aperture back
+    // and clears its slip; returns the number of such springs.
+    int restoreSlippedJointStrength();
+    // Drops balls diversion balls into the clusters (simplified: ranked by volume, else by
+    // injection rate) and closes their exit pipes in proportion; messages get the report.
+    bool injectDiversionBalls(int balls, bool simplified, QStringList& messages);
+    // Opens every cluster's exit pipes and takes all balls out; appends the report.
+    bool removeDiversionBalls(QStringList& messages);
+    // The proppant operations; wellbore gives the proppant record (null: refused).
+    bool applyProppantVolumeFraction(const FluidBHContainer* wellbore, bool allFluidJoints, const QString& jointSets,
+                                     const double& volumeFraction, QString& message);
+    bool applyProppantArealConcentration(const FluidBHContainer* wellbore, bool allFluidJoints,
+                                         const QString& jointSets, const double& concentration,
+                                         bool countScreenedAsExceeding, QString& message);
+    bool applyProppantFines(const double& finesVolume, QString& message);
+    // Lowers the pore pressure of the springs inside the description's built-in depletion
+    // cylinders and loads them along their axis; returns the report.
+    QString applyBuiltInDepletion(const ModelData& model);
+    // Lowers each spring's pore pressure to its zone's pressure of a zone grid read from
+    // files (see DepletionZones); returns the report, also written into report.
+    QString applyDepletionFromFiles(QString& report, const double& initialPressure,
+                                    const QVector<QPair<kavoro::Cube<double>, double>>& zones, int nx, int ny,
+                                    double dx, double dy, double dz, const kavoro::Cube<double>& gridExtent,
+                                    const kavoro::Cube<double>& applyExtent);
+    // Lowers spring's pore pressure by dp and pushes its ends apart by the Biot share of dp
+    // over the spring's area; marks it depleted.
+    void depleteSpring(SpringML& spring, double dp, const Global& global);
 
 protected:
     // Deletes every node with progress reports and empties the node array.

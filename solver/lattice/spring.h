@@ -62,6 +62,8 @@ inline constexpr std::uint32_t kAreaMark3 = 0x8;
 inline constexpr std::uint32_t kAreaMark4 = 0x10;
 // The joint has slipped.
 inline constexpr std::uint32_t kJointSlipped = 0x20;
+// Marked for removal by core removal; the excavation in core mode deletes it.
+inline constexpr std::uint32_t kMarkedForRemoval = 0x40;
 inline constexpr std::uint32_t kUnbreakable = 0x100;
 // Set by core removal; such springs take the borehole pressure.
 inline constexpr std::uint32_t kCoreBoundary = 0x800;

@@ -1,7 +1,13 @@
 // The model driver's plane helpers, the upkeep of its exclusion list, the exclusion region a
-// seam describes and the excavation driver's refusal while removal is missing.
+// seam describes and the excavation driver, which removes what a due excavation seam holds.
+
+#include "facadetesting.h"
+#include "smallblock.h"
 
 #include "driver/global.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
 #include "geometry/exclusion.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/seams.h"
@@ -155,19 +161,58 @@ TEST(SeamExclusionRegion, BoxWithoutLengthTakesTheModelHeightAndExcavatesInside)
     EXPECT_FALSE(r->isInside(DVect(0.0, 0.0, -52.0), flags, 1.0)) << "beyond half the thickness";
 }
 
-TEST(Excavation, DueSeamIsRefusedWhileRemovalIsMissingAndNothingElseChanges) {
+TEST(Excavation, DueSeamIsExcavatedOnceAndAnExcavatedSeamIsLeftAlone) {
     Global g(nullptr);
     ModelData model;
     EXPECT_THROW(g.excavate(&model), kavoro::Exception) << "no lattice";
-    g.createLattice();
+
+    facadetest::facade().setCanceled(false);
+    smallblock::describe(model, 2.0, 20.0, false);
+    ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+    voduzavavedur::Lattice& lattice = *g.lattice();
+    // A horizontal slab 0.4 m thick at z = -1.03, wider than the model.
+    const double zc = -1.03;
+    const double half = 0.2;
     auto* seam = new Seam;
     seam->setSeamType(Seam::Excavation);
+    seam->setShape(Seam::Rectangular);
+    seam->setThickness(2.0 * half);
+    seam->setLength(10.0);
+    seam->setWidth(10.0);
+    seam->setOrigin(DVect(-1.0, 0.0, zc));
     seam->setExcavationState(2);
     model.seams.push_back(seam);
-    EXPECT_NO_THROW(g.excavate(&model)) << "an excavated seam is not excavated again";
+
+    const qsizetype before = lattice.getSprings().size();
+    g.excavate(&model);
+    EXPECT_EQ(lattice.getSprings().size(), before) << "an excavated seam is not excavated again";
+
+    // The nodes the seam's own region holds (its geometry is tested above), taken from a copy.
+    Seam copy;
+    copy.setSeamType(Seam::Excavation);
+    copy.setShape(Seam::Rectangular);
+    copy.setThickness(2.0 * half);
+    copy.setLength(10.0);
+    copy.setWidth(10.0);
+    copy.setOrigin(DVect(-1.0, 0.0, zc));
+    const std::unique_ptr<voduzavavedur::Exclude> region = g.seamExclusionRegion(&model, &copy);
+    const auto inSlab = [&](std::int64_t node) {
+        quint64 flags = 0;
+        region->isInside(lattice.getNodes()[node]->position(), flags, 1.0);
+        return flags != 0;
+    };
+    qsizetype inside = 0;
+    for (const voduzavavedur::SpringML* s : lattice.getSprings())
+        if (inSlab(s->end1()) || inSlab(s->end2())) ++inside;
+    ASSERT_GT(inside, 0);
     seam->setExcavationState(1);
-    EXPECT_THROW(g.excavate(&model), kavoro::Exception);
-    EXPECT_EQ(seam->getExcavationState(), 1) << "refused before any change";
+    g.excavate(&model);
+    EXPECT_EQ(seam->getExcavationState(), 2);
+    EXPECT_EQ(lattice.getSprings().size(), before - inside);
+    EXPECT_TRUE(g.allowGuiAcess());
+    for (const voduzavavedur::SpringML* s : lattice.getSprings()) EXPECT_FALSE(inSlab(s->end1()) || inSlab(s->end2()));
+    g.cycle(5 * g.values().timeStep, 1.0, false, true, false, false, false, false, false);
+    EXPECT_GE(g.stepCount(), 5u);
 }
 
 } // namespace

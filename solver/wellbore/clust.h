@@ -131,6 +131,9 @@ public:
     // ---- Lattice springs ----
     void appendSpringInside(ISpring* spring) { springsInside_.append(spring); }
     void appendSpringIntersecting(ISpring* spring) { springsIntersecting_.append(spring); }
+    // The two spring lists for the operations that rebuild them (excavation, core removal).
+    QVector<ISpring*>& springsInside() { return springsInside_; }
+    QVector<ISpring*>& springsIntersecting() { return springsIntersecting_; }
 
     // ---- Fluid joints ----
     // Appends the joint to the inside list and counts the list as the global joint count.
@@ -139,6 +142,9 @@ public:
         globalFJointCount_ = static_cast<std::int32_t>(fJointsInside_.size());
     }
     void addFJointInOut(IFJoint* joint) { fJointsInOut_.push_back(joint); }
+    // The two fluid-joint lists for the operations that purge or rebuild them.
+    std::vector<IFJoint*>& fJointsInside() { return fJointsInside_; }
+    std::vector<IFJoint*>& fJointsInOut() { return fJointsInOut_; }
     QSet<IFJoint*>& pathOneFJoints() { return pathOneFJoints_; }
     std::int32_t& fluidJointCount() { return fluidJointCount_; }
     std::int32_t& globalFJointCount() { return globalFJointCount_; }

@@ -1,0 +1,285 @@
+// Core removal: the rock inside open-hole segments, perforation tunnels and the bore of plain
+// borehole segments is taken out of the lattice with the excavation engine, the springs left
+// on a cluster's surface become open cracks with fluid joints, and the clusters are linked to
+// their springs and fluid joints again.
+//
+// A surface spring with one end in the removed core is a crack open to the borehole: it is
+// marked broken (its ends no longer count it as intact) and carries the borehole's fluid,
+// so the force-displacement step treats it as a pressurised crack.
+
+#include "driver/coordinates.h"
+#include "driver/global.h"
+#include "driver/driverhistories.h"
+#include "driver/histcontainer.h"
+#include "driver/progressreporter.h"
+#include "fluid/fjoint.h"
+#include "fluid/fluidjoint.h"
+#include "geometry/util.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spinlock.h"
+#include "lattice/spring.h"
+#include "modeldata/modeldata.h"
+#include "mpi/mpicheck.h"
+#include "operations/operationsupport.h"
+#include "wellbore/clust.h"
+#include "wellbore/fluidbhcontainer.h"
+
+#include <mpi.h>
+
+#include <set>
+
+namespace voduzavavedur {
+
+namespace {
+
+constexpr double kMetresPerFoot = 0.3048;
+constexpr double kMetresPerInch = 0.0254;
+// Aperture of the fluid joints of a cluster's surface after core removal (m).
+constexpr double kSurfaceAperture = 0.0001;
+
+// Sets mask on node and stops it: a node of the removed core neither moves nor carries load.
+void markStopped(Node* node, std::uint64_t mask) {
+    if (node == nullptr) return;
+    node->addFlags(mask);
+    node->velocity() = kavoro::DVect();
+    node->clearForceAndMoment();
+}
+
+void decreaseIntactCount(Node* node) {
+    if (node != nullptr && node->intactSpringCount() > 0) node->setIntactSpringCount(node->intactSpringCount() - 1);
+}
+
+bool selected(const Clust* cluster, bool openHoleSegments, bool perforationTunnels) {
+    if (cluster == nullptr) return false;
+    return (cluster->kind() == Clust::OpenHole && openHoleSegments) ||
+           (cluster->kind() == Clust::Tunnel && perforationTunnels);
+}
+
+// Calls visit(node, cluster) for every wellbore node whose cluster is of a selected kind.
+template <class Visit>
+void forEachSelectedNode(const FluidBHContainer& wellbore, bool openHole, bool tunnels, Visit&& visit) {
+    for (FluidBorehole* borehole : wellbore.boreholes())
+        for (FluidBHNode* node = borehole->head(); node != nullptr; node = node->next)
+            if (selected(node->cluster, openHole, tunnels)) visit(*node, *node->cluster);
+}
+
+HistContainer* modelHistories(Global* global) {
+    return global != nullptr ? &global->histories().container() : nullptr;
+}
+
+bool multiProcess() { return LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn(); }
+
+} // namespace
+
+void Lattice::activateCluster(Clust& cluster) {
+    const bool openKind = cluster.kind() == Clust::OpenHole || cluster.kind() == Clust::Tunnel;
+    const qsizetype nodeCount = nodes_.size();
+    for (ISpring* is : cluster.getSpringsInside()) {
+        auto* spring = static_cast<SpringML*>(is);
+        FJoint* joint = spring->fluidJoint();
+        const bool permeable = joint != nullptr && !spring->hasFlag(springflags::kImpermeableJoint);
+        if (!spring->broken() && !permeable && !openKind) continue;
+        for (const std::int64_t end : {spring->end1(), spring->end2()}) {
+            if (end < 0 || end >= nodeCount) continue;
+            Node* node = nodes_[static_cast<NodeArray::Position>(end)];
+            if (node == nullptr) continue;
+            SpinLockGuard guard(node->lockWord());
+            node->setConnectivityPath(&cluster, static_cast<std::uint64_t>(cluster.id()));
+        }
+        if (joint == nullptr) continue;
+        joint->setCluster(&cluster);
+        // In a decomposed run each process lists only the joints it owns.
+        if (!joint->ghost) cluster.pathOneFJoints().insert(joint);
+    }
+}
+
+void Lattice::recreateClusterFluidNodes(double pressure, Clust& cluster) {
+    cluster.fluidJointCount() = 0;
+    cluster.fJointsInside().clear();
+    cluster.fJointsInOut().clear();
+    for (ISpring* is : cluster.getSpringsInside()) {
+        FJoint* joint = static_cast<SpringML*>(is)->fluidJoint();
+        if (joint == nullptr) continue;
+        cluster.addFJointInside(joint);
+        joint->setReferenceValue(1.0);
+        joint->setPressure(pressure);
+        joint->setState(1);
+        joint->setInjectionRate(0.0);
+        joint->setAperture(kSurfaceAperture);
+        ++cluster.fluidJointCount();
+    }
+}
+
+void Lattice::removeCore(const FluidBHContainer* wellbore, bool openHoleSegments, bool perforationTunnels) {
+    Global* global = Global::instance;
+    operations::GuiAccessGuard guard(global);
+    if (wellbore == nullptr) return;
+    const qsizetype nodeCount = nodes_.size();
+    const auto nodeAt = [this, nodeCount](std::int64_t i) -> Node* {
+        return i >= 0 && i < nodeCount ? nodes_[static_cast<NodeArray::Position>(i)] : nullptr;
+    };
+    const auto inside = [](const Node* n) { return n != nullptr && n->hasFlag(nodeflags::kInsideCluster); };
+    constexpr std::uint64_t kCore = nodeflags::kExcavated | nodeflags::kCoreRemoved;
+
+    {
+        ProgressReporter stage(QStringLiteral("Removing core: marking springs that will be removed"),
+                               double(wellbore->boreholes().size()), output_);
+        int done = 0;
+        for (FluidBorehole* borehole : wellbore->boreholes()) {
+            for (FluidBHNode* node = borehole->head(); node != nullptr; node = node->next) {
+                Clust* cluster = node->cluster;
+                if (!selected(cluster, openHoleSegments, perforationTunnels)) continue;
+                operations::serveGui();
+                for (ISpring* is : cluster->getSpringsInside()) {
+                    auto* s = static_cast<SpringML*>(is);
+                    s->addFlags(springflags::kMarkedForRemoval);
+                    for (Node* n : {nodeAt(s->end1()), nodeAt(s->end2())})
+                        if (inside(n)) markStopped(n, kCore);
+                }
+                for (ISpring* is : cluster->getSpringsIntersecting()) {
+                    auto* s = static_cast<SpringML*>(is);
+                    Node* a = nodeAt(s->end1());
+                    Node* b = nodeAt(s->end2());
+                    if (inside(a) && inside(b)) {
+                        s->addFlags(springflags::kMarkedForRemoval);
+                        markStopped(a, kCore);
+                        markStopped(b, kCore);
+                    } else {
+                        decreaseIntactCount(a);
+                        decreaseIntactCount(b);
+                    }
+                }
+            }
+            if (stage.update(double(++done), QString()) > 0) operations::serveGui();
+        }
+    }
+
+    RemovedSprings removedSprings;
+    RemovedFJoints removedFJoints;
+    FluidJoint* network = global != nullptr ? global->fluidNetwork() : fluidNetwork_;
+    excavate(network, modelHistories(global), true, removedSprings, removedFJoints);
+    finishExcavation(removedSprings, removedFJoints);
+
+    {
+        ProgressReporter stage(QStringLiteral("Recreating Cluster fluid nodes"), double(wellbore->boreholes().size()),
+                               output_);
+        int done = 0;
+        for (FluidBorehole* borehole : wellbore->boreholes()) {
+            for (FluidBHNode* node = borehole->head(); node != nullptr; node = node->next) {
+                Clust* cluster = node->cluster;
+                if (!selected(cluster, openHoleSegments, perforationTunnels)) continue;
+                cluster->springsInside().clear();
+                for (ISpring* is : cluster->getSpringsIntersecting()) {
+                    auto* s = static_cast<SpringML*>(is);
+                    Node* a = nodeAt(s->end1());
+                    Node* b = nodeAt(s->end2());
+                    const bool bothInCore = a != nullptr && b != nullptr && a->hasFlag(nodeflags::kExcavated) &&
+                                            b->hasFlag(nodeflags::kExcavated);
+                    if (!bothInCore) {
+                        if (network != nullptr && s->fluidJoint() == nullptr)
+                            network->createFJointAtSpring(s, this, false, true, nullptr);
+                        cluster->appendSpringInside(s);
+                        s->addFlags(springflags::kCoreBoundary);
+                        // The surface is open now: the spring is a crack, not intact rock.
+                        if (!s->broken()) {
+                            s->setBroken(true);
+                            decreaseIntactCount(a);
+                            decreaseIntactCount(b);
+                        }
+                    }
+                    for (Node* n : {a, b})
+                        if (inside(n)) markStopped(n, nodeflags::kCoreRemoved);
+                }
+                cluster->springsIntersecting().clear();
+                recreateClusterFluidNodes(node->initialPressure, *cluster);
+            }
+            stage.update(double(++done), QString());
+        }
+    }
+
+    {
+        ProgressReporter stage(QStringLiteral("Initializing Connectivity Path."), 0.0, output_);
+        for (const auto& cluster : ownedClusters_) activateCluster(*cluster);
+    }
+    if (multiProcess()) {
+        for (const auto& cluster : ownedClusters_) {
+            std::int32_t local = static_cast<std::int32_t>(cluster->fJointsInside().size());
+            std::int32_t total = 0;
+            didodave::checkMpi(MPI_Allreduce(&local, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce",
+                     QStringLiteral("fluid joints inside a cluster after core removal"));
+            cluster->globalFJointCount() = total;
+        }
+    }
+}
+
+void Lattice::removeCoreFromBoreholes(ModelData* model) {
+    Global* global = Global::instance;
+    if (global == nullptr || model == nullptr) return;
+    operations::GuiAccessGuard guard(global);
+    const qsizetype nodeCount = nodes_.size();
+    const auto nodeAt = [this, nodeCount](std::int64_t i) -> Node* {
+        return i >= 0 && i < nodeCount ? nodes_[static_cast<NodeArray::Position>(i)] : nullptr;
+    };
+    constexpr std::uint64_t kCore = nodeflags::kExcavated | nodeflags::kCoreRemoved;
+    const bool fieldUnits = model->useFieldUnits;
+    const double feet = fieldUnits ? kMetresPerFoot : 1.0;
+    const double inches = fieldUnits ? kMetresPerInch : 1.0;
+
+    RemovedSprings removedSprings;
+    RemovedFJoints removedFJoints;
+    {
+        ProgressReporter stage(QStringLiteral("Removing core from boreholes..."), double(model->boreholes.size()),
+                               output_);
+        int done = 0;
+        for (const ZvBorehole& borehole : model->boreholes) {
+            for (const Segment& segment : borehole.segments) {
+                if (segment.type != Segment::NoCompletion) continue;
+                kavoro::DVect start = segment.start() * feet;
+                kavoro::DVect end = segment.end() * feet;
+                worldToModel(start, *model, borehole.usesGlobalCoordinate);
+                worldToModel(end, *model, borehole.usesGlobalCoordinate);
+                double r = borehole.radius * inches;
+                if (segment.linerThickness > 0.0)
+                    r = (borehole.radius - segment.linerThickness - segment.linerCementThickness) * inches;
+
+                std::set<std::int32_t> cells;
+                if (springCells_.cellCount() > 0) collectCellsAround(cells, r, start, end);
+                for (const std::int32_t cell : cells) {
+                    for (SpringML* s : springCells_.cell(cell)) {
+                        Node* a = nodeAt(s->end1());
+                        Node* b = nodeAt(s->end2());
+                        if (s->hasFlag(springflags::kInsideLiner)) {
+                            s->addFlags(springflags::kInactive);
+                            s->force() = kavoro::DVect();
+                            markStopped(a, nodeflags::kBoreholeCore);
+                            markStopped(b, nodeflags::kBoreholeCore);
+                        } else if (s->hasFlag(springflags::kBoundaryLiner)) {
+                            s->addFlags(springflags::kInactive);
+                            s->force() = kavoro::DVect();
+                            for (Node* n : {a, b})
+                                if (n != nullptr && n->hasFlag(nodeflags::kCasing | nodeflags::kCement))
+                                    markStopped(n, nodeflags::kBoreholeCore);
+                        } else if (a != nullptr && b != nullptr && start != end) {
+                            const bool inA = Util::checkInsideCylinder(a->position(), start, end, r, 0.0) == 1;
+                            const bool inB = Util::checkInsideCylinder(b->position(), start, end, r, 0.0) == 1;
+                            if (!inA && !inB) continue;
+                            s->addFlags(springflags::kMarkedForRemoval);
+                            if (inA) markStopped(a, kCore);
+                            if (inB) markStopped(b, kCore);
+                        }
+                    }
+                }
+                excavate(global->fluidNetwork(), modelHistories(global), true, removedSprings, removedFJoints);
+            }
+            if (stage.update(double(++done), QString()) > 0) operations::serveGui();
+        }
+    }
+    finishExcavation(removedSprings, removedFJoints);
+    {
+        ProgressReporter stage(QStringLiteral("Initializing Connectivity Path."), 0.0, output_);
+        for (const auto& cluster : ownedClusters_) activateCluster(*cluster);
+    }
+}
+
+} // namespace voduzavavedur

@@ -1,0 +1,34 @@
+#pragma once
+// Helpers shared by the operations that change a running model between runs: the GUI-access
+// guard and the poll of pending GUI events between stages.
+
+#include "driver/global.h"
+#include "facade/latticeinterface.h"
+
+namespace voduzavavedur::operations {
+
+// Keeps the plot items and exports away from the model while an operation rebuilds what they
+// read: clears the model's GUI-access flag and sets it again when it goes out of scope, also
+// when an exception leaves the operation.  Does nothing without a model.
+class GuiAccessGuard {
+public:
+    explicit GuiAccessGuard(IGlobal* model) : model_(model) {
+        if (model_ != nullptr) model_->setAllowGuiAcess(false);
+    }
+    ~GuiAccessGuard() {
+        if (model_ != nullptr) model_->setAllowGuiAcess(true);
+    }
+    GuiAccessGuard(const GuiAccessGuard&) = delete;
+    GuiAccessGuard& operator=(const GuiAccessGuard&) = delete;
+
+private:
+    IGlobal* model_;
+};
+
+// Lets the GUI process its pending events.  Operations on the lattice cannot be cancelled, so
+// the answer is not looked at.
+inline void serveGui() {
+    if (LatticeInterface::me_ != nullptr) (void)LatticeInterface::me_->checkGuiEvents();
+}
+
+} // namespace voduzavavedur::operations

@@ -1,0 +1,190 @@
+// Depletion: the zone look-up of a pore-pressure grid in every storage direction (checked
+// against a scan of the zone boxes), the loading of the springs mapped to zones, and the
+// built-in cylinders with their logarithmic fall-off.
+
+#include "fluidtesting.h"
+
+#include "driver/global.h"
+#include "driver/materialtable.h"
+#include "lattice-build/bucketgrid.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "modeldata/modeldata.h"
+#include "operations/depletionzones.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace voduzavavedur;
+using kavoro::DVect;
+using Box = kavoro::Cube<double>;
+
+namespace {
+
+constexpr int kN[3] = {3, 2, 4};
+constexpr double kSize[3] = {10.0, 5.0, 4.0};
+const DVect kLower(100.0, -20.0, -50.0);  // away from the origin, so that signs matter
+
+Box extentBox() {
+    return Box(kLower, kLower + DVect(kN[0] * kSize[0], kN[1] * kSize[1], kN[2] * kSize[2]));
+}
+
+// The zones of a grid whose axes run up (true) or down (false), stored with the first index
+// fastest; each zone's pressure is its storage position.
+QVector<DepletionZones::Zone> makeZones(const bool up[3]) {
+    QVector<DepletionZones::Zone> zones;
+    const Box extent = extentBox();
+    for (int k = 0; k < kN[2]; ++k)
+        for (int j = 0; j < kN[1]; ++j)
+            for (int i = 0; i < kN[0]; ++i) {
+                const int idx[3] = {i, j, k};
+                DVect lo, hi;
+                for (int a = 0; a < 3; ++a) {
+                    const double first = a == 0 ? extent.x1() : a == 1 ? extent.y1() : extent.z1();
+                    const double last = a == 0 ? extent.x2() : a == 1 ? extent.y2() : extent.z2();
+                    lo[a] = up[a] ? first + idx[a] * kSize[a] : last - (idx[a] + 1) * kSize[a];
+                    hi[a] = lo[a] + kSize[a];
+                }
+                zones.append({Box(lo, hi), double(zones.size())});
+            }
+    return zones;
+}
+
+// The storage position of the zone box holding p, found by looking at every box.
+int scan(const QVector<DepletionZones::Zone>& zones, const DVect& p) {
+    for (int z = 0; z < zones.size(); ++z) {
+        const Box& b = zones[z].first;
+        if (p.x() >= b.x1() && p.x() <= b.x2() && p.y() >= b.y1() && p.y() <= b.y2() && p.z() >= b.z1() &&
+            p.z() <= b.z2())
+            return z;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(DepletionZones, LookUpMatchesTheZoneBoxesForEveryStorageDirection) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> inside(0.02, 0.98);
+    for (int orientation = 0; orientation < 8; ++orientation) {
+        const bool up[3] = {(orientation & 1) != 0, (orientation & 2) != 0, (orientation & 4) != 0};
+        const QVector<DepletionZones::Zone> zones = makeZones(up);
+        const DepletionZones grid(zones, kN[0], kN[1], kSize[0], kSize[1], kSize[2], extentBox());
+        for (int a = 0; a < 3; ++a) EXPECT_EQ(grid.increasing(a), up[a]) << orientation;
+        // Points inside every cell (away from shared faces, where two boxes hold them).
+        for (int z = 0; z < zones.size(); ++z) {
+            const Box& b = zones[z].first;
+            for (int n = 0; n < 3; ++n) {
+                const DVect p(b.x1() + inside(random) * kSize[0], b.y1() + inside(random) * kSize[1],
+                              b.z1() + inside(random) * kSize[2]);
+                ASSERT_EQ(grid.zoneOf(p), scan(zones, p)) << "orientation " << orientation << " zone " << z;
+            }
+        }
+        // The far faces of the extent belong to the last zones; outside maps to nothing.
+        const Box e = extentBox();
+        EXPECT_EQ(grid.zoneOf(e.upper()), scan(zones, e.upper())) << orientation;
+        EXPECT_EQ(grid.zoneOf(e.lower()), scan(zones, e.lower())) << orientation;
+        EXPECT_EQ(grid.zoneOf(e.upper() + DVect(0.1, 0.0, 0.0)), -1);
+        EXPECT_EQ(grid.zoneOf(e.lower() - DVect(0.0, 0.0, 0.1)), -1);
+    }
+}
+
+namespace {
+
+// Two-node springs placed by hand on the fluid fixture's model, with one material whose Biot
+// coefficient is 0.8, filed in the lattice's cell space.
+struct DepletionModel {
+    fluidtest::FluidModel fluid;
+    Lattice& lattice = *fluid.lattice;
+
+    DepletionModel() {
+        MaterialRecord rock;
+        rock.name = "Rock";
+        rock.biotsCoefficient = 0.8;
+        fluid.global->setMaterials({rock});
+    }
+    // A vertical spring 0.2 m long centred at c.
+    SpringML* spring(const DVect& c) { return fluid.addSpringAt(c); }
+    void fileSprings() {
+        lattice.nodeBucket().setUp(0.125, DVect(-10.0), DVect(10.0));
+        const auto& nodes = lattice.getNodes();
+        for (qsizetype i = 0; i < nodes.size(); ++i)
+            lattice.nodeBucket().addItem(static_cast<std::int32_t>(i), nodes[i]->position());
+        lattice.springCells().build(lattice.getSprings(), lattice.nodeBucket(), nodes, 0.6, false);
+    }
+    // The area a lattice spring of length 0.2 m and resolution factor 1 loads.
+    static double area() { return fluidtest::FluidModel::kResolution * 1.42 * 0.2 / 2.73; }
+};
+
+} // namespace
+
+TEST(Depletion, ZoneGridLoadsMappedSpringsAndCountsTheRest) {
+    DepletionModel m;
+    // Zones 2 x 1 x 1 over x in [0, 4], y in [0, 2], z in [0, 2], stored with x decreasing
+    // (the first zone is the one at larger x): pressures 3 MPa (x in [2, 4]) and 0 (none).
+    const QVector<DepletionZones::Zone> zones{{Box(2.0, 4.0, 0.0, 2.0, 0.0, 2.0), 3e6},
+                                              {Box(0.0, 2.0, 0.0, 2.0, 0.0, 2.0), 0.0}};
+    SpringML* high = m.spring(DVect(3.0, 1.0, 1.0));    // zone 0: drop 5 - 3 = 2 MPa
+    SpringML* none = m.spring(DVect(1.0, 1.0, 1.0));    // zone 1: no pressure given, no drop
+    SpringML* far = m.spring(DVect(8.0, 1.0, 1.0));     // outside the apply extent
+    SpringML* beside = m.spring(DVect(5.0, 1.0, 1.0));  // inside the apply extent, outside the grid
+    const double initial = 5e6;
+    QString report;
+    const QString text = m.lattice.applyDepletionFromFiles(report, initial, zones, 2, 1, 2.0, 2.0, 2.0,
+                                                           Box(0.0, 4.0, 0.0, 2.0, 0.0, 2.0),
+                                                           Box(-1.0, 6.0, -1.0, 3.0, -1.0, 3.0));
+    EXPECT_EQ(text, report);
+    EXPECT_DOUBLE_EQ(high->porePressure(), -2e6);
+    EXPECT_TRUE(high->hasFlag(springflags::kDepleted));
+    // Along the spring (end 1 above end 2): 0.8 x 2 MPa x area, pushing end 2 away from end 1.
+    EXPECT_NEAR(high->force().z(), 0.8 * 2e6 * DepletionModel::area(), 1e-6);
+    EXPECT_EQ(none->porePressure(), 0.0);
+    EXPECT_EQ(none->force(), DVect());
+    EXPECT_FALSE(far->hasFlag(springflags::kDepleted));
+    EXPECT_FALSE(beside->hasFlag(springflags::kDepleted));
+    EXPECT_TRUE(report.contains(QStringLiteral("\t\tTotal number of springs: 4")));
+    EXPECT_TRUE(report.contains(QStringLiteral("\t\tSprings outside extent: 1")));
+    EXPECT_TRUE(report.contains(QStringLiteral("\t\tMapped springs (applied pore pressure to): 2.")));
+    EXPECT_TRUE(report.contains(QStringLiteral("\t\tNot mapped: 0")));
+
+    QString empty;
+    m.lattice.applyDepletionFromFiles(empty, initial, {}, 0, 0, 1.0, 1.0, 1.0, Box(), Box());
+    EXPECT_TRUE(empty.endsWith(QStringLiteral("Number of zones read from file is 0!")));
+    EXPECT_DOUBLE_EQ(high->porePressure(), -2e6) << "an empty grid changes nothing";
+}
+
+TEST(Depletion, BuiltInCylinderFallsOffLogarithmically) {
+    DepletionModel m;
+    // Cylinder at the origin, 4 m high, r1 = 1 m, r2 = 4 m, drop 1 MPa.  Springs at radius
+    // 0.5 (full drop), 2 (ln(4/2)/ln(4) = 0.5 of it), 5 (none) and one at radius 0.5 but on
+    // the top face's plane (left out by the cylinder test).
+    SpringML* centre = m.spring(DVect(0.5, 0.0, 0.0));
+    SpringML* middle = m.spring(DVect(0.0, 2.0, 0.0));
+    SpringML* outside = m.spring(DVect(5.0, 0.0, 0.0));
+    SpringML* onTop = m.spring(DVect(0.5, 0.0, 2.0));
+    m.fileSprings();
+    ModelData model;
+    DepletionSpecification record;
+    record.layerName = QStringLiteral("None");
+    record.height = 4.0;
+    record.radius1 = 1.0;
+    record.radius2 = 4.0;
+    record.pressureDrop = 1e6;
+    model.depletionSpecifications.push_back(record);
+    const QString report = m.lattice.applyBuiltInDepletion(model);
+    EXPECT_DOUBLE_EQ(centre->porePressure(), -1e6);
+    EXPECT_NEAR(middle->porePressure(), -0.5e6, 1e-6);
+    EXPECT_EQ(outside->porePressure(), 0.0);
+    EXPECT_EQ(onTop->porePressure(), 0.0);
+    EXPECT_EQ(report, QStringLiteral("1 'Depletion built-in' record(s) was(were) applied pore pressure to 2 springs "
+                                     "and 0 sub-lattice nodes"));
+
+    // A record naming a seam the model does not have is left out.
+    model.depletionSpecifications[0].layerName = QStringLiteral("3");
+    const QString refused = m.lattice.applyBuiltInDepletion(model);
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("No matching seams found")));
+    EXPECT_DOUBLE_EQ(centre->porePressure(), -1e6);
+}
