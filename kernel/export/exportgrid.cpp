@@ -70,8 +70,8 @@ bool SurfaceTriangle::elevationAt(kavoro::DVect& p) const {
 
 bool LayerSurface::elevationAt(kavoro::DVect& p) const {
     if (isPlane) {
-        p.z() = (normal.z() * point.z() - (p.x() - point.x()) * normal.x() - (p.y() - point.y()) * normal.y()) /
-                normal.z();
+        p.z() =
+            (normal.z() * point.z() - (p.x() - point.x()) * normal.x() - (p.y() - point.y()) * normal.y()) / normal.z();
         return true;
     }
     for (const SurfaceTriangle& t : triangles)
@@ -88,8 +88,7 @@ QString ExportGridBuilder::build(const std::vector<LayerSurface>& surfaces, cons
         kavoro::DVect p = centre;
         if (s.elevationAt(p)) retained.emplace_back(p.z(), &s);
     }
-    std::stable_sort(retained.begin(), retained.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(retained.begin(), retained.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 
     // Elevations are compared by absolute value: the zoning works at or below the surface.
     double top = upper.z();
@@ -148,8 +147,7 @@ QString ExportGridBuilder::write(QIODevice* device, const std::function<void(boo
             if (progress) progress(&canceled, blocks);
             if (canceled) return QStringLiteral("Canceled by user");
             for (int i = 0; i + 1 < nx; ++i) {
-                out << QStringLiteral("C GRID BLOCK: I = %1 , J = %2 , K = %3").arg(i + 1).arg(j + 1).arg(k + 1)
-                    << "\n"
+                out << QStringLiteral("C GRID BLOCK: I = %1 , J = %2 , K = %3").arg(i + 1).arg(j + 1).arg(k + 1) << "\n"
                     << corners(point(i, j, k), point(i + 1, j, k)) << "\n"
                     << corners(point(i + 1, j + 1, k), point(i, j + 1, k)) << "\n"
                     << corners(point(i, j, k + 1), point(i + 1, j, k + 1)) << "\n"
@@ -249,7 +247,8 @@ QString createExportGridFile(const ModelData& model, const QString& fileName, bo
     ExportGridBuilder grid;
     result = grid.build(surfaces, lower, upper, edge);
     if (result.isEmpty()) {
-        result = QStringLiteral("Creating grid with %L1 grid points. Started creating grid file").arg(grid.pointCount());
+        result =
+            QStringLiteral("Creating grid with %L1 grid points. Started creating grid file").arg(grid.pointCount());
         say(result, 0);
         if (useGlobalCoordinates)
             for (kavoro::DVect& p : grid.points) p = transformed(p, model, true);
@@ -328,9 +327,10 @@ bool readExportGridCentroids(const ModelData& model, bool useGlobalCoordinates, 
         centroids.append(GridCentroid(centre, ijk));
     }
     if (centroids.size() == before) {
-        message = QStringLiteral("\tReached end of file. Unable to find pattern 'GRID BLOCK' on file %1.\n\t%2 lines read")
-                      .arg(fileName)
-                      .arg(counter);
+        message =
+            QStringLiteral("\tReached end of file. Unable to find pattern 'GRID BLOCK' on file %1.\n\t%2 lines read")
+                .arg(fileName)
+                .arg(counter);
         say(message, 100);
         return false;
     }

@@ -29,7 +29,7 @@ struct SurfaceTriangle {
     // with p unchanged when (p.x, p.y) lies outside the triangle's plan.
     bool elevationAt(kavoro::DVect& p) const;
     kavoro::DVect a, b, c;
-    kavoro::DVect lower, upper;  // bounding box of the three corners
+    kavoro::DVect lower, upper; // bounding box of the three corners
 };
 
 // A surface that separates two layers: a plane, or a set of triangles.
@@ -47,8 +47,8 @@ using GridCentroid = QPair<kavoro::DVect, kavoro::Vector3<int>>;
 class ExportGridBuilder {
 public:
     // Zones the box between the surfaces (highest first) and fills the grid points; empty text.
-    QString build(const std::vector<LayerSurface>& surfaces, const kavoro::DVect& lower,
-                  const kavoro::DVect& upper, const double& edge);
+    QString build(const std::vector<LayerSurface>& surfaces, const kavoro::DVect& lower, const kavoro::DVect& upper,
+                  const double& edge);
     // Writes the blocks; progress(canceled, blocks written) runs before every row of blocks and
     // may set canceled.  Empty on success, else the reason ("Canceled by user" on a cancel).
     QString write(QIODevice* device, const std::function<void(bool*, int)>& progress) const;

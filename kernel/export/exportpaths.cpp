@@ -27,8 +27,9 @@ bool isInside(const QString& root, const QString& path) {
 
 QString refused(QString* reason, const QString& name, const QString& why) {
     if (reason)
-        *reason = QStringLiteral("The file name \"%1\" is refused: %2. Result files are written only inside the "
-                                 "chosen folder.")
+        *reason = QStringLiteral(
+                      "The file name \"%1\" is refused: %2. Result files are written only inside the "
+                      "chosen folder.")
                       .arg(name, why);
     return QString();
 }
@@ -47,9 +48,8 @@ QString pathInsideFolder(const QString& folder, const QString& name, QString* re
 
     const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     // The folder itself may be reached through links; its own resolved form is the bound.
-    const QString canonicalRoot = QFileInfo(root).canonicalFilePath().isEmpty()
-                                      ? root
-                                      : QFileInfo(root).canonicalFilePath();
+    const QString canonicalRoot =
+        QFileInfo(root).canonicalFilePath().isEmpty() ? root : QFileInfo(root).canonicalFilePath();
     QString path = root;
     for (const QString& part : parts) {
         if (part == QStringLiteral(".")) continue;

@@ -83,8 +83,8 @@ bool Kernel::exportMatrixCSVGrid(const QString& fileName, const QVector<GridCent
 }
 
 bool Kernel::exportMicrocracksToFracman(const QString& fileName, bool connectedOnly, bool proppedOnly,
-                                        const double& apertureCap, bool subLattice,
-                                        const double& connectivityThreshold, const bool* canceled) {
+                                        const double& apertureCap, bool subLattice, const double& connectivityThreshold,
+                                        const bool* canceled) {
     return exporter().exportMicrocracksToFracman(fileName, connectedOnly, proppedOnly, apertureCap, subLattice,
                                                  connectivityThreshold, canceled);
 }
@@ -148,7 +148,7 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
         return failures;
     }
     const bool distributed = facade_->mpiOn();
-    if (!writesFiles()) return failures;  // only process 0 writes result files
+    if (!writesFiles()) return failures; // only process 0 writes result files
 
     const QString root = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
     if (!QDir(root).mkpath(QStringLiteral("post_process"))) {
@@ -231,11 +231,10 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
                 } else if (distributed)
                     notDistributed(QStringLiteral("microcrack grid statistics"));
                 else
-                    exports.exportMicrocracksCSVGrid(timed("_mc-grid.csv"), centroids,
-                                                     process.outputMcIncludeNaturalFractures(), apertureCap,
-                                                     process.outputMcUseSubGrid(),
-                                                     process.outputConnectivityThreshold(),
-                                                     process.outputMcIncludeOpenFractures(), &gridCanceled);
+                    exports.exportMicrocracksCSVGrid(
+                        timed("_mc-grid.csv"), centroids, process.outputMcIncludeNaturalFractures(), apertureCap,
+                        process.outputMcUseSubGrid(), process.outputConnectivityThreshold(),
+                        process.outputMcIncludeOpenFractures(), &gridCanceled);
             }
         }
     }

@@ -41,8 +41,7 @@ constexpr double kInchesPerMetre = 39.37007874015748;
 constexpr double kMetresPerFoot = 0.3048;
 const char* const kCancelText = "THE PROCESS WAS CANCELED BY USER!";
 const char* const kNoAccessText = "Canceling operation. Kernel is not accessible at this time!";
-const char* const kNoFluidNetwork =
-    "Unable to find 'Fluid Joint Container'.\nMake sure that you have Fluid Option ON.";
+const char* const kNoFluidNetwork = "Unable to find 'Fluid Joint Container'.\nMake sure that you have Fluid Option ON.";
 const char* const kNoSubLattice =
     "Unable to find 'Sub-Lattice'.\nMake sure that you have activated Sub-Lattice checkbox on "
     "Solution/Mechanical Tab.";
@@ -66,61 +65,61 @@ HistoryColumnUnit historyColumnUnit(History::HistType type) {
         return HistoryColumnUnit{QString::fromLatin1(field), QString::fromLatin1(metric), factor, offset};
     };
     switch (type) {
-    case History::XVelocity:
-    case History::YVelocity:
-    case History::ZVelocity:
-        return unit(" (ft/s)", " (m/s)", 3.28084);
-    case History::ClusterAverageFluidVelocity:
-        return unit("", "", 3.28084);
-    case History::XDisplacement:
-    case History::YDisplacement:
-    case History::ZDisplacement:
-    case History::TotalXDisp:
-    case History::TotalYDisp:
-    case History::TotalZDisp:
-    case History::Aperture:
-        return unit(" (in)", " (m)", kInchesPerMetre);
-    case History::FluidPressure:
-    case History::ClusterPressure:
-    case History::MatrixPorePressure:
-    case History::ClusterPressureDrop:
-        return unit(" (psi)", " (Pa)", 0.0001450377438972831);
-    case History::FlowRate:
-    case History::TotalOutflow:
-    case History::TotalInflow:
-    case History::ClusterFlowRate:
-        return unit(" (Bbl/min)", " (m3/s)", 377.38864623);
-    case History::CalibrationForce:
-        return unit(" (lbf)", " (N)", 0.2248089);
-    case History::Temperature:
-        return unit(" (F)", " (C)", 1.8, 32.0);
-    case History::ShearedVolume:
-    case History::TotalVolume:
-    case History::ClusterVolume:
-    case History::StageUnbalancedVolume:
-    case History::ClusterTotalCarterLeakOff:
-    case History::StageTotalCarterLeakOff:
-    case History::ClusterVolumeChange:
-    case History::StageVolumeChange:
-    case History::StageInjectedVolume:
-    case History::StageVolume:
-        return unit(" (ft3)", " (m3)", 35.31466672148859);
-    case History::StimulatedAreaTension:
-    case History::StimulatedAreaShear:
-    case History::StimulatedAreaReturn:
-    case History::FractureArea:
-        return unit(" (ft2)", " (m2)", 10.76391041670972);
-    case History::FluidCycleTime:
-    case History::MechanicalCycleTime:
-        return unit(" (ms)", " (ms)", 1.0);
-    case History::AverageViscosity:
-        return unit(" (cP)", "( Pa*s)", 1000.0);
-    case History::ClusterPlacedProppant:
-    case History::StageInjectedProppant:
-    case History::StagePlacedProppant:
-        return unit(" (lb)", " (kg)", 2.20462262);
-    default:
-        return unit("", "", 1.0);
+        case History::XVelocity:
+        case History::YVelocity:
+        case History::ZVelocity:
+            return unit(" (ft/s)", " (m/s)", 3.28084);
+        case History::ClusterAverageFluidVelocity:
+            return unit("", "", 3.28084);
+        case History::XDisplacement:
+        case History::YDisplacement:
+        case History::ZDisplacement:
+        case History::TotalXDisp:
+        case History::TotalYDisp:
+        case History::TotalZDisp:
+        case History::Aperture:
+            return unit(" (in)", " (m)", kInchesPerMetre);
+        case History::FluidPressure:
+        case History::ClusterPressure:
+        case History::MatrixPorePressure:
+        case History::ClusterPressureDrop:
+            return unit(" (psi)", " (Pa)", 0.0001450377438972831);
+        case History::FlowRate:
+        case History::TotalOutflow:
+        case History::TotalInflow:
+        case History::ClusterFlowRate:
+            return unit(" (Bbl/min)", " (m3/s)", 377.38864623);
+        case History::CalibrationForce:
+            return unit(" (lbf)", " (N)", 0.2248089);
+        case History::Temperature:
+            return unit(" (F)", " (C)", 1.8, 32.0);
+        case History::ShearedVolume:
+        case History::TotalVolume:
+        case History::ClusterVolume:
+        case History::StageUnbalancedVolume:
+        case History::ClusterTotalCarterLeakOff:
+        case History::StageTotalCarterLeakOff:
+        case History::ClusterVolumeChange:
+        case History::StageVolumeChange:
+        case History::StageInjectedVolume:
+        case History::StageVolume:
+            return unit(" (ft3)", " (m3)", 35.31466672148859);
+        case History::StimulatedAreaTension:
+        case History::StimulatedAreaShear:
+        case History::StimulatedAreaReturn:
+        case History::FractureArea:
+            return unit(" (ft2)", " (m2)", 10.76391041670972);
+        case History::FluidCycleTime:
+        case History::MechanicalCycleTime:
+            return unit(" (ms)", " (ms)", 1.0);
+        case History::AverageViscosity:
+            return unit(" (cP)", "( Pa*s)", 1000.0);
+        case History::ClusterPlacedProppant:
+        case History::StageInjectedProppant:
+        case History::StagePlacedProppant:
+            return unit(" (lb)", " (kg)", 2.20462262);
+        default:
+            return unit("", "", 1.0);
     }
 }
 
@@ -278,8 +277,7 @@ bool ResultExporter::exportHistoryType(const QString& fileName, const QString& l
     }
     const std::vector<int> columns = columnsOfType(*model_, type);
     if (columns.empty()) {
-        warn(prefix + QStringLiteral(". ") +
-             QStringLiteral("You must add a %1 record (tab 'History)'.\n").arg(label));
+        warn(prefix + QStringLiteral(". ") + QStringLiteral("You must add a %1 record (tab 'History)'.\n").arg(label));
         return false;
     }
     if (!view_.histories || view_.histories->getRecordCount() <= 0) {
@@ -385,7 +383,8 @@ QString ResultExporter::getLayer(const kavoro::DVect& position, bool useQuotes) 
             ++number;
             const bool global = seam->getUsesGlobalCoordinate();
             const double dip = seam->getDip() * toRadians;
-            const double dipDirection = seam->getDipDirection() * toRadians - (global ? model_->azimuth * toRadians : 0.0);
+            const double dipDirection =
+                seam->getDipDirection() * toRadians - (global ? model_->azimuth * toRadians : 0.0);
             // Seams given in world coordinates are brought into the model frame the same way
             // as every other world position.
             kavoro::DVect centre = seam->getOrigin(), p1 = seam->getPoint1(), p2 = seam->getPoint2();
@@ -397,30 +396,29 @@ QString ResultExporter::getLayer(const kavoro::DVect& position, bool useQuotes) 
             bool inside = false;
             int shape = 0;
             if (seam->getSeamType() == Seam::InfinitePlane)
-                inside = Util::checkInsideInfinitePlaneSeam(position, dip, dipDirection, centre,
-                                                            seam->getThickness() / 2.0);
+                inside =
+                    Util::checkInsideInfinitePlaneSeam(position, dip, dipDirection, centre, seam->getThickness() / 2.0);
             else if (seam->getSeamType() == Seam::ClosedVolume) {
                 switch (seam->getShape(shape)) {
-                case Seam::Rectangular:
-                    inside = Util::checkInsideRectangularVolume(position, dip, dipDirection, centre, seam->getLength(),
-                                                                seam->getWidth(), seam->getThickness());
-                    break;
-                case Seam::Triangular:
-                    inside = Util::checkInsideTriangularVolume(position, dip, dipDirection, centre, p1, p2,
-                                                               seam->getLength());
-                    break;
-                case Seam::Cylinder:
-                    inside = Util::checkInsideCylinder(position, dip, dipDirection, centre, seam->getLength(),
-                                                       seam->getWidth() * toRadians, seam->getThickness() / 2.0);
-                    break;
-                default:
-                    break;
+                    case Seam::Rectangular:
+                        inside =
+                            Util::checkInsideRectangularVolume(position, dip, dipDirection, centre, seam->getLength(),
+                                                               seam->getWidth(), seam->getThickness());
+                        break;
+                    case Seam::Triangular:
+                        inside = Util::checkInsideTriangularVolume(position, dip, dipDirection, centre, p1, p2,
+                                                                   seam->getLength());
+                        break;
+                    case Seam::Cylinder:
+                        inside = Util::checkInsideCylinder(position, dip, dipDirection, centre, seam->getLength(),
+                                                           seam->getWidth() * toRadians, seam->getThickness() / 2.0);
+                        break;
+                    default:
+                        break;
                 }
             }
             if (inside)
-                label = QStringLiteral("\"Layer %1-%2\"")
-                            .arg(number)
-                            .arg(QString::fromStdString(seam->getMaterial()));
+                label = QStringLiteral("\"Layer %1-%2\"").arg(number).arg(QString::fromStdString(seam->getMaterial()));
         }
     }
     if (!useQuotes) label.remove(QLatin1Char('"'));
@@ -429,10 +427,10 @@ QString ResultExporter::getLayer(const kavoro::DVect& position, bool useQuotes) 
 
 // ---- Microcracks ----
 
-bool ResultExporter::exportMicrocracksCSVSprings(bool useGlobalCoordinates, const QString& fileName,
-                                                 bool connectedOnly, bool proppedOnly, const double& apertureCap,
-                                                 bool subLattice, const double& /*connectivityThreshold*/,
-                                                 bool useQuotes, const bool* canceled) {
+bool ResultExporter::exportMicrocracksCSVSprings(bool useGlobalCoordinates, const QString& fileName, bool connectedOnly,
+                                                 bool proppedOnly, const double& apertureCap, bool subLattice,
+                                                 const double& /*connectivityThreshold*/, bool useQuotes,
+                                                 const bool* canceled) {
     ExportFile file(fileName);
     QString message;
     if (!exportCheck(QString(), file, message)) {
@@ -499,10 +497,10 @@ bool ResultExporter::exportMicrocracksCSVSprings(bool useGlobalCoordinates, cons
             density * (field ? aperture / 12.0 : aperture) * spring->getFluidQuantity(false, &zero, 2);
         const QString cluster = model_->clusterDisplayName(QString::fromStdString(spring->getLabel(lattice)), 0);
 
-        out << position.x() << ", " << position.y() << ", " << position.z() << ", " << layer << ","
-            << orientation.x() << "," << orientation.y() << "," << radius << "," << spring->getCounter() << ", "
-            << spring->getPorePressure(field) << ", " << spring->getTemperature(field) << ", " << concentration
-            << ", " << aperture << ", " << capped << ", " << spring->getFluidQuantity(field, &apertureCap, 1) << ", "
+        out << position.x() << ", " << position.y() << ", " << position.z() << ", " << layer << "," << orientation.x()
+            << "," << orientation.y() << "," << radius << "," << spring->getCounter() << ", "
+            << spring->getPorePressure(field) << ", " << spring->getTemperature(field) << ", " << concentration << ", "
+            << aperture << ", " << capped << ", " << spring->getFluidQuantity(field, &apertureCap, 1) << ", "
             << spring->getBreakTime() << ", " << (connected ? "Yes" : "No") << ", " << cluster << "\n";
         ++rows;
     }
@@ -513,8 +511,7 @@ bool ResultExporter::exportMicrocracksCSVSprings(bool useGlobalCoordinates, cons
 
 // ---- Acoustic emission ----
 
-bool ResultExporter::exportAcousticEmissions(const QString& fileName, bool useGlobalCoordinates,
-                                             const bool* canceled) {
+bool ResultExporter::exportAcousticEmissions(const QString& fileName, bool useGlobalCoordinates, const bool* canceled) {
     ExportFile file(fileName);
     QString message;
     if (!exportCheck(QStringLiteral("Export Microseismicity data"), file, message)) return false;
@@ -604,8 +601,8 @@ bool ResultExporter::exportNodes(const QString& fileName) {
 
 namespace voduzavavedur {
 
-bool ResultExporter::exportFluidElementsCSV(const QString& fileName, const double& apertureCap,
-                                            const double& minTime, const double& maxTime, const bool* canceled) {
+bool ResultExporter::exportFluidElementsCSV(const QString& fileName, const double& apertureCap, const double& minTime,
+                                            const double& maxTime, const bool* canceled) {
     ExportFile file(fileName);
     QString message;
     if (!exportCheck(QStringLiteral("Export fluid elements"), file, message)) {
@@ -659,8 +656,7 @@ bool ResultExporter::exportFluidElementsCSV(const QString& fileName, const doubl
                     : Kernel::notConnectedText();
         const double aperture = joint->getAperture(field);
         const double capped = joint->getCappedAperture() * (field ? kInchesPerMetre : 1.0);
-        const double concentration =
-            (field ? aperture / 12.0 : aperture) * density * joint->getProppantConcentration();
+        const double concentration = (field ? aperture / 12.0 : aperture) * density * joint->getProppantConcentration();
         const kavoro::DVect p = joint->getPosition(field);
         out << QStringLiteral("\"%1\"").arg(QString::fromStdString(spring->getJointName())) << ", " << clusterText
             << ", " << p.x() << ", " << p.y() << ", " << p.z() << ", " << getLayer(a, true) << ", "
@@ -743,8 +739,7 @@ bool ResultExporter::exportMatrixCSVSprings(const QString& fileName, const bool*
     }
     const bool withFlow = view_.fluid && model_ && model_->matrixFlowOption;
     if (!withFlow)
-        status(QStringLiteral("Fluid flow and/or Matrix Flow are not active. Flow rate data will not be exported."),
-               0);
+        status(QStringLiteral("Fluid flow and/or Matrix Flow are not active. Flow rate data will not be exported."), 0);
     const bool field = imperial();
     ILattice* lattice = view_.lattice;
     const int springs = lattice->getSpringCount();
@@ -760,9 +755,9 @@ bool ResultExporter::exportMatrixCSVSprings(const QString& fileName, const bool*
         const ISpring* spring = lattice->getSpring(i);
         if (!spring || spring->isBroken()) continue;
         const std::int64_t e1 = spring->getNode1Index(), e2 = spring->getNode2Index();
-        const kavoro::DVect mid =
-            (lattice->getNodePosition(static_cast<int>(e1), field) + lattice->getNodePosition(static_cast<int>(e2), field)) *
-            0.5;
+        const kavoro::DVect mid = (lattice->getNodePosition(static_cast<int>(e1), field) +
+                                   lattice->getNodePosition(static_cast<int>(e2), field)) *
+                                  0.5;
         out << mid.x() << ", " << mid.y() << ", " << mid.z() << ", " << e1 << ", " << e2 << ", "
             << spring->getPorePressure(field) << ", " << spring->getTemperature(field) << ", "
             << (withFlow ? spring->getMatrixFlowRate(field) : 0.0) << "\n";
@@ -900,9 +895,9 @@ QString quotedNames(const QStringList& names) {
 } // namespace
 
 bool ResultExporter::exportMicrocracksCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
-                                              bool includeNaturalFractures, const double& apertureCap,
-                                              bool subLattice, const double& connectivityThreshold,
-                                              bool includeOpenFractures, const bool* canceled) {
+                                              bool includeNaturalFractures, const double& apertureCap, bool subLattice,
+                                              const double& connectivityThreshold, bool includeOpenFractures,
+                                              const bool* canceled) {
     ExportFile file(fileName);
     QString message;
     if (!exportCheck(QString(), file, message)) {
@@ -929,7 +924,8 @@ bool ResultExporter::exportMicrocracksCSVGrid(const QString& fileName, const QVe
     status(QStringLiteral("Start exporting microcracks..."), 0);
     emit kernel_.resetProgressBar(static_cast<int>(centroids.size()));
     const QString perm = field ? QStringLiteral("(mD)") : QStringLiteral("(m2)");
-    QStringList names{QStringLiteral("i"), QStringLiteral("j"), QStringLiteral("k"), QStringLiteral("Fracture Porosity")};
+    QStringList names{QStringLiteral("i"), QStringLiteral("j"), QStringLiteral("k"),
+                      QStringLiteral("Fracture Porosity")};
     for (const char* c : {"XX", "XY", "XZ", "YX", "YY", "YZ", "ZX", "ZY", "ZZ"})
         names << QStringLiteral("Permeability %1").arg(QString::fromLatin1(c)) + perm;
     names << (field ? QStringLiteral("Pressure(psi)") : QStringLiteral("Pressure(Pa)"))
@@ -953,9 +949,8 @@ bool ResultExporter::exportMicrocracksCSVGrid(const QString& fileName, const QVe
             continue;
         }
         ++mapped;
-        const IZoneData* data =
-            zone->computeFluidData(view_.lattice, field ? 1 : 0, includeNaturalFractures, &apertureCap,
-                                   includeOpenFractures);
+        const IZoneData* data = zone->computeFluidData(view_.lattice, field ? 1 : 0, includeNaturalFractures,
+                                                       &apertureCap, includeOpenFractures);
         out << c.second.x() << "," << c.second.y() << "," << c.second.z();
         if (!data || connectivityThreshold >= data->getFluidSaturation()) {
             for (int z = 0; z < 12; ++z) out << ",0";
@@ -1039,16 +1034,18 @@ namespace voduzavavedur {
 
 bool ResultExporter::exportPipes(const QString& fileName) {
     if (view_.mpiActive) {
-        warn(QStringLiteral("Export pipes: the pipe listing of a run distributed over MPI processes is not "
-                            "available in this version."));
+        warn(
+            QStringLiteral("Export pipes: the pipe listing of a run distributed over MPI processes is not "
+                           "available in this version."));
         return false;
     }
     ExportFile file(fileName);
     QString message;
     if (!exportCheck(QStringLiteral("Export fluid elements"), file, message)) return false;
     if (!view_.fluid) {
-        warn(QStringLiteral("Export pipes: Unable to find 'Fluid Joint Container'.\nMake sure that you have Fluid "
-                            "Option ON."));
+        warn(
+            QStringLiteral("Export pipes: Unable to find 'Fluid Joint Container'.\nMake sure that you have Fluid "
+                           "Option ON."));
         return false;
     }
     const bool field = imperial();
@@ -1067,8 +1064,8 @@ bool ResultExporter::exportPipes(const QString& fileName) {
         const QString clusterText =
             cluster ? QStringLiteral("\"%1\"").arg(model_->clusterDisplayName(cluster->getPrintableIndex(), 0))
                     : QString();
-        out << clusterText << ", " << mid.x() << ", " << mid.y() << ", " << mid.z() << ", "
-            << pipe->getFlowRate(field) << ", " << pipe->getAperture(field) << "\n";
+        out << clusterText << ", " << mid.x() << ", " << mid.y() << ", " << mid.z() << ", " << pipe->getFlowRate(field)
+            << ", " << pipe->getAperture(field) << "\n";
     }
     return finish(file);
 }

@@ -29,9 +29,9 @@ class ModelData;
 
 // Unit text and oil-field conversion of a history column.
 struct HistoryColumnUnit {
-    QString fieldText;    // title suffix in oil-field units
-    QString metricText;   // title suffix in metric units
-    double factor = 1.0;  // oil-field value = SI value * factor + offset
+    QString fieldText;   // title suffix in oil-field units
+    QString metricText;  // title suffix in metric units
+    double factor = 1.0; // oil-field value = SI value * factor + offset
     double offset = 0.0;
 };
 HistoryColumnUnit historyColumnUnit(History::HistType type);
@@ -75,8 +75,7 @@ public:
     // (centres in the description's length unit), keeping the blocks' I, J, K.
     bool exportMicrocracksCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
                                   bool includeNaturalFractures, const double& apertureCap, bool subLattice,
-                                  const double& connectivityThreshold, bool includeOpenFractures,
-                                  const bool* canceled);
+                                  const double& connectivityThreshold, bool includeOpenFractures, const bool* canceled);
     // Matrix flow of the export grid's zone at every block centre.
     bool exportMatrixCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids, const bool* canceled);
     // Cluster, midpoint, flow rate and aperture of every active pipe, in pipe order.  A run
@@ -115,7 +114,7 @@ private:
     bool imperial() const;
 
     Kernel& kernel_;
-    ModelData* model_;                 // borrowed
+    ModelData* model_; // borrowed
     RunningModelView view_;
     QStringList failures_;
 };

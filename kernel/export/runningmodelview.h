@@ -20,13 +20,13 @@ class ISpring;
 class LatticeInterface;
 
 struct RunningModelView {
-    const IGlobal* global = nullptr;                // null: no running model
-    ILattice* lattice = nullptr;                    // null: no lattice
-    const IHistoryContainer* histories = nullptr;   // null: no history records
-    const IFJointContainer* fluid = nullptr;        // null: no fracture fluid network
-    IGrid* exportGrid = nullptr;                    // the model's export grid of zones, or null
-    double proppantDensity = 0.0;                   // kg/m3
-    bool mpiActive = false;                         // the run is distributed over MPI processes
+    const IGlobal* global = nullptr;              // null: no running model
+    ILattice* lattice = nullptr;                  // null: no lattice
+    const IHistoryContainer* histories = nullptr; // null: no history records
+    const IFJointContainer* fluid = nullptr;      // null: no fracture fluid network
+    IGrid* exportGrid = nullptr;                  // the model's export grid of zones, or null
+    double proppantDensity = 0.0;                 // kg/m3
+    bool mpiActive = false;                       // the run is distributed over MPI processes
     // Length a spring stands for (m): the lattice resolution at its ends.
     std::function<double(const ISpring&)> springResolution;
     // True for a spring whose fluid joint is active.

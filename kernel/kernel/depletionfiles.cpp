@@ -74,8 +74,8 @@ bool readDepletionGridHeader(QFile& file, QString& text, int* nx, int* ny, int* 
     }
 }
 
-bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& translation, bool feet,
-                           DepletionGrid& grid, const StatusCallback& status) {
+bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& translation, bool feet, DepletionGrid& grid,
+                           const StatusCallback& status) {
     const kavoro::DVect shift = feet ? translation * kMetresPerFoot : translation;
     const bool neverCanceled = false;
     const bool header = readDepletionGridHeader(file, text, &grid.nx, &grid.ny, &grid.nz, &neverCanceled, {});
@@ -214,16 +214,17 @@ bool readDepletionPressureFile(QFile& file, QString& text, const double& factor,
             const qint64 before = counter;
             qint64 remainder = 0;
             while (!file.atEnd()) readTokens(file, remainder);
-            return finalText(text,
-                             QStringLiteral("\tATTENTION: Read %L1 lines from file %2.\n\tNumber of zones read (%L3) on "
-                                            "grid file.\n\tNumber of pressure drop values read on this file: "
-                                            "%L4.\n\tDiscarding the remainder %L5 lines of the file.")
-                                 .arg(before)
-                                 .arg(file.fileName())
-                                 .arg(zones.size())
-                                 .arg(index)
-                                 .arg(remainder),
-                             true, status);
+            return finalText(
+                text,
+                QStringLiteral("\tATTENTION: Read %L1 lines from file %2.\n\tNumber of zones read (%L3) on "
+                               "grid file.\n\tNumber of pressure drop values read on this file: "
+                               "%L4.\n\tDiscarding the remainder %L5 lines of the file.")
+                    .arg(before)
+                    .arg(file.fileName())
+                    .arg(zones.size())
+                    .arg(index)
+                    .arg(remainder),
+                true, status);
         }
     }
     if (index < zones.size())

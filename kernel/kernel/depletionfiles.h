@@ -37,8 +37,8 @@ bool readDepletionGridHeader(QFile& file, QString& text, int* nx, int* ny, int* 
 
 // Reads the blocks from the file's start; corners in feet when feet is set; translation (in
 // the same unit) is subtracted.  True when the grid is regular and holds nx * ny * nz blocks.
-bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& translation, bool feet,
-                           DepletionGrid& grid, const StatusCallback& status);
+bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& translation, bool feet, DepletionGrid& grid,
+                           const StatusCallback& status);
 
 // Gives the pressures, times factor, to the zones in file order.  False only for a file
 // without data; a count that does not match the zones is a warning text with true.

@@ -62,8 +62,9 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
         return false;
     };
     if (!modelSafe_)
-        return fail(QStringLiteral("Reset Lattice failed! Model is not in safe state.\nYou will have to reset the "
-                                   "model to continue to run a simulation."));
+        return fail(
+            QStringLiteral("Reset Lattice failed! Model is not in safe state.\nYou will have to reset the "
+                           "model to continue to run a simulation."));
     if (!facade_->getGlobal() || !model_)
         return fail(QStringLiteral("Reset Lattice failed! You need to start a simulation before running this tool."));
     if (output_) output_->waitNotice(true, QStringLiteral("Please wait, resetting lattice..."));
@@ -110,8 +111,9 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
                 const QString result = facade_->applyAdaptiveResolution(model_, applicationDirectory_,
                                                                         changes.fluidNodesSearchFactor, domains);
                 if (!result.isEmpty()) {
-                    const QString text = QStringLiteral("Reset Lattice failed! Unable to apply Adaptive Resolution "
-                                                        "to lattice: %1. Model will be reset.")
+                    const QString text = QStringLiteral(
+                                             "Reset Lattice failed! Unable to apply Adaptive Resolution "
+                                             "to lattice: %1. Model will be reset.")
                                              .arg(result);
                     error(text, 0, QString(), false);
                     hideNotice();
@@ -119,8 +121,9 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
                     return false;
                 }
                 if (!facade_->getGlobal())
-                    return fail(QStringLiteral("Reset Lattice failed! Unable to generate Global after applying "
-                                               "Variable Resolution."));
+                    return fail(
+                        QStringLiteral("Reset Lattice failed! Unable to generate Global after applying "
+                                       "Variable Resolution."));
                 emit updatePlot(static_cast<int>(facade_->stepCount()));
             }
         }
@@ -150,14 +153,12 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
                     notApplied << QStringLiteral("aperture or proppant import (the file could not be read)");
                 } else {
                     messages << (changes.importApertureOrPropConc == 0
-                                     ? importFluidNodeAperture(elements, changes.importSetCrackCounter,
-                                                               changes.importCrackCounter,
-                                                               changes.importOverrideCreationTime,
-                                                               changes.importCreationTime)
-                                     : importFluidNodePropConc(elements, changes.importSetCrackCounter,
-                                                               changes.importCrackCounter,
-                                                               changes.importOverrideCreationTime,
-                                                               changes.importCreationTime));
+                                     ? importFluidNodeAperture(
+                                           elements, changes.importSetCrackCounter, changes.importCrackCounter,
+                                           changes.importOverrideCreationTime, changes.importCreationTime)
+                                     : importFluidNodePropConc(
+                                           elements, changes.importSetCrackCounter, changes.importCrackCounter,
+                                           changes.importOverrideCreationTime, changes.importCreationTime));
                 }
             }
         }
@@ -180,8 +181,9 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
                     .arg(changes.depletionGridFile, changes.depletionPorePressureFile));
             QString reason;
             const QString gridPath = pathInsideFolder(directory, changes.depletionGridFile, &reason);
-            const QString pressurePath =
-                gridPath.isEmpty() ? QString() : pathInsideFolder(directory, changes.depletionPorePressureFile, &reason);
+            const QString pressurePath = gridPath.isEmpty()
+                                             ? QString()
+                                             : pathInsideFolder(directory, changes.depletionPorePressureFile, &reason);
             QFile gridFile, pressureFile;
             const auto status = [this](const QString& text, int value) { emit updateStatus(text, value); };
             if (pressurePath.isEmpty() || !checkFile(gridPath, reason, &gridFile) ||
@@ -196,9 +198,8 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
                                            grid, status))
                     notApplied << QStringLiteral("depletion from files (%1)").arg(text.trimmed());
                 else {
-                    const bool read = readDepletionPressureFile(pressureFile, text,
-                                                                changes.depletionPressureConversionFactor, grid.zones,
-                                                                status);
+                    const bool read = readDepletionPressureFile(
+                        pressureFile, text, changes.depletionPressureConversionFactor, grid.zones, status);
                     messages << text;
                     notApplied << (read ? QStringLiteral("depletion from files (not available in this version)")
                                         : QStringLiteral("depletion from files (%1)").arg(text.trimmed()));
@@ -224,15 +225,15 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
                 hideNotice();
                 notApplied << QStringLiteral("pressure reset (the model has no fracture fluid network)");
             } else {
-                const double gradient = field ? changes.gradientPressure * 0.02262057086614173 : changes.gradientPressure;
+                const double gradient =
+                    field ? changes.gradientPressure * 0.02262057086614173 : changes.gradientPressure;
                 const double pressure =
                     field ? changes.uniformPressureValue * 0.00689475 : changes.uniformPressureValue;
                 const double elevation =
                     field ? changes.pressureGradientElevation * 0.3048 : changes.pressureGradientElevation;
-                messages << facade_->resetPressure(field, changes.applyPressureGradient,
-                                                   static_cast<unsigned int>(changes.resetPressureType & 3),
-                                                   (changes.resetPressureType & 4) != 0, changes.jointLabels,
-                                                   gradient, pressure, elevation);
+                messages << facade_->resetPressure(
+                    field, changes.applyPressureGradient, static_cast<unsigned int>(changes.resetPressureType & 3),
+                    (changes.resetPressureType & 4) != 0, changes.jointLabels, gradient, pressure, elevation);
             }
         }
         if (changes.simplifiedPressureDropRelaxFactorActive) {
@@ -251,7 +252,8 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
             global->setSimplifiedRelaxationFactor(changes.simplifiedRelaxFactor);
             model_->simplifiedRelaxationFactor = changes.simplifiedRelaxFactor;
             emit updateSimplifiedRelaxationFactor(changes.simplifiedRelaxFactor);
-            messages << QStringLiteral("Setting Simplified Logic Relaxation Factor to %1").arg(changes.simplifiedRelaxFactor);
+            messages << QStringLiteral("Setting Simplified Logic Relaxation Factor to %1")
+                            .arg(changes.simplifiedRelaxFactor);
         }
         if (changes.resetNodeDisplacement) {
             const int nodes = lattice->getNodeCount();
@@ -273,7 +275,7 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
             global->resetExportGrid(model_);
             messages << (field ? QStringLiteral("Lattice grid edge was reset to %1 feet")
                                : QStringLiteral("Lattice grid edge was reset to %1 meters"))
-                                .arg(changes.latticeGridEdge);
+                            .arg(changes.latticeGridEdge);
             emit updatePlot(0);
         }
         if (changes.resetSimulationTimeOn) {
@@ -388,7 +390,8 @@ bool Kernel::readFluidNodeDataCSV(const QString& fileName, bool onlyConnected, c
             ++discarded;
         } else {
             const double length = oilFieldUnits ? 0.3048 : 1.0;
-            kavoro::DVect p(fields[2].toDouble() * length, fields[3].toDouble() * length, fields[4].toDouble() * length);
+            kavoro::DVect p(fields[2].toDouble() * length, fields[3].toDouble() * length,
+                            fields[4].toDouble() * length);
             const double aperture = fields[11].toDouble() * (oilFieldUnits ? 0.0254 : 1.0);
             const double concentration = fields[10].toDouble() * (oilFieldUnits ? 4.882427636383049 : 1.0);
             p -= translation;
@@ -414,9 +417,9 @@ QString importElements(Kernel& kernel, LatticeInterface& facade, kavoro::IKernel
                        const std::vector<ImportedFJoint>& elements, bool overrideCrackCounter, const int& crackCounter,
                        bool overrideCreationTime, const double& creationTime) {
     const QString wait =
-        apertures
-            ? QStringLiteral("Please wait, importing apertures from %L1 Microcracks...").arg(elements.size())
-            : QStringLiteral("Please wait, importing proppant concentration from %1 Microcracks...").arg(elements.size());
+        apertures ? QStringLiteral("Please wait, importing apertures from %L1 Microcracks...").arg(elements.size())
+                  : QStringLiteral("Please wait, importing proppant concentration from %1 Microcracks...")
+                        .arg(elements.size());
     if (sink) sink->waitNotice(true, wait);
     const int counter = overrideCrackCounter ? crackCounter : -1;
     const double time = overrideCreationTime ? creationTime : -1.0;

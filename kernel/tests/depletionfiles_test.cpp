@@ -101,8 +101,9 @@ TEST_F(DepletionFiles, GridRefusals) {
 }
 
 TEST_F(DepletionFiles, FeetAndTranslationGiveMetres) {
-    const QString text = "C GRID BLOCK: I = 1 , J = 1 , K = 1\n10 0 0 20 0 0\n20 10 0 10 10 0\n10 0 -10 20 0 -10\n"
-                         "20 10 -10 10 10 -10\n";
+    const QString text =
+        "C GRID BLOCK: I = 1 , J = 1 , K = 1\n10 0 0 20 0 0\n20 10 0 10 10 0\n10 0 -10 20 0 -10\n"
+        "20 10 -10 10 10 -10\n";
     DepletionGrid grid;
     QString result;
     ASSERT_TRUE(readDepletionGridFile(file(text), result, DVect(10, 0, 0), true, grid, {}));
@@ -119,7 +120,9 @@ TEST_F(DepletionFiles, PressuresFillTheZonesInFileOrder) {
         const char* message;
     };
     const Case cases[] = {
-        {"titles and several lines", "ARRAY pressures\nPRESSURE\n\nC\n1 2\n3,4;5\n", {10, 20, 30, 40, 50},
+        {"titles and several lines",
+         "ARRAY pressures\nPRESSURE\n\nC\n1 2\n3,4;5\n",
+         {10, 20, 30, 40, 50},
          "\tFinished parsing grid file"},
         {"one value short", "1 2 3 4\n", {10, 20, 30, 40, 0}, "does not match the number of pressure drop values"},
         {"values left over", "1 2 3 4 5 6\n7 8\n", {10, 20, 30, 40, 50}, "Discarding the remainder 1 lines"},
@@ -128,7 +131,8 @@ TEST_F(DepletionFiles, PressuresFillTheZonesInFileOrder) {
         DepletionZones zones(5, qMakePair(kavoro::DCube(), 0.0));
         QString text;
         EXPECT_TRUE(readDepletionPressureFile(file(c.text), text, 10.0, zones, {})) << c.name;
-        for (int z = 0; z < 5; ++z) EXPECT_DOUBLE_EQ(zones[z].second, c.pressures[static_cast<std::size_t>(z)]) << c.name;
+        for (int z = 0; z < 5; ++z)
+            EXPECT_DOUBLE_EQ(zones[z].second, c.pressures[static_cast<std::size_t>(z)]) << c.name;
         EXPECT_TRUE(text.contains(c.message)) << c.name << ": " << text.toStdString();
     }
     DepletionZones zones(1, qMakePair(kavoro::DCube(), 0.0));

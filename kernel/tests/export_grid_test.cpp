@@ -93,7 +93,8 @@ TEST(ExportGrid, FileSnapsTheBoxWritesBlocksAndReadsBackTheirCentres) {
 
     QVector<GridCentroid> centres;
     QString message;
-    ASSERT_TRUE(readExportGridCentroids(model, false, file, 1.0, centres, nullptr, {}, message)) << message.toStdString();
+    ASSERT_TRUE(readExportGridCentroids(model, false, file, 1.0, centres, nullptr, {}, message))
+        << message.toStdString();
     ASSERT_EQ(centres.size(), 150);
     EXPECT_EQ(centres[0].first, DVect(5, 45, -5));
     EXPECT_EQ(centres[0].second, kavoro::Vector3<int>(1, 1, 1));
@@ -109,7 +110,8 @@ TEST(ExportGrid, WorldCoordinatesGoThroughTheModelToWorldTransformAndBack) {
     bool ok = false;
     createExportGridFile(model, dir.filePath("shifted.cor"), true, box, 10.0, false, nullptr, {}, &ok);
     ASSERT_TRUE(ok);
-    EXPECT_EQ(linesOf(dir.filePath("shifted.cor")).value(1), "1000.000   2010.000   0.000   1010.000   2010.000   0.000");
+    EXPECT_EQ(linesOf(dir.filePath("shifted.cor")).value(1),
+              "1000.000   2010.000   0.000   1010.000   2010.000   0.000");
 
     // Turned and shifted, then read back into the model frame: the centres of the plain grid.
     model.azimuth = 30.0;
@@ -123,7 +125,7 @@ TEST(ExportGrid, WorldCoordinatesGoThroughTheModelToWorldTransformAndBack) {
     ASSERT_TRUE(readExportGridCentroids(model, false, dir.filePath("plain.cor"), 1.0, plain, nullptr, {}, message));
     ASSERT_EQ(turned.size(), plain.size());
     for (int i = 0; i < plain.size(); ++i) {
-        EXPECT_NEAR((turned[i].first - plain[i].first).mag(), 0.0, 2e-3) << i;  // three decimals in the file
+        EXPECT_NEAR((turned[i].first - plain[i].first).mag(), 0.0, 2e-3) << i; // three decimals in the file
         EXPECT_EQ(turned[i].second, plain[i].second);
     }
 }
@@ -163,7 +165,8 @@ TEST(ExportGrid, ReaderReportsBadBlocksAndFilesWithoutBlocks) {
     const Case cases[] = {
         {"five numbers", "C GRID BLOCK: I = 1 , J = 2 , K = 3\n0 0 0 1 0 0\n0 1 0 1 1\n0 0 1 1 0 1\n0 1 1 1 1 1\n",
          "line 3. Expecting 6 values to populate 2 vertices."},
-        {"no block", "header\nC GRID BLOCK I = 1\n", "Reached end of file. Unable to find pattern 'GRID BLOCK' on file"},
+        {"no block", "header\nC GRID BLOCK I = 1\n",
+         "Reached end of file. Unable to find pattern 'GRID BLOCK' on file"},
         {"block cut short", "C GRID BLOCK: I = 1 , J = 2 , K = 3\n0 0 0 1 0 0\n", "line 3. Expecting 6 values"},
     };
     for (const Case& c : cases) {
@@ -175,8 +178,9 @@ TEST(ExportGrid, ReaderReportsBadBlocksAndFilesWithoutBlocks) {
         EXPECT_TRUE(message.contains(QString::fromLatin1(c.message))) << c.name << ": " << message.toStdString();
     }
     // Any first word, commas and semicolons between the numbers.
-    writeText(dir.filePath("ok.cor"), "X GRID BLOCK: I = 1 , J = 2 , K = 3\n0,0,0;2,0,0\n0 2 0 2 2 0\n0 0 -2 2 0 -2\n"
-                                      "0 2 -2 2 2 -2\n");
+    writeText(dir.filePath("ok.cor"),
+              "X GRID BLOCK: I = 1 , J = 2 , K = 3\n0,0,0;2,0,0\n0 2 0 2 2 0\n0 0 -2 2 0 -2\n"
+              "0 2 -2 2 2 -2\n");
     QVector<GridCentroid> centres;
     QString message;
     ASSERT_TRUE(readExportGridCentroids(model, false, dir.filePath("ok.cor"), 2.0, centres, nullptr, {}, message));

@@ -45,7 +45,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         k.setOutput(&out);
         k.logActive(false);
-        connection = QObject::connect(&k, &Kernel::updateStatus, [this](const QString& text, int) { statuses << text; });
+        connection =
+            QObject::connect(&k, &Kernel::updateStatus, [this](const QString& text, int) { statuses << text; });
     }
     void TearDown() override {
         QObject::disconnect(connection);
@@ -111,7 +112,7 @@ TEST_F(ExportListings, ARecordThatCannotBeReadIsWrittenAsZerosNotAsThePreviousRe
     model.histories = {history(History::Cracks)};
     hand.histories.add({1.0, 11.0});
     hand.histories.add({2.0, 22.0});
-    hand.histories.records[1] = {2.0};  // the container refuses this record (wrong size)
+    hand.histories.records[1] = {2.0}; // the container refuses this record (wrong size)
     const bool canceled = false;
     ASSERT_TRUE(exporter().exportHistory("Export History", path("h.csv"), 0.0, false, &canceled));
     const QStringList lines = linesOf(path("h.csv"));
@@ -123,13 +124,14 @@ TEST_F(ExportListings, ARecordThatCannotBeReadIsWrittenAsZerosNotAsThePreviousRe
 TEST_F(ExportListings, ClusterHistoryListingNeedsAHistoryOfItsType) {
     model.histories = {history(History::FluidPressure)};
     hand.histories.add({0.0, 1.0});
-    EXPECT_FALSE(k.exportClusterPressureHistory(path("p.csv")));  // no running model in the facade
+    EXPECT_FALSE(k.exportClusterPressureHistory(path("p.csv"))); // no running model in the facade
     EXPECT_FALSE(exporter().exportHistoryType(path("p.csv"), "Cluster Pressure History", History::ClusterPressure));
     EXPECT_FALSE(QFile::exists(path("p.csv")));
     const QStringList warnings = out.texts(Kind::Warning);
     ASSERT_EQ(warnings.size(), 2);
-    EXPECT_EQ(warnings[1], "Unable to export Cluster Pressure History. You must add a Cluster Pressure History record "
-                           "(tab 'History)'.\n");
+    EXPECT_EQ(warnings[1],
+              "Unable to export Cluster Pressure History. You must add a Cluster Pressure History record "
+              "(tab 'History)'.\n");
 
     model.histories.push_back(history(History::ClusterPressure, "c"));
     hand.histories.records.clear();
@@ -179,7 +181,7 @@ TEST_F(ExportListings, CrackOrientationKeepsTheDipAtOrBelowNinety) {
         {DVect(0, 0, 1), 0.0, 0.0},
         {kavoro::Orientation3::getNormFromDipDD(120 * d, 30 * d), 30.0, 210.0},
         {kavoro::Orientation3::getNormFromDipDD(45 * d, 300 * d), 45.0, 300.0},
-        {DVect(), 0.0, 0.0},  // coinciding end nodes
+        {DVect(), 0.0, 0.0}, // coinciding end nodes
     };
     for (const auto& c : cases) {
         const kavoro::DVect2 o = crackOrientationDegrees(DVect(1, 1, 1), DVect(1, 1, 1) + c.direction * 2.0);
@@ -203,13 +205,13 @@ TEST_F(ExportListings, MicrocrackRowsInWorldCoordinatesThroughTheModelToWorldTra
     crack.breakTime = 12.5;
     crack.aperture = 0.002;
     crack.concentration = 0.25;
-    hand.lattice.springs[1].broken = false;                       // intact: not listed
+    hand.lattice.springs[1].broken = false; // intact: not listed
     hand.lattice.springs[2] = crack;
-    hand.lattice.springs[2].fjoint = nullptr;                     // broken without fluid joint
+    hand.lattice.springs[2].fjoint = nullptr; // broken without fluid joint
     hand.lattice.springs[2].broken = false;
     const bool canceled = false;
-    ASSERT_TRUE(exporter().exportMicrocracksCSVSprings(true, path("mc.csv"), false, false, -1.0, false, 0.5, false,
-                                                       &canceled));
+    ASSERT_TRUE(
+        exporter().exportMicrocracksCSVSprings(true, path("mc.csv"), false, false, -1.0, false, 0.5, false, &canceled));
     const QStringList lines = linesOf(path("mc.csv"));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].contains("ProppantConcentration(kg/m2, Aperture(m)"));
@@ -302,7 +304,7 @@ TEST_F(ExportListings, FluidElementListingReadsBackThroughTheImport) {
     hand.lattice.nodes.resize(2);
     hand.lattice.springs.resize(3);
     hand.fluid.joints.resize(3);
-    const double times[] = {0.0, 600.0, 601.0};  // seconds; the window is 0 to 10 minutes
+    const double times[] = {0.0, 600.0, 601.0}; // seconds; the window is 0 to 10 minutes
     for (int i = 0; i < 3; ++i) {
         FakeFJoint& j = hand.fluid.joints[static_cast<std::size_t>(i)];
         j.spring = &hand.lattice.springs[static_cast<std::size_t>(i)];
@@ -315,7 +317,8 @@ TEST_F(ExportListings, FluidElementListingReadsBackThroughTheImport) {
     ASSERT_TRUE(exporter().exportFluidElementsCSV(path("fe.csv"), -1.0, 0.0, 10.0, &canceled));
     const QStringList lines = linesOf(path("fe.csv"));
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[1].startsWith("\"set A\", Not Connected, 0, 0, -9.84252, \"Main Rock\", \"MC\",")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("\"set A\", Not Connected, 0, 0, -9.84252, \"Main Rock\", \"MC\","))
+        << lines[1].toStdString();
 
     std::vector<ImportedFJoint> elements;
     QString text;
@@ -348,7 +351,8 @@ TEST_F(ExportListings, JointDisplacementIsMeasuredAlongTheNormalFromTheSecondToT
         const char* displacement;
     };
     const Case cases[] = {
-        {"opening along the spring", DVect(0, 0, 1), DVect(), DVect(0, 0, 0.5), DVect(0, 0, -0.25), false, DVect(), "0.75"},
+        {"opening along the spring", DVect(0, 0, 1), DVect(), DVect(0, 0, 0.5), DVect(0, 0, -0.25), false, DVect(),
+         "0.75"},
         {"coinciding nodes", DVect(), DVect(), DVect(1, 1, 1), DVect(), false, DVect(), "0"},
         {"joint normal turned towards the first node", DVect(1, 0, 0), DVect(), DVect(0.2, 0.1, 0), DVect(), true,
          DVect(-1, 0, 0), "0.2"},
@@ -389,7 +393,8 @@ TEST_F(ExportListings, MatrixListingWritesIntactSpringsAndZeroFlowWithoutMatrixF
     const QStringList lines = linesOf(path("mx.csv"));
     EXPECT_EQ(lines, (QStringList{"x(m), y(m), z(m), End1, End2, Pressure(Pa), Temperature(C), Flow Rate(m3/s)",
                                   "1, 0, 0, 0, 1, 5, 0, 0", "0, 2, 0, 0, 2, 5, 0, 0"}));
-    EXPECT_TRUE(statuses.contains("Fluid flow and/or Matrix Flow are not active. Flow rate data will not be exported."));
+    EXPECT_TRUE(
+        statuses.contains("Fluid flow and/or Matrix Flow are not active. Flow rate data will not be exported."));
     EXPECT_TRUE(statuses.contains("Finished exporting matrix. 2 intact springs exported"));
 }
 
@@ -406,26 +411,28 @@ TEST_F(ExportListings, GridStatisticsKeepTheBlockIndicesAndCountMissedCentres) {
     d.pressure = 7.0;
     d.permeability(0, 0) = 2000.0;
     d.permeability(0, 1) = 1000.0;
-    grid.zones[1].data.saturation = 0.3;  // not above the threshold: zeros
+    grid.zones[1].data.saturation = 0.3; // not above the threshold: zeros
     grid.zones[0].matrixFlow = DVect(3, 4, 0);
     RunningModelView view = hand.view();
     view.exportGrid = &grid;
-    const QVector<GridCentroid> centres{{DVect(5, 5, 5), {1, 1, 1}}, {DVect(15, 5, 5), {2, 1, 1}},
-                                        {DVect(25, 5, 5), {3, 1, 1}}};
+    const QVector<GridCentroid> centres{
+        {DVect(5, 5, 5), {1, 1, 1}}, {DVect(15, 5, 5), {2, 1, 1}}, {DVect(25, 5, 5), {3, 1, 1}}};
     const bool canceled = false;
     ResultExporter e(k, &model, view);
     ASSERT_TRUE(e.exportMicrocracksCSVGrid(path("g.csv"), centres, true, -1.0, false, 0.5, false, &canceled));
     QStringList lines = linesOf(path("g.csv"));
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[0], "\"i\",\"j\",\"k\",\"Fracture Porosity\",\"Permeability XX(m2)\",\"Permeability XY(m2)\","
-                        "\"Permeability XZ(m2)\",\"Permeability YX(m2)\",\"Permeability YY(m2)\",\"Permeability YZ(m2)\","
-                        "\"Permeability ZX(m2)\",\"Permeability ZY(m2)\",\"Permeability ZZ(m2)\",\"Pressure(Pa)\","
-                        "\"Fluid Saturation\"");
+    EXPECT_EQ(lines[0],
+              "\"i\",\"j\",\"k\",\"Fracture Porosity\",\"Permeability XX(m2)\",\"Permeability XY(m2)\","
+              "\"Permeability XZ(m2)\",\"Permeability YX(m2)\",\"Permeability YY(m2)\",\"Permeability YZ(m2)\","
+              "\"Permeability ZX(m2)\",\"Permeability ZY(m2)\",\"Permeability ZZ(m2)\",\"Pressure(Pa)\","
+              "\"Fluid Saturation\"");
     EXPECT_EQ(lines[1], "1,1,1,0.005,2,1,0,1,0,0,0,0,0,7,0.1");
     EXPECT_EQ(lines[2], "2,1,1,0,0,0,0,0,0,0,0,0,0,0,0");
     EXPECT_EQ(grid.updates, 1);
-    EXPECT_TRUE(statuses.contains("\tTotal points on grid: 3.\n\tPoints mapped         2.\n\tPoints Missed:        "
-                                  "1.\nFinished exporting microcracks\n"));
+    EXPECT_TRUE(
+        statuses.contains("\tTotal points on grid: 3.\n\tPoints mapped         2.\n\tPoints Missed:        "
+                          "1.\nFinished exporting microcracks\n"));
 
     ASSERT_TRUE(e.exportMatrixCSVGrid(path("m.csv"), centres, &canceled));
     lines = linesOf(path("m.csv"));
@@ -435,8 +442,8 @@ TEST_F(ExportListings, GridStatisticsKeepTheBlockIndicesAndCountMissedCentres) {
     // In oil-field units the centres are in feet: x = 100 ft is looked up at 30.48 m.
     model.useFieldUnits = true;
     ResultExporter field(k, &model, view);
-    ASSERT_TRUE(field.exportMicrocracksCSVGrid(path("f.csv"), {{DVect(100, 10, 10), {7, 8, 9}}}, true, -1.0, false,
-                                               0.5, false, &canceled));
+    ASSERT_TRUE(field.exportMicrocracksCSVGrid(path("f.csv"), {{DVect(100, 10, 10), {7, 8, 9}}}, true, -1.0, false, 0.5,
+                                               false, &canceled));
     lines = linesOf(path("f.csv"));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].contains("\"Permeability ZZ(mD)\",\"Pressure(psi)\""));
@@ -463,7 +470,7 @@ TEST_F(ExportListings, PipeListingWritesActivePipesAtTheirMidpoints) {
     set(2, 1, 2, 0.03, 0.003, true);
     ASSERT_TRUE(exporter().exportPipes(path("p.csv")));
     EXPECT_EQ(linesOf(path("p.csv")), (QStringList{"cluster,x(m), y(m), z(m), Flow Rate(m3/sec), Aperture(m)",
-                                                    ", 1, 2, -3, 0.01, 0.001", ", 3, 4, -4, 0.03, 0.003"}));
+                                                   ", 1, 2, -3, 0.01, 0.001", ", 3, 4, -4, 0.03, 0.003"}));
     RunningModelView view = hand.view();
     view.mpiActive = true;
     EXPECT_FALSE(ResultExporter(k, &model, view).exportPipes(path("q.csv")));
@@ -473,11 +480,11 @@ TEST_F(ExportListings, PipeListingWritesActivePipesAtTheirMidpoints) {
 TEST_F(ExportListings, LayerLabels) {
     auto* first = new Seam;
     first->setMaterial("shale");
-    first->setThickness(10.0);                   // horizontal slab from z = -5 to 5 around the origin
+    first->setThickness(10.0); // horizontal slab from z = -5 to 5 around the origin
     auto* second = new Seam;
     second->setMaterial("sandstone");
     second->setThickness(2.0);
-    second->setOrigin(DVect(0, 0, 2));           // slab from z = 1 to 3, inside the first
+    second->setOrigin(DVect(0, 0, 2)); // slab from z = 1 to 3, inside the first
     auto* dxf = new Seam;
     dxf->setSeamType(Seam::DxfSurface);
     dxf->setMaterial("dxf");
@@ -493,12 +500,9 @@ TEST_F(ExportListings, LayerLabels) {
         const char* quoted;
     };
     const NodeCase nodes[] = {
-        {0, false, 1, "\"Main Rock\""},
-        {(1ull << 40) | (1ull << 43), true, 1, "Casing"},
-        {1ull << 43, true, 1, "Cement"},
-        {0, true, 1, "\"Layer 2-sandstone\""},
-        {0, true, 3, "\"Main Rock\""},
-        {0, true, -1, "\"Main Rock\""},
+        {0, false, 1, "\"Main Rock\""},  {(1ull << 40) | (1ull << 43), true, 1, "Casing"},
+        {1ull << 43, true, 1, "Cement"}, {0, true, 1, "\"Layer 2-sandstone\""},
+        {0, true, 3, "\"Main Rock\""},   {0, true, -1, "\"Main Rock\""},
     };
     for (const NodeCase& c : nodes) {
         node.flags = c.flags;
@@ -507,7 +511,7 @@ TEST_F(ExportListings, LayerLabels) {
         EXPECT_EQ(e.getLayer(&node, true), c.quoted);
         EXPECT_EQ(e.getLayer(&node, false), QString::fromLatin1(c.quoted).remove('"'));
     }
-    EXPECT_EQ(e.getLayer(DVect(0, 0, 2), true), "\"Layer 2-sandstone\"");  // the later seam wins
+    EXPECT_EQ(e.getLayer(DVect(0, 0, 2), true), "\"Layer 2-sandstone\""); // the later seam wins
     EXPECT_EQ(e.getLayer(DVect(0, 0, -4), false), "Layer 1-shale");
     EXPECT_EQ(e.getLayer(DVect(0, 0, 8), true), "\"Main Rock\"");
 }

@@ -93,18 +93,25 @@ struct FakeSpring final : ISpring {
     IFJoint* getFJoint() const override { return fjoint; }
     int getCounter() const override { return counter; }
     int getJointId() const override { return jointId; }
-    double getPorePressure(bool imperial) const override { return imperial ? pressure * 1.450377438972831e-4 : pressure; }
+    double getPorePressure(bool imperial) const override {
+        return imperial ? pressure * 1.450377438972831e-4 : pressure;
+    }
     double getTemperature(bool imperial) const override { return imperial ? temperature * 1.8 + 32.0 : temperature; }
     double getBreakTime() const override { return breakTime; }
     double getMatrixFlowRate(bool imperial) const override { return imperial ? matrixFlow * 377.38864623 : matrixFlow; }
     void storeForce() override { forceStored = true; }
     double getFluidQuantity(bool imperial, const double*, int quantity) const override {
         switch (quantity) {
-        case 0: return imperial ? aperture * kInches : aperture;
-        case 1: return conductivity;
-        case 2: return concentration;
-        case 3: return capped;
-        default: return 0.0;
+            case 0:
+                return imperial ? aperture * kInches : aperture;
+            case 1:
+                return conductivity;
+            case 2:
+                return concentration;
+            case 3:
+                return capped;
+            default:
+                return 0.0;
         }
     }
     std::string getLabel(ILattice*) const override { return label; }
@@ -305,7 +312,9 @@ struct FakeZoneData final : IZoneData {
     const DVect& getEigenValues() const override { return eigen; }
     const kavoro::Axes3D& getPrincipalAxes() const override { return axes; }
     const kavoro::SymTensor& getPermeabilityTensor() const override { return permeability; }
-    double getAveragePressure(bool imperial) const override { return imperial ? pressure * 1.450377438972831e-4 : pressure; }
+    double getAveragePressure(bool imperial) const override {
+        return imperial ? pressure * 1.450377438972831e-4 : pressure;
+    }
     const double* getSecondTensor() const override { return nullptr; }
     const double* getExtraValue() const override { return nullptr; }
     const double& getFluidSaturation() const override { return saturation; }

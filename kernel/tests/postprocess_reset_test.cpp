@@ -134,7 +134,7 @@ TEST_F(SmallCubeResults, ResetAppliesTheRunSettingsAndReportsThem) {
 
 TEST_F(SmallCubeResults, ResetWhoseChangesCannotAllBeAppliedFailsAndNamesEachOne) {
     ResetLattice changes;
-    changes.resetPressure = true;       // the small model has no fracture fluid network
+    changes.resetPressure = true; // the small model has no fracture fluid network
     changes.removeCoreBoreholes = true;
     changes.toggleMicroseismicity = true;
     changes.importApertureOrProppantActive = true;
@@ -182,9 +182,10 @@ TEST(ParamResults, SummaryOfTheMaximumValueFiles) {
     write("other.csv", "x\ny");
     Kernel& k = kerneltest::kernel();
     const QString path = dir.filePath("study.xml");
-    EXPECT_EQ(k.createParamResults(path, false, true), (QStringList{"Fracture area for clusters:", "c1,c2", "1,2", "3,4"}));
-    EXPECT_EQ(k.createParamResults(path, true, true),
-              (QStringList{"Fracture area for clusters:", "c1,c2", "1,2", "3,4", "Peak pressure for clusters:", "p1", "9"}));
+    EXPECT_EQ(k.createParamResults(path, false, true),
+              (QStringList{"Fracture area for clusters:", "c1,c2", "1,2", "3,4"}));
+    EXPECT_EQ(k.createParamResults(path, true, true), (QStringList{"Fracture area for clusters:", "c1,c2", "1,2", "3,4",
+                                                                   "Peak pressure for clusters:", "p1", "9"}));
     EXPECT_EQ(k.createParamResults(path, false, false), QStringList{"No statistics found."});
 }
 
