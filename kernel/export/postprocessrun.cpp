@@ -69,6 +69,10 @@ bool Kernel::exportNodes(const QString& fileName) { return exporter().exportNode
 
 bool Kernel::exportPipes(const QString& fileName) { return exporter().exportPipes(fileName); }
 
+bool Kernel::exportFluidElementsToFracman(const QString& fileName, bool useGlobalCoordinates, const bool* canceled) {
+    return exporter().exportFluidElementsToFracman(fileName, useGlobalCoordinates, canceled);
+}
+
 bool Kernel::exportMicrocracksCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
                                       bool includeNaturalFractures, const double& apertureCap, bool subLattice,
                                       const double& connectivityThreshold, bool includeOpenFractures,

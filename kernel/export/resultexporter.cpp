@@ -17,6 +17,7 @@
 #include "lattice/ilattice.h"
 #include "lattice/inode.h"
 #include "lattice/ispring.h"
+#include "modeldata/jointsets.h"
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
 #include "wellbore/icluster.h"
@@ -26,6 +27,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -774,6 +776,51 @@ bool ResultExporter::exportMatrixCSVSprings(const QString& fileName, const bool*
 
 namespace voduzavavedur {
 
+namespace {
+
+// Lines 1 to 20 of a FRACMAN file: the format block with the length unit and the two
+// properties, the property and set blocks and the opening of the fracture block.
+void writeFracmanHeader(QTextStream& out, bool feet, int fractures) {
+    out << "BEGIN FORMAT\n"
+        << "\tFormat = Ascii\n"
+        << "\tLength_Unit = " << (feet ? "FT" : "M") << "\n"
+        << "\tXAxis = East\n"
+        << "\tScale = 1.\n"
+        << "\tNo_Fractures = " << fractures << "\n"
+        << "\tNo_TessFractures = 0\n"
+        << "\tNo_Nodes = 0\n"
+        << "\tNo_RockBlocks = 0\n"
+        << "\tNo_NodesRockBlock = 0\n"
+        << "\tNo_properties = 2\n"
+        << "END FORMAT\n\n"
+        << "BEGIN PROPERTIES\n"
+        << "\tProp1\t=\t(Real*4)\t\"Aperture\"\n"
+        << "\tProp2\t=\t(Real*4)\t\"Layer\"\n"
+        << "END PROPERTIES\n\n"
+        << "BEGIN SETS\n"
+        << "\tSet1    =    \"Discrete fractures\"\n"
+        << "END SETS\n\n"
+        << "BEGIN FRACTURE\n";
+}
+
+void writeFracmanTrailer(QTextStream& out) {
+    out << "END FRACTURE\n\n"
+        << "BEGIN TESSFRACTURE\n"
+        << "END TESSFRACTURE\n\n"
+        << "BEGIN ROCKBLOCK\n"
+        << "END ROCKBLOCK\n";
+}
+
+void writeFracmanRecord(QTextStream& out, int number, const QVector<kavoro::DVect>& polygon, double aperture,
+                        const QString& layer, const kavoro::DVect& normal) {
+    out << "\t" << number << "\t" << polygon.size() << "\t1\t" << aperture << "\t" << layer << "\n";
+    for (int v = 0; v < polygon.size(); ++v)
+        out << "\t" << v + 1 << "\t" << polygon[v].x() << "\t" << polygon[v].y() << "\t" << polygon[v].z() << "\n";
+    out << "\t0\t" << normal.x() << "\t" << normal.y() << "\t" << normal.z() << "\n";
+}
+
+} // namespace
+
 bool ResultExporter::exportMicrocracksToFracman(const QString& fileName, bool connectedOnly, bool proppedOnly,
                                                 const double& apertureCap, bool subLattice,
                                                 const double& /*connectivityThreshold*/, const bool* canceled) {
@@ -814,26 +861,7 @@ bool ResultExporter::exportMicrocracksToFracman(const QString& fileName, bool co
     emit kernel_.resetProgressBar(count);
 
     QTextStream& out = file.stream();
-    out << "BEGIN FORMAT\n"
-        << "\tFormat = Ascii\n"
-        << "\tLength_Unit = " << (field ? "FT" : "M") << "\n"
-        << "\tXAxis = East\n"
-        << "\tScale = 1.\n"
-        << "\tNo_Fractures = " << count << "\n"
-        << "\tNo_TessFractures = 0\n"
-        << "\tNo_Nodes = 0\n"
-        << "\tNo_RockBlocks = 0\n"
-        << "\tNo_NodesRockBlock = 0\n"
-        << "\tNo_properties = 2\n"
-        << "END FORMAT\n\n"
-        << "BEGIN PROPERTIES\n"
-        << "\tProp1\t=\t(Real*4)\t\"Aperture\"\n"
-        << "\tProp2\t=\t(Real*4)\t\"Layer\"\n"
-        << "END PROPERTIES\n\n"
-        << "BEGIN SETS\n"
-        << "\tSet1    =    \"Discrete fractures\"\n"
-        << "END SETS\n\n"
-        << "BEGIN FRACTURE\n";
+    writeFracmanHeader(out, field, count);
     const double zero = 0.0;
     int number = 0;
     QVector<kavoro::DVect> polygon;
@@ -852,17 +880,9 @@ bool ResultExporter::exportMicrocracksToFracman(const QString& fileName, bool co
         const double length = normal.mag();
         if (length != 0.0) normal = normal / length;
         Util::createPoligon(polygon, centre, normal, length, 4);
-        out << "\t" << number << "\t" << polygon.size() << "\t1\t" << spring->getFluidQuantity(field, &zero, 0) << "\t"
-            << layer << "\n";
-        for (int v = 0; v < polygon.size(); ++v)
-            out << "\t" << v + 1 << "\t" << polygon[v].x() << "\t" << polygon[v].y() << "\t" << polygon[v].z() << "\n";
-        out << "\t0\t" << normal.x() << "\t" << normal.y() << "\t" << normal.z() << "\n";
+        writeFracmanRecord(out, number, polygon, spring->getFluidQuantity(field, &zero, 0), layer, normal);
     }
-    out << "END FRACTURE\n\n"
-        << "BEGIN TESSFRACTURE\n"
-        << "END TESSFRACTURE\n\n"
-        << "BEGIN ROCKBLOCK\n"
-        << "END ROCKBLOCK\n";
+    writeFracmanTrailer(out);
     if (!finish(file)) return false;
     status(QStringLiteral("Finished exporting microcracks. %1 microcracks exported. %2")
                .arg(count)
@@ -1068,6 +1088,84 @@ bool ResultExporter::exportPipes(const QString& fileName) {
             << ", " << pipe->getAperture(field) << "\n";
     }
     return finish(file);
+}
+
+} // namespace voduzavavedur
+
+namespace voduzavavedur {
+
+bool ResultExporter::exportFluidElementsToFracman(const QString& fileName, bool useGlobalCoordinates,
+                                                  const bool* canceled) {
+    ExportFile file(fileName);
+    QString message;
+    if (!exportCheck(QString(), file, message)) {
+        status(message, 0);
+        return false;
+    }
+    const bool field = imperial();
+    int count = 0;
+    for (const JointSet* set : model_->jointSets) {
+        if (dynamic_cast<const JointSetStat*>(set))
+            ++count;
+        else if (const auto* f = dynamic_cast<const JointSetFracman*>(set))
+            count += static_cast<int>(f->fractures.size());
+        else if (const auto* r = dynamic_cast<const JointSetRect*>(set))
+            count += static_cast<int>(r->fractures.size());
+    }
+    status(QStringLiteral("Start exporting pre-existing joints..."), 0);
+    emit kernel_.resetProgressBar(count);
+    const double toRadians = 1.0 / kDegreesPerRadian;
+    const double turn = useGlobalCoordinates ? model_->azimuth * toRadians : 0.0;
+    QTextStream& out = file.stream();
+    writeFracmanHeader(out, field, count);
+    QVector<kavoro::DVect> polygon;
+    int number = 0;
+    const auto writeFractures = [&](const QVector<FracturePolygon>& fractures, const QString& layer) {
+        for (const FracturePolygon& f : fractures) {
+            if (f.vertices.isEmpty()) continue;
+            kavoro::DVect normal;
+            if (f.vertices.size() >= 3) {
+                const kavoro::DVect &a = f.vertices[0], &b = f.vertices[1], &c = f.vertices[2];
+                normal = (b - a).cross(b - c);
+            }
+            writeFracmanRecord(out, number, f.vertices, field ? f.aperture * kInchesPerMetre : f.aperture, layer,
+                               normal);
+            ++number;
+        }
+    };
+    for (std::size_t i = 0; i < model_->jointSets.size(); ++i) {
+        if (i % 10000 == 0 && progressStep(static_cast<int>(i), canceled)) return false;
+        const JointSet* set = model_->jointSets[i];
+        ++number;
+        // The layer is that of the set's centre in the model frame.
+        const QString layer = getLayer(set->referencePoint, true);
+        const kavoro::DVect centre = toWorld(set->referencePoint, useGlobalCoordinates);
+        if (const auto* stat = dynamic_cast<const JointSetStat*>(set)) {
+            const double dip = stat->dipAngle.val() * toRadians;
+            const double dipDirection = stat->dipDirection.val() * toRadians + turn;
+            const kavoro::DVect normal = kavoro::Orientation3::getNormFromDipDD(dip, dipDirection);
+            // Sizes and apertures are drawn in the description's units, the units of the file.
+            double size = stat->radius.ranValue();
+            if (size == 0.0) size = 1.5 * std::max({model_->length, model_->height, model_->width});
+            Util::createPoligon(polygon, centre, normal, size, 16);
+            writeFracmanRecord(out, number, polygon, stat->getAperture().ranValue(), layer, normal);
+        } else if (const auto* fracman = dynamic_cast<const JointSetFracman*>(set)) {
+            writeFractures(fracman->fractures, layer);
+        } else if (const auto* rect = dynamic_cast<const JointSetRect*>(set)) {
+            writeFractures(rect->fractures, layer);
+        } else if (dynamic_cast<const JointSetDFN*>(set)) {
+            status(QStringLiteral("DFN joint is not supported!"), static_cast<int>(i));
+        } else if (dynamic_cast<const JointSetDXF*>(set)) {
+            status(QStringLiteral("DXF joint is not implemeted in ZV!"), static_cast<int>(i));
+        }
+    }
+    writeFracmanTrailer(out);
+    if (!finish(file)) return false;
+    status(QStringLiteral("Finished exporting microcracks. %1 fluid elements exported. %2")
+               .arg(count)
+               .arg(field ? QStringLiteral("Aperture in inches.") : QStringLiteral("Aperture in meters")),
+           count);
+    return true;
 }
 
 } // namespace voduzavavedur

@@ -81,6 +81,9 @@ public:
     // Cluster, midpoint, flow rate and aperture of every active pipe, in pipe order.  A run
     // distributed over MPI processes is refused (its gathered form is not built).
     bool exportPipes(const QString& fileName);
+    // The description's joint sets as polygons in a FRACMAN fracture file: one 16-gon per
+    // statistical set, the fractures of rectangular and FRACMAN sets as stored.
+    bool exportFluidElementsToFracman(const QString& fileName, bool useGlobalCoordinates, const bool* canceled);
     // Every active fluid joint whose spring broke between minTime and maxTime (seconds, or
     // minutes in oil-field units), bounds included.
     bool exportFluidElementsCSV(const QString& fileName, const double& apertureCap, const double& minTime,

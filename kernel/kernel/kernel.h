@@ -272,6 +272,7 @@ public:
                                     const bool* canceled);
     bool exportNodes(const QString& fileName);
     bool exportPipes(const QString& fileName);
+    bool exportFluidElementsToFracman(const QString& fileName, bool useGlobalCoordinates, const bool* canceled);
     bool exportMicrocracksCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
                                   bool includeNaturalFractures, const double& apertureCap, bool subLattice,
                                   const double& connectivityThreshold, bool includeOpenFractures,

@@ -4,6 +4,7 @@
 #include "exportfakes.h"
 #include "export/exportfile.h"
 #include "export/resultexporter.h"
+#include "modeldata/jointsets.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/seams.h"
 #include "ostrel005_64/orientation.h"
@@ -277,6 +278,41 @@ TEST_F(ExportListings, FracmanFileStatesItsUnitAndPropertiesAndPlacesSquaresInTh
         }
         EXPECT_EQ(lines.last(), "END ROCKBLOCK");
     }
+}
+
+TEST_F(ExportListings, JointSetFracmanFileNumbersFracturesAndSizesUnboundedSetsByTheModel) {
+    model.length = 300.0;
+    model.width = 200.0;
+    model.height = 100.0;
+    auto* stat = new JointSetStat;
+    stat->referencePoint = DVect(10, 20, -30);
+    stat->aperture = Distribution(0.001, 0.0, "gauss"); // horizontal joints (dip 0), size 0
+    auto* fracman = new JointSetFracman;
+    fracman->addFracture({DVect(0, 0, 0), DVect(1, 0, 0), DVect(0, 1, 0)}, 0.002, 0.0, 0.0);
+    fracman->addFracture({}, 0.003, 0.0, 0.0);
+    auto* rect = new JointSetRect;
+    rect->addFracture({DVect(0, 0, 0), DVect(0, 1, 0), DVect(0, 0, 1), DVect(0, 1, 1)}, 0.004, 0.0, 0.0);
+    model.jointSets = {stat, fracman, rect, new JointSetDXF};
+    const bool canceled = false;
+    ASSERT_TRUE(exporter().exportFluidElementsToFracman(path("js.fab"), false, &canceled));
+    const QStringList lines = linesOf(path("js.fab"));
+    EXPECT_EQ(lines[5], "\tNo_Fractures = 4");
+    EXPECT_EQ(lines[10], "\tNo_properties = 2");
+    // The 16-gon of the statistical set: radius 1.5 x 300 around its centre, in its plane.
+    EXPECT_EQ(lines[23], "\t1\t16\t1\t0.001\t\"Main Rock\"");
+    for (int v = 0; v < 16; ++v) {
+        const QStringList f = lines[24 + v].split('\t');
+        ASSERT_EQ(f.size(), 5);
+        const DVect corner(f[2].toDouble(), f[3].toDouble(), f[4].toDouble());
+        EXPECT_NEAR((corner - DVect(10, 20, -30)).mag(), 450.0, 1e-3);
+        EXPECT_NEAR(corner.z(), -30.0, 1e-9);
+    }
+    // Numbers skip after every set: the FRACMAN set's fracture is number 2, the rectangle 4.
+    EXPECT_EQ(lines[41], "\t2\t3\t1\t0.002\t\"Main Rock\"");
+    EXPECT_EQ(lines[45], "\t0\t0\t0\t-1");
+    EXPECT_EQ(lines[46], "\t4\t4\t1\t0.004\t\"Main Rock\"");
+    EXPECT_EQ(lines[52], "END FRACTURE");
+    EXPECT_TRUE(statuses.contains("DXF joint is not implemeted in ZV!"));
 }
 
 TEST_F(ExportListings, AcousticEmissionListingHasSlipsThenBreaksAndAClosingEmptyLine) {
