@@ -8,6 +8,7 @@
 #include "driver/iglobal.h"
 #include "driver/izone.h"
 #include "export/exportfile.h"
+#include "export/exportgather.h"
 #include "facade/aevents.h"
 #include "fluid/ifjoint.h"
 #include "fluid/ifjointcontainer.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <vector>
@@ -566,6 +568,13 @@ bool ResultExporter::exportAcousticEmissions(const QString& fileName, bool useGl
 // ---- Nodes ----
 
 bool ResultExporter::exportNodes(const QString& fileName) {
+    if (view_.mpiActive) {
+        // Each process holds only its part of the lattice; the gathered form is not built.
+        warn(
+            QStringLiteral("Export nodes. The node listing of a run distributed over MPI processes is not available "
+                           "in this version."));
+        return false;
+    }
     ExportFile file(fileName);
     QString message;
     if (!exportCheck(QStringLiteral("Export nodes"), file, message)) return false;
@@ -605,6 +614,13 @@ namespace voduzavavedur {
 
 bool ResultExporter::exportFluidElementsCSV(const QString& fileName, const double& apertureCap, const double& minTime,
                                             const double& maxTime, const bool* canceled) {
+    if (view_.mpiActive) {
+        // Each process holds only its part of the network; the gathered form is not built.
+        warn(
+            QStringLiteral("Export fluid elements. The fluid element listing of a run distributed over MPI processes "
+                           "is not available in this version."));
+        return false;
+    }
     ExportFile file(fileName);
     QString message;
     if (!exportCheck(QStringLiteral("Export fluid elements"), file, message)) {
@@ -1052,42 +1068,112 @@ bool ResultExporter::exportMatrixCSVGrid(const QString& fileName, const QVector<
 
 namespace voduzavavedur {
 
+namespace {
+
+// One pipe of a distributed listing, as it travels to process 0.
+struct PipeRecord {
+    std::int64_t first = 0, second = 0; // global identifiers of the end fluid joints
+    double x = 0.0, y = 0.0, z = 0.0;   // midpoint (display units)
+    double flow = 0.0, aperture = 0.0;
+    char cluster[24] = {}; // zero-terminated, at most 23 characters
+};
+
+void writePipeRow(QTextStream& out, const QString& cluster, const kavoro::DVect& mid, double flow, double aperture) {
+    out << cluster << ", " << mid.x() << ", " << mid.y() << ", " << mid.z() << ", " << flow << ", " << aperture << "\n";
+}
+
+} // namespace
+
 bool ResultExporter::exportPipes(const QString& fileName) {
-    if (view_.mpiActive) {
-        warn(
-            QStringLiteral("Export pipes: the pipe listing of a run distributed over MPI processes is not "
-                           "available in this version."));
+    const bool distributed = view_.mpiActive;
+    if (distributed && (!view_.rankOfPoint || !view_.fjointGlobalId)) {
+        warn(QStringLiteral("Export pipes: the MPI domain of the run cannot locate the fluid joints."));
         return false;
     }
-    ExportFile file(fileName);
-    QString message;
-    if (!exportCheck(QStringLiteral("Export fluid elements"), file, message)) return false;
-    if (!view_.fluid) {
+    const bool field = imperial();
+    const char* header = field ? "cluster,x(ft), y(ft), z(ft), Flow Rate(bbl/min), Aperture(in)"
+                               : "cluster,x(m), y(m), z(m), Flow Rate(m3/sec), Aperture(m)";
+    const auto clusterText = [&](const IPipe& pipe) {
+        const ICluster* cluster = pipe.getCluster();
+        return cluster ? QStringLiteral("\"%1\"").arg(model_->clusterDisplayName(cluster->getPrintableIndex(), 0))
+                       : QString();
+    };
+    const auto noFluid = [&] {
         warn(
             QStringLiteral("Export pipes: Unable to find 'Fluid Joint Container'.\nMake sure that you have Fluid "
                            "Option ON."));
         return false;
+    };
+
+    if (!distributed) {
+        ExportFile file(fileName);
+        QString message;
+        if (!exportCheck(QStringLiteral("Export fluid elements"), file, message)) return false;
+        if (!view_.fluid) return noFluid();
+        QTextStream& out = file.stream();
+        out << header << Qt::endl;
+        for (int i = 0; i < view_.fluid->getPipeCount(); ++i) {
+            const IPipe* pipe = view_.fluid->getPipe(i);
+            if (!pipe || !pipe->isActive() || !pipe->getFJoint1() || !pipe->getFJoint2()) continue;
+            const kavoro::DVect mid =
+                (pipe->getFJoint1()->getPosition(field) + pipe->getFJoint2()->getPosition(field)) * 0.5;
+            writePipeRow(out, clusterText(*pipe), mid, pipe->getFlowRate(field), pipe->getAperture(field));
+        }
+        return finish(file);
     }
-    const bool field = imperial();
-    QTextStream& out = file.stream();
-    out << (field ? "cluster,x(ft), y(ft), z(ft), Flow Rate(bbl/min), Aperture(in)"
-                  : "cluster,x(m), y(m), z(m), Flow Rate(m3/sec), Aperture(m)")
-        << Qt::endl;
+
+    // Every process holds the same model, so these answers agree on every process.
+    if (!view_.global || !view_.lattice) return false;
+    if (!view_.fluid) return noFluid();
+    // A pipe belongs to the process whose box holds its end of the smaller global identifier,
+    // so a pipe whose ends lie in two boxes is sent by exactly one process.
+    QByteArray local;
     for (int i = 0; i < view_.fluid->getPipeCount(); ++i) {
         const IPipe* pipe = view_.fluid->getPipe(i);
-        if (!pipe || !pipe->isActive()) continue;
+        if (!pipe || !pipe->isActive() || !pipe->getFJoint1() || !pipe->getFJoint2()) continue;
         const IFJoint* a = pipe->getFJoint1();
         const IFJoint* b = pipe->getFJoint2();
-        if (!a || !b) continue;
+        PipeRecord record;
+        record.first = view_.fjointGlobalId(a->getId());
+        record.second = view_.fjointGlobalId(b->getId());
+        const IFJoint* owner = record.first <= record.second ? a : b;
+        if (view_.rankOfPoint(owner->getPosition(false)) != view_.rank) continue;
         const kavoro::DVect mid = (a->getPosition(field) + b->getPosition(field)) * 0.5;
-        const ICluster* cluster = pipe->getCluster();
-        const QString clusterText =
-            cluster ? QStringLiteral("\"%1\"").arg(model_->clusterDisplayName(cluster->getPrintableIndex(), 0))
-                    : QString();
-        out << clusterText << ", " << mid.x() << ", " << mid.y() << ", " << mid.z() << ", " << pipe->getFlowRate(field)
-            << ", " << pipe->getAperture(field) << "\n";
+        record.x = mid.x();
+        record.y = mid.y();
+        record.z = mid.z();
+        record.flow = pipe->getFlowRate(field);
+        record.aperture = pipe->getAperture(field);
+        const QByteArray text = clusterText(*pipe).toLatin1().left(23);
+        std::memcpy(record.cluster, text.constData(), static_cast<std::size_t>(text.size()));
+        local.append(reinterpret_cast<const char*>(&record), sizeof record);
     }
-    return finish(file);
+    QByteArray all;
+    QString reason;
+    if (!gatherRecordsToRankZero(local, static_cast<int>(sizeof(PipeRecord)), all, reason)) {
+        warn(QStringLiteral("Export pipes: ") + reason);
+        return false;
+    }
+    if (view_.rank != 0) return true;
+    std::map<std::pair<std::int64_t, std::int64_t>, PipeRecord> rows;
+    for (qsizetype offset = 0; offset + static_cast<qsizetype>(sizeof(PipeRecord)) <= all.size();
+         offset += static_cast<qsizetype>(sizeof(PipeRecord))) {
+        PipeRecord record;
+        std::memcpy(&record, all.constData() + offset, sizeof record);
+        record.cluster[23] = '\0';
+        rows[{std::min(record.first, record.second), std::max(record.first, record.second)}] = record;
+    }
+    ExportFile file(fileName);
+    QString message;
+    if (!exportCheck(QStringLiteral("Export fluid elements"), file, message)) return false;
+    QTextStream& out = file.stream();
+    out << header << Qt::endl;
+    for (const auto& [key, r] : rows)
+        writePipeRow(out, QString::fromLatin1(r.cluster), kavoro::DVect(r.x, r.y, r.z), r.flow, r.aperture);
+    if (!finish(file)) return false;
+    status(QStringLiteral("Finished exporting pipes. %1 pipes exported").arg(rows.size()),
+           view_.lattice->getSpringCount());
+    return true;
 }
 
 } // namespace voduzavavedur

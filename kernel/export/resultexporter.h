@@ -78,8 +78,9 @@ public:
                                   const double& connectivityThreshold, bool includeOpenFractures, const bool* canceled);
     // Matrix flow of the export grid's zone at every block centre.
     bool exportMatrixCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids, const bool* canceled);
-    // Cluster, midpoint, flow rate and aperture of every active pipe, in pipe order.  A run
-    // distributed over MPI processes is refused (its gathered form is not built).
+    // Cluster, midpoint, flow rate and aperture of every active pipe, in pipe order; in a run
+    // distributed over MPI processes (every process calls it) each pipe once, gathered to
+    // process 0 and ordered by the identifiers of its end fluid joints.
     bool exportPipes(const QString& fileName);
     // The description's joint sets as polygons in a FRACMAN fracture file: one 16-gon per
     // statistical set, the fractures of rectangular and FRACMAN sets as stored.

@@ -8,6 +8,7 @@
 #include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
 #include "lattice/spring.h"
+#include "mpi/impidomain.h"
 #include "sublattice/igrid.h"
 
 namespace voduzavavedur {
@@ -16,6 +17,13 @@ RunningModelView RunningModelView::of(const LatticeInterface& facade) {
     RunningModelView view;
     view.global = facade.getGlobal();
     view.mpiActive = facade.mpiOn();
+    if (const IMPIDomain* domain = view.mpiActive ? facade.MPIDomain() : nullptr) {
+        view.rank = domain->getRank();
+        view.rankOfPoint = [domain](const kavoro::DVect& p) { return domain->getRankOfPoint(p); };
+        view.fjointGlobalId = [domain](std::int64_t id) {
+            return static_cast<std::int64_t>(domain->getFJointGlobalID(id));
+        };
+    }
     if (!view.global) return view;
     view.lattice = view.global->L();
     const auto* model = dynamic_cast<const Global*>(view.global);

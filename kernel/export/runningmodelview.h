@@ -27,6 +27,11 @@ struct RunningModelView {
     IGrid* exportGrid = nullptr;                  // the model's export grid of zones, or null
     double proppantDensity = 0.0;                 // kg/m3
     bool mpiActive = false;                       // the run is distributed over MPI processes
+    int rank = 0;                                 // this process's rank in a distributed run
+    // The rank whose box holds a position (m); only in a distributed run.
+    std::function<int(const kavoro::DVect&)> rankOfPoint;
+    // The identifier of a fluid joint (by its local id) that is the same on every process.
+    std::function<std::int64_t(std::int64_t)> fjointGlobalId;
     // Length a spring stands for (m): the lattice resolution at its ends.
     std::function<double(const ISpring&)> springResolution;
     // True for a spring whose fluid joint is active.

@@ -11,6 +11,7 @@
 #include "recordingoutput.h"
 
 #include <QDir>
+#include <mpi.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -369,6 +370,13 @@ TEST_F(ExportListings, FluidElementListingReadsBackThroughTheImport) {
     ASSERT_TRUE(k.readFluidNodeDataCSV(path("fe.csv"), true, everywhere, DVect(), 0.0, true, elements, text));
     EXPECT_TRUE(elements.empty());
     EXPECT_TRUE(text.endsWith("\nDiscarded 2 not connected fluid elements.")) << text.toStdString();
+
+    // Without the gathered form a distributed run writes no partial listing.
+    RunningModelView view = hand.view();
+    view.mpiActive = true;
+    EXPECT_FALSE(ResultExporter(k, &model, view).exportFluidElementsCSV(path("mpi.csv"), -1.0, 0.0, 10.0, &canceled));
+    EXPECT_FALSE(ResultExporter(k, &model, view).exportNodes(path("mpi.csv")));
+    EXPECT_FALSE(QFile::exists(path("mpi.csv")));
 }
 
 TEST_F(ExportListings, JointDisplacementIsMeasuredAlongTheNormalFromTheSecondToTheFirstNode) {
@@ -507,10 +515,39 @@ TEST_F(ExportListings, PipeListingWritesActivePipesAtTheirMidpoints) {
     ASSERT_TRUE(exporter().exportPipes(path("p.csv")));
     EXPECT_EQ(linesOf(path("p.csv")), (QStringList{"cluster,x(m), y(m), z(m), Flow Rate(m3/sec), Aperture(m)",
                                                    ", 1, 2, -3, 0.01, 0.001", ", 3, 4, -4, 0.03, 0.003"}));
+}
+
+TEST_F(ExportListings, DistributedPipeListingHasEveryPipeOnceInKeyOrder) {
+    int rank = 0, size = 1;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    // Every process holds the same four joints; the box of the last process holds x >= 0.
+    hand.fluid.joints.resize(4);
+    const double xs[] = {-2, -1, 1, 2};
+    for (int j = 0; j < 4; ++j) {
+        hand.fluid.joints[static_cast<std::size_t>(j)].position = DVect(xs[j], 0, 0);
+        hand.fluid.joints[static_cast<std::size_t>(j)].id = 10 * (4 - j); // 40, 30, 20, 10
+    }
+    hand.fluid.pipes.resize(3);
+    const int ends[3][2] = {{0, 1}, {1, 2}, {3, 2}}; // the second crosses the boundary
+    for (int p = 0; p < 3; ++p) {
+        hand.fluid.pipes[static_cast<std::size_t>(p)].first = &hand.fluid.joints[static_cast<std::size_t>(ends[p][0])];
+        hand.fluid.pipes[static_cast<std::size_t>(p)].second = &hand.fluid.joints[static_cast<std::size_t>(ends[p][1])];
+        hand.fluid.pipes[static_cast<std::size_t>(p)].flow = p + 1;
+    }
     RunningModelView view = hand.view();
     view.mpiActive = true;
-    EXPECT_FALSE(ResultExporter(k, &model, view).exportPipes(path("q.csv")));
-    EXPECT_FALSE(QFile::exists(path("q.csv")));
+    view.rank = rank;
+    view.rankOfPoint = [size](const DVect& p) { return p.x() < 0 ? 0 : size - 1; };
+    view.fjointGlobalId = [](std::int64_t id) { return id; };
+    ASSERT_TRUE(ResultExporter(k, &model, view).exportPipes(path("d.csv")));
+    if (rank != 0) {
+        EXPECT_FALSE(QFile::exists(path("d.csv")));
+        return;
+    }
+    // Keys (10, 20), (20, 30), (30, 40): the pipes in reverse order, each once.
+    EXPECT_EQ(linesOf(path("d.csv")), (QStringList{"cluster,x(m), y(m), z(m), Flow Rate(m3/sec), Aperture(m)",
+                                                   ", 1.5, 0, 0, 3, 0", ", 0, 0, 0, 2, 0", ", -1.5, 0, 0, 1, 0"}));
 }
 
 TEST_F(ExportListings, LayerLabels) {

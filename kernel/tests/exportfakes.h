@@ -135,6 +135,7 @@ struct FakeFJoint final : IFJoint {
     bool active = true;
     ISpring* spring = nullptr;
     const char* type = "MC";
+    std::int64_t id = 0;
 
     const kavoro::IThing* getIThing() const override { return nullptr; }
     kavoro::IThing* getIThing() override { return nullptr; }
@@ -151,7 +152,7 @@ struct FakeFJoint final : IFJoint {
     const double& getProppantConcentration() const override { return concentration; }
     const double& getSecondaryValue() const override { return zero; }
     double getInjectionRate(bool) const override { return 0.0; }
-    std::int64_t getId() const override { return 0; }
+    std::int64_t getId() const override { return id; }
     double getAperture(bool imperial) const override { return imperial ? aperture * kInches : aperture; }
     double getConductivity(bool, const double&) const override { return 0.0; }
     double getTemperature(bool) const override { return 0.0; }
