@@ -47,8 +47,6 @@ std::optional<ConsoleOptions> parseOptions(const QStringList& arguments, QString
 
         if (option == QLatin1String("-h") || option == QLatin1String("-help") || option == QLatin1String("--help")) {
             options.help = true;
-        } else if (option == QLatin1String("-check")) {
-            options.checkOnly = true;
         } else if (option == QLatin1String("-in")) {
             if (!hasValue) return missing();
             options.dataset = value();
@@ -88,19 +86,11 @@ std::optional<ConsoleOptions> parseOptions(const QStringList& arguments, QString
                 options.accMode = 2;
             else
                 return fail(QStringLiteral("Option -acc takes n, d or i, not '%1'.").arg(letter));
-        } else if (option == QLatin1String("-epsilon") || option == QLatin1String("-time")) {
+        } else if (option == QLatin1String("-epsilon")) {
             if (!hasValue) return missing();
             const QString word = value();
-            const std::optional<double> number = toNumber(word);
-            if (!number) return fail(QStringLiteral("Option %1 needs a number, not '%2'.").arg(option, word));
-            if (option == QLatin1String("-time")) {
-                if (!(*number > 0.0))
-                    return fail(QStringLiteral("Option -time needs a simulated time above 0 seconds, not '%1'.")
-                                    .arg(word));
-                options.time = number;
-            } else {
-                options.epsilon = number;
-            }
+            options.epsilon = toNumber(word);
+            if (!options.epsilon) return fail(QStringLiteral("Option -epsilon needs a number, not '%1'.").arg(word));
         } else {
             return fail(QStringLiteral("Unknown option '%1'.").arg(option));
         }
@@ -113,7 +103,8 @@ QString usageText() {
     return QStringLiteral(
         "Usage: fraxo_cons_3.0 -in <dataset.xml> [options]\n"
         "Runs a dataset without the GUI: its batch steps, or one run to the end of its pumping\n"
-        "schedules (or to -time), then writes <dataset>_results.xml and its model state beside it.\n"
+        "schedules, then writes <dataset>_results.xml and its model state beside it, and the\n"
+        "post-processing files the dataset selects in the folder post_process beside it.\n"
         "\n"
         "  -in <file>          the dataset to run\n"
         "  -procs <n>          worker threads (default: the number of cores)\n"
@@ -122,8 +113,6 @@ QString usageText() {
         "  -acc [n|d|i]        accumulation mode: normal, deterministic, integer\n"
         "                      (no letter keeps the dataset's mode)\n"
         "  -epsilon <m>        ghost margin of an MPI process box (not above 0: automatic)\n"
-        "  -time <s>           simulated seconds of a single run (default: end of pumping)\n"
-        "  -check              read and verify the dataset (and its batch steps), run nothing\n"
         "  -h                  this text\n"
         "\n"
         "Exit status: 0 success, 1 the run failed, 2 bad options, 3 the dataset cannot be read,\n"

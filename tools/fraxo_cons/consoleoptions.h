@@ -2,7 +2,7 @@
 // The command line of the console program, as the cluster job scripts write it:
 //
 //   fraxo_cons_3.0 -in <dataset> [-procs <threads>] [-hist <steps>] [-doms <x> <y> <z>]
-//                  [-acc [n|d|i]] [-epsilon <metres>] [-time <seconds>] [-check] [-h]
+//                  [-acc [n|d|i]] [-epsilon <metres>] [-h]
 //
 // "-doms" takes the three process counts as three words (the scripts' form) or as one word
 // "x,y,z".  "-acc" may come without a letter: the scripts write it so when the study holds no
@@ -22,8 +22,6 @@ struct ConsoleOptions {
     std::optional<int> domains[3];     // -doms: processes along x, y and z (0 = automatic)
     std::optional<int> accMode;        // -acc: 0 n(ormal), 1 d(eterministic), 2 i(nteger)
     std::optional<double> epsilon;     // -epsilon: ghost margin of a process box, m
-    std::optional<double> time;        // -time: simulated seconds of a single run
-    bool checkOnly = false;            // -check: read and verify the dataset, run nothing
     bool help = false;                 // -h
 };
 

@@ -14,6 +14,7 @@
 namespace fraxocons {
 
 using voduzavavedur::BatchSimulationData;
+using voduzavavedur::PostProcess;
 using voduzavavedur::ResetLattice;
 
 namespace {
@@ -88,6 +89,21 @@ bool changesLattice(const ResetLattice& r) {
     return std::any_of(std::begin(switches), std::end(switches), [](bool on) { return on; });
 }
 
+bool asksForPostProcessing(const PostProcess& p) {
+    // The switches of the result files the post-processing run writes.
+    const bool switches[] = {p.outputMicrocracks(),
+                             p.outputMcUsingGrid(),
+                             p.outputClustFractureArea(),
+                             p.outputPressure(),
+                             p.outputInjectionRate(),
+                             p.outputMicroseismicity(),
+                             p.outputJointNormalDisplacement(),
+                             p.outputMatrix(),
+                             p.outputFluidElements(),
+                             p.outputHistories()};
+    return std::any_of(std::begin(switches), std::end(switches), [](bool on) { return on; });
+}
+
 ConsoleRun::ConsoleRun(voduzavavedur::Kernel& kernel, kavoro::IKernelOutput& output, ConsoleOptions options)
     : kernel_(kernel), output_(output), options_(std::move(options)) {}
 
@@ -129,24 +145,28 @@ int ConsoleRun::execute(int mpiProcesses) {
 
     int status = loadDataset();
     if (status == ExitSuccess) status = verify();
-    if (status == ExitSuccess && !options_.checkOnly) restoreModelState();
-    if (status == ExitSuccess) status = checkBatchSteps();
     if (status == ExitSuccess && batch_.items.empty() && !(singleRunTime() > 0.0)) {
         error(QStringLiteral("The dataset has no batch steps and its boreholes no injection rows, so there is no "
-                             "time to run to: give the simulated time with -time <seconds>."));
-        status = ExitBadOptions;
+                             "time to run to."));
+        status = ExitVerificationFailed;
     }
-    if (status == ExitSuccess && options_.checkOnly) {
-        information(QStringLiteral("The dataset '%1' is ready to run.").arg(datasetPath_));
-        return ExitSuccess;
-    }
+    if (status == ExitSuccess) status = checkBatchSteps();
+    if (status == ExitSuccess) restoreModelState();
     if (status == ExitSuccess && interrupted_) status = ExitInterrupted;
     if (status == ExitSuccess) status = batch_.items.empty() ? runSingle() : runBatch();
     if (status == ExitSuccess && interrupted_) status = ExitInterrupted;
     if (status == ExitSuccess) {
         const QString resultsPath = resultsDatasetPath(datasetPath_);
         status = writeResults(resultsPath, true);
-        // The post-processing files of the last step or run are not written by this version.
+        // A single run is post-processed as a variant of a parametric study is: with the
+        // study's output switches, under the dataset's own name.  The batch steps were
+        // post-processed each after its own run.  The result files do not depend on the
+        // model state, so they are written also when the state was not.
+        const PostProcess& studyOutput = study_.ppOutput().postProcess();
+        if (batch_.items.empty() && asksForPostProcessing(studyOutput)) {
+            const int processed = postProcess(studyOutput, datasetPath_, QStringLiteral("the run"));
+            if (status == ExitSuccess) status = processed;
+        }
         // A signal that came while the files were written was let wait until they were whole.
         if (status == ExitSuccess && interrupted_) {
             information(QStringLiteral("Interrupted after the results were written."));
@@ -215,21 +235,6 @@ void ConsoleRun::restoreModelState() {
 }
 
 int ConsoleRun::checkBatchSteps() {
-    bool refused = false;
-    const bool modelRuns = kernel_.getGlobal() != nullptr;
-    for (std::size_t i = 0; i < batch_.items.size(); ++i) {
-        const BatchSimulationData& step = batch_.items[i];
-        // The first step of a fresh model has no running lattice to change, as in the GUI.
-        if ((i > 0 || modelRuns) && changesLattice(step.resetLattice)) {
-            error(QStringLiteral("Batch step %1 '%2' changes the lattice before it runs, and this version cannot "
-                                 "change a running lattice between steps.")
-                      .arg(i + 1)
-                      .arg(step.description));
-            refused = true;
-        }
-    }
-    if (refused) return ExitNotAvailable;
-
     // Names that enter result file names must stay inside the dataset's folder.
     for (std::size_t i = 0; i < batch_.items.size(); ++i) {
         const BatchSimulationData& step = batch_.items[i];
@@ -247,7 +252,6 @@ int ConsoleRun::checkBatchSteps() {
 }
 
 double ConsoleRun::singleRunTime() const {
-    if (options_.time) return *options_.time;
     double end = 0.0;
     for (const auto& borehole : model_.boreholes)
         for (const auto& row : borehole.injectionRates) end = std::max(end, row.finishTime);
@@ -275,8 +279,55 @@ int ConsoleRun::runSingle() {
     return ExitSuccess;
 }
 
+int ConsoleRun::resetLattice(std::size_t index) {
+    BatchSimulationData& step = batch_.items[index];
+    if (!changesLattice(step.resetLattice)) return ExitSuccess;
+    if (kernel_.getGlobal() == nullptr) {
+        // As in the GUI: a model that has not run yet has no lattice to change.
+        warning(QStringLiteral("Batch step %1 '%2' changes the lattice before it runs, but no model is running yet; "
+                               "the changes are not applied.")
+                    .arg(index + 1)
+                    .arg(step.description));
+        return ExitSuccess;
+    }
+    information(QStringLiteral("Batch step %1 '%2': changing the lattice.").arg(index + 1).arg(step.description));
+    // The record's files are read only inside the dataset's folder.
+    voduzavavedur::BatchSimulation scratchBatch;
+    voduzavavedur::ParametricStudyData scratchStudy(&scratchBatch);
+    if (!kernel_.resetLattice(model_.useFieldUnits, step.resetLattice, QFileInfo(datasetPath_).absolutePath(),
+                              scratchBatch, scratchStudy)) {
+        step.status = QStringLiteral("Failed");
+        error(QStringLiteral("Batch step %1 '%2' does not run: the lattice changes it asks for before it runs "
+                             "were not all applied.")
+                  .arg(index + 1)
+                  .arg(step.description));
+        return ExitRunFailed;
+    }
+    // The description follows the running model, so that the saved datasets say what ran.
+    model_.acousticEmissionActive = step.resetLattice.toggleMicroseismicity;
+    model_.allowApertureChange = step.resetLattice.allowApertureChange;
+    return ExitSuccess;
+}
+
+int ConsoleRun::postProcess(const PostProcess& process, const QString& currentDataset, const QString& what) {
+    // As the GUI names them: after the file name of the current dataset up to its first dot,
+    // in the folder post_process beside the dataset.
+    const QString failures = kernel_.runPostProcessing(process, QFileInfo(datasetPath_).absolutePath(),
+                                                       QFileInfo(currentDataset).baseName());
+    if (failures.isEmpty()) return ExitSuccess;
+    error(QStringLiteral("The post-processing files of %1 were not all written:").arg(what));
+    for (const QString& line : failures.split(QLatin1Char('\n'))) error(line);
+    return ExitOutputNotWritten;
+}
+
 int ConsoleRun::runBatch() {
-    for (BatchSimulationData& step : batch_.items) {
+    // The dataset that a step's results are named after: the last one saved, as in the GUI.
+    QString currentDataset = datasetPath_;
+    for (std::size_t index = 0; index < batch_.items.size(); ++index) {
+        BatchSimulationData& step = batch_.items[index];
+        if (interrupted_) return ExitInterrupted;
+        const int reset = resetLattice(index);
+        if (reset != ExitSuccess) return reset;
         if (interrupted_) return ExitInterrupted;
         const double time = model_.useFieldUnits ? step.simulationTime * 60.0 : step.simulationTime;
         information(QStringLiteral("Batch Item Name: %1").arg(step.description));
@@ -314,13 +365,19 @@ int ConsoleRun::runBatch() {
         }
         step.status = QStringLiteral("Completed");
         information(QStringLiteral("Completed"));
-        const int saved = saveStepResults(step);
+        const int saved = saveStepResults(step, currentDataset);
+        // As in the GUI, the step's result files are written also when its dataset was not.
+        const int processed = asksForPostProcessing(step.postProcess)
+                                  ? postProcess(step.postProcess, currentDataset,
+                                                QStringLiteral("batch step %1 '%2'").arg(index + 1).arg(step.description))
+                                  : ExitSuccess;
         if (saved != ExitSuccess) return saved;
+        if (processed != ExitSuccess) return processed;
     }
     return ExitSuccess;
 }
 
-int ConsoleRun::saveStepResults(BatchSimulationData& step) {
+int ConsoleRun::saveStepResults(BatchSimulationData& step, QString& currentDataset) {
     if (!step.saveState) return ExitSuccess;
     // As the GUI names a step's results, but always in the dataset's own folder.
     const QFileInfo dataset(datasetPath_);
@@ -353,6 +410,8 @@ int ConsoleRun::saveStepResults(BatchSimulationData& step) {
                   .arg(step.description, datasetPath_));
         return ExitOutputNotWritten;
     }
+    // The name is the current dataset's from here on, also when writing it fails (as in the GUI).
+    currentDataset = name;
     return writeResults(name, step.saveStateResultsFile);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // One run of the console program: read the dataset, check it (the whole description and
-// every batch step) before anything runs, run it as the GUI's Run or batch run would, and
-// write the results beside the dataset.  Every outcome maps to one exit status.
+// every batch step) before anything runs, run it as the GUI's Run or batch run would (each
+// batch step after the first changing the running lattice as its record asks), and write the
+// results and the post-processing files beside the dataset.  Every outcome maps to one exit
+// status.
 
 #include "consoleoptions.h"
 
@@ -23,7 +25,7 @@ namespace fraxocons {
 
 enum ExitStatus : int {
     ExitSuccess = 0,
-    ExitRunFailed = 1,           // the kernel's run returned an error text
+    ExitRunFailed = 1,           // the kernel's run or lattice change failed
     ExitBadOptions = 2,          // the command line is wrong or incomplete
     ExitUnreadableDataset = 3,   // the dataset is missing or cannot be read
     ExitVerificationFailed = 4,  // the checks before a run refused the dataset
@@ -39,6 +41,9 @@ QString resultsDatasetPath(const QString& datasetPath);
 // True when a batch step's lattice reset would change the running model: any of its switches
 // is on, or it forbids aperture changes.
 bool changesLattice(const voduzavavedur::ResetLattice& reset);
+
+// True when a post-processing record selects at least one result file.
+bool asksForPostProcessing(const voduzavavedur::PostProcess& process);
 
 class ConsoleRun {
 public:
@@ -60,12 +65,18 @@ private:
     void restoreModelState();
     int runSingle();
     int runBatch();
+    // Applies the lattice changes of batch step index to the running model before the step
+    // runs; ExitRunFailed (and the step "Failed") when a change was not applied.
+    int resetLattice(std::size_t index);
+    // Writes the post-processing files of process, named after currentDataset; what names
+    // the run or step in the messages.  ExitOutputNotWritten when a file was not written.
+    int postProcess(const voduzavavedur::PostProcess& process, const QString& currentDataset, const QString& what);
     // Saves a step's result dataset as the step's save switches say; ExitSuccess when nothing
-    // had to be saved.
-    int saveStepResults(voduzavavedur::BatchSimulationData& step);
+    // had to be saved.  currentDataset becomes the name chosen for the step's results.
+    int saveStepResults(voduzavavedur::BatchSimulationData& step, QString& currentDataset);
     // Writes the dataset and its model state under xmlPath.
     int writeResults(const QString& xmlPath, bool resultsFile);
-    // The simulated seconds of a single run: -time, else the end of the latest injection row.
+    // The simulated seconds of a single run: the end of the latest injection row.
     double singleRunTime() const;
 
     void information(const QString& text);

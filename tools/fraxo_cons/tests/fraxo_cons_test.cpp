@@ -10,11 +10,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <pty.h>
 #include <sys/wait.h>
@@ -89,6 +91,36 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 
 QByteArray smallCube() { return readFile(QStringLiteral(FRAXO_CONS_TEST_DATA "/smallcube.xml")); }
 
+// The small cube with a borehole at its centre whose one injection row ends at finishSeconds:
+// a single run lasts that long.  Fluid flow stays off, so the run is mechanical.  studyOutput
+// holds items of the "parametric study output" page.
+QByteArray pumpingCube(const char* finishSeconds, const QByteArray& studyOutput = {}) {
+    QByteArray bytes = smallCube();
+    const QByteArray pages =
+        QByteArray("<page name=\"boreholes\"><properties><group name=\"borehole\" prototype=\"yes\"/>"
+                   "<group name=\"borehole\"><item name=\"radius\">0.05</item>"
+                   "<item name=\"name\" type=\"string\">Centre</item>"
+                   "<group name=\"segments\"><group name=\"segment\" prototype=\"yes\"/><group name=\"segment 1\">"
+                   "<item name=\"start east\">-2.5</item><item name=\"start north\">0</item>"
+                   "<item name=\"start up\">-2.35</item><item name=\"end east\">-2.5</item>"
+                   "<item name=\"end north\">0</item><item name=\"end up\">-2.65</item>"
+                   "<item name=\"type\" type=\"int\">1</item><item name=\"open-hole top radius\">0.05</item>"
+                   "<item name=\"open-hole bottom radius\">0.05</item>"
+                   "<item name=\"tunnel stage name\" type=\"string\">Stage 1</item></group></group>"
+                   "<group name=\"injection rates\"><group name=\"rate 1\"><item name=\"start time\">0</item>"
+                   "<item name=\"finish time\">") +
+        finishSeconds +
+        "</item><item name=\"initial injection rate\">0.0005</item>"
+        "<item name=\"final injection rate\">0.0005</item>"
+        "<item name=\"Fluid Type\" type=\"list\" table=\"fluid\">Water</item>"
+        "<item name=\"stage name\" type=\"string\">Stage 1</item></group></group></group></properties></page>"
+        "<page name=\"proppant page\"><properties><item name=\"particle density\">2650</item></properties></page>"
+        "<page name=\"parametric study output\"><properties>" +
+        studyOutput + "</properties></page>";
+    bytes.replace("<page name=\"Solution\">", pages + "<page name=\"Solution\">");
+    return bytes;
+}
+
 // One batch step of the "batch simulation" page.
 QByteArray batchStep(int number, const char* description, const char* seconds, const QByteArray& extraItems = {}) {
     return QByteArray("<group name=\"batch ") + QByteArray::number(number) + "\">" +
@@ -110,6 +142,26 @@ QByteArray smallCubeWithBatch(const QByteArray& steps, const char* baseName = "c
 }
 
 // SHA-1 of a file read in text mode, as the model-state file's fingerprint is made.
+// The lines of a text file, without line ends.
+QStringList linesOf(const QString& path) { return QString::fromUtf8(readFile(path)).split('\n'); }
+
+// The texts of the data-file items of that name, in file order (the writer puts an item's
+// attributes in varying order).
+QStringList itemTexts(const QByteArray& xml, const QString& name) {
+    const QRegularExpression item("<item [^>]*name=\"" + QRegularExpression::escape(name) + "\"[^>]*>([^<]*)<");
+    QStringList texts;
+    for (auto match = item.globalMatch(QString::fromUtf8(xml)); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        texts << (m.captured(0).contains("/>") ? QString() : m.captured(1));
+    }
+    return texts;
+}
+
+// The simulated time in a post-processing file name "<prefix>_<time>_<suffix>".
+double timeInName(const QString& name, const QString& prefix) {
+    return name.mid(prefix.size() + 1).section('_', 0, 0).toDouble();
+}
+
 QByteArray textModeSha1(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
@@ -139,8 +191,9 @@ TEST_F(ConsoleTest, HelpPrintsTheUsageAndSucceeds) {
     const Outcome o = runConsole({"-h"});
     EXPECT_EQ(o.status, 0);
     EXPECT_TRUE(o.out.contains("Usage: fraxo_cons_3.0 -in")) << o.out.toStdString();
-    for (const char* option : {"-procs", "-hist", "-doms", "-acc", "-epsilon", "-time", "-check"})
+    for (const char* option : {"-in", "-procs", "-hist", "-doms", "-acc", "-epsilon", "-h"})
         EXPECT_TRUE(o.out.contains(QLatin1String(option))) << option;
+    for (const char* option : {"-time", "-check"}) EXPECT_FALSE(o.out.contains(QLatin1String(option))) << option;
 }
 
 TEST_F(ConsoleSlowTest, CommandLinesAreCheckedBeforeTheDatasetIsOpened) {
@@ -172,7 +225,8 @@ TEST_F(ConsoleSlowTest, CommandLinesAreCheckedBeforeTheDatasetIsOpened) {
         {{"-in", missing, "-doms", "-1", "1", "1"}, 2, "Option -doms needs whole numbers of at least 0, not '-1'."},
         {{"-in", missing, "-acc", "q"}, 2, "Option -acc takes n, d or i, not 'q'."},
         {{"-in", missing, "-epsilon", "tiny"}, 2, "Option -epsilon needs a number, not 'tiny'."},
-        {{"-in", missing, "-time", "0"}, 2, "Option -time needs a simulated time above 0 seconds"},
+        {{"-in", missing, "-time", "1"}, 2, "Unknown option '-time'."},
+        {{"-in", missing, "-check"}, 2, "Unknown option '-check'."},
         {{"-in", missing, "-procs", "2", "-procs", "3"}, 2, "Option -procs is given twice."},
         {{"-in", missing, "-threads", "2"}, 2, "Unknown option '-threads'."},
         {{"-in", missing, "extra.xml"}, 2, "Unexpected argument 'extra.xml'."},
@@ -194,10 +248,6 @@ TEST_F(ConsoleSlowTest, EachFailureBeforeTheRunHasItsOwnStatusAndWritesNothing) 
     QByteArray unverifiable = smallCube();
     unverifiable.replace("<item name=\"model resolution (cm)\">35</item>",
                          "<item name=\"model resolution (cm)\">0</item>");
-    // A second step that changes the lattice between steps (a pressure reset).
-    const QByteArray latticeChange = smallCubeWithBatch(
-        batchStep(1, "first", "0.0001") +
-        batchStep(2, "second", "0.0001", "<item name=\"reset pressure\" type=\"bool\">yes</item>"));
     const QByteArray escapingName =
         smallCubeWithBatch(batchStep(1, "../up", "0.0001", "<item name=\"save state\" type=\"bool\">yes</item>"));
 
@@ -214,12 +264,10 @@ TEST_F(ConsoleSlowTest, EachFailureBeforeTheRunHasItsOwnStatusAndWritesNothing) 
          "*** Unable to read dataset"},
         {"unverifiable.xml", unverifiable, 4,
          "*** Invalid model resolution. Particle size must be greater than 0 centimeters. Current value is 0"},
-        {"lattice.xml", latticeChange, 6,
-         "*** Batch step 2 'second' changes the lattice before it runs, and this version cannot change a running "
-         "lattice between steps."},
         {"escaping.xml", escapingName, 4, "saves its results under a name with a folder part ('../up')"},
-        // Nothing says how long to run: no batch steps, no injection rows, no -time.
-        {"notime.xml", smallCube(), 2, "give the simulated time with -time <seconds>"},
+        // Nothing says how long to run: no batch steps, no injection rows.
+        {"notime.xml", smallCube(), 4,
+         "*** The dataset has no batch steps and its boreholes no injection rows, so there is no time to run to."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,25 +281,13 @@ TEST_F(ConsoleSlowTest, EachFailureBeforeTheRunHasItsOwnStatusAndWritesNothing) 
 }
 
 TEST_F(ConsoleTest, VerificationWarningsArePrintedAndDoNotStopTheRun) {
-    QByteArray bytes = smallCube();
+    QByteArray bytes = pumpingCube("1e-5");
     bytes.replace("<item name=\"loose node criterion\">4</item>", "<item name=\"loose node criterion\">3</item>");
     const QString file = dataset(bytes);
-    const Outcome o = runConsole({"-in", file, "-procs", "2", "-time", "1e-5"});
+    const Outcome o = runConsole({"-in", file, "-procs", "2"});
     EXPECT_TRUE(o.out.contains("--- Simulation completed:")) << o.out.toStdString() << o.err.toStdString();
     EXPECT_TRUE(o.out.contains("+++ Loose node criterion is less than recommended value. Current value is 3."))
         << o.out.toStdString();
-}
-
-TEST_F(ConsoleTest, TheExamplesReadAndVerifyWithoutWarnings) {
-    for (const char* example : {"radial-point-injection/radial.xml", "horizontal-well-stage/stage.xml"}) {
-        SCOPED_TRACE(example);
-        const QString copy = dataset(readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/") + example), "example.xml");
-        const Outcome o = runConsole({"-in", copy, "-check"});
-        EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
-        EXPECT_TRUE(o.out.contains("--- The dataset '" + copy + "' is ready to run.")) << o.out.toStdString();
-        EXPECT_FALSE(o.out.contains("+++ ")) << o.out.toStdString();
-        EXPECT_EQ(filesInFolder(), QStringList{"example.xml"});
-    }
 }
 
 // ---- Runs ----
@@ -272,12 +308,14 @@ void expectModelStateOrItsFailure(const Outcome& o, const QString& xml, const QS
 }
 
 TEST_F(ConsoleTest, SingleRunWritesTheResultsDatasetAndItsModelStateBesideTheDataset) {
-    const QByteArray original = smallCube();
+    // The study's output switches select the run's post-processing files.
+    const QByteArray original =
+        pumpingCube("1e-4", "<item name=\"output microseismicity events\" type=\"bool\">yes</item>");
     // Started from another folder: every file lands beside the dataset.
     const QString file = dataset(original, "cube.XML");
     QTemporaryDir elsewhere;
-    const Outcome o = runConsole({"-in", file, "-procs", "2", "-hist", "10", "-acc", "d", "-time", "1e-4"},
-                                 elsewhere.path());
+    const Outcome o = runConsole({"-in", file, "-procs", "2", "-hist", "10", "-acc", "d"}, elsewhere.path());
+    // The run lasts to the end of the injection row.
     EXPECT_TRUE(o.out.contains("--- Started Simulation - Time: 0.0001 seconds")) << o.out.toStdString();
     EXPECT_TRUE(o.out.contains("--- Simulation completed:")) << o.out.toStdString();
 
@@ -298,20 +336,32 @@ TEST_F(ConsoleTest, SingleRunWritesTheResultsDatasetAndItsModelStateBesideTheDat
     EXPECT_TRUE(xml.contains("Granite"));
     EXPECT_TRUE(xml.contains("\"batch simulation\""));
     expectModelStateOrItsFailure(o, results, state);
+
+    // The post-processing files are named after the dataset and the simulated time, which
+    // ends on a whole step at or just after the end of pumping.
+    const QStringList processed = QDir(path("post_process")).entryList(QDir::Files);
+    ASSERT_EQ(processed.size(), 1) << processed.join(' ').toStdString();
+    EXPECT_TRUE(processed[0].startsWith("cube_") && processed[0].endsWith("_mseis.csv")) << processed[0].toStdString();
+    const double time = timeInName(processed[0], "cube");
+    EXPECT_GE(time, 1e-4 * (1 - 1e-6));
+    EXPECT_LT(time, 2e-4);
+    // No event in so short a dry run: the header and an empty line.
+    EXPECT_EQ(linesOf(path("post_process/") + processed[0]),
+              (QStringList{"X, Y, Z, Layer, Time, Type, Moment, Energy, Magnitude, Labels", "", ""}));
 }
 
 TEST_F(ConsoleTest, ProgressIsDrawnOnATerminalOnly) {
-    const QString file = dataset(smallCube());
-    const Outcome piped = runConsole({"-in", file, "-procs", "2", "-time", "1e-5"});
+    const QString file = dataset(pumpingCube("1e-5"));
+    const Outcome piped = runConsole({"-in", file, "-procs", "2"});
     EXPECT_TRUE(piped.out.contains("--- Simulation completed:")) << piped.out.toStdString();
     EXPECT_FALSE(piped.out.contains('\r')) << "no progress line in a log";
     EXPECT_FALSE(piped.out.contains("Cycling...")) << piped.out.toStdString();
 
     QDir(folder.path()).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(folder.path()));
-    ASSERT_TRUE(writeFile(file, smallCube()));
+    ASSERT_TRUE(writeFile(file, pumpingCube("1e-5")));
     int status = -1;
-    const QByteArray shown = runOnTerminal({"-in", file, "-procs", "2", "-time", "1e-5"}, status);
+    const QByteArray shown = runOnTerminal({"-in", file, "-procs", "2"}, status);
     EXPECT_EQ(status, piped.status);
     // The cycle's report rewrites one line and ends it at 100 %.
     EXPECT_TRUE(shown.contains("\rCycling...")) << shown.toStdString();
@@ -323,7 +373,9 @@ TEST_F(ConsoleTest, BatchStepsRunInOrderAndSaveWhatTheirSwitchesAsk) {
     // The first step saves under the numbered name, the second under the dataset's name; the
     // saved-files folder of the dataset is not used, results stay beside the dataset.
     const QString file = dataset(smallCubeWithBatch(
-        batchStep(1, "settle", "0.0001", "<item name=\"save state\" type=\"bool\">yes</item>") +
+        batchStep(1, "settle", "0.0001",
+                  "<item name=\"save state\" type=\"bool\">yes</item>"
+                  "<item name=\"output microseismicity events\" type=\"bool\">yes</item>") +
         batchStep(2, "more", "0.0001",
                   "<item name=\"save state\" type=\"bool\">yes</item>"
                   "<item name=\"save state using project name\" type=\"bool\">yes</item>"
@@ -338,6 +390,10 @@ TEST_F(ConsoleTest, BatchStepsRunInOrderAndSaveWhatTheirSwitchesAsk) {
     EXPECT_GE(stamp.toDouble(), 1e-4 * (1 - 1e-9));
     EXPECT_LT(stamp.toDouble(), 2e-4);
     const QString firstXml = path("cube_settle_") + stamp + "_0.xml";
+    // The step's post-processing files are written also when its model state was not, named
+    // as the GUI names them: after the saved dataset's file name up to its first dot.
+    EXPECT_EQ(QDir(path("post_process")).entryList(QDir::Files),
+              QStringList{"cube_settle_" + stamp.section('.', 0, 0) + "_" + stamp + "_mseis.csv"});
     if (!QFileInfo::exists(path("cube_settle_") + stamp + "_0.sav")) {
         // Without a model state the batch stops at the first step that saves.
         expectModelStateOrItsFailure(o, firstXml, path("cube_settle_") + stamp + "_0.sav");
@@ -352,6 +408,114 @@ TEST_F(ConsoleTest, BatchStepsRunInOrderAndSaveWhatTheirSwitchesAsk) {
     EXPECT_EQ(readFile(path("cube_results.xml")).count("Completed"), 2);
 }
 
+TEST_F(ConsoleTest, BatchStepsChangeTheRunningLatticeAndWriteTheirPostProcessingFiles) {
+    // The second step restarts the clock at 10 s, stores the spring forces and switches the
+    // microseismicity on before it runs; each step lists the matrix flow of every spring.  The
+    // first step's change finds no running model yet and is left out, as in the GUI.
+    const QByteArray matrix = "<item name=\"output matrix\" type=\"bool\">yes</item>";
+    const QString file = dataset(smallCubeWithBatch(
+        batchStep(1, "settle", "0.0001", matrix + "<item name=\"reset node displacement\" type=\"bool\">yes</item>") +
+        batchStep(2, "more", "0.0001",
+                  matrix + "<item name=\"output microseismicity events\" type=\"bool\">yes</item>"
+                           "<item name=\"reset simulation time on\" type=\"bool\">yes</item>"
+                           "<item name=\"reset simulation time to\">10</item>"
+                           "<item name=\"store spring forces\" type=\"bool\">yes</item>"
+                           "<item name=\"toggle microseismicity\" type=\"bool\">yes</item>")));
+    const Outcome o = runConsole({"-in", file, "-procs", "2"});
+    expectModelStateOrItsFailure(o, path("cube_results.xml"), path("cube_results.sav"));
+    EXPECT_TRUE(o.out.contains("+++ Batch step 1 'settle' changes the lattice before it runs, but no model is "
+                               "running yet; the changes are not applied."))
+        << o.out.toStdString();
+    EXPECT_FALSE(o.out.contains("Reset node displacemnet")) << o.out.toStdString();
+    EXPECT_TRUE(o.out.contains("--- Simulation time was set to 10 seconds")) << o.out.toStdString();
+    EXPECT_TRUE(o.out.contains("--- Microseismicity active")) << o.out.toStdString();
+    EXPECT_LT(o.out.indexOf("--- Simulation time was set"), o.out.indexOf("--- Batch Item Name: more"));
+    const QString stored = o.out.section("--- Store spring forces was performed on ", 1, 1).section(' ', 0, 0);
+    ASSERT_GT(stored.toInt(), 1000) << o.out.toStdString();
+
+    // The files of each step carry the simulated time it ended at: a whole step past 1e-4 s,
+    // and past 10 s + 1e-4 s for the step that came after the reset.
+    const QStringList processed = QDir(path("post_process")).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(processed.size(), 3) << processed.join(' ').toStdString();
+    const QString first = processed.filter(QRegularExpression("^cube_0\\.[0-9e-]+_matrix\\.csv$")).value(0);
+    const QString second = processed.filter(QRegularExpression("^cube_10\\.[0-9]+_matrix\\.csv$")).value(0);
+    ASSERT_FALSE(first.isEmpty() || second.isEmpty()) << processed.join(' ').toStdString();
+    EXPECT_GE(timeInName(first, "cube"), 1e-4 * (1 - 1e-6));
+    EXPECT_LT(timeInName(first, "cube"), 2e-4);
+    EXPECT_GE(timeInName(second, "cube"), 10.0001 * (1 - 1e-6));
+    EXPECT_LT(timeInName(second, "cube"), 10.0003);
+    EXPECT_TRUE(processed.contains(QString(second).replace("_matrix.csv", "_mseis.csv")));
+
+    // One row per spring (none breaks in so short a run), its midpoint inside the 5 m cube,
+    // its two ends and no pore pressure in the dry rock.
+    for (const QString& listing : {first, second}) {
+        SCOPED_TRACE(listing.toStdString());
+        QStringList lines = linesOf(path("post_process/") + listing);
+        ASSERT_EQ(lines.value(0), "x(m), y(m), z(m), End1, End2, Pressure(Pa), Temperature(C), Flow Rate(m3/s)");
+        if (lines.last().isEmpty()) lines.removeLast();
+        ASSERT_EQ(lines.size() - 1, stored.toInt());
+        for (qsizetype i = 1; i < lines.size(); i += 997) {
+            const QStringList fields = lines[i].split(", ");
+            ASSERT_EQ(fields.size(), 8) << lines[i].toStdString();
+            EXPECT_TRUE(fields[0].toDouble() >= -5.0 && fields[0].toDouble() <= 0.0) << lines[i].toStdString();
+            EXPECT_TRUE(std::abs(fields[1].toDouble()) <= 2.5) << lines[i].toStdString();
+            EXPECT_TRUE(fields[2].toDouble() >= -5.0 && fields[2].toDouble() <= 0.0) << lines[i].toStdString();
+            EXPECT_NE(fields[3], fields[4]);
+            EXPECT_EQ(fields[5].toDouble(), 0.0);
+        }
+    }
+
+    // The results dataset records both steps, and the microseismicity that the reset switched
+    // on (the dataset leaves it off).
+    const QByteArray xml = readFile(path("cube_results.xml"));
+    EXPECT_EQ(itemTexts(xml, "status"), (QStringList{"", "Completed", "Completed"}));
+    EXPECT_EQ(itemTexts(xml, "acoustic emission active"), QStringList{"yes"});
+}
+
+TEST_F(ConsoleTest, ALatticeChangeThatFailsEndsTheRunBeforeItsStep) {
+    // The dry cube has no fracture fluid network whose pressure could be reset.
+    const QByteArray events = "<item name=\"output microseismicity events\" type=\"bool\">yes</item>";
+    const QString file = dataset(smallCubeWithBatch(
+        batchStep(1, "first", "0.0001", events) +
+        batchStep(2, "second", "0.0001",
+                  events + "<item name=\"save state\" type=\"bool\">yes</item>"
+                           "<item name=\"reset simulation time on\" type=\"bool\">yes</item>"
+                           "<item name=\"reset simulation time to\">10</item>"
+                           "<item name=\"reset pressure\" type=\"bool\">yes</item>")));
+    const Outcome o = runConsole({"-in", file, "-procs", "2"});
+    EXPECT_EQ(o.status, 1) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains("*** Reset Lattice: 1 requested change(s) not applied:\n*** \tpressure reset (the model has "
+                               "no fracture fluid network)"))
+        << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains("*** Batch step 2 'second' does not run: the lattice changes it asks for before it "
+                               "runs were not all applied."))
+        << o.err.toStdString();
+    EXPECT_FALSE(o.out.contains("--- Batch Item Name: second")) << o.out.toStdString();
+    // Only the first step's post-processing file: no saved dataset, no results dataset and no
+    // post-processing for the step that did not run.
+    EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"});
+    const QStringList processed = QDir(path("post_process")).entryList(QDir::Files);
+    ASSERT_EQ(processed.size(), 1) << processed.join(' ').toStdString();
+    EXPECT_LT(timeInName(processed[0], "cube"), 2e-4);
+}
+
+TEST_F(ConsoleTest, APostProcessingFileThatIsNotWrittenEndsWithTheOutputStatus) {
+    // Histories are asked for, but the dataset defines none; the other files are written.
+    const QString file = dataset(smallCubeWithBatch(
+        batchStep(1, "only", "0.0001",
+                  "<item name=\"output histories\" type=\"bool\">yes</item>"
+                  "<item name=\"output microseismicity events\" type=\"bool\">yes</item>")));
+    const Outcome o = runConsole({"-in", file, "-procs", "2"});
+    EXPECT_EQ(o.status, 5) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains("*** The post-processing files of batch step 1 'only' were not all written:"))
+        << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains("There are no history records available")) << o.err.toStdString();
+    EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"}) << "no results dataset after a failed step";
+    const QStringList processed = QDir(path("post_process")).entryList(QDir::Files);
+    ASSERT_EQ(processed.size(), 1) << processed.join(' ').toStdString();
+    EXPECT_TRUE(processed[0].endsWith("_mseis.csv"));
+}
+
 TEST_F(ConsoleTest, ARunTheSolverRefusesEndsWithTheRunStatus) {
     // Thermal steps are refused by the model when the step starts.
     const QString file =
@@ -363,23 +527,23 @@ TEST_F(ConsoleTest, ARunTheSolverRefusesEndsWithTheRunStatus) {
 }
 
 TEST_F(ConsoleTest, AResultThatCannotBeWrittenEndsWithTheOutputStatus) {
-    const QString file = dataset(smallCube());
+    const QString file = dataset(pumpingCube("1e-5"));
     // A folder in the way of the results dataset.
     ASSERT_TRUE(QDir(folder.path()).mkdir("cube_results.xml"));
-    const Outcome o = runConsole({"-in", file, "-procs", "2", "-time", "1e-5"});
+    const Outcome o = runConsole({"-in", file, "-procs", "2"});
     EXPECT_EQ(o.status, 5) << o.out.toStdString() << o.err.toStdString();
     EXPECT_TRUE(o.err.contains("*** Failed writing dataset. Error:")) << o.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path("cube_results.sav")));
 }
 
 TEST_F(ConsoleSlowTest, InterruptOrTerminationStopsTheRunAndWritesNothing) {
-    const QString file = dataset(smallCube());
+    // Far more simulated time than the test waits for.
+    const QString file = dataset(pumpingCube("1000"));
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         QProcess process;
         process.setProgram(QStringLiteral(FRAXO_CONS_PROGRAM));
-        // Far more simulated time than the test waits for.
-        process.setArguments({"-in", file, "-procs", "2", "-time", "1000"});
+        process.setArguments({"-in", file, "-procs", "2"});
         process.start();
         ASSERT_TRUE(process.waitForStarted());
         QByteArray out;
@@ -408,7 +572,7 @@ TEST_F(ConsoleSlowTest, SeveralMpiProcessesAreRefusedOnEveryRankAndReportedOnce)
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(FRAXO_MPIEXEC),
                   {"--oversubscribe", "-np", "2", QStringLiteral(FRAXO_CONS_PROGRAM), "-in", file, "-procs", "1",
-                   "-doms", "2", "1", "1", "-time", "1e-5"});
+                   "-doms", "2", "1", "1"});
     ASSERT_TRUE(process.waitForFinished(120000));
     const QString err = QString::fromUtf8(process.readAllStandardError());
     EXPECT_EQ(process.exitCode(), 6) << err.toStdString();
