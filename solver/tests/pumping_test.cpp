@@ -21,6 +21,7 @@
 #include "modeldata/modeldata.h"
 #include "wellbore/clust.h"
 #include "wellbore/fluidbhcontainer.h"
+#include "wellbore/simplifiedlogic.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,7 @@ protected:
         // Placeholder times; the run's own times are set once the time step is known.
         borehole.injectionRates = {row(0.0, 1.0, 1e-8, 2e-8, "Stage 1"), row(1.0, 2.0, 3e-8, 1e-8, "Stage 2")};
         model.boreholes.push_back(borehole);
+        adjust(model);
         // Histories of the second cluster: its pressure and the flow into it.
         for (const auto type : {voduzavavedur::History::ClusterPressure, voduzavavedur::History::ClusterFlowRate}) {
             voduzavavedur::History h;
@@ -238,6 +240,9 @@ protected:
         }
         ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
     }
+    // Changes the description before the model is built.
+    virtual void adjust(ModelData&) {}
+
     void TearDown() override {
         facadetest::facade().setCanceled(false);
         facadetest::facade().setHistSamplingInterval(samplingInterval);
@@ -357,6 +362,78 @@ TEST_F(Pumping, PumpedVolumeIsTheFluidGainedByTheNetwork) {
         held += (now.filled - then.filled) + (now.compressed - then.compressed);
     }
     EXPECT_NEAR(held, ledger.injected, 1e-9 * ledger.injected) << "the pumped fluid is in the network";
+}
+
+} // namespace
+
+namespace {
+
+using voduzavavedur::SimplifiedStage;
+
+TEST_F(Pumping, SimplifiedLogicTakesTheScheduleIntoTheRunningStage) {
+    scheduleRun();
+    ASSERT_FALSE(HasFailure());
+    // Inside the first row: its stage runs, the others wait.
+    g.cycle(6.0 * dtm, 1.0, false, true, false, true, true, false, false);
+    const double t = g.values().simulationTime;
+    ASSERT_GT(t, 0.0);
+    ASSERT_LT(t, rows[0].finishTime);
+
+    const SimplifiedStage* first = nullptr;
+    const SimplifiedStage* second = nullptr;
+    for (const SimplifiedStage& stage : g.simplifiedLogic().stages) {
+        if (stage.name == QStringLiteral("1-Stage 1")) first = &stage;
+        if (stage.name == QStringLiteral("1-Stage 2")) second = &stage;
+    }
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->clusters.size(), 1);
+    EXPECT_EQ(second->clusters.size(), 2);
+    EXPECT_TRUE(first->active);
+    EXPECT_FALSE(second->active);
+    EXPECT_TRUE(clusters[0]->isActive());
+    EXPECT_FALSE(clusters[1]->isActive());
+    EXPECT_FALSE(clusters[2]->isActive());
+
+    // Each step credits the rate at its middle over its length: for a rate rising linearly the
+    // sum is the schedule's integral up to the time reached.
+    const InjectionRate& r = rows[0];
+    const double slope = (r.finalRate - r.initialRate) / (r.finishTime - r.startTime);
+    const double pumped = r.initialRate * t + 0.5 * slope * t * t;
+    EXPECT_NEAR(first->totInjVol, pumped, 1e-9 * pumped);
+    EXPECT_EQ(second->totInjVol, 0.0);
+
+    // The running stage's pressure reaches its cluster and the cluster's inner joints.
+    Clust& c = const_cast<Clust&>(*clusters[0]);
+    EXPECT_EQ(c.pressure, first->pres);
+    ASSERT_FALSE(c.pathOneFJoints().isEmpty()) << "switching the cluster on gave it its joints";
+    for (const auto* joint : c.pathOneFJoints()) EXPECT_EQ(joint->getPressure(false), c.pressure);
+}
+
+} // namespace
+
+namespace {
+
+// The first cluster shrunk to a ball that few springs of its plane cross.
+class PumpingSmallCluster : public Pumping {
+protected:
+    void adjust(ModelData& m) override { m.boreholes[0].segments[0].clusters[0].radius = 0.09; }
+};
+
+TEST_F(PumpingSmallCluster, ClusterShortOfFluidJointsIsReportedOnceAndTheBuildFinishes) {
+    const QStringList warnings = out.texts(kavoro::RecordingOutput::Kind::Warning);
+    ASSERT_EQ(warnings.size(), 1);
+    const Clust* small = g.getFBoreholeContainer()->boreholes()[0]->head()->next->cluster;
+    const auto count = static_cast<int>(small->getFJointsInside().size());
+    ASSERT_LT(count, 3);
+    const QString& text = warnings.front();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Invalid number of fluid nodes inside clusters\nThe following "
+                                               "cluster(s) have less than 3 internal fluid nodes:\nCluster ")));
+    EXPECT_TRUE(text.contains(QStringLiteral(" located at (-0.4,0,-1) has %1 internal fluid node(s).\n").arg(count)))
+        << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Cluster ")), 1) << "the other two clusters hold enough";
+    EXPECT_TRUE(text.endsWith(QStringLiteral("around the borehole and clusters.\n")));
+    EXPECT_EQ(g.buildState(), Global::BuildState::Built);
 }
 
 } // namespace
