@@ -2,10 +2,12 @@
 
 #include "facade/latticeinterface.h"
 #include "fluid/fjoint.h"
+#include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
 #include "modeldata/modeldata.h"
 #include "mpi/impidomain.h"
 #include "wellbore/clust.h"
+#include "wellbore/clustervolumes.h"
 #include "wellbore/fluidbhcontainer.h"
 #include "wellbore/simplifiedlogic.h"
 
@@ -89,9 +91,41 @@ private:
     std::vector<IHistoryCluster*> clusters_;
 };
 
+class ClusterHistorySystem::NetworkView final : public IHistoryFluidNetwork {
+public:
+    NetworkView(FluidJoint& network, Lattice& lattice, ClusterVolumeSums& sums)
+        : net_(network), lattice_(lattice), sums_(sums) {}
+    void computeFlowTotals() override { voduzavavedur::computeFlowTotals(net_, totals_); }
+    double totalInflow() const override { return totals_.inflow; }
+    double totalOutflow() const override { return totals_.outflow; }
+    double totalVolume() const override { return totals_.volume; }
+    double fluidTimeStep() const override { return net_.fTimeStep(); }
+    IPipe* findPipeNear(const kavoro::DVect& p) const override { return findNearestPipe(net_, p); }
+    IPipe* pipeById(std::int64_t id) const override {
+        for (Pipe* pipe : net_.pipes())
+            if (pipe->id == id) return pipe;
+        return nullptr;
+    }
+    std::int64_t pipeId(const IPipe& pipe) const override { return static_cast<const Pipe&>(pipe).id; }
+    IFJoint* findFluidJointNear(const kavoro::DVect& p, double radius) const override {
+        FJoint* joint = findNearestFJoint(net_, p);
+        return joint != nullptr && (joint->position - p).mag() <= radius ? joint : nullptr;
+    }
+    void updateClusterVolumes(double screenOutDiameter) override {
+        sums_.update(net_, lattice_, screenOutDiameter, false);
+    }
+
+private:
+    FluidJoint& net_;
+    Lattice& lattice_;
+    ClusterVolumeSums& sums_;
+    FlowTotals totals_;
+};
+
 ClusterHistorySystem::ClusterHistorySystem(Lattice& lattice, const FluidBHContainer* boreholes,
-                                           const SimplifiedLogic& logic)
+                                           const SimplifiedLogic& logic, FluidJoint* network, ClusterVolumeSums* sums)
     : lattice_(lattice), boreholes_(boreholes), logic_(logic) {
+    if (network != nullptr && sums != nullptr) network_ = std::make_unique<NetworkView>(*network, lattice, *sums);
     for (const auto& cluster : lattice.ownedClusters()) {
         clusters_.push_back(std::make_unique<ClusterView>(*cluster));
         byCluster_.insert(cluster.get(), clusters_.back().get());
@@ -107,6 +141,8 @@ ClusterHistorySystem::ClusterHistorySystem(Lattice& lattice, const FluidBHContai
 }
 
 ClusterHistorySystem::~ClusterHistorySystem() = default;
+
+IHistoryFluidNetwork* ClusterHistorySystem::network() const { return network_.get(); }
 
 IHistoryCluster* ClusterHistorySystem::view(const Clust* cluster) const { return byCluster_.value(cluster, nullptr); }
 

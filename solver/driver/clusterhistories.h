@@ -14,15 +14,19 @@
 namespace voduzavavedur {
 
 class Clust;
+class ClusterVolumeSums;
 class FluidBHContainer;
+class FluidJoint;
 class FluidBHNode;
 class Lattice;
 class SimplifiedLogic;
 
 class ClusterHistorySystem final : public IHistoryClusterSystem {
 public:
-    // lattice and logic must outlive the views; boreholes may be null (no wellbore flow).
-    ClusterHistorySystem(Lattice& lattice, const FluidBHContainer* boreholes, const SimplifiedLogic& logic);
+    // lattice and logic must outlive the views; boreholes may be null (no wellbore flow), and
+    // so may network and sums (no fluid network); all are borrowed.
+    ClusterHistorySystem(Lattice& lattice, const FluidBHContainer* boreholes, const SimplifiedLogic& logic,
+                         FluidJoint* network = nullptr, ClusterVolumeSums* sums = nullptr);
     ~ClusterHistorySystem();
     ClusterHistorySystem(const ClusterHistorySystem&) = delete;
     ClusterHistorySystem& operator=(const ClusterHistorySystem&) = delete;
@@ -49,9 +53,13 @@ public:
 
     // The view of cluster, null for a cluster of another lattice.
     IHistoryCluster* view(const Clust* cluster) const;
+    // The fluid network as the histories read it (its totals, pipes and joints near a place,
+    // and the cluster volumes through the shared sums); null without a network.
+    IHistoryFluidNetwork* network() const;
 
 private:
     class ClusterView;
+    class NetworkView;
     class NodeView;
     class StageView;
 
@@ -64,6 +72,7 @@ private:
     QHash<const FluidBHNode*, NodeView*> byNode_;
     mutable std::vector<std::unique_ptr<StageView>> stageViews_;
     mutable std::vector<IHistoryStage*> stages_;
+    std::unique_ptr<NetworkView> network_;
     std::vector<double> pressureSums_;
     std::vector<double> pressureTotals_;
 };

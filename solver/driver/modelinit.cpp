@@ -345,9 +345,12 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
     unavailableStep(QStringLiteral("connectivity path"), false);
     resetExportGrid(&m);
     setUpSimplifiedLogic(*simplifiedLogic_, m, clusterList(), values_.simulationTime);
-    // Cluster and stage histories find their clusters, borehole nodes and stages here.
-    clusterHistories_ = std::make_unique<ClusterHistorySystem>(*lattice, boreholes_.get(), *simplifiedLogic_);
+    // Cluster and stage histories find their clusters, borehole nodes and stages here, and the
+    // network's histories its totals, pipes and joints.
+    clusterHistories_ = std::make_unique<ClusterHistorySystem>(*lattice, boreholes_.get(), *simplifiedLogic_,
+                                                               fluidNetwork_.get(), clusterSums_.get());
     histories_->model().setClusterSystem(clusterHistories_.get());
+    histories_->model().setFluidNetwork(clusterHistories_->network());
     histories_->model().setModelData(&m);
     histories_->setUp(m);
     if (calibrationRun) lattice->setUpCalibrationMode(*this, m);

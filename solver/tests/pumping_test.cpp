@@ -230,8 +230,9 @@ protected:
         borehole.injectionRates = {row(0.0, 1.0, 1e-8, 2e-8, "Stage 1"), row(1.0, 2.0, 3e-8, 1e-8, "Stage 2")};
         model.boreholes.push_back(borehole);
         adjust(model);
-        // Histories of the second cluster: its pressure and the flow into it.
-        for (const auto type : {voduzavavedur::History::ClusterPressure, voduzavavedur::History::ClusterFlowRate}) {
+        // Histories of the second cluster: its pressure, the flow into it and its fluid volume.
+        for (const auto type : {voduzavavedur::History::ClusterPressure, voduzavavedur::History::ClusterFlowRate,
+                                voduzavavedur::History::ClusterVolume}) {
             voduzavavedur::History h;
             h.type = type;
             h.name = QStringLiteral("second cluster");
@@ -303,10 +304,10 @@ TEST_F(Pumping, ScheduleSplitAndHistoriesThroughARunWithMechanics) {
     // The cluster histories found the second cluster and its borehole node: the last record
     // holds that cluster's mean joint pressure and the node's outflow.
     const voduzavavedur::HistContainer& histories = g.histories().container();
-    ASSERT_EQ(histories.getRecordSize(), 3);
-    for (int i = 1; i < 3; ++i) EXPECT_TRUE(histories.histories()[std::size_t(i)]->isActive()) << i;
-    std::vector<double> last(3, -1.0);
-    histories.getRecord(histories.getRecordCount() - 1, last.data(), 3);
+    ASSERT_EQ(histories.getRecordSize(), 4);
+    for (int i = 1; i < 4; ++i) EXPECT_TRUE(histories.histories()[std::size_t(i)]->isActive()) << i;
+    std::vector<double> last(4, -1.0);
+    histories.getRecord(histories.getRecordCount() - 1, last.data(), 4);
     const FluidBHNode* second = head->next->next;
     double pressure = 0.0;
     for (const auto* joint : second->cluster->getFJointsInside())
@@ -317,6 +318,12 @@ TEST_F(Pumping, ScheduleSplitAndHistoriesThroughARunWithMechanics) {
     EXPECT_NEAR(last[1], pressure, 1e-12 * pressure);
     ASSERT_GT(second->outflow, 0.0);
     EXPECT_EQ(last[2], second->outflow);
+    // The cluster's fluid volume: the joints the cluster took over when it was switched on.
+    double volume = 0.0;
+    for (const FJoint* j : g.fluidNetwork()->fjoints())
+        if (j->cluster == second->cluster) volume += j->volume;
+    ASSERT_GT(volume, 0.0);
+    EXPECT_NEAR(last[3], volume, 1e-12 * volume);
 
     // The second call runs past the end of the schedule.
     cycle(10.0, true);
