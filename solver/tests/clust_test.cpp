@@ -1,6 +1,7 @@
 // The perforation cluster record: its perforation coefficient, printable index, cyclic table,
 // growth-rate ring, geometry tests, model matching and its listing columns.
 
+#include "facade/archive.h"
 #include "wellbore/clust.h"
 #include "lattice/borehole.h"
 #include "modeldata/modeldata.h"
@@ -8,6 +9,8 @@
 #include <QTextStream>
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include <cmath>
 
@@ -225,5 +228,22 @@ TEST(ClustListing, OneValueUnderEachHeaderName) {
         EXPECT_EQ(valueOf(QStringLiteral("Bucket Prop Conc")), QStringLiteral("16"));
         EXPECT_EQ(valueOf(QStringLiteral("Volume Inc")), QStringLiteral("17"));
         EXPECT_EQ(valueOf(QStringLiteral("no GlobalFluidJoints")), QStringLiteral("2"));
+    }
+}
+
+TEST(Clust, RestoredRingAveragesTheSamplesItHeld) {
+    // A young ring (3 samples) and a wrapped one (every slot written): after a save and a
+    // restore each averages exactly the samples it had taken.
+    for (const int written : {3, voduzavavedur::SampleRing::kCapacity + 2}) {
+        voduzavavedur::SampleRing ring;
+        for (int i = 0; i < written; ++i) ring.record(1.0 + i % 7);
+        std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+        voduzavavedur::Archive out(stream, true);
+        ring.archive(out);
+        voduzavavedur::SampleRing restored;
+        voduzavavedur::Archive in(stream, false);
+        restored.archive(in);
+        EXPECT_EQ(restored.taken(), ring.taken()) << written;
+        EXPECT_DOUBLE_EQ(restored.mean(), ring.mean()) << written;
     }
 }
