@@ -320,3 +320,33 @@ TEST(SimplifiedLogic, EnabledRunClearsTheRatesOfTheClustersJoints) {
     EXPECT_EQ(empty.updatePressure(), 0.0);
     EXPECT_EQ(empty.pressure, 0.0);
 }
+
+TEST(SimplifiedLogic, RowsFeedTheStageOfTheirWholeName) {
+    // Borehole 1 has stages "Stage 10" and "Stage 1x" with clusters; a row of "Stage 1" feeds
+    // neither, a row of "stage 10" feeds the first.
+    std::vector<std::unique_ptr<Clust>> owned;
+    SimplifiedLogic logic;
+    for (const char* name : {"Stage 10", "Stage 1x"}) {
+        owned.push_back(std::make_unique<Clust>(nullptr, DVect(), 1.0, QVector<QPair<double, double>>{}, 0, 1, false,
+                                                1, 0.01, 0.8, 0.0, Clust::CasedCluster, 0, DVect(), DVect(),
+                                                QString::fromLatin1(name)));
+        owned.back()->setIndices(0, 0, 0);
+        SimplifiedStage stage;
+        stage.stageName = QString::fromLatin1(name);
+        stage.name = QStringLiteral("1-") + stage.stageName;
+        stage.clusters.append(owned.back().get());
+        logic.stages.append(stage);
+    }
+    EXPECT_EQ(logic.findRowStage(0, QStringLiteral("Stage 1")), nullptr);
+    EXPECT_EQ(logic.findRowStage(0, QStringLiteral("stage 10")), &logic.stages[0]);
+    EXPECT_EQ(logic.findRowStage(1, QStringLiteral("Stage 10")), nullptr) << "another borehole's row";
+
+    InjectionRate row;
+    row.startTime = 0.0;
+    row.finishTime = 10.0;
+    row.initialRate = row.finalRate = 2.0;
+    row.stageName = QStringLiteral("Stage 1");
+    double dt = 1.0;
+    EXPECT_FALSE(logic.addStageFluidIncrement(0, dt, 5.0, row));
+    for (const SimplifiedStage& stage : logic.stages) EXPECT_EQ(stage.totInjVol, 0.0) << stage.name.toStdString();
+}

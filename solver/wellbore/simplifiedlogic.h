@@ -103,7 +103,7 @@ public:
     // every stage's unbalanced volume is within the allowed share of its pumped volume.
     bool checkBalance(double& dt, const SimplifiedStepContext& context);
     // The stage a row of borehole boreholeIndex (0-based) feeds: the first stage with clusters
-    // of that borehole whose name contains stageName (any case); null when none.
+    // of that borehole whose stage name is stageName (any case); null when none.
     SimplifiedStage* findRowStage(int boreholeIndex, const QString& stageName);
 
 private:

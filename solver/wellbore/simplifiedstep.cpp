@@ -174,9 +174,11 @@ void SimplifiedLogic::averageStagePressures() {
 }
 
 SimplifiedStage* SimplifiedLogic::findRowStage(int boreholeIndex, const QString& stageName) {
+    // Whole stage names, as the activation compares them: a row of "Stage 1" must not feed
+    // "Stage 10" or "Stage 11" of the same borehole.
     for (SimplifiedStage& stage : stages)
         if (!stage.clusters.isEmpty() && stage.clusters.front()->boreholeIndex() == boreholeIndex &&
-            stage.name.contains(stageName, Qt::CaseInsensitive))
+            stageNameMatches(stageName, stage.stageName))
             return &stage;
     return nullptr;
 }
