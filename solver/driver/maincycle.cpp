@@ -120,6 +120,8 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
         initialiseFluidFlow(convergenceFactor, mechanical);
     }
 
+    // The ghost maps follow the lattice as it is when the cycle starts.
+    if (facade) facade->mpiBoundary();
     values_.stepCount = 0;
     const double referenceStep = fluidNetwork_ ? referenceFluidStep(fluidSteps) : 0.0;
     synchroniseTimeSteps();

@@ -177,6 +177,9 @@ public:
     // The ghost exchanges; callSite only tells the call sites apart in the failure text.  A
     // failed receive writes a diagnostic line and aborts the whole MPI job.
     void mpiCommunicateNodeForces(int callSite);
+    // Rebuilds the communicator's ghost maps from the running model; nothing without a
+    // communicator.  Collective.
+    void mpiBoundary();
     void mpiCommunicateFJ(int callSite);
     void mpiCommunicateFJPressure(int callSite);
     void mpiCommunicateSB(int callSite);

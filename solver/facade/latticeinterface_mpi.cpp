@@ -120,6 +120,10 @@ void LatticeInterface::runExchange(Exchange exchange, int callSite, const char* 
     }
 }
 
+void LatticeInterface::mpiBoundary() {
+    if (mpiCommunicator_) mpiCommunicator_->boundary();
+}
+
 void LatticeInterface::mpiCommunicateNodeForces(int callSite) {
     runExchange(&IDomainInterComm::communicateNodeForces, callSite,
                 "DomainCommGhost::communicateNodeForces() MPI_Recv: tag=3335", false);

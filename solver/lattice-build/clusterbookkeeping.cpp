@@ -5,6 +5,7 @@
 #include "lattice/lattice.h"
 #include "lattice/spinlock.h"
 #include "modeldata/modeldata.h"
+#include "mpi/clusterareas.h"
 
 namespace voduzavavedur {
 
@@ -28,6 +29,9 @@ int Lattice::setClusterAreas(double value) {
 }
 
 void Lattice::advanceClusterAreas() {
+    // Over several processes every process's increments go into every process's areas.
+    for (const auto& cluster : ownedClusters_) cluster->oldVolume = cluster->volume;
+    if (didodave::exchangeClusterAreas(ownedClusters_)) return;
     for (const auto& cluster : ownedClusters_) {
         cluster->oldArea = cluster->area;
         cluster->oldVolume = cluster->volume;

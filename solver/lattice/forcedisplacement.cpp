@@ -83,9 +83,8 @@ void Lattice::updateSpringChunk(const Global& global, SpringList::Position first
 }
 
 void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifiedFluidLogic, bool thermalStrainOn) {
-    if (LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn())
-        throw kavoro::Exception(
-            QStringLiteral("The force-displacement step cannot yet run over the processes of an MPI domain"));
+    // Over several processes the breakage is decided once for the whole model.
+    const bool decomposed = LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn();
 
     const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
     const std::size_t threads = (pool != nullptr ? pool->services().size() : 0) + 1;
@@ -106,7 +105,7 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
             const Node* end2 = nodes_[static_cast<NodeArray::Position>(entry.spring->getNode2Index())];
             if (end1->intactSpringCount() > minimum && end2->intactSpringCount() > minimum) {
                 const std::pair<double, std::int64_t> key(1.0 / entry.record.effectiveNormalForce,
-                                                          static_cast<std::int64_t>(entry.spring->getId()));
+                                                          breakOrderId(*entry.spring));
                 candidates.insert_or_assign(key, entry.record);
             } else {
                 applySpringForces(entry.record);
@@ -116,9 +115,16 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     const int candidateCount = static_cast<int>(candidates.size());
     const int latencyCount = static_cast<int>(latencyList_.size());
 
-    for (auto& [key, record] : candidates) {
-        if (checkBreakageLatency(global, *record.spring)) breakSpring(record);
-        applySpringForces(record);
+    if (decomposed) {
+        std::vector<SpringMechRecord*> ordered;
+        ordered.reserve(candidates.size());
+        for (auto& [key, record] : candidates) ordered.push_back(&record);
+        breakAcrossRanks(global, ordered);
+    } else {
+        for (auto& [key, record] : candidates) {
+            if (checkBreakageLatency(global, *record.spring)) breakSpring(record);
+            applySpringForces(record);
+        }
     }
 
     maxSpringCandidates_ = std::max(maxSpringCandidates_, candidateCount);

@@ -526,8 +526,8 @@ public:
     // Updates every spring's force on the global thread pool, then breaks the springs found
     // over strength in order of falling effective normal force (ties by ascending id) subject
     // to the latency test, and applies every candidate's forces; with acoustic emission on,
-    // each break joins a broken-spring event.  One process only, without fluid coupling:
-    // either throws kavoro::Exception.
+    // each break joins a broken-spring event.  With an MPI domain the breakage is decided for
+    // all processes together (breakAcrossRanks); the step is then collective.
     void forceDisplacement(Global& global, bool fluidCoupled, bool simplifiedFluidLogic, bool thermalStrainOn);
     // The loop body of forceDisplacement over springs [first, end) with global's materials and
     // constants: candidates go to broken[threadIndex].  A core-boundary spring carries the
@@ -541,6 +541,18 @@ public:
     // normal force / normal stiffness; false and no change when an end node keeps no more
     // intact springs than the loose node criterion.
     bool breakSpring(SpringMechRecord& record);
+    // The id that orders breakage candidates of equal load: the spring's global id while an MPI
+    // domain is active, else its id (breakexchange.cpp).
+    std::int64_t breakOrderId(const SpringML& spring) const;
+    // Breakage of one step over the processes of a decomposed model: every process sends its
+    // candidates (ordered as in one process) to rank 0, which selects the springs to break with
+    // the latency and loose-node rules of one process, and every process breaks the selected
+    // springs it holds and applies every candidate's forces.  Collective.
+    void breakAcrossRanks(Global& global, const std::vector<SpringMechRecord*>& ordered);
+    // After the node array and the spring list were cut down to one process's part (nodes
+    // deleted, springs renumbered): rebuilds the node bucket, the spring cell space and the
+    // spring id table from them (latticedecomposition.cpp).
+    void rebuildAfterShrink(const Global& global);
     // Puts the newly broken spring in a new broken-spring event that absorbs the active
     // events within 1.5 x resolution of its midpoint, and links the intact springs within the
     // event's radius to it; the lattice owns the event.  Call with eventLock held.

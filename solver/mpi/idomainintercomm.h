@@ -7,6 +7,9 @@
 
 namespace voduzavavedur {
 
+class FJoint;
+class Pipe;
+
 class IDomainInterComm {
 public:
     // The facade owns its communicator and deletes it through this destructor, always before
@@ -23,6 +26,17 @@ public:
     virtual void communicateSB() = 0;
     // Writes the fluid-joint send and receive maps to the debug output.
     virtual void dumpFJMaps() const = 0;
+
+    // Rebuilds which nodes and fluid joints travel between which processes from the running
+    // model; the model driver calls it when a cycle starts.  Collective.  A communicator
+    // without maps has nothing to rebuild.
+    virtual void boundary() {}
+    // Registers a fluid joint created during a run (after it received its global id).
+    virtual void addFJoint(FJoint* joint) { (void)joint; }
+    // Registers a pipe created during a run (after its end joints were registered).
+    virtual void addPipe(Pipe* pipe) { (void)pipe; }
+    // Makes the registrations since the last call take part in the next fluid exchanges.
+    virtual void updateFJMultiMaps() {}
 };
 
 } // namespace voduzavavedur

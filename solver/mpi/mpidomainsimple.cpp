@@ -1,5 +1,7 @@
 #include "mpi/mpidomainsimple.h"
 
+#include "mpi/domaincommghost.h"
+
 #include "facade/modelfactory.h"
 #include "ostrel005_64/exception.h"
 
@@ -79,6 +81,7 @@ void MPIDomainSimple::registerWithFacade() {
                                     double height) -> IMPIDomain* {
         return new MPIDomainSimple(nx, ny, nz, length, width, height);
     };
+    DomainCommGhost::registerWithFacade();
 }
 
 QString MPIDomainSimple::getTypeName() const { return QStringLiteral("SimpleRectangularDomain"); }

@@ -5,6 +5,8 @@
 #include "driver/global.h"
 #include "facade/archive.h"
 #include "facade/latticeinterface.h"
+#include "worlddomain.h"
+#include "worldfacade.h"
 #include "modeldata/modeldata.h"
 #include "mpi/mpidomainsimple.h"
 #include "ostrel005_64/exception.h"
@@ -134,7 +136,7 @@ TEST(MPIDomainWorld, TheFacadeKeepsAValidDecomposition) {
     const int size = worldSize();
     ASSERT_GE(size, 2);
     MPIDomainSimple::registerWithFacade();
-    voduzavavedur::LatticeInterface facade;
+    voduzavavedur::LatticeInterface& facade = mpitest::worldFacade();
     voduzavavedur::ModelData data;
     data.mpiDomain = "SimpleRectangularDomain";
     data.length = 4.0;

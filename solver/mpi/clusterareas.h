@@ -1,0 +1,21 @@
+#pragma once
+// The cluster area fold of a decomposed model: every process adds the area its own fluid joints
+// connected to a cluster since the last fold; the fold sums those increments over all
+// processes, so every process ends with the same cluster areas.
+
+#include <memory>
+#include <vector>
+
+namespace voduzavavedur {
+class Clust;
+}
+
+namespace didodave {
+
+// Without a valid MPI domain: false, nothing changes.  Otherwise, for every cluster in list
+// order: the previous area becomes the area, the area grows by the sum of every process's
+// increment and the increment returns to 0; true.  Collective: every process calls it with
+// the same clusters in the same order (none: no reduction, still true).
+bool exchangeClusterAreas(const std::vector<std::unique_ptr<voduzavavedur::Clust>>& clusters);
+
+} // namespace didodave

@@ -1,0 +1,345 @@
+// The node ghost exchange: which own nodes go to which process, and the per-step copy of their
+// force sums into the ghosts.
+#include "mpi/domaincommghost.h"
+
+#include "driver/global.h"
+#include "facade/modelfactory.h"
+#include "lattice/lattice.h"
+#include "lattice/latticecontainers.h"
+#include "lattice/node.h"
+#include "lattice/spinlock.h"
+#include "lattice/spring.h"
+#include "mpi/mpicheck.h"
+#include "mpi/mpidomainsimple.h"
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/timer.h"
+#include "wellbore/icluster.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+
+namespace didodave {
+
+using voduzavavedur::Global;
+using voduzavavedur::ICluster;
+using voduzavavedur::IMPIDomain;
+using voduzavavedur::Node;
+using voduzavavedur::NodeArray;
+using voduzavavedur::SpringList;
+using voduzavavedur::SpringML;
+
+namespace {
+
+const QString kTypeName = QStringLiteral("DomainInterCommunicatorGhostNodes");
+
+// The byte count of records, refused when MPI's int count cannot hold it.
+int byteCount(int records, std::size_t recordSize, int peer) {
+    const qint64 bytes = qint64(records) * qint64(recordSize);
+    if (bytes > INT_MAX)
+        throw kavoro::Exception(QStringLiteral("DomainCommGhost: %1 node records for rank %2 exceed one message"),
+                                records, peer);
+    return static_cast<int>(bytes);
+}
+
+} // namespace
+
+DomainCommGhost::DomainCommGhost(IMPIDomain* domain) : domain_(domain) {
+    if (domain == nullptr) {
+        errorText_ = kTypeName + QStringLiteral(" :error: pointer to the mpidomain implementation is zero!");
+        return;
+    }
+    if (!domain->isValid()) {
+        errorText_ = kTypeName + QStringLiteral(" :error:  mpidomain implementation is not initialized!");
+        return;
+    }
+    rank_ = domain->getRank();
+    size_ = domain->getSize();
+    resetLists();
+}
+
+DomainCommGhost::~DomainCommGhost() = default;
+
+void DomainCommGhost::registerWithFacade() {
+    voduzavavedur::ModelFactory::createGhostCommunicator =
+        [](IMPIDomain* domain) -> voduzavavedur::IDomainInterComm* { return new DomainCommGhost(domain); };
+}
+
+bool DomainCommGhost::multiProcess() const { return domain_ != nullptr && domain_->isValid() && size_ > 1; }
+
+void DomainCommGhost::resetLists() {
+    sendNodes_.clear();
+    receiveNodes_.clear();
+    sendNodes_.firstChangeHook();
+    receiveNodes_.firstChangeHook();
+    sendCounts_.assign(static_cast<std::size_t>(std::max(size_, 0)), 0);
+    receiveCounts_.assign(static_cast<std::size_t>(std::max(size_, 0)), 0);
+    sendBuffer_.clear();
+    receiveBuffer_.clear();
+    requests_.clear();
+}
+
+void DomainCommGhost::boundary() {
+    if (!multiProcess()) return;
+    const Global* global = Global::instance;
+    voduzavavedur::Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
+    // Every rank runs the same model, so either all ranks go on or none does; checked all the
+    // same, since a rank leaving alone would leave the others waiting.
+    const bool ready = everyRankSucceeded(lattice != nullptr, QStringLiteral("checking for a lattice before the "
+                                                                             "node ghost maps"));
+    if (!ready) {
+        errorText_ = kTypeName + (global == nullptr ? QStringLiteral(" :error:boundary():  Global::instance() returns "
+                                                                     "null!")
+                                                    : QStringLiteral(" :error:boundary():  Global::instance()->L() "
+                                                                     "returns null!"));
+        return;
+    }
+    boundary(lattice->getNodes(), lattice->getSprings());
+}
+
+void DomainCommGhost::boundary(const NodeArray& nodes, const SpringList& springs) {
+    (void)springs;  // which nodes travel follows from the nodes each process holds
+    if (!multiProcess()) return;
+    resetLists();
+    const qint64 ownCount = domain_->getOwnNodeCount();
+    const QString context = QStringLiteral("building the node ghost maps");
+    const auto rankIndex = [](int r) { return static_cast<std::size_t>(r); };
+    QString failure;
+
+    // This process's ghost nodes by global id: every neighbour is asked for all of them and
+    // answers with those it owns.
+    std::vector<long long> ghostIds;
+    try {
+        if (ownCount < 0 || ownCount > nodes.size())
+            throw kavoro::Exception(QStringLiteral("%1 own nodes of %2"), ownCount, static_cast<qint64>(nodes.size()));
+        for (NodeArray::Position i = ownCount; i < nodes.size(); ++i) {
+            if (nodes[i] == nullptr) continue;
+            const qint64 id = domain_->getNodeGlobalID(i);
+            if (id < 0) throw kavoro::Exception(QStringLiteral("ghost node %1 has no global id"), static_cast<qint64>(i));
+            ghostIds.push_back(id);
+        }
+        std::sort(ghostIds.begin(), ghostIds.end());
+        if (std::adjacent_find(ghostIds.begin(), ghostIds.end()) != ghostIds.end())
+            throw kavoro::Exception(QStringLiteral("two ghost nodes share a global id"));
+        if (ghostIds.size() > static_cast<std::size_t>(INT_MAX / int(sizeof(GhostNodeRecord))))
+            throw kavoro::Exception(QStringLiteral("too many ghost nodes"));
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+        ghostIds.clear();
+    }
+    voduzavavedur::RankList neighbours;
+    domain_->getNeighborRanks(neighbours);
+    std::vector<int> requestCounts(rankIndex(size_), 0), requestedCounts(rankIndex(size_), 0);
+    for (int r : neighbours)
+        if (r >= 0 && r < size_ && r != rank_) requestCounts[rankIndex(r)] = static_cast<int>(ghostIds.size());
+
+    // Round 1: every pair agrees on its request counts at once, so that a process with no
+    // ghosts still answers the requests it receives and nobody waits for a message never sent.
+    checkMpi(MPI_Alltoall(requestCounts.data(), 1, MPI_INT, requestedCounts.data(), 1, MPI_INT, MPI_COMM_WORLD),
+             "MPI_Alltoall", context);
+    std::vector<std::vector<long long>> requested(rankIndex(size_));
+    std::vector<MPI_Request> requests;
+    requests.reserve(rankIndex(size_));
+    for (int r = 0; r < size_; ++r) {
+        if (requestCounts[rankIndex(r)] == 0) continue;
+        requests.emplace_back();
+        checkMpi(MPI_Isend(ghostIds.data(), requestCounts[rankIndex(r)], MPI_LONG_LONG_INT, r, kRequestTag,
+                           MPI_COMM_WORLD, &requests.back()),
+                 "MPI_Isend", context);
+    }
+    for (int r = 0; r < size_; ++r) {
+        const int c = requestedCounts[rankIndex(r)];
+        if (c == 0) continue;
+        requested[rankIndex(r)].resize(rankIndex(c));
+        checkMpi(MPI_Recv(requested[rankIndex(r)].data(), c, MPI_LONG_LONG_INT, r, kRequestTag, MPI_COMM_WORLD,
+                          MPI_STATUS_IGNORE),
+                 "MPI_Recv", context);
+    }
+    if (!requests.empty())
+        checkMpi(MPI_Waitall(static_cast<int>(requests.size()), requests.data(), MPI_STATUSES_IGNORE), "MPI_Waitall",
+                 context);
+
+    // Each process sends the requested nodes it owns, in the requester's order.
+    std::vector<long long> claimedIds;
+    for (int r = 0; r < size_; ++r) {
+        int count = 0;
+        for (long long id : requested[rankIndex(r)]) {
+            const qint64 local = domain_->getNodeLocalID(id);
+            if (local < 0 || local >= ownCount || nodes[local] == nullptr) continue;
+            sendNodes_.push_back(local);
+            claimedIds.push_back(id);
+            ++count;
+        }
+        sendCounts_[rankIndex(r)] = count;
+    }
+
+    // Round 2: the owners tell each requester which of its ghosts they send.
+    checkMpi(MPI_Alltoall(sendCounts_.data(), 1, MPI_INT, receiveCounts_.data(), 1, MPI_INT, MPI_COMM_WORLD),
+             "MPI_Alltoall", context);
+    qint64 receiveTotal = 0;
+    for (int c : receiveCounts_) receiveTotal += c;
+    std::vector<long long> receivedIds(static_cast<std::size_t>(receiveTotal));
+    requests.clear();
+    qint64 offset = 0;
+    for (int r = 0; r < size_; ++r) {
+        const int c = sendCounts_[rankIndex(r)];
+        if (c == 0) continue;
+        requests.emplace_back();
+        checkMpi(MPI_Isend(claimedIds.data() + offset, c, MPI_LONG_LONG_INT, r, kIdTag, MPI_COMM_WORLD,
+                           &requests.back()),
+                 "MPI_Isend", context);
+        offset += c;
+    }
+    offset = 0;
+    for (int r = 0; r < size_; ++r) {
+        const int c = receiveCounts_[rankIndex(r)];
+        if (c == 0) continue;
+        checkMpi(MPI_Recv(receivedIds.data() + offset, c, MPI_LONG_LONG_INT, r, kIdTag, MPI_COMM_WORLD,
+                          MPI_STATUS_IGNORE),
+                 "MPI_Recv", context);
+        offset += c;
+    }
+    if (!requests.empty())
+        checkMpi(MPI_Waitall(static_cast<int>(requests.size()), requests.data(), MPI_STATUSES_IGNORE), "MPI_Waitall",
+                 context);
+
+    // Every ghost must have exactly one owner among the neighbours; an id that names no ghost
+    // here would index nothing.
+    std::vector<char> claimed(nodes.size() > 0 ? static_cast<std::size_t>(nodes.size()) : 0, 0);
+    offset = 0;
+    for (int r = 0; r < size_ && failure.isEmpty(); ++r) {
+        const int c = receiveCounts_[rankIndex(r)];
+        for (int k = 0; k < c; ++k) {
+            const qint64 id = receivedIds[static_cast<std::size_t>(offset + k)];
+            const qint64 local = domain_->getNodeLocalID(id);
+            if (local < ownCount || local >= nodes.size()) {
+                failure = QStringLiteral("rank %1 sends node %2, which rank %3 does not hold as a ghost")
+                              .arg(r)
+                              .arg(id)
+                              .arg(rank_);
+                break;
+            }
+            if (claimed[static_cast<std::size_t>(local)] != 0) {
+                failure = QStringLiteral("node %1 of rank %2 has two owners").arg(id).arg(rank_);
+                break;
+            }
+            claimed[static_cast<std::size_t>(local)] = 1;
+            receiveNodes_.push_back(local);
+        }
+        offset += c;
+    }
+    for (NodeArray::Position i = ownCount; i < nodes.size() && failure.isEmpty(); ++i) {
+        if (nodes[i] != nullptr && claimed[static_cast<std::size_t>(i)] == 0)
+            failure = QStringLiteral("ghost node %1 of rank %2 has no owner among its neighbours")
+                          .arg(domain_->getNodeGlobalID(i))
+                          .arg(rank_);
+    }
+    const bool everyone = everyRankSucceeded(failure.isEmpty(), QStringLiteral("agreeing on the node ghost maps"));
+    if (!everyone) {
+        resetLists();
+        throw kavoro::Exception(failure.isEmpty()
+                                    ? QStringLiteral("DomainCommGhost::boundary: the node ghost maps failed on another "
+                                                     "rank")
+                                    : QStringLiteral("DomainCommGhost::boundary: %1").arg(failure));
+    }
+
+    sendBuffer_.resize(sendNodes_.size());
+    receiveBuffer_.resize(receiveNodes_.size());
+    requests_.reserve(rankIndex(size_));
+    sendNodes_.firstChangeHook();
+    receiveNodes_.firstChangeHook();
+
+    const qint64 sends = sumOnRankZero(static_cast<qint64>(sendNodes_.size()), context);
+    const qint64 receives = sumOnRankZero(static_cast<qint64>(receiveNodes_.size()), context);
+    if (rank_ == 0)
+        qDebug() << "\n Size of receive buffer(total) = " << receives << ",  Size of send buffer(total) = " << sends
+                 << "\n";
+}
+
+void DomainCommGhost::communicateNodeForces() {
+    if (!multiProcess()) return;
+    const Global* global = Global::instance;
+    voduzavavedur::Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
+    // The lists are empty until a boundary found a lattice, so there is nothing to copy.
+    if (lattice == nullptr) return;
+    communicateNodeForces(lattice->getNodes(), lattice->getClusters());
+}
+
+void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<ICluster*>& clusters) {
+    if (!multiProcess()) return;
+    const QString context = QStringLiteral("exchanging the ghost node forces");
+    GhostNodeRecord* sendBuffer = sendBuffer_.data();
+    GhostNodeRecord* receiveBuffer = receiveBuffer_.data();
+
+    if (!sendNodes_.empty()) {
+        sendNodes_.runParallel([&](IndexList::Position first, IndexList::Position end) {
+            for (IndexList::Position i = first; i < end; ++i) {
+                const Node& node = *nodes[sendNodes_[static_cast<std::size_t>(i)]];
+                GhostNodeRecord record{};
+                for (int a = 0; a < 3; ++a) {
+                    record.force[a] = node.forceAccumulators()[a].toDouble();
+                    record.moment[a] = node.momentAccumulators()[a].toDouble();
+                }
+                record.smallValue = node.intactSpringCount();
+                record.pathIndex = node.getPathIndex();
+                const ICluster* cluster = node.getConnectivityPath();
+                record.clusterId = cluster != nullptr ? cluster->getId() : -1;
+                sendBuffer[i] = record;
+            }
+        });
+    }
+
+    kavoro::Timer::start(QStringLiteral("MPI comm time"));
+    requests_.clear();
+    qint64 offset = 0;
+    for (int r = 0; r < size_; ++r) {
+        const int c = sendCounts_[static_cast<std::size_t>(r)];
+        if (c == 0) continue;
+        requests_.emplace_back();
+        checkMpi(MPI_Isend(sendBuffer + offset, byteCount(c, sizeof(GhostNodeRecord), r), MPI_CHAR, r, kNodeTag,
+                           MPI_COMM_WORLD, &requests_.back()),
+                 "MPI_Isend", context);
+        offset += c;
+    }
+    offset = 0;
+    for (int r = 0; r < size_; ++r) {
+        const int c = receiveCounts_[static_cast<std::size_t>(r)];
+        if (c == 0) continue;
+        MPI_Status status;
+        status.MPI_ERROR = MPI_SUCCESS;
+        const int code = MPI_Recv(receiveBuffer + offset, byteCount(c, sizeof(GhostNodeRecord), r), MPI_CHAR, r,
+                                  kNodeTag, MPI_COMM_WORLD, &status);
+        // The facade reports a failed receive and ends the job.
+        if (code != MPI_SUCCESS) throw code;
+        offset += c;
+    }
+    if (!requests_.empty())
+        checkMpi(MPI_Waitall(static_cast<int>(requests_.size()), requests_.data(), MPI_STATUSES_IGNORE), "MPI_Waitall",
+                 context);
+    kavoro::Timer::stop(QStringLiteral("MPI comm time"));
+
+    if (!receiveNodes_.empty()) {
+        receiveNodes_.runParallel([&](IndexList::Position first, IndexList::Position end) {
+            for (IndexList::Position i = first; i < end; ++i) {
+                Node& node = *nodes[receiveNodes_[static_cast<std::size_t>(i)]];
+                const GhostNodeRecord& record = receiveBuffer[i];
+                for (int a = 0; a < 3; ++a) {
+                    node.forceAccumulators()[a].fromDouble(record.force[a]);
+                    node.momentAccumulators()[a].fromDouble(record.moment[a]);
+                }
+                node.setIntactSpringCount(record.smallValue);
+                voduzavavedur::acquireSpinLock(node.lockWord());
+                node.setPathIndex(record.pathIndex);
+                voduzavavedur::releaseSpinLock(node.lockWord());
+                ICluster* cluster = record.clusterId - 1 < 0
+                                        ? nullptr
+                                        : clusters.at(static_cast<std::size_t>(record.clusterId - 1));
+                node.setConnectivityPath(cluster, cluster != nullptr ? static_cast<std::uint64_t>(record.clusterId) : 0);
+            }
+        });
+    }
+}
+
+} // namespace didodave

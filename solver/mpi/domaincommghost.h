@@ -1,0 +1,115 @@
+#pragma once
+// The inter-domain communicator of the lattice nodes: after every force-displacement step the
+// force sums of every node that another process holds as a ghost are copied from the process
+// that owns the node to its ghosts.
+//
+// Which nodes travel is decided once per cycle (boundary), from the nodes every process holds:
+// a process asks each neighbour for all its ghost nodes, and each neighbour sends those it
+// owns.  Ownership is the one the lattice shrink fixed: the first getOwnNodeCount() nodes of a
+// process's node array are its own, the rest are ghosts, so a node that moves across a box face
+// during the run keeps its owner.  The request and reply counts of every pair of processes are
+// agreed through an all-to-all, so no receive waits for a message that is never posted.  Every
+// ghost must then have exactly one owner, else the maps fail on every process.  Both sides of a
+// pair keep the requester's order (ascending global id); a node message carries no ids.
+
+#include "mpi/idomainintercomm.h"
+#include "lattice/multicontainer.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <vector>
+
+#include <mpi.h>
+
+namespace voduzavavedur {
+class ICluster;
+class IMPIDomain;
+class NodeArray;
+class SpringList;
+}
+
+namespace didodave {
+
+// One node's state as it travels: 64 bytes, host byte order.
+struct GhostNodeRecord {
+    double force[3];     // N, the node's force sums
+    double moment[3];    // N m, the node's moment sums
+    qint32 smallValue;   // the node's intact-spring count
+    qint32 pathIndex;    // the node's connectivity path index
+    qint32 clusterId;    // id of the connectivity path's cluster, -1 without one
+    qint32 padding;      // not read
+};
+static_assert(sizeof(GhostNodeRecord) == 64, "a node record is 64 bytes on the wire");
+
+class DomainCommGhost final : public voduzavavedur::IDomainInterComm {
+public:
+    // Message tags of the node exchange.
+    static constexpr int kRequestTag = 3228;
+    static constexpr int kIdTag = 3229;
+    static constexpr int kNodeTag = 3335;
+
+    // A communicator over domain (not owned).  A null or invalid domain leaves an error text
+    // and a communicator whose operations do nothing.
+    explicit DomainCommGhost(voduzavavedur::IMPIDomain* domain);
+    ~DomainCommGhost() override;
+    DomainCommGhost(const DomainCommGhost&) = delete;
+    DomainCommGhost& operator=(const DomainCommGhost&) = delete;
+
+    // Lets the solver facade create this communicator; call once before the facade needs it.
+    static void registerWithFacade();
+
+    QString getTypeName() const { return QStringLiteral("DomainInterCommunicatorGhostNodes"); }
+    const QString& errorText() const { return errorText_; }
+
+    // boundary on the running model's lattice.  Collective.
+    void boundary() override;
+    // Builds the send and receive lists for nodes (springs are not needed: the ghosts are the
+    // nodes past the own count).  Collective: every rank calls it at the same point.  A ghost
+    // without exactly one owner among the neighbours, an id that names no ghost here, or a
+    // failure on any rank throws kavoro::Exception on every rank.
+    void boundary(const voduzavavedur::NodeArray& nodes, const voduzavavedur::SpringList& springs);
+
+    // The node exchange on the running model's lattice.  Collective.
+    void communicateNodeForces() override;
+    // Copies the owners' states into the ghosts of nodes, which must be the node array the
+    // lists were built for.  A receive that fails throws its MPI error code as an int.
+    // Collective.
+    void communicateNodeForces(voduzavavedur::NodeArray& nodes, const std::vector<voduzavavedur::ICluster*>& clusters);
+
+    // The fluid joints and the sub-lattice have no ghost exchange in this version.
+    void communicateFJ() override {}
+    void communicateFJPressure() override {}
+    void communicateSB() override {}
+    void dumpFJMaps() const override {}
+
+    // ---- the lists of the last boundary ----
+    // Node indices this process sends, grouped by destination rank in ascending rank order.
+    const std::vector<qint64>& sendNodes() const { return sendNodes_; }
+    // Ghost node indices this process receives, grouped by source rank, in the sender's order.
+    const std::vector<qint64>& receiveNodes() const { return receiveNodes_; }
+    // Records sent to and received from every rank (index = rank).
+    const std::vector<int>& sendCounts() const { return sendCounts_; }
+    const std::vector<int>& receiveCounts() const { return receiveCounts_; }
+
+private:
+    using IndexList = voduzavavedur::MultiContainer<qint64, std::vector<qint64>>;
+
+    bool multiProcess() const;
+    void resetLists();
+
+    voduzavavedur::IMPIDomain* domain_ = nullptr;
+    QString errorText_;
+    int rank_ = -1;
+    int size_ = 0;
+    IndexList sendNodes_;
+    IndexList receiveNodes_;
+    std::vector<int> sendCounts_;     // per rank
+    std::vector<int> receiveCounts_;  // per rank
+    std::vector<GhostNodeRecord> sendBuffer_;
+    std::vector<GhostNodeRecord> receiveBuffer_;
+    std::vector<MPI_Request> requests_;
+};
+
+} // namespace didodave

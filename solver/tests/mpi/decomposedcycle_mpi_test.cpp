@@ -1,0 +1,166 @@
+// One model run decomposed over the processes against the same model in one process: a small
+// block pulled apart must break the same springs and leave every node where one process leaves
+// it, exactly, since node force sums are fixed-point and ghosts take their owners' sums.
+
+#include "../smallblock.h"
+
+#include "driver/global.h"
+#include "facade/latticeinterface.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "modeldata/modeldata.h"
+#include "mpi/decomposemodel.h"
+#include "mpi/domaincommghost.h"
+#include "mpi/mpidomainsimple.h"
+#include "recordingoutput.h"
+#include "worldfacade.h"
+
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+#include <mpi.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using didodave::DomainCommGhost;
+using didodave::MPIDomainSimple;
+using voduzavavedur::Global;
+using voduzavavedur::LatticeInterface;
+using voduzavavedur::ModelData;
+
+namespace {
+
+constexpr double kSide = 4.0;
+
+// What a run leaves: node positions by global node id and broken flags by global spring id.
+struct Outcome {
+    std::vector<kavoro::DVect> positions;
+    std::vector<int> broken;
+    std::vector<bool> held;  // decomposed: which nodes this rank holds
+    int steps = 0;
+};
+
+int worldSize() {
+    int size = 0;
+    EXPECT_EQ(MPI_Comm_size(MPI_COMM_WORLD, &size), MPI_SUCCESS);
+    return size;
+}
+
+// Builds the block, decomposes it over nx x ny x 1 boxes when asked, holds its -x face and
+// pulls its +x face apart over two cycles (the ghost maps are rebuilt at the second).
+Outcome pullBlock(LatticeInterface& facade, double latencyRadius, int nx, int ny) {
+    ModelData model;
+    smallblock::describe(model, kSide, 50.0, true);
+    model.springFailureLatencyRadiusMultiplier = latencyRadius;
+    kavoro::RecordingOutput out;
+    Outcome outcome;
+    {
+        Global g{&out};
+        const char* error = g.init(&model, false, QString(), {}, false);
+        EXPECT_EQ(error, nullptr);
+        if (error != nullptr) return outcome;
+        const double dt = g.values().mechanicalTimeStep;
+        const std::int64_t nodeCount = g.lattice()->getNodes().size();
+        std::int64_t springCount = 0;
+        for (const voduzavavedur::SpringML* s : g.lattice()->getSprings())
+            springCount = std::max<std::int64_t>(springCount, static_cast<std::int64_t>(s->getId()) + 1);
+
+        MPIDomainSimple* domain = nullptr;
+        if (nx * ny > 1) {
+            domain = new MPIDomainSimple(nx, ny, 1, kSide, kSide, kSide);
+            EXPECT_TRUE(domain->isValid());
+            facade.setMPIDomain(domain);
+            facade.setMPIDomainCommunicator(new DomainCommGhost(domain));
+            didodave::decomposeBuiltModel(*domain, g, didodave::ShrinkMargins{0.0, false, 0.0});
+        }
+
+        // 5 MPa over 10 GPa across 4 m is reached after about 100 steps at this speed.
+        const double speed = kSide * 5e6 / 10e9 / (100.0 * dt);
+        const double r = g.getResolution();
+        namespace nf = voduzavavedur::nodeflags;
+        for (voduzavavedur::Node* node : g.lattice()->getNodes()) {
+            const double x = node->position().x();
+            if (x > -r || x < -kSide + r) {
+                node->addFlags(nf::kFixedVelocityX);
+                node->velocity() = kavoro::DVect(x > -r ? speed : 0.0, 0.0, 0.0);
+            }
+        }
+        for (int call = 0; call < 2; ++call) {
+            g.cycle(70.0 * dt, 1.0, false, true, false, false, false, false, false);
+            outcome.steps += static_cast<int>(g.values().stepCount);
+        }
+
+        outcome.positions.assign(static_cast<std::size_t>(nodeCount), kavoro::DVect());
+        outcome.held.assign(static_cast<std::size_t>(nodeCount), false);
+        outcome.broken.assign(static_cast<std::size_t>(springCount), -1);
+        const auto& nodes = g.lattice()->getNodes();
+        for (std::int64_t i = 0; i < nodes.size(); ++i) {
+            const qint64 id = domain ? domain->getNodeGlobalID(i) : i;
+            outcome.positions[static_cast<std::size_t>(id)] = nodes[i]->position();
+            outcome.held[static_cast<std::size_t>(id)] = true;
+        }
+        const auto& springs = g.lattice()->getSprings();
+        for (std::int64_t i = 0; i < springs.size(); ++i) {
+            const qint64 id = domain ? domain->getSpringGlobalID(i) : static_cast<qint64>(springs[i]->getId());
+            outcome.broken[static_cast<std::size_t>(id)] = springs[i]->broken() ? 1 : 0;
+        }
+    }
+    facade.deleteMpi();
+    return outcome;
+}
+
+TEST(DecomposedCycle, PulledBlockMatchesOneProcess) {
+    const int size = worldSize();
+    ASSERT_GE(size, 2) << "run under mpirun with at least two processes";
+    const int nx = 2, ny = size / 2;
+    ASSERT_EQ(nx * ny, size) << "an even number of processes";
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    LatticeInterface& facade = mpitest::worldFacade();
+    // Two threads a process: the sums must not depend on how the chunks were shared out, and
+    // four processes must still fit on a machine with two cores.
+    const int threads = facade.noThreads();
+    facade.setNoThreads(1);
+
+    // Without and with the latency rule: the decomposed rule must measure what one process
+    // measures, the distance to the recently broken springs' midpoints as they are now.
+    for (double latency : {0.0, 5.0}) {
+        SCOPED_TRACE("latency radius multiplier " + std::to_string(latency));
+        const Outcome alone = pullBlock(facade, latency, 1, 1);
+        const Outcome split = pullBlock(facade, latency, nx, ny);
+        ASSERT_EQ(split.steps, alone.steps);
+        ASSERT_EQ(split.positions.size(), alone.positions.size());
+        ASSERT_EQ(split.broken.size(), alone.broken.size());
+
+        int brokenAlone = 0;
+        for (int b : alone.broken) brokenAlone += b == 1 ? 1 : 0;
+        EXPECT_GE(brokenAlone, 5) << "the pull must break springs for the comparison to mean anything";
+
+        // Every node a rank holds, own or ghost, is exactly where one process has it.
+        int mismatched = 0;
+        for (std::size_t i = 0; i < alone.positions.size(); ++i)
+            if (split.held[i] && !(split.positions[i] == alone.positions[i])) ++mismatched;
+        EXPECT_EQ(mismatched, 0);
+
+        // Every spring a rank holds is broken exactly when it is broken in one process, and
+        // every spring is held by some rank.
+        int wrong = 0;
+        for (std::size_t i = 0; i < alone.broken.size(); ++i)
+            if (split.broken[i] >= 0 && split.broken[i] != alone.broken[i]) ++wrong;
+        EXPECT_EQ(wrong, 0);
+        std::vector<int> heldSomewhere(split.broken.size()), mine(split.broken.size());
+        for (std::size_t i = 0; i < mine.size(); ++i) mine[i] = split.broken[i] >= 0 ? 1 : 0;
+        ASSERT_EQ(MPI_Allreduce(mine.data(), heldSomewhere.data(), int(mine.size()), MPI_INT, MPI_MAX, MPI_COMM_WORLD),
+                  MPI_SUCCESS);
+        int orphans = 0;
+        for (std::size_t i = 0; i < mine.size(); ++i)
+            if (alone.broken[i] >= 0 && heldSomewhere[i] == 0) ++orphans;
+        EXPECT_EQ(orphans, 0);
+    }
+    facade.setNoThreads(threads);
+    qInstallMessageHandler(previous);
+}
+
+} // namespace

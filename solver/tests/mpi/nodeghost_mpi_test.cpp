@@ -1,0 +1,157 @@
+// The node ghost maps and exchange on hand-made lattices: a process that needs nothing from a
+// neighbour still serves it, ghosts take their owners' sums exactly, and a ghost nobody owns
+// ends the map build on every rank with a message naming it.
+
+#include "lattice/latticecontainers.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "mpi/domaincommghost.h"
+#include "mpi/mpidomainsimple.h"
+#include "ostrel005_64/exception.h"
+
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+#include <mpi.h>
+
+#include <memory>
+#include <string>
+
+using didodave::DomainCommGhost;
+using didodave::MPIDomainSimple;
+using voduzavavedur::Node;
+using voduzavavedur::NodeArray;
+using voduzavavedur::SpringList;
+using voduzavavedur::SpringML;
+
+namespace {
+
+// What an owner's accumulator holds after adding value once (sums are fixed-point).
+double summed(double value) {
+    kavoro::Accumulator a;
+    a.accumulate(value);
+    return a.toDouble();
+}
+
+// Boxes of 1 m along x, one per rank; node A (id 100) lies in rank 0's box next to rank 1's,
+// node B (id 200) in rank 1's box next to rank 0's, and one spring joins them on rank 0.
+class NodeGhosts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MPI_Comm_size(MPI_COMM_WORLD, &size);
+        ASSERT_GE(size, 2);
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        domain = std::make_unique<MPIDomainSimple>(size, 1, 1, double(size), 1.0, 1.0);
+        qInstallMessageHandler(previous);
+        ASSERT_TRUE(domain->isValid());
+        rank = domain->getRank();
+    }
+    void TearDown() override {
+        for (Node* n : nodes) delete n;
+        for (SpringML* s : springs) delete s;
+    }
+    void addNode(double x, qint64 id) {
+        auto* node = new Node;
+        node->position() = kavoro::DVect(-size + x, 0.0, -0.5);
+        domain->setNodeGlobalID(nodes.size(), id);
+        nodes.append(node);
+    }
+    // Rank 0 owns A and holds B as a ghost with the spring.  Rank 1 owns B when asked, and
+    // holds A as a ghost when asked.
+    void build(bool rankOneOwnsB, bool rankOneHoldsA) {
+        qint64 own = 0;
+        if (rank == 0) {
+            addNode(0.75, 100);
+            addNode(1.25, 200);
+            auto* spring = new SpringML;
+            spring->setEnd1(0);
+            spring->setEnd2(1);
+            springs.append(spring);
+            own = 1;
+        } else if (rank == 1) {
+            if (rankOneOwnsB) addNode(1.25, 200);
+            if (rankOneHoldsA) addNode(0.75, 100);
+            own = rankOneOwnsB ? 1 : 0;
+        }
+        domain->setOwnNodeCount(own);
+    }
+    void buildMaps(DomainCommGhost& comm) {
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        comm.boundary(nodes, springs);
+        qInstallMessageHandler(previous);
+    }
+
+    int size = 0;
+    int rank = -1;
+    std::unique_ptr<MPIDomainSimple> domain;
+    NodeArray nodes;
+    SpringList springs;
+};
+
+TEST_F(NodeGhosts, GhostsTakeTheirOwnersValuesExactly) {
+    // Rank 1 holding no ghost of rank 0 must still answer rank 0's request.
+    for (bool rankOneHoldsA : {true, false}) {
+        SCOPED_TRACE(rankOneHoldsA ? "both ranks hold a ghost" : "only rank 0 holds a ghost");
+        TearDown();
+        nodes.clear();
+        springs.clear();
+        domain->replaceIds(didodave::IdKind::Node, {}, {});
+        build(true, rankOneHoldsA);
+        DomainCommGhost comm(domain.get());
+        buildMaps(comm);
+        if (rank == 0) {
+            EXPECT_EQ(comm.sendCounts()[1], rankOneHoldsA ? 1 : 0);
+            EXPECT_EQ(comm.receiveCounts()[1], 1);
+        } else if (rank == 1) {
+            EXPECT_EQ(comm.sendCounts()[0], 1);
+            EXPECT_EQ(comm.receiveCounts()[0], rankOneHoldsA ? 1 : 0);
+        }
+        // Owners: A on rank 0, B on rank 1.  Ghosts sum something of their own first, which
+        // the exchange replaces.
+        const qint64 ownA = domain->getNodeLocalID(100), ownB = domain->getNodeLocalID(200);
+        Node* owned = rank == 0 ? nodes[ownA] : rank == 1 ? nodes[ownB] : nullptr;
+        if (owned != nullptr) {
+            owned->forceAccumulators()[0].accumulate(1.0 / 3.0 + rank);
+            owned->forceAccumulators()[2].accumulate(-2.5e7);
+            owned->momentAccumulators()[1].accumulate(7.0e-9 * (rank + 1));
+            owned->setIntactSpringCount(11 + rank);
+            owned->setPathIndex(4 + rank);
+        }
+        for (NodeArray::Position i = domain->getOwnNodeCount(); i < nodes.size(); ++i)
+            nodes[i]->forceAccumulators()[0].accumulate(99.0);
+        comm.communicateNodeForces(nodes, {});
+        for (NodeArray::Position i = domain->getOwnNodeCount(); i < nodes.size(); ++i) {
+            const int owner = domain->getNodeGlobalID(i) == 100 ? 0 : 1;
+            const Node& ghost = *nodes[i];
+            EXPECT_EQ(ghost.forceAccumulators()[0].toDouble(), summed(1.0 / 3.0 + owner));
+            EXPECT_EQ(ghost.forceAccumulators()[1].toDouble(), 0.0);
+            EXPECT_EQ(ghost.forceAccumulators()[2].toDouble(), summed(-2.5e7));
+            EXPECT_EQ(ghost.momentAccumulators()[1].toDouble(), summed(7.0e-9 * (owner + 1)));
+            EXPECT_EQ(ghost.intactSpringCount(), 11 + owner);
+            EXPECT_EQ(ghost.getPathIndex(), 4 + owner);
+            EXPECT_EQ(ghost.getConnectivityPath(), nullptr);
+        }
+    }
+}
+
+TEST_F(NodeGhosts, AGhostWithoutOwnerEndsTheMapsOnEveryRank) {
+    // Rank 0's ghost B is owned by nobody: rank 1 does not hold it.
+    build(false, true);
+    DomainCommGhost comm(domain.get());
+    std::string message;
+    try {
+        buildMaps(comm);
+    } catch (const kavoro::Exception& e) {
+        message = e.what();
+    }
+    if (rank == 0)
+        EXPECT_NE(message.find("ghost node 200 of rank 0 has no owner"), std::string::npos) << message;
+    else
+        EXPECT_NE(message.find("failed on another rank"), std::string::npos) << message;
+    EXPECT_TRUE(comm.receiveNodes().empty());
+    EXPECT_TRUE(comm.sendNodes().empty());
+}
+
+} // namespace
