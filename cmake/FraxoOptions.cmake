@@ -39,7 +39,7 @@ function(fraxo_add_test)
              COMMAND ${MPIEXEC_EXECUTABLE} --oversubscribe ${MPIEXEC_NUMPROC_FLAG} ${T_NP}
                      $<TARGET_FILE:${T_NAME}>)
     set_tests_properties(${T_NAME} PROPERTIES
-      ENVIRONMENT "OMPI_ALLOW_RUN_AS_ROOT=1;OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1;OMPI_MCA_rmaps_base_oversubscribe=1"
+      ENVIRONMENT "OMPI_ALLOW_RUN_AS_ROOT=1;OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1;OMPI_MCA_rmaps_base_oversubscribe=1;OMPI_MCA_mpi_yield_when_idle=1"
       PROCESSORS ${T_NP})
   elseif(T_LABEL STREQUAL "gui")
     find_program(XVFB_RUN xvfb-run REQUIRED)

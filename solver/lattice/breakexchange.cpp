@@ -167,13 +167,16 @@ void Lattice::breakAcrossRanks(Global& global, const std::vector<SpringMechRecor
     struct Stop {
         ~Stop() { kavoro::Timer::stop(kTimer); }
     } stop;
-    if (!didodave::everyRankSucceeded(failure.isEmpty(), context))
+    // One reduction tells every rank both whether any rank failed and how many candidates
+    // there are in all.
+    long long local[2] = {static_cast<long long>(mine.size()), failure.isEmpty() ? 0 : 1};
+    long long sums[2] = {0, 0};
+    didodave::checkMpi(MPI_Allreduce(local, sums, 2, MPI_LONG_LONG_INT, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce",
+                       context);
+    if (sums[1] != 0)
         throw kavoro::Exception(failure.isEmpty() ? QStringLiteral("The breakage selection failed on another rank")
                                                   : failure);
-    long long local = static_cast<long long>(mine.size());
-    long long total = 0;
-    didodave::checkMpi(MPI_Allreduce(&local, &total, 1, MPI_LONG_LONG_INT, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce",
-                       context);
+    const long long total = sums[0];
     if (total < 1) return;
 
     const std::vector<BreakCandidate> all = gatherOnRankZero(mine, rank, size, context);

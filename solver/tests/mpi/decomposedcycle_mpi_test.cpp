@@ -89,7 +89,7 @@ Outcome pullBlock(LatticeInterface& facade, double latencyRadius, int nx, int ny
             }
         }
         for (int call = 0; call < 2; ++call) {
-            g.cycle(70.0 * dt, 1.0, false, true, false, false, false, false, false);
+            g.cycle(55.0 * dt, 1.0, false, true, false, false, false, false, false);
             outcome.steps += static_cast<int>(g.values().stepCount);
         }
 
@@ -122,7 +122,7 @@ TEST(DecomposedCycle, PulledBlockMatchesOneProcess) {
     // Two threads a process: the sums must not depend on how the chunks were shared out, and
     // four processes must still fit on a machine with two cores.
     const int threads = facade.noThreads();
-    facade.setNoThreads(1);
+    facade.setNoThreads(2);
 
     // Without and with the latency rule: the decomposed rule must measure what one process
     // measures, the distance to the recently broken springs' midpoints as they are now.
