@@ -13,6 +13,7 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "mpi/impidomain.h"
+#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "pelmar005_64/timer.h"
@@ -461,7 +462,8 @@ void Global::synchroniseTimeSteps() {
     timed(timer, [&] {
         double local[3] = {values_.timeStep, values_.simulationTime, values_.mechanicalTimeStep};
         double smallest[3] = {0.0, 0.0, 0.0};
-        MPI_Allreduce(local, smallest, 3, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD);
+        didodave::checkMpi(MPI_Allreduce(local, smallest, 3, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD), "MPI_Allreduce",
+                           QStringLiteral("equalising the time steps"));
         values_.timeStep = smallest[0];
         values_.simulationTime = smallest[1];
         values_.mechanicalTimeStep = smallest[2];

@@ -312,7 +312,10 @@ void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<
         const int code = MPI_Recv(receiveBuffer + offset, byteCount(c, sizeof(GhostNodeRecord), r), MPI_CHAR, r,
                                   kNodeTag, MPI_COMM_WORLD, &status);
         // The facade reports a failed receive and ends the job.
-        if (code != MPI_SUCCESS) throw code;
+        if (code != MPI_SUCCESS) {
+            kavoro::Timer::stop(QStringLiteral("MPI comm time"));
+            throw code;
+        }
         offset += c;
     }
     if (!requests_.empty())
