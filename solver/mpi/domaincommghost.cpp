@@ -3,6 +3,7 @@
 #include "mpi/domaincommghost.h"
 
 #include "driver/global.h"
+#include "fluid/fluidjoint.h"
 #include "facade/modelfactory.h"
 #include "lattice/lattice.h"
 #include "lattice/latticecontainers.h"
@@ -57,6 +58,7 @@ DomainCommGhost::DomainCommGhost(IMPIDomain* domain) : domain_(domain) {
     }
     rank_ = domain->getRank();
     size_ = domain->getSize();
+    fjcomm_ = std::make_unique<FJointCommGhost>(domain);
     resetLists();
 }
 
@@ -343,6 +345,36 @@ void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<
             }
         });
     }
+}
+
+void DomainCommGhost::communicateFJ() {
+    if (multiProcess() && fjcomm_) fjcomm_->communicate();
+}
+
+void DomainCommGhost::communicateFJPressure() {
+    if (!multiProcess() || !fjcomm_) return;
+    const Global* global = Global::instance;
+    voduzavavedur::FluidJoint* network = global != nullptr ? global->fluidNetwork() : nullptr;
+    voduzavavedur::Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
+    static const voduzavavedur::FJointList noJoints;
+    static const std::vector<ICluster*> noClusters;
+    fjcomm_->communicatePressure(network != nullptr ? network->fjoints() : noJoints,
+                                 lattice != nullptr ? lattice->getClusters() : noClusters);
+}
+
+void DomainCommGhost::updateFJMultiMaps() {
+    if (!fjcomm_) return;
+    const Global* global = Global::instance;
+    voduzavavedur::FluidJoint* network = global != nullptr ? global->fluidNetwork() : nullptr;
+    if (network != nullptr) fjcomm_->updateMultiMaps(network->fjoints());
+}
+
+void DomainCommGhost::dumpFJMaps() const {
+    if (!multiProcess() || !fjcomm_) return;
+    qDebug().noquote() << QStringLiteral("Boudary Maps for Rank:%1\nSizeReceiveBuf=%2\nSizeOfSendBuf=%3\n")
+                              .arg(rank_)
+                              .arg(fjcomm_->receiveBufferSize())
+                              .arg(fjcomm_->sendBufferSize());
 }
 
 } // namespace didodave

@@ -13,12 +13,14 @@
 // pair keep the requester's order (ascending global id); a node message carries no ids.
 
 #include "mpi/idomainintercomm.h"
+#include "mpi/fjointcommghost.h"
 #include "lattice/multicontainer.h"
 
 #include <QString>
 #include <QtGlobal>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <mpi.h>
@@ -78,11 +80,18 @@ public:
     // Collective.
     void communicateNodeForces(voduzavavedur::NodeArray& nodes, const std::vector<voduzavavedur::ICluster*>& clusters);
 
-    // The fluid joints and the sub-lattice have no ghost exchange in this version.
-    void communicateFJ() override {}
-    void communicateFJPressure() override {}
+    // The fluid-joint exchanges over the joints registered with fluidJoints(); the pressure
+    // exchange resolves links in the running model's fluid network and cluster list.
+    // Collective.
+    void communicateFJ() override;
+    void communicateFJPressure() override;
+    void updateFJMultiMaps() override;
+    // The sub-lattice has no ghost exchange in this version.
     void communicateSB() override {}
-    void dumpFJMaps() const override {}
+    // Writes the fluid-joint record counts to the debug output.
+    void dumpFJMaps() const override;
+    // The fluid-joint communicator; null over an invalid domain.
+    FJointCommGhost* fluidJoints() { return fjcomm_.get(); }
 
     // ---- the lists of the last boundary ----
     // Node indices this process sends, grouped by destination rank in ascending rank order.
@@ -100,6 +109,7 @@ private:
     void resetLists();
 
     voduzavavedur::IMPIDomain* domain_ = nullptr;
+    std::unique_ptr<FJointCommGhost> fjcomm_;
     QString errorText_;
     int rank_ = -1;
     int size_ = 0;

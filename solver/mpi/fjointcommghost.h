@@ -1,0 +1,129 @@
+#pragma once
+// The ghost exchange of fluid joints between the processes of a decomposed model.
+//
+// A process registers, per neighbour rank, which of its own fluid joints the neighbour holds
+// as ghosts (send side) and which of its joints are ghosts of the neighbour's (receive side),
+// by local id.  The lists are then ordered by global id on both sides, so record k that a
+// process sends to a neighbour is record k the neighbour expects, and no id travels.  Each
+// exchange first agrees on every pair's record count through one all-to-all, so a neighbour
+// relation known to one side only ends the exchange on every process with a message instead
+// of leaving a receive waiting; fluid-joint records and pressure records are always built from
+// the same registrations, so their buffers grow and shrink together.
+//
+// Which joints are boundary joints (the classification by carrying spring and pipe) is not
+// made here: the caller registers them.
+
+#include "lattice/multicontainer.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace voduzavavedur {
+class FJoint;
+class FJointList;
+class ICluster;
+class IMPIDomain;
+}
+
+namespace didodave {
+
+// A fluid joint's flow state as it travels: 56 bytes, host byte order.
+struct FJointRecord {
+    double accumulators[6];  // the joint's six accumulated quantities
+    qint32 pipeCount;
+    qint32 padding;          // not read
+};
+static_assert(sizeof(FJointRecord) == 56, "a fluid-joint record is 56 bytes on the wire");
+
+// A fluid joint's pressure state as it travels: 40 bytes, host byte order.
+struct FJointPressureRecord {
+    double pressure;               // Pa
+    double aperture;               // m
+    double proppantConcentration;
+    qint32 clusterId;              // id of the joint's cluster, -1 without one
+    qint32 padding;                // not read
+    qint64 upstreamGlobalId;       // global id of the upstream joint, -1 without one
+};
+static_assert(sizeof(FJointPressureRecord) == 40, "a pressure record is 40 bytes on the wire");
+
+class FJointCommGhost {
+public:
+    static constexpr int kJointTag = 3435;
+    static constexpr int kPressureTag = 3439;
+
+    // One slot of a work list: the neighbour, the record's place in the flat buffer, the joint.
+    struct RankPointerCounter {
+        qint32 rank = -1;
+        qint32 counter = 0;
+        voduzavavedur::FJoint* pointer = nullptr;
+    };
+
+    // Over domain (not owned).  A null or invalid domain leaves a text in lastError.
+    explicit FJointCommGhost(voduzavavedur::IMPIDomain* domain);
+
+    const QString& lastError() const { return lastError_; }
+
+    // Empties every registration (the work lists stay until the next update).
+    void clear();
+    // Registers own joint localId for rank, once however often it is called.  A joint without a
+    // global id or a rank that is negative, this process's or beyond the process count leaves
+    // a text in lastError and changes nothing.
+    void addToBoundarySendMap(int rank, qint64 localId);
+    // Registers ghost joint localId as received from rank; the same checks.
+    void addToBoundaryReceiveMap(int rank, qint64 localId);
+    // Withdraws joint localId from both sides.
+    void removeFromBoundaryMaps(qint64 localId);
+    // Rebuilds the work lists and the buffers from the registrations; joints is the list the
+    // local ids index.  kavoro::Exception for a local id outside joints.
+    void updateMultiMaps(const voduzavavedur::FJointList& joints);
+
+    // Records registered on each side.
+    qint64 sendBufferSize() const { return static_cast<qint64>(sendMap_.size()); }
+    qint64 receiveBufferSize() const { return static_cast<qint64>(receiveMap_.size()); }
+    const std::vector<RankPointerCounter>& sendList() const { return sendList_; }
+    const std::vector<RankPointerCounter>& receiveList() const { return receiveList_; }
+
+    // The flow-state exchange: every ghost takes its owner's accumulators (reset to exactly the
+    // owner's values) and pipe count.  Collective.  A failed receive throws its MPI error code
+    // as an int; counts that do not match the registrations throw kavoro::Exception on every
+    // process.
+    void communicate();
+    // The pressure exchange: pressure, aperture (and the carrying spring's pore pressure),
+    // proppant concentration, cluster (1-based place in clusters, none for 0 or less) and
+    // upstream joint (looked up by global id in joints, the same list the work lists were
+    // built from; joint 0 included).  Collective; failures as communicate.
+    void communicatePressure(const voduzavavedur::FJointList& joints, const std::vector<voduzavavedur::ICluster*>& clusters);
+
+private:
+    using Key = std::pair<int, qint64>;  // (rank, global id)
+    using WorkList = voduzavavedur::MultiContainer<RankPointerCounter, std::vector<RankPointerCounter>>;
+
+    bool checkRegistration(const char* operation, int rank, qint64 localId, qint64& global);
+    // Agrees on the record counts with every process and sends and receives count x bytes per
+    // rank; the caller packs before and unpacks after.
+    void exchange(const char* sendBytes, char* receiveBytes, std::size_t recordSize, int tag);
+
+    voduzavavedur::IMPIDomain* domain_ = nullptr;
+    QString lastError_;
+    int rank_ = -1;
+    int size_ = 0;
+    std::map<Key, qint64> sendMap_;
+    std::map<Key, qint64> receiveMap_;
+    std::unordered_map<qint64, std::set<Key>> sendTracker_;
+    std::unordered_map<qint64, std::set<Key>> receiveTracker_;
+    WorkList sendList_;
+    WorkList receiveList_;
+    std::vector<int> sendCounts_;     // per rank, as of the last update
+    std::vector<int> receiveCounts_;  // per rank, as of the last update
+    std::vector<FJointRecord> jointSend_, jointReceive_;
+    std::vector<FJointPressureRecord> pressureSend_, pressureReceive_;
+};
+
+} // namespace didodave

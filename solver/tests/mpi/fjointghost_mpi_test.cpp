@@ -1,0 +1,173 @@
+// The fluid-joint ghost exchange between ranks 0 and 1: records land on the ghosts of the same
+// global ids whatever the local order, accumulators are replaced by the owner's, the upstream
+// link resolves to the right joint (the first of the list included), a withdrawn joint leaves
+// both record kinds, and maps that disagree end the exchange on every rank.
+
+#include "fluid/fjoint.h"
+#include "fluid/fluidlists.h"
+#include "mpi/fjointcommghost.h"
+#include "mpi/mpidomainsimple.h"
+#include "ostrel005_64/exception.h"
+
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+#include <mpi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using didodave::FJointCommGhost;
+using didodave::MPIDomainSimple;
+using voduzavavedur::FJoint;
+using voduzavavedur::FJointList;
+
+namespace {
+
+double summed(double value) {
+    kavoro::Accumulator a;
+    a.accumulate(value);
+    return a.toDouble();
+}
+
+class FJointGhosts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MPI_Comm_size(MPI_COMM_WORLD, &size);
+        ASSERT_GE(size, 2);
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        domain = std::make_unique<MPIDomainSimple>(size, 1, 1, double(size), 1.0, 1.0);
+        qInstallMessageHandler(previous);
+        ASSERT_TRUE(domain->isValid());
+        rank = domain->getRank();
+        // Rank 0 owns the joints 50, 7 and 12 (in that local order); rank 1 holds ghosts of
+        // them in another order, 12 first.
+        const std::vector<qint64> ids = rank == 0 ? std::vector<qint64>{50, 7, 12}
+                                        : rank == 1 ? std::vector<qint64>{12, 50, 7}
+                                                    : std::vector<qint64>{};
+        for (qint64 id : ids) {
+            auto* joint = new FJoint(joints.size());
+            domain->setFJointGlobalID(joints.size(), id);
+            joints.add(joint);
+        }
+    }
+    void TearDown() override {
+        for (FJoint* j : joints) delete j;
+    }
+    FJoint* byId(qint64 id) {
+        const qint64 local = domain->getFJointLocalID(id);
+        return local >= 0 ? joints[local] : nullptr;
+    }
+    void registerAll(FJointCommGhost& comm, std::vector<qint64> ids) {
+        for (qint64 id : ids) {
+            if (rank == 0) comm.addToBoundarySendMap(1, domain->getFJointLocalID(id));
+            if (rank == 1) comm.addToBoundaryReceiveMap(0, domain->getFJointLocalID(id));
+        }
+        comm.updateMultiMaps(joints);
+    }
+
+    int size = 0;
+    int rank = -1;
+    std::unique_ptr<MPIDomainSimple> domain;
+    FJointList joints;
+};
+
+TEST_F(FJointGhosts, GhostsTakeTheOwnersStateByGlobalId) {
+    FJointCommGhost comm(domain.get());
+    registerAll(comm, {7, 50, 12});
+    if (rank == 0) {
+        // Registered twice: still one record.
+        comm.addToBoundarySendMap(1, domain->getFJointLocalID(7));
+        EXPECT_EQ(comm.sendBufferSize(), 3);
+        // The list runs in global-id order: 7, 12, 50.
+        ASSERT_EQ(comm.sendList().size(), 3u);
+        EXPECT_EQ(comm.sendList()[0].pointer, byId(7));
+        EXPECT_EQ(comm.sendList()[2].pointer, byId(50));
+        for (qint64 id : {7, 12, 50}) {
+            FJoint& j = *byId(id);
+            j.flowRate.accumulate(1e-3 * double(id) / 3.0);
+            j.averageLength.accumulate(0.1 * double(id));
+            j.pipeCount = static_cast<int>(id % 5);
+            j.pressure = 1e6 + double(id);
+            j.aperture = 1e-4 * double(id);
+            j.proppantConcentration = 0.5 * double(id);
+        }
+        // Upstream links: 7 comes through 50, and 50 through 12, which is rank 1's first joint.
+        byId(7)->upstream = byId(50);
+        byId(50)->upstream = byId(12);
+    } else if (rank == 1) {
+        ASSERT_EQ(comm.receiveList().size(), 3u);
+        EXPECT_EQ(comm.receiveList()[0].pointer, byId(7));
+        for (FJoint* j : joints) j->flowRate.accumulate(42.0);  // replaced, not added to
+    }
+    comm.communicate();
+    comm.communicatePressure(joints, {});
+    if (rank == 1) {
+        for (qint64 id : {7, 12, 50}) {
+            const FJoint& j = *byId(id);
+            EXPECT_EQ(j.flowRate.toDouble(), summed(1e-3 * double(id) / 3.0)) << id;
+            EXPECT_EQ(j.averageLength.toDouble(), summed(0.1 * double(id))) << id;
+            EXPECT_EQ(j.pipeCount, static_cast<int>(id % 5)) << id;
+            EXPECT_EQ(j.pressure, 1e6 + double(id)) << id;
+            EXPECT_EQ(j.aperture, 1e-4 * double(id)) << id;
+            EXPECT_EQ(j.proppantConcentration, 0.5 * double(id)) << id;
+            EXPECT_EQ(j.cluster, nullptr);
+        }
+        EXPECT_EQ(byId(7)->upstream, byId(50));
+        EXPECT_EQ(byId(50)->upstream, joints[0]);
+        EXPECT_EQ(byId(12)->upstream, nullptr);
+    }
+
+    // A withdrawn joint leaves both record kinds; the rest still pair up.
+    comm.removeFromBoundaryMaps(domain->getFJointLocalID(12));
+    comm.updateMultiMaps(joints);
+    if (rank == 0) {
+        EXPECT_EQ(comm.sendBufferSize(), 2);
+        byId(50)->pressure = 3.0;
+    }
+    if (rank == 1) {
+        EXPECT_EQ(comm.receiveBufferSize(), 2);
+    }
+    comm.communicatePressure(joints, {});
+    if (rank == 1) {
+        EXPECT_EQ(byId(50)->pressure, 3.0);
+    }
+}
+
+TEST_F(FJointGhosts, RegistrationRefusesWhatCannotTravel) {
+    FJointCommGhost comm(domain.get());
+    const struct {
+        int rank;
+        qint64 local;
+        const char* text;
+    } cases[] = {{rank, 0, "wrong rank supplied rank ="}, {-1, 0, "wrong rank supplied rank =-1."},
+                 {size, 0, "wrong rank supplied"}, {rank == 0 ? 1 : 0, 99, "FJoint local id99 has no global id"}};
+    for (const auto& c : cases) {
+        if (rank > 1) break;
+        comm.addToBoundarySendMap(c.rank, c.local);
+        EXPECT_NE(comm.lastError().toStdString().find(c.text), std::string::npos) << comm.lastError().toStdString();
+        EXPECT_EQ(comm.sendBufferSize(), 0);
+    }
+    EXPECT_FALSE(FJointCommGhost(nullptr).lastError().isEmpty());
+}
+
+TEST_F(FJointGhosts, MapsThatDisagreeEndTheExchangeOnEveryRank) {
+    // Rank 0 sends three joints; rank 1 expects only joint 7.
+    FJointCommGhost comm(domain.get());
+    if (rank == 0) registerAll(comm, {7, 12, 50});
+    else registerAll(comm, {7});
+    std::string message;
+    try {
+        comm.communicate();
+    } catch (const kavoro::Exception& e) {
+        message = e.what();
+    }
+    if (rank == 1)
+        EXPECT_NE(message.find("rank 0 sends 3 fluid joints, rank 1 expects 1"), std::string::npos) << message;
+    else
+        EXPECT_NE(message.find("disagree on another rank"), std::string::npos) << message;
+}
+
+} // namespace
