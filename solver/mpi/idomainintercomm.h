@@ -31,9 +31,11 @@ public:
     // model; the model driver calls it when a cycle starts.  Collective.  A communicator
     // without maps has nothing to rebuild.
     virtual void boundary() {}
-    // Registers a fluid joint created during a run (after it received its global id).
+    // Classifies a fluid joint created during a run (after it received its global id) and
+    // registers it for the exchanges it takes part in.  No communicator classifies fluid joints
+    // yet, so the default registers nothing.
     virtual void addFJoint(FJoint* joint) { (void)joint; }
-    // Registers a pipe created during a run (after its end joints were registered).
+    // The same for a pipe created during a run; the default registers nothing.
     virtual void addPipe(Pipe* pipe) { (void)pipe; }
     // Makes the registrations since the last call take part in the next fluid exchanges.
     virtual void updateFJMultiMaps() {}
