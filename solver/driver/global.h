@@ -298,6 +298,17 @@ public:
     void updateTimestep(bool unscaled) override { computeTimestep(unscaled); }
     // updateTimestep, returning the step it computed (s; not above 0 when none).
     double computeTimestep(bool unscaled);
+    // The clocks (s of simulation time) and step lengths (s) of the matrix-flow and
+    // heat-conduction sub-steps, which the lattice keeps; 0, and setting nothing, while there
+    // is no lattice.  The model-state file saves and restores them through these.
+    double matrixFlowTime() const;
+    void setMatrixFlowTime(double time);
+    double matrixFlowTimestep() const;
+    void setMatrixFlowTimestep(double dt);
+    double thermalTime() const;
+    void setThermalTime(double time);
+    double thermalTimestep() const;
+    void setThermalTimestep(double dt);
     void excavate(ModelData* data) override;
 
     // Without a fluid network: an empty message, nothing changed.
@@ -556,6 +567,14 @@ private:
     double referenceFluidStep(bool fluidSteps);
     // One full-flow fluid step with its sub-steps; returns the fluid time it covers (s).
     double runFullFlowStep(double referenceStep, bool mechanical);
+    // Matrix pore-pressure sub-steps (diffusioncycle.cpp) until the matrix-flow clock
+    // reaches time, each at most ten fluid steps dt long; false when the user cancelled.
+    bool runMatrixFlowSubSteps(double time, double dt);
+    // Heat-conduction sub-steps until the thermal clock reaches the simulation time.
+    void runHeatConduction();
+    // The thermal start of the lattice: every spring at the rock temperature, the thermal
+    // step from the lattice, the thermal clock at the simulation time.
+    void setUpHeatConduction();
     // With an active MPI decomposition: the time step, simulated time and mechanical step
     // become their minimum over all processes.
     void synchroniseTimeSteps();
@@ -589,6 +608,7 @@ private:
     BuildState buildState_ = BuildState::NotBuilt;
     QStringList unavailableSteps_;
     ICycleObserver* observer_ = nullptr;               // not owned
+    bool cycleMatrixFlow_ = false;                     // the matrix-flow option of the running cycle call
     // MPI datatype of a fixed 128-character name exchanged between processes; made only
     // while MPI runs.
     struct NameType;

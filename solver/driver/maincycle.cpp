@@ -87,13 +87,14 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
         buildState_ == BuildState::Failed)
         throw kavoro::Exception("The model was not built completely and cannot be cycled");
     // Parts a run option asks for that this version cannot run: refused before anything moves.
-    if (thermal) throw kavoro::Exception("Thermal steps are not available in this version");
-    if (fluid && fluidNetwork_ && matrixFlow)
-        throw kavoro::Exception("The matrix flow steps of the cycle are not available in this version");
+    if (thermal && fluid && fluidNetwork_)
+        throw kavoro::Exception("The injected fluid's temperature loops of the fluid steps are not available in this "
+                                "version: thermal steps run only without fluid flow");
     if (mechanical && values_.calibrationMode)
         throw kavoro::Exception("The platen velocities of a calibration run are not available in this version");
 
     values_.simplifiedActive = simplified ? 1 : 0;
+    cycleMatrixFlow_ = matrixFlow;
     values_.elasticOnly = elastic && mechanical && !fluid && !thermal;
     // The simplified logic runs this call when asked for together with fluid flow; the step
     // count of the call starts again at 0.
@@ -139,6 +140,8 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
             if (!fluidSteps) {
                 // Without fluid the step is the mechanical one.
                 if (values_.stepCount > 1 && values_.stepCount % kTimeSyncInterval == 0) synchroniseTimeSteps();
+                // The matrix flow runs inside fluid steps only: without them its clock keeps up.
+                if (matrixFlow) lattice_->setMatrixFlowTime(values_.simulationTime);
                 values_.timeStep = values_.mechanicalTimeStep;
                 lattice_->setTimestep(values_.timeStep);
                 values_.timeStepRatioSquared = 1.0;
@@ -162,8 +165,17 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
                 notify(CyclePhase::Fluid);
             }
 
+            if (thermal) {
+                runHeatConduction();
+                notify(CyclePhase::Thermal);
+            }
             // A cancel inside the mechanical part still lets the step advance the time.
-            if (mechanical) runMechanicalPart(fluidSteps, simplifiedSteps, fluidTime);
+            if (mechanical) {
+                // Breaks older than the latency window no longer hold back the springs near them.
+                lattice_->expireLatencyEntries(values_.simulationTime,
+                                               values_.latencyTimeStepMultiplier * values_.timeStep);
+                runMechanicalPart(fluidSteps, simplifiedSteps, fluidTime);
+            }
             values_.simulationTime += values_.timeStep;
             notify(CyclePhase::TimeAdvance);
             if (simplifiedSteps) {
@@ -429,6 +441,7 @@ double Global::runFullFlowStep(double referenceStep, bool mechanical) {
                                                           std::max(1, values_.pressureDropUpdateInterval)) == 0)
             net.deleteGroups();
         if (wellbore) runBoreholeSubStep(t, dt);
+        if (cycleMatrixFlow_) runMatrixFlowSubSteps(t, dt);
         t += dt;
         if (j == values_.fluidSubSteps) break;
         ++values_.fluidStepCount;

@@ -222,7 +222,8 @@ void Global::buildFluidNetwork(ModelData& m) {
     // The boreholes' nodes at the clusters, the clusters' fluid joints (each cluster counts
     // its own as it takes them) and the warning about clusters with too few.
     createBoreholeFlow(&m);
-    unavailableStep(QStringLiteral("matrix flow set-up"), m.matrixFlowOption);
+    // The pore pressure of the rock matrix diffuses in sub-steps of its own stable length.
+    if (m.matrixFlowOption) lattice_->updateMatrixFlowTimestep(*this);
     linkPipesToClusters(*fluidNetwork_);
     const FluidTable& fluids = fluidNetwork_->fluids();
     if (fluids.fluidIndex() >= 0 && fluids.fluidIndex() < fluids.count())
@@ -329,7 +330,7 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
     lattice->assignSeamProperties(*this, m);
     insertModelJoints(*lattice, m, *this);
     unavailableStep(QStringLiteral("flat-joint property pass"), values_.flatJointModelActive);
-    lattice->runSeamSpringModelPass(m);
+    lattice->assignSpringModels(m);
     // Also counts every node's intact springs, which spring breakage needs even when no node
     // is removed.
     lattice->deleteLooseNodes(*this, m.deleteInitialLooseNodes);
@@ -341,7 +342,7 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
     setCriticalTimestep(values_.useVoronoi);
     lattice->markClusterNodesAndSprings(m);
     if (m.fluidFlowOption) buildFluidNetwork(m);
-    unavailableStep(QStringLiteral("thermal set-up"), m.thermalActive);
+    if (m.thermalActive) setUpHeatConduction();
     unavailableStep(QStringLiteral("connectivity path"), false);
     resetExportGrid(&m);
     setUpSimplifiedLogic(*simplifiedLogic_, m, clusterList(), values_.simulationTime);

@@ -340,28 +340,52 @@ bool Lattice::addRegionSprings(Global& global, const ModelData& model,
     return added > 0;
 }
 
-void Lattice::runSeamSpringModelPass(const ModelData& model) {
-    const std::vector<ISpringModel*> models = seamSpringModels(model);
-    Node* const* node = nodes_.constData();
-    ISpringModel* const* bySeam = models.data();
-    const auto seamCount = static_cast<std::int32_t>(models.size());
-    SpringML* const* spring = springs_.constData();
-    springs_.runParallel([node, spring, bySeam, seamCount](SpringList::Position first, SpringList::Position end, int,
-                                                           int) {
-        for (SpringList::Position i = first; i < end; ++i) {
-            SpringML* s = spring[i];
-            if (s == nullptr || s->joint() != nullptr) continue;
-            const std::int32_t layer = node[s->end1()]->storedLayerValue();
-            if (layer < 0 || layer >= seamCount || node[s->end2()]->storedLayerValue() != layer) continue;
-            ISpringModel* wanted = bySeam[layer];
-            ISpringModel* current = s->springModel();
-            if (current == wanted) continue;
-            // The old model takes back the data it made for the spring.
-            if (current != nullptr && s->springModelData() != nullptr) current->releaseSpringData(s->springModelData());
-            s->setSpringModel(wanted);
-            s->setSpringModelData(wanted != nullptr ? wanted->createSpringData() : nullptr);
-        }
+void Lattice::assignSpringModels(const ModelData& model) {
+    std::vector<QString> names;
+    names.reserve(model.seams.size());
+    for (const Seam* seam : model.seams) names.push_back(seam->getSpringModel());
+    springs_.runParallel([this, &names](SpringList::Position first, SpringList::Position end, int, int) {
+        assignSpringModels(first, end, names);
     });
+}
+
+void Lattice::assignSpringModels(SpringList::Position first, SpringList::Position end,
+                                 const std::vector<QString>& names) {
+    const LatticeInterface* facade = LatticeInterface::me_;
+    Node* const* node = nodes_.constData();
+    SpringML* const* spring = springs_.constData();
+    // The seam index of a node's stored layer value; -1 for none, and region layers (from
+    // the seam base on) name no model either.
+    const auto seamOf = [&names](std::int32_t layer) -> int {
+        if (layer < 0 || layer >= Node::kSeamLayerBase) return -1;
+        if (static_cast<std::size_t>(layer) >= names.size())
+            throw kavoro::Exception(QStringLiteral("Spring-model assignment: seam index %1 is beyond the %2 seams "
+                                                   "of the model"),
+                                    QVariant(layer), QVariant(static_cast<qulonglong>(names.size())));
+        return layer;
+    };
+    for (SpringList::Position i = first; i < end; ++i) {
+        SpringML* s = spring[i];
+        if (s == nullptr || s->joint() != nullptr || s->flatJoint() != nullptr) continue;
+        const std::int32_t p1 = node[s->end1()]->storedLayerValue();
+        const std::int32_t p2 = node[s->end2()]->storedLayerValue();
+        if (p1 != p2 || p1 < 0) continue;
+        const int seam = seamOf(p1);
+        if (seam < 0) continue;
+        const QString& name = names[static_cast<std::size_t>(seam)];
+        if (name.isEmpty()) continue;
+        if (ISpringModel* current = s->springModel()) {
+            if (QString::fromWCharArray(current->getName()) == name) continue;
+            // The old model takes back the data it made for the spring.
+            current->releaseSpringData(s->springModelData());
+            s->setSpringModel(nullptr);
+            s->setSpringModelData(nullptr);
+        }
+        ISpringModel* wanted = facade != nullptr ? facade->springModel(name) : nullptr;
+        if (wanted == nullptr) continue;
+        s->setSpringModel(wanted);
+        s->setSpringModelData(wanted->createSpringData());
+    }
 }
 
 } // namespace voduzavavedur

@@ -4,6 +4,7 @@
 
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
+#include "fluid/fjoint.h"
 #include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
@@ -24,6 +25,9 @@ namespace {
 // Positions of the lattice constants read here.
 constexpr int kStiffnessConstant = 13;
 constexpr int kAreaConstant = 3;
+constexpr int kPressureAreaConstant = 0;
+// The pressure-area factor of facets while no model is current.
+constexpr double kDefaultPressureAreaFactor = 0.39;
 
 // Past this many recent breaks the latency test runs long enough that the user interface
 // must be served.
@@ -131,6 +135,12 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     maxLatencyListSize_ = std::max(maxLatencyListSize_, latencyCount);
 }
 
+void Lattice::expireLatencyEntries(double time, double window) {
+    latencyList_.removeIf([time, window](const LatencyEntry& entry) { return time - entry.time > window; });
+    // Break positions are appended in time order: the old ones lead.
+    while (!breakPositions_.isEmpty() && time - breakPositions_.front().time > window) breakPositions_.removeFirst();
+}
+
 bool Lattice::checkBreakageLatency(Global& global, SpringML& spring) {
     const DriverValues& values = global.values();
     const double exclusion = values.latencyRadiusMultiplier;
@@ -162,9 +172,18 @@ bool Lattice::breakSpring(SpringMechRecord& record) {
     SpringML& spring = *record.spring;
     Node* end1 = nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
     Node* end2 = nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())];
-    const Global* global = Global::instance;
+    Global* global = Global::instance;
     const int minimum = global != nullptr ? global->getLooseNodeCriterion() : 4;
     if (end1->intactSpringCount() <= minimum || end2->intactSpringCount() <= minimum) return false;
+
+    // Only part of a facet carries the pressure of the crack behind it.
+    const bool facet = spring.faceArea() != 0.0;
+    const double pressureArea =
+        facet ? record.area * (global != nullptr ? global->getLatticeConstants()[kPressureAreaConstant]
+                                                 : kDefaultPressureAreaFactor)
+              : record.area;
+    // A facet that breaks goes on as a lattice spring, whose stiffness may need a shorter step.
+    if (global != nullptr) updateIntrinsicTimestep(*global, spring);
 
     spring.setBroken(true);
     spring.setCounter(changeCount_, true);
@@ -180,15 +199,36 @@ bool Lattice::breakSpring(SpringMechRecord& record) {
         addBrokenSpringEvent(spring, resolution);
     }
 
-    // The crack opens by what the bond held, and carries nothing in the step it breaks in.
-    spring.setAperture(record.normalForce / record.normalStiffness);
-    record.normalForce = 0.0;
-    record.shearForce = kavoro::DVect();
-    spring.setPorePressure(0.0);
-    spring.setExtraValue(0.0);
-    // The new microcrack joins the fracture fluid network, connected to the joints around it.
-    if (fluidNetwork_ != nullptr && spring.fjoint() == nullptr)
-        fluidNetwork_->createFJointAtSpring(&spring, this, true, true, nullptr);
+    if (fluidNetwork_ != nullptr) {
+        // The crack's fluid sees the facet as the lattice spring it has become.
+        if (facet) record.normalStiffness = record.latticeStiffness;
+        if (pressureArea != 0.0) spring.setBulkFactor(record.normalStiffness / pressureArea);
+        // The new microcrack joins the fracture fluid network, connected to the joints around it.
+        if (spring.fjoint() == nullptr) fluidNetwork_->createFJointAtSpring(&spring, this, true, true, nullptr);
+    }
+
+    FJoint* joint = spring.fjoint();
+    if (record.fluidCoupled) {
+        // Coupled to the fluid, the crack keeps the normal force it held and takes up the pore
+        // pressure; with suction allowed, a pull beyond that pressure becomes suction instead.
+        const double fn = spring.force().dot(record.normal);
+        record.shearForce = kavoro::DVect();
+        record.normalForce = fn;
+        double p = spring.porePressure();
+        if (jointKernelSettings_.negativePressureAllowance != 0.0 && pressureArea != 0.0 && pressureArea * p + fn > 0.0)
+            p = -fn / pressureArea;
+        spring.setPorePressure(p);
+        spring.setExtraValue(p);
+        if (joint != nullptr) joint->setInitialPressure(p);
+    } else {
+        // The crack opens by what the bond held, and carries nothing in the step it breaks in.
+        spring.setAperture(record.normalForce / record.normalStiffness);
+        record.normalForce = 0.0;
+        record.shearForce = kavoro::DVect();
+        spring.setPorePressure(0.0);
+        spring.setExtraValue(0.0);
+        if (joint != nullptr) joint->setInitialPressure(0.0);
+    }
     return true;
 }
 

@@ -303,9 +303,15 @@ public:
     bool addSeamSprings(Global& global, const ModelData& model);
     bool addVarResSprings(Global& global, const ModelData& model, const std::vector<ResolutionSpecification>& domains);
     bool addRegionSprings(Global& global, const ModelData& model, const std::vector<ResolutionSpecification>& domains);
-    // Gives every jointless spring whose two ends lie in the same seam that seam's spring
-    // model (none when no model of that name is loaded).
-    void runSeamSpringModelPass(const ModelData& model);
+    // Gives every spring without joint or flat joint whose two end nodes lie in the same seam
+    // the spring model that seam names, with fresh model data, on the global thread pool.  A
+    // seam naming no model leaves its springs as they are; a spring that already runs the
+    // named model keeps it and its data; a name no loaded model carries clears the spring's
+    // model.  Throws kavoro::Exception for a node whose seam index is beyond model's seams.
+    void assignSpringModels(const ModelData& model);
+    // The chunk body of assignSpringModels over springs [first, end); names holds the model
+    // name of each seam in seam order.
+    void assignSpringModels(SpringList::Position first, SpringList::Position end, const std::vector<QString>& names);
     // Marks the nodes inside every seam (seam flag, Carter bit, seam material, layer index)
     // and applies the stress of stressed seams to their springs.  Throws kavoro::Exception
     // "Unknown seam property name" for a seam material with no material record.
@@ -412,13 +418,53 @@ public:
     void gatherNodePressures(SpringList::Position first, SpringList::Position end,
                              const MatrixPressureSettings& settings);
     // Moves the pore pressure of springs [first, end) without fluid joint (away from removed
-    // cores) by the matrix flow the node means drive through them; never below 0.  Springs
-    // with a fluid joint are left to the fluid network.
+    // cores) by dt times matrixConductance times the drive of the node means (their sum less
+    // the hydrostatic heads and twice the spring's pressure); never below 0.  A spring with a
+    // fluid joint keeps its pressure and, while the joint is open, hands the flow the drive
+    // gives to the joint as its matrix flow rate.
     void diffuseMatrixPressure(SpringList::Position first, SpringList::Position end,
                                const MatrixPressureSettings& settings);
+    // The rate (1/s) at which the matrix pass moves the pore pressure of a spring between n1
+    // and n2 per pascal of drive: 24 cf kn' k / (H A^2) with kn' the spring stiffness, k the
+    // permeability along the spring (both at n1's resolution factor), A its area and H its
+    // length; 0 for coincident nodes.
+    double matrixConductance(const Node& n1, const Node& n2, const MatrixPressureSettings& settings) const;
     // Loads closed springs with a face among [first, end) with the force of their end nodes'
     // total relative displacement, with global's materials and constants.
     void loadVoronoiSprings(SpringList::Position first, SpringList::Position end, const Global& global);
+
+    // ---- Matrix flow and heat conduction sub-steps (diffusionsteps.cpp) ----
+    // The settings of the matrix pore-pressure pass for global's fluid network (the current
+    // fluid's density and slot-flow coefficient) at step length dt.
+    MatrixPressureSettings matrixPressureSettings(const Global& global, double dt) const;
+    // The largest step (s) at which the matrix pore-pressure pass stays stable: for every
+    // spring the pass moves, the step at which its pressure would move by half its drive
+    // (the node means less twice its own pressure), the smallest over the lattice, divided by
+    // 1.2.  Stored as the matrix-flow time step and returned; 1e20 / 1.2 when no spring
+    // conducts.
+    double updateMatrixFlowTimestep(const Global& global);
+    // The same for the given settings (their time increment is not read).
+    double updateMatrixFlowTimestep(const MatrixPressureSettings& settings);
+    // One matrix pore-pressure sub-step of length dt with global's fluid: the pass of
+    // runMatrixPressurePass.
+    void matrixFlowStep(const Global& global, double dt);
+    // The largest stable heat-conduction step: for every spring f (C1 + C2) L / (4 (K1 + K2)),
+    // the smallest, divided by 1.2; stored as the thermal time step and returned.
+    double computeThermalTimestep();
+    // One heat-conduction sub-step of one thermal time step on the calling thread: the spring
+    // temperatures are averaged onto the nodes (active springs only), then every spring whose
+    // end nodes both keep their core moves by 2 (K1 + K2) (T1 + T2 - 2 Ts) dt / (L f (C1 + C2));
+    // its temperature change follows by the same amount.
+    void heatConductionStep();
+    // The clocks of the two sub-steps (s of simulation time) and their step lengths (s).
+    double matrixFlowTime() const { return matrixFlowTime_; }
+    void setMatrixFlowTime(double t) { matrixFlowTime_ = t; }
+    double matrixFlowTimestep() const { return matrixFlowTimestep_; }
+    void setMatrixFlowTimestep(double dt) { matrixFlowTimestep_ = dt; }
+    double thermalTime() const { return thermalTime_; }
+    void setThermalTime(double t) { thermalTime_ = t; }
+    double thermalTimestep() const { return thermalTimestep_; }
+    void setThermalTimestep(double dt) { thermalTimestep_ = dt; }
 
     // ---- Time step ----
     // The per-material parameters the time-step, flow and heat passes read by material index.
@@ -429,6 +475,11 @@ public:
     // node's stiffness sum is overwritten.  Reads global's lattice constants 5 and 13, its
     // resolution and the materials' moduli for springs with a face area.
     double computeCriticalTimestep(const Global& global);
+    // Lowers global's mechanical time step when breaking spring (still intact) changes the
+    // stiffness around its end nodes: a Voronoi facet without joint that breaks carries on
+    // with the stiffness of a lattice spring, which enters both end nodes' stiffness sums.
+    // The step never grows here; a stiffness sum that would not stay positive changes nothing.
+    void updateIntrinsicTimestep(Global& global, const SpringML& spring);
 
     // ---- Step state ----
     // The two operations the driver runs periodically; saved with the lattice.
@@ -442,14 +493,13 @@ public:
     QList<BreakPosition>& breakPositions() { return breakPositions_; }
     // Recently broken springs, oldest first, guarded by latencyLock inside the loops.
     QList<LatencyEntry>& latencyList() { return latencyList_; }
-    // Drops the recent breaks older than window (s) at simulationTime; a break exactly window
-    // old stays.  The second form takes the window as "spring failure latency time step
-    // multiplier" x time step and the time of global.  Between mechanical steps only.
-    void pruneRecentBreaks(double simulationTime, double window);
-    void pruneRecentBreaks(const Global& global);
     // The latency list's block of the model-state file (recentbreaks.cpp); returns the number
     // of entries written or kept.
     int packForArchive(Archive& ar);
+    // Drops the recent breaks (and break positions) more than window seconds older than
+    // time; one exactly window old stays.  The model driver runs it once per step, so that a
+    // spring near an old break may break again.
+    void expireLatencyEntries(double time, double window);
     int& latencyLock() { return latencyLock_; }
     // Fluid joints inside clusters of a blocking kind (rebuilt every cycle).
     QSet<FJoint*>& blockedClusterJoints() { return blockedClusterJoints_; }
@@ -537,9 +587,13 @@ public:
     // True when no other recently broken spring lies within the exclusion radius of spring's
     // midpoint (or the latency rule is off); the spring is then recorded as recently broken.
     bool checkBreakageLatency(Global& global, SpringML& spring);
-    // Breaks the record's spring and zeroes the record's forces, leaving the crack opened by
-    // normal force / normal stiffness; false and no change when an end node keeps no more
-    // intact springs than the loose node criterion.
+    // Breaks the record's spring and rewrites the record's forces for their application:
+    // without fluid coupling the forces are zeroed and the crack opens by normal force /
+    // normal stiffness; with it the crack keeps the normal force it held against its pore
+    // pressure.  With a fluid network a facet takes its lattice stiffness, the spring its bulk
+    // factor and a fluid joint.  A facet's break may lower the mechanical time step.  False
+    // and no change when an end node keeps no more intact springs than the loose node
+    // criterion.
     bool breakSpring(SpringMechRecord& record);
     // The id that orders breakage candidates of equal load: the spring's global id while an MPI
     // domain is active, else its id (breakexchange.cpp).
@@ -753,6 +807,10 @@ private:
     std::atomic<int> permeableJointCount_{0};
     std::array<int, 4> stimulatedAreaLocks_{};  // one per total of stimulatedAreas_
     int latticeLock_ = 0;
+    double matrixFlowTime_ = 0.0;                   // s of simulation time
+    double matrixFlowTimestep_ = 0.0;               // s
+    double thermalTime_ = 0.0;                      // s of simulation time
+    double thermalTimestep_ = 0.0;                  // s
 };
 
 } // namespace voduzavavedur

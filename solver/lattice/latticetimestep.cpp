@@ -6,6 +6,7 @@
 
 #include "driver/global.h"
 #include "lattice/node.h"
+#include "lattice/spinlock.h"
 #include "lattice/spring.h"
 
 #include <algorithm>
@@ -50,8 +51,10 @@ double Lattice::computeCriticalTimestep(const Global& global) {
             const double d2 = (spring->contactPoint() - n2->position()).mag();
             k = c5 * 0.5 * (area / length) *
                 (global.getMaterialYoungsModulus(m1) + global.getMaterialYoungsModulus(m2));
-            r1 = 0.25 * d1 * d1 * k;
-            r2 = 0.25 * d2 * d2 * k;
+            // The facet's shear force follows the rotation of either node at its arm with the
+            // full stiffness k, so the moment it returns grows by k arm^2 per radian.
+            r1 = d1 * d1 * k;
+            r2 = d2 * d2 * k;
         } else {
             const double s1 = materialParameters_.row(m1)[LatticeMaterialParameters::NormalStiffness];
             const double s2 = materialParameters_.row(m2)[LatticeMaterialParameters::NormalStiffness];
@@ -78,6 +81,45 @@ double Lattice::computeCriticalTimestep(const Global& global) {
         any = true;
     }
     return any ? dt : 0.0;
+}
+
+void Lattice::updateIntrinsicTimestep(Global& global, const SpringML& spring) {
+    if (spring.isBroken() || spring.faceArea() == 0.0 || spring.getJointProperties() != nullptr) return;
+    NodeArray& nodes = getNodes();
+    Node* n1 = nodes[spring.end1()];
+    Node* n2 = nodes[spring.end2()];
+    const double* c = global.getLatticeConstants();
+    const int m1 = n1->materialIndex();
+    const int m2 = n2->materialIndex();
+    const double length = (n2->position() - n1->position()).mag();
+    if (!(length > 0.0)) return;
+    using P = LatticeMaterialParameters;
+    // The broken facet carries on as a lattice spring of the same resolution: the stiffness
+    // of setUpSpring's two laws, so that the time step follows what the kernel applies.
+    const double f = 0.5 * (n1->resolutionFactor() + n2->resolutionFactor());
+    const double lattice =
+        0.5 * c[13] * (materialParameters_.row(m1)[P::NormalStiffness] + materialParameters_.row(m2)[P::NormalStiffness]) * f;
+    const double facet = 0.5 * (global.getMaterialYoungsModulus(m1) + global.getMaterialYoungsModulus(m2)) *
+                         (spring.faceArea() / length) * c[5];
+    const double change = lattice - facet;
+    const double k1 = n1->stiffnessSum() + change;
+    if (!(k1 > 0.0)) return;
+    const double k2 = n2->stiffnessSum() + change;
+    if (!(k2 > 0.0)) return;
+    {
+        SpinLockGuard guard(n1->lockWord());
+        n1->setStiffnessSum(k1);
+    }
+    {
+        SpinLockGuard guard(n2->lockWord());
+        n2->setStiffnessSum(k2);
+    }
+    // Node masses as computeCriticalTimestep takes them.
+    const double mass1 = materialParameters_.row(m1)[P::NodeMass] * n1->resolutionFactor();
+    const double mass2 = materialParameters_.row(m2)[P::NodeMass] * n2->resolutionFactor();
+    const double t = std::min(std::sqrt(mass1 / k1), std::sqrt(mass2 / k2));
+    double& step = global.values().mechanicalTimeStep;
+    if (step > t) step = t;
 }
 
 } // namespace voduzavavedur

@@ -6,6 +6,7 @@
 
 #include "driver/global.h"
 #include "driver/materialtable.h"
+#include "fluid/fjoint.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
@@ -73,9 +74,23 @@ void Lattice::gatherNodePressures(SpringList::Position first, SpringList::Positi
     }
 }
 
+double Lattice::matrixConductance(const Node& n1, const Node& n2, const MatrixPressureSettings& settings) const {
+    using P = LatticeMaterialParameters;
+    const kavoro::DVect between = n1.position() - n2.position();
+    const double h = between.mag();
+    if (h == 0.0) return 0.0;  // coincident nodes carry no flow
+    const kavoro::DVect u = between / h;
+    const P::Row& a = materialParameters_.row(n1.materialIndex());
+    const P::Row& b = materialParameters_.row(n2.materialIndex());
+    const double rf = n1.resolutionFactor();
+    const double kn = settings.stiffnessConstant / 2.0 * (a[P::NormalStiffness] + b[P::NormalStiffness]) * rf;
+    const double area = settings.resolution * settings.resolution * rf * rf;
+    const double k = rf * rf * permeabilityAlong(a, b, u);
+    return kn * k * 24.0 * settings.flowCoefficient / (h * area * area);
+}
+
 void Lattice::diffuseMatrixPressure(SpringList::Position first, SpringList::Position end,
                                     const MatrixPressureSettings& settings) {
-    using P = LatticeMaterialParameters;
     Node* const* nodes = nodes_.data();
     const double head = settings.gravity * settings.density;
     for (SpringList::Position i = first; i < end; ++i) {
@@ -83,24 +98,24 @@ void Lattice::diffuseMatrixPressure(SpringList::Position first, SpringList::Posi
         const Node& n1 = *nodes[spring.end1()];
         const Node& n2 = *nodes[spring.end2()];
         if (coreRemoved(n1) || coreRemoved(n2)) continue;
-        // Fluid-joint springs hand their matrix flow to the fluid network instead.
-        if (spring.fjoint() != nullptr) continue;
-        const kavoro::DVect between = n1.position() - n2.position();
-        const double h = between.mag();
-        if (h == 0.0) continue;  // coincident nodes carry no flow
-        const kavoro::DVect u = between / h;
-        const P::Row& a = materialParameters_.row(n1.materialIndex());
-        const P::Row& b = materialParameters_.row(n2.materialIndex());
-        const double rf = n1.resolutionFactor();
-        const double kn = settings.stiffnessConstant / 2.0 * (a[P::NormalStiffness] + b[P::NormalStiffness]) * rf;
-        const double area = settings.resolution * settings.resolution * rf * rf;
-        const double k = rf * rf * permeabilityAlong(a, b, u);
         const double p = spring.porePressure();
         // The pressure difference beyond the hydrostatic one between the nodes and the spring.
         const double drive =
             n1.meanPressure() + n2.meanPressure() - head * (n1.position().z() + n2.position().z()) - 2.0 * p;
-        const double q = k * 24.0 * settings.flowCoefficient * drive / h;
-        const double updated = p + settings.timeIncrement * kn * q / (area * area);
+        if (FJoint* joint = spring.fjoint()) {
+            // A crack hands the matrix flow it draws to the fluid network instead.
+            const double h = (n1.position() - n2.position()).mag();
+            if (joint->aperture > 0.0 && h > 0.0) {
+                const double rf = n1.resolutionFactor();
+                const double k = rf * rf *
+                                 permeabilityAlong(materialParameters_.row(n1.materialIndex()),
+                                                   materialParameters_.row(n2.materialIndex()),
+                                                   (n1.position() - n2.position()) / h);
+                joint->matrixFlowRate = k * 24.0 * settings.flowCoefficient * drive / h;
+            }
+            continue;
+        }
+        const double updated = p + settings.timeIncrement * matrixConductance(n1, n2, settings) * drive;
         spring.setPorePressure(updated > 0.0 ? updated : 0.0);
     }
 }

@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -187,19 +188,34 @@ public:
     void setRotationLocked(bool locked) { rotationLocked_ = locked; }
 
     // ---- Set-up passes and bookkeeping ----
-    // Adds one pressure sample (Pa); the caller holds the lock word.
+    // Adds one pressure sample (Pa); the caller holds the lock word.  Each sample is rounded
+    // once to 2^-16 Pa and summed as an integer, so the mean does not depend on the order in
+    // which threads add their samples (up to about 1.4e14 Pa in all, far beyond any rock).
     void addPressureSample(double pressure) {
-        pressureSum_ += pressure;
+        pressureSum_ += static_cast<std::int64_t>(std::llround(pressure * kPressureQuanta));
         ++mark_;
     }
-    double pressureSum() const { return pressureSum_; }
+    double pressureSum() const { return static_cast<double>(pressureSum_) / kPressureQuanta; }
     // Empties the pressure sum and the mark.
     void clearPressureSamples() {
-        pressureSum_ = 0.0;
+        pressureSum_ = 0;
         mark_ = 0;
     }
     // The mean of the pressure samples (Pa), 0 without samples.
-    double meanPressure() const { return mark_ != 0 ? pressureSum_ / mark_ : 0.0; }
+    double meanPressure() const { return mark_ != 0 ? pressureSum() / mark_ : 0.0; }
+    // Temperature samples of the heat-conduction step, which runs on one thread; they share
+    // the mark with the pressure samples, the two steps never overlapping.
+    void addTemperatureSample(double temperature) {
+        temperatureSum_ += temperature;
+        ++mark_;
+    }
+    void clearTemperatureSamples() {
+        temperatureSum_ = 0.0;
+        mark_ = 0;
+    }
+    int temperatureSampleCount() const { return mark_; }
+    // The mean of the temperature samples (C), 0 without samples.
+    double meanTemperature() const { return mark_ != 0 ? temperatureSum_ / mark_ : 0.0; }
     // The stored layer value: the seam layer plus kSeamLayerBase for seam layers, -1 for none.
     std::int32_t storedLayerValue() const { return layerIndex_; }
     void setStoredLayerValue(std::int32_t value) { layerIndex_ = value; }
@@ -242,10 +258,13 @@ private:
     std::int32_t layerIndex_ = -1;
     std::int32_t pathIndex_ = 0;
     std::int32_t springCount_ = 0;
-    double pressureSum_ = 0.0;                 // Pa
+    // Quanta of the pressure sum per pascal.
+    static constexpr double kPressureQuanta = 65536.0;
+    std::int64_t pressureSum_ = 0;             // Pa / kPressureQuanta
     ICluster* connectivityPath_ = nullptr;     // borrowed: the cluster owns itself
     std::uint64_t connectivityPathId_ = 0;
     double valueF_ = 0.0;
+    double temperatureSum_ = 0.0;              // C, summed on one thread
 };
 
 } // namespace voduzavavedur

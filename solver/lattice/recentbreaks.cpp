@@ -1,5 +1,5 @@
-// The list of recent breaks (latency list): its pruning between mechanical steps and its block
-// of the model-state file, the last section of the lattice block but one.
+// The list of recent breaks (latency list): its block of the model-state file, the last
+// section of the lattice block but one.
 //
 // Block: int32 count, then per entry the spring id (int64) and the break time (double), raw
 // little-endian, oldest first.  A restore finds each spring through the spring id table; an
@@ -8,7 +8,6 @@
 
 #include "lattice/lattice.h"
 
-#include "driver/global.h"
 #include "facade/archive.h"
 #include "lattice/spring.h"
 #include "ostrel005_64/exception.h"
@@ -20,19 +19,6 @@ namespace {
 constexpr std::uint64_t kEntryBytes = 16;
 
 } // namespace
-
-void Lattice::pruneRecentBreaks(double simulationTime, double window) {
-    QList<LatencyEntry> kept;
-    kept.reserve(latencyList_.size());
-    for (const LatencyEntry& entry : latencyList_)
-        if (!(simulationTime - entry.time > window)) kept.append(entry);
-    latencyList_.swap(kept);
-}
-
-void Lattice::pruneRecentBreaks(const Global& global) {
-    const DriverValues& v = global.values();
-    pruneRecentBreaks(v.simulationTime, v.latencyTimeStepMultiplier * v.timeStep);
-}
 
 int Lattice::packForArchive(Archive& ar) {
     std::int32_t count = static_cast<std::int32_t>(latencyList_.size());

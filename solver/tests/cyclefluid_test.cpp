@@ -7,6 +7,7 @@
 #include "smallblock.h"
 
 #include "driver/global.h"
+#include "driver/latticematerialparameters.h"
 #include "fluid/fjoint.h"
 #include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <limits>
 #include <numbers>
 
@@ -204,6 +207,60 @@ TEST_F(CycleFluid, PressurePassesFollowTheSubStepSettings) {
     EXPECT_EQ(g.stepCount(), 3u);
     EXPECT_NEAR(g.values().simulationTime - t1, 3.0 * dtm, 1e-9 * dtm);
     EXPECT_EQ(injector->pressure, p1);
+}
+
+TEST_F(CycleFluid, MatrixFlowSubStepsSpreadThePorePressureWhenAskedFor) {
+    FluidJoint& net = *g.fluidNetwork();
+    SpringML* source = centralSpring();
+    ASSERT_NE(source, nullptr);
+    source->setBroken(true);
+    const double start = 1e-4;
+    net.createFJointAtSpring(source, g.lattice(), false, true, &start);
+    const double dtm = g.values().mechanicalTimeStep;
+    g.setFluidMaxTimestep(dtm);
+    g.values().allowApertureChange = false;
+
+    // A permeable rock (the lattice value of the material's permeability) and one loaded
+    // spring at the block's edge, away from the crack.
+    using P = voduzavavedur::LatticeMaterialParameters;
+    std::vector<P::Row> rows;
+    for (int i = 0; i < g.lattice()->materialParameters().count(); ++i) {
+        P::Row row = g.lattice()->materialParameters().row(i);
+        row[P::Permeability] = 1e-15;
+        rows.push_back(row);
+    }
+    g.lattice()->materialParameters().assign(rows);
+    SpringML* loaded = nullptr;
+    for (SpringML* s : g.lattice()->getSprings())
+        if (!s->broken() && s->fjoint() == nullptr) {
+            loaded = s;
+            break;
+        }
+    ASSERT_NE(loaded, nullptr);
+    loaded->setPorePressure(1e6);
+    const auto fluidOnly = [&](double span, bool matrix) {
+        g.cycle(span, 1.0, matrix, false, false, true, false, false, false);
+    };
+
+    // Without the option the matrix stands still and its clock follows nothing.
+    fluidOnly(3.0 * dtm, false);
+    EXPECT_EQ(loaded->porePressure(), 1e6);
+    EXPECT_EQ(g.matrixFlowTime(), 0.0);
+
+    const double before = g.values().simulationTime;
+    fluidOnly(20.0 * dtm, true);
+    const double step = g.matrixFlowTimestep();
+    ASSERT_GT(step, 0.0);
+    EXPECT_LT(loaded->porePressure(), 1e6);
+    int raised = 0;
+    for (const SpringML* s : g.lattice()->getSprings())
+        if (s != loaded && s->fjoint() == nullptr && s->porePressure() > 0.0) ++raised;
+    EXPECT_GT(raised, 0) << "the pressure spread to the neighbours";
+    // The matrix clock caught up with the start of the last fluid step, in whole sub-steps
+    // from where it stood.
+    EXPECT_GE(g.matrixFlowTime(), g.values().simulationTime - dtm * 1.000001);
+    EXPECT_LT(g.matrixFlowTime(), g.values().simulationTime + std::min(step, 10.0 * dtm));
+    EXPECT_GT(g.matrixFlowTime(), before);
 }
 
 TEST(CycleFluidWithoutNetwork, RunsMechanicsOnly) {

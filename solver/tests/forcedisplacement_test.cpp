@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -268,6 +269,132 @@ TEST(ForceDisplacement, SameResultOnOneAndEightThreads) {
             EXPECT_EQ(one.positions[i][a], eight.positions[i][a]) << "node " << i;
         }
     }
+}
+
+TEST(ForceDisplacement, RecentBreaksExpireAfterTheLatencyWindow) {
+    // Equal loads 1 m apart: spring 3 breaks first and holds spring 7 back until its entry is
+    // older than the window.
+    TwoLoaded t(1.0, 2e6, 2e6);
+    Lattice& lattice = *t.m.lattice;
+    lattice.forceDisplacement(*t.m.global, false, false, false);
+    ASSERT_TRUE(t.low->broken());
+    ASSERT_FALSE(t.high->broken());
+    ASSERT_EQ(lattice.latencyList().size(), 1);
+
+    const double window = 20.0 * 1e-4;
+    lattice.expireLatencyEntries(window, window);
+    lattice.forceDisplacement(*t.m.global, false, false, false);
+    EXPECT_FALSE(t.high->broken()) << "an entry exactly one window old still holds";
+
+    lattice.expireLatencyEntries(window * 1.0001, window);
+    EXPECT_TRUE(lattice.latencyList().isEmpty());
+    lattice.forceDisplacement(*t.m.global, false, false, false);
+    EXPECT_TRUE(t.high->broken()) << "the expired break no longer holds spring 7 back";
+    EXPECT_EQ(lattice.getCounter(), 2);
+}
+
+TEST(ForceDisplacement, ExpiryDropsOldEntriesWhereverTheyStandAndOnlyLeadingBreakPositions) {
+    Model m;
+    Lattice& lattice = *m.lattice;
+    SpringML springs[4];
+    // Entry times out of order: the list keeps insertion order, expiry looks at each.
+    const double times[] = {5.0, 1.0, 6.0, 2.0};
+    for (int i = 0; i < 4; ++i) lattice.latencyList().append({times[i], &springs[i]});
+    // Break positions: an old one behind a young one stays until the young one goes.
+    for (double t : {1.0, 6.0, 2.0}) lattice.breakPositions().append({t, DVect()});
+
+    lattice.expireLatencyEntries(7.0, 3.0);
+    ASSERT_EQ(lattice.latencyList().size(), 2);
+    EXPECT_EQ(lattice.latencyList()[0].spring, &springs[0]);
+    EXPECT_EQ(lattice.latencyList()[1].spring, &springs[2]);
+    ASSERT_EQ(lattice.breakPositions().size(), 2);
+    EXPECT_EQ(lattice.breakPositions()[0].time, 6.0);
+    EXPECT_EQ(lattice.breakPositions()[1].time, 2.0);
+}
+
+TEST(ForceDisplacement, FluidCoupledBreakKeepsItsNormalForceAgainstThePorePressure) {
+    // A lattice spring's pressure area is r^2 = 0.25 m2.  With suction allowed, the 2e6 N pull
+    // beyond the pore pressure's 0.25 x 1e5 N becomes the suction -2e6 / 0.25 = -8e6 Pa.
+    struct Case {
+        const char* name;
+        double allowance;
+        double pressure;
+    };
+    for (const Case& c : {Case{"no suction allowed", 0.0, 1e5}, Case{"suction allowed", 1.0, -8e6}}) {
+        SCOPED_TRACE(c.name);
+        TwoLoaded t(100.0, 2e6, 5e5);
+        t.high->setPorePressure(1e5);
+        t.m.lattice->jointKernelSettings().negativePressureAllowance = c.allowance;
+        t.m.lattice->forceDisplacement(*t.m.global, true, false, false);
+        ASSERT_TRUE(t.high->broken());
+        EXPECT_EQ(t.high->porePressure(), c.pressure);
+        EXPECT_EQ(t.high->aperture(), 0.0) << "the crack does not open by itself";
+        // It still passes the normal force it held in the step it breaks in.
+        EXPECT_DOUBLE_EQ(t.high->force().x(), 2e6);
+        EXPECT_DOUBLE_EQ(t.m.lattice->getNodes()[0]->forceValue().x(), -2e6);
+    }
+}
+
+TEST(ForceDisplacement, BrokenFacetLowersTheMechanicalStepToItsLatticeStiffness) {
+    // Two nodes 0.5 m apart joined by one facet of area 0.05 m2 with its centroid midway:
+    // facet stiffness 1.42 x 0.5 x (0.05 / 0.5) x 4e9 = 2.84e8 N/m, the lattice stiffness it
+    // takes on breaking 0.5 x (1.42e9 + 1.42e9) = 1.42e9 N/m, node mass 312.5 kg.  Intact, the
+    // rotation limits: sqrt(0.1 x 312.5 x 0.25 / (0.25^2 x 2.84e8)); broken, the axial
+    // stiffness does: sqrt(312.5 / 1.42e9).
+    const double intactStep = std::sqrt(0.1 * 312.5 * 0.25 / (0.0625 * 2.84e8));
+    const double brokenStep = std::sqrt(312.5 / 1.42e9);
+    struct Case {
+        const char* name;
+        double faceArea;
+        bool joint;
+        double presetStiffness;  // < 0: keep what the time-step pass summed
+        double expected;
+    };
+    const Case cases[] = {
+        {"a facet", 0.05, false, -1.0, brokenStep},
+        {"a lattice spring", 0.0, false, -1.0, intactStep},
+        {"a facet across a joint", 0.05, true, -1.0, intactStep},
+        // A facet stiffer than the lattice law whose nodes would be left without stiffness.
+        {"stiffness sum would not stay positive", 0.5, false, 1e9, intactStep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        m.addNode(DVect(0.5, 0, 0));
+        m.addNode(DVect(0, 0, 0));
+        SpringML* facet = m.addSpring(1, 0, 1);
+        facet->setFaceArea(0.05);
+        facet->setContactPoint(DVect(0.25, 0, 0));
+        m.global->values().mechanicalTimeStep = m.lattice->computeCriticalTimestep(*m.global);
+        ASSERT_NEAR(m.global->values().mechanicalTimeStep, intactStep, 1e-12 * intactStep);
+
+        facet->setFaceArea(c.faceArea);
+        JointProp joint;
+        if (c.joint) facet->setJoint(&joint, 0.0, 0.0, 0.0, false, 0.0, false, false);
+        if (c.presetStiffness >= 0.0)
+            for (int i = 0; i < 2; ++i) m.lattice->getNodes()[i]->setStiffnessSum(c.presetStiffness);
+        m.lattice->updateIntrinsicTimestep(*m.global, *facet);
+        EXPECT_NEAR(m.global->values().mechanicalTimeStep, c.expected, 1e-12 * c.expected);
+        if (c.joint) facet->setJoint(nullptr, 0.0, 0.0, 0.0, false, 0.0, false, false);
+    }
+}
+
+TEST(ForceDisplacement, SpringsNearAnOldBreakBreakAgainThroughTheCycle) {
+    // Three loaded springs a metre apart along y: with the latency rule only one may break
+    // per window of 20 steps, so all three go only if the cycle lets the entries expire.
+    Model m;
+    for (int i = 0; i < 3; ++i) {
+        m.addNode(DVect(1, i, 0));
+        m.addNode(DVect(0, i, 0));
+        m.addSpring(10 + i, 2 * i, 2 * i + 1)->force() = DVect(2e6 + 1e5 * i, 0, 0);
+    }
+    for (int i = 0; i < 6; ++i)
+        m.lattice->getNodes()[i]->addFlags(nodeflags::kFixedVelocityX | nodeflags::kFixedVelocityY |
+                                           nodeflags::kFixedVelocityZ);
+    m.global->values().mechanicalTimeStep = 1e-4;
+    m.global->values().timeStep = 1e-4;
+    m.global->cycle(70.5e-4, 1.0, false, true, false, false, false, false, false);
+    EXPECT_EQ(m.brokenIds().size(), 3u);
 }
 
 } // namespace

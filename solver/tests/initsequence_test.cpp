@@ -11,6 +11,7 @@
 #include "facade/modelfactory.h"
 #include "lattice-build/nodebrick.h"
 #include "lattice/lattice.h"
+#include "lattice/spring.h"
 #include "lattice/node.h"
 #include "modeldata/jointsets.h"
 #include "modeldata/modeldata.h"
@@ -152,12 +153,6 @@ TEST_F(InitSequence, AStepTheModelNeedsButThisVersionLacksRefusesTheBuild) {
         std::function<void(ModelData&)> ask;
     };
     const Case cases[] = {
-        {"matrix flow set-up",
-         [](ModelData& m) {
-             m.fluidFlowOption = true;
-             m.matrixFlowOption = true;
-         }},
-        {"thermal set-up", [](ModelData& m) { m.thermalActive = true; }},
         {"flat-joint property pass", [](ModelData& m) { m.flatJointModelActive = true; }},
         {"sub-lattice", [](ModelData& m) { m.subgridActive = true; }},
     };
@@ -180,6 +175,30 @@ TEST_F(InitSequence, AStepTheModelNeedsButThisVersionLacksRefusesTheBuild) {
         // A failed build is never cycled, even though its lattice exists.
         EXPECT_THROW(g.cycle(1e-3, 1.0, false, true, false, false, false, false, false), kavoro::Exception);
     }
+}
+
+TEST_F(InitSequence, MatrixFlowAndThermalOptionsSetUpTheirSubSteps) {
+    smallblock::describe(model, 2.0, 50.0, true);
+    model.fluidFlowOption = true;
+    model.matrixFlowOption = true;
+    model.thermalActive = true;
+    model.initialRockTemperature = 80.0;  // C
+    model.rockProperties["Granite"].permeability = 1e-15;  // m2
+    voduzavavedur::FluidProperty& water = model.fluidProperties["Water"];
+    water.name = "Water";
+    water.density = 1000.0;
+    water.bulkModulus = 2e9;
+    water.viscosity = 1e-3;
+    Global g(&out);
+    ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+    EXPECT_FALSE(g.unavailableSteps().join(",").contains("matrix")) << g.unavailableSteps().join(",").toStdString();
+    // Both steps come from the lattice, below the sentinel of a lattice with nothing to limit.
+    EXPECT_GT(g.matrixFlowTimestep(), 0.0);
+    EXPECT_LT(g.matrixFlowTimestep(), 1e20 / 1.2);
+    EXPECT_GT(g.thermalTimestep(), 0.0);
+    EXPECT_LT(g.thermalTimestep(), 1e20 / 1.2);
+    EXPECT_EQ(g.thermalTime(), g.values().simulationTime);
+    for (const voduzavavedur::SpringML* s : g.lattice()->getSprings()) ASSERT_EQ(s->temperature(), 80.0);
 }
 
 TEST_F(InitSequence, FluidFlowOptionBuildsTheFractureNetwork) {

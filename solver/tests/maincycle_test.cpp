@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -191,17 +192,7 @@ TEST_F(MainCycle, CancelEndsTheRunAfterTheCurrentStep) {
     EXPECT_TRUE(out.progressBalanced());
 }
 
-TEST_F(MainCycle, OptionsWhosePartsAreMissingAreRefusedBeforeAnythingMoves) {
-    struct Case {
-        const char* name;
-        bool fluid, simplified, thermal;
-    };
-    for (const Case& c : {Case{"thermal", false, false, true}}) {
-        EXPECT_THROW(g.cycle(3.0 * dt, 1.0, false, true, false, c.fluid, c.simplified, false, c.thermal),
-                     kavoro::Exception)
-            << c.name;
-        EXPECT_EQ(g.values().simulationTime, 0.0) << c.name;
-    }
+TEST_F(MainCycle, FluidWithoutANetworkRunsMechanicalStepsAndBadStatesAreRefused) {
     // Fluid asked for on a model without a fluid network: mechanical steps only, also with the
     // simplified cluster logic.
     g.cycle(2.5 * dt, 1.0, false, true, false, true, false, false, false);
@@ -262,9 +253,14 @@ TEST_F(MainCycle, PulledBlockBreaksSpringsAndAnUnloadedOneDoesNot) {
             node->velocity() = kavoro::DVect(0.0, 0.0, 0.0);
         }
     }
-    // Records at step 1 and every 10th step: the last call's 100th step is recorded.
+    // Records at step 1 and every 10th step.  Breaking facets shorten the step, so a call
+    // need not end on a 10th step: a last call of one step (span below the step) ends on a
+    // recorded one.
     facadetest::facade().setHistSamplingInterval(10);
     for (int call = 0; call < 3; ++call) run(100.0 * dt);
+    EXPECT_LE(g.values().mechanicalTimeStep, dt);
+    run(0.5 * g.values().mechanicalTimeStep);
+    EXPECT_EQ(g.stepCount(), 1u);
     EXPECT_GT(brokenSprings(), 0);
     EXPECT_EQ(g.lattice()->getCounter(), brokenSprings());
 
@@ -276,6 +272,62 @@ TEST_F(MainCycle, PulledBlockBreaksSpringsAndAnUnloadedOneDoesNot) {
     records.getRecord(records.getRecordCount() - 1, last, 2);
     EXPECT_EQ(last[0], g.values().simulationTime);
     EXPECT_EQ(last[1], static_cast<double>(brokenSprings()));
+}
+
+TEST_F(MainCycle, UnloadedVoronoiBlockDampsASpinningNode) {
+    // A node of the unloaded block spun about z drags its facets' shear springs; at the
+    // block's own critical step local damping must bring every node's spin down, not up.
+    auto& nodes = g.lattice()->getNodes();
+    voduzavavedur::Node* centre = nullptr;
+    double best = 1e300;
+    for (std::int64_t i = 0; i < nodes.size(); ++i) {
+        const double d = nodes[i]->position().mag();
+        if (d < best) {
+            best = d;
+            centre = nodes[i];
+        }
+    }
+    ASSERT_NE(centre, nullptr);
+    centre->angularVelocity() = kavoro::DVect(0.0, 0.0, 1.0);
+    const auto largestSpin = [&nodes] {
+        double w = 0.0;
+        for (std::int64_t i = 0; i < nodes.size(); ++i) w = std::max(w, nodes[i]->angularVelocity().mag());
+        return w;
+    };
+    run(200.0 * dt);
+    const double after200 = largestSpin();
+    ASSERT_TRUE(std::isfinite(after200));
+    EXPECT_LT(after200, 1.0);
+    run(400.0 * dt);
+    EXPECT_LT(largestSpin(), after200) << "the spin keeps decaying";
+}
+
+TEST_F(MainCycle, ThermalStepsConductHeatAndKeepItInTheClosedBlock) {
+    // Heat one spring through the cycle: the block conducts it to the others and, closed on
+    // every side, keeps the sum of the temperatures weighted by spring length (the heat the
+    // springs hold with one material and resolution).
+    auto& springs = g.lattice()->getSprings();
+    auto& nodes = g.lattice()->getNodes();
+    const auto length = [&nodes](const voduzavavedur::SpringML* s) {
+        return (nodes[s->end1()]->position() - nodes[s->end2()]->position()).mag();
+    };
+    voduzavavedur::SpringML* hot = springs[springs.size() / 2];
+    hot->setTemperature(100.0);
+    double heat = 0.0;
+    for (const voduzavavedur::SpringML* s : springs) heat += length(s) * s->temperature();
+    g.cycle(30.0 * dt, 1.0, false, false, false, false, false, false, true);
+    // The block's thermal step (hours) dwarfs the run: one sub-step ran, at the second step.
+    ASSERT_GT(g.thermalTimestep(), 30.0 * dt);
+    EXPECT_EQ(g.thermalTime(), g.thermalTimestep());
+    EXPECT_LT(hot->temperature(), 100.0);
+    double after = 0.0;
+    int warmed = 0;
+    for (const voduzavavedur::SpringML* s : springs) {
+        after += length(s) * s->temperature();
+        if (s != hot && s->temperature() > 0.0) ++warmed;
+    }
+    EXPECT_GT(warmed, 0);
+    EXPECT_NEAR(after, heat, 1e-9 * heat);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
-// The list of recent breaks: pruning by the latency window and its block of the model-state
+// The list of recent breaks: expiry after the latency window and its block of the model-state
 // file.
 
-#include "driver/global.h"
 #include "facade/archive.h"
 #include "lattice/lattice.h"
 #include "lattice/spring.h"
@@ -41,23 +40,14 @@ std::vector<double> times(Lattice& lattice) {
     return t;
 }
 
-TEST(RecentBreaks, PruningDropsEveryBreakOlderThanTheWindowWhereverItStands) {
+TEST(RecentBreaks, ExpiryDropsEveryBreakOlderThanTheWindowWhereverItStands) {
     ThreeSprings m;
     // Window 0.25 s at t = 1 s: 0.75 is exactly the window old and stays; 0.5 and 0.7 go,
     // also behind the younger 0.9.
     m.lattice.latencyList() = {LatencyEntry{0.9, m.springs[0]}, LatencyEntry{0.5, m.springs[1]},
                                LatencyEntry{0.75, m.springs[2]}, LatencyEntry{0.7, m.springs[0]}};
-    m.lattice.pruneRecentBreaks(1.0, 0.25);
+    m.lattice.expireLatencyEntries(1.0, 0.25);
     EXPECT_EQ(times(m.lattice), (std::vector<double>{0.9, 0.75}));
-
-    // From the model: "spring failure latency time step multiplier" 20 x time step 0.01 s.
-    voduzavavedur::Global g(nullptr);
-    g.values().simulationTime = 1.0;
-    g.values().timeStep = 0.01;
-    g.values().latencyTimeStepMultiplier = 20.0;
-    m.lattice.latencyList().append(LatencyEntry{0.79, m.springs[1]});
-    m.lattice.pruneRecentBreaks(g);
-    EXPECT_EQ(times(m.lattice), (std::vector<double>{0.9}));
 }
 
 TEST(RecentBreaks, BlockKeepsOrderAndDropsBreaksWhoseSpringIsGone) {

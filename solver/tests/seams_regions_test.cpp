@@ -573,13 +573,103 @@ TEST_F(HandPlacedRegions, SeamSpringsCarryTheSeamModelAndThePassAlignsTheRest) {
     EXPECT_EQ(ab->springModel(), &counting);
     EXPECT_NE(ab->springModelData(), nullptr);
 
-    lattice->runSeamSpringModelPass(model);
+    lattice->assignSpringModels(model);
     EXPECT_EQ(bare->springModel(), &counting) << "both ends in seam 1";
     EXPECT_EQ(lattice->getSprings()[0]->springModel(), nullptr) << "array springs keep theirs";
     models.remove(QStringLiteral("counting"));
     // The lattice's springs hand their data back to the model when they go.
     g.createLattice();
     EXPECT_EQ(counting.released, counting.created);
+}
+
+} // namespace
+
+namespace {
+
+// A second model under another name, to tell a change of model from a kept one.
+class OtherModel final : public voduzavavedur::ISpringModel {
+public:
+    const wchar_t* getName() const override { return L"other"; }
+    void* createSpringData() override { return new int(++created); }
+    void releaseSpringData(void* data) override {
+        delete static_cast<int*>(data);
+        ++released;
+    }
+    int getDataSize() const override { return int(sizeof(int)); }
+    int evaluateSpring(voduzavavedur::SpringMechRecord&, voduzavavedur::Global&) override { return 0; }
+    const char* getVariableNames() const override { return ""; }
+    double getVariableValue(const void*, int) const override { return 0.0; }
+    void setParameter(int, const kavoro::Variant&) override {}
+    void archive(std::iostream&, bool) override {}
+    int created = 0;
+    int released = 0;
+};
+
+TEST_F(HandPlacedRegions, SpringModelAssignmentFollowsTheSeamBothEndsShare) {
+    CountingModel counting;
+    OtherModel other;
+    auto& models = facadetest::facade().springModels();
+    models.insert(QStringLiteral("counting"), &counting);
+    models.insert(QStringLiteral("other"), &other);
+    // Seam 0 names "counting", seam 1 nothing, seam 2 a model no plug-in provides.
+    for (int i = 0; i < 3; ++i) model.seams.push_back(new Seam);
+    model.seams[0]->setSpringModel(QStringLiteral("counting"));
+    model.seams[2]->setSpringModel(QStringLiteral("missing"));
+
+    struct Row {
+        const char* name;
+        std::int32_t layer1, layer2;
+        bool startsWithOther;
+        const voduzavavedur::ISpringModel* expected;
+    };
+    const Row rows[] = {
+        {"both in the seam naming counting", 0, 0, false, &counting},
+        {"a model of another name is replaced", 0, 0, true, &counting},
+        {"ends in different seams keep theirs", 0, 1, true, &other},
+        {"a seam naming no model keeps theirs", 1, 1, true, &other},
+        {"a name no plug-in provides clears it", 2, 2, true, nullptr},
+        {"no seam at all", -1, -1, true, &other},
+        {"region layers name no model", kDomainBase + 2, kDomainBase + 2, true, &other},
+    };
+    std::vector<SpringML*> springs;
+    for (const Row& row : rows) {
+        auto* s = new SpringML;
+        s->setEnd1(add(DVect(0, 0, 0), row.layer1));
+        s->setEnd2(add(DVect(1, 0, 0), row.layer2));
+        if (row.startsWithOther) {
+            s->setSpringModel(&other);
+            s->setSpringModelData(other.createSpringData());
+        }
+        lattice->getSprings().append(s);
+        springs.push_back(s);
+    }
+    lattice->assignSpringModels(model);
+    for (std::size_t i = 0; i < springs.size(); ++i) {
+        EXPECT_EQ(springs[i]->springModel(), rows[i].expected) << rows[i].name;
+        EXPECT_EQ(springs[i]->springModelData() != nullptr, rows[i].expected != nullptr) << rows[i].name;
+    }
+    EXPECT_EQ(counting.created, 2);
+    EXPECT_EQ(other.released, 2) << "the replaced and the cleared spring handed their data back";
+
+    // Running it again with the same names changes nothing: no new data, nothing released.
+    void* kept = springs[0]->springModelData();
+    lattice->assignSpringModels(model);
+    EXPECT_EQ(springs[0]->springModelData(), kept);
+    EXPECT_EQ(counting.created, 2);
+    EXPECT_EQ(other.released, 2);
+
+    // A node of a seam the description does not have is an error.
+    auto* stray = new SpringML;
+    stray->setEnd1(add(DVect(0, 0, 0), 5));
+    stray->setEnd2(add(DVect(1, 0, 0), 5));
+    lattice->getSprings().append(stray);
+    EXPECT_THROW(lattice->assignSpringModels(model), kavoro::Exception);
+
+    models.remove(QStringLiteral("counting"));
+    models.remove(QStringLiteral("other"));
+    g.createLattice();
+    EXPECT_EQ(counting.released, counting.created);
+    EXPECT_EQ(other.released, other.created);
 }
 
 } // namespace

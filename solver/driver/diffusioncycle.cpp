@@ -1,0 +1,85 @@
+// The matrix-flow and heat-conduction sub-steps of the main cycle loop, their set-up at model
+// initialisation and the clocks they keep on the lattice.
+
+#include "driver/global.h"
+
+#include "facade/latticeinterface.h"
+#include "lattice/lattice.h"
+#include "lattice/spring.h"
+
+#include <algorithm>
+
+namespace voduzavavedur {
+
+namespace {
+
+// A matrix sub-step spans at most this many fluid steps, so that the matrix keeps pace with
+// the fracture fluid it exchanges with.
+constexpr double kMatrixStepsPerFluidStep = 10.0;
+
+bool checkGuiEvents() {
+    LatticeInterface* facade = LatticeInterface::me_;
+    return facade == nullptr || facade->checkGuiEvents();
+}
+
+} // namespace
+
+double Global::matrixFlowTime() const { return lattice_ ? lattice_->matrixFlowTime() : 0.0; }
+void Global::setMatrixFlowTime(double time) {
+    if (lattice_) lattice_->setMatrixFlowTime(time);
+}
+double Global::matrixFlowTimestep() const { return lattice_ ? lattice_->matrixFlowTimestep() : 0.0; }
+void Global::setMatrixFlowTimestep(double dt) {
+    if (lattice_) lattice_->setMatrixFlowTimestep(dt);
+}
+double Global::thermalTime() const { return lattice_ ? lattice_->thermalTime() : 0.0; }
+void Global::setThermalTime(double time) {
+    if (lattice_) lattice_->setThermalTime(time);
+}
+double Global::thermalTimestep() const { return lattice_ ? lattice_->thermalTimestep() : 0.0; }
+void Global::setThermalTimestep(double dt) {
+    if (lattice_) lattice_->setThermalTimestep(dt);
+}
+
+bool Global::runMatrixFlowSubSteps(double time, double dt) {
+    Lattice& lattice = *lattice_;
+    // A model built without the matrix-flow option has no step yet: it gets one on first use.
+    if (!(lattice.matrixFlowTimestep() > 0.0)) lattice.updateMatrixFlowTimestep(*this);
+    const double step = std::min(lattice.matrixFlowTimestep(), kMatrixStepsPerFluidStep * dt);
+    if (!(step > 0.0)) return true;  // no fluid time to cover
+    double clock = lattice.matrixFlowTime();
+    bool going = true;
+    while (clock < time) {
+        lattice.matrixFlowStep(*this, step);
+        clock += step;
+        if (!checkGuiEvents()) {
+            going = false;
+            break;
+        }
+    }
+    lattice.setMatrixFlowTime(clock);
+    return going;
+}
+
+void Global::runHeatConduction() {
+    Lattice& lattice = *lattice_;
+    // A model built without the thermal option has no step yet: it gets one on first use, and
+    // its clock starts now.
+    if (!(lattice.thermalTimestep() > 0.0)) {
+        lattice.computeThermalTimestep();
+        lattice.setThermalTime(values_.simulationTime);
+    }
+    while (values_.simulationTime > lattice.thermalTime()) {
+        lattice.heatConductionStep();
+        lattice.setThermalTime(lattice.thermalTime() + lattice.thermalTimestep());
+    }
+}
+
+void Global::setUpHeatConduction() {
+    Lattice& lattice = *lattice_;
+    for (SpringML* spring : lattice.getSprings()) spring->setTemperature(values_.rockTemperature);
+    lattice.computeThermalTimestep();
+    lattice.setThermalTime(values_.simulationTime);
+}
+
+} // namespace voduzavavedur
