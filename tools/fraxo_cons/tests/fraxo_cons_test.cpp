@@ -517,12 +517,16 @@ TEST_F(ConsoleTest, APostProcessingFileThatIsNotWrittenEndsWithTheOutputStatus) 
 }
 
 TEST_F(ConsoleTest, ARunTheSolverRefusesEndsWithTheRunStatus) {
-    // Thermal steps are refused by the model when the step starts.
-    const QString file =
-        dataset(smallCubeWithBatch(batchStep(1, "hot", "0.0001", "<item name=\"thermal flag\" type=\"bool\">yes</item>")));
+    // The flat-joint model is refused by the model build.
+    QByteArray bytes = smallCubeWithBatch(batchStep(1, "flat", "0.0001"));
+    const QByteArray solution = "<page name=\"Solution\">\n      <properties>";
+    ASSERT_TRUE(bytes.contains(solution));
+    bytes.replace(solution, solution + "<item name=\"flat joint model active\" type=\"bool\">yes</item>");
+    const QString file = dataset(bytes);
     const Outcome o = runConsole({"-in", file, "-procs", "2"});
     EXPECT_EQ(o.status, 1) << o.out.toStdString() << o.err.toStdString();
-    EXPECT_TRUE(o.err.contains("*** Thermal steps are not available in this version")) << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains("*** The model cannot be built: it needs the flat-joint property pass"))
+        << o.err.toStdString();
     EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"});
 }
 
