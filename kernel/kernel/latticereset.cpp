@@ -163,20 +163,50 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
             }
         }
         if (changes.resetCalibrationVelocity) unavailable("calibration velocity");
-        if (changes.removeCoreOpenHole || changes.removeCorePerforatedTunnel)
-            unavailable("core removal from perforation tunnels and open-hole completions");
-        if (changes.removeCoreBoreholes) unavailable("core removal from boreholes");
+        // The structural changes work on the running model as it stands after the rebuild
+        // and the imports above.
+        IGlobal* model = const_cast<IGlobal*>(facade_->getGlobal());
+        const bool hasLattice = model && model->L();
+        const auto needsLattice = [&](bool requested, const char* change) {
+            if (requested && !hasLattice)
+                notApplied << QStringLiteral("%1 (the running model has no lattice)").arg(QString::fromLatin1(change));
+            return requested && hasLattice;
+        };
+        if (needsLattice(changes.removeCoreOpenHole || changes.removeCorePerforatedTunnel,
+                         "core removal from perforation tunnels and open-hole completions")) {
+            model->removeCore(changes.removeCoreOpenHole, changes.removeCorePerforatedTunnel);
+            messages << QStringLiteral("Removed core from perforation tunnels and/or open hole completion segments");
+        }
+        if (needsLattice(changes.removeCoreBoreholes, "core removal from boreholes")) {
+            model->removeCoreFromBoreholes(model_);
+            messages << QStringLiteral("Removed core from borehole");
+        }
         if (changes.installLinerOnBoreholes) {
             if (changes.linerCementMaterial.isEmpty())
                 messages << QStringLiteral("To install liner requires casing material to be specified.");
-            else
-                unavailable("liner installation");
+            else if (needsLattice(true, "liner installation")) {
+                int segments = 0, inner = 0, crossing = 0;
+                model->installLiner(changes.linerMaterial, changes.linerCementMaterial, &segments, &inner, &crossing);
+                messages << QStringLiteral("Install liner on %1 segments. Inner springs count = %2, intersecting "
+                                           "springs count = %3")
+                                .arg(segments)
+                                .arg(inner)
+                                .arg(crossing);
+            }
         }
-        if (changes.addClusterPluggingBalls) unavailable("cluster plugging balls");
-        if (changes.depletionUseBuiltIn) unavailable("built-in depletion");
+        if (needsLattice(changes.addClusterPluggingBalls, "cluster plugging balls")) {
+            QStringList texts;
+            if (!model->injectDiversionBalls(changes.clusterPluggingBallsNumber, texts)) {
+                for (const QString& text : texts) log(text);
+                return fail(QStringLiteral("Failed to plug clusters!"));
+            }
+            messages << texts;
+        }
+        if (needsLattice(changes.depletionUseBuiltIn, "built-in depletion")) {
+            log(QStringLiteral("Preparing to start applying depletion from built-in settings"));
+            messages << model->applyBuiltInDepletion(*model_);
+        }
         if (changes.depletionUseGridFile) {
-            // The files are read (so that their faults are told), but the running model of
-            // this version cannot take the depletion.
             log(QStringLiteral("Preparing to start applying depletion files %1 and %2")
                     .arg(changes.depletionGridFile, changes.depletionPorePressureFile));
             QString reason;
@@ -201,15 +231,42 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
                     const bool read = readDepletionPressureFile(
                         pressureFile, text, changes.depletionPressureConversionFactor, grid.zones, status);
                     messages << text;
-                    notApplied << (read ? QStringLiteral("depletion from files (not available in this version)")
-                                        : QStringLiteral("depletion from files (%1)").arg(text.trimmed()));
+                    if (!read)
+                        notApplied << QStringLiteral("depletion from files (%1)").arg(text.trimmed());
+                    else if (needsLattice(true, "depletion from files")) {
+                        // The springs taken are those with an end inside the import extent;
+                        // an extent without volume (the default) stands for the whole grid.
+                        const kavoro::DCube& extent = changes.importProppantExtent;
+                        const bool empty = !(extent.x2() > extent.x1() && extent.y2() > extent.y1() &&
+                                             extent.z2() > extent.z1());
+                        const double initial =
+                            changes.depletionInitialPressure * changes.depletionPressureConversionFactor;
+                        messages << QStringLiteral("\n%1").arg(model->applyDepletionFromFiles(
+                                        initial, grid.zones, grid.nx, grid.ny, grid.dx, grid.dy, grid.dz,
+                                        grid.extent, empty ? grid.extent : extent));
+                    }
                 }
             }
         }
-        if (changes.removeDiversionBalls) unavailable("removal of diversion balls");
-        if (changes.applyProppantFinesToClusters) unavailable("proppant fines");
+        if (changes.removeDiversionBalls && hasLattice) {
+            QStringList texts;
+            if (model->removeDiversionBalls(texts)) messages << texts;
+        }
+        if (needsLattice(changes.applyProppantFinesToClusters, "proppant fines")) {
+            const double volume =
+                oilFieldUnits ? changes.finesVolume * 0.028316846592 : changes.finesVolume;
+            QString text;
+            if (!model->applyProppantFines(volume, text)) {
+                if (!text.isEmpty()) log(text);
+                return fail(QStringLiteral("Failed to apply proppant fines to clusters!"));
+            }
+            messages << text;
+        }
     } else if (changes.removeDiversionBalls) {
-        unavailable("removal of diversion balls");
+        // Taking the balls out needs no single process: every process opens its own clusters.
+        IGlobal* model = const_cast<IGlobal*>(facade_->getGlobal());
+        QStringList texts;
+        if (model && model->L() && model->removeDiversionBalls(texts)) messages << texts;
     }
 
     auto* global = dynamic_cast<Global*>(const_cast<IGlobal*>(facade_->getGlobal()));
@@ -284,7 +341,9 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
                             .arg(changes.resetSimulationTimeTo)
                             .arg(field ? QStringLiteral("minutes") : QStringLiteral("seconds"));
         }
-        if (changes.reinstallStrengthOnSlippingJoints) unavailable("strength of slipping joints");
+        if (changes.reinstallStrengthOnSlippingJoints)
+            messages << QStringLiteral("Restored strength on slipping joints %1 springs")
+                            .arg(global->restoreSlippedJointStrength());
         global->setAllowApertureChange(changes.allowApertureChange);
         if (changes.allowApertureChange) log(QStringLiteral("Aperture change is allowed"));
         global->setMicroseismicityActive(changes.toggleMicroseismicity);
@@ -302,7 +361,22 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
             emit updateFluidMaxTimeStep(changes.fluidMaxTimestep);
             messages << QStringLiteral("Setting Fluid Maximum Timestep to %1").arg(changes.fluidMaxTimestep);
         }
-        if (changes.applyProppantConcentration) unavailable("proppant concentration");
+        if (changes.applyProppantConcentration) {
+            if (!global->getFBoreholeContainer())
+                return fail(QStringLiteral(
+                    "Reset proppant concentration failed! Make sure that hidraulic fracture logic is active and "
+                    "there is fluid injection applied to the borehole(s)."));
+            const bool microcracks = (changes.resetPressureType & 2) != 0;
+            const double value = changes.volumeFactorOrPropConc == 1 && field
+                                     ? changes.jointProppantConcentration * 4.882427636383049
+                                 : changes.volumeFactorOrPropConc == 1 ? changes.jointProppantConcentration
+                                                                       : changes.jointVolumeFraction;
+            QString text;
+            if (!global->applyProppantConcentration(microcracks, changes.jointLabels, changes.volumeFactorOrPropConc,
+                                                    value, changes.propConcClusterNodesOnly, text))
+                return fail(QStringLiteral("Reset proppant concentration failed. ") + text);
+            messages << text;
+        }
         if (changes.switchFluidType) {
             if (!global->hasFluidNetwork()) {
                 error(QStringLiteral("Switch fluid type failed! Unable to find 'Fluid Joint Container'. Make sure "

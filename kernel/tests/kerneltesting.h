@@ -65,6 +65,23 @@ public:
     }
     bool activateSBZones(bool, const kavoro::Cube<double>&) override { return false; }
     void excavate(voduzavavedur::ModelData*) override {}
+    // No lattice to change.
+    void removeCore(bool, bool) override {}
+    void removeCoreFromBoreholes(voduzavavedur::ModelData*) override {}
+    void installLiner(const QString&, const QString&, int*, int*, int*) override {}
+    int restoreSlippedJointStrength() override { return 0; }
+    bool injectDiversionBalls(int, QStringList&) override { return false; }
+    bool removeDiversionBalls(QStringList&) override { return false; }
+    QString applyBuiltInDepletion(const voduzavavedur::ModelData&) override { return {}; }
+    QString applyDepletionFromFiles(const double&, const QVector<QPair<kavoro::Cube<double>, double>>&, int, int,
+                                    double, double, double, const kavoro::Cube<double>&,
+                                    const kavoro::Cube<double>&) override {
+        return {};
+    }
+    bool applyProppantFines(const double&, QString&) override { return false; }
+    bool applyProppantConcentration(bool, const QString&, int, const double&, bool, QString&) override {
+        return false;
+    }
 
 private:
     double time_ = 0.0;

@@ -135,7 +135,7 @@ TEST_F(SmallCubeResults, ResetAppliesTheRunSettingsAndReportsThem) {
 TEST_F(SmallCubeResults, ResetWhoseChangesCannotAllBeAppliedFailsAndNamesEachOne) {
     ResetLattice changes;
     changes.resetPressure = true; // the small model has no fracture fluid network
-    changes.removeCoreBoreholes = true;
+    changes.resetSubGrid = true;
     changes.toggleMicroseismicity = true;
     changes.importApertureOrProppantActive = true;
     changes.importProppantFileName = "../elements.csv";
@@ -145,7 +145,7 @@ TEST_F(SmallCubeResults, ResetWhoseChangesCannotAllBeAppliedFailsAndNamesEachOne
     EXPECT_EQ(errors[0], "Reset Pressure Failed!");
     EXPECT_TRUE(errors[1].startsWith("Reset Lattice: 3 requested change(s) not applied:")) << errors[1].toStdString();
     EXPECT_TRUE(errors[1].contains("aperture or proppant import (The file name \"../elements.csv\" is refused"));
-    EXPECT_TRUE(errors[1].contains("core removal from boreholes (not available in this version)"));
+    EXPECT_TRUE(errors[1].contains("sub-lattice reset (not available in this version)"));
     EXPECT_TRUE(errors[1].contains("pressure reset (the model has no fracture fluid network)"));
     // What could be applied was applied.
     EXPECT_TRUE(out.texts(Kind::Information).value(0).contains("Microseismicity active"));

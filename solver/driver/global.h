@@ -311,6 +311,25 @@ public:
     void setThermalTimestep(double dt);
     void excavate(ModelData* data) override;
 
+    // Changes of the lattice between two phases (phasechanges.cpp): each forwards to the
+    // lattice with the model's own wellbore flow; without a lattice they do nothing, answer
+    // false, 0 or a text that says so.
+    void removeCore(bool openHoleSegments, bool perforationTunnels) override;
+    void removeCoreFromBoreholes(ModelData* data) override;
+    void installLiner(const QString& linerMaterial, const QString& cementMaterial, int* segments, int* innerSprings,
+                      int* interfaceSprings) override;
+    int restoreSlippedJointStrength() override;
+    bool injectDiversionBalls(int balls, QStringList& messages) override;
+    bool removeDiversionBalls(QStringList& messages) override;
+    QString applyBuiltInDepletion(const ModelData& data) override;
+    QString applyDepletionFromFiles(const double& initialPressure,
+                                    const QVector<QPair<kavoro::Cube<double>, double>>& zones, int nx, int ny,
+                                    double dx, double dy, double dz, const kavoro::Cube<double>& gridExtent,
+                                    const kavoro::Cube<double>& applyExtent) override;
+    bool applyProppantFines(const double& finesVolume, QString& message) override;
+    bool applyProppantConcentration(bool allFluidJoints, const QString& jointSets, int mode, const double& value,
+                                    bool countScreenedAsExceeding, QString& message) override;
+
     // Without a fluid network: an empty message, nothing changed.
     QString resetPressure(bool first, bool byElevation, unsigned int mode, bool fourth, const QString& name,
                           const double& gradient, const double& pressure, const double& elevation) override;

@@ -8,7 +8,10 @@
 #include "driver/neighboringnode.h"
 #include "ostrel005_64/cube.h"
 
+#include <QPair>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 #include <vector>
 
@@ -95,6 +98,44 @@ public:
     virtual bool activateSBZones(bool activate, const kavoro::Cube<double>& box) = 0;
     // Checks the excavation geometry, removes springs and fluid elements and reports.
     virtual void excavate(ModelData* data) = 0;
+
+    // ---- Changes of the lattice between two phases ----
+    // Each works on the model's own lattice and, where it needs one, its own wellbore flow.
+    // Takes the core out of the clusters of the pumped boreholes' open-hole segments and/or
+    // perforation tunnels; nothing happens without a wellbore flow.
+    virtual void removeCore(bool openHoleSegments, bool perforationTunnels) = 0;
+    // Takes the bore of every plain borehole segment of data out of the lattice.
+    virtual void removeCoreFromBoreholes(ModelData* data) = 0;
+    // Installs liner and cement around the lined segments; the three counters are added to.
+    virtual void installLiner(const QString& linerMaterial, const QString& cementMaterial, int* segments,
+                              int* innerSprings, int* interfaceSprings) = 0;
+    // Gives every joint-crossing spring its joint strengths back; the number of such springs.
+    virtual int restoreSlippedJointStrength() = 0;
+    // Drops balls diversion balls into the clusters, ranked by volume under the simplified
+    // cluster logic and by injection rate under the full flow logic; messages get the report.
+    virtual bool injectDiversionBalls(int balls, QStringList& messages) = 0;
+    // Opens every cluster's exit pipes and takes all balls out; appends the report.
+    virtual bool removeDiversionBalls(QStringList& messages) = 0;
+    // Lowers the pore pressure inside the built-in depletion cylinders of data; the report.
+    virtual QString applyBuiltInDepletion(const ModelData& data) = 0;
+    // Lowers each spring's pore pressure from initialPressure (Pa) to its zone's pressure (a
+    // zone pressure of 0 means none given); zones in grid order, nx by ny per layer, of edges
+    // dx, dy, dz (m) inside gridExtent; only springs with an end inside applyExtent.
+    virtual QString applyDepletionFromFiles(const double& initialPressure,
+                                            const QVector<QPair<kavoro::Cube<double>, double>>& zones, int nx,
+                                            int ny, double dx, double dy, double dz,
+                                            const kavoro::Cube<double>& gridExtent,
+                                            const kavoro::Cube<double>& applyExtent) = 0;
+    // Spreads finesVolume (m3) of proppant fines over the growing clusters; message gets the
+    // report or the reason of a refusal.
+    virtual bool applyProppantFines(const double& finesVolume, QString& message) = 0;
+    // Places proppant in the fluid joints of jointSets (every fluid joint with allFluidJoints):
+    // mode 0 as the volume fraction value, mode 1 as the areal concentration value (kg/m2),
+    // with the proppant record of the wellbore flow; false with the reason in message when
+    // the model has no wellbore flow, the proppant record does not allow it or mode is other.
+    virtual bool applyProppantConcentration(bool allFluidJoints, const QString& jointSets, int mode,
+                                            const double& value, bool countScreenedAsExceeding,
+                                            QString& message) = 0;
 };
 
 } // namespace voduzavavedur

@@ -182,6 +182,23 @@ public:
     }
     bool activateSBZones(bool activate, const kavoro::Cube<double>&) override { return activate && subLattice; }
     void excavate(voduzavavedur::ModelData*) override {}
+    // No lattice to change.
+    void removeCore(bool, bool) override {}
+    void removeCoreFromBoreholes(voduzavavedur::ModelData*) override {}
+    void installLiner(const QString&, const QString&, int*, int*, int*) override {}
+    int restoreSlippedJointStrength() override { return 0; }
+    bool injectDiversionBalls(int, QStringList&) override { return false; }
+    bool removeDiversionBalls(QStringList&) override { return false; }
+    QString applyBuiltInDepletion(const voduzavavedur::ModelData&) override { return {}; }
+    QString applyDepletionFromFiles(const double&, const QVector<QPair<kavoro::Cube<double>, double>>&, int, int,
+                                    double, double, double, const kavoro::Cube<double>&,
+                                    const kavoro::Cube<double>&) override {
+        return {};
+    }
+    bool applyProppantFines(const double&, QString&) override { return false; }
+    bool applyProppantConcentration(bool, const QString&, int, const double&, bool, QString&) override {
+        return false;
+    }
 };
 
 // Installs the fake model in the facade's model factory and the fake current-model slot;
