@@ -69,6 +69,8 @@ bool Kernel::exportNodes(const QString& fileName) { return exporter().exportNode
 
 bool Kernel::exportPipes(const QString& fileName) { return exporter().exportPipes(fileName); }
 
+bool Kernel::exportClusters(const QString& fileName) { return exporter().exportClusters(fileName); }
+
 bool Kernel::exportFluidElementsToFracman(const QString& fileName, bool useGlobalCoordinates, const bool* canceled) {
     return exporter().exportFluidElementsToFracman(fileName, useGlobalCoordinates, canceled);
 }

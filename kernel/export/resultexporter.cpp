@@ -24,6 +24,7 @@
 #include "wellbore/icluster.h"
 #include "ostrel005_64/orientation.h"
 #include "sublattice/igrid.h"
+#include "wellbore/ifboreholecontainer.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -1174,6 +1175,52 @@ bool ResultExporter::exportPipes(const QString& fileName) {
     status(QStringLiteral("Finished exporting pipes. %1 pipes exported").arg(rows.size()),
            view_.lattice->getSpringCount());
     return true;
+}
+
+bool ResultExporter::exportClusters(const QString& fileName) {
+    if (view_.mpiActive) {
+        // The clusters and the wellbore flow of each process are its own part of the model.
+        warn(QStringLiteral("Export clusters. The cluster listing of a run distributed over MPI processes is not "
+                            "available in this version."));
+        return false;
+    }
+    ExportFile file(fileName);
+    QString message;
+    if (!exportCheck(QStringLiteral("Export clusters"), file, message)) return false;
+    const bool field = imperial();
+    QTextStream& out = file.stream();
+    if (const IFBoreholeContainer* wellbore = view_.wellbore) {
+        out << "Borehole logic:\n"
+            << (field ? "Borehole, x(ft), y(ft), z(ft), Pressure(psi), Injection Rate(bbl/min)"
+                      : "Borehole, x(m), y(m), z(m), Pressure(Pa), Injection Rate(m3/s)")
+            << "\n";
+        for (int b = 0; b < wellbore->getBoreholeCount(); ++b) {
+            out << b + 1;
+            // The wellhead node feeds no cluster and is not listed.
+            const IFluidBorehole* borehole = wellbore->getBorehole(b);
+            const IFluidBHNode* head = borehole ? borehole->getFirstNode() : nullptr;
+            bool listed = false;
+            for (const IFluidBHNode* node = head ? head->getNext() : nullptr; node; node = node->getNext()) {
+                const kavoro::DVect p = node->getPosition(field);
+                out << ", " << p.x() << ", " << p.y() << ", " << p.z() << ", " << node->getPressure(field) << ", "
+                    << node->getFlowRate(field) << "\n";
+                listed = true;
+            }
+            // Every block ends with an empty line, also one that lists no node.
+            if (!listed) out << "\n";
+            out << "\n";
+        }
+    }
+    out << "Lattice clusters:\n";
+    bool first = true;
+    for (const ICluster* cluster : view_.lattice->getClusters()) {
+        if (!cluster) continue;
+        if (first) cluster->printCsvHeader(field, out);
+        first = false;
+        cluster->printCsvRow(field, out);
+        out << "\n";
+    }
+    return finish(file);
 }
 
 } // namespace voduzavavedur

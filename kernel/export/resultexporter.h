@@ -82,6 +82,10 @@ public:
     // distributed over MPI processes (every process calls it) each pipe once, gathered to
     // process 0 and ordered by the identifiers of its end fluid joints.
     bool exportPipes(const QString& fileName);
+    // The nodes of every borehole of the wellbore flow below its wellhead ("Borehole logic:",
+    // left out without a wellbore flow), then the lattice's clusters as they write themselves
+    // ("Lattice clusters:"); not in a run distributed over MPI processes.
+    bool exportClusters(const QString& fileName);
     // The description's joint sets as polygons in a FRACMAN fracture file: one 16-gon per
     // statistical set, the fractures of rectangular and FRACMAN sets as stored.
     bool exportFluidElementsToFracman(const QString& fileName, bool useGlobalCoordinates, const bool* canceled);

@@ -10,6 +10,7 @@
 #include "lattice/spring.h"
 #include "mpi/impidomain.h"
 #include "sublattice/igrid.h"
+#include "wellbore/fluidbhcontainer.h"
 
 namespace voduzavavedur {
 
@@ -30,6 +31,7 @@ RunningModelView RunningModelView::of(const LatticeInterface& facade) {
     if (!model) return view;
     view.histories = &model->getHistoryContainer();
     view.fluid = model->fluidNetwork();
+    view.wellbore = model->getFBoreholeContainer();
     view.proppantDensity = model->getProppantDensity(false);
     // The exports refresh the zones' statistics; the grid itself is not changed.
     view.exportGrid = const_cast<IGrid*>(model->getExportGrid());

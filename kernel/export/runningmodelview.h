@@ -11,6 +11,7 @@
 
 namespace voduzavavedur {
 
+class IFBoreholeContainer;
 class IFJointContainer;
 class IGlobal;
 class IGrid;
@@ -25,6 +26,7 @@ struct RunningModelView {
     const IHistoryContainer* histories = nullptr; // null: no history records
     const IFJointContainer* fluid = nullptr;      // null: no fracture fluid network
     IGrid* exportGrid = nullptr;                  // the model's export grid of zones, or null
+    const IFBoreholeContainer* wellbore = nullptr; // null: no wellbore flow
     double proppantDensity = 0.0;                 // kg/m3
     bool mpiActive = false;                       // the run is distributed over MPI processes
     int rank = 0;                                 // this process's rank in a distributed run

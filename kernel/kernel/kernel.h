@@ -272,6 +272,8 @@ public:
                                     const bool* canceled);
     bool exportNodes(const QString& fileName);
     bool exportPipes(const QString& fileName);
+    // Nodes of the wellbore flow's boreholes, then the perforation clusters of the lattice.
+    bool exportClusters(const QString& fileName);
     bool exportFluidElementsToFracman(const QString& fileName, bool useGlobalCoordinates, const bool* canceled);
     bool exportMicrocracksCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
                                   bool includeNaturalFractures, const double& apertureCap, bool subLattice,
