@@ -292,19 +292,13 @@ TEST_F(ConsoleTest, VerificationWarningsArePrintedAndDoNotStopTheRun) {
 
 // ---- Runs ----
 
-// The model state is written when the solver can archive the running model; when it cannot,
-// the run must say so and end with the output status, never report success.
-void expectModelStateOrItsFailure(const Outcome& o, const QString& xml, const QString& sav) {
-    if (QFileInfo::exists(sav)) {
-        EXPECT_EQ(o.status, 0) << o.err.toStdString();
-        const QByteArray state = readFile(sav);
-        ASSERT_GT(state.size(), 20);
-        EXPECT_EQ(state.left(20), textModeSha1(xml)) << "the state is tied to its dataset by the fingerprint";
-    } else {
-        EXPECT_EQ(o.status, 5) << o.out.toStdString() << o.err.toStdString();
-        EXPECT_TRUE(o.err.contains(QStringLiteral("*** Model will not be saved. Failure creating file '%1'").arg(sav)))
-            << o.err.toStdString();
-    }
+// The model state is written beside its results dataset and tied to it by the dataset's
+// fingerprint.
+void expectModelState(const Outcome& o, const QString& xml, const QString& sav) {
+    EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+    const QByteArray state = readFile(sav);
+    ASSERT_GT(state.size(), 20) << sav.toStdString();
+    EXPECT_EQ(state.left(20), textModeSha1(xml)) << "the state is tied to its dataset by the fingerprint";
 }
 
 TEST_F(ConsoleTest, SingleRunWritesTheResultsDatasetAndItsModelStateBesideTheDataset) {
@@ -323,9 +317,7 @@ TEST_F(ConsoleTest, SingleRunWritesTheResultsDatasetAndItsModelStateBesideTheDat
     const QString results = path("cube_results.xml");
     const QString state = path("cube_results.sav");
     const QStringList files = filesInFolder();
-    EXPECT_TRUE(files == (QStringList{"cube.XML", "cube_results.sav", "cube_results.xml"}) ||
-                files == (QStringList{"cube.XML", "cube_results.xml"}))
-        << files.join(' ').toStdString();
+    EXPECT_EQ(files, (QStringList{"cube.XML", "cube_results.sav", "cube_results.xml"})) << files.join(' ').toStdString();
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
     EXPECT_EQ(readFile(file), original) << "the dataset itself is left as it was";
 
@@ -335,7 +327,7 @@ TEST_F(ConsoleTest, SingleRunWritesTheResultsDatasetAndItsModelStateBesideTheDat
     EXPECT_TRUE(xml.contains("<VERivaderad")) << xml.left(200).toStdString();
     EXPECT_TRUE(xml.contains("Granite"));
     EXPECT_TRUE(xml.contains("\"batch simulation\""));
-    expectModelStateOrItsFailure(o, results, state);
+    expectModelState(o, results, state);
 
     // The post-processing files are named after the dataset and the simulated time, which
     // ends on a whole step at or just after the end of pumping.
@@ -390,20 +382,15 @@ TEST_F(ConsoleTest, BatchStepsRunInOrderAndSaveWhatTheirSwitchesAsk) {
     EXPECT_GE(stamp.toDouble(), 1e-4 * (1 - 1e-9));
     EXPECT_LT(stamp.toDouble(), 2e-4);
     const QString firstXml = path("cube_settle_") + stamp + "_0.xml";
-    // The step's post-processing files are written also when its model state was not, named
-    // as the GUI names them: after the saved dataset's file name up to its first dot.
+    // The step's post-processing files are named as the GUI names them: after the saved
+    // dataset's file name up to its first dot.
     EXPECT_EQ(QDir(path("post_process")).entryList(QDir::Files),
               QStringList{"cube_settle_" + stamp.section('.', 0, 0) + "_" + stamp + "_mseis.csv"});
-    if (!QFileInfo::exists(path("cube_settle_") + stamp + "_0.sav")) {
-        // Without a model state the batch stops at the first step that saves.
-        expectModelStateOrItsFailure(o, firstXml, path("cube_settle_") + stamp + "_0.sav");
-        EXPECT_FALSE(o.out.contains("--- Batch Item Name: more")) << o.out.toStdString();
-        return;
-    }
+    expectModelState(o, firstXml, path("cube_settle_") + stamp + "_0.sav");
     const qsizetype first = o.out.indexOf("--- Batch Item Name: settle");
     const qsizetype second = o.out.indexOf("--- Batch Item Name: more");
     EXPECT_GT(second, first);
-    expectModelStateOrItsFailure(o, path("cube_results.xml"), path("cube_results.sav"));
+    expectModelState(o, path("cube_results.xml"), path("cube_results.sav"));
     // The saved results record how the steps went.
     EXPECT_EQ(readFile(path("cube_results.xml")).count("Completed"), 2);
 }
@@ -422,7 +409,7 @@ TEST_F(ConsoleTest, BatchStepsChangeTheRunningLatticeAndWriteTheirPostProcessing
                            "<item name=\"store spring forces\" type=\"bool\">yes</item>"
                            "<item name=\"toggle microseismicity\" type=\"bool\">yes</item>")));
     const Outcome o = runConsole({"-in", file, "-procs", "2"});
-    expectModelStateOrItsFailure(o, path("cube_results.xml"), path("cube_results.sav"));
+    expectModelState(o, path("cube_results.xml"), path("cube_results.sav"));
     EXPECT_TRUE(o.out.contains("+++ Batch step 1 'settle' changes the lattice before it runs, but no model is "
                                "running yet; the changes are not applied."))
         << o.out.toStdString();
