@@ -1,11 +1,12 @@
 // The running model in the model-state file: the driver's settings and state in one fixed
 // order, then the lattice, the fluid network, the histories, the material records, the
-// wellbore-flow flag and the sub-lattice, and after a restore the links and structures that
-// are derived rather than stored.  The same calls write and read, the archive's direction
-// deciding.
+// wellbore flow container behind its flag and the sub-lattice, and after a restore the links
+// and structures that are derived rather than stored.  The same calls write and read, the
+// archive's direction deciding.
 
 #include "driver/global.h"
 
+#include "driver/clusterhistories.h"
 #include "driver/driverhistories.h"
 #include "facade/aevents.h"
 #include "facade/archive.h"
@@ -20,6 +21,8 @@
 #include "pelmar005_64/ikerneloutput.h"
 #include "sublattice/sblattice.h"
 #include "wellbore/clust.h"
+#include "wellbore/clustervolumes.h"
+#include "wellbore/fluidbhcontainer.h"
 #include "wellbore/simplifiedlogic.h"
 
 #include <QHash>
@@ -156,6 +159,12 @@ unsigned int Global::archiveModel(ModelData& model, Archive& ar) {
     archiveDriverValues(ar, major);
     progress(output_, 2);
 
+    // The cluster history views look at clusters and borehole nodes that a restore replaces.
+    if (!storing) {
+        histories_->model().setClusterSystem(nullptr);
+        clusterHistories_.reset();
+    }
+
     // The lattice block, which carries the simplified-logic block of this driver inside it.
     if (!lattice_) createLattice();
     LatticeBlockHooks hooks;
@@ -197,12 +206,27 @@ unsigned int Global::archiveModel(ModelData& model, Archive& ar) {
     archiveMaterials(ar, minor);
     if (!storing) resetExportGrid(&model);
 
-    // This driver holds no wellbore flow container: it writes none and cannot take one.
-    bool wellboreFlow = false;
+    // The wellbore flow container behind its flag; its nodes find their clusters among the
+    // lattice's, and read those clusters' fluid-joint lists, which are linked below.
+    bool wellboreFlow = boreholes_ != nullptr;
     flag(ar, wellboreFlow);
-    if (wellboreFlow)
-        throw kavoro::Exception("Unable to restore model state: the file holds a wellbore flow, which this version "
-                                "cannot run");
+    if (storing) {
+        if (boreholes_) boreholes_->archive(ar, *lattice_);
+    } else {
+        boreholes_.reset();
+        if (wellboreFlow) {
+            // The block carries the specific weight, the proppant values and each borehole's
+            // friction coefficient: the creation values matter for nothing the restore keeps.
+            boreholes_ = std::make_unique<FluidBHContainer>(0.0, WellboreFluid());
+            if (fluidNetwork_) {
+                const FluidSettings& fs = model.fluidSettings;
+                boreholes_->attachNetwork(fluidNetwork_.get(), fs.baseFluidType != QLatin1String("NONE") &&
+                                                                   fs.baseFluidType != fs.fluidType);
+                fluidNetwork_->setProppantProperties(&boreholes_->proppant);
+            }
+            boreholes_->archive(ar, *lattice_);
+        }
+    }
 
     if (!storing) {
         const std::vector<ICluster*>& clusters = lattice_->getClusters();
@@ -212,6 +236,31 @@ unsigned int Global::archiveModel(ModelData& model, Archive& ar) {
         }
         relinkNodeClusters(*lattice_);
         if (fluidNetwork_) lattice_->resolveClusterFJointIds(fjointsById);
+        if (fluidNetwork_) {
+            clusterSums_ = std::make_unique<ClusterVolumeSums>();
+            // The file keeps each cluster's aperture averages, which the cluster-average cap
+            // goes on from; the pass that makes them again also gives the largest single
+            // aperture and the count, which it does not keep.  The kept averages are put back:
+            // the apertures have moved since the cycle last averaged them.
+            struct Kept {
+                double average, initial, largestAverage;
+            };
+            std::vector<Kept> kept;
+            for (const auto& c : lattice_->ownedClusters())
+                kept.push_back({c->averageAperture, c->averageAperture0, c->maxAverageAperture});
+            updateClusterApertureAverages();
+            std::size_t i = 0;
+            for (const auto& c : lattice_->ownedClusters()) {
+                c->averageAperture = kept[i].average;
+                c->averageAperture0 = kept[i].initial;
+                c->maxAverageAperture = kept[i].largestAverage;
+                ++i;
+            }
+        }
+        // The views the cluster histories read, over the restored clusters and wellbore flow.
+        clusterHistories_ = std::make_unique<ClusterHistorySystem>(*lattice_, boreholes_.get(), *simplifiedLogic_);
+        histories_->model().setClusterSystem(clusterHistories_.get());
+        histories_->model().setModelData(&model);
         histories_->resolveAll();
         configureSpringModel(&model);
     }

@@ -259,13 +259,13 @@ public:
     // Saves the whole model into the model-state archive, or restores it into this newly
     // constructed model, in the file's fixed order: the driver's values, the lattice (with its
     // boreholes, clusters, events and recent breaks), the fluid network, the histories, the
-    // material records, the wellbore-flow flag and the sub-lattice; a restore then rebuilds
-    // what is derived (export grid, cluster links, history references, spring model).  data
-    // is the model description of the dataset (required).  Returns the file's major version.
-    // Refuses (kavoro::Exception) a model decomposed over MPI processes, on every process,
-    // before anything is transferred, and a file that holds a wellbore flow container, which
-    // this driver cannot hold.  A failed restore throws and leaves the model Failed: it is
-    // never cycled, and its owner deletes it.
+    // material records, the wellbore flow container behind its flag and the sub-lattice; a
+    // restore then rebuilds what is derived (export grid, cluster links, cluster volume sums
+    // and history views, history references, spring model).  data is the model description of
+    // the dataset (required).  Returns the file's major version.  Refuses (kavoro::Exception)
+    // a model decomposed over MPI processes, on every process, before anything is
+    // transferred.  A failed restore throws and leaves the model Failed: it is never cycled,
+    // and its owner deletes it.
     unsigned int archive(ModelData* data, Archive& archive) override;
     // The driver's own values of its model-state block, after the major version and the
     // results flag, in file order: written, or read (the material table is then replaced by

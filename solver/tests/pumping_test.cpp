@@ -5,8 +5,7 @@
 // pressures, and the fluid pumped is found again in the fracture network.
 
 #include "facadetesting.h"
-#include "recordingoutput.h"
-#include "smallblock.h"
+#include "pumpingmodel.h"
 
 #include "driver/driverhistories.h"
 #include "driver/global.h"
@@ -17,7 +16,6 @@
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
-#include "modeldata/jointsets.h"
 #include "modeldata/modeldata.h"
 #include "wellbore/clust.h"
 #include "wellbore/fluidbhcontainer.h"
@@ -32,7 +30,6 @@
 
 namespace {
 
-using kavoro::DVect;
 using voduzavavedur::Clust;
 using voduzavavedur::CyclePhase;
 using voduzavavedur::FJoint;
@@ -43,20 +40,10 @@ using voduzavavedur::Global;
 using voduzavavedur::InjectionRate;
 using voduzavavedur::ModelData;
 
-constexpr double kBoreholeRadius = 0.1;  // m
-constexpr double kViscosity = 1e-3;      // Pa s
-constexpr double kBulkModulus = 2e9;     // Pa
-constexpr double kClusterX[] = {-0.4, -1.0, -1.6};
-
-InjectionRate row(double start, double finish, double q0, double q1, const char* stage) {
-    InjectionRate r;
-    r.startTime = start;
-    r.finishTime = finish;
-    r.initialRate = q0;
-    r.finalRate = q1;
-    r.stageName = QString::fromLatin1(stage);
-    return r;
-}
+using pumpingmodel::kBoreholeRadius;
+using pumpingmodel::kBulkModulus;
+using pumpingmodel::kClusterX;
+using pumpingmodel::kViscosity;
 
 // The rate the schedule asks for in the sub-step [t, t + dt] at its middle, and the stage of the
 // row in force; no stage while the row in force has not started.
@@ -192,103 +179,7 @@ private:
     std::map<const FluidBHNode*, double> lastOutflow_;
 };
 
-class Pumping : public ::testing::Test {
-protected:
-    void SetUp() override {
-        facadetest::facade().setCanceled(false);
-        smallblock::describe(model, 2.0, 16.0, false);
-        model.fluidFlowOption = true;
-        model.fluidSettings.fluidCavitationPressure = 0.0;  // dry joints fill
-        model.proppantSettings.particleDensity = 2650.0;    // a schedule needs one
-        voduzavavedur::FluidProperty& water = model.fluidProperties["Water"];
-        water.name = "Water";
-        water.density = 1000.0;
-        water.bulkModulus = kBulkModulus;
-        water.viscosity = kViscosity;
-        // A fracture plane across the block at every cluster, normal to the borehole.
-        auto* planes = new voduzavavedur::JointSetRect;
-        for (double x : kClusterX)
-            planes->addFracture({DVect(x, -1.0, 0.0), DVect(x, 1.0, 0.0), DVect(x, 1.0, -2.0), DVect(x, -1.0, -2.0)},
-                                1e-4, 1e11, 1e11);
-        model.jointSets.push_back(planes);
-
-        voduzavavedur::ZvBorehole borehole;
-        borehole.radius = kBoreholeRadius;
-        voduzavavedur::Segment casing;
-        casing.setEnds(DVect(0.0, 0.0, -1.0), DVect(-2.0, 0.0, -1.0));
-        const char* stages[] = {"Stage 1", "Stage 2", "Stage 2"};
-        for (int i = 0; i < 3; ++i) {
-            voduzavavedur::Cluster c;
-            c.originEast = kClusterX[i];
-            c.originUp = -1.0;
-            c.radius = 0.3;
-            c.stageName = QString::fromLatin1(stages[i]);
-            casing.clusters.push_back(c);
-        }
-        borehole.segments.push_back(casing);
-        // Placeholder times; the run's own times are set once the time step is known.
-        borehole.injectionRates = {row(0.0, 1.0, 1e-8, 2e-8, "Stage 1"), row(1.0, 2.0, 3e-8, 1e-8, "Stage 2")};
-        model.boreholes.push_back(borehole);
-        adjust(model);
-        // Histories of the second cluster: its pressure, the flow into it and its fluid volume.
-        for (const auto type : {voduzavavedur::History::ClusterPressure, voduzavavedur::History::ClusterFlowRate,
-                                voduzavavedur::History::ClusterVolume}) {
-            voduzavavedur::History h;
-            h.type = type;
-            h.name = QStringLiteral("second cluster");
-            h.clusterIndex = QStringLiteral("1-1-2");
-            model.histories.push_back(h);
-        }
-        ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
-    }
-    // Changes the description before the model is built.
-    virtual void adjust(ModelData&) {}
-
-    void TearDown() override {
-        facadetest::facade().setCanceled(false);
-        facadetest::facade().setHistSamplingInterval(samplingInterval);
-    }
-
-    // The wellbore's one borehole, checked for its three clusters with their joints, and its
-    // schedule set in steps of one mechanical step: stage 1 for 10 steps, then stage 2 for 25.
-    // The rates keep the clusters' joint pressures far below what would break a spring.
-    FluidBorehole& scheduleRun() {
-        voduzavavedur::FluidBHContainer* container = g.getFBoreholeContainer();
-        EXPECT_NE(container, nullptr);
-        EXPECT_TRUE(container->fullFlow);
-        EXPECT_EQ(container->getBoreholeCount(), 1);
-        FluidBorehole& borehole = *container->boreholes()[0];
-        FluidBHNode* head = borehole.head();
-        for (const FluidBHNode* n = head->next; n != nullptr; n = n->next) {
-            EXPECT_NE(n->cluster, nullptr);
-            EXPECT_GE(n->cluster->getFJointsInside().size(), 3u) << "each cluster holds joints of its plane";
-            clusters.push_back(n->cluster);
-        }
-        EXPECT_EQ(clusters.size(), 3u);
-        EXPECT_TRUE(out.texts(kavoro::RecordingOutput::Kind::Warning).isEmpty())
-            << "no cluster is short of fluid joints";
-        dtm = g.values().mechanicalTimeStep;
-        EXPECT_GT(dtm, 0.0);
-        g.setFluidMaxTimestep(dtm);
-        rows = {row(0.0, 10.0 * dtm, 1e-12, 2e-12, "Stage 1"), row(10.0 * dtm, 35.0 * dtm, 3e-12, 1e-12, "Stage 2")};
-        model.boreholes[0].injectionRates = rows;
-        head->schedule->clear();
-        for (const InjectionRate& r : rows) head->schedule->append(r);
-        return borehole;
-    }
-
-    void cycle(double steps, bool mechanical) {
-        g.cycle(steps * dtm, 1.0, false, mechanical, false, true, false, false, false);
-    }
-
-    std::vector<const Clust*> clusters;
-    std::vector<InjectionRate> rows;
-    double dtm = 0.0;
-    const int samplingInterval = facadetest::facade().histSamplingInterval();
-    ModelData model;
-    kavoro::RecordingOutput out;
-    Global g{&out};
-};
+class Pumping : public pumpingmodel::PumpingModel {};
 
 TEST_F(Pumping, ScheduleSplitAndHistoriesThroughARunWithMechanics) {
     FluidBorehole& borehole = scheduleRun();

@@ -218,8 +218,7 @@ TEST_F(WholeModelState, CutOrDamagedFileIsRefusedAndTheModelNeverCycles) {
 
     // Cuts inside the driver's values, inside the lattice, in the middle, and one byte short of
     // the model's block (the facade's event block of 13 bytes follows it: an empty reference
-    // time and a count); then a damaged material count in the driver's values, and a file that
-    // says it holds a wellbore flow container, which this driver cannot take.
+    // time and a count); then a damaged material count in the driver's values.
     struct Case {
         const char* what;
         std::string bytes;
@@ -232,13 +231,6 @@ TEST_F(WholeModelState, CutOrDamagedFileIsRefusedAndTheModelNeverCycles) {
     const std::int32_t huge = 0x7fffffff;
     std::memcpy(manyMaterials.data() + 1 + 4 + 1, &huge, 4);  // model byte, major version, results flag
     cases.push_back({"material count", manyMaterials});
-    // The wellbore-flow flag: before the inactive sub-lattice block (resolution, mass scale,
-    // flag, joint count: 21 bytes) and the facade's 13 bytes.
-    std::string wellboreFlow = bytes;
-    const std::size_t flagAt = bytes.size() - 13 - 21 - 1;
-    ASSERT_EQ(wellboreFlow[flagAt], 0);
-    wellboreFlow[flagAt] = 1;
-    cases.push_back({"wellbore flow", wellboreFlow});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.bytes.size()));
         try {
