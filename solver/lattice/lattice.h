@@ -687,9 +687,9 @@ public:
     // kavoro::Exception "Excavation does not have facets!" for a pending layer without facets.
     int checkExcavationGeometry(ModelData& model);
     // Takes the core out of the clusters of the selected kinds of wellbore's boreholes (null:
-    // nothing but the GUI-access toggle), turns the surviving surface springs into open
-    // cracks with fluid joints at the wellbore node's initial pressure and re-links every
-    // cluster with its springs and fluid joints.
+    // the running model's own when this is its lattice, else nothing but the GUI toggle),
+    // turns the surviving surface springs into open cracks with fluid joints at the wellbore
+    // node's initial pressure and re-links every cluster with its springs and fluid joints.
     void removeCore(const FluidBHContainer* wellbore, bool openHoleSegments, bool perforationTunnels);
     // Takes the bore of every plain borehole segment of model out of the lattice (inside the
     // liner where the segment has one) and deactivates the liner springs there.
@@ -712,7 +712,7 @@ public:
     bool injectDiversionBalls(int balls, bool simplified, QStringList& messages);
     // Opens every cluster's exit pipes and takes all balls out; appends the report.
     bool removeDiversionBalls(QStringList& messages);
-    // The proppant operations; wellbore gives the proppant record (null: refused).
+    // The proppant operations; wellbore gives the proppant record (null: the running model's).
     bool applyProppantVolumeFraction(const FluidBHContainer* wellbore, bool allFluidJoints, const QString& jointSets,
                                      const double& volumeFraction, QString& message);
     bool applyProppantArealConcentration(const FluidBHContainer* wellbore, bool allFluidJoints,

@@ -111,9 +111,10 @@ void Lattice::recreateClusterFluidNodes(double pressure, Clust& cluster) {
     }
 }
 
-void Lattice::removeCore(const FluidBHContainer* wellbore, bool openHoleSegments, bool perforationTunnels) {
+void Lattice::removeCore(const FluidBHContainer* given, bool openHoleSegments, bool perforationTunnels) {
     Global* global = Global::instance;
     operations::GuiAccessGuard guard(global);
+    const FluidBHContainer* wellbore = operations::wellboreOrRunning(given, *this);
     if (wellbore == nullptr) return;
     const qsizetype nodeCount = nodes_.size();
     const auto nodeAt = [this, nodeCount](std::int64_t i) -> Node* {

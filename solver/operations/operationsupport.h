@@ -25,6 +25,14 @@ private:
     IGlobal* model_;
 };
 
+// wellbore, or when it is null the wellbore flow container of the running model whose lattice
+// is lattice; null when neither exists.
+inline const FluidBHContainer* wellboreOrRunning(const FluidBHContainer* wellbore, const Lattice& lattice) {
+    if (wellbore != nullptr) return wellbore;
+    const Global* global = Global::instance;
+    return global != nullptr && global->lattice() == &lattice ? global->getFBoreholeContainer() : nullptr;
+}
+
 // Lets the GUI process its pending events.  Operations on the lattice cannot be cancelled, so
 // the answer is not looked at.
 inline void serveGui() {

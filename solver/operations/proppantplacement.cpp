@@ -9,6 +9,7 @@
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
 #include "lattice/spring.h"
+#include "operations/operationsupport.h"
 #include "wellbore/clust.h"
 #include "wellbore/clustervolumes.h"
 #include "wellbore/fluidbhcontainer.h"
@@ -59,8 +60,9 @@ void refreshStageVolumes(Lattice& lattice, FluidJoint& network, ClusterVolumeSum
 
 } // namespace
 
-bool Lattice::applyProppantVolumeFraction(const FluidBHContainer* wellbore, bool allFluidJoints,
+bool Lattice::applyProppantVolumeFraction(const FluidBHContainer* given, bool allFluidJoints,
                                           const QString& jointSets, const double& volumeFraction, QString& message) {
+    const FluidBHContainer* wellbore = operations::wellboreOrRunning(given, *this);
     if (wellbore == nullptr) {
         message = kNeedsBoreholeLogic;
         return false;
@@ -99,9 +101,10 @@ bool Lattice::applyProppantVolumeFraction(const FluidBHContainer* wellbore, bool
     return true;
 }
 
-bool Lattice::applyProppantArealConcentration(const FluidBHContainer* wellbore, bool allFluidJoints,
+bool Lattice::applyProppantArealConcentration(const FluidBHContainer* given, bool allFluidJoints,
                                               const QString& jointSets, const double& concentration,
                                               bool countScreenedAsExceeding, QString& message) {
+    const FluidBHContainer* wellbore = operations::wellboreOrRunning(given, *this);
     if (wellbore == nullptr) {
         message = kNeedsBoreholeLogic;
         return false;

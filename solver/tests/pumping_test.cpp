@@ -262,6 +262,39 @@ TEST_F(Pumping, PumpedVolumeIsTheFluidGainedByTheNetwork) {
     EXPECT_NEAR(held, ledger.injected, 1e-9 * ledger.injected) << "the pumped fluid is in the network";
 }
 
+TEST_F(Pumping, ProppantPlacementTakesTheRunningModelsProppantRecord) {
+    // Joints at least twice the particle diameter wide take the volume fraction.
+    voduzavavedur::FluidBHContainer& wellbore = *g.getFBoreholeContainer();
+    wellbore.proppant.particleDiameter = 2e-5;
+    wellbore.proppant.screenOutRatio = 2.0;
+    const FluidJoint& net = *g.fluidNetwork();
+    QString message;
+    ASSERT_TRUE(g.lattice()->applyProppantVolumeFraction(nullptr, true, QString(), 0.3, message))
+        << message.toStdString();
+    int open = 0;
+    int taking = 0;
+    for (const FJoint* j : net.fjoints()) {
+        if (!(j->aperture > 0.0)) continue;
+        ++open;
+        if (j->aperture >= 4e-5) {
+            ++taking;
+            EXPECT_EQ(j->proppantConcentration, 0.3);
+        }
+    }
+    ASSERT_GT(taking, 0);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("%1 fluid nodes were selected\n").arg(open)))
+        << message.toStdString();
+
+    // A lattice that is not the running model's has no proppant record to go by.
+    Global* running = Global::instance;
+    Global::instance = nullptr;
+    message.clear();
+    const bool applied = g.lattice()->applyProppantArealConcentration(nullptr, true, QString(), 3.0, false, message);
+    Global::instance = running;
+    EXPECT_FALSE(applied);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Make sure that borehole logic is active"))) << message.toStdString();
+}
+
 } // namespace
 
 namespace {
