@@ -126,7 +126,7 @@ TEST_F(PumpingState, RestoredPumpingRunContinuesExactlyAsTheOriginal) {
     ASSERT_GT(original.pumped, 0.0);
     ASSERT_FALSE(original.joints.empty());
     ASSERT_GT(original.wellbore.at(0), 0.0) << "the schedule still pumps at the end";
-    ASSERT_EQ(original.lastHistoryRecord.size(), 3u);
+    ASSERT_EQ(original.lastHistoryRecord.size(), 4u);
     ASSERT_GT(original.lastHistoryRecord[1], 0.0) << "the second cluster's pressure";
 
     built.reset();
