@@ -16,6 +16,17 @@ QString datasetBaseName(const QString& datasetName) {
     return folder + name;
 }
 
+QString derivedDatasetPath(const QString& datasetPath, const QString& suffix) {
+    const qsizetype slash = datasetPath.lastIndexOf(QLatin1Char('/'));
+    const QString folder = datasetPath.left(slash + 1);
+    QString name = datasetPath.mid(slash + 1);
+    if (name.contains(QLatin1String(".xml"), Qt::CaseInsensitive))
+        name.replace(QLatin1String(".xml"), suffix, Qt::CaseInsensitive);
+    else
+        name += suffix;
+    return folder + name;
+}
+
 namespace {
 
 // True when path equals root or lies below it (both cleaned and absolute).

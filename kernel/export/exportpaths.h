@@ -10,6 +10,11 @@ namespace voduzavavedur {
 // name changes: a folder called "runs.xml" in the path stays as it is.
 QString datasetBaseName(const QString& datasetName);
 
+// A file derived from a dataset: only the file name changes, every ".xml" (compared without
+// case) becoming suffix, or suffix appended when the name has no ".xml"; a folder whose name
+// holds ".xml" stays where it is.
+QString derivedDatasetPath(const QString& datasetPath, const QString& suffix);
+
 // The absolute path of name inside folder, or an empty text with reason set when the name
 // would leave the folder: an absolute path, a ".." part, or a link (at the name itself or at
 // a folder on its way) whose target lies outside the folder.  Missing parts are allowed; the

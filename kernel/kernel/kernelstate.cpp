@@ -8,6 +8,7 @@
 #include "kernel/kernel.h"
 
 #include "datafile/zvdata2file.h"
+#include "export/exportpaths.h"
 #include "facade/latticeinterface.h"
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
@@ -31,16 +32,8 @@ constexpr qint64 kHashBlockBytes = 65536;
 } // namespace
 
 QString Kernel::modelStatePath(const QString& xmlPath) {
-    // Only the file name changes: a folder whose name holds ".xml" stays where it is, and a
-    // name without ".xml" gains the suffix so the state never lands on the dataset itself.
-    const qsizetype slash = xmlPath.lastIndexOf(QLatin1Char('/'));
-    const QString folder = xmlPath.left(slash + 1);
-    QString name = xmlPath.mid(slash + 1);
-    if (name.contains(QLatin1String(".xml"), Qt::CaseInsensitive))
-        name.replace(QLatin1String(".xml"), QLatin1String(".sav"), Qt::CaseInsensitive);
-    else
-        name += QLatin1String(".sav");
-    return folder + name;
+    // A name without ".xml" gains the suffix, so the state never lands on the dataset itself.
+    return derivedDatasetPath(xmlPath, QStringLiteral(".sav"));
 }
 
 QByteArray Kernel::getFileHash(const QString& path) {

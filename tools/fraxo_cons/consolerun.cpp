@@ -1,5 +1,6 @@
 #include "consolerun.h"
 
+#include "export/exportpaths.h"
 #include "kernel/kernel.h"
 #include "pelmar005_64/ikerneloutput.h"
 
@@ -40,14 +41,7 @@ bool isPlainFileNamePart(const QString& part) {
 } // namespace
 
 QString resultsDatasetPath(const QString& datasetPath) {
-    const qsizetype slash = datasetPath.lastIndexOf(QLatin1Char('/'));
-    const QString folder = datasetPath.left(slash + 1);
-    QString name = datasetPath.mid(slash + 1);
-    if (name.contains(QLatin1String(".xml"), Qt::CaseInsensitive))
-        name.replace(QLatin1String(".xml"), QLatin1String("_results.xml"), Qt::CaseInsensitive);
-    else
-        name += QLatin1String("_results.xml");
-    return folder + name;
+    return voduzavavedur::derivedDatasetPath(datasetPath, QStringLiteral("_results.xml"));
 }
 
 bool changesLattice(const ResetLattice& r) {
