@@ -178,6 +178,25 @@ bool ResultExporter::exportCheck(const QString& title, ExportFile& file, QString
     return false;
 }
 
+bool ResultExporter::openListing(const QString& title, ExportFile& file, const ListingNeeds& needs) {
+    QString message;
+    if (!exportCheck(title, file, message)) {
+        status(message, 0);
+        return false;
+    }
+    if (needs.subLatticeAsked) return refuse(QString::fromLatin1(kNoSubLattice));
+    if (needs.fluidNetwork && !view_.fluid) return refuse(QString::fromLatin1(kNoFluidNetwork));
+    if (needs.exportGrid && !view_.exportGrid)
+        return refuse(QStringLiteral("Unable to find the export grid of the model."));
+    return true;
+}
+
+bool ResultExporter::refuse(const QString& text) {
+    status(text, 0);
+    failures_.append(text);
+    return false;
+}
+
 bool ResultExporter::finish(ExportFile& file) {
     QString reason;
     if (file.commit(reason)) return true;
@@ -437,22 +456,7 @@ bool ResultExporter::exportMicrocracksCSVSprings(bool useGlobalCoordinates, cons
                                                  const double& /*connectivityThreshold*/, bool useQuotes,
                                                  const bool* canceled) {
     ExportFile file(fileName);
-    QString message;
-    if (!exportCheck(QString(), file, message)) {
-        status(message, 0);
-        return false;
-    }
-    if (subLattice) {
-        // The running model of this version has no sub-lattice.
-        status(QString::fromLatin1(kNoSubLattice), 0);
-        failures_.append(QString::fromLatin1(kNoSubLattice));
-        return false;
-    }
-    if (!view_.fluid) {
-        status(QString::fromLatin1(kNoFluidNetwork), 0);
-        failures_.append(QString::fromLatin1(kNoFluidNetwork));
-        return false;
-    }
+    if (!openListing(QString(), file, {.subLatticeAsked = subLattice, .fluidNetwork = true})) return false;
     const bool field = imperial();
     ILattice* lattice = view_.lattice;
     const int springs = lattice->getSpringCount();
@@ -474,13 +478,8 @@ bool ResultExporter::exportMicrocracksCSVSprings(bool useGlobalCoordinates, cons
         if ((i + 1) % 10000 == 0 && progressStep(i, canceled)) return false;
         const ISpring* spring = lattice->getSpring(i);
         if (!spring || !spring->isBroken()) continue;
-        if (!spring->getFJoint()) {
-            const QString text =
-                QStringLiteral("Error: Unable to find fluid joint for spring ID = %1").arg(spring->getId());
-            status(text, 0);
-            failures_.append(text);
-            return false;
-        }
+        if (!spring->getFJoint())
+            return refuse(QStringLiteral("Error: Unable to find fluid joint for spring ID = %1").arg(spring->getId()));
         const bool connected = view_.isFluidSpring && view_.isFluidSpring(*spring);
         if (connectedOnly && !connected) continue;
         if (proppedOnly && std::fabs(spring->getFluidQuantity(field, &apertureCap, 1)) <= 1e-6) continue;
@@ -623,18 +622,10 @@ bool ResultExporter::exportFluidElementsCSV(const QString& fileName, const doubl
         return false;
     }
     ExportFile file(fileName);
-    QString message;
-    if (!exportCheck(QStringLiteral("Export fluid elements"), file, message)) {
-        status(message, 0);
-        return false;
-    }
-    if (!view_.fluid) {
-        const QString text =
-            QStringLiteral("Unable to find 'Fluid Joint Container'.\n\tMake sure that you have Fluid Option ON.");
-        status(text, 0);
-        failures_.append(text);
-        return false;
-    }
+    if (!openListing(QStringLiteral("Export fluid elements"), file, {})) return false;
+    if (!view_.fluid)
+        return refuse(
+            QStringLiteral("Unable to find 'Fluid Joint Container'.\n\tMake sure that you have Fluid Option ON."));
     const bool field = imperial();
     const double density = field ? view_.proppantDensity * 0.062427961 : view_.proppantDensity;
     const double lowest = field ? minTime * 60.0 : minTime;
@@ -751,11 +742,7 @@ bool ResultExporter::exportJointDisplacement(const QString& fileName) {
 
 bool ResultExporter::exportMatrixCSVSprings(const QString& fileName, const bool* canceled) {
     ExportFile file(fileName);
-    QString message;
-    if (!exportCheck(QStringLiteral("Exporting matrix flow"), file, message)) {
-        status(message, 0);
-        return false;
-    }
+    if (!openListing(QStringLiteral("Exporting matrix flow"), file, {})) return false;
     const bool withFlow = view_.fluid && model_ && model_->matrixFlowOption;
     if (!withFlow)
         status(QStringLiteral("Fluid flow and/or Matrix Flow are not active. Flow rate data will not be exported."), 0);
@@ -842,21 +829,7 @@ bool ResultExporter::exportMicrocracksToFracman(const QString& fileName, bool co
                                                 const double& apertureCap, bool subLattice,
                                                 const double& /*connectivityThreshold*/, const bool* canceled) {
     ExportFile file(fileName);
-    QString message;
-    if (!exportCheck(QString(), file, message)) {
-        status(message, 0);
-        return false;
-    }
-    if (subLattice) {
-        status(QString::fromLatin1(kNoSubLattice), 0);
-        failures_.append(QString::fromLatin1(kNoSubLattice));
-        return false;
-    }
-    if (!view_.fluid) {
-        status(QString::fromLatin1(kNoFluidNetwork), 0);
-        failures_.append(QString::fromLatin1(kNoFluidNetwork));
-        return false;
-    }
+    if (!openListing(QString(), file, {.subLatticeAsked = subLattice, .fluidNetwork = true})) return false;
     const bool field = imperial();
     ILattice* lattice = view_.lattice;
     const auto selected = [&](const ISpring* spring) {
@@ -868,12 +841,7 @@ bool ResultExporter::exportMicrocracksToFracman(const QString& fileName, bool co
     int count = 0;
     for (int i = 0; i < lattice->getSpringCount(); ++i)
         if (selected(lattice->getSpring(i))) ++count;
-    if (count == 0) {
-        const QString text = QStringLiteral("There are no microcracks (broken springs) in the model.");
-        status(text, 0);
-        failures_.append(text);
-        return false;
-    }
+    if (count == 0) return refuse(QStringLiteral("There are no microcracks (broken springs) in the model."));
     status(QStringLiteral("Start exporting microcracks..."), 0);
     emit kernel_.resetProgressBar(count);
 
@@ -936,27 +904,8 @@ bool ResultExporter::exportMicrocracksCSVGrid(const QString& fileName, const QVe
                                               const double& connectivityThreshold, bool includeOpenFractures,
                                               const bool* canceled) {
     ExportFile file(fileName);
-    QString message;
-    if (!exportCheck(QString(), file, message)) {
-        status(message, 0);
+    if (!openListing(QString(), file, {.subLatticeAsked = subLattice, .fluidNetwork = true, .exportGrid = true}))
         return false;
-    }
-    if (subLattice) {
-        status(QString::fromLatin1(kNoSubLattice), 0);
-        failures_.append(QString::fromLatin1(kNoSubLattice));
-        return false;
-    }
-    if (!view_.fluid) {
-        status(QString::fromLatin1(kNoFluidNetwork), 0);
-        failures_.append(QString::fromLatin1(kNoFluidNetwork));
-        return false;
-    }
-    if (!view_.exportGrid) {
-        const QString text = QStringLiteral("Unable to find the export grid of the model.");
-        status(text, 0);
-        failures_.append(text);
-        return false;
-    }
     const bool field = imperial();
     status(QStringLiteral("Start exporting microcracks..."), 0);
     emit kernel_.resetProgressBar(static_cast<int>(centroids.size()));
@@ -1014,22 +963,7 @@ bool ResultExporter::exportMicrocracksCSVGrid(const QString& fileName, const QVe
 bool ResultExporter::exportMatrixCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
                                          const bool* canceled) {
     ExportFile file(fileName);
-    QString message;
-    if (!exportCheck(QString(), file, message)) {
-        status(message, 0);
-        return false;
-    }
-    if (!view_.fluid) {
-        status(QString::fromLatin1(kNoFluidNetwork), 0);
-        failures_.append(QString::fromLatin1(kNoFluidNetwork));
-        return false;
-    }
-    if (!view_.exportGrid) {
-        const QString text = QStringLiteral("Unable to find the export grid of the model.");
-        status(text, 0);
-        failures_.append(text);
-        return false;
-    }
+    if (!openListing(QString(), file, {.fluidNetwork = true, .exportGrid = true})) return false;
     const bool field = imperial();
     status(QStringLiteral("Start expoting matrix data..."), 0);
     emit kernel_.resetProgressBar(static_cast<int>(centroids.size()));
@@ -1230,11 +1164,7 @@ namespace voduzavavedur {
 bool ResultExporter::exportFluidElementsToFracman(const QString& fileName, bool useGlobalCoordinates,
                                                   const bool* canceled) {
     ExportFile file(fileName);
-    QString message;
-    if (!exportCheck(QString(), file, message)) {
-        status(message, 0);
-        return false;
-    }
+    if (!openListing(QString(), file, {})) return false;
     const bool field = imperial();
     int count = 0;
     for (const JointSet* set : model_->jointSets) {

@@ -110,6 +110,18 @@ private:
     // Finds the model and its lattice and opens the file; on false message holds the reason,
     // which (with a non-empty title) was reported as title + ". " + reason.
     bool exportCheck(const QString& title, ExportFile& file, QString& message);
+    // What a listing needs besides the model and its lattice.  A listing of the sub-lattice is
+    // refused: the running model of this version has none.
+    struct ListingNeeds {
+        bool subLatticeAsked = false;
+        bool fluidNetwork = false;
+        bool exportGrid = false;
+    };
+    // exportCheck with the reason also shown on the status line, then the refusals of what
+    // the listing needs and the model lacks, in the order of ListingNeeds.
+    bool openListing(const QString& title, ExportFile& file, const ListingNeeds& needs);
+    // Shows text on the status line, keeps it among the failures and returns false.
+    bool refuse(const QString& text);
     // Puts the file in place; a failure is reported as a warning.
     bool finish(ExportFile& file);
     // The progress step of a long loop: events, status, cancel.  True when cancelled (the
