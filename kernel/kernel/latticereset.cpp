@@ -293,25 +293,29 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
                     (changes.resetPressureType & 4) != 0, changes.jointLabels, gradient, pressure, elevation);
             }
         }
-        if (changes.simplifiedPressureDropRelaxFactorActive) {
-            global->setPressureDropRelaxationFactor(changes.simplifiedPressureDropRelaxFactor);
-            model_->simplifiedPressureDropRelaxationFactor = changes.simplifiedPressureDropRelaxFactor;
-            emit updateSimpPressureDropRelaxFact(changes.simplifiedPressureDropRelaxFactor);
-            messages << QStringLiteral("Setting Simplified Logic Pressure drop relaxation factor to %1")
-                            .arg(changes.simplifiedPressureDropRelaxFactor);
-        }
+        // A relaxation factor goes to the solver and the model description, the dialogs are told,
+        // and the log says what it is now.
+        const auto setRelaxation = [&](double value, void (Global::*setSolver)(const double&),
+                                       double ModelData::*modelField, void (Kernel::*notify)(const double&),
+                                       const QString& text) {
+            (global->*setSolver)(value);
+            model_->*modelField = value;
+            emit(this->*notify)(value);
+            messages << text.arg(value);
+        };
+        if (changes.simplifiedPressureDropRelaxFactorActive)
+            setRelaxation(changes.simplifiedPressureDropRelaxFactor, &Global::setPressureDropRelaxationFactor,
+                          &ModelData::simplifiedPressureDropRelaxationFactor, &Kernel::updateSimpPressureDropRelaxFact,
+                          QStringLiteral("Setting Simplified Logic Pressure drop relaxation factor to %1"));
         if (changes.activateFluidFlowLogic) {
             global->toggleFullFlowLogic();
             messages << QStringLiteral("Fluid Full Flow logic is now ") +
                             (global->isFullFlowLogicActive() ? QStringLiteral("active") : QStringLiteral("inactive"));
         }
-        if (changes.simplifiedRelaxFactorActive) {
-            global->setSimplifiedRelaxationFactor(changes.simplifiedRelaxFactor);
-            model_->simplifiedRelaxationFactor = changes.simplifiedRelaxFactor;
-            emit updateSimplifiedRelaxationFactor(changes.simplifiedRelaxFactor);
-            messages << QStringLiteral("Setting Simplified Logic Relaxation Factor to %1")
-                            .arg(changes.simplifiedRelaxFactor);
-        }
+        if (changes.simplifiedRelaxFactorActive)
+            setRelaxation(changes.simplifiedRelaxFactor, &Global::setSimplifiedRelaxationFactor,
+                          &ModelData::simplifiedRelaxationFactor, &Kernel::updateSimplifiedRelaxationFactor,
+                          QStringLiteral("Setting Simplified Logic Relaxation Factor to %1"));
         if (changes.resetNodeDisplacement) {
             const int nodes = lattice->getNodeCount();
             for (int i = 0; i < nodes; ++i)
