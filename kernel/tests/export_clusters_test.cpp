@@ -16,18 +16,11 @@
 #include <deque>
 
 using namespace exportfakes;
+using kerneltest::linesOf;
 using kavoro::RecordingOutput;
 using Kind = kavoro::RecordingOutput::Kind;
 
 namespace {
-
-QStringList linesOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
-}
 
 struct FakeBHNode final : IFluidBHNode {
     DVect position;
@@ -80,22 +73,7 @@ struct FakeCluster final : ICluster {
     QTextStream& printCsvRow(bool, QTextStream& out) const override { return out << name << "," << pressure; }
 };
 
-class ClusterListing : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        k.setOutput(&out);
-        k.logActive(false);
-    }
-    void TearDown() override { k.setOutput(nullptr); }
-    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-
-    Kernel& k = kerneltest::kernel();
-    RecordingOutput out;
-    ModelData model;
-    HandModel hand;
-    QTemporaryDir dir;
-};
+using ClusterListing = HandModelTest;
 
 TEST_F(ClusterListing, BoreholeBlocksBelowTheWellheadThenOneRowPerCluster) {
     // Borehole 1: wellhead and two nodes down the hole; borehole 2: a wellhead alone.

@@ -1,5 +1,6 @@
 // The export grid: zoning between layer surfaces, the block file, reading it back into block
 // centres, world coordinates through the model-to-world transform, and the refusals.
+#include "kerneltesting.h"
 #include "export/exportgrid.h"
 #include "export/exportpaths.h"
 #include "modeldata/modeldata.h"
@@ -15,16 +16,9 @@
 using kavoro::DCube;
 using kavoro::DVect;
 using namespace voduzavavedur;
+using kerneltest::linesOf;
 
 namespace {
-
-QStringList linesOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
-}
 
 void writeText(const QString& path, const QString& text) {
     QFile file(path);

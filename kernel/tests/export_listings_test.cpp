@@ -21,18 +21,11 @@
 #include <cmath>
 
 using namespace exportfakes;
+using kerneltest::linesOf;
 using kavoro::RecordingOutput;
 using Kind = kavoro::RecordingOutput::Kind;
 
 namespace {
-
-QStringList linesOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
-}
 
 History history(History::HistType type, const char* name = "") {
     History h;
@@ -41,27 +34,21 @@ History history(History::HistType type, const char* name = "") {
     return h;
 }
 
-class ExportListings : public ::testing::Test {
+// Keeps the texts of the status line as well.
+class ExportListings : public HandModelTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        k.setOutput(&out);
-        k.logActive(false);
+        HandModelTest::SetUp();
+        if (HasFatalFailure()) return;
         connection =
             QObject::connect(&k, &Kernel::updateStatus, [this](const QString& text, int) { statuses << text; });
     }
     void TearDown() override {
         QObject::disconnect(connection);
-        k.setOutput(nullptr);
+        HandModelTest::TearDown();
     }
     ResultExporter exporter() { return ResultExporter(k, &model, hand.view()); }
-    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
-    Kernel& k = kerneltest::kernel();
-    RecordingOutput out;
-    ModelData model;
-    HandModel hand;
-    QTemporaryDir dir;
     QStringList statuses;
     QMetaObject::Connection connection;
 };

@@ -380,4 +380,23 @@ struct FakeGrid final : IGrid {
     }
 };
 
+// A test on the hand-made running model: the kernel's output recorded, files in a fresh
+// folder.
+class HandModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        k.setOutput(&out);
+        k.logActive(false);
+    }
+    void TearDown() override { k.setOutput(nullptr); }
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    Kernel& k = kerneltest::kernel();
+    kavoro::RecordingOutput out;
+    ModelData model;
+    HandModel hand;
+    QTemporaryDir dir;
+};
+
 } // namespace exportfakes

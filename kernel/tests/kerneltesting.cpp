@@ -5,6 +5,11 @@
 #include "facade/latticeinterface.h"
 #include "facade/modelfactory.h"
 #include "ostrel005_64/exception.h"
+#include "studies/batchsimulation.h"
+#include "studies/parametricstudy.h"
+#include "studies/resetlattice.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +43,35 @@ voduzavavedur::Kernel& kernel() {
 }
 
 QString fixture(const char* name) { return QStringLiteral(FRAXO_KERNEL_TEST_DATA "/") + QLatin1String(name); }
+
+QStringList linesOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+void SmallCubeRun::SetUp() {
+    k.setOutput(&out);
+    k.logActive(false);
+    voduzavavedur::BatchSimulation batch;
+    const auto report = k.loadXmlFile(fixture("smallcube.xml"), &model, batch, nullptr, false);
+    ASSERT_FALSE(report.failed()) << report.errors.join("\n").toStdString();
+    ASSERT_EQ(k.run(&model, false, 1e-5, true, false, false, false, false, false, {}), "");
+    out.clear();
+}
+
+void SmallCubeRun::TearDown() {
+    k.resetModel();
+    k.setOutput(nullptr);
+}
+
+bool SmallCubeRun::reset(const voduzavavedur::ResetLattice& changes) {
+    voduzavavedur::BatchSimulation batch;
+    voduzavavedur::ParametricStudyData study(&batch);
+    return k.resetLattice(false, changes, dir.path(), batch, study);
+}
 
 const char* ScriptedModel::initResult = nullptr;
 std::function<void()> ScriptedModel::onCycle;

@@ -7,8 +7,14 @@
 #include "kernel/kernel.h"
 
 #include "driver/iglobal.h"
+#include "modeldata/modeldata.h"
+#include "recordingoutput.h"
 
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -19,6 +25,25 @@ voduzavavedur::Kernel& kernel();
 
 // Path of a file under kernel/tests/data.
 QString fixture(const char* name);
+
+// The lines of a text file, without the empty text after its last line end; none when the
+// file cannot be read.
+QStringList linesOf(const QString& path);
+
+// The small cube dataset loaded and run one short step through the kernel, whose output is
+// recorded (and cleared after the run); the model is reset when the test ends.
+class SmallCubeRun : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Applies a lattice reset in model units, with dir as the folder of its files.
+    bool reset(const voduzavavedur::ResetLattice& changes);
+
+    voduzavavedur::Kernel& k = kernel();
+    kavoro::RecordingOutput out;
+    voduzavavedur::ModelData model;
+    QTemporaryDir dir;
+};
 
 // A running model whose init and cycle do what the test scripted.  It has no lattice; each
 // cycle call adds its time and one step, and its state block holds the time and the steps.

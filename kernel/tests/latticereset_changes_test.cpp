@@ -26,26 +26,8 @@ using namespace voduzavavedur;
 
 namespace {
 
-class ResetChanges : public ::testing::Test {
+class ResetChanges : public kerneltest::SmallCubeRun {
 protected:
-    void SetUp() override {
-        k.setOutput(&out);
-        k.logActive(false);
-        BatchSimulation batch;
-        const auto report = k.loadXmlFile(kerneltest::fixture("smallcube.xml"), &model, batch, nullptr, false);
-        ASSERT_FALSE(report.failed()) << report.errors.join("\n").toStdString();
-        ASSERT_EQ(k.run(&model, false, 1e-5, true, false, false, false, false, false, {}), "");
-        out.clear();
-    }
-    void TearDown() override {
-        k.resetModel();
-        k.setOutput(nullptr);
-    }
-    bool reset(const ResetLattice& changes) {
-        BatchSimulation batch;
-        ParametricStudyData study(&batch);
-        return k.resetLattice(false, changes, dir.path(), batch, study);
-    }
     const ILattice& lattice() const { return *k.getGlobal()->L(); }
     QStringList messages() const { return out.texts(Kind::Information).value(0).split('\n'); }
     void write(const char* name, const QString& text) {
@@ -53,11 +35,6 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text.toUtf8());
     }
-
-    Kernel& k = kerneltest::kernel();
-    RecordingOutput out;
-    ModelData model;
-    QTemporaryDir dir;
 };
 
 // The small cube has no borehole, joint, cluster or fluid network: each change runs on the

@@ -21,43 +21,11 @@
 using kavoro::RecordingOutput;
 using Kind = kavoro::RecordingOutput::Kind;
 using namespace voduzavavedur;
+using kerneltest::linesOf;
 
 namespace {
 
-QStringList linesOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
-}
-
-class SmallCubeResults : public ::testing::Test {
-protected:
-    void SetUp() override {
-        k.setOutput(&out);
-        k.logActive(false);
-        BatchSimulation batch;
-        const auto report = k.loadXmlFile(kerneltest::fixture("smallcube.xml"), &model, batch, nullptr, false);
-        ASSERT_FALSE(report.failed()) << report.errors.join("\n").toStdString();
-        ASSERT_EQ(k.run(&model, false, 1e-5, true, false, false, false, false, false, {}), "");
-        out.clear();
-    }
-    void TearDown() override {
-        k.resetModel();
-        k.setOutput(nullptr);
-    }
-    bool reset(const ResetLattice& changes) {
-        BatchSimulation batch;
-        ParametricStudyData study(&batch);
-        return k.resetLattice(false, changes, dir.path(), batch, study);
-    }
-
-    Kernel& k = kerneltest::kernel();
-    RecordingOutput out;
-    ModelData model;
-    QTemporaryDir dir;
-};
+using SmallCubeResults = kerneltest::SmallCubeRun;
 
 TEST_F(SmallCubeResults, PostProcessingNamesFilesAfterTheDatasetAndRefusesNamesThatLeaveTheFolder) {
     // A results folder whose own name ends in ".xml" keeps it.
