@@ -162,6 +162,7 @@ unsigned int Global::archiveModel(ModelData& model, Archive& ar) {
     // The cluster history views look at clusters and borehole nodes that a restore replaces.
     if (!storing) {
         histories_->model().setClusterSystem(nullptr);
+        histories_->model().setFluidNetwork(nullptr);
         clusterHistories_.reset();
     }
 
@@ -257,9 +258,14 @@ unsigned int Global::archiveModel(ModelData& model, Archive& ar) {
                 ++i;
             }
         }
-        // The views the cluster histories read, over the restored clusters and wellbore flow.
-        clusterHistories_ = std::make_unique<ClusterHistorySystem>(*lattice_, boreholes_.get(), *simplifiedLogic_);
+        // The views the cluster histories read, over the restored clusters, wellbore flow and
+        // fluid network: as after the build, sampling a cluster volume refreshes the shared
+        // cluster sums over every joint of the cluster, which the next cycle goes on from.
+        clusterHistories_ = std::make_unique<ClusterHistorySystem>(
+            *lattice_, boreholes_.get(), *simplifiedLogic_, fluidNetwork_.get(),
+            fluidNetwork_ ? clusterSums_.get() : nullptr);
         histories_->model().setClusterSystem(clusterHistories_.get());
+        histories_->model().setFluidNetwork(clusterHistories_->network());
         histories_->model().setModelData(&model);
         histories_->resolveAll();
         configureSpringModel(&model);

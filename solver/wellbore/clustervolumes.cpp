@@ -64,11 +64,11 @@ void sumClusterVolumesChunk(FJoint* const* joints, qsizetype first, qsizetype en
         if (index >= tableSize) continue;
         ClusterVolumeSums::Record& r = table[index];
         if (j.aperture > threshold) {
-            r.proppantVolume += j.volume;
-            r.proppantAmount += j.proppantConcentration * j.volume;
+            r.proppantVolume.accumulate(j.volume);
+            r.proppantAmount.accumulate(j.proppantConcentration * j.volume);
         }
-        r.volume += j.volume;
-        r.volumeIncrement += j.volume - j.previousVolume;
+        r.volume.accumulate(j.volume);
+        r.volumeIncrement.accumulate(j.volume - j.previousVolume);
     }
 }
 
@@ -155,12 +155,21 @@ void ClusterVolumeSums::prepareTables(const Lattice& lattice, std::size_t partic
         tables_.assign(participants, {});
         for (std::vector<Record>& table : tables_) {
             table.reserve(clusters.size());
-            for (const auto& cluster : clusters) table.push_back(Record{cluster.get()});
+            for (const auto& cluster : clusters) {
+                Record r;
+                r.cluster = cluster.get();
+                table.push_back(r);
+            }
         }
         return;
     }
     for (std::vector<Record>& table : tables_)
-        for (Record& r : table) r = Record{r.cluster};
+        for (Record& r : table) {
+            r.proppantVolume.reset();
+            r.proppantAmount.reset();
+            r.volume.reset();
+            r.volumeIncrement.reset();
+        }
 }
 
 void ClusterVolumeSums::update(FluidJoint& network, Lattice& lattice, double apertureThreshold, bool innerJointsOnly) {
@@ -179,14 +188,24 @@ void ClusterVolumeSums::update(FluidJoint& network, Lattice& lattice, double ape
         });
     }
     const auto& clusters = lattice.ownedClusters();
-    if (!clusters.empty()) {
-        for (const std::vector<Record>& table : tables_)
-            for (const Record& r : table) {
-                r.cluster->proppantVolume += r.proppantVolume;
-                r.cluster->proppantAmount += r.proppantAmount;
-                r.cluster->volume += r.volume;
-                r.cluster->volumeIncrement += r.volumeIncrement;
+    if (!clusters.empty() && !tables_.empty()) {
+        // The tables are folded into the first before the totals are read, so no thread's
+        // share is rounded on its own.
+        std::vector<Record>& total = tables_.front();
+        for (std::size_t t = 1; t < tables_.size(); ++t)
+            for (std::size_t i = 0; i < total.size(); ++i) {
+                const Record& r = tables_[t][i];
+                total[i].proppantVolume.accumulate(r.proppantVolume);
+                total[i].proppantAmount.accumulate(r.proppantAmount);
+                total[i].volume.accumulate(r.volume);
+                total[i].volumeIncrement.accumulate(r.volumeIncrement);
             }
+        for (const Record& r : total) {
+            r.cluster->proppantVolume += r.proppantVolume.toDouble();
+            r.cluster->proppantAmount += r.proppantAmount.toDouble();
+            r.cluster->volume += r.volume.toDouble();
+            r.cluster->volumeIncrement += r.volumeIncrement.toDouble();
+        }
     }
     if (!mpi) return;
 

@@ -6,6 +6,7 @@
 // so they do not depend on how the chunks were handed out.
 
 #include "ostrel005_64/vect.h"
+#include "pelmar005_64/accumulator.h"
 
 #include <array>
 #include <cstddef>
@@ -56,13 +57,14 @@ public:
     // cluster's inner joints.  With MPI on, one collective call makes the sums global.
     void update(FluidJoint& network, Lattice& lattice, double apertureThreshold, bool innerJointsOnly);
 
-    // One table's record: a cluster and the four sums in table order.
+    // One table's record: a cluster and the four sums in table order.  Fixed-point sums: which
+    // thread takes which chunk varies from run to run, and the totals must not.
     struct Record {
         Clust* cluster = nullptr; // borrowed from the lattice
-        double proppantVolume = 0.0;
-        double proppantAmount = 0.0;
-        double volume = 0.0;
-        double volumeIncrement = 0.0;
+        kavoro::Accumulator proppantVolume;
+        kavoro::Accumulator proppantAmount;
+        kavoro::Accumulator volume;
+        kavoro::Accumulator volumeIncrement;
     };
     // Whether update exchanges the sums over the MPI processes: by default what the facade
     // says (LatticeInterface::mpiOn); a decomposition without a facade sets it.
