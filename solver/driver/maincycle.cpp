@@ -119,6 +119,16 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
     if (!mechanical) lattice_->resetFreeVelocities();
     if (fluidSteps) {
         refreshFlowSettings();
+        // A fluid step is as long as the network's joints allow, at most the maximum fluid time
+        // step.  A network with no joint to limit it (none yet, or none open) would make every
+        // step that maximum, and the nodes' masses, scaled by the squared ratio to the mechanical
+        // step, so heavy that the lattice would barely move: the call would cover its span in a
+        // few steps without the rock answering the injection.  When the mechanics run, the
+        // mechanical time step bounds the fluid step as well.
+        if (mechanical && values_.mechanicalTimeStep > 0.0) {
+            double& limit = fluidNetwork_->settings().maxFluidTimeStep;
+            limit = std::min(limit, values_.mechanicalTimeStep);
+        }
         initialiseFluidFlow(convergenceFactor, mechanical);
     }
 
@@ -257,7 +267,8 @@ SimplifiedStepContext Global::simplifiedContext() {
     context.proppantDensity = boreholes_ ? boreholes_->proppant.proppantDensity : values_.proppantDensity;
     context.pressureDropRelaxation = values_.pressureDropRelaxationFactor;
     context.fluidTimestepFactor = values_.fluidTimeStepFactor;
-    context.fluidMaxTimestep = values_.maxFluidTimeStep;
+    // The network's settings hold the limit of the running cycle call.
+    context.fluidMaxTimestep = fluidNetwork_ ? fluidNetwork_->settings().maxFluidTimeStep : values_.maxFluidTimeStep;
     context.bridgingAperture = values_.proppant.particleDiameter * values_.proppant.screenOutRatio;
     FluidJoint* net = fluidNetwork_.get();
     SimplifiedLogic* logic = simplifiedLogic_.get();

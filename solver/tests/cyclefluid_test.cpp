@@ -280,3 +280,19 @@ TEST(CycleFluidWithoutNetwork, RunsMechanicsOnly) {
 }
 
 } // namespace
+
+// With fluid flow on and no fluid joint to limit it, the fluid step would be the maximum fluid
+// time step (the model's default is 1 s): a span of a few mechanical steps would pass in one
+// step whose mass scaling freezes the lattice.  The mechanical step bounds the step instead.
+TEST_F(CycleFluid, EmptyNetworkAdvancesInMechanicalSteps) {
+    ASSERT_EQ(g.fluidNetwork()->getFJointCount(), 0);
+    const double dtm = g.values().mechanicalTimeStep;
+    ASSERT_GT(dtm, 0.0);
+    ASSERT_GT(g.values().maxFluidTimeStep, 100.0 * dtm) << "the maximum alone would not bound the step";
+    const double steps = 20.0;
+    cycle(steps * dtm, true);
+    EXPECT_EQ(g.values().stepCount, static_cast<unsigned int>(steps));
+    EXPECT_DOUBLE_EQ(g.values().timeStep, dtm);
+    EXPECT_DOUBLE_EQ(g.values().timeStepRatioSquared, 1.0);
+    EXPECT_NEAR(g.values().simulationTime, steps * dtm, 1e-9 * dtm);
+}
