@@ -114,10 +114,19 @@ TEST(ThreadPool, EachThreadOfARunHasItsOwnIndexAndTheCallerIsZero) {
     EXPECT_EQ(indices, (std::set<unsigned>{1, 2, 3, 4}));
     EXPECT_EQ(ids.size(), threads);
 
-    // In a loop each index belongs to one thread only, and the caller works as index 0.
+    // In a loop each index belongs to one thread only, and the caller works as index 0.  The
+    // workers hold their first chunk until the caller has taken one, so that on a busy machine
+    // they cannot finish the whole loop before the caller starts (bounded, never a hang).
     std::mutex m;
     std::map<unsigned, std::set<std::thread::id>> seen;
+    std::atomic<bool> callerWorked{false};
     pool.parallelFor(4000, 1, [&](std::size_t, std::size_t, unsigned t) {
+        if (t == 0) {
+            callerWorked = true;
+        } else {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!callerWorked && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+        }
         std::lock_guard<std::mutex> lock(m);
         seen[t].insert(std::this_thread::get_id());
     });
