@@ -26,7 +26,11 @@ status=$?
 echo
 if [ "$status" -eq 0 ]; then
   echo "Results are in $run_dir:"
-  ls -l "$run_dir"
+  ls -l "$run_dir" "$run_dir/post_process"
+  listing=$(ls "$run_dir"/post_process/*_mc.csv 2>/dev/null | head -n 1)
+  if [ -n "$listing" ]; then
+    echo "$(($(wc -l < "$listing") - 1)) microcracks are listed in $listing."
+  fi
   echo "radial_results.xml is the dataset after the run; radial_results.sav holds the model state."
 else
   echo "The run ended with status $status (see the messages above); files are in $run_dir." >&2
