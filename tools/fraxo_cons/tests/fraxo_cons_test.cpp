@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <vector>
 #include <csignal>
 #include <pty.h>
 #include <sys/wait.h>
@@ -569,6 +572,67 @@ TEST_F(ConsoleSlowTest, SeveralMpiProcessesAreRefusedOnEveryRankAndReportedOnce)
     EXPECT_EQ(process.exitCode(), 6) << err.toStdString();
     EXPECT_EQ(err.count("*** This version cannot run a model decomposed over 2 MPI processes"), 1) << err.toStdString();
     EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"});
+}
+
+// ---- Verified end-to-end run ----
+
+// The radial example run to its end: the fracture grows from the rim of the starter flaw in
+// the flaw's plane, its elements stay connected to the cluster, and its radius follows the
+// toughness-dominated solution of a penny-shaped hydraulic fracture,
+//     R(t) = 0.8546 (E' Q t / K')^(2/5),  E' = E / (1 - nu^2),  K' = (32 / pi)^(1/2) K_Ic.
+// The lattice resolves the crack front to one spring (the 15 cm resolution h), and a broken
+// spring stands at its midpoint, half a spring behind the crack tip it opens: the front is
+// taken as the farthest microcrack plus h / 2 and must lie within h of R(t) at every
+// breakage time.  Before the first break the 0.3 m starter flaw, not the solution, sets the
+// radius, so only breakage times are compared.
+TEST_F(ConsoleSlowTest, RadialExampleGrowsAPennyShapedFractureAtTheAnalyticalRate) {
+    const QString file = path("radial.xml");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"), file));
+    const Outcome o = runConsole({"-in", file, "-procs", "2", "-hist", "100"}, QString(), 600000);
+    ASSERT_TRUE(o.finished);
+    ASSERT_EQ(o.status, 0) << o.err.toStdString();
+
+    const QStringList listings = QDir(path("post_process")).entryList({"radial_*_mc.csv"}, QDir::Files);
+    ASSERT_EQ(listings.size(), 1);
+    const QStringList lines = QString::fromUtf8(readFile(path("post_process/") + listings.front()))
+                                  .split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 11) << "at least ten microcracks";
+
+    // The dataset: injection at (-1.5, 0, -1.5), flaw plane x = -1.5 (normal to sigma3).
+    constexpr double kCentreX = -1.5, kCentreY = 0.0, kCentreZ = -1.5;
+    constexpr double kResolution = 0.15, kFlawRadius = 0.3;
+    constexpr double kE = 2.0e10, kNu = 0.25, kToughness = 1.0e6, kRate = 0.005;
+    const double ePrime = kE / (1.0 - kNu * kNu);
+    const double kPrime = std::sqrt(32.0 / M_PI) * kToughness;
+    const auto pennyRadius = [&](double t) { return 0.8546 * std::pow(ePrime * kRate * t / kPrime, 0.4); };
+
+    struct Crack {
+        double time;
+        double radius;
+    };
+    std::vector<Crack> cracks;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList f = lines[i].split(',');
+        ASSERT_GE(f.size(), 17) << lines[i].toStdString();
+        const double x = f[0].toDouble(), y = f[1].toDouble(), z = f[2].toDouble();
+        SCOPED_TRACE(lines[i].toStdString());
+        EXPECT_LT(std::abs(x - kCentreX), kResolution) << "off the plane normal to sigma3";
+        EXPECT_EQ(f[15].trimmed(), "Yes") << "not connected to the injection";
+        EXPECT_EQ(f[16].trimmed(), "Vertical-Stage 1-1-1");
+        const double r = std::hypot(y - kCentreY, z - kCentreZ);
+        EXPECT_GT(r, kFlawRadius - kResolution) << "inside the starter flaw";
+        cracks.push_back({f[14].toDouble(), r});
+    }
+    std::sort(cracks.begin(), cracks.end(), [](const Crack& a, const Crack& b) { return a.time < b.time; });
+    double front = 0.0;
+    for (const Crack& c : cracks) {
+        front = std::max(front, c.radius);
+        const double modelled = front + kResolution / 2.0;
+        EXPECT_NEAR(modelled, pennyRadius(c.time), kResolution) << "t = " << c.time;
+    }
+    const double end = cracks.back().time;
+    std::printf("radial example: %zu microcracks, front %.3f m at t = %.4f s, penny-shaped solution %.3f m\n",
+                cracks.size(), front + kResolution / 2.0, end, pennyRadius(end));
 }
 
 } // namespace
