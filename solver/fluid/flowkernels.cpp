@@ -232,7 +232,7 @@ Conductance pipeConductance(Pipe& pipe, const FlowContext& c, double b, const Pi
         const double np = cluster->pipeCount();
         if (addPressureDrop && np != 0.0) {
             SpinLockGuard guard(cluster->lockWord());
-            cluster->pressureDrop += std::fabs(dh) / np;
+            cluster->pressureDropSum.accumulate(std::fabs(dh) / np);
         }
         const double kf = cluster->perforationCoefficient();
         if (kf != 0.0)

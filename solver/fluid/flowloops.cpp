@@ -16,6 +16,13 @@
 
 namespace voduzavavedur {
 
+namespace {
+
+// Largest cluster pressure drop the fixed-point sum holds exactly (Pa).
+constexpr double kPressureDropLimit = 1e12;
+
+} // namespace
+
 std::size_t FluidJoint::threadCount() const {
     const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
     return (pool != nullptr ? pool->services().size() : 0) + 1;
@@ -104,8 +111,13 @@ void FluidJoint::runFlowPass(bool light, bool recompute) {
     maxFlowRate_ = 0.0;
     averageViscosity_ = 0.0;
     // The boundary pipes of the pass build each cluster's pressure drop anew.
-    if (lattice_ != nullptr)
-        for (ICluster* cluster : lattice_->getClusters()) static_cast<Clust*>(cluster)->pressureDrop = 0.0;
+    if (lattice_ != nullptr) {
+        for (ICluster* cluster : lattice_->getClusters()) {
+            auto* owner = static_cast<Clust*>(cluster);
+            owner->pressureDrop = 0.0;
+            owner->pressureDropSum.seed(kPressureDropLimit);
+        }
+    }
     if (fjoints_.isEmpty()) return;
     const FlowContext jointContext = makeFlowContext(*this, fjoints_.domain() != nullptr);
     const bool matrixFlow = settings_.matrixFlow && fTimeStep_ > 0.0;
@@ -123,6 +135,11 @@ void FluidJoint::runFlowPass(bool light, bool recompute) {
         [pipes = pipes_.constData(), &c, records](PipeList::Position first, PipeList::Position end, int index, int) {
             flowkernels::computePipeFlows(pipes, first, end, c, records[index]);
         });
+    if (lattice_ != nullptr)
+        for (ICluster* cluster : lattice_->getClusters()) {
+            auto* owner = static_cast<Clust*>(cluster);
+            owner->pressureDrop = owner->pressureDropSum.toDouble();
+        }
     std::int64_t total = 0;
     double viscositySum = 0.0;
     for (const FlowPassRecord& r : flowScratch_) {

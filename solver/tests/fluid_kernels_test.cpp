@@ -377,10 +377,14 @@ TEST(FluidClusters, BoundaryPipeAddsPerforationFrictionAndPressureDrop) {
     // kf 1e10, 2 boundary pipes, last flow 1e-5 m3/s, density 1000: R = 1e10 x 1000 x 4 x 1e-5
     // = 4e8 Pa s/m3 in series with the fracture: cond = c0 / (1 + R c0).
     PipePair p;
-    auto cluster = makeCluster(voduzavavedur::Clust::CasedCluster, 1e10);
+    // Owned by the lattice, as every cluster of a run: the flow pass totals the pressure drops
+    // of the lattice's clusters.
+    voduzavavedur::Clust* cluster =
+        p.lattice->addCluster(nullptr, DVect(), 1.0, {}, 0, true, 1, 1.0, 1.0, 1e10,
+                              voduzavavedur::Clust::CasedCluster, 0, DVect(), DVect(), QString());
     ASSERT_DOUBLE_EQ(cluster->perforationCoefficient(), 1e10);
     cluster->pipeCount() = 2;
-    p.pipe->boundaryCluster = cluster.get();
+    p.pipe->boundaryCluster = cluster;
     p.pipe->flowRate = 1e-5;
     const double c0 = 8e-12 / 12e-3 / 2.0;
     EXPECT_NEAR(p.conductance(), c0 / (1.0 + 4e8 * c0), 1e-22);
@@ -388,6 +392,9 @@ TEST(FluidClusters, BoundaryPipeAddsPerforationFrictionAndPressureDrop) {
     // The flow pass adds |dh| / np to the cluster's pressure drop.
     p.a->pressure = 3e5;
     p.a->saturation = 1.0;
+    p.net->runFlowPass(false, true);
+    EXPECT_DOUBLE_EQ(cluster->pressureDrop, 3e5 / 2.0);
+    // Each pass builds the drop anew.
     p.net->runFlowPass(false, true);
     EXPECT_DOUBLE_EQ(cluster->pressureDrop, 3e5 / 2.0);
 }

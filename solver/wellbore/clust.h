@@ -10,6 +10,8 @@
 
 #include "wellbore/icluster.h"
 
+#include "pelmar005_64/accumulator.h"
+
 #include <QHash>
 #include <QPair>
 #include <QSet>
@@ -188,6 +190,9 @@ public:
     double carterIncVol = 0.0;       // m3 since the last fluid step
     std::int32_t ballsPlugged = 0;
     double pressureDrop = 0.0;  // Pa
+    // The pipe pass's sum of pressureDrop, in fixed point so that the drop does not depend on
+    // which thread took which boundary pipe first.
+    kavoro::Accumulator pressureDropSum;
     double area = 0.0;          // m2
     double areaIncrement = 0.0; // m2, added under the lock
     double oldArea = 0.0;       // m2
