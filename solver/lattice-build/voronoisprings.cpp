@@ -7,6 +7,7 @@
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
 #include "lattice-build/bucketgrid.h"
+#include "lattice-build/voronoicells.h"
 #include "lattice/ispringmodel.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -27,43 +28,8 @@ using kavoro::DVect;
 namespace {
 
 constexpr int kSpringDistanceConstant = 14;
-// Nodes per container block the block grid aims at.
-constexpr int kNodesPerBlock = 6;
-// Particles each block has room for before the container grows it.
-constexpr int kInitialBlockMemory = 8;
-// A face whose fanned area is not above this (m2) has no meaningful centroid.
-constexpr double kDegenerateFaceArea = 1e-22;
 // Springs a node makes on average (about fourteen faces, each pair once).
 constexpr double kSpringsPerNode = 7.5;
-
-// The centroid of face f of a cell relative to its particle: the face polygon is fanned into
-// triangles from its first vertex and their centroids are averaged by area.  cursor indexes
-// the face's entry in faceVertices (its vertex count) and is moved past it.
-DVect faceCentroid(const std::vector<int>& faceVertices, const std::vector<double>& vertices, std::size_t& cursor) {
-    const int count = faceVertices[cursor];
-    const int* ids = &faceVertices[cursor + 1];
-    cursor += static_cast<std::size_t>(count) + 1;
-    auto vertex = [&](int i) {
-        const std::size_t k = 3 * static_cast<std::size_t>(ids[i]);
-        return DVect(vertices[k], vertices[k + 1], vertices[k + 2]);
-    };
-    const DVect v0 = vertex(0);
-    DVect weighted(0, 0, 0);
-    double total = 0.0;
-    for (int i = 1; i + 1 < count; ++i) {
-        const DVect v1 = vertex(i);
-        const DVect v2 = vertex(i + 1);
-        const DVect e1 = v1 - v0;
-        const DVect e2 = v2 - v0;
-        const DVect cross(e1.y() * e2.z() - e1.z() * e2.y(), e1.z() * e2.x() - e1.x() * e2.z(),
-                          e1.x() * e2.y() - e1.y() * e2.x());
-        const double area = 0.5 * cross.mag();
-        weighted += (v0 + v1 + v2) * (area / 3.0);
-        total += area;
-    }
-    if (!(total > kDegenerateFaceArea)) return DVect(0, 0, 0);
-    return weighted / total;
-}
 
 } // namespace
 
@@ -81,19 +47,14 @@ void Lattice::addVoronoiSprings(Global& global, const ModelData& model) {
     const DVect& lo = v.latticeBoxMin;
     const DVect& hi = v.latticeBoxMax;
     const std::int64_t n = nodes_.size();
-    const DVect extent = hi - lo;
-    // Fewer nodes than one block's worth give an infinite block size: one block per axis.
-    const double blockSize =
-        std::cbrt(extent.x() * extent.y() * extent.z() / static_cast<double>(n / kNodesPerBlock));
-    int blocks[3];
-    for (int a = 0; a < 3; ++a) blocks[a] = static_cast<int>(extent[a] / blockSize + 1);
+    const kavoro::IVect blocks = voronoicells::blockCounts(lo, hi, n);
 
     springCounter_ = 0;
     ISpringModel* springModel = facade != nullptr ? facade->springModel(model.springModel) : nullptr;
 
     {
         voro::container cells(lo.x(), hi.x(), lo.y(), hi.y(), lo.z(), hi.z(), blocks[0], blocks[1], blocks[2], false,
-                              false, false, kInitialBlockMemory);
+                              false, false, voronoicells::kInitialBlockMemory);
         // Particles outside the box are dropped by the container itself.
         for (std::int64_t i = 0; i < n; ++i) {
             const DVect& p = nodes_[i]->position();
@@ -129,7 +90,7 @@ void Lattice::addVoronoiSprings(Global& global, const ModelData& model) {
                 cell.vertices(vertices);
                 std::size_t cursor = 0;
                 for (std::size_t f = 0; f < neighbours.size(); ++f) {
-                    const DVect centroid = faceCentroid(faceVertices, vertices, cursor);
+                    const DVect centroid = voronoicells::faceCentroid(faceVertices, vertices, cursor);
                     const std::int64_t b = neighbours[f];
                     if (b <= a) continue;  // walls are negative; a lower neighbour made the spring
                     if (outsideA || (nodes_[b]->flags() & kOutsideModelBox) != 0) continue;
