@@ -71,6 +71,14 @@ void Face::addSide(const ZoneSB& zone) { freeSide().zoneIndex = zone.index(); }
 
 void Face::fillSide(const FaceSide& record) { freeSide() = record; }
 
+void Face::clearSides() {
+    activeSideCount_ = 0;
+    for (FaceSide& side : sides_) {
+        side.nodeIndices.clear();
+        side.active = false;
+    }
+}
+
 void Face::setCorners(const kavoro::DVect& c0, const kavoro::DVect& c1, const kavoro::DVect& c2,
                       const kavoro::DVect& c3) {
     corners_[0] = c0;

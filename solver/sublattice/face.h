@@ -59,6 +59,8 @@ public:
     void addSide(const ZoneSB& zone);
     // Copies record into the first free side.  Throws as addSide when both are taken.
     void fillSide(const FaceSide& record);
+    // Both sides inactive and without nodes, no active side; the sides keep their zones.
+    void clearSides();
 
     // Stores or restores the active-side count, the corners, the node box and both sides.
     void archive(Archive& ar);

@@ -116,7 +116,7 @@ QByteArray packSpring(const SpringSB& spring) {
 
 } // namespace
 
-void GridSB::makeZones(const ModelData& model, double zoneEdge) {
+void GridSB::makeZoneGrid(const ModelData& model, double zoneEdge) {
     clearAll();
     if (!(zoneEdge > 0.0) || !std::isfinite(zoneEdge))
         throw kavoro::Exception(QStringLiteral("The sub-lattice zone edge must be a positive length, not %1"),
@@ -338,18 +338,9 @@ void GridSB::assignNodesToZones() {
 void GridSB::collectActiveFaceNodes(double resolution) {
     for (ZoneSB* zone : zones_) {
         if (!zone->isActive()) continue;
-        for (int f = 0; f < 6; ++f) {
-            Face* face = zone->face(f);
-            if (face == nullptr) continue;
-            face->clearSideNodes(*zone);
-            // Faces are normal to x, y, z for slots 0/3, 1/4, 2/5; every corner lies on the plane.
-            const int axis = f % 3;
-            const double plane = face->corners()[0][axis];
-            for (int index : zone->nodeIndices()) {
-                const Node& node = nodeAt(index);
-                if (std::abs(node.position()[axis] - plane) <= resolution) face->addSideNode(*zone, index);
-            }
-        }
+        for (int f = 0; f < 6; ++f)
+            if (Face* face = zone->face(f)) face->clearSideNodes(*zone);
+        zone->collectFaceNodes(resolution);
     }
 }
 

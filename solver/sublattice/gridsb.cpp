@@ -26,6 +26,13 @@ int cellOf(double v, double lo, double d, int n) {
 
 } // namespace
 
+namespace {
+// Zone passes vary too much in cost per zone for the node-sized chunks.
+constexpr std::uint64_t kZoneChunkSize = 8;
+} // namespace
+
+GridSB::GridSB() { zones_.setChunkSize(kZoneChunkSize); }
+
 GridSB::~GridSB() { clearAll(); }
 
 void GridSB::deleteZonesAndFaces() {
@@ -35,6 +42,7 @@ void GridSB::deleteZonesAndFaces() {
     qDeleteAll(faces_);
     faces_.clear();
     nx_ = ny_ = nz_ = 0;
+    extent_.reset();
 }
 
 void GridSB::clearAll() {
@@ -43,6 +51,7 @@ void GridSB::clearAll() {
     nodes_.clear();
     nodes_.firstChangeHook();
     connections_.clear();
+    nodeBucket_.clear();
 }
 
 void GridSB::buildZones(const kavoro::DVect& origin, double dx, double dy, double dz, int nx, int ny, int nz) {
@@ -76,7 +85,9 @@ void GridSB::buildZones(const kavoro::DVect& origin, double dx, double dy, doubl
             for (int i = 0; i < nx; ++i) {
                 auto* zone = new ZoneSB(this);
                 zone->setIndex(i + nx * (j + ny * k));
-                zone->setExtent(kavoro::Cube<double>(x(i), x(i + 1), y(j), y(j + 1), z(k), z(k + 1)));
+                const kavoro::Cube<double> box(x(i), x(i + 1), y(j), y(j + 1), z(k), z(k + 1));
+                zone->setExtent(box);
+                extent_.expandToInclude(box);
                 const double x0 = x(i), x1 = x(i + 1), y0 = y(j), y1 = y(j + 1), z0 = z(k), z1 = z(k + 1);
                 auto below = [&](int di, int dj, int dk, int faceSlot) {
                     return zones_[(i - di) + nx * ((j - dj) + ny * (k - dk))]->face(faceSlot);

@@ -7,7 +7,9 @@
 // zone whose box holds it, a point on an inner face to the zone above that face, a point on
 // the grid's upper faces to the last zone on that axis; a point outside belongs to none.
 
+#include "lattice-build/bucketgrid.h"
 #include "lattice/latticecontainers.h"
+#include "ostrel005_64/cube.h"
 #include "ostrel005_64/vect.h"
 #include "sublattice/igrid.h"
 #include "sublattice/sublatticecontainers.h"
@@ -17,6 +19,10 @@
 
 #include <cstdint>
 #include <vector>
+
+namespace voro {
+class container;
+}
 
 namespace voduzavavedur {
 
@@ -28,6 +34,7 @@ class INode;
 class JointProp;
 class Node;
 class NodeSB;
+class Pbrick;
 class ZoneSB;
 
 // One Voronoi neighbour of a sub-lattice node: the neighbour's grid node index (its position
@@ -46,10 +53,18 @@ struct SBConnectionList {
     bool flag = false;
 };
 
+// Where the sub-lattice nodes come from: the node brick, tiled at the sub-lattice resolution.
+struct SBNodeSource {
+    const Pbrick* brick = nullptr;   // borrowed for the build
+    double resolution = 0.0;         // sub-lattice node spacing r (m); the brick is laid out for 0.2 m
+    double latticeResolution = 0.0;  // the main lattice's resolution R (m); nodes get r / R
+    int material = 0;                // property index of the rock material every node gets
+};
+
 class GridSB : public IGrid {
 public:
-    // A grid without zones, faces or nodes.
-    GridSB() = default;
+    // A grid without zones, faces or nodes; zone loops take 8 zones per chunk.
+    GridSB();
     // Deletes zones (with their springs), faces and nodes.
     ~GridSB() override;
     GridSB(const GridSB&) = delete;
@@ -70,6 +85,58 @@ public:
     // zones, at least one, of equal edges.  Nodes, springs and the graph are deleted.  Only
     // the zones are made: the nodes and the graph come from their own build or a restore.
     void makeZones(const ModelData& model, double zoneEdge);
+    // The whole build: the zones as makeZones, then the nodes from brick replicas, the
+    // connectivity graph and the node cell space (createNodesAndConnectivityGraph).  Reported
+    // as "Creating Sub-Lattice zones" around the nested reports of the steps.
+    void build(const ModelData& model, double zoneEdge, const SBNodeSource& source);
+    // Nodes, graph and cell space over the zones made before.  A failure (kavoro::Exception)
+    // leaves the grid fully cleared and is rethrown as "Sub-lattice grid error creating Nodes
+    // And Connectivity Graph: " followed by its message; "Cancel by user" when the user
+    // cancelled.
+    void createNodesAndConnectivityGraph(const SBNodeSource& source);
+    // Fills the extent with replicas of the brick scaled by r / 0.2, laid from the extent's
+    // lower corner: every brick node the brick lets into its replica (images only on the
+    // outer replica layers) that lies inside the extent (bounds included) becomes a node in
+    // loop order (replicas x, y, z outermost to innermost, then brick order), with an empty
+    // connection list, and joins the node list of its zone.  Throws kavoro::Exception for a
+    // resolution that is not positive, a brick without extent or more nodes than a zone node
+    // list can number.
+    void makeModel(const SBNodeSource& source);
+    // One Voronoi tessellation of all nodes over the extent: every two nodes whose cells share
+    // a face list each other once, with the face's area and centroid; walls give nothing.
+    // Throws kavoro::Exception "Cancel by user" after the tessellation when the user cancelled.
+    void createConnectivityGraph();
+    // Refills the node cell space over the extent with every node, for about ten nodes of
+    // volume resolution^3 per cell.
+    void buildNodeCellSpace(double resolution);
+    // The grid's partial clear: every zone off (its face sides inactive, the faces' active
+    // side counts kept in step), every zone's springs deleted and its strained count zeroed,
+    // every face side's node list emptied; the marks of made springs in the connectivity
+    // graph are cleared, so switching a zone on again makes its springs anew.  Zones, faces,
+    // nodes, node lists and the spring counter stay.
+    void resetZones();
+
+    // ---- Springs ----
+    // Makes the springs of grid node v that the connectivity graph still lacks: one per
+    // neighbour pair whose reverse record is unmarked, ends (v, neighbour), the pair's face
+    // area and centroid, identifier the low 32 bits of the spring counter.  Both records of
+    // the pair are marked, the counter grows by one per spring, and each spring goes to the
+    // zone's springs and, when given, to springs.  Throws std::out_of_range for a node index
+    // outside the node list and kavoro::Exception in a distributed run (springs are made in
+    // one process only).
+    void createNodeSprings(ZoneSB& zone, std::int64_t v, SpringVectorSB* springs);
+    // Clears the made-spring mark of the pair (a, b) on both of its records, so that the pair's
+    // spring can be made again; indices outside the graph are ignored.
+    void releaseSpringMark(std::int64_t a, std::int64_t b);
+    // The duplicate report of two zones' springs: test (3) counts the springs of zone A whose
+    // end pair zone B holds reversed, test (4) those that zone B holds in either orientation;
+    // at most 29 and 31 detail lines.
+    static QString zoneConnectionReport(const IZone& zoneA, const IZone& zoneB);
+
+    // Union of the zone boxes; empty while there are no zones.
+    const kavoro::Cube<double>& extent() const { return extent_; }
+    // The node cell space (node indices filed by position).
+    const NodeBucket& nodeBucket() const { return nodeBucket_; }
 
     // ---- Model-state file (gridarchive.cpp) ----
     // Saves or restores the grid: the spring counter, the node block, the connection block,
@@ -109,6 +176,11 @@ public:
     IZone* getZone(int index) const override;
     int getZoneCount() const override { return static_cast<int>(zones_.size()); }
     int findZone(const kavoro::DVect& p) const override;
+    // The report of zoneConnectionReport for the zones at the two indices; an index outside
+    // the grid gives a one-line refusal.
+    QString testZoneConnection(QString& report, int zone1, int zone2) const override;
+    // The zones keep their own state: nothing to update.
+    int updateZones() override { return 0; }
     int getNodeCount() const override { return static_cast<int>(nodes_.size()); }
 
     // ---- Containers ----
@@ -131,6 +203,11 @@ public:
 
 private:
     void deleteZonesAndFaces();
+    // The zones and faces of makeZones, without the progress report.
+    void makeZoneGrid(const ModelData& model, double zoneEdge);
+    // Records the shared faces of every cell the container computes (see
+    // createConnectivityGraph).
+    void addConnectivityPoints(voro::container& cells);
 
     ZoneVector zones_;       // owned zones
     QVector<Face*> faces_;   // owned faces
@@ -143,6 +220,8 @@ private:
     kavoro::DVect origin_;
     double dx_ = 0.0, dy_ = 0.0, dz_ = 0.0;
     int nx_ = 0, ny_ = 0, nz_ = 0;
+    kavoro::Cube<double> extent_;  // union of the zone boxes
+    NodeBucket nodeBucket_;        // node indices by position
 };
 
 } // namespace voduzavavedur

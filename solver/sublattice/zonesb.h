@@ -18,9 +18,24 @@
 
 namespace voduzavavedur {
 
+class Bucket;
 class Face;
 class GridSB;
 class ISpring;
+class NodeArray;
+class NodeSB;
+class SpringVectorSB;
+
+// What switching a zone on takes from the running model: the sub-lattice resolution (nodes
+// within it of a face are listed on the zone's side of the face) and, when the model has a
+// main lattice, its node cell space, nodes and resolution, from which every zone node gets
+// its nearest main-lattice node per octant.
+struct ZoneActivation {
+    double resolution = 0.0;                // sub-lattice resolution r (m)
+    const Bucket* latticeBucket = nullptr;  // borrowed; null: no links are made
+    const NodeArray* latticeNodes = nullptr;
+    double latticeResolution = 0.0;         // main-lattice resolution R (m)
+};
 
 class ZoneSB final : public kavoro::ThingID, public kavoro::Link<ZoneSB>, public IZoneSB {
 public:
@@ -68,6 +83,40 @@ public:
     QStringList informationLines() const;
     // Deletes the zone's springs and empties the list.
     void deleteSprings();
+    // Returns the zone to its unbuilt state: counts zeroed, inactive, no nodes, its side of
+    // every face without nodes (the sides' active flags stay), springs deleted.
+    void reset();
+
+    // ---- Building and switching ----
+    // Makes the missing springs of every node of the zone, in node-list order, through the
+    // grid (GridSB::createNodeSprings); new springs go to the zone and, when given, to springs.
+    void createSprings(SpringVectorSB* springs);
+    // Switches the zone on or off; an unchanged state does nothing.  Switching on a zone that
+    // has no springs yet lists its face nodes, makes its springs and, with a main lattice in
+    // context, links its nodes to their nearest main-lattice nodes; every switch-on clears
+    // the new-node flag of the zone's nodes.  Then the active flag and the zone's side of
+    // each face follow, keeping the faces' active side counts.  Switching off keeps the
+    // springs.  A failure while switching on (kavoro::Exception, std::out_of_range) resets
+    // the zone and is rethrown; the zone stays off.
+    void setActive(bool active, SpringVectorSB* springs, const ZoneActivation& context);
+    // The grid node at index (null for a removed node).  Throws std::out_of_range ("invalid
+    // vector<T> subscript") for an index past the grid's node list.
+    NodeSB* gridNode(const unsigned& index);
+    const NodeSB* gridNode(const unsigned& index) const;
+    // Makes every zone node a seam node like the main-lattice node of its first link: seam
+    // flag set, that node's material and stored layer (a layer value of 1,000,000 or more
+    // brought down by 1,000,000).  Nodes without links are skipped.  Throws
+    // std::out_of_range for a link past latticeNodes.
+    void markSeamNodes(const NodeArray& latticeNodes);
+    // Replaces every zone node's links by its nearest main-lattice node in each octant that
+    // holds one within the cells that the cube of half-width 1.05 latticeResolution touches,
+    // nearest first; returns the number of zone nodes.  Throws kavoro::Exception
+    // "'addNeighboringNodes()' buffer overflow!" when the search finds 10000 candidates or
+    // more.
+    int addNeighboringNodes(const Bucket& latticeBucket, const NodeArray& latticeNodes, double latticeResolution);
+    // Appends to the zone's side of each face the zone nodes within distance (m) of the face's
+    // plane; a node near an edge is listed on every face it is near.
+    void collectFaceNodes(double distance);
 
     std::int32_t index() const { return index_; }
     void setIndex(std::int32_t index) { index_ = index; }
