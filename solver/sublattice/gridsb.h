@@ -36,6 +36,7 @@ class Node;
 class NodeSB;
 class Pbrick;
 class ZoneSB;
+struct ZoneActivation;
 
 // One Voronoi neighbour of a sub-lattice node: the neighbour's grid node index (its position
 // in the node block inside the model-state file), the area (m2) and centroid (m) of the face
@@ -162,6 +163,11 @@ public:
     // Lists, on its own side of each face of every active zone, the zone's nodes that lie
     // within resolution (m) of the face's plane.
     void collectActiveFaceNodes(double resolution);
+    // What a restore rebuilds after archive has read the grid: the node cell space (not for a
+    // results file), then, over all zones in parallel, the links of every zone node to the
+    // main lattice (when context has one) and the springs the file kept in their plain form
+    // made full sub-lattice springs again, then the face-side node lists of the active zones.
+    void restorePasses(const ZoneActivation& context, bool resultsFile);
 
     // The node at gridIndex.  Throws std::out_of_range ("invalid vector<T> subscript") for an
     // index past the node list and kavoro::Exception for a removed (null) node.

@@ -9,6 +9,7 @@
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "sublattice/gridsb.h"
+#include "sublattice/zonesb.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,7 +113,15 @@ void SBLattice::archive(ModelData* model, Archive& ar, Global& global) {
     if (global.lattice() == nullptr)
         throw kavoro::Exception(QStringLiteral("The sub-lattice grid of the model-state file needs the lattice."));
     grid_->archive(model, zoneEdge(*global.lattice()), ar, jointProps());
-    if (!ar.storing()) grid_->collectActiveFaceNodes(resolution_);
+    if (!ar.storing()) {
+        Lattice& main = *global.lattice();
+        ZoneActivation context;
+        context.resolution = resolution_;
+        context.latticeBucket = &main.nodeBucket();
+        context.latticeNodes = &main.getNodes();
+        context.latticeResolution = global.getResolution();
+        grid_->restorePasses(context, ar.resultsFile());
+    }
     Archive::archiveBool(ar, addDxfSeamsWithNeighborInfo_);
     grid_->clearNodeFileIndex();
     if (LatticeInterface::me_ != nullptr && LatticeInterface::me_->MPIDomain() != nullptr) MPI_Barrier(MPI_COMM_WORLD);

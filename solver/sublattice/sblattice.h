@@ -75,8 +75,9 @@ public:
     // ---- Model-state file ----
     // Saves or restores the block: resolution, mass scale, active flag and joint-property list;
     // for an active sub-lattice then the grid (zones built for model and the zone edge of
-    // global's lattice), the interface marks and the DXF-seam switch.  A failed restore throws
-    // kavoro::Exception.
+    // global's lattice), the interface marks and the DXF-seam switch.  A restore then rebuilds
+    // the grid's node cell space, the zone nodes' links to global's lattice and the face-side
+    // node lists (GridSB::restorePasses).  A failed restore throws kavoro::Exception.
     void archive(ModelData* model, Archive& ar, Global& global);
 
 private:

@@ -177,4 +177,17 @@ void ZoneSB::collectFaceNodes(double distance) {
     }
 }
 
+int ZoneSB::convertPlainSprings() {
+    // The restore reads every record of the zone into a SpringSB, a plain record with the
+    // values of a new spring beyond its identity part, so the flag is all that is left.
+    int converted = 0;
+    for (ISpring* s : springs_) {
+        auto* spring = static_cast<SpringSB*>(s);
+        if ((spring->flags() & springflags::kFlag20) == 0) continue;
+        spring->setFlags(spring->flags() & ~springflags::kFlag20);
+        ++converted;
+    }
+    return converted;
+}
+
 } // namespace voduzavavedur

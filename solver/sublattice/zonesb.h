@@ -117,6 +117,10 @@ public:
     // Appends to the zone's side of each face the zone nodes within distance (m) of the face's
     // plane; a node near an edge is listed on every face it is near.
     void collectFaceNodes(double distance);
+    // Makes every spring the file kept in its plain form (flag 0x100000: identity, ends,
+    // flags, broken state and area only) a full sub-lattice spring again by clearing the flag;
+    // its other values are those of a new spring.  Returns the number of springs converted.
+    int convertPlainSprings();
 
     std::int32_t index() const { return index_; }
     void setIndex(std::int32_t index) { index_ = index; }

@@ -11,6 +11,9 @@
 #include "facadetesting.h"
 #include "recordingoutput.h"
 
+#include "driver/global.h"
+#include "facade/archive.h"
+#include "lattice/lattice.h"
 #include "lattice-build/bucketgrid.h"
 #include "lattice-build/nodebrick.h"
 #include "lattice/latticecontainers.h"
@@ -21,6 +24,7 @@
 #include "sublattice/face.h"
 #include "sublattice/gridsb.h"
 #include "sublattice/nodesb.h"
+#include "sublattice/sblattice.h"
 #include "sublattice/springsb.h"
 #include "sublattice/sublatticecontainers.h"
 #include "sublattice/zonesb.h"
@@ -31,6 +35,8 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <sstream>
+#include <string>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -652,4 +658,164 @@ TEST(SubLatticeZoneLinks, NearestMainNodePerOctantNearestFirstAndSeamMarks) {
     EXPECT_THROW(zone.markSeamNodes(fewer), std::out_of_range);
     EXPECT_THROW(zone.gridNode(2), std::out_of_range);
     EXPECT_EQ(zone.gridNode(1), lonely);
+}
+
+// ---------------------------------------------------------------- model-state file
+
+TEST_F(CubicSubLattice, ActiveZonesComeBackFromTheModelStateFileWithTheirLinksAndFaceNodes) {
+    facadetest::facade().minorRestoredVersion() = 12;
+    // A coarse main lattice: one node in the middle of every zone.
+    NodeArray mainNodes;
+    std::vector<std::unique_ptr<Node>> owned;
+    NodeBucket bucket;
+    bucket.setUp(0.125, DVect(0, 0, 0), DVect(1.5, 1, 1));
+    for (int k = 0; k < 2; ++k)
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 3; ++i) {
+                owned.push_back(std::make_unique<Node>());
+                owned.back()->position() = DVect(0.25 + 0.5 * i, 0.25 + 0.5 * j, 0.25 + 0.5 * k);
+                bucket.addItem(static_cast<std::int32_t>(mainNodes.size()), owned.back()->position());
+                mainNodes.append(owned.back().get());
+            }
+    context.latticeBucket = &bucket;
+    context.latticeNodes = &mainNodes;
+    context.latticeResolution = 0.5;
+    zoneAt(grid, 0).setActive(true, &made, context);
+    zoneAt(grid, 1).setActive(true, &made, context);
+    // One spring of the second zone is kept in its plain form, and broken.
+    auto* plain = static_cast<SpringSB*>(zoneAt(grid, 1).getSprings()[3]);
+    plain->addFlags(springflags::kFlag20);
+    plain->setBroken(true);
+
+    ModelData model;
+    model.subgridExtent = kavoro::DCube(0.0, 1.5, 0.0, 1.0, 0.0, 1.0);
+    std::vector<JointProp*> joints;
+    std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+    {
+        Archive ar(stream, true, true, false);
+        grid.archive(&model, 0.5, ar, joints);
+    }
+    GridSB restored;
+    {
+        std::stringstream in(stream.str(), std::ios::in | std::ios::out | std::ios::binary);
+        Archive ar(in, false);
+        restored.archive(&model, 0.5, ar, joints);
+    }
+    restored.restorePasses(context, false);
+
+    ASSERT_EQ(restored.getZoneCount(), 12);
+    ASSERT_EQ(restored.getNodeCount(), 96);
+    std::size_t springs = 0;
+    for (int z = 0; z < 12; ++z) {
+        SCOPED_TRACE(z);
+        const ZoneSB& before = zoneAt(grid, z);
+        const ZoneSB& after = zoneAt(restored, z);
+        EXPECT_EQ(after.isActive(), before.isActive());
+        EXPECT_EQ(after.nodeIndices(), before.nodeIndices());
+        ASSERT_EQ(after.getSprings().size(), before.getSprings().size());
+        springs += after.getSprings().size();
+        for (std::size_t i = 0; i < after.getSprings().size(); ++i) {
+            const auto* a = static_cast<const SpringSB*>(after.getSprings()[i]);
+            const auto* b = static_cast<const SpringSB*>(before.getSprings()[i]);
+            EXPECT_EQ(a->getId(), b->getId());
+            EXPECT_EQ(a->end1(), b->end1());
+            EXPECT_EQ(a->end2(), b->end2());
+            EXPECT_EQ(a->faceArea(), b->faceArea());
+            EXPECT_EQ(a->isBroken(), b->isBroken());
+            EXPECT_EQ(a->flags(), b->flags() & ~springflags::kFlag20) << "plain springs come back full";
+        }
+        for (int f = 0; f < 6; ++f) {
+            EXPECT_EQ(after.face(f)->activeSideCount(), before.face(f)->activeSideCount());
+            if (before.isActive()) {
+                EXPECT_EQ(*after.face(f)->findSide(after), *before.face(f)->findSide(before));
+            }
+        }
+        if (!before.isActive()) continue;
+        for (int index : before.nodeIndices()) {
+            const auto& linksBefore = static_cast<const NodeSB*>(grid.nodes()[index])->neighbors();
+            const auto& linksAfter = static_cast<const NodeSB*>(restored.nodes()[index])->neighbors();
+            ASSERT_EQ(linksAfter.size(), linksBefore.size());
+            ASSERT_FALSE(linksAfter.isEmpty());
+            for (qsizetype l = 0; l < linksAfter.size(); ++l) {
+                EXPECT_EQ(linksAfter[l].getNode(), linksBefore[l].getNode());
+                EXPECT_EQ(linksAfter[l].getDistance(), linksBefore[l].getDistance());
+            }
+        }
+    }
+    EXPECT_EQ(restored.nextSpringId(), springs + 1);
+    std::vector<std::int32_t> found(200);
+    EXPECT_EQ(restored.nodeBucket().collectItemsInBox(DVect(0.75, 0.5, 0.5), 2.0, found.data(), 200), 96);
+
+    // The file keeps only the pairs still to be made, so a zone switched on after the restore
+    // makes exactly the springs it makes in the original grid.
+    SpringVectorSB more;
+    zoneAt(grid, 2).setActive(true, &more, context);
+    zoneAt(restored, 2).setActive(true, &more, context);
+    std::set<Pair> original, again;
+    for (const ISpring* s : zoneAt(grid, 2).getSprings()) original.insert(unordered(s));
+    for (const ISpring* s : zoneAt(restored, 2).getSprings()) again.insert(unordered(s));
+    EXPECT_EQ(again, original);
+    EXPECT_EQ(significantSprings(zoneAt(restored, 2)), 12 + 2 * 4);
+}
+
+TEST(SubLatticeModelState, ActiveSubLatticeBlockRestoresItsGridLinkedToTheMainLattice) {
+    facadetest::facade().minorRestoredVersion() = 12;
+    Global global(nullptr);
+    Lattice* main = global.createLattice();
+    const Pbrick brick = cubicBrick();
+    main->setBrick(brick);
+    global.setResolution(0.5);
+    main->nodeBucket().setUp(0.125, DVect(0, 0, 0), DVect(1.5, 1, 1));
+    for (int k = 0; k < 2; ++k)
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 3; ++i) {
+                auto* node = new Node;
+                node->position() = DVect(0.25 + 0.5 * i, 0.25 + 0.5 * j, 0.25 + 0.5 * k);
+                main->nodeBucket().addItem(static_cast<std::int32_t>(main->getNodes().size()), node->position());
+                main->getNodes().append(node);
+            }
+
+    ModelData model;
+    model.subgridActive = true;
+    model.subgridResolution = 20.0;  // cm
+    model.subgridExtent = kavoro::DCube(0.0, 1.5, 0.0, 1.0, 0.0, 1.0);
+    SBLattice sub(nullptr);
+    sub.takeSettings(model);
+    // The zone edge is the brick's 0.5 m side at the brick's own spacing.
+    ASSERT_DOUBLE_EQ(sub.zoneEdge(*main), 0.5);
+    sub.gridSB().build(model, sub.zoneEdge(*main), SBNodeSource{&brick, sub.resolution(), 0.5, 0});
+    ZoneActivation context;
+    context.resolution = sub.resolution();
+    SpringVectorSB made;
+    sub.gridSB().zones()[4]->setActive(true, &made, context);
+
+    std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+    {
+        Archive ar(stream, true, true, false);
+        sub.archive(&model, ar, global);
+    }
+    SBLattice restored(nullptr);
+    {
+        std::stringstream in(stream.str(), std::ios::in | std::ios::out | std::ios::binary);
+        Archive ar(in, false);
+        restored.archive(&model, ar, global);
+    }
+    ASSERT_TRUE(restored.active());
+    const GridSB& grid = restored.gridSB();
+    ASSERT_EQ(grid.getNodeCount(), 96);
+    EXPECT_EQ(restored.gridSpringCount(), sub.gridSpringCount());
+    const ZoneSB& zone = *grid.zones()[4];
+    EXPECT_TRUE(zone.isActive());
+    EXPECT_EQ(significantSprings(zone), 12 + 4 * 4) << "zone (1, 1, 0) has four inner faces";
+    EXPECT_EQ(zone.face(0)->findSide(zone)->size(), 4);
+    std::vector<std::int32_t> found(200);
+    EXPECT_EQ(grid.nodeBucket().collectItemsInBox(DVect(0.75, 0.5, 0.5), 2.0, found.data(), 200), 96);
+    // Every node now links to main-lattice nodes; the one nearest a zone node is the main
+    // node in the middle of its zone, 0.2165 m away.
+    for (int index : zone.nodeIndices()) {
+        const QVector<NeighboringNode>& links = static_cast<const NodeSB*>(grid.nodes()[index])->neighbors();
+        ASSERT_FALSE(links.isEmpty());
+        EXPECT_EQ(links[0].getNode(), 4);
+        EXPECT_NEAR(links[0].getDistance(), std::sqrt(3.0) * 0.125, 1e-12);
+    }
 }
