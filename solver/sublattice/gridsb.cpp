@@ -127,6 +127,8 @@ INode* GridSB::nodeInterfaceAt(std::int64_t gridIndex) const {
     return nodes_[static_cast<NodeArray::Position>(gridIndex)];
 }
 
+INode* GridSB::getNode(unsigned index) const { return nodes_[static_cast<NodeArray::Position>(index)]; }
+
 void GridSB::fillFaceSide(Face& face, const FaceSide& record) { face.fillSide(record); }
 
 IZone* GridSB::getZone(int index) const {

@@ -81,6 +81,8 @@ public:
     // Deletes every zone (with its springs), face and node and empties the connectivity graph;
     // the spring counter stays.
     void clearAll();
+    // clearAll when all is true, else the partial clear of resetZones.
+    void clear(bool all) { all ? clearAll() : resetZones(); }
     // Replaces the zones and faces by the zone grid over model's sub-lattice extent (m, or ft
     // with field units) with zones of about zoneEdge (m): per axis floor(span / zoneEdge)
     // zones, at least one, of equal edges.  Nodes, springs and the graph are deleted.  Only
@@ -188,6 +190,7 @@ public:
     // The zones keep their own state: nothing to update.
     int updateZones() override { return 0; }
     int getNodeCount() const override { return static_cast<int>(nodes_.size()); }
+    INode* getNode(unsigned index) const override;
 
     // ---- Containers ----
     ZoneVector& zones() { return zones_; }

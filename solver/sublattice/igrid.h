@@ -11,6 +11,7 @@
 
 namespace voduzavavedur {
 
+class INode;
 class IZone;
 
 class IGrid {
@@ -33,6 +34,9 @@ public:
     virtual int updateZones() { return getZoneCount(); }
     // Number of nodes the grid keeps of its own (the sub-lattice grid); 0 for the others.
     virtual int getNodeCount() const { return 0; }
+    // The grid's own node at index in [0, getNodeCount()), null for a removed node; not range
+    // checked.
+    virtual INode* getNode(unsigned /*index*/) const { return nullptr; }
 };
 
 } // namespace voduzavavedur

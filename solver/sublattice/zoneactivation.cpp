@@ -78,9 +78,15 @@ void ZoneSB::setActive(bool active, SpringVectorSB* springs, const ZoneActivatio
                 if (context.latticeBucket != nullptr && context.latticeNodes != nullptr)
                     addNeighboringNodes(*context.latticeBucket, *context.latticeNodes, context.latticeResolution);
             }
+            // The zone's nodes join the motion with no force carried over from before.
             for (int index : nodeIndices_) {
-                if (NodeSB* node = gridNode(static_cast<unsigned>(index)))
-                    node->setFlags(node->flags() & ~sublatticenodeflags::kNew);
+                NodeSB* node = gridNode(static_cast<unsigned>(index));
+                if (node == nullptr) continue;
+                for (int a = 0; a < 3; ++a) {
+                    node->forceAccumulators()[a].fromDouble(0.0);
+                    node->momentAccumulators()[a].fromDouble(0.0);
+                }
+                node->setFlags(node->flags() & ~sublatticenodeflags::kNew);
             }
         } catch (...) {
             // The springs just made were handed to springs as well: the caller's list must

@@ -93,8 +93,8 @@ public:
     void createSprings(SpringVectorSB* springs);
     // Switches the zone on or off; an unchanged state does nothing.  Switching on a zone that
     // has no springs yet lists its face nodes, makes its springs and, with a main lattice in
-    // context, links its nodes to their nearest main-lattice nodes; every switch-on clears
-    // the new-node flag of the zone's nodes.  Then the active flag and the zone's side of
+    // context, links its nodes to their nearest main-lattice nodes; every switch-on zeroes
+    // the force and moment sums of the zone's nodes and clears their new-node flag.  Then the active flag and the zone's side of
     // each face follow, keeping the faces' active side counts.  Switching off keeps the
     // springs.  A failure while switching on (kavoro::Exception, std::out_of_range) resets
     // the zone and is rethrown; the zone stays off.

@@ -196,6 +196,8 @@ TEST(SubLatticeNodes, BrickReplicasFillTheExtentInLoopOrder) {
         EXPECT_EQ(node->flags(), std::uint64_t(0x80000000u));
         EXPECT_EQ(node->materialIndex(), 5);
         EXPECT_DOUBLE_EQ(node->resolutionFactor(), r / 0.4);
+        const IGrid& asGrid = grid;
+        EXPECT_EQ(asGrid.getNode(5), static_cast<INode*>(grid.nodes()[5]));
 
         // Every node is in exactly one zone's list, the zone that holds it, in increasing order.
         std::vector<int> seen(static_cast<std::size_t>(grid.getNodeCount()), 0);
@@ -508,8 +510,14 @@ TEST_F(CubicSubLattice, SwitchingOnMakesEachZonesSpringsOnceAndMarksItsFaces) {
         const bool inFirst = first.nodeIndices().contains(i);
         EXPECT_EQ((grid.nodes()[i]->flags() & sublatticenodeflags::kNew) == 0, inFirst) << i;
     }
+    // A force left on a zone node is gone after the next switch-on.
+    Node* node = grid.nodes()[first.nodeIndices().front()];
+    node->forceAccumulators()[1].fromDouble(5.0);
+    first.setActive(false, &made, context);
+    first.setActive(true, &made, context);
+    EXPECT_EQ(node->forceAccumulators()[1].toDouble(), 0.0);
 
-    // Switching on again changes nothing.
+    // Switching on an active zone changes nothing.
     first.setActive(true, &made, context);
     EXPECT_EQ(significantSprings(first), 24);
     EXPECT_EQ(first.face(3)->activeSideCount(), 1);
