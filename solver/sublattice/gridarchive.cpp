@@ -171,7 +171,10 @@ void GridSB::archive(ModelData* model, double zoneEdge, Archive& ar, const std::
         }
         if (!storing) nextSpringId_ = springTotal + 1;
         for (Face* face : faces_) face->archive(ar);
-        if (!storing) assignNodesToZones();
+        if (!storing) {
+            restoreMadePairs();
+            assignNodesToZones();
+        }
     } catch (...) {
         if (!storing) clearAll();
         throw;
@@ -356,6 +359,29 @@ void GridSB::restorePasses(const ZoneActivation& context, bool resultsFile) {
         },
         0, 0);
     collectActiveFaceNodes(context.resolution);
+}
+
+void GridSB::restoreMadePairs() {
+    // The connection block leaves out the pairs whose springs were made; the restored springs
+    // put them back, marked, so that the grid goes on as the saved one would: a partial clear
+    // can make those springs again, and an activation never makes them twice.
+    auto add = [&](std::int64_t from, std::int64_t to, double area, const kavoro::DVect& point) {
+        SBConnectionList& list = connections_[static_cast<qsizetype>(from)];
+        list.connections.append(SBConnection{to, area, point, true});
+        list.flag = true;
+    };
+    for (ZoneSB* zone : zones_) {
+        for (const ISpring* s : zone->getSprings()) {
+            const auto* spring = static_cast<const SpringSB*>(s);
+            const std::int64_t a = spring->end1(), b = spring->end2();
+            // A plain record carries no face centroid: the midpoint of the ends stands in.
+            const kavoro::DVect point = (spring->flags() & springflags::kFlag20) != 0
+                                            ? (nodeAt(a).position() + nodeAt(b).position()) * 0.5
+                                            : spring->contactPoint();
+            add(a, b, spring->faceArea(), point);
+            add(b, a, spring->faceArea(), point);
+        }
+    }
 }
 
 } // namespace voduzavavedur

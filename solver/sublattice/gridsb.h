@@ -217,6 +217,8 @@ private:
     // Records the shared faces of every cell the container computes (see
     // createConnectivityGraph).
     void addConnectivityPoints(voro::container& cells);
+    // Appends a marked record of every restored spring's pair to both of its nodes' lists.
+    void restoreMadePairs();
 
     ZoneVector zones_;       // owned zones
     QVector<Face*> faces_;   // owned faces

@@ -133,12 +133,20 @@ TEST_F(SubLatticeGridArchive, GridComesBackAsSavedAndSavesToTheSameBytes) {
         EXPECT_EQ(node->position(), grid.nodes()[static_cast<std::size_t>(i)]->position());
         EXPECT_EQ(node->auxValue(), 10.0 + i);
     }
-    // Records whose spring was made are not kept; the lists' flags are not saved.
+    // Records whose spring was made are not kept; the lists' flags are not saved.  The two
+    // restored springs of the pair 0-1 put it back twice, marked, after the record of the file.
     ASSERT_EQ(back.connections().size(), 3);
-    ASSERT_EQ(back.connections()[0].connections.size(), 1);
+    ASSERT_EQ(back.connections()[0].connections.size(), 3);
     EXPECT_EQ(back.connections()[0].connections[0].neighbour, 1);
     EXPECT_EQ(back.connections()[0].connections[0].area, 0.5);
     EXPECT_EQ(back.connections()[0].connections[0].point, DVect(0.5, 0.5, 0.5));
+    EXPECT_FALSE(back.connections()[0].connections[0].springCreated);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(back.connections()[0].connections[i].neighbour, 1);
+        EXPECT_TRUE(back.connections()[0].connections[i].springCreated);
+    }
+    EXPECT_EQ(back.connections()[0].connections[1].area, 0.25) << "the full spring's area";
+    EXPECT_EQ(back.connections()[0].connections[2].point, DVect(0.5, 0.5, 0.5)) << "midpoint for the plain one";
     EXPECT_TRUE(back.connections()[2].connections.isEmpty());
     EXPECT_FALSE(back.connections()[2].flag);
 

@@ -754,8 +754,8 @@ TEST_F(CubicSubLattice, ActiveZonesComeBackFromTheModelStateFileWithTheirLinksAn
     std::vector<std::int32_t> found(200);
     EXPECT_EQ(restored.nodeBucket().collectItemsInBox(DVect(0.75, 0.5, 0.5), 2.0, found.data(), 200), 96);
 
-    // The file keeps only the pairs still to be made, so a zone switched on after the restore
-    // makes exactly the springs it makes in the original grid.
+    // A zone switched on after the restore makes exactly the springs it makes in the original
+    // grid: the pairs of the restored springs count as made.
     SpringVectorSB more;
     zoneAt(grid, 2).setActive(true, &more, context);
     zoneAt(restored, 2).setActive(true, &more, context);
@@ -764,6 +764,20 @@ TEST_F(CubicSubLattice, ActiveZonesComeBackFromTheModelStateFileWithTheirLinksAn
     for (const ISpring* s : zoneAt(restored, 2).getSprings()) again.insert(unordered(s));
     EXPECT_EQ(again, original);
     EXPECT_EQ(significantSprings(zoneAt(restored, 2)), 12 + 2 * 4);
+
+    // After a partial clear the restored grid makes every zone's springs again, the pairs of
+    // the springs that were in the file included, and saves the same connection lists.
+    std::set<Pair> all;
+    for (int z = 0; z < 3; ++z)
+        for (const ISpring* s : zoneAt(grid, z).getSprings()) all.insert(unordered(s));
+    restored.resetZones();
+    std::set<Pair> remade;
+    for (int z = 0; z < 3; ++z) {
+        zoneAt(restored, z).setActive(true, &more, context);
+        for (const ISpring* s : zoneAt(restored, z).getSprings())
+            EXPECT_TRUE(remade.insert(unordered(s)).second) << "pair made twice";
+    }
+    EXPECT_EQ(remade, all);
 }
 
 TEST(SubLatticeModelState, ActiveSubLatticeBlockRestoresItsGridLinkedToTheMainLattice) {
