@@ -146,6 +146,8 @@ void GridSB::makeModel(const SBNodeSource& source) {
 void GridSB::createConnectivityGraph() {
     ProgressReporter report(QStringLiteral("Creating connectivity graph"), 1.0, sink());
     const std::int64_t n = nodes_.size();
+    // One list per node, whatever added the nodes.
+    if (connections_.size() != n) connections_.resize(static_cast<qsizetype>(n));
     if (n == 0 || extent_.isEmpty()) return;
     const DVect lo = extent_.lower(), hi = extent_.upper();
     const kavoro::IVect blocks = voronoicells::blockCounts(lo, hi, n);

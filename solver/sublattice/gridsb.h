@@ -101,7 +101,8 @@ public:
     // lower corner: every brick node the brick lets into its replica (images only on the
     // outer replica layers) that lies inside the extent (bounds included) becomes a node in
     // loop order (replicas x, y, z outermost to innermost, then brick order), with an empty
-    // connection list, and joins the node list of its zone.  Throws kavoro::Exception for a
+    // connection list, and joins the node list of its zone; the nodes are appended to those
+    // the grid holds (none after makeZones).  Throws kavoro::Exception for a
     // resolution that is not positive, a brick without extent or more nodes than a zone node
     // list can number.
     void makeModel(const SBNodeSource& source);

@@ -291,8 +291,9 @@ TEST(SubLatticeGraph, TwoNodesShareTheWholeBisectorSquare) {
         node->position() = p;
         grid.addNode(node);
     }
-    grid.connections().resize(2);
+    // Nodes added by hand have no lists yet: the graph makes one per node.
     grid.createConnectivityGraph();
+    ASSERT_EQ(grid.connections().size(), 2);
     for (int a = 0; a < 2; ++a) {
         SCOPED_TRACE(a);
         const QVector<SBConnection>& list = grid.connections()[a].connections;
