@@ -3,6 +3,7 @@
 #include "driver/global.h"
 #include "facade/archive.h"
 #include "facade/latticeinterface.h"
+#include "lattice-build/nodebrick.h"
 #include "lattice/jointprop.h"
 #include "lattice/node.h"
 #include "modeldata/modeldata.h"
@@ -12,6 +13,7 @@
 #include "sublattice/zonesb.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace voduzavavedur {
@@ -67,6 +69,24 @@ double SBLattice::zoneEdge(const Lattice& mainLattice) const {
     double side = std::max(x, y);
     if (z > side) side = z;
     return side * resolution_ / kBrickSpacing;
+}
+
+void SBLattice::buildGrid(const ModelData& model, Global& global) {
+    if (global.lattice() == nullptr)
+        throw kavoro::Exception(QStringLiteral("The sub-lattice grid is built over the lattice, which does not exist."));
+    Lattice& main = *global.lattice();
+    Pbrick brick;
+    int material = 0;
+    try {
+        const std::array<double, 6>& box = main.brickBox();
+        brick.assign(kavoro::DVect(box[0], box[1], box[2]), kavoro::DVect(box[3], box[4], box[5]), main.brickNodes());
+        material = Lattice::seamPropertyIndex(global, model.material);
+    } catch (const kavoro::Exception& e) {
+        grid_->clearAll();
+        throw kavoro::Exception(
+            QStringLiteral("Sub-lattice grid error creating Nodes And Connectivity Graph: %1").arg(e.message()));
+    }
+    grid_->build(model, zoneEdge(main), SBNodeSource{&brick, resolution_, global.getResolution(), material});
 }
 
 JointProp* SBLattice::findOrCreateJointProp(int jointNumber, int jointId, int* index) {

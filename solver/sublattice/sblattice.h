@@ -66,6 +66,16 @@ public:
     // sub-lattice resolution.
     double zoneEdge(const Lattice& mainLattice) const;
 
+    // ---- Grid ----
+    // Builds the grid for model over global's lattice: zones of zoneEdge over the sub-lattice
+    // extent, nodes from replicas of the lattice's node brick at this sub-lattice's resolution
+    // (each with the material of the description's rock and the resolution factor against
+    // global's), the connectivity graph and the node cell space.  Every zone starts off.  A
+    // failure leaves the grid empty and throws kavoro::Exception "Sub-lattice grid error
+    // creating Nodes And Connectivity Graph: " with the reason (a rock missing from the
+    // material table among them).
+    void buildGrid(const ModelData& model, Global& global);
+
     // ---- Shared joint records ----
     // The record of (jointNumber, jointId), made with the initial values of a new record and
     // appended to the joint-property list when there is none yet; index receives its position

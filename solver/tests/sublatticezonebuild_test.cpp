@@ -12,6 +12,7 @@
 #include "recordingoutput.h"
 
 #include "driver/global.h"
+#include "driver/materialtable.h"
 #include "facade/archive.h"
 #include "lattice/lattice.h"
 #include "lattice-build/bucketgrid.h"
@@ -841,4 +842,42 @@ TEST(SubLatticeModelState, ActiveSubLatticeBlockRestoresItsGridLinkedToTheMainLa
         EXPECT_EQ(links[0].getNode(), 4);
         EXPECT_NEAR(links[0].getDistance(), std::sqrt(3.0) * 0.125, 1e-12);
     }
+}
+
+TEST(SubLatticeObject, BuildsItsGridFromTheLatticesBrickAndRock) {
+    Global global(nullptr);
+    Lattice* main = global.createLattice();
+    main->setBrick(cubicBrick());
+    global.setResolution(0.4);
+    MaterialRecord shale, granite;
+    shale.name = "shale";
+    granite.name = "granite";
+    global.setMaterials({shale, granite});
+
+    ModelData model;
+    model.material = "granite";
+    model.subgridResolution = 10.0;  // cm: the brick at half its size, nodes 0.125 m apart
+    model.subgridExtent = kavoro::DCube(0.0, 1.0, 0.0, 0.5, 0.0, 0.5);
+    SBLattice sub(nullptr);
+    sub.takeSettings(model);
+    sub.buildGrid(model, global);
+    const GridSB& grid = sub.gridSB();
+    // Zones of the brick's 0.5 m side at half size: 0.25 m, 4 x 2 x 2 of them, 8 x 4 x 4 nodes.
+    EXPECT_EQ(grid.getZoneCount(), 16);
+    ASSERT_EQ(sub.getNodeCount(), 128);
+    const auto* node = static_cast<const NodeSB*>(grid.nodes()[0]);
+    EXPECT_EQ(node->materialIndex(), 1);
+    EXPECT_DOUBLE_EQ(node->resolutionFactor(), 0.1 / 0.4);
+    for (const ZoneSB* zone : grid.zones()) EXPECT_FALSE(zone->isActive());
+
+    model.material = "basalt";
+    try {
+        sub.buildGrid(model, global);
+        ADD_FAILURE() << "an unknown rock must be refused";
+    } catch (const kavoro::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Sub-lattice grid error creating Nodes And Connectivity Graph: Unknown "
+                                              "seam property name"));
+    }
+    EXPECT_EQ(sub.getNodeCount(), 0);
+    EXPECT_EQ(sub.gridSB().getZoneCount(), 0);
 }
