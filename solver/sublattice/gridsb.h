@@ -6,6 +6,12 @@
 // Zone (i, j, k) of an nx x ny x nz grid has index i + nx (j + ny k).  A point belongs to the
 // zone whose box holds it, a point on an inner face to the zone above that face, a point on
 // the grid's upper faces to the last zone on that axis; a point outside belongs to none.
+//
+// The grid is built once per model (gridbuild.cpp): zones over the description's extent, nodes
+// from replicas of the node brick, and the connectivity graph, one list of Voronoi neighbours
+// per node.  Springs are made from the graph only when a zone is switched on
+// (gridsprings.cpp), one per neighbour pair; the marks on the graph's records keep a pair
+// from being made twice until the grid's partial clear.
 
 #include "lattice-build/bucketgrid.h"
 #include "lattice/latticecontainers.h"
