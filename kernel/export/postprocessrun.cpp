@@ -35,6 +35,11 @@ bool Kernel::exportHistory(const QString& title, const QString& fileName, const 
     return exporter().exportHistory(title, fileName, startTime, useGlobalCoordinates, canceled);
 }
 
+void Kernel::exportDispHistory(const char* title, const char* fileName) {
+    if (fileName == nullptr || *fileName == '\0') return;
+    exporter().exportDispHistory(QString::fromLatin1(title != nullptr ? title : ""), QString::fromLatin1(fileName));
+}
+
 bool Kernel::exportClusterPressureHistory(const QString& fileName) {
     return exporter().exportHistoryType(fileName, QStringLiteral("Cluster Pressure History"), History::ClusterPressure);
 }

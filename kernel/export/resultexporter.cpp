@@ -335,6 +335,57 @@ bool ResultExporter::exportHistoryType(const QString& fileName, const QString& l
     return finish(file);
 }
 
+bool ResultExporter::exportDispHistory(const QString& title, const QString& fileName) {
+    if (fileName.isEmpty() || !model_) return false;
+    if (!view_.global) {
+        warn(title + QStringLiteral(". There are no history records available.\nDid you added history "
+                                    "records(History Page)?\nDid you run a simulation?"));
+        return false;
+    }
+    std::vector<int> columns;
+    for (std::size_t i = 0; i < model_->histories.size(); ++i) {
+        const History::HistType type = model_->histories[i].type;
+        if (type == History::XDisplacement || type == History::YDisplacement || type == History::ZDisplacement)
+            columns.push_back(static_cast<int>(i));
+    }
+    if (columns.empty()) {
+        warn(title + QStringLiteral(". Unable to export displacement history. You must add a displacement history "
+                                    "record (tab 'History)'.\n"));
+        return false;
+    }
+    if (!view_.histories || view_.histories->getRecordCount() <= 0) {
+        failures_.append(title + QStringLiteral(". There are no history records."));
+        return false;
+    }
+    ExportFile file(fileName);
+    QString reason;
+    if (!file.open(reason)) {
+        warn(QStringLiteral("Export Displacement History Error: ") + reason);
+        return false;
+    }
+    const bool field = imperial();
+    const HistoryColumnUnit unit = historyColumnUnit(History::XDisplacement);
+    QTextStream& out = file.stream();
+    out << "\"Time (sec.)\"";
+    for (int c : columns) {
+        const History& h = model_->histories[static_cast<std::size_t>(c)];
+        out << ",\"Displacement for " << h.label(model_, h.referencePoint, false)
+            << (field ? unit.fieldText : unit.metricText) << "\"";
+    }
+    out << Qt::endl;
+    const qint32 size = view_.histories->getRecordSize();
+    std::vector<double> record(static_cast<std::size_t>(std::max(size, 1)));
+    for (qint32 i = 0; i < view_.histories->getRecordCount(); ++i) {
+        std::fill(record.begin(), record.end(), 0.0);
+        view_.histories->getRecord(i, record.data(), size);
+        out << record[0];
+        for (int c : columns)
+            out << "," << (c + 1 < size ? toField(record[static_cast<std::size_t>(c + 1)], unit, field) : 0.0);
+        out << "\n";
+    }
+    return finish(file);
+}
+
 bool ResultExporter::createMaxValueFile(History::HistType type, const QString& label, const QString& fileName) {
     if (!model_ || !view_.global || !view_.mpiActive) return false;
     const QString prefix = QStringLiteral("Unable to create post-process file to calculate %1. ").arg(label);

@@ -53,6 +53,9 @@ public:
     // The columns of one cluster history type (cluster pressure, pressure drop, flow rate or
     // fracture area); label names it in messages.
     bool exportHistoryType(const QString& fileName, const QString& label, History::HistType type);
+    // The x-, y- and z-displacement histories at their reference points; title heads the
+    // messages.  False without a file when there is nothing to write.
+    bool exportDispHistory(const QString& title, const QString& fileName);
     // The titles and the largest value reached of every history of the type; only in a run
     // distributed over MPI processes (false without a message otherwise).
     bool createMaxValueFile(History::HistType type, const QString& label, const QString& fileName);

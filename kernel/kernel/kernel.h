@@ -259,6 +259,8 @@ public:
     // refused, failed or cancelled export leaves no file) and reports as the exports do.
     bool exportHistory(const QString& title, const QString& fileName, const double& startTime,
                        bool useGlobalCoordinates, const bool* canceled);
+    // The displacement histories as CSV; nothing happens without a file name or a description.
+    void exportDispHistory(const char* title, const char* fileName);
     bool exportClusterPressureHistory(const QString& fileName);
     bool exportClusterPressureDropHistory(const QString& fileName);
     bool exportClusterInjectionRateHistory(const QString& fileName);

@@ -133,6 +133,48 @@ TEST_F(ExportListings, ClusterHistoryListingNeedsAHistoryOfItsType) {
     EXPECT_EQ(lines[2], "1.5,2e+06");
 }
 
+TEST_F(ExportListings, DisplacementListingTakesTheDisplacementColumnsOnlyInEitherUnitSystem) {
+    // Without a displacement history: one warning and no file.
+    model.histories = {history(History::FluidPressure)};
+    hand.histories.add({0.0, 1.0});
+    EXPECT_FALSE(exporter().exportDispHistory("Export Displacement", path("d.csv")));
+    EXPECT_FALSE(QFile::exists(path("d.csv")));
+    ASSERT_EQ(out.texts(Kind::Warning).size(), 1);
+    EXPECT_EQ(out.texts(Kind::Warning)[0],
+              "Export Displacement. Unable to export displacement history. You must add a displacement history "
+              "record (tab 'History)'.\n");
+
+    // x and z displacement around a pressure column, which is left out; 0.0254 m is one inch.
+    model.histories = {history(History::XDisplacement, "x"), history(History::FluidPressure, "p"),
+                       history(History::ZDisplacement, "z")};
+    hand.histories.records.clear();
+    hand.histories.add({0.0, 0.0, 5e6, -0.0254});
+    hand.histories.add({0.5, 0.0508, 6e6, 0.0});
+    struct Case {
+        bool field;
+        const char* unit;
+        QString second;
+    };
+    for (const Case& c : {Case{false, " (m)", "0.5,0.0508,0"}, Case{true, " (in)", "0.5,2,0"}}) {
+        model.useFieldUnits = c.field;
+        ASSERT_TRUE(exporter().exportDispHistory("Export Displacement", path("d.csv")));
+        const QStringList lines = linesOf(path("d.csv"));
+        ASSERT_EQ(lines.size(), 3);
+        // Labels hold commas of their own (the reference point): the titles are checked whole.
+        const QString unit = QString::fromLatin1(c.unit);
+        EXPECT_TRUE(lines[0].startsWith("\"Time (sec.)\",\"Displacement for X disp. name=(x)"))
+            << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(unit + "\",\"Displacement for Z disp. name=(z)")) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].endsWith(unit + "\"")) << lines[0].toStdString();
+        EXPECT_EQ(lines[0].count("Displacement for "), 2);
+        EXPECT_EQ(lines[1], c.field ? "0,0,-1" : "0,0,-0.0254");
+        EXPECT_EQ(lines[2], c.second);
+    }
+    // Through the kernel: no file name, nothing happens.
+    k.exportDispHistory("Export Displacement", "");
+    EXPECT_EQ(out.texts(Kind::Warning).size(), 1);
+}
+
 TEST_F(ExportListings, MaxValueFilesTakeTheLargestValueEvenWhenEveryValueIsNegative) {
     model.histories = {history(History::ClusterPressure, "a"), history(History::FluidPressure),
                        history(History::ClusterPressure, "b")};
