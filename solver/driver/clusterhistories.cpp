@@ -1,4 +1,5 @@
 #include "driver/clusterhistories.h"
+#include "mpi/mpicheck.h"
 
 #include "facade/latticeinterface.h"
 #include "fluid/fjoint.h"
@@ -204,8 +205,9 @@ void ClusterHistorySystem::updateClusterPressures() {
         pressureSums_[i] = sum;
     }
     if (domain != nullptr && !clusters_.empty()) {
-        MPI_Allreduce(pressureSums_.data(), pressureTotals_.data(), static_cast<int>(clusters_.size()), MPI_DOUBLE,
-                      MPI_SUM, MPI_COMM_WORLD);
+        didodave::checkMpi(MPI_Allreduce(pressureSums_.data(), pressureTotals_.data(),
+                                         static_cast<int>(clusters_.size()), MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD),
+                           "MPI_Allreduce", QStringLiteral("summing the cluster pressures of the histories"));
         pressureSums_.swap(pressureTotals_);
     }
     for (std::size_t i = 0; i < clusters_.size(); ++i) {

@@ -1,4 +1,5 @@
 #include "driver/global.h"
+#include "mpi/mpicheck.h"
 
 #include "driver/clusterhistories.h"
 #include "driver/coordinates.h"
@@ -125,8 +126,10 @@ Global::Global(IKernelOutput* output) : output_(output) {
     simplifiedLogic_ = std::make_unique<SimplifiedLogic>();
     if (mpiRunning()) {
         nameType_ = std::make_unique<NameType>();
-        MPI_Type_contiguous(kExchangedNameLength, MPI_CHAR, &nameType_->type);
-        MPI_Type_commit(&nameType_->type);
+        didodave::checkMpi(MPI_Type_contiguous(kExchangedNameLength, MPI_CHAR, &nameType_->type),
+                           "MPI_Type_contiguous", QStringLiteral("making the type of exchanged names"));
+        didodave::checkMpi(MPI_Type_commit(&nameType_->type), "MPI_Type_commit",
+                           QStringLiteral("making the type of exchanged names"));
     }
     values_.proppant.packingFraction = values_.maxPackingFraction;
     instance = this;

@@ -1,4 +1,5 @@
 #include "driver/histcontainer.h"
+#include "mpi/mpicheck.h"
 
 #include "driver/historysetup.h"
 #include "facade/archive.h"
@@ -98,7 +99,7 @@ void HistContainer::gather(double* record) {
                                 MPI_COMM_WORLD);
     if (code != MPI_SUCCESS) throw kavoro::Exception(QStringLiteral("History MPI_Gather failed. Error: %1"), code);
     if (rank == 0) mergeGathered(receiveBuffer_.data(), processes, n, summed_, record);
-    MPI_Barrier(MPI_COMM_WORLD);
+    didodave::barrier(QStringLiteral("gathering a history record"));
 }
 
 void HistContainer::mergeGathered(const unsigned char* buffers, int processes, int n, const std::vector<bool>& summed,

@@ -1,4 +1,5 @@
 #include "driver/timingreport.h"
+#include "mpi/mpicheck.h"
 
 #include "mpi/impidomain.h"
 #include "pelmar005_64/timer.h"
@@ -26,7 +27,8 @@ double takeTimer(const char* name) {
 
 int worldRank() {
     int rank = 0;
-    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    didodave::checkMpi(MPI_Comm_rank(MPI_COMM_WORLD, &rank), "MPI_Comm_rank",
+                       QStringLiteral("writing the timing report"));
     return rank;
 }
 
@@ -36,7 +38,8 @@ void reportMaximum(const double& value, const QString& label) {
         double value;
         int rank;
     } mine{value, worldRank()}, largest{0.0, 0};
-    MPI_Reduce(&mine, &largest, 1, MPI_DOUBLE_INT, MPI_MAXLOC, 0, MPI_COMM_WORLD);
+    didodave::checkMpi(MPI_Reduce(&mine, &largest, 1, MPI_DOUBLE_INT, MPI_MAXLOC, 0, MPI_COMM_WORLD), "MPI_Reduce",
+                       QStringLiteral("finding the largest time of the timing report"));
     if (mine.rank == 0) qDebug() << "\n" << label << largest.value << " on rank = " << largest.rank << "\n";
 }
 
@@ -45,7 +48,7 @@ void line(const char* label, double value, const char* unit) { qDebug() << label
 } // namespace
 
 void printTimingReport(const IMPIDomain* domain, int maxSpringCandidates, int maxLatencyListSize) {
-    MPI_Barrier(MPI_COMM_WORLD);
+    didodave::barrier(QStringLiteral("the start of the timing report"));
     const double mot = takeTimer("MOT time");
     const double fd = takeTimer("FD time");
     const double nodeForcesComm = takeTimer("Node forces comm time");
@@ -89,7 +92,7 @@ void printTimingReport(const IMPIDomain* domain, int maxSpringCandidates, int ma
         reportMaximum(sbMpiComm, " Maximum SB MPI comm time  = ");
         reportMaximum(sbComm, " Maximum SB comm time  = ");
         if (domain->rank() != 0) {
-            MPI_Barrier(MPI_COMM_WORLD);
+            didodave::barrier(QStringLiteral("the end of the timing report"));
             return;
         }
         qDebug() << "On master:" << "\n";
@@ -124,7 +127,7 @@ void printTimingReport(const IMPIDomain* domain, int maxSpringCandidates, int ma
     line(" total fluid time (including pack/unpack and all-reduce fluid T-step) =", fluid, " seconds.");
     qDebug() << " Aux.info: max number of spring candidates = " << maxSpringCandidates
              << ",  max size of latency list =" << maxLatencyListSize;
-    MPI_Barrier(MPI_COMM_WORLD);
+    didodave::barrier(QStringLiteral("the end of the timing report"));
 }
 
 } // namespace voduzavavedur

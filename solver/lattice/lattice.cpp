@@ -1,4 +1,5 @@
 #include "lattice/lattice.h"
+#include "mpi/mpicheck.h"
 
 #include "facade/aevents.h"
 #include "facade/latticeinterface.h"
@@ -59,8 +60,10 @@ Lattice::Lattice(kavoro::IKernelOutput* output) : output_(output) {
         IMPIDomain* domain = LatticeInterface::me_->MPIDomain();
         nodes_.setDomain(domain);
         springs_.setDomain(domain);
-        MPI_Type_contiguous(2, MPI_DOUBLE, &clusterPairType_);
-        MPI_Type_commit(&clusterPairType_);
+        didodave::checkMpi(MPI_Type_contiguous(2, MPI_DOUBLE, &clusterPairType_), "MPI_Type_contiguous",
+                           QStringLiteral("making the type of cluster pairs"));
+        didodave::checkMpi(MPI_Type_commit(&clusterPairType_), "MPI_Type_commit",
+                           QStringLiteral("making the type of cluster pairs"));
     }
 }
 

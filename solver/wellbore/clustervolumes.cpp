@@ -1,4 +1,5 @@
 #include "wellbore/clustervolumes.h"
+#include "mpi/mpicheck.h"
 
 #include "facade/latticeinterface.h"
 #include "fluid/fluidjoint.h"
@@ -212,7 +213,8 @@ void ClusterVolumeSums::update(FluidJoint& network, Lattice& lattice, double ape
     kavoro::Timer::start(QStringLiteral("FJoint comm time"));
     kavoro::Timer::start(QStringLiteral("Cluster volume comm time"));
     int processes = 1;
-    MPI_Comm_size(MPI_COMM_WORLD, &processes);
+    didodave::checkMpi(MPI_Comm_size(MPI_COMM_WORLD, &processes), "MPI_Comm_size",
+                       QStringLiteral("exchanging the cluster volumes"));
     if (sendBuffer_.empty()) {
         // Sized once at the first exchange: one record of four doubles per cluster.
         const std::size_t records = std::max<std::size_t>(clusters.size(), 1);
@@ -228,8 +230,9 @@ void ClusterVolumeSums::update(FluidJoint& network, Lattice& lattice, double ape
         sendBuffer_[4 * i + 2] = c.proppantVolume;
         sendBuffer_[4 * i + 3] = c.proppantAmount;
     }
-    MPI_Allgather(sendBuffer_.data(), static_cast<int>(4 * records), MPI_DOUBLE, receiveBuffer_.data(),
-                  static_cast<int>(4 * records), MPI_DOUBLE, MPI_COMM_WORLD);
+    didodave::checkMpi(MPI_Allgather(sendBuffer_.data(), static_cast<int>(4 * records), MPI_DOUBLE,
+                                     receiveBuffer_.data(), static_cast<int>(4 * records), MPI_DOUBLE, MPI_COMM_WORLD),
+                       "MPI_Allgather", QStringLiteral("exchanging the cluster volumes"));
     zeroClusterSums(lattice);
     for (int p = 0; p < processes; ++p) {
         const double* block = receiveBuffer_.data() + 4 * records * static_cast<std::size_t>(p);

@@ -6,6 +6,7 @@
 // drop vectors keep their size and the reduction buffers are made once.
 
 #include "wellbore/fluidbhcontainer.h"
+#include "mpi/mpicheck.h"
 
 #include "facade/latticeinterface.h"
 #include "fluid/fluidjoint.h"
@@ -313,8 +314,9 @@ void FluidBorehole::allReduceState() {
     for (FluidBHNode* node = firstNode_->next; node != nullptr && i < count; node = node->next, ++i)
         sendBuffer_[i] =
             node->cluster != nullptr && isNodeOpen(node, time) ? sumOwnedJointPressure(*node->cluster) : 0.0;
-    MPI_Allreduce(sendBuffer_.get(), receiveBuffer_.get(), static_cast<int>(count), MPI_DOUBLE, MPI_SUM,
-                  MPI_COMM_WORLD);
+    didodave::checkMpi(MPI_Allreduce(sendBuffer_.get(), receiveBuffer_.get(), static_cast<int>(count), MPI_DOUBLE,
+                                     MPI_SUM, MPI_COMM_WORLD),
+                       "MPI_Allreduce", QStringLiteral("summing the cluster pressures of the wellbore"));
     i = 0;
     for (FluidBHNode* node = firstNode_->next; node != nullptr && i < count; node = node->next, ++i) {
         Clust* cluster = node->cluster;
