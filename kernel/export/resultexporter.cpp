@@ -29,6 +29,8 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <functional>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -314,24 +316,9 @@ bool ResultExporter::exportHistoryType(const QString& fileName, const QString& l
         warn(prefix + QStringLiteral(". ") + reason);
         return false;
     }
-    const bool field = imperial();
-    const HistoryColumnUnit unit = historyColumnUnit(type);
-    QTextStream& out = file.stream();
-    out << "\"Time (sec.)\"";
-    for (int c : columns)
-        out << ",\"" << model_->histories[static_cast<std::size_t>(c)].label(model_, kavoro::DVect(), false)
-            << (field ? unit.fieldText : unit.metricText) << "\"";
-    out << Qt::endl;
-    const qint32 size = view_.histories->getRecordSize();
-    std::vector<double> record(static_cast<std::size_t>(std::max(size, 1)));
-    for (qint32 i = 0; i < view_.histories->getRecordCount(); ++i) {
-        std::fill(record.begin(), record.end(), 0.0);
-        view_.histories->getRecord(i, record.data(), size);
-        out << record[0];
-        for (int c : columns)
-            out << "," << (c + 1 < size ? toField(record[static_cast<std::size_t>(c + 1)], unit, field) : 0.0);
-        out << "\n";
-    }
+    writeHistoryColumns(file, columns, historyColumnUnit(type), [this](const History& h) {
+        return h.label(model_, kavoro::DVect(), false);
+    });
     return finish(file);
 }
 
@@ -363,19 +350,26 @@ bool ResultExporter::exportDispHistory(const QString& title, const QString& file
         warn(QStringLiteral("Export Displacement History Error: ") + reason);
         return false;
     }
+    writeHistoryColumns(file, columns, historyColumnUnit(History::XDisplacement), [this](const History& h) {
+        return QStringLiteral("Displacement for ") + h.label(model_, h.referencePoint, false);
+    });
+    return finish(file);
+}
+
+void ResultExporter::writeHistoryColumns(ExportFile& file, const std::vector<int>& columns,
+                                         const HistoryColumnUnit& unit,
+                                         const std::function<QString(const History&)>& title) {
     const bool field = imperial();
-    const HistoryColumnUnit unit = historyColumnUnit(History::XDisplacement);
     QTextStream& out = file.stream();
     out << "\"Time (sec.)\"";
-    for (int c : columns) {
-        const History& h = model_->histories[static_cast<std::size_t>(c)];
-        out << ",\"Displacement for " << h.label(model_, h.referencePoint, false)
+    for (int c : columns)
+        out << ",\"" << title(model_->histories[static_cast<std::size_t>(c)])
             << (field ? unit.fieldText : unit.metricText) << "\"";
-    }
     out << Qt::endl;
     const qint32 size = view_.histories->getRecordSize();
     std::vector<double> record(static_cast<std::size_t>(std::max(size, 1)));
     for (qint32 i = 0; i < view_.histories->getRecordCount(); ++i) {
+        // A fresh record for every entry: a short read must not repeat the previous values.
         std::fill(record.begin(), record.end(), 0.0);
         view_.histories->getRecord(i, record.data(), size);
         out << record[0];
@@ -383,7 +377,6 @@ bool ResultExporter::exportDispHistory(const QString& title, const QString& file
             out << "," << (c + 1 < size ? toField(record[static_cast<std::size_t>(c + 1)], unit, field) : 0.0);
         out << "\n";
     }
-    return finish(file);
 }
 
 bool ResultExporter::createMaxValueFile(History::HistType type, const QString& label, const QString& fileName) {

@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QTextStream;
 
 namespace voduzavavedur {
@@ -125,6 +127,10 @@ private:
     bool openListing(const QString& title, ExportFile& file, const ListingNeeds& needs);
     // Shows text on the status line, keeps it among the failures and returns false.
     bool refuse(const QString& text);
+    // The time column and the given history columns of every record, in the default number
+    // format, under titles "<title(history)><unit>"; values converted in oil-field units.
+    void writeHistoryColumns(ExportFile& file, const std::vector<int>& columns, const HistoryColumnUnit& unit,
+                             const std::function<QString(const History&)>& title);
     // Puts the file in place; a failure is reported as a warning.
     bool finish(ExportFile& file);
     // The progress step of a long loop: events, status, cancel.  True when cancelled (the
