@@ -254,18 +254,7 @@ unsigned ClusterHistorySystem::layerRecordCount() const {
 
 void ClusterHistorySystem::prepareLayerRecords(bool stimulatedArea, bool clusterFractureArea) {
     const ModelData* model = lattice_.modelData();
-    const qsizetype layers = 1 + (model != nullptr ? static_cast<qsizetype>(model->seams.size()) : 0);
-    if (stimulatedArea)
-        for (QVector<double>& table : lattice_.stimulatedAreas())
-            if (table.size() < layers) table.resize(layers, 0.0);
-    if (clusterFractureArea)
-        for (const auto& view : clusters_) {
-            auto* key = static_cast<ICluster*>(&view->c);
-            for (auto* series : {&lattice_.microcrackAreaHistoryA(), &lattice_.microcrackAreaHistoryB()}) {
-                QVector<double>& entries = (*series)[key];
-                if (entries.size() < layers) entries.resize(layers, 0.0);
-            }
-        }
+    lattice_.initFractureAreaTallies(model != nullptr ? model->seams.size() : 0, stimulatedArea, clusterFractureArea);
 }
 
 } // namespace voduzavavedur

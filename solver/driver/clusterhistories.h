@@ -48,7 +48,8 @@ public:
     double stimulatedArea(int type, unsigned mode, unsigned layer) const override;
     unsigned layerRecordCount() const override;
     // Sizes the per-layer tables (one layer per seam plus the main rock) that the tracking
-    // flags ask for: the stimulated areas and each cluster's two fracture-area series.
+    // flags ask for, zeroed: the stimulated areas and each cluster's two fracture-area series,
+    // which then take in the cracks already open to their clusters.
     void prepareLayerRecords(bool stimulatedArea, bool clusterFractureArea) override;
 
     // The view of cluster, null for a cluster of another lattice.

@@ -116,6 +116,8 @@ bool Lattice::removeLooseNodesPass(int criterion, double& removedNodes, double& 
     springs_.firstChangeHook();
     springCount_ = static_cast<int>(w);
     if (!springsById_.isEmpty()) rebuildSpringIdTable();
+    // Cached J-integral neighbourhoods hold old node numbers and perhaps deleted springs.
+    dropJIntegralNeighbourhoods();
     if (cancelSeen) throw kavoro::Exception(QStringLiteral("Cancel by user"));
     return true;
 }

@@ -13,6 +13,7 @@ class IAE;
 namespace voduzavavedur {
 
 class ICluster;
+class IGlobal;
 class INode;
 class ISpring;
 
@@ -79,6 +80,26 @@ public:
     virtual int getChangeCount() const = 0;
     // Adds one to the microcrack counter.
     virtual void incrementChangeCount() = 0;
+
+    // ---- Queries of the plot items and exports ----
+    // A lattice that keeps no such data answers 0 or null and changes nothing.
+    // Resolution (m) at spring: the sub-lattice's for a sub-lattice spring, else the mean
+    // resolution factor of its end nodes times the lattice resolution.
+    virtual double getSpringResolution(const ISpring& /*spring*/) const { return 0.0; }
+    // J-integral at spring for a positive normalForce (N, along the spring's axis), over the
+    // springs within radius (m) of its midpoint that the first call at this spring collected;
+    // 0 when normalForce is not positive.
+    virtual double computeJIntegral(const double& /*normalForce*/, const ISpring& /*spring*/,
+                                    const double& /*radius*/) {
+        return 0.0;
+    }
+    // Makes the z component of velocity (m/s) the calibration platen's velocity and sets the
+    // platen nodes' velocity to its value at global's simulation time.
+    virtual void resetCalibrationVelocity(IGlobal* /*global*/, const kavoro::DVect& /*velocity*/) {}
+    // Name and property values of the material of node nodeIndex; null when the node's
+    // material has no record.
+    virtual const char* getNodeMaterialName(int /*nodeIndex*/) const { return nullptr; }
+    virtual const double* getNodeMaterialProperties(int /*nodeIndex*/) const { return nullptr; }
 
 protected:
     // The running model owns its lattice; nobody deletes it through this interface.

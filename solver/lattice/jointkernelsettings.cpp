@@ -20,6 +20,7 @@ void JointKernelSettings::refresh(const Global* global, const FluidJoint* networ
         pressureAreaFactor = v.latticeConstants[0];
         microseismicityActive = v.microseismicityActive;
         trackStimulatedArea = v.trackStimulatedArea;
+        trackClusterFractureArea = v.trackClusterFractureArea;
         stimulatedConductivityThreshold = v.stimulatedConductivityThreshold;
         stimulatedConductivityOption = v.stimulatedUseApertureCap ? v.stimulatedApertureCap : -1.0;
         // The totals follow the histories: on the first step of a cycle call and on every step

@@ -31,6 +31,8 @@ struct JointKernelSettings {
     double stimulatedConductivityOption = -1.0;    // aperture cap handed to the conductivity, -1: none
     // The force application adds to the stimulated-area totals in this step.
     bool sampleStimulatedArea = false;
+    // The force application adds to the clusters' fracture-area tallies.
+    bool trackClusterFractureArea = false;
 
     // Takes the values global (may be null: defaults stay) and network (may be null) hold;
     // network's aperture limit and model fluid win over the driver's defaults when set.

@@ -9,6 +9,7 @@
 // Construction, destruction and the container set-up run on one thread; inside the parallel
 // loops the spin-lock words below guard the members that chunk bodies change.
 
+#include "driver/izone.h"
 #include "driver/latticematerialparameters.h"
 #include "lattice/ilattice.h"
 #include "lattice/jointkernelsettings.h"
@@ -105,7 +106,7 @@ struct ClusterAccumulator {
     double volumeChange = 0.0;    // m3
 };
 
-class Lattice : public ILattice {
+class Lattice : public ILattice, public ILatticeZoneQuantities {
 public:
     // The chunk size of the node and spring loops: small enough that the kernels of one chunk
     // stay in cache, large enough that chunk hand-out costs nothing.
@@ -155,6 +156,38 @@ public:
     // description (storeBoreholeNumbers); nothing while the lattice has no description.
     void relinkBoreholeRecords() override;
     ISpring* restoredSpring(std::uint64_t id) const override;
+    // ---- Queries of the plot items, exports and zone statistics (operations/latticequeries.cpp,
+    // operations/jintegral.cpp) ----
+    double getSpringResolution(const ISpring& spring) const override;
+    // Builds the spring's neighbourhood on the first call at it (see JIntegralNeighbourhood);
+    // a spring that is not a lattice spring answers 0.
+    double computeJIntegral(const double& normalForce, const ISpring& spring, const double& radius) override;
+    // Creates the calibration platen when there is none yet.
+    void resetCalibrationVelocity(IGlobal* global, const kavoro::DVect& velocity) override;
+    // The name from the running model's material table, the values from the lattice's
+    // material parameter row (LatticeMaterialParameters::kRowSize doubles).
+    const char* getNodeMaterialName(int nodeIndex) const override;
+    const double* getNodeMaterialProperties(int nodeIndex) const override;
+    // The 64-bit flag word of node index (a valid index of a node that exists).
+    virtual const std::uint64_t* getNodeFlagWord(int index) const;
+    // pi R^2 times the spring's capped aperture, R its resolution; 0 without fluid joint.
+    double getCrackVolume(const ISpring& spring) const override;
+    // The crack volume times the fluid joint's reference value.
+    double getScaledCrackVolume(const ISpring& spring) const override;
+    // 1 for a spring with a fluid joint, else 0.
+    double getFluidSaturation(const ISpring& spring) const override;
+    // Minus the symmetric product of the branch vector (end 1 minus end 2, along the joint
+    // normal for a joint spring) and the force (its change since storeForce when incremental),
+    // weighted by half for each counted end; an end with a fixed-velocity flag or a removed
+    // core takes no share unless the springs come from Voronoi connectivity.  The weight sum
+    // grows by 1.88 R^3 times the sum of each counted end's half over its spring count (an end
+    // that counted no springs adds nothing).
+    void addSpringStressShare(const ISpring& spring, int ends, double* stress, double& weightSum,
+                              bool incremental) const override;
+    bool usesVoronoiConnectivity() const override;
+    // Drops the J-integral neighbourhood of every spring; a pass that deletes springs calls it,
+    // since a neighbourhood may list the deleted ones.
+    void dropJIntegralNeighbourhoods();
     // The spring of the id table behind restoredSpring, or null.
     SpringML* springById(std::uint64_t id) const { return springsById_.value(id, nullptr); }
     // The borehole and cluster sections of the lattice block (latticeblock.cpp), part of
@@ -225,7 +258,8 @@ public:
     const std::vector<Borehole*>& boreholes() const { return boreholes_; }
     // Per-layer stimulated areas, four kinds (saved with the lattice).
     std::array<QVector<double>, 4>& stimulatedAreas() { return stimulatedAreas_; }
-    // Microcrack area histories by cluster (saved with the lattice).
+    // Microcrack area histories by cluster (saved with the lattice): per layer bin, A the area
+    // of broken springs and B that of joint springs (tallyCrackArea).
     QMap<ICluster*, QVector<double>>& microcrackAreaHistoryA() { return microcrackAreaHistoryA_; }
     QMap<ICluster*, QVector<double>>& microcrackAreaHistoryB() { return microcrackAreaHistoryB_; }
     // The two vectors kept with the lattice block.
@@ -655,6 +689,18 @@ public:
     void accumulateStimulatedAreaForces(SpringML& spring);
     // Adds the sphere volume of each end node of spring to the sheared volume, once per node.
     void addShearedVolume(SpringML& spring);
+    // Adds a broken spring's microcrack area (a quarter disc) or a joint spring's area (its
+    // disc times the joint's area factor) to the fracture-area tally of the cluster of its
+    // fluid joint, in the layer bin of its first end node, once per spring and tally; nothing
+    // unless the cluster fracture area is tracked, for a spring another process owns, or
+    // without a fluid joint in a cluster that has a tally.  Safe from several threads as long
+    // as each spring is handled by one thread.
+    void tallyCrackArea(SpringML& spring);
+    // Sizes the tallies for seamCount seams (seamCount + 1 layer bins): with stimulatedArea
+    // the four per-layer stimulated areas become zeros; with fractureArea every cluster gets
+    // zeroed fracture-area tallies and the springs of the fluid joints this process owns are
+    // tallied.  Sets whether tallyCrackArea counts from now on.
+    void initFractureAreaTallies(std::size_t seamCount, bool stimulatedArea, bool fractureArea);
     // Mean resolution factor of the spring's end nodes times the lattice resolution (m).
     double springResolution(const SpringML& spring) const;
     // True for a spring with a fluid joint whose fluid node is active.
@@ -806,6 +852,8 @@ private:
     JointKernelSettings jointKernelSettings_;
     std::atomic<int> permeableJointCount_{0};
     std::array<int, 4> stimulatedAreaLocks_{};  // one per total of stimulatedAreas_
+    int tensionTallyLock_ = 0;                  // guards microcrackAreaHistoryA_
+    int jointTallyLock_ = 0;                    // guards microcrackAreaHistoryB_
     int latticeLock_ = 0;
     double matrixFlowTime_ = 0.0;                   // s of simulation time
     double matrixFlowTimestep_ = 0.0;               // s

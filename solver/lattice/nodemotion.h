@@ -25,7 +25,7 @@ struct SourcePlane {
     kavoro::DVect point;                   // m, a point of the plane
     kavoro::DVect normal;                  // the plane normal
     double value1 = 0.0;                   // platen velocity given at set-up (m/s)
-    double value2 = 0.0;
+    double value2 = 0.0;                   // s, period of the velocity pulse; 0: constant velocity
     std::vector<std::int32_t> nodeIndices; // indices into the lattice's node array
     std::int32_t nodeCount = 0;            // length of nodeIndices
     double load = 0.0;                     // N, half the summed |Fz| of the fixed-z nodes

@@ -7,6 +7,7 @@
 #include "lattice/imperialunits.h"
 #include "lattice/inode.h"
 #include "lattice/ispringmodel.h"
+#include "lattice/jintegralneighbourhood.h"
 #include "lattice/jointprop.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/blockmemory.h"
@@ -398,7 +399,15 @@ SpringML::SpringML() = default;
 SpringML::~SpringML() {
     if (recordList() != nullptr) clearRecordList();
     if (ISpringModel* model = springModel()) model->releaseSpringData(springModelData_);
+    if (extra_ != nullptr) delete extra_->jIntegral;
     delete extra_;
+}
+
+void SpringML::setJIntegralNeighbourhood(std::unique_ptr<JIntegralNeighbourhood> neighbourhood) {
+    if (extra_ == nullptr && neighbourhood == nullptr) return;
+    Extra& e = extra();
+    delete e.jIntegral;
+    e.jIntegral = neighbourhood.release();
 }
 
 void* SpringML::Extra::operator new(std::size_t size) { return springMemory.alloc(size); }

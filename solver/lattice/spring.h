@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -50,6 +51,7 @@ class Lattice;
 struct MaterialRecord;
 class FlatJoint;
 class JointProp;
+struct JIntegralNeighbourhood;
 
 // Meanings of the spring flag word's bits.
 namespace springflags {
@@ -65,6 +67,9 @@ inline constexpr std::uint32_t kJointSlipped = 0x20;
 // Marked for removal by core removal; the excavation in core mode deletes it.
 inline constexpr std::uint32_t kMarkedForRemoval = 0x40;
 inline constexpr std::uint32_t kUnbreakable = 0x100;
+// Counted in its cluster's fracture-area tally: as a broken spring, as a joint spring.
+inline constexpr std::uint32_t kTensionAreaTallied = 0x200;
+inline constexpr std::uint32_t kJointAreaTallied = 0x400;
 // Set by core removal; such springs take the borehole pressure.
 inline constexpr std::uint32_t kCoreBoundary = 0x800;
 // A seam has applied its in-situ stress to the spring.
@@ -499,6 +504,12 @@ public:
     }
     // True once a value kept outside the spring's main block has left its default.
     bool hasExtraBlock() const { return extra_ != nullptr; }
+    // The neighbourhood the first J-integral at this spring collected, or null.
+    const JIntegralNeighbourhood* jIntegralNeighbourhood() const {
+        return extra_ != nullptr ? extra_->jIntegral : nullptr;
+    }
+    // Takes ownership of neighbourhood (null drops the one held).
+    void setJIntegralNeighbourhood(std::unique_ptr<JIntegralNeighbourhood> neighbourhood);
 
     // ---- ISpring ----
     kavoro::DVect getCrackPosition(bool imperial) const override;
@@ -540,6 +551,7 @@ private:
         ICluster* connectivityPath = nullptr; // borrowed
         SpringRecord* recordList = nullptr;   // owned by the spring
         void* reserved = nullptr;             // not interpreted here
+        JIntegralNeighbourhood* jIntegral = nullptr;  // owned by the spring
         bool flagH = false;
         bool flagI = false;
     };

@@ -229,6 +229,7 @@ void Lattice::applySpringForces(SpringMechRecord& record) {
     }
     if (record.thermalStrainOn) spring.setTemperatureChange(0.0);
     if (jointKernelSettings_.sampleStimulatedArea) accumulateStimulatedAreaForces(spring);
+    if (jointKernelSettings_.trackClusterFractureArea) tallyCrackArea(spring);
 }
 
 } // namespace voduzavavedur

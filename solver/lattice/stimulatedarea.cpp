@@ -1,16 +1,20 @@
 // Per-layer totals of the crack area the treatment has stimulated: broken springs (tension)
 // and slipped joints (shear) that take part in the fluid network, and the part of each whose
-// fluid joint conducts well enough; and the rock volume around slipped joints.  A spring adds
+// fluid joint conducts well enough; the rock volume around slipped joints; and, per perforation
+// cluster, the crack area of the springs whose fluid joints the cluster reached.  A spring adds
 // to each total once in its life: marks in its flag word remember what it has added, and a node
 // bit what each node has added to the sheared volume.
 
 #include "driver/global.h"
+#include "facade/latticeinterface.h"
 #include "fluid/fjoint.h"
+#include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
 #include "lattice/jointprop.h"
+#include "mpi/impidomain.h"
 
 #include <numbers>
 
@@ -27,12 +31,13 @@ constexpr std::size_t kShearConductive = 3;
 // Index of the per-layer totals for a node: slot 0 collects nodes of no layer (-1), layer v
 // goes to slot v + 1.  Seam layers are stored above the seam base; a seam node counts in the
 // slot after its seam's index like the others, a node of a finer domain in the slot of the
-// index itself.
-std::size_t layerSlot(const Node& node) {
+// index itself.  A stored value below -1 (which no build writes) gives a negative slot, which
+// no total takes.
+std::int64_t layerSlot(const Node& node) {
     const std::int32_t v = node.storedLayerValue();
-    if (v < Node::kSeamLayerBase) return static_cast<std::size_t>(v + 1);
-    const std::int32_t layer = v - Node::kSeamLayerBase;
-    return static_cast<std::size_t>(node.hasFlag(nodeflags::kSeam) ? layer + 1 : layer);
+    if (v < Node::kSeamLayerBase) return std::int64_t(v) + 1;
+    const std::int64_t layer = std::int64_t(v) - Node::kSeamLayerBase;
+    return node.hasFlag(nodeflags::kSeam) ? layer + 1 : layer;
 }
 
 } // namespace
@@ -63,16 +68,17 @@ void Lattice::accumulateStimulatedAreaForces(SpringML& spring) {
     const double tensionArea = joint == nullptr && spring.broken() ? 0.25 * disc : 0.0;
 
     const Node& end1 = *nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
-    const std::size_t slot = layerSlot(end1);
+    const std::int64_t slot = layerSlot(end1);
     const double option = settings.stimulatedConductivityOption;
     const double threshold = settings.stimulatedConductivityThreshold;
 
     const auto add = [this, slot](std::size_t total, double area) {
+        if (slot < 0) return;
         SpinLockGuard guard(stimulatedAreaLocks_[total]);
         QVector<double>& perLayer = stimulatedAreas_[total];
         // A layer the owner did not size for yet gets its slot here: at most once per layer
         // and run, so the allocation under the lock is rare.
-        if (static_cast<qsizetype>(slot) >= perLayer.size()) perLayer.resize(static_cast<qsizetype>(slot) + 1, 0.0);
+        if (slot >= perLayer.size()) perLayer.resize(static_cast<qsizetype>(slot) + 1, 0.0);
         perLayer[static_cast<qsizetype>(slot)] += area;
     };
 
@@ -106,6 +112,61 @@ void Lattice::accumulateStimulatedAreaForces(SpringML& spring) {
             spring.addFlags(springflags::kAreaMark4);
         }
     }
+}
+
+void Lattice::tallyCrackArea(SpringML& spring) {
+    if (!jointKernelSettings_.trackClusterFractureArea) return;
+    const bool broken = spring.broken();
+    const JointProp* joint = spring.joint();
+    // The cheap tests first: most springs are intact and jointless, or counted already.
+    if (broken ? spring.hasFlag(springflags::kTensionAreaTallied)
+               : joint == nullptr || spring.hasFlag(springflags::kJointAreaTallied))
+        return;
+    const FJoint* fluid = spring.fjoint();
+    if (fluid == nullptr || fluid->cluster == nullptr) return;
+    const LatticeInterface* facade = LatticeInterface::me_;
+    if (facade != nullptr && facade->mpiOn() && facade->MPIDomain() != nullptr &&
+        facade->MPIDomain()->isIn(static_cast<const Spring*>(&spring), nullptr, nullptr) != 1)
+        return;
+
+    const double d = springResolution(spring);
+    const double disc = std::numbers::pi * 0.25 * d * d;
+    const std::int64_t slot = layerSlot(*nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())]);
+    const auto add = [this, slot, fluid](QMap<ICluster*, QVector<double>>& tally, int& lock, double area) {
+        if (slot < 0) return;
+        SpinLockGuard guard(lock);
+        const auto it = tally.find(fluid->cluster);
+        if (it == tally.end()) return;
+        QVector<double>& perLayer = it.value();
+        // A layer beyond the seams (a finer domain's nodes) gets its bin here, once per layer.
+        if (slot >= perLayer.size()) perLayer.resize(static_cast<qsizetype>(slot) + 1, 0.0);
+        perLayer[static_cast<qsizetype>(slot)] += area;
+    };
+    if (broken) {
+        spring.addFlags(springflags::kTensionAreaTallied);
+        // A broken joint spring's crack is the joint's; it adds no microcrack area.
+        add(microcrackAreaHistoryA_, tensionTallyLock_, joint == nullptr ? 0.25 * disc : 0.0);
+    } else {
+        spring.addFlags(springflags::kJointAreaTallied);
+        add(microcrackAreaHistoryB_, jointTallyLock_, disc * joint->areaFactor);
+    }
+}
+
+void Lattice::initFractureAreaTallies(std::size_t seamCount, bool stimulatedArea, bool fractureArea) {
+    const auto bins = static_cast<qsizetype>(seamCount) + 1;
+    if (stimulatedArea)
+        for (QVector<double>& perLayer : stimulatedAreas_) perLayer = QVector<double>(bins, 0.0);
+    jointKernelSettings_.trackClusterFractureArea = fractureArea;
+    if (!fractureArea) return;
+    for (ICluster* cluster : clusters_) {
+        microcrackAreaHistoryA_.insert(cluster, QVector<double>(bins, 0.0));
+        microcrackAreaHistoryB_.insert(cluster, QVector<double>(bins, 0.0));
+    }
+    if (fluidNetwork_ == nullptr) return;
+    // Springs already open to a cluster count from the start; tallyCrackArea leaves out the
+    // joints another process owns.
+    for (FJoint* joint : fluidNetwork_->fjoints())
+        if (joint != nullptr && joint->spring != nullptr && !joint->ghost) tallyCrackArea(*joint->spring);
 }
 
 void Lattice::addShearedVolume(SpringML& spring) {

@@ -277,6 +277,8 @@ void Lattice::excavate(FluidJoint* network, HistContainer* histories, bool coreM
         }
         springs_.elements() = std::move(keptSprings);
         springs_.firstChangeHook();
+        // A kept spring's J-integral neighbourhood may list springs that are gone.
+        dropJIntegralNeighbourhoods();
         springCount_ = static_cast<int>(springs_.size());
         stage.update(double(springs_.size()), QString());
     }

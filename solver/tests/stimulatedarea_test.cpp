@@ -111,6 +111,18 @@ TEST(StimulatedArea, BrokenSpringsCountAQuarterDiscInTheirLayer) {
     }
 }
 
+TEST(StimulatedArea, DamagedLayerValueFallsInNoLayer) {
+    // No build writes a layer value below -1; one read from a damaged file must not size the
+    // totals from it.
+    AreaRig rig;
+    rig.addNode(-3);
+    rig.addNode(7);
+    SpringML* spring = rig.addSpring(0, 1);
+    spring->setBroken(true);
+    rig.lattice->accumulateStimulatedAreaForces(*spring);
+    for (const QVector<double>& perLayer : rig.lattice->stimulatedAreas()) EXPECT_TRUE(perLayer.isEmpty());
+}
+
 TEST(StimulatedArea, EachSpringCountsOnceAndSlippedJointsShearOneSphereVolumePerNode) {
     AreaRig rig;
     rig.lattice->jointKernelSettings().stimulatedConductivityThreshold = 1.0;  // nothing conducts
