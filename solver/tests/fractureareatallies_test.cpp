@@ -3,7 +3,9 @@
 
 #include "fluidtesting.h"
 
+#include "lattice/jointkernelsettings.h"
 #include "lattice/jointprop.h"
+#include "lattice/springkernels.h"
 #include "wellbore/clust.h"
 
 #include <gtest/gtest.h>
@@ -168,4 +170,25 @@ TEST(FractureAreaTallies, AClusterWithoutATallyIsNotCounted) {
     s->setBroken(true);
     rig.lattice->tallyCrackArea(*s);
     EXPECT_TRUE(rig.lattice->microcrackAreaHistoryA().isEmpty());
+}
+
+TEST(FractureAreaTallies, TheForceStepTalliesTheSpringsItApplies) {
+    // The step takes the tracking flag from the running model, then tallies as it applies
+    // each spring's forces.
+    TallyRig rig;
+    rig.lattice->initFractureAreaTallies(0, false, true);
+    SpringML* s = rig.addSpring(0.0);
+    s->setBroken(true);
+    voduzavavedur::SpringMechRecord record;
+    record.spring = s;
+    rig.global->values().trackClusterFractureArea = false;
+    rig.lattice->jointKernelSettings().refresh(rig.global.get(), nullptr);
+    rig.lattice->applySpringForces(record);
+    EXPECT_EQ(rig.tension()[0], 0.0);
+
+    rig.global->values().trackClusterFractureArea = true;
+    rig.lattice->jointKernelSettings().refresh(rig.global.get(), nullptr);
+    rig.lattice->applySpringForces(record);
+    rig.lattice->applySpringForces(record);
+    EXPECT_DOUBLE_EQ(rig.tension()[0], 0.25 * kDisc);
 }
