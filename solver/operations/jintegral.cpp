@@ -55,6 +55,9 @@ double Lattice::computeJIntegral(const double& normalForce, const ISpring& ispri
     const DVect centre = (p1 + p2) * 0.5;
 
     if (spring->jIntegralNeighbourhood() == nullptr) {
+        // Without filed springs (a cell space not yet built) nothing can be found; an empty
+        // neighbourhood kept now would answer 0 at this spring for good.
+        if (springCells_.cellCount() == 0) return 0.0;
         SpringSet found;
         springCells_.collectInSphere(nodes_, centre, radius, found);
         auto neighbourhood = std::make_unique<JIntegralNeighbourhood>();

@@ -303,7 +303,7 @@ struct JRig : QueryRig {
     int q = 0;
 
     // offsets: Q's neighbours relative to Q.
-    explicit JRig(const std::vector<DVect>& offsets, bool farSpring = false) {
+    explicit JRig(const std::vector<DVect>& offsets, bool farSpring = false, bool fileSprings = true) {
         const int a = addNode(DVect(0, 0, 0));
         const int b = addNode(DVect(1, 0, 0));
         s0 = addSpring(a, b);
@@ -315,6 +315,9 @@ struct JRig : QueryRig {
             n->displacement() = DVect(0.0, kEps * n->position().y(), 0.0);
         }
         for (SpringML* s : lattice->getSprings()) s->force() = DVect(0, 1, 0);
+        if (fileSprings) fileAllSprings();
+    }
+    void fileAllSprings() {
         lattice->nodeBucket().setUp(0.05, DVect(-4, -4, -4), DVect(4, 4, 4));
         lattice->springCells().build(lattice->getSprings(), lattice->nodeBucket(), lattice->getNodes(), 0.0, false);
     }
@@ -371,4 +374,12 @@ TEST(JIntegral, ContributesNothingWithoutAGradientOrALoad) {
         EXPECT_EQ(rig.j(c.radius, c.normalForce), 0.0);
         EXPECT_EQ(rig.s0->jIntegralNeighbourhood() != nullptr, c.builds);
     }
+}
+
+TEST(JIntegral, WaitsForTheSpringsToBeFiled) {
+    JRig rig(kFourNeighbours, false, false);
+    EXPECT_EQ(rig.j(1.0), 0.0);
+    EXPECT_EQ(rig.s0->jIntegralNeighbourhood(), nullptr);
+    rig.fileAllSprings();
+    EXPECT_NEAR(rig.j(1.0), 0.45 * kEps, 1e-15);
 }
