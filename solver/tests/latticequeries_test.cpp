@@ -4,6 +4,7 @@
 
 #include "driver/global.h"
 #include "driver/materialtable.h"
+#include "driver/zonegrid.h"
 #include "fluid/fjoint.h"
 #include "lattice-build/bucketgrid.h"
 #include "lattice/jintegralneighbourhood.h"
@@ -196,6 +197,32 @@ TEST(LatticeQueries, StressShareOfAJointSpringUsesTheBranchAlongTheJointNormal) 
     EXPECT_EQ(stress[2], 0.0);
     EXPECT_DOUBLE_EQ(volume, 0.235 * 0.25);
     EXPECT_TRUE(std::isfinite(volume));
+}
+
+TEST(LatticeQueries, ZoneStatisticsReadTheLatticesOwnQuantities) {
+    // One broken spring with a fluid joint in a zone: the zone's crack volume is the spring's
+    // (pi R^2 a with R = 0.5 m, a = 1e-3 m) and its stress the spring's share over its weight,
+    // as in the stress-share cases: xx = -3 / 0.088125, xy = -2 / 0.088125.
+    QueryRig rig;
+    const int a = rig.addNode(DVect(1, 0, 0));
+    const int b = rig.addNode(DVect(0, 0, 0));
+    rig.node(a).setSpringCount(2);
+    rig.node(b).setSpringCount(4);
+    SpringML* s = rig.addSpring(a, b);
+    s->force() = DVect(3, 4, 0);
+    s->setBroken(true);
+    rig.addFluidJoint(s, 1e-3, 0.5);
+    voduzavavedur::ZoneExport zone(kavoro::Cube<double>(DVect(-1, -1, -1), DVect(2, 1, 1)));
+    zone.addSpring(s, 0, true);
+
+    const double cap = 1.0;
+    const voduzavavedur::IZoneData* cracks = zone.computeCrackData(rig.lattice, 0, false, &cap, true);
+    EXPECT_DOUBLE_EQ(cracks->getTotalCrackVolume(), kPi * 0.25 * 1e-3);
+    EXPECT_DOUBLE_EQ(cracks->getTotalScaledCrackVolume(), 0.5 * kPi * 0.25 * 1e-3);
+    EXPECT_DOUBLE_EQ(cracks->getFluidSaturation(), 1.0);
+    const double* stress = zone.getStressTensor(rig.lattice, false)->getSecondTensor();
+    EXPECT_DOUBLE_EQ(stress[0], -3.0 / (0.235 * 0.375));
+    EXPECT_DOUBLE_EQ(stress[3], -2.0 / (0.235 * 0.375));
 }
 
 TEST(LatticeQueries, CalibrationVelocityFollowsOneCosinePulse) {
