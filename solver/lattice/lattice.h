@@ -778,6 +778,40 @@ public:
     // over the spring's area; marks it depleted.
     void depleteSpring(SpringML& spring, double dp, const Global& global);
 
+    // ---- State transfer from a previous lattice (statetransfer.cpp, eventcopy.cpp) ----
+    // What one transfer shares between its two passes; defined with them.
+    struct SpringTransfer;
+    // Carries the cracks of previous's lattice over to this newly built lattice.  A spring of
+    // this lattice breaks when it crosses the crack plane of a broken old spring near it, no
+    // farther than half that spring's resolution from its midpoint, has no joint record and
+    // both its end nodes keep more intact springs than the new model's loose-node criterion;
+    // it also takes the largest stored counter of the broken old springs met after that one.
+    // Every broken or joint spring gets a fluid joint (when this lattice has a fluid network)
+    // and takes the break time, joint aperture, aperture, pore pressure and fluid-joint state
+    // of the nearest old spring with a fluid joint; with mode 0 its end nodes join the new
+    // clusters whose printable index their old counterparts' clusters have.  Every other
+    // spring loses its aperture and takes the pore pressure of the nearest old spring without
+    // one.  A spring with no old spring of the kind it needs keeps its own values.  The change
+    // counter becomes previous's.  value is not read.  The result does not depend on the
+    // thread count: the search runs in parallel, the changes in spring order on this thread.
+    void transferState(const Global& previous, const double* value, int mode);
+    // The search pass of transferState over springs [first, end): springs that can neither
+    // break nor carry a fluid joint are settled at once, the others listed for the second
+    // pass under threadIndex.  The calling thread (index 0) reports progress every 1000
+    // springs and lets the GUI process events.
+    void transferSpringState(SpringTransfer& transfer, SpringList::Position first, SpringList::Position end,
+                             int threadIndex, int threadCount);
+    // The spring of lattice whose midpoint is nearest to p among the springs of the spring
+    // cells the search box around p touches (the cell space's margin); type 0 any spring, 1
+    // only springs with a fluid joint, 2 only springs without.  Of equal distances the first
+    // visited stays.  Null for another type or when there is none.
+    static SpringML* findSpringNear(const Lattice& lattice, const kavoro::DVect& p, int type);
+    // Replaces the events of this lattice by copies of old's, broken-spring events first, each
+    // list in its order; the copies have no member springs (and slip events no labels).  With
+    // detachFirst the springs of this lattice's broken-spring events are unlinked from them
+    // before they are deleted.  Returns the number of slip events copied.
+    int copyEventsFrom(const Lattice& old, bool detachFirst);
+
 protected:
     // Deletes every node with progress reports and empties the node array.
     void deleteNodes();

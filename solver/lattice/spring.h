@@ -306,6 +306,11 @@ public:
         if (jointState_ != nullptr || c != 0.0) jointState().cohesion = c;
     }
     double jointAperture() const { return jointState_ != nullptr ? jointState_->aperture : 0.0; }
+    // Sets the joint aperture (m); a spring without joint values gets a block only for a
+    // value other than 0.
+    void setJointAperture(double aperture) {
+        if (jointState_ != nullptr || aperture != 0.0) jointState().aperture = aperture;
+    }
     double initialAperture() const { return jointState_ != nullptr ? jointState_->initialAperture : 0.0; }
     double jointApertureCopy() const { return jointState_ != nullptr ? jointState_->apertureCopy : 0.0; }
     bool impermeable() const { return jointState_ == nullptr || jointState_->impermeable; }
