@@ -177,18 +177,6 @@ void Global::refuseWithoutLattice(const char* operation) {
                             QString::fromLatin1(operation));
 }
 
-void Global::recreateModelObjects(IZoneGrid*, IGlobal*, const double&, ClosestNeighborList&) {
-    // The displacements could be carried (interpolateDisplacements), but a model whose springs
-    // lost their cracks and fluid would look continued while it is not.
-    throw kavoro::Exception("Carrying the cracks and fluid of a model to a rebuilt lattice is not available in "
-                            "this version");
-}
-
-void Global::recreateAfterRestore(IZoneGrid*, IGlobal*, const double&, ClosestNeighborList&) {
-    throw kavoro::Exception("Carrying the cracks and fluid of an initial state to a new lattice is not available "
-                            "in this version");
-}
-
 void Global::copyRunState(IGlobal* from, bool move) {
     auto* previous = dynamic_cast<Global*>(from);
     if (!previous) throw kavoro::Exception("Global::takeRunState needs a model of the model driver");

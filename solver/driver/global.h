@@ -223,7 +223,8 @@ public:
     ILattice* L() const override;
     // The sub-lattice while it is active, else null.
     ISubLattice* getSubLattice() const override;
-    // No model takes a sub-lattice over in this version: there is nothing to release.
+    // A rebuild moves the sub-lattice object to the new model (recreateModelObjects); what a
+    // model still holds when it is deleted goes with it, so there is nothing to release.
     void releaseSubLattice() override {}
     // The cycle has no sub-lattice step in this version: always false.
     bool subLatticeActive() const override { return false; }
@@ -284,10 +285,19 @@ public:
     // 10000) of its listed previous nodes', leaving out nodes frozen as loose and nodes moved
     // more than five times their neighbours' mean; a node with no usable entry keeps its own.
     void interpolateDisplacements(const ILattice& previous, const ClosestNeighborList& list);
-    // Carrying the crack and fluid state of springs to a rebuilt lattice is not available in
-    // this version: both throw kavoro::Exception saying so, before anything changes.
+    // Carries old's state over to this newly built model (modelrecreation.cpp): node
+    // displacements interpolated through list, the cracks and fluid state of the springs
+    // (Lattice::transferState, with the end nodes' clusters), the spring forces of the carried
+    // displacements, the borehole nodes' concentrations, the springs' bulk factors, copies of
+    // old's acoustic-emission events, and old's sub-lattice object.  The relaxation grid is not
+    // read; transfer is handed on.  The GUI may not read the model meanwhile; access is
+    // allowed again when it ends, also by an exception, which leaves done what was done.
+    // Refuses (kavoro::Exception) an old model of another kind or either model without lattice.
     void recreateModelObjects(IZoneGrid* relaxationGrid, IGlobal* old, const double& transfer,
                               ClosestNeighborList& list) override;
+    // The same for a model built over an initial state taken from previous: displacements,
+    // cracks and fluid state without the clusters, spring forces and bulk factors; previous
+    // keeps its events and sub-lattice, and the GUI is not given events meanwhile.
     void recreateAfterRestore(IZoneGrid* relaxationGrid, IGlobal* previous, const double& transfer,
                               ClosestNeighborList& list) override;
     // takeRunState with from's driver; refuses (kavoro::Exception) a model of another kind.
@@ -606,6 +616,9 @@ private:
     void runBoreholeSubStep(double t, double dt);
     // The clusters of the lattice in list order.
     std::vector<Clust*> clusterList() const;
+    // Every spring takes up the elastic force of its end nodes' total displacements
+    // (Lattice::loadVoronoiSprings over the spring list on the thread pool).
+    void loadSpringsWithDisplacements();
     void notify(CyclePhase phase) const {
         if (observer_) observer_->phaseDone(phase, values_.stepCount);
     }

@@ -189,6 +189,20 @@ bool AESlipJoint::isFinished(const double& time) {
     return !active_;
 }
 
+void AESlipJoint::copyValuesFrom(const AESlipJoint& other) {
+    if (&other == this) return;
+    position_ = other.position_;
+    magnitude_ = other.magnitude_;
+    startTime_ = other.startTime_;
+    id_ = other.id_;
+    active_ = other.active_;
+    endTime_ = other.endTime_;
+    area_ = other.area_;
+    shearModulus_ = other.shearModulus_;
+    meanSlip_ = other.meanSlip_;
+    springCount_ = other.springCount_;
+}
+
 bool AESlipJoint::merge(const AESlipJoint& other, const double& distance) {
     if (other.springs_.isEmpty()) return false;
     if (!(endTime_ > other.startTime_ && other.endTime_ > startTime_)) return false;

@@ -119,6 +119,11 @@ public:
     // other.  Labels are left to the caller.
     bool merge(const AESlipJoint& other, const double& distance);
 
+    // Copies the values of other (position, start and end time, magnitude, id, active flag,
+    // area, shear modulus, mean slip and slip count); members, labels and lock stay.  Nothing
+    // when given itself.
+    void copyValuesFrom(const AESlipJoint& other);
+
     bool active() const { return active_; }
     double endTime() const { return endTime_; }
     double area() const { return area_; }
