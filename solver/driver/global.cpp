@@ -202,8 +202,9 @@ void Global::takeRunState(Global& previous, bool takeHistories) {
     values_.fluidStepScale = p.fluidStepScale;
     if (!takeHistories) return;
     histories_->takeFrom(*previous.histories_);
-    // The simplified logic's state is its parameter set.
+    // The simplified logic's state: its parameter set and which of its stages are pumped.
     values_.simplifiedLogic = p.simplifiedLogic;
+    simplifiedLogic_->carryStageFlags(*previous.simplifiedLogic_);
 }
 
 double Global::computeTimestep(bool unscaled) {

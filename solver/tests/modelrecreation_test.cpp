@@ -19,6 +19,7 @@
 #include "ostrel005_64/exception.h"
 #include "wellbore/clust.h"
 #include "wellbore/fluidbhcontainer.h"
+#include "wellbore/simplifiedlogic.h"
 
 #include <gtest/gtest.h>
 
@@ -339,6 +340,38 @@ TEST(ModelRecreationFromAnInitialState, FacetSpringsTakeTheForceOfTheCarriedDisp
         EXPECT_EQ(lattice->getBrokenSpringEventCount(), 0) << "an initial state brings no events";
         EXPECT_EQ(fresh.subLattice(), nullptr);
         EXPECT_NE(previous.subLattice(), nullptr) << "the sub-lattice stays with the initial state";
+    }
+    Global::instance = &previous;
+}
+
+TEST(ModelRecreationRunState, TheRebuiltModelsStagesKeepWhichOfThemWerePumped) {
+    const auto stagesOf = [](std::initializer_list<std::pair<const char*, bool>> list) {
+        QVector<voduzavavedur::SimplifiedStage> stages;
+        for (const auto& [name, active] : list) {
+            voduzavavedur::SimplifiedStage stage;
+            stage.name = QString::fromLatin1(name);
+            stage.active = active;
+            stage.vol = 7.0;
+            stages.append(stage);
+        }
+        return stages;
+    };
+    Global previous(nullptr);
+    previous.simplifiedLogic().stages = stagesOf({{"1-A", true}, {"1-B", false}, {"2-C", true}, {"2-D", true}});
+    Global::instance = nullptr;
+    {
+        Global fresh(nullptr);
+        // Two stages share the key 2-C: the later one takes the flag.  2-E has no counterpart.
+        fresh.simplifiedLogic().stages =
+            stagesOf({{"1-A", false}, {"1-B", true}, {"2-C", false}, {"2-C", false}, {"2-E", true}});
+        fresh.takeRunState(previous, true);
+        const auto& stages = fresh.simplifiedLogic().stages;
+        const bool expected[] = {true, false, false, true, true};
+        ASSERT_EQ(stages.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(stages[i].active, expected[i]) << stages[i].name.toStdString() << " " << i;
+            EXPECT_EQ(stages[i].vol, 7.0) << "only the active flag travels";
+        }
     }
     Global::instance = &previous;
 }

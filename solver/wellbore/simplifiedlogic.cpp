@@ -58,6 +58,13 @@ bool stageNameMatches(const QString& rowStage, const QString& stageName) {
     return !rowStage.isEmpty() && rowStage.compare(stageName, Qt::CaseInsensitive) == 0;
 }
 
+void SimplifiedLogic::carryStageFlags(const SimplifiedLogic& previous) {
+    QMap<QString, SimplifiedStage*> byKey;
+    for (SimplifiedStage& stage : stages) byKey.insert(stage.name, &stage);
+    for (const SimplifiedStage& before : previous.stages)
+        if (SimplifiedStage* stage = byKey.value(before.name, nullptr)) stage->active = before.active;
+}
+
 void SimplifiedLogic::beginRun(bool enable, bool pressureGradient, const double& time, std::int32_t mechanicalStep,
                                const std::vector<Clust*>& clusters) {
     enabled = enable;

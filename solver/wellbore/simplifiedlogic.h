@@ -62,6 +62,9 @@ public:
     // the injection rate of every fluid joint inside or on the surface of each cluster.
     void beginRun(bool enable, bool pressureGradient, const double& time, std::int32_t mechanicalStep,
                   const std::vector<Clust*>& clusters);
+    // After a rebuild of the model: every stage takes the active flag of previous's stage of
+    // the same key (of several stages of one key, the later wins); nothing else changes.
+    void carryStageFlags(const SimplifiedLogic& previous);
 
     // ---- Volume balance step (simplifiedstep.cpp) ----
     // The start of a fluid step at time (s): stages brought up to date, the fluid time step
