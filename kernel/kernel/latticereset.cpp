@@ -393,10 +393,16 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
                                        "type that is different from the current model fluid type.")
                             .arg(model_->fluidSettings.fluidType),
                         0, 0, QString());
-            } else
-                unavailable("fluid type switch");
+            } else {
+                const QString previous = model_->fluidSettings.fluidType;
+                global->switchFluidType(changes.newFluidType.toLatin1().constData(), model_);
+                messages << QStringLiteral("Switched fluid type %1 to fluid type %2.").arg(previous, changes.newFluidType);
+            }
         }
-        if (!changes.conductivityCurveName.isEmpty()) unavailable("conductivity curves");
+        if (!changes.conductivityCurveName.isEmpty()) {
+            global->resetConductivityCurves(changes.conductivityCurveName.toLatin1().constData());
+            messages << QStringLiteral("Conductibity curves were reset");
+        }
     }
 
     messages.removeAll(QString());

@@ -75,6 +75,9 @@ TEST_F(ResetChanges, EachStructuralChangeRunsOnTheLatticeAndReportsWhatItDid) {
              c.finesVolume = 0.1;
          },
          false, "Failed to apply proppant fines to clusters!"},
+        {"conductivity curves without a wellbore flow",
+         [](ResetLattice& c) { c.conductivityCurveName = QStringLiteral("Sand"); }, true,
+         "Conductibity curves were reset"},
         {"proppant concentration", [](ResetLattice& c) { c.applyProppantConcentration = true; }, false,
          "Reset proppant concentration failed! Make sure that hidraulic fracture logic is active and there is fluid "
          "injection applied to the borehole(s)."},

@@ -1,5 +1,4 @@
 #include "driver/clusterhistories.h"
-#include "mpi/mpicheck.h"
 
 #include "facade/latticeinterface.h"
 #include "fluid/fjoint.h"
@@ -18,30 +17,8 @@ namespace voduzavavedur {
 
 namespace {
 
-// Positions of the four per-layer stimulated-area tables of the lattice.
+// Position of the tension-connected table among the lattice's stimulated-area tables.
 constexpr std::size_t kTensionConnected = 0;
-constexpr std::size_t kTensionPropped = 1;
-constexpr std::size_t kShearConnected = 2;
-constexpr std::size_t kShearPropped = 3;
-
-const IMPIDomain* activeDomain() {
-    const LatticeInterface* facade = LatticeInterface::me_;
-    return facade != nullptr && facade->mpiOn() ? facade->MPIDomain() : nullptr;
-}
-
-double entry(const QVector<double>& table, unsigned layer) {
-    return layer < static_cast<unsigned>(table.size()) ? table[static_cast<qsizetype>(layer)] : 0.0;
-}
-
-double seriesValue(const QMap<ICluster*, QVector<double>>& series, ICluster* cluster, bool singleEntry,
-                   unsigned layer) {
-    const auto it = series.constFind(cluster);
-    if (it == series.cend()) return 0.0;
-    if (singleEntry) return entry(*it, layer);
-    double sum = 0.0;
-    for (double v : *it) sum += v;
-    return sum;
-}
 
 } // namespace
 
@@ -137,8 +114,6 @@ ClusterHistorySystem::ClusterHistorySystem(Lattice& lattice, const FluidBHContai
                 nodes_.push_back(std::make_unique<NodeView>(*node));
                 byNode_.insert(node, nodes_.back().get());
             }
-    pressureSums_.assign(clusters_.size(), 0.0);
-    pressureTotals_.assign(clusters_.size(), 0.0);
 }
 
 ClusterHistorySystem::~ClusterHistorySystem() = default;
@@ -149,15 +124,8 @@ IHistoryCluster* ClusterHistorySystem::view(const Clust* cluster) const { return
 
 ClusterBinding ClusterHistorySystem::bindCluster(const HistoryClusterKey& key, bool) const {
     ClusterBinding binding;
-    const ModelData* model = lattice_.modelData();
-    if (model == nullptr) return binding;
-    const ClusterKey wanted{key[0], key[1], key[2]};
-    const ClusterView* found = nullptr;
-    for (const auto& view : clusters_)
-        if (view->c.matches(wanted, *model)) {
-            found = view.get();
-            break;
-        }
+    const Clust* named = lattice_.findClusterByKey(ClusterKey{key[0], key[1], key[2]});
+    const ClusterView* found = named != nullptr ? byCluster_.value(named, nullptr) : nullptr;
     if (found == nullptr) return binding;
     if (boreholes_ == nullptr) {
         binding.cluster = const_cast<ClusterView*>(found);
@@ -194,58 +162,17 @@ const std::vector<IHistoryStage*>& ClusterHistorySystem::stages() const {
     return stages_;
 }
 
-void ClusterHistorySystem::updateClusterPressures() {
-    const IMPIDomain* domain = activeDomain();
-    for (std::size_t i = 0; i < clusters_.size(); ++i) {
-        double sum = 0.0;
-        for (const IFJoint* joint : clusters_[i]->c.getFJointsInside()) {
-            const auto* j = static_cast<const FJoint*>(joint);
-            if (domain == nullptr || domain->isIn(j, nullptr, nullptr) == 1) sum += j->pressure;
-        }
-        pressureSums_[i] = sum;
-    }
-    if (domain != nullptr && !clusters_.empty()) {
-        didodave::checkMpi(MPI_Allreduce(pressureSums_.data(), pressureTotals_.data(),
-                                         static_cast<int>(clusters_.size()), MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD),
-                           "MPI_Allreduce", QStringLiteral("summing the cluster pressures of the histories"));
-        pressureSums_.swap(pressureTotals_);
-    }
-    for (std::size_t i = 0; i < clusters_.size(); ++i) {
-        Clust& c = clusters_[i]->c;
-        const std::int32_t count =
-            domain != nullptr ? c.globalFJointCount() : static_cast<std::int32_t>(c.getFJointsInside().size());
-        c.pressure = count != 0 ? pressureSums_[i] / count : 0.0;
-    }
-}
+void ClusterHistorySystem::updateClusterPressures() { lattice_.updateClusterPressures(); }
 
 double ClusterHistorySystem::clusterFractureArea(bool singleEntry, unsigned layer, const IHistoryCluster& cluster,
                                                  bool secondSeries, bool firstSeries) const {
     const auto& view = static_cast<const ClusterView&>(cluster);
-    auto* key = static_cast<ICluster*>(&view.c);
-    double area = 0.0;
-    if (firstSeries) area += seriesValue(lattice_.microcrackAreaHistoryA(), key, singleEntry, layer);
-    if (secondSeries) area += seriesValue(lattice_.microcrackAreaHistoryB(), key, singleEntry, layer);
-    return area;
+    return lattice_.getClusterFractureArea(singleEntry, static_cast<int>(layer), static_cast<ICluster*>(&view.c),
+                                           secondSeries, firstSeries);
 }
 
 double ClusterHistorySystem::stimulatedArea(int type, unsigned mode, unsigned layer) const {
-    const auto& t = lattice_.stimulatedAreas();
-    const double tension[] = {entry(t[kTensionConnected], layer), entry(t[kTensionPropped], layer)};
-    const double shear[] = {entry(t[kShearConnected], layer), entry(t[kShearPropped], layer)};
-    auto pick = [mode](const double (&v)[2]) {
-        switch (mode) {
-        case 0: return v[0];
-        case 1: return v[1];
-        case 2: return v[0] + v[1];
-        default: return 0.0;
-        }
-    };
-    switch (type) {
-    case 21: return pick(tension);
-    case 22: return pick(shear);
-    case 23: return pick(tension) + pick(shear);
-    default: return 0.0;
-    }
+    return lattice_.getStimulatedArea(type, static_cast<int>(mode), true, static_cast<int>(layer));
 }
 
 unsigned ClusterHistorySystem::layerRecordCount() const {
@@ -254,7 +181,18 @@ unsigned ClusterHistorySystem::layerRecordCount() const {
 
 void ClusterHistorySystem::prepareLayerRecords(bool stimulatedArea, bool clusterFractureArea) {
     const ModelData* model = lattice_.modelData();
-    lattice_.initFractureAreaTallies(model != nullptr ? model->seams.size() : 0, stimulatedArea, clusterFractureArea);
+    const qsizetype layers = 1 + (model != nullptr ? static_cast<qsizetype>(model->seams.size()) : 0);
+    if (stimulatedArea)
+        for (QVector<double>& table : lattice_.stimulatedAreas())
+            if (table.size() < layers) table.resize(layers, 0.0);
+    if (clusterFractureArea)
+        for (const auto& view : clusters_) {
+            auto* key = static_cast<ICluster*>(&view->c);
+            for (auto* series : {&lattice_.microcrackAreaHistoryA(), &lattice_.microcrackAreaHistoryB()}) {
+                QVector<double>& entries = (*series)[key];
+                if (entries.size() < layers) entries.resize(layers, 0.0);
+            }
+        }
 }
 
 } // namespace voduzavavedur

@@ -38,8 +38,7 @@ public:
     ClusterBinding bindCluster(const HistoryClusterKey& key, bool stage) const override;
     // The stage records, in the logic's order (rebuilt when the logic's stage count changed).
     const std::vector<IHistoryStage*>& stages() const override;
-    // Every cluster's pressure := the mean pressure of its fluid joints inside (summed over
-    // the processes under MPI, divided by its joint count over all processes).
+    // The lattice's cluster pressures (Lattice::updateClusterPressures).
     void updateClusterPressures() override;
     double clusterFractureArea(bool singleEntry, unsigned layer, const IHistoryCluster& cluster, bool secondSeries,
                                bool firstSeries) const override;
@@ -74,8 +73,6 @@ private:
     mutable std::vector<std::unique_ptr<StageView>> stageViews_;
     mutable std::vector<IHistoryStage*> stages_;
     std::unique_ptr<NetworkView> network_;
-    std::vector<double> pressureSums_;
-    std::vector<double> pressureTotals_;
 };
 
 } // namespace voduzavavedur

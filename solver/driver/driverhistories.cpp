@@ -5,6 +5,7 @@
 #include "facade/latticeinterface.h"
 #include "lattice/inode.h"
 #include "lattice/lattice.h"
+#include "lattice/springsearch.h"
 #include "lattice/nodemotion.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
@@ -69,25 +70,7 @@ std::int64_t DriverHistoryModel::nearestNodeIndex(const kavoro::DVect& p) const 
 
 ISpring* DriverHistoryModel::findSpringNear(const kavoro::DVect& p) const {
     const Lattice* lattice = global_.lattice();
-    if (lattice == nullptr) return nullptr;
-    const LatticeCellSpace& cells = lattice->springCells();
-    LatticeCellSpace::CellIndex lo = LatticeCellSpace::kUntouchedLo;
-    LatticeCellSpace::CellIndex hi = LatticeCellSpace::kUntouchedHi;
-    cells.cellRangeForBox(p, lo, hi);
-    std::set<std::int32_t> visited;
-    cells.forEachCellInRange(lo, hi, visited);
-    SpringML* best = nullptr;
-    double bestDistance = 0.0;
-    for (const std::int32_t cell : visited)
-        for (SpringML* spring : cells.cell(cell)) {
-            const kavoro::DVect mid = (lattice->nodePosition(spring->getEnd1()) + lattice->nodePosition(spring->getEnd2())) / 2.0;
-            const double d = (mid - p).mag2();
-            if (best == nullptr || d < bestDistance || (d == bestDistance && spring->getId() < best->getId())) {
-                best = spring;
-                bestDistance = d;
-            }
-        }
-    return best;
+    return lattice != nullptr ? findSpringNearPoint(*lattice, p) : nullptr;
 }
 
 double DriverHistoryModel::calibrationForce() const {

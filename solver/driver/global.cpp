@@ -187,7 +187,10 @@ double Global::fluidTimeStep() const { return fluidNetwork_ ? fluidNetwork_->fTi
 
 const IGrid* Global::getExportGrid() const { return exportGrid_.get(); }
 
-void Global::resetExportGrid(ModelData* model) { exportGrid_->buildExportGrid(this, model); }
+void Global::resetExportGrid(ModelData* model) {
+    exportGrid_->buildExportGrid(this, model);
+    if (subLatticeExportGrid_ && subLattice_) fillSubLatticeExportGrid(*subLatticeExportGrid_, *model);
+}
 
 const IHistoryContainer& Global::getHistoryContainer() const { return histories_->records(); }
 
@@ -223,10 +226,23 @@ double Global::computeTimestep(bool unscaled) {
     return dt;
 }
 
-QString Global::resetPressure(bool, bool, unsigned int, bool, const QString&, const double&, const double&,
-                              const double&) {
-    // Pressures live in the fluid network, which this model does not have.
-    return QString();
+QString Global::resetPressure(bool imperial, bool byElevation, unsigned int filterMode, bool includeSprings,
+                              const QString& jointSetName, const double& gradient, const double& pressure,
+                              const double& elevation) {
+    if (!fluidNetwork_) return QString();
+    const int filter = static_cast<int>(filterMode);
+    QString message;
+    // The network's two switches that would also set the springs' and the seams' own pore
+    // pressures stay off: a reset between phases sets the fluid pressures only.
+    if (byElevation)
+        message = fluidNetwork_->applyPressureByElevation(imperial, pressure, gradient, elevation, filter, jointSetName,
+                                                          includeSprings, false, false);
+    else
+        fluidNetwork_->applyUniformPressure(imperial, pressure, filter, jointSetName, includeSprings, false, false,
+                                            message);
+    // The clusters report the pressure their joints now hold.
+    if (lattice_) lattice_->updateClusterPressures();
+    return message;
 }
 
 // ---- Lattice ----
@@ -252,7 +268,8 @@ int Global::isExcluded(const DVect& point, quint64& flags, double tolerance, con
 // ---- Values ----
 
 double Global::getProppantDensity(bool imperial) const {
-    return imperial ? units::RockDensity.toField(values_.proppantDensity) : values_.proppantDensity;
+    const double density = boreholes_ ? boreholes_->proppant.proppantDensity : values_.proppantDensity;
+    return imperial ? units::RockDensity.toField(density) : density;
 }
 
 double Global::getGhostWidth() const {

@@ -11,6 +11,7 @@
 #include "driver/materialtable.h"
 #include "ostrel005_64/vect.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -33,6 +34,10 @@ class FluidBHContainer;
 class SimplifiedLogic;
 struct SimplifiedStepContext;
 class ISpring;
+class ICluster;
+class IFJointContainer;
+class IPipe;
+class SpringML;
 class FluidJoint;
 class Grid;
 class IGrid;
@@ -396,7 +401,8 @@ public:
     // The export grid; exists from construction on, empty until reset.
     const IGrid* getExportGrid() const;
     // Rebuilds the export grid over model's box with zones of its "grid edge", mapping the
-    // lattice springs and not the nodes.
+    // lattice springs and not the nodes; then the sub-lattice export grid, when one was made
+    // and the sub-lattice object still exists.
     void resetExportGrid(ModelData* model);
     // Empties the export grid's zones (before the springs they list are destroyed).
     void clearExportGrid();
@@ -538,15 +544,44 @@ public:
     double getSubLatticeGhostWidth() const;
 
     // ---- Values the running-model interface hands out ----
-    // The sub-lattice's resolution; the lattice's while no sub-lattice object exists.
-    const double& getSubLatticeResolution() const { return values_.latticeConstants[DriverValues::kResolution]; }
-    // Confined modulus of the packed proppant (Pa); the driver's copy while the model has no
-    // wellbore flow container.
-    double getPackedProppantModulus() const { return values_.packedProppantModulus; }
-    // Full fluid flow instead of the simplified cluster logic: always so without a wellbore
-    // flow container, which the toggle then leaves alone.
-    bool isFullFlowLogicActive() const { return true; }
-    void toggleFullFlowLogic() {}
+    // The sub-lattice object's resolution (m); the lattice's while no sub-lattice object exists.
+    double getSubLatticeResolution() const;
+    // Confined modulus of the packed proppant (Pa): the wellbore flow container's when the
+    // model has one, else the driver's copy.
+    double getPackedProppantModulus() const;
+    // The wellbore flow container's full-flow switch: the boreholes carry the pumped fluid to
+    // the clusters in every fluid sub-step while it is on, and the clusters inject straight
+    // into their fluid joints while it is off.  True without a container.
+    bool isFullFlowLogicActive() const;
+    // Flips the container's full-flow switch; nothing without a container.
+    void toggleFullFlowLogic();
+    // The fracture fluid network as the kernel and the plot items read it; null without one.
+    const IFJointContainer* getFJointContainer() const;
+    // The export grid of the sub-lattice: made on the first call (zones of the model's "grid
+    // edge" over the box of the model the lattice keeps, with every spring of every
+    // sub-lattice zone), the same grid afterwards.  Refuses (kavoro::Exception) a model
+    // without a sub-lattice object or without a lattice description.
+    const IGrid* getSubLatticeExportGrid();
+    // Refreshes the sub-lattice from the lattice, or resets it with mode; both do nothing
+    // unless the sub-lattice is active.
+    void updateSubLattice();
+    void resetSubLattice(int mode);
+    // Reloads the wellbore flow container's conductivity curves of the proppant named
+    // proppantName from the model the lattice keeps; nothing without a container.
+    void resetConductivityCurves(const char* proppantName);
+    // Selects the fluid named fluidName: writes it into model's "Fluid Type" and has the
+    // fluid network rebuild its fluid records from model.  Refuses (kavoro::Exception) a model
+    // without fluid network.
+    void switchFluidType(const char* fluidName, ModelData* model);
+    // The Carter leak-off coefficient (m/s^0.5) and spurt loss (m) the fluid network uses for
+    // a fluid joint on spring: the means of the end nodes' materials when either end carries
+    // the own-leak-off mark, else the values of the network's model fluid.  Refuses
+    // (kavoro::Exception) a model without fluid network.
+    void fjointMaterialPair(const SpringML& spring, double* leakoffCoefficient, double* spurtCoefficient) const;
+    // The pipes that cross each cluster's boundary, in the order of the network's pipe list,
+    // by the cluster they cross into.  Built from the fluid network on the first call after
+    // initialisation and kept unchanged from then on; empty without a network.
+    const QHash<const ICluster*, std::vector<IPipe*>>& getClusterBoundaryPipes();
 
 private:
     const MaterialRecord& material(int index) const { return materials_[static_cast<std::size_t>(index)]; }
@@ -560,6 +595,8 @@ private:
     void makeSubLatticeObject();
     // Throws the refusal of an operation that needs parts this model driver cannot make yet.
     [[noreturn]] static void refuseWithoutLattice(const char* operation);
+    // Rebuilds grid as the sub-lattice export grid of model (modelinterface.cpp).
+    void fillSubLatticeExportGrid(Grid& grid, ModelData& model);
 
     // ---- Build steps (modelinit.cpp) ----
     // The build steps after the lattice object exists; false when the user cancelled.
@@ -588,9 +625,6 @@ private:
     // time, the flow passes that settle its pressures until the imbalance of the held-pressure
     // joints is at most convergenceFactor.
     void initialiseFluidFlow(double convergenceFactor, bool mechanical);
-    // Closes (aperture 0) the fluid joint of every spring with an end node displaced further
-    // than limit (m).
-    void closeDisplacedFluidJoints(double limit);
     // The reference fluid step (s) the sub-step count is measured against; the first cycle with
     // fluid steps fixes its scale.
     double referenceFluidStep(bool fluidSteps);
@@ -636,6 +670,10 @@ private:
     std::unique_ptr<ClusterVolumeSums> clusterSums_;   // owned; with the fluid network
     std::unique_ptr<ClusterHistorySystem> clusterHistories_; // owned; what cluster histories read
     std::unique_ptr<SBLattice> subLattice_;            // owned; null until built or restored
+    std::unique_ptr<Grid> subLatticeExportGrid_;       // owned; null until first requested
+    // The boundary pipes by cluster, kept from the first request until the next init.
+    QHash<const ICluster*, std::vector<IPipe*>> clusterBoundaryPipes_;
+    bool clusterBoundaryPipesBuilt_ = false;
     std::vector<Exclude*> excludeVector_;              // not owned; the regions handed to excludes_
     BuildState buildState_ = BuildState::NotBuilt;
     QStringList unavailableSteps_;

@@ -104,8 +104,9 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
     // A model without a fluid network runs mechanical steps only, also when fluid is asked for.
     const bool fluidSteps = fluid && fluidNetwork_ != nullptr;
     const bool simplifiedSteps = fluidSteps && simplifiedLogic_->enabled;
-    // The wellbore carries the pumped fluid to the clusters when it feeds any.
-    const bool wellbore = boreholes_ != nullptr && boreholes_->fullFlow;
+    // The wellbore carries the pumped fluid to the clusters while its full-flow switch is on;
+    // otherwise the clusters inject straight into their fluid joints.
+    const bool wellbore = boreholes_ != nullptr && isFullFlowLogicActive();
     // Without fluid steps every step lasts one mechanical time step; none would never end.
     if (!fluidSteps && !(values_.mechanicalTimeStep > 0.0))
         throw kavoro::Exception("The model has no mechanical time step: cycling would not advance the time");
@@ -351,11 +352,11 @@ void Global::initialiseFluidFlow(double convergenceFactor, bool mechanical) {
                            << " FTimeStep1=" << QString::number(net.fTimeStep1(), 'f', 14)
                            << " FBulkModUns= " << QString::number(net.fBulkModUns(), 'f', 14);
     // The borehole nodes start from what their clusters' joints hold.
-    if (boreholes_ && boreholes_->fullFlow) boreholes_->weightedClusterConcentrations();
+    if (boreholes_ && isFullFlowLogicActive()) boreholes_->weightedClusterConcentrations();
     if (values_.fluidInitialised) return;
     values_.fluidInitialised = true;
     if (mechanical) lattice_->resetFreeVelocities();
-    closeDisplacedFluidJoints(getResolution());
+    lattice_->closeDisplacedFluidJoints(getResolution());
 
     ProgressReporter reporter(QStringLiteral("Cycle: Fluid flow initialization"), 1.0, output_);
     const QString progressText = QStringLiteral(" ");
@@ -376,19 +377,6 @@ void Global::initialiseFluidFlow(double convergenceFactor, bool mechanical) {
         net.runPressureUpdate(false, true, false);
     }
     if (output_) output_->progress(kavoro::IKernelOutput::ProgressEnd, QString());
-}
-
-void Global::closeDisplacedFluidJoints(double limit) {
-    // A spring whose end moved further than the limit no longer faces the crack it had: its
-    // joint closes.
-    const NodeArray& nodes = lattice_->getNodes();
-    for (FJoint* joint : fluidNetwork_->fjoints()) {
-        const SpringML* spring = joint->spring;
-        if (spring == nullptr) continue;
-        const Node* a = nodes[static_cast<NodeArray::Position>(spring->end1())];
-        const Node* b = nodes[static_cast<NodeArray::Position>(spring->end2())];
-        if (a->displacement().mag() > limit || b->displacement().mag() > limit) joint->aperture = 0.0;
-    }
 }
 
 double Global::referenceFluidStep(bool fluidSteps) {
@@ -441,7 +429,7 @@ double Global::runFullFlowStep(double referenceStep, bool mechanical) {
 
     const double networkStep = net.fTimeStep();
     const bool groups = values_.applyApertureCap == 1 && values_.apertureCapEffect == 1;
-    const bool wellbore = boreholes_ && boreholes_->fullFlow;
+    const bool wellbore = boreholes_ && isFullFlowLogicActive();
     double t = values_.simulationTime;
     for (int j = 1; j <= values_.fluidSubSteps; ++j) {
         // Saturated joints joined by the flow pass share one pressure.

@@ -259,8 +259,9 @@ const char* Global::init(ModelData* model, bool calibrationRun, const QString& b
             break;
         }
     }
-    // The boundary-cluster pipe cache is made by the fluid network's links, which a fresh
-    // driver does not hold yet: there is nothing to empty.
+    // The boundary pipes of the clusters are gathered again from the network built now.
+    clusterBoundaryPipes_.clear();
+    clusterBoundaryPipesBuilt_ = false;
     if (!checkGuiEvents()) {
         buildState_ = BuildState::Cancelled;
         return kBuildCancelled;
@@ -343,6 +344,8 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
     lattice->markClusterNodesAndSprings(m);
     if (m.fluidFlowOption) buildFluidNetwork(m);
     if (m.thermalActive) setUpHeatConduction();
+    // The cluster springs' fluid joints start the thermal run as injected fluid.
+    if (m.thermalActive && fluidNetwork_) lattice->initClusterFluidJoints();
     unavailableStep(QStringLiteral("connectivity path"), false);
     resetExportGrid(&m);
     setUpSimplifiedLogic(*simplifiedLogic_, m, clusterList(), values_.simulationTime);

@@ -287,8 +287,12 @@ void clearConductanceSums(FJoint* const* joints, qsizetype first, qsizetype end)
 }
 
 void leakoffCoefficients(const FJoint& joint, const FlowContext& c, double& carter, double& spurt) {
-    const Node& n1 = nodeAt(c, joint.spring->end1());
-    const Node& n2 = nodeAt(c, joint.spring->end2());
+    leakoffCoefficients(joint.spring->end1(), joint.spring->end2(), c, carter, spurt);
+}
+
+void leakoffCoefficients(std::int64_t end1, std::int64_t end2, const FlowContext& c, double& carter, double& spurt) {
+    const Node& n1 = nodeAt(c, end1);
+    const Node& n2 = nodeAt(c, end2);
     if (c.materials != nullptr && (n1.hasFlag(kOwnLeakoffMark) || n2.hasFlag(kOwnLeakoffMark))) {
         const auto material = [&c](const Node& n) -> const MaterialRecord& {
             if (n.materialIndex() < 0 || n.materialIndex() >= c.materialCount)

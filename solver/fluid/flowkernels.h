@@ -58,6 +58,8 @@ void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, c
 // The Carter leak-off coefficient (m/s^0.5) and spurt loss (m) of a joint: the means of its
 // end nodes' materials when either node carries the own-leak-off mark, else the model fluid's.
 void leakoffCoefficients(const FJoint& joint, const FlowContext& c, double& carter, double& spurt);
+// The same for a joint on a spring between the nodes end1 and end2.
+void leakoffCoefficients(std::int64_t end1, std::int64_t end2, const FlowContext& c, double& carter, double& spurt);
 // Updates the joints' volumes and lowers triple.x and triple.y to their stable steps,
 // raises triple.z to their weighted-conductance ratios.
 void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,

@@ -16,13 +16,6 @@
 
 namespace voduzavavedur {
 
-namespace {
-
-// Largest cluster pressure drop the fixed-point sum holds exactly (Pa).
-constexpr double kPressureDropLimit = 1e12;
-
-} // namespace
-
 std::size_t FluidJoint::threadCount() const {
     const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
     return (pool != nullptr ? pool->services().size() : 0) + 1;
@@ -111,13 +104,7 @@ void FluidJoint::runFlowPass(bool light, bool recompute) {
     maxFlowRate_ = 0.0;
     averageViscosity_ = 0.0;
     // The boundary pipes of the pass build each cluster's pressure drop anew.
-    if (lattice_ != nullptr) {
-        for (ICluster* cluster : lattice_->getClusters()) {
-            auto* owner = static_cast<Clust*>(cluster);
-            owner->pressureDrop = 0.0;
-            owner->pressureDropSum.seed(kPressureDropLimit);
-        }
-    }
+    if (lattice_ != nullptr) lattice_->resetClusterPressureDrops();
     if (fjoints_.isEmpty()) return;
     const FlowContext jointContext = makeFlowContext(*this, fjoints_.domain() != nullptr);
     const bool matrixFlow = settings_.matrixFlow && fTimeStep_ > 0.0;

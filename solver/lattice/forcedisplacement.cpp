@@ -48,17 +48,9 @@ void Lattice::updateSpringChunk(const Global& global, SpringList::Position first
     const double* constants = global.getLatticeConstants();
     const double resolution = global.getResolution();
     const std::vector<MaterialRecord>& materials = global.materials();
-
-    SpringMechRecord base;
-    base.threadIndex = threadIndex;
-    base.fluidCoupled = stepFlags_.fluidCoupled;
-    base.simplifiedFluidLogic = stepFlags_.simplifiedFluidLogic;
-    base.thermalStrainOn = stepFlags_.thermalStrainOn;
-    base.halfStiffnessFactor = 0.5 * constants[kStiffnessConstant];
-    base.areaScale = constants[kAreaConstant] * resolution * resolution;
     BrokenSpringList* list = &broken[static_cast<std::size_t>(threadIndex)];
 
-    SpringMechRecord record = base;
+    SpringMechRecord record = springRecordBase(global, threadIndex);
     for (SpringList::Position i = first; i < end; ++i) {
         SpringML* spring = springs_[i];
         if (spring->isInactive()) continue;
@@ -84,6 +76,19 @@ void Lattice::updateSpringChunk(const Global& global, SpringList::Position first
         }
         applySpringForces(record);
     }
+}
+
+SpringMechRecord Lattice::springRecordBase(const Global& global, int threadIndex) const {
+    const double* constants = global.getLatticeConstants();
+    const double resolution = global.getResolution();
+    SpringMechRecord base;
+    base.threadIndex = threadIndex;
+    base.fluidCoupled = stepFlags_.fluidCoupled;
+    base.simplifiedFluidLogic = stepFlags_.simplifiedFluidLogic;
+    base.thermalStrainOn = stepFlags_.thermalStrainOn;
+    base.halfStiffnessFactor = 0.5 * constants[kStiffnessConstant];
+    base.areaScale = constants[kAreaConstant] * resolution * resolution;
+    return base;
 }
 
 void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifiedFluidLogic, bool thermalStrainOn) {

@@ -171,14 +171,4 @@ void Lattice::applyBoreholeInitCondition(int boreholeId, const double&, const do
     throw kavoro::Exception(QStringLiteral("The lattice has no borehole %1").arg(boreholeId));
 }
 
-QString Lattice::mapImportedApertures(const std::vector<ImportedFJoint>&, const int&, const double&) {
-    throw kavoro::Exception(
-        QStringLiteral("Imported apertures need the fluid network, which the lattice does not have"));
-}
-
-QString Lattice::mapImportedProppantConcentrations(const std::vector<ImportedFJoint>&, const int&, const double&) {
-    throw kavoro::Exception(
-        QStringLiteral("Imported proppant concentrations need the fluid network, which the lattice does not have"));
-}
-
 } // namespace voduzavavedur

@@ -146,8 +146,12 @@ public:
     kavoro::DVect nodePosition(std::int64_t index) const override;
     // The lattice holds no boreholes yet: throws kavoro::Exception naming the id.
     void applyBoreholeInitCondition(int boreholeId, const double& a, const double& b) override;
-    // Mapping onto fluid joints needs the fluid network, which this lattice does not have:
-    // both throw kavoro::Exception saying so.
+    // Imported fluid elements mapped onto the springs nearest to their points
+    // (importedfluid.cpp).  The apertures open those springs as microcracks with fluid joints
+    // and preload them; the proppant goes into the fluid joints found.  A counter of 0 or more
+    // becomes the lattice's crack counter and is stamped on the springs, a break time of 0 or
+    // more too.  Both return their report, or "Spring cell space is empty" and change nothing
+    // while the spring cell space has no cells.
     QString mapImportedApertures(const std::vector<ImportedFJoint>& elements, const int& crackCounter,
                                  const double& creationTime) override;
     QString mapImportedProppantConcentrations(const std::vector<ImportedFJoint>& elements, const int& crackCounter,
@@ -442,6 +446,32 @@ public:
     // Writes each borehole's number into the description's record at its model index.
     void storeBoreholeNumbers();
 
+    // ---- Cluster and fluid-joint state (clusterstate.cpp) ----
+    // Every cluster's pressure := the sum of the pressures of its fluid joints inside that are
+    // also in its averaging set (the joints it took over when switched on; under MPI only those
+    // this process owns, summed over the processes), divided by its count of fluid joints
+    // inside over all processes; 0 while that count is 0.  Collective under MPI.
+    void updateClusterPressures();
+    // Every cluster's pressure drop := 0.
+    void resetClusterPressureDrops();
+    // The first cluster of the list whose location indices match key in the lattice's
+    // description; null for none, or while the lattice has no description.
+    Clust* findClusterByKey(const ClusterKey& key) const;
+    // A stimulated area (m2) of type 21 (tension), 22 (shear) or 23 (both) and kind 0
+    // (connected), 1 (propped) or 2 (both): the entry at index with singleEntry, else the sum
+    // over the entries of the tension-connected table.  0 for another type or kind, and for an
+    // entry a table does not have.
+    double getStimulatedArea(int type, int kind, bool singleEntry, int index) const;
+    // A cluster's fracture area (m2) from the selected series: with singleEntry the sum of the
+    // selected series' entries at index, else the sum of all their entries.  A series without
+    // an entry for cluster, or without an entry at index, adds 0.
+    double getClusterFractureArea(bool singleEntry, int index, ICluster* cluster, bool useSecond, bool useFirst) const;
+    // Gives the fluid joint of every spring a cluster has claimed the secondary value 1.
+    void initClusterFluidJoints();
+    // Closes (aperture 0) the fluid joint of every spring with an end node displaced further
+    // than limit (m) since the last displacement reset.
+    void closeDisplacedFluidJoints(double limit);
+
     // ---- Matrix pore pressure and state loads (matrixpressure.cpp) ----
     // The three passes of the matrix pore-pressure step in order, each in parallel chunks.
     void runMatrixPressurePass(const MatrixPressureSettings& settings);
@@ -587,6 +617,9 @@ public:
     // for an inactive spring, or one at a removed core that is not a core-boundary spring.
     bool setUpSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials, const double* constants,
                      double resolution);
+    // The record a force-displacement visit starts from before setUpSpring: the thread index,
+    // the step flags of the last step and global's stiffness factor and area scale.
+    SpringMechRecord springRecordBase(const Global& global, int threadIndex) const;
     // Updates the forces of a spring of intact rock from the record; a spring found broken is
     // appended to broken (when given) and false returned, else true: apply the forces.  With
     // unitTimeStep the time step is taken as 1.

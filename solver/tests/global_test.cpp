@@ -286,10 +286,19 @@ TEST(Global, InterfaceValuesWithoutSubLatticeOrWellboreFlow) {
     g.values().maxSpringLength = 0.9;
     EXPECT_EQ(g.getSubLatticeResolution(), 0.4) << "the lattice's while no sub-lattice exists";
     EXPECT_EQ(g.getPackedProppantModulus(), 1e10);
+    EXPECT_NEAR(g.getProppantDensity(true), 93.6419415, 1e-7) << "1500 kg/m3 in lb/ft3";
+    // Without a wellbore flow container the model runs full flow, and the switch changes
+    // nothing; with one it flips the container's switch (RunningModel tests).
     EXPECT_TRUE(g.isFullFlowLogicActive());
     g.toggleFullFlowLogic();
     EXPECT_TRUE(g.isFullFlowLogicActive()) << "no container: the toggle changes nothing";
     EXPECT_EQ(g.getSubLatticeGhostWidth(), 0.0) << "no lattice, no description asking for a sub-lattice";
+    EXPECT_EQ(g.getFJointContainer(), nullptr);
+    EXPECT_TRUE(g.getClusterBoundaryPipes().isEmpty());
+    EXPECT_EQ(g.resetPressure(false, false, 3, false, QStringLiteral("all"), 0.0, 1e6, 0.0), QString());
+    EXPECT_THROW(g.getSubLatticeExportGrid(), kavoro::Exception);
+    EXPECT_THROW(g.switchFluidType("Gel", nullptr), kavoro::Exception);
+    g.resetConductivityCurves("sand");  // no container: nothing to reload
 }
 
 // A spring model that records the parameters handed to it.

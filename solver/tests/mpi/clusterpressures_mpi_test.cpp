@@ -1,0 +1,55 @@
+// The lattice's cluster pressures over real MPI processes: each process adds the pressures of
+// the averaged joints it owns, and every process ends with the same mean over the cluster's
+// joint count of all processes.
+
+#include "facade/latticeinterface.h"
+#include "mpi/mpidomainsimple.h"
+#include "tests/fluidtesting.h"
+#include "wellbore/clust.h"
+#include "worldfacade.h"
+
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+#include <mpi.h>
+
+using kavoro::DVect;
+using voduzavavedur::Clust;
+using voduzavavedur::FJoint;
+
+TEST(ClusterPressuresWorld, OwnedAveragedJointsOfAllProcessesOverTheGlobalCount) {
+    int size = 0;
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    ASSERT_GE(size, 2);
+    fluidtest::FluidModel m;
+    voduzavavedur::LatticeInterface& facade = mpitest::worldFacade();
+    // One box of 1 m along x per process over x in [-size, 0].
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    facade.setMPIDomain(new didodave::MPIDomainSimple(size, 1, 1, double(size), 1.0, 1.0));
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(facade.mpiOn());
+
+    // Every process holds the same cluster with one joint in the middle of every box, at
+    // 1, 2, ... MPa, each owned by exactly one process; a further joint outside the averaging
+    // set must not count anywhere.
+    Clust* cluster = m.lattice->addCluster(nullptr, DVect(), 1.0, {}, 2, false, 1, 0.01, 0.8, 0.0,
+                                           Clust::CasedCluster, 0, DVect(), DVect(), QString());
+    Clust* empty = m.lattice->addCluster(nullptr, DVect(), 1.0, {}, 2, false, 1, 0.01, 0.8, 0.0,
+                                         Clust::CasedCluster, 0, DVect(), DVect(), QString());
+    for (int k = 0; k < size; ++k) {
+        FJoint* j = m.addJoint(DVect(-size + k + 0.5, 0.0, -0.5), 1e-4);
+        j->pressure = 1e6 * (k + 1);
+        cluster->addFJointInside(j);
+        cluster->pathOneFJoints().insert(j);
+    }
+    FJoint* outside = m.addJoint(DVect(-0.5, 0.0, -0.5), 1e-4);
+    outside->pressure = 1e9;
+    cluster->addFJointInside(outside);
+    empty->pressure = 3.0;
+
+    m.lattice->updateClusterPressures();
+    // (1 + 2 + ... + size) MPa over size + 1 joints.
+    EXPECT_DOUBLE_EQ(cluster->pressure, 1e6 * size * (size + 1) / 2.0 / (size + 1));
+    EXPECT_EQ(empty->pressure, 0.0);
+    facade.deleteMpi();
+}
