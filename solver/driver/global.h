@@ -578,6 +578,11 @@ public:
     // the own-leak-off mark, else the values of the network's model fluid.  Refuses
     // (kavoro::Exception) a model without fluid network.
     void fjointMaterialPair(const SpringML& spring, double* leakoffCoefficient, double* spurtCoefficient) const;
+    // Starts the injection bookkeeping anew: value becomes the injection target, the injected
+    // fraction 0, and the viscosity of the network's model fluid both the start and the
+    // current reference (and the average viscosity); without a fluid network the references
+    // stay.
+    void setInjectionReference(const double& value);
     // The pipes that cross each cluster's boundary, in the order of the network's pipe list,
     // by the cluster they cross into.  Built from the fluid network on the first call after
     // initialisation and kept unchanged from then on; empty without a network.

@@ -85,6 +85,19 @@ void Global::fjointMaterialPair(const SpringML& spring, double* leakoffCoefficie
     if (spurtCoefficient) *spurtCoefficient = spurt;
 }
 
+void Global::setInjectionReference(const double& value) {
+    std::array<double, 4>& reference = values_.injectionReference;
+    reference[0] = value;
+    reference[1] = 0.0;
+    if (!fluidNetwork_) return;
+    const FluidTable& fluids = fluidNetwork_->fluids();
+    if (fluids.fluidIndex() < 0 || fluids.fluidIndex() >= fluids.count()) return;
+    const double viscosity = fluids.modelFluid().viscosity;
+    reference[2] = viscosity;
+    reference[3] = viscosity;
+    values_.averageViscosity = viscosity;
+}
+
 const QHash<const ICluster*, std::vector<IPipe*>>& Global::getClusterBoundaryPipes() {
     if (clusterBoundaryPipesBuilt_) return clusterBoundaryPipes_;
     clusterBoundaryPipesBuilt_ = true;

@@ -299,6 +299,11 @@ TEST(Global, InterfaceValuesWithoutSubLatticeOrWellboreFlow) {
     EXPECT_THROW(g.getSubLatticeExportGrid(), kavoro::Exception);
     EXPECT_THROW(g.switchFluidType("Gel", nullptr), kavoro::Exception);
     g.resetConductivityCurves("sand");  // no container: nothing to reload
+    // Without a fluid network the target and the fraction start anew, the references stay.
+    g.values().injectionReference = {9.0, 9.0, 9.0, 9.0};
+    g.setInjectionReference(2.0);
+    const std::array<double, 4> kept{2.0, 0.0, 9.0, 9.0};
+    EXPECT_EQ(g.values().injectionReference, kept);
 }
 
 // A spring model that records the parameters handed to it.

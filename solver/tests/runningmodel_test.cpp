@@ -140,6 +140,14 @@ TEST_F(RunningModel, SwitchedFluidTypeBecomesTheModelFluid) {
     EXPECT_DOUBLE_EQ(g.fluidNetwork()->fluids().modelFluid().viscosity, 0.05);
 }
 
+TEST_F(RunningModel, InjectionReferenceStartsFromTheModelFluidsViscosity) {
+    g.values().injectionReference = {9.0, 9.0, 9.0, 9.0};
+    g.setInjectionReference(2.5);
+    const std::array<double, 4> expected{2.5, 0.0, pumpingmodel::kViscosity, pumpingmodel::kViscosity};
+    EXPECT_EQ(g.values().injectionReference, expected);
+    EXPECT_EQ(g.values().averageViscosity, pumpingmodel::kViscosity);
+}
+
 TEST_F(RunningModel, LeakoffCoefficientsFromTheFluidOrTheMarkedNodesMaterials) {
     SpringML* spring = g.lattice()->getSprings()[0];
     double leakoff = -1.0;
