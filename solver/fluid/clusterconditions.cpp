@@ -13,6 +13,7 @@
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
 #include "mpi/impidomain.h"
+#include "mpi/mpicheck.h"
 #include "wellbore/clust.h"
 
 #include <algorithm>
@@ -124,6 +125,17 @@ TimeStepTriple FluidJoint::runSumJointTotals() {
         sum.x += t.x;
         sum.y += t.y;
         sum.z += t.z;
+    }
+    if (fjoints_.domain() != nullptr && tripleType_ != MPI_DATATYPE_NULL) {
+        // Every process must see the same totals: the driver decides from them how many flow
+        // passes (each with a ghost exchange) to run.  Rank 0's sum is broadcast, so that no
+        // difference in the order of the sum can make processes decide differently.
+        const QString context = QStringLiteral("summing the fluid joint totals");
+        double mine[3] = {sum.x, sum.y, sum.z};
+        double all[3] = {0.0, 0.0, 0.0};
+        didodave::checkMpi(MPI_Allreduce(mine, all, 3, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce", context);
+        didodave::checkMpi(MPI_Bcast(all, 3, MPI_DOUBLE, 0, MPI_COMM_WORLD), "MPI_Bcast", context);
+        sum = TimeStepTriple{all[0], all[1], all[2]};
     }
     return sum;
 }

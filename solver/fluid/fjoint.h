@@ -170,6 +170,11 @@ public:
     int lock = 0;                             // spin-lock word of the pipe passes
     bool state = true;                        // false: a boundary or cluster condition holds the pressure
     bool ghost = false;                       // a copy of another process's joint
+    // Not computed on this process: a copy that no neighbour keeps up to date.  The per-joint
+    // flow passes skip such joints while a decomposition exists; a ghost that its owner sends
+    // here is computed like an own joint, so that it stays what the owner computes between two
+    // exchanges (the boundary maps of the ghost exchange set and clear the flag).
+    bool remote = false;
     // isActive() as the last joint pass saw it.  Every joint pass refreshes it from the
     // spring, so that pipe passes need not reach into both end springs for every pipe (a
     // cache miss each); spring flags change only between fluid steps.

@@ -75,7 +75,7 @@ inline void clearSum(kavoro::Accumulator& a) { a.setRaw(0, 0); }
 
 inline bool skipJoint(FJoint* j, const FlowContext& c) {
     const bool active = jointActive(j);
-    return (c.checkGhosts && j->ghost) || !active;
+    return (c.checkGhosts && j->remote) || !active;
 }
 
 inline bool skipPipe(const Pipe* p, const FlowContext& c) {

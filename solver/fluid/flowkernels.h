@@ -26,7 +26,7 @@ struct FlowContext {
     double dt = 0.0;               // s, fluid time step
     Node* const* nodes = nullptr;  // the lattice's node array (by index)
     qsizetype nodeCount = 0;
-    bool checkGhosts = false;       // the list has a domain: skip ghost copies
+    bool checkGhosts = false;       // the list has a domain: skip remote joints and ghost pipes
     FluidJoint* network = nullptr;  // for group merges under its lock
     double simulationTime = 0.0;    // s, of the running model (0 without one)
     // The rock materials by index (leak-off coefficients of marked nodes); null without a

@@ -8,6 +8,7 @@
 
 #include "facade/latticeinterface.h"
 #include "lattice/lattice.h"
+#include "mpi/mpicheck.h"
 #include "wellbore/clust.h"
 #include "pelmar005_64/threadpool.h"
 #include "pelmar005_64/timer.h"
@@ -70,7 +71,8 @@ void FluidJoint::computeFluidTimeStep() {
         kavoro::Timer::start("Fluid time-step-all-reduce");
         double values[3] = {fTimeStep_, fTimeStep1_, fBulkModUns_};
         double reduced[3] = {0.0, 0.0, 0.0};
-        MPI_Allreduce(values, reduced, 1, tripleType_, reductionOp_, MPI_COMM_WORLD);
+        didodave::checkMpi(MPI_Allreduce(values, reduced, 1, tripleType_, reductionOp_, MPI_COMM_WORLD),
+                           "MPI_Allreduce", QStringLiteral("reducing the fluid time step"));
         fTimeStep_ = reduced[0];
         fTimeStep1_ = reduced[1];
         fBulkModUns_ = reduced[2];

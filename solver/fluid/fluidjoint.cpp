@@ -11,7 +11,9 @@
 #include "lattice/spring.h"
 #include "lattice-build/bucketgrid.h"
 #include "modeldata/modeldata.h"
+#include "mpi/idomainintercomm.h"
 #include "mpi/impidomain.h"
+#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "wellbore/clust.h"
 
@@ -59,14 +61,36 @@ double meanResolutionFactor(const Lattice& lattice, const SpringML& spring) {
 
 FluidJoint::FluidJoint() : grid_(std::make_unique<FJointGrid>()) {
     FJoint::setActiveSettings(&settings_);
-    if (IMPIDomain* domain = activeDomain()) {
-        pipes_.setDomain(domain);
-        fjoints_.setDomain(domain);
-        MPI_Type_contiguous(3, MPI_DOUBLE, &tripleType_);
-        MPI_Type_commit(&tripleType_);
-        MPI_Op_create(&reduceFluidTimeSteps, 1, &reductionOp_);
-        MPI_Type_contiguous(4, MPI_DOUBLE, &quadType_);
-        MPI_Type_commit(&quadType_);
+    if (IMPIDomain* domain = activeDomain()) attachDomain(domain);
+}
+
+void FluidJoint::attachDomain(IMPIDomain* domain) {
+    pipes_.setDomain(domain);
+    fjoints_.setDomain(domain);
+    if (tripleType_ != MPI_DATATYPE_NULL) return;
+    const QString context = QStringLiteral("making the fluid network's reduction types");
+    didodave::checkMpi(MPI_Type_contiguous(3, MPI_DOUBLE, &tripleType_), "MPI_Type_contiguous", context);
+    didodave::checkMpi(MPI_Type_commit(&tripleType_), "MPI_Type_commit", context);
+    didodave::checkMpi(MPI_Op_create(&reduceFluidTimeSteps, 1, &reductionOp_), "MPI_Op_create", context);
+    didodave::checkMpi(MPI_Type_contiguous(4, MPI_DOUBLE, &quadType_), "MPI_Type_contiguous", context);
+    didodave::checkMpi(MPI_Type_commit(&quadType_), "MPI_Type_commit", context);
+}
+
+void FluidJoint::adoptShrunkLists() {
+    // Ids are places in the lists now, and new elements take the next places.
+    for (FJointList::Position i = 0; i < fjoints_.size(); ++i) fjoints_[i]->id = i;
+    for (Pipe* pipe : pipes_) {
+        pipe->joint1Id = pipe->joint1->id;
+        pipe->joint2Id = pipe->joint2->id;
+    }
+    nextFJointId_.store(static_cast<std::int64_t>(fjoints_.size()), std::memory_order_relaxed);
+    nextPipeId_.store(static_cast<std::int64_t>(pipes_.size()), std::memory_order_relaxed);
+    fjoints_.firstChangeHook();
+    pipes_.firstChangeHook();
+    // The grid held every joint of the whole model; it keeps this process's from now on.
+    if (grid_->hasCells() && lattice_ != nullptr) {
+        grid_->rebuild(lattice_->nodeBucket());
+        for (FJoint* joint : fjoints_) grid_->insert(joint);
     }
 }
 
@@ -427,14 +451,30 @@ void FluidJoint::resolvePipeClusters(const std::vector<ICluster*>& clusters) {
 }
 
 void FluidJoint::registerFJointWithDomain(FJoint* joint) {
-    if (const IMPIDomain* domain = activeDomain()) joint->ghost = domain->isIn(joint, nullptr, nullptr) != 1;
+    IMPIDomain* domain = activeDomain();
+    if (domain == nullptr) return;
+    // The position id is the same on every process that creates this joint.
+    domain->setFJointGlobalID(joint->id, domain->generateGlobalIDBasedOnPos(joint->position));
+    if (IDomainInterComm* comm = LatticeInterface::me_->MPIDomainCommunicator()) {
+        comm->addFJoint(joint);
+        return;
+    }
+    const bool own = domain->isIn(joint, nullptr, nullptr) == 1;
+    joint->ghost = !own;
+    joint->remote = !own;
 }
 
 void FluidJoint::registerPipeWithDomain(Pipe* pipe) {
-    if (const IMPIDomain* domain = activeDomain()) {
-        const int membership = domain->isIn(pipe, nullptr, nullptr);
-        pipe->ghost = membership != 1 && membership != 2;
+    IMPIDomain* domain = activeDomain();
+    if (domain == nullptr) return;
+    domain->setPipeGlobalID(pipe->id, domain->combineGlobalIDs(domain->generateGlobalIDBasedOnPos(pipe->joint1->position),
+                                                              domain->generateGlobalIDBasedOnPos(pipe->joint2->position)));
+    if (IDomainInterComm* comm = LatticeInterface::me_->MPIDomainCommunicator()) {
+        comm->addPipe(pipe);
+        return;
     }
+    const int membership = domain->isIn(pipe, nullptr, nullptr);
+    pipe->ghost = membership != 1 && membership != 2;
 }
 
 } // namespace voduzavavedur

@@ -43,6 +43,7 @@ namespace voduzavavedur {
 class Archive;
 class Global;
 class Clust;
+class IMPIDomain;
 class Lattice;
 class ModelData;
 class ProppantProperties;
@@ -251,11 +252,20 @@ public:
     // every pipe is marked impermeable when either end's spring is an impermeable joint.
     static void resolveFJointClusters(const FJointList& joints, const std::vector<ICluster*>& clusters);
     void resolvePipeClusters(const std::vector<ICluster*>& clusters);
-    // With an active MPI domain, marks a new joint or pipe as a ghost copy when this rank does
-    // not own it (joints: by position; pipes: neither end in this rank's box).  The key
-    // bookkeeping and the hand-over to the ghost exchange belong to the domain's code.
+    // With an active MPI domain, enters a new joint's global id (the position id of its
+    // position) or a new pipe's (the pair id of its ends' position ids) and hands the element
+    // to the facade's communicator, which classifies it for the ghost exchange; without a
+    // communicator a joint this rank does not own is marked ghost and remote, a pipe with no
+    // end in this rank's box ghost.  Called under the creation lock.
     void registerFJointWithDomain(FJoint* joint);
     void registerPipeWithDomain(Pipe* pipe);
+    // Makes the lists know domain and makes the time-step reduction's types, as construction
+    // does under an active domain; for a network built before its model was decomposed.
+    void attachDomain(IMPIDomain* domain);
+    // After the lists were cut to this process's part: ids become places in the lists (pipes'
+    // end ids follow), new joints and pipes take the next places, and the joint grid holds
+    // this process's joints.
+    void adoptShrunkLists();
 
     // ---- Model-state file (fluidarchive.cpp) ----
     // Saves the network, or restores it into this newly constructed, empty network (its

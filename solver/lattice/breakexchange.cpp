@@ -97,6 +97,13 @@ std::int64_t Lattice::breakOrderId(const SpringML& spring) const {
     return static_cast<std::int64_t>(spring.getId());
 }
 
+void Lattice::countBrokenSpringOnce(const SpringML& spring) {
+    const LatticeInterface* facade = LatticeInterface::me_;
+    if (facade != nullptr && facade->mpiOn() && spring.getNode1Index() >= facade->MPIDomain()->getOwnNodeCount())
+        return;
+    countBrokenSpring();
+}
+
 void Lattice::breakAcrossRanks(Global& global, const std::vector<SpringMechRecord*>& ordered) {
     IMPIDomain* domain = LatticeInterface::me_->MPIDomain();
     const int rank = domain->getRank();

@@ -254,7 +254,7 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
     if (brokeThisVisit && flat.brokenCount == count) {
         spring.setBroken(true);
         spring.setCounter(changeCount_, true);
-        countBrokenSpring();
+        countBrokenSpringOnce(spring);
         spring.setBreakTime(settings.simulationTime);
     }
 }

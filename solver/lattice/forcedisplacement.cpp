@@ -11,6 +11,7 @@
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
 #include "lattice/springkernels.h"
+#include "mpi/idomainintercomm.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/threadpool.h"
 
@@ -129,6 +130,9 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         ordered.reserve(candidates.size());
         for (auto& [key, record] : candidates) ordered.push_back(&record);
         breakAcrossRanks(global, ordered);
+        // The joints and pipes of this step's new cracks take part in the next fluid exchanges.
+        if (fluidNetwork_ != nullptr)
+            if (IDomainInterComm* comm = LatticeInterface::me_->MPIDomainCommunicator()) comm->updateFJMultiMaps();
     } else {
         for (auto& [key, record] : candidates) {
             if (checkBreakageLatency(global, *record.spring)) breakSpring(record);
@@ -197,7 +201,7 @@ bool Lattice::breakSpring(SpringMechRecord& record) {
     // the counts now.
     end1->setIntactSpringCount(end1->intactSpringCount() - 1);
     end2->setIntactSpringCount(end2->intactSpringCount() - 1);
-    countBrokenSpring();
+    countBrokenSpringOnce(spring);
     if (global != nullptr && global->microseismicityActive()) {
         const double resolution = 0.5 * global->getResolution() * (end1->resolutionFactor() + end2->resolutionFactor());
         SpinLockGuard guard(eventLock_);

@@ -665,6 +665,10 @@ public:
     // The id that orders breakage candidates of equal load: the spring's global id while an MPI
     // domain is active, else its id (breakexchange.cpp).
     std::int64_t breakOrderId(const SpringML& spring) const;
+    // Counts spring's break once over the whole model: while an MPI domain is active, only the
+    // process that owns its first end node counts it, since every process that holds the
+    // spring breaks it (breakexchange.cpp).  Safe from several threads.
+    void countBrokenSpringOnce(const SpringML& spring);
     // Breakage of one step over the processes of a decomposed model: every process sends its
     // candidates (ordered as in one process) to rank 0, which selects the springs to break with
     // the latency and loose-node rules of one process, and every process breaks the selected

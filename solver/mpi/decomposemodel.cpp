@@ -2,6 +2,9 @@
 #include "mpi/decomposemodel.h"
 
 #include "driver/global.h"
+#include "fluid/fjoint.h"
+#include "fluid/fluidjoint.h"
+#include "fluid/fluidlists.h"
 #include "lattice/lattice.h"
 #include "lattice/latticecontainers.h"
 #include "lattice/node.h"
@@ -9,23 +12,127 @@
 #include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 
+#include <QSet>
+
 #include <exception>
 #include <vector>
 
 namespace didodave {
 
+using voduzavavedur::FJoint;
+using voduzavavedur::FJointList;
+using voduzavavedur::FluidJoint;
 using voduzavavedur::Global;
 using voduzavavedur::Lattice;
+using voduzavavedur::Pipe;
+using voduzavavedur::PipeList;
 using voduzavavedur::NodeArray;
 using voduzavavedur::SpringList;
 using voduzavavedur::SpringML;
 
+namespace {
+
+// Gives every fluid joint the position id of its position and every pipe the pair id of its
+// ends' position ids, as joints and pipes made later during the run get them, and notes each
+// joint's carrying spring by its global id for the shrink.  Two joints with one position id
+// could not be told apart between processes.
+// Pipes this box has nothing to do with leave the list first, as a restore never reads them,
+// and go to dropped: those with no end in the box or within margin of it, and the ghost pipes
+// with an end whose carrying spring is not among keptSprings (such a joint could not be looked
+// at here).  A pipe this box computes needs both ends' springs: kavoro::Exception otherwise.
+void identifyFluidNetwork(MPIDomainSimple& domain, FluidJoint& network, double margin,
+                          const QSet<const SpringML*>& keptSprings, std::vector<Pipe*>& dropped) {
+    // Groups refer to joints that the shrink may destroy; they form again in the next flow pass.
+    network.deleteGroups();
+    FJointList& joints = network.fjoints();
+    PipeList& pipes = network.pipes();
+    const auto supported = [&keptSprings](const FJoint* j) {
+        return j != nullptr && (j->spring == nullptr || keptSprings.contains(j->spring));
+    };
+    std::vector<Pipe*> kept;
+    kept.reserve(static_cast<std::size_t>(pipes.size()));
+    for (Pipe* pipe : pipes) {
+        const int membership = domain.isIn(pipe, nullptr, &margin);
+        const bool ends = supported(pipe->joint1) && supported(pipe->joint2);
+        if ((membership == 1 || membership == 2) && !ends)
+            throw kavoro::Exception(QStringLiteral("a pipe across the box face has an end at a spring outside the "
+                                                   "ghost margin; the margin must be wider"));
+        (membership == 0 || !ends ? dropped : kept).push_back(pipe);
+    }
+    if (!dropped.empty()) {
+        const QSet<const Pipe*> gone(dropped.begin(), dropped.end());
+        for (FJoint* joint : joints)
+            std::erase_if(joint->pipes, [&gone](const Pipe* pipe) { return gone.contains(pipe); });
+        pipes.clear();
+        for (Pipe* pipe : kept) pipes.add(pipe);
+    }
+    std::vector<qint64> positionIds(static_cast<std::size_t>(joints.size()), -1);
+    QSet<qint64> seen;
+    for (FJointList::Position i = 0; i < joints.size(); ++i) {
+        FJoint* joint = joints[i];
+        if (joint == nullptr || joint->id != i)
+            throw kavoro::Exception(QStringLiteral("fluid joint %1 is not at its place in the list"), qint64(i));
+        const qint64 id = domain.generateGlobalIDBasedOnPos(joint->position);
+        if (id < 0)
+            throw kavoro::Exception(QStringLiteral("fluid joint %1 lies outside the model box"), qint64(i));
+        if (seen.contains(id))
+            throw kavoro::Exception(QStringLiteral("fluid joint %1 shares its position id %2 with another joint"),
+                                    qint64(i), id);
+        seen.insert(id);
+        positionIds[static_cast<std::size_t>(i)] = id;
+        domain.setFJointGlobalID(i, id);
+        joint->springGlobalId = joint->spring != nullptr ? static_cast<std::int64_t>(joint->spring->getId()) : -1;
+    }
+    for (PipeList::Position i = 0; i < pipes.size(); ++i) {
+        const Pipe* pipe = pipes[i];
+        const auto endId = [&](const FJoint* end) {
+            if (end == nullptr || end->id < 0 || end->id >= joints.size() || joints[end->id] != end)
+                throw kavoro::Exception(QStringLiteral("pipe %1 has an end that is not in the joint list"), qint64(i));
+            return positionIds[static_cast<std::size_t>(end->id)];
+        };
+        domain.setPipeGlobalID(i, domain.combineGlobalIDs(endId(pipe->joint1), endId(pipe->joint2)));
+    }
+    domain.setRealFJointCount(joints.size());
+    domain.setRealPipeCount(pipes.size());
+}
+
+// Cuts the fluid network to this process's part after its lattice was cut, and checks that
+// every joint kept here still has its carrying spring here: a joint's spring outside the ghost
+// margin would leave the joint pointing at a destroyed spring.  Collective.
+void shrinkFluidNetwork(MPIDomainSimple& domain, FluidJoint& network, const NodeArray& nodes,
+                        const SpringList& springs, const ShrinkMargins& margins) {
+    std::vector<Pipe*> droppedPipes;
+    domain.shrinkFluidNetwork(network.fjoints(), network.pipes(), MPIDomainSimple::ShrunkLattice{&nodes, &springs},
+                              margins, &droppedPipes);
+    for (Pipe* pipe : droppedPipes) delete pipe;
+    QString failure;
+    for (FJoint* joint : network.fjoints()) {
+        if (joint->spring == nullptr) continue;
+        const qint64 local = domain.getSpringLocalID(joint->springGlobalId);
+        if (local < 0 || local >= springs.size() || springs[static_cast<SpringList::Position>(local)] != joint->spring) {
+            failure = QStringLiteral("the fluid joint at (%1, %2, %3) lies at a spring outside this process's part; "
+                                     "the ghost margin must be wider")
+                          .arg(joint->position.x())
+                          .arg(joint->position.y())
+                          .arg(joint->position.z());
+            break;
+        }
+    }
+    if (!everyRankSucceeded(failure.isEmpty(), QStringLiteral("checking the springs of the kept fluid joints")))
+        throw kavoro::Exception(QStringLiteral("The model cannot be decomposed: %1")
+                                    .arg(failure.isEmpty() ? QStringLiteral("it fails on another rank") : failure));
+}
+
+} // namespace
+
 void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMargins& margins) {
     Lattice* lattice = global.lattice();
+    FluidJoint* network = global.fluidNetwork();
     QString failure;
     if (!domain.isValid()) failure = QStringLiteral("the decomposition is not valid");
     else if (lattice == nullptr) failure = QStringLiteral("the model has no lattice");
-    else if (global.fluidNetwork() != nullptr) failure = QStringLiteral("a fluid network cannot be decomposed yet");
+    else if (global.fluidNetwork() != nullptr && !lattice->getClusters().empty())
+        failure = QStringLiteral("a fluid network with perforation clusters cannot be decomposed yet");
     else if (margins.subgridActive) failure = QStringLiteral("a sub-lattice cannot be decomposed yet");
     if (!everyRankSucceeded(failure.isEmpty(), QStringLiteral("checking the model to decompose")))
         throw kavoro::Exception(QStringLiteral("The model cannot be decomposed: %1")
@@ -34,6 +141,7 @@ void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMa
     NodeArray& nodes = lattice->getNodes();
     SpringList& springs = lattice->getSprings();
     std::vector<SpringML*> dropped;
+    std::vector<Pipe*> droppedPipes;
     try {
         for (NodeArray::Position i = 0; i < nodes.size(); ++i) domain.setNodeGlobalID(i, i);
         domain.setRealNodeCount(nodes.size());
@@ -53,6 +161,9 @@ void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMa
         }
         springs.clear();
         for (SpringML* spring : kept) springs.append(spring);
+        if (network != nullptr)
+            identifyFluidNetwork(domain, *network, margin, QSet<const SpringML*>(kept.begin(), kept.end()),
+                                 droppedPipes);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -61,14 +172,23 @@ void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMa
         throw kavoro::Exception(QStringLiteral("The model cannot be decomposed: %1")
                                     .arg(failure.isEmpty() ? QStringLiteral("it fails on another rank") : failure));
     }
+    // The springs dropped here stay alive until the fluid shrink has unlinked the joints of
+    // the springs that leave.
     try {
         domain.shrinkLattice(nodes, springs, margins, &dropped);
+        if (network != nullptr) shrinkFluidNetwork(domain, *network, nodes, springs, margins);
     } catch (...) {
         for (SpringML* spring : dropped) delete spring;
+        for (Pipe* pipe : droppedPipes) delete pipe;
         throw;
     }
     for (SpringML* spring : dropped) delete spring;
+    for (Pipe* pipe : droppedPipes) delete pipe;
     lattice->rebuildAfterShrink(global);
+    if (network != nullptr) {
+        network->adoptShrunkLists();
+        network->attachDomain(&domain);
+    }
 }
 
 } // namespace didodave

@@ -14,8 +14,12 @@ namespace didodave {
 // the same on every process because every process built the same model), drops the springs
 // that neither meet this process's box nor lie within margins.ghost of it, shrinks the lattice
 // to the box (MPIDomainSimple::shrinkLattice) and rebuilds the lattice's search structures.
-// Every process must have built the same model.  Collective; throws kavoro::Exception on every
-// process when it fails on one.  Models with a fluid network or a sub-lattice are refused.
+// A fluid network is cut the same way (MPIDomainSimple::shrinkFluidNetwork): its joints get
+// their position ids and its pipes their pair ids, as elements made during the run do; every
+// joint kept on a process must keep its carrying spring there, so margins.ghost must reach the
+// springs of the joints within a pipe's length of the box.  Every process must have built the
+// same model.  Collective; throws kavoro::Exception on every process when it fails on one.
+// Models with a sub-lattice, and fluid networks with perforation clusters, are refused.
 void decomposeBuiltModel(MPIDomainSimple& domain, voduzavavedur::Global& global, const ShrinkMargins& margins);
 
 } // namespace didodave

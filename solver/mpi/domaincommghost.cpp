@@ -3,6 +3,7 @@
 #include "mpi/domaincommghost.h"
 
 #include "driver/global.h"
+#include "fluid/fjoint.h"
 #include "fluid/fluidjoint.h"
 #include "facade/modelfactory.h"
 #include "lattice/lattice.h"
@@ -99,6 +100,48 @@ void DomainCommGhost::boundary() {
         return;
     }
     boundary(lattice->getNodes(), lattice->getSprings());
+    boundaryFluid(global->fluidNetwork());
+}
+
+void DomainCommGhost::boundaryFluid(voduzavavedur::FluidJoint* network) {
+    if (!multiProcess() || !fjcomm_) return;
+    const QString context = QStringLiteral("building the fluid-joint ghost maps");
+    static const voduzavavedur::FJointList noJoints;
+    const voduzavavedur::FJointList& joints = network != nullptr ? network->fjoints() : noJoints;
+    QString failure;
+    try {
+        fjcomm_->clear();
+        if (network != nullptr) {
+            for (voduzavavedur::FJoint* joint : network->fjoints()) fjcomm_->checkBoundaryFJoint(joint);
+            for (voduzavavedur::Pipe* pipe : network->pipes()) fjcomm_->checkBoundaryPipe(pipe);
+        }
+        fjcomm_->updateSendMultiMap(joints);
+        fjcomm_->updatReceiveMultiMap(joints);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!everyRankSucceeded(failure.isEmpty(), context)) {
+        // No half-built maps: the next exchange sends and expects nothing.
+        fjcomm_->clear();
+        fjcomm_->updateMultiMaps(noJoints);
+        throw kavoro::Exception(failure.isEmpty()
+                                    ? QStringLiteral("DomainCommGhost::boundary: the fluid-joint maps failed on "
+                                                     "another rank")
+                                    : QStringLiteral("DomainCommGhost::boundary: %1").arg(failure));
+    }
+    const qint64 sends = sumOnRankZero(fjcomm_->sendBufferSize(), context);
+    const qint64 receives = sumOnRankZero(fjcomm_->receiveBufferSize(), context);
+    if (rank_ == 0 && network != nullptr)
+        qDebug() << "\n Size of receive buffer(FJoint total) = " << receives
+                 << ",  Size of send buffer(FJoint total) = " << sends << "\n";
+}
+
+void DomainCommGhost::addFJoint(voduzavavedur::FJoint* joint) {
+    if (fjcomm_) fjcomm_->checkBoundaryFJoint(joint);
+}
+
+void DomainCommGhost::addPipe(voduzavavedur::Pipe* pipe) {
+    if (fjcomm_) fjcomm_->checkBoundaryPipe(pipe);
 }
 
 void DomainCommGhost::boundary(const NodeArray& nodes, const SpringList& springs) {

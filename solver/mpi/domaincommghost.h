@@ -26,6 +26,7 @@
 #include <mpi.h>
 
 namespace voduzavavedur {
+class FluidJoint;
 class ICluster;
 class IMPIDomain;
 class NodeArray;
@@ -65,7 +66,8 @@ public:
     QString getTypeName() const { return QStringLiteral("DomainInterCommunicatorGhostNodes"); }
     const QString& errorText() const { return errorText_; }
 
-    // boundary on the running model's lattice.  Collective.
+    // boundary on the running model's lattice, then boundaryFluid on its fluid network.
+    // Collective.
     void boundary() override;
     // Builds the send and receive lists for nodes (springs are not needed: the ghosts are the
     // nodes past the own count).  Collective: every rank calls it at the same point.  A ghost
@@ -85,7 +87,17 @@ public:
     // Collective.
     void communicateFJ() override;
     void communicateFJPressure() override;
+    // A fluid joint or pipe created during the run (the joint with its global id entered):
+    // classified and registered for the fluid exchanges (FJointCommGhost::checkBoundaryFJoint,
+    // FJointCommGhost::checkBoundaryPipe).  The caller serialises the calls.
+    void addFJoint(voduzavavedur::FJoint* joint) override;
+    void addPipe(voduzavavedur::Pipe* pipe) override;
+    // Makes the registrations since the last call take part in the next fluid exchanges.
     void updateFJMultiMaps() override;
+    // The fluid part of boundary: every joint and pipe of network (null: none) classified
+    // afresh, the work lists rebuilt and the record totals reported on rank 0.  Collective; a
+    // failure on any rank leaves empty fluid maps and throws kavoro::Exception on every rank.
+    void boundaryFluid(voduzavavedur::FluidJoint* network);
     // The sub-lattice has no ghost exchange in this version.
     void communicateSB() override {}
     // Writes the fluid-joint record counts to the debug output.

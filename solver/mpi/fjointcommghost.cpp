@@ -1,8 +1,12 @@
 // Registration and exchange of ghost fluid joints.
 #include "mpi/fjointcommghost.h"
 
+#include "driver/global.h"
 #include "fluid/fjoint.h"
 #include "fluid/fluidlists.h"
+#include "lattice/lattice.h"
+#include "lattice/latticecontainers.h"
+#include "lattice/node.h"
 #include "lattice/spring.h"
 #include "mpi/impidomain.h"
 #include "mpi/mpicheck.h"
@@ -14,12 +18,18 @@
 
 #include <array>
 #include <climits>
+#include <stdexcept>
 
 namespace didodave {
 
 using voduzavavedur::FJoint;
 using voduzavavedur::FJointList;
+using voduzavavedur::Global;
 using voduzavavedur::ICluster;
+using voduzavavedur::NodeArray;
+using voduzavavedur::Pipe;
+using voduzavavedur::RankList;
+using voduzavavedur::SpringML;
 
 namespace {
 
@@ -96,26 +106,134 @@ void FJointCommGhost::removeFromBoundaryMaps(qint64 localId) {
     }
 }
 
-void FJointCommGhost::updateMultiMaps(const FJointList& joints) {
-    auto build = [&](const std::map<Key, qint64>& map, WorkList& list, std::vector<int>& counts) {
-        list.clear();
-        std::fill(counts.begin(), counts.end(), 0);
-        qint32 slot = 0;
-        for (const auto& [key, local] : map) {
-            if (local < 0 || local >= joints.size() || joints[local] == nullptr)
-                throw kavoro::Exception(QStringLiteral("FJointCommGhost: registered fluid joint %1 is not in the list"),
-                                        local);
-            list.push_back(RankPointerCounter{key.first, slot++, joints[local]});
-            ++counts[static_cast<std::size_t>(key.first)];
+void FJointCommGhost::checkBoundaryFJoint(FJoint* joint) {
+    if (joint == nullptr || domain_ == nullptr || !domain_->isValid()) return;
+    const qint64 id = joint->id;
+    const bool own = domain_->isIn(joint, nullptr, nullptr) != 0;
+    joint->ghost = !own;
+    joint->remote = !own;
+    const Global* global = Global::instance;
+    const voduzavavedur::Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
+    if (lattice == nullptr) {
+        lastError_ = QStringLiteral("FJointCommGhost::checkBoundaryFJoint :error:  the running model has no lattice!");
+        return;
+    }
+
+    if (const SpringML* spring = joint->spring) {
+        RankList ranks;
+        const int code = domain_->isIn(static_cast<const voduzavavedur::Spring*>(spring), &ranks, nullptr);
+        const NodeArray& nodes = lattice->getNodes();
+        const auto position = [&nodes](std::int64_t index) -> const kavoro::DVect& {
+            if (index < 0 || index >= nodes.size() || nodes[index] == nullptr)
+                throw std::out_of_range("invalid vector<T> subscript");
+            return nodes[index]->position();
+        };
+        const kavoro::DVect& p1 = position(spring->end1());
+        const kavoro::DVect& p2 = position(spring->end2());
+        const int r1 = domain_->getRankOfPoint(p1);
+        const int r2 = domain_->getRankOfPoint(p2);
+        const int rm = domain_->getRankOfPoint(kavoro::DVect(0.5 * (p1.x() + p2.x()), 0.5 * (p1.y() + p2.y()),
+                                                             0.5 * (p1.z() + p2.z())));
+        if (code == 2 && (r1 == rank_ || r2 == rank_ || rm == rank_)) {
+            // The joint of a spring across a face: the processes of both ends compute the spring
+            // and need the joint; the one whose box holds the joint sends it.
+            if (own && r1 != rank_ && r2 != rank_) {
+                addToBoundarySendMap(r1, id);
+                addToBoundarySendMap(r2, id);
+            }
+            if (rm == r1 || rm == r2) {
+                const int other = r1 != rank_ ? r1 : r2;
+                if (own) {
+                    addToBoundarySendMap(other, id);
+                } else {
+                    addToBoundaryReceiveMap(other, id);
+                    joint->remote = false;
+                }
+            } else if (rm != rank_) {
+                addToBoundaryReceiveMap(rm, id);
+                joint->remote = false;
+            }
         }
-        list.firstChangeHook();
-    };
-    build(sendMap_, sendList_, sendCounts_);
-    build(receiveMap_, receiveList_, receiveCounts_);
+    }
+
+    if (global->subLatticeActive()) {
+        // The sub-lattice reads the joints within its margin of a neighbour's box.
+        const double w = global->getSubLatticeGhostWidth();
+        const kavoro::DVect& p = joint->position;
+        if (own) {
+            RankList neighbours;
+            domain_->getNeighborRanks(neighbours);
+            for (int n : neighbours) {
+                const kavoro::Cube<double> b = domain_->getRankBox(n);
+                if (p.x() >= b.x1() - w && p.x() <= b.x2() + w && p.y() >= b.y1() - w && p.y() <= b.y2() + w &&
+                    p.z() >= b.z1() - w && p.z() <= b.z2() + w)
+                    addToBoundarySendMap(n, id);
+            }
+        } else if (domain_->isIn(joint, nullptr, &w) != 0) {
+            addToBoundaryReceiveMap(domain_->getRankOfPoint(p), id);
+            joint->remote = false;
+        }
+    }
+}
+
+void FJointCommGhost::checkBoundaryPipe(Pipe* pipe) {
+    if (pipe == nullptr || domain_ == nullptr || !domain_->isValid()) return;
+    RankList ranks;
+    const int code = domain_->isIn(pipe, &ranks, nullptr);
+    // Only pipes with an end in this box are computed here; a pipe between two ghosts would
+    // count its flow on a second process.
+    pipe->ghost = code != 1 && code != 2;
+    if (code != 2) return;
+    if (ranks.size() != 1)
+        throw kavoro::Exception(
+            QStringLiteral("this is rank %1 :Error:339: boundary pipe (local id %2) - has number of neighbor ranks != 1")
+                .arg(rank_)
+                .arg(static_cast<qint64>(pipe->id)));
+    const int d = ranks[0];
+    FJoint* j1 = pipe->joint1;
+    FJoint* j2 = pipe->joint2;
+    if (domain_->isIn(j1, nullptr, nullptr) != 0) {
+        addToBoundarySendMap(d, j1->id);
+        addToBoundaryReceiveMap(d, j2->id);
+    } else {
+        addToBoundarySendMap(d, j2->id);
+        addToBoundaryReceiveMap(d, j1->id);
+    }
+    // Both ends are computed here: the own one as always, the other from its owner's flows.
+    j1->remote = false;
+    j2->remote = false;
+}
+
+void FJointCommGhost::buildWorkList(const std::map<Key, qint64>& map, WorkList& list, std::vector<int>& counts,
+                                    const FJointList& joints) {
+    list.clear();
+    std::fill(counts.begin(), counts.end(), 0);
+    qint32 slot = 0;
+    for (const auto& [key, local] : map) {
+        if (local < 0 || local >= joints.size() || joints[local] == nullptr)
+            throw kavoro::Exception(QStringLiteral("FJointCommGhost: registered fluid joint %1 is not in the list"),
+                                    local);
+        list.push_back(RankPointerCounter{key.first, slot++, joints[local]});
+        ++counts[static_cast<std::size_t>(key.first)];
+    }
+    list.firstChangeHook();
+}
+
+void FJointCommGhost::updateSendMultiMap(const FJointList& joints) {
+    buildWorkList(sendMap_, sendList_, sendCounts_, joints);
     jointSend_.assign(sendList_.size(), FJointRecord{});
     pressureSend_.assign(sendList_.size(), FJointPressureRecord{});
+}
+
+void FJointCommGhost::updatReceiveMultiMap(const FJointList& joints) {
+    buildWorkList(receiveMap_, receiveList_, receiveCounts_, joints);
     jointReceive_.assign(receiveList_.size(), FJointRecord{});
     pressureReceive_.assign(receiveList_.size(), FJointPressureRecord{});
+}
+
+void FJointCommGhost::updateMultiMaps(const FJointList& joints) {
+    updateSendMultiMap(joints);
+    updatReceiveMultiMap(joints);
 }
 
 void FJointCommGhost::exchange(const char* sendBytes, char* receiveBytes, std::size_t recordSize, int tag) {

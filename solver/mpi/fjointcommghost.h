@@ -10,8 +10,10 @@
 // of leaving a receive waiting; fluid-joint records and pressure records are always built from
 // the same registrations, so their buffers grow and shrink together.
 //
-// Which joints are boundary joints (the classification by carrying spring and pipe) is not
-// made here: the caller registers them.
+// Which joints travel follows from their carrying springs and their pipes
+// (checkBoundaryFJoint, checkBoundaryPipe): a joint is sent by the process whose box holds its
+// position to every process that computes its spring or a pipe to it.  Both sides classify
+// from the same positions, so both register the same joints for each other.
 
 #include "lattice/multicontainer.h"
 
@@ -30,6 +32,7 @@ class FJoint;
 class FJointList;
 class ICluster;
 class IMPIDomain;
+class Pipe;
 }
 
 namespace didodave {
@@ -80,8 +83,29 @@ public:
     void addToBoundaryReceiveMap(int rank, qint64 localId);
     // Withdraws joint localId from both sides.
     void removeFromBoundaryMaps(qint64 localId);
-    // Rebuilds the work lists and the buffers from the registrations; joints is the list the
-    // local ids index.  kavoro::Exception for a local id outside joints.
+
+    // Classifies joint (its local id is its id) by its position and its carrying spring in the
+    // running model's lattice, and registers it on the side it takes part in: an own joint at
+    // a spring across a box face is sent to the processes of the spring's ends (and of its
+    // midpoint), a ghost there is received from the process that owns it.  A joint this process
+    // does not own becomes a ghost and is marked remote unless it is received.  With an active
+    // sub-lattice, own joints within the sub-lattice margin of a neighbour's box are sent to it
+    // too.  Null does nothing.
+    void checkBoundaryFJoint(voduzavavedur::FJoint* joint);
+    // Classifies pipe: across a box face (one end in this box), its inside end is sent to the
+    // process of the other end and the other end received from it, and both ends are computed
+    // here; a pipe with no end in this box is not computed here (marked ghost).  A pipe across
+    // a face whose classification names other than one neighbour throws kavoro::Exception.
+    // Null does nothing.
+    void checkBoundaryPipe(voduzavavedur::Pipe* pipe);
+
+    // Rebuild the send, respectively receive, work list and buffers from the registrations
+    // (ascending rank, then global id); joints is the list the local ids index.  Both must run
+    // after registrations change and before the next exchange.  kavoro::Exception for a local
+    // id outside joints.
+    void updateSendMultiMap(const voduzavavedur::FJointList& joints);
+    void updatReceiveMultiMap(const voduzavavedur::FJointList& joints);
+    // Both updates.
     void updateMultiMaps(const voduzavavedur::FJointList& joints);
 
     // Records registered on each side.
@@ -106,6 +130,9 @@ private:
     using WorkList = voduzavavedur::MultiContainer<RankPointerCounter, std::vector<RankPointerCounter>>;
 
     bool checkRegistration(const char* operation, int rank, qint64 localId, qint64& global);
+    // One work list in map order with its per-rank counts.
+    void buildWorkList(const std::map<Key, qint64>& map, WorkList& list, std::vector<int>& counts,
+                       const voduzavavedur::FJointList& joints);
     // Agrees on the record counts with every process and sends and receives count x bytes per
     // rank; the caller packs before and unpacks after.
     void exchange(const char* sendBytes, char* receiveBytes, std::size_t recordSize, int tag);

@@ -32,10 +32,10 @@ public:
     // without maps has nothing to rebuild.
     virtual void boundary() {}
     // Classifies a fluid joint created during a run (after it received its global id) and
-    // registers it for the exchanges it takes part in.  No communicator classifies fluid joints
-    // yet, so the default registers nothing.
+    // registers it for the exchanges it takes part in.  A communicator without fluid maps
+    // registers nothing.
     virtual void addFJoint(FJoint* joint) { (void)joint; }
-    // The same for a pipe created during a run; the default registers nothing.
+    // The same for a pipe created during a run (after it received its global id).
     virtual void addPipe(Pipe* pipe) { (void)pipe; }
     // Makes the registrations since the last call take part in the next fluid exchanges.
     virtual void updateFJMultiMaps() {}

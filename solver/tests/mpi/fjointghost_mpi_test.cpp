@@ -1,7 +1,8 @@
 // The fluid-joint ghost exchange between ranks 0 and 1: records land on the ghosts of the same
 // global ids whatever the local order, accumulators are replaced by the owner's, the upstream
 // link resolves to the right joint (the first of the list included), a withdrawn joint leaves
-// both record kinds, and maps that disagree end the exchange on every rank.
+// both record kinds, pipes across a box face register their ends on both sides, and maps that
+// disagree end the exchange on every rank.
 
 #include "fluid/fjoint.h"
 #include "fluid/fluidlists.h"
@@ -151,6 +152,74 @@ TEST_F(FJointGhosts, RegistrationRefusesWhatCannotTravel) {
         EXPECT_EQ(comm.sendBufferSize(), 0);
     }
     EXPECT_FALSE(FJointCommGhost(nullptr).lastError().isEmpty());
+}
+
+TEST(FJointBoundaryPipes, PipesAcrossAFaceRegisterBothEndsOnBothSides) {
+    int size = 0;
+    ASSERT_EQ(MPI_Comm_size(MPI_COMM_WORLD, &size), MPI_SUCCESS);
+    ASSERT_GE(size, 2);
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    MPIDomainSimple domain(size, 1, 1, double(size), 1.0, 1.0);
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(domain.isValid());
+    const int rank = domain.getRank();
+    // Every rank holds the same three joints: a in rank 0's box, b and c in rank 1's.
+    const kavoro::DVect centre0 = domain.getRankBox(0).centre(), centre1 = domain.getRankBox(1).centre();
+    const kavoro::DVect positions[3] = {centre0, centre1, centre1 + kavoro::DVect(0.0, 0.2, 0.0)};
+    FJointList joints;
+    for (int i = 0; i < 3; ++i) {
+        auto* j = new FJoint(i);
+        j->position = positions[i];
+        j->remote = true;
+        domain.setFJointGlobalID(i, 100 + i);
+        joints.add(j);
+    }
+    voduzavavedur::Pipe across(0), inside(1);
+    across.joint1 = joints[1];  // the end in the other box first on rank 0
+    across.joint2 = joints[0];
+    inside.joint1 = joints[1];
+    inside.joint2 = joints[2];
+    inside.ghost = rank == 1;  // cleared where the pipe is computed, set elsewhere
+
+    FJointCommGhost comm(&domain);
+    comm.checkBoundaryPipe(&across);
+    comm.checkBoundaryPipe(&inside);
+    comm.checkBoundaryPipe(nullptr);
+    comm.updateMultiMaps(joints);
+    const struct {
+        int rank;
+        qint64 sent, received;  // global ids
+        bool insideGhost;
+    } table[] = {{0, 100, 101, true}, {1, 101, 100, false}};
+    for (const auto& row : table) {
+        if (row.rank != rank) continue;
+        SCOPED_TRACE("rank " + std::to_string(rank));
+        ASSERT_EQ(comm.sendList().size(), 1u);
+        ASSERT_EQ(comm.receiveList().size(), 1u);
+        EXPECT_EQ(comm.sendList()[0].rank, 1 - rank);
+        EXPECT_EQ(comm.sendList()[0].pointer, joints[domain.getFJointLocalID(row.sent)]);
+        EXPECT_EQ(comm.receiveList()[0].pointer, joints[domain.getFJointLocalID(row.received)]);
+        EXPECT_FALSE(across.ghost);
+        EXPECT_EQ(inside.ghost, row.insideGhost);
+        // Both ends of the pipe across the face are computed; c is only where it is own.
+        EXPECT_FALSE(joints[0]->remote);
+        EXPECT_FALSE(joints[1]->remote);
+        EXPECT_TRUE(joints[2]->remote);
+    }
+    if (rank > 1) {
+        EXPECT_TRUE(comm.sendList().empty());
+        EXPECT_TRUE(across.ghost);
+    }
+
+    // The two sides pair up: each receives the other's end.
+    joints[rank == 0 ? 0 : 1]->pressure = 1e6 * (rank + 1);
+    comm.communicatePressure(joints, {});
+    if (rank == 0) {
+        EXPECT_EQ(joints[1]->pressure, 2e6);
+    } else if (rank == 1) {
+        EXPECT_EQ(joints[0]->pressure, 1e6);
+    }
+    for (FJoint* j : joints) delete j;
 }
 
 TEST_F(FJointGhosts, MapsThatDisagreeEndTheExchangeOnEveryRank) {

@@ -1,0 +1,270 @@
+// A model with a fluid network run decomposed over the processes against the same model in one
+// process: a pressurised crack that crosses the box faces must leave every fluid joint with the
+// pressure and aperture one process computes, break the same springs and count every break
+// once.  Joints made at springs that break during the run take part in the exchanges as the
+// joints of the decomposed start do.
+
+#include "../smallblock.h"
+
+#include "driver/global.h"
+#include "facade/latticeinterface.h"
+#include "fluid/fjoint.h"
+#include "fluid/fluidjoint.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "modeldata/modeldata.h"
+#include "mpi/decomposemodel.h"
+#include "mpi/domaincommghost.h"
+#include "mpi/mpidomainsimple.h"
+#include "recordingoutput.h"
+#include "worldfacade.h"
+
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+#include <mpi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+using didodave::DomainCommGhost;
+using didodave::MPIDomainSimple;
+using voduzavavedur::FJoint;
+using voduzavavedur::FluidJoint;
+using voduzavavedur::Global;
+using voduzavavedur::LatticeInterface;
+using voduzavavedur::ModelData;
+using voduzavavedur::SpringML;
+
+namespace {
+
+constexpr double kSide = 2.0;
+constexpr double kResolutionCm = 20.0;
+
+struct JointState {
+    double pressure = 0.0;
+    double aperture = 0.0;
+    double flowRate = 0.0;
+};
+
+// What a run leaves: the state of every fluid joint the process computes, by position id;
+// broken flags by global spring id; the process's broken-spring count.
+struct Outcome {
+    std::map<std::int64_t, JointState> joints;
+    std::vector<int> broken;
+    int brokenCount = 0;
+    int jointsAtStart = 0;
+    int ghostsReceived = 0;  // joints of other processes kept up to date here
+    bool injectorHeldElsewhere = false;  // a process computes a copy of the injector it does not own
+};
+
+int worldSize() {
+    int size = 0;
+    EXPECT_EQ(MPI_Comm_size(MPI_COMM_WORLD, &size), MPI_SUCCESS);
+    return size;
+}
+
+void describeModel(ModelData& model, double tensileStrength) {
+    smallblock::describe(model, kSide, kResolutionCm, false);
+    model.fluidFlowOption = true;
+    model.rockProperties["Granite"].tensileStrength = tensileStrength;
+    voduzavavedur::FluidProperty& water = model.fluidProperties["Water"];
+    water.name = "Water";
+    water.density = 1000.0;
+    water.bulkModulus = 2e9;
+    water.viscosity = 1e-3;
+}
+
+kavoro::DVect midpoint(const Global& g, const SpringML& s) {
+    const auto& nodes = g.lattice()->getNodes();
+    return (nodes[s.end1()]->position() + nodes[s.end2()]->position()) * 0.5;
+}
+
+// Builds the block with a horizontal crack across its middle that crosses the box faces of 2
+// and of 2 x 2 processes, decomposes it over nx x ny x 1 boxes when asked, injects at the
+// crack's corner inside rank 0's box and cycles with fluid and mechanics.
+Outcome runCrackedBlock(LatticeInterface& facade, ModelData& model, int nx, int ny, int cycles) {
+    kavoro::RecordingOutput out;
+    Outcome outcome;
+    Global g{&out};
+    const char* error = g.init(&model, false, QString(), {}, false);
+    EXPECT_EQ(error, nullptr);
+    if (error != nullptr) return outcome;
+    EXPECT_TRUE(g.hasFluidNetwork());
+    g.values().allowApertureChange = true;
+    FluidJoint& net = *g.fluidNetwork();
+    const double r = g.getResolution();
+
+    // The crack: every spring whose midpoint lies within a third of the spacing of z = -side/2
+    // and inside the central square, opened by 0.1 mm.
+    std::int64_t springCount = 0;
+    const double zc = -0.5 * kSide;
+    const double start = 1e-4;
+    std::vector<SpringML*> crack;
+    for (SpringML* s : g.lattice()->getSprings()) {
+        springCount = std::max<std::int64_t>(springCount, static_cast<std::int64_t>(s->getId()) + 1);
+        const kavoro::DVect m = midpoint(g, *s);
+        if (std::fabs(m.z() - zc) < r / 3.0 && m.x() > -0.9 * kSide && m.x() < -0.1 * kSide &&
+            std::fabs(m.y()) < 0.4 * kSide)
+            crack.push_back(s);
+    }
+    for (SpringML* s : crack) {
+        s->setBroken(true);
+        net.createFJointAtSpring(s, g.lattice(), false, true, &start);
+    }
+    outcome.jointsAtStart = net.getFJointCount();
+    // The injector: the crack joint nearest the corner (-0.85 side, -0.35 side), deep in rank
+    // 0's box for 2 and 4 processes.
+    const kavoro::DVect corner(-0.85 * kSide, -0.35 * kSide, zc);
+    std::int64_t injectorId = -1;
+    double nearest = std::numeric_limits<double>::max();
+    for (const FJoint* j : net.fjoints()) {
+        const double d = (j->position - corner).mag();
+        if (d < nearest) {
+            nearest = d;
+            injectorId = facade.generateGlobalIDBasedOnPos(&model, j->position);
+        }
+    }
+
+    const double dtm = g.values().mechanicalTimeStep;
+    g.setFluidMaxTimestep(dtm);
+    MPIDomainSimple* domain = nullptr;
+    if (nx * ny > 1) {
+        domain = new MPIDomainSimple(nx, ny, 1, kSide, kSide, kSide);
+        EXPECT_TRUE(domain->isValid());
+        facade.setMPIDomain(domain);
+        facade.setMPIDomainCommunicator(new DomainCommGhost(domain));
+        // Wide enough for the springs of the joints a pipe away from the box.
+        didodave::decomposeBuiltModel(*domain, g, didodave::ShrinkMargins{3.0 * r, false, 0.0});
+    }
+    const auto positionId = [&](const FJoint& j) { return facade.generateGlobalIDBasedOnPos(&model, j.position); };
+    for (FJoint* j : net.fjoints())
+        if (positionId(*j) == injectorId && (domain == nullptr || domain->isIn(j, nullptr, nullptr) == 1))
+            j->injectionRate = 2e-4;  // m3/s
+
+    for (int call = 0; call < cycles; ++call) g.cycle(25.0 * dtm, 1.0, false, true, false, true, false, false, false);
+
+    for (const FJoint* j : net.fjoints()) {
+        if (j->remote) continue;
+        if (j->ghost && positionId(*j) == injectorId) outcome.injectorHeldElsewhere = true;
+        if (j->ghost) ++outcome.ghostsReceived;
+        outcome.joints[positionId(*j)] = JointState{j->pressure, j->aperture, j->flowRate.toDouble()};
+    }
+    outcome.broken.assign(static_cast<std::size_t>(springCount), -1);
+    const auto& springs = g.lattice()->getSprings();
+    for (std::int64_t i = 0; i < springs.size(); ++i) {
+        const qint64 id = domain ? domain->getSpringGlobalID(i) : static_cast<qint64>(springs[i]->getId());
+        outcome.broken[static_cast<std::size_t>(id)] = springs[i]->broken() ? 1 : 0;
+    }
+    outcome.brokenCount = g.lattice()->getCounter();
+    return outcome;
+}
+
+class FluidCycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        size = worldSize();
+        ASSERT_GE(size, 2) << "run under mpirun with at least two processes";
+        nx = 2;
+        ny = size / 2;
+        ASSERT_EQ(nx * ny, size) << "an even number of processes";
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        // Two threads a process: the sums must not depend on how the chunks were shared out,
+        // and four processes must still fit on a machine with two cores.
+        threads = facade.noThreads();
+        facade.setNoThreads(2);
+    }
+    void TearDown() override {
+        facade.deleteMpi();
+        facade.setNoThreads(threads);
+        qInstallMessageHandler(previous);
+    }
+
+    int size = 0, nx = 0, ny = 0, threads = 0;
+    QtMessageHandler previous = nullptr;
+    LatticeInterface& facade = mpitest::worldFacade();
+};
+
+TEST_F(FluidCycle, PressurisedCrackMatchesOneProcess) {
+    ModelData alone, split;
+    // Weak enough that the injection breaks springs at the crack's edge within the run.
+    describeModel(alone, 2e5);
+    describeModel(split, 2e5);
+    const int cycles = 4;
+    const Outcome one = runCrackedBlock(facade, alone, 1, 1, cycles);
+    const Outcome many = runCrackedBlock(facade, split, nx, ny, cycles);
+    facade.deleteMpi();
+    ASSERT_GT(one.jointsAtStart, 20);
+    EXPECT_FALSE(many.injectorHeldElsewhere) << "the injector is computed on rank 0 only";
+
+    // Every joint this process computes, own or received from its owner, holds the pressure,
+    // aperture and net inflow one process computes for the joint at that position (the sums
+    // are fixed-point, so they agree to round-off or better).
+    int missing = 0, differing = 0;
+    double worst = 0.0;
+    for (const auto& [id, state] : many.joints) {
+        const auto it = one.joints.find(id);
+        if (it == one.joints.end()) {
+            ++missing;
+            continue;
+        }
+        const double dp = std::fabs(state.pressure - it->second.pressure);
+        const double da = std::fabs(state.aperture - it->second.aperture);
+        worst = std::max(worst, dp / std::max(1.0, std::fabs(it->second.pressure)));
+        const double dq = std::fabs(state.flowRate - it->second.flowRate);
+        if (dp > 1e-9 * std::max(1.0, std::fabs(it->second.pressure)) || da > 1e-9 * it->second.aperture ||
+            dq > 1e-9 * std::fabs(it->second.flowRate) + 1e-18)
+            ++differing;
+    }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(differing, 0) << "largest relative pressure difference " << worst;
+
+    // The injection reached the joints of every process, and every process keeps ghosts of
+    // its neighbours' joints up to date.
+    double highest = 0.0;
+    for (const auto& [id, state] : many.joints) highest = std::max(highest, state.pressure);
+    EXPECT_GT(highest, 0.0);
+    EXPECT_GT(many.ghostsReceived, 0);
+
+    // Every joint of the one-process run is computed by some process.
+    std::vector<long long> mine;
+    for (const auto& [id, state] : many.joints) mine.push_back(id);
+    int count = static_cast<int>(mine.size());
+    std::vector<int> counts(static_cast<std::size_t>(size));
+    ASSERT_EQ(MPI_Allgather(&count, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD), MPI_SUCCESS);
+    std::vector<int> offsets(static_cast<std::size_t>(size), 0);
+    for (int k = 1; k < size; ++k) offsets[k] = offsets[k - 1] + counts[k - 1];
+    std::vector<long long> all(static_cast<std::size_t>(offsets.back() + counts.back()));
+    ASSERT_EQ(MPI_Allgatherv(mine.data(), count, MPI_LONG_LONG, all.data(), counts.data(), offsets.data(),
+                             MPI_LONG_LONG, MPI_COMM_WORLD),
+              MPI_SUCCESS);
+    std::sort(all.begin(), all.end());
+    int uncomputed = 0;
+    for (const auto& [id, state] : one.joints)
+        if (!std::binary_search(all.begin(), all.end(), static_cast<long long>(id))) ++uncomputed;
+    EXPECT_EQ(uncomputed, 0);
+
+    // The same springs break, and the processes' counts add up to one process's count: a
+    // spring across a box face breaks on both sides but counts once.
+    int brokenAlone = 0;
+    for (int b : one.broken) brokenAlone += b == 1 ? 1 : 0;
+    EXPECT_GT(brokenAlone, one.jointsAtStart) << "the injection must break springs for the comparison to mean "
+                                                 "anything";
+    int wrong = 0;
+    ASSERT_EQ(many.broken.size(), one.broken.size());
+    for (std::size_t i = 0; i < one.broken.size(); ++i)
+        if (many.broken[i] >= 0 && many.broken[i] != one.broken[i]) ++wrong;
+    EXPECT_EQ(wrong, 0);
+    int total = 0;
+    ASSERT_EQ(MPI_Allreduce(&many.brokenCount, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD), MPI_SUCCESS);
+    EXPECT_EQ(total, one.brokenCount);
+    EXPECT_EQ(one.brokenCount, brokenAlone - one.jointsAtStart) << "the pre-broken crack is not counted";
+}
+
+} // namespace
