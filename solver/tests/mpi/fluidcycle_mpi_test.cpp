@@ -2,7 +2,8 @@
 // process: a pressurised crack that crosses the box faces must leave every fluid joint with the
 // pressure and aperture one process computes, break the same springs and count every break
 // once.  Joints made at springs that break during the run take part in the exchanges as the
-// joints of the decomposed start do.
+// joints of the decomposed start do.  Joints at springs across a box face register on the side
+// that owns them for sending and on the other for receiving.
 
 #include "../smallblock.h"
 
@@ -16,6 +17,7 @@
 #include "modeldata/modeldata.h"
 #include "mpi/decomposemodel.h"
 #include "mpi/domaincommghost.h"
+#include "mpi/fjointcommghost.h"
 #include "mpi/mpidomainsimple.h"
 #include "recordingoutput.h"
 #include "worldfacade.h"
@@ -265,6 +267,76 @@ TEST_F(FluidCycle, PressurisedCrackMatchesOneProcess) {
     ASSERT_EQ(MPI_Allreduce(&many.brokenCount, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD), MPI_SUCCESS);
     EXPECT_EQ(total, one.brokenCount);
     EXPECT_EQ(one.brokenCount, brokenAlone - one.jointsAtStart) << "the pre-broken crack is not counted";
+}
+
+TEST_F(FluidCycle, JointsAtSpringsAcrossTheFaceTravelFromTheirOwner) {
+    if (size != 2) GTEST_SKIP() << "the table is written for two boxes along x";
+    ModelData model;
+    smallblock::describe(model, 4.0, 50.0, true);
+    kavoro::RecordingOutput out;
+    Global g{&out};
+    ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+    auto* domain = new MPIDomainSimple(2, 1, 1, 4.0, 4.0, 4.0);
+    ASSERT_TRUE(domain->isValid());
+    facade.setMPIDomain(domain);
+    didodave::decomposeBuiltModel(*domain, g, didodave::ShrinkMargins{0.0, false, 0.0});
+    const int rank = domain->getRank();
+
+    // On both ranks: the spring across the face with the smallest global id whose midpoint lies
+    // in rank 0's box, and the one whose midpoint lies in rank 1's.
+    SpringML* across[2] = {nullptr, nullptr};
+    qint64 acrossId[2] = {-1, -1};
+    const auto& springs = g.lattice()->getSprings();
+    for (std::int64_t i = 0; i < springs.size(); ++i) {
+        SpringML* s = springs[i];
+        if (domain->isIn(static_cast<const voduzavavedur::Spring*>(s), nullptr, nullptr) != 2) continue;
+        const int side = domain->getRankOfPoint(midpoint(g, *s));
+        const qint64 id = domain->getSpringGlobalID(i);
+        if (side < 0 || side > 1 || (acrossId[side] >= 0 && acrossId[side] < id)) continue;
+        across[side] = s;
+        acrossId[side] = id;
+    }
+    ASSERT_NE(across[0], nullptr);
+    ASSERT_NE(across[1], nullptr);
+
+    // Joint 0 at the first spring, joint 1 at the second, joint 2 without a spring in rank 1's
+    // box; global ids 10, 11, 12.
+    voduzavavedur::FJointList joints;
+    const kavoro::DVect positions[3] = {midpoint(g, *across[0]), midpoint(g, *across[1]),
+                                        domain->getRankBox(1).centre()};
+    for (int k = 0; k < 3; ++k) {
+        auto* j = new FJoint(k);
+        j->position = positions[k];
+        j->spring = k < 2 ? across[k] : nullptr;
+        domain->setFJointGlobalID(k, 10 + k);
+        joints.add(j);
+    }
+    didodave::FJointCommGhost comm(domain);
+    for (FJoint* j : joints) comm.checkBoundaryFJoint(j);
+    comm.checkBoundaryFJoint(nullptr);
+    comm.updateMultiMaps(joints);
+    EXPECT_TRUE(comm.lastError().isEmpty()) << comm.lastError().toStdString();
+
+    // Each rank sends the joint in its box and receives the other; both are computed on both.
+    const int mine = rank, theirs = 1 - rank;
+    ASSERT_EQ(comm.sendList().size(), 1u);
+    ASSERT_EQ(comm.receiveList().size(), 1u);
+    EXPECT_EQ(comm.sendList()[0].pointer, joints[mine]);
+    EXPECT_EQ(comm.sendList()[0].rank, theirs);
+    EXPECT_EQ(comm.receiveList()[0].pointer, joints[theirs]);
+    EXPECT_FALSE(joints[mine]->ghost);
+    EXPECT_TRUE(joints[theirs]->ghost);
+    EXPECT_FALSE(joints[0]->remote);
+    EXPECT_FALSE(joints[1]->remote);
+    // Without a spring a joint is only flagged: a ghost on rank 0 that nobody sends.
+    EXPECT_EQ(joints[2]->ghost, rank == 0);
+    EXPECT_EQ(joints[2]->remote, rank == 0);
+
+    joints[mine]->pressure = 1e6 * (mine + 1);
+    comm.communicatePressure(joints, {});
+    EXPECT_EQ(joints[theirs]->pressure, 1e6 * (theirs + 1));
+    EXPECT_EQ(across[theirs]->porePressure(), 1e6 * (theirs + 1)) << "the ghost's spring carries its pressure";
+    for (FJoint* j : joints) delete j;
 }
 
 } // namespace
