@@ -76,7 +76,10 @@ void FluidJoint::attachDomain(IMPIDomain* domain) {
     didodave::checkMpi(MPI_Type_commit(&quadType_), "MPI_Type_commit", context);
 }
 
-void FluidJoint::adoptShrunkLists() {
+void FluidJoint::adoptShrunkLists(const std::vector<FJoint*>& creationOrder) {
+    if (creationOrder.size() != static_cast<std::size_t>(fjoints_.size()))
+        throw kavoro::Exception(QStringLiteral("The fluid-joint creation order lists %1 joints, the network holds %2"),
+                                static_cast<qulonglong>(creationOrder.size()), static_cast<qint64>(fjoints_.size()));
     // Ids are places in the lists now, and new elements take the next places.
     for (FJointList::Position i = 0; i < fjoints_.size(); ++i) fjoints_[i]->id = i;
     for (Pipe* pipe : pipes_) {
@@ -90,7 +93,7 @@ void FluidJoint::adoptShrunkLists() {
     // The grid held every joint of the whole model; it keeps this process's from now on.
     if (grid_->hasCells() && lattice_ != nullptr) {
         grid_->rebuild(lattice_->nodeBucket());
-        for (FJoint* joint : fjoints_) grid_->insert(joint);
+        for (FJoint* joint : creationOrder) grid_->insert(joint);
     }
 }
 

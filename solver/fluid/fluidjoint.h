@@ -264,8 +264,10 @@ public:
     void attachDomain(IMPIDomain* domain);
     // After the lists were cut to this process's part: ids become places in the lists (pipes'
     // end ids follow), new joints and pipes take the next places, and the joint grid holds
-    // this process's joints.
-    void adoptShrunkLists();
+    // this process's joints, filed in creationOrder (every joint of the list, in the order
+    // they were created): the grid then visits the neighbours of a new joint in the order the
+    // whole network does, so its pipes are made, and their lengths averaged, in the same order.
+    void adoptShrunkLists(const std::vector<FJoint*>& creationOrder);
 
     // ---- Model-state file (fluidarchive.cpp) ----
     // Saves the network, or restores it into this newly constructed, empty network (its

@@ -12,8 +12,10 @@
 #include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 
+#include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -100,11 +102,18 @@ void identifyFluidNetwork(MPIDomainSimple& domain, FluidJoint& network, double m
 // every joint kept here still has its carrying spring here: a joint's spring outside the ghost
 // margin would leave the joint pointing at a destroyed spring.  Collective.
 void shrinkFluidNetwork(MPIDomainSimple& domain, FluidJoint& network, const NodeArray& nodes,
-                        const SpringList& springs, const ShrinkMargins& margins) {
+                        const SpringList& springs, const ShrinkMargins& margins,
+                        std::vector<FJoint*>& creationOrder) {
+    // The joints' places before the shrink are their creation order.
+    QHash<const FJoint*, qint64> created;
+    for (FJoint* joint : network.fjoints()) created.insert(joint, joint->id);
     std::vector<Pipe*> droppedPipes;
     domain.shrinkFluidNetwork(network.fjoints(), network.pipes(), MPIDomainSimple::ShrunkLattice{&nodes, &springs},
                               margins, &droppedPipes);
     for (Pipe* pipe : droppedPipes) delete pipe;
+    creationOrder.assign(network.fjoints().begin(), network.fjoints().end());
+    std::sort(creationOrder.begin(), creationOrder.end(),
+              [&created](const FJoint* a, const FJoint* b) { return created.value(a) < created.value(b); });
     QString failure;
     for (FJoint* joint : network.fjoints()) {
         if (joint->spring == nullptr) continue;
@@ -142,6 +151,7 @@ void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMa
     SpringList& springs = lattice->getSprings();
     std::vector<SpringML*> dropped;
     std::vector<Pipe*> droppedPipes;
+    std::vector<FJoint*> creationOrder;
     try {
         for (NodeArray::Position i = 0; i < nodes.size(); ++i) domain.setNodeGlobalID(i, i);
         domain.setRealNodeCount(nodes.size());
@@ -176,7 +186,7 @@ void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMa
     // the springs that leave.
     try {
         domain.shrinkLattice(nodes, springs, margins, &dropped);
-        if (network != nullptr) shrinkFluidNetwork(domain, *network, nodes, springs, margins);
+        if (network != nullptr) shrinkFluidNetwork(domain, *network, nodes, springs, margins, creationOrder);
     } catch (...) {
         for (SpringML* spring : dropped) delete spring;
         for (Pipe* pipe : droppedPipes) delete pipe;
@@ -186,7 +196,7 @@ void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMa
     for (Pipe* pipe : droppedPipes) delete pipe;
     lattice->rebuildAfterShrink(global);
     if (network != nullptr) {
-        network->adoptShrunkLists();
+        network->adoptShrunkLists(creationOrder);
         network->attachDomain(&domain);
     }
 }

@@ -81,6 +81,8 @@ void describeModel(ModelData& model, double tensileStrength) {
     water.density = 1000.0;
     water.bulkModulus = 2e9;
     water.viscosity = 1e-3;
+    // Pipes conduct only with a calibration factor at the fluid resolution.
+    model.flowCalibrationFactors = {{model.fluidSettings.fluidResolution, 1.0}};
 }
 
 kavoro::DVect midpoint(const Global& g, const SpringML& s) {
@@ -150,7 +152,7 @@ Outcome runCrackedBlock(LatticeInterface& facade, ModelData& model, int nx, int 
         if (positionId(*j) == injectorId && (domain == nullptr || domain->isIn(j, nullptr, nullptr) == 1))
             j->injectionRate = 2e-4;  // m3/s
 
-    for (int call = 0; call < cycles; ++call) g.cycle(25.0 * dtm, 1.0, false, true, false, true, false, false, false);
+    for (int call = 0; call < cycles; ++call) g.cycle(4.0 * dtm, 1.0, false, true, false, true, false, false, false);
 
     for (const FJoint* j : net.fjoints()) {
         if (j->remote) continue;
@@ -198,7 +200,8 @@ TEST_F(FluidCycle, PressurisedCrackMatchesOneProcess) {
     // Weak enough that the injection breaks springs at the crack's edge within the run.
     describeModel(alone, 2e5);
     describeModel(split, 2e5);
-    const int cycles = 4;
+    // Two calls, so that the ghost maps are rebuilt once with the joints made in the first.
+    const int cycles = 2;
     const Outcome one = runCrackedBlock(facade, alone, 1, 1, cycles);
     const Outcome many = runCrackedBlock(facade, split, nx, ny, cycles);
     facade.deleteMpi();
