@@ -11,9 +11,12 @@
 #include "lattice/spring.h"
 #include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
+#include "wellbore/clust.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <mpi.h>
 
 #include <algorithm>
 #include <exception>
@@ -21,7 +24,10 @@
 
 namespace didodave {
 
+using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
+using voduzavavedur::IFJoint;
+using voduzavavedur::ISpring;
 using voduzavavedur::FJointList;
 using voduzavavedur::FluidJoint;
 using voduzavavedur::Global;
@@ -132,6 +138,47 @@ void shrinkFluidNetwork(MPIDomainSimple& domain, FluidJoint& network, const Node
                                     .arg(failure.isEmpty() ? QStringLiteral("it fails on another rank") : failure));
 }
 
+// Cuts the spring lists of every cluster to the springs this process kept: the others are
+// about to be destroyed.
+void cutClusterSprings(Lattice& lattice, const SpringList& springs) {
+    if (lattice.ownedClusters().empty()) return;
+    QSet<const ISpring*> kept;
+    kept.reserve(static_cast<qsizetype>(springs.size()));
+    for (const SpringML* spring : springs) kept.insert(spring);
+    const auto gone = [&kept](const ISpring* spring) { return !kept.contains(spring); };
+    for (const auto& cluster : lattice.ownedClusters()) {
+        cluster->springsInside().removeIf(gone);
+        cluster->springsIntersecting().removeIf(gone);
+    }
+}
+
+// Cuts the fluid-joint lists of every cluster to the joints this process owns, so that each
+// joint of a cluster is pumped into and counted by exactly one process, and makes every
+// cluster's global joint count the sum of the owned inside joints over all processes.  The
+// lists are cut by pointer value only: joints the shrink destroyed are never looked at.
+// Collective: one sum of all clusters' counts, reached by every process.
+void cutClusterFJoints(MPIDomainSimple& domain, Lattice& lattice, const FJointList& joints) {
+    const auto& clusters = lattice.ownedClusters();
+    QSet<const IFJoint*> owned;
+    for (const FJoint* joint : joints)
+        if (domain.isIn(joint, nullptr, nullptr) == 1) owned.insert(joint);
+    const auto notOwned = [&owned](const IFJoint* joint) { return !owned.contains(joint); };
+    std::vector<std::int32_t> counts;
+    counts.reserve(clusters.size());
+    for (const auto& cluster : clusters) {
+        std::erase_if(cluster->fJointsInside(), notOwned);
+        std::erase_if(cluster->fJointsInOut(), notOwned);
+        cluster->pathOneFJoints().removeIf([&owned](IFJoint* joint) { return !owned.contains(joint); });
+        counts.push_back(static_cast<std::int32_t>(cluster->fJointsInside().size()));
+    }
+    std::vector<std::int32_t> totals(counts.size(), 0);
+    if (!counts.empty())
+        checkMpi(MPI_Allreduce(counts.data(), totals.data(), static_cast<int>(counts.size()), MPI_INT32_T, MPI_SUM,
+                               MPI_COMM_WORLD),
+                 "MPI_Allreduce", QStringLiteral("summing the fluid joints of the clusters"));
+    for (std::size_t i = 0; i < clusters.size(); ++i) clusters[i]->globalFJointCount() = totals[i];
+}
+
 } // namespace
 
 void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMargins& margins) {
@@ -140,8 +187,6 @@ void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMa
     QString failure;
     if (!domain.isValid()) failure = QStringLiteral("the decomposition is not valid");
     else if (lattice == nullptr) failure = QStringLiteral("the model has no lattice");
-    else if (global.fluidNetwork() != nullptr && !lattice->getClusters().empty())
-        failure = QStringLiteral("a fluid network with perforation clusters cannot be decomposed yet");
     else if (margins.subgridActive) failure = QStringLiteral("a sub-lattice cannot be decomposed yet");
     if (!everyRankSucceeded(failure.isEmpty(), QStringLiteral("checking the model to decompose")))
         throw kavoro::Exception(QStringLiteral("The model cannot be decomposed: %1")
@@ -186,7 +231,11 @@ void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMa
     // the springs that leave.
     try {
         domain.shrinkLattice(nodes, springs, margins, &dropped);
-        if (network != nullptr) shrinkFluidNetwork(domain, *network, nodes, springs, margins, creationOrder);
+        cutClusterSprings(*lattice, springs);
+        if (network != nullptr) {
+            shrinkFluidNetwork(domain, *network, nodes, springs, margins, creationOrder);
+            cutClusterFJoints(domain, *lattice, network->fjoints());
+        }
     } catch (...) {
         for (SpringML* spring : dropped) delete spring;
         for (Pipe* pipe : droppedPipes) delete pipe;

@@ -328,6 +328,7 @@ void FJointCommGhost::communicatePressure(const FJointList& joints, const std::v
                 record.proppantConcentration = j.proppantConcentration;
                 record.clusterId = j.cluster != nullptr ? j.cluster->getId() : -1;
                 record.upstreamGlobalId = j.upstream != nullptr ? domain->getFJointGlobalID(j.upstream->getId()) : -1;
+                record.injectionRate = j.injectionRate;
                 send[e.counter] = record;
             }
         });
@@ -342,6 +343,7 @@ void FJointCommGhost::communicatePressure(const FJointList& joints, const std::v
         ghost.aperture = record.aperture;
         if (ghost.spring != nullptr) ghost.spring->setPorePressure(record.pressure);
         ghost.proppantConcentration = record.proppantConcentration;
+        ghost.injectionRate = record.injectionRate;
         ICluster* cluster = record.clusterId - 1 < 0 ? nullptr : clusters.at(static_cast<std::size_t>(record.clusterId - 1));
         ghost.setCluster(cluster);
         // Every joint of the list can be upstream, the first one included.

@@ -45,7 +45,7 @@ struct FJointRecord {
 };
 static_assert(sizeof(FJointRecord) == 56, "a fluid-joint record is 56 bytes on the wire");
 
-// A fluid joint's pressure state as it travels: 40 bytes, host byte order.
+// A fluid joint's pressure state as it travels: 48 bytes, host byte order.
 struct FJointPressureRecord {
     double pressure;               // Pa
     double aperture;               // m
@@ -53,8 +53,11 @@ struct FJointPressureRecord {
     qint32 clusterId;              // id of the joint's cluster, -1 without one
     qint32 padding;                // not read
     qint64 upstreamGlobalId;       // global id of the upstream joint, -1 without one
+    // m3/s: a ghost needs its owner's rate, as the set-up of a flow pass widens the aperture
+    // of a joint pumped into, and both sides compute the pipes across the box face.
+    double injectionRate;
 };
-static_assert(sizeof(FJointPressureRecord) == 40, "a pressure record is 40 bytes on the wire");
+static_assert(sizeof(FJointPressureRecord) == 48, "a pressure record is 48 bytes on the wire");
 
 class FJointCommGhost {
 public:

@@ -37,44 +37,50 @@ inline voduzavavedur::InjectionRate row(double start, double finish, double q0, 
     return r;
 }
 
+// The block, its three fracture planes, the borehole with its clusters and a placeholder
+// schedule; the run sets its own times once the time step is known.
+inline void describe(voduzavavedur::ModelData& model) {
+    smallblock::describe(model, 2.0, 16.0, false);
+    model.fluidFlowOption = true;
+    model.fluidSettings.fluidCavitationPressure = 0.0;  // dry joints fill
+    model.proppantSettings.particleDensity = 2650.0;    // a schedule needs one
+    voduzavavedur::FluidProperty& water = model.fluidProperties["Water"];
+    water.name = "Water";
+    water.density = 1000.0;
+    water.bulkModulus = kBulkModulus;
+    water.viscosity = kViscosity;
+    // A fracture plane across the block at every cluster, normal to the borehole.
+    auto* planes = new voduzavavedur::JointSetRect;
+    for (double x : kClusterX)
+        planes->addFracture({kavoro::DVect(x, -1.0, 0.0), kavoro::DVect(x, 1.0, 0.0),
+                             kavoro::DVect(x, 1.0, -2.0), kavoro::DVect(x, -1.0, -2.0)},
+                            1e-4, 1e11, 1e11);
+    model.jointSets.push_back(planes);
+
+    voduzavavedur::ZvBorehole borehole;
+    borehole.radius = kBoreholeRadius;
+    voduzavavedur::Segment casing;
+    casing.setEnds(kavoro::DVect(0.0, 0.0, -1.0), kavoro::DVect(-2.0, 0.0, -1.0));
+    const char* stages[] = {"Stage 1", "Stage 2", "Stage 2"};
+    for (int i = 0; i < 3; ++i) {
+        voduzavavedur::Cluster c;
+        c.originEast = kClusterX[i];
+        c.originUp = -1.0;
+        c.radius = 0.3;
+        c.stageName = QString::fromLatin1(stages[i]);
+        casing.clusters.push_back(c);
+    }
+    borehole.segments.push_back(casing);
+    // Placeholder times; the run's own times are set once the time step is known.
+    borehole.injectionRates = {row(0.0, 1.0, 1e-8, 2e-8, "Stage 1"), row(1.0, 2.0, 3e-8, 1e-8, "Stage 2")};
+    model.boreholes.push_back(borehole);
+}
+
 class PumpingModel : public ::testing::Test {
 protected:
     void SetUp() override {
         facadetest::facade().setCanceled(false);
-        smallblock::describe(model, 2.0, 16.0, false);
-        model.fluidFlowOption = true;
-        model.fluidSettings.fluidCavitationPressure = 0.0;  // dry joints fill
-        model.proppantSettings.particleDensity = 2650.0;    // a schedule needs one
-        voduzavavedur::FluidProperty& water = model.fluidProperties["Water"];
-        water.name = "Water";
-        water.density = 1000.0;
-        water.bulkModulus = kBulkModulus;
-        water.viscosity = kViscosity;
-        // A fracture plane across the block at every cluster, normal to the borehole.
-        auto* planes = new voduzavavedur::JointSetRect;
-        for (double x : kClusterX)
-            planes->addFracture({kavoro::DVect(x, -1.0, 0.0), kavoro::DVect(x, 1.0, 0.0),
-                                 kavoro::DVect(x, 1.0, -2.0), kavoro::DVect(x, -1.0, -2.0)},
-                                1e-4, 1e11, 1e11);
-        model.jointSets.push_back(planes);
-
-        voduzavavedur::ZvBorehole borehole;
-        borehole.radius = kBoreholeRadius;
-        voduzavavedur::Segment casing;
-        casing.setEnds(kavoro::DVect(0.0, 0.0, -1.0), kavoro::DVect(-2.0, 0.0, -1.0));
-        const char* stages[] = {"Stage 1", "Stage 2", "Stage 2"};
-        for (int i = 0; i < 3; ++i) {
-            voduzavavedur::Cluster c;
-            c.originEast = kClusterX[i];
-            c.originUp = -1.0;
-            c.radius = 0.3;
-            c.stageName = QString::fromLatin1(stages[i]);
-            casing.clusters.push_back(c);
-        }
-        borehole.segments.push_back(casing);
-        // Placeholder times; the run's own times are set once the time step is known.
-        borehole.injectionRates = {row(0.0, 1.0, 1e-8, 2e-8, "Stage 1"), row(1.0, 2.0, 3e-8, 1e-8, "Stage 2")};
-        model.boreholes.push_back(borehole);
+        describe(model);
         adjust(model);
         // Histories of the second cluster: its pressure, the flow into it and its fluid volume.
         for (const auto type : {voduzavavedur::History::ClusterPressure, voduzavavedur::History::ClusterFlowRate,
