@@ -145,4 +145,29 @@ int GridSB::findZone(const kavoro::DVect& p) const {
     return i + nx_ * (j + ny_ * k);
 }
 
+std::vector<ZoneSB*> GridSB::findZonesInBox(const kavoro::Cube<double>& box) const {
+    std::vector<ZoneSB*> found;
+    if (nx_ < 1 || ny_ < 1 || nz_ < 1 || box.isEmpty()) return found;
+    // Index range per axis that can meet [lo, hi], one cell wider on each side so that a box
+    // touching a zone boundary is settled by the closed test on the zone box below.
+    auto range = [](double lo, double hi, double origin, double d, int n, int& first, int& last) {
+        const double a = std::floor((lo - origin) / d) - 1.0;
+        const double b = std::floor((hi - origin) / d) + 1.0;
+        first = static_cast<int>(std::clamp(a, 0.0, static_cast<double>(n - 1)));
+        last = static_cast<int>(std::clamp(b, 0.0, static_cast<double>(n - 1)));
+        return !(b < 0.0 || a > static_cast<double>(n - 1));
+    };
+    int i0, i1, j0, j1, k0, k1;
+    if (!range(box.x1(), box.x2(), origin_.x(), dx_, nx_, i0, i1)) return found;
+    if (!range(box.y1(), box.y2(), origin_.y(), dy_, ny_, j0, j1)) return found;
+    if (!range(box.z1(), box.z2(), origin_.z(), dz_, nz_, k0, k1)) return found;
+    for (int k = k0; k <= k1; ++k)
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i) {
+                ZoneSB* zone = zones_[i + nx_ * (j + ny_ * k)];
+                if (zone != nullptr && zone->getExtent().intersects(box)) found.push_back(zone);
+            }
+    return found;
+}
+
 } // namespace voduzavavedur

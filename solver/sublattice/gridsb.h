@@ -143,6 +143,10 @@ public:
     // at most 29 and 31 detail lines.
     static QString zoneConnectionReport(const IZone& zoneA, const IZone& zoneB);
 
+    // The zones whose boxes meet box, in ascending index, each once; bounds are closed, so a
+    // box that only touches a zone meets it.  An empty box or grid gives none.
+    std::vector<ZoneSB*> findZonesInBox(const kavoro::Cube<double>& box) const;
+
     // Union of the zone boxes; empty while there are no zones.
     const kavoro::Cube<double>& extent() const { return extent_; }
     // The node cell space (node indices filed by position).

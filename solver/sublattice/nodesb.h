@@ -20,6 +20,9 @@ inline constexpr std::uint64_t kNew = std::uint64_t(1) << 31;
 inline constexpr std::uint64_t kActivating = std::uint64_t(1) << 41;
 // Springs at the node are made unbreakable.
 inline constexpr std::uint64_t kUnbreakableSprings = std::uint64_t(1) << 44;
+// The same bit on a node of an active zone: the node lies on a boundary face of its zone
+// and the main lattice drives it.
+inline constexpr std::uint64_t kInterface = std::uint64_t(1) << 44;
 } // namespace sublatticenodeflags
 
 class NodeSB final : public Node {

@@ -14,15 +14,19 @@
 #include <QMap>
 #include <QPair>
 
+#include <functional>
 #include <memory>
 
 namespace voduzavavedur {
 
 class Archive;
+class FJointList;
 class Global;
 class GridSB;
 class JointProp;
 class ModelData;
+class ZoneSB;
+struct ZoneActivation;
 
 // Mass scaling factor of the sub-lattice nodes, shared by the whole solver library: the
 // sub-lattice time-step update sets it, the sub-lattice motion uses it, the model-state file
@@ -81,6 +85,37 @@ public:
     // appended to the joint-property list when there is none yet; index receives its position
     // in that list.
     JointProp* findOrCreateJointProp(int jointNumber, int jointId, int* index);
+
+    // ---- Step: zone requests and activation (sbstep.cpp) ----
+    // The request pass of a mechanical sub-step over the running model's fluid network and
+    // lattice; nothing while the sub-lattice is off or the model has no fluid network.
+    void requestZones();
+    // The request pass over joints, whose springs end at nodes of latticeNodes: every joint
+    // that the list does not report as a ghost copy and whose cluster is active requests the
+    // zones meeting the cube of half-width 1.5 |p1 - p2| around the midpoint of its spring's
+    // end nodes p1, p2; each request adds one to the zone's strained-spring count (an active
+    // zone is counted too).  Joints without a spring or with an end outside latticeNodes are
+    // skipped.  Runs on the pool's workers; returns the number of distinct inactive zones
+    // requested.  The requests are not shared between processes.
+    int requestZones(FJointList& joints, const NodeArray& latticeNodes);
+    // The activation pass with the running model's lattice links and the facade's event
+    // check; true when some zone is active afterwards.
+    bool activateRequestedZones();
+    // The activation pass: in index order, every inactive zone with at least one request is
+    // switched on (ZoneSB::setActive with context), after which checkEvents is called; every
+    // zone's strained-spring and total-spring counts are zeroed as the loop passes it.
+    // checkEvents is also called after every 100 zones.  A false answer ends the loop after
+    // the current zone; the zones not reached keep their requests.  When a zone was switched
+    // on, the interface marks are recomputed.  Returns whether some zone the loop reached is
+    // active.  A failure of a switch-on passes to the caller; that zone stays off.
+    bool activateRequestedZones(const ZoneActivation& context, const std::function<bool()>& checkEvents);
+    // Recomputes the interface mark of every node of every active zone: set when the node is
+    // listed on the zone's own side of a boundary face (one active side) of the zone, else
+    // cleared.  Nodes of inactive zones keep their marks.
+    void markInterfaceNodes();
+    // Runs f once per zone on the workers of the global thread pool, one zone handed out at a
+    // time; a failure inside f is rethrown here after every worker stopped.
+    void runZoneLoop(const std::function<void(ZoneSB&)>& f);
 
     // ---- Model-state file ----
     // Saves or restores the block: resolution, mass scale, active flag and joint-property list;

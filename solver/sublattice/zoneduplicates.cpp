@@ -25,7 +25,7 @@ QString pairKey(const NodePair& p) { return QStringLiteral("%1-%2").arg(p.first)
 } // namespace
 
 QString& ZoneSB::testDuplicateSprings(QString& report) const {
-    QStringList lines = informationLines();
+    QStringList lines = reportLines();
 
     struct Entry {
         std::int64_t id;

@@ -1,5 +1,6 @@
 #include "sublattice/zonesb.h"
 
+#include "ostrel005_64/exception.h"
 #include "sublattice/face.h"
 #include "sublattice/gridsb.h"
 #include "sublattice/springsb.h"
@@ -50,13 +51,14 @@ IFace* ZoneSB::getFace(unsigned i) const { return faces_[i]; }
 
 INode* ZoneSB::getNode(const unsigned& gridIndex) const { return grid_->nodeInterfaceAt(gridIndex); }
 
-QStringList ZoneSB::informationLines() const {
-    return {QStringLiteral("Zone index=%1").arg(index_),
-            QStringLiteral(" %1").arg(active_ ? QStringLiteral("active") : QStringLiteral("not active")),
-            QStringLiteral("No. of springs %1").arg(springs_.size()),
-            QStringLiteral("No. of nodes %1").arg(nodeIndices_.size()),
-            QStringLiteral("No strained springs %1").arg(strainedSpringCount_),
-            QStringLiteral("No total springs %1").arg(totalSpringCount_)};
+QStringList ZoneSB::reportLines() const {
+    using kavoro::build;
+    return {build(QStringLiteral("Zone index=%1"), index_),
+            build(QStringLiteral(" %1"), active_ ? QStringLiteral("active") : QStringLiteral("not active")),
+            build(QStringLiteral("No. of springs %1"), static_cast<qlonglong>(springs_.size())),
+            build(QStringLiteral("No. of nodes %1"), static_cast<qlonglong>(nodeIndices_.size())),
+            build(QStringLiteral("No strained springs %1"), strainedSpringCount_),
+            build(QStringLiteral("No total springs %1"), totalSpringCount_)};
 }
 
 } // namespace voduzavavedur

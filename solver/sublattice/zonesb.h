@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -78,9 +79,10 @@ public:
     QString& testDuplicateSprings(QString& report) const override;
 
     // ---- Class operations ----
-    // The six lines that describe the zone: index, state, spring and node counts, strained and
-    // total spring counts.
-    QStringList informationLines() const;
+    // The six lines that open the zone's duplicate-spring report: "Zone index=", " active" or
+    // " not active", the number of springs and of nodes, the strained-spring count and the
+    // total-spring count.  Changes nothing.
+    QStringList reportLines() const;
     // Deletes the zone's springs and empties the list.
     void deleteSprings();
     // Returns the zone to its unbuilt state: counts zeroed, inactive, no nodes, its side of
@@ -133,6 +135,10 @@ public:
     const QVector<int>& nodeIndices() const { return nodeIndices_; }
     std::int32_t strainedSpringCount() const { return strainedSpringCount_; }
     void setStrainedSpringCount(std::int32_t n) { strainedSpringCount_ = n; }
+    // Adds one request to the strained-spring count; safe from several threads at once.
+    void addStrainedSpringRequest() {
+        std::atomic_ref<std::int32_t>(strainedSpringCount_).fetch_add(1, std::memory_order_relaxed);
+    }
     std::int32_t totalSpringCount() const { return totalSpringCount_; }
     void setTotalSpringCount(std::int32_t n) { totalSpringCount_ = n; }
 
