@@ -2,6 +2,7 @@
 // the built-in brick joined by distance (about 1.2 10^6 springs), on one thread and on every
 // hardware thread.  Building the block is left out of the timing; the nodes carry a uniform
 // stretch rate so that every spring's force changes, but no spring comes near its strength.
+// The second argument runs the step in strength-capping mode (an elastic run).
 #include "driver/global.h"
 #include "driver/materialtable.h"
 #include "lattice/lattice.h"
@@ -70,6 +71,7 @@ void BM_ForceDisplacement(benchmark::State& state) {
     {
         Global g(nullptr);
         Lattice* lattice = buildBlock(g);
+        g.values().elasticOnly = state.range(1) != 0;
         std::int64_t springs = 0;
         for (auto _ : state) {
             lattice->forceDisplacement(g, false, false, false);
@@ -83,8 +85,9 @@ void BM_ForceDisplacement(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ForceDisplacement)
-    ->Arg(1)
-    ->Arg(static_cast<long>(std::thread::hardware_concurrency()))
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({static_cast<long>(std::thread::hardware_concurrency()), 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

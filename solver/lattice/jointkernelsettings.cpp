@@ -17,6 +17,8 @@ void JointKernelSettings::refresh(const Global* global, const FluidJoint* networ
         packedConcentration = v.proppant.packingFraction;
         maxProppantFraction = v.maxPackingFraction;
         looseNodeCriterion = v.looseNodeCriterion;
+        // An elastic cycle caps the spring forces at their strengths instead of breaking springs.
+        strengthCapping = v.elasticOnly;
         pressureAreaFactor = v.latticeConstants[0];
         microseismicityActive = v.microseismicityActive;
         trackStimulatedArea = v.trackStimulatedArea;

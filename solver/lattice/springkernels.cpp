@@ -71,6 +71,21 @@ bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* bro
         // A node left with too few intact springs would drift free of the lattice.
         const bool endsKeepEnough = end1->intactSpringCount() > minimum && end2->intactSpringCount() > minimum;
 
+        if (jointKernelSettings_.strengthCapping) {
+            // Strength capping (an elastic run): no spring breaks; a spring loaded past a
+            // strength is held at nine tenths of it instead, so the lattice stays whole while
+            // it settles.  The toughness cap follows the tensile one and only a Voronoi facet
+            // has a toughness limit.
+            if (endsKeepEnough) {
+                if (record.normalForce + pressureForce > record.tensileStrengthForce)
+                    record.normalForce = 0.9 * (record.tensileStrengthForce - pressureForce);
+                if (voronoi && record.normalForce + pressureForce > record.toughnessForce)
+                    record.normalForce = 0.9 * (record.toughnessForce - pressureForce);
+                record.effectiveNormalForce = record.normalForce + pressureForce;
+            }
+            return true;
+        }
+
         bool breaks = false;
         if (ISpringModel* model = spring.springModel()) {
             if (Global::instance != nullptr) breaks = model->evaluateSpring(record, *Global::instance) == 1;

@@ -160,6 +160,22 @@ TEST(FlatJoint, BondTestsAgainstHandValues) {
     }
 }
 
+TEST(FlatJoint, StrengthCappingKeepsEveryBond) {
+    // Both contacts pulled past T1 (2e5 + 5e4) and sheared past S1 (5e5): in strength-capping
+    // mode no bond is tested, so both stay bonded and take the elastic increments.
+    FlatRig rig;
+    rig.lattice.jointKernelSettings().strengthCapping = true;
+    rig.contact(0).force = DVect(2e5, 0, 0);
+    rig.contact(1).force = DVect(2e5, 0, 0);
+    rig.visit(DVect(0.1, 1, 0));
+    EXPECT_FALSE(rig.contact(0).broken);
+    EXPECT_FALSE(rig.contact(1).broken);
+    EXPECT_EQ(rig.flat->brokenCount, 0);
+    expectVector(rig.contact(0).force, DVect(2.5e5, 5e5, 0), 1e-6);
+    expectVector(rig.contact(1).force, DVect(2.5e5, 5e5, 0), 1e-6);
+    EXPECT_FALSE(rig.spring->broken());
+}
+
 TEST(FlatJoint, BrokenContactsAgainstHandValues) {
     struct Case {
         const char* name;

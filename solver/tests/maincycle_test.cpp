@@ -274,6 +274,39 @@ TEST_F(MainCycle, PulledBlockBreaksSpringsAndAnUnloadedOneDoesNot) {
     EXPECT_EQ(last[1], static_cast<double>(brokenSprings()));
 }
 
+TEST_F(MainCycle, ElasticMechanicalRunCapsSpringsInsteadOfBreakingThem) {
+    // The block of the test above, pulled well past its strength (2 mm of stretch after 100
+    // steps), in an elastic run: the springs are held below their strengths and none breaks.
+    const double speed = 4.0 * 5e6 / 10e9 / (100.0 * dt);
+    const double r = g.getResolution();
+    auto& nodes = g.lattice()->getNodes();
+    namespace nf = voduzavavedur::nodeflags;
+    for (std::int64_t i = 0; i < nodes.size(); ++i) {
+        voduzavavedur::Node* node = nodes[i];
+        const double x = node->position().x();
+        if (x > -r) {
+            node->addFlags(nf::kFixedVelocityX);
+            node->velocity() = kavoro::DVect(speed, 0.0, 0.0);
+        } else if (x < -4.0 + r) {
+            node->addFlags(nf::kFixedVelocityX);
+            node->velocity() = kavoro::DVect(0.0, 0.0, 0.0);
+        }
+    }
+    const auto elastic = [&](double span, bool fluid) {
+        g.cycle(span, 1.0, false, true, true, fluid, false, false, false);
+    };
+    elastic(300.0 * dt, false);
+    EXPECT_TRUE(g.values().elasticOnly);
+    EXPECT_EQ(brokenSprings(), 0);
+    EXPECT_TRUE(g.lattice()->jointKernelSettings().strengthCapping);
+
+    // Elastic mode asked for together with fluid steps is no elastic run: the stretched block
+    // breaks within a few steps.
+    elastic(20.0 * dt, true);
+    EXPECT_FALSE(g.values().elasticOnly);
+    EXPECT_GT(brokenSprings(), 0);
+}
+
 TEST_F(MainCycle, UnloadedVoronoiBlockDampsASpinningNode) {
     // A node of the unloaded block spun about z drags its facets' shear springs; at the
     // block's own critical step local damping must bring every node's spin down, not up.

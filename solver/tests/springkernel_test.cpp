@@ -1,6 +1,7 @@
 // The intact-rock spring kernel and the application of spring forces to the end nodes.
 
 #include "driver/global.h"
+#include "lattice/ispringmodel.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -128,6 +129,116 @@ TEST(SpringKernel, TensionGrowsByKnVDtUntilFirstStepAboveStrength) {
             EXPECT_FALSE(t.spring->broken());
             // The breaking step's force is left for the breakage processing to apply.
             EXPECT_DOUBLE_EQ(t.spring->force().x(), kPerStep * (c.expectedBreakStep - 1));
+        }
+    }
+}
+
+TEST(SpringKernel, StrengthCappingHoldsTheForceBelowTheStrengthInsteadOfBreaking) {
+    struct Case {
+        const char* name;
+        double strength;      // N
+        double toughness;     // N
+        double faceArea;      // m2; the record's area is 1 m2
+        double porePressure;  // Pa
+        int intactSprings;    // of each end node
+        std::uint32_t flags;
+        bool capped;          // false: neither capped nor broken, the force grows 125 N a step
+        double cappedForce;   // N, normal force from step 4 on when capped
+    };
+    // Uncapped, the force after step k is 125 k N.  The cap is 0.9 (limit - P), P the pressure
+    // force: pore pressure x face area (Voronoi) or x area (lattice spring).
+    const Case cases[] = {
+        // 500 > 450 at step 4: 0.9 x 450; 405 + 125 passes again every later step.
+        {"tensile cap", 450.0, 1e30, 0.0, 0.0, 6, 0, true, 405.0},
+        // P = 50 N: 500 + 50 > 450 gives 0.9 x (450 - 50) = 360.
+        {"tensile cap with pore pressure", 450.0, 1e30, 0.0, 50.0, 6, 0, true, 360.0},
+        // P = 2 m2 x 10 Pa = 20 N: 375 + 20 > 300 at step 3 gives 0.9 x 280 = 252.
+        {"Voronoi toughness cap", 1e30, 300.0, 2.0, 10.0, 6, 0, true, 252.0},
+        // 375 > 350 caps to 315, which still passes 300 and is capped again to 270.
+        {"toughness cap after the tensile cap", 350.0, 300.0, 2.0, 0.0, 6, 0, true, 270.0},
+        // A lattice spring has no toughness limit.
+        {"no toughness cap without a facet", 1e30, 300.0, 0.0, 0.0, 6, 0, false, 0.0},
+        {"end node at the loose-node minimum", 450.0, 1e30, 0.0, 0.0, 4, 0, false, 0.0},
+        {"unbreakable", 450.0, 1e30, 0.0, 0.0, 6, springflags::kUnbreakable, false, 0.0},
+    };
+    constexpr int kSteps = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double pressureForce = (c.faceArea != 0.0 ? c.faceArea : 1.0) * c.porePressure;
+        {  // one model driver at a time
+            TwoNodes t(c.intactSprings, c.flags, c.faceArea);
+            t.spring->setPorePressure(c.porePressure);
+            t.lattice->jointKernelSettings().strengthCapping = true;
+            BrokenSpringList broken;
+            for (int step = 1; step <= kSteps; ++step) {
+                SpringMechRecord r = t.record(DVect(kSpeed, 0, 0), c.strength, c.toughness);
+                ASSERT_TRUE(t.lattice->updateIntactSpring(r, &broken, false)) << "step " << step;
+                if (step >= 4) {
+                    const double expected = c.capped ? c.cappedForce : kPerStep * step;
+                    EXPECT_DOUBLE_EQ(r.normalForce, expected) << "step " << step;
+                    EXPECT_DOUBLE_EQ(r.effectiveNormalForce, expected + pressureForce) << "step " << step;
+                }
+                t.lattice->applySpringForces(r);
+        }
+        EXPECT_EQ(broken.size(), 0u);
+        EXPECT_FALSE(t.spring->broken());
+        EXPECT_DOUBLE_EQ(t.spring->force().x(), c.capped ? c.cappedForce : kPerStep * kSteps);
+        }
+
+        // The same spring loaded the same way outside capping mode breaks where it was capped.
+        TwoNodes u(c.intactSprings, c.flags, c.faceArea);
+        u.spring->setPorePressure(c.porePressure);
+        BrokenSpringList uncapped;
+        for (int step = 1; step <= kSteps && uncapped.size() == 0; ++step) {
+            SpringMechRecord ur = u.record(DVect(kSpeed, 0, 0), c.strength, c.toughness);
+            if (u.lattice->updateIntactSpring(ur, &uncapped, false)) u.lattice->applySpringForces(ur);
+        }
+        EXPECT_EQ(uncapped.size(), c.capped ? 1u : 0u);
+    }
+}
+
+// A spring model that breaks every spring it is asked about and counts the questions.
+class AlwaysBreaks final : public voduzavavedur::ISpringModel {
+public:
+    const wchar_t* getName() const override { return L"always breaks"; }
+    void* createSpringData() override { return nullptr; }
+    void releaseSpringData(void*) override {}
+    int getDataSize() const override { return 0; }
+    int evaluateSpring(SpringMechRecord&, Global&) override {
+        ++asked;
+        return 1;
+    }
+    const char* getVariableNames() const override { return ""; }
+    double getVariableValue(const void*, int) const override { return 0.0; }
+    void setParameter(int, const kavoro::Variant&) override {}
+    void archive(std::iostream&, bool) override {}
+    int asked = 0;
+};
+
+TEST(SpringKernel, SpringModelDecidesOnlyOutsideCappingMode) {
+    for (const bool capping : {false, true}) {
+        SCOPED_TRACE(capping ? "capping" : "no capping");
+        AlwaysBreaks model;
+        TwoNodes t;
+        t.spring->setSpringModel(&model);
+        t.lattice->jointKernelSettings().strengthCapping = capping;
+        BrokenSpringList broken;
+        // Strength 450 N, so step 4 (500 N) is capped at 405 N in capping mode.
+        for (int step = 1; step <= 5 && broken.size() == 0; ++step) {
+            SpringMechRecord r = t.record(DVect(kSpeed, 0, 0), 450.0, 1e30);
+            if (!t.lattice->updateIntactSpring(r, &broken, false)) break;
+            EXPECT_DOUBLE_EQ(r.normalForce, step < 4 ? kPerStep * step : 405.0);
+            t.lattice->applySpringForces(r);
+        }
+        if (capping) {
+            EXPECT_EQ(broken.size(), 0u);
+            EXPECT_EQ(model.asked, 0);
+            EXPECT_DOUBLE_EQ(t.spring->force().x(), 405.0);
+        } else {
+            // The model breaks the spring on the first visit, well below its strength.
+            ASSERT_EQ(broken.size(), 1u);
+            EXPECT_EQ(model.asked, 1);
+            EXPECT_DOUBLE_EQ(broken[0].record.normalForce, kPerStep);
         }
     }
 }
