@@ -7,6 +7,7 @@
 #include <mpi.h>
 
 #include <climits>
+#include <cstring>
 #include <vector>
 
 namespace voduzavavedur {
@@ -49,6 +50,51 @@ bool gatherRecordsToRankZero(const QByteArray& local, int recordSize, QByteArray
         MPI_Gatherv(local.constData(), static_cast<int>(count * recordSize), MPI_CHAR,
                     rank == 0 ? gathered.data() : nullptr, sizes.data(), offsets.data(), MPI_CHAR, 0, MPI_COMM_WORLD),
         "MPI_Gatherv", context);
+    return true;
+}
+
+namespace {
+
+// A packed row: the key, the byte length of the row's UTF-8 text, then the text.
+struct RowHead {
+    std::int64_t key = 0;
+    std::int64_t length = 0;
+};
+
+} // namespace
+
+void KeyedRowPack::add(std::int64_t key, const QString& row) {
+    const QByteArray text = row.toUtf8();
+    const RowHead head{key, static_cast<std::int64_t>(text.size())};
+    bytes_.append(reinterpret_cast<const char*>(&head), sizeof head);
+    bytes_.append(text);
+}
+
+bool gatherKeyedRowsToRankZero(const KeyedRowPack& local, std::map<std::int64_t, QString>& rows, QString& reason) {
+    rows.clear();
+    QByteArray all;
+    // Rows differ in length: the bytes travel as records of one byte.
+    if (!gatherRecordsToRankZero(local.bytes(), 1, all, reason)) return false;
+    qsizetype offset = 0;
+    while (offset < all.size()) {
+        RowHead head;
+        if (all.size() - offset < static_cast<qsizetype>(sizeof head)) {
+            reason = QStringLiteral("The gathered rows of the listing end inside a row.");
+            rows.clear();
+            return false;
+        }
+        std::memcpy(&head, all.constData() + offset, sizeof head);
+        offset += static_cast<qsizetype>(sizeof head);
+        if (head.length < 0 || head.length > all.size() - offset) {
+            reason = QStringLiteral("A gathered row of the listing has a length of %1 bytes, beyond the %2 bytes left.")
+                         .arg(head.length)
+                         .arg(all.size() - offset);
+            rows.clear();
+            return false;
+        }
+        rows[head.key] = QString::fromUtf8(all.constData() + offset, static_cast<qsizetype>(head.length));
+        offset += static_cast<qsizetype>(head.length);
+    }
     return true;
 }
 

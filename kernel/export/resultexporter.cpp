@@ -20,6 +20,7 @@
 #include "lattice/ispring.h"
 #include "modeldata/jointsets.h"
 #include "modeldata/modeldata.h"
+#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "wellbore/icluster.h"
 #include "ostrel005_64/orientation.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <map>
 #include <vector>
@@ -611,42 +613,93 @@ bool ResultExporter::exportAcousticEmissions(const QString& fileName, bool useGl
 
 // ---- Nodes ----
 
-bool ResultExporter::exportNodes(const QString& fileName) {
-    if (view_.mpiActive) {
-        // Each process holds only its part of the lattice; the gathered form is not built.
-        warn(
-            QStringLiteral("Export nodes. The node listing of a run distributed over MPI processes is not available "
-                           "in this version."));
-        return false;
+namespace {
+
+struct NodeRow {
+    kavoro::DVect position, displacement, velocity;
+};
+
+const char* nodeHeader(bool field) {
+    return field ? "gID, Location(ft), , ,Displacement(in), , ,Velocity(ft/s), , \ngID, x, y, z, x, y, z, x, y, z\n"
+                 : "gID, Location(m), , ,Displacement(m), , ,Velocity(m/s), , \ngID, x, y, z, x, y, z, x, y, z\n";
+}
+
+void writeNodeRow(QTextStream& out, std::int64_t id, const NodeRow& row) {
+    out << id;
+    for (const kavoro::DVect* v : {&row.position, &row.displacement, &row.velocity})
+        out << ", " << v->x() << ", " << v->y() << ", " << v->z();
+    out << "\n";
+}
+
+// The text that write puts on a stream with the default settings of a listing's stream.
+template <typename Write> QString rowText(Write&& write) {
+    QString text;
+    {
+        QTextStream out(&text);
+        write(out);
     }
+    return text;
+}
+
+} // namespace
+
+bool ResultExporter::exportNodes(const QString& fileName) {
+    if (view_.mpiActive) return exportNodesDistributed(fileName);
     ExportFile file(fileName);
     QString message;
     if (!exportCheck(QStringLiteral("Export nodes"), file, message)) return false;
     const bool field = imperial();
     ILattice* lattice = view_.lattice;
-    struct Row {
-        kavoro::DVect position, displacement, velocity;
-    };
-    std::map<std::int64_t, Row> rows;
+    std::map<std::int64_t, NodeRow> rows;
     for (int i = 0; i < lattice->getNodeCount(); ++i) {
         const INode* node = lattice->getNode(i);
         if (!node) continue;
-        const Row row{node->getPosition(field), node->getDisplacement(field), node->getVelocity(field)};
+        const NodeRow row{node->getPosition(field), node->getDisplacement(field), node->getVelocity(field)};
         const kavoro::DVect metres = field ? row.position * kMetresPerFoot : row.position;
         const std::int64_t id = view_.positionId ? view_.positionId(metres) : i;
         rows[id] = row;
     }
     QTextStream& out = file.stream();
-    out << (field ? "gID, Location(ft), , ,Displacement(in), , ,Velocity(ft/s), , "
-                  : "gID, Location(m), , ,Displacement(m), , ,Velocity(m/s), , ")
-        << "\n"
-        << "gID, x, y, z, x, y, z, x, y, z\n";
-    for (const auto& [id, row] : rows) {
-        out << id;
-        for (const kavoro::DVect* v : {&row.position, &row.displacement, &row.velocity})
-            out << ", " << v->x() << ", " << v->y() << ", " << v->z();
-        out << "\n";
+    out << nodeHeader(field);
+    for (const auto& [id, row] : rows) writeNodeRow(out, id, row);
+    return finish(file);
+}
+
+bool ResultExporter::exportNodesDistributed(const QString& fileName) {
+    // Every process holds the same model description and the same kind of running model, so
+    // the refusals before the gather are the same on every process and none waits in it.
+    if (!view_.global || !view_.lattice) return false;
+    if (!view_.rankOfPoint || !view_.positionId) {
+        warn(QStringLiteral("Export nodes. The MPI domain of the run cannot locate the nodes."));
+        return false;
     }
+    const bool field = imperial();
+    ILattice* lattice = view_.lattice;
+    // A node is sent by the process whose box holds it, so a node that other processes hold
+    // as a ghost or on a box face is listed once; the key is the single-process listing's.
+    KeyedRowPack pack;
+    for (int i = 0; i < lattice->getNodeCount(); ++i) {
+        const INode* node = lattice->getNode(i);
+        if (!node) continue;
+        const NodeRow row{node->getPosition(field), node->getDisplacement(field), node->getVelocity(field)};
+        const kavoro::DVect metres = field ? row.position * kMetresPerFoot : row.position;
+        if (view_.rankOfPoint(metres) != view_.rank) continue;
+        const std::int64_t id = view_.positionId(metres);
+        pack.add(id, rowText([&](QTextStream& out) { writeNodeRow(out, id, row); }));
+    }
+    std::map<std::int64_t, QString> rows;
+    QString reason;
+    if (!gatherKeyedRowsToRankZero(pack, rows, reason)) {
+        warn(QStringLiteral("Export nodes. ") + reason);
+        return false;
+    }
+    if (view_.rank != 0) return true;
+    ExportFile file(fileName);
+    QString message;
+    if (!exportCheck(QStringLiteral("Export nodes"), file, message)) return false;
+    QTextStream& out = file.stream();
+    out << nodeHeader(field);
+    for (const auto& [id, row] : rows) out << row;
     return finish(file);
 }
 
@@ -656,37 +709,69 @@ bool ResultExporter::exportNodes(const QString& fileName) {
 
 namespace voduzavavedur {
 
+namespace {
+
+const char* fluidElementHeader(bool field) {
+    return field ? "Label, Cluster, x(ft), y(ft), z(ft), Layer, PEJ-MC, \"Shear Displacement(ft)\", Pressure(psi), "
+                   "Temperature(F), \"Proppant Concentration(lbm/ft^2)\", Aperture(in), Capped Aperture(in), "
+                   "AveLen, UniRate, Conductivity(mD.ft), Volume(ft3), Bulk Factor, Injection Rate(bbl/min), "
+                   "Flow Rate(bbl/min)"
+                 : "Label, Cluster, x(m), y(m), z(m), Layer, PEJ-MC, \"Shear Displacement(m)\", Pressure(Pa), "
+                   "Temperature(C), \"Proppant Concentration(kg/m2)\", Aperture(m), Capped Aperture(m), AveLen, "
+                   "UniRate, Conductivity(m3), Volume(m3), Bulk Factor, Injection Rate(m3/s), Flow Rate(m3/s)";
+}
+
+const char* const kNoFluidElementNetwork =
+    "Unable to find 'Fluid Joint Container'.\n\tMake sure that you have Fluid Option ON.";
+
+} // namespace
+
+const ISpring* ResultExporter::fluidElementSpring(const IFJoint* joint, double lowest, double highest) const {
+    if (!joint || !joint->isActive()) return nullptr;
+    const ISpring* spring = joint->getSpring();
+    if (!spring) throw kavoro::Exception(QStringLiteral("Fluid joint must be have a valid spring."));
+    const double broke = spring->getBreakTime();
+    return broke < lowest || broke > highest ? nullptr : spring;
+}
+
+void ResultExporter::writeFluidElementRow(QTextStream& out, const IFJoint& joint, const ISpring& spring, bool field,
+                                          double density, const double& apertureCap) const {
+    ILattice* lattice = view_.lattice;
+    const INode* a = lattice->getNode(static_cast<int>(spring.getNode1Index()));
+    const INode* b = lattice->getNode(static_cast<int>(spring.getNode2Index()));
+    const ICluster* cluster = joint.getCluster();
+    const QString clusterText =
+        cluster ? QStringLiteral("\"%1\"").arg(model_->clusterDisplayName(cluster->getPrintableIndex(), 0))
+                : Kernel::notConnectedText();
+    const double aperture = joint.getAperture(field);
+    const double capped = joint.getCappedAperture() * (field ? kInchesPerMetre : 1.0);
+    const double concentration = (field ? aperture / 12.0 : aperture) * density * joint.getProppantConcentration();
+    const kavoro::DVect p = joint.getPosition(field);
+    out << QStringLiteral("\"%1\"").arg(QString::fromStdString(spring.getJointName())) << ", " << clusterText << ", "
+        << p.x() << ", " << p.y() << ", " << p.z() << ", " << getLayer(a, true) << ", "
+        << QStringLiteral("\"%1\"").arg(QString::fromLatin1(joint.getTypeLabel())) << ", "
+        << spring.getShearDisplacement(field, a, b) << ", " << joint.getPressure(field) << ", "
+        << joint.getTemperature(field) << ", " << concentration << ", " << aperture << ", " << capped << ", "
+        << joint.getAverageLength() << ", " << joint.getUnitRate() << ", "
+        << joint.getConductivity(field, apertureCap) << ", " << joint.getVolume(field) << ", "
+        << joint.getBulkFactor() << ", " << joint.getInjectionRate(field) << ", " << joint.getFlowRate(field) << "\n";
+}
+
 bool ResultExporter::exportFluidElementsCSV(const QString& fileName, const double& apertureCap, const double& minTime,
                                             const double& maxTime, const bool* canceled) {
-    if (view_.mpiActive) {
-        // Each process holds only its part of the network; the gathered form is not built.
-        warn(
-            QStringLiteral("Export fluid elements. The fluid element listing of a run distributed over MPI processes "
-                           "is not available in this version."));
-        return false;
-    }
+    if (view_.mpiActive) return exportFluidElementsDistributed(fileName, apertureCap, minTime, maxTime);
     ExportFile file(fileName);
     if (!openListing(QStringLiteral("Export fluid elements"), file, {})) return false;
-    if (!view_.fluid)
-        return refuse(
-            QStringLiteral("Unable to find 'Fluid Joint Container'.\n\tMake sure that you have Fluid Option ON."));
+    if (!view_.fluid) return refuse(QString::fromLatin1(kNoFluidElementNetwork));
     const bool field = imperial();
     const double density = field ? view_.proppantDensity * 0.062427961 : view_.proppantDensity;
     const double lowest = field ? minTime * 60.0 : minTime;
     const double highest = field ? maxTime * 60.0 : maxTime;
-    ILattice* lattice = view_.lattice;
-    const int springs = lattice->getSpringCount();
+    const int springs = view_.lattice->getSpringCount();
     status(QStringLiteral("Start exporting fluid elements..."), 0);
     emit kernel_.resetProgressBar(springs);
     QTextStream& out = file.stream();
-    out << (field ? "Label, Cluster, x(ft), y(ft), z(ft), Layer, PEJ-MC, \"Shear Displacement(ft)\", Pressure(psi), "
-                    "Temperature(F), \"Proppant Concentration(lbm/ft^2)\", Aperture(in), Capped Aperture(in), "
-                    "AveLen, UniRate, Conductivity(mD.ft), Volume(ft3), Bulk Factor, Injection Rate(bbl/min), "
-                    "Flow Rate(bbl/min)"
-                  : "Label, Cluster, x(m), y(m), z(m), Layer, PEJ-MC, \"Shear Displacement(m)\", Pressure(Pa), "
-                    "Temperature(C), \"Proppant Concentration(kg/m2)\", Aperture(m), Capped Aperture(m), AveLen, "
-                    "UniRate, Conductivity(m3), Volume(m3), Bulk Factor, Injection Rate(m3/s), Flow Rate(m3/s)")
-        << Qt::endl;
+    out << fluidElementHeader(field) << Qt::endl;
     int rows = 0;
     const int count = view_.fluid->getFJointCount();
     for (int i = 0; i < count; ++i) {
@@ -695,36 +780,71 @@ bool ResultExporter::exportFluidElementsCSV(const QString& fileName, const doubl
             return false;
         }
         const IFJoint* joint = view_.fluid->getFJoint(i);
-        if (!joint || !joint->isActive()) continue;
-        const ISpring* spring = joint->getSpring();
-        if (!spring) throw kavoro::Exception(QStringLiteral("Fluid joint must be have a valid spring."));
-        const double broke = spring->getBreakTime();
-        if (broke < lowest || broke > highest) continue;
+        const ISpring* spring = fluidElementSpring(joint, lowest, highest);
+        if (!spring) continue;
         if (rows % 10000 == 0 && progressStep(rows + 1, canceled)) return false;
-
-        const INode* a = lattice->getNode(static_cast<int>(spring->getNode1Index()));
-        const INode* b = lattice->getNode(static_cast<int>(spring->getNode2Index()));
-        const ICluster* cluster = joint->getCluster();
-        const QString clusterText =
-            cluster ? QStringLiteral("\"%1\"").arg(model_->clusterDisplayName(cluster->getPrintableIndex(), 0))
-                    : Kernel::notConnectedText();
-        const double aperture = joint->getAperture(field);
-        const double capped = joint->getCappedAperture() * (field ? kInchesPerMetre : 1.0);
-        const double concentration = (field ? aperture / 12.0 : aperture) * density * joint->getProppantConcentration();
-        const kavoro::DVect p = joint->getPosition(field);
-        out << QStringLiteral("\"%1\"").arg(QString::fromStdString(spring->getJointName())) << ", " << clusterText
-            << ", " << p.x() << ", " << p.y() << ", " << p.z() << ", " << getLayer(a, true) << ", "
-            << QStringLiteral("\"%1\"").arg(QString::fromLatin1(joint->getTypeLabel())) << ", "
-            << spring->getShearDisplacement(field, a, b) << ", " << joint->getPressure(field) << ", "
-            << joint->getTemperature(field) << ", " << concentration << ", " << aperture << ", " << capped << ", "
-            << joint->getAverageLength() << ", " << joint->getUnitRate() << ", "
-            << joint->getConductivity(field, apertureCap) << ", " << joint->getVolume(field) << ", "
-            << joint->getBulkFactor() << ", " << joint->getInjectionRate(field) << ", " << joint->getFlowRate(field)
-            << "\n";
+        writeFluidElementRow(out, *joint, *spring, field, density, apertureCap);
         ++rows;
     }
     if (!finish(file)) return false;
     status(QStringLiteral("Finished exporting pre-existing joints. %1 fluid joints exported").arg(rows), springs);
+    return true;
+}
+
+bool ResultExporter::exportFluidElementsDistributed(const QString& fileName, const double& apertureCap,
+                                                    const double& minTime, const double& maxTime) {
+    // The refusals before the gather give the same answer on every process (see the nodes).
+    if (!view_.global || !view_.lattice) return false;
+    if (!view_.rankOfPoint || !view_.fjointGlobalId) {
+        warn(QStringLiteral("Export fluid elements. The MPI domain of the run cannot locate the fluid joints."));
+        return false;
+    }
+    if (!view_.fluid) return refuse(QString::fromLatin1(kNoFluidElementNetwork));
+    const bool field = imperial();
+    const double density = field ? view_.proppantDensity * 0.062427961 : view_.proppantDensity;
+    const double lowest = field ? minTime * 60.0 : minTime;
+    const double highest = field ? maxTime * 60.0 : maxTime;
+    const int springs = view_.lattice->getSpringCount();
+    status(QStringLiteral("Start exporting fluid elements..."), 0);
+    emit kernel_.resetProgressBar(springs);
+    // A joint is sent by the process whose box holds it, keyed by its global identifier.  A
+    // failure of the model on one process is first made known to every process, so that none
+    // is left waiting in the gather; the process that failed then passes it on.
+    KeyedRowPack pack;
+    std::exception_ptr failure;
+    try {
+        const int count = view_.fluid->getFJointCount();
+        for (int i = 0; i < count; ++i) {
+            const IFJoint* joint = view_.fluid->getFJoint(i);
+            const ISpring* spring = fluidElementSpring(joint, lowest, highest);
+            if (!spring || view_.rankOfPoint(joint->getPosition(false)) != view_.rank) continue;
+            pack.add(view_.fjointGlobalId(joint->getId()), rowText([&](QTextStream& out) {
+                         writeFluidElementRow(out, *joint, *spring, field, density, apertureCap);
+                     }));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!didodave::everyRankSucceeded(!failure, QStringLiteral("listing the fluid elements"))) {
+        if (failure) std::rethrow_exception(failure);
+        warn(QStringLiteral("Export fluid elements. The listing failed on another process."));
+        return false;
+    }
+    std::map<std::int64_t, QString> rows;
+    QString reason;
+    if (!gatherKeyedRowsToRankZero(pack, rows, reason)) {
+        warn(QStringLiteral("Export fluid elements. ") + reason);
+        return false;
+    }
+    if (view_.rank != 0) return true;
+    ExportFile file(fileName);
+    if (!openListing(QStringLiteral("Export fluid elements"), file, {})) return false;
+    QTextStream& out = file.stream();
+    out << fluidElementHeader(field) << Qt::endl;
+    for (const auto& [key, row] : rows) out << row;
+    if (!finish(file)) return false;
+    status(QStringLiteral("Finished exporting pre-existing joints. %1 fluid joints exported").arg(rows.size()),
+           springs);
     return true;
 }
 

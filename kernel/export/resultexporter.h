@@ -24,6 +24,7 @@ class QTextStream;
 namespace voduzavavedur {
 
 class ExportFile;
+class IFJoint;
 class INode;
 class ISpring;
 class Kernel;
@@ -69,7 +70,9 @@ public:
                                      const double& connectivityThreshold, bool useQuotes, const bool* canceled);
     // Joint-slip events, then broken-spring events.
     bool exportAcousticEmissions(const QString& fileName, bool useGlobalCoordinates, const bool* canceled);
-    // Position, displacement and velocity of every lattice node, ordered by position identifier.
+    // Position, displacement and velocity of every lattice node, ordered by position identifier;
+    // in a run distributed over MPI processes (every process calls it) each node once, sent by
+    // the process whose box holds it and written by process 0.
     bool exportNodes(const QString& fileName);
     // The microcracks of the main lattice as squares in a FRACMAN fracture file, in world
     // coordinates; the header states the length unit (M or FT) and the two properties.
@@ -95,7 +98,9 @@ public:
     // statistical set, the fractures of rectangular and FRACMAN sets as stored.
     bool exportFluidElementsToFracman(const QString& fileName, bool useGlobalCoordinates, const bool* canceled);
     // Every active fluid joint whose spring broke between minTime and maxTime (seconds, or
-    // minutes in oil-field units), bounds included.
+    // minutes in oil-field units), bounds included.  In a run distributed over MPI processes
+    // (every process calls it) each joint once, sent by the process whose box holds it, written
+    // by process 0 in the order of the joints' global identifiers, without progress or cancel.
     bool exportFluidElementsCSV(const QString& fileName, const double& apertureCap, const double& minTime,
                                 const double& maxTime, const bool* canceled);
     // Normal displacement across the spring of every active fluid joint.
@@ -125,6 +130,16 @@ private:
     // exportCheck with the reason also shown on the status line, then the refusals of what
     // the listing needs and the model lacks, in the order of ListingNeeds.
     bool openListing(const QString& title, ExportFile& file, const ListingNeeds& needs);
+    // The gathered forms of the node and fluid-element listings.
+    bool exportNodesDistributed(const QString& fileName);
+    bool exportFluidElementsDistributed(const QString& fileName, const double& apertureCap, const double& minTime,
+                                        const double& maxTime);
+    // The spring of a fluid joint that the fluid-element listing lists (active, broken inside
+    // [lowest, highest] seconds), else null; kavoro::Exception for an active joint without one.
+    const ISpring* fluidElementSpring(const IFJoint* joint, double lowest, double highest) const;
+    // One row of the fluid-element listing, line end included.
+    void writeFluidElementRow(QTextStream& out, const IFJoint& joint, const ISpring& spring, bool field,
+                              double density, const double& apertureCap) const;
     // Shows text on the status line, keeps it among the failures and returns false.
     bool refuse(const QString& text);
     // The time column and the given history columns of every record, in the default number

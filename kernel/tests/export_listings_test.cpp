@@ -400,7 +400,8 @@ TEST_F(ExportListings, FluidElementListingReadsBackThroughTheImport) {
     EXPECT_TRUE(elements.empty());
     EXPECT_TRUE(text.endsWith("\nDiscarded 2 not connected fluid elements.")) << text.toStdString();
 
-    // Without the gathered form a distributed run writes no partial listing.
+    // A distributed run whose domain cannot place the elements in the process boxes writes
+    // no partial listing.
     RunningModelView view = hand.view();
     view.mpiActive = true;
     EXPECT_FALSE(ResultExporter(k, &model, view).exportFluidElementsCSV(path("mpi.csv"), -1.0, 0.0, 10.0, &canceled));
