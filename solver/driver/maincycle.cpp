@@ -87,9 +87,6 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
         buildState_ == BuildState::Failed)
         throw kavoro::Exception("The model was not built completely and cannot be cycled");
     // Parts a run option asks for that this version cannot run: refused before anything moves.
-    if (thermal && fluid && fluidNetwork_)
-        throw kavoro::Exception("The injected fluid's temperature loops of the fluid steps are not available in this "
-                                "version: thermal steps run only without fluid flow");
     if (mechanical && values_.calibrationMode)
         throw kavoro::Exception("The platen velocities of a calibration run are not available in this version");
 
@@ -441,6 +438,12 @@ double Global::runFullFlowStep(double referenceStep, bool mechanical) {
             net.deleteGroups();
         if (wellbore) runBoreholeSubStep(t, dt);
         if (cycleMatrixFlow_) runMatrixFlowSubSteps(t, dt);
+        if (values_.thermalActive) {
+            // The injected fluid's share moves with this sub-step's flow and carries its
+            // temperature to the springs it reaches.
+            net.transportInjectedFraction();
+            net.applyInjectedFraction(this);
+        }
         t += dt;
         if (j == values_.fluidSubSteps) break;
         ++values_.fluidStepCount;

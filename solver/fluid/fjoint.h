@@ -209,7 +209,13 @@ public:
     bool onUpperFace = false;
     bool onDownFace = false;
     bool zeroApertureAtSetUp = false;  // the aperture was exactly 0 at the first counting pass
+    // The share of injected fluid in the joint, 0 to 1: the injected fluid's temperature
+    // front travels through the network with it (the cluster joints start at 1).
     double secondaryValue = 0.0;
+    kavoro::Accumulator injectedFractionChange;  // pending change of secondaryValue
+    // The injected fluid's temperature has been imposed on the spring: heat conduction then
+    // leaves the spring's temperature alone.
+    bool temperatureFront = false;
     double auxValue = 0.0;
     // Values kept in the saved state that no operation interprets.
     kavoro::Accumulator reservedAccumulator;

@@ -192,6 +192,16 @@ public:
     // conductance sums.
     void runSetUpLoops();
 
+    // ---- Injected fluid temperature ----
+    // Carries the injected-fluid share (secondaryValue) along every own active pipe over the
+    // fluid time step, upstream share times flow rate, into the ends' pending changes; what
+    // one end gains the other loses.  Nothing moves through a pipe with an end of no volume.
+    void transportInjectedFraction();
+    // Adds the pending change to the share of every own active joint whose spring no cluster
+    // claimed (a cluster's joints keep theirs); a joint whose share has reached 0.5 imposes
+    // the model's injected fluid temperature on its spring once and marks its front.
+    void applyInjectedFraction(Global* global);
+
     // ---- Cluster conditions and cluster passes ----
     // Counts each cluster's own joints (by the spring's cluster; counts accumulate over
     // calls) and applies every cluster's condition at the simulation time to them.

@@ -7,6 +7,7 @@
 
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
+#include "fluid/fjoint.h"
 #include "fluid/fluidjoint.h"
 #include "fluid/fluidproperties.h"
 #include "lattice/matrixpressure.h"
@@ -133,6 +134,9 @@ void Lattice::heatConductionStep() {
         const Node& a = *nodes_[spring.end1()];
         const Node& b = *nodes_[spring.end2()];
         if (coreRemoved(a) || coreRemoved(b)) continue;
+        // The injected fluid holds the temperature of a spring its front has reached; the
+        // spring still heats or cools its nodes through their averages.
+        if (const FJoint* joint = spring.fjoint(); joint != nullptr && joint->temperatureFront) continue;
         const double ts = spring.temperature();
         // A node reached only by inactive springs has no samples: it takes the spring's own
         // temperature, so that it drives nothing.

@@ -263,6 +263,72 @@ TEST_F(CycleFluid, MatrixFlowSubStepsSpreadThePorePressureWhenAskedFor) {
     EXPECT_GT(g.matrixFlowTime(), before);
 }
 
+TEST_F(CycleFluid, InjectedFluidCoolsTheRockAsHeatAndFluidRunTogether) {
+    FluidJoint& net = *g.fluidNetwork();
+    SpringML* source = centralSpring();
+    ASSERT_NE(source, nullptr);
+    source->setBroken(true);
+    const double start = 1e-4;
+    net.createFJointAtSpring(source, g.lattice(), false, true, &start);
+    FJoint* injector = source->fjoint();
+    ASSERT_NE(injector, nullptr);
+    const double dtm = g.values().mechanicalTimeStep;
+    g.setFluidMaxTimestep(dtm);
+    g.cycle(dtm, 1.0, false, true, false, true, false, false, false);
+
+    // Rock at 80 C conducting heat with a thermal step of about two mechanical ones; fluid
+    // injected at 20 C.  The injection joint holds injected fluid only, as a cluster's does.
+    constexpr double rock = 80.0;
+    constexpr double injected = 20.0;
+    using P = voduzavavedur::LatticeMaterialParameters;
+    auto setThermal = [&](double capacity) {
+        std::vector<P::Row> rows;
+        for (int i = 0; i < g.lattice()->materialParameters().count(); ++i) {
+            P::Row row = g.lattice()->materialParameters().row(i);
+            row[P::ThermalConductance] = 1.0;
+            row[P::HeatCapacity] = capacity;
+            rows.push_back(row);
+        }
+        g.lattice()->materialParameters().assign(rows);
+        return g.lattice()->computeThermalTimestep();
+    };
+    const double unit = setThermal(1.0);
+    ASSERT_GT(unit, 0.0);
+    const double thermalStep = setThermal(2.0 * dtm / unit);
+    EXPECT_NEAR(thermalStep, 2.0 * dtm, 1e-9 * dtm) << "the step grows with the heat capacity";
+    for (SpringML* s : g.lattice()->getSprings()) s->setTemperature(rock);
+    g.setThermalTime(g.values().simulationTime);
+    g.values().thermalActive = true;
+    g.values().injectedFluidTemperature = injected;
+    injector->secondaryValue = 1.0;
+    injector->injectionRate = 1e-5;
+    // New joints get their volume when the fluid time step is recomputed; until then they
+    // neither take nor give injected fluid.
+    g.values().fluidTimeStepUpdateInterval = 1;
+
+    int cycles = 0;
+    while (net.getFJointCount() < 4 && cycles < 10) {
+        g.cycle(200.0 * dtm, 1.0, false, true, false, true, false, false, true);
+        ++cycles;
+    }
+    ASSERT_GE(net.getFJointCount(), 4) << "the pressurised crack did not grow";
+    // Heat conduction kept pace with the fluid steps: it ran up to the start of the last one.
+    EXPECT_GE(g.thermalTime(), g.values().simulationTime - g.values().timeStep * 1.000001);
+    EXPECT_LT(g.thermalTime(), g.values().simulationTime + thermalStep * 1.000001);
+    // The injection spring took the fluid's temperature and kept it while the rock conducted.
+    EXPECT_TRUE(injector->temperatureFront);
+    EXPECT_EQ(source->temperature(), injected);
+    // The injected fluid moved out into the new joints.
+    // The rock around cooled, and a stable scheme keeps every temperature between the two.
+    int cooled = 0;
+    for (const SpringML* s : g.lattice()->getSprings()) {
+        EXPECT_GE(s->temperature(), injected - 1e-9);
+        EXPECT_LE(s->temperature(), rock + 1e-9);
+        if (s->fjoint() == nullptr && s->temperature() < rock - 1e-6) ++cooled;
+    }
+    EXPECT_GT(cooled, 0);
+}
+
 TEST(CycleFluidWithoutNetwork, RunsMechanicsOnly) {
     facadetest::facade().setCanceled(false);
     ModelData dry;

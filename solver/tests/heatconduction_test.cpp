@@ -3,6 +3,7 @@
 
 #include "driver/global.h"
 #include "driver/materialtable.h"
+#include "fluid/fjoint.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -14,6 +15,7 @@
 #include <vector>
 
 using kavoro::DVect;
+using voduzavavedur::FJoint;
 using voduzavavedur::Global;
 using voduzavavedur::Lattice;
 using voduzavavedur::LatticeMaterialParameters;
@@ -93,21 +95,24 @@ TEST(HeatConduction, StepFrontSpreadsAsTheErrorFunctionSays) {
 
 TEST(HeatConduction, RemovedCoresAndInactiveSprings) {
     // Five springs, the middle one hot.  Node means are taken from active springs only; a
-    // spring at a removed core neither feeds nor follows them.
+    // spring at a removed core neither feeds nor follows them; a spring whose fluid joint the
+    // injected fluid's front has reached feeds them but keeps the fluid's temperature.
     struct Case {
         const char* name;
         int inactive;     // spring made inactive, -1 none
         int removedNode;  // node whose core is removed, -1 none
+        bool front;       // the hot spring carries a joint the injected fluid's front reached
         std::vector<bool> changed;
     };
     const Case cases[] = {
-        {"all taking part", -1, -1, {false, true, true, true, false}},
+        {"all taking part", -1, -1, false, {false, true, true, true, false}},
         // Spring 1 is left out of node 1's and node 2's means but still follows them: node 2
         // holds only spring 2's heat, so spring 1 warms.
-        {"an inactive spring still follows its nodes", 1, -1, {false, true, true, true, false}},
+        {"an inactive spring still follows its nodes", 1, -1, false, {false, true, true, true, false}},
         // Node 4 ends springs 3 and 4: they keep their temperatures although node 3 holds
         // only the hot spring's heat.
-        {"a removed core freezes its springs", -1, 4, {false, true, true, false, false}},
+        {"a removed core freezes its springs", -1, 4, false, {false, true, true, false, false}},
+        {"the injected fluid holds its spring", -1, -1, true, {false, true, false, true, false}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -115,13 +120,27 @@ TEST(HeatConduction, RemovedCoresAndInactiveSprings) {
         c.springs[2]->setTemperature(10.0);
         if (k.inactive >= 0) c.springs[static_cast<std::size_t>(k.inactive)]->addFlags(springflags::kInactive);
         if (k.removedNode >= 0) c.lattice->getNodes()[k.removedNode]->addFlags(nodeflags::kCoreRemoved);
+        std::unique_ptr<FJoint> joint;
+        if (k.front) {
+            joint.reset(new FJoint(1));
+            joint->spring = c.springs[2];
+            joint->temperatureFront = true;
+            c.springs[2]->setFluidJoint(joint.get());
+        }
         c.lattice->computeThermalTimestep();
         c.lattice->heatConductionStep();
         for (std::size_t i = 0; i < 5; ++i) {
             const double before = i == 2 ? 10.0 : 0.0;
             EXPECT_EQ(c.springs[i]->temperature() != before, k.changed[i]) << "spring " << i;
         }
-        EXPECT_LT(c.springs[2]->temperature(), 10.0);
+        if (k.front) {
+            EXPECT_EQ(c.springs[2]->temperature(), 10.0);
+        } else {
+            EXPECT_LT(c.springs[2]->temperature(), 10.0);
+        }
+        // Its neighbours warm as when it cooled: the held spring still feeds the node means.
+        EXPECT_GT(c.springs[1]->temperature(), 0.0);
+        c.springs[2]->setFluidJoint(nullptr);
     }
 }
 
