@@ -111,6 +111,18 @@ protected:
         return best;
     }
 
+    static constexpr double kCrackAperture = 1e-4;  // m
+
+    // Breaks the central spring and gives it a fluid joint of kCrackAperture, the injection point;
+    // returns that joint (null when the block has no intact spring).
+    FJoint* openCentralCrack() {
+        SpringML* source = centralSpring();
+        if (source == nullptr) return nullptr;
+        source->setBroken(true);
+        g.fluidNetwork()->createFJointAtSpring(source, g.lattice(), false, true, &kCrackAperture);
+        return source->fjoint();
+    }
+
     void cycle(double span, bool fluid) { g.cycle(span, 1.0, false, true, false, fluid, false, false, false); }
 
     ModelData model;
@@ -169,12 +181,7 @@ TEST_F(CycleFluid, InjectionGrowsTheNetworkAndKeepsTheFluidAccountedFor) {
 
 TEST_F(CycleFluid, PressurePassesFollowTheSubStepSettings) {
     FluidJoint& net = *g.fluidNetwork();
-    SpringML* source = centralSpring();
-    ASSERT_NE(source, nullptr);
-    source->setBroken(true);
-    const double start = 1e-4;
-    net.createFJointAtSpring(source, g.lattice(), false, true, &start);
-    FJoint* injector = source->fjoint();
+    FJoint* injector = openCentralCrack();
     ASSERT_NE(injector, nullptr);
     const double dtm = g.values().mechanicalTimeStep;
     g.setFluidMaxTimestep(dtm);
@@ -193,7 +200,7 @@ TEST_F(CycleFluid, PressurePassesFollowTheSubStepSettings) {
     const double dt = g.values().simulationTime - t0;
     EXPECT_NEAR(dt, dtm, 1e-12 * dtm);
     const double r = injector->averageLength.toDouble();
-    const double volume = std::numbers::pi * net.settings().fluidJointFactor * r * r * start;
+    const double volume = std::numbers::pi * net.settings().fluidJointFactor * r * r * kCrackAperture;
     const double expected = net.fluids().modelFluid().bulkModulus * rate * dt / volume;
     EXPECT_NEAR(injector->pressure - p0, expected, 1e-9 * expected);
     EXPECT_EQ(g.values().fluidStepCount, steps0 + 1) << "the fluid step count goes on over calls";
@@ -210,12 +217,7 @@ TEST_F(CycleFluid, PressurePassesFollowTheSubStepSettings) {
 }
 
 TEST_F(CycleFluid, MatrixFlowSubStepsSpreadThePorePressureWhenAskedFor) {
-    FluidJoint& net = *g.fluidNetwork();
-    SpringML* source = centralSpring();
-    ASSERT_NE(source, nullptr);
-    source->setBroken(true);
-    const double start = 1e-4;
-    net.createFJointAtSpring(source, g.lattice(), false, true, &start);
+    ASSERT_NE(openCentralCrack(), nullptr);
     const double dtm = g.values().mechanicalTimeStep;
     g.setFluidMaxTimestep(dtm);
     g.values().allowApertureChange = false;
@@ -265,13 +267,9 @@ TEST_F(CycleFluid, MatrixFlowSubStepsSpreadThePorePressureWhenAskedFor) {
 
 TEST_F(CycleFluid, InjectedFluidCoolsTheRockAsHeatAndFluidRunTogether) {
     FluidJoint& net = *g.fluidNetwork();
-    SpringML* source = centralSpring();
-    ASSERT_NE(source, nullptr);
-    source->setBroken(true);
-    const double start = 1e-4;
-    net.createFJointAtSpring(source, g.lattice(), false, true, &start);
-    FJoint* injector = source->fjoint();
+    FJoint* injector = openCentralCrack();
     ASSERT_NE(injector, nullptr);
+    SpringML* source = injector->spring;
     const double dtm = g.values().mechanicalTimeStep;
     g.setFluidMaxTimestep(dtm);
     g.cycle(dtm, 1.0, false, true, false, true, false, false, false);
