@@ -8,6 +8,8 @@
 
 #include "driver/clusterhistories.h"
 #include "driver/driverhistories.h"
+#include "driver/progressreporter.h"
+#include "driver/waitnotice.h"
 #include "facade/aevents.h"
 #include "facade/archive.h"
 #include "facade/latticeinterface.h"
@@ -31,6 +33,7 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace voduzavavedur {
@@ -140,9 +143,14 @@ void Global::makeSubLatticeObject() {
 
 void Global::createSubLattice(ModelData& model) {
     makeSubLatticeObject();
+    std::optional<WaitNoticeGuard> notice;
+    if (model.subgridActive) notice.emplace(output_, QStringLiteral("Initializing sub-lattice grid"));
+    ProgressReporter progress(QStringLiteral("Creating Sub-Lattice"), 0.0, output_);
     subLattice_->takeSettings(model);
-    // The object stays; the build refuses an active one as a step it cannot run.
-    if (subLattice_->active()) unavailableStep(QStringLiteral("sub-lattice"), true);
+    if (!subLattice_->active()) return;
+    if (!lattice_) refuseWithoutLattice("Global::createSubLattice");
+    subLattice_->setRotationalDof(lattice_->rotationalDof());
+    subLattice_->buildGrid(model, *this);
 }
 
 unsigned int Global::archiveModel(ModelData& model, Archive& ar) {

@@ -349,7 +349,9 @@ public:
     QString resetPressure(bool first, bool byElevation, unsigned int mode, bool fourth, const QString& name,
                           const double& gradient, const double& pressure, const double& elevation) override;
     // Without a sub-lattice: false.
-    bool activateSBZones(bool, const kavoro::Cube<double>&) override { return false; }
+    // Switches the sub-lattice zones that meet box on or off; false without an active
+    // sub-lattice or when box does not lie inside the sub-lattice grid on every axis.
+    bool activateSBZones(bool activate, const kavoro::Cube<double>& box) override;
 
     // ---- Build ----
     BuildState buildState() const { return buildState_; }
@@ -529,9 +531,11 @@ public:
     // The sub-lattice object, null until the build or a restore made one; it exists (inactive)
     // also when the description asks for none.
     SBLattice* subLattice() const { return subLattice_.get(); }
-    // Makes the model's sub-lattice object from model's sub-lattice settings.  An active
-    // sub-lattice needs the grid build, which this version cannot run: refused as a build step
-    // the model needs.
+    // Makes the model's sub-lattice object from model's sub-lattice settings and, when model
+    // asks for an active sub-lattice, builds its grid over the lattice ("Creating
+    // Sub-Lattice", under the wait notice "Initializing sub-lattice grid"): the lattice's
+    // rotation switch, zones, nodes and connectivity graph, every zone off.  A failure of the
+    // grid build passes to the caller.
     void createSubLattice(ModelData& model);
 
     // ---- MPI ----

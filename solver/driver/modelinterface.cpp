@@ -13,7 +13,9 @@
 #include "modeldata/modeldata.h"
 #include "modeldata/unitconversion.h"
 #include "ostrel005_64/exception.h"
+#include "sublattice/gridsb.h"
 #include "sublattice/sblattice.h"
+#include "sublattice/zonesb.h"
 #include "wellbore/fluidbhcontainer.h"
 
 namespace voduzavavedur {
@@ -54,12 +56,22 @@ const IGrid* Global::getSubLatticeExportGrid() {
 
 void Global::updateSubLattice() {
     if (!subLattice_ || !subLattice_->active()) return;
-    throw kavoro::Exception("Refreshing an active sub-lattice from the lattice is not available in this version");
+    subLattice_->clearZones();
 }
 
-void Global::resetSubLattice(int) {
+void Global::resetSubLattice(int mode) {
     if (!subLattice_ || !subLattice_->active()) return;
-    throw kavoro::Exception("Resetting an active sub-lattice is not available in this version");
+    subLattice_->setAllZonesActive(mode, subLattice_->activationContext(*this));
+}
+
+bool Global::activateSBZones(bool activate, const kavoro::Cube<double>& box) {
+    if (!subLattice_ || !subLattice_->active()) return false;
+    const kavoro::Cube<double>& extent = subLattice_->gridSB().extent();
+    if (extent.isEmpty()) return false;
+    const bool inside = box.x1() >= extent.x1() && box.x2() <= extent.x2() && box.y1() >= extent.y1() &&
+                        box.y2() <= extent.y2() && box.z1() >= extent.z1() && box.z2() <= extent.z2();
+    if (!inside) return false;
+    return subLattice_->activateZonesInBox(box, activate, subLattice_->activationContext(*this));
 }
 
 void Global::resetConductivityCurves(const char* proppantName) {

@@ -70,10 +70,11 @@ void Global::recreateModelObjects(IZoneGrid*, IGlobal* old, const double& transf
     lattice_->resetBulkModulus(*this);
     lattice_->copyEventsFrom(*previous.lattice(), true);
     letGuiProcessEvents();
-    // The sub-lattice object changes owner; the previous model is deleted without it.  A
-    // sub-lattice that runs would be bound to this lattice here, but no model of this version
-    // runs one: the object is inactive and refers to no lattice.
+    // The sub-lattice object changes owner; the previous model is deleted without it.  An
+    // active one is bound to this lattice: copies of its joint records, its nodes' links and
+    // its springs' lattice springs.
     subLattice_ = std::move(previous.subLattice_);
+    if (subLattice_ && subLattice_->active()) subLattice_->adoptJointProps(lattice_->jointProps(), *this);
 }
 
 void Global::recreateAfterRestore(IZoneGrid*, IGlobal* previousModel, const double& transfer,

@@ -14,7 +14,7 @@ namespace {
 
 // The spring's force from field; the end nodes give its direction, elevation, resolution
 // factor and material means.
-DVect inSituForce(const SpringML& spring, const Node& n1, const Node& n2, const InSituSpringContext& c,
+DVect inSituForce(const SpringData& spring, const Node& n1, const Node& n2, const InSituSpringContext& c,
                   double referenceZ, const InSituStress& field) {
     const double rf = 0.5 * (n1.resolutionFactor() + n2.resolutionFactor());
     const MaterialRecord& m1 = (*c.materials)[static_cast<std::size_t>(n1.materialIndex())];
@@ -38,18 +38,18 @@ DVect inSituForce(const SpringML& spring, const Node& n1, const Node& n2, const 
     return elasticInSituForce(field, n, nu, k * length, zm);
 }
 
-void shareOverContacts(SpringML& spring) {
+void shareOverContacts(SpringData& spring) {
     FlatJoint* fj = spring.flatJoint();
     if (fj == nullptr || fj->contacts.empty()) return;
     const DVect each = spring.force() / double(fj->contacts.size());
     for (FJcontact& contact : fj->contacts) contact.force = each;
 }
 
-bool crossesOpenJoint(const SpringML& spring) { return spring.joint() != nullptr && spring.aperture() > 0.0; }
+bool crossesOpenJoint(const SpringData& spring) { return spring.joint() != nullptr && spring.aperture() > 0.0; }
 
 } // namespace
 
-void applySeamStressToSpring(SpringML& spring, const Node& n1, const Node& n2, const InSituSpringContext& context,
+void applySeamStressToSpring(SpringData& spring, const Node& n1, const Node& n2, const InSituSpringContext& context,
                              double referenceZ, std::int32_t layer, const InSituStress& field) {
     if (crossesOpenJoint(spring)) return;
     if (n1.storedLayerValue() != layer && n2.storedLayerValue() != layer) return;
@@ -58,7 +58,7 @@ void applySeamStressToSpring(SpringML& spring, const Node& n1, const Node& n2, c
     shareOverContacts(spring);
 }
 
-void applyModelStressToSpring(SpringML& spring, Node& n1, Node& n2, const InSituSpringContext& context,
+void applyModelStressToSpring(SpringData& spring, Node& n1, Node& n2, const InSituSpringContext& context,
                               const InSituStress& field) {
     n1.setSpringCount(n1.getIntValue() + 1);
     n2.setSpringCount(n2.getIntValue() + 1);

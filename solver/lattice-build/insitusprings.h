@@ -12,7 +12,7 @@
 namespace voduzavavedur {
 
 class Node;
-class SpringML;
+class SpringData;
 struct MaterialRecord;
 
 // What every spring of one application reads besides its own nodes.
@@ -26,12 +26,12 @@ struct InSituSpringContext {
 // less referenceZ (m), and shares it over the flat-joint contacts.  Leaves the spring alone
 // when it crosses an open joint (aperture above 0) or when neither end node lies in seam
 // layer; otherwise marks it with the seam-stress flag.
-void applySeamStressToSpring(SpringML& spring, const Node& n1, const Node& n2, const InSituSpringContext& context,
+void applySeamStressToSpring(SpringData& spring, const Node& n1, const Node& n2, const InSituSpringContext& context,
                              double referenceZ, std::int32_t layer, const InSituStress& field);
 
 // Counts the spring at both end nodes (their spring count), then sets its force from field
 // unless a seam set it already or it crosses an open joint.
-void applyModelStressToSpring(SpringML& spring, Node& n1, Node& n2, const InSituSpringContext& context,
+void applyModelStressToSpring(SpringData& spring, Node& n1, Node& n2, const InSituSpringContext& context,
                               const InSituStress& field);
 
 } // namespace voduzavavedur

@@ -8,6 +8,7 @@
 #include "lattice/jointprop.h"
 #include "modeldata/jointsets.h"
 #include "ostrel005_64/exception.h"
+#include "sublattice/sblattice.h"
 
 #include <cmath>
 
@@ -48,16 +49,23 @@ void archiveRecord(Archive& ar, JointProp& record) {
 JointProp* Lattice::createJointProp(const kavoro::DVect& normal, double frictionAngle, double cohesion,
                                     double tensileStrength, int jointNumber, const JointSetStat& set,
                                     const std::string& jointSetName, std::uint32_t jointId, bool imperial) {
-    // A running sub-lattice shares its joint records with the lattice; no sub-lattice can be
-    // built yet, and one that claims to be active without offering its records is refused in
-    // the words of a missing record rather than given a record of its own.
-    if (Global::instance != nullptr && Global::instance->subLatticeActive())
-        throw kavoro::Exception(QStringLiteral("Mismatch with lattice and sublattice joints: JNum = %1 JID = %2"),
-                                jointNumber, jointId);
-
-    auto* joint = new JointProp;
-    jointProps_.push_back(joint);
-    joint->index = static_cast<std::int32_t>(jointProps_.size() - 1);
+    // While the running model's sub-lattice is active, both lattices share one record per
+    // joint: the sub-lattice owns it and gives its index; the lattice fills it.  The
+    // sub-lattice's own records (this lattice is its lattice part) are made as usual.
+    JointProp* joint = nullptr;
+    SBLattice* sub = Global::instance != nullptr ? Global::instance->subLattice() : nullptr;
+    if (sub != nullptr && sub->active() && static_cast<Lattice*>(sub) != this && !restoringJointProps_) {
+        int index = -1;
+        joint = sub->findOrCreateJointProp(jointNumber, static_cast<int>(jointId), &index);
+        if (joint == nullptr)
+            throw kavoro::Exception(QStringLiteral("Mismatch with lattice and sublattice joints: JNum = %1 JID = %2"),
+                                    jointNumber, jointId);
+        joint->index = index;
+    } else {
+        joint = new JointProp;
+        jointProps_.push_back(joint);
+        joint->index = static_cast<std::int32_t>(jointProps_.size() - 1);
+    }
     joint->normal = normal;
     joint->frictionAngle = frictionAngle;
     joint->cohesion = cohesion;
@@ -85,6 +93,15 @@ int Lattice::archiveJointProps(Archive& ar) {
                                                "negative; the file is damaged."),
                                 count);
     ar.requireAvailable(static_cast<std::uint64_t>(count), kMinimumRecordBytes, "joint-property records");
+    // The springs restored next name their joints by position in this lattice's own list, so
+    // the records read here are the lattice's own even while a sub-lattice shares records:
+    // one of the sub-lattice's would be replaced (and deleted) when the sub-lattice's block
+    // is read.
+    struct OwnRecords {
+        bool& flag;
+        explicit OwnRecords(bool& f) : flag(f) { flag = true; }
+        ~OwnRecords() { flag = false; }
+    } ownRecords(restoringJointProps_);
     const JointSetStat noSet;
     for (std::int32_t i = 0; i < count; ++i) {
         JointProp read;

@@ -930,6 +930,7 @@ private:
     double matrixFlowTimestep_ = 0.0;               // s
     double thermalTime_ = 0.0;                      // s of simulation time
     double thermalTimestep_ = 0.0;                  // s
+    bool restoringJointProps_ = false;              // archiveJointProps is reading records
 };
 
 } // namespace voduzavavedur

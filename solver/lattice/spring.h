@@ -294,6 +294,8 @@ public:
     // Drops the reference to the joint record alone: aperture, joint stiffnesses and flags that
     // setJoint wrote stay (joints removed again inside "Exclude Joint" layers).
     void clearJointRecord() { joint_ = nullptr; }
+    // Points the spring at another record of the same joint; the spring's joint values stay.
+    void setJointRecord(JointProp* joint) { joint_ = joint; }
     // The joint values; a spring that never crossed a joint answers the defaults.
     double jointNormalStiffness() const { return jointState_ != nullptr ? jointState_->normalStiffness : 0.0; }
     double jointShearStiffness() const { return jointState_ != nullptr ? jointState_->shearStiffness : 0.0; }

@@ -9,6 +9,7 @@
 // no zones).  Everything runs on the thread that drives the model.
 
 #include "lattice/lattice.h"
+#include "ostrel005_64/cube.h"
 #include "sublattice/isublattice.h"
 
 #include <QMap>
@@ -25,6 +26,8 @@ class Global;
 class GridSB;
 class JointProp;
 class ModelData;
+class NodeSB;
+class SpringSB;
 class ZoneSB;
 struct ZoneActivation;
 
@@ -86,6 +89,31 @@ public:
     // in that list.
     JointProp* findOrCreateJointProp(int jointNumber, int jointId, int* index);
 
+    // ---- Zone switching from the running model (sbzones.cpp) ----
+    // What a zone switched on now takes from global: this sub-lattice's resolution and shared
+    // joint records, the main lattice with its node cell space, nodes and resolution, the
+    // in-situ stress of the description the lattice keeps with the material table, and the
+    // initial spring update set below.  Without a main lattice only the resolution and the
+    // update are filled.
+    ZoneActivation activationContext(const Global& global);
+    // The initial-mode spring update that every zone switched on runs for its new springs
+    // (see ZoneActivation::initialSpringUpdate); empty until the mechanics set it.
+    void setInitialSpringUpdate(std::function<void(SpringSB&, NodeSB&, NodeSB&)> update);
+    // Replaces the joint records by copies of mainJoints, in order, each at its position in
+    // the new list; the lookup keeps the last of records with the same (joint number, joint
+    // id).  Springs of the zones move to the copy of their joint, or lose their joint when
+    // mainJoints has none like it.  Then every zone is relinked to global's lattice (its nodes'
+    // links and its springs' lattice-spring lists, ZoneSB::relink) and every broken
+    // sub-lattice spring breaks the main-lattice springs it stands in for.
+    void adoptJointProps(const std::vector<JointProp*>& mainJoints, const Global& global);
+    // Every zone off and without springs; zones, faces and nodes stay.
+    void clearZones();
+    // Every zone off (mode 0) or on (any other mode), in index order, with context; returns
+    // the springs the switching made.
+    int setAllZonesActive(int mode, const ZoneActivation& context);
+    // Switches the zones that meet box on or off with context; false when box meets none.
+    bool activateZonesInBox(const kavoro::Cube<double>& box, bool active, const ZoneActivation& context);
+
     // ---- Step: zone requests and activation (sbstep.cpp) ----
     // The request pass of a mechanical sub-step over the running model's fluid network and
     // lattice; nothing while the sub-lattice is off or the model has no fluid network.
@@ -136,6 +164,7 @@ private:
     // (joint number, joint id) -> record of the joint-property list (borrowed from it).
     QMap<QPair<int, int>, JointProp*> jointPropMap_;
     kavoro::IKernelOutput* output_;  // not owned; may be null
+    std::function<void(SpringSB&, NodeSB&, NodeSB&)> initialSpringUpdate_;
 };
 
 } // namespace voduzavavedur

@@ -79,13 +79,8 @@ int SBLattice::requestZones(FJointList& joints, const NodeArray& latticeNodes) {
 bool SBLattice::activateRequestedZones() {
     ZoneActivation context;
     context.resolution = resolution_;
-    Global* global = Global::instance;
-    if (global != nullptr && global->lattice() != nullptr) {
-        Lattice& main = *global->lattice();
-        context.latticeBucket = &main.nodeBucket();
-        context.latticeNodes = &main.getNodes();
-        context.latticeResolution = global->getResolution();
-    }
+    context.initialSpringUpdate = initialSpringUpdate_;
+    if (Global::instance != nullptr) context = activationContext(*Global::instance);
     return activateRequestedZones(context, [] {
         return LatticeInterface::me_ == nullptr || LatticeInterface::me_->checkGuiEvents();
     });

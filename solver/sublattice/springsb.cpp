@@ -1,11 +1,13 @@
 #include "sublattice/springsb.h"
 
 #include "driver/global.h"
+#include "geometry/util.h"
 #include "lattice/lattice.h"
 #include "lattice/latticecontainers.h"
 #include "lattice/node.h"
 #include "pelmar005_64/blockmemory.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -34,6 +36,19 @@ bool onPath(const NodeArray& nodes, std::int64_t index) {
     const Node* node = nodes[static_cast<NodeArray::Position>(index)];
     return node != nullptr && node->getPathIndex() >= 1;
 }
+
+// A main-lattice node by index; out_of_range past the array, null for a removed node.
+const Node* latticeNode(const NodeArray& nodes, std::int64_t index) {
+    if (index < 0 || index >= nodes.size()) throw std::out_of_range("invalid vector<T> subscript");
+    return nodes[static_cast<NodeArray::Position>(index)];
+}
+
+// The mapped springs kept at most.
+constexpr std::size_t kMappedSprings = 20;
+// Weight of a neighbour at distance d: its inverse, capped where the two coincide.
+constexpr double kMaxWeight = 10000.0;
+
+double inverseDistanceWeight(double d) { return d > 0.0 ? std::min(1.0 / d, kMaxWeight) : kMaxWeight; }
 
 } // namespace
 
@@ -89,6 +104,54 @@ void SpringSB::setLatticeSprings(QVector<CrossedSpring> crossed, QVector<MappedS
     }
     mapping_->crossed = std::move(crossed);
     mapping_->mapped = std::move(mapped);
+}
+
+void SpringSB::mapLatticeSprings(const kavoro::DVect& p1, const kavoro::DVect& p2, const Lattice& lattice,
+                                 double latticeResolution, double spacing) {
+    const NodeArray& nodes = lattice.getNodes();
+    const kavoro::DVect m = (p1 + p2) / 2.0;
+    kavoro::DVect d = p2 - p1;
+    const double length = d.mag();
+    if (length > 0.0) d /= length;
+    SpringSet found;
+    lattice.springCells().collectInSphere(nodes, m, 1.5 * latticeResolution, found);
+    QVector<CrossedSpring> crossed;
+    std::vector<MappedSpring> near;
+    near.reserve(found.size());
+    for (SpringML* candidate : found) {
+        const Node* a = latticeNode(nodes, candidate->end1());
+        const Node* b = latticeNode(nodes, candidate->end2());
+        if (a == nullptr || b == nullptr) continue;
+        if (Util::segmentDiskIntersect(m, d, 0.5 * spacing, a->position(), b->position()))
+            crossed.append(CrossedSpring{candidate, {m.x(), m.y(), m.z()}});
+        near.push_back(MappedSpring{candidate, Util::segmentPointDistance2(m, a->position(), b->position())});
+    }
+    std::stable_sort(near.begin(), near.end(),
+                     [](const MappedSpring& x, const MappedSpring& y) { return x.value < y.value; });
+    if (near.size() > kMappedSprings) near.resize(kMappedSprings);
+    setLatticeSprings(std::move(crossed), QVector<MappedSpring>(near.begin(), near.end()));
+}
+
+void SpringSB::takeOverMultipliers(const kavoro::DVect& midpoint, const NodeArray& latticeNodes) {
+    double weightSum = 0.0;
+    double sums[4] = {0.0, 0.0, 0.0, 0.0};
+    for (const MappedSpring& entry : mappedSprings()) {
+        const SpringML* parent = entry.spring;
+        if (parent == nullptr || parent->youngsModulusFactor() == 0.0) continue;
+        const Node* a = latticeNode(latticeNodes, parent->end1());
+        const Node* b = latticeNode(latticeNodes, parent->end2());
+        if (a == nullptr || b == nullptr) continue;
+        const double w = inverseDistanceWeight((midpoint - (a->position() + b->position()) / 2.0).mag());
+        weightSum += w;
+        sums[0] += w * parent->youngsModulusFactor();
+        sums[1] += w * parent->tensileStrengthFactor();
+        sums[2] += w * parent->ucsFactor();
+        sums[3] += w * parent->fractureToughnessFactor();
+    }
+    if (weightSum > 0.0)
+        setVariabilityFactors(sums[0] / weightSum, sums[1] / weightSum, sums[2] / weightSum, sums[3] / weightSum);
+    else if (mappedSprings().isEmpty())
+        setVariabilityFactors(1.0, 1.0, 1.0, 1.0);
 }
 
 bool SpringSB::isOnConnectivityPath(const NodeArray& latticeNodes) const {

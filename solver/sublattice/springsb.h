@@ -9,6 +9,7 @@
 // from the spring pool.  The zone that holds a sub-lattice spring owns it.
 
 #include "lattice/spring.h"
+#include "ostrel005_64/vect.h"
 
 #include <QVector>
 
@@ -16,6 +17,7 @@
 
 namespace voduzavavedur {
 
+class Lattice;
 class NodeArray;
 
 // A lattice spring this sub-lattice spring stands in for, with three values of the mapping.
@@ -73,6 +75,22 @@ public:
     const QVector<MappedSpring>& mappedSprings() const;
     // Replaces both lists (SpringSB::mapLatticeSprings fills them together).
     void setLatticeSprings(QVector<CrossedSpring> crossed, QVector<MappedSpring> mapped);
+    // Refills both lists from the springs of lattice (its spring cell space and nodes) whose
+    // midpoints lie within 1.5 latticeResolution of the midpoint m of p1-p2: the crossed list
+    // takes, in the cell space's order, each one whose segment crosses the disc of radius
+    // spacing / 2 around m normal to p1-p2 (values: m); the mapped list the 20 nearest to m by
+    // the squared distance from m to their segments (value: that squared distance), nearest
+    // first.  An end index outside the lattice's nodes throws std::out_of_range; springs at a
+    // removed node are passed over.
+    void mapLatticeSprings(const kavoro::DVect& p1, const kavoro::DVect& p2, const Lattice& lattice,
+                           double latticeResolution, double spacing);
+    // Sets the four property multipliers to the means of those of the mapped springs whose
+    // multipliers are set (Young's modulus factor not 0), weighted by the inverse distance
+    // between midpoint (this spring's) and theirs (10000 where the midpoints meet).  Without
+    // any mapped spring the multipliers become 1; with mapped springs none of which has its
+    // multipliers yet they stay as they are.  An end index outside latticeNodes throws
+    // std::out_of_range.
+    void takeOverMultipliers(const kavoro::DVect& midpoint, const NodeArray& latticeNodes);
     // True when, for some entry of the mapped list in order, the first end node of its lattice
     // spring, or else the second, has a path index of 1 or more in latticeNodes; false for an
     // empty list.  An end index outside latticeNodes throws std::out_of_range; a removed (null)

@@ -72,7 +72,8 @@ void ZoneSB::setActive(bool active, SpringVectorSB* springs, const ZoneActivatio
     if (active_ == active) return;
     if (active) {
         try {
-            if (springs_.empty()) {
+            const bool newSprings = springs_.empty();
+            if (newSprings) {
                 collectFaceNodes(context.resolution);
                 createSprings(springs);
                 if (context.latticeBucket != nullptr && context.latticeNodes != nullptr)
@@ -88,6 +89,7 @@ void ZoneSB::setActive(bool active, SpringVectorSB* springs, const ZoneActivatio
                 }
                 node->setFlags(node->flags() & ~sublatticenodeflags::kNew);
             }
+            applySwitchOnProperties(context, newSprings);
         } catch (...) {
             // The springs just made were handed to springs as well: the caller's list must
             // not keep them once the zone deletes them.

@@ -5,6 +5,8 @@
 // A zone is inactive from creation; the grid sets its extent, index and faces.  Zone passes
 // of the grid work on one zone per loop iteration, so a zone takes no lock.
 
+#include "lattice-build/insitusprings.h"
+#include "lattice/insitustress.h"
 #include "ostrel005_64/cube.h"
 #include "pelmar005_64/link.h"
 #include "pelmar005_64/thing.h"
@@ -15,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace voduzavavedur {
@@ -23,9 +26,16 @@ class Bucket;
 class Face;
 class GridSB;
 class ISpring;
+class Lattice;
 class NodeArray;
 class NodeSB;
+class SBLattice;
+class SpringSB;
 class SpringVectorSB;
+
+// The initial-mode update of a sub-lattice spring between its end nodes a and b: the spring's
+// first forces from the starting state of its nodes.
+using InitialSpringUpdate = std::function<void(SpringSB& spring, NodeSB& a, NodeSB& b)>;
 
 // What switching a zone on takes from the running model: the sub-lattice resolution (nodes
 // within it of a face are listed on the zone's side of the face) and, when the model has a
@@ -36,7 +46,33 @@ struct ZoneActivation {
     const Bucket* latticeBucket = nullptr;  // borrowed; null: no links are made
     const NodeArray* latticeNodes = nullptr;
     double latticeResolution = 0.0;         // main-lattice resolution R (m)
+
+    // ---- Properties of the zone's nodes and springs (zoneproperties.cpp) ----
+    // The main lattice (borrowed; its nodes must be latticeNodes): the zone's nodes take the
+    // material, seam marks, displacement and velocity of the main-lattice nodes they link to,
+    // and its springs the joints and property multipliers of the main-lattice springs they
+    // stand in for.  Null: nodes and springs keep what the grid build gave them.
+    const Lattice* lattice = nullptr;
+    // Owner of the joint records the springs share with the main lattice (borrowed); null:
+    // no spring of the zone is given a joint.
+    SBLattice* subLattice = nullptr;
+    // The in-situ stress field that loads every spring of the zone, with what the loading
+    // reads; no loading while stressContext.materials is null.
+    InSituStress stress;
+    InSituSpringContext stressContext;
+    // Run for every active spring of the zone once nodes and springs have their properties;
+    // empty: the springs keep no first forces but their in-situ loads.
+    InitialSpringUpdate initialSpringUpdate;
 };
+
+// Gives every node of nodes the displacement, total displacement and velocity of the
+// main-lattice nodes of lattice it links to, averaged with the weight 1/d of a link at distance
+// d (10000 where the nodes coincide).  The node keeps its own position: it is the node's place
+// in the sub-lattice, which its springs are measured from.  A node whose linked nodes are all
+// removed keeps its state.  All links of a node are checked before it changes: an index past
+// the lattice's nodes throws std::out_of_range ("invalid vector<T> subscript").  Nothing
+// without a lattice.
+void interpolateSBNodesFromLattice(const Lattice* lattice, const std::vector<NodeSB*>& nodes);
 
 class ZoneSB final : public kavoro::ThingID, public kavoro::Link<ZoneSB>, public IZoneSB {
 public:
@@ -96,9 +132,10 @@ public:
     // Switches the zone on or off; an unchanged state does nothing.  Switching on a zone that
     // has no springs yet lists its face nodes, makes its springs and, with a main lattice in
     // context, links its nodes to their nearest main-lattice nodes; every switch-on zeroes
-    // the force and moment sums of the zone's nodes and clears their new-node flag.  Then the active flag and the zone's side of
-    // each face follow, keeping the faces' active side counts.  Switching off keeps the
-    // springs.  A failure while switching on (kavoro::Exception, std::out_of_range) resets
+    // the force and moment sums of the zone's nodes, clears their new-node flag and gives
+    // nodes and springs their state from context (applySwitchOnProperties, for springs made
+    // now).  Then the active flag and the zone's side of each face follow, keeping the faces'
+    // active side counts.  Switching off keeps the springs.  A failure while switching on (kavoro::Exception, std::out_of_range) resets
     // the zone and is rethrown; the zone stays off.
     void setActive(bool active, SpringVectorSB* springs, const ZoneActivation& context);
     // The grid node at index (null for a removed node).  Throws std::out_of_range ("invalid
@@ -119,6 +156,29 @@ public:
     // Appends to the zone's side of each face the zone nodes within distance (m) of the face's
     // plane; a node near an edge is listed on every face it is near.
     void collectFaceNodes(double distance);
+    // Gives the zone's nodes and springs their state from the running model in context, in
+    // this order: every node the material of the main-lattice node of its first link (and that
+    // node's seam mark and layer when it is a seam node), then its displacement and velocity
+    // interpolated from all its links (interpolateSBNodesFromLattice); every spring without
+    // lattice-spring lists gets them (SpringSB::mapLatticeSprings), every spring the joint of
+    // the nearest main-lattice spring it crosses that carries one (through the shared record
+    // of context.subLattice), the property multipliers of its main-lattice springs, its
+    // in-situ load and the unbreakable flag when an end node asks for it; last, every active
+    // spring runs context's initial update.  Nothing of the main lattice is used without
+    // context.lattice.  Without newSprings (the zone kept its springs from an earlier
+    // switch-on) the springs keep their properties, loads and forces and only the nodes and
+    // the unbreakable flags are renewed.  Throws std::out_of_range for a link or spring end
+    // outside its node list.
+    void applySwitchOnProperties(const ZoneActivation& context, bool newSprings);
+    // Rebuilds what ties the zone to a main lattice that replaced the one it was built over:
+    // with relinkNodes and a main lattice in context, every node's links; then every spring the
+    // file kept in plain form becomes a full spring (convertPlainSprings), and every spring's
+    // lattice-spring lists are made anew over context.lattice.  Safe on the zone loop: it
+    // reads the main lattice and changes only the zone's own nodes and springs.
+    void relink(bool relinkNodes, const ZoneActivation& context);
+    // Marks broken every main-lattice spring that a broken sub-lattice spring of the zone (not
+    // one kept in plain form) stands in for; returns the number of marks made.
+    int propagateBreakage();
     // Makes every spring the file kept in its plain form (flag 0x100000: identity, ends,
     // flags, broken state and area only) a full sub-lattice spring again by clearing the flag;
     // its other values are those of a new spring.  Returns the number of springs converted.

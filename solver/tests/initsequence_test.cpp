@@ -18,6 +18,9 @@
 #include "modeldata/seams.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/random.h"
+#include "sublattice/gridsb.h"
+#include "sublattice/sblattice.h"
+#include "sublattice/zonesb.h"
 #include "pelmar005_64/accumulator.h"
 #include "recordingoutput.h"
 
@@ -154,7 +157,6 @@ TEST_F(InitSequence, AStepTheModelNeedsButThisVersionLacksRefusesTheBuild) {
     };
     const Case cases[] = {
         {"flat-joint property pass", [](ModelData& m) { m.flatJointModelActive = true; }},
-        {"sub-lattice", [](ModelData& m) { m.subgridActive = true; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
@@ -175,6 +177,36 @@ TEST_F(InitSequence, AStepTheModelNeedsButThisVersionLacksRefusesTheBuild) {
         // A failed build is never cycled, even though its lattice exists.
         EXPECT_THROW(g.cycle(1e-3, 1.0, false, true, false, false, false, false, false), kavoro::Exception);
     }
+}
+
+TEST_F(InitSequence, AnActiveSubLatticeIsBuiltWithTheModelWithEveryZoneOff) {
+    smallblock::describe(model, 2.0, 50.0, true);
+    model.subgridActive = true;
+    model.subgridResolution = 25.0;  // cm
+    model.subgridExtent = kavoro::DCube(0.0, 1.0, 0.0, 1.0, 0.0, 1.0);
+    Global g(&out);
+    ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+    EXPECT_FALSE(g.unavailableSteps().join(",").contains("sub-lattice")) << g.unavailableSteps().join(",").toStdString();
+    voduzavavedur::SBLattice* sub = g.subLattice();
+    ASSERT_NE(sub, nullptr);
+    ASSERT_TRUE(sub->active());
+    EXPECT_DOUBLE_EQ(sub->resolution(), 0.25);
+    const voduzavavedur::GridSB& grid = sub->gridSB();
+    ASSERT_GT(grid.getZoneCount(), 0);
+    EXPECT_GT(grid.getNodeCount(), grid.getZoneCount());
+    // The zones cover the extent exactly.
+    EXPECT_NEAR(grid.extent().x1(), 0.0, 1e-12);
+    EXPECT_NEAR(grid.extent().x2(), 1.0, 1e-12);
+    EXPECT_NEAR(grid.extent().z2(), 1.0, 1e-12);
+    for (const voduzavavedur::ZoneSB* zone : grid.zones()) {
+        EXPECT_FALSE(zone->isActive());
+        EXPECT_TRUE(zone->getSprings().empty()) << "springs come with a zone's switch-on";
+    }
+    const QStringList notices = out.texts(RecordingOutput::Kind::WaitNotice);
+    EXPECT_TRUE(notices.contains("Initializing sub-lattice grid"));
+    EXPECT_TRUE(out.texts(RecordingOutput::Kind::Progress).contains("Creating Sub-Lattice"));
+    expectNoticeShownAndDown();
+    EXPECT_NE(g.getSubLattice(), nullptr) << "the running model shows its active sub-lattice";
 }
 
 TEST_F(InitSequence, MatrixFlowAndThermalOptionsSetUpTheirSubSteps) {

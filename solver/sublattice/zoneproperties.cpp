@@ -1,0 +1,197 @@
+// What a sub-lattice zone takes from the running model when it is switched on, and what ties
+// it to a main lattice that replaced the one it was built over: the state of its nodes from
+// the main-lattice nodes they link to, and the lattice-spring lists, joints, property
+// multipliers, in-situ loads and first forces of its springs.
+
+#include "sublattice/zonesb.h"
+
+#include "geometry/util.h"
+#include "lattice/jointprop.h"
+#include "lattice/lattice.h"
+#include "lattice/latticecontainers.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "sublattice/gridsb.h"
+#include "sublattice/nodesb.h"
+#include "sublattice/sblattice.h"
+#include "sublattice/springsb.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace voduzavavedur {
+
+using kavoro::DVect;
+
+namespace {
+
+// Weight of a link to a main-lattice node at distance d (m): its inverse, capped where the two
+// nodes coincide so that such a node dominates without dividing by zero.
+constexpr double kMaxLinkWeight = 10000.0;
+
+double linkWeight(double d) { return d > 0.0 ? std::min(1.0 / d, kMaxLinkWeight) : kMaxLinkWeight; }
+
+[[noreturn]] void badIndex() { throw std::out_of_range("invalid vector<T> subscript"); }
+
+// The main-lattice node at index; out_of_range past the array, null for a removed node.
+const Node* mainNode(const NodeArray& nodes, std::int64_t index) {
+    if (index < 0 || index >= nodes.size()) badIndex();
+    return nodes[static_cast<NodeArray::Position>(index)];
+}
+
+// Of the main-lattice springs that spring crosses, the one nearest its midpoint m whose joint
+// the sub-lattice may take (the joint set does not exclude it); null when none carries one.
+const SpringML* jointParent(const SpringSB& spring, const NodeArray& nodes, const DVect& m) {
+    const SpringML* best = nullptr;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (const CrossedSpring& entry : spring.crossedSprings()) {
+        const SpringML* parent = entry.spring;
+        if (parent == nullptr || parent->joint() == nullptr || parent->isExcludedFromSubLattice()) continue;
+        const Node* a = mainNode(nodes, parent->end1());
+        const Node* b = mainNode(nodes, parent->end2());
+        if (a == nullptr || b == nullptr) continue;
+        const double d = Util::segmentPointDistance2(m, a->position(), b->position());
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = parent;
+        }
+    }
+    return best;
+}
+
+// Puts parent's joint on spring through the sub-lattice's shared record of that joint; a
+// record the sub-lattice makes now takes the values of parent's record.
+void takeJoint(SpringSB& spring, const SpringML& parent, SBLattice& subLattice) {
+    const JointProp& source = *parent.joint();
+    const std::size_t before = subLattice.jointProps().size();
+    int index = 0;
+    JointProp* shared = subLattice.findOrCreateJointProp(source.jointNumber, static_cast<int>(source.jointId), &index);
+    if (shared == nullptr) return;
+    if (shared != &source && subLattice.jointProps().size() > before) {
+        const std::int32_t position = shared->index;
+        *shared = source;
+        shared->index = position;
+    }
+    spring.setJoint(shared, parent.jointAperture(), parent.jointNormalStiffness(), parent.jointShearStiffness(),
+                    parent.isInitialCrackPropagation(), parent.initialAperture(), parent.impermeable(), false);
+}
+
+} // namespace
+
+void interpolateSBNodesFromLattice(const Lattice* lattice, const std::vector<NodeSB*>& nodes) {
+    if (lattice == nullptr) return;
+    const NodeArray& mainNodes = lattice->getNodes();
+    for (NodeSB* node : nodes) {
+        if (node == nullptr) continue;
+        const QVector<NeighboringNode>& links = node->neighbors();
+        // Every link is checked before the node changes.
+        for (const NeighboringNode& link : links) (void)mainNode(mainNodes, link.getNode());
+        double w = 0.0;
+        DVect velocity, displacement, total;
+        for (const NeighboringNode& link : links) {
+            const Node* m = mainNode(mainNodes, link.getNode());
+            if (m == nullptr) continue;
+            const double weight = linkWeight(link.getDistance());
+            w += weight;
+            velocity += m->velocity() * weight;
+            displacement += m->displacement() * weight;
+            total += m->totalDisplacement() * weight;
+        }
+        // A node without a linked node keeps its state.
+        if (!(w > 0.0)) continue;
+        node->velocity() = velocity / w;
+        node->displacement() = displacement / w;
+        node->totalDisplacement() = total / w;
+    }
+}
+
+void ZoneSB::applySwitchOnProperties(const ZoneActivation& context, bool newSprings) {
+    if (context.lattice != nullptr) {
+        const NodeArray& mainNodes = context.lattice->getNodes();
+        std::vector<NodeSB*> nodes;
+        nodes.reserve(static_cast<std::size_t>(nodeIndices_.size()));
+        for (int index : nodeIndices_) {
+            NodeSB* node = gridNode(static_cast<unsigned>(index));
+            if (node == nullptr) continue;
+            nodes.push_back(node);
+            if (node->neighbors().isEmpty()) continue;
+            // The sub-lattice follows the rock and seam layout of the main lattice around it.
+            const Node* m = mainNode(mainNodes, node->neighbors().first().getNode());
+            if (m == nullptr) continue;
+            node->setMaterialIndex(m->materialIndex());
+            if (m->hasFlag(nodeflags::kSeam)) {
+                node->addFlags(nodeflags::kSeam);
+                node->setStoredLayerValue(m->storedLayerValue());
+            }
+        }
+        interpolateSBNodesFromLattice(context.lattice, nodes);
+    }
+
+    for (ISpring* s : springs_) {
+        auto* spring = static_cast<SpringSB*>(s);
+        NodeSB* a = gridNode(static_cast<unsigned>(spring->end1()));
+        NodeSB* b = gridNode(static_cast<unsigned>(spring->end2()));
+        if (a == nullptr || b == nullptr) continue;
+        // Springs at a node that the main lattice drives never break.
+        spring->removeFlags(springflags::kUnbreakable);
+        if (a->hasFlag(sublatticenodeflags::kUnbreakableSprings) || b->hasFlag(sublatticenodeflags::kUnbreakableSprings))
+            spring->addFlags(springflags::kUnbreakable);
+        if (!newSprings) continue;
+        const DVect m = (a->position() + b->position()) / 2.0;
+        if (context.lattice != nullptr) {
+            const NodeArray& mainNodes = context.lattice->getNodes();
+            if (spring->mappedSprings().isEmpty() && spring->crossedSprings().isEmpty())
+                spring->mapLatticeSprings(a->position(), b->position(), *context.lattice, context.latticeResolution,
+                                          context.resolution);
+            if (context.subLattice != nullptr && spring->joint() == nullptr)
+                if (const SpringML* parent = jointParent(*spring, mainNodes, m))
+                    takeJoint(*spring, *parent, *context.subLattice);
+            spring->takeOverMultipliers(m, mainNodes);
+        }
+        if (context.stressContext.materials != nullptr)
+            applyModelStressToSpring(*spring, *a, *b, context.stressContext, context.stress);
+    }
+
+    if (!newSprings || !context.initialSpringUpdate) return;
+    for (ISpring* s : springs_) {
+        auto* spring = static_cast<SpringSB*>(s);
+        if (spring->isInactive()) continue;
+        NodeSB* a = gridNode(static_cast<unsigned>(spring->end1()));
+        NodeSB* b = gridNode(static_cast<unsigned>(spring->end2()));
+        if (a != nullptr && b != nullptr) context.initialSpringUpdate(*spring, *a, *b);
+    }
+}
+
+void ZoneSB::relink(bool relinkNodes, const ZoneActivation& context) {
+    if (relinkNodes && context.latticeBucket != nullptr && context.latticeNodes != nullptr)
+        addNeighboringNodes(*context.latticeBucket, *context.latticeNodes, context.latticeResolution);
+    convertPlainSprings();
+    if (context.lattice == nullptr) return;
+    for (ISpring* s : springs_) {
+        auto* spring = static_cast<SpringSB*>(s);
+        const NodeSB* a = gridNode(static_cast<unsigned>(spring->end1()));
+        const NodeSB* b = gridNode(static_cast<unsigned>(spring->end2()));
+        if (a == nullptr || b == nullptr) continue;
+        spring->mapLatticeSprings(a->position(), b->position(), *context.lattice, context.latticeResolution,
+                                  context.resolution);
+    }
+}
+
+int ZoneSB::propagateBreakage() {
+    int marked = 0;
+    for (ISpring* s : springs_) {
+        const auto* spring = static_cast<const SpringSB*>(s);
+        if (spring->hasFlag(springflags::kFlag20) || !spring->broken() || !spring->isSubLatticeSpring()) continue;
+        for (const CrossedSpring& entry : spring->crossedSprings()) {
+            if (entry.spring == nullptr) continue;
+            entry.spring->setBroken(true);
+            ++marked;
+        }
+    }
+    return marked;
+}
+
+} // namespace voduzavavedur
