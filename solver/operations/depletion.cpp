@@ -13,6 +13,8 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
+#include "sublattice/nodesb.h"
+#include "sublattice/sblattice.h"
 
 #include <QStringList>
 
@@ -35,6 +37,14 @@ constexpr double kLatticeAreaFactor = 1.42 / 2.73;
 bool insideCube(const kavoro::Cube<double>& c, const DVect& p) {
     return p.x() >= c.x1() && p.x() <= c.x2() && p.y() >= c.y1() && p.y() <= c.y2() && p.z() >= c.z1() &&
            p.z() <= c.z2();
+}
+
+// The nodes of the running model's sub-lattice while it is active, unless lattice is the
+// sub-lattice itself; null otherwise.
+NodeArray* activeSubLatticeNodes(const Global& global, const Lattice* lattice) {
+    SBLattice* sub = global.subLattice();
+    if (sub == nullptr || !sub->active() || static_cast<const Lattice*>(sub) == lattice) return nullptr;
+    return &sub->getNodes();
 }
 
 } // namespace
@@ -119,6 +129,8 @@ QString Lattice::applyBuiltInDepletion(const ModelData& model) {
     QStringList notes;
     int applied = 0;
     long long loaded = 0;
+    long long loadedNodes = 0;
+    NodeArray* subNodes = activeSubLatticeNodes(*global, this);
     for (const DepletionSpecification& record : records) {
         DVect centre(record.originEast * feet, record.originNorth * feet, record.originUp * feet);
         double height = record.height * feet;
@@ -165,13 +177,26 @@ QString Lattice::applyBuiltInDepletion(const ModelData& model) {
                 }
             }
         }
+        if (subNodes == nullptr) continue;
+        for (Node* n : *subNodes) {
+            if (n == nullptr) continue;
+            auto* node = static_cast<NodeSB*>(n);
+            const DVect& p = node->position();
+            if (Util::checkInsideCylinder(p, bottom, top, r1, 0.0) == 1) {
+                node->setDepletionPressure(dp0);
+                ++loadedNodes;
+            } else if (Util::checkInsideCylinder(p, bottom, top, r2, 0.0) == 1) {
+                const double r = std::hypot(p.x() - centre.x(), p.y() - centre.y());
+                node->setDepletionPressure(dp0 * std::log(r2 / r) / logRatio);
+                ++loadedNodes;
+            }
+        }
     }
-    // This model has no sub-lattice nodes to deplete.
     QString report = QStringLiteral("%1 'Depletion built-in' record(s) was(were) applied pore pressure to %2 "
                                     "springs and %3 sub-lattice nodes")
                          .arg(applied)
                          .arg(loaded)
-                         .arg(0);
+                         .arg(loadedNodes);
     if (!notes.isEmpty()) report = notes.join(QLatin1Char('\n')) + QLatin1Char('\n') + report;
     return report;
 }
@@ -216,6 +241,29 @@ QString Lattice::applyDepletionFromFiles(QString& report, const double& initialP
         const double pressure = value == 0.0 ? initialPressure : value;
         depleteSpring(*s, initialPressure - pressure, *global);
         ++mapped;
+    }
+    if (NodeArray* subNodes = activeSubLatticeNodes(*global, this)) {
+        long long nodesMapped = 0;
+        long long nodesOutside = 0;
+        long long nodesUnmapped = 0;
+        for (Node* n : *subNodes) {
+            if (n == nullptr || !insideCube(gridExtent, n->position())) continue;
+            if (!insideCube(applyExtent, n->position())) {
+                ++nodesOutside;
+                continue;
+            }
+            const int zone = grid.zoneOf(n->position());
+            if (zone < 0) {
+                ++nodesUnmapped;
+                continue;
+            }
+            const double value = zones[zone].second;
+            static_cast<NodeSB*>(n)->setDepletionPressure(initialPressure - (value == 0.0 ? initialPressure : value));
+            ++nodesMapped;
+        }
+        lines << QStringLiteral("\t\tMapped sub-lattice nodes (applied pore pressure to): %L1.").arg(nodesMapped)
+              << QStringLiteral("\t\tSub-lattice nodes outside extent: %L1.").arg(nodesOutside)
+              << QStringLiteral("\t\tNot mapped sub-lattice nodes: %L1").arg(nodesUnmapped);
     }
     lines << QStringLiteral("\t\tTotal number of springs: %L1").arg(springs_.size())
           << QStringLiteral("\t\tSprings outside extent: %L1").arg(outside)

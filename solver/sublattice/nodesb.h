@@ -42,6 +42,10 @@ public:
     // A value the sub-lattice build writes; travels with the packed record.
     double auxValue() const { return auxValue_; }
     void setAuxValue(double value) { auxValue_ = value; }
+    // The pressure drop (Pa) a depletion gave the node; kept in the auxiliary value, so it
+    // travels with the packed record.  0 until a depletion reaches the node.
+    double depletionPressure() const { return auxValue_; }
+    void setDepletionPressure(double dp) { auxValue_ = dp; }
     // Set while another rank owns the node; the sub-lattice node step skips marked nodes.
     // Not packed.
     bool remoteMark() const { return remoteMark_; }

@@ -7,11 +7,16 @@
 #include "driver/global.h"
 #include "driver/materialtable.h"
 #include "lattice-build/bucketgrid.h"
+#include "lattice-build/nodebrick.h"
 #include "lattice/lattice.h"
+#include "lattice/latticecontainers.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
 #include "operations/depletionzones.h"
+#include "sublattice/gridsb.h"
+#include "sublattice/nodesb.h"
+#include "sublattice/sblattice.h"
 
 #include <gtest/gtest.h>
 
@@ -187,4 +192,87 @@ TEST(Depletion, BuiltInCylinderFallsOffLogarithmically) {
     const QString refused = m.lattice.applyBuiltInDepletion(model);
     EXPECT_TRUE(refused.startsWith(QStringLiteral("No matching seams found")));
     EXPECT_DOUBLE_EQ(centre->porePressure(), -1e6);
+}
+
+namespace {
+
+// An active sub-lattice of 2 x 2 x 2 nodes spaced 0.25 m over [x0, x0 + 0.5] x [0, 0.5] x
+// [0, 0.5] in the depletion model's running model.
+SBLattice& addSubLattice(DepletionModel& m, double x0) {
+    std::vector<PbrickRecord> records;
+    for (double x : {0.125, 0.375})
+        for (double y : {0.125, 0.375})
+            for (double z : {0.125, 0.375}) {
+                PbrickRecord r;
+                r.x = x;
+                r.y = y;
+                r.z = z;
+                r.radius = 0.05;
+                records.push_back(r);
+            }
+    Pbrick brick;
+    brick.assign(DVect(0, 0, 0), DVect(0.5, 0.5, 0.5), records);
+    m.lattice.setBrick(brick);
+    ModelData model;
+    model.material = "Rock";
+    model.subgridActive = true;
+    model.subgridResolution = 20.0;  // cm: the brick at its own size
+    model.subgridExtent = kavoro::DCube(x0, x0 + 0.5, 0.0, 0.5, 0.0, 0.5);
+    m.fluid.global->createSubLattice(model);
+    return *m.fluid.global->subLattice();
+}
+
+double dropAt(const SBLattice& sub, const DVect& p) {
+    const NodeArray& nodes = sub.gridSB().nodes();
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+        if ((nodes[i]->position() - p).mag() < 1e-9) return static_cast<const NodeSB*>(nodes[i])->depletionPressure();
+    ADD_FAILURE() << "no sub-lattice node at " << p.x() << ", " << p.y() << ", " << p.z();
+    return -1.0;
+}
+
+} // namespace
+
+TEST(Depletion, ActiveSubLatticeNodesTakeTheDropOfTheirCylinderOrZone) {
+    {
+        DepletionModel m;
+        SBLattice& sub = addSubLattice(m, 0.0);
+        ASSERT_EQ(sub.getNodeCount(), 8);
+        // Cylinder at the origin, r1 = 0.3 m, r2 = 4 m, drop 1 MPa: the nodes at horizontal
+        // radius 0.177 take all of it, those at 0.395 ln(4/0.395)/ln(4/0.3) = 0.893515 of it,
+        // those at 0.530 0.780055 of it.
+        ModelData model;
+        DepletionSpecification record;
+        record.layerName = QStringLiteral("None");
+        record.height = 4.0;
+        record.radius1 = 0.3;
+        record.radius2 = 4.0;
+        record.pressureDrop = 1e6;
+        model.depletionSpecifications.push_back(record);
+        const QString report = m.lattice.applyBuiltInDepletion(model);
+        EXPECT_EQ(report, QStringLiteral("1 'Depletion built-in' record(s) was(were) applied pore pressure to 0 "
+                                         "springs and 8 sub-lattice nodes"));
+        EXPECT_DOUBLE_EQ(dropAt(sub, DVect(0.125, 0.125, 0.375)), 1e6);
+        EXPECT_NEAR(dropAt(sub, DVect(0.375, 0.125, 0.125)), 893515.3, 0.1);
+        EXPECT_NEAR(dropAt(sub, DVect(0.125, 0.375, 0.375)), 893515.3, 0.1);
+        EXPECT_NEAR(dropAt(sub, DVect(0.375, 0.375, 0.125)), 780054.7, 0.1);
+        // A second application overwrites the nodes' drops rather than adding to them.
+        m.lattice.applyBuiltInDepletion(model);
+        EXPECT_DOUBLE_EQ(dropAt(sub, DVect(0.125, 0.125, 0.375)), 1e6);
+    }
+    {
+        DepletionModel m;
+        // Nodes at x = 2.125 (inside the apply extent) and 2.375 (beyond it), all in zone 0.
+        SBLattice& sub = addSubLattice(m, 2.0);
+        const QVector<DepletionZones::Zone> zones{{Box(2.0, 4.0, 0.0, 2.0, 0.0, 2.0), 3e6},
+                                                  {Box(0.0, 2.0, 0.0, 2.0, 0.0, 2.0), 0.0}};
+        QString report;
+        m.lattice.applyDepletionFromFiles(report, 5e6, zones, 2, 1, 2.0, 2.0, 2.0, Box(0.0, 4.0, 0.0, 2.0, 0.0, 2.0),
+                                          Box(-1.0, 2.25, -1.0, 3.0, -1.0, 3.0));
+        EXPECT_DOUBLE_EQ(dropAt(sub, DVect(2.125, 0.375, 0.125)), 2e6);
+        EXPECT_EQ(dropAt(sub, DVect(2.375, 0.375, 0.125)), 0.0);
+        EXPECT_TRUE(report.contains(QStringLiteral("\t\tMapped sub-lattice nodes (applied pore pressure to): 4.")));
+        EXPECT_TRUE(report.contains(QStringLiteral("\t\tSub-lattice nodes outside extent: 4.")));
+        EXPECT_TRUE(report.contains(QStringLiteral("\t\tNot mapped sub-lattice nodes: 0")));
+        EXPECT_TRUE(report.endsWith(QStringLiteral("\t\tNot mapped: 0"))) << "the spring lines close the report";
+    }
 }
