@@ -311,15 +311,21 @@ void FluidBorehole::allReduceState() {
     }
     count = std::min(count, bufferLength_);
     std::size_t i = 0;
+    // The nodes whose pressure one process refreshes in relaxStep: every node with a single
+    // cluster, the open ones with several.
+    const auto refreshed = [&](FluidBHNode* node) { return clusterCount_ == 1 || isNodeOpen(node, time); };
     for (FluidBHNode* node = firstNode_->next; node != nullptr && i < count; node = node->next, ++i)
-        sendBuffer_[i] =
-            node->cluster != nullptr && isNodeOpen(node, time) ? sumOwnedJointPressure(*node->cluster) : 0.0;
+        sendBuffer_[i] = node->cluster != nullptr && refreshed(node) ? sumOwnedJointPressure(*node->cluster) : 0.0;
     didodave::checkMpi(MPI_Allreduce(sendBuffer_.get(), receiveBuffer_.get(), static_cast<int>(count), MPI_DOUBLE,
                                      MPI_SUM, MPI_COMM_WORLD),
                        "MPI_Allreduce", QStringLiteral("summing the cluster pressures of the wellbore"));
     i = 0;
     for (FluidBHNode* node = firstNode_->next; node != nullptr && i < count; node = node->next, ++i) {
         Clust* cluster = node->cluster;
+        // A closed node among several sent nothing: it and its cluster keep the pressure of
+        // the last step they were open, as in one process, instead of a mean of 0 over joints
+        // that still hold their fluid.
+        if (!refreshed(node)) continue;
         if (cluster != nullptr && cluster->globalFJointCount() != 0) {
             node->pressure = receiveBuffer_[i] / cluster->globalFJointCount();
             cluster->pressure = node->pressure;

@@ -158,11 +158,9 @@ TEST_F(PumpingCycle, ClustersPumpTheSameFluidAsOneProcess) {
         EXPECT_EQ(total, a.insideHere);
         EXPECT_EQ(b.globalCount, a.insideHere);
         EXPECT_EQ(a.globalCount, a.insideHere);
-        // A closed cluster (stage 1 at the end) keeps its joints' mean in one process but is
-        // summed as 0 by the decomposed wellbore; the open ones agree.
-        if (c > 0) {
-            EXPECT_TRUE(agree(b.pressure, a.pressure)) << b.pressure << " against " << a.pressure;
-        }
+        // Open clusters take their joints' mean; the closed one (stage 1 at the end) keeps
+        // the mean of its last open step, on every process as in one.
+        EXPECT_TRUE(agree(b.pressure, a.pressure)) << b.pressure << " against " << a.pressure;
         // Every joint listed here is a joint of the one-process cluster in the same state.
         int differing = 0, missing = 0;
         for (const auto& [id, state] : b.joints) {
@@ -193,6 +191,7 @@ TEST_F(PumpingCycle, ClustersPumpTheSameFluidAsOneProcess) {
         }
     }
     EXPECT_GT(highest, 0.0);
+    EXPECT_GT(one.clusters[0].pressure, 0.0) << "the closed cluster's kept pressure";
 
     ASSERT_EQ(many.nodeOutflow.size(), one.nodeOutflow.size());
     for (std::size_t n = 0; n < one.nodeOutflow.size(); ++n)
