@@ -141,9 +141,10 @@ void FluidJoint::archive(Archive& ar, QHash<std::int64_t, FJoint*>& fjointsById,
 
 void FluidNetworkArchive::archive(FluidJoint& network, Archive& ar, QHash<std::int64_t, FJoint*>& fjointsById,
                                   const std::function<void(int)>& progress) {
-    if (LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn())
-        throw kavoro::Exception(QStringLiteral(
-            "Saving or restoring the fluid network of a model decomposed over MPI processes is not available."));
+    if (LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn()) {
+        archiveDecomposed(network, ar, fjointsById, progress);
+        return;
+    }
     auto report = [&](int percent) {
         if (progress) progress(percent);
     };

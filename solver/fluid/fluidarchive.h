@@ -10,6 +10,17 @@
 // A restore checks every count, id and grid size it reads; a damaged file throws
 // kavoro::Exception and leaves the network empty (no joint, pipe or group, no spring pointing
 // at a joint of the failed restore).
+//
+// A model decomposed over MPI processes (fluidarchivempi.cpp) writes the same block, as one
+// file that does not depend on the decomposition: rank 0 gathers every joint from its owner
+// and every pipe from the processes that hold one of its ends, and writes them in ascending
+// order of their position keys, numbered 0, 1, 2, ... in that order; every id in the element
+// records, the connections and the groups is such a number, and a joint's spring is the id
+// the lattice block wrote for it (Lattice::springFileOrder, by the spring's global id).
+// Every process restores from the whole file, keeps the joints of its box and of its
+// neighbours' boxes, links them by the stored ids, and then shrinks the network to its box
+// and its ghost margin.  A file written by one process restores the same way.  Every process
+// must make the call; a failure on one process throws on every process.
 
 #include <QByteArray>
 #include <QHash>
@@ -21,6 +32,7 @@ namespace voduzavavedur {
 
 class Archive;
 class FJoint;
+class IMPIDomain;
 class FluidJoint;
 class Pipe;
 
@@ -45,6 +57,10 @@ public:
     // Reads a pipe record: id, end ids (joint1Id, joint2Id), values and cluster ids (as
     // pointer values, as FluidJoint::resolvePipeClusters expects).
     static void unpackPipe(Pipe& pipe, const char* bytes);
+    // The key under which a decomposed save gathers a pipe: the pair id of its ends' global
+    // ids, smaller first, so that the processes holding its two ends send it under one key
+    // whatever order its ends have on each of them.
+    static std::int64_t pipeSaveKey(const IMPIDomain& domain, std::int64_t end1GlobalId, std::int64_t end2GlobalId);
 
 private:
     static void archiveScalars(FluidJoint& network, Archive& ar);
@@ -58,6 +74,13 @@ private:
     static void indexFJoints(FluidJoint& network, QHash<std::int64_t, FJoint*>& fjointsById);
     // Empties the network after a failed restore.
     static void discard(FluidJoint& network);
+
+    // ---- Decomposed model (fluidarchivempi.cpp) ----
+    static void archiveDecomposed(FluidJoint& network, Archive& ar, QHash<std::int64_t, FJoint*>& fjointsById,
+                                  const std::function<void(int)>& progress);
+    static void saveDecomposed(FluidJoint& network, Archive& ar, const std::function<void(int)>& progress);
+    static void restoreDecomposed(FluidJoint& network, Archive& ar, QHash<std::int64_t, FJoint*>& fjointsById,
+                                  const std::function<void(int)>& progress);
 };
 
 } // namespace voduzavavedur

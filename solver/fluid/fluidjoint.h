@@ -27,6 +27,7 @@
 #include "fluid/ifjointcontainer.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSet>
 #include <QString>
 
@@ -287,6 +288,11 @@ public:
     // 77, 74 and 88 as the sections pass.
     void archive(Archive& ar, QHash<std::int64_t, FJoint*>& fjointsById,
                  const std::function<void(int)>& progress = {});
+    // After a save of a decomposed model, on rank 0: the id written for each fluid joint and
+    // pipe, by the joint's global id and by the pipe's end pair key (pipeSaveKey); empty on the
+    // other ranks.  The cluster lists saved after the network translate their joints with it.
+    const QMap<std::int64_t, std::int64_t>& fjointSaveMap() const { return fjointSaveMap_; }
+    const QMap<std::int64_t, std::int64_t>& pipeSaveMap() const { return pipeSaveMap_; }
 
     // ---- Values ----
     FJointList& fjoints() { return fjoints_; }
@@ -343,6 +349,8 @@ private:
     int creationLock_ = 0;
     int lock_ = 0;
     FJointGroup* groups_ = nullptr;                // owned chain, newest first
+    QMap<std::int64_t, std::int64_t> fjointSaveMap_;  // rank 0 after a decomposed save
+    QMap<std::int64_t, std::int64_t> pipeSaveMap_;    // rank 0 after a decomposed save
     std::vector<TimeStepTriple> timeStepScratch_;  // one per thread, reused
     std::vector<FlowPassRecord> flowScratch_;      // one per thread, reused
     MPI_Op reductionOp_ = MPI_OP_NULL;

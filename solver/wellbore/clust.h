@@ -27,6 +27,7 @@ namespace voduzavavedur {
 class Archive;
 class Borehole;
 class FJoint;
+class FluidJoint;
 class Lattice;
 class ModelData;
 
@@ -210,10 +211,14 @@ public:
     // kavoro::Exception before anything is allocated.
     void archive(Archive& ar, const Lattice& lattice);
     // Saves or restores the three fluid-joint lists as joint ids.  Restored ids are kept
-    // aside and the lists emptied until resolveFJointIds turns the ids into joints.
-    void archiveFluidJoints(Archive& ar);
+    // aside and the lists emptied until resolveFJointIds turns the ids into joints.  In a
+    // decomposed model the save gathers the joints from their owners to rank 0, which writes
+    // them as network's block wrote them (FluidJoint::fjointSaveMap), and the spring lists of
+    // archive are gathered the same way; every process must make the calls, in one order.
+    void archiveFluidJoints(Archive& ar, const FluidJoint* network = nullptr);
     // Replaces the ids read by archiveFluidJoints by the joints of byId; negative ids and ids
-    // without a joint are dropped.  Does nothing when no ids are pending.
+    // without a joint are dropped, and so, in a decomposed model, are the joints this process
+    // does not own.  Does nothing when no ids are pending.
     void resolveFJointIds(const QHash<std::int64_t, FJoint*>& byId);
     // True between archiveFluidJoints (restoring) and resolveFJointIds.
     bool fJointIdsPending() const { return fJointIdsPending_; }

@@ -6,14 +6,23 @@
 // after the lattice, so a cluster keeps their ids aside until resolveFJointIds runs.
 
 #include "fluid/fjoint.h"
+#include "fluid/fluidjoint.h"
 #include "lattice/borehole.h"
 #include "lattice/lattice.h"
+#include "lattice/latticecontainers.h"
 #include "lattice/spring.h"
+#include "mpi/mpicheck.h"
+#include "mpi/mpidomainsimple.h"
+#include "mpi/mpigatherdata.h"
 #include "wellbore/archivecounts.h"
 #include "wellbore/clust.h"
 
+#include <QDataStream>
+#include <QIODevice>
+
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace voduzavavedur {
 
@@ -27,16 +36,102 @@ constexpr std::uint64_t kSpringIdBytes = 8;
 constexpr std::uint64_t kFJointIdBytes = 8;
 constexpr std::uint64_t kCyclicRowBytes = 16;
 
+// The decomposition of a model that runs over several processes, or null in one process.
+didodave::MPIDomainSimple* decomposition() {
+    if (LatticeInterface::me_ == nullptr || !LatticeInterface::me_->mpiOn()) return nullptr;
+    auto* domain = dynamic_cast<didodave::MPIDomainSimple*>(LatticeInterface::me_->MPIDomain());
+    if (domain == nullptr)
+        throw kavoro::Exception(QStringLiteral(
+            "The clusters of a decomposed model can only be saved or restored over the rectangular decomposition."));
+    return domain;
+}
+
+// A decomposed save of one id list: every process sends the global ids of the elements it
+// holds (each once, under its global id), rank 0 writes the count and, in ascending
+// global-id order, the id its save map gives each (-1 when none), and the other processes
+// write nothing.  Collective, also when packing fails on one process.
+template <typename Count>
+void writeGatheredIds(Archive& ar, const std::vector<qint64>& globalIds, bool failed,
+                      const QMap<std::int64_t, std::int64_t>& saveMap, const QString& what) {
+    QByteArray bytes;
+    QVector<didodave::GatherElement> table;
+    for (qint64 id : globalIds) {
+        QByteArray one;
+        QDataStream out(&one, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_8);
+        out << id;
+        table.append(didodave::GatherElement{id, one.size(), nullptr});
+        bytes.append(one);
+    }
+    if (!didodave::everyRankSucceeded(!failed, what))
+        throw kavoro::Exception(QStringLiteral("Unable to save %1: an element has no global id").arg(what));
+    didodave::MPIGatherData gather;
+    QMap<qint64, didodave::GatherElement> gathered;
+    gather.gatherToMap(bytes, table, gathered);
+    std::exception_ptr failure;
+    try {
+        if (gather.rank() == 0) {
+            Count count = static_cast<Count>(gathered.size());
+            if constexpr (sizeof(Count) == 4)
+                Archive::archiveInt(ar, count);
+            else
+                Archive::archiveInt64(ar, count);
+            for (auto it = gathered.cbegin(); it != gathered.cend(); ++it) {
+                std::int64_t id = saveMap.value(it.key(), -1);
+                Archive::archiveInt64(ar, id);
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const bool everyone = didodave::everyRankSucceeded(!failure, what);
+    if (failure) std::rethrow_exception(failure);
+    if (!everyone) throw kavoro::Exception(QStringLiteral("Unable to save %1: writing failed on rank 0").arg(what));
+}
+
+// Decomposed save of a spring list: the springs this process computes, its own and those
+// across its box faces (a spring across a face is sent by both sides and written once).
+template <typename List>
+void writeGatheredSpringIds(Archive& ar, const List& springs, const Lattice& lattice,
+                            const didodave::MPIDomainSimple& domain, const char* what) {
+    std::vector<qint64> ids;
+    bool failed = false;
+    try {
+        for (const auto* spring : springs) {
+            const auto* s = static_cast<const SpringML*>(spring);
+            const int membership = domain.isIn(*s, lattice.getNodes(), nullptr, nullptr);
+            if (membership != 1 && membership != 2) continue;
+            const qint64 id = domain.getSpringGlobalID(s->id());
+            if (id < 0) failed = true;
+            ids.push_back(id);
+        }
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    writeGatheredIds<std::int32_t>(ar, ids, failed, const_cast<Lattice&>(lattice).springFileOrder(),
+                                   QString::fromLatin1(what));
+}
+
 // Spring-id list: int32 count, then the ids as int64.  Restoring hands each spring the
-// lattice knows to found, in stored order; unknown ids are skipped.
+// lattice knows to found, in stored order; unknown ids are skipped.  In a decomposed model
+// the stored ids are those the lattice block wrote, which the decomposition translates to
+// this process's springs; springs not on this process are skipped.
 template <typename Found>
 void restoreSpringIds(Archive& ar, const Lattice& lattice, const char* what, Found&& found) {
+    const didodave::MPIDomainSimple* domain = decomposition();
     std::int32_t count = 0;
     Archive::archiveInt(ar, count);
     archivecounts::check(ar, count, kSpringIdBytes, what);
     for (std::int32_t i = 0; i < count; ++i) {
         std::int64_t id = 0;
         Archive::archiveInt64(ar, id);
+        if (domain != nullptr) {
+            // A spring's local id is its place in the shrunk lattice's list.
+            const qint64 local = id >= 0 ? domain->getSpringLocalID(id) : -1;
+            if (local >= 0 && local < lattice.getSprings().size())
+                found(lattice.getSprings()[static_cast<SpringList::Position>(local)]);
+            continue;
+        }
         if (SpringML* spring = lattice.springById(static_cast<std::uint64_t>(id))) found(spring);
     }
 }
@@ -44,6 +139,10 @@ void restoreSpringIds(Archive& ar, const Lattice& lattice, const char* what, Fou
 // A plain spring list (liner records).
 void archiveSpringIdList(Archive& ar, QVector<SpringML*>& springs, const Lattice& lattice, const char* what) {
     if (ar.storing()) {
+        if (const didodave::MPIDomainSimple* domain = decomposition()) {
+            writeGatheredSpringIds(ar, springs, lattice, *domain, what);
+            return;
+        }
         std::int32_t count = static_cast<std::int32_t>(springs.size());
         Archive::archiveInt(ar, count);
         for (SpringML* spring : springs) {
@@ -215,7 +314,10 @@ void Clust::archive(Archive& ar, const Lattice& lattice) {
     growthRateRing_.archive(ar);
     auxiliaryRing_.archive(ar);
 
-    if (storing) {
+    if (storing && decomposition() != nullptr) {
+        writeGatheredSpringIds(ar, springsInside_, lattice, *decomposition(), "the springs inside a cluster");
+        writeGatheredSpringIds(ar, springsIntersecting_, lattice, *decomposition(), "the springs crossing a cluster");
+    } else if (storing) {
         for (QVector<ISpring*>* list : {&springsInside_, &springsIntersecting_}) {
             std::int32_t count = static_cast<std::int32_t>(list->size());
             Archive::archiveInt(ar, count);
@@ -271,8 +373,29 @@ void Clust::archive(Archive& ar, const Lattice& lattice) {
     }
 }
 
-void Clust::archiveFluidJoints(Archive& ar) {
+void Clust::archiveFluidJoints(Archive& ar, const FluidJoint* network) {
     if (ar.storing()) {
+        if (const didodave::MPIDomainSimple* domain = decomposition()) {
+            // Each process sends the joints it owns; rank 0 writes them by the ids the fluid
+            // network's block gave them.
+            static const QMap<std::int64_t, std::int64_t> none;
+            const QMap<std::int64_t, std::int64_t>& saved = network != nullptr ? network->fjointSaveMap() : none;
+            auto gathered = [&](const auto& joints, const char* what) {
+                std::vector<qint64> ids;
+                bool failed = fJointIdsPending_;
+                for (const IFJoint* joint : joints) {
+                    if (domain->isIn(joint, nullptr, nullptr) != 1) continue;
+                    const qint64 id = domain->getFJointGlobalID(joint->getId());
+                    if (id < 0) failed = true;
+                    ids.push_back(id);
+                }
+                writeGatheredIds<std::int64_t>(ar, ids, failed, saved, QString::fromLatin1(what));
+            };
+            gathered(fJointsInside_, "the fluid joints inside a cluster");
+            gathered(fJointsInOut_, "the fluid joints crossing a cluster");
+            gathered(pathOneFJoints_, "a cluster's path fluid joints");
+            return;
+        }
         if (fJointIdsPending_) {
             // Saved again before the ids were resolved: write them back unchanged.
             writeFJointIds(ar, storedFJointsInside_);
@@ -308,12 +431,22 @@ void Clust::resolveFJointIds(const QHash<std::int64_t, FJoint*>& byId) {
             if (FJoint* joint = byId.value(id, nullptr)) keep(static_cast<IFJoint*>(joint));
         }
     };
+    // In a decomposed model each process lists only the joints it owns, so that every joint
+    // of a cluster is pumped into and counted by one process.
+    const didodave::MPIDomainSimple* domain = decomposition();
+    auto here = [domain](const IFJoint* joint) { return domain == nullptr || domain->isIn(joint, nullptr, nullptr) == 1; };
     fJointsInside_.clear();
     fJointsInOut_.clear();
     pathOneFJoints_.clear();
-    resolve(storedFJointsInside_, [&](IFJoint* joint) { fJointsInside_.push_back(joint); });
-    resolve(storedFJointsInOut_, [&](IFJoint* joint) { fJointsInOut_.push_back(joint); });
-    resolve(storedPathOne_, [&](IFJoint* joint) { pathOneFJoints_.insert(joint); });
+    resolve(storedFJointsInside_, [&](IFJoint* joint) {
+        if (here(joint)) fJointsInside_.push_back(joint);
+    });
+    resolve(storedFJointsInOut_, [&](IFJoint* joint) {
+        if (here(joint)) fJointsInOut_.push_back(joint);
+    });
+    resolve(storedPathOne_, [&](IFJoint* joint) {
+        if (here(joint)) pathOneFJoints_.insert(joint);
+    });
     storedFJointsInside_ = {};
     storedFJointsInOut_ = {};
     storedPathOne_ = {};

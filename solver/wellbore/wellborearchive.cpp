@@ -80,9 +80,13 @@ public:
 
 private:
     static void archiveProppant(ProppantProperties& p, Archive& ar);
-    static void archiveBorehole(FluidBorehole& borehole, Archive& ar, const QHash<int, Clust*>& clusters);
+    // network: the lattice's fluid network (null without one), whose save map a decomposed
+    // save writes the clusters' joints with.
+    static void archiveBorehole(FluidBorehole& borehole, Archive& ar, const QHash<int, Clust*>& clusters,
+                                const FluidJoint* network);
     // Writes node, or reads it over a node just created.
-    static void archiveNode(FluidBHNode& node, Archive& ar, const QHash<int, Clust*>& clusters);
+    static void archiveNode(FluidBHNode& node, Archive& ar, const QHash<int, Clust*>& clusters,
+                            const FluidJoint* network);
 };
 
 void FluidBHContainer::archive(Archive& ar, const Lattice& lattice) { WellboreArchive::archive(*this, ar, lattice); }
@@ -98,7 +102,7 @@ void WellboreArchive::archive(FluidBHContainer& c, Archive& ar, const Lattice& l
         std::int32_t count = static_cast<std::int32_t>(c.boreholes_.size());
         Archive::archiveInt(ar, count);
         if (ar.storing()) {
-            for (FluidBorehole* borehole : c.boreholes_) archiveBorehole(*borehole, ar, clusters);
+            for (FluidBorehole* borehole : c.boreholes_) archiveBorehole(*borehole, ar, clusters, lattice.fluidNetwork());
         } else {
             archivecounts::check(ar, count, kBoreholeBytes, "the wellbore borehole count");
             for (FluidBorehole* borehole : c.boreholes_) delete borehole;
@@ -106,7 +110,7 @@ void WellboreArchive::archive(FluidBHContainer& c, Archive& ar, const Lattice& l
             for (std::int32_t i = 0; i < count; ++i) {
                 FluidBorehole* borehole = c.addBorehole(0.0);
                 borehole->relaxationFactor_ = 0.005;
-                archiveBorehole(*borehole, ar, clusters);
+                archiveBorehole(*borehole, ar, clusters, lattice.fluidNetwork());
             }
         }
         if (archivecounts::fileMinorVersion() > 8) Archive::archiveBool(ar, c.fullFlow);
@@ -147,7 +151,8 @@ void WellboreArchive::archiveProppant(ProppantProperties& p, Archive& ar) {
     p.slurryViscosityLaw = law;
 }
 
-void WellboreArchive::archiveBorehole(FluidBorehole& b, Archive& ar, const QHash<int, Clust*>& clusters) {
+void WellboreArchive::archiveBorehole(FluidBorehole& b, Archive& ar, const QHash<int, Clust*>& clusters,
+                                      const FluidJoint* network) {
     Archive::archiveInt(ar, b.segmentCount_);
     Archive::archiveInt(ar, b.clusterCount_);
     Archive::archiveDouble(ar, b.frictionCoefficient_);
@@ -159,7 +164,7 @@ void WellboreArchive::archiveBorehole(FluidBorehole& b, Archive& ar, const QHash
     Archive::archiveInt(ar, nodeCount);
     QHash<std::int32_t, FluidBHNode*> nodesById;
     if (ar.storing()) {
-        for (FluidBHNode* node = b.firstNode_; node != nullptr; node = node->next) archiveNode(*node, ar, clusters);
+        for (FluidBHNode* node = b.firstNode_; node != nullptr; node = node->next) archiveNode(*node, ar, clusters, network);
     } else {
         archivecounts::check(ar, nodeCount, kNodeBytes, "the wellbore node count");
         for (std::int32_t i = 0; i < nodeCount; ++i) {
@@ -170,7 +175,7 @@ void WellboreArchive::archiveBorehole(FluidBorehole& b, Archive& ar, const QHash
             else
                 b.firstNode_ = node;
             b.lastNode_ = node;
-            archiveNode(*node, ar, clusters);
+            archiveNode(*node, ar, clusters, network);
             if (nodesById.contains(node->id))
                 refuse(QStringLiteral("the wellbore node id %1 occurs twice in a borehole; the file is damaged.")
                            .arg(node->id));
@@ -226,7 +231,8 @@ void WellboreArchive::archiveBorehole(FluidBorehole& b, Archive& ar, const QHash
     Archive::archiveQString(ar, b.currentStage_);
 }
 
-void WellboreArchive::archiveNode(FluidBHNode& n, Archive& ar, const QHash<int, Clust*>& clusters) {
+void WellboreArchive::archiveNode(FluidBHNode& n, Archive& ar, const QHash<int, Clust*>& clusters,
+                                  const FluidJoint* network) {
     std::int32_t reserved = 0;
     Archive::archiveInt(ar, n.id);
     Archive::archiveVector3(ar, n.position);
@@ -277,7 +283,7 @@ void WellboreArchive::archiveNode(FluidBHNode& n, Archive& ar, const QHash<int, 
         }
     }
     if (n.cluster != nullptr) {
-        n.cluster->archiveFluidJoints(ar);
+        n.cluster->archiveFluidJoints(ar, network);
     } else {
         std::int32_t none = 0;
         Archive::archiveInt(ar, none);
