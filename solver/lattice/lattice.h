@@ -783,6 +783,11 @@ public:
     // Links the broken, permeable-joint or open-hole/tunnel springs of cluster's inside list
     // to the cluster: end nodes, fluid joints and the cluster's first path set.
     void activateCluster(Clust& cluster);
+    // After activateCluster has run for every cluster: in a decomposed model, the clusters'
+    // area increments (each process adds those of the joints it owns) are summed over the
+    // processes into every process's cluster areas (timer "Cluster comm time").  Collective;
+    // nothing happens in one process, where the increments wait for the next cycle.
+    void exchangeClusters();
     // Turns the rock around the lined segments back into liner and cement, heals the liner
     // springs and opens the interface springs as fluid paths; the three counters are added to.
     void installLiner(const QString& linerMaterial, const QString& cementMaterial, int* segments, int* innerSprings,

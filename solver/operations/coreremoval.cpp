@@ -20,6 +20,7 @@
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
+#include "mpi/clusterareas.h"
 #include "mpi/mpicheck.h"
 #include "operations/operationsupport.h"
 #include "wellbore/clust.h"
@@ -93,6 +94,8 @@ void Lattice::activateCluster(Clust& cluster) {
         if (!joint->ghost) cluster.pathOneFJoints().insert(joint);
     }
 }
+
+void Lattice::exchangeClusters() { didodave::exchangeClusterAreas(ownedClusters_); }
 
 void Lattice::recreateClusterFluidNodes(double pressure, Clust& cluster) {
     cluster.fluidJointCount() = 0;
@@ -202,6 +205,7 @@ void Lattice::removeCore(const FluidBHContainer* given, bool openHoleSegments, b
     {
         ProgressReporter stage(QStringLiteral("Initializing Connectivity Path."), 0.0, output_);
         for (const auto& cluster : ownedClusters_) activateCluster(*cluster);
+        exchangeClusters();
     }
     if (multiProcess()) {
         for (const auto& cluster : ownedClusters_) {
@@ -280,6 +284,7 @@ void Lattice::removeCoreFromBoreholes(ModelData* model) {
     {
         ProgressReporter stage(QStringLiteral("Initializing Connectivity Path."), 0.0, output_);
         for (const auto& cluster : ownedClusters_) activateCluster(*cluster);
+        exchangeClusters();
     }
 }
 

@@ -551,4 +551,24 @@ TEST_F(DecomposedState, AFailureOnOneProcessFailsOnEvery) {
     EXPECT_GT(network->fjoints().size(), 0);
 }
 
+// Activating the clusters gives each process the areas of the joints it owns; the exchange
+// after it makes every process's clusters hold the sum.
+TEST_F(DecomposedState, ClusterExchangeSumsTheAreasOfEveryProcess) {
+    const std::unique_ptr<Model> split = build();
+    const std::unique_ptr<MPIDomainSimple> domain = decompose(*split, {size, 1});
+    voduzavavedur::Lattice& lattice = *split->global->lattice();
+    ASSERT_FALSE(lattice.ownedClusters().empty());
+    for (const auto& c : lattice.ownedClusters()) {
+        c->area = 1.0;
+        c->areaIncrement = 0.25 * (rank + 1) * c->id();
+    }
+    lattice.exchangeClusters();
+    const double ranks = 0.5 * size * (size + 1);
+    for (const auto& c : lattice.ownedClusters()) {
+        EXPECT_DOUBLE_EQ(c->area, 1.0 + 0.25 * ranks * c->id());
+        EXPECT_EQ(c->oldArea, 1.0);
+        EXPECT_EQ(c->areaIncrement, 0.0);
+    }
+}
+
 }  // namespace
