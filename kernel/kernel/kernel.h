@@ -329,6 +329,10 @@ private:
     bool writesFiles() const;
     // The reset of the running model shared by resetModel and the destructor.
     void resetRunningModel();
+    // Carries the state saved with the dataset fileName (inside directory) and its model-state
+    // file over to the running model.  True on success; false with error set, and the running
+    // model still held by the facade.
+    bool applyInitialStateFrom(const QString& fileName, const QString& directory, double transfer, QString& error);
     void resetTimer();
     QStringList loadAllInDirectory(const QDir& dir, int major, int minor);
 

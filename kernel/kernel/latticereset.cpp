@@ -11,12 +11,16 @@
 #include "lattice/inode.h"
 #include "lattice/ispring.h"
 #include "modeldata/modeldata.h"
+#include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
+#include "studies/batchsimulation.h"
+#include "studies/parametricstudy.h"
 #include "studies/resetlattice.h"
 
 #include <QFile>
 
 #include <cmath>
+#include <fstream>
 
 namespace voduzavavedur {
 
@@ -127,7 +131,12 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
                 emit updatePlot(static_cast<int>(facade_->stepCount()));
             }
         }
-        if (changes.importInitialState) unavailable("initial state import");
+        if (changes.importInitialState) {
+            QString text;
+            if (!applyInitialStateFrom(changes.importInitialStateFileName, directory, changes.fluidNodesSearchFactor,
+                                       text))
+                return fail(text);
+        }
         if (changes.importApertureOrProppantActive) {
             log(QStringLiteral("Preparing to start applying Propant Concentration form  file '%1'")
                     .arg(changes.importProppantFileName));
@@ -413,6 +422,112 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
                         .arg(notApplied.size())
                         .arg(notApplied.join(QStringLiteral("\n\t"))));
     hideNotice();
+    return true;
+}
+
+// ---- Initial state from another run ----
+
+bool Kernel::applyInitialStateFrom(const QString& fileName, const QString& directory, double transfer,
+                                   QString& error) {
+    log(QStringLiteral("Please wait, applying initial state using files '%1'...").arg(fileName));
+    // The name comes from a data file: it is used only inside the dataset's folder.
+    const QString xmlPath = pathInsideFolder(directory, fileName, &error);
+    if (xmlPath.isEmpty()) return false;
+    const QString savPath = modelStatePath(xmlPath);
+    QFile dataset, state;
+    if (!checkFile(xmlPath, error, &dataset) || !checkFile(savPath, error, &state)) return false;
+    state.close();
+
+    // The dataset of the other run, read into records of its own.
+    ModelData fresh;
+    BatchSimulation batch;
+    ParametricStudyData study(&batch);
+    const DataFileReport report = loadXmlFile(dataset, xmlPath, &fresh, batch, &study, false);
+    dataset.close();
+    if (report.failed()) {
+        error = QStringLiteral("Unable to load initial state from file %1. Error: %2")
+                    .arg(fileName, report.errors.join(QLatin1Char('\n')));
+        return false;
+    }
+    QString difference;
+    if (!fresh.checkGeometryandStress(model_, difference)) {
+        error = QStringLiteral("Unable to load initial state from file %1. Geometry/stress check failed!: %2")
+                    .arg(fileName, difference);
+        return false;
+    }
+    log(QStringLiteral("\tGeometry check passed!"));
+
+    // The running model steps aside while the saved one is restored into the facade.
+    IGlobal* running = const_cast<IGlobal*>(facade_->getGlobal());
+    facade_->resetGlobalInstance();
+    const QByteArray digest = getFileHash(xmlPath);
+    bool altered = false;
+    error.clear();
+    bool loaded = false;
+    bool attempted = false;
+    {
+        std::fstream stream(QFile::encodeName(savPath).toStdString(), std::ios::in | std::ios::binary);
+        QByteArray stored(digest.size(), '\0');
+        stream.read(stored.data(), stored.size());
+        const bool complete = !digest.isEmpty() && stream.gcount() == stored.size();
+        if (complete && stored.count('\0') == stored.size()) {
+            // No state was stored behind the fingerprint.
+        } else if (!complete || stored != digest) {
+            altered = true;
+            error = QStringLiteral("Unable to apply initial state. XML file '%1' was altered").arg(fileName);
+        } else {
+            const auto failure = [&](const QString& reason) {
+                error = QStringLiteral("Unable to load initial state from file %1. Error: '%2").arg(fileName, reason);
+            };
+            attempted = true;
+            try {
+                loaded = archive(&fresh, stream, false, false) != 0;
+            } catch (const kavoro::InterruptException& e) {
+                failure(e.state());
+            } catch (const kavoro::Exception& e) {
+                failure(e.message());
+            } catch (const char* text) {
+                failure(QString::fromUtf8(text));
+            }
+        }
+    }
+    IGlobal* previous = const_cast<IGlobal*>(facade_->getGlobal());
+    facade_->resetGlobalInstance();
+    facade_->setGlobal(running, true);
+    if (!previous || !loaded || !error.isEmpty()) {
+        // A fingerprint of zeros, a file without a model or an archive that gave up without
+        // a reason: the file holds no usable state.
+        if (!altered && error.isEmpty())
+            error = QStringLiteral("Unable to apply initial state. File '%1' does not have a valid state.").arg(fileName);
+        if (previous) {
+            // Deleted while it is the current model, as its destructor expects; the running
+            // model is current again afterwards.
+            facade_->setGlobal(previous, true);
+            facade_->setGlobal(running, false);
+            delete previous;
+            facade_->setGlobal(running, true);
+        }
+        // The restore built the relaxation grid over the saved model: it goes back to the
+        // running one, so that no grid refers to a deleted model.
+        if (attempted) facade_->buildRelaxationGrid(model_);
+        return false;
+    }
+
+    const QString result = facade_->applyInitialState(model_, previous, transfer);
+    // The transfer built the relaxation grid over the saved model, which is gone now.
+    facade_->buildRelaxationGrid(model_);
+    emit updatePlot(static_cast<int>(facade_->stepCount()));
+    if (!result.isEmpty()) {
+        error = QStringLiteral("Unable to apply initial state: ") + result;
+        return false;
+    }
+    log(QStringLiteral("Initial state was sucessfully applied to model!"));
+    if (!facade_->getGlobal() || !facade_->getGlobal()->L()) {
+        error = QStringLiteral("Unable to apply initial state! Unable to generate Global after applying Variable "
+                               "Resolution.");
+        return false;
+    }
+    emit updatePlot(static_cast<int>(facade_->stepCount()));
     return true;
 }
 
