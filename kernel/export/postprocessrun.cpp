@@ -7,6 +7,7 @@
 #include "facade/latticeinterface.h"
 #include "modeldata/modeldata.h"
 #include "mpi/mpicheck.h"
+#include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "studies/postprocess.h"
 
@@ -159,13 +160,41 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
         return failures;
     }
     const bool distributed = facade_->mpiOn();
-    if (!writesFiles()) return failures; // only process 0 writes result files
+    const double apertureCap = process.useThisApertureForConductivity() ? process.apertureForConductivity() : -1.0;
+    const bool canceled = false;
+    // The fluid-element listing of a distributed run gathers the rows of every process, so
+    // every process takes part in it, once, also when process 0 writes no file: process 0
+    // first tells the others whether the listing goes ahead (path empty: it does not).
+    const auto listFluidElements = [&](const QString& path) {
+        if (distributed &&
+            !didodave::everyRankSucceeded(!path.isEmpty(), QStringLiteral("starting the fluid-element listing")))
+            return;
+        if (path.isEmpty()) return;
+        ResultExporter listing = exporter();
+        try {
+            listing.exportFluidElementsCSV(path, apertureCap, process.outputFilterFluidElemMinCreationTime(),
+                                           process.outputFilterFluidElemMaxCreationTime(), &canceled);
+            failures << listing.failures();
+        } catch (const kavoro::Exception& e) {
+            // Caught here so that this process still reaches the end of the run with the others.
+            const QString text = QStringLiteral("Export fluid elements. %1").arg(e.message());
+            warning(text);
+            failures << text;
+        }
+    };
+    if (!writesFiles()) {
+        // Only process 0 writes result files; the others send their rows to it and never
+        // open the path they are given.
+        if (process.outputFluidElements()) listFluidElements(QStringLiteral("-"));
+        return failures;
+    }
 
     const QString root = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
     if (!QDir(root).mkpath(QStringLiteral("post_process"))) {
         const QString text = QStringLiteral("Unable to create the folder %1/post_process").arg(root);
         warning(text);
         failures << text;
+        if (process.outputFluidElements()) listFluidElements(QString());
         return failures;
     }
     const QString base = root + QString::fromLatin1(PostProcess::postProcDirNamedir());
@@ -177,8 +206,6 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
         return prefix + QLatin1Char('_') + QString::number(facade_->simulationTime(), 'g', 6) +
                QString::fromLatin1(suffix);
     };
-    const double apertureCap = process.useThisApertureForConductivity() ? process.apertureForConductivity() : -1.0;
-    const bool canceled = false;
     ResultExporter exports = exporter();
     const auto notDistributed = [&](const QString& what) {
         const QString text = QStringLiteral("The %1 is not written in a run distributed over MPI processes.").arg(what);
@@ -298,11 +325,8 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
         if (path.isEmpty()) {
             warning(reason);
             failures << reason;
-        } else if (distributed)
-            notDistributed(QStringLiteral("fluid element listing"));
-        else
-            exports.exportFluidElementsCSV(path, apertureCap, process.outputFilterFluidElemMinCreationTime(),
-                                           process.outputFilterFluidElemMaxCreationTime(), &canceled);
+        }
+        listFluidElements(path);
     }
     if (process.outputHistories()) {
         tell(output_, QStringLiteral("Creating history result files\n"));

@@ -1,0 +1,153 @@
+// The post-processing of a run distributed over the MPI processes writes the fluid-element
+// listing: every process sends the joints of its box and process 0 writes the file that one
+// process holding the whole model writes.  A listing that process 0 refuses ends on every
+// process, so none is left waiting.
+#include "kerneltesting.h"
+
+#include "driver/global.h"
+#include "facade/latticeinterface.h"
+#include "fluid/fjoint.h"
+#include "fluid/fluidjoint.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "modeldata/modeldata.h"
+#include "mpi/decomposemodel.h"
+#include "mpi/domaincommghost.h"
+#include "mpi/mpidomainsimple.h"
+#include "studies/postprocess.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <mpi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace voduzavavedur;
+
+namespace {
+
+constexpr double kSide = 2.0;
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A granite cube of 2 m at 25 cm with a fluid network: a horizontal crack of broken springs
+// across its middle that crosses the faces between the processes' boxes along x.
+void describeCube(ModelData& model) {
+    model.modelType = ModelData::CubeModel;
+    model.length = model.height = model.width = kSide;
+    model.modelResolution = 25.0;
+    model.useVoronoi = false;
+    model.deleteInitialLooseNodes = false;
+    model.gravity = 0.0;
+    model.seedValue = 7;
+    model.material = "Granite";
+    RockProperty& rock = model.rockProperties["Granite"];
+    rock.name = "Granite";
+    rock.density = 2500.0;
+    rock.youngsModulus = 10e9;
+    rock.poissonsRatio = 0.25;
+    rock.ucs = 200.0;
+    rock.tensileStrength = 5e6;
+    rock.fractureToughness = 1e9;
+    model.fluidFlowOption = true;
+    FluidProperty& water = model.fluidProperties["Water"];
+    water.name = "Water";
+    water.density = 1000.0;
+    water.bulkModulus = 2e9;
+    water.viscosity = 1e-3;
+    model.flowCalibrationFactors = {{model.fluidSettings.fluidResolution, 1.0}};
+}
+
+int openCrack(Global& g) {
+    const double r = g.getResolution();
+    const auto& nodes = g.lattice()->getNodes();
+    const double start = 1e-4;
+    int made = 0;
+    std::vector<SpringML*> crack;
+    for (SpringML* s : g.lattice()->getSprings()) {
+        const kavoro::DVect m = (nodes[s->end1()]->position() + nodes[s->end2()]->position()) * 0.5;
+        if (std::fabs(m.z() + 0.5 * kSide) < r / 3.0 && std::fabs(m.y()) < 0.3 * kSide) crack.push_back(s);
+    }
+    for (SpringML* s : crack) {
+        s->setBroken(true);
+        s->setBreakTime(1e-3 * ++made);
+        g.fluidNetwork()->createFJointAtSpring(s, g.lattice(), false, true, &start);
+    }
+    return made;
+}
+
+TEST(DistributedPostProcessing, FluidElementListingEqualsTheSingleProcessListing) {
+    int rank = 0, size = 1;
+    ASSERT_EQ(MPI_Comm_rank(MPI_COMM_WORLD, &rank), MPI_SUCCESS);
+    ASSERT_EQ(MPI_Comm_size(MPI_COMM_WORLD, &size), MPI_SUCCESS);
+    Kernel& k = kerneltest::kernel();
+    kavoro::RecordingOutput out;
+    k.setOutput(&out);
+    ModelData model;
+    describeCube(model);
+    // Every process builds the whole model, as one process would.
+    ASSERT_EQ(k.run(&model, false, 0.0, true, false, false, false, false, false, {}), "");
+    auto* global = dynamic_cast<Global*>(const_cast<IGlobal*>(k.getGlobal()));
+    ASSERT_NE(global, nullptr);
+    ASSERT_NE(global->fluidNetwork(), nullptr);
+    ASSERT_GT(openCrack(*global), 20);
+
+    PostProcess process;
+    process.setOutputFluidElements(true);
+    process.setOutputFluidElemFileName("fe.csv");
+    process.setOutputFilterFluidElemMaxCreationTime(0.02);  // the first 20 joints made
+    QTemporaryDir one, many;
+    if (rank == 0) {
+        EXPECT_EQ(k.postProcessExecute(process, one.path(), "cube.xml"), QStringList());
+    }
+
+    auto* domain = new didodave::MPIDomainSimple(size, 1, 1, kSide, kSide, kSide);
+    ASSERT_TRUE(domain->isValid());
+    LatticeInterface& facade = k.facade();
+    facade.setMPIDomain(domain);
+    facade.setMPIDomainCommunicator(new didodave::DomainCommGhost(domain));
+    didodave::decomposeBuiltModel(*domain, *global,
+                                  didodave::ShrinkMargins{3.0 * global->getResolution(), false, 0.0});
+    ASSERT_TRUE(facade.mpiOn());
+
+    // The listing is not among the failures (the files of cluster histories are, since the
+    // model has none), and it holds the rows of one process, in the order of the joints'
+    // global identifiers rather than of one process's joint list.
+    const QString failures = k.runPostProcessing(process, many.path(), "cube.xml");
+    EXPECT_FALSE(failures.contains("fluid element", Qt::CaseInsensitive)) << failures.toStdString();
+    if (rank == 0) {
+        const QByteArrayList expected = contents(one.filePath("post_process/fe.csv")).split('\n');
+        QByteArrayList gathered = contents(many.filePath("post_process/fe.csv")).split('\n');
+        ASSERT_EQ(expected.size(), 1 + 20 + 1);  // header, rows, the empty text after the last line end
+        ASSERT_EQ(gathered.size(), expected.size());
+        EXPECT_EQ(gathered.front(), expected.front());
+        QByteArrayList sortedExpected = expected;
+        std::sort(sortedExpected.begin(), sortedExpected.end());
+        std::sort(gathered.begin(), gathered.end());
+        EXPECT_EQ(gathered, sortedExpected);
+    }
+
+    // Process 0 refuses a name that leaves the results folder; every process still ends.
+    process.setOutputFluidElemFileName("../fe.csv");
+    const QString refused = k.runPostProcessing(process, many.path(), "cube.xml");
+    if (rank == 0) {
+        EXPECT_TRUE(refused.contains("is refused")) << refused.toStdString();
+    } else {
+        EXPECT_EQ(refused, "");
+    }
+    EXPECT_FALSE(QFile::exists(many.filePath("fe.csv")));
+
+    facade.deleteMpi();
+    k.resetModel();
+    k.setOutput(nullptr);
+}
+
+} // namespace
