@@ -73,6 +73,12 @@ bool Kernel::exportAcousticEmissions(const QString& fileName, bool useGlobalCoor
 
 bool Kernel::exportNodes(const QString& fileName) { return exporter().exportNodes(fileName); }
 
+bool Kernel::exportSBNodes(const QString& fileName) { return exporter().exportSBNodes(fileName); }
+
+bool Kernel::exportSBSprings(const QString& fileName, unsigned int startZone, unsigned int endZone) {
+    return exporter().exportSBSprings(fileName, startZone, endZone);
+}
+
 bool Kernel::exportPipes(const QString& fileName) { return exporter().exportPipes(fileName); }
 
 bool Kernel::exportClusters(const QString& fileName) { return exporter().exportClusters(fileName); }

@@ -74,6 +74,17 @@ public:
     // in a run distributed over MPI processes (every process calls it) each node once, sent by
     // the process whose box holds it and written by process 0.
     bool exportNodes(const QString& fileName);
+    // Position, displacement and velocity of every node of the active sub-lattice zones, once
+    // each, ordered by grid node index; nothing (and no message) while no sub-lattice runs.
+    // Refused in a run distributed over MPI processes, whose domain numbers no sub-lattice
+    // node across the processes.
+    bool exportSBNodes(const QString& fileName);
+    // Zone, midpoint, force, pore pressure and broken and joint flags of every spring of the
+    // active sub-lattice zones with index in [startZone, endZone) (clamped to the grid), once
+    // each, ordered by the position identifier of its midpoint; nothing while no sub-lattice
+    // runs.  In a run distributed over MPI processes (every process calls it) a spring is
+    // sent by each process whose box holds one of its ends and written once by process 0.
+    bool exportSBSprings(const QString& fileName, unsigned int startZone, unsigned int endZone);
     // The microcracks of the main lattice as squares in a FRACMAN fracture file, in world
     // coordinates; the header states the length unit (M or FT) and the two properties.
     bool exportMicrocracksToFracman(const QString& fileName, bool connectedOnly, bool proppedOnly,

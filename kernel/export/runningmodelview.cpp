@@ -27,6 +27,8 @@ RunningModelView RunningModelView::of(const LatticeInterface& facade) {
     }
     if (!view.global) return view;
     view.lattice = view.global->L();
+    view.subLatticeActive = facade.isSubLatticeActive();
+    view.subLatticeGrid = facade.getSubLatticeGrid();
     const auto* model = dynamic_cast<const Global*>(view.global);
     if (!model) return view;
     view.histories = &model->getHistoryContainer();

@@ -26,6 +26,8 @@ struct RunningModelView {
     const IHistoryContainer* histories = nullptr; // null: no history records
     const IFJointContainer* fluid = nullptr;      // null: no fracture fluid network
     IGrid* exportGrid = nullptr;                  // the model's export grid of zones, or null
+    bool subLatticeActive = false;                // the model's sub-lattice runs
+    const IGrid* subLatticeGrid = nullptr;        // the sub-lattice grid of zones, or null
     const IFBoreholeContainer* wellbore = nullptr; // null: no wellbore flow
     double proppantDensity = 0.0;                 // kg/m3
     bool mpiActive = false;                       // the run is distributed over MPI processes

@@ -273,6 +273,10 @@ public:
                                     const double& apertureCap, bool subLattice, const double& connectivityThreshold,
                                     const bool* canceled);
     bool exportNodes(const QString& fileName);
+    // The nodes of the active sub-lattice zones; the springs of the active zones with index in
+    // [startZone, endZone).  Nothing is written while no sub-lattice runs.
+    bool exportSBNodes(const QString& fileName);
+    bool exportSBSprings(const QString& fileName, unsigned int startZone, unsigned int endZone);
     bool exportPipes(const QString& fileName);
     // Nodes of the wellbore flow's boreholes, then the perforation clusters of the lattice.
     bool exportClusters(const QString& fileName);
