@@ -14,6 +14,7 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
+#include "wellbore/clust.h"
 
 #include <gtest/gtest.h>
 
@@ -83,11 +84,14 @@ protected:
         water.density = 1000.0;
         water.bulkModulus = 2e9;
         water.viscosity = 1e-3;
+        adjustModel(model);
         ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
         ASSERT_TRUE(g.hasFluidNetwork());
         g.values().allowApertureChange = true;
     }
     void TearDown() override { facadetest::facade().setCanceled(false); }
+    // What a fixture derived for a variant changes in the model before the run starts.
+    virtual void adjustModel(ModelData&) {}
 
     // The intact spring whose midpoint is nearest the block's centre.
     SpringML* centralSpring() const {
@@ -177,6 +181,75 @@ TEST_F(CycleFluid, InjectionGrowsTheNetworkAndKeepsTheFluidAccountedFor) {
     const double stored = storedFluid(net, factor) - storedBefore - ledger.created;
     EXPECT_GT(injected, 0.0);
     EXPECT_NEAR(stored, injected, 1e-9 * injected + 1e-9 * storedFluid(net, factor));
+}
+
+// The crack's growth with Carter leak-off: the injection point lies in an active cluster, which
+// the nodes of the springs breaking around it join, so the joints of the growing crack leak
+// into the rock as well.
+class CycleFluidLeakoff : public CycleFluid {
+protected:
+    void adjustModel(ModelData& m) override {
+        m.carterLeakOffOption = true;
+        m.fluidProperties["Water"].carterLeakOffCoefficient = 1e-6;    // m/s^0.5
+        m.fluidProperties["Water"].carterSpurtLossCoefficient = 1e-4;  // m
+    }
+};
+
+TEST_F(CycleFluidLeakoff, InjectedFluidIsStoredInTheGrowingNetworkOrLeakedOff) {
+    FluidJoint& net = *g.fluidNetwork();
+    ASSERT_TRUE(net.settings().carterLeakOff);
+    FJoint* injector = openCentralCrack();
+    ASSERT_NE(injector, nullptr);
+    voduzavavedur::Clust* cluster =
+        g.lattice()->addCluster(nullptr, kavoro::DVect(), 0.1, {}, 0, false, 1, 0.01, 1.0, 0.0,
+                                voduzavavedur::Clust::CasedCluster, 0, kavoro::DVect(), kavoro::DVect(), QString());
+    cluster->setActiveFlag(true);
+    // The crack's end nodes are the cluster's first step out.
+    auto& nodes = g.lattice()->getNodes();
+    for (std::int64_t n : {injector->spring->end1(), injector->spring->end2()}) {
+        nodes[static_cast<std::size_t>(n)]->setConnectivityPath(cluster, static_cast<std::uint64_t>(cluster->getId()));
+        nodes[static_cast<std::size_t>(n)]->setPathIndex(1);
+    }
+
+    const double dtm = g.values().mechanicalTimeStep;
+    g.setFluidMaxTimestep(dtm);
+    cycle(dtm, true);
+    ASSERT_TRUE(g.values().fluidInitialised);
+    ASSERT_EQ(injector->cluster, cluster);
+
+    const double rate = 1e-5;  // m3/s
+    injector->injectionRate = rate;
+    const double factor = net.settings().fluidJointFactor;
+    const auto leaked = [&net] {
+        double sum = 0.0;
+        for (const FJoint* j : net.fjoints()) sum += j->leakoffVolume;
+        return sum;
+    };
+    const double storedBefore = storedFluid(net, factor);
+    const double leakedBefore = leaked();
+    const double timeBefore = g.values().simulationTime;
+    CreationLedger ledger(net, factor);
+    g.setCycleObserver(&ledger);
+    int cycles = 0;
+    while (net.getFJointCount() < 10 && cycles < 15) {
+        cycle(200.0 * dtm, true);
+        ++cycles;
+    }
+    g.setCycleObserver(nullptr);
+    ASSERT_GE(net.getFJointCount(), 10) << "the pressurised crack did not grow";
+
+    // The joints of the springs broken next to the crack joined the cluster and leak.
+    int leaking = 0;
+    for (const FJoint* j : net.fjoints())
+        if (j->cluster == cluster && j->leakoffVolume > 0.0) ++leaking;
+    EXPECT_GT(leaking, 1) << "only the injection point leaked";
+    const double injected = rate * (g.values().simulationTime - timeBefore);
+    const double lost = leaked() - leakedBefore;
+    EXPECT_GT(lost, 0.05 * injected) << "too little leak-off to check the balance";
+    EXPECT_LT(lost, 0.95 * injected);
+    EXPECT_DOUBLE_EQ(cluster->totalCarterLeakoff, leaked());
+    const double stored = storedFluid(net, factor) - storedBefore - ledger.created;
+    EXPECT_NEAR(stored + lost, injected, 1e-9 * injected + 1e-9 * storedFluid(net, factor));
 }
 
 TEST_F(CycleFluid, PressurePassesFollowTheSubStepSettings) {
