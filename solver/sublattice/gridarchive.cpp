@@ -350,14 +350,8 @@ void GridSB::collectActiveFaceNodes(double resolution) {
 void GridSB::restorePasses(const ZoneActivation& context, bool resultsFile) {
     if (!resultsFile) buildNodeCellSpace(context.resolution);
     if (zones_.size() == 0) return;
-    const bool relink = context.latticeBucket != nullptr && context.latticeNodes != nullptr;
-    zones_.forEachZone(
-        [&](ZoneVector& zones, ZoneVector::Position p, int, int) {
-            ZoneSB* zone = zones[p];
-            if (relink) zone->addNeighboringNodes(*context.latticeBucket, *context.latticeNodes, context.latticeResolution);
-            zone->convertPlainSprings();
-        },
-        0, 0);
+    zones_.forEachZone([&](ZoneVector& zones, ZoneVector::Position p, int, int) { zones[p]->relink(true, context); },
+                       0, 0);
     collectActiveFaceNodes(context.resolution);
 }
 

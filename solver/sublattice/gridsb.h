@@ -177,9 +177,10 @@ public:
     // within resolution (m) of the face's plane.
     void collectActiveFaceNodes(double resolution);
     // What a restore rebuilds after archive has read the grid: the node cell space (not for a
-    // results file), then, over all zones in parallel, the links of every zone node to the
-    // main lattice (when context has one) and the springs the file kept in their plain form
-    // made full sub-lattice springs again, then the face-side node lists of the active zones.
+    // results file), then, over all zones in parallel, what ties each zone to the main lattice
+    // of context (ZoneSB::relink: its nodes' links, its springs' lattice springs, the springs
+    // the file kept in their plain form made full sub-lattice springs again), then the
+    // face-side node lists of the active zones.
     void restorePasses(const ZoneActivation& context, bool resultsFile);
 
     // The node at gridIndex.  Throws std::out_of_range ("invalid vector<T> subscript") for an

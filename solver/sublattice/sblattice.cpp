@@ -133,15 +133,7 @@ void SBLattice::archive(ModelData* model, Archive& ar, Global& global) {
     if (global.lattice() == nullptr)
         throw kavoro::Exception(QStringLiteral("The sub-lattice grid of the model-state file needs the lattice."));
     grid_->archive(model, zoneEdge(*global.lattice()), ar, jointProps());
-    if (!ar.storing()) {
-        Lattice& main = *global.lattice();
-        ZoneActivation context;
-        context.resolution = resolution_;
-        context.latticeBucket = &main.nodeBucket();
-        context.latticeNodes = &main.getNodes();
-        context.latticeResolution = global.getResolution();
-        grid_->restorePasses(context, ar.resultsFile());
-    }
+    if (!ar.storing()) grid_->restorePasses(activationContext(global), ar.resultsFile());
     Archive::archiveBool(ar, addDxfSeamsWithNeighborInfo_);
     grid_->clearNodeFileIndex();
     if (LatticeInterface::me_ != nullptr && LatticeInterface::me_->MPIDomain() != nullptr) MPI_Barrier(MPI_COMM_WORLD);

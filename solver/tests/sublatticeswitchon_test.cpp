@@ -9,6 +9,7 @@
 // 0.375.  The main lattice beside it has nodes at x = 0, 0.5, 1 on the same y and z lines, joined
 // by springs along x, so that every sub-lattice spring along x lies on one main-lattice spring.
 
+#include "facadetesting.h"
 #include "recordingoutput.h"
 
 #include "driver/global.h"
@@ -123,11 +124,12 @@ protected:
         springA->setJoint(joint, 2e-4, joint->normalStiffness, joint->shearStiffness, false, 1e-4, true, false);
         fileLattice(*main, DVect(-0.1, -0.1, -0.1), DVect(1.1, 0.6, 0.6));
 
-        ModelData model;
+        model.subgridActive = true;
         model.subgridExtent = kavoro::DCube(0.0, 1.0, 0.0, 0.5, 0.0, 0.5);
         model.subgridResolution = 20.0;  // cm
         sub.takeSettings(model);
         brick = cubicBrick();
+        main->setBrick(brick);
         sub.gridSB().build(model, 0.5, SBNodeSource{&brick, 0.2, 0.5, 0});
         ASSERT_EQ(sub.gridSB().getZoneCount(), 2);
     }
@@ -147,6 +149,7 @@ protected:
     }
 
     Global global{nullptr};
+    ModelData model;
     Lattice* main = nullptr;
     SpringML* springA = nullptr;
     JointProp* joint = nullptr;
@@ -447,6 +450,39 @@ TEST_F(JointedSwitchOn, AdoptedJointRecordsReplaceTheOldOnesInOrderAndBreaksReac
     EXPECT_EQ(inside->crossedSprings()[0].spring, springA);
     EXPECT_TRUE(springA->isBroken());
     EXPECT_FALSE(main->getSprings()[2]->isBroken()) << "spring of another line";
+}
+
+TEST_F(JointedSwitchOn, RestoredZonesFindTheirLatticeSpringsAndJointRecordsAgain) {
+    facadetest::facade().minorRestoredVersion() = 12;
+    zone(0).setActive(true, &made, sub.activationContext(global));
+    std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+    {
+        Archive ar(stream, true, true, false);
+        sub.archive(&model, ar, global);
+    }
+    SBLattice restored(nullptr);
+    {
+        std::stringstream in(stream.str(), std::ios::in | std::ios::out | std::ios::binary);
+        Archive ar(in, false);
+        restored.archive(&model, ar, global);
+    }
+    ASSERT_TRUE(restored.active());
+    const ZoneSB& zone0 = *restored.gridSB().zones()[0];
+    ASSERT_TRUE(zone0.isActive());
+    ASSERT_EQ(restored.jointProps().size(), 1u);
+    int jointed = 0;
+    for (const ISpring* s : zone0.getSprings()) {
+        const auto* spring = static_cast<const SpringSB*>(s);
+        if (spring->faceArea() > kSliver) {
+            EXPECT_FALSE(spring->mappedSprings().isEmpty());
+        }
+        if (spring->joint() == nullptr) continue;
+        ++jointed;
+        EXPECT_EQ(spring->joint(), restored.jointProps()[0]);
+        ASSERT_FALSE(spring->crossedSprings().isEmpty());
+        EXPECT_EQ(spring->crossedSprings()[0].spring, springA) << "the lattice spring it stands in for";
+    }
+    EXPECT_EQ(jointed, 2);
 }
 
 // ---------------------------------------------------------------- shared records and the running model
