@@ -569,6 +569,9 @@ TEST(SubLatticeRunningModel, CreatedGridSharesJointRecordsAndSwitchesZonesOnRequ
 
     // Zones on request: a box inside the grid meeting zone 0 only, then all, then none.
     EXPECT_FALSE(global.activateSBZones(true, kavoro::DCube(-1.0, 0.2, 0.1, 0.2, 0.1, 0.2))) << "box leaves the grid";
+    EXPECT_FALSE(sub->activateZonesInBox(kavoro::DCube(5.0, 6.0, 5.0, 6.0, 5.0, 6.0), true, sub->activationContext(global)))
+        << "a box that meets no zone";
+    EXPECT_EQ(sub->gridSpringCount(), 0);
     EXPECT_TRUE(global.activateSBZones(true, kavoro::DCube(0.1, 0.2, 0.1, 0.2, 0.1, 0.2)));
     const GridSB& grid = sub->gridSB();
     EXPECT_TRUE(grid.zones()[0]->isActive());
