@@ -17,6 +17,7 @@
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "pelmar005_64/timer.h"
+#include "sublattice/sblattice.h"
 #include "wellbore/clust.h"
 #include "wellbore/clustervolumes.h"
 #include "wellbore/fluidbhcontainer.h"
@@ -43,6 +44,8 @@ constexpr unsigned int kTimeSyncInterval = 50;
 constexpr int kCancelPollInterval = 10;
 // Flow passes of the fluid initialisation between two evaluations of the network's imbalance.
 constexpr int kImbalanceInterval = 10;
+// Mechanical iterations between two event polls of the sub-lattice sub-step.
+constexpr int kSubLatticePollInterval = 5;
 
 bool checkGuiEvents() {
     LatticeInterface* facade = LatticeInterface::me_;
@@ -66,6 +69,27 @@ void timed(const QString& name, Body body) {
         ~Stop() { kavoro::Timer::stop(name); }
     } stop{name};
     body();
+}
+
+// The sub-lattice's share of mechanical iteration: zone requests and switch-on, then, while
+// some zone is on, the interface nodes, the spring forces, the ghost exchange and the motion.
+void runSubLatticeStep(SBLattice& sub, Global& global, int iteration) {
+    static const QString updateTimer = QStringLiteral("SB update Lattice time");
+    static const QString interpolateTimer = QStringLiteral("SB InterpolateVel time");
+    static const QString fdTimer = QStringLiteral("SB FD time");
+    static const QString motionTimer = QStringLiteral("SB MOT time");
+    bool anyActive = false;
+    timed(updateTimer, [&] {
+        sub.requestZones();
+        anyActive = sub.activateRequestedZones();
+    });
+    if (!anyActive) return;
+    // The answer is not used here: the mechanical part polls for a cancel itself.
+    if (iteration % kSubLatticePollInterval == 0) (void)checkGuiEvents();
+    timed(interpolateTimer, [&] { sub.interpolateInterfaceVelocities(); });
+    timed(fdTimer, [&] { sub.forceDisplacement(global); });
+    if (LatticeInterface* facade = LatticeInterface::me_) facade->mpiCommunicateSB(4000);
+    timed(motionTimer, [&] { sub.motion(global); });
 }
 
 } // namespace
@@ -244,6 +268,10 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime) {
         timed(motionTimer, [&] { lattice_->motion(*this); });
         notify(CyclePhase::Motion);
         if (fluid && fluidNetwork_ && facade) facade->mpiCommunicateFJPressure(1008);
+        if (subLattice_ && subLattice_->active()) {
+            runSubLatticeStep(*subLattice_, *this, i);
+            notify(CyclePhase::SubLattice);
+        }
         values_.mechanicalStepMilliseconds = static_cast<double>(clock.elapsed());
         const bool balanced = simplified && simplifiedLogic_->checkBalance(dt, context);
         if (values_.microseismicityActive) lattice_->ageBrokenSpringEvents();

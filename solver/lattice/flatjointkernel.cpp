@@ -32,7 +32,9 @@ void loseIntactSpring(Node& node) {
 } // namespace
 
 void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep) {
-    SpringML& spring = *record.spring;
+    SpringData& spring = record.target();
+    // Null for a sub-lattice spring, which carries no fluid joint.
+    SpringML* latticeSpring = record.spring;
     FlatJoint& flat = *spring.flatJoint();
     const JointKernelSettings& settings = jointKernelSettings_;
     const double dt = unitTimeStep ? 1.0 : timestep_;
@@ -45,8 +47,10 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
     const double pressureArea = voronoi ? record.area * settings.pressureAreaFactor : record.area;
     const double contactPressureArea = pressureArea * perContact;
     const double p = spring.porePressure();
-    Node& end1 = *nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
-    Node& end2 = *nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())];
+    Node& end1 = latticeSpring != nullptr ? *nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())]
+                                          : *record.subLatticeNode1;
+    Node& end2 = latticeSpring != nullptr ? *nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())]
+                                          : *record.subLatticeNode2;
     const kavoro::DVect& omega1 = end1.angularVelocity();
     const kavoro::DVect& omega2 = end2.angularVelocity();
     const double thermalStrain =
@@ -56,7 +60,7 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
     const double shearLimit = std::max(1.0, kShearStrengthSlope * record.strengthRatio - 1.0) * tensileLimit;
     const double toughnessLimit = record.toughnessForce * perContact;
 
-    FJoint* fluid = spring.fjoint();
+    FJoint* fluid = latticeSpring != nullptr ? latticeSpring->fjoint() : nullptr;
     bool coupledFluid = record.fluidCoupled && fluid != nullptr;
     bool createdHere = false;
     const bool noNegative = settings.negativePressureAllowance == 0.0;
@@ -127,9 +131,10 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
                     if (flat.brokenCount == count) {
                         loseIntactSpring(end1);
                         loseIntactSpring(end2);
-                        if (record.fluidCoupled && fluidNetwork_ != nullptr && spring.fjoint() == nullptr) {
-                            fluidNetwork_->createFJointAtSpring(&spring, this, true, true, nullptr);
-                            fluid = spring.fjoint();
+                        if (record.fluidCoupled && fluidNetwork_ != nullptr && latticeSpring != nullptr &&
+                            latticeSpring->fjoint() == nullptr) {
+                            fluidNetwork_->createFJointAtSpring(latticeSpring, this, true, true, nullptr);
+                            fluid = latticeSpring->fjoint();
                             createdHere = fluid != nullptr;
                         }
                         coupledFluid = record.fluidCoupled && fluid != nullptr;
@@ -142,8 +147,8 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
                 }
             }
         } else {
-            if (!membershipDone && !spring.isSubLatticeSpring()) {
-                updateClusterMembership(spring, record.fluidCoupled);
+            if (!membershipDone && latticeSpring != nullptr && !spring.isSubLatticeSpring()) {
+                updateClusterMembership(*latticeSpring, record.fluidCoupled);
                 membershipDone = true;
             }
             const double dn = vn * k - thermalStrain * kn;
@@ -254,7 +259,7 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
     if (brokeThisVisit && flat.brokenCount == count) {
         spring.setBroken(true);
         spring.setCounter(changeCount_, true);
-        countBrokenSpringOnce(spring);
+        if (latticeSpring != nullptr) countBrokenSpringOnce(*latticeSpring);
         spring.setBreakTime(settings.simulationTime);
     }
 }

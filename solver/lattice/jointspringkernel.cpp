@@ -35,20 +35,23 @@ constexpr double kEventSlipScale = 1e-6;
 } // namespace
 
 void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
-    SpringML& spring = *record.spring;
+    SpringData& spring = record.target();
     const JointProp& joint = *spring.joint();
     const JointKernelSettings& settings = jointKernelSettings_;
     const double dt = unitTimeStep ? 1.0 : timestep_;
     const double kn = record.normalStiffness;
     const kavoro::DVect& dv = record.relativeVelocity;
-    FJoint* fluid = spring.fjoint();
-    const bool subLattice = spring.isSubLatticeSpring();
+    // Sub-lattice springs carry no fluid joint and record no slip events.
+    SpringML* latticeSpring = record.spring;
+    FJoint* fluid = latticeSpring != nullptr ? latticeSpring->fjoint() : nullptr;
+    const bool subLattice = latticeSpring == nullptr || spring.isSubLatticeSpring();
 
     // Once the joint opens or slides for the first time it becomes a flow path for good.
-    const auto makePermeable = [this, &spring] {
+    // Only this lattice's own springs count among its permeable joints.
+    const auto makePermeable = [this, &spring, latticeSpring] {
         if (!spring.hasFlag(springflags::kImpermeableJoint)) return;
         spring.removeFlags(springflags::kImpermeableJoint);
-        permeableJointCount_.fetch_add(1, std::memory_order_relaxed);
+        if (latticeSpring != nullptr) permeableJointCount_.fetch_add(1, std::memory_order_relaxed);
     };
     const auto failJoint = [&spring, &makePermeable] {
         spring.setJointTensileStrength(0.0);
@@ -107,13 +110,14 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
             }
         }
     } else {
-        if (!spring.hasFlag(springflags::kImpermeableJoint)) updateClusterMembership(spring, record.fluidCoupled);
+        if (!spring.hasFlag(springflags::kImpermeableJoint))
+            updateClusterMembership(*latticeSpring, record.fluidCoupled);
 
         const bool freePressure = fluid->state;
         if ((!record.fluidCoupled || record.simplifiedFluidLogic || fluid->group != nullptr || !freePressure) &&
             settings.allowApertureChange) {
             fluid->aperture = crackfluid::movedAperture(fluid->aperture, opening, settings.apertureLimit,
-                                                        spring.connectivityPath() != nullptr);
+                                                        latticeSpring->connectivityPath() != nullptr);
             const double change = crackfluid::refreshVolume(*fluid, settings.fluidJointFactor);
             crackfluid::addClusterVolumeChange(*this, record.threadIndex, *fluid, change);
         }
@@ -186,13 +190,13 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
     const bool recordEvents = settings.microseismicityActive && !subLattice;
     if (recordEvents) {
         SpinLockGuard guard(eventLock_);
-        event = slipEventsBySpring_.value(&spring, nullptr);
+        event = slipEventsBySpring_.value(latticeSpring, nullptr);
     }
     const double time = settings.simulationTime;
-    const auto dropEndedEvent = [this, &spring, &event, time] {
+    const auto dropEndedEvent = [this, latticeSpring, &event, time] {
         if (event == nullptr || !event->isFinished(time)) return;
         SpinLockGuard guard(eventLock_);
-        slipEventsBySpring_.remove(&spring);
+        slipEventsBySpring_.remove(latticeSpring);
     };
 
     spring.setAperture(w);
@@ -240,12 +244,12 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
                     SpinLockGuard guard(eventLock_);
                     event->addSlip(time, slip);
                 } else if (shearLimit > ksEff * kEventSlipScale) {
-                    auto* created = new AESlipJoint(&spring, *this, time, jointArea, record.shearModulus, slip);
+                    auto* created = new AESlipJoint(latticeSpring, *this, time, jointArea, record.shearModulus, slip);
                     created->setId(static_cast<std::uint64_t>(static_cast<std::uint32_t>(
                         latticecounters::brokenSpringEventIds().fetch_add(1, std::memory_order_relaxed))));
                     SpinLockGuard guard(eventLock_);
                     jointSlipEvents_.append(created);
-                    slipEventsBySpring_.insert(&spring, created);
+                    slipEventsBySpring_.insert(latticeSpring, created);
                 }
             }
         } else {

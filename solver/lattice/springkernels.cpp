@@ -35,7 +35,7 @@ int looseNodeCriterion() {
 } // namespace
 
 bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* broken, bool unitTimeStep) {
-    SpringML& spring = *record.spring;
+    SpringData& spring = record.target();
     const double dt = unitTimeStep ? 1.0 : timestep_;
     const double kn = record.normalStiffness;
     const kavoro::DVect& n = record.normal;
@@ -63,8 +63,18 @@ bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* bro
         const double pressureForce = (voronoi ? spring.faceArea() : record.area) * spring.porePressure();
         record.effectiveNormalForce = record.normalForce + pressureForce;
 
-        // Sub-lattice springs break inside the sub-lattice update, not here.
-        if (spring.isUnbreakable() || spring.isSubLatticeSpring()) return true;
+        if (spring.isUnbreakable()) return true;
+        if (spring.isSubLatticeSpring()) {
+            // Sub-lattice springs do not break here.  In strength capping (an elastic run) a
+            // sub-lattice facet loaded past its crack-tip limit is held at nine tenths of it,
+            // as a lattice facet is; the tensile cap is the lattice springs' alone.
+            if (jointKernelSettings_.strengthCapping && voronoi &&
+                record.normalForce + pressureForce > record.toughnessForce) {
+                record.normalForce = 0.9 * (record.toughnessForce - pressureForce);
+                record.effectiveNormalForce = record.normalForce + pressureForce;
+            }
+            return true;
+        }
         const int minimum = looseNodeCriterion();
         const Node* end1 = nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
         const Node* end2 = nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())];
@@ -97,7 +107,7 @@ bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* bro
         }
         if (!breaks) return true;
         if (broken == nullptr) return true;
-        broken->push_back(BrokenSpringEntry{&spring, record});
+        broken->push_back(BrokenSpringEntry{record.spring, record});
         return false;
     }
 
@@ -108,7 +118,8 @@ bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* bro
 
     // Broken spring without a fluid joint: a crack that carries no shear and opens against
     // its pore pressure.  It connects its end nodes hydraulically.
-    if (!spring.isSubLatticeSpring()) updateClusterMembership(spring, record.fluidCoupled);
+    if (record.spring != nullptr && !spring.isSubLatticeSpring())
+        updateClusterMembership(*record.spring, record.fluidCoupled);
     record.shearForce = kavoro::DVect();
     double aperture = spring.aperture();
     const double pressure = spring.porePressure();

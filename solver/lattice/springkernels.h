@@ -4,13 +4,14 @@
 // recorded with a copy of its record, so that breakage, which changes the node neighbourhoods
 // other threads read, runs after all chunks are done.
 
+#include "lattice/spring.h"
 #include "ostrel005_64/farray.h"
 #include "ostrel005_64/vect.h"
 
 namespace voduzavavedur {
 
 class INode;
-class SpringML;
+class Node;
 
 // The inputs (filled from the end nodes and material tables) and outputs (written by a kernel,
 // read by Lattice::applySpringForces) of one spring visit.  Reused for every spring of a chunk.
@@ -46,6 +47,15 @@ struct SpringMechRecord {
     double areaScale = 0.0;               // m2
     INode* node1 = nullptr;               // borrowed; set only for springs with a user model
     INode* node2 = nullptr;               // borrowed; set only for springs with a user model
+    // A visit of a sub-lattice spring sets these and leaves spring null: the kernels then
+    // update subLatticeSpring and take its end nodes from here (nodes of the sub-lattice grid,
+    // not of the lattice that runs the kernel).
+    SpringData* subLatticeSpring = nullptr;  // borrowed: its zone owns it
+    Node* subLatticeNode1 = nullptr;         // borrowed: the sub-lattice grid owns it
+    Node* subLatticeNode2 = nullptr;
+
+    // The spring the kernels update.
+    SpringData& target() const { return subLatticeSpring != nullptr ? *subLatticeSpring : *spring; }
 };
 
 // A spring found broken, with its record as it stood when the breakage was detected.

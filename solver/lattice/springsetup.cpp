@@ -2,6 +2,8 @@
 // geometry and relative motion of the spring from its end nodes and their materials, and the
 // one-time draw of the spring's spatial-variability multipliers.
 
+#include "lattice/springsetup.h"
+
 #include "lattice/springkernels.h"
 
 #include "driver/materialtable.h"
@@ -72,6 +74,70 @@ double anisotropyScale(double ratio, double q, double e) {
 
 } // namespace
 
+double springNormalStiffness(const LatticeMaterialParameters& rows, const SpringData& spring, const Node& n1,
+                             const Node& n2, const std::vector<MaterialRecord>& materials, const double* constants,
+                             double halfStiffnessFactor, double length) {
+    const double o = (n1.resolutionFactor() + n2.resolutionFactor()) / 2.0;
+    const LatticeMaterialParameters::Row& p1 = rows.row(n1.materialIndex());
+    const LatticeMaterialParameters::Row& p2 = rows.row(n2.materialIndex());
+    const double faceArea = spring.faceArea();
+    if (faceArea != 0.0 && spring.joint() == nullptr && !spring.broken()) {
+        const MaterialRecord& m1 = materials[static_cast<std::size_t>(n1.materialIndex())];
+        const MaterialRecord& m2 = materials[static_cast<std::size_t>(n2.materialIndex())];
+        // The record's Young's modulus slot holds the bulk modulus.
+        return (m1.youngsModulus + m2.youngsModulus) * (faceArea / length) * constants[kBulkStiffnessFactor] / 2.0;
+    }
+    return (p1[LatticeMaterialParameters::NormalStiffness] + p2[LatticeMaterialParameters::NormalStiffness]) *
+           halfStiffnessFactor * o;
+}
+
+void setUpSpringMaterial(const LatticeMaterialParameters& rows, SpringMechRecord& record, const SpringData& spring,
+                         const Node& n1, const Node& n2, const std::vector<MaterialRecord>& materials,
+                         const double* constants, double resolution) {
+    const MaterialRecord& m1 = materials[static_cast<std::size_t>(n1.materialIndex())];
+    const MaterialRecord& m2 = materials[static_cast<std::size_t>(n2.materialIndex())];
+    const LatticeMaterialParameters::Row& p1 = rows.row(n1.materialIndex());
+    const LatticeMaterialParameters::Row& p2 = rows.row(n2.materialIndex());
+    const double o = (n1.resolutionFactor() + n2.resolutionFactor()) / 2.0;
+
+    record.thermalExpansion =
+        (p1[LatticeMaterialParameters::ThermalExpansion] + p2[LatticeMaterialParameters::ThermalExpansion]) / 2.0;
+    record.strengthRatio = (m1.ucs + m2.ucs) / (m1.tensileStrength + m2.tensileStrength);
+    record.area = record.areaScale * o * o;
+
+    const double faceArea = spring.faceArea();
+    const bool facePath = faceArea != 0.0 && spring.joint() == nullptr && !spring.broken();
+    record.normalStiffness =
+        springNormalStiffness(rows, spring, n1, n2, materials, constants, record.halfStiffnessFactor, record.length);
+    if (!facePath) {
+        record.tensileStrengthForce =
+            (p1[LatticeMaterialParameters::TensileForce] + p2[LatticeMaterialParameters::TensileForce]) * o * o / 2.0;
+        record.toughnessForce =
+            (p1[LatticeMaterialParameters::ToughnessForce] + p2[LatticeMaterialParameters::ToughnessForce]) * o *
+            std::sqrt(o) / 2.0;
+    } else {
+        record.latticeStiffness = (p1[LatticeMaterialParameters::NormalStiffness] +
+                                   p2[LatticeMaterialParameters::NormalStiffness]) *
+                                  record.halfStiffnessFactor * o;
+        record.tensileStrengthForce =
+            (m1.tensileStrength + m2.tensileStrength) * faceArea * constants[kStrengthFactor] / 2.0;
+        record.toughnessForce = (m1.fractureToughness + m2.fractureToughness) * faceArea *
+                                constants[kStrengthFactor] /
+                                (constants[kToughnessFactor] * 2.0 * std::sqrt(o * resolution));
+    }
+
+    if (m1.anisotropic && m2.anisotropic) {
+        const double e = constants[kPoissonParameter];
+        const double q = (m1.anisotropyNormal + m2.anisotropyNormal).unit().dot(record.normal);
+        const double a = (m1.stiffnessAnisotropyRatio + m2.stiffnessAnisotropyRatio) / 2.0;
+        const double b = (m1.strengthAnisotropyRatio + m2.strengthAnisotropyRatio) / 2.0;
+        record.normalStiffness *= anisotropyScale(a, q, e);
+        record.tensileStrengthForce *= anisotropyScale(b, q, e);
+    }
+
+    record.shearModulus = (m1.shearModulus + m2.shearModulus) / 2.0;
+}
+
 bool Lattice::setUpSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
                           const double* constants, double resolution) {
     SpringML& spring = *record.spring;
@@ -85,13 +151,6 @@ bool Lattice::setUpSpring(SpringMechRecord& record, const std::vector<MaterialRe
 
     const MaterialRecord& m1 = materials[static_cast<std::size_t>(n1->materialIndex())];
     const MaterialRecord& m2 = materials[static_cast<std::size_t>(n2->materialIndex())];
-    const LatticeMaterialParameters::Row& p1 = materialParameters_.row(n1->materialIndex());
-    const LatticeMaterialParameters::Row& p2 = materialParameters_.row(n2->materialIndex());
-    const double o = (n1->resolutionFactor() + n2->resolutionFactor()) / 2.0;
-
-    record.thermalExpansion =
-        (p1[LatticeMaterialParameters::ThermalExpansion] + p2[LatticeMaterialParameters::ThermalExpansion]) / 2.0;
-    record.strengthRatio = (m1.ucs + m2.ucs) / (m1.tensileStrength + m2.tensileStrength);
 
     if (spring.springModel() != nullptr) {
         // The model's own evaluation reads the end nodes from the record.
@@ -116,7 +175,6 @@ bool Lattice::setUpSpring(SpringMechRecord& record, const std::vector<MaterialRe
         spring.setVariabilityFactors(e, t, u, k);
     }
 
-    record.area = record.areaScale * o * o;
     const kavoro::DVect d = n1->position() - n2->position();
     record.length = d.mag();
     record.relativeVelocity = n1->velocity() - n2->velocity();
@@ -129,46 +187,13 @@ bool Lattice::setUpSpring(SpringMechRecord& record, const std::vector<MaterialRe
     record.normalForce = 0.0;
     record.previousNormalForce = 0.0;
 
-    const double faceArea = spring.faceArea();
-    const double latticeStiffness = (p1[LatticeMaterialParameters::NormalStiffness] +
-                                     p2[LatticeMaterialParameters::NormalStiffness]) *
-                                    record.halfStiffnessFactor * o;
-    const bool facePath = faceArea != 0.0 && spring.joint() == nullptr && !spring.broken();
-    if (!facePath) {
-        record.normalStiffness = latticeStiffness;
-        record.tensileStrengthForce =
-            (p1[LatticeMaterialParameters::TensileForce] + p2[LatticeMaterialParameters::TensileForce]) * o * o / 2.0;
-        record.toughnessForce =
-            (p1[LatticeMaterialParameters::ToughnessForce] + p2[LatticeMaterialParameters::ToughnessForce]) * o *
-            std::sqrt(o) / 2.0;
-    } else {
-        // The record's Young's modulus slot holds the bulk modulus.
-        record.normalStiffness = (m1.youngsModulus + m2.youngsModulus) * (faceArea / record.length) *
-                                 constants[kBulkStiffnessFactor] / 2.0;
-        record.latticeStiffness = latticeStiffness;
-        record.tensileStrengthForce =
-            (m1.tensileStrength + m2.tensileStrength) * faceArea * constants[kStrengthFactor] / 2.0;
-        record.toughnessForce = (m1.fractureToughness + m2.fractureToughness) * faceArea *
-                                constants[kStrengthFactor] /
-                                (constants[kToughnessFactor] * 2.0 * std::sqrt(o * resolution));
-    }
-
-    if (m1.anisotropic && m2.anisotropic) {
-        const double e = constants[kPoissonParameter];
-        const double q = (m1.anisotropyNormal + m2.anisotropyNormal).unit().dot(record.normal);
-        const double a = (m1.stiffnessAnisotropyRatio + m2.stiffnessAnisotropyRatio) / 2.0;
-        const double b = (m1.strengthAnisotropyRatio + m2.strengthAnisotropyRatio) / 2.0;
-        record.normalStiffness *= anisotropyScale(a, q, e);
-        record.tensileStrengthForce *= anisotropyScale(b, q, e);
-    }
-
-    record.shearModulus = (m1.shearModulus + m2.shearModulus) / 2.0;
+    setUpSpringMaterial(materialParameters_, record, spring, *n1, *n2, materials, constants, resolution);
 
     if (!rotationalDof_ || spring.flatJoint() != nullptr) return true;
     const JointProp* joint = spring.joint();
     const kavoro::DVect h = joint != nullptr ? joint->normal * (d.dot(joint->normal) / 2.0) : d / 2.0;
     record.leverArm = h;
-    if (facePath) {
+    if (spring.faceArea() != 0.0 && joint == nullptr && !spring.broken()) {
         // A facet's force acts at its centroid, not at the midpoint of the nodes.
         record.contactArm1 = n1->position() - spring.contactPoint();
         record.contactArm2 = spring.contactPoint() - n2->position();

@@ -50,10 +50,15 @@ public:
     // Not packed.
     bool remoteMark() const { return remoteMark_; }
     void setRemoteMark(bool on) { remoteMark_ = on; }
+    // Rotational stiffness sum (N m) of the sub-lattice time-step pass, beside the node's
+    // stiffness sum.  Not packed.
+    double rotationalStiffnessSum() const { return rotationalStiffnessSum_; }
+    void setRotationalStiffnessSum(double sum) { rotationalStiffnessSum_ = sum; }
 
 private:
     QVector<NeighboringNode> neighbors_;
     double auxValue_ = 0.0;
+    double rotationalStiffnessSum_ = 0.0;
     bool remoteMark_ = false;
 };
 

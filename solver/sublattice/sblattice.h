@@ -145,6 +145,49 @@ public:
     // time; a failure inside f is rethrown here after every worker stopped.
     void runZoneLoop(const std::function<void(ZoneSB&)>& f);
 
+    // ---- Mechanics of a sub-step (sbmechanics.cpp) ----
+    // The zone passes below run on the workers of the global thread pool and skip inactive
+    // zones.  A node's reference position is its position less its total displacement, which
+    // the motion pass moves together with the position.  The forms without a model argument
+    // work on the current model (Global::instance) and do nothing without one or its lattice.
+    //
+    // Relative motion of a spring update: the step's velocities (velocity mode), or the
+    // stretch of the spring from its ends' reference positions (initial mode, any other value:
+    // the first forces of a spring made by a zone switch-on).
+    static constexpr int kVelocityMode = 0;
+    static constexpr int kInitialMode = 1;
+    // Gives every interface node of an active zone (listed on its side of a boundary face)
+    // the velocity 0.2 (a - u) / dt that closes a fifth of the gap in one step between its
+    // total displacement u and the link-weighted mean a of the total displacements of its
+    // main-lattice nodes in latticeNodes (weight 1 / distance, at most 10000); 0 when dt is
+    // not above 0.  Throws std::out_of_range ("invalid vector<T> subscript") for a link past
+    // latticeNodes.
+    void interpolateInterfaceVelocities(const NodeArray& latticeNodes, double dt);
+    void interpolateInterfaceVelocities();
+    // Updates the force of every spring of every active zone, in the zone's order, with
+    // updateSpring in velocity mode; a spring with an interface end node is unbreakable for
+    // the pass (the mark is cleared otherwise).  Springs another process owns, inactive ones
+    // and those with an end node out of the mechanics are skipped.
+    void forceDisplacement(Global& global);
+    void forceDisplacement();
+    // Updates spring between a and b with the main lattice's kernels, time step and kernel
+    // settings of global and adds its force (and, with rotations, moments) to the nodes'
+    // sums under their locks.  Nothing for an inactive spring or an end node out of the
+    // mechanics.
+    void updateSpring(Global& global, SpringSB& spring, NodeSB& a, NodeSB& b, int mode);
+    void updateSpring(SpringSB& spring, NodeSB& a, NodeSB& b, int mode);
+    // Moves every node of every active zone with local damping 0.7 under its summed force
+    // (mass scaled by the step's inertia scale and sbMassScale), or with the velocity the
+    // interface pass gave it, and leaves the next step's gravity in its force sums.  Ghost
+    // nodes of a distributed run and nodes out of the mechanics or held stay.
+    void motion(Global& global);
+    void motion();
+    // The critical time step (s) of the active zones' springs and nodes, without mass
+    // scaling; 1e20 when no node has stiffness.  The minimum over all processes in a
+    // distributed run (collective then).
+    double computeTimestep(const Global& global);
+    double computeTimestep();
+
     // ---- Model-state file ----
     // Saves or restores the block: resolution, mass scale, active flag and joint-property list;
     // for an active sub-lattice then the grid (zones built for model and the zone edge of
@@ -166,5 +209,16 @@ private:
     kavoro::IKernelOutput* output_;  // not owned; may be null
     std::function<void(SpringSB&, NodeSB&, NodeSB&)> initialSpringUpdate_;
 };
+
+// The running model's sub-lattice time-step update: the sub-lattice's critical step
+// (SBLattice::computeTimestep; 0 while the model has no active sub-lattice) brought together
+// with the model's step by applySubLatticeTimestep.  Returns the sub-lattice step t (s).
+double updateSubLatticeTimestep(Global& global, bool useVoronoi);
+// t = subLatticeStep, times 1.08 unless useVoronoi.  A t below global's critical (mechanical)
+// step, or any t while global has none, becomes global's step, its lattice's step and the
+// critical step, with sbMassScale 1; a longer t leaves the steps and sets sbMassScale to
+// (critical step / t)^2, which makes the sub-lattice nodes light enough for the model's step.
+// A t not above 0 changes nothing.  Returns t.
+double applySubLatticeTimestep(Global& global, double subLatticeStep, bool useVoronoi);
 
 } // namespace voduzavavedur

@@ -80,10 +80,20 @@ bool SBLattice::activateRequestedZones() {
     ZoneActivation context;
     context.resolution = resolution_;
     context.initialSpringUpdate = initialSpringUpdate_;
-    if (Global::instance != nullptr) context = activationContext(*Global::instance);
-    return activateRequestedZones(context, [] {
+    Global* global = Global::instance;
+    if (global != nullptr) context = activationContext(*global);
+    const auto activeZones = [this] {
+        int n = 0;
+        for (const ZoneSB* zone : grid_->zones()) n += zone->isActive() ? 1 : 0;
+        return n;
+    };
+    // The pass only switches zones on: more active zones afterwards means some were.
+    const int before = activeZones();
+    const bool any = activateRequestedZones(context, [] {
         return LatticeInterface::me_ == nullptr || LatticeInterface::me_->checkGuiEvents();
     });
+    if (global != nullptr && activeZones() > before) updateSubLatticeTimestep(*global, global->values().useVoronoi);
+    return any;
 }
 
 bool SBLattice::activateRequestedZones(const ZoneActivation& context, const std::function<bool()>& checkEvents) {

@@ -14,6 +14,11 @@
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
 #include "recordingoutput.h"
+#include "sublattice/gridsb.h"
+#include "sublattice/nodesb.h"
+#include "sublattice/sblattice.h"
+#include "sublattice/springsb.h"
+#include "sublattice/zonesb.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -305,6 +310,66 @@ TEST_F(MainCycle, ElasticMechanicalRunCapsSpringsInsteadOfBreakingThem) {
     elastic(20.0 * dt, true);
     EXPECT_FALSE(g.values().elasticOnly);
     EXPECT_GT(brokenSprings(), 0);
+}
+
+TEST_F(MainCycle, RequestedSubLatticeZoneSwitchesOnAndStepsWithTheLattice) {
+    // One zone of 1 m around the block's centre with two sub-lattice nodes 0.1 m apart joined
+    // by a facet; the zone carries a request, and the first node moves along +x.
+    voduzavavedur::SBLattice* sub = g.subLattice();
+    ASSERT_NE(sub, nullptr);
+    model.subgridActive = true;
+    model.subgridResolution = 10.0;  // cm
+    sub->takeSettings(model);
+    ASSERT_TRUE(sub->active());
+    auto& nodes = g.lattice()->getNodes();
+    kavoro::DVect centre;
+    for (std::int64_t i = 0; i < nodes.size(); ++i) centre += nodes[i]->position();
+    centre /= static_cast<double>(nodes.size());
+    voduzavavedur::GridSB& grid = sub->gridSB();
+    grid.buildZones(centre - kavoro::DVect(0.5, 0.5, 0.5), 1.0, 1.0, 1.0, 1, 1, 1);
+    const auto add = [&grid](const kavoro::DVect& p) {
+        auto* node = new voduzavavedur::NodeSB;
+        node->position() = p;
+        node->setResolutionFactor(0.2);
+        return grid.addNode(node);
+    };
+    const int a = add(centre + kavoro::DVect(0.05, 0.0, 0.0));
+    const int b = add(centre - kavoro::DVect(0.05, 0.0, 0.0));
+    grid.connections().resize(2);
+    grid.connections()[a].connections.append(voduzavavedur::SBConnection{b, 0.01, centre, false});
+    grid.connections()[b].connections.append(voduzavavedur::SBConnection{a, 0.01, centre, false});
+    grid.assignNodesToZones();
+    voduzavavedur::ZoneSB& zone = *grid.zones()[0];
+    zone.setStrainedSpringCount(1);
+    voduzavavedur::Node& first = *grid.nodes()[a];
+    voduzavavedur::Node& second = *grid.nodes()[b];
+    first.velocity() = kavoro::DVect(1e-3, 0.0, 0.0);
+
+    PhaseLog log;
+    g.setCycleObserver(&log);
+    run(0.5 * dt);
+    g.setCycleObserver(nullptr);
+
+    EXPECT_TRUE(zone.isActive());
+    ASSERT_EQ(zone.getSprings().size(), 1u);
+    // The sub-lattice passes ran after the motion of the main lattice.
+    std::vector<CyclePhase> phases;
+    for (const PhaseLog::Entry& e : log.entries) phases.push_back(e.phase);
+    const auto motion = std::find(phases.begin(), phases.end(), CyclePhase::Motion);
+    ASSERT_NE(motion, phases.end());
+    EXPECT_EQ(*(motion + 1), CyclePhase::SubLattice);
+    // The stretched facet pulls the nodes together: tension on the spring, the first node
+    // slowed, the second set moving along +x.
+    const auto* spring = static_cast<const voduzavavedur::SpringSB*>(zone.getSprings()[0]);
+    EXPECT_GT(spring->force().x(), 0.0);
+    EXPECT_LT(first.velocity().x(), 1e-3);
+    EXPECT_GT(second.velocity().x(), 0.0);
+    // The switch-on brought the steps together: either the sub-lattice's step became the
+    // model's (mass scale 1) or the sub-lattice nodes were made lighter for the model's step.
+    EXPECT_LE(g.values().mechanicalTimeStep, dt);
+    EXPECT_GT(voduzavavedur::sbMassScale, 0.0);
+    EXPECT_LE(voduzavavedur::sbMassScale, 1.0);
+    voduzavavedur::sbMassScale = 1.0;
 }
 
 TEST_F(MainCycle, UnloadedVoronoiBlockDampsASpinningNode) {
