@@ -90,13 +90,14 @@ struct Rig {
         c[a].connections.append(SBConnection{b, area, point, false});
         c[b].connections.append(SBConnection{a, area, point, false});
     }
-    // Files the nodes in their zones and switches the listed zones on (face nodes within 0.1 m).
-    void switchOn(std::initializer_list<int> zones) {
+    // Files the nodes in their zones and switches the listed zones on (face nodes within
+    // faceDistance, m).
+    void switchOn(std::initializer_list<int> zones, double faceDistance = 0.1) {
         GridSB& grid = sub.gridSB();
         grid.connections().resize(grid.nodes().size());
         grid.assignNodesToZones();
         ZoneActivation context;
-        context.resolution = 0.1;
+        context.resolution = faceDistance;
         for (int z : zones) grid.zones()[z]->setActive(true, nullptr, context);
         sub.markInterfaceNodes();
     }
@@ -538,7 +539,8 @@ private:
 
 // Four active zones of 4 x 4 x 4 nodes at 0.25 m, each joined to its six neighbours by a
 // facet (springs cross the zone faces), started with uneven velocities and run through
-// interface, force and motion passes.  Returns every node's position.
+// interface, force and motion passes; the outer nodes are interface nodes linked to eight
+// displaced main-lattice nodes.  Returns every node's position.
 std::vector<DVect> runBlock(unsigned threads) {
     PoolScope pool(threads);
     Rig rig(4);
@@ -556,10 +558,22 @@ std::vector<DVect> runBlock(unsigned threads) {
                 if (j + 1 < 4) rig.connect(index(i, j, k), index(i, j + 1, k), 0.0625, p + DVect(0, 0.125, 0));
                 if (k + 1 < 4) rig.connect(index(i, j, k), index(i, j, k + 1), 0.0625, p + DVect(0, 0, 0.125));
             }
-    rig.switchOn({0, 1, 2, 3});
+    rig.switchOn({0, 1, 2, 3}, 0.15);
+    for (int m = 0; m < 8; ++m) {
+        const int i = rig.addMain(DVect(m, 0.0, 0.0));
+        rig.mainNodes[i]->totalDisplacement() = DVect(1e-7 * m, -2e-7 * m, 5e-8);
+    }
     const int count = static_cast<int>(rig.sub.gridSB().nodes().size());
-    for (int n = 0; n < count; ++n)
+    int interface = 0;
+    for (int n = 0; n < count; ++n) {
         rig.node(n).velocity() = DVect(std::sin(n * 0.7), std::cos(n * 1.3), std::sin(n * 2.1)) * 1e-3;
+        if (!rig.node(n).hasFlag(sublatticenodeflags::kInterface)) continue;
+        ++interface;
+        rig.node(n).neighbors().append(NeighboringNode(n % 8, 0.1 + 0.01 * (n % 5)));
+        rig.node(n).neighbors().append(NeighboringNode((n + 3) % 8, 0.2));
+    }
+    // Every node but the 2 x 2 x 14 core lies on the outer faces.
+    EXPECT_EQ(interface, count - 56);
     for (int step = 0; step < 5; ++step) {
         rig.sub.interpolateInterfaceVelocities(rig.mainNodes, 1e-6);
         rig.sub.forceDisplacement(rig.global);
