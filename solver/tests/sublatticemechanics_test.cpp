@@ -4,6 +4,7 @@
 
 #include "driver/global.h"
 #include "driver/materialtable.h"
+#include "lattice/flatjoint.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
 #include "lattice/latticecontainers.h"
@@ -268,6 +269,26 @@ TEST(SubLatticeSprings, SpringAcrossACohesionlessJointOpens) {
     expectVector(s.force(), DVect(), 1e-9);
     EXPECT_FALSE(s.hasFlag(springflags::kImpermeableJoint));
     EXPECT_EQ(rig.lattice->permeableJointCount(), 0);
+}
+
+// A lattice-form spring (kn = 7.1e8 N/m) with a flat joint of two contacts: each contact
+// takes half the stiffness, so 1e-6 m of stretch loads each with 355 N and the nodes with the
+// sum; the contacts of sub-lattice nodes without intact-spring counts are not tested for
+// breakage.
+TEST(SubLatticeSprings, FlatJointContactsShareTheStretch) {
+    PairRig rig(0.0);
+    SpringSB& s = rig.theSpring();
+    s.setFlatJoint(new FlatJoint(2));
+    rig.displace(rig.a, DVect(1e-6, 0, 0));
+    rig.sub.updateSpring(rig.global, s, rig.node(rig.a), rig.node(rig.b), SBLattice::kInitialMode);
+    for (const FJcontact& contact : s.flatJoint()->contacts) {
+        expectVector(contact.force, DVect(355.0, 0, 0), 1e-6);
+        EXPECT_FALSE(contact.broken);
+    }
+    expectVector(s.force(), DVect(710.0, 0, 0), 1e-6);
+    expectVector(forceOf(rig.node(rig.a)), DVect(-710.0, 0, 0), 1e-6);
+    expectVector(forceOf(rig.node(rig.b)), DVect(710.0, 0, 0), 1e-6);
+    EXPECT_FALSE(s.broken());
 }
 
 TEST(SubLatticeSprings, SkippedSpringsAndNodesCarryNoForce) {
