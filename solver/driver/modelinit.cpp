@@ -342,6 +342,7 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
     lattice->resetBulkModulus(*this);
     setCriticalTimestep(values_.useVoronoi);
     lattice->markClusterNodesAndSprings(m);
+    lattice->countClusterNodes();
     if (m.fluidFlowOption) buildFluidNetwork(m);
     if (m.thermalActive) setUpHeatConduction();
     // The cluster springs' fluid joints start the thermal run as injected fluid.

@@ -468,6 +468,16 @@ public:
     double getClusterFractureArea(bool singleEntry, int index, ICluster* cluster, bool useSecond, bool useFirst) const;
     // Gives the fluid joint of every spring a cluster has claimed the secondary value 1.
     void initClusterFluidJoints();
+
+    // ---- Cluster nodes (clusternodes.cpp) ----
+    // The set of cluster nodes := the nodes of every cluster whose initialisation type is
+    // neither 1 nor 2; then countClusterNodes.  Collective under MPI.
+    void rebuildClusterNodeSet();
+    // Every cluster's total node count := the number of its nodes; under MPI the number of
+    // its nodes this process owns, summed over all processes.  Collective under MPI.
+    void countClusterNodes();
+    // The set rebuildClusterNodeSet made (empty before its first call).
+    const QSet<const Node*>& clusterNodeSet() const { return clusterNodeSet_; }
     // Closes (aperture 0) the fluid joint of every spring with an end node displaced further
     // than limit (m) since the last displacement reset.
     void closeDisplacedFluidJoints(double limit);
@@ -905,6 +915,7 @@ private:
     QList<LatencyEntry> latencyList_;
     int latencyLock_ = 0;
     QSet<FJoint*> blockedClusterJoints_;            // borrowed from the fluid network
+    QSet<const Node*> clusterNodeSet_;              // borrowed from nodes_
     FluidJoint* fluidNetwork_ = nullptr;            // borrowed: the model driver owns it
     std::vector<kavoro::FArray<ClusterAccumulator>> clusterAccumulators_;
     bool eventsMerged_ = false;

@@ -203,6 +203,9 @@ public:
     bool dropExceeded = false;
     double bucketPropConc = 0.0;
     double volumeIncrement = 0.0; // m3, "Volume Inc"
+    // The cluster's nodes (the end nodes of its inside springs) over all processes, counted by
+    // Lattice::countClusterNodes.
+    std::int32_t totalNodeCount = 0;
 
     // ---- Model-state file (clusterarchive.cpp) ----
     // Saves or restores the cluster block.  A restore takes the borehole with the stored id

@@ -1,0 +1,83 @@
+// The nodes of the perforation clusters: a cluster's nodes are the end nodes of its inside
+// springs.  The lattice keeps the set of nodes of the clusters that start from a pressure, and
+// every cluster's node count over all processes.
+
+#include "lattice/lattice.h"
+
+#include "facade/latticeinterface.h"
+#include "lattice/ispring.h"
+#include "lattice/node.h"
+#include "mpi/impidomain.h"
+#include "mpi/mpicheck.h"
+#include "wellbore/clust.h"
+#include "ostrel005_64/exception.h"
+
+#include <mpi.h>
+
+#include <climits>
+#include <vector>
+
+namespace voduzavavedur {
+
+namespace {
+
+const IMPIDomain* activeDomain() {
+    const LatticeInterface* facade = LatticeInterface::me_;
+    return facade != nullptr && facade->mpiOn() ? facade->MPIDomain() : nullptr;
+}
+
+// Calls visit once for every node of cluster (an end node shared by several inside springs
+// once); end indices outside the node array are passed over.
+template <class Visit>
+void forEachClusterNode(const Clust& cluster, const NodeArray& nodes, Visit&& visit) {
+    QSet<const Node*> seen;
+    const qsizetype count = nodes.size();
+    for (const ISpring* spring : cluster.getSpringsInside()) {
+        for (const std::int64_t end : {spring->getNode1Index(), spring->getNode2Index()}) {
+            if (end < 0 || end >= count) continue;
+            const Node* node = nodes[static_cast<NodeArray::Position>(end)];
+            if (node == nullptr || seen.contains(node)) continue;
+            seen.insert(node);
+            visit(node);
+        }
+    }
+}
+
+} // namespace
+
+void Lattice::rebuildClusterNodeSet() {
+    clusterNodeSet_.clear();
+    for (const auto& cluster : ownedClusters_) {
+        // Clusters fed by an injection rate, their own or their borehole's, keep their nodes
+        // out of the set.
+        const int type = cluster->initializationType();
+        if (type == 1 || type == 2) continue;
+        forEachClusterNode(*cluster, nodes_, [this](const Node* node) { clusterNodeSet_.insert(node); });
+    }
+    countClusterNodes();
+}
+
+void Lattice::countClusterNodes() {
+    const IMPIDomain* domain = activeDomain();
+    std::vector<int> counts(ownedClusters_.size(), 0);
+    for (std::size_t i = 0; i < ownedClusters_.size(); ++i) {
+        int count = 0;
+        forEachClusterNode(*ownedClusters_[i], nodes_, [&count, domain](const Node* node) {
+            if (domain == nullptr || domain->isIn(node, nullptr, nullptr) == 1) ++count;
+        });
+        counts[i] = count;
+    }
+    // Every process holds the same clusters in the same order: one reduction covers them all.
+    if (domain != nullptr && !counts.empty()) {
+        if (counts.size() > static_cast<std::size_t>(INT_MAX))
+            throw kavoro::Exception(QStringLiteral("Too many clusters to count their nodes over the processes"));
+        std::vector<int> totals(counts.size(), 0);
+        didodave::checkMpi(MPI_Allreduce(counts.data(), totals.data(), static_cast<int>(counts.size()), MPI_INT,
+                                         MPI_SUM, MPI_COMM_WORLD),
+                           "MPI_Allreduce", QStringLiteral("cluster node counts"));
+        counts.swap(totals);
+    }
+    for (std::size_t i = 0; i < ownedClusters_.size(); ++i) ownedClusters_[i]->totalNodeCount = counts[i];
+}
+
+} // namespace voduzavavedur
