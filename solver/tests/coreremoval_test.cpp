@@ -36,12 +36,7 @@ protected:
     void SetUp() override {
         facadetest::facade().setCanceled(false);
         smallblock::describe(model, 2.0, 20.0, false);
-        model.fluidFlowOption = true;
-        FluidProperty& water = model.fluidProperties["Water"];
-        water.name = "Water";
-        water.density = 1000.0;
-        water.bulkModulus = 2e9;
-        water.viscosity = 1e-3;
+        smallblock::addWater(model);
         ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
         lattice = g.lattice();
         DVect lo(1e9), hi(-1e9);

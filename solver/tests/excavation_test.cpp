@@ -318,12 +318,7 @@ TEST(Excavation, BuiltModelKeepsCyclingAfterABoxIsExcavated) {
     facadetest::facade().setCanceled(false);
     ModelData model;
     smallblock::describe(model, 2.0, 20.0, false);
-    model.fluidFlowOption = true;
-    FluidProperty& water = model.fluidProperties["Water"];
-    water.name = "Water";
-    water.density = 1000.0;
-    water.bulkModulus = 2e9;
-    water.viscosity = 1e-3;
+    smallblock::addWater(model);
     kavoro::RecordingOutput out;
     Global g(&out);
     ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);

@@ -216,11 +216,7 @@ TEST_F(InitSequence, MatrixFlowAndThermalOptionsSetUpTheirSubSteps) {
     model.thermalActive = true;
     model.initialRockTemperature = 80.0;  // C
     model.rockProperties["Granite"].permeability = 1e-15;  // m2
-    voduzavavedur::FluidProperty& water = model.fluidProperties["Water"];
-    water.name = "Water";
-    water.density = 1000.0;
-    water.bulkModulus = 2e9;
-    water.viscosity = 1e-3;
+    smallblock::addWater(model);
     Global g(&out);
     ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
     EXPECT_FALSE(g.unavailableSteps().join(",").contains("matrix")) << g.unavailableSteps().join(",").toStdString();

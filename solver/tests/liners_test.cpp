@@ -46,12 +46,7 @@ TEST(Liners, InstallHealsLinerSpringsAppliesMaterialsAndOpensTheInterface) {
     facadetest::facade().setCanceled(false);
     ModelData model;
     smallblock::describe(model, 2.0, 25.0, false);
-    model.fluidFlowOption = true;
-    FluidProperty& water = model.fluidProperties["Water"];
-    water.name = "Water";
-    water.density = 1000.0;
-    water.bulkModulus = 2e9;
-    water.viscosity = 1e-3;
+    smallblock::addWater(model);
     addRock(model, "Steel");
     addRock(model, "Grout");
     kavoro::RecordingOutput out;

@@ -1,7 +1,7 @@
 #pragma once
 // A small cube model description for tests that build a running model: one rock, no seams,
 // joints, boreholes, fluid or history requests, and no loose-node deletion, so that every
-// build step it needs exists.
+// build step it needs exists; water as the model fluid for the tests that run fluid flow.
 
 #include "modeldata/modeldata.h"
 
@@ -28,6 +28,18 @@ inline void describe(voduzavavedur::ModelData& model, double side, double resolu
     rock.ucs = 200.0;  // MPa
     rock.tensileStrength = 5e6;
     rock.fractureToughness = 1e9;  // keeps the toughness limit out of the way
+}
+
+// Turns fluid flow on with water as the model fluid: 1000 kg/m3, bulk modulus 2 GPa, viscosity
+// 1 mPa s.  Returns the fluid's record for a test that changes more of it.
+inline voduzavavedur::FluidProperty& addWater(voduzavavedur::ModelData& model) {
+    model.fluidFlowOption = true;
+    voduzavavedur::FluidProperty& water = model.fluidProperties["Water"];
+    water.name = "Water";
+    water.density = 1000.0;
+    water.bulkModulus = 2e9;
+    water.viscosity = 1e-3;
+    return water;
 }
 
 } // namespace smallblock

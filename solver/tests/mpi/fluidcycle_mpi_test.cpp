@@ -74,13 +74,8 @@ int worldSize() {
 
 void describeModel(ModelData& model, double tensileStrength) {
     smallblock::describe(model, kSide, kResolutionCm, false);
-    model.fluidFlowOption = true;
+    smallblock::addWater(model);
     model.rockProperties["Granite"].tensileStrength = tensileStrength;
-    voduzavavedur::FluidProperty& water = model.fluidProperties["Water"];
-    water.name = "Water";
-    water.density = 1000.0;
-    water.bulkModulus = 2e9;
-    water.viscosity = 1e-3;
     // Pipes conduct only with a calibration factor at the fluid resolution.
     model.flowCalibrationFactors = {{model.fluidSettings.fluidResolution, 1.0}};
 }
