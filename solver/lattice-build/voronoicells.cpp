@@ -1,5 +1,7 @@
 #include "lattice-build/voronoicells.h"
 
+#include <voro++.hh>
+
 #include <cmath>
 
 namespace voduzavavedur::voronoicells {
@@ -47,6 +49,17 @@ kavoro::DVect faceCentroid(const std::vector<int>& faceVertices, const std::vect
     }
     if (!(total > kDegenerateFaceArea)) return DVect(0, 0, 0);
     return weighted / total;
+}
+
+void CellFaces::read(voro::voronoicell_neighbor& cell) {
+    cell.neighbors(neighbours_);
+    cell.face_areas(areas_);
+    cell.face_vertices(faceVertices_);
+    cell.vertices(vertices_);
+    centroids_.clear();
+    std::size_t cursor = 0;
+    for (std::size_t f = 0; f < neighbours_.size(); ++f)
+        centroids_.push_back(faceCentroid(faceVertices_, vertices_, cursor));
 }
 
 } // namespace voduzavavedur::voronoicells

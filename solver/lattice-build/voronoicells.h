@@ -1,13 +1,17 @@
 #pragma once
 // What the two Voronoi tessellations of the solver share (the lattice's springs and the
-// sub-lattice's connectivity graph): the block grid of the particle container and the
-// centroid of one face of a computed cell.
+// sub-lattice's connectivity graph): the block grid of the particle container, the centroid
+// of one face of a computed cell and the reading of a cell's faces.
 
 #include "ostrel005_64/vect.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+namespace voro {
+class voronoicell_neighbor;
+}
 
 namespace voduzavavedur {
 
@@ -30,6 +34,27 @@ kavoro::IVect blockCounts(const kavoro::DVect& lo, const kavoro::DVect& hi, std:
 // moved past it.
 kavoro::DVect faceCentroid(const std::vector<int>& faceVertices, const std::vector<double>& vertices,
                            std::size_t& cursor);
+
+// The faces of one computed cell, in the cell's face order: the neighbour across each face
+// (negative for a container wall), its area (m2) and its centroid relative to the particle.
+// One reader serves a whole loop over the cells: its lists keep their storage from cell to
+// cell.
+class CellFaces {
+public:
+    // Replaces the lists by the faces of cell.
+    void read(voro::voronoicell_neighbor& cell);
+    std::size_t size() const { return neighbours_.size(); }
+    std::int64_t neighbour(std::size_t f) const { return neighbours_[f]; }
+    double area(std::size_t f) const { return areas_[f]; }
+    const kavoro::DVect& centroid(std::size_t f) const { return centroids_[f]; }
+
+private:
+    std::vector<int> neighbours_;
+    std::vector<double> areas_;
+    std::vector<int> faceVertices_;
+    std::vector<double> vertices_;
+    std::vector<kavoro::DVect> centroids_;
+};
 
 } // namespace voronoicells
 

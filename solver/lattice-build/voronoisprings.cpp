@@ -64,10 +64,7 @@ void Lattice::addVoronoiSprings(Global& global, const ModelData& model) {
 
         voro::voronoicell_neighbor cell;
         voro::c_loop_all loop(cells);
-        std::vector<int> neighbours;
-        std::vector<double> areas;
-        std::vector<int> faceVertices;
-        std::vector<double> vertices;
+        voronoicells::CellFaces faces;
         std::int64_t computed = 0;
         int reported = 0;
         if (loop.start()) {
@@ -84,22 +81,17 @@ void Lattice::addVoronoiSprings(Global& global, const ModelData& model) {
                 const std::int64_t a = loop.pid();
                 const Node* nodeA = nodes_[a];
                 const bool outsideA = (nodeA->flags() & kOutsideModelBox) != 0;
-                cell.neighbors(neighbours);
-                cell.face_areas(areas);
-                cell.face_vertices(faceVertices);
-                cell.vertices(vertices);
-                std::size_t cursor = 0;
-                for (std::size_t f = 0; f < neighbours.size(); ++f) {
-                    const DVect centroid = voronoicells::faceCentroid(faceVertices, vertices, cursor);
-                    const std::int64_t b = neighbours[f];
+                faces.read(cell);
+                for (std::size_t f = 0; f < faces.size(); ++f) {
+                    const std::int64_t b = faces.neighbour(f);
                     if (b <= a) continue;  // walls are negative; a lower neighbour made the spring
                     if (outsideA || (nodes_[b]->flags() & kOutsideModelBox) != 0) continue;
                     auto* spring = new SpringML;
                     spring->setId(static_cast<std::uint32_t>(springCounter_));
                     spring->setEnd1(a);
                     spring->setEnd2(b);
-                    spring->setFaceArea(areas[f]);
-                    spring->setContactPoint(nodeA->position() + centroid);
+                    spring->setFaceArea(faces.area(f));
+                    spring->setContactPoint(nodeA->position() + faces.centroid(f));
                     spring->setSpringModel(springModel);
                     if (springModel != nullptr) spring->setSpringModelData(springModel->createSpringData());
                     ++springCounter_;

@@ -170,10 +170,7 @@ void GridSB::addConnectivityPoints(voro::container& cells) {
 
     voro::voronoicell_neighbor cell;
     voro::c_loop_all loop(cells);
-    std::vector<int> neighbours;
-    std::vector<double> areas;
-    std::vector<int> faceVertices;
-    std::vector<double> vertices;
+    voronoicells::CellFaces faces;
     double computed = 0.0;
     if (!loop.start()) return;
     do {
@@ -184,19 +181,15 @@ void GridSB::addConnectivityPoints(voro::container& cells) {
         double x = 0.0, y = 0.0, z = 0.0;
         loop.pos(x, y, z);
         const DVect p(x, y, z);
-        cell.neighbors(neighbours);
-        cell.face_areas(areas);
-        cell.face_vertices(faceVertices);
-        cell.vertices(vertices);
-        std::size_t cursor = 0;
-        for (std::size_t f = 0; f < neighbours.size(); ++f) {
-            const DVect centroid = voronoicells::faceCentroid(faceVertices, vertices, cursor);
-            const std::int64_t b = neighbours[f];
+        faces.read(cell);
+        for (std::size_t f = 0; f < faces.size(); ++f) {
+            const std::int64_t b = faces.neighbour(f);
             // Walls are negative; a pair is taken from the cell of its smaller index.
             if (b <= a) continue;
-            const DVect point = p + centroid;
-            connections_[static_cast<qsizetype>(a)].connections.append(SBConnection{b, areas[f], point, false});
-            connections_[static_cast<qsizetype>(b)].connections.append(SBConnection{a, areas[f], point, false});
+            const DVect point = p + faces.centroid(f);
+            const double area = faces.area(f);
+            connections_[static_cast<qsizetype>(a)].connections.append(SBConnection{b, area, point, false});
+            connections_[static_cast<qsizetype>(b)].connections.append(SBConnection{a, area, point, false});
         }
     } while (loop.inc());
 }
