@@ -1,31 +1,34 @@
 #include "lattice/springsearch.h"
 
 #include "lattice/lattice.h"
-#include "lattice/spring.h"
-
-#include <set>
+#include "lattice/node.h"
 
 namespace voduzavavedur {
 
-SpringML* findSpringNearPoint(const Lattice& lattice, const kavoro::DVect& point) {
-    const LatticeCellSpace& cells = lattice.springCells();
-    LatticeCellSpace::CellIndex lo = LatticeCellSpace::kUntouchedLo;
-    LatticeCellSpace::CellIndex hi = LatticeCellSpace::kUntouchedHi;
-    cells.cellRangeForBox(point, lo, hi);
-    std::set<std::int32_t> visited;
-    cells.forEachCellInRange(lo, hi, visited);
+SpringML* nearestSpring(const Lattice& lattice, const kavoro::DVect& point, SpringKind kind, DistanceTies ties) {
+    const NodeArray& nodes = lattice.getNodes();
+    const auto nodeOrNull = [&nodes](std::int64_t index) -> const Node* {
+        return index >= 0 && index < nodes.size() ? nodes[index] : nullptr;
+    };
     SpringML* best = nullptr;
     double bestDistance = 0.0;
-    for (const std::int32_t cell : visited)
-        for (SpringML* spring : cells.cell(cell)) {
-            const kavoro::DVect mid = (lattice.nodePosition(spring->getEnd1()) + lattice.nodePosition(spring->getEnd2())) / 2.0;
-            const double d = (mid - point).mag2();
-            if (best == nullptr || d < bestDistance || (d == bestDistance && spring->getId() < best->getId())) {
-                best = spring;
-                bestDistance = d;
-            }
+    forEachSpringAround(lattice.springCells(), point, [&](SpringML& spring) {
+        if (kind != SpringKind::Any && (spring.fjoint() != nullptr) != (kind == SpringKind::WithFluidJoint)) return;
+        const Node* a = nodeOrNull(spring.end1());
+        const Node* b = nodeOrNull(spring.end2());
+        if (a == nullptr || b == nullptr) return;
+        const double d = ((a->position() + b->position()) * 0.5 - point).mag2();
+        if (best == nullptr || d < bestDistance ||
+            (ties == DistanceTies::SmallerId && d == bestDistance && spring.getId() < best->getId())) {
+            best = &spring;
+            bestDistance = d;
         }
+    });
     return best;
+}
+
+SpringML* findSpringNearPoint(const Lattice& lattice, const kavoro::DVect& point) {
+    return nearestSpring(lattice, point, SpringKind::Any, DistanceTies::SmallerId);
 }
 
 } // namespace voduzavavedur

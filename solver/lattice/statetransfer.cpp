@@ -18,6 +18,7 @@
 #include "fluid/fluidjoint.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
+#include "lattice/springsearch.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "pelmar005_64/threadpool.h"
@@ -52,22 +53,6 @@ constexpr double kDefaultFluidJointFactor = 1.0;
 // The node at index of nodes, or null for an index outside the array or an empty entry.
 const Node* nodeOrNull(const NodeArray& nodes, std::int64_t index) {
     return index >= 0 && index < nodes.size() ? nodes[index] : nullptr;
-}
-
-// Visits every spring filed in the cells that the search box around p touches: cell by cell in
-// ascending cell index, in filing order within a cell.
-template <class Visit>
-void forEachSpringAround(const LatticeCellSpace& cells, const DVect& p, Visit&& visit) {
-    if (cells.cellCount() == 0) return;
-    LatticeCellSpace::CellIndex lo = LatticeCellSpace::kUntouchedLo;
-    LatticeCellSpace::CellIndex hi = LatticeCellSpace::kUntouchedHi;
-    cells.cellRangeForBox(p, lo, hi);
-    for (std::size_t a = 0; a < 3; ++a)
-        if (lo[a] > hi[a]) return;
-    for (std::int32_t k = lo[2]; k <= hi[2]; ++k)
-        for (std::int32_t j = lo[1]; j <= hi[1]; ++j)
-            for (std::int32_t i = lo[0]; i <= hi[0]; ++i)
-                for (SpringML* spring : cells.cell(i + cells.nx() * (j + cells.ny() * k))) visit(*spring);
 }
 
 // The nearest spring midpoints of one search, by kind; strictly nearer wins.
@@ -161,15 +146,9 @@ struct Lattice::SpringTransfer {
 
 SpringML* Lattice::findSpringNear(const Lattice& lattice, const DVect& p, int type) {
     if (type < 0 || type > 2) return nullptr;
-    const NodeArray& nodes = lattice.getNodes();
-    NearestSprings nearest;
-    forEachSpringAround(lattice.springCells(), p, [&](SpringML& spring) {
-        const Node* a = nodeOrNull(nodes, spring.end1());
-        const Node* b = nodeOrNull(nodes, spring.end2());
-        if (a == nullptr || b == nullptr) return;
-        nearest.offer(spring, ((a->position() + b->position()) * 0.5 - p).mag2());
-    });
-    return type == 0 ? nearest.any : type == 1 ? nearest.withFluid : nearest.withoutFluid;
+    const SpringKind kind =
+        type == 0 ? SpringKind::Any : type == 1 ? SpringKind::WithFluidJoint : SpringKind::WithoutFluidJoint;
+    return nearestSpring(lattice, p, kind, DistanceTies::FirstVisited);
 }
 
 void Lattice::transferSpringState(SpringTransfer& transfer, SpringList::Position first, SpringList::Position end,
