@@ -3,11 +3,9 @@
 
 #include "facade/latticeinterface.h"
 #include "mpi/clusterareas.h"
-#include "mpi/mpidomainsimple.h"
+#include "slabdomain.h"
 #include "wellbore/clust.h"
 #include "worldfacade.h"
-
-#include <QtGlobal>
 
 #include <gtest/gtest.h>
 #include <mpi.h>
@@ -42,9 +40,7 @@ TEST(ClusterAreaFold, EveryProcessGetsTheSumOfAllIncrements) {
     EXPECT_FALSE(didodave::exchangeClusterAreas(clusters));
     EXPECT_EQ(clusters[0]->area, 10.0);
 
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    facade.setMPIDomain(new didodave::MPIDomainSimple(size, 1, 1, double(size), 1.0, 1.0));
-    qInstallMessageHandler(previous);
+    facade.setMPIDomain(mpitest::slabDomain(size).release());
     ASSERT_TRUE(facade.mpiOn());
     EXPECT_TRUE(didodave::exchangeClusterAreas(clusters));
     // 0.25 (1 + 2 + ... + size) for the first cluster, twice that for the second.

@@ -3,12 +3,10 @@
 // joint count of all processes.
 
 #include "facade/latticeinterface.h"
-#include "mpi/mpidomainsimple.h"
+#include "slabdomain.h"
 #include "tests/fluidtesting.h"
 #include "wellbore/clust.h"
 #include "worldfacade.h"
-
-#include <QtGlobal>
 
 #include <gtest/gtest.h>
 #include <mpi.h>
@@ -23,10 +21,7 @@ TEST(ClusterPressuresWorld, OwnedAveragedJointsOfAllProcessesOverTheGlobalCount)
     ASSERT_GE(size, 2);
     fluidtest::FluidModel m;
     voduzavavedur::LatticeInterface& facade = mpitest::worldFacade();
-    // One box of 1 m along x per process over x in [-size, 0].
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    facade.setMPIDomain(new didodave::MPIDomainSimple(size, 1, 1, double(size), 1.0, 1.0));
-    qInstallMessageHandler(previous);
+    facade.setMPIDomain(mpitest::slabDomain(size).release());
     ASSERT_TRUE(facade.mpiOn());
 
     // Every process holds the same cluster with one joint in the middle of every box, at

@@ -8,9 +8,8 @@
 #include "fluid/fluidlists.h"
 #include "mpi/fjointcommghost.h"
 #include "mpi/mpidomainsimple.h"
+#include "slabdomain.h"
 #include "ostrel005_64/exception.h"
-
-#include <QtGlobal>
 
 #include <gtest/gtest.h>
 #include <mpi.h>
@@ -37,10 +36,7 @@ protected:
     void SetUp() override {
         MPI_Comm_size(MPI_COMM_WORLD, &size);
         ASSERT_GE(size, 2);
-        const QtMessageHandler previous =
-            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        domain = std::make_unique<MPIDomainSimple>(size, 1, 1, double(size), 1.0, 1.0);
-        qInstallMessageHandler(previous);
+        domain = mpitest::slabDomain(size);
         ASSERT_TRUE(domain->isValid());
         rank = domain->getRank();
         // Rank 0 owns the joints 50, 7 and 12 (in that local order); rank 1 holds ghosts of
@@ -158,9 +154,8 @@ TEST(FJointBoundaryPipes, PipesAcrossAFaceRegisterBothEndsOnBothSides) {
     int size = 0;
     ASSERT_EQ(MPI_Comm_size(MPI_COMM_WORLD, &size), MPI_SUCCESS);
     ASSERT_GE(size, 2);
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    MPIDomainSimple domain(size, 1, 1, double(size), 1.0, 1.0);
-    qInstallMessageHandler(previous);
+    const std::unique_ptr<MPIDomainSimple> owned = mpitest::slabDomain(size);
+    MPIDomainSimple& domain = *owned;
     ASSERT_TRUE(domain.isValid());
     const int rank = domain.getRank();
     // Every rank holds the same three joints: a in rank 0's box, b and c in rank 1's.

@@ -4,11 +4,9 @@
 #include "../fluidtesting.h"
 
 #include "facade/latticeinterface.h"
-#include "mpi/mpidomainsimple.h"
+#include "slabdomain.h"
 #include "wellbore/clust.h"
 #include "worldfacade.h"
-
-#include <QtGlobal>
 
 #include <gtest/gtest.h>
 #include <mpi.h>
@@ -28,11 +26,7 @@ TEST(FractureAreaTalliesMpi, EachProcessCountsTheSpringsItOwns) {
     int size = 0;
     MPI_Comm_size(MPI_COMM_WORLD, &size);
     voduzavavedur::LatticeInterface& facade = mpitest::worldFacade();
-    // The model box (-size, -0.5, -1) .. (0, 0.5, 0) cut along x: process r owns
-    // -size + r < x < -size + r + 1.
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    facade.setMPIDomain(new didodave::MPIDomainSimple(size, 1, 1, double(size), 1.0, 1.0));
-    qInstallMessageHandler(previous);
+    facade.setMPIDomain(mpitest::slabDomain(size).release());
     ASSERT_TRUE(facade.mpiOn());
     const int rank = facade.MPIDomain()->getRank();
 

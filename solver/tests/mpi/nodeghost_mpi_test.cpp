@@ -7,6 +7,7 @@
 #include "lattice/spring.h"
 #include "mpi/domaincommghost.h"
 #include "mpi/mpidomainsimple.h"
+#include "slabdomain.h"
 #include "ostrel005_64/exception.h"
 
 #include <QtGlobal>
@@ -40,10 +41,7 @@ protected:
     void SetUp() override {
         MPI_Comm_size(MPI_COMM_WORLD, &size);
         ASSERT_GE(size, 2);
-        const QtMessageHandler previous =
-            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        domain = std::make_unique<MPIDomainSimple>(size, 1, 1, double(size), 1.0, 1.0);
-        qInstallMessageHandler(previous);
+        domain = mpitest::slabDomain(size);
         ASSERT_TRUE(domain->isValid());
         rank = domain->getRank();
     }
