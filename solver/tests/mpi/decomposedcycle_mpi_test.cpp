@@ -4,19 +4,15 @@
 
 #include "../smallblock.h"
 
+#include "decomposedrun.h"
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
-#include "mpi/decomposemodel.h"
-#include "mpi/domaincommghost.h"
 #include "mpi/mpidomainsimple.h"
 #include "recordingoutput.h"
-#include "worldfacade.h"
-
-#include <QtGlobal>
 
 #include <gtest/gtest.h>
 #include <mpi.h>
@@ -25,7 +21,6 @@
 #include <string>
 #include <vector>
 
-using didodave::DomainCommGhost;
 using didodave::MPIDomainSimple;
 using voduzavavedur::Global;
 using voduzavavedur::LatticeInterface;
@@ -42,12 +37,6 @@ struct Outcome {
     std::vector<bool> held;  // decomposed: which nodes this rank holds
     int steps = 0;
 };
-
-int worldSize() {
-    int size = 0;
-    EXPECT_EQ(MPI_Comm_size(MPI_COMM_WORLD, &size), MPI_SUCCESS);
-    return size;
-}
 
 // Builds the block, decomposes it over nx x ny x 1 boxes when asked, holds its -x face and
 // pulls its +x face apart over two cycles (the ghost maps are rebuilt at the second).
@@ -70,11 +59,7 @@ Outcome pullBlock(LatticeInterface& facade, double latencyRadius, int nx, int ny
 
         MPIDomainSimple* domain = nullptr;
         if (nx * ny > 1) {
-            domain = new MPIDomainSimple(nx, ny, 1, kSide, kSide, kSide);
-            EXPECT_TRUE(domain->isValid());
-            facade.setMPIDomain(domain);
-            facade.setMPIDomainCommunicator(new DomainCommGhost(domain));
-            didodave::decomposeBuiltModel(*domain, g, didodave::ShrinkMargins{0.0, false, 0.0});
+            domain = mpitest::decomposeCube(facade, g, nx, ny, kSide, didodave::ShrinkMargins{0.0, false, 0.0});
         }
 
         // 5 MPa over 10 GPa across 4 m is reached after about 100 steps at this speed.
@@ -112,18 +97,9 @@ Outcome pullBlock(LatticeInterface& facade, double latencyRadius, int nx, int ny
     return outcome;
 }
 
-TEST(DecomposedCycle, PulledBlockMatchesOneProcess) {
-    const int size = worldSize();
-    ASSERT_GE(size, 2) << "run under mpirun with at least two processes";
-    const int nx = 2, ny = size / 2;
-    ASSERT_EQ(nx * ny, size) << "an even number of processes";
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    LatticeInterface& facade = mpitest::worldFacade();
-    // Two threads a process: the sums must not depend on how the chunks were shared out, and
-    // four processes must still fit on a machine with two cores.
-    const int threads = facade.noThreads();
-    facade.setNoThreads(2);
+class DecomposedCycle : public mpitest::DecomposedRun {};
 
+TEST_F(DecomposedCycle, PulledBlockMatchesOneProcess) {
     // Without and with the latency rule: the decomposed rule must measure what one process
     // measures, the distance to the recently broken springs' midpoints as they are now.
     for (double latency : {0.0, 5.0}) {
@@ -159,8 +135,6 @@ TEST(DecomposedCycle, PulledBlockMatchesOneProcess) {
             if (alone.broken[i] >= 0 && heldSomewhere[i] == 0) ++orphans;
         EXPECT_EQ(orphans, 0);
     }
-    facade.setNoThreads(threads);
-    qInstallMessageHandler(previous);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "../smallblock.h"
 
+#include "decomposedrun.h"
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
 #include "fluid/fjoint.h"
@@ -16,13 +17,9 @@
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
 #include "mpi/decomposemodel.h"
-#include "mpi/domaincommghost.h"
 #include "mpi/fjointcommghost.h"
 #include "mpi/mpidomainsimple.h"
 #include "recordingoutput.h"
-#include "worldfacade.h"
-
-#include <QtGlobal>
 
 #include <gtest/gtest.h>
 #include <mpi.h>
@@ -35,7 +32,6 @@
 #include <string>
 #include <vector>
 
-using didodave::DomainCommGhost;
 using didodave::MPIDomainSimple;
 using voduzavavedur::FJoint;
 using voduzavavedur::FluidJoint;
@@ -65,12 +61,6 @@ struct Outcome {
     int ghostsReceived = 0;  // joints of other processes kept up to date here
     bool injectorHeldElsewhere = false;  // a process computes a copy of the injector it does not own
 };
-
-int worldSize() {
-    int size = 0;
-    EXPECT_EQ(MPI_Comm_size(MPI_COMM_WORLD, &size), MPI_SUCCESS);
-    return size;
-}
 
 void describeModel(ModelData& model, double tensileStrength) {
     smallblock::describe(model, kSide, kResolutionCm, false);
@@ -135,12 +125,8 @@ Outcome runCrackedBlock(LatticeInterface& facade, ModelData& model, int nx, int 
     g.setFluidMaxTimestep(dtm);
     MPIDomainSimple* domain = nullptr;
     if (nx * ny > 1) {
-        domain = new MPIDomainSimple(nx, ny, 1, kSide, kSide, kSide);
-        EXPECT_TRUE(domain->isValid());
-        facade.setMPIDomain(domain);
-        facade.setMPIDomainCommunicator(new DomainCommGhost(domain));
         // Wide enough for the springs of the joints a pipe away from the box.
-        didodave::decomposeBuiltModel(*domain, g, didodave::ShrinkMargins{3.0 * r, false, 0.0});
+        domain = mpitest::decomposeCube(facade, g, nx, ny, kSide, didodave::ShrinkMargins{3.0 * r, false, 0.0});
     }
     const auto positionId = [&](const FJoint& j) { return facade.generateGlobalIDBasedOnPos(&model, j.position); };
     for (FJoint* j : net.fjoints())
@@ -165,30 +151,7 @@ Outcome runCrackedBlock(LatticeInterface& facade, ModelData& model, int nx, int 
     return outcome;
 }
 
-class FluidCycle : public ::testing::Test {
-protected:
-    void SetUp() override {
-        size = worldSize();
-        ASSERT_GE(size, 2) << "run under mpirun with at least two processes";
-        nx = 2;
-        ny = size / 2;
-        ASSERT_EQ(nx * ny, size) << "an even number of processes";
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        // Two threads a process: the sums must not depend on how the chunks were shared out,
-        // and four processes must still fit on a machine with two cores.
-        threads = facade.noThreads();
-        facade.setNoThreads(2);
-    }
-    void TearDown() override {
-        facade.deleteMpi();
-        facade.setNoThreads(threads);
-        qInstallMessageHandler(previous);
-    }
-
-    int size = 0, nx = 0, ny = 0, threads = 0;
-    QtMessageHandler previous = nullptr;
-    LatticeInterface& facade = mpitest::worldFacade();
-};
+class FluidCycle : public mpitest::DecomposedRun {};
 
 TEST_F(FluidCycle, PressurisedCrackMatchesOneProcess) {
     ModelData alone, split;

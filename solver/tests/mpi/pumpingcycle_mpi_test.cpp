@@ -6,21 +6,17 @@
 
 #include "../pumpingmodel.h"
 
+#include "decomposedrun.h"
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
 #include "fluid/fjoint.h"
 #include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
 #include "modeldata/modeldata.h"
-#include "mpi/decomposemodel.h"
-#include "mpi/domaincommghost.h"
 #include "mpi/mpidomainsimple.h"
 #include "recordingoutput.h"
 #include "wellbore/clust.h"
 #include "wellbore/fluidbhcontainer.h"
-#include "worldfacade.h"
-
-#include <QtGlobal>
 
 #include <gtest/gtest.h>
 #include <mpi.h>
@@ -31,7 +27,6 @@
 #include <map>
 #include <vector>
 
-using didodave::DomainCommGhost;
 using didodave::MPIDomainSimple;
 using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
@@ -84,11 +79,8 @@ Outcome pump(LatticeInterface& facade, ModelData& model, int nx, int ny) {
 
     MPIDomainSimple* domain = nullptr;
     if (nx * ny > 1) {
-        domain = new MPIDomainSimple(nx, ny, 1, kSide, kSide, kSide);
-        EXPECT_TRUE(domain->isValid());
-        facade.setMPIDomain(domain);
-        facade.setMPIDomainCommunicator(new DomainCommGhost(domain));
-        didodave::decomposeBuiltModel(*domain, g, didodave::ShrinkMargins{3.0 * g.getResolution(), false, 0.0});
+        domain = mpitest::decomposeCube(facade, g, nx, ny, kSide,
+                                        didodave::ShrinkMargins{3.0 * g.getResolution(), false, 0.0});
     }
     for (int call = 0; call < 7; ++call)
         g.cycle(5.0 * dtm, 1.0, false, true, false, true, false, false, false);
@@ -117,31 +109,12 @@ Outcome pump(LatticeInterface& facade, ModelData& model, int nx, int ny) {
 
 bool agree(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)) + 1e-300; }
 
-class PumpingCycle : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(MPI_Comm_size(MPI_COMM_WORLD, &size), MPI_SUCCESS);
-        ASSERT_GE(size, 2) << "run under mpirun with at least two processes";
-        ASSERT_EQ(size % 2, 0) << "an even number of processes";
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        threads = facade.noThreads();
-        facade.setNoThreads(2);
-    }
-    void TearDown() override {
-        facade.deleteMpi();
-        facade.setNoThreads(threads);
-        qInstallMessageHandler(previous);
-    }
-
-    int size = 0, threads = 0;
-    QtMessageHandler previous = nullptr;
-    LatticeInterface& facade = mpitest::worldFacade();
-};
+class PumpingCycle : public mpitest::DecomposedRun {};
 
 TEST_F(PumpingCycle, ClustersPumpTheSameFluidAsOneProcess) {
     ModelData alone, split;
     const Outcome one = pump(facade, alone, 1, 1);
-    const Outcome many = pump(facade, split, 2, size / 2);
+    const Outcome many = pump(facade, split, nx, ny);
     facade.deleteMpi();
     ASSERT_EQ(one.clusters.size(), 3u);
     ASSERT_EQ(many.clusters.size(), one.clusters.size()) << "every process keeps every cluster";
