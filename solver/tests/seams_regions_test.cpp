@@ -523,10 +523,12 @@ TEST_F(HandPlacedRegions, FailuresNameTheirCause) {
     }
 }
 
-// A spring model that only hands out distinct data objects and counts what it takes back.
+// A spring model that only hands out distinct data objects and counts what it takes back;
+// two of them under different names tell a change of model from a kept one.
 class CountingModel final : public voduzavavedur::ISpringModel {
 public:
-    const wchar_t* getName() const override { return L"counting"; }
+    explicit CountingModel(const wchar_t* name = L"counting") : name_(name) {}
+    const wchar_t* getName() const override { return name_; }
     void* createSpringData() override { return new int(++created); }
     void releaseSpringData(void* data) override {
         delete static_cast<int*>(data);
@@ -540,6 +542,9 @@ public:
     void archive(std::iostream&, bool) override {}
     int created = 0;
     int released = 0;
+
+private:
+    const wchar_t* name_;
 };
 
 TEST_F(HandPlacedRegions, SeamSpringsCarryTheSeamModelAndThePassAlignsTheRest) {
@@ -582,32 +587,9 @@ TEST_F(HandPlacedRegions, SeamSpringsCarryTheSeamModelAndThePassAlignsTheRest) {
     EXPECT_EQ(counting.released, counting.created);
 }
 
-} // namespace
-
-namespace {
-
-// A second model under another name, to tell a change of model from a kept one.
-class OtherModel final : public voduzavavedur::ISpringModel {
-public:
-    const wchar_t* getName() const override { return L"other"; }
-    void* createSpringData() override { return new int(++created); }
-    void releaseSpringData(void* data) override {
-        delete static_cast<int*>(data);
-        ++released;
-    }
-    int getDataSize() const override { return int(sizeof(int)); }
-    int evaluateSpring(voduzavavedur::SpringMechRecord&, voduzavavedur::Global&) override { return 0; }
-    const char* getVariableNames() const override { return ""; }
-    double getVariableValue(const void*, int) const override { return 0.0; }
-    void setParameter(int, const kavoro::Variant&) override {}
-    void archive(std::iostream&, bool) override {}
-    int created = 0;
-    int released = 0;
-};
-
 TEST_F(HandPlacedRegions, SpringModelAssignmentFollowsTheSeamBothEndsShare) {
     CountingModel counting;
-    OtherModel other;
+    CountingModel other(L"other");
     auto& models = facadetest::facade().springModels();
     models.insert(QStringLiteral("counting"), &counting);
     models.insert(QStringLiteral("other"), &other);
