@@ -109,6 +109,23 @@ protected:
     // A mechanical run of span seconds.
     void run(double span) { g.cycle(span, 1.0, false, true, false, false, false, false, false); }
 
+    // Holds the block's -x face and pulls its +x face along x at speed (m/s): the nodes within
+    // one resolution of either face get a fixed x velocity.
+    void pullBlock(double speed) {
+        const double r = g.getResolution();
+        namespace nf = voduzavavedur::nodeflags;
+        for (voduzavavedur::Node* node : g.lattice()->getNodes()) {
+            const double x = node->position().x();
+            if (x > -r) {
+                node->addFlags(nf::kFixedVelocityX);
+                node->velocity() = kavoro::DVect(speed, 0.0, 0.0);
+            } else if (x < -4.0 + r) {
+                node->addFlags(nf::kFixedVelocityX);
+                node->velocity() = kavoro::DVect(0.0, 0.0, 0.0);
+            }
+        }
+    }
+
     int brokenSprings() const {
         int n = 0;
         for (const voduzavavedur::SpringML* s : g.lattice()->getSprings())
@@ -240,24 +257,11 @@ TEST_F(MainCycle, PulledBlockBreaksSpringsAndAnUnloadedOneDoesNot) {
     // (5 MPa / 10 GPa over 4 m: 2 mm) after about 100 steps at this speed.
     const double strengthStretch = 4.0 * 5e6 / 10e9;
     const double speed = strengthStretch / (100.0 * dt);
-    const double r = g.getResolution();
-    auto& nodes = g.lattice()->getNodes();
 
     run(50.0 * dt);
     EXPECT_EQ(brokenSprings(), 0) << "nothing loads the block yet";
 
-    namespace nf = voduzavavedur::nodeflags;
-    for (std::int64_t i = 0; i < nodes.size(); ++i) {
-        voduzavavedur::Node* node = nodes[i];
-        const double x = node->position().x();
-        if (x > -r) {
-            node->addFlags(nf::kFixedVelocityX);
-            node->velocity() = kavoro::DVect(speed, 0.0, 0.0);
-        } else if (x < -4.0 + r) {
-            node->addFlags(nf::kFixedVelocityX);
-            node->velocity() = kavoro::DVect(0.0, 0.0, 0.0);
-        }
-    }
+    pullBlock(speed);
     // Records at step 1 and every 10th step.  Breaking facets shorten the step, so a call
     // need not end on a 10th step: a last call of one step (span below the step) ends on a
     // recorded one.
@@ -283,20 +287,7 @@ TEST_F(MainCycle, ElasticMechanicalRunCapsSpringsInsteadOfBreakingThem) {
     // The block of the test above, pulled well past its strength (2 mm of stretch after 100
     // steps), in an elastic run: the springs are held below their strengths and none breaks.
     const double speed = 4.0 * 5e6 / 10e9 / (100.0 * dt);
-    const double r = g.getResolution();
-    auto& nodes = g.lattice()->getNodes();
-    namespace nf = voduzavavedur::nodeflags;
-    for (std::int64_t i = 0; i < nodes.size(); ++i) {
-        voduzavavedur::Node* node = nodes[i];
-        const double x = node->position().x();
-        if (x > -r) {
-            node->addFlags(nf::kFixedVelocityX);
-            node->velocity() = kavoro::DVect(speed, 0.0, 0.0);
-        } else if (x < -4.0 + r) {
-            node->addFlags(nf::kFixedVelocityX);
-            node->velocity() = kavoro::DVect(0.0, 0.0, 0.0);
-        }
-    }
+    pullBlock(speed);
     const auto elastic = [&](double span, bool fluid) {
         g.cycle(span, 1.0, false, true, true, fluid, false, false, false);
     };
