@@ -3,6 +3,7 @@
 // volume stays accounted for.
 
 #include "facadetesting.h"
+#include "injectionblock.h"
 #include "recordingoutput.h"
 #include "smallblock.h"
 
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-#include <limits>
 #include <numbers>
 
 namespace {
@@ -74,16 +74,7 @@ class CycleFluid : public ::testing::Test {
 protected:
     void SetUp() override {
         facadetest::facade().setCanceled(false);
-        // About 2,000 nodes on distance springs; a weak rock lets the pressurised crack grow
-        // within a few hundred steps.
-        smallblock::describe(model, 2.0, 16.0, false);
-        model.fluidFlowOption = true;
-        model.rockProperties["Granite"].tensileStrength = 1e5;
-        voduzavavedur::FluidProperty& water = model.fluidProperties["Water"];
-        water.name = "Water";
-        water.density = 1000.0;
-        water.bulkModulus = 2e9;
-        water.viscosity = 1e-3;
+        injectionblock::describe(model);
         adjustModel(model);
         ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
         ASSERT_TRUE(g.hasFluidNetwork());
@@ -93,39 +84,11 @@ protected:
     // What a fixture derived for a variant changes in the model before the run starts.
     virtual void adjustModel(ModelData&) {}
 
-    // The intact spring whose midpoint is nearest the block's centre.
-    SpringML* centralSpring() const {
-        const auto& nodes = g.lattice()->getNodes();
-        kavoro::DVect centre;
-        for (const auto* n : nodes) centre += n->position();
-        centre = centre * (1.0 / static_cast<double>(nodes.size()));
-        SpringML* best = nullptr;
-        double nearest = std::numeric_limits<double>::max();
-        for (SpringML* s : g.lattice()->getSprings()) {
-            if (s->broken() || s->isInactive()) continue;
-            const kavoro::DVect m = (nodes[static_cast<std::size_t>(s->end1())]->position() +
-                                     nodes[static_cast<std::size_t>(s->end2())]->position()) *
-                                    0.5;
-            const double d = (m - centre).mag();
-            if (d < nearest) {
-                nearest = d;
-                best = s;
-            }
-        }
-        return best;
-    }
-
     static constexpr double kCrackAperture = 1e-4;  // m
 
     // Breaks the central spring and gives it a fluid joint of kCrackAperture, the injection point;
     // returns that joint (null when the block has no intact spring).
-    FJoint* openCentralCrack() {
-        SpringML* source = centralSpring();
-        if (source == nullptr) return nullptr;
-        source->setBroken(true);
-        g.fluidNetwork()->createFJointAtSpring(source, g.lattice(), false, true, &kCrackAperture);
-        return source->fjoint();
-    }
+    FJoint* openCentralCrack() { return injectionblock::openCentralCrack(g, kCrackAperture); }
 
     void cycle(double span, bool fluid) { g.cycle(span, 1.0, false, true, false, fluid, false, false, false); }
 
@@ -138,14 +101,10 @@ TEST_F(CycleFluid, InjectionGrowsTheNetworkAndKeepsTheFluidAccountedFor) {
     FluidJoint& net = *g.fluidNetwork();
     ASSERT_EQ(net.getFJointCount(), 0) << "an intact block has no crack";
     // The injection point: a crack at the centre with a joint of 0.1 mm.
-    SpringML* source = centralSpring();
-    ASSERT_NE(source, nullptr);
-    source->setBroken(true);
-    const double start = 1e-4;
-    net.createFJointAtSpring(source, g.lattice(), false, true, &start);
-    ASSERT_EQ(net.getFJointCount(), 1);
-    FJoint* injector = source->fjoint();
+    FJoint* injector = openCentralCrack();
     ASSERT_NE(injector, nullptr);
+    ASSERT_EQ(net.getFJointCount(), 1);
+    SpringML* source = injector->spring;
 
     // Fluid steps no longer than mechanical ones keep the block's motion as in a dry run.  A
     // first short cycle settles the network (its initialisation passes take no time) before the

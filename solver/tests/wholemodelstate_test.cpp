@@ -4,8 +4,8 @@
 // bytes it came from; a cut or damaged file is refused with a clear error.
 
 #include "facadetesting.h"
+#include "injectionblock.h"
 #include "recordingoutput.h"
-#include "smallblock.h"
 
 #include "driver/global.h"
 #include "facade/archive.h"
@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -79,16 +78,7 @@ protected:
         f.reset();
         f.setCanceled(false);
         f.setOutput(&out);
-        // The injection block of the fluid cycle tests: about 2,000 nodes on distance springs
-        // and a weak rock.
-        smallblock::describe(model, 2.0, 16.0, false);
-        model.fluidFlowOption = true;
-        model.rockProperties["Granite"].tensileStrength = 1e5;
-        voduzavavedur::FluidProperty& water = model.fluidProperties["Water"];
-        water.name = "Water";
-        water.density = 1000.0;
-        water.bulkModulus = 2e9;
-        water.viscosity = 1e-3;
+        injectionblock::describe(model);
     }
     void TearDown() override {
         f.reset();
@@ -127,37 +117,13 @@ protected:
         Global& g = running();
         g.values().allowApertureChange = true;
         FluidJoint& net = *g.fluidNetwork();
-        SpringML* source = centralSpring(g);
-        source->setBroken(true);
-        const double start = 1e-4;
-        net.createFJointAtSpring(source, g.lattice(), false, true, &start);
-        FJoint* injector = source->fjoint();
+        FJoint* injector = injectionblock::openCentralCrack(g, 1e-4);
         const double dtm = g.values().mechanicalTimeStep;
         g.setFluidMaxTimestep(dtm);
         cycle(dtm);
         injector->injectionRate = 1e-5;  // m3/s
         for (int i = 0; i < 15 && net.getFJointCount() < 6; ++i) cycle(200.0 * dtm);
         return dtm;
-    }
-
-    static SpringML* centralSpring(const Global& g) {
-        const auto& nodes = g.lattice()->getNodes();
-        kavoro::DVect centre;
-        for (const auto* n : nodes) centre += n->position();
-        centre = centre * (1.0 / static_cast<double>(nodes.size()));
-        SpringML* best = nullptr;
-        double nearest = std::numeric_limits<double>::max();
-        for (SpringML* s : g.lattice()->getSprings()) {
-            if (s->broken() || s->isInactive()) continue;
-            const kavoro::DVect m = (nodes[static_cast<std::size_t>(s->end1())]->position() +
-                                     nodes[static_cast<std::size_t>(s->end2())]->position()) *
-                                    0.5;
-            if ((m - centre).mag() < nearest) {
-                nearest = (m - centre).mag();
-                best = s;
-            }
-        }
-        return best;
     }
 
     LatticeInterface& f = facadetest::facade();
