@@ -6,14 +6,11 @@
 //   mpirun -np 2 build/bin/bench_exchange
 // Every process runs the same fixed number of steps (the phases are collective); rank 0
 // reports the slowest process's mean per step.
+#include "brickblock.h"
 #include "driver/global.h"
-#include "driver/materialtable.h"
 #include "facade/latticeinterface.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
-#include "lattice-build/bucketgrid.h"
-#include "lattice-build/nodebrick.h"
-#include "modeldata/modeldata.h"
 #include "mpi/decomposemodel.h"
 #include "mpi/domaincommghost.h"
 #include "mpi/mpidomainsimple.h"
@@ -24,54 +21,22 @@
 #include <benchmark/benchmark.h>
 #include <mpi.h>
 
-#include <array>
 #include <memory>
 
 using kavoro::DVect;
 using kavoro::ThreadPool;
 using voduzavavedur::Global;
 using voduzavavedur::Lattice;
-using voduzavavedur::MaterialRecord;
-using voduzavavedur::ModelData;
-using voduzavavedur::Pbrick;
 
 namespace {
 
-constexpr double kResolution = 0.2;  // m: the brick at its own size
 constexpr double kLength = 15.0, kWidth = 10.0, kHeight = 10.0;
 constexpr int kSteps = 20;
 
 // The block fills the decomposition's model box (-15, -5, -10) .. (0, 5, 0).
 Lattice* buildBlock(Global& g) {
-    Pbrick brick;
-    brick.load(QStringLiteral("/nonexistent-folder"));
-    auto& v = g.values();
-    v.useVoronoi = false;
-    v.modelBoxMin = v.latticeBoxMin = DVect(-kLength, -kWidth / 2, -kHeight);
-    v.modelBoxMax = v.latticeBoxMax = DVect(0, kWidth / 2, 0);
-    v.voronoiBox = std::array<double, 6>{-kLength, 0, -kWidth / 2, kWidth / 2, -kHeight, 0};
-    g.setResolution(kResolution);
-    MaterialRecord rock;
-    rock.youngsModulus = 2e10;
-    rock.shearModulus = 1e10;
-    rock.tensileStrength = 1e7;
-    rock.ucs = 1e8;
-    rock.fractureToughness = 1e7;
-    rock.density = 2500.0;
-    g.setMaterials({rock});
-    Lattice* lattice = g.createLattice();
-    lattice->setBrick(brick);
-    lattice->nodeBucket().setUp(kResolution * kResolution * kResolution, v.modelBoxMin - DVect(1, 1, 1),
-                                v.modelBoxMax + DVect(1, 1, 1));
-    lattice->makeLatticeArray(g, 0, 1.0);
-    ModelData model;
-    model.modelResolution = kResolution * 100.0;
-    lattice->addLatticeSprings(g, model);
-    lattice->materialParameters().build(g.materials(), g.getLatticeConstants(), kResolution);
-    lattice->setTimestep(1e-9);
-    for (voduzavavedur::Node* node : lattice->getNodes())
-        if (node != nullptr) node->velocity() = node->position() * 1e-3;
-    return lattice;
+    const DVect pad(1, 1, 1);
+    return benchblock::buildBrickBlock(g, DVect(-kLength, -kWidth / 2, -kHeight), DVect(0, kWidth / 2, 0), pad, pad);
 }
 
 void BM_DecomposedStep(benchmark::State& state) {

@@ -3,18 +3,13 @@
 // hardware thread.  Building the block is left out of the timing; the nodes carry a uniform
 // stretch rate so that every spring's force changes, but no spring comes near its strength.
 // The second argument runs the step in strength-capping mode (an elastic run).
+#include "brickblock.h"
 #include "driver/global.h"
-#include "driver/materialtable.h"
 #include "lattice/lattice.h"
-#include "lattice/node.h"
-#include "lattice-build/bucketgrid.h"
-#include "lattice-build/nodebrick.h"
-#include "modeldata/modeldata.h"
 #include "pelmar005_64/threadpool.h"
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <memory>
 #include <thread>
 
@@ -22,45 +17,12 @@ using kavoro::DVect;
 using kavoro::ThreadPool;
 using voduzavavedur::Global;
 using voduzavavedur::Lattice;
-using voduzavavedur::MaterialRecord;
-using voduzavavedur::ModelData;
-using voduzavavedur::Pbrick;
 
 namespace {
 
-constexpr double kResolution = 0.2;  // m: the brick at its own size
-
 // A 10 x 10 x 15 m block (about 2.4 10^5 nodes) joined by distance, with one material.
 Lattice* buildBlock(Global& g) {
-    Pbrick brick;
-    brick.load(QStringLiteral("/nonexistent-folder"));
-    auto& v = g.values();
-    v.useVoronoi = false;
-    v.modelBoxMin = v.latticeBoxMin = DVect(0, 0, 0);
-    v.modelBoxMax = v.latticeBoxMax = DVect(10, 10, 15);
-    v.voronoiBox = std::array<double, 6>{0, 10, 0, 10, 0, 15};
-    g.setResolution(kResolution);
-    MaterialRecord rock;
-    rock.youngsModulus = 2e10;
-    rock.shearModulus = 1e10;
-    rock.tensileStrength = 1e7;
-    rock.ucs = 1e8;
-    rock.fractureToughness = 1e7;
-    rock.density = 2500.0;
-    g.setMaterials({rock});
-    Lattice* lattice = g.createLattice();
-    lattice->setBrick(brick);
-    lattice->nodeBucket().setUp(kResolution * kResolution * kResolution, DVect(-1, -1, -1), DVect(11, 11, 16.5));
-    lattice->makeLatticeArray(g, 0, 1.0);
-    ModelData model;
-    model.modelResolution = kResolution * 100.0;
-    lattice->addLatticeSprings(g, model);
-    lattice->materialParameters().build(g.materials(), g.getLatticeConstants(), kResolution);
-    lattice->setTimestep(1e-9);
-    auto& nodes = lattice->getNodes();
-    for (voduzavavedur::NodeArray::Position i = 0; i < nodes.size(); ++i)
-        if (nodes[i] != nullptr) nodes[i]->velocity() = nodes[i]->position() * 1e-3;
-    return lattice;
+    return benchblock::buildBrickBlock(g, DVect(0, 0, 0), DVect(10, 10, 15), DVect(1, 1, 1), DVect(1, 1, 1.5));
 }
 
 void BM_ForceDisplacement(benchmark::State& state) {
