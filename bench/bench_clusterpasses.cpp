@@ -77,10 +77,9 @@ void BM_ClusterPasses(benchmark::State& state) {
         auto* first = static_cast<Clust*>(g.lattice()->getClusters().front());
         const bool pipePass = pass == Settling || pass == ProppantFlows;
         const std::int64_t perPass = pipePass ? net->getPipeCount() : net->getFJointCount();
-        std::int64_t items = 0;
         std::int64_t waiting = 0;
         voduzavavedur::ClusterVolumeSums sums;
-        for (auto _ : state) {
+        benchnet::timePasses(state, *net, perPass, [&] {
             switch (pass) {
                 case Volumes:
                     sums.update(*net, *g.lattice(), 1e-5, false);
@@ -101,11 +100,7 @@ void BM_ClusterPasses(benchmark::State& state) {
                 default:
                     net->runPressureUpdate(true, false, false);
             }
-            items += perPass;
-        }
-        state.SetItemsProcessed(items);
-        state.counters["pipes"] = net->getPipeCount();
-        state.counters["joints"] = net->getFJointCount();
+        });
         net.reset();
     }
     ThreadPool::global_ = saved;

@@ -77,14 +77,7 @@ void BM_FlowStep(benchmark::State& state) {
         // Pipe passes count pipes, joint passes joints.
         const bool jointPass = pass == TimeStep || pass == Pressures;
         const std::int64_t perStep = jointPass ? net->getFJointCount() : net->getPipeCount();
-        std::int64_t items = 0;
-        for (auto _ : state) {
-            runPass(*net, pass);
-            items += perStep;
-        }
-        state.SetItemsProcessed(items);
-        state.counters["pipes"] = net->getPipeCount();
-        state.counters["joints"] = net->getFJointCount();
+        benchnet::timePasses(state, *net, perStep, [&] { runPass(*net, pass); });
         net.reset();
     }
     ThreadPool::global_ = saved;

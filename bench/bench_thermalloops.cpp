@@ -45,17 +45,12 @@ void BM_ThermalLoops(benchmark::State& state) {
                        });
         net->runFlowPass(false, true);
         const std::int64_t perPass = loop == Transport ? net->getPipeCount() : net->getFJointCount();
-        std::int64_t items = 0;
-        for (auto _ : state) {
+        benchnet::timePasses(state, *net, perPass, [&] {
             if (loop == Transport)
                 net->transportInjectedFraction();
             else
                 net->applyInjectedFraction(&g);
-            items += perPass;
-        }
-        state.SetItemsProcessed(items);
-        state.counters["pipes"] = net->getPipeCount();
-        state.counters["joints"] = net->getFJointCount();
+        });
         net.reset();
     }
     ThreadPool::global_ = saved;

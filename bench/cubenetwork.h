@@ -9,6 +9,8 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 
 namespace benchnet {
@@ -68,6 +70,20 @@ void fill(voduzavavedur::Lattice& lattice, voduzavavedur::FluidJoint& net, int e
     net.connectFJoints();
     net.runSetUpLoops();
     net.computeFluidTimeStep();
+}
+
+// The timing loop of a pass over net: every iteration runs pass() and counts perPass items
+// processed; the network's pipe and joint counts go to the counters.
+template <class Pass>
+void timePasses(benchmark::State& state, const voduzavavedur::FluidJoint& net, std::int64_t perPass, Pass&& pass) {
+    std::int64_t items = 0;
+    for (auto _ : state) {
+        pass();
+        items += perPass;
+    }
+    state.SetItemsProcessed(items);
+    state.counters["pipes"] = net.getPipeCount();
+    state.counters["joints"] = net.getFJointCount();
 }
 
 } // namespace benchnet
