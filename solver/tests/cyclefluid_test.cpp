@@ -92,6 +92,17 @@ protected:
 
     void cycle(double span, bool fluid) { g.cycle(span, 1.0, false, true, false, fluid, false, false, false); }
 
+    // Cycles 200 mechanical steps of dtm seconds at a time, with ledger watching, until the
+    // network holds 10 joints or 15 cycles have run; returns the time the cycles took (s).
+    double growCrack(double dtm, CreationLedger& ledger) {
+        const double start = g.values().simulationTime;
+        g.setCycleObserver(&ledger);
+        for (int cycles = 0; g.fluidNetwork()->getFJointCount() < 10 && cycles < 15; ++cycles)
+            cycle(200.0 * dtm, true);
+        g.setCycleObserver(nullptr);
+        return g.values().simulationTime - start;
+    }
+
     ModelData model;
     RecordingOutput out;
     Global g{&out};
@@ -118,16 +129,8 @@ TEST_F(CycleFluid, InjectionGrowsTheNetworkAndKeepsTheFluidAccountedFor) {
     injector->injectionRate = rate;
     const double factor = net.settings().fluidJointFactor;
     const double storedBefore = storedFluid(net, factor);
-    const double timeBefore = g.values().simulationTime;
     CreationLedger ledger(net, factor);
-    g.setCycleObserver(&ledger);
-
-    int cycles = 0;
-    while (net.getFJointCount() < 10 && cycles < 15) {
-        cycle(200.0 * dtm, true);
-        ++cycles;
-    }
-    g.setCycleObserver(nullptr);
+    const double injected = rate * growCrack(dtm, ledger);
     EXPECT_GE(net.getFJointCount(), 10) << "the pressurised crack did not grow";
     EXPECT_GT(g.fluidNetwork()->getPipeCount(), 0);
     EXPECT_GT(injector->pressure, 0.0);
@@ -136,7 +139,6 @@ TEST_F(CycleFluid, InjectionGrowsTheNetworkAndKeepsTheFluidAccountedFor) {
 
     // Without leak-off or matrix flow, what went in is what the joints hold beyond their
     // contents when they formed.
-    const double injected = rate * (g.values().simulationTime - timeBefore);
     const double stored = storedFluid(net, factor) - storedBefore - ledger.created;
     EXPECT_GT(injected, 0.0);
     EXPECT_NEAR(stored, injected, 1e-9 * injected + 1e-9 * storedFluid(net, factor));
@@ -186,15 +188,8 @@ TEST_F(CycleFluidLeakoff, InjectedFluidIsStoredInTheGrowingNetworkOrLeakedOff) {
     };
     const double storedBefore = storedFluid(net, factor);
     const double leakedBefore = leaked();
-    const double timeBefore = g.values().simulationTime;
     CreationLedger ledger(net, factor);
-    g.setCycleObserver(&ledger);
-    int cycles = 0;
-    while (net.getFJointCount() < 10 && cycles < 15) {
-        cycle(200.0 * dtm, true);
-        ++cycles;
-    }
-    g.setCycleObserver(nullptr);
+    const double injected = rate * growCrack(dtm, ledger);
     ASSERT_GE(net.getFJointCount(), 10) << "the pressurised crack did not grow";
 
     // The joints of the springs broken next to the crack joined the cluster and leak.
@@ -202,7 +197,6 @@ TEST_F(CycleFluidLeakoff, InjectedFluidIsStoredInTheGrowingNetworkOrLeakedOff) {
     for (const FJoint* j : net.fjoints())
         if (j->cluster == cluster && j->leakoffVolume > 0.0) ++leaking;
     EXPECT_GT(leaking, 1) << "only the injection point leaked";
-    const double injected = rate * (g.values().simulationTime - timeBefore);
     const double lost = leaked() - leakedBefore;
     EXPECT_GT(lost, 0.05 * injected) << "too little leak-off to check the balance";
     EXPECT_LT(lost, 0.95 * injected);
