@@ -7,6 +7,7 @@
 #include "kernel/kernel.h"
 
 #include "driver/iglobal.h"
+#include "tests/nolatticechanges.h"
 #include "modeldata/modeldata.h"
 #include "recordingoutput.h"
 
@@ -47,7 +48,7 @@ protected:
 
 // A running model whose init and cycle do what the test scripted.  It has no lattice; each
 // cycle call adds its time and one step, and its state block holds the time and the steps.
-class ScriptedModel final : public voduzavavedur::IGlobal {
+class ScriptedModel final : public modeltest::NoLatticeChanges {
 public:
     static const char* initResult;                  // what init returns
     static std::function<void()> onCycle;           // run by cycle (may throw)
@@ -78,10 +79,6 @@ public:
     void cycle(const double& time, const double&, bool, bool, bool, bool, bool, bool, bool) override;
     unsigned int archive(voduzavavedur::ModelData*, voduzavavedur::Archive& ar) override;
     void createClosetNeighborList(voduzavavedur::ClosestNeighborList&, const voduzavavedur::ILattice*) override {}
-    void recreateModelObjects(voduzavavedur::IZoneGrid*, voduzavavedur::IGlobal*, const double&,
-                              voduzavavedur::ClosestNeighborList&) override {}
-    void recreateAfterRestore(voduzavavedur::IZoneGrid*, voduzavavedur::IGlobal*, const double&,
-                              voduzavavedur::ClosestNeighborList&) override {}
     void copyRunState(voduzavavedur::IGlobal*, bool) override {}
     void updateTimestep(bool) override {}
     QString resetPressure(bool, bool, unsigned int, bool, const QString&, const double&, const double&,
@@ -89,24 +86,6 @@ public:
         return {};
     }
     bool activateSBZones(bool, const kavoro::Cube<double>&) override { return false; }
-    void excavate(voduzavavedur::ModelData*) override {}
-    // No lattice to change.
-    void removeCore(bool, bool) override {}
-    void removeCoreFromBoreholes(voduzavavedur::ModelData*) override {}
-    void installLiner(const QString&, const QString&, int*, int*, int*) override {}
-    int restoreSlippedJointStrength() override { return 0; }
-    bool injectDiversionBalls(int, QStringList&) override { return false; }
-    bool removeDiversionBalls(QStringList&) override { return false; }
-    QString applyBuiltInDepletion(const voduzavavedur::ModelData&) override { return {}; }
-    QString applyDepletionFromFiles(const double&, const QVector<QPair<kavoro::Cube<double>, double>>&, int, int,
-                                    double, double, double, const kavoro::Cube<double>&,
-                                    const kavoro::Cube<double>&) override {
-        return {};
-    }
-    bool applyProppantFines(const double&, QString&) override { return false; }
-    bool applyProppantConcentration(bool, const QString&, int, const double&, bool, QString&) override {
-        return false;
-    }
 
 private:
     double time_ = 0.0;

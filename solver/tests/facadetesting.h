@@ -4,6 +4,7 @@
 // through the facade's model factory for as long as a FakeDriver lives.
 
 #include "driver/iglobal.h"
+#include "nolatticechanges.h"
 #include "ostrel005_64/exception.h"
 #include "facade/latticeinterface.h"
 #include "lattice/ilattice.h"
@@ -95,7 +96,7 @@ public:
 // registers itself as the current model, refuses a second one and clears the slot when it
 // is deleted.  Its archive block writes the versions through the facade as the driver does,
 // then its simulated time, the lattice's minor version and its step count.
-class FakeModel final : public voduzavavedur::IGlobal {
+class FakeModel final : public modeltest::NoLatticeChanges {
 public:
     static voduzavavedur::IGlobal* current;  // the process-wide current-model slot
     static int live;                          // fake models alive
@@ -167,10 +168,6 @@ public:
     void createClosetNeighborList(voduzavavedur::ClosestNeighborList&, const voduzavavedur::ILattice*) override {
         if (onTransfer) onTransfer();
     }
-    void recreateModelObjects(voduzavavedur::IZoneGrid*, voduzavavedur::IGlobal*, const double&,
-                              voduzavavedur::ClosestNeighborList&) override {}
-    void recreateAfterRestore(voduzavavedur::IZoneGrid*, voduzavavedur::IGlobal*, const double&,
-                              voduzavavedur::ClosestNeighborList&) override {}
     void copyRunState(voduzavavedur::IGlobal* from, bool move) override {
         copiedFrom = from;
         copyMoved = move;
@@ -181,24 +178,6 @@ public:
         return "reset " + name;
     }
     bool activateSBZones(bool activate, const kavoro::Cube<double>&) override { return activate && subLattice; }
-    void excavate(voduzavavedur::ModelData*) override {}
-    // No lattice to change.
-    void removeCore(bool, bool) override {}
-    void removeCoreFromBoreholes(voduzavavedur::ModelData*) override {}
-    void installLiner(const QString&, const QString&, int*, int*, int*) override {}
-    int restoreSlippedJointStrength() override { return 0; }
-    bool injectDiversionBalls(int, QStringList&) override { return false; }
-    bool removeDiversionBalls(QStringList&) override { return false; }
-    QString applyBuiltInDepletion(const voduzavavedur::ModelData&) override { return {}; }
-    QString applyDepletionFromFiles(const double&, const QVector<QPair<kavoro::Cube<double>, double>>&, int, int,
-                                    double, double, double, const kavoro::Cube<double>&,
-                                    const kavoro::Cube<double>&) override {
-        return {};
-    }
-    bool applyProppantFines(const double&, QString&) override { return false; }
-    bool applyProppantConcentration(bool, const QString&, int, const double&, bool, QString&) override {
-        return false;
-    }
 };
 
 // Installs the fake model in the facade's model factory and the fake current-model slot;
