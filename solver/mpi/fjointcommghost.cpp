@@ -296,6 +296,9 @@ void FJointCommGhost::communicate() {
                 const auto acc = accumulatorsOf(*e.pointer);
                 for (int k = 0; k < 6; ++k) record.accumulators[k] = acc[static_cast<std::size_t>(k)]->toDouble();
                 record.pipeCount = e.pointer->pipeCount;
+                record.temperatureFront = e.pointer->temperatureFront ? 1 : 0;
+                record.injectedFraction = e.pointer->secondaryValue;
+                record.springTemperature = e.pointer->spring != nullptr ? e.pointer->spring->temperature() : 0.0;
                 send[e.counter] = record;
             }
         });
@@ -307,7 +310,15 @@ void FJointCommGhost::communicate() {
                 const FJointRecord& record = receive[e.counter];
                 const auto acc = accumulatorsOf(*e.pointer);
                 for (int k = 0; k < 6; ++k) acc[static_cast<std::size_t>(k)]->fromDouble(record.accumulators[k]);
-                e.pointer->pipeCount = record.pipeCount;
+                FJoint& ghost = *e.pointer;
+                ghost.pipeCount = record.pipeCount;
+                ghost.secondaryValue = record.injectedFraction;
+                // The front only ever advances: once set, the owner holds the spring's
+                // temperature, and so does this side.
+                if (record.temperatureFront != 0) {
+                    ghost.temperatureFront = true;
+                    if (ghost.spring != nullptr) ghost.spring->setTemperature(record.springTemperature);
+                }
             }
         });
 }

@@ -37,13 +37,19 @@ class Pipe;
 
 namespace didodave {
 
-// A fluid joint's flow state as it travels: 56 bytes, host byte order.
+// A fluid joint's flow state as it travels: 72 bytes, host byte order.
 struct FJointRecord {
     double accumulators[6];  // the joint's six accumulated quantities
     qint32 pipeCount;
-    qint32 padding;          // not read
+    // The thermal loops of a thermal run: the owner's share of injected fluid, which the pipes
+    // across the box face carry upstream from the ghost, and whether the injected fluid's
+    // front has reached the joint, in which case its spring is held at springTemperature
+    // (C) and heat conduction leaves it alone on this side as well.
+    qint32 temperatureFront;  // 0 or 1
+    double injectedFraction;
+    double springTemperature;
 };
-static_assert(sizeof(FJointRecord) == 56, "a fluid-joint record is 56 bytes on the wire");
+static_assert(sizeof(FJointRecord) == 72, "a fluid-joint record is 72 bytes on the wire");
 
 // A fluid joint's pressure state as it travels: 48 bytes, host byte order.
 struct FJointPressureRecord {
