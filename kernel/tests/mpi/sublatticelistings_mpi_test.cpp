@@ -1,0 +1,130 @@
+// The sub-lattice spring listing of a run distributed over the MPI processes: each process
+// sends the springs with an end in its slab of the box, and process 0 writes the file that one
+// process holding the whole grid writes, each spring once, also those across a slab face.
+#include "exportfakes.h"
+
+#include "export/resultexporter.h"
+#include "modeldata/modeldata.h"
+#include "sublattice/gridsb.h"
+#include "sublattice/nodesb.h"
+#include "sublattice/sblattice.h"
+#include "sublattice/springsb.h"
+#include "sublattice/zonesb.h"
+
+#include <QFile>
+
+#include <mpi.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace exportfakes;
+using Kind = kavoro::RecordingOutput::Kind;
+
+namespace {
+
+constexpr int kZones = 4;  // unit zones along x over the box 0 <= x <= 4
+constexpr int kNodes = 9;  // at x = 0, 0.5, ..., 4
+
+int worldRank() {
+    int rank = 0;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    return rank;
+}
+
+int worldSize() {
+    int size = 1;
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    return size;
+}
+
+// The slabs of the processes cut the box along x; a point on a face belongs to the upper slab.
+int slabOf(double x) {
+    const double width = static_cast<double>(kZones) / worldSize();
+    return std::clamp(static_cast<int>(std::floor(x / width)), 0, worldSize() - 1);
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every process holds the whole grid: node k at x = 0.5 k (so nodes 2, 4 and 6 sit on the
+// faces between zones and between the slabs of 2 and of 4 processes), each zone with the
+// nodes of its box and the springs between neighbouring ones; zone 2 is inactive.
+class DistributedSubLatticeListing : public HandModelTest {
+protected:
+    void SetUp() override {
+        HandModelTest::SetUp();
+        GridSB& grid = sub.gridSB();
+        grid.buildZones(DVect(0.0, 0.0, 0.0), 1.0, 1.0, 1.0, kZones, 1, 1);
+        for (int k = 0; k < kNodes; ++k) {
+            auto* node = new NodeSB;
+            node->position() = DVect(0.5 * k, 0.5, 0.25 + 0.05 * k);
+            grid.addNode(node);
+        }
+        for (int z = 0; z < kZones; ++z) {
+            ZoneSB& zone = *grid.zones()[z];
+            zone.nodeIndices() = {2 * z, 2 * z + 1, 2 * z + 2};
+            zone.setActiveFlag(z != 2);
+            for (int k = 2 * z; k < 2 * z + 2; ++k) {
+                auto* spring = new SpringSB;
+                spring->setEnd1(k);
+                spring->setEnd2(k + 1);
+                spring->force() = DVect(100.0 * k, -1.0, 0.5);
+                spring->setPorePressure(1e5 * k);
+                spring->setBroken(k % 3 == 0);
+                zone.getSprings().push_back(spring);
+            }
+        }
+    }
+
+    RunningModelView view(bool distributed) {
+        RunningModelView v = hand.view();
+        v.subLatticeActive = true;
+        v.subLatticeGrid = &sub.gridSB();
+        v.positionId = [](const DVect& p) { return static_cast<std::int64_t>(std::llround(p.x() * 1000.0)); };
+        if (distributed) {
+            v.mpiActive = true;
+            v.rank = worldRank();
+            v.rankOfPoint = [](const DVect& p) { return slabOf(p.x()); };
+        }
+        return v;
+    }
+
+    SBLattice sub{nullptr};
+};
+
+TEST_F(DistributedSubLatticeListing, SpringListingEqualsTheSingleProcessListing) {
+    for (bool field : {false, true}) {
+        SCOPED_TRACE(field ? "oil-field units" : "metric units");
+        model.useFieldUnits = field;
+        if (worldRank() == 0) {
+            EXPECT_TRUE(ResultExporter(k, &model, view(false)).exportSBSprings(path("one.csv"), 0, kZones));
+        }
+        EXPECT_TRUE(ResultExporter(k, &model, view(true)).exportSBSprings(path("all.csv"), 0, kZones));
+        if (worldRank() == 0) {
+            const QByteArray expected = contents(path("one.csv"));
+            EXPECT_EQ(expected.count('\n'), 1 + 6);  // header, two springs of each active zone
+            EXPECT_EQ(contents(path("all.csv")), expected);
+        } else {
+            EXPECT_FALSE(QFile::exists(path("all.csv")));
+        }
+    }
+}
+
+// A reversed range is reported by every process with its rank, and process 0 still writes the
+// header, since every process has taken part in the gather.
+TEST_F(DistributedSubLatticeListing, ReversedRangeIsReportedOnEveryProcess) {
+    EXPECT_TRUE(ResultExporter(k, &model, view(true)).exportSBSprings(path("empty.csv"), 3, 1));
+    EXPECT_EQ(out.texts(Kind::Warning),
+              QStringList{QString("1)Start Zone Index 3 must be less than End Zone Index 1, on rank %1").arg(worldRank())});
+    if (worldRank() == 0) {
+        EXPECT_EQ(contents(path("empty.csv")),
+                  "Zone index, (x(m), y(m), z(m)), (fx, fy, fz), Pressure (Pa), Is broken, Has Joint, pos ID\n");
+    }
+}
+
+} // namespace
