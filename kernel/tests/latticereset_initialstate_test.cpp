@@ -3,18 +3,21 @@
 // running model takes over; a file that cannot serve is named in the error and the running
 // model stays as it was.
 #include "kerneltesting.h"
+#include "driver/izone.h"
 #include "lattice/ilattice.h"
 #include "lattice/inode.h"
 #include "modeldata/modeldata.h"
 #include "recordingoutput.h"
 #include "studies/batchsimulation.h"
 #include "studies/resetlattice.h"
+#include "sublattice/igrid.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 using kavoro::RecordingOutput;
@@ -99,6 +102,20 @@ TEST_F(InitialState, RunningModelTakesTheSavedDisplacementsAndRunsOn) {
     EXPECT_EQ(k.getGlobal(), running) << "the running model carries the state; it is not replaced";
     EXPECT_GT(matching(totalDisplacements(), moving), 0.9 * moving);
     EXPECT_TRUE(out.texts(Kind::Error).isEmpty());
+
+    // The relaxation grid, built over the saved model for the transfer, lists the running
+    // model's nodes again once the saved model is gone.
+    const ILattice& lattice = *k.getGlobal()->L();
+    std::set<const INode*> nodes;
+    for (int i = 0; i < lattice.getNodeCount(); ++i) nodes.insert(lattice.getNode(i));
+    const IGrid* grid = k.getRelaxationGrid();
+    ASSERT_NE(grid, nullptr);
+    int listed = 0, foreign = 0;
+    for (int z = 0; z < grid->getZoneCount(); ++z)
+        if (const auto* zone = dynamic_cast<const IZoneExport*>(grid->getZone(z)))
+            for (const INode* node : zone->getNodes()) ++(nodes.count(node) ? listed : foreign);
+    EXPECT_GT(listed, 0);
+    EXPECT_EQ(foreign, 0);
 
     const double time = k.simulationTime();
     EXPECT_EQ(k.run(&model, false, 1e-5, true, false, false, false, false, false, {}), "");
