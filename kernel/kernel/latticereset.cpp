@@ -514,8 +514,6 @@ bool Kernel::applyInitialStateFrom(const QString& fileName, const QString& direc
     }
 
     const QString result = facade_->applyInitialState(model_, previous, transfer);
-    // The transfer built the relaxation grid over the saved model, which is gone now.
-    facade_->buildRelaxationGrid(model_);
     emit updatePlot(static_cast<int>(facade_->stepCount()));
     if (!result.isEmpty()) {
         error = QStringLiteral("Unable to apply initial state: ") + result;

@@ -2,14 +2,18 @@
 // kernel: each change reports what it did or why it failed, a depletion read from files lowers
 // the pore pressure of the springs by their zone's drop, and the run goes on afterwards.
 #include "kerneltesting.h"
+#include "driver/izone.h"
 #include "driver/iglobal.h"
 #include "lattice/ilattice.h"
+#include "lattice/inode.h"
 #include "lattice/ispring.h"
+#include "modeldata/domains.h"
 #include "modeldata/modeldata.h"
 #include "recordingoutput.h"
 #include "studies/batchsimulation.h"
 #include "studies/parametricstudy.h"
 #include "studies/resetlattice.h"
+#include "sublattice/igrid.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,6 +23,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 
 using kavoro::RecordingOutput;
 using Kind = kavoro::RecordingOutput::Kind;
@@ -194,6 +199,34 @@ TEST_F(ResetChanges, DepletionFilesThatCannotBeReadAreNamedAndChangeNothing) {
         EXPECT_TRUE(error.contains("depletion from files")) << c.name << ": " << error.toStdString();
         EXPECT_TRUE(error.contains(c.reason)) << c.name << ": " << error.toStdString();
     }
+}
+
+// A finer resolution domain rebuilds the lattice: the relaxation grid, made over the old
+// model for the transfer, must list the rebuilt model's nodes afterwards, not the deleted
+// model's.
+TEST_F(ResetChanges, AdaptiveResolutionLeavesTheRelaxationGridOverTheRebuiltLattice) {
+    const int springs = lattice().getSpringCount();
+    ResetLattice changes;
+    changes.resolutionGroupActive = true;
+    ResolutionSpecification domain;
+    domain.shape = ResolutionSpecification::Rectangular;
+    domain.length = domain.width = domain.thickness = 2.0;
+    domain.localResolution = 25.0;  // cm, finer than the cube's 35
+    domain.name = "fine";
+    changes.resolutionSpecifications->push_back(domain);
+    ASSERT_TRUE(reset(changes)) << out.texts(Kind::Error).join("|").toStdString();
+    EXPECT_GT(lattice().getSpringCount(), springs);
+
+    std::set<const INode*> nodes;
+    for (int i = 0; i < lattice().getNodeCount(); ++i) nodes.insert(lattice().getNode(i));
+    const IGrid* grid = k.getRelaxationGrid();
+    ASSERT_NE(grid, nullptr);
+    int listed = 0, foreign = 0;
+    for (int z = 0; z < grid->getZoneCount(); ++z)
+        if (const auto* zone = dynamic_cast<const IZoneExport*>(grid->getZone(z)))
+            for (const INode* node : zone->getNodes()) ++(nodes.count(node) ? listed : foreign);
+    EXPECT_GT(listed, 0);
+    EXPECT_EQ(foreign, 0);
 }
 
 } // namespace

@@ -200,6 +200,15 @@ void LatticeInterface::deleteReplacedModel(IGlobal* model) {
     makeCurrent(global_);
 }
 
+void LatticeInterface::replaceTransferGrid(ModelData* data) {
+    // The grid was built over the replaced model's nodes for the transfer; it must not
+    // outlive them.  Without a lattice to build it over, there is none.
+    if (global_ != nullptr && global_->L() != nullptr)
+        rebuildRelaxationGrid(global_, data);
+    else
+        relaxationGrid_.reset();
+}
+
 namespace {
 // The text of a failure during a model transfer.
 QString transferFailureText(std::exception_ptr failure, const QString& unknown) {
@@ -244,6 +253,7 @@ QString LatticeInterface::applyAdaptiveResolution(ModelData* data, QString appli
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     deleteReplacedModel(old);
+    replaceTransferGrid(data);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return result;
 }
@@ -265,6 +275,7 @@ QString LatticeInterface::applyInitialState(ModelData* data, IGlobal* previous, 
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     deleteReplacedModel(previous);
+    replaceTransferGrid(data);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return result;
 }

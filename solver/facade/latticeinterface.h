@@ -272,6 +272,8 @@ private:
     static void makeCurrent(IGlobal* model);
     // Deletes a replaced model without touching the sub-lattice it handed on.
     void deleteReplacedModel(IGlobal* model);
+    // After a transfer: the relaxation grid over the running model, or none without a lattice.
+    void replaceTransferGrid(ModelData* data);
     void importDfxData(ModelData* data, const QString& file);
     // The events block of the model-state file, both directions.
     void archiveImportedMicroseimicEvents(Archive& ar);
