@@ -18,6 +18,7 @@
 #include <QString>
 #include <QVector>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -219,6 +220,10 @@ public:
     // them as network's block wrote them (FluidJoint::fjointSaveMap), and the spring lists of
     // archive are gathered the same way; every process must make the calls, in one order.
     void archiveFluidJoints(Archive& ar, const FluidJoint* network = nullptr);
+    // In a decomposed model: gathers the three lists to rank 0 now, so that the next
+    // archiveFluidJoints only writes (no collective call); the wellbore block gathers every
+    // cluster's lists before it writes anything.  Collective; nothing happens in one process.
+    void gatherFluidJointsForSave(const FluidJoint* network);
     // Replaces the ids read by archiveFluidJoints by the joints of byId; negative ids and ids
     // without a joint are dropped, and so, in a decomposed model, are the joints this process
     // does not own.  Does nothing when no ids are pending.
@@ -263,6 +268,15 @@ private:
     std::vector<std::int64_t> storedFJointsInOut_;
     std::vector<std::int64_t> storedPathOne_;
     bool fJointIdsPending_ = false;
+    // A decomposed save: the lists rank 0 writes, gathered before writing began.
+    std::array<std::vector<std::int64_t>, 3> gatheredFJoints_;
+    bool fJointsGathered_ = false;
+    struct GatheredSprings {
+        std::vector<std::int64_t> inside, crossing;
+        bool rankZero = false;
+    };
+    // The cluster block; gathered holds the spring lists of a decomposed save (null otherwise).
+    void archiveBlock(Archive& ar, const Lattice& lattice, GatheredSprings* gathered);
 };
 
 // Ties cluster to the inside springs of springs that carry flow into it: every broken spring,

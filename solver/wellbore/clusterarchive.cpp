@@ -46,13 +46,13 @@ didodave::MPIDomainSimple* decomposition() {
     return domain;
 }
 
-// A decomposed save of one id list: every process sends the global ids of the elements it
-// holds (each once, under its global id), rank 0 writes the count and, in ascending
-// global-id order, the id its save map gives each (-1 when none), and the other processes
-// write nothing.  Collective, also when packing fails on one process.
-template <typename Count>
-void writeGatheredIds(Archive& ar, const std::vector<qint64>& globalIds, bool failed,
-                      const QMap<std::int64_t, std::int64_t>& saveMap, const QString& what) {
+// A decomposed save of one id list, first step: every process sends the global ids of the
+// elements it holds (each once, under its global id), and rank 0 receives, in ascending
+// global-id order, the id its save map gives each (-1 when none); the other processes receive
+// nothing.  Collective, also when packing failed on one process (failed): then every process
+// throws before the gather.
+std::vector<std::int64_t> gatherIds(const std::vector<qint64>& globalIds, bool failed,
+                                    const QMap<std::int64_t, std::int64_t>& saveMap, const QString& what) {
     QByteArray bytes;
     QVector<didodave::GatherElement> table;
     for (qint64 id : globalIds) {
@@ -68,32 +68,38 @@ void writeGatheredIds(Archive& ar, const std::vector<qint64>& globalIds, bool fa
     didodave::MPIGatherData gather;
     QMap<qint64, didodave::GatherElement> gathered;
     gather.gatherToMap(bytes, table, gathered);
-    std::exception_ptr failure;
-    try {
-        if (gather.rank() == 0) {
-            Count count = static_cast<Count>(gathered.size());
-            if constexpr (sizeof(Count) == 4)
-                Archive::archiveInt(ar, count);
-            else
-                Archive::archiveInt64(ar, count);
-            for (auto it = gathered.cbegin(); it != gathered.cend(); ++it) {
-                std::int64_t id = saveMap.value(it.key(), -1);
-                Archive::archiveInt64(ar, id);
-            }
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::vector<std::int64_t> ids;
+    ids.reserve(static_cast<std::size_t>(gathered.size()));
+    for (auto it = gathered.cbegin(); it != gathered.cend(); ++it) ids.push_back(saveMap.value(it.key(), -1));
+    return ids;
+}
+
+// Second step, rank 0 only: the count (int32 or int64) and the ids.
+template <typename Count>
+void writeIds(Archive& ar, std::vector<std::int64_t>& ids) {
+    Count count = static_cast<Count>(ids.size());
+    if constexpr (sizeof(Count) == 4)
+        Archive::archiveInt(ar, count);
+    else
+        Archive::archiveInt64(ar, count);
+    for (std::int64_t& id : ids) Archive::archiveInt64(ar, id);
+}
+
+// Last step of a decomposed save: every process learns whether writing failed on any, so
+// that none goes on to the next block's gathers alone.  Collective.
+void finishTogether(std::exception_ptr failure, const QString& what) {
     const bool everyone = didodave::everyRankSucceeded(!failure, what);
     if (failure) std::rethrow_exception(failure);
     if (!everyone) throw kavoro::Exception(QStringLiteral("Unable to save %1: writing failed on rank 0").arg(what));
 }
 
-// Decomposed save of a spring list: the springs this process computes, its own and those
-// across its box faces (a spring across a face is sent by both sides and written once).
+bool rankZero(const didodave::MPIDomainSimple& domain) { return domain.getRank() == 0; }
+
+// The springs of a list this process computes, its own and those across its box faces (a
+// spring across a face is sent by both sides and written once), gathered as gatherIds does.
 template <typename List>
-void writeGatheredSpringIds(Archive& ar, const List& springs, const Lattice& lattice,
-                            const didodave::MPIDomainSimple& domain, const char* what) {
+std::vector<std::int64_t> gatherSpringIds(const List& springs, const Lattice& lattice,
+                                          const didodave::MPIDomainSimple& domain, const char* what) {
     std::vector<qint64> ids;
     bool failed = false;
     try {
@@ -108,8 +114,7 @@ void writeGatheredSpringIds(Archive& ar, const List& springs, const Lattice& lat
     } catch (const std::exception&) {
         failed = true;
     }
-    writeGatheredIds<std::int32_t>(ar, ids, failed, const_cast<Lattice&>(lattice).springFileOrder(),
-                                   QString::fromLatin1(what));
+    return gatherIds(ids, failed, const_cast<Lattice&>(lattice).springFileOrder(), QString::fromLatin1(what));
 }
 
 // Spring-id list: int32 count, then the ids as int64.  Restoring hands each spring the
@@ -139,10 +144,6 @@ void restoreSpringIds(Archive& ar, const Lattice& lattice, const char* what, Fou
 // A plain spring list (liner records).
 void archiveSpringIdList(Archive& ar, QVector<SpringML*>& springs, const Lattice& lattice, const char* what) {
     if (ar.storing()) {
-        if (const didodave::MPIDomainSimple* domain = decomposition()) {
-            writeGatheredSpringIds(ar, springs, lattice, *domain, what);
-            return;
-        }
         std::int32_t count = static_cast<std::int32_t>(springs.size());
         Archive::archiveInt(ar, count);
         for (SpringML* spring : springs) {
@@ -191,6 +192,39 @@ void Lattice::resolveClusterFJointIds(const QHash<std::int64_t, FJoint*>& fjoint
 // ---- Borehole ----------------------------------------------------------------------------------
 
 void Borehole::archive(Archive& ar, const Lattice& lattice) {
+    const didodave::MPIDomainSimple* domain = ar.storing() ? decomposition() : nullptr;
+    if (domain != nullptr) {
+        // Every list is gathered before anything is written: a write that fails on rank 0
+        // must not leave the other processes waiting in a gather.
+        std::vector<std::vector<std::int64_t>> lists;
+        for (const LinerRecord& record : linerRecords) {
+            lists.push_back(gatherSpringIds(record.linerSprings, lattice, *domain, "the liner springs"));
+            lists.push_back(gatherSpringIds(record.boundarySprings, lattice, *domain, "the liner boundary springs"));
+        }
+        std::exception_ptr failure;
+        try {
+            Archive::archiveDouble(ar, radius);
+            Archive::archiveDouble(ar, pressure);
+            Archive::archiveDouble(ar, injectionRate);
+            Archive::archiveUInt(ar, id);
+            Archive::archiveInt(ar, modelIndex);
+            std::uint32_t count = static_cast<std::uint32_t>(linerRecords.size());
+            Archive::archiveUInt(ar, count);
+            std::size_t list = 0;
+            for (LinerRecord& record : linerRecords) {
+                std::int32_t reserved = 0;
+                Archive::archiveBool(ar, record.installInterface);
+                Archive::archiveDouble(ar, record.interfaceAperture);
+                Archive::archiveInt(ar, reserved);
+                for (int k = 0; k < 2; ++k, ++list)
+                    if (rankZero(*domain)) writeIds<std::int32_t>(ar, lists[list]);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finishTogether(failure, QStringLiteral("a borehole's liner records"));
+        return;
+    }
     Archive::archiveDouble(ar, radius);
     Archive::archiveDouble(ar, pressure);
     Archive::archiveDouble(ar, injectionRate);
@@ -262,6 +296,26 @@ void SampleRing::archive(Archive& ar) {
 // ---- Clust -------------------------------------------------------------------------------------
 
 void Clust::archive(Archive& ar, const Lattice& lattice) {
+    const didodave::MPIDomainSimple* domain = ar.storing() ? decomposition() : nullptr;
+    if (domain == nullptr) {
+        archiveBlock(ar, lattice, nullptr);
+        return;
+    }
+    // Both spring lists are gathered before anything is written: a write that fails on rank
+    // 0 must not leave the other processes waiting in a gather.
+    GatheredSprings gathered{gatherSpringIds(springsInside_, lattice, *domain, "the springs inside a cluster"),
+                             gatherSpringIds(springsIntersecting_, lattice, *domain, "the springs crossing a cluster"),
+                             rankZero(*domain)};
+    std::exception_ptr failure;
+    try {
+        archiveBlock(ar, lattice, &gathered);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    finishTogether(failure, QStringLiteral("a cluster"));
+}
+
+void Clust::archiveBlock(Archive& ar, const Lattice& lattice, GatheredSprings* gathered) {
     const bool storing = ar.storing();
     const int version = archivecounts::fileMinorVersion();
     double reserved = 0.0;
@@ -314,9 +368,11 @@ void Clust::archive(Archive& ar, const Lattice& lattice) {
     growthRateRing_.archive(ar);
     auxiliaryRing_.archive(ar);
 
-    if (storing && decomposition() != nullptr) {
-        writeGatheredSpringIds(ar, springsInside_, lattice, *decomposition(), "the springs inside a cluster");
-        writeGatheredSpringIds(ar, springsIntersecting_, lattice, *decomposition(), "the springs crossing a cluster");
+    if (gathered != nullptr) {
+        if (gathered->rankZero) {
+            writeIds<std::int32_t>(ar, gathered->inside);
+            writeIds<std::int32_t>(ar, gathered->crossing);
+        }
     } else if (storing) {
         for (QVector<ISpring*>* list : {&springsInside_, &springsIntersecting_}) {
             std::int32_t count = static_cast<std::int32_t>(list->size());
@@ -373,27 +429,50 @@ void Clust::archive(Archive& ar, const Lattice& lattice) {
     }
 }
 
+void Clust::gatherFluidJointsForSave(const FluidJoint* network) {
+    const didodave::MPIDomainSimple* domain = decomposition();
+    if (domain == nullptr) return;
+    // Each process sends the joints it owns; rank 0 receives them by the ids the fluid
+    // network's block gave them.
+    static const QMap<std::int64_t, std::int64_t> none;
+    const QMap<std::int64_t, std::int64_t>& saved = network != nullptr ? network->fjointSaveMap() : none;
+    auto gather = [&](const auto& joints, const char* what) {
+        std::vector<qint64> ids;
+        bool failed = fJointIdsPending_;
+        for (const IFJoint* joint : joints) {
+            if (domain->isIn(joint, nullptr, nullptr) != 1) continue;
+            const qint64 id = domain->getFJointGlobalID(joint->getId());
+            if (id < 0) failed = true;
+            ids.push_back(id);
+        }
+        return gatherIds(ids, failed, saved, QString::fromLatin1(what));
+    };
+    gatheredFJoints_[0] = gather(fJointsInside_, "the fluid joints inside a cluster");
+    gatheredFJoints_[1] = gather(fJointsInOut_, "the fluid joints crossing a cluster");
+    gatheredFJoints_[2] = gather(pathOneFJoints_, "a cluster's path fluid joints");
+    fJointsGathered_ = true;
+}
+
 void Clust::archiveFluidJoints(Archive& ar, const FluidJoint* network) {
     if (ar.storing()) {
         if (const didodave::MPIDomainSimple* domain = decomposition()) {
-            // Each process sends the joints it owns; rank 0 writes them by the ids the fluid
-            // network's block gave them.
-            static const QMap<std::int64_t, std::int64_t> none;
-            const QMap<std::int64_t, std::int64_t>& saved = network != nullptr ? network->fjointSaveMap() : none;
-            auto gathered = [&](const auto& joints, const char* what) {
-                std::vector<qint64> ids;
-                bool failed = fJointIdsPending_;
-                for (const IFJoint* joint : joints) {
-                    if (domain->isIn(joint, nullptr, nullptr) != 1) continue;
-                    const qint64 id = domain->getFJointGlobalID(joint->getId());
-                    if (id < 0) failed = true;
-                    ids.push_back(id);
-                }
-                writeGatheredIds<std::int64_t>(ar, ids, failed, saved, QString::fromLatin1(what));
-            };
-            gathered(fJointsInside_, "the fluid joints inside a cluster");
-            gathered(fJointsInOut_, "the fluid joints crossing a cluster");
-            gathered(pathOneFJoints_, "a cluster's path fluid joints");
+            // Gathered here unless the caller gathered them before it began to write.
+            const bool gatheredBefore = fJointsGathered_;
+            if (!gatheredBefore) gatherFluidJointsForSave(network);
+            fJointsGathered_ = false;
+            std::exception_ptr failure;
+            try {
+                if (rankZero(*domain))
+                    for (std::vector<std::int64_t>& ids : gatheredFJoints_) writeIds<std::int64_t>(ar, ids);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            for (std::vector<std::int64_t>& ids : gatheredFJoints_) ids = {};
+            if (gatheredBefore) {
+                if (failure) std::rethrow_exception(failure);
+                return;
+            }
+            finishTogether(failure, QStringLiteral("a cluster's fluid joints"));
             return;
         }
         if (fJointIdsPending_) {

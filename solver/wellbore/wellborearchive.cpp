@@ -10,12 +10,14 @@
 
 #include "facade/archive.h"
 #include "lattice/lattice.h"
+#include "mpi/mpicheck.h"
 #include "wellbore/archivecounts.h"
 #include "wellbore/clust.h"
 #include "wellbore/fluidbhcontainer.h"
 
 #include <QHash>
 
+#include <exception>
 #include <memory>
 
 namespace voduzavavedur {
@@ -79,6 +81,8 @@ public:
     static void archive(FluidBHContainer& container, Archive& ar, const Lattice& lattice);
 
 private:
+    static void archiveBlock(FluidBHContainer& c, Archive& ar, const QHash<int, Clust*>& clusters,
+                             const Lattice& lattice);
     static void archiveProppant(ProppantProperties& p, Archive& ar);
     // network: the lattice's fluid network (null without one), whose save map a decomposed
     // save writes the clusters' joints with.
@@ -96,6 +100,31 @@ void WellboreArchive::archive(FluidBHContainer& c, Archive& ar, const Lattice& l
     if (!ar.storing())
         for (const std::unique_ptr<Clust>& cluster : lattice.ownedClusters())
             if (!clusters.contains(cluster->id())) clusters.insert(cluster->id(), cluster.get());
+    // A decomposed save gathers every cluster's joint lists before it writes anything, and
+    // ends with every process learning whether writing failed on rank 0: no process may be
+    // left waiting in a gather.
+    const bool decomposed = ar.storing() && LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn();
+    if (decomposed) {
+        for (FluidBorehole* borehole : c.boreholes_)
+            for (FluidBHNode* node = borehole->firstNode_; node != nullptr; node = node->next)
+                if (node->cluster != nullptr) node->cluster->gatherFluidJointsForSave(lattice.fluidNetwork());
+        std::exception_ptr failure;
+        try {
+            archiveBlock(c, ar, clusters, lattice);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const bool everyone =
+            didodave::everyRankSucceeded(!failure, QStringLiteral("saving the wellbore flow container"));
+        if (failure) std::rethrow_exception(failure);
+        if (!everyone) throw kavoro::Exception(QStringLiteral("Unable to save the wellbore block: writing failed on rank 0"));
+        return;
+    }
+    archiveBlock(c, ar, clusters, lattice);
+}
+
+void WellboreArchive::archiveBlock(FluidBHContainer& c, Archive& ar, const QHash<int, Clust*>& clusters,
+                                   const Lattice& lattice) {
     try {
         Archive::archiveDouble(ar, c.specificWeight_);
         archiveProppant(c.proppant, ar);

@@ -525,6 +525,31 @@ TEST_F(DecomposedState, AFailureOnOneProcessFailsOnEvery) {
     domain->replaceIds(didodave::IdKind::FJoint, ids, back);
     EXPECT_TRUE(saveBlocks(g).fluid == good.fluid) << "the next save on every process writes the file again";
 
+    // Saves whose file cannot be written on rank 0: every block fails on every process, and
+    // none is left waiting in a gather of the next.
+    voduzavavedur::Lattice& lattice = *g.lattice();
+    const std::vector<std::pair<const char*, std::function<void(Archive&)>>> blocks = {
+        {"boreholes", [&](Archive& ar) {
+             for (voduzavavedur::Borehole* b : lattice.boreholes()) b->archive(ar, lattice);
+         }},
+        {"clusters", [&](Archive& ar) {
+             for (const auto& c : lattice.ownedClusters()) c->archive(ar, lattice);
+         }},
+        {"fluid network", [&](Archive& ar) {
+             QHash<std::int64_t, FJoint*> byId;
+             g.fluidNetwork()->archive(ar, byId);
+         }},
+        {"wellbore", [&](Archive& ar) { g.getFBoreholeContainer()->archive(ar, lattice); }},
+    };
+    ASSERT_FALSE(lattice.boreholes().empty());
+    for (const auto& [name, write] : blocks) {
+        std::stringstream broken;
+        if (rank == 0) broken.setstate(std::ios::badbit);
+        Archive ar(broken, true);
+        EXPECT_THROW(write(ar), kavoro::Exception) << name;
+    }
+    EXPECT_TRUE(saveBlocks(g).wellbore == good.wellbore);
+
     // A restore where one process's copy of the file ends early.
     unlinkSprings(g);
     {
