@@ -120,6 +120,8 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
     // The simplified logic runs this call when asked for together with fluid flow; the step
     // count of the call starts again at 0.
     simplifiedLogic_->beginRun(simplified && fluid, pressureGradient, values_.simulationTime, 0, clusterList());
+    // The set of cluster nodes and the clusters' node counts over all processes, for this call.
+    lattice_->rebuildClusterNodeSet();
     values_.guiAccess = true;
     if (span == 0.0) return;
     // A model without a fluid network runs mechanical steps only, also when fluid is asked for.
