@@ -17,8 +17,10 @@
 #include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
 #include "lattice/latticeblock.h"
+#include "lattice/latticeblockmpi.h"
 #include "lattice/node.h"
 #include "modeldata/modeldata.h"
+#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "sublattice/sblattice.h"
@@ -33,6 +35,7 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -115,12 +118,6 @@ void continueEventIds(Lattice& lattice) {
 } // namespace
 
 unsigned int Global::archive(ModelData* model, Archive& ar) {
-    LatticeInterface* facade = LatticeInterface::me_;
-    // Every process of a decomposed run reaches this test with the same answer, so all of them
-    // refuse before any of them enters an exchange.
-    if (facade != nullptr && facade->mpiOn())
-        throw kavoro::Exception("Saving or restoring a model decomposed over MPI processes is not available in this "
-                                "version; save the model from a run in one process");
     if (model == nullptr) throw kavoro::Exception("The model-state file needs the model description of the dataset");
     GuiAccessGuard access(values_);
     if (ar.storing()) return archiveModel(*model, ar);
@@ -157,15 +154,28 @@ unsigned int Global::archiveModel(ModelData& model, Archive& ar) {
     LatticeInterface* facade = LatticeInterface::me_;
     const bool storing = ar.storing();
 
-    const int major = archiveMajorVersion(ar);
-    bool results = ar.resultsFile();
-    flag(ar, results);
-    if (!storing) {
-        values_.resultsFile = results;
-        ar.setResultsFile(results);
-    }
-    archiveDriverValues(ar, major);
-    progress(output_, 2);
+    // Under a decomposition every process runs every part and learns at its end whether the
+    // part failed on any process, so that they all stop together.
+    const bool decomposed = facade != nullptr && facade->mpiOn();
+    const auto part = [decomposed](const char* what, const std::function<void()>& body) {
+        if (decomposed)
+            agreeAcrossRanks(what, body);
+        else
+            body();
+    };
+
+    int major = 0;
+    part("the model driver values", [&] {
+        major = archiveMajorVersion(ar);
+        bool results = ar.resultsFile();
+        flag(ar, results);
+        if (!storing) {
+            values_.resultsFile = results;
+            ar.setResultsFile(results);
+        }
+        archiveDriverValues(ar, major);
+        progress(output_, 2);
+    });
 
     // The cluster history views look at clusters and borehole nodes that a restore replaces.
     if (!storing) {
@@ -191,100 +201,111 @@ unsigned int Global::archiveModel(ModelData& model, Archive& ar) {
     const int minor = minorVersionOfFile();
     progress(output_, 75);
 
-    // The fluid network; its restore fills the id table the cluster links use below.
     QHash<std::int64_t, FJoint*> fjointsById;
-    std::int32_t networkFlag = fluidNetwork_ ? 1 : 0;
-    Archive::archiveInt(ar, networkFlag);
-    auto networkProgress = [this](int percent) { progress(output_, percent); };
-    if (storing) {
-        if (fluidNetwork_) fluidNetwork_->archive(ar, fjointsById, networkProgress);
-    } else if (networkFlag != 0) {
-        fluidNetwork_ = std::make_unique<FluidJoint>();
-        fluidNetwork_->setLattice(lattice_.get());
-        fluidNetwork_->setSettings(FlowSettings::fromModel(*this, &model));
-        fluidNetwork_->archive(ar, fjointsById, networkProgress);
-        // The settings again, now that the fluid table is known; Voronoi cells take half the
-        // scaled pressure step, as the build set it.
-        fluidNetwork_->setSettings(FlowSettings::fromModel(*this, &model));
-        if (model.useVoronoi) fluidNetwork_->settings().timeScalingFactor *= 0.5;
-        lattice_->setFluidNetwork(fluidNetwork_.get());
-    }
+    part("the fluid network", [&] {
+        // The fluid network; its restore fills the id table the cluster links use below.
+        std::int32_t networkFlag = fluidNetwork_ ? 1 : 0;
+        Archive::archiveInt(ar, networkFlag);
+        auto networkProgress = [this](int percent) { progress(output_, percent); };
+        if (storing) {
+            if (fluidNetwork_) fluidNetwork_->archive(ar, fjointsById, networkProgress);
+        } else if (networkFlag != 0) {
+            fluidNetwork_ = std::make_unique<FluidJoint>();
+            fluidNetwork_->setLattice(lattice_.get());
+            fluidNetwork_->setSettings(FlowSettings::fromModel(*this, &model));
+            fluidNetwork_->archive(ar, fjointsById, networkProgress);
+            // The settings again, now that the fluid table is known; Voronoi cells take half the
+            // scaled pressure step, as the build set it.
+            fluidNetwork_->setSettings(FlowSettings::fromModel(*this, &model));
+            if (model.useVoronoi) fluidNetwork_->settings().timeScalingFactor *= 0.5;
+            lattice_->setFluidNetwork(fluidNetwork_.get());
+        }
+    });
 
     if (!histories_) throw kavoro::Exception(" ERROR - history container missing");
-    histories_->archive(ar, &model, minor);
-    archiveMaterials(ar, minor);
-    if (!storing) resetExportGrid(&model);
+    part("the histories and the rest of the model", [&] {
+        histories_->archive(ar, &model, minor);
+        archiveMaterials(ar, minor);
+        if (!storing) resetExportGrid(&model);
 
-    // The wellbore flow container behind its flag; its nodes find their clusters among the
-    // lattice's, and read those clusters' fluid-joint lists, which are linked below.
-    bool wellboreFlow = boreholes_ != nullptr;
-    flag(ar, wellboreFlow);
-    if (storing) {
-        if (boreholes_) boreholes_->archive(ar, *lattice_);
-    } else {
-        boreholes_.reset();
-        if (wellboreFlow) {
-            // The block carries the specific weight, the proppant values and each borehole's
-            // friction coefficient: the creation values matter for nothing the restore keeps.
-            boreholes_ = std::make_unique<FluidBHContainer>(0.0, WellboreFluid());
+        // The wellbore flow container behind its flag; its nodes find their clusters among the
+        // lattice's, and read those clusters' fluid-joint lists, which are linked below.
+        bool wellboreFlow = boreholes_ != nullptr;
+        flag(ar, wellboreFlow);
+        if (storing) {
+            if (boreholes_) boreholes_->archive(ar, *lattice_);
+        } else {
+            boreholes_.reset();
+            if (wellboreFlow) {
+                // The block carries the specific weight, the proppant values and each borehole's
+                // friction coefficient: the creation values matter for nothing the restore keeps.
+                boreholes_ = std::make_unique<FluidBHContainer>(0.0, WellboreFluid());
+                if (fluidNetwork_) {
+                    const FluidSettings& fs = model.fluidSettings;
+                    boreholes_->attachNetwork(fluidNetwork_.get(), fs.baseFluidType != QLatin1String("NONE") &&
+                                                                       fs.baseFluidType != fs.fluidType);
+                    fluidNetwork_->setProppantProperties(&boreholes_->proppant);
+                }
+                boreholes_->archive(ar, *lattice_);
+            }
+        }
+
+        if (!storing) {
+            const std::vector<ICluster*>& clusters = lattice_->getClusters();
             if (fluidNetwork_) {
-                const FluidSettings& fs = model.fluidSettings;
-                boreholes_->attachNetwork(fluidNetwork_.get(), fs.baseFluidType != QLatin1String("NONE") &&
-                                                                   fs.baseFluidType != fs.fluidType);
-                fluidNetwork_->setProppantProperties(&boreholes_->proppant);
+                FluidJoint::resolveFJointClusters(fluidNetwork_->fjoints(), clusters);
+                fluidNetwork_->resolvePipeClusters(clusters);
             }
-            boreholes_->archive(ar, *lattice_);
-        }
-    }
-
-    if (!storing) {
-        const std::vector<ICluster*>& clusters = lattice_->getClusters();
-        if (fluidNetwork_) {
-            FluidJoint::resolveFJointClusters(fluidNetwork_->fjoints(), clusters);
-            fluidNetwork_->resolvePipeClusters(clusters);
-        }
-        relinkNodeClusters(*lattice_);
-        if (fluidNetwork_) lattice_->resolveClusterFJointIds(fjointsById);
-        if (fluidNetwork_) {
-            clusterSums_ = std::make_unique<ClusterVolumeSums>();
-            // The file keeps each cluster's aperture averages, which the cluster-average cap
-            // goes on from; the pass that makes them again also gives the largest single
-            // aperture and the count, which it does not keep.  The kept averages are put back:
-            // the apertures have moved since the cycle last averaged them.
-            struct Kept {
-                double average, initial, largestAverage;
-            };
-            std::vector<Kept> kept;
-            for (const auto& c : lattice_->ownedClusters())
-                kept.push_back({c->averageAperture, c->averageAperture0, c->maxAverageAperture});
-            updateClusterApertureAverages();
-            std::size_t i = 0;
-            for (const auto& c : lattice_->ownedClusters()) {
-                c->averageAperture = kept[i].average;
-                c->averageAperture0 = kept[i].initial;
-                c->maxAverageAperture = kept[i].largestAverage;
-                ++i;
+            relinkNodeClusters(*lattice_);
+            if (fluidNetwork_) lattice_->resolveClusterFJointIds(fjointsById);
+            if (fluidNetwork_) {
+                clusterSums_ = std::make_unique<ClusterVolumeSums>();
+                // The file keeps each cluster's aperture averages, which the cluster-average cap
+                // goes on from; the pass that makes them again also gives the largest single
+                // aperture and the count, which it does not keep.  The kept averages are put back:
+                // the apertures have moved since the cycle last averaged them.
+                struct Kept {
+                    double average, initial, largestAverage;
+                };
+                std::vector<Kept> kept;
+                for (const auto& c : lattice_->ownedClusters())
+                    kept.push_back({c->averageAperture, c->averageAperture0, c->maxAverageAperture});
+                updateClusterApertureAverages();
+                std::size_t i = 0;
+                for (const auto& c : lattice_->ownedClusters()) {
+                    c->averageAperture = kept[i].average;
+                    c->averageAperture0 = kept[i].initial;
+                    c->maxAverageAperture = kept[i].largestAverage;
+                    ++i;
+                }
             }
+            // The views the cluster histories read, over the restored clusters, wellbore flow and
+            // fluid network: as after the build, sampling a cluster volume refreshes the shared
+            // cluster sums over every joint of the cluster, which the next cycle goes on from.
+            clusterHistories_ = std::make_unique<ClusterHistorySystem>(
+                *lattice_, boreholes_.get(), *simplifiedLogic_, fluidNetwork_.get(),
+                fluidNetwork_ ? clusterSums_.get() : nullptr);
+            histories_->model().setClusterSystem(clusterHistories_.get());
+            histories_->model().setFluidNetwork(clusterHistories_->network());
+            histories_->model().setModelData(&model);
+            histories_->resolveAll();
+            configureSpringModel(&model);
         }
-        // The views the cluster histories read, over the restored clusters, wellbore flow and
-        // fluid network: as after the build, sampling a cluster volume refreshes the shared
-        // cluster sums over every joint of the cluster, which the next cycle goes on from.
-        clusterHistories_ = std::make_unique<ClusterHistorySystem>(
-            *lattice_, boreholes_.get(), *simplifiedLogic_, fluidNetwork_.get(),
-            fluidNetwork_ ? clusterSums_.get() : nullptr);
-        histories_->model().setClusterSystem(clusterHistories_.get());
-        histories_->model().setFluidNetwork(clusterHistories_->network());
-        histories_->model().setModelData(&model);
-        histories_->resolveAll();
-        configureSpringModel(&model);
-    }
 
-    // Every file carries the sub-lattice block, an inactive one when the model has none.
-    if (!subLattice_) makeSubLatticeObject();
-    subLattice_->archive(&model, ar, *this);
+        // Every file carries the sub-lattice block, an inactive one when the model has none.
+        if (!subLattice_) makeSubLatticeObject();
+        subLattice_->archive(&model, ar, *this);
 
-    if (!storing) continueEventIds(*lattice_);
-    if (facade != nullptr && facade->MPIDomain() != nullptr) MPI_Barrier(MPI_COMM_WORLD);
+        if (!storing) continueEventIds(*lattice_);
+    });
+    // The file numbering of the elements served this save only.
+    lattice_->nodeFileOrder().clear();
+    lattice_->springFileOrder().clear();
+    // A restored decomposed model exchanges its ghosts from the lattice it now holds; the
+    // elements keep the global ids the file gives them.
+    if (!storing && decomposed) facade->mpiBoundary();
+    if (facade != nullptr && facade->MPIDomain() != nullptr)
+        didodave::barrier(QStringLiteral("ending the model-state file"));
     return static_cast<unsigned int>(major);
 }
 

@@ -3,6 +3,7 @@
 
 #include "driver/historysetup.h"
 #include "facade/archive.h"
+#include "lattice/ilattice.h"
 #include "modeldata/modeldata.h"
 #include "mpi/impidomain.h"
 #include "ostrel005_64/exception.h"
@@ -140,10 +141,55 @@ void HistContainer::rebindAll(IHistoryModel* model) {
     for (const auto& h : histories_) h->rebind(model);
 }
 
+void HistContainer::translateReferencesForSave(const IMPIDomain& domain) {
+    // Each process names the element it follows by its global id when it computes that
+    // element (a node it owns, a spring it owns or shares, any pipe it holds), -1 otherwise;
+    // the largest over the processes reaches rank 0, which names it by its place in the file.
+    const QString context = QStringLiteral("gathering the history references to save");
+    const std::size_t n = histories_.size();
+    std::vector<long long> mine(n, -1), largest(n, -1);
+    for (std::size_t k = 0; k < n; ++k) {
+        const Hist_base& h = *histories_[k];
+        const std::int64_t local = h.localElement();
+        if (local < 0) continue;
+        switch (h.elementKind()) {
+        case Hist_base::ElementKind::Node:
+            if (local < domain.getOwnNodeCount()) mine[k] = domain.getNodeGlobalID(local);
+            break;
+        case Hist_base::ElementKind::Spring:
+            if (local < domain.getLocalSpringCount()) mine[k] = domain.getSpringGlobalID(local);
+            break;
+        case Hist_base::ElementKind::Pipe: mine[k] = domain.getPipeGlobalID(local); break;
+        case Hist_base::ElementKind::None: break;
+        }
+    }
+    if (n > 0)
+        didodave::checkMpi(MPI_Reduce(mine.data(), largest.data(), static_cast<int>(n), MPI_LONG_LONG_INT, MPI_MAX, 0,
+                                      MPI_COMM_WORLD),
+                           "MPI_Reduce", context);
+    if (domain.getRank() != 0) return;
+    const ILattice* lattice = model_->lattice();
+    for (std::size_t k = 0; k < n; ++k) {
+        Hist_base& h = *histories_[k];
+        const long long gid = largest[k];
+        switch (h.elementKind()) {
+        case Hist_base::ElementKind::Node:
+            h.setSavedReference(gid >= 0 && lattice != nullptr ? lattice->savedNodeIndex(gid) : -1);
+            break;
+        case Hist_base::ElementKind::Spring:
+            h.setSavedReference(gid >= 0 && lattice != nullptr ? lattice->savedSpringIndex(gid) : -1);
+            break;
+        // Pipes keep their global ids, made from their ends' positions, which every layout
+        // gives them alike.
+        case Hist_base::ElementKind::Pipe: h.setSavedReference(gid); break;
+        case Hist_base::ElementKind::None: break;
+        }
+    }
+}
+
 void HistContainer::archive(Archive& ar, const ModelData* data, int minorVersion) {
     const IMPIDomain* domain = model_->mpiDomain();
-    if (domain != nullptr && domain->isInitialized())
-        throw kavoro::Exception(QStringLiteral("History references are not yet translated between MPI processes"));
+    if (ar.storing() && domain != nullptr && domain->isInitialized()) translateReferencesForSave(*domain);
     std::int32_t version = 1;
     std::int32_t n = recordSize_;
     std::int32_t m = recordCount_;

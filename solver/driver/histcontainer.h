@@ -81,6 +81,9 @@ private:
     // Sums the fluid and placed-proppant volumes of every stage's clusters.
     bool computeStageSums(Hist_base& history);
     void gather(double* record);
+    // Before a save of a decomposed model: gives every history that follows an element the
+    // reference rank 0 writes for it.  Collective.
+    void translateReferencesForSave(const IMPIDomain& domain);
 
     IHistoryModel* model_;                             // borrowed
     std::vector<std::unique_ptr<Hist_base>> histories_;

@@ -7,6 +7,7 @@
 #include "lattice/inode.h"
 #include "lattice/ispring.h"
 #include "modeldata/modeldata.h"
+#include "mpi/impidomain.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 
@@ -127,8 +128,16 @@ double NodeHist::value(const SampleContext&) {
 
 void NodeHist::archive(Archive& ar, int minorVersion) {
     Hist_base::archive(ar, minorVersion);
+    if (ar.storing()) {
+        archiveReference(ar, referenceToSave(node_));
+        return;
+    }
     node_ = archiveReference(ar, node_);
-    if (!ar.storing() && node_ < 0) setActive(false);
+    // A decomposed model's file names the node by its global id; a node another process holds
+    // is not followed here.
+    const IMPIDomain* domain = model_->mpiDomain();
+    if (domain != nullptr && domain->isInitialized() && node_ >= 0) node_ = domain->getNodeLocalID(node_);
+    if (node_ < 0) setActive(false);
 }
 
 void NodeHist::rebind(IHistoryModel* model) {
@@ -183,11 +192,16 @@ IFJoint* SpringHist::relocate() {
     return joint;
 }
 
+std::int64_t SpringHist::localElement() const {
+    return spring_ != nullptr ? static_cast<std::int64_t>(spring_->getId()) : -1;
+}
+
 void SpringHist::archive(Archive& ar, int minorVersion) {
     Hist_base::archive(ar, minorVersion);
-    const std::int64_t id = spring_ != nullptr ? static_cast<std::int64_t>(spring_->getId()) : -1;
-    const std::int64_t stored = archiveReference(ar, id);
+    const std::int64_t id = localElement();
+    const std::int64_t stored = archiveReference(ar, ar.storing() ? referenceToSave(id) : id);
     if (ar.storing()) return;
+    // The lattice maps a decomposed model's global ids to the springs this process holds.
     const ILattice* lattice = model_->lattice();
     spring_ = stored >= 0 && lattice != nullptr ? lattice->restoredSpring(static_cast<std::uint64_t>(stored)) : nullptr;
     if (spring_ == nullptr) setActive(false);
@@ -212,19 +226,27 @@ double FlowRateHist::value(const SampleContext&) {
     return isActive() && pipe_ != nullptr ? pipe_->getFlowRate(false) : 0.0;
 }
 
+std::int64_t FlowRateHist::localElement() const {
+    const IHistoryFluidNetwork* network = model_->fluidNetwork();
+    return pipe_ != nullptr && network != nullptr ? network->pipeId(*pipe_) : -1;
+}
+
 void FlowRateHist::archive(Archive& ar, int minorVersion) {
     Hist_base::archive(ar, minorVersion);
     const IHistoryFluidNetwork* network = model_->fluidNetwork();
-    const std::int64_t id = pipe_ != nullptr && network != nullptr ? network->pipeId(*pipe_) : -1;
-    const std::int64_t stored = archiveReference(ar, id);
+    const std::int64_t id = localElement();
+    std::int64_t stored = archiveReference(ar, ar.storing() ? referenceToSave(id) : id);
     if (ar.storing()) return;
     if (stored < 0) {
         setActive(false);
         pipe_ = nullptr;
         return;
     }
+    // A decomposed model's file names the pipe by its global id.
+    const IMPIDomain* domain = model_->mpiDomain();
+    if (domain != nullptr && domain->isInitialized()) stored = domain->getPipeLocalID(stored);
     // A pipe that is gone leaves the history without one.
-    pipe_ = network != nullptr ? network->pipeById(stored) : nullptr;
+    pipe_ = network != nullptr && stored >= 0 ? network->pipeById(stored) : nullptr;
 }
 
 void FlowRateHist::rebind(IHistoryModel* model) {

@@ -112,13 +112,33 @@ public:
     // True when the samples of several MPI processes add up to the model's value.
     virtual bool isSummedOverRanks() const { return false; }
 
+    // The kind of model element the history follows, and that element's local number on this
+    // process (node index, spring id or pipe id; -1 for none).
+    enum class ElementKind { None, Node, Spring, Pipe };
+    virtual ElementKind elementKind() const { return ElementKind::None; }
+    virtual std::int64_t localElement() const { return -1; }
+    // The reference the next save writes in place of the element's own number: a decomposed
+    // model's file names elements by their places in the file.  That save clears it.
+    void setSavedReference(std::int64_t reference) {
+        savedReference_ = reference;
+        hasSavedReference_ = true;
+    }
+
 protected:
     // The unconditional "summed over ranks" answer of the totals and counts.
     static bool summedType(int type);
+    // What a save writes for the element whose own number is own.
+    std::int64_t referenceToSave(std::int64_t own) {
+        if (!hasSavedReference_) return own;
+        hasSavedReference_ = false;
+        return savedReference_;
+    }
 
 private:
     int type_;
     bool active_;
+    std::int64_t savedReference_ = -1;
+    bool hasSavedReference_ = false;
 };
 
 // Simulated time, driver values (sheared volume, fluid sub-steps, step times) and the
@@ -171,6 +191,8 @@ public:
     // Follows the node of the new lattice nearest to where the old node was.
     void rebind(IHistoryModel* model) override;
     std::int64_t node() const { return node_; }
+    ElementKind elementKind() const override { return ElementKind::Node; }
+    std::int64_t localElement() const override { return node_; }
 
 private:
     IHistoryModel* model_;
@@ -197,6 +219,8 @@ public:
         location_ = location;
     }
     ISpring* spring() const { return spring_; }
+    ElementKind elementKind() const override { return ElementKind::Spring; }
+    std::int64_t localElement() const override;
     // Forgets the spring (it is about to be destroyed); the history then samples 0.
     void clearTarget() {
         spring_ = nullptr;
@@ -223,6 +247,8 @@ public:
     void archive(Archive& ar, int minorVersion) override;
     void rebind(IHistoryModel* model) override;
     IPipe* pipe() const { return pipe_; }
+    ElementKind elementKind() const override { return ElementKind::Pipe; }
+    std::int64_t localElement() const override;
     // Forgets the pipe (it is about to be destroyed); the history then samples 0.
     void clearTarget() {
         pipe_ = nullptr;

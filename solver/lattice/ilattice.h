@@ -64,8 +64,13 @@ public:
     virtual void relinkBoreholeRecords() = 0;
 
     // The spring restored from the model-state file under identifier id, or null; filled while
-    // the springs are restored and before the event lists are.
+    // the springs are restored and before the event lists are.  In a decomposed model the
+    // identifier is the spring's global id, and a spring another process holds is null.
     virtual ISpring* restoredSpring(std::uint64_t id) const = 0;
+    // While a model decomposed over MPI processes is saved, on rank 0: the index in the file
+    // of the node or spring with this global id, -1 when the file holds none.
+    virtual std::int64_t savedNodeIndex(std::int64_t) const { return -1; }
+    virtual std::int64_t savedSpringIndex(std::int64_t) const { return -1; }
 
     // The broken-spring events, by index in [0, count).
     virtual int getBrokenSpringEventCount() const = 0;

@@ -9,6 +9,7 @@
 #include "lattice/jointprop.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
+#include "mpi/impidomain.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 
@@ -165,7 +166,16 @@ const IAE* Lattice::getBrokenSpringEvent(int index) const { return brokenSpringE
 
 const IAE* Lattice::getJointSlipEvent(int index) const { return jointSlipEvents_.at(index); }
 
-ISpring* Lattice::restoredSpring(std::uint64_t id) const { return springsById_.value(id, nullptr); }
+ISpring* Lattice::restoredSpring(std::uint64_t id) const {
+    // A decomposed model's file names springs by their global ids; a spring another process
+    // holds is not here.
+    const LatticeInterface* facade = LatticeInterface::me_;
+    if (facade != nullptr && facade->mpiOn()) {
+        const qint64 local = facade->MPIDomain()->getSpringLocalID(static_cast<qint64>(id));
+        return local >= 0 && local < springs_.size() ? springs_[static_cast<SpringList::Position>(local)] : nullptr;
+    }
+    return springsById_.value(id, nullptr);
+}
 
 void Lattice::applyBoreholeInitCondition(int boreholeId, const double&, const double&) {
     throw kavoro::Exception(QStringLiteral("The lattice has no borehole %1").arg(boreholeId));

@@ -47,6 +47,10 @@ namespace kavoro {
 class IKernelOutput;
 }
 
+namespace didodave {
+class MPIDomainSimple;
+}
+
 namespace voduzavavedur {
 
 class Archive;
@@ -589,9 +593,15 @@ public:
     void setMaxSpringCandidates(int n) { maxSpringCandidates_ = n; }
     int maxLatencyListSize() const { return maxLatencyListSize_; }
     void setMaxLatencyListSize(int n) { maxLatencyListSize_ = n; }
-    // Global id -> index in the model-state file, kept while a restore runs.
+    // Global id -> index in the model-state file, made on rank 0 by a save of a decomposed
+    // model for the references written after the sections; the model driver empties them
+    // when the save ends.
     QMap<std::int64_t, std::int64_t>& nodeFileOrder() { return nodeFileOrder_; }
     QMap<std::int64_t, std::int64_t>& springFileOrder() { return springFileOrder_; }
+    std::int64_t savedNodeIndex(std::int64_t globalId) const override { return nodeFileOrder_.value(globalId, -1); }
+    std::int64_t savedSpringIndex(std::int64_t globalId) const override {
+        return springFileOrder_.value(globalId, -1);
+    }
     // Two contiguous doubles (cluster, volume change) for the cluster exchange between
     // ranks; MPI_DATATYPE_NULL when the lattice was made without an active MPI domain.
     MPI_Datatype clusterPairType() const { return clusterPairType_; }
@@ -877,6 +887,19 @@ private:
                    const Reachable& reachable, const RegionFill& fill);
     // The lattice block in file order, without the clean-up of a failed restore.
     void archiveBlock(const ModelData& model, Archive& ar, Global& global, const LatticeBlockHooks& hooks);
+    // Saving the node and spring sections of a model decomposed over MPI processes
+    // (latticeblockmpi.cpp): every process's own records are gathered to rank 0, which writes
+    // them in ascending global id and returns their count; the others return 0.  Collective.
+    int archiveNodesAcrossRanks(Archive& ar);
+    int archiveSpringsAcrossRanks(Archive& ar);
+    // The latency list of a decomposed model: gathered to rank 0 by global spring id on
+    // save; on restore each process keeps the entries of the springs it computes.
+    // Collective when saving.
+    int packLatencyAcrossRanks(Archive& ar);
+    // Cuts the lattice just read whole to this process's box with its ghosts within margin
+    // (springs keep their places in the file as global ids) and reports the counts; returns
+    // the number of springs kept.  Collective.
+    int keepRestoredShare(didodave::MPIDomainSimple& domain, double margin);
     // Empties what a restore fills: nodes, springs, joint records, events, boreholes, the
     // latency list, histories, the source and the search structures.
     void discardRestoredState();

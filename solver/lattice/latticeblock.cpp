@@ -14,17 +14,23 @@
 #include "lattice/borehole.h"
 #include "lattice/ispringmodel.h"
 #include "lattice/jointprop.h"
+#include "lattice/latticeblockmpi.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
+#include "mpi/impidomain.h"
+#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "wellbore/clust.h"
 
 #include <QHash>
 
+#include <mpi.h>
+
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace voduzavavedur {
@@ -42,8 +48,16 @@ constexpr std::uint64_t kEventRecordBytes = 72;
 constexpr std::uint64_t kSpringModelEntryBytes = 8;
 constexpr std::uint64_t kSourceIndexBytes = 8;
 
-void barrier() {
-    if (LatticeInterface::me_ != nullptr && LatticeInterface::me_->MPIDomain() != nullptr) MPI_Barrier(MPI_COMM_WORLD);
+bool decomposedModel() { return LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn(); }
+
+// Runs one part of the block.  Under a decomposition every process then waits for all the
+// others and learns whether the part failed on any of them, so that all processes end the
+// block together instead of some waiting in its next collective call.
+void runPart(bool decomposed, const char* what, const std::function<void()>& part) {
+    if (decomposed)
+        agreeAcrossRanks(what, part);
+    else
+        part();
 }
 
 [[noreturn]] void refuseCount(const char* what, qlonglong count) {
@@ -78,7 +92,10 @@ void archiveMaterialRow(Archive& ar, LatticeMaterialParameters::Row& row) {
 
 // The calibration source record.  Restored indices must name nodes of the lattice, since the
 // motion step reads the nodes by them.
-void archiveSourcePlane(Archive& ar, SourcePlane& source, std::int64_t nodeCount) {
+// Under a decomposition the indices travel as the nodes' places in the file: rank 0 writes
+// those of its own source nodes, and each restoring process keeps the source nodes it holds.
+void archiveSourcePlane(Archive& ar, SourcePlane& source, std::int64_t nodeCount, const Lattice& lattice) {
+    const IMPIDomain* domain = decomposedModel() ? LatticeInterface::me_->MPIDomain() : nullptr;
     Archive::archiveInt(ar, source.axis);
     Archive::archiveVector3(ar, source.point);
     Archive::archiveVector3(ar, source.normal);
@@ -89,23 +106,30 @@ void archiveSourcePlane(Archive& ar, SourcePlane& source, std::int64_t nodeCount
     if (ar.storing()) {
         for (std::int32_t index : source.nodeIndices) {
             std::int64_t value = index;
+            if (domain != nullptr) value = lattice.savedNodeIndex(domain->getNodeGlobalID(index));
             Archive::archiveInt64(ar, value);
         }
         return;
     }
     checkCount(ar, count, kSourceIndexBytes, "the source node count");
-    std::vector<std::int32_t> indices(static_cast<std::size_t>(count));
-    for (std::int32_t& index : indices) {
+    std::vector<std::int32_t> indices;
+    indices.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
         std::int64_t value = 0;
         Archive::archiveInt64(ar, value);
+        if (domain != nullptr) {
+            const qint64 local = value >= 0 ? domain->getNodeLocalID(value) : -1;
+            if (local >= 0 && local < nodeCount) indices.push_back(static_cast<std::int32_t>(local));
+            continue;
+        }
         if (value < 0 || value >= nodeCount)
             throw kavoro::Exception(QStringLiteral("Unable to restore the model state: source node %1 is not one of "
                                                    "the %2 nodes of the lattice; the file is damaged."),
                                     static_cast<qlonglong>(value), static_cast<qlonglong>(nodeCount));
-        index = static_cast<std::int32_t>(value);
+        indices.push_back(static_cast<std::int32_t>(value));
     }
+    source.nodeCount = static_cast<std::int32_t>(indices.size());
     source.nodeIndices = std::move(indices);
-    source.nodeCount = count;
 }
 
 // One microcrack area history, keyed in the file by the borehole, segment and cluster
@@ -234,9 +258,6 @@ void Lattice::setUpNodeBucket(const ModelData& model, const Global& global, bool
 void Lattice::archive(ModelData& model, Archive& ar, Global& global, const LatticeBlockHooks& hooks) {
     if (!hooks.simplifiedLogic)
         throw kavoro::Exception(QStringLiteral("The lattice block needs the model driver's simplified-logic block."));
-    if (LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn())
-        throw kavoro::Exception(QStringLiteral(
-            "Saving or restoring the lattice of a model decomposed over MPI processes is not available."));
     model_ = &model;
     if (ar.storing()) {
         archiveBlock(model, ar, global, hooks);
@@ -275,141 +296,176 @@ void Lattice::discardRestoredState() {
 
 void Lattice::archiveBlock(const ModelData& model, Archive& ar, Global& global, const LatticeBlockHooks& hooks) {
     const bool storing = ar.storing();
+    const bool decomposed = decomposedModel();
     auto progress = [this](int percent) {
         if (output_ != nullptr) output_->progress(percent, QString());
     };
 
-    // The minor version; later version tests read the facade's restored value.
-    if (LatticeInterface::me_ != nullptr) {
-        LatticeInterface::me_->archiveMinorVersion(ar);
-    } else {
-        std::int32_t version = kMinorVersion;
-        Archive::archiveInt(ar, version);
+    // Under a decomposition each process keeps tallies of its own share; the file holds their
+    // sums.  The acoustic-emission events of the processes are not merged into one list, so
+    // a decomposed model that has any cannot be saved.
+    SummedTallies sums;
+    if (storing && decomposed) {
+        long long events = brokenSpringEvents_.size() + jointSlipEvents_.size();
+        long long anywhere = 0;
+        didodave::checkMpi(MPI_Allreduce(&events, &anywhere, 1, MPI_LONG_LONG_INT, MPI_MAX, MPI_COMM_WORLD),
+                           "MPI_Allreduce", QStringLiteral("counting the acoustic-emission events to save"));
+        if (anywhere != 0)
+            throw kavoro::Exception(QStringLiteral("Unable to save the model state: the acoustic-emission events of a "
+                                                   "model decomposed over MPI processes cannot be saved."));
+        sums = sumTalliesOntoRankZero(*this);
     }
 
-    // The lattice's own values.
-    Archive::archiveDouble(ar, timestep_);
-    Archive::archiveDouble(ar, periodicOperations_[0].interval);
-    Archive::archiveDouble(ar, periodicOperations_[0].due);
-    std::int32_t materialCount = materialParameters_.count();
-    Archive::archiveInt(ar, materialCount);
-    Archive::archiveVector3(ar, savedVectors_[0]);
-    Archive::archiveVector3(ar, savedVectors_[1]);
-    std::int32_t brickCount = brickNodeCount();
-    Archive::archiveInt(ar, brickCount);
-    for (double& corner : brickBox_) Archive::archiveDouble(ar, corner);
-    std::int32_t broken = brokenSpringCount_.load(std::memory_order_relaxed);
-    Archive::archiveInt(ar, broken);
-    Archive::archiveBool(ar, rotationalDof_);
-    Archive::archiveDouble(ar, periodicOperations_[1].interval);
-    Archive::archiveDouble(ar, periodicOperations_[1].due);
-    Archive::archiveBool(ar, forcesLocked_);
-    Archive::archiveInt(ar, changeCount_);
-    if (!storing) {
-        if (brickCount < 0) refuseCount("the node-brick count", brickCount);
-        restoredBrickNodeCount_ = brickCount;
-        brokenSpringCount_.store(broken, std::memory_order_relaxed);
-    }
-
-    // Per-layer stimulated areas.
-    for (QVector<double>& areas : stimulatedAreas_) Archive::archiveQVector(ar, areas);
-
-    // The material table, read whole before it replaces the old one.
-    if (storing) {
-        for (int i = 0; i < materialCount; ++i) {
-            LatticeMaterialParameters::Row row = materialParameters_.row(i);
-            archiveMaterialRow(ar, row);
+    // The lattice's own values and its material table.
+    runPart(decomposed, "the lattice values", [&] {
+        // The minor version; later version tests read the facade's restored value.
+        if (LatticeInterface::me_ != nullptr) {
+            LatticeInterface::me_->archiveMinorVersion(ar);
+        } else {
+            std::int32_t version = kMinorVersion;
+            Archive::archiveInt(ar, version);
         }
-    } else if (materialCount != 0) {
-        checkCount(ar, materialCount, kMaterialRecordBytes, "the material count");
-        std::vector<LatticeMaterialParameters::Row> rows(static_cast<std::size_t>(materialCount));
-        for (LatticeMaterialParameters::Row& row : rows) {
-            row.fill(0.0);
-            archiveMaterialRow(ar, row);
+
+        Archive::archiveDouble(ar, timestep_);
+        Archive::archiveDouble(ar, periodicOperations_[0].interval);
+        Archive::archiveDouble(ar, periodicOperations_[0].due);
+        std::int32_t materialCount = materialParameters_.count();
+        Archive::archiveInt(ar, materialCount);
+        Archive::archiveVector3(ar, savedVectors_[0]);
+        Archive::archiveVector3(ar, savedVectors_[1]);
+        std::int32_t brickCount = brickNodeCount();
+        Archive::archiveInt(ar, brickCount);
+        for (double& corner : brickBox_) Archive::archiveDouble(ar, corner);
+        std::int32_t broken =
+            storing && decomposed ? sums.brokenSprings : brokenSpringCount_.load(std::memory_order_relaxed);
+        Archive::archiveInt(ar, broken);
+        Archive::archiveBool(ar, rotationalDof_);
+        Archive::archiveDouble(ar, periodicOperations_[1].interval);
+        Archive::archiveDouble(ar, periodicOperations_[1].due);
+        Archive::archiveBool(ar, forcesLocked_);
+        Archive::archiveInt(ar, changeCount_);
+        if (!storing) {
+            if (brickCount < 0) refuseCount("the node-brick count", brickCount);
+            restoredBrickNodeCount_ = brickCount;
+            brokenSpringCount_.store(broken, std::memory_order_relaxed);
         }
-        materialParameters_.assign(std::move(rows));
-    }
+
+        // Per-layer stimulated areas.
+        for (std::size_t i = 0; i < stimulatedAreas_.size(); ++i)
+            Archive::archiveQVector(ar, storing && decomposed ? sums.stimulatedAreas[i] : stimulatedAreas_[i]);
+
+        // The material table, read whole before it replaces the old one.
+        if (storing) {
+            for (int i = 0; i < materialCount; ++i) {
+                LatticeMaterialParameters::Row row = materialParameters_.row(i);
+                archiveMaterialRow(ar, row);
+            }
+        } else if (materialCount != 0) {
+            checkCount(ar, materialCount, kMaterialRecordBytes, "the material count");
+            std::vector<LatticeMaterialParameters::Row> rows(static_cast<std::size_t>(materialCount));
+            for (LatticeMaterialParameters::Row& row : rows) {
+                row.fill(0.0);
+                archiveMaterialRow(ar, row);
+            }
+            materialParameters_.assign(std::move(rows));
+        }
+    });
 
     // Nodes, joint records, springs.
-    const int nodeCount = archiveNodes(ar);
-    archiveJointProps(ar);
-    progress(20);
-    barrier();
-    springCount_ = archiveSprings(nodeCount, ar, global);
-    progress(60);
-    barrier();
+    int nodeCount = 0;
+    runPart(decomposed, "the nodes and joint records", [&] {
+        nodeCount = archiveNodes(ar);
+        archiveJointProps(ar);
+        progress(20);
+    });
+    runPart(decomposed, "the springs", [&] {
+        // A save leaves the count as it is: a process of a decomposition writes no springs.
+        const int springs = archiveSprings(nodeCount, ar, global);
+        if (!storing) springCount_ = springs;
+        progress(60);
+    });
 
-    // The calibration source; without one in the file an existing one stays.
-    bool hasSource = source_ != nullptr;
-    Archive::archiveBool(ar, hasSource);
-    if (hasSource) {
-        if (storing) {
-            archiveSourcePlane(ar, *source_, static_cast<std::int64_t>(nodes_.size()));
-        } else {
-            SourcePlane restored = source_ ? *source_ : SourcePlane();
-            archiveSourcePlane(ar, restored, static_cast<std::int64_t>(nodes_.size()));
-            source_ = std::make_unique<SourcePlane>(std::move(restored));
+    runPart(decomposed, "the source, boreholes and clusters", [&] {
+        // The calibration source; without one in the file an existing one stays.
+        bool hasSource = source_ != nullptr;
+        Archive::archiveBool(ar, hasSource);
+        if (hasSource) {
+            if (storing) {
+                archiveSourcePlane(ar, *source_, static_cast<std::int64_t>(nodes_.size()), *this);
+            } else {
+                SourcePlane restored = source_ ? *source_ : SourcePlane();
+                archiveSourcePlane(ar, restored, static_cast<std::int64_t>(nodes_.size()), *this);
+                source_ = std::make_unique<SourcePlane>(std::move(restored));
+            }
         }
-    }
 
-    // The node bucket's sizing; the id table the events and latency list look up.
-    nodeBucket_->archive(ar);
-    if (!storing) rebuildSpringIdTable();
+        // The node bucket's sizing; the id table the events and latency list look up.
+        nodeBucket_->archive(ar);
+        if (!storing) rebuildSpringIdTable();
 
-    // Boreholes and clusters; the spring id table is complete, so their spring lists resolve
-    // at once.  A cluster finds its borehole by id among the boreholes read before it.
-    archiveBoreholesAndClusters(ar);
-    progress(65);
-    barrier();
+        // Boreholes and clusters; the spring id table is complete, so their spring lists
+        // resolve at once.  A cluster finds its borehole by id among the boreholes read before
+        // it.
+        archiveBoreholesAndClusters(ar);
+        progress(65);
+    });
 
-    // The histories; the second map of A is always written empty and merged into A.
-    archiveMicrocrackAreaHistory(ar, microcrackAreaHistoryA_, ownedClusters_, model);
-    QMap<ICluster*, QVector<double>> merged;
-    archiveMicrocrackAreaHistory(ar, merged, ownedClusters_, model);
-    for (auto it = merged.cbegin(); it != merged.cend(); ++it) microcrackAreaHistoryA_.insert(it.key(), it.value());
-    archiveMicrocrackAreaHistory(ar, microcrackAreaHistoryB_, ownedClusters_, model);
-    progress(68);
+    runPart(decomposed, "the histories and events", [&] {
+        // The histories; the second map of A is always written empty and merged into A.
+        archiveMicrocrackAreaHistory(ar, storing && decomposed ? sums.historyA : microcrackAreaHistoryA_,
+                                     ownedClusters_, model);
+        QMap<ICluster*, QVector<double>> merged;
+        archiveMicrocrackAreaHistory(ar, merged, ownedClusters_, model);
+        for (auto it = merged.cbegin(); it != merged.cend(); ++it) microcrackAreaHistoryA_.insert(it.key(), it.value());
+        archiveMicrocrackAreaHistory(ar, storing && decomposed ? sums.historyB : microcrackAreaHistoryB_,
+                                     ownedClusters_, model);
+        if (!storing && decomposed) keepTalliesOnRankZero(*this);
+        progress(68);
 
-    // Events.
-    archiveEvents<AEBrokenSpring>(ar, brokenSpringEvents_, *this, "the broken-spring event count");
-    if (!storing) slipEventsBySpring_.clear();
-    archiveEvents<AESlipJoint>(ar, jointSlipEvents_, *this, "the joint-slip event count");
+        // Events.
+        archiveEvents<AEBrokenSpring>(ar, brokenSpringEvents_, *this, "the broken-spring event count");
+        if (!storing) slipEventsBySpring_.clear();
+        archiveEvents<AESlipJoint>(ar, jointSlipEvents_, *this, "the joint-slip event count");
 
-    // Relink springs to their events and rebuild the search structures.
-    if (!storing) {
-        if (!brokenSpringEvents_.isEmpty()) {
-            QHash<std::uint64_t, AEBrokenSpring*> byId;
-            for (AE* event : brokenSpringEvents_) byId.insert(event->id(), static_cast<AEBrokenSpring*>(event));
-            for (SpringML* spring : springs_)
-                if (spring->eventId() != 0) spring->setEvent(byId.value(spring->eventId(), nullptr));
+        // Relink springs to their events and rebuild the search structures.
+        if (!storing) {
+            if (!brokenSpringEvents_.isEmpty()) {
+                QHash<std::uint64_t, AEBrokenSpring*> byId;
+                for (AE* event : brokenSpringEvents_) byId.insert(event->id(), static_cast<AEBrokenSpring*>(event));
+                for (SpringML* spring : springs_)
+                    if (spring->eventId() != 0) spring->setEvent(byId.value(spring->eventId(), nullptr));
+            }
+            // The bucket keeps the layout the file gives, so that a restored model searches (and
+            // saves) as the original did; a file without one gets a bucket over the model box.
+            springCells_.clear();
+            if (nodeBucket_->cellCount() == 0) {
+                nodeBucket_ = std::make_unique<NodeBucket>();
+                setUpNodeBucket(model, global, false);
+            }
+            for (NodeArray::Position i = 0; i < nodes_.size(); ++i)
+                nodeBucket_->addItem(static_cast<std::int32_t>(i), nodes_[i]->position());
+            springCells_.build(springs_, *nodeBucket_, nodes_,
+                               global.getResolution() * global.getLatticeConstants()[kSpringDistanceConstant], false);
+            // The model description's cluster records carry no id in this build, so no cluster
+            // id is written back to them.
         }
-        // The bucket keeps the layout the file gives, so that a restored model searches (and
-        // saves) as the original did; a file without one gets a bucket over the model box.
-        springCells_.clear();
-        if (nodeBucket_->cellCount() == 0) {
-            nodeBucket_ = std::make_unique<NodeBucket>();
-            setUpNodeBucket(model, global, false);
-        }
-        for (NodeArray::Position i = 0; i < nodes_.size(); ++i)
-            nodeBucket_->addItem(static_cast<std::int32_t>(i), nodes_[i]->position());
-        springCells_.build(springs_, *nodeBucket_, nodes_,
-                           global.getResolution() * global.getLatticeConstants()[kSpringDistanceConstant], false);
-        // The model description's cluster records carry no id in this build, so no cluster
-        // id is written back to them.
-    }
-    progress(70);
-    barrier();
+        progress(70);
+    });
 
     // The simplified-logic block of the model driver.
-    hooks.simplifiedLogic(ar);
-    progress(71);
-    barrier();
+    runPart(decomposed, "the simplified cluster logic", [&] {
+        hooks.simplifiedLogic(ar);
+        progress(71);
+    });
 
-    // The latency list (recentbreaks.cpp).
-    packForArchive(ar);
-
-    // The spring models' own states, in name order.
-    archiveSpringModels(model, ar);
+    // The latency list (recentbreaks.cpp), then the spring models' own states, in name order.
+    runPart(decomposed, "the latency list and spring models", [&] {
+        if (decomposed)
+            packLatencyAcrossRanks(ar);
+        else
+            packForArchive(ar);
+        archiveSpringModels(model, ar);
+    });
 }
 
 void Lattice::archiveSpringModels(const ModelData& model, Archive& ar) {

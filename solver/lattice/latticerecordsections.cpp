@@ -6,13 +6,17 @@
 #include "driver/global.h"
 #include "facade/archive.h"
 #include "facade/latticeinterface.h"
+#include "mpi/mpicheck.h"
+#include "mpi/mpidomainsimple.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "ostrel005_64/exception.h"
+#include "pelmar005_64/ikerneloutput.h"
 
 #include <QDataStream>
 
 #include <algorithm>
+#include <exception>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -23,12 +27,14 @@ namespace {
 
 bool mpiActive() { return LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn(); }
 
-// The sections gather records to rank 0 under a decomposition; that exchange is not part of
-// this build, so a decomposed run cannot save or restore its lattice.
-void refuseUnderDecomposition() {
-    if (mpiActive())
-        throw kavoro::Exception(QStringLiteral(
-            "Saving or restoring the lattice of a model decomposed over MPI processes is not available."));
+// The rectangular decomposition, which a restore needs to cut the lattice to this process's
+// box; every process has a domain of the same kind, so all refuse another kind together.
+didodave::MPIDomainSimple& restoringDomain() {
+    auto* domain = dynamic_cast<didodave::MPIDomainSimple*>(LatticeInterface::me_->MPIDomain());
+    if (domain == nullptr)
+        throw kavoro::Exception(QStringLiteral("Restoring a model decomposed over MPI processes needs the "
+                                               "rectangular decomposition."));
+    return *domain;
 }
 
 int minorRestoredVersion() {
@@ -99,8 +105,8 @@ std::uint64_t smallestSpringRecord(int minorVersion) {
 } // namespace
 
 int Lattice::archiveNodes(Archive& ar) {
-    refuseUnderDecomposition();
     std::int32_t count = static_cast<std::int32_t>(nodes_.size());
+    if (ar.storing() && mpiActive()) return archiveNodesAcrossRanks(ar);
     if (ar.storing()) {
         // An empty lattice writes a zero count, which restores as an empty node vector.
         if (nodes_.size() > std::numeric_limits<std::int32_t>::max())
@@ -154,12 +160,21 @@ int Lattice::archiveNodes(Archive& ar) {
         nodes_.append(node);
     }
     nodes_.firstChangeHook();
+    if (mpiActive()) {
+        // Every process reads the whole section: a node's global id is its place in the file.
+        // The spring section cuts the lattice to this process's box.
+        didodave::MPIDomainSimple& domain = restoringDomain();
+        domain.replaceIds(didodave::IdKind::Node, {}, {});
+        domain.replaceIds(didodave::IdKind::Spring, {}, {});
+        for (std::int32_t i = 0; i < count; ++i) domain.setNodeGlobalID(i, i);
+        domain.setRealNodeCount(count);
+    }
     return count;
 }
 
 int Lattice::archiveSprings(int nodeCount, Archive& ar, Global& global) {
-    refuseUnderDecomposition();
-    static_cast<void>(global);  // receives the longest spring only under a decomposition
+    const bool decomposed = mpiActive();
+    if (ar.storing() && decomposed) return archiveSpringsAcrossRanks(ar);
     if (ar.storing()) {
         double longest = longestSpring(springs_, nodes_);
         Archive::archiveDouble(ar, longest);
@@ -170,51 +185,121 @@ int Lattice::archiveSprings(int nodeCount, Archive& ar, Global& global) {
         return static_cast<int>(count);
     }
 
-    double longest = 0.0;
-    Archive::archiveDouble(ar, longest);
+    // Every process of a decomposition reads the same bytes and so fails alike on a damaged
+    // file; what it keeps depends on its box.  Whatever fails is agreed on before the
+    // collective cut to the box, so that every process reaches it or none.
+    didodave::MPIDomainSimple* domain = decomposed ? &restoringDomain() : nullptr;
+    double margin = 0.0;
     std::int64_t count = 0;
-    Archive::archiveInt64(ar, count);
-    if (count < 0 || count > std::numeric_limits<int>::max())
-        throw kavoro::Exception(QStringLiteral("Unable to restore the model state: the spring count %1 is out of "
-                                               "range; the file is damaged."),
-                                static_cast<qlonglong>(count));
-    ar.requireAvailable(static_cast<std::uint64_t>(count), smallestSpringRecord(minorRestoredVersion()),
-                        "spring records");
-    for (SpringML* spring : springs_) delete spring;
-    springs_.clear();
-    springsById_.clear();
-    springs_.reserve(static_cast<SpringList::Position>(count));
-    SpringReadBuffers buffers;
-    std::istream& in = ar.stream();
     std::int64_t nextId = 0;
-    for (std::int64_t i = 0; i < count; ++i) {
-        auto* spring = new SpringML;
-        try {
-            bool read = false;
-            {
-                const QuietStream quiet(in);
-                read = spring->readData(true, jointProps_, in, buffers);
-            }
-            if (!read) failRecord("spring record", i, count);
-            // Kernels index the node array with the end nodes: a record must name nodes
-            // of the node section.
-            if (spring->end1() < 0 || spring->end1() >= nodeCount || spring->end2() < 0 ||
-                spring->end2() >= nodeCount)
-                throw kavoro::Exception(QStringLiteral("Unable to restore the model state: spring record %1 joins "
-                                                       "nodes %2 and %3, but the file holds %4 nodes."),
-                                        static_cast<qlonglong>(i), static_cast<qlonglong>(spring->end1()),
-                                        static_cast<qlonglong>(spring->end2()), nodeCount);
-        } catch (...) {
-            delete spring;
-            throw;
+    std::exception_ptr keepFailure;
+    try {
+        double longest = 0.0;
+        Archive::archiveDouble(ar, longest);
+        // Under a decomposition the longest spring sets the ghost margin (twice it, unless the
+        // run gives its own), within which this process keeps springs outside its box.
+        if (domain != nullptr) {
+            global.values().maxSpringLength = longest;
+            margin = global.getGhostWidth();
         }
-        nextId = std::max(nextId, spring->id() + 1);
-        springs_.append(spring);
+        Archive::archiveInt64(ar, count);
+        if (count < 0 || count > std::numeric_limits<int>::max())
+            throw kavoro::Exception(QStringLiteral("Unable to restore the model state: the spring count %1 is out of "
+                                                   "range; the file is damaged."),
+                                    static_cast<qlonglong>(count));
+        ar.requireAvailable(static_cast<std::uint64_t>(count), smallestSpringRecord(minorRestoredVersion()),
+                            "spring records");
+        for (SpringML* spring : springs_) delete spring;
+        springs_.clear();
+        springsById_.clear();
+        springs_.reserve(static_cast<SpringList::Position>(count));
+        SpringReadBuffers buffers;
+        std::istream& in = ar.stream();
+        for (std::int64_t i = 0; i < count; ++i) {
+            auto* spring = new SpringML;
+            int membership = 1;
+            try {
+                bool read = false;
+                {
+                    const QuietStream quiet(in);
+                    read = spring->readData(true, jointProps_, in, buffers);
+                }
+                if (!read) failRecord("spring record", i, count);
+                // Kernels index the node array with the end nodes: a record must name nodes
+                // of the node section.
+                if (spring->end1() < 0 || spring->end1() >= nodeCount || spring->end2() < 0 ||
+                    spring->end2() >= nodeCount)
+                    throw kavoro::Exception(QStringLiteral("Unable to restore the model state: spring record %1 "
+                                                           "joins nodes %2 and %3, but the file holds %4 nodes."),
+                                            static_cast<qlonglong>(i), static_cast<qlonglong>(spring->end1()),
+                                            static_cast<qlonglong>(spring->end2()), nodeCount);
+                if (domain != nullptr) membership = domain->isIn(*spring, nodes_, nullptr, &margin);
+            } catch (...) {
+                delete spring;
+                throw;
+            }
+            if (membership == 0) {
+                delete spring;
+                continue;
+            }
+            // Under a decomposition the spring keeps the id read, its place in the file, as
+            // its global id.
+            if (domain != nullptr) domain->setSpringGlobalID(static_cast<qint64>(springs_.size()), spring->id());
+            nextId = std::max(nextId, spring->id() + 1);
+            springs_.append(spring);
+        }
+    } catch (...) {
+        if (domain == nullptr) throw;
+        keepFailure = std::current_exception();
+    }
+    if (domain != nullptr) {
+        const bool everyone = didodave::everyRankSucceeded(!keepFailure, QStringLiteral("selecting the restored springs"));
+        if (keepFailure) std::rethrow_exception(keepFailure);
+        if (!everyone)
+            throw kavoro::Exception(QStringLiteral("Unable to restore the model state: selecting the springs failed on "
+                                                   "another process."));
+        domain->setRealSpringCount(count);
+        return keepRestoredShare(*domain, margin);
     }
     springs_.firstChangeHook();
     // Springs made after the restore take ids after the restored ones.
     springCounter_ = static_cast<int>(std::min<std::int64_t>(nextId, std::numeric_limits<int>::max()));
     return static_cast<int>(count);
+}
+
+int Lattice::keepRestoredShare(didodave::MPIDomainSimple& domain, double margin) {
+    std::vector<SpringML*> dropped;
+    didodave::ShrinkMargins margins;
+    margins.ghost = margin;
+    try {
+        domain.shrinkLattice(nodes_, springs_, margins, &dropped);
+    } catch (...) {
+        for (SpringML* spring : dropped) delete spring;
+        throw;
+    }
+    for (SpringML* spring : dropped) delete spring;
+    nodes_.firstChangeHook();
+    springs_.firstChangeHook();
+    // Springs made after the restore take ids after the kept ones, which are numbered by
+    // their places in the list.
+    springCounter_ = static_cast<int>(springs_.size());
+
+    qint64 local = 0;
+    for (const Node* node : nodes_)
+        if (domain.isIn(node, nullptr, nullptr) == 1) ++local;
+    qint64 boundary = 0;
+    for (const SpringML* spring : springs_)
+        if (domain.isIn(*spring, nodes_, nullptr, nullptr) == 2) ++boundary;
+    if (output_ != nullptr)
+        output_->information(QStringLiteral("Rank=%1 .There are %2Local Nodes= %3, Ghost Nodes= %4 .\n Spring count = "
+                                            "%5, Boundary spring count= %6.\n")
+                                 .arg(domain.getRank())
+                                 .arg(static_cast<qlonglong>(nodes_.size()))
+                                 .arg(local)
+                                 .arg(static_cast<qlonglong>(nodes_.size()) - local)
+                                 .arg(static_cast<qlonglong>(springs_.size()))
+                                 .arg(boundary));
+    return static_cast<int>(springs_.size());
 }
 
 } // namespace voduzavavedur

@@ -1,0 +1,313 @@
+// The parts of the lattice block that differ when the model is decomposed over MPI processes.
+// A save gathers every process's own nodes, springs and latency entries to rank 0, which writes
+// them in ascending global id and numbers them in the file 0, 1, 2 ...; so one file serves any
+// later layout.  A restore reads the whole file on every process and keeps this process's box
+// with its ghost layer (the spring section's restore, latticerecordsections.cpp).
+//
+// Every process runs the same calls in the same order.  A failure that one process meets alone
+// (an element without a global id, a failed write on rank 0) is agreed on by all processes
+// before any of them throws, so that none is left waiting in the next collective call.
+
+#include "lattice/latticeblockmpi.h"
+
+#include "lattice/lattice.h"
+
+#include "driver/global.h"
+#include "facade/archive.h"
+#include "facade/latticeinterface.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "mpi/impidomain.h"
+#include "mpi/mpicheck.h"
+#include "mpi/mpigatherdata.h"
+#include "ostrel005_64/exception.h"
+#include "wellbore/clust.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <QtEndian>
+
+#include <mpi.h>
+
+#include <exception>
+#include <limits>
+#include <map>
+#include <ostream>
+#include <vector>
+
+namespace voduzavavedur {
+
+namespace {
+
+IMPIDomain& activeDomain() { return *LatticeInterface::me_->MPIDomain(); }
+
+void writeBytes(Archive& ar, const char* data, qint64 size, const char* what) {
+    std::ostream& out = ar.stream();
+    out.write(data, static_cast<std::streamsize>(size));
+    if (!out)
+        throw kavoro::Exception(QStringLiteral("Unable to save the model state: writing %1 failed."),
+                                QString::fromLatin1(what));
+}
+
+// The first three 64-bit values of a spring record (its id and end nodes), big-endian.
+void replaceSpringIdentity(char* record, std::int64_t id, std::int64_t end1, std::int64_t end2) {
+    qToBigEndian<qint64>(id, record);
+    qToBigEndian<qint64>(end1, record + 8);
+    qToBigEndian<qint64>(end2, record + 16);
+}
+
+std::int64_t bigEndianAt(const char* record, int offset) { return qFromBigEndian<qint64>(record + offset); }
+
+// Sums a vector of doubles over every process onto rank 0; the vectors may differ in length
+// between processes (layers are sized as they are first met), the sum has the longest length.
+void sumOntoRankZero(QVector<double>& values, const QString& context) {
+    long long length = values.size();
+    long long longest = 0;
+    didodave::checkMpi(MPI_Allreduce(&length, &longest, 1, MPI_LONG_LONG_INT, MPI_MAX, MPI_COMM_WORLD),
+                       "MPI_Allreduce", context);
+    if (longest == 0) return;
+    if (longest > std::numeric_limits<int>::max())
+        throw kavoro::Exception(QStringLiteral("Unable to save the model state: %1 values cannot be summed"), longest);
+    QVector<double> padded = values;
+    padded.resize(static_cast<qsizetype>(longest), 0.0);
+    QVector<double> sum(static_cast<qsizetype>(longest), 0.0);
+    didodave::checkMpi(MPI_Reduce(padded.constData(), sum.data(), static_cast<int>(longest), MPI_DOUBLE, MPI_SUM, 0,
+                                  MPI_COMM_WORLD),
+                       "MPI_Reduce", context);
+    if (activeDomain().getRank() == 0) values = sum;
+}
+
+} // namespace
+
+void agreeAcrossRanks(const char* step, const std::function<void()>& body) {
+    std::exception_ptr failure;
+    try {
+        body();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const bool everyone = didodave::everyRankSucceeded(!failure, QString::fromLatin1(step));
+    if (failure) std::rethrow_exception(failure);
+    if (!everyone)
+        throw kavoro::Exception(QStringLiteral("Unable to save or restore the model state: %1 failed on another "
+                                               "process."),
+                                QString::fromLatin1(step));
+}
+
+int Lattice::archiveNodesAcrossRanks(Archive& ar) {
+    IMPIDomain& domain = activeDomain();
+    const bool writer = domain.getRank() == 0;
+    QByteArray bytes;
+    QVector<didodave::GatherElement> table;
+    agreeAcrossRanks("packing the nodes to save", [&] {
+        QByteArray record;
+        for (NodeArray::Position i = 0; i < nodes_.size(); ++i) {
+            const Node* node = nodes_[i];
+            if (node == nullptr || domain.isIn(node, nullptr, nullptr) != 1) continue;
+            const qint64 gid = domain.getNodeGlobalID(i);
+            if (gid < 0) throw kavoro::Exception(QStringLiteral("Invalid map local to global when saving mechanical nodes!"));
+            node->packData(record);
+            bytes.append(record);
+            table.append(didodave::GatherElement{gid, record.size(), nullptr});
+        }
+    });
+    didodave::MPIGatherData gather;
+    QMap<qint64, didodave::GatherElement> all;
+    gather.gatherToMap(bytes, table, all);
+    std::int32_t count = 0;
+    agreeAcrossRanks("writing the nodes", [&] {
+        if (!writer) return;
+        if (all.size() > std::numeric_limits<std::int32_t>::max())
+            throw kavoro::Exception(QStringLiteral("Unable to save the model state: %1 nodes do not fit the file."),
+                                    static_cast<qlonglong>(all.size()));
+        count = static_cast<std::int32_t>(all.size());
+        Archive::archiveInt(ar, count);
+        nodeFileOrder_.clear();
+        std::int64_t k = 0;
+        for (auto it = all.cbegin(); it != all.cend(); ++it, ++k) {
+            if (it->size != Node::kPackedSize)
+                throw kavoro::Exception(QStringLiteral("Unable to save the model state: node %1 arrived as %2 bytes."),
+                                        it.key(), it->size);
+            nodeFileOrder_.insert(it.key(), k);
+            writeBytes(ar, it->data, it->size, "a node record");
+        }
+    });
+    return count;
+}
+
+int Lattice::archiveSpringsAcrossRanks(Archive& ar) {
+    IMPIDomain& domain = activeDomain();
+    const bool writer = domain.getRank() == 0;
+    const qint64 computed = domain.getLocalSpringCount();
+    double longest = 0.0;
+    QByteArray bytes;
+    QVector<didodave::GatherElement> table;
+    agreeAcrossRanks("packing the springs to save", [&] {
+        auto nodeGid = [&](std::int64_t index) {
+            const qint64 gid = domain.getNodeGlobalID(index);
+            if (gid < 0) throw kavoro::Exception(QStringLiteral("Invalid map local to global when saving springs!"));
+            return static_cast<std::int64_t>(gid);
+        };
+        for (SpringList::Position i = 0; i < springs_.size(); ++i) {
+            const SpringML* spring = springs_[i];
+            const Node* a = nodes_[static_cast<NodeArray::Position>(spring->end1())];
+            const Node* b = nodes_[static_cast<NodeArray::Position>(spring->end2())];
+            longest = std::max(longest, (a->position() - b->position()).mag());
+            // Own and boundary springs come first in the list; ghost springs are their
+            // owners' to save.
+            if (i >= computed) continue;
+            const qint64 gid = domain.getSpringGlobalID(spring->id());
+            if (gid < 0) throw kavoro::Exception(QStringLiteral("Invalid map local to global when saving springs!"));
+            const QByteArray record = spring->packData(true, nodeGid(spring->end1()), nodeGid(spring->end2()));
+            bytes.append(record);
+            table.append(didodave::GatherElement{gid, record.size(), nullptr});
+        }
+    });
+    double reduced = 0.0;
+    didodave::checkMpi(MPI_Allreduce(&longest, &reduced, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD), "MPI_Allreduce",
+                       QStringLiteral("finding the longest spring"));
+    didodave::MPIGatherData gather;
+    QMap<qint64, didodave::GatherElement> all;
+    gather.gatherToMap(bytes, table, all);
+    std::int64_t count = 0;
+    agreeAcrossRanks("writing the springs", [&] {
+        if (!writer) return;
+        Archive::archiveDouble(ar, reduced);
+        count = static_cast<std::int64_t>(all.size());
+        Archive::archiveInt64(ar, count);
+        springFileOrder_.clear();
+        QByteArray record;
+        std::int64_t k = 0;
+        for (auto it = all.cbegin(); it != all.cend(); ++it, ++k) {
+            if (it->size < Spring::kCoreRecordSize)
+                throw kavoro::Exception(QStringLiteral("Unable to save the model state: spring %1 arrived as %2 bytes."),
+                                        it.key(), it->size);
+            record = QByteArray(it->data, static_cast<qsizetype>(it->size));
+            const std::int64_t end1 = nodeFileOrder_.value(bigEndianAt(record.constData(), 8), -1);
+            const std::int64_t end2 = nodeFileOrder_.value(bigEndianAt(record.constData(), 16), -1);
+            replaceSpringIdentity(record.data(), k, end1, end2);
+            springFileOrder_.insert(it.key(), k);
+            writeBytes(ar, record.constData(), record.size(), "a spring record");
+        }
+    });
+    return static_cast<int>(count);
+}
+
+int Lattice::packLatencyAcrossRanks(Archive& ar) {
+    IMPIDomain& domain = activeDomain();
+    const bool writer = domain.getRank() == 0;
+    if (!ar.storing()) {
+        std::int32_t count = 0;
+        Archive::archiveInt(ar, count);
+        if (count < 0)
+            throw kavoro::Exception(QStringLiteral("Unable to restore the model state: the latency list count %1 is "
+                                                   "out of range; the file is damaged."),
+                                    count);
+        ar.requireAvailable(static_cast<std::uint64_t>(count), 16, "the latency list count");
+        latencyList_.clear();
+        const qint64 computed = domain.getLocalSpringCount();
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::int64_t id = 0;
+            double time = 0.0;
+            Archive::archiveInt64(ar, id);
+            Archive::archiveDouble(ar, time);
+            const qint64 local = domain.getSpringLocalID(id);
+            if (local >= 0 && local < computed && local < springs_.size())
+                latencyList_.append(LatencyEntry{time, springs_[static_cast<SpringList::Position>(local)]});
+        }
+        return static_cast<int>(latencyList_.size());
+    }
+
+    // One record per spring: its global id and the times it entered the list, in list order.
+    // A spring may enter more than once (a candidate held back by the node test enters again
+    // later); processes that hold the same spring hold the same entries.
+    QByteArray bytes;
+    QVector<didodave::GatherElement> table;
+    agreeAcrossRanks("packing the latency list to save", [&] {
+        std::map<qint64, std::vector<double>> bySpring;
+        for (const LatencyEntry& entry : latencyList_) {
+            if (entry.spring == nullptr) continue;
+            const qint64 gid = domain.getSpringGlobalID(entry.spring->id());
+            if (gid < 0) throw kavoro::Exception(QStringLiteral("Invalid map local to global when saving springs!"));
+            bySpring[gid].push_back(entry.time);
+        }
+        for (const auto& [gid, times] : bySpring) {
+            QByteArray record;
+            QDataStream out(&record, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_4_8);
+            out << static_cast<qint64>(gid) << static_cast<qint32>(times.size());
+            for (double t : times) out << t;
+            bytes.append(record);
+            table.append(didodave::GatherElement{gid, record.size(), nullptr});
+        }
+    });
+    didodave::MPIGatherData gather;
+    QMap<qint64, didodave::GatherElement> all;
+    gather.gatherToMap(bytes, table, all);
+    std::int32_t count = 0;
+    agreeAcrossRanks("writing the latency list", [&] {
+        if (!writer) return;
+        std::vector<std::pair<std::int64_t, double>> entries;
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            QDataStream in(QByteArray::fromRawData(it->data, static_cast<qsizetype>(it->size)));
+            in.setVersion(QDataStream::Qt_4_8);
+            qint64 gid = 0;
+            qint32 n = 0;
+            in >> gid >> n;
+            if (in.status() != QDataStream::Ok || n < 0 || static_cast<qint64>(n) * 8 + 12 != it->size)
+                throw kavoro::Exception(QStringLiteral("Unable to save the model state: the latency entries of spring "
+                                                       "%1 arrived damaged."),
+                                        it.key());
+            const std::int64_t index = springFileOrder_.value(gid, -1);
+            for (qint32 k = 0; k < n; ++k) {
+                double t = 0.0;
+                in >> t;
+                entries.emplace_back(index, t);
+            }
+        }
+        count = static_cast<std::int32_t>(entries.size());
+        Archive::archiveInt(ar, count);
+        for (auto& [index, time] : entries) {
+            Archive::archiveInt64(ar, index);
+            Archive::archiveDouble(ar, time);
+        }
+    });
+    return count;
+}
+
+SummedTallies sumTalliesOntoRankZero(Lattice& lattice) {
+    const QString context = QStringLiteral("summing the lattice tallies to save");
+    SummedTallies sums;
+    int broken = lattice.getCounter();
+    didodave::checkMpi(MPI_Reduce(&broken, &sums.brokenSprings, 1, MPI_INT, MPI_SUM, 0, MPI_COMM_WORLD), "MPI_Reduce",
+                       context);
+    for (std::size_t i = 0; i < sums.stimulatedAreas.size(); ++i) {
+        sums.stimulatedAreas[i] = lattice.stimulatedAreas()[i];
+        sumOntoRankZero(sums.stimulatedAreas[i], context);
+    }
+    // Every process holds the same clusters in the same order.
+    const std::pair<QMap<ICluster*, QVector<double>>*, QMap<ICluster*, QVector<double>>*> histories[] = {
+        {&lattice.microcrackAreaHistoryA(), &sums.historyA}, {&lattice.microcrackAreaHistoryB(), &sums.historyB}};
+    for (const auto& [own, summed] : histories) {
+        for (const auto& cluster : lattice.ownedClusters()) {
+            QVector<double> values = own->value(cluster.get());
+            long long present = own->contains(cluster.get()) ? 1 : 0;
+            long long anywhere = 0;
+            didodave::checkMpi(MPI_Allreduce(&present, &anywhere, 1, MPI_LONG_LONG_INT, MPI_MAX, MPI_COMM_WORLD),
+                               "MPI_Allreduce", context);
+            sumOntoRankZero(values, context);
+            if (anywhere != 0) summed->insert(cluster.get(), values);
+        }
+    }
+    return sums;
+}
+
+void keepTalliesOnRankZero(Lattice& lattice) {
+    if (activeDomain().getRank() == 0) return;
+    lattice.setBrokenSpringCount(0);
+    for (QVector<double>& areas : lattice.stimulatedAreas()) areas.fill(0.0);
+    for (QMap<ICluster*, QVector<double>>* history : {&lattice.microcrackAreaHistoryA(), &lattice.microcrackAreaHistoryB()})
+        for (QVector<double>& values : *history) values.fill(0.0);
+}
+
+} // namespace voduzavavedur

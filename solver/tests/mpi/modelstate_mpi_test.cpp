@@ -1,0 +1,388 @@
+// The model-state file of a model decomposed over the processes.  A block built and loaded in
+// one process is saved; every process restores that file into its box and cycles on, and must
+// move every node and break every spring exactly as one process does from the same file.  A
+// save of the decomposed model, which rank 0 writes, is the file one process would write, and
+// a damaged file, even one that only a single process sees damaged, fails on every process.
+
+#include "../smallblock.h"
+
+#include "driver/driverhistories.h"
+#include "driver/global.h"
+#include "driver/histcontainer.h"
+#include "facade/archive.h"
+#include "facade/history.h"
+#include "facade/latticeinterface.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "modeldata/modeldata.h"
+#include "mpi/domaincommghost.h"
+#include "mpi/mpidomainsimple.h"
+#include "ostrel005_64/exception.h"
+#include "recordingoutput.h"
+#include "worldfacade.h"
+
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+#include <mpi.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+using didodave::DomainCommGhost;
+using didodave::MPIDomainSimple;
+using voduzavavedur::Archive;
+using voduzavavedur::Global;
+using voduzavavedur::LatticeInterface;
+using voduzavavedur::ModelData;
+
+namespace {
+
+constexpr double kSide = 4.0;
+
+int worldRank() {
+    int rank = 0;
+    EXPECT_EQ(MPI_Comm_rank(MPI_COMM_WORLD, &rank), MPI_SUCCESS);
+    return rank;
+}
+
+int worldSize() {
+    int size = 0;
+    EXPECT_EQ(MPI_Comm_size(MPI_COMM_WORLD, &size), MPI_SUCCESS);
+    return size;
+}
+
+std::string save(Global& g, ModelData& model, bool writer) {
+    std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+    Archive ar(stream, true, writer);
+    g.archive(&model, ar);
+    return stream.str();
+}
+
+void restore(Global& g, ModelData& model, const std::string& bytes) {
+    std::stringstream stream(bytes, std::ios::in | std::ios::out | std::ios::binary);
+    Archive ar(stream, false);
+    g.archive(&model, ar);
+}
+
+// What a model holds: node positions and velocities by node number in the file, broken flags
+// by spring number in the file (-1: not held here), the latency list as (spring, time) pairs,
+// and the broken-spring counter.
+struct State {
+    std::vector<kavoro::DVect> positions;
+    std::vector<kavoro::DVect> velocities;
+    std::vector<bool> held;
+    std::vector<int> broken;
+    std::vector<std::pair<std::int64_t, double>> latency;
+    int brokenCounter = 0;
+    unsigned long steps = 0;
+    std::vector<double> lastHistoryRecord;  // under a decomposition, merged on rank 0 only
+};
+
+State stateOf(Global& g, const MPIDomainSimple* domain, std::size_t nodeCount, std::size_t springCount) {
+    State s;
+    s.positions.assign(nodeCount, kavoro::DVect());
+    s.velocities.assign(nodeCount, kavoro::DVect());
+    s.held.assign(nodeCount, false);
+    s.broken.assign(springCount, -1);
+    const auto& nodes = g.lattice()->getNodes();
+    for (std::int64_t i = 0; i < nodes.size(); ++i) {
+        const qint64 id = domain ? domain->getNodeGlobalID(i) : i;
+        const auto k = static_cast<std::size_t>(id);
+        s.positions.at(k) = nodes[i]->position();
+        s.velocities.at(k) = nodes[i]->velocity();
+        s.held.at(k) = true;
+    }
+    const auto& springs = g.lattice()->getSprings();
+    for (std::int64_t i = 0; i < springs.size(); ++i) {
+        const qint64 id = domain ? domain->getSpringGlobalID(i) : static_cast<qint64>(springs[i]->getId());
+        s.broken.at(static_cast<std::size_t>(id)) = springs[i]->broken() ? 1 : 0;
+    }
+    for (const voduzavavedur::LatencyEntry& e : g.lattice()->latencyList()) {
+        const std::int64_t local = static_cast<std::int64_t>(e.spring->id());
+        s.latency.emplace_back(domain ? domain->getSpringGlobalID(local) : local, e.time);
+    }
+    std::sort(s.latency.begin(), s.latency.end());
+    s.latency.erase(std::unique(s.latency.begin(), s.latency.end()), s.latency.end());
+    s.brokenCounter = g.lattice()->getCounter();
+    s.steps = g.stepCount();
+    const voduzavavedur::HistContainer& histories = g.histories().container();
+    s.lastHistoryRecord.assign(static_cast<std::size_t>(histories.getRecordSize()), -1.0);
+    histories.getRecord(histories.getRecordCount() - 1, s.lastHistoryRecord.data(), histories.getRecordSize());
+    return s;
+}
+
+// The -x face held, the +x face pulled at a speed that reaches the tensile strength after
+// about 100 steps.
+void loadFaces(Global& g) {
+    const double dt = g.values().mechanicalTimeStep;
+    const double speed = kSide * 5e6 / 10e9 / (100.0 * dt);
+    const double r = g.getResolution();
+    namespace nf = voduzavavedur::nodeflags;
+    for (voduzavavedur::Node* node : g.lattice()->getNodes()) {
+        const double x = node->position().x();
+        if (x > -r || x < -kSide + r) {
+            node->addFlags(nf::kFixedVelocityX);
+            node->velocity() = kavoro::DVect(x > -r ? speed : 0.0, 0.0, 0.0);
+        }
+    }
+}
+
+void cycleSteps(Global& g, double steps) {
+    g.cycle(steps * g.values().mechanicalTimeStep, 1.0, false, true, false, false, false, false, false);
+}
+
+class DecomposedModelState : public ::testing::Test {
+protected:
+    void SetUp() override {
+        size = worldSize();
+        rank = worldRank();
+        ASSERT_GE(size, 2) << "run under mpirun with at least two processes";
+        nx = 2;
+        ny = size / 2;
+        ASSERT_EQ(nx * ny, size) << "an even number of processes";
+        previousHandler = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        threads = facade().noThreads();
+        facade().setNoThreads(2);
+        sampling = facade().histSamplingInterval();
+        facade().setHistSamplingInterval(7);
+    }
+    void TearDown() override {
+        facade().deleteMpi();
+        facade().setNoThreads(threads);
+        facade().setHistSamplingInterval(sampling);
+        qInstallMessageHandler(previousHandler);
+    }
+    static LatticeInterface& facade() { return mpitest::worldFacade(); }
+
+    // Every process builds the same block in one-process mode, loads it and cycles it to the
+    // edge of breaking; the file that one process writes of it.
+    std::string builtAndSaved(double latencyRadius, double steps) {
+        smallblock::describe(model, kSide, 50.0, true);
+        model.springFailureLatencyRadiusMultiplier = latencyRadius;
+        // Node histories on either side of the cut between the first two boxes, and the crack
+        // count, which each process counts for its own share.
+        using voduzavavedur::History;
+        model.histories.clear();
+        for (auto [type, point] : {std::pair{History::XVelocity, kavoro::DVect(-1.2, 0.4, -1.0)},
+                                   std::pair{History::XDisplacement, kavoro::DVect(-2.8, -0.4, -3.0)},
+                                   std::pair{History::Cracks, kavoro::DVect()}}) {
+            History h;
+            h.type = type;
+            h.name = QStringLiteral("h%1").arg(model.histories.size());
+            h.referencePoint = point;
+            model.histories.push_back(h);
+        }
+        Global g{&out};
+        const char* error = g.init(&model, false, QString(), {}, false);
+        EXPECT_EQ(error, nullptr);
+        if (error != nullptr) return {};
+        EXPECT_EQ(g.histories().container().getRecordSize(), 4) << "the time and the three requested histories";
+        loadFaces(g);
+        cycleSteps(g, steps);
+        nodeCount = static_cast<std::size_t>(g.lattice()->getNodes().size());
+        springCount = static_cast<std::size_t>(g.lattice()->getSprings().size());
+        return save(g, model, true);
+    }
+
+    void decompose() {
+        auto* domain = new MPIDomainSimple(nx, ny, 1, kSide, kSide, kSide);
+        ASSERT_TRUE(domain->isValid());
+        facade().setMPIDomain(domain);
+        facade().setMPIDomainCommunicator(new DomainCommGhost(domain));
+    }
+    const MPIDomainSimple* domain() const { return static_cast<const MPIDomainSimple*>(facade().MPIDomain()); }
+
+    // The file as rank 0 has it, on every process.
+    static std::string fromRankZero(std::string bytes) {
+        long long length = static_cast<long long>(bytes.size());
+        EXPECT_EQ(MPI_Bcast(&length, 1, MPI_LONG_LONG_INT, 0, MPI_COMM_WORLD), MPI_SUCCESS);
+        bytes.resize(static_cast<std::size_t>(length));
+        EXPECT_EQ(MPI_Bcast(bytes.data(), static_cast<int>(length), MPI_CHAR, 0, MPI_COMM_WORLD), MPI_SUCCESS);
+        return bytes;
+    }
+
+    int size = 0, rank = 0, nx = 0, ny = 0, threads = 0, sampling = 0;
+    QtMessageHandler previousHandler = nullptr;
+    ModelData model;
+    kavoro::RecordingOutput out;
+    std::size_t nodeCount = 0, springCount = 0;
+};
+
+// Restored on every process and cycled on through the first breaks, with and without the
+// latency rule: the same nodes, broken springs, latency list and counters as in one process.
+TEST_F(DecomposedModelState, RestoredOnEveryProcessCyclesAsOneProcess) {
+    for (double latency : {0.0, 5.0}) {
+        SCOPED_TRACE("latency radius multiplier " + std::to_string(latency));
+        const std::string file = builtAndSaved(latency, 80.0);
+        ASSERT_FALSE(file.empty());
+
+        State alone;
+        {
+            Global g{&out};
+            restore(g, model, file);
+            cycleSteps(g, 40.0);
+            cycleSteps(g, 40.0);
+            alone = stateOf(g, nullptr, nodeCount, springCount);
+        }
+        const int brokenAlone = static_cast<int>(std::count(alone.broken.begin(), alone.broken.end(), 1));
+        ASSERT_GE(brokenAlone, 5) << "the pull must break springs after the restore";
+        if (latency > 0.0) {
+            EXPECT_FALSE(alone.latency.empty());
+        }
+
+        decompose();
+        State split;
+        {
+            Global g{&out};
+            restore(g, model, file);
+            EXPECT_LT(static_cast<std::size_t>(g.lattice()->getNodes().size()), nodeCount)
+                << "each process keeps its share";
+            cycleSteps(g, 40.0);
+            cycleSteps(g, 40.0);
+            split = stateOf(g, domain(), nodeCount, springCount);
+        }
+        EXPECT_EQ(split.steps, alone.steps);
+        // Rank 0 merges the samples: the node values from the processes that hold the nodes,
+        // the crack count summed over the processes' shares.
+        if (rank == 0) {
+            EXPECT_EQ(split.lastHistoryRecord, alone.lastHistoryRecord);
+        }
+
+        int moved = 0, differ = 0;
+        for (std::size_t i = 0; i < nodeCount; ++i) {
+            if (!split.held[i]) continue;
+            if (!(split.positions[i] == alone.positions[i])) ++moved;
+            if (!(split.velocities[i] == alone.velocities[i])) ++differ;
+        }
+        EXPECT_EQ(moved, 0);
+        EXPECT_EQ(differ, 0);
+
+        int wrong = 0;
+        std::vector<int> mine(springCount), anywhere(springCount);
+        for (std::size_t i = 0; i < springCount; ++i) {
+            if (split.broken[i] >= 0 && split.broken[i] != alone.broken[i]) ++wrong;
+            mine[i] = split.broken[i] >= 0 ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0);
+        ASSERT_EQ(MPI_Allreduce(mine.data(), anywhere.data(), int(springCount), MPI_INT, MPI_MAX, MPI_COMM_WORLD),
+                  MPI_SUCCESS);
+        EXPECT_EQ(std::count(anywhere.begin(), anywhere.end(), 0), 0) << "every spring is held by some process";
+
+        // The counter is kept per process for its own share; the shares add up.
+        int counterSum = 0;
+        ASSERT_EQ(MPI_Allreduce(&split.brokenCounter, &counterSum, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD), MPI_SUCCESS);
+        EXPECT_EQ(counterSum, alone.brokenCounter);
+
+        // Every latency entry a process holds is one of the single process's.
+        for (const auto& entry : split.latency)
+            EXPECT_TRUE(std::binary_search(alone.latency.begin(), alone.latency.end(), entry))
+                << "spring " << entry.first << " at " << entry.second;
+        facade().deleteMpi();
+    }
+}
+
+// A decomposed model saved right after its restore writes the very file it came from, and one
+// saved after cycling on writes the file that one process writes after the same steps.
+TEST_F(DecomposedModelState, DecomposedSaveIsTheOneProcessFile) {
+    const std::string file = builtAndSaved(0.0, 90.0);
+    ASSERT_FALSE(file.empty());
+    std::string aloneAfter;
+    {
+        Global g{&out};
+        restore(g, model, file);
+        cycleSteps(g, 60.0);
+        aloneAfter = save(g, model, true);
+    }
+
+    decompose();
+    std::string again, after;
+    {
+        Global g{&out};
+        restore(g, model, file);
+        again = save(g, model, rank == 0);
+        cycleSteps(g, 60.0);
+        after = save(g, model, rank == 0);
+        EXPECT_GT(g.lattice()->getNodes().size(), 0);
+    }
+    if (rank == 0) {
+        EXPECT_TRUE(again == file) << "sizes " << again.size() << " and " << file.size();
+        EXPECT_TRUE(after == aloneAfter) << "sizes " << after.size() << " and " << aloneAfter.size();
+    } else {
+        EXPECT_TRUE(again.empty()) << "only rank 0 writes";
+        EXPECT_TRUE(after.empty()) << "only rank 0 writes";
+    }
+}
+
+// With the latency rule on, the list travels in global id order; one process that restores the
+// decomposed save holds the single process's list and state.
+TEST_F(DecomposedModelState, OneProcessRestoresTheDecomposedSave) {
+    const std::string file = builtAndSaved(5.0, 90.0);
+    ASSERT_FALSE(file.empty());
+    State alone;
+    {
+        Global g{&out};
+        restore(g, model, file);
+        cycleSteps(g, 60.0);
+        alone = stateOf(g, nullptr, nodeCount, springCount);
+    }
+    ASSERT_FALSE(alone.latency.empty());
+
+    decompose();
+    std::string written;
+    {
+        Global g{&out};
+        restore(g, model, file);
+        cycleSteps(g, 60.0);
+        written = save(g, model, rank == 0);
+    }
+    facade().deleteMpi();
+    const std::string shared = fromRankZero(written);
+
+    Global g{&out};
+    restore(g, model, shared);
+    const State back = stateOf(g, nullptr, nodeCount, springCount);
+    EXPECT_TRUE(back.positions == alone.positions);
+    EXPECT_TRUE(back.velocities == alone.velocities);
+    EXPECT_TRUE(back.broken == alone.broken);
+    EXPECT_EQ(back.latency, alone.latency);
+    EXPECT_EQ(back.brokenCounter, alone.brokenCounter);
+}
+
+// A file cut short anywhere fails on every process, also when only one process reads it cut
+// short; no process is left waiting.
+TEST_F(DecomposedModelState, DamagedFileFailsOnEveryProcess) {
+    const std::string file = builtAndSaved(0.0, 10.0);
+    ASSERT_FALSE(file.empty());
+    decompose();
+    // Cuts in the driver's values, the node section, the spring section and near the end.
+    const std::size_t nodesStart = file.size() / 10;
+    for (std::size_t cut : {std::size_t(40), nodesStart, file.size() / 2, file.size() - 20}) {
+        for (int damaged : {-1, size - 1}) {
+            SCOPED_TRACE("cut at " + std::to_string(cut) + " bytes on " +
+                         (damaged < 0 ? std::string("every process") : "rank " + std::to_string(damaged)));
+            const std::string bytes = damaged < 0 || damaged == rank ? file.substr(0, cut) : file;
+            Global g{&out};
+            EXPECT_THROW(restore(g, model, bytes), kavoro::Exception);
+        }
+    }
+    // Every process still reads a good file afterwards: none was left behind in an exchange.
+    Global g{&out};
+    EXPECT_NO_THROW(restore(g, model, file));
+
+    // A save that rank 0 cannot write fails on every process, and the next one succeeds.
+    {
+        std::stringstream broken(std::ios::in | std::ios::out | std::ios::binary);
+        if (rank == 0) broken.setstate(std::ios::badbit);
+        Archive ar(broken, true, rank == 0);
+        EXPECT_THROW(g.archive(&model, ar), kavoro::Exception);
+    }
+    EXPECT_EQ(save(g, model, rank == 0).empty(), rank != 0);
+}
+
+} // namespace
