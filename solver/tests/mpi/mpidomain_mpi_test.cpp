@@ -155,30 +155,28 @@ TEST(MPIDomainWorld, TheFacadeKeepsAValidDecomposition) {
         EXPECT_EQ(domain->getRankOfPoint(DVect(-4.0, -0.5, -1.0)), 0);
         EXPECT_EQ(domain->getRankOfPoint(DVect(0.0, 0.5, 0.0)), size - 1);
     }
-    // A decomposed model refuses the model-state file on every process, in both directions,
-    // before any exchange: no process is left waiting for another.
+    // A decomposed model saves on every process, rank 0 alone writing, and a file too short
+    // for the model fails on every process: no process is left waiting for another.
     {
         voduzavavedur::Global model(nullptr);
-        int refused = 0;
+        int failed = 0;
         for (bool storing : {true, false}) {
             std::stringstream stream(std::string(64, '\0'));
             voduzavavedur::Archive ar(stream, storing, worldRank() == 0);
             try {
                 model.archive(&data, ar);
-                ADD_FAILURE() << (storing ? "saving" : "restoring") << " went ahead";
+                if (!storing) ADD_FAILURE() << "restoring 64 zero bytes went ahead";
             } catch (const kavoro::Exception& e) {
-                EXPECT_TRUE(e.message().startsWith("Saving or restoring a model decomposed over MPI processes is not "
-                                                   "available"))
-                    << e.message().toStdString();
-                ++refused;
+                if (storing) ADD_FAILURE() << "saving failed: " << e.message().toStdString();
+                ++failed;
             }
             if (storing) {
-                EXPECT_EQ(stream.str(), std::string(64, '\0')) << "nothing was written";
+                EXPECT_EQ(stream.str() == std::string(64, '\0'), worldRank() != 0) << "only rank 0 writes";
             }
         }
         int total = 0;
-        ASSERT_EQ(MPI_Allreduce(&refused, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD), MPI_SUCCESS);
-        EXPECT_EQ(total, 2 * size);
+        ASSERT_EQ(MPI_Allreduce(&failed, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD), MPI_SUCCESS);
+        EXPECT_EQ(total, size);
     }
     // Automatic on a box long along x: the x axis is cut (cost 5 for two, 3 for four processes).
     facade.setDomainSimple({0, 0, 0});
