@@ -208,6 +208,12 @@ bool ResultExporter::finish(ExportFile& file) {
     return false;
 }
 
+bool ResultExporter::finishWithStatus(ExportFile& file, const QString& done, int value) {
+    if (!finish(file)) return false;
+    status(done, value);
+    return true;
+}
+
 bool ResultExporter::progressStep(int counter, const bool* canceled) {
     QCoreApplication::processEvents();
     status(QString(), counter);
@@ -285,10 +291,8 @@ bool ResultExporter::exportHistory(const QString& title, const QString& fileName
         for (std::size_t c = 0; c < columns; ++c) out << "," << toField(record[c + 1], units[c], field);
         out << "\n";
     }
-    if (!finish(file)) return false;
-    const QString done = QStringLiteral("Finished exporting history records. %1 records exported.").arg(count);
-    status(done, count);
-    return true;
+    return finishWithStatus(file, QStringLiteral("Finished exporting history records. %1 records exported.").arg(count),
+                            count);
 }
 
 bool ResultExporter::exportHistoryType(const QString& fileName, const QString& label, History::HistType type) {
@@ -554,9 +558,8 @@ bool ResultExporter::exportMicrocracksCSVSprings(bool useGlobalCoordinates, cons
             << spring->getBreakTime() << ", " << (connected ? "Yes" : "No") << ", " << cluster << "\n";
         ++rows;
     }
-    if (!finish(file)) return false;
-    status(QStringLiteral("Finished exporting microcracks. %1 microcracks exported").arg(rows), springs);
-    return true;
+    return finishWithStatus(file, QStringLiteral("Finished exporting microcracks. %1 microcracks exported").arg(rows),
+                            springs);
 }
 
 // ---- Acoustic emission ----
@@ -605,10 +608,9 @@ bool ResultExporter::exportAcousticEmissions(const QString& fileName, bool useGl
     status(QStringLiteral("Exporting broken spring events"), slips);
     if (!writeEvents(breaks, false)) return false;
     out << Qt::endl;
-    if (!finish(file)) return false;
-    status(QStringLiteral("Finished exporting microseismicity events. %1 records exported.").arg(slips + breaks),
-           slips + breaks);
-    return true;
+    return finishWithStatus(
+        file, QStringLiteral("Finished exporting microseismicity events. %1 records exported.").arg(slips + breaks),
+        slips + breaks);
 }
 
 // ---- Nodes ----
@@ -786,9 +788,8 @@ bool ResultExporter::exportFluidElementsCSV(const QString& fileName, const doubl
         writeFluidElementRow(out, *joint, *spring, field, density, apertureCap);
         ++rows;
     }
-    if (!finish(file)) return false;
-    status(QStringLiteral("Finished exporting pre-existing joints. %1 fluid joints exported").arg(rows), springs);
-    return true;
+    return finishWithStatus(
+        file, QStringLiteral("Finished exporting pre-existing joints. %1 fluid joints exported").arg(rows), springs);
 }
 
 bool ResultExporter::exportFluidElementsDistributed(const QString& fileName, const double& apertureCap,
@@ -842,10 +843,9 @@ bool ResultExporter::exportFluidElementsDistributed(const QString& fileName, con
     QTextStream& out = file.stream();
     out << fluidElementHeader(field) << Qt::endl;
     for (const auto& [key, row] : rows) out << row;
-    if (!finish(file)) return false;
-    status(QStringLiteral("Finished exporting pre-existing joints. %1 fluid joints exported").arg(rows.size()),
-           springs);
-    return true;
+    return finishWithStatus(
+        file, QStringLiteral("Finished exporting pre-existing joints. %1 fluid joints exported").arg(rows.size()),
+        springs);
 }
 
 bool ResultExporter::exportJointDisplacement(const QString& fileName) {
@@ -933,9 +933,8 @@ bool ResultExporter::exportMatrixCSVSprings(const QString& fileName, const bool*
             << (withFlow ? spring->getMatrixFlowRate(field) : 0.0) << "\n";
         ++rows;
     }
-    if (!finish(file)) return false;
-    status(QStringLiteral("Finished exporting matrix. %1 intact springs exported").arg(rows), springs);
-    return true;
+    return finishWithStatus(file, QStringLiteral("Finished exporting matrix. %1 intact springs exported").arg(rows),
+                            springs);
 }
 
 } // namespace voduzavavedur
@@ -977,6 +976,14 @@ void writeFracmanTrailer(QTextStream& out) {
         << "END TESSFRACTURE\n\n"
         << "BEGIN ROCKBLOCK\n"
         << "END ROCKBLOCK\n";
+}
+
+// The status text at the end of a FRACMAN export of count records, which are things.
+QString fracmanDoneText(int count, const char* things, bool feet) {
+    return QStringLiteral("Finished exporting microcracks. %1 %2 exported. %3")
+        .arg(count)
+        .arg(QLatin1String(things))
+        .arg(feet ? QStringLiteral("Aperture in inches.") : QStringLiteral("Aperture in meters"));
 }
 
 void writeFracmanRecord(QTextStream& out, int number, const QVector<kavoro::DVect>& polygon, double aperture,
@@ -1032,12 +1039,7 @@ bool ResultExporter::exportMicrocracksToFracman(const QString& fileName, bool co
         writeFracmanRecord(out, number, polygon, spring->getFluidQuantity(field, &zero, 0), layer, normal);
     }
     writeFracmanTrailer(out);
-    if (!finish(file)) return false;
-    status(QStringLiteral("Finished exporting microcracks. %1 microcracks exported. %2")
-               .arg(count)
-               .arg(field ? QStringLiteral("Aperture in inches.") : QStringLiteral("Aperture in meters")),
-           count);
-    return true;
+    return finishWithStatus(file, fracmanDoneText(count, "microcracks", field), count);
 }
 
 } // namespace voduzavavedur
@@ -1114,14 +1116,14 @@ bool ResultExporter::exportMicrocracksCSVGrid(const QString& fileName, const QVe
         }
         out << "\n";
     }
-    if (!finish(file)) return false;
-    status(QStringLiteral("\tTotal points on grid: %1.\n\tPoints mapped         %2.\n\tPoints Missed:        %3.\n"
-                          "Finished exporting microcracks\n")
-               .arg(centroids.size())
-               .arg(mapped)
-               .arg(missed),
-           static_cast<int>(centroids.size()));
-    return true;
+    return finishWithStatus(
+        file,
+        QStringLiteral("\tTotal points on grid: %1.\n\tPoints mapped         %2.\n\tPoints Missed:        %3.\n"
+                       "Finished exporting microcracks\n")
+            .arg(centroids.size())
+            .arg(mapped)
+            .arg(missed),
+        static_cast<int>(centroids.size()));
 }
 
 bool ResultExporter::exportMatrixCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
@@ -1151,14 +1153,14 @@ bool ResultExporter::exportMatrixCSVGrid(const QString& fileName, const QVector<
             << f.y() << "," << f.z() << "\n";
         ++rows;
     }
-    if (!finish(file)) return false;
-    status(QStringLiteral("\tTotal points on grid: %L1.\n\tPoints mapped         %L2.\n\tPoints Missed:        %L3.\n"
-                          "Finished exporting matrix\n")
-               .arg(centroids.size())
-               .arg(rows)
-               .arg(missed),
-           static_cast<int>(centroids.size()));
-    return true;
+    return finishWithStatus(
+        file,
+        QStringLiteral("\tTotal points on grid: %L1.\n\tPoints mapped         %L2.\n\tPoints Missed:        %L3.\n"
+                       "Finished exporting matrix\n")
+            .arg(centroids.size())
+            .arg(rows)
+            .arg(missed),
+        static_cast<int>(centroids.size()));
 }
 
 } // namespace voduzavavedur
@@ -1269,10 +1271,8 @@ bool ResultExporter::exportPipes(const QString& fileName) {
     out << header << Qt::endl;
     for (const auto& [key, r] : rows)
         writePipeRow(out, QString::fromLatin1(r.cluster), kavoro::DVect(r.x, r.y, r.z), r.flow, r.aperture);
-    if (!finish(file)) return false;
-    status(QStringLiteral("Finished exporting pipes. %1 pipes exported").arg(rows.size()),
-           view_.lattice->getSpringCount());
-    return true;
+    return finishWithStatus(file, QStringLiteral("Finished exporting pipes. %1 pipes exported").arg(rows.size()),
+                            view_.lattice->getSpringCount());
 }
 
 bool ResultExporter::exportClusters(const QString& fileName) {
@@ -1387,12 +1387,7 @@ bool ResultExporter::exportFluidElementsToFracman(const QString& fileName, bool 
         }
     }
     writeFracmanTrailer(out);
-    if (!finish(file)) return false;
-    status(QStringLiteral("Finished exporting microcracks. %1 fluid elements exported. %2")
-               .arg(count)
-               .arg(field ? QStringLiteral("Aperture in inches.") : QStringLiteral("Aperture in meters")),
-           count);
-    return true;
+    return finishWithStatus(file, fracmanDoneText(count, "fluid elements", field), count);
 }
 
 } // namespace voduzavavedur

@@ -159,6 +159,8 @@ private:
                              const std::function<QString(const History&)>& title);
     // Puts the file in place; a failure is reported as a warning.
     bool finish(ExportFile& file);
+    // finish, then done shown on the status line with the progress value.
+    bool finishWithStatus(ExportFile& file, const QString& done, int value);
     // The progress step of a long loop: events, status, cancel.  True when cancelled (the
     // cancel text has then been shown).
     bool progressStep(int counter, const bool* canceled);
