@@ -214,6 +214,20 @@ bool ResultExporter::finishWithStatus(ExportFile& file, const QString& done, int
     return true;
 }
 
+bool ResultExporter::gatherRows(const QString& title, const KeyedRowPack& pack, std::map<std::int64_t, QString>& rows) {
+    QString reason;
+    if (gatherKeyedRowsToRankZero(pack, rows, reason)) return true;
+    warn(title + QStringLiteral(". ") + reason);
+    return false;
+}
+
+bool ResultExporter::writeRows(ExportFile& file, const char* header, const std::map<std::int64_t, QString>& rows) {
+    QTextStream& out = file.stream();
+    out << header;
+    for (const auto& [key, row] : rows) out << row;
+    return finish(file);
+}
+
 bool ResultExporter::progressStep(int counter, const bool* canceled) {
     QCoreApplication::processEvents();
     status(QString(), counter);
@@ -689,20 +703,14 @@ bool ResultExporter::exportNodesDistributed(const QString& fileName) {
         const std::int64_t id = view_.positionId(metres);
         pack.add(id, rowText([&](QTextStream& out) { writeNodeRow(out, id, row); }));
     }
+    const QString title = QStringLiteral("Export nodes");
     std::map<std::int64_t, QString> rows;
-    QString reason;
-    if (!gatherKeyedRowsToRankZero(pack, rows, reason)) {
-        warn(QStringLiteral("Export nodes. ") + reason);
-        return false;
-    }
+    if (!gatherRows(title, pack, rows)) return false;
     if (view_.rank != 0) return true;
     ExportFile file(fileName);
     QString message;
-    if (!exportCheck(QStringLiteral("Export nodes"), file, message)) return false;
-    QTextStream& out = file.stream();
-    out << nodeHeader(field);
-    for (const auto& [id, row] : rows) out << row;
-    return finish(file);
+    if (!exportCheck(title, file, message)) return false;
+    return writeRows(file, nodeHeader(field), rows);
 }
 
 } // namespace voduzavavedur
@@ -831,15 +839,12 @@ bool ResultExporter::exportFluidElementsDistributed(const QString& fileName, con
         warn(QStringLiteral("Export fluid elements. The listing failed on another process."));
         return false;
     }
+    const QString title = QStringLiteral("Export fluid elements");
     std::map<std::int64_t, QString> rows;
-    QString reason;
-    if (!gatherKeyedRowsToRankZero(pack, rows, reason)) {
-        warn(QStringLiteral("Export fluid elements. ") + reason);
-        return false;
-    }
+    if (!gatherRows(title, pack, rows)) return false;
     if (view_.rank != 0) return true;
     ExportFile file(fileName);
-    if (!openListing(QStringLiteral("Export fluid elements"), file, {})) return false;
+    if (!openListing(title, file, {})) return false;
     QTextStream& out = file.stream();
     out << fluidElementHeader(field) << Qt::endl;
     for (const auto& [key, row] : rows) out << row;

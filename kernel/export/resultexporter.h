@@ -17,7 +17,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 
 class QTextStream;
 
@@ -28,6 +30,7 @@ class IFJoint;
 class INode;
 class ISpring;
 class Kernel;
+class KeyedRowPack;
 class ModelData;
 
 // Unit text and oil-field conversion of a history column.
@@ -141,6 +144,12 @@ private:
     // exportCheck with the reason also shown on the status line, then the refusals of what
     // the listing needs and the model lacks, in the order of ListingNeeds.
     bool openListing(const QString& title, ExportFile& file, const ListingNeeds& needs);
+    // The rows every MPI process packed for a listing, gathered to process 0 (every process
+    // calls it); on process 0 rows receives them in key order.  False after a warning headed
+    // by title when the gather fails.
+    bool gatherRows(const QString& title, const KeyedRowPack& pack, std::map<std::int64_t, QString>& rows);
+    // header, then the rows in key order; then finish.
+    bool writeRows(ExportFile& file, const char* header, const std::map<std::int64_t, QString>& rows);
     // The gathered forms of the node and fluid-element listings.
     bool exportNodesDistributed(const QString& fileName);
     bool exportFluidElementsDistributed(const QString& fileName, const double& apertureCap, const double& minTime,

@@ -154,19 +154,12 @@ bool ResultExporter::exportSBSprings(const QString& fileName, unsigned int start
         }
     }
     if (distributed) {
-        QString reason;
-        if (!gatherKeyedRowsToRankZero(pack, rows, reason)) {
-            warn(title + QStringLiteral(". ") + reason);
-            return false;
-        }
+        if (!gatherRows(title, pack, rows)) return false;
         if (view_.rank != 0) return true;
         QString message;
         if (!exportCheck(title, file, message)) return false;
     }
-    QTextStream& out = file.stream();
-    out << subLatticeSpringHeader(field);
-    for (const auto& [id, row] : rows) out << row;
-    return finish(file);
+    return writeRows(file, subLatticeSpringHeader(field), rows);
 }
 
 } // namespace voduzavavedur
