@@ -21,12 +21,9 @@
 using namespace exportfakes;
 using Kind = kavoro::RecordingOutput::Kind;
 
-namespace {
+using kerneltest::fileBytes;
 
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+namespace {
 
 // Zones 0, 1 and 3 are active, zone 2 is not, zone 3 holds no node.  Grid nodes: 0 on the face
 // between zones 0 and 1 (listed by both), 1 in zone 1, 2 in zone 0, 3 only in zone 2.
@@ -110,7 +107,7 @@ TEST_F(SubLatticeListings, NodesOfActiveZonesOnceEachByGridIndex) {
         SCOPED_TRACE(c.field ? "oil-field units" : "metric units");
         model.useFieldUnits = c.field;
         EXPECT_TRUE(ResultExporter(k, &model, view()).exportSBNodes(path("sbnodes.csv")));
-        EXPECT_EQ(contents(path("sbnodes.csv")), c.expected);
+        EXPECT_EQ(fileBytes(path("sbnodes.csv")), c.expected);
     }
     EXPECT_TRUE(out.entries().empty());
 }
@@ -138,7 +135,7 @@ TEST_F(SubLatticeListings, SpringsOfTheZoneRangeOnceEachByMidpoint) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " to " << c.end);
         EXPECT_TRUE(ResultExporter(k, &model, view()).exportSBSprings(path("sbsprings.csv"), c.start, c.end));
-        EXPECT_EQ(contents(path("sbsprings.csv")), header + c.rows);
+        EXPECT_EQ(fileBytes(path("sbsprings.csv")), header + c.rows);
     }
     EXPECT_TRUE(out.entries().empty());
 
@@ -146,7 +143,7 @@ TEST_F(SubLatticeListings, SpringsOfTheZoneRangeOnceEachByMidpoint) {
     EXPECT_TRUE(ResultExporter(k, &model, view()).exportSBSprings(path("field.csv"), 0, 1));
     // 0.75 m = 2.46063 ft, 1234.5 N = 277.52658705 lbf (x 0.2248089), 1 MPa = 145.038 psi; the
     // identifier is that of the midpoint in metres.
-    EXPECT_EQ(contents(path("field.csv")),
+    EXPECT_EQ(fileBytes(path("field.csv")),
               "Zone index, (x(ft), y(ft), z(ft)),  (fx, fy, fz), Pressure (psi), Is broken, Has Joint, pos ID\n"
               "0, (2.46063, 1.64042, 1.64042), (2.77526587050000E+02, 0.00000000000000E+00, -4.49617800000000E-01), "
               "145.038, 1, 0, 75\n");

@@ -31,17 +31,10 @@ using voduzavavedur::BatchSimulation;
 using voduzavavedur::Kernel;
 using voduzavavedur::ModelData;
 
+using kerneltest::fileBytes;
+using kerneltest::writeFileBytes;
+
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 class ModelStateFile : public ::testing::Test {
 protected:
@@ -58,7 +51,7 @@ protected:
 
     // Copies the small dataset into the folder and loads it through the kernel.
     void loadSmallCube() {
-        ASSERT_TRUE(writeAll(xmlPath, readAll(kerneltest::fixture("smallcube.xml"))));
+        ASSERT_TRUE(writeFileBytes(xmlPath, fileBytes(kerneltest::fixture("smallcube.xml"))));
         BatchSimulation batch;
         const auto report = k.loadXmlFile(xmlPath, &model, batch, nullptr, false);
         ASSERT_FALSE(report.failed()) << report.errors.join("\n").toStdString();
@@ -90,8 +83,8 @@ TEST(DatasetFingerprint, IsTheSha1OfTheTextWithoutCarriageReturns) {
     const QByteArray lf = "<VERivaderad version=\"2.0.0\">\n  <model/>\n</VERivaderad>\n";
     QByteArray crlf = lf;
     crlf.replace("\n", "\r\n");
-    ASSERT_TRUE(writeAll(dir.filePath("lf.xml"), lf));
-    ASSERT_TRUE(writeAll(dir.filePath("crlf.xml"), crlf));
+    ASSERT_TRUE(writeFileBytes(dir.filePath("lf.xml"), lf));
+    ASSERT_TRUE(writeFileBytes(dir.filePath("crlf.xml"), crlf));
     const QByteArray expected = QCryptographicHash::hash(lf, QCryptographicHash::Sha1);
     EXPECT_EQ(expected.size(), 20);
     EXPECT_EQ(Kernel::getFileHash(dir.filePath("lf.xml")), expected);
@@ -131,7 +124,7 @@ TEST_F(ModelStateFile, MissingDatasetIsReportedAndNoStateIsWritten) {
 }
 
 TEST_F(ModelStateFile, StateFileThatCannotBeOpenedIsReported) {
-    ASSERT_TRUE(writeAll(xmlPath, "<VERivaderad/>"));
+    ASSERT_TRUE(writeFileBytes(xmlPath, "<VERivaderad/>"));
     ASSERT_TRUE(QDir(dir.path()).mkdir("cube.sav"));  // a folder where the file should go
     EXPECT_FALSE(k.saveModel(xmlPath, &model, false));
     const QStringList errors = out.texts(RecordingOutput::Kind::Error);
@@ -143,20 +136,20 @@ TEST_F(ModelStateFile, StateFileThatCannotBeOpenedIsReported) {
 
 TEST_F(ModelStateFile, FailedSaveLeavesThePreviousStateInPlace) {
     ScriptedDriver driver;
-    ASSERT_TRUE(writeAll(xmlPath, "<VERivaderad/>"));
-    ASSERT_TRUE(writeAll(savPath, "GOOD STATE"));
+    ASSERT_TRUE(writeFileBytes(xmlPath, "<VERivaderad/>"));
+    ASSERT_TRUE(writeFileBytes(savPath, "GOOD STATE"));
     ASSERT_EQ(runMechanics(1.0), "");
     ScriptedModel::onArchive = [] { throw kavoro::Exception("disk gone"); };
     EXPECT_FALSE(k.saveModel(xmlPath, &model, false));
     EXPECT_EQ(out.texts(RecordingOutput::Kind::Error),
               QStringList{QString("Model will not be saved. Failure creating file '%1'. Error: 'disk gone").arg(savPath)});
-    EXPECT_EQ(readAll(savPath), "GOOD STATE");
+    EXPECT_EQ(fileBytes(savPath), "GOOD STATE");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file is left behind";
 }
 
 TEST_F(ModelStateFile, SavedStateRestoresAndTheRunContinues) {
     ScriptedDriver driver;
-    ASSERT_TRUE(writeAll(xmlPath, "<VERivaderad version=\"2.0.0\"/>\n"));
+    ASSERT_TRUE(writeFileBytes(xmlPath, "<VERivaderad version=\"2.0.0\"/>\n"));
     ASSERT_EQ(runMechanics(1.5), "");
     ASSERT_EQ(runMechanics(1.5), "");
     ASSERT_TRUE(k.saveModel(xmlPath, &model, false)) << errorsText();
@@ -165,8 +158,8 @@ TEST_F(ModelStateFile, SavedStateRestoresAndTheRunContinues) {
 
     // Digest, model-present byte, the scripted model's time and steps, the event block
     // (reference time of 8 + 24 bytes for a null date-time, then an event count of 0).
-    const QByteArray state = readAll(savPath);
-    EXPECT_EQ(state.left(20), QCryptographicHash::hash(readAll(xmlPath), QCryptographicHash::Sha1));
+    const QByteArray state = fileBytes(savPath);
+    EXPECT_EQ(state.left(20), QCryptographicHash::hash(fileBytes(xmlPath), QCryptographicHash::Sha1));
     ASSERT_GE(state.size(), 20 + 1 + 8 + 8);
     EXPECT_EQ(state.at(20), '\1');
     double time = 0.0;
@@ -192,7 +185,7 @@ TEST_F(ModelStateFile, SavedStateRestoresAndTheRunContinues) {
 TEST_F(ModelStateFile, ChangedDatasetRefusesTheStaleStateButNewLineEndsDoNot) {
     ScriptedDriver driver;
     const QByteArray original = "<VERivaderad version=\"2.0.0\">\n  <model/>\n</VERivaderad>\n";
-    ASSERT_TRUE(writeAll(xmlPath, original));
+    ASSERT_TRUE(writeFileBytes(xmlPath, original));
     ASSERT_EQ(runMechanics(2.0), "");
     ASSERT_TRUE(k.saveModel(xmlPath, &model, false)) << errorsText();
     k.resetModel();
@@ -200,12 +193,12 @@ TEST_F(ModelStateFile, ChangedDatasetRefusesTheStaleStateButNewLineEndsDoNot) {
     // Only the line ends differ: the fingerprint is taken in text mode.
     QByteArray crlf = original;
     crlf.replace("\n", "\r\n");
-    ASSERT_TRUE(writeAll(xmlPath, crlf));
+    ASSERT_TRUE(writeFileBytes(xmlPath, crlf));
     EXPECT_EQ(k.restoreModel(xmlPath, &model), "");
     EXPECT_EQ(k.simulationTime(), 2.0);
     k.resetModel();
 
-    ASSERT_TRUE(writeAll(xmlPath, original + "<!-- edited -->\n"));
+    ASSERT_TRUE(writeFileBytes(xmlPath, original + "<!-- edited -->\n"));
     EXPECT_EQ(k.restoreModel(xmlPath, &model),
               QString("The data file '%1' was altered after the model file '%2' was saved. The model file cannot be "
                       "used.")
@@ -236,9 +229,9 @@ TEST_F(ModelStateFile, DatasetWrittenByTheKernelReadsBack) {
 }
 
 TEST_F(ModelStateFile, MissingOrShortStateFileIsRefused) {
-    ASSERT_TRUE(writeAll(xmlPath, "<VERivaderad/>"));
+    ASSERT_TRUE(writeFileBytes(xmlPath, "<VERivaderad/>"));
     EXPECT_EQ(k.restoreModel(xmlPath, &model), QString("Unable to open model file '%1'.").arg(savPath));
-    ASSERT_TRUE(writeAll(savPath, QByteArray(10, 'x')));
+    ASSERT_TRUE(writeFileBytes(savPath, QByteArray(10, 'x')));
     EXPECT_EQ(k.restoreModel(xmlPath, &model),
               QString("Model file '%1' is too short to hold a model state.").arg(savPath));
     EXPECT_EQ(k.getGlobal(), nullptr);
@@ -264,7 +257,7 @@ TEST_F(RealModelState, SmallDatasetStateRestoresAndTheRunContinues) {
     const int nodes = k.getNNodes();
     const int springs = k.getSpringCount();
     ASSERT_TRUE(saveRealState(false));
-    EXPECT_EQ(readAll(savPath).left(20), QCryptographicHash::hash(readAll(xmlPath), QCryptographicHash::Sha1));
+    EXPECT_EQ(fileBytes(savPath).left(20), QCryptographicHash::hash(fileBytes(xmlPath), QCryptographicHash::Sha1));
 
     k.resetModel();
     ASSERT_EQ(k.restoreModel(xmlPath, &model), "");
@@ -292,11 +285,11 @@ TEST_F(RealModelState, RestoredStateSavesToTheSameBytesAndADamagedOneLeavesNoMod
     loadSmallCube();
     ASSERT_EQ(runMechanics(1e-4), "");
     ASSERT_TRUE(saveRealState(false));
-    const QByteArray saved = readAll(savPath);
+    const QByteArray saved = fileBytes(savPath);
     k.resetModel();
     ASSERT_EQ(k.restoreModel(xmlPath, &model), "");
     ASSERT_TRUE(saveRealState(false));
-    EXPECT_EQ(readAll(savPath), saved);
+    EXPECT_EQ(fileBytes(savPath), saved);
     k.resetModel();
 
     // Cut inside the model's block, and a material count no file can hold.
@@ -304,7 +297,7 @@ TEST_F(RealModelState, RestoredStateSavesToTheSameBytesAndADamagedOneLeavesNoMod
     const std::int32_t huge = 0x7fffffff;
     std::memcpy(manyMaterials.data() + 20 + 1 + 4 + 1, &huge, 4);  // digest, model byte, major, results flag
     for (const QByteArray& damaged : {saved.left(saved.size() / 2), manyMaterials}) {
-        ASSERT_TRUE(writeAll(savPath, damaged));
+        ASSERT_TRUE(writeFileBytes(savPath, damaged));
         const QString error = k.restoreModel(xmlPath, &model);
         EXPECT_TRUE(error.startsWith(QString("Unable to load model file '%1': Unable to restore").arg(savPath)))
             << error.toStdString();

@@ -52,6 +52,16 @@ QStringList linesOf(const QString& path) {
     return lines;
 }
 
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFileBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 void SmallCubeRun::SetUp() {
     k.setOutput(&out);
     k.logActive(false);

@@ -11,6 +11,7 @@
 #include "modeldata/modeldata.h"
 #include "recordingoutput.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -30,6 +31,12 @@ QString fixture(const char* name);
 // The lines of a text file, without the empty text after its last line end; none when the
 // file cannot be read.
 QStringList linesOf(const QString& path);
+
+// The bytes of a file; none when the file cannot be read.
+QByteArray fileBytes(const QString& path);
+
+// Writes bytes as the whole of the file; false when that fails.
+bool writeFileBytes(const QString& path, const QByteArray& bytes);
 
 // The small cube dataset loaded and run one short step through the kernel, whose output is
 // recorded (and cleared after the run); the model is reset when the test ends.

@@ -24,17 +24,10 @@ using kavoro::RecordingOutput;
 using Kind = kavoro::RecordingOutput::Kind;
 using namespace voduzavavedur;
 
+using kerneltest::fileBytes;
+using kerneltest::writeFileBytes;
+
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 class InitialState : public kerneltest::SmallCubeRun {
 protected:
@@ -44,7 +37,7 @@ protected:
         ASSERT_EQ(k.run(&model, false, time, true, false, false, false, false, false, {}), "");
         saved = totalDisplacements();
         const QString xml = dir.filePath(name);
-        ASSERT_TRUE(writeAll(xml, readAll(kerneltest::fixture("smallcube.xml"))));
+        ASSERT_TRUE(writeFileBytes(xml, fileBytes(kerneltest::fixture("smallcube.xml"))));
         ASSERT_TRUE(k.saveModel(xml, &model, false)) << out.texts(Kind::Error).join("|").toStdString();
         k.resetModel();
         BatchSimulation batch;
@@ -124,8 +117,8 @@ TEST_F(InitialState, RunningModelTakesTheSavedDisplacementsAndRunsOn) {
 
 TEST_F(InitialState, FileThatCannotServeIsNamedAndTheRunningModelStays) {
     saveStateAs("state.xml", 1e-4);
-    const QByteArray dataset = readAll(dir.filePath("state.xml"));
-    const QByteArray state = readAll(dir.filePath("state.sav"));
+    const QByteArray dataset = fileBytes(dir.filePath("state.xml"));
+    const QByteArray state = fileBytes(dir.filePath("state.sav"));
     ASSERT_GT(state.size(), 40);
     QByteArray wider = dataset;
     wider.replace("<item name=\"width (W)\">5</item>", "<item name=\"width (W)\">6</item>");
@@ -165,10 +158,10 @@ TEST_F(InitialState, FileThatCannotServeIsNamedAndTheRunningModelStays) {
         SCOPED_TRACE(c.name);
         const QString base = QString(c.name).remove(".xml");
         if (!c.xml.isNull()) {
-            ASSERT_TRUE(writeAll(dir.filePath(base + ".xml"), c.xml));
+            ASSERT_TRUE(writeFileBytes(dir.filePath(base + ".xml"), c.xml));
         }
         if (!c.sav.isNull()) {
-            ASSERT_TRUE(writeAll(dir.filePath(base + ".sav"), c.sav));
+            ASSERT_TRUE(writeFileBytes(dir.filePath(base + ".sav"), c.sav));
         }
         out.clear();
         EXPECT_FALSE(importState(c.name));

@@ -20,6 +20,8 @@
 
 using namespace exportfakes;
 
+using kerneltest::fileBytes;
+
 namespace {
 
 constexpr int kElements = 13;
@@ -58,11 +60,6 @@ bool heldHere(double x) {
 // An identifier of a position (m), increasing with x, then with y.
 std::int64_t positionKey(const DVect& p) {
     return std::llround((p.x() - kBoxLow) * 1000.0) * 100000 + std::llround((p.y() + 50.0) * 1000.0);
-}
-
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class DistributedListings : public HandModelTest {
@@ -138,9 +135,9 @@ protected:
             EXPECT_FALSE(QFile::exists(gathered));
             return;
         }
-        const QByteArray expected = contents(one);
+        const QByteArray expected = fileBytes(one);
         EXPECT_EQ(expected.count('\n'), lines);
-        EXPECT_EQ(contents(gathered), expected);
+        EXPECT_EQ(fileBytes(gathered), expected);
     }
 };
 
@@ -180,7 +177,7 @@ TEST_F(DistributedListings, FluidElementListingEqualsTheSingleProcessListing) {
         expectSameFile(path("one.csv"), path("all.csv"), 1 + listed);
         // Labels travel whole, beyond any fixed text field.
         if (worldRank() == 0) {
-            EXPECT_TRUE(contents(path("all.csv")).contains("\"a joint set whose name runs well past the cut\", "));
+            EXPECT_TRUE(fileBytes(path("all.csv")).contains("\"a joint set whose name runs well past the cut\", "));
         }
     }
 }
@@ -215,7 +212,7 @@ TEST_F(DistributedListings, FailureOnOneProcessEndsTheListingOnEveryProcess) {
     // Both listings still gather on every process.
     EXPECT_TRUE(ResultExporter(k, &model, distributed(nodes)).exportNodes(path("n.csv")));
     if (worldRank() == 0) {
-        EXPECT_EQ(contents(path("n.csv")).count('\n'), 2 + kElements);
+        EXPECT_EQ(fileBytes(path("n.csv")).count('\n'), 2 + kElements);
     }
 }
 

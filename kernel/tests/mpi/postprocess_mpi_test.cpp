@@ -29,14 +29,11 @@
 
 using namespace voduzavavedur;
 
+using kerneltest::fileBytes;
+
 namespace {
 
 constexpr double kSide = 2.0;
-
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A granite cube of 2 m at 25 cm with a fluid network: a horizontal crack of broken springs
 // across its middle that crosses the faces between the processes' boxes along x.
@@ -124,8 +121,8 @@ TEST(DistributedPostProcessing, FluidElementListingEqualsTheSingleProcessListing
     const QString failures = k.runPostProcessing(process, many.path(), "cube.xml");
     EXPECT_FALSE(failures.contains("fluid element", Qt::CaseInsensitive)) << failures.toStdString();
     if (rank == 0) {
-        const QByteArrayList expected = contents(one.filePath("post_process/fe.csv")).split('\n');
-        QByteArrayList gathered = contents(many.filePath("post_process/fe.csv")).split('\n');
+        const QByteArrayList expected = fileBytes(one.filePath("post_process/fe.csv")).split('\n');
+        QByteArrayList gathered = fileBytes(many.filePath("post_process/fe.csv")).split('\n');
         ASSERT_EQ(expected.size(), 1 + 20 + 1);  // header, rows, the empty text after the last line end
         ASSERT_EQ(gathered.size(), expected.size());
         EXPECT_EQ(gathered.front(), expected.front());

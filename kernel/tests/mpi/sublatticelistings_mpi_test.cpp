@@ -23,6 +23,8 @@
 using namespace exportfakes;
 using Kind = kavoro::RecordingOutput::Kind;
 
+using kerneltest::fileBytes;
+
 namespace {
 
 constexpr int kZones = 4;  // unit zones along x over the box 0 <= x <= 4
@@ -44,11 +46,6 @@ int worldSize() {
 int slabOf(double x) {
     const double width = static_cast<double>(kZones) / worldSize();
     return std::clamp(static_cast<int>(std::floor(x / width)), 0, worldSize() - 1);
-}
-
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Every process holds the whole grid: node k at x = 0.5 k (so nodes 2, 4 and 6 sit on the
@@ -106,9 +103,9 @@ TEST_F(DistributedSubLatticeListing, SpringListingEqualsTheSingleProcessListing)
         }
         EXPECT_TRUE(ResultExporter(k, &model, view(true)).exportSBSprings(path("all.csv"), 0, kZones));
         if (worldRank() == 0) {
-            const QByteArray expected = contents(path("one.csv"));
+            const QByteArray expected = fileBytes(path("one.csv"));
             EXPECT_EQ(expected.count('\n'), 1 + 6);  // header, two springs of each active zone
-            EXPECT_EQ(contents(path("all.csv")), expected);
+            EXPECT_EQ(fileBytes(path("all.csv")), expected);
         } else {
             EXPECT_FALSE(QFile::exists(path("all.csv")));
         }
@@ -122,7 +119,7 @@ TEST_F(DistributedSubLatticeListing, ReversedRangeIsReportedOnEveryProcess) {
     EXPECT_EQ(out.texts(Kind::Warning),
               QStringList{QString("1)Start Zone Index 3 must be less than End Zone Index 1, on rank %1").arg(worldRank())});
     if (worldRank() == 0) {
-        EXPECT_EQ(contents(path("empty.csv")),
+        EXPECT_EQ(fileBytes(path("empty.csv")),
                   "Zone index, (x(m), y(m), z(m)), (fx, fy, fz), Pressure (Pa), Is broken, Has Joint, pos ID\n");
     }
 }
