@@ -3,6 +3,7 @@
 // faces, in an order of its own; process 0 alone writes the file, which must read byte for
 // byte as the file that one process holding the whole model writes.
 #include "exportfakes.h"
+#include "worldprocesses.h"
 #include "export/resultexporter.h"
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <mpi.h>
 
 #include <gtest/gtest.h>
 
@@ -21,24 +21,14 @@
 using namespace exportfakes;
 
 using kerneltest::fileBytes;
+using kerneltest::worldRank;
+using kerneltest::worldSize;
 
 namespace {
 
 constexpr int kElements = 13;
 constexpr double kBoxLow = -4.0, kBoxHigh = 4.0;
 constexpr double kGhostMargin = 0.7;
-
-int worldRank() {
-    int rank = 0;
-    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-    return rank;
-}
-
-int worldSize() {
-    int size = 1;
-    MPI_Comm_size(MPI_COMM_WORLD, &size);
-    return size;
-}
 
 // Element j lies at x = -4 + m * 2/3 with m = 5j mod 13: the index order is not the x order,
 // and x = -2, 0 and 2 (the faces between the slabs of 2 and of 4 processes) are taken.

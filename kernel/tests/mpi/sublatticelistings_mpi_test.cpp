@@ -2,6 +2,7 @@
 // sends the springs with an end in its slab of the box, and process 0 writes the file that one
 // process holding the whole grid writes, each spring once, also those across a slab face.
 #include "exportfakes.h"
+#include "worldprocesses.h"
 
 #include "export/resultexporter.h"
 #include "modeldata/modeldata.h"
@@ -13,7 +14,6 @@
 
 #include <QFile>
 
-#include <mpi.h>
 
 #include <gtest/gtest.h>
 
@@ -24,23 +24,13 @@ using namespace exportfakes;
 using Kind = kavoro::RecordingOutput::Kind;
 
 using kerneltest::fileBytes;
+using kerneltest::worldRank;
+using kerneltest::worldSize;
 
 namespace {
 
 constexpr int kZones = 4;  // unit zones along x over the box 0 <= x <= 4
 constexpr int kNodes = 9;  // at x = 0, 0.5, ..., 4
-
-int worldRank() {
-    int rank = 0;
-    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-    return rank;
-}
-
-int worldSize() {
-    int size = 1;
-    MPI_Comm_size(MPI_COMM_WORLD, &size);
-    return size;
-}
 
 // The slabs of the processes cut the box along x; a point on a face belongs to the upper slab.
 int slabOf(double x) {
