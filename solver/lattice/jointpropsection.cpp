@@ -49,35 +49,41 @@ void archiveRecord(Archive& ar, JointProp& record) {
 JointProp* Lattice::createJointProp(const kavoro::DVect& normal, double frictionAngle, double cohesion,
                                     double tensileStrength, int jointNumber, const JointSetStat& set,
                                     const std::string& jointSetName, std::uint32_t jointId, bool imperial) {
-    // While the running model's sub-lattice is active, both lattices share one record per
-    // joint: the sub-lattice owns it and gives its index; the lattice fills it.  The
-    // sub-lattice's own records (this lattice is its lattice part) are made as usual.
-    JointProp* joint = nullptr;
+    const auto fill = [&](JointProp& joint) {
+        joint.normal = normal;
+        joint.frictionAngle = frictionAngle;
+        joint.cohesion = cohesion;
+        joint.tensileStrength = tensileStrength;
+        joint.jointNumber = jointNumber;
+        const double stiffnessFactor = imperial ? kPascalPerMetrePerPsiPerFoot : kPascalPerMetrePerGigapascalPerMetre;
+        joint.normalStiffness = set.normalStiffness * stiffnessFactor;
+        joint.shearStiffness = set.shearStiffness * stiffnessFactor;
+        joint.dilationTangent = std::tan(set.dilationAngle * kRadiansPerDegree);
+        joint.zeroDilationSlip =
+            imperial ? set.zeroDilationSlip / kInchesPerFoot : set.zeroDilationSlip * kMetresPerMillimetre;
+        joint.jointSetName = jointSetName;
+        joint.jointId = jointId;
+    };
+    // While the running model's sub-lattice is active, the sub-lattice keeps one record per
+    // joint for its springs and is given the values here.  The lattice's springs still take a
+    // record of the lattice's own list: the model-state file names a spring's record by its
+    // position in the list of the block the spring is saved in, so a lattice spring on a
+    // sub-lattice record would come back on whatever the lattice holds at that position.
+    // The sub-lattice's own records (this lattice is its lattice part) are made as usual.
     SBLattice* sub = Global::instance != nullptr ? Global::instance->subLattice() : nullptr;
     if (sub != nullptr && sub->active() && static_cast<Lattice*>(sub) != this && !restoringJointProps_) {
         int index = -1;
-        joint = sub->findOrCreateJointProp(jointNumber, static_cast<int>(jointId), &index);
-        if (joint == nullptr)
+        JointProp* shared = sub->findOrCreateJointProp(jointNumber, static_cast<int>(jointId), &index);
+        if (shared == nullptr)
             throw kavoro::Exception(QStringLiteral("Mismatch with lattice and sublattice joints: JNum = %1 JID = %2"),
                                     jointNumber, jointId);
-        joint->index = index;
-    } else {
-        joint = new JointProp;
-        jointProps_.push_back(joint);
-        joint->index = static_cast<std::int32_t>(jointProps_.size() - 1);
+        shared->index = index;
+        fill(*shared);
     }
-    joint->normal = normal;
-    joint->frictionAngle = frictionAngle;
-    joint->cohesion = cohesion;
-    joint->tensileStrength = tensileStrength;
-    joint->jointNumber = jointNumber;
-    const double stiffnessFactor = imperial ? kPascalPerMetrePerPsiPerFoot : kPascalPerMetrePerGigapascalPerMetre;
-    joint->normalStiffness = set.normalStiffness * stiffnessFactor;
-    joint->shearStiffness = set.shearStiffness * stiffnessFactor;
-    joint->dilationTangent = std::tan(set.dilationAngle * kRadiansPerDegree);
-    joint->zeroDilationSlip = imperial ? set.zeroDilationSlip / kInchesPerFoot : set.zeroDilationSlip * kMetresPerMillimetre;
-    joint->jointSetName = jointSetName;
-    joint->jointId = jointId;
+    auto* joint = new JointProp;
+    jointProps_.push_back(joint);
+    joint->index = static_cast<std::int32_t>(jointProps_.size() - 1);
+    fill(*joint);
     return joint;
 }
 
