@@ -170,6 +170,8 @@ ISubLattice* Global::getSubLattice() const {
     return subLattice_ && subLattice_->active() ? subLattice_.get() : nullptr;
 }
 
+bool Global::subLatticeActive() const { return subLattice_ && subLattice_->active(); }
+
 // ---- Operations that wait for the lattice ----
 
 void Global::refuseWithoutLattice(const char* operation) {

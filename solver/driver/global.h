@@ -231,8 +231,8 @@ public:
     // A rebuild moves the sub-lattice object to the new model (recreateModelObjects); what a
     // model still holds when it is deleted goes with it, so there is nothing to release.
     void releaseSubLattice() override {}
-    // The cycle has no sub-lattice step in this version: always false.
-    bool subLatticeActive() const override { return false; }
+    // True while the model has a sub-lattice that is in use (its zones may switch on).
+    bool subLatticeActive() const override;
     bool hasFluidNetwork() const override { return fluidNetwork_ != nullptr; }
     // The network's fluid time step (s); 0 without a network.
     double fluidTimeStep() const override;

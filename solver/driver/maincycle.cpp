@@ -362,6 +362,7 @@ void Global::refreshFlowSettings() {
     s.maxFluidTimeStep = values_.maxFluidTimeStep;
     s.carterLeakOff = values_.carterLeakOff;
     s.subLatticeActive = subLatticeActive();
+    s.subLatticeResolution = getSubLatticeResolution();
     s.cycleCounter = values_.fluidStepCount;
 }
 

@@ -28,6 +28,7 @@ FlowSettings FlowSettings::fromModel(const Global& global, const ModelData* mode
     s.fluidTimeStepFactor = v.fluidTimeStepFactor;
     s.maxFluidTimeStep = v.maxFluidTimeStep;
     s.subLatticeActive = global.subLatticeActive();
+    s.subLatticeResolution = global.getSubLatticeResolution();
     s.carterLeakOff = v.carterLeakOff;
     if (model != nullptr) {
         const bool field = model->useFieldUnits;

@@ -30,7 +30,11 @@ constexpr double kMetresPerFoot = 0.3048;
 } // namespace
 
 SBLattice::SBLattice(kavoro::IKernelOutput* output)
-    : Lattice(output), grid_(std::make_unique<GridSB>()), output_(output) {}
+    : Lattice(output), grid_(std::make_unique<GridSB>()), output_(output) {
+    // Every spring a zone switch-on makes, or a restore brings back, takes its first forces
+    // from the stretch its end nodes already carry.
+    initialSpringUpdate_ = [this](SpringSB& spring, NodeSB& a, NodeSB& b) { updateSpring(spring, a, b, kInitialMode); };
+}
 
 SBLattice::~SBLattice() {
     if (output_ != nullptr) output_->progress(90, QStringLiteral("Destructing Sub-Lattice"));

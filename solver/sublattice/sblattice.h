@@ -39,7 +39,8 @@ extern double sbMassScale;
 class SBLattice final : public Lattice, public ISubLattice {
 public:
     // An inactive sub-lattice of resolution 1 m with an empty grid, reporting to output (not
-    // owned, may be null).
+    // owned, may be null), whose zones give their new springs first forces with updateSpring
+    // in kInitialMode.
     explicit SBLattice(kavoro::IKernelOutput* output);
     // Reports "Destructing Sub-Lattice", then deletes the grid with its zones, faces, nodes and
     // springs; the lattice part deletes the joint-property records.
@@ -97,7 +98,7 @@ public:
     // update are filled.
     ZoneActivation activationContext(const Global& global);
     // The initial-mode spring update that every zone switched on runs for its new springs
-    // (see ZoneActivation::initialSpringUpdate); empty until the mechanics set it.
+    // (see ZoneActivation::initialSpringUpdate); updateSpring in kInitialMode unless replaced.
     void setInitialSpringUpdate(std::function<void(SpringSB&, NodeSB&, NodeSB&)> update);
     // Replaces the joint records by copies of mainJoints, in order, each at its position in
     // the new list; the lookup keeps the last of records with the same (joint number, joint
@@ -112,6 +113,8 @@ public:
     // the springs the switching made.
     int setAllZonesActive(int mode, const ZoneActivation& context);
     // Switches the zones that meet box on or off with context; false when box meets none.
+    // When this is the current model's sub-lattice, its time step is then brought together
+    // with the model's (updateSubLatticeTimestep).
     bool activateZonesInBox(const kavoro::Cube<double>& box, bool active, const ZoneActivation& context);
 
     // ---- Step: zone requests and activation (sbstep.cpp) ----

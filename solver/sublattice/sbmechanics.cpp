@@ -101,6 +101,10 @@ void updateOneSpring(const SpringPass& pass, SpringSB& spring, NodeSB& a, NodeSB
     if (outOfMechanics(a) || outOfMechanics(b) || spring.isInactive()) return;
     const bool initial = mode != SBLattice::kVelocityMode;
     Lattice& kernels = *pass.kernels;
+    // A spring whose multipliers were never set takes those of the lattice springs it stands
+    // in for (the first multiplier of a set spring is never 0).
+    if (spring.youngsModulusFactor() == 0.0)
+        spring.takeOverMultipliers((a.position() + b.position()) / 2.0, kernels.getNodes());
 
     SpringMechRecord record = pass.base;
     record.spring = nullptr;
@@ -218,7 +222,8 @@ void SBLattice::interpolateInterfaceVelocities() {
 // ---------------------------------------------------------------- springs
 
 void SBLattice::updateSpring(Global& global, SpringSB& spring, NodeSB& a, NodeSB& b, int mode) {
-    if (global.lattice() == nullptr) return;
+    // Without material rows (materials never set up) a spring has no stiffness to update with.
+    if (global.lattice() == nullptr || global.lattice()->materialParameters().count() == 0) return;
     updateOneSpring(springPass(global, rotationalDof()), spring, a, b, mode);
 }
 
@@ -313,7 +318,8 @@ double SBLattice::computeTimestep(const Global& global) {
     const Lattice* main = global.lattice();
     GridSB& grid = *grid_;
     double result = kNoTimestep;
-    if (main != nullptr && grid.zones().size() > 0) {
+    // Without material rows (a lattice whose materials were never set up) no node has a mass.
+    if (main != nullptr && grid.zones().size() > 0 && main->materialParameters().count() > 0) {
         const LatticeMaterialParameters& rows = main->materialParameters();
         const std::vector<MaterialRecord>& materials = global.materials();
         const double* constants = global.getLatticeConstants();

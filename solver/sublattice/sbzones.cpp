@@ -101,6 +101,9 @@ bool SBLattice::activateZonesInBox(const kavoro::Cube<double>& box, bool active,
         if (zone->isActive() != active) zone->setActive(active, &collector, context);
     // The faces between switched zones changed sides: the interface marks follow.
     markInterfaceNodes();
+    Global* global = Global::instance;
+    if (global != nullptr && global->subLattice() == this)
+        updateSubLatticeTimestep(*global, global->values().useVoronoi);
     return true;
 }
 

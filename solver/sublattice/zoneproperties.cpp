@@ -102,9 +102,13 @@ void interpolateSBNodesFromLattice(const Lattice* lattice, const std::vector<Nod
         }
         // A node without a linked node keeps its state.
         if (!(w > 0.0)) continue;
+        // The node keeps its place in the sub-lattice (position less total displacement),
+        // which its springs are measured from, and moves off it with the new displacement.
+        const DVect place = node->position() - node->totalDisplacement();
         node->velocity() = velocity / w;
         node->displacement() = displacement / w;
         node->totalDisplacement() = total / w;
+        node->position() = place + node->totalDisplacement();
     }
 }
 

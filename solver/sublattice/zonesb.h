@@ -67,8 +67,9 @@ struct ZoneActivation {
 
 // Gives every node of nodes the displacement, total displacement and velocity of the
 // main-lattice nodes of lattice it links to, averaged with the weight 1/d of a link at distance
-// d (10000 where the nodes coincide).  The node keeps its own position: it is the node's place
-// in the sub-lattice, which its springs are measured from.  A node whose linked nodes are all
+// d (10000 where the nodes coincide).  The node keeps its place in the sub-lattice (position
+// less total displacement), which its springs are measured from: its position moves with the
+// change of its total displacement.  A node whose linked nodes are all
 // removed keeps its state.  All links of a node are checked before it changes: an index past
 // the lattice's nodes throws std::out_of_range ("invalid vector<T> subscript").  Nothing
 // without a lattice.

@@ -330,7 +330,9 @@ TEST(SubLatticeSprings, SpringsAtTheInterfaceAreUnbreakableWhileItLasts) {
     EXPECT_FALSE(inner.isUnbreakable());
 
     // Once zone 1 is on too the face x = 1 is inner: no interface node, no unbreakable spring.
-    rig.zone(1).setActive(true, nullptr, ZoneActivation{0.1});
+    ZoneActivation second;
+    second.resolution = 0.1;
+    rig.zone(1).setActive(true, nullptr, second);
     rig.sub.markInterfaceNodes();
     ASSERT_FALSE(rig.node(e).hasFlag(sublatticenodeflags::kInterface));
     rig.sub.forceDisplacement(rig.global);

@@ -202,7 +202,9 @@ TEST(SubLatticeInterpolation, NodesTakeInverseDistanceMeansOfTheirLinkedNodes) {
         expectVector(node.velocity(), c.velocity, 1e-12, "velocity");
         expectVector(node.displacement(), c.displacement, 1e-12, "displacement");
         expectVector(node.totalDisplacement(), c.total, 1e-12, "total displacement");
-        expectVector(node.position(), DVect(0.4, 0.3, 0.2), 0.0, "the node keeps its place");
+        // The place the node's springs are measured from stays: position less total displacement.
+        expectVector(node.position() - node.totalDisplacement(), DVect(0.4, 0.3, 0.2) - untouched, 1e-12,
+                     "the node keeps its place");
     }
 
     // Every link of a node is checked before it changes; nodes handled before keep their
@@ -531,21 +533,27 @@ TEST(SubLatticeRunningModel, CreatedGridSharesJointRecordsAndSwitchesZonesOnRequ
     EXPECT_EQ(out.entries().back().kind, kavoro::RecordingOutput::Kind::WaitNotice);
     EXPECT_EQ(out.entries().back().value, 0) << "the notice is taken down";
 
-    // The lattice's new records are the sub-lattice's: one per joint number and id, filled by
-    // the lattice, indexed in the sub-lattice's list.
+    // The sub-lattice keeps one record per joint number and id, filled with the lattice's
+    // values; the lattice's springs take records of the lattice's own list, which the
+    // model-state file names them by.
     JointProp* a = main->createJointProp(DVect(0, 0, 1), 30.0, 1e6, 5e5, 3, set, "Set A", 7u, false);
-    EXPECT_EQ(main->jointProps().size(), 1u) << "not added to the lattice's own list";
+    ASSERT_EQ(main->jointProps().size(), 2u);
+    EXPECT_EQ(main->jointProps()[1], a);
+    EXPECT_EQ(a->index, 1);
     ASSERT_EQ(sub->jointProps().size(), 1u);
-    EXPECT_EQ(sub->jointProps()[0], a);
-    EXPECT_EQ(a->index, 0);
-    EXPECT_DOUBLE_EQ(a->tensileStrength, 5e5);
-    EXPECT_DOUBLE_EQ(a->normalStiffness, 1e9);
-    JointProp* again = main->createJointProp(DVect(0, 1, 0), 35.0, 2e6, 6e5, 3, set, "Set A", 7u, false);
-    EXPECT_EQ(again, a);
-    EXPECT_DOUBLE_EQ(a->tensileStrength, 6e5) << "refilled by the lattice";
-    JointProp* b = main->createJointProp(DVect(0, 1, 0), 35.0, 2e6, 6e5, 3, set, "Set A", 8u, false);
-    EXPECT_EQ(b->index, 1);
+    JointProp* shared = sub->jointProps()[0];
+    EXPECT_NE(shared, a);
+    EXPECT_EQ(shared->index, 0);
+    EXPECT_DOUBLE_EQ(shared->tensileStrength, 5e5);
+    EXPECT_DOUBLE_EQ(shared->normalStiffness, 1e9);
+    EXPECT_EQ(shared->jointSetName, "Set A");
+    main->createJointProp(DVect(0, 1, 0), 35.0, 2e6, 6e5, 3, set, "Set A", 7u, false);
+    EXPECT_EQ(sub->jointProps().size(), 1u) << "the same joint keeps its record";
+    EXPECT_DOUBLE_EQ(shared->tensileStrength, 6e5) << "refilled by the lattice";
+    main->createJointProp(DVect(0, 1, 0), 35.0, 2e6, 6e5, 3, set, "Set A", 8u, false);
     EXPECT_EQ(sub->jointProps().size(), 2u);
+    EXPECT_EQ(sub->jointProps()[1]->index, 1);
+    EXPECT_EQ(main->jointProps().size(), 4u);
 
     // A restored joint section gives the lattice records of its own all the same: the springs
     // read after it name their joints by position in the lattice's list.
@@ -558,14 +566,15 @@ TEST(SubLatticeRunningModel, CreatedGridSharesJointRecordsAndSwitchesZonesOnRequ
     {
         std::stringstream in(stream.str(), std::ios::in | std::ios::out | std::ios::binary);
         Archive ar(in, false);
-        EXPECT_EQ(restored.archiveJointProps(ar), 1);
+        EXPECT_EQ(restored.archiveJointProps(ar), 4);
     }
-    ASSERT_EQ(restored.jointProps().size(), 1u);
+    ASSERT_EQ(restored.jointProps().size(), 4u);
     EXPECT_EQ(restored.jointProps()[0]->jointSetName, "own");
     EXPECT_EQ(sub->jointProps().size(), 2u);
     JointProp* later = restored.createJointProp(DVect(0, 1, 0), 35.0, 2e6, 6e5, 5, set, "later", 1u, false);
-    EXPECT_EQ(sub->jointProps().size(), 3u) << "records made after the restore are shared again";
-    EXPECT_EQ(later->index, 2);
+    EXPECT_EQ(sub->jointProps().size(), 3u) << "the sub-lattice takes records made after the restore too";
+    EXPECT_EQ(later->index, 4);
+    EXPECT_EQ(restored.jointProps()[4], later);
 
     // Zones on request: a box inside the grid meeting zone 0 only, then all, then none.
     EXPECT_FALSE(global.activateSBZones(true, kavoro::DCube(-1.0, 0.2, 0.1, 0.2, 0.1, 0.2))) << "box leaves the grid";
