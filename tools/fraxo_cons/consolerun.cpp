@@ -2,7 +2,10 @@
 
 #include "export/exportpaths.h"
 #include "kernel/kernel.h"
+#include "lattice/inode.h"
 #include "pelmar005_64/ikerneloutput.h"
+#include "sublattice/igrid.h"
+#include "sublattice/izonesb.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -11,6 +14,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace fraxocons {
 
@@ -270,7 +275,36 @@ int ConsoleRun::runSingle() {
     information(QStringLiteral("Simulation completed: %1 s simulated in %2 steps.")
                     .arg(kernel_.simulationTime(), 0, 'g', 6)
                     .arg(kernel_.stepCount()));
+    reportSubLattice();
     return ExitSuccess;
+}
+
+void ConsoleRun::reportSubLattice() {
+    if (!kernel_.isSubLatticeActive()) return;
+    const voduzavavedur::IGrid* grid = kernel_.getSubLatticeGrid();
+    if (grid == nullptr) return;
+    int active = 0;
+    double largest = 0.0;
+    for (int z = 0; z < grid->getZoneCount(); ++z) {
+        const auto* zone = dynamic_cast<const voduzavavedur::IZoneSB*>(grid->getZone(z));
+        if (zone == nullptr || !zone->isActive()) continue;
+        ++active;
+        for (int i = 0; i < zone->getNodeCount(); ++i) {
+            const voduzavavedur::INode* node = zone->getNode(static_cast<unsigned>(zone->getNodeIndex(i)));
+            if (node == nullptr) continue;
+            const double u = node->getDisplacement(false).mag();
+            const bool finite = std::isfinite(u) && std::isfinite(node->getPosition(false).mag());
+            largest = finite ? std::max(largest, u) : std::numeric_limits<double>::quiet_NaN();
+            if (!finite) break;
+        }
+        if (std::isnan(largest)) break;
+    }
+    information(QStringLiteral("Sub-lattice: %1 of %2 zones switched on, %3 springs made, largest node displacement "
+                               "%4 m.")
+                    .arg(active)
+                    .arg(grid->getZoneCount())
+                    .arg(kernel_.getSBSpringCount())
+                    .arg(largest, 0, 'g', 4));
 }
 
 int ConsoleRun::resetLattice(std::size_t index) {
@@ -359,6 +393,7 @@ int ConsoleRun::runBatch() {
         }
         step.status = QStringLiteral("Completed");
         information(QStringLiteral("Completed"));
+        reportSubLattice();
         const int saved = saveStepResults(step, currentDataset);
         // As in the GUI, the step's result files are written also when its dataset was not.
         const int processed = asksForPostProcessing(step.postProcess)

@@ -78,6 +78,10 @@ private:
     int writeResults(const QString& xmlPath, bool resultsFile);
     // The simulated seconds of a single run: the end of the latest injection row.
     double singleRunTime() const;
+    // After a run with the sub-lattice in use, one line on it: the zones switched on of all,
+    // the springs it has made, and the largest displacement (m) of a node of a switched-on
+    // zone ("nan" when one is not finite).
+    void reportSubLattice();
 
     void information(const QString& text);
     void warning(const QString& text);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -633,6 +634,54 @@ TEST_F(ConsoleSlowTest, RadialExampleGrowsAPennyShapedFractureAtTheAnalyticalRat
     const double end = cracks.back().time;
     std::printf("radial example: %zu microcracks, front %.3f m at t = %.4f s, penny-shaped solution %.3f m\n",
                 cracks.size(), front + kResolution / 2.0, end, pennyRadius(end));
+}
+
+// Pumping with the sub-lattice in use: the pumped cluster breaks springs around its starter
+// flaw, the fluid joints of the cluster ask for the sub-lattice zones around them, those
+// zones switch on and step with the lattice, and the run ends with finite, small displacements
+// of the sub-lattice nodes and the springs it made counted.
+TEST_F(ConsoleSlowTest, PumpedClusterSwitchesSubLatticeZonesOnAndStepsThem) {
+    const QString file = path("pumping.xml");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/sub-lattice-pumping/pumping.xml"), file));
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome o = runConsole({"-in", file, "-procs", "2", "-hist", "100"}, QString(), 120000);
+    const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    ASSERT_TRUE(o.finished);
+    ASSERT_EQ(o.status, 0) << o.err.toStdString();
+
+    const QRegularExpressionMatch report =
+        QRegularExpression(R"(Sub-lattice: (\d+) of (\d+) zones switched on, (\d+) springs made, largest node )"
+                           R"(displacement (\S+) m\.)")
+            .match(o.out);
+    ASSERT_TRUE(report.hasMatch()) << o.out.toStdString();
+    const int active = report.captured(1).toInt();
+    const int zones = report.captured(2).toInt();
+    const int springs = report.captured(3).toInt();
+    bool isNumber = false;
+    const double largest = report.captured(4).toDouble(&isNumber);
+    // The dataset's sub-lattice extent is one zone at its resolution.
+    EXPECT_GE(active, 1) << "the cluster's fluid joints switched zones on";
+    EXPECT_LE(active, zones);
+    EXPECT_GT(springs, 0);
+    ASSERT_TRUE(isNumber && std::isfinite(largest)) << report.captured(4).toStdString();
+    // Pumping for 2 ms opens the flaw by well under a millimetre.
+    EXPECT_LT(largest, 1e-3);
+
+    const QRegularExpressionMatch completed =
+        QRegularExpression(R"(Simulation completed: \S+ s simulated in (\d+) steps\.)").match(o.out);
+    ASSERT_TRUE(completed.hasMatch()) << o.out.toStdString();
+    const QStringList listings = QDir(path("post_process")).entryList({"pumping_*_mc.csv"}, QDir::Files);
+    ASSERT_EQ(listings.size(), 1);
+    const qsizetype microcracks = QString::fromUtf8(readFile(path("post_process/") + listings.front()))
+                                      .split('\n', Qt::SkipEmptyParts)
+                                      .size() -
+                                  1;
+    EXPECT_GE(microcracks, 1) << "the pumping broke springs";
+    std::printf("sub-lattice pumping: %d of %d zones on, %d sub-lattice springs, %lld microcracks, %s steps, "
+                "largest sub-lattice displacement %.3g m, %.1f s wall time\n",
+                active, zones, springs, static_cast<long long>(microcracks), qPrintable(completed.captured(1)),
+                largest, seconds);
 }
 
 } // namespace
