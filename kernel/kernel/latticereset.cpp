@@ -331,7 +331,10 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
                 if (INode* node = lattice->getNode(i)) node->resetDisplacement();
             messages << QStringLiteral("Reset node displacemnet was performed on %1 nodes").arg(nodes);
         }
-        if (changes.resetSubGrid) unavailable("sub-lattice reset");
+        if (changes.resetSubGrid) {
+            global->resetSubLattice(0);
+            messages << QStringLiteral("Sub-lattice was reset");
+        }
         if (changes.incrementCrackCounter) lattice->incrementChangeCount();
         if (changes.storeSpringForces) {
             lattice->setForcesLocked(true);

@@ -111,12 +111,13 @@ TEST_F(SmallCubeResults, ResetWhoseChangesCannotAllBeAppliedFailsAndNamesEachOne
     const QStringList errors = out.texts(Kind::Error);
     ASSERT_EQ(errors.size(), 2);
     EXPECT_EQ(errors[0], "Reset Pressure Failed!");
-    EXPECT_TRUE(errors[1].startsWith("Reset Lattice: 3 requested change(s) not applied:")) << errors[1].toStdString();
+    EXPECT_TRUE(errors[1].startsWith("Reset Lattice: 2 requested change(s) not applied:")) << errors[1].toStdString();
     EXPECT_TRUE(errors[1].contains("aperture or proppant import (The file name \"../elements.csv\" is refused"));
-    EXPECT_TRUE(errors[1].contains("sub-lattice reset (not available in this version)"));
+    EXPECT_FALSE(errors[1].contains("sub-lattice")) << "the sub-lattice reset is applied";
     EXPECT_TRUE(errors[1].contains("pressure reset (the model has no fracture fluid network)"));
     // What could be applied was applied.
     EXPECT_TRUE(out.texts(Kind::Information).value(0).contains("Microseismicity active"));
+    EXPECT_TRUE(out.texts(Kind::Information).value(0).split('\n').contains("Sub-lattice was reset"));
     ASSERT_FALSE(out.entries().empty());
     EXPECT_EQ(out.entries().back().kind, Kind::WaitNotice);
 }
