@@ -6,8 +6,11 @@
 #include "facade/latticeinterface.h"
 #include "lattice/lattice.h"
 #include "lattice/spring.h"
+#include "mpi/mpicheck.h"
 
 #include <algorithm>
+
+#include <mpi.h>
 
 namespace voduzavavedur {
 
@@ -20,6 +23,21 @@ constexpr double kMatrixStepsPerFluidStep = 10.0;
 bool checkGuiEvents() {
     LatticeInterface* facade = LatticeInterface::me_;
     return facade == nullptr || facade->checkGuiEvents();
+}
+
+// Under a decomposition every process must take the same sub-steps, as each sub-step
+// exchanges its node sums with the neighbours: the step length and the clock become the
+// smallest over the processes (a step computed on one process's part of the springs would
+// differ).  Collective under a decomposition; nothing in one process.
+void equaliseClock(double& step, double& clock, const char* what) {
+    const LatticeInterface* facade = LatticeInterface::me_;
+    if (facade == nullptr || !facade->mpiOn()) return;
+    double local[2] = {step, clock};
+    double smallest[2] = {0.0, 0.0};
+    didodave::checkMpi(MPI_Allreduce(local, smallest, 2, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD), "MPI_Allreduce",
+                       QStringLiteral("equalising the %1 step").arg(QLatin1String(what)));
+    step = smallest[0];
+    clock = smallest[1];
 }
 
 } // namespace
@@ -45,9 +63,10 @@ bool Global::runMatrixFlowSubSteps(double time, double dt) {
     Lattice& lattice = *lattice_;
     // A model built without the matrix-flow option has no step yet: it gets one on first use.
     if (!(lattice.matrixFlowTimestep() > 0.0)) lattice.updateMatrixFlowTimestep(*this);
-    const double step = std::min(lattice.matrixFlowTimestep(), kMatrixStepsPerFluidStep * dt);
-    if (!(step > 0.0)) return true;  // no fluid time to cover
+    double step = std::min(lattice.matrixFlowTimestep(), kMatrixStepsPerFluidStep * dt);
     double clock = lattice.matrixFlowTime();
+    equaliseClock(step, clock, "matrix-flow");
+    if (!(step > 0.0)) return true;  // no fluid time to cover
     bool going = true;
     while (clock < time) {
         lattice.matrixFlowStep(*this, step);
@@ -69,6 +88,11 @@ void Global::runHeatConduction() {
         lattice.computeThermalTimestep();
         lattice.setThermalTime(values_.simulationTime);
     }
+    double step = lattice.thermalTimestep();
+    double clock = lattice.thermalTime();
+    equaliseClock(step, clock, "heat-conduction");
+    lattice.setThermalTimestep(step);
+    lattice.setThermalTime(clock);
     while (values_.simulationTime > lattice.thermalTime()) {
         lattice.heatConductionStep();
         lattice.setThermalTime(lattice.thermalTime() + lattice.thermalTimestep());

@@ -153,11 +153,13 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
             double& limit = fluidNetwork_->settings().maxFluidTimeStep;
             limit = std::min(limit, values_.mechanicalTimeStep);
         }
+        // The ghost maps follow the lattice as it is when the cycle starts; the fluid
+        // initialisation already exchanges over them.
+        if (facade) facade->mpiBoundary();
         initialiseFluidFlow(convergenceFactor, mechanical);
+    } else if (facade) {
+        facade->mpiBoundary();
     }
-
-    // The ghost maps follow the lattice as it is when the cycle starts.
-    if (facade) facade->mpiBoundary();
     values_.stepCount = 0;
     const double referenceStep = fluidNetwork_ ? referenceFluidStep(fluidSteps) : 0.0;
     synchroniseTimeSteps();
@@ -370,6 +372,11 @@ void Global::initialiseFluidFlow(double convergenceFactor, bool mechanical) {
     FluidJoint& net = *fluidNetwork_;
     LatticeInterface* facade = LatticeInterface::me_;
     if (values_.allowApertureChange && values_.applyApertureCap == 2) updateClusterApertureAverages();
+    // A ghost joint otherwise learns its owner's pressure state, injection rate included, only
+    // after the first step's motion: a rate given to the owner before this call would widen
+    // the owner's joint in the first flow pass but not its ghost, and the pipes across the box
+    // face, which both sides compute, would disagree.
+    if (facade) facade->mpiCommunicateFJPressure(1009);
     net.runClearConductanceSums();
     net.runConductancePass();
     if (facade) facade->mpiCommunicateFJ(1000);

@@ -183,6 +183,7 @@ public:
     void mpiCommunicateFJ(int callSite);
     void mpiCommunicateFJPressure(int callSite);
     void mpiCommunicateSB(int callSite);
+    void mpiCommunicateNodeSamples(int callSite);
     // Has the communicator write its fluid-joint maps to the debug output.
     void dumpFJCommMaps();
     // An identifier of the position that is the same on every process, -1 outside the

@@ -144,6 +144,11 @@ void LatticeInterface::mpiCommunicateSB(int callSite) {
                 false);
 }
 
+void LatticeInterface::mpiCommunicateNodeSamples(int callSite) {
+    runExchange(&IDomainInterComm::communicateNodeSamples, callSite,
+                "DomainCommGhost::communicateNodeSamples() MPI_Recv: tag=3337", false);
+}
+
 void LatticeInterface::dumpFJCommMaps() {
     if (mpiCommunicator_) mpiCommunicator_->dumpFJMaps();
 }

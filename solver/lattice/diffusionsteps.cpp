@@ -34,6 +34,15 @@ void pollGui() {
 
 bool coreRemoved(const Node& node) { return node.hasFlag(nodeflags::kCoreRemoved); }
 
+// A process holds only some of the springs of a ghost node: the node's owner, which holds
+// them all, hands its sample sums to the ghosts before any spring reads a node average.
+// Collective over a decomposed model; nothing in one process.
+void exchangeNodeSamples(int callSite) {
+    if (LatticeInterface::me_ != nullptr) LatticeInterface::me_->mpiCommunicateNodeSamples(callSite);
+}
+constexpr int kMatrixFlowSamplesSite = 2001;
+constexpr int kHeatSamplesSite = 2002;
+
 } // namespace
 
 MatrixPressureSettings Lattice::matrixPressureSettings(const Global& global, double dt) const {
@@ -80,6 +89,7 @@ void Lattice::matrixFlowStep(const Global& global, double dt) {
     springs_.runParallel([this, &s](SpringList::Position first, SpringList::Position end) {
         gatherNodePressures(first, end, s);
     });
+    exchangeNodeSamples(kMatrixFlowSamplesSite);
     pollGui();
     springs_.runParallel([this, &s](SpringList::Position first, SpringList::Position end) {
         diffuseMatrixPressure(first, end, s);
@@ -125,6 +135,8 @@ void Lattice::heatConductionStep() {
         a.addTemperatureSample(spring.temperature());
         b.addTemperatureSample(spring.temperature());
     }
+
+    exchangeNodeSamples(kHeatSamplesSite);
 
     const double dt = thermalTimestep_;
     visited = 0;

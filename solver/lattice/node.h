@@ -214,6 +214,15 @@ public:
         mark_ = 0;
     }
     int temperatureSampleCount() const { return mark_; }
+    double temperatureSum() const { return temperatureSum_; }
+    // The pressure sum in its fixed-point quanta, for copying it between processes exactly.
+    std::int64_t rawPressureSum() const { return pressureSum_; }
+    // Replaces both sample sums and their shared count by those of the node's owner.
+    void setSamples(double temperatureSum, std::int64_t rawPressureSum, int count) {
+        temperatureSum_ = temperatureSum;
+        pressureSum_ = rawPressureSum;
+        mark_ = static_cast<std::int8_t>(count);
+    }
     // The mean of the temperature samples (C), 0 without samples.
     double meanTemperature() const { return mark_ != 0 ? temperatureSum_ / mark_ : 0.0; }
     // The stored layer value: the seam layer plus kSeamLayerBase for seam layers, -1 for none.

@@ -81,6 +81,8 @@ void DomainCommGhost::resetLists() {
     receiveCounts_.assign(static_cast<std::size_t>(std::max(size_, 0)), 0);
     sendBuffer_.clear();
     receiveBuffer_.clear();
+    sampleSendBuffer_.clear();
+    sampleReceiveBuffer_.clear();
     requests_.clear();
 }
 
@@ -292,6 +294,8 @@ void DomainCommGhost::boundary(const NodeArray& nodes, const SpringList& springs
 
     sendBuffer_.resize(sendNodes_.size());
     receiveBuffer_.resize(receiveNodes_.size());
+    sampleSendBuffer_.resize(sendNodes_.size());
+    sampleReceiveBuffer_.resize(receiveNodes_.size());
     requests_.reserve(rankIndex(size_));
     sendNodes_.firstChangeHook();
     receiveNodes_.firstChangeHook();
@@ -336,37 +340,7 @@ void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<
         });
     }
 
-    kavoro::Timer::start(QStringLiteral("MPI comm time"));
-    requests_.clear();
-    qint64 offset = 0;
-    for (int r = 0; r < size_; ++r) {
-        const int c = sendCounts_[static_cast<std::size_t>(r)];
-        if (c == 0) continue;
-        requests_.emplace_back();
-        checkMpi(MPI_Isend(sendBuffer + offset, byteCount(c, sizeof(GhostNodeRecord), r), MPI_CHAR, r, kNodeTag,
-                           MPI_COMM_WORLD, &requests_.back()),
-                 "MPI_Isend", context);
-        offset += c;
-    }
-    offset = 0;
-    for (int r = 0; r < size_; ++r) {
-        const int c = receiveCounts_[static_cast<std::size_t>(r)];
-        if (c == 0) continue;
-        MPI_Status status;
-        status.MPI_ERROR = MPI_SUCCESS;
-        const int code = MPI_Recv(receiveBuffer + offset, byteCount(c, sizeof(GhostNodeRecord), r), MPI_CHAR, r,
-                                  kNodeTag, MPI_COMM_WORLD, &status);
-        // The facade reports a failed receive and ends the job.
-        if (code != MPI_SUCCESS) {
-            kavoro::Timer::stop(QStringLiteral("MPI comm time"));
-            throw code;
-        }
-        offset += c;
-    }
-    if (!requests_.empty())
-        checkMpi(MPI_Waitall(static_cast<int>(requests_.size()), requests_.data(), MPI_STATUSES_IGNORE), "MPI_Waitall",
-                 context);
-    kavoro::Timer::stop(QStringLiteral("MPI comm time"));
+    exchangeRecords(sendBuffer, receiveBuffer, sizeof(GhostNodeRecord), kNodeTag, context);
 
     if (!receiveNodes_.empty()) {
         receiveNodes_.runParallel([&](IndexList::Position first, IndexList::Position end) {
@@ -385,6 +359,81 @@ void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<
                                         ? nullptr
                                         : clusters.at(static_cast<std::size_t>(record.clusterId - 1));
                 node.setConnectivityPath(cluster, cluster != nullptr ? static_cast<std::uint64_t>(record.clusterId) : 0);
+            }
+        });
+    }
+}
+
+void DomainCommGhost::exchangeRecords(const void* send, void* receive, std::size_t recordSize, int tag,
+                                      const QString& context) {
+    const auto* sendBytes = static_cast<const char*>(send);
+    auto* receiveBytes = static_cast<char*>(receive);
+    kavoro::Timer::start(QStringLiteral("MPI comm time"));
+    requests_.clear();
+    qint64 offset = 0;
+    for (int r = 0; r < size_; ++r) {
+        const int c = sendCounts_[static_cast<std::size_t>(r)];
+        if (c == 0) continue;
+        requests_.emplace_back();
+        // MPI takes a non-const buffer in its older bindings; the send only reads it.
+        checkMpi(MPI_Isend(const_cast<char*>(sendBytes) + offset * qint64(recordSize), byteCount(c, recordSize, r),
+                           MPI_CHAR, r, tag, MPI_COMM_WORLD, &requests_.back()),
+                 "MPI_Isend", context);
+        offset += c;
+    }
+    offset = 0;
+    for (int r = 0; r < size_; ++r) {
+        const int c = receiveCounts_[static_cast<std::size_t>(r)];
+        if (c == 0) continue;
+        MPI_Status status;
+        status.MPI_ERROR = MPI_SUCCESS;
+        const int code = MPI_Recv(receiveBytes + offset * qint64(recordSize), byteCount(c, recordSize, r), MPI_CHAR, r,
+                                  tag, MPI_COMM_WORLD, &status);
+        // The facade reports a failed receive and ends the job.
+        if (code != MPI_SUCCESS) {
+            kavoro::Timer::stop(QStringLiteral("MPI comm time"));
+            throw code;
+        }
+        offset += c;
+    }
+    if (!requests_.empty())
+        checkMpi(MPI_Waitall(static_cast<int>(requests_.size()), requests_.data(), MPI_STATUSES_IGNORE), "MPI_Waitall",
+                 context);
+    kavoro::Timer::stop(QStringLiteral("MPI comm time"));
+}
+
+void DomainCommGhost::communicateNodeSamples() {
+    if (!multiProcess()) return;
+    const Global* global = Global::instance;
+    voduzavavedur::Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
+    if (lattice == nullptr) return;
+    communicateNodeSamples(lattice->getNodes());
+}
+
+void DomainCommGhost::communicateNodeSamples(NodeArray& nodes) {
+    if (!multiProcess()) return;
+    const QString context = QStringLiteral("exchanging the ghost node samples");
+    GhostSampleRecord* sendBuffer = sampleSendBuffer_.data();
+    GhostSampleRecord* receiveBuffer = sampleReceiveBuffer_.data();
+    if (!sendNodes_.empty()) {
+        sendNodes_.runParallel([&](IndexList::Position first, IndexList::Position end) {
+            for (IndexList::Position i = first; i < end; ++i) {
+                const Node& node = *nodes[sendNodes_[static_cast<std::size_t>(i)]];
+                GhostSampleRecord record{};
+                record.temperatureSum = node.temperatureSum();
+                record.pressureSum = node.rawPressureSum();
+                record.count = node.temperatureSampleCount();
+                sendBuffer[i] = record;
+            }
+        });
+    }
+    exchangeRecords(sendBuffer, receiveBuffer, sizeof(GhostSampleRecord), kSampleTag, context);
+    if (!receiveNodes_.empty()) {
+        receiveNodes_.runParallel([&](IndexList::Position first, IndexList::Position end) {
+            for (IndexList::Position i = first; i < end; ++i) {
+                Node& node = *nodes[receiveNodes_[static_cast<std::size_t>(i)]];
+                const GhostSampleRecord& record = receiveBuffer[i];
+                node.setSamples(record.temperatureSum, record.pressureSum, record.count);
             }
         });
     }

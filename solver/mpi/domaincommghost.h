@@ -46,12 +46,24 @@ struct GhostNodeRecord {
 };
 static_assert(sizeof(GhostNodeRecord) == 64, "a node record is 64 bytes on the wire");
 
+// What the diffusion sub-steps have gathered on one node from its springs, as it travels: 24
+// bytes, host byte order.  Only the owner holds every spring of a node, so its sums replace
+// what a ghost gathered from the few springs this process holds.
+struct GhostSampleRecord {
+    double temperatureSum;  // C, sum of the temperature samples
+    qint64 pressureSum;     // fixed-point sum of the pressure samples
+    qint32 count;           // the number of samples (springs) in either sum
+    qint32 padding;         // not read
+};
+static_assert(sizeof(GhostSampleRecord) == 24, "a sample record is 24 bytes on the wire");
+
 class DomainCommGhost final : public voduzavavedur::IDomainInterComm {
 public:
     // Message tags of the node exchange.
     static constexpr int kRequestTag = 3228;
     static constexpr int kIdTag = 3229;
     static constexpr int kNodeTag = 3335;
+    static constexpr int kSampleTag = 3337;
 
     // A communicator over domain (not owned).  A null or invalid domain leaves an error text
     // and a communicator whose operations do nothing.
@@ -81,6 +93,13 @@ public:
     // lists were built for.  A receive that fails throws its MPI error code as an int.
     // Collective.
     void communicateNodeForces(voduzavavedur::NodeArray& nodes, const std::vector<voduzavavedur::ICluster*>& clusters);
+
+    // The exchange of the diffusion samples on the running model's lattice.  Collective.
+    void communicateNodeSamples() override;
+    // Copies the owners' temperature and pressure sample sums and counts into the ghosts of
+    // nodes, which must be the node array the lists were built for.  A receive that fails
+    // throws its MPI error code as an int.  Collective.
+    void communicateNodeSamples(voduzavavedur::NodeArray& nodes);
 
     // The fluid-joint exchanges over the joints registered with fluidJoints(); the pressure
     // exchange resolves links in the running model's fluid network and cluster list.
@@ -118,6 +137,9 @@ private:
     using IndexList = voduzavavedur::MultiContainer<qint64, std::vector<qint64>>;
 
     bool multiProcess() const;
+    // Sends recordSize-byte records from send to every rank of sendCounts_ and receives those
+    // of every rank of receiveCounts_ into receive, in the lists' order, under tag.
+    void exchangeRecords(const void* send, void* receive, std::size_t recordSize, int tag, const QString& context);
     void resetLists();
 
     voduzavavedur::IMPIDomain* domain_ = nullptr;
@@ -131,6 +153,8 @@ private:
     std::vector<int> receiveCounts_;  // per rank
     std::vector<GhostNodeRecord> sendBuffer_;
     std::vector<GhostNodeRecord> receiveBuffer_;
+    std::vector<GhostSampleRecord> sampleSendBuffer_;
+    std::vector<GhostSampleRecord> sampleReceiveBuffer_;
     std::vector<MPI_Request> requests_;
 };
 

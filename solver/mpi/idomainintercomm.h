@@ -39,6 +39,10 @@ public:
     virtual void addPipe(Pipe* pipe) { (void)pipe; }
     // Makes the registrations since the last call take part in the next fluid exchanges.
     virtual void updateFJMultiMaps() {}
+    // Copies the temperature and pressure sample sums of the diffusion sub-steps from the
+    // owners of the ghost nodes to the ghosts (tag 3337).  Collective.  A communicator without
+    // node maps has nothing to copy.
+    virtual void communicateNodeSamples() {}
 };
 
 } // namespace voduzavavedur
