@@ -5,7 +5,9 @@
 // mpirun, e.g.
 //   mpirun -np 2 build/bin/bench_exchange
 // Every process runs the same fixed number of steps (the phases are collective); rank 0
-// reports the slowest process's mean per step.
+// reports the slowest process's mean per step.  A second benchmark times a heat-conduction
+// sub-step, its hand-over of the ghost nodes' temperature sums from their owners included, and
+// that hand-over once more on its own.
 #include "brickblock.h"
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
@@ -89,6 +91,52 @@ void BM_DecomposedStep(benchmark::State& state) {
 
 // A fixed step count: every process must run the same collectives.
 BENCHMARK(BM_DecomposedStep)->Arg(1)->Iterations(kSteps)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DecomposedHeatStep(benchmark::State& state) {
+    int size = 1;
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    ThreadPool* saved = ThreadPool::global_;
+    std::unique_ptr<ThreadPool> pool(new ThreadPool(nullptr, static_cast<unsigned>(state.range(0))));
+    ThreadPool::global_ = pool.get();
+    {
+        voduzavavedur::LatticeInterface facade;
+        Global g(nullptr);
+        Lattice* lattice = buildBlock(g);
+        didodave::MPIDomainSimple* domain = nullptr;
+        didodave::DomainCommGhost* comm = nullptr;
+        if (size > 1) {
+            const int nx = size % 2 == 0 ? 2 : size;
+            domain = new didodave::MPIDomainSimple(nx, size / nx, 1, kLength, kWidth, kHeight);
+            facade.setMPIDomain(domain);
+            comm = new didodave::DomainCommGhost(domain);
+            facade.setMPIDomainCommunicator(comm);
+            didodave::decomposeBuiltModel(*domain, g, didodave::ShrinkMargins{});
+            comm->boundary(lattice->getNodes(), lattice->getSprings());
+        }
+        lattice->setThermalTimestep(1e-3);
+        double stepSeconds = 0.0, exchangeSeconds = 0.0;
+        for (auto _ : state) {
+            const double t0 = MPI_Wtime();
+            lattice->heatConductionStep();
+            const double t1 = MPI_Wtime();
+            if (comm) comm->communicateNodeSamples(lattice->getNodes());
+            const double t2 = MPI_Wtime();
+            stepSeconds += t1 - t0;
+            exchangeSeconds += t2 - t1;
+        }
+        double mine[2] = {stepSeconds, exchangeSeconds}, slowest[2] = {0.0, 0.0};
+        MPI_Allreduce(mine, slowest, 2, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+        const double steps = static_cast<double>(state.iterations());
+        state.counters["processes"] = size;
+        state.counters["ghost_records"] = comm ? static_cast<double>(comm->receiveNodes().size()) : 0.0;
+        state.counters["heat_step_ms"] = 1e3 * slowest[0] / steps;
+        state.counters["sample_exchange_ms"] = 1e3 * slowest[1] / steps;
+        facade.deleteMpi();
+    }
+    ThreadPool::global_ = saved;
+}
+
+BENCHMARK(BM_DecomposedHeatStep)->Arg(1)->Iterations(kSteps)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Reports only rank 0's figures.
 class SilentReporter final : public benchmark::BenchmarkReporter {
