@@ -88,9 +88,9 @@ kavoro::DVect midpoint(const Global& g, const SpringML& s) {
 }
 
 // Builds the block with a horizontal crack across its middle, from x = -0.9 side to -0.1 side
-// (across the face x = -side/2 between the boxes of 2 processes), decomposes it over nx x 1 x
-// 1 boxes when nx > 1, injects fluid of 20 C next to the face inside rank 0's box into rock
-// of 80 C and cycles fluid, mechanics and the thermal loops.  Without conduct the rock
+// (across the face x = -side/2 between the boxes of 2 processes, and the face y = 0 as well
+// for 2 x 2 boxes), decomposes it over nx x ny x 1 boxes when there are several, injects fluid
+// of 20 C next to the face inside rank 0's box into rock of 80 C and cycles fluid, mechanics and the thermal loops.  Without conduct the rock
 // conducts no heat.  With matrix the pores of the half x < -side/2 start at 1 MPa, those of the
 // other half empty, and the matrix flow runs as well.
 struct RunOptions {
@@ -99,7 +99,8 @@ struct RunOptions {
 };
 constexpr double kPorePressure = 1e6;  // Pa
 
-Outcome runThermalCrack(LatticeInterface& facade, ModelData& model, int nx, int cycles, RunOptions options = {}) {
+Outcome runThermalCrack(LatticeInterface& facade, ModelData& model, int nx, int ny, int cycles,
+                        RunOptions options = {}) {
     const bool conduct = options.conduct;
     kavoro::RecordingOutput out;
     Outcome outcome;
@@ -188,8 +189,8 @@ Outcome runThermalCrack(LatticeInterface& facade, ModelData& model, int nx, int 
     g.setFluidMaxTimestep(dtm);
 
     MPIDomainSimple* domain = nullptr;
-    if (nx > 1) {
-        domain = new MPIDomainSimple(nx, 1, 1, kSide, kSide, kSide);
+    if (nx * ny > 1) {
+        domain = new MPIDomainSimple(nx, ny, 1, kSide, kSide, kSide);
         EXPECT_TRUE(domain->isValid());
         facade.setMPIDomain(domain);
         facade.setMPIDomainCommunicator(new DomainCommGhost(domain));
@@ -241,7 +242,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(MPI_Comm_size(MPI_COMM_WORLD, &size), MPI_SUCCESS);
         ASSERT_EQ(MPI_Comm_rank(MPI_COMM_WORLD, &rank), MPI_SUCCESS);
-        if (size != 2 && size != 4) GTEST_SKIP() << "the crack crosses the faces between 2 or 4 boxes along x";
+        if (size != 2 && size != 4) GTEST_SKIP() << "the crack crosses the faces between 2 x 1 or 2 x 2 boxes";
         previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         threads = facade.noThreads();
         facade.setNoThreads(2);
@@ -264,8 +265,8 @@ TEST_F(ThermalFluidCycle, InjectedShareAndFrontMatchOneProcess) {
     describeModel(alone);
     describeModel(split);
     const int cycles = 2;
-    const Outcome one = runThermalCrack(facade, alone, 1, cycles);
-    const Outcome many = runThermalCrack(facade, split, 2, cycles);
+    const Outcome one = runThermalCrack(facade, alone, 1, 1, cycles);
+    const Outcome many = runThermalCrack(facade, split, 2, 1, cycles);
     facade.deleteMpi();
     ASSERT_GT(one.joints.size(), 20u);
 
@@ -316,8 +317,8 @@ TEST_F(ThermalFluidCycle, ConductedTemperaturesMatchOneProcess) {
     describeModel(alone);
     describeModel(split);
     const int cycles = 2;
-    const Outcome one = runThermalCrack(facade, alone, 1, cycles, RunOptions{true, false});
-    const Outcome many = runThermalCrack(facade, split, size, cycles, RunOptions{true, false});
+    const Outcome one = runThermalCrack(facade, alone, 1, 1, cycles, RunOptions{true, false});
+    const Outcome many = runThermalCrack(facade, split, 2, size / 2, cycles, RunOptions{true, false});
     facade.deleteMpi();
     ASSERT_GT(one.springTemperatures.size(), 1000u);
 
@@ -364,8 +365,8 @@ TEST_F(ThermalFluidCycle, MatrixPorePressuresMatchOneProcess) {
     describeModel(alone);
     describeModel(split);
     const int cycles = 2;
-    const Outcome one = runThermalCrack(facade, alone, 1, cycles, RunOptions{false, true});
-    const Outcome many = runThermalCrack(facade, split, size, cycles, RunOptions{false, true});
+    const Outcome one = runThermalCrack(facade, alone, 1, 1, cycles, RunOptions{false, true});
+    const Outcome many = runThermalCrack(facade, split, 2, size / 2, cycles, RunOptions{false, true});
     facade.deleteMpi();
     ASSERT_GT(one.springPorePressures.size(), 1000u);
 
