@@ -90,9 +90,10 @@ kavoro::DVect midpoint(const Global& g, const SpringML& s) {
 // Builds the block with a horizontal crack across its middle, from x = -0.9 side to -0.1 side
 // (across the face x = -side/2 between the boxes of 2 processes, and the face y = 0 as well
 // for 2 x 2 boxes), decomposes it over nx x ny x 1 boxes when there are several, injects fluid
-// of 20 C next to the face inside rank 0's box into rock of 80 C and cycles fluid, mechanics and the thermal loops.  Without conduct the rock
-// conducts no heat.  With matrix the pores of the half x < -side/2 start at 1 MPa, those of the
-// other half empty, and the matrix flow runs as well.
+// of 20 C next to the face inside rank 0's box into rock of 80 C and cycles fluid, mechanics
+// and the thermal loops.  Without conduct the rock conducts no heat.  With matrix the pores of
+// the half x < -side/2 start at 1 MPa, those of the other half empty, and the matrix flow runs
+// as well.
 struct RunOptions {
     bool conduct = false;
     bool matrix = false;
