@@ -217,10 +217,7 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
             if (simplifiedSteps) {
                 // The clusters' fracture growth since the last step, for the outer joints'
                 // pressure gradient of the next one.
-                for (Clust* cluster : clusterList()) {
-                    cluster->recordGrowthRate(lattice_->timestep());
-                    cluster->updateAverageGrowthRate();
-                }
+                lattice_->recordClusterAreaRates();
             }
             // Prescribed platen velocities of a calibration run are not available in this
             // version: the platens keep the velocity the calibration set-up gave them.
@@ -325,10 +322,8 @@ SimplifiedStepContext Global::simplifiedContext() {
         }
     };
     Lattice* lattice = lattice_.get();
-    context.refreshSpringFluidJoints = [lattice]() {
-        for (const auto& cluster : lattice->ownedClusters())
-            if (cluster->isActive()) activateCluster(*lattice, cluster->getSpringsInside(), *cluster);
-    };
+    // Spreads the paths of the newly active clusters and folds their areas (collective).
+    context.refreshSpringFluidJoints = [lattice]() { lattice->updateClusterConnectivity(); };
     return context;
 }
 

@@ -347,7 +347,7 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
     if (m.thermalActive) setUpHeatConduction();
     // The cluster springs' fluid joints start the thermal run as injected fluid.
     if (m.thermalActive && fluidNetwork_) lattice->initClusterFluidJoints();
-    unavailableStep(QStringLiteral("connectivity path"), false);
+    lattice->initializeConnectivityPath();
     resetExportGrid(&m);
     setUpSimplifiedLogic(*simplifiedLogic_, m, clusterList(), values_.simulationTime);
     // Cluster and stage histories find their clusters, borehole nodes and stages here, and the

@@ -158,8 +158,8 @@ std::vector<int> FJoint::getConnectedIds() const {
 
 void FJoint::setCluster(ICluster* c) {
     if (c != nullptr && cluster == nullptr && spring != nullptr) {
-        // The joint's crack adds its cross-section to the cluster's, counted by the rank
-        // that owns the joint.
+        // The joint's crack adds its cross-section to the cluster's pending area increment,
+        // counted by the rank that owns the joint; the next fold or exchange moves it in.
         const Global* global = Global::instance;
         const Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
         const LatticeInterface* facade = LatticeInterface::me_;
@@ -170,7 +170,7 @@ void FJoint::setCluster(ICluster* c) {
                              (nodes[spring->end1()]->resolutionFactor() + nodes[spring->end2()]->resolutionFactor());
             auto* clust = static_cast<Clust*>(c);
             SpinLockGuard guard(clust->lockWord());
-            clust->area += std::numbers::pi * 0.25 * d * d;
+            clust->areaIncrement += std::numbers::pi * 0.25 * d * d;
         }
     }
     if (c != cluster) {

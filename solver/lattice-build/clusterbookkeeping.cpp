@@ -3,9 +3,7 @@
 
 #include "lattice/borehole.h"
 #include "lattice/lattice.h"
-#include "lattice/spinlock.h"
 #include "modeldata/modeldata.h"
-#include "mpi/clusterareas.h"
 
 namespace voduzavavedur {
 
@@ -29,18 +27,8 @@ int Lattice::setClusterAreas(double value) {
 }
 
 void Lattice::advanceClusterAreas() {
-    // Over several processes every process's increments go into every process's areas.
     for (const auto& cluster : ownedClusters_) cluster->oldVolume = cluster->volume;
-    if (didodave::exchangeClusterAreas(ownedClusters_)) return;
-    for (const auto& cluster : ownedClusters_) {
-        cluster->oldArea = cluster->area;
-        cluster->oldVolume = cluster->volume;
-        // Workers add to the pending increment under the cluster's lock.
-        acquireSpinLock(cluster->lockWord());
-        cluster->area += cluster->areaIncrement;
-        releaseSpinLock(cluster->lockWord());
-        cluster->areaIncrement = 0.0;
-    }
+    foldClusterAreas();
 }
 
 void Lattice::storeBoreholeNumbers() {

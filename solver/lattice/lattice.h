@@ -447,6 +447,29 @@ public:
     int setClusterAreas(double value);
     // Old area and volume := area and volume; folds the pending area increments in.
     void advanceClusterAreas();
+    // Old area := area, area += pending increment, increment := 0 for every cluster; in a
+    // decomposed model the increments of all processes are summed instead (exchangeClusters).
+    // Returns the last cluster's area, 0 when the processes exchanged (and without clusters).
+    double foldClusterAreas();
+
+    // ---- Connectivity paths of the clusters (connectivitypath.cpp) ----
+    // Makes the broken springs and those carrying a fluid joint that is not an impermeable
+    // joint (every spring of an open-hole section or a tunnel) of springs the first step of
+    // cluster's path: their end
+    // nodes take path index 1 and the cluster, their fluid joints the cluster (the first link
+    // adds the crack's cross-section to its area increment) and join its first path set (in a
+    // decomposed model only the joints this process owns).  Returns the number of springs
+    // visited.  Repeating it changes nothing.
+    int connectClusterSprings(const QVector<ISpring*>& springs, Clust& cluster);
+    // connectClusterSprings for every cluster with its inside springs, in list order, then
+    // exchangeClusters (collective).
+    void initializeConnectivityPath();
+    // Spreads the paths over all springs on the global thread pool (updateClusterMembershipChunk)
+    // and folds the area increments (foldClusterAreas, collective); returns what the fold does.
+    double updateClusterConnectivity();
+    // Appends every cluster's growth rate since the last fold over the lattice time step to its
+    // rate history (nothing when the step is 0) and updates its mean rate.
+    void recordClusterAreaRates();
     // Writes each borehole's number into the description's record at its model index.
     void storeBoreholeNumbers();
 
@@ -800,14 +823,11 @@ public:
     // Lists the fluid joints of cluster's inside springs as its joints at pressure (Pa), open
     // (state 1), 0.1 mm wide and without injection.
     void recreateClusterFluidNodes(double pressure, Clust& cluster);
-    // Links the broken, permeable-joint or open-hole/tunnel springs of cluster's inside list
-    // to the cluster: end nodes, fluid joints and the cluster's first path set.
-    void activateCluster(Clust& cluster);
-    // After activateCluster has run for every cluster: in a decomposed model, the clusters'
-    // area increments (each process adds those of the joints it owns) are summed over the
-    // processes into every process's cluster areas (timer "Cluster comm time").  Collective;
-    // nothing happens in one process, where the increments wait for the next cycle.
-    void exchangeClusters();
+    // After the paths were started: in a decomposed model, the clusters' area increments (each
+    // process adds those of the joints it owns) are summed over the processes into every
+    // process's cluster areas (timer "Cluster comm time") and true is returned.  Collective;
+    // nothing happens in one process (false), where the increments wait for the next fold.
+    bool exchangeClusters();
     // Turns the rock around the lined segments back into liner and cement, heals the liner
     // springs and opens the interface springs as fluid paths; the three counters are added to.
     void installLiner(const QString& linerMaterial, const QString& cementMaterial, int* segments, int* innerSprings,

@@ -73,29 +73,7 @@ bool multiProcess() { return LatticeInterface::me_ != nullptr && LatticeInterfac
 
 } // namespace
 
-void Lattice::activateCluster(Clust& cluster) {
-    const bool openKind = cluster.kind() == Clust::OpenHole || cluster.kind() == Clust::Tunnel;
-    const qsizetype nodeCount = nodes_.size();
-    for (ISpring* is : cluster.getSpringsInside()) {
-        auto* spring = static_cast<SpringML*>(is);
-        FJoint* joint = spring->fluidJoint();
-        const bool permeable = joint != nullptr && !spring->hasFlag(springflags::kImpermeableJoint);
-        if (!spring->broken() && !permeable && !openKind) continue;
-        for (const std::int64_t end : {spring->end1(), spring->end2()}) {
-            if (end < 0 || end >= nodeCount) continue;
-            Node* node = nodes_[static_cast<NodeArray::Position>(end)];
-            if (node == nullptr) continue;
-            SpinLockGuard guard(node->lockWord());
-            node->setConnectivityPath(&cluster, static_cast<std::uint64_t>(cluster.id()));
-        }
-        if (joint == nullptr) continue;
-        joint->setCluster(&cluster);
-        // In a decomposed run each process lists only the joints it owns.
-        if (!joint->ghost) cluster.pathOneFJoints().insert(joint);
-    }
-}
-
-void Lattice::exchangeClusters() { didodave::exchangeClusterAreas(ownedClusters_); }
+bool Lattice::exchangeClusters() { return didodave::exchangeClusterAreas(ownedClusters_); }
 
 void Lattice::recreateClusterFluidNodes(double pressure, Clust& cluster) {
     cluster.fluidJointCount() = 0;
@@ -202,11 +180,7 @@ void Lattice::removeCore(const FluidBHContainer* given, bool openHoleSegments, b
         }
     }
 
-    {
-        ProgressReporter stage(QStringLiteral("Initializing Connectivity Path."), 0.0, output_);
-        for (const auto& cluster : ownedClusters_) activateCluster(*cluster);
-        exchangeClusters();
-    }
+    initializeConnectivityPath();
     if (multiProcess()) {
         for (const auto& cluster : ownedClusters_) {
             std::int32_t local = static_cast<std::int32_t>(cluster->fJointsInside().size());
@@ -281,11 +255,7 @@ void Lattice::removeCoreFromBoreholes(ModelData* model) {
         }
     }
     finishExcavation(removedSprings, removedFJoints);
-    {
-        ProgressReporter stage(QStringLiteral("Initializing Connectivity Path."), 0.0, output_);
-        for (const auto& cluster : ownedClusters_) activateCluster(*cluster);
-        exchangeClusters();
-    }
+    initializeConnectivityPath();
 }
 
 } // namespace voduzavavedur

@@ -411,17 +411,19 @@ TEST(FluidClusters, ClusterCapAndClusterAttachment) {
     EXPECT_DOUBLE_EQ(p.pipe->getCappedAperture(), 6e-5);
     EXPECT_DOUBLE_EQ(p.a->getCappedAperture(), 1e-4);  // its spring is in no cluster
 
-    // The first attachment adds the crack's cross-section pi (0.5 / 2)^2; the same cluster
-    // again changes nothing; another cluster adds nothing but clears the upstream joint.
+    // The first attachment adds the crack's cross-section pi (0.5 / 2)^2 to the pending area
+    // increment; the same cluster again changes nothing; another cluster adds nothing but
+    // clears the upstream joint.
     p.a->setCluster(cluster.get());
-    EXPECT_NEAR(cluster->area, 3.141592653589793 * 0.0625, 1e-15);
+    EXPECT_NEAR(cluster->areaIncrement, 3.141592653589793 * 0.0625, 1e-15);
+    EXPECT_EQ(cluster->area, 0.0) << "the area grows only when the increments are folded";
     p.a->upstream = p.b;
     p.a->setCluster(cluster.get());
-    EXPECT_NEAR(cluster->area, 3.141592653589793 * 0.0625, 1e-15);
+    EXPECT_NEAR(cluster->areaIncrement, 3.141592653589793 * 0.0625, 1e-15);
     EXPECT_EQ(p.a->upstream, p.b);
     auto other = makeCluster(voduzavavedur::Clust::CasedCluster);
     p.a->setCluster(other.get());
-    EXPECT_EQ(other->area, 0.0);
+    EXPECT_EQ(other->areaIncrement, 0.0);
     EXPECT_EQ(p.a->upstream, nullptr);
     EXPECT_EQ(p.a->getCluster(), other.get());
 }

@@ -279,11 +279,8 @@ private:
     void archiveBlock(Archive& ar, const Lattice& lattice, GatheredSprings* gathered);
 };
 
-// Ties cluster to the inside springs of springs that carry flow into it: every broken spring,
-// every spring with a fluid joint that is not an impermeable joint, and every spring of an
-// open-hole section or tunnel.  Both end nodes are linked to the cluster as its first path
-// step, the spring's fluid joint gets the cluster and joins its inner joints (in a decomposed
-// run only the joints this process owns).  Repeating it changes nothing.
+// Starts cluster's connectivity path at the springs that carry flow into it
+// (Lattice::connectClusterSprings).  Repeating it changes nothing.
 void activateCluster(Lattice& lattice, const QVector<ISpring*>& springs, Clust& cluster);
 
 } // namespace voduzavavedur

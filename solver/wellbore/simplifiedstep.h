@@ -34,8 +34,9 @@ struct SimplifiedStepContext {
     // else the simplified joint pass), given the fluid time step (s).  Belongs to the fluid
     // network; may be empty, then the joints are left as they are.
     std::function<void(double)> writeJointPressures;
-    // The lattice's pass that hands broken springs' fluid joints to the active clusters; run
-    // (twice) when a stage has just become active.  May be empty.
+    // The lattice's connectivity pass: spreads the clusters' paths over broken and permeable
+    // springs, hands their fluid joints to the clusters and folds the clusters' areas
+    // (collective); run twice when a stage has just become active.  May be empty.
     std::function<void()> refreshSpringFluidJoints;
 };
 
