@@ -334,15 +334,19 @@ TEST_F(MainCycle, RequestedSubLatticeZoneSwitchesOnAndStepsWithTheLattice) {
     zone.setStrainedSpringCount(1);
     voduzavavedur::Node& first = *grid.nodes()[a];
     voduzavavedur::Node& second = *grid.nodes()[b];
+
+    // The first step switches the zone on; its nodes take the motion of the lattice around
+    // them, which is at rest.
+    run(0.5 * dt);
+    ASSERT_TRUE(zone.isActive());
+    ASSERT_EQ(zone.getSprings().size(), 1u);
+    EXPECT_EQ(first.velocity(), kavoro::DVect(0.0, 0.0, 0.0));
     first.velocity() = kavoro::DVect(1e-3, 0.0, 0.0);
 
     PhaseLog log;
     g.setCycleObserver(&log);
     run(0.5 * dt);
     g.setCycleObserver(nullptr);
-
-    EXPECT_TRUE(zone.isActive());
-    ASSERT_EQ(zone.getSprings().size(), 1u);
     // The sub-lattice passes ran after the motion of the main lattice.
     std::vector<CyclePhase> phases;
     for (const PhaseLog::Entry& e : log.entries) phases.push_back(e.phase);

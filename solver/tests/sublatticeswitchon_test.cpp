@@ -140,8 +140,12 @@ protected:
     SpringSB* springBetween(int zoneIndex, const DVect& a, const DVect& b) {
         const GridSB& grid = sub.gridSB();
         for (ISpring* s : zone(zoneIndex).getSprings()) {
-            const DVect p = grid.nodes()[s->getNode1Index()]->position();
-            const DVect q = grid.nodes()[s->getNode2Index()]->position();
+            // Nodes are found by their places in the sub-lattice: a switched-on node has moved
+            // with the lattice's displacement field.
+            const voduzavavedur::Node& n1 = *grid.nodes()[s->getNode1Index()];
+            const voduzavavedur::Node& n2 = *grid.nodes()[s->getNode2Index()];
+            const DVect p = n1.position() - n1.totalDisplacement();
+            const DVect q = n2.position() - n2.totalDisplacement();
             if (((p - a).mag() < 1e-9 && (q - b).mag() < 1e-9) || ((p - b).mag() < 1e-9 && (q - a).mag() < 1e-9))
                 return static_cast<SpringSB*>(s);
         }

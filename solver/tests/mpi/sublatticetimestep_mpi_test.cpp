@@ -51,7 +51,11 @@ struct OneFacet {
         grid.assignNodesToZones();
         // Springs are made in one process only: the zone is switched on before the run is
         // decomposed.
-        if (switchedOn) grid.zones()[0]->setActive(true, nullptr, voduzavavedur::ZoneActivation{0.1});
+        if (switchedOn) {
+            voduzavavedur::ZoneActivation context;
+            context.resolution = 0.1;
+            grid.zones()[0]->setActive(true, nullptr, context);
+        }
     }
 };
 
