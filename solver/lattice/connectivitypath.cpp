@@ -58,8 +58,10 @@ void Lattice::initializeConnectivityPath() {
 }
 
 double Lattice::updateClusterConnectivity() {
-    springs_.runParallel(
-        [this](SpringList::Position first, SpringList::Position end) { updateClusterMembershipChunk(first, end); });
+    // One pass in spring order on the calling thread: a spring reads the path index its
+    // neighbours got earlier in the same pass, so on the pool how far one pass reaches would
+    // depend on which chunk ran first.  The pass runs only when a stage's state changes.
+    updateClusterMembershipChunk(0, springs_.size());
     return foldClusterAreas();
 }
 

@@ -464,8 +464,10 @@ public:
     // connectClusterSprings for every cluster with its inside springs, in list order, then
     // exchangeClusters (collective).
     void initializeConnectivityPath();
-    // Spreads the paths over all springs on the global thread pool (updateClusterMembershipChunk)
-    // and folds the area increments (foldClusterAreas, collective); returns what the fold does.
+    // Spreads the paths over all springs in one pass in spring order on the calling thread
+    // (updateClusterMembershipChunk), so that how far it reaches does not depend on the thread
+    // count, and folds the area increments (foldClusterAreas, collective); returns what the
+    // fold does.
     double updateClusterConnectivity();
     // Appends every cluster's growth rate since the last fold over the lattice time step to its
     // rate history (nothing when the step is 0) and updates its mean rate.

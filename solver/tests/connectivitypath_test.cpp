@@ -185,6 +185,7 @@ TEST(ConnectivityPath, PassesCarryThePathAlongBrokenAndPermeableSprings) {
         {"far end first: two passes", "BBBB", true, 0, 2, "11230", "AAA-"},
         {"far end first: three passes", "BBBB", true, 0, 3, "11234", "AAAA"},
         {"on the pool the path settles after enough passes", "BBBBBBBB", true, 3, 8, "112345678", "AAAAAAAA"},
+        {"with a pool one pass in chain order reaches the end", "BBBBBBBB", false, 3, 1, "112345678", "AAAAAAAA"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
