@@ -4,10 +4,9 @@
 #include "facade/latticeinterface.h"
 #include "lattice/lattice.h"
 #include "lattice/spring.h"
-#include "slabdomain.h"
 #include "tests/fluidtesting.h"
 #include "wellbore/clust.h"
-#include "worldfacade.h"
+#include "slabfacade.h"
 
 #include <gtest/gtest.h>
 #include <mpi.h>
@@ -17,13 +16,11 @@ using voduzavavedur::Clust;
 using voduzavavedur::SpringML;
 
 TEST(ClusterNodesWorld, EveryNodeIsCountedOnceByTheProcessThatOwnsIt) {
-    int size = 0;
-    MPI_Comm_size(MPI_COMM_WORLD, &size);
-    ASSERT_GE(size, 2);
     fluidtest::FluidModel m;
-    voduzavavedur::LatticeInterface& facade = mpitest::worldFacade();
-    facade.setMPIDomain(mpitest::slabDomain(size).release());
-    ASSERT_TRUE(facade.mpiOn());
+    mpitest::SlabFacade slabs;
+    const int size = slabs.size();
+    ASSERT_GE(size, 2);
+    ASSERT_TRUE(slabs.facade().mpiOn());
 
     // Every process holds the whole chain: two nodes in every box, joined within the box and
     // to the next box, so that the springs across box faces share nodes of two processes.
@@ -48,5 +45,4 @@ TEST(ClusterNodesWorld, EveryNodeIsCountedOnceByTheProcessThatOwnsIt) {
     EXPECT_EQ(first->totalNodeCount, 2) << "both nodes of the first box, owned by one process";
     // The set is this process's view: every node of the pressure cluster it holds.
     EXPECT_EQ(m.lattice->clusterNodeSet().size(), 2 * size);
-    facade.deleteMpi();
 }

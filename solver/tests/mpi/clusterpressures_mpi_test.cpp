@@ -3,10 +3,9 @@
 // joint count of all processes.
 
 #include "facade/latticeinterface.h"
-#include "slabdomain.h"
 #include "tests/fluidtesting.h"
 #include "wellbore/clust.h"
-#include "worldfacade.h"
+#include "slabfacade.h"
 
 #include <gtest/gtest.h>
 #include <mpi.h>
@@ -16,13 +15,11 @@ using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
 
 TEST(ClusterPressuresWorld, OwnedAveragedJointsOfAllProcessesOverTheGlobalCount) {
-    int size = 0;
-    MPI_Comm_size(MPI_COMM_WORLD, &size);
-    ASSERT_GE(size, 2);
     fluidtest::FluidModel m;
-    voduzavavedur::LatticeInterface& facade = mpitest::worldFacade();
-    facade.setMPIDomain(mpitest::slabDomain(size).release());
-    ASSERT_TRUE(facade.mpiOn());
+    mpitest::SlabFacade slabs;
+    const int size = slabs.size();
+    ASSERT_GE(size, 2);
+    ASSERT_TRUE(slabs.facade().mpiOn());
 
     // Every process holds the same cluster with one joint in the middle of every box, at
     // 1, 2, ... MPa, each owned by exactly one process; a further joint outside the averaging
@@ -46,5 +43,4 @@ TEST(ClusterPressuresWorld, OwnedAveragedJointsOfAllProcessesOverTheGlobalCount)
     // (1 + 2 + ... + size) MPa over size + 1 joints.
     EXPECT_DOUBLE_EQ(cluster->pressure, 1e6 * size * (size + 1) / 2.0 / (size + 1));
     EXPECT_EQ(empty->pressure, 0.0);
-    facade.deleteMpi();
 }

@@ -7,10 +7,9 @@
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
-#include "slabdomain.h"
 #include "tests/fluidtesting.h"
 #include "wellbore/clust.h"
-#include "worldfacade.h"
+#include "slabfacade.h"
 
 #include <gtest/gtest.h>
 #include <mpi.h>
@@ -25,14 +24,13 @@ using voduzavavedur::FJoint;
 using voduzavavedur::SpringML;
 
 TEST(ConnectivityPathWorld, EveryProcessEndsWithTheAreaOfAllReachedJoints) {
-    int rank = 0, size = 0;
+    int rank = 0;
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-    MPI_Comm_size(MPI_COMM_WORLD, &size);
-    ASSERT_GE(size, 2);
     fluidtest::FluidModel m;
-    voduzavavedur::LatticeInterface& facade = mpitest::worldFacade();
-    facade.setMPIDomain(mpitest::slabDomain(size).release());
-    ASSERT_TRUE(facade.mpiOn());
+    mpitest::SlabFacade slabs;
+    const int size = slabs.size();
+    ASSERT_GE(size, 2);
+    ASSERT_TRUE(slabs.facade().mpiOn());
 
     // A chain of 2 size broken springs; joint i sits at x = -size + 0.25 + 0.5 i, two in every
     // process's box and none on a box face.  Spring 0 is the cluster's inside spring.
@@ -79,5 +77,4 @@ TEST(ConnectivityPathWorld, EveryProcessEndsWithTheAreaOfAllReachedJoints) {
     EXPECT_NEAR(cluster->area, springs * crack, 1e-12);
     EXPECT_NEAR(cluster->oldArea, springs * crack, 1e-12);
     joints.clear();
-    facade.deleteMpi();
 }
