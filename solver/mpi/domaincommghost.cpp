@@ -15,6 +15,11 @@
 #include "mpi/mpidomainsimple.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/timer.h"
+#include "sublattice/gridsb.h"
+#include "sublattice/nodesb.h"
+#include "sublattice/sblattice.h"
+#include "sublattice/springsb.h"
+#include "sublattice/zonesb.h"
 #include "wellbore/icluster.h"
 
 #include <QDebug>
@@ -60,6 +65,7 @@ DomainCommGhost::DomainCommGhost(IMPIDomain* domain) : domain_(domain) {
     rank_ = domain->getRank();
     size_ = domain->getSize();
     fjcomm_ = std::make_unique<FJointCommGhost>(domain);
+    sbcomm_ = std::make_unique<SBCommGhost>(domain, this);
     resetLists();
 }
 
@@ -102,7 +108,83 @@ void DomainCommGhost::boundary() {
         return;
     }
     boundary(lattice->getNodes(), lattice->getSprings());
+    boundarySubLattice(global->subLattice());
     boundaryFluid(global->fluidNetwork());
+}
+
+void DomainCommGhost::boundarySubLattice(voduzavavedur::SBLattice* subLattice) {
+    if (!multiProcess() || !sbcomm_) return;
+    const QString context = QStringLiteral("building the sub-lattice ghost maps");
+    static const NodeArray noNodes;
+    const bool mine = subLattice != nullptr && subLattice->active();
+    // Whether the sub-lattice is on is a property of the model, the same on every process;
+    // agreed all the same, since a process going on alone would wait in the collectives below.
+    const bool anyActive = !everyRankSucceeded(!mine, context);
+    if (!anyActive) {
+        sbcomm_->clear();
+        sbcomm_->updateSendMultiMap(noNodes);
+        sbcomm_->updatReceiveMultiMap(noNodes);
+        return;
+    }
+    QString failure;
+    try {
+        sbcomm_->clear();
+        if (mine) {
+            voduzavavedur::GridSB& grid = subLattice->gridSB();
+            NodeArray& nodes = grid.nodes();
+            for (voduzavavedur::Node* node : nodes)
+                if (node != nullptr) static_cast<voduzavavedur::NodeSB*>(node)->setRemoteMark(true);
+            for (voduzavavedur::ZoneSB* zone : grid.zones()) {
+                for (voduzavavedur::ISpring* s : zone->getSprings()) {
+                    auto* spring = static_cast<voduzavavedur::SpringSB*>(s);
+                    spring->setRemote(0);
+                    sbcomm_->checkBoundarySprings(spring, nodes);
+                }
+            }
+            sbcomm_->updateSendMultiMap(nodes);
+            sbcomm_->updatReceiveMultiMap(nodes);
+        } else {
+            sbcomm_->updateSendMultiMap(noNodes);
+            sbcomm_->updatReceiveMultiMap(noNodes);
+        }
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!everyRankSucceeded(failure.isEmpty(), context)) {
+        // No half-built maps: the next exchange sends and expects nothing.
+        sbcomm_->clear();
+        sbcomm_->updateSendMultiMap(noNodes);
+        sbcomm_->updatReceiveMultiMap(noNodes);
+        throw kavoro::Exception(failure.isEmpty()
+                                    ? QStringLiteral("DomainCommGhost::boundary: the sub-lattice maps failed on "
+                                                     "another rank")
+                                    : QStringLiteral("DomainCommGhost::boundary: %1").arg(failure));
+    }
+    const qint64 sends = sumOnRankZero(sbcomm_->sendBufferSize(), context);
+    const qint64 receives = sumOnRankZero(sbcomm_->receiveBufferSize(), context);
+    if (rank_ == 0)
+        qDebug() << "\n Size of receive buffer(for SB nodes) = " << receives
+                 << ",  Size of send buffer(for SB nodes) = " << sends << "\n";
+}
+
+void DomainCommGhost::communicateSB() {
+    if (multiProcess() && sbcomm_) sbcomm_->communicate();
+}
+
+void DomainCommGhost::addSpringSB(voduzavavedur::SpringSB* spring) {
+    if (sbcomm_) sbcomm_->checkBoundarySprings(spring);
+}
+
+void DomainCommGhost::removeSpringSB(voduzavavedur::SpringSB* spring) {
+    if (spring == nullptr || !sbcomm_) return;
+    sbcomm_->removeFromBoundaryMaps(spring->end1());
+    sbcomm_->removeFromBoundaryMaps(spring->end2());
+}
+
+void DomainCommGhost::updateSBMultiMaps() {
+    if (!sbcomm_) return;
+    sbcomm_->updateSendMultiMap();
+    sbcomm_->updatReceiveMultiMap();
 }
 
 void DomainCommGhost::boundaryFluid(voduzavavedur::FluidJoint* network) {

@@ -14,6 +14,7 @@
 
 #include "mpi/idomainintercomm.h"
 #include "mpi/fjointcommghost.h"
+#include "mpi/sbcommghost.h"
 #include "lattice/multicontainer.h"
 
 #include <QString>
@@ -30,7 +31,9 @@ class FluidJoint;
 class ICluster;
 class IMPIDomain;
 class NodeArray;
+class SBLattice;
 class SpringList;
+class SpringSB;
 }
 
 namespace didodave {
@@ -78,8 +81,8 @@ public:
     QString getTypeName() const { return QStringLiteral("DomainInterCommunicatorGhostNodes"); }
     const QString& errorText() const { return errorText_; }
 
-    // boundary on the running model's lattice, then boundaryFluid on its fluid network.
-    // Collective.
+    // boundary on the running model's lattice, then boundarySubLattice on its sub-lattice and
+    // boundaryFluid on its fluid network.  Collective.
     void boundary() override;
     // Builds the send and receive lists for nodes (springs are not needed: the ghosts are the
     // nodes past the own count).  Collective: every rank calls it at the same point.  A ghost
@@ -117,12 +120,30 @@ public:
     // afresh, the work lists rebuilt and the record totals reported on rank 0.  Collective; a
     // failure on any rank leaves empty fluid maps and throws kavoro::Exception on every rank.
     void boundaryFluid(voduzavavedur::FluidJoint* network);
-    // The sub-lattice has no ghost exchange in this version.
-    void communicateSB() override {}
+    // The sub-lattice part of boundary: every sub-lattice node marked remote, then every
+    // spring of every zone made computed here (remote 0) and classified afresh
+    // (SBCommGhost::checkBoundarySprings), which clears the marks of the nodes this process
+    // computes, the work lists rebuilt and the record totals reported on rank 0.  Runs when the
+    // sub-lattice is active on some process; otherwise the sub-lattice maps are emptied.
+    // Collective; a failure on any rank leaves empty sub-lattice maps and throws
+    // kavoro::Exception on every rank.
+    void boundarySubLattice(voduzavavedur::SBLattice* subLattice);
+    // The sub-lattice node exchange (SBCommGhost::communicate).  Collective.
+    void communicateSB() override;
+    // A sub-lattice spring made during a run: classified and its ends registered
+    // (SBCommGhost::checkBoundarySprings on the running model's sub-lattice grid).
+    void addSpringSB(voduzavavedur::SpringSB* spring) override;
+    // Both end nodes of spring withdrawn from the sub-lattice exchange.  Null does nothing.
+    void removeSpringSB(voduzavavedur::SpringSB* spring) override;
+    // Rebuilds the sub-lattice work lists from the registrations on the running model's
+    // sub-lattice grid.
+    void updateSBMultiMaps() override;
     // Writes the fluid-joint record counts to the debug output.
     void dumpFJMaps() const override;
     // The fluid-joint communicator; null over an invalid domain.
     FJointCommGhost* fluidJoints() { return fjcomm_.get(); }
+    // The sub-lattice communicator; null over an invalid domain.
+    SBCommGhost* subLatticeNodes() { return sbcomm_.get(); }
 
     // ---- the lists of the last boundary ----
     // Node indices this process sends, grouped by destination rank in ascending rank order.
@@ -144,6 +165,7 @@ private:
 
     voduzavavedur::IMPIDomain* domain_ = nullptr;
     std::unique_ptr<FJointCommGhost> fjcomm_;
+    std::unique_ptr<SBCommGhost> sbcomm_;
     QString errorText_;
     int rank_ = -1;
     int size_ = 0;

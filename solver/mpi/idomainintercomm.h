@@ -9,6 +9,7 @@ namespace voduzavavedur {
 
 class FJoint;
 class Pipe;
+class SpringSB;
 
 class IDomainInterComm {
 public:
@@ -43,6 +44,16 @@ public:
     // owners of the ghost nodes to the ghosts (tag 3337).  Collective.  A communicator without
     // node maps has nothing to copy.
     virtual void communicateNodeSamples() {}
+    // Classifies a sub-lattice spring made during a run (its end nodes with their global ids)
+    // and registers its end nodes for the sub-lattice exchange when it crosses a box face.  A
+    // communicator without sub-lattice maps registers nothing.
+    virtual void addSpringSB(SpringSB* spring) { (void)spring; }
+    // Withdraws both end nodes of a sub-lattice spring that leaves from the sub-lattice
+    // exchange.  Null does nothing.
+    virtual void removeSpringSB(SpringSB* spring) { (void)spring; }
+    // Makes the sub-lattice registrations since the last call take part in the next
+    // sub-lattice exchange.
+    virtual void updateSBMultiMaps() {}
 };
 
 } // namespace voduzavavedur

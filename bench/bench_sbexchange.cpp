@@ -1,0 +1,121 @@
+// The sub-lattice ghost exchange: every process holds 2 m sub-lattice nodes, sends m own nodes
+// to the next rank and receives m ghosts from the previous one, and each iteration runs one
+// exchange (count agreement, parallel pack, messages, parallel unpack).  Run it under mpirun,
+// e.g.
+//   mpirun -np 2 build/bin/bench_sbexchange
+// Every process runs the same fixed number of exchanges (they are collective); rank 0 reports
+// the slowest process's mean and the records each process sends per second.
+#include "driver/global.h"
+#include "lattice/latticecontainers.h"
+#include "modeldata/modeldata.h"
+#include "mpi/domaincommghost.h"
+#include "mpi/mpidomainsimple.h"
+#include "mpi/sbcommghost.h"
+#include "pelmar005_64/threadpool.h"
+#include "sublattice/gridsb.h"
+#include "sublattice/nodesb.h"
+#include "sublattice/sblattice.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+#include <mpi.h>
+
+#include <memory>
+
+using kavoro::ThreadPool;
+
+namespace {
+
+constexpr int kExchanges = 50;
+
+void BM_SubLatticeExchange(benchmark::State& state) {
+    int size = 1, rank = 0;
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    if (size < 2) {
+        state.SkipWithError("run under mpirun with at least 2 processes");
+        return;
+    }
+    const qint64 m = state.range(1);
+    ThreadPool* saved = ThreadPool::global_;
+    std::unique_ptr<ThreadPool> pool(new ThreadPool(nullptr, static_cast<unsigned>(state.range(0))));
+    ThreadPool::global_ = pool.get();
+    {
+        auto* domain = new didodave::MPIDomainSimple(size, 1, 1, double(size), 1.0, 1.0);
+        std::unique_ptr<didodave::DomainCommGhost> owner(new didodave::DomainCommGhost(domain));
+        voduzavavedur::Global g(nullptr);
+        voduzavavedur::ModelData model;
+        g.createSubLattice(model);
+        voduzavavedur::GridSB& grid = g.subLattice()->gridSB();
+        // Node ids: rank r owns r m .. r m + m - 1.
+        const int next = (rank + 1) % size, previous = (rank + size - 1) % size;
+        didodave::SBCommGhost comm(domain, owner.get());
+        for (qint64 i = 0; i < 2 * m; ++i) {
+            auto* node = new voduzavavedur::NodeSB;
+            node->forceAccumulators()[0].accumulate(double(i));
+            const int local = grid.addNode(node);
+            const qint64 id = i < m ? rank * m + i : previous * m + (i - m);
+            domain->setNodeSBGlobalID(local, id);
+            if (i < m)
+                comm.addToBoundarySendMap(next, local);
+            else
+                comm.addToBoundaryReceiveMap(previous, local);
+        }
+        comm.updateSendMultiMap(grid.nodes());
+        comm.updatReceiveMultiMap(grid.nodes());
+        double seconds = 0.0;
+        for (auto _ : state) {
+            const double t0 = MPI_Wtime();
+            comm.communicate();
+            seconds += MPI_Wtime() - t0;
+        }
+        double slowest = 0.0;
+        MPI_Allreduce(&seconds, &slowest, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+        const double exchanges = static_cast<double>(state.iterations());
+        state.counters["processes"] = size;
+        state.counters["records"] = static_cast<double>(m);
+        state.counters["exchange_ms"] = 1e3 * slowest / exchanges;
+        state.counters["records_per_s"] = slowest > 0.0 ? static_cast<double>(m) * exchanges / slowest : 0.0;
+        owner.reset();  // refers to the domain
+        delete domain;
+    }
+    ThreadPool::global_ = saved;
+}
+
+// A fixed exchange count: every process must run the same collectives.
+BENCHMARK(BM_SubLatticeExchange)
+    ->Args({1, 200000})
+    ->Args({4, 200000})
+    ->Iterations(kExchanges)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Reports only rank 0's figures.
+class SilentReporter final : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>&) override {}
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    MPI_Init(&argc, &argv);
+    MPI_Comm_set_errhandler(MPI_COMM_WORLD, MPI_ERRORS_RETURN);
+    int rank = 0;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    {
+        QCoreApplication app(argc, argv);
+        benchmark::Initialize(&argc, argv);
+        if (rank == 0) {
+            benchmark::RunSpecifiedBenchmarks();
+        } else {
+            SilentReporter silent;
+            benchmark::RunSpecifiedBenchmarks(&silent);
+        }
+        benchmark::Shutdown();
+    }
+    MPI_Finalize();
+    return 0;
+}
