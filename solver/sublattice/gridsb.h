@@ -34,6 +34,9 @@ namespace voduzavavedur {
 
 class Archive;
 class Face;
+class IDomainInterComm;
+class IMPIDomain;
+class SpringSB;
 struct FaceSide;
 class ModelData;
 class INode;
@@ -131,9 +134,10 @@ public:
     // neighbour pair whose reverse record is unmarked, ends (v, neighbour), the pair's face
     // area and centroid, identifier the low 32 bits of the spring counter.  Both records of
     // the pair are marked, the counter grows by one per spring, and each spring goes to the
-    // zone's springs and, when given, to springs.  Throws std::out_of_range for a node index
-    // outside the node list and kavoro::Exception in a distributed run (springs are made in
-    // one process only).
+    // zone's springs and, when given, to springs.  In a distributed run each spring gets the
+    // position id of its midpoint as its global id and is handed to the facade's communicator
+    // (IDomainInterComm::addSpringSB).  Throws std::out_of_range for a node index outside the
+    // node list.
     void createNodeSprings(ZoneSB& zone, std::int64_t v, SpringVectorSB* springs);
     // Clears the made-spring mark of the pair (a, b) on both of its records, so that the pair's
     // spring can be made again; indices outside the graph are ignored.
@@ -224,6 +228,10 @@ public:
 
 private:
     void deleteZonesAndFaces();
+    // Gives spring, at position in zone's springs, its global id in domain and registers it
+    // with comm (may be null).
+    void registerDistributedSpring(IMPIDomain& domain, IDomainInterComm* comm, const ZoneSB& zone, SpringSB& spring,
+                                   std::size_t position) const;
     // The zones and faces of makeZones, without the progress report.
     void makeZoneGrid(const ModelData& model, double zoneEdge);
     // Records the shared faces of every cell the container computes (see

@@ -7,6 +7,9 @@
 
 #include "facade/latticeinterface.h"
 #include "lattice/ispring.h"
+#include "lattice/node.h"
+#include "mpi/idomainintercomm.h"
+#include "mpi/impidomain.h"
 #include "ostrel005_64/exception.h"
 #include "sublattice/face.h"
 #include "sublattice/springsb.h"
@@ -38,11 +41,26 @@ QString pairKey(std::int64_t a, std::int64_t b) { return QStringLiteral("%1-%2")
 
 } // namespace
 
+void GridSB::registerDistributedSpring(IMPIDomain& domain, IDomainInterComm* comm, const ZoneSB& zone,
+                                       SpringSB& spring, std::size_t position) const {
+    const Node& a = nodeAt(spring.end1());
+    const Node& b = nodeAt(spring.end2());
+    const std::int64_t id = domain.generateGlobalIDBasedOnPos((a.position() + b.position()) / 2.0);
+    // The local key of a sub-lattice spring: zone index in the low 32 bits, position in the
+    // zone in the high 32 bits.
+    const qint64 packed = static_cast<qint64>((static_cast<std::uint64_t>(position) << 32) |
+                                              static_cast<std::uint32_t>(zone.index()));
+    domain.setSpringSBGlobalID(packed, id);
+    if (comm != nullptr) comm->addSpringSB(&spring);
+}
+
 void GridSB::createNodeSprings(ZoneSB& zone, std::int64_t v, SpringVectorSB* springs) {
     LatticeInterface* facade = LatticeInterface::me_;
-    if (facade != nullptr && facade->mpiOn())
-        throw kavoro::Exception(
-            QStringLiteral("The sub-lattice springs cannot yet be made in a run distributed over MPI processes"));
+    // In a distributed run every spring gets the position id of its midpoint, the same on
+    // every process that makes it, and joins the sub-lattice ghost exchange when it crosses a
+    // box face.
+    IMPIDomain* domain = facade != nullptr && facade->mpiOn() ? facade->MPIDomain() : nullptr;
+    IDomainInterComm* comm = domain != nullptr ? facade->MPIDomainCommunicator() : nullptr;
     const std::int64_t count = connections_.size();
     if (v < 0 || v >= count) badIndex();
     std::vector<ISpring*>& zoneSprings = zone.getSprings();
@@ -82,6 +100,8 @@ void GridSB::createNodeSprings(ZoneSB& zone, std::int64_t v, SpringVectorSB* spr
             delete spring;
             throw;
         }
+        // From here the zone owns the spring; a failure below leaves it to the zone's clean-up.
+        if (domain != nullptr) registerDistributedSpring(*domain, comm, zone, *spring, zoneSprings.size() - 1);
         if (springs != nullptr) {
             springs->append(spring);
             springs->firstChangeHook();

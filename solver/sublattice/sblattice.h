@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace voduzavavedur {
 
@@ -119,7 +120,9 @@ public:
 
     // ---- Step: zone requests and activation (sbstep.cpp) ----
     // The request pass of a mechanical sub-step over the running model's fluid network and
-    // lattice; nothing while the sub-lattice is off or the model has no fluid network.
+    // lattice; nothing while the sub-lattice is off or the model has no fluid network.  In a
+    // distributed run the requests are then shared (shareZoneRequests), so that every process
+    // switches the same zones on; every process takes part, also one without requests.
     void requestZones();
     // The request pass over joints, whose springs end at nodes of latticeNodes: every joint
     // that the list does not report as a ghost copy and whose cluster is active requests the
@@ -127,10 +130,20 @@ public:
     // end nodes p1, p2; each request adds one to the zone's strained-spring count (an active
     // zone is counted too).  Joints without a spring or with an end outside latticeNodes are
     // skipped.  Runs on the pool's workers; returns the number of distinct inactive zones
-    // requested.  The requests are not shared between processes.
-    int requestZones(FJointList& joints, const NodeArray& latticeNodes);
+    // requested, whose indices, ascending, go to requested when given.  The requests are not
+    // shared between processes.
+    int requestZones(FJointList& joints, const NodeArray& latticeNodes, std::vector<int>* requested = nullptr);
+    // Gathers the zone indices every process requested (its own in requested) and adds one
+    // request to each distinct zone among them, so that a zone requested anywhere is switched
+    // on everywhere.  Indices outside the grid are passed over.  Collective (world
+    // communicator); a failed MPI call ends the job with a report.
+    void shareZoneRequests(const std::vector<int>& requested);
     // The activation pass with the running model's lattice links and the facade's event
-    // check; true when some zone is active afterwards.
+    // check; true when some zone is active afterwards.  When a zone was switched on (on any
+    // process of a distributed run, which all learn it together) the time step is brought
+    // together with the model's; in a distributed run the communicator's sub-lattice lists
+    // are rebuilt first and the sub-lattice ghosts exchanged last.  Collective in a
+    // distributed run.
     bool activateRequestedZones();
     // The activation pass: in index order, every inactive zone with at least one request is
     // switched on (ZoneSB::setActive with context), after which checkEvents is called; every

@@ -13,6 +13,9 @@
 #include "lattice/node.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
+#include "mpi/idomainintercomm.h"
+#include "mpi/mpicheck.h"
+#include "pelmar005_64/timer.h"
 #include "sublattice/face.h"
 #include "sublattice/gridsb.h"
 #include "sublattice/nodesb.h"
@@ -23,6 +26,8 @@
 #include <algorithm>
 #include <set>
 #include <vector>
+
+#include <mpi.h>
 
 namespace voduzavavedur {
 
@@ -35,17 +40,68 @@ constexpr int kEventCheckZones = 100;
 // Chunk sizes of the spring collector: before and once a zone was switched on.
 constexpr std::uint64_t kCollectorChunk = 1000;
 constexpr std::uint64_t kActivatedCollectorChunk = 200;
+// Call site of the exchange that follows a switch-on, for the facade's failure report.
+constexpr int kActivationExchangeSite = 4001;
+
+bool distributed() { return LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn(); }
+
+// Starts a timer and stops it however the scope ends.
+struct TimerScope {
+    explicit TimerScope(const QString& name) : name(name) { kavoro::Timer::start(name); }
+    ~TimerScope() { kavoro::Timer::stop(name); }
+    TimerScope(const TimerScope&) = delete;
+    TimerScope& operator=(const TimerScope&) = delete;
+    const QString& name;
+};
 
 } // namespace
 
 void SBLattice::requestZones() {
     if (!active_) return;
     Global* global = Global::instance;
-    if (global == nullptr || global->fluidNetwork() == nullptr || global->lattice() == nullptr) return;
-    requestZones(global->fluidNetwork()->fjoints(), global->lattice()->getNodes());
+    std::vector<int> requested;
+    if (global != nullptr && global->fluidNetwork() != nullptr && global->lattice() != nullptr)
+        requestZones(global->fluidNetwork()->fjoints(), global->lattice()->getNodes(), &requested);
+    if (distributed()) shareZoneRequests(requested);
 }
 
-int SBLattice::requestZones(FJointList& joints, const NodeArray& latticeNodes) {
+void SBLattice::shareZoneRequests(const std::vector<int>& requested) {
+    static const QString commTimer = QStringLiteral("SB comm time");
+    static const QString mpiTimer = QStringLiteral("SB MPI comm time");
+    const QString context = QStringLiteral("sharing the sub-lattice zone requests");
+    TimerScope whole(commTimer);
+    int size = 0;
+    didodave::checkMpi(MPI_Comm_size(MPI_COMM_WORLD, &size), "MPI_Comm_size", context);
+    const int mine = static_cast<int>(requested.size());
+    std::vector<int> counts(static_cast<std::size_t>(size), 0);
+    {
+        TimerScope messages(mpiTimer);
+        didodave::checkMpi(MPI_Allgather(&mine, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD),
+                           "MPI_Allgather", context);
+    }
+    std::vector<int> offsets(static_cast<std::size_t>(size), 0);
+    long long total = 0;
+    for (int r = 0; r < size; ++r) {
+        offsets[static_cast<std::size_t>(r)] = static_cast<int>(total);
+        total += counts[static_cast<std::size_t>(r)];
+    }
+    // No process requests more zones than the grid has, so the total fits.
+    if (total <= 0 || total > static_cast<long long>(grid_->zones().size()) * size) return;
+    std::vector<int> all(static_cast<std::size_t>(total), -1);
+    {
+        TimerScope messages(mpiTimer);
+        didodave::checkMpi(MPI_Allgatherv(requested.data(), mine, MPI_INT, all.data(), counts.data(), offsets.data(),
+                                          MPI_INT, MPI_COMM_WORLD),
+                           "MPI_Allgatherv", context);
+    }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    ZoneVector& zones = grid_->zones();
+    for (int index : all)
+        if (index >= 0 && index < zones.size()) zones[index]->addStrainedSpringRequest();
+}
+
+int SBLattice::requestZones(FJointList& joints, const NodeArray& latticeNodes, std::vector<int>* requestedZones) {
     std::set<ZoneSB*> requested;
     int requestLock = 0;
     const GridSB& grid = *grid_;
@@ -73,6 +129,11 @@ int SBLattice::requestZones(FJointList& joints, const NodeArray& latticeNodes) {
             }
         }
     });
+    if (requestedZones != nullptr) {
+        requestedZones->clear();
+        for (const ZoneSB* zone : requested) requestedZones->push_back(zone->index());
+        std::sort(requestedZones->begin(), requestedZones->end());
+    }
     return static_cast<int>(requested.size());
 }
 
@@ -87,12 +148,29 @@ bool SBLattice::activateRequestedZones() {
         for (const ZoneSB* zone : grid_->zones()) n += zone->isActive() ? 1 : 0;
         return n;
     };
-    // The pass only switches zones on: more active zones afterwards means some were.
     const int before = activeZones();
     const bool any = activateRequestedZones(context, [] {
         return LatticeInterface::me_ == nullptr || LatticeInterface::me_->checkGuiEvents();
     });
-    if (global != nullptr && activeZones() > before) updateSubLatticeTimestep(*global, global->values().useVoronoi);
+    // The pass only switches zones on: more active zones afterwards means some were.
+    int activated = activeZones() - before;
+    const bool mpi = distributed();
+    if (mpi) {
+        // The requests were shared, so every process switched the same zones on; the answer
+        // is agreed all the same, since the steps below are collective.
+        int everywhere = 0;
+        didodave::checkMpi(MPI_Allreduce(&activated, &everywhere, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD),
+                           "MPI_Allreduce", QStringLiteral("agreeing whether sub-lattice zones were switched on"));
+        activated = everywhere;
+    }
+    if (activated > 0) {
+        voduzavavedur::IDomainInterComm* comm = mpi ? LatticeInterface::me_->MPIDomainCommunicator() : nullptr;
+        if (comm != nullptr) comm->updateSBMultiMaps();
+        if (global != nullptr) updateSubLatticeTimestep(*global, global->values().useVoronoi);
+        // The new springs' first forces were added on both sides of a box face; the ghosts
+        // take their owners' sums.
+        if (comm != nullptr) LatticeInterface::me_->mpiCommunicateSB(kActivationExchangeSite);
+    }
     return any;
 }
 
