@@ -139,10 +139,11 @@ public:
     // communicator); a failed MPI call ends the job with a report.
     void shareZoneRequests(const std::vector<int>& requested);
     // The activation pass with the running model's lattice links and the facade's event
-    // check; true when some zone is active afterwards.  When a zone was switched on (on any
-    // process of a distributed run, which all learn it together) the time step is brought
-    // together with the model's; in a distributed run the communicator's sub-lattice lists
-    // are rebuilt first and the sub-lattice ghosts exchanged last.  Collective in a
+    // check; true when some zone is active afterwards (on some process of a distributed run,
+    // so that all of them run the rest of the sub-step together).  When a zone was switched
+    // on (on any process of a distributed run, which all learn it together) the time step is
+    // brought together with the model's; in a distributed run the communicator's sub-lattice
+    // lists are rebuilt first and the sub-lattice ghosts exchanged last.  Collective in a
     // distributed run.
     bool activateRequestedZones();
     // The activation pass: in index order, every inactive zone with at least one request is

@@ -149,19 +149,22 @@ bool SBLattice::activateRequestedZones() {
         return n;
     };
     const int before = activeZones();
-    const bool any = activateRequestedZones(context, [] {
+    bool any = activateRequestedZones(context, [] {
         return LatticeInterface::me_ == nullptr || LatticeInterface::me_->checkGuiEvents();
     });
     // The pass only switches zones on: more active zones afterwards means some were.
     int activated = activeZones() - before;
     const bool mpi = distributed();
     if (mpi) {
-        // The requests were shared, so every process switched the same zones on; the answer
-        // is agreed all the same, since the steps below are collective.
-        int everywhere = 0;
-        didodave::checkMpi(MPI_Allreduce(&activated, &everywhere, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD),
-                           "MPI_Allreduce", QStringLiteral("agreeing whether sub-lattice zones were switched on"));
-        activated = everywhere;
+        // The requests were shared, so every process switched the same zones on; both answers
+        // are agreed all the same, since what follows here and the rest of the sub-step
+        // (which runs while some zone is active) are collective.
+        int mine[2] = {activated, any ? 1 : 0};
+        int everywhere[2] = {0, 0};
+        didodave::checkMpi(MPI_Allreduce(mine, everywhere, 2, MPI_INT, MPI_MAX, MPI_COMM_WORLD), "MPI_Allreduce",
+                           QStringLiteral("agreeing whether sub-lattice zones were switched on"));
+        activated = everywhere[0];
+        any = everywhere[1] != 0;
     }
     if (activated > 0) {
         voduzavavedur::IDomainInterComm* comm = mpi ? LatticeInterface::me_->MPIDomainCommunicator() : nullptr;

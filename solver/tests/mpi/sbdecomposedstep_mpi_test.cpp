@@ -246,10 +246,13 @@ TEST(SubLatticeZoneRequests, ASwitchOnOnOneProcessTakesEveryProcessThroughTheFol
     Model part(Block(-double(slab.size()) + 1.0), {}, domain);
     // A request that reached rank 1 only (the sharing pass is left out): the time step, the
     // list update and the exchange that follow a switch-on are collective, so every process
-    // must run them, also those that switched nothing on.
+    // must run them, also those that switched nothing on; and every process is told to run
+    // the collective rest of the sub-step.
     if (rank == 1) part.sub().gridSB().zones()[0]->setStrainedSpringCount(1);
     const bool any = part.sub().activateRequestedZones();
-    qInstallMessageHandler(previous);
-    EXPECT_EQ(any, rank == 1);
+    EXPECT_TRUE(any);
     EXPECT_EQ(part.sub().gridSB().zones()[0]->isActive(), rank == 1);
+    // So every process reaches the sub-step's exchange.
+    facade.mpiCommunicateSB(4000);
+    qInstallMessageHandler(previous);
 }
