@@ -111,9 +111,11 @@ public:
     // Every zone off and without springs; zones, faces and nodes stay.
     void clearZones();
     // Every zone off (mode 0) or on (any other mode), in index order, with context; returns
-    // the springs the switching made.
+    // the springs the switching made.  In a distributed run the communicator's sub-lattice
+    // work lists are then rebuilt (the springs registered themselves as they were made).
     int setAllZonesActive(int mode, const ZoneActivation& context);
     // Switches the zones that meet box on or off with context; false when box meets none.
+    // In a distributed run the communicator's sub-lattice work lists are then rebuilt.
     // When this is the current model's sub-lattice, its time step is then brought together
     // with the model's (updateSubLatticeTimestep).
     bool activateZonesInBox(const kavoro::Cube<double>& box, bool active, const ZoneActivation& context);

@@ -5,10 +5,12 @@
 #include "sublattice/sblattice.h"
 
 #include "driver/global.h"
+#include "facade/latticeinterface.h"
 #include "lattice/insitustress.h"
 #include "lattice/jointprop.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
+#include "mpi/idomainintercomm.h"
 #include "sublattice/gridsb.h"
 #include "sublattice/springsb.h"
 #include "sublattice/sublatticecontainers.h"
@@ -27,6 +29,15 @@ constexpr std::size_t kNormalStiffnessConstant = 5;
 constexpr std::uint64_t kCollectorChunk = 1000;
 
 QPair<int, int> jointKey(const JointProp& joint) { return {joint.jointNumber, static_cast<int>(joint.jointId)}; }
+
+// In a distributed run the springs a switch-on made registered their ends with the
+// communicator; its work lists follow at once, so that the next sub-lattice exchange finds
+// them up to date.
+void refreshExchangeLists() {
+    LatticeInterface* facade = LatticeInterface::me_;
+    if (facade == nullptr || !facade->mpiOn()) return;
+    if (IDomainInterComm* comm = facade->MPIDomainCommunicator()) comm->updateSBMultiMaps();
+}
 
 } // namespace
 
@@ -89,6 +100,7 @@ int SBLattice::setAllZonesActive(int mode, const ZoneActivation& context) {
     collector.setChunkSize(kCollectorChunk);
     for (ZoneSB* zone : grid_->zones()) zone->setActive(mode != 0, &collector, context);
     if (mode != 0) markInterfaceNodes();
+    refreshExchangeLists();
     return static_cast<int>(collector.size());
 }
 
@@ -101,6 +113,7 @@ bool SBLattice::activateZonesInBox(const kavoro::Cube<double>& box, bool active,
         if (zone->isActive() != active) zone->setActive(active, &collector, context);
     // The faces between switched zones changed sides: the interface marks follow.
     markInterfaceNodes();
+    refreshExchangeLists();
     Global* global = Global::instance;
     if (global != nullptr && global->subLattice() == this)
         updateSubLatticeTimestep(*global, global->values().useVoronoi);

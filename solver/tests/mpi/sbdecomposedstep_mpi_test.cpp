@@ -130,8 +130,7 @@ struct Model {
     void switchOn() {
         ZoneActivation context;
         context.resolution = 1e-3;  // no node lies this close to a zone face: no interface nodes
-        for (ZoneSB* zone : sub().gridSB().zones()) zone->setActive(true, nullptr, context);
-        sub().markInterfaceNodes();
+        sub().setAllZonesActive(1, context);
     }
     NodeState state(int id) {
         const Node& n = *sub().gridSB().nodes()[localOf.at(id)];
@@ -183,9 +182,9 @@ TEST(SubLatticeDecomposedStep, TwoProcessesMoveTheNodesAsOneDoes) {
             qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         Model part(block, held, domain);
         comm->boundarySubLattice(&part.sub());
-        // Switched on under the decomposition: every spring made registers itself.
+        // Switched on under the decomposition: every spring made registers itself, and the
+        // work lists follow.
         part.switchOn();
-        comm->updateSBMultiMaps();
         ASSERT_TRUE(comm->subLatticeNodes()->listsCurrent());
         if (rank <= 1) {
             // Every ghost here ends a spring across the face and is received.
