@@ -2,7 +2,8 @@
 // process: each of ranks 0 and 1 holds the nodes of its box plus ghosts of the nodes its own
 // nodes are connected to, switches the zones on under the decomposition (the springs get
 // their ids and join the exchange as they are made), and runs spring forces, the ghost
-// exchange and motion; the maps are rebuilt from scratch halfway, as a cycle start does.
+// exchange and motion; the maps are rebuilt from scratch halfway, as a cycle start does.  A
+// margin of nodes that end no spring computed here stays put.
 // Force sums are exact fixed-point sums, so the nodes end where the single process put them.
 
 #include "driver/global.h"
@@ -168,15 +169,24 @@ TEST(SubLatticeDecomposedStep, TwoProcessesMoveTheNodesAsOneDoes) {
     auto* comm = new didodave::DomainCommGhost(domain);
     facade.setMPIDomainCommunicator(comm);  // the facade deletes it with the domain
 
-    // This rank's nodes and the ghosts of the nodes they are linked to.
-    std::set<int> own, held;
+    // This rank's nodes, the ghosts of the nodes they are linked to, and a margin of the
+    // nodes linked to those ghosts only, which end no spring computed here.
+    std::set<int> own, ghosts, margin;
     for (int id : all)
         if (rank <= 1 && block.rankOf(id) == rank) own.insert(id);
-    held = own;
-    for (const auto& [a, b] : block.links) {
-        if (own.count(a) != 0) held.insert(b);
-        if (own.count(b) != 0) held.insert(a);
-    }
+    const auto linkedTo = [&block](const std::set<int>& from, std::set<int>& to, const std::set<int>& except) {
+        for (const auto& [a, b] : block.links) {
+            if (from.count(a) != 0 && except.count(b) == 0) to.insert(b);
+            if (from.count(b) != 0 && except.count(a) == 0) to.insert(a);
+        }
+    };
+    linkedTo(own, ghosts, own);
+    std::set<int> near = own;
+    near.insert(ghosts.begin(), ghosts.end());
+    linkedTo(ghosts, margin, near);
+    std::set<int> held = near;
+    held.insert(margin.begin(), margin.end());
+    ASSERT_TRUE(rank > 1 || !margin.empty());
     {
         const QtMessageHandler previous =
             qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
@@ -188,7 +198,7 @@ TEST(SubLatticeDecomposedStep, TwoProcessesMoveTheNodesAsOneDoes) {
         ASSERT_TRUE(comm->subLatticeNodes()->listsCurrent());
         if (rank <= 1) {
             // Every ghost here ends a spring across the face and is received.
-            EXPECT_EQ(comm->subLatticeNodes()->receiveBufferSize(), qint64(held.size() - own.size()));
+            EXPECT_EQ(comm->subLatticeNodes()->receiveBufferSize(), qint64(ghosts.size()));
         }
         for (int step = 0; step < kSteps; ++step) {
             // Halfway the maps are rebuilt from the springs, as every cycle start does.
@@ -199,7 +209,7 @@ TEST(SubLatticeDecomposedStep, TwoProcessesMoveTheNodesAsOneDoes) {
         }
         qInstallMessageHandler(previous);
 
-        for (int id : held) {
+        for (int id : near) {
             SCOPED_TRACE("node " + std::to_string(id) + (own.count(id) ? " (own)" : " (ghost)") + " on rank " +
                          std::to_string(rank));
             const NodeState got = part.state(id);
@@ -208,6 +218,23 @@ TEST(SubLatticeDecomposedStep, TwoProcessesMoveTheNodesAsOneDoes) {
                 EXPECT_NEAR(got.position[a], want.position[a], 1e-15) << a;
                 EXPECT_NEAR(got.velocity[a], want.velocity[a], 1e-15) << a;
             }
+        }
+        // The margin is another process's alone: its nodes stay where they were, and the
+        // springs among them and the ghosts are left to their owners.
+        for (int id : margin) {
+            EXPECT_EQ(part.state(id).position, block.positions[std::size_t(id)]) << "node " << id;
+            EXPECT_TRUE(static_cast<const NodeSB&>(*part.sub().gridSB().nodes()[part.localOf.at(id)]).remoteMark());
+        }
+        int remoteSprings = 0;
+        for (ZoneSB* zone : part.sub().gridSB().zones())
+            for (ISpring* s : zone->getSprings()) {
+                const auto& spring = static_cast<const SpringSB&>(*s);
+                if (spring.isRemote() == 0) continue;
+                ++remoteSprings;
+                EXPECT_EQ(spring.force(), DVect()) << "spring " << spring.end1() << "-" << spring.end2();
+            }
+        if (rank <= 1) {
+            EXPECT_GT(remoteSprings, 0);
         }
         // The springs changed the velocities by far more than the tolerance, so a ghost that
         // missed its owner's forces would show.
