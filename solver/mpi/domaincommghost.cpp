@@ -177,8 +177,24 @@ void DomainCommGhost::addSpringSB(voduzavavedur::SpringSB* spring) {
 
 void DomainCommGhost::removeSpringSB(voduzavavedur::SpringSB* spring) {
     if (spring == nullptr || !sbcomm_) return;
-    sbcomm_->removeFromBoundaryMaps(spring->end1());
-    sbcomm_->removeFromBoundaryMaps(spring->end2());
+    const qint64 a = spring->end1();
+    const qint64 b = spring->end2();
+    sbcomm_->removeFromBoundaryMaps(a);
+    sbcomm_->removeFromBoundaryMaps(b);
+    // An end may still be the end of another spring across a box face, whose ghost would no
+    // longer be refreshed: those springs register their ends again.  Springs leave rarely, so
+    // a pass over the grid's springs is affordable here.
+    const Global* global = Global::instance;
+    voduzavavedur::SBLattice* sub = global != nullptr ? global->subLattice() : nullptr;
+    if (sub == nullptr) return;
+    voduzavavedur::GridSB& grid = sub->gridSB();
+    for (voduzavavedur::ZoneSB* zone : grid.zones())
+        for (voduzavavedur::ISpring* s : zone->getSprings()) {
+            auto* other = static_cast<voduzavavedur::SpringSB*>(s);
+            if (other == spring || other->isInactive()) continue;
+            if (other->end1() == a || other->end1() == b || other->end2() == a || other->end2() == b)
+                sbcomm_->checkBoundarySprings(other, grid.nodes());
+        }
 }
 
 void DomainCommGhost::updateSBMultiMaps() {

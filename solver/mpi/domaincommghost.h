@@ -133,7 +133,9 @@ public:
     // A sub-lattice spring made during a run: classified and its ends registered
     // (SBCommGhost::checkBoundarySprings on the running model's sub-lattice grid).
     void addSpringSB(voduzavavedur::SpringSB* spring) override;
-    // Both end nodes of spring withdrawn from the sub-lattice exchange.  Null does nothing.
+    // Both end nodes of spring withdrawn from the sub-lattice exchange, except where another
+    // spring of the running model's sub-lattice across a box face still needs them.  Null does
+    // nothing.
     void removeSpringSB(voduzavavedur::SpringSB* spring) override;
     // Rebuilds the sub-lattice work lists from the registrations on the running model's
     // sub-lattice grid.

@@ -49,7 +49,7 @@ public:
     // communicator without sub-lattice maps registers nothing.
     virtual void addSpringSB(SpringSB* spring) { (void)spring; }
     // Withdraws both end nodes of a sub-lattice spring that leaves from the sub-lattice
-    // exchange.  Null does nothing.
+    // exchange, as far as no other spring across a box face needs them.  Null does nothing.
     virtual void removeSpringSB(SpringSB* spring) { (void)spring; }
     // Makes the sub-lattice registrations since the last call take part in the next
     // sub-lattice exchange.

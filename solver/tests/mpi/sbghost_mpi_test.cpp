@@ -1,7 +1,8 @@
 // The sub-lattice ghost exchange between ranks 0 and 1 over a hand-built sub-lattice whose
 // springs cross the face between their boxes: the boundary build registers the right ends on
 // both sides and marks the springs and nodes this rank does not compute, the exchange copies
-// the owners' sums into the ghosts by global id whatever the local order, and maps that
+// the owners' sums into the ghosts by global id whatever the local order, a spring that
+// leaves withdraws only the ends no other spring across the face needs, and maps that
 // disagree or lists left out of date end the exchange on every rank.
 
 #include "driver/global.h"
@@ -199,26 +200,41 @@ TEST_F(SubLatticeGhosts, GhostsTakeTheOwnersSumsByGlobalId) {
         EXPECT_EQ(node(rank == 0 ? 6 : 5).forceAccumulators()[0].toDouble(), summed(99.0));
     }
 
-    // A spring that leaves withdraws both its ends from the exchange, under every rank; with
-    // the lists rebuilt, the nodes still registered pair up.  (2,3) leaves on both sides, so
-    // only 1 and 4 travel afterwards.
-    if (rank <= 1) comm.removeSpringSB(&spring(1));
+    // A spring that leaves (out of the mechanics first) withdraws its ends only where no other
+    // spring across the face needs them: (2,3) goes, but (1,3) and (2,4) still cross, so all
+    // four ends keep travelling.
+    const SBCommGhost& sb = *comm.subLatticeNodes();
+    const auto leave = [&](std::size_t i) {
+        if (rank > 1) return;
+        spring(i).addFlags(voduzavavedur::springflags::kInactive);
+        comm.removeSpringSB(&spring(i));
+    };
+    leave(1);
     comm.removeSpringSB(nullptr);
     comm.updateSBMultiMaps();
-    const SBCommGhost& sb = *comm.subLatticeNodes();
     if (rank <= 1) {
-        EXPECT_EQ(sb.sendBufferSize(), 1);
-        EXPECT_EQ(sb.receiveBufferSize(), 1);
+        EXPECT_EQ(sb.sendBufferSize(), 2);
+        EXPECT_EQ(sb.receiveBufferSize(), 2);
         loadNodes();
     }
     comm.communicateSB();
-    if (rank == 0) {
-        expectOwnersValues(4);
-        EXPECT_EQ(node(3).forceAccumulators()[0].toDouble(), summed(99.0));
+    if (rank <= 1) {
+        for (qint64 id : {1, 2, 3, 4}) expectOwnersValues(id);
     }
-    if (rank == 1) {
-        expectOwnersValues(1);
-        EXPECT_EQ(node(2).forceAccumulators()[0].toDouble(), summed(99.0));
+
+    // Once (1,3) and (2,4) leave as well nothing crosses: no records, and the ghosts keep
+    // what they had.
+    leave(2);
+    leave(3);
+    comm.updateSBMultiMaps();
+    if (rank <= 1) {
+        EXPECT_EQ(sb.sendBufferSize(), 0);
+        EXPECT_EQ(sb.receiveBufferSize(), 0);
+        loadNodes();
+    }
+    comm.communicateSB();
+    if (rank <= 1) {
+        EXPECT_EQ(node(rank == 0 ? 3 : 2).forceAccumulators()[0].toDouble(), summed(99.0));
     }
 }
 
