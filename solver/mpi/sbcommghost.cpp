@@ -288,14 +288,17 @@ void SBCommGhost::communicate() {
                           .arg(announced[at(r)])
                           .arg(rank_)
                           .arg(receiveCounts_[at(r)]);
-    const bool modelEverywhere = everyRankSucceeded(haveModel, context);
-    if (!modelEverywhere) {
+    // Both answers in one reduction: a model on every process, and maps that agree.
+    const int mine[2] = {haveModel ? 1 : 0, problem.isEmpty() ? 1 : 0};
+    int everywhere[2] = {0, 0};
+    checkMpi(MPI_Allreduce(mine, everywhere, 2, MPI_INT, MPI_MIN, MPI_COMM_WORLD), "MPI_Allreduce", context);
+    if (everywhere[0] == 0) {
         // Nothing to copy into: no process exchanges.
         if (!haveModel)
             errorText_ = QStringLiteral("SBCommGhost::communicate :error:  Global::instance() returns null!");
         return;
     }
-    if (!everyRankSucceeded(problem.isEmpty(), context))
+    if (everywhere[1] == 0)
         throw kavoro::Exception(problem.isEmpty()
                                     ? QStringLiteral("The sub-lattice exchange maps disagree on another rank")
                                     : QStringLiteral("The sub-lattice exchange maps disagree: %1").arg(problem));

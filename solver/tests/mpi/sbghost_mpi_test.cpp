@@ -274,3 +274,17 @@ TEST_F(SubLatticeGhosts, MapsThatDisagreeEndTheExchangeOnEveryRank) {
     EXPECT_NO_THROW(comm.communicate());
     if (rank == 1) expectOwnersValues(1);
 }
+
+TEST(SubLatticeGhostsWithoutModel, AnExchangeWithoutARunningModelOnlyLeavesAText) {
+    int size = 0;
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    ASSERT_EQ(voduzavavedur::Global::instance, nullptr);
+    const std::unique_ptr<MPIDomainSimple> domain = mpitest::slabDomain(size);
+    DomainCommGhost owner(domain.get());
+    SBCommGhost comm(domain.get(), &owner);
+    comm.updateSendMultiMap();
+    EXPECT_EQ(comm.errorText().toStdString(),
+              "SBCommGhost::updateSendMultiMap :error:  Global::instance() returns null!");
+    EXPECT_NO_THROW(comm.communicate());
+    EXPECT_EQ(comm.errorText().toStdString(), "SBCommGhost::communicate :error:  Global::instance() returns null!");
+}
