@@ -196,6 +196,18 @@ TEST(SubLatticeDecomposedStep, TwoProcessesMoveTheNodesAsOneDoes) {
         // work lists follow.
         part.switchOn();
         ASSERT_TRUE(comm->subLatticeNodes()->listsCurrent());
+        // Each spring has the position id of its midpoint under its key (zone, position).
+        const auto& zones = part.sub().gridSB().zones();
+        for (int z = 0; z < int(zones.size()); ++z) {
+            const auto& springs = zones[z]->getSprings();
+            for (std::size_t i = 0; i < springs.size(); ++i) {
+                const Node& a = *part.sub().gridSB().nodes()[springs[i]->getNode1Index()];
+                const Node& b = *part.sub().gridSB().nodes()[springs[i]->getNode2Index()];
+                const qint64 id = domain->generateGlobalIDBasedOnPos((a.position() + b.position()) / 2.0);
+                EXPECT_GE(id, 0);
+                EXPECT_EQ(domain->getSpringSBGlobalID(qint64((quint64(i) << 32) | quint32(z))), id);
+            }
+        }
         if (rank <= 1) {
             // Every ghost here ends a spring across the face and is received.
             EXPECT_EQ(comm->subLatticeNodes()->receiveBufferSize(), qint64(ghosts.size()));
