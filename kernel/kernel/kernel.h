@@ -228,8 +228,21 @@ public:
     // Changes applied before a failure stay applied.  directory is the folder of the dataset:
     // the files the record names (fluid elements) are read only inside it.  batch and study
     // travel with a distributed model's temporary dataset.
+    // On a distributed model every process calls it with the same record: the changes that
+    // need the whole model are made on process 0 and the model is distributed again, and the
+    // result is the same on every process.
     bool resetLattice(bool oilFieldUnits, const ResetLattice& changes, const QString& directory,
                       BatchSimulation& batch, ParametricStudyData& study);
+    // Collective over the MPI world.  Hands the whole model that process 0 holds (built there
+    // alone, without a decomposition) out to every process, each keeping its box of the
+    // decomposition that the description and the facade's settings give, through a temporary
+    // dataset and model-state file in directory that are removed afterwards.  model is the
+    // description in use on every process (borrowed, as in run), read back from the temporary
+    // dataset.  True on every process when every process holds its part; false on every
+    // process otherwise, after process 0 reported why.  batch and study travel with the
+    // temporary dataset.
+    bool distributeModel(ModelData* model, const QString& directory, BatchSimulation& batch,
+                         ParametricStudyData& study);
     // Reads a fluid-element listing into elements (positions in metres after translation and
     // rotation about the vertical, kept when inside extent); text receives the status or the
     // reason.  True when the whole file was read.
@@ -338,6 +351,28 @@ private:
     // model still held by the facade.
     bool applyInitialStateFrom(const QString& fileName, const QString& directory, double transfer, QString& error);
     void resetTimer();
+    // The body of resetLattice, before the processes of a distributed model agree on its result.
+    bool applyResetLattice(bool oilFieldUnits, const ResetLattice& changes, const QString& directory,
+                           BatchSimulation& batch, ParametricStudyData& study);
+    // ---- Hand-over between one process and many (collective over the MPI world) ----
+    // Stores the distributed model and reads it back whole on process 0 alone; the other
+    // processes hold no model afterwards.  rank is the world rank.  False on every process
+    // when it failed (the model is still distributed when storing it failed).
+    bool mpi2Single(int rank, BatchSimulation& batch, ParametricStudyData& study);
+    // Stores the whole model of process 0 and reads it back distributed on every process.
+    bool single2Mpi(int rank, BatchSimulation& batch, ParametricStudyData& study);
+    bool handOutModel(int rank, BatchSimulation& batch, ParametricStudyData& study, bool afterReset);
+    // The temporary dataset's path in directory, named after process 0's process id (learnt
+    // from process 0 on the first call; collective then).
+    void setTemporaryDatasetPath(const QString& directory);
+    // Process 0 removes the temporary dataset and its model-state file.  Collective.
+    void removeTemporaryDataset();
+    bool writeTemporaryDataset(BatchSimulation& batch, ParametricStudyData& study, QString& failure);
+    // Reads the temporary dataset into the description and its model state into a new running
+    // model; with distribute, every process decomposes the model first and keeps its box.
+    bool readBackTemporaryDataset(BatchSimulation& batch, ParametricStudyData& study, bool distribute,
+                                  QString& failure);
+    static int worldRank();
     QStringList loadAllInDirectory(const QDir& dir, int major, int minor);
 
     static Kernel* me_;
@@ -355,6 +390,7 @@ private:
     std::unique_ptr<QStringList> log_;
     std::unique_ptr<LatticeInterface> facade_;
     QString temporaryDatasetPath_;                        // kept for the distributed lattice reset
+    long long jobProcessId_ = 0;                          // process 0's id, once the processes shared it
 };
 
 } // namespace voduzavavedur

@@ -11,6 +11,7 @@
 #include "export/exportpaths.h"
 #include "facade/latticeinterface.h"
 #include "modeldata/modeldata.h"
+#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 
@@ -50,48 +51,57 @@ QByteArray Kernel::getFileHash(const QString& path) {
 
 bool Kernel::saveModel(const QString& xmlPath, ModelData* model, bool resultsFile) {
     const bool writer = writesFiles();
+    // A distributed model is gathered by the archive on every process: whether the save goes
+    // ahead, and whether it succeeded, is agreed, so that no process waits for a writer that
+    // gave up and every process returns the same result.
+    const bool distributed = facade_->mpiOn();
     const QString savPath = modelStatePath(xmlPath);
-    auto fail = [this](const QString& text) {
-        if (output_) output_->error(text, 0, QString(), false);
-        return false;
-    };
     auto failure = [&savPath](const QString& reason) {
         return QStringLiteral("Model will not be saved. Failure creating file '%1'. Error: '%2").arg(savPath, reason);
     };
-
-    QByteArray digest;
-    if (writer) {
-        digest = getFileHash(xmlPath);
-        if (digest.isEmpty())
-            return fail(QStringLiteral("Unable to create XML hash file. Model file (.sav) will not be saved"));
-    }
+    const auto outcome = [&](const QString& problem, const char* stage) {
+        const bool ok = distributed ? didodave::everyRankSucceeded(problem.isEmpty(), QString::fromLatin1(stage))
+                                    : problem.isEmpty();
+        if (!problem.isEmpty() && output_) output_->error(problem, 0, QString(), false);
+        return ok;
+    };
 
     // The state goes to a temporary file that replaces the old one only once it is complete.
     QSaveFile file(savPath);
     std::stringstream discard;  // the archive's target on a process that writes nothing
     std::unique_ptr<DeviceStream> fileStream;
+    QString problem;
     if (writer) {
-        if (!file.open(QIODevice::WriteOnly)) return fail(failure(file.errorString()));
-        fileStream = std::make_unique<DeviceStream>(file);
-        fileStream->write(digest.constData(), digest.size());
+        const QByteArray digest = getFileHash(xmlPath);
+        if (digest.isEmpty()) {
+            problem = QStringLiteral("Unable to create XML hash file. Model file (.sav) will not be saved");
+        } else if (!file.open(QIODevice::WriteOnly)) {
+            problem = failure(file.errorString());
+        } else {
+            fileStream = std::make_unique<DeviceStream>(file);
+            fileStream->write(digest.constData(), digest.size());
+        }
     }
+    if (!outcome(problem, "starting to save the model state")) return false;
+
     std::iostream& stream = writer ? static_cast<std::iostream&>(*fileStream) : discard;
     try {
         archive(model, stream, true, resultsFile);
     } catch (const kavoro::InterruptException& e) {
-        return fail(failure(e.state()));
+        problem = failure(e.state());
     } catch (const kavoro::Exception& e) {
-        return fail(failure(e.message()));
+        problem = failure(e.message());
     } catch (const char* text) {
-        return fail(QStringLiteral("Model will not be saved. Error on file '%1'. Error: '%2")
-                        .arg(savPath, QString::fromUtf8(text)));
+        problem = QStringLiteral("Model will not be saved. Error on file '%1'. Error: '%2")
+                      .arg(savPath, QString::fromUtf8(text));
     }
-    if (!writer) return true;
-    stream.flush();
-    if (!stream.good()) return fail(failure(file.errorString()));
-    fileStream.reset();
-    if (!file.commit()) return fail(failure(file.errorString()));
-    return true;
+    if (writer && problem.isEmpty()) {
+        stream.flush();
+        if (!stream.good()) problem = failure(file.errorString());
+        fileStream.reset();
+        if (problem.isEmpty() && !file.commit()) problem = failure(file.errorString());
+    }
+    return outcome(problem, "saving the model state");
 }
 
 QString Kernel::restoreModel(const QString& xmlPath, ModelData* model) {

@@ -11,6 +11,7 @@
 #include "lattice/inode.h"
 #include "lattice/ispring.h"
 #include "modeldata/modeldata.h"
+#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "studies/batchsimulation.h"
@@ -56,7 +57,29 @@ bool differs(double a, double b) { return std::isnan(a) || std::isnan(b) || a !=
 } // namespace
 
 bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const QString& directory,
-                          BatchSimulation& /*batch*/, ParametricStudyData& /*study*/) {
+                          BatchSimulation& batch, ParametricStudyData& study) {
+    // Every process of a distributed model takes part in the hand-over and must come out of
+    // the reset with the same result, or they would part ways in the next collective.
+    const bool distributed = facade_->mpiOn();
+    if (distributed) {
+        const bool ready = modelSafe_ && facade_->getGlobal() != nullptr && model_ != nullptr;
+        if (!didodave::everyRankSucceeded(ready, QStringLiteral("starting the lattice reset"))) {
+            // A process that is not ready reports why below, before any collective.
+            if (ready)
+                error(QStringLiteral("Reset Lattice failed! The model is not ready on every MPI process."), 0,
+                      QString(), false);
+            else
+                applyResetLattice(oilFieldUnits, changes, directory, batch, study);
+            return false;
+        }
+    }
+    const bool applied = applyResetLattice(oilFieldUnits, changes, directory, batch, study);
+    if (!distributed) return applied;
+    return didodave::everyRankSucceeded(applied, QStringLiteral("ending the lattice reset"));
+}
+
+bool Kernel::applyResetLattice(bool oilFieldUnits, const ResetLattice& changes, const QString& directory,
+                               BatchSimulation& batch, ParametricStudyData& study) {
     const auto hideNotice = [this] {
         if (output_) output_->waitNotice(false, QString());
     };
@@ -86,16 +109,16 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
         log(QStringLiteral("Changed relaxation grid factor to %1").arg(changes.relaxationGridFactor));
     }
 
-    // A distributed model would have to be gathered on one process for the structural
-    // changes; that hand-over is not available, so those changes are refused as a whole.
-    const bool distributed = facade_->mpiOn();
-    const QStringList structural = singleProcessChanges(changes);
-    const bool runStructural = !distributed || structural.isEmpty();
-    if (!runStructural)
-        for (const QString& name : structural)
-            notApplied << QStringLiteral("%1 (needs the model on one process)").arg(name);
+    // The structural changes of a distributed model are made on the whole model, gathered on
+    // process 0; the other processes wait for it in the hand-over back.
+    const bool gathered = facade_->mpiOn() && !singleProcessChanges(changes).isEmpty();
+    const int rank = gathered ? worldRank() : 0;
+    if (gathered) {
+        setTemporaryDatasetPath(directory);
+        if (!mpi2Single(rank, batch, study)) return false;
+    }
 
-    if (runStructural) {
+    const auto applyStructuralChanges = [&]() -> bool {
         // Adaptive resolution: the solver rebuilds the lattice with the new domains.
         if (changes.resolutionGroupActive) {
             const std::vector<ResolutionSpecification> domains = *changes.resolutionSpecifications;
@@ -271,11 +294,17 @@ bool Kernel::resetLattice(bool oilFieldUnits, const ResetLattice& changes, const
             }
             messages << text;
         }
-    } else if (changes.removeDiversionBalls) {
-        // Taking the balls out needs no single process: every process opens its own clusters.
-        IGlobal* model = const_cast<IGlobal*>(facade_->getGlobal());
-        QStringList texts;
-        if (model && model->L() && model->removeDiversionBalls(texts)) messages << texts;
+        return true;
+    };
+    // Without structural changes a distributed model stays distributed: taking diversion balls
+    // out needs no single process, every process opens its own clusters.
+    const bool structuralApplied = rank == 0 ? applyStructuralChanges() : true;
+    if (gathered) {
+        if (!single2Mpi(rank, batch, study)) return false;
+        if (!didodave::everyRankSucceeded(structuralApplied, QStringLiteral("the lattice reset on process 0")))
+            return false;
+    } else if (!structuralApplied) {
+        return false;
     }
 
     auto* global = dynamic_cast<Global*>(const_cast<IGlobal*>(facade_->getGlobal()));

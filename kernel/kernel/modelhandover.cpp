@@ -1,0 +1,235 @@
+// Hand-over of a model between one process and the processes of an MPI job.
+//
+// Some changes of the lattice reset need the whole model in one process.  A distributed model
+// is therefore stored as a temporary dataset with its model-state file (process 0 gathers and
+// writes), read back whole by process 0 alone, changed there, stored again by process 0 and
+// read back by every process, each keeping its box.  The console program uses the second half
+// to hand a model that process 0 built alone out to every process.
+//
+// Every operation here is collective over the world communicator: each process calls it in
+// the same order, and whatever fails on one process (process 0 writing, a process reading
+// back) is agreed on before the next step, so that every process returns the same result and
+// none is left waiting in a collective.  The temporary files are removed on every path.
+
+#include "kernel/devicestream.h"
+#include "kernel/kernel.h"
+
+#include "datafile/zvdata2file.h"
+#include "facade/latticeinterface.h"
+#include "modeldata/modeldata.h"
+#include "mpi/mpicheck.h"
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/ikerneloutput.h"
+#include "studies/batchsimulation.h"
+#include "studies/parametricstudy.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <mpi.h>
+
+#include <fstream>
+
+namespace voduzavavedur {
+
+namespace {
+
+constexpr int kDigestBytes = 20;
+
+int worldRankOfThisProcess() {
+    int rank = 0;
+    didodave::checkMpi(MPI_Comm_rank(MPI_COMM_WORLD, &rank), "MPI_Comm_rank", QStringLiteral("the model hand-over"));
+    return rank;
+}
+
+} // namespace
+
+int Kernel::worldRank() { return worldRankOfThisProcess(); }
+
+void Kernel::setTemporaryDatasetPath(const QString& directory) {
+    // The name carries the process id of process 0, so that jobs sharing a folder do not
+    // write over each other's files; every process learns it once from process 0.
+    if (jobProcessId_ == 0) {
+        long long pid = worldRank() == 0 ? static_cast<long long>(QCoreApplication::applicationPid()) : 0;
+        didodave::checkMpi(MPI_Bcast(&pid, 1, MPI_LONG_LONG_INT, 0, MPI_COMM_WORLD), "MPI_Bcast",
+                           QStringLiteral("naming the temporary dataset of the model hand-over"));
+        jobProcessId_ = pid;
+    }
+    temporaryDatasetPath_ = directory + QStringLiteral("/mpiAdaptiveRes%1Temp.xml").arg(jobProcessId_);
+}
+
+void Kernel::removeTemporaryDataset() {
+    if (worldRank() == 0 && !temporaryDatasetPath_.isEmpty()) {
+        QFile::remove(temporaryDatasetPath_);
+        QFile::remove(modelStatePath(temporaryDatasetPath_));
+    }
+    // No process goes on before the files are gone.
+    didodave::barrier(QStringLiteral("removing the temporary dataset of the model hand-over"));
+}
+
+bool Kernel::writeTemporaryDataset(BatchSimulation& batch, ParametricStudyData& study, QString& failure) {
+    QFile file(temporaryDatasetPath_);
+    ZvData2File writer(model_);
+    if (writer.writeBd(&file, batch, &study)) return true;
+    failure = writer.errorString();
+    return false;
+}
+
+bool Kernel::readBackTemporaryDataset(BatchSimulation& batch, ParametricStudyData& study, bool distribute,
+                                      QString& failure) {
+    const DataFileReport report = loadXmlFile(temporaryDatasetPath_, model_, batch, &study, false);
+    bool ok = !report.failed();
+    if (!ok) failure = report.errors.join(QLatin1Char('\n'));
+    if (distribute) {
+        // The decomposition comes from the description just read, the same on every process;
+        // the archive then keeps each process's box of the model.
+        if (ok) facade_->createMPIDomainAndCommunicator(model_);
+        const bool decomposed = ok && facade_->mpiOn();
+        if (ok && !decomposed) failure = QStringLiteral("the model could not be decomposed over the processes");
+        if (!didodave::everyRankSucceeded(decomposed, QStringLiteral("decomposing the handed-over model"))) {
+            facade_->deleteMpi();
+            if (failure.isEmpty()) failure = QStringLiteral("another process could not decompose the model");
+            return false;
+        }
+    } else if (!ok) {
+        return false;
+    }
+
+    std::fstream stream(QFile::encodeName(modelStatePath(temporaryDatasetPath_)).toStdString(),
+                        std::ios::in | std::ios::binary);
+    // The fingerprint in front of the state was made from this very dataset: it is skipped.
+    char digest[kDigestBytes];
+    stream.read(digest, kDigestBytes);
+    const bool opened = stream.is_open() && stream.gcount() == kDigestBytes;
+    if (!opened)
+        failure = QStringLiteral("unable to read the model-state file '%1'").arg(modelStatePath(temporaryDatasetPath_));
+    // Restoring a decomposed model is collective: it starts on every process or on none.
+    const bool start =
+        distribute ? didodave::everyRankSucceeded(opened, QStringLiteral("reading back the handed-over model")) : opened;
+    if (!start) {
+        if (distribute) facade_->deleteMpi();
+        if (failure.isEmpty()) failure = QStringLiteral("another process could not read the model-state file");
+        return false;
+    }
+    try {
+        archive(model_, stream, false, false);
+    } catch (const kavoro::InterruptException& e) {
+        failure = e.state().isEmpty() ? e.message() : e.state();
+    } catch (const kavoro::Exception& e) {
+        failure = e.message();
+    } catch (const char* text) {
+        failure = QString::fromUtf8(text);
+    }
+    if (failure.isEmpty() && facade_->getGlobal() == nullptr)
+        failure = QStringLiteral("the model-state file holds no model");
+    if (!failure.isEmpty()) facade_->reset();
+    return failure.isEmpty();
+}
+
+bool Kernel::mpi2Single(int rank, BatchSimulation& batch, ParametricStudyData& study) {
+    const QString context = QStringLiteral("gathering the model on process 0");
+    didodave::barrier(context);
+    if (output_) {
+        output_->information(QStringLiteral("Stating 'MPI Prepare Lattice Reset' (e.g. apply adptive resolution)"));
+        output_->progress(-1, QStringLiteral("\nSaving File: '%1'").arg(temporaryDatasetPath_));
+    }
+    const auto report = [this](const QString& text) {
+        if (output_) output_->error(text, 0, QString(), false);
+    };
+
+    // Process 0 writes the dataset; every process learns whether it did before the model
+    // state is gathered.
+    QString failure;
+    const bool written = rank != 0 || writeTemporaryDataset(batch, study, failure);
+    if (!didodave::everyRankSucceeded(written, context)) {
+        if (!written) report(QStringLiteral("'MPI Prepare Lattice Reset' Failed writing dataset (1). Error:") + failure);
+        removeTemporaryDataset();
+        return false;
+    }
+    // Collective: the model state is gathered and written by process 0, and the outcome is
+    // the same on every process.  The distributed model is still intact on failure.
+    if (!saveModel(temporaryDatasetPath_, model_, false)) {
+        report(QStringLiteral("'MPI Prepare Lattice Reset': Failed writing dataset prior to reset lattice (2)."));
+        removeTemporaryDataset();
+        return false;
+    }
+    if (output_) output_->progress(101, QStringLiteral("\nFile saved: '%1'").arg(temporaryDatasetPath_));
+    facade_->reset();
+    facade_->deleteMpi();
+    didodave::barrier(context);
+
+    const bool readBack = rank != 0 || readBackTemporaryDataset(batch, study, false, failure);
+    removeTemporaryDataset();
+    if (!didodave::everyRankSucceeded(readBack, context)) {
+        report(QStringLiteral("'MPI Prepare Lattice Reset': the model could not be read back on process 0 (%1). "
+                              "The model is lost; reset the model.")
+                   .arg(failure));
+        return false;
+    }
+    return true;
+}
+
+bool Kernel::single2Mpi(int rank, BatchSimulation& batch, ParametricStudyData& study) {
+    return handOutModel(rank, batch, study, true);
+}
+
+bool Kernel::distributeModel(ModelData* model, const QString& directory, BatchSimulation& batch,
+                             ParametricStudyData& study) {
+    // Process 0 runs on model already; the others take it up here to read the dataset into.
+    model_ = model;
+    setTemporaryDatasetPath(directory);
+    return handOutModel(worldRank(), batch, study, false);
+}
+
+bool Kernel::handOutModel(int rank, BatchSimulation& batch, ParametricStudyData& study, bool afterReset) {
+    const QString context = QStringLiteral("handing the model out to every process");
+    didodave::barrier(context);
+    const auto report = [this](const QString& text) {
+        if (output_) output_->error(text, 0, QString(), false);
+    };
+
+    QString failure;
+    bool stored = true;
+    if (rank == 0) {
+        if (output_) {
+            output_->information(afterReset ? QStringLiteral("Finishing 'MPI Prepare Lattice Reset'")
+                                            : QStringLiteral("Handing the model out to every MPI process"));
+            output_->progress(-1, QStringLiteral("\nSaving File: '%1'").arg(temporaryDatasetPath_));
+        }
+        // The model is undistributed here: process 0 writes alone, nothing is gathered.
+        if (facade_->getGlobal() == nullptr || model_ == nullptr || facade_->mpiOn()) {
+            stored = false;
+            report(QStringLiteral("'MPI Prepare Lattice Reset': process 0 holds no whole model to hand out."));
+        } else if (!writeTemporaryDataset(batch, study, failure)) {
+            stored = false;
+            report(QStringLiteral("'MPI Prepare Lattice Reset': Failed writing dataset (3). Error:") + failure);
+        } else if (!saveModel(temporaryDatasetPath_, model_, false)) {
+            stored = false;
+            report(QStringLiteral("'MPI Prepare Lattice Reset': Failed writing dataset prior to reset lattice (4)."));
+        } else if (output_) {
+            output_->progress(101, QStringLiteral("\nFile saved: '%1'").arg(temporaryDatasetPath_));
+        }
+    }
+    if (!didodave::everyRankSucceeded(stored, context)) {
+        removeTemporaryDataset();
+        return false;
+    }
+
+    facade_->reset();
+    didodave::barrier(context);
+    const bool readBack = readBackTemporaryDataset(batch, study, true, failure);
+    const bool everyone = didodave::everyRankSucceeded(readBack, context);
+    removeTemporaryDataset();
+    if (!everyone) {
+        // A process that read its part gives it up again: the job holds no model.
+        facade_->reset();
+        facade_->deleteMpi();
+        report(QStringLiteral("'MPI Prepare Lattice Reset': the model could not be read back on every process (%1). "
+                              "The model is lost; reset the model.")
+                   .arg(failure.isEmpty() ? QStringLiteral("failed on another process") : failure));
+        return false;
+    }
+    return true;
+}
+
+} // namespace voduzavavedur
