@@ -1,6 +1,7 @@
 #include "consolerun.h"
 
 #include "export/exportpaths.h"
+#include "facade/latticeinterface.h"
 #include "kernel/kernel.h"
 #include "lattice/inode.h"
 #include "pelmar005_64/ikerneloutput.h"
@@ -13,8 +14,11 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <mpi.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace fraxocons {
@@ -29,6 +33,11 @@ constexpr int kDefaultHistSampling = 500;   // the GUI's default "History sampli
 constexpr int kPluginMajor = 3;
 constexpr int kPluginMinor = 0;
 constexpr int kMaxNumberedResults = 5000;
+
+bool isProcessZero() {
+    int rank = 0;
+    return MPI_Comm_rank(MPI_COMM_WORLD, &rank) == MPI_SUCCESS && rank == 0;
+}
 
 QString onOff(bool on) { return on ? QStringLiteral("On") : QStringLiteral("Off"); }
 
@@ -113,32 +122,66 @@ void ConsoleRun::error(const QString& text) { output_.error(text, 0, QString(), 
 void ConsoleRun::interrupt() {
     if (!interrupted_) information(QStringLiteral("Interrupted: the run stops at its next cancellation point."));
     interrupted_ = true;
-    kernel_.setCanceled(true);
+    // The processes of a distributed model stop together, at the step where they agree on it;
+    // a process alone (also process 0 building the model for the others) stops at once.
+    if (!kernel_.facade().mpiOn()) kernel_.setCanceled(true);
+}
+
+int ConsoleRun::agree(int status) {
+    if (processes_ <= 1) return status;
+    const int mine[2] = {status, interrupted_ ? 1 : 0};
+    int all[2] = {status, mine[1]};
+    if (MPI_Allreduce(mine, all, 2, MPI_INT, MPI_MAX, MPI_COMM_WORLD) != MPI_SUCCESS) {
+        // The processes can no longer be kept in step: end the whole job.
+        std::fputs("*** Unable to agree on the run's status with the other MPI processes.\n", stderr);
+        MPI_Abort(MPI_COMM_WORLD, ExitRunFailed);
+    }
+    interrupted_ = all[1] != 0;
+    return all[0];
+}
+
+bool ConsoleRun::stopRequested() {
+    agree(ExitSuccess);
+    return interrupted_;
+}
+
+void ConsoleRun::agreeOnCancelAtStep() {
+    if (processes_ <= 1 || !kernel_.facade().mpiOn()) return;
+    if (stopRequested()) kernel_.setCanceled(true);
 }
 
 int ConsoleRun::execute(int mpiProcesses) {
-    if (mpiProcesses > 1) {
-        // A decomposed model is restored from the dataset's model-state file on every process,
-        // and the model state cannot yet be saved or restored decomposed.
-        error(QStringLiteral("This version cannot run a model decomposed over %1 MPI processes: a decomposed model "
-                             "is restored from its model-state file, and saving or restoring the model state of a "
-                             "decomposed model is not available. Run the dataset as one process (-procs sets its "
-                             "threads).")
-                  .arg(mpiProcesses));
-        return ExitNotAvailable;
-    }
+    processes_ = std::max(1, mpiProcesses);
 
     // A cancel request that came while nothing cycled yet is passed on when the cycle starts,
-    // since each run clears the kernel's flag first.
+    // since each run clears the kernel's flag first; a distributed cycle agrees on it at each
+    // step instead.
     QObject::connect(&kernel_, &voduzavavedur::Kernel::cycleStarted, &kernel_, [this](double) {
-        if (interrupted_) kernel_.setCanceled(true);
+        if (interrupted_ && !kernel_.facade().mpiOn()) kernel_.setCanceled(true);
     });
+    QObject::connect(&kernel_.facade(), &voduzavavedur::LatticeInterface::stepCountChanged, &kernel_,
+                     [this](int) { agreeOnCancelAtStep(); });
 
     kernel_.setApplicationDirectory(QCoreApplication::applicationDirPath());
     kernel_.setNoThreads(options_.threads.value_or(std::max(1, QThread::idealThreadCount())));
     kernel_.setHistSamplingInterval(options_.histSampling.value_or(kDefaultHistSampling));
+    // A count of 0 leaves the division to the program; counts of their own must fill the job.
+    const bool givenDivision =
+        options_.domains[0] && *options_.domains[0] > 0 && *options_.domains[1] > 0 && *options_.domains[2] > 0;
+    if (givenDivision && processes_ > 1 &&
+        qint64(*options_.domains[0]) * *options_.domains[1] * *options_.domains[2] != processes_) {
+        error(QStringLiteral("-doms %1 %2 %3 divides the model into %4 boxes, but the job has %5 MPI processes.")
+                  .arg(*options_.domains[0])
+                  .arg(*options_.domains[1])
+                  .arg(*options_.domains[2])
+                  .arg(qint64(*options_.domains[0]) * *options_.domains[1] * *options_.domains[2])
+                  .arg(processes_));
+        return ExitBadOptions;
+    }
     if (options_.domains[0])
         kernel_.setDomainSimple({*options_.domains[0], *options_.domains[1], *options_.domains[2]});
+    else if (processes_ > 1)
+        kernel_.setDomainSimple({0, 0, 0});  // the model's box is divided automatically
     if (options_.epsilon) kernel_.setEpsilon(*options_.epsilon);
     kernel_.loadSpringModels(kPluginMajor, kPluginMinor);
 
@@ -150,10 +193,17 @@ int ConsoleRun::execute(int mpiProcesses) {
         status = ExitVerificationFailed;
     }
     if (status == ExitSuccess) status = checkBatchSteps();
-    if (status == ExitSuccess) restoreModelState();
-    if (status == ExitSuccess && interrupted_) status = ExitInterrupted;
+    // Every process read and checked the same dataset; from here on they go the same way.
+    status = agree(status);
+    if (status == ExitSuccess) {
+        if (processes_ > 1)
+            status = prepareDistributedModel();
+        else
+            restoreModelState();
+    }
+    if (status == ExitSuccess && stopRequested()) status = ExitInterrupted;
     if (status == ExitSuccess) status = batch_.items.empty() ? runSingle() : runBatch();
-    if (status == ExitSuccess && interrupted_) status = ExitInterrupted;
+    if (status == ExitSuccess && stopRequested()) status = ExitInterrupted;
     if (status == ExitSuccess) {
         const QString resultsPath = resultsDatasetPath(datasetPath_);
         status = writeResults(resultsPath, true);
@@ -166,6 +216,7 @@ int ConsoleRun::execute(int mpiProcesses) {
             const int processed = postProcess(studyOutput, datasetPath_, QStringLiteral("the run"));
             if (status == ExitSuccess) status = processed;
         }
+        status = agree(status);
         // A signal that came while the files were written was let wait until they were whole.
         if (status == ExitSuccess && interrupted_) {
             information(QStringLiteral("Interrupted after the results were written."));
@@ -233,6 +284,66 @@ void ConsoleRun::restoreModelState() {
                 .arg(savPath, failure));
 }
 
+int ConsoleRun::prepareDistributedModel() {
+    // A model state saved for exactly this dataset is restored by every process into its box.
+    const QString savPath = voduzavavedur::Kernel::modelStatePath(datasetPath_);
+    if (QFileInfo::exists(savPath)) {
+        kernel_.createMPIDomainAndCommunicator(&model_);
+        int status = agree(kernel_.facade().mpiOn() ? ExitSuccess : ExitNotAvailable);
+        QString failure = status == ExitSuccess ? QString()
+                                                : QStringLiteral("The model cannot be decomposed over the %1 "
+                                                                 "processes (-doms).")
+                                                      .arg(processes_);
+        if (status == ExitSuccess) {
+            failure = kernel_.restoreModel(datasetPath_, &model_);
+            status = agree(failure.isEmpty() ? ExitSuccess : ExitRunFailed);
+            if (status != ExitSuccess && failure.isEmpty())
+                failure = QStringLiteral("It could not be restored on another MPI process.");
+        }
+        if (status == ExitSuccess) {
+            information(QStringLiteral("Model state restored from '%1' on %2 MPI processes.").arg(savPath).arg(processes_));
+            return ExitSuccess;
+        }
+        if (kernel_.getGlobal() != nullptr) kernel_.resetModel();
+        kernel_.facade().deleteMpi();
+        warning(QStringLiteral("The model state '%1' is not used: %2 The model is built from the dataset.")
+                    .arg(savPath, failure));
+    }
+
+    // Process 0 builds the whole model as one process does (a model is never built under a
+    // decomposition), then every process takes its box of it.
+    int built = ExitSuccess;
+    if (isProcessZero()) {
+        information(QStringLiteral("Building the model on MPI process 0."));
+        const QString failure = kernel_.run(&model_, model_.calibrationMode, 0.0, true, false, model_.fluidFlowOption,
+                                            false, false, false,
+                                            batch_.items.empty() ? model_.resolutionSpecifications : resolutionsOfStep(0));
+        if (!failure.isEmpty()) {
+            error(failure);
+            built = ExitRunFailed;
+        }
+    }
+    built = agree(built);
+    if (built != ExitSuccess) return interrupted_ ? ExitInterrupted : built;
+    // The hand-over's dataset carries a copy of the batch steps: the run keeps its own.
+    voduzavavedur::BatchSimulation scratchBatch;
+    voduzavavedur::ParametricStudyData scratchStudy(&scratchBatch);
+    if (!kernel_.distributeModel(&model_, QFileInfo(datasetPath_).absolutePath(), scratchBatch, scratchStudy)) {
+        error(QStringLiteral("The model could not be handed out to the %1 MPI processes.").arg(processes_));
+        return ExitRunFailed;
+    }
+    information(QStringLiteral("Model decomposed over %1 MPI processes.").arg(processes_));
+    // In one process no model would run before the first batch step.
+    builtForHandOut_ = true;
+    return ExitSuccess;
+}
+
+const std::vector<voduzavavedur::ResolutionSpecification>& ConsoleRun::resolutionsOfStep(std::size_t index) const {
+    const ResetLattice& reset = batch_.items[index].resetLattice;
+    return reset.resolutionGroupActive && !reset.resolutionSpecifications->empty() ? *reset.resolutionSpecifications
+                                                                                  : model_.resolutionSpecifications;
+}
+
 int ConsoleRun::checkBatchSteps() {
     // Names that enter result file names must stay inside the dataset's folder.
     for (std::size_t i = 0; i < batch_.items.size(); ++i) {
@@ -267,10 +378,12 @@ int ConsoleRun::runSingle() {
                     .arg(onOff(fluid)));
     const QString result = kernel_.run(&model_, model_.calibrationMode, time, true, false, fluid, false, false, false,
                                        model_.resolutionSpecifications);
+    if (!result.isEmpty() && !interrupted_) error(result);
+    const int status = agree(result.isEmpty() ? ExitSuccess : ExitRunFailed);
     if (interrupted_) return ExitInterrupted;
-    if (!result.isEmpty()) {
-        error(result);
-        return ExitRunFailed;
+    if (status != ExitSuccess) {
+        if (result.isEmpty()) error(QStringLiteral("The run failed on another MPI process."));
+        return status;
     }
     information(QStringLiteral("Simulation completed: %1 s simulated in %2 steps.")
                     .arg(kernel_.simulationTime(), 0, 'g', 6)
@@ -310,7 +423,7 @@ void ConsoleRun::reportSubLattice() {
 int ConsoleRun::resetLattice(std::size_t index) {
     BatchSimulationData& step = batch_.items[index];
     if (!changesLattice(step.resetLattice)) return ExitSuccess;
-    if (kernel_.getGlobal() == nullptr) {
+    if (kernel_.getGlobal() == nullptr || builtForHandOut_) {
         // As in the GUI: a model that has not run yet has no lattice to change.
         warning(QStringLiteral("Batch step %1 '%2' changes the lattice before it runs, but no model is running yet; "
                                "the changes are not applied.")
@@ -353,10 +466,10 @@ int ConsoleRun::runBatch() {
     QString currentDataset = datasetPath_;
     for (std::size_t index = 0; index < batch_.items.size(); ++index) {
         BatchSimulationData& step = batch_.items[index];
-        if (interrupted_) return ExitInterrupted;
-        const int reset = resetLattice(index);
+        if (stopRequested()) return ExitInterrupted;
+        const int reset = agree(resetLattice(index));
         if (reset != ExitSuccess) return reset;
-        if (interrupted_) return ExitInterrupted;
+        if (stopRequested()) return ExitInterrupted;
         const double time = model_.useFieldUnits ? step.simulationTime * 60.0 : step.simulationTime;
         information(QStringLiteral("Batch Item Name: %1").arg(step.description));
         information(QStringLiteral("Started Simulation - Time: %1 %2")
@@ -370,10 +483,7 @@ int ConsoleRun::runBatch() {
                              onOff(step.thermalFlag))
                         .arg(step.traceInterval));
         if (step.traceInterval >= 0) kernel_.setTraceInterval(step.traceInterval);
-        const std::vector<voduzavavedur::ResolutionSpecification>& resolutions =
-            step.resetLattice.resolutionGroupActive && !step.resetLattice.resolutionSpecifications->empty()
-                ? *step.resetLattice.resolutionSpecifications
-                : model_.resolutionSpecifications;
+        const std::vector<voduzavavedur::ResolutionSpecification>& resolutions = resolutionsOfStep(index);
         step.startTime = startStamp();
         step.status = QStringLiteral("Running");
         const QString result = kernel_.run(&model_, model_.calibrationMode, time, step.mechanicalFlag,
@@ -382,14 +492,17 @@ int ConsoleRun::runBatch() {
                                            step.simplifiedToughnessDominatedRegimeApproximatePressureGradient,
                                            step.thermalFlag, resolutions);
         step.endTime = endStamp();
+        builtForHandOut_ = false;
+        if (!result.isEmpty() && !interrupted_) error(result);
+        const int ran = agree(result.isEmpty() ? ExitSuccess : ExitRunFailed);
         if (interrupted_) {
             step.status = QStringLiteral("Canceled");
             return ExitInterrupted;
         }
-        if (!result.isEmpty()) {
+        if (ran != ExitSuccess) {
             step.status = QStringLiteral("Failed");
-            error(result);
-            return ExitRunFailed;
+            if (result.isEmpty()) error(QStringLiteral("The run failed on another MPI process."));
+            return ran;
         }
         step.status = QStringLiteral("Completed");
         information(QStringLiteral("Completed"));
@@ -400,8 +513,8 @@ int ConsoleRun::runBatch() {
                                   ? postProcess(step.postProcess, currentDataset,
                                                 QStringLiteral("batch step %1 '%2'").arg(index + 1).arg(step.description))
                                   : ExitSuccess;
-        if (saved != ExitSuccess) return saved;
-        if (processed != ExitSuccess) return processed;
+        if (const int worst = agree(std::max(saved, processed)); worst != ExitSuccess)
+            return saved != ExitSuccess ? saved : processed != ExitSuccess ? processed : worst;
     }
     return ExitSuccess;
 }
@@ -447,10 +560,11 @@ int ConsoleRun::saveStepResults(BatchSimulationData& step, QString& currentDatas
 int ConsoleRun::writeResults(const QString& xmlPath, bool resultsFile) {
     QFile file(xmlPath);
     QString failure;
-    if (!kernel_.saveXmlFile(file, &model_, batch_, &study_, failure)) {
-        error(QStringLiteral("Failed writing dataset. Error:%1").arg(failure));
-        return ExitOutputNotWritten;
-    }
+    const bool written = kernel_.saveXmlFile(file, &model_, batch_, &study_, failure);
+    if (!written) error(QStringLiteral("Failed writing dataset. Error:%1").arg(failure));
+    // The model state of a distributed model is gathered by every process: they go on only
+    // when process 0 wrote the dataset it belongs to.
+    if (agree(written ? ExitSuccess : ExitOutputNotWritten) != ExitSuccess) return ExitOutputNotWritten;
     if (kernel_.getGlobal() != nullptr && !kernel_.saveModel(xmlPath, &model_, resultsFile)) {
         error(QStringLiteral("The model state of '%1' was not written.").arg(xmlPath));
         return ExitOutputNotWritten;

@@ -63,6 +63,22 @@ private:
     int verify();
     int checkBatchSteps();
     void restoreModelState();
+    // Gives every process its part of the model before a run on several MPI processes: each
+    // restores its part from the dataset's model state when that state matches the dataset;
+    // otherwise process 0 builds the whole model alone and hands it out.  The status is the
+    // same on every process.
+    int prepareDistributedModel();
+    // On several MPI processes: the worst status of all processes, and whether any of them
+    // was interrupted (then interrupted() holds on every process).  Collective there; status
+    // itself in one process.
+    int agree(int status);
+    // The resolution domains that batch step index runs with.
+    const std::vector<voduzavavedur::ResolutionSpecification>& resolutionsOfStep(std::size_t index) const;
+    // Whether any process was interrupted (agreed, as agree).
+    bool stopRequested();
+    // Called at each step of a distributed cycle: the processes agree on a cancel request, so
+    // that all of them stop at the same step.
+    void agreeOnCancelAtStep();
     int runSingle();
     int runBatch();
     // Applies the lattice changes of batch step index to the running model before the step
@@ -95,6 +111,8 @@ private:
     voduzavavedur::BatchSimulation batch_;
     voduzavavedur::ParametricStudyData study_{&batch_};
     bool interrupted_ = false;
+    int processes_ = 1;                         // MPI processes of the job
+    bool builtForHandOut_ = false;              // the model runs only to be handed out, no step ran yet
 };
 
 } // namespace fraxocons

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 #include <vector>
 #include <csignal>
 #include <pty.h>
@@ -558,21 +559,166 @@ TEST_F(ConsoleSlowTest, InterruptOrTerminationStopsTheRunAndWritesNothing) {
     }
 }
 
-TEST_F(ConsoleSlowTest, SeveralMpiProcessesAreRefusedOnEveryRankAndReportedOnce) {
-    const QString file = dataset(smallCube());
+// ---- Several MPI processes ----
+
+// Runs the program on processes MPI processes, as a job script does.
+Outcome runOnProcesses(int processes, const QStringList& arguments, int timeoutMs = 120000) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("OMPI_ALLOW_RUN_AS_ROOT", "1");
+    environment.insert("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(FRAXO_MPIEXEC), QStringList{"--oversubscribe", "-np", QString::number(processes),
+                                                             QStringLiteral(FRAXO_CONS_PROGRAM)} +
+                                                     arguments);
+    Outcome outcome;
+    if (!process.waitForStarted()) return outcome;
+    outcome.finished = process.waitForFinished(timeoutMs);
+    if (!outcome.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
+// The model state behind its 20-byte fingerprint.
+QByteArray stateOf(const QString& sav) { return readFile(sav).mid(20); }
+
+// Two batch steps on two processes: process 0 builds the model, every process takes its box,
+// and the steps run, save and reset the lattice as in one process (a change that needs the
+// whole model gathers it on process 0 and hands it out again); the model states saved on
+// the way are those of the run in one process, and only process 0 prints.  A saved state of
+// the dataset is then restored on every process instead of a new build.
+TEST_F(ConsoleSlowTest, TwoMpiProcessesRunTheBatchAsOneProcessAndOnlyProcessZeroReports) {
+    const QByteArray bytes = smallCubeWithBatch(
+        batchStep(1, "settle", "0.0001",
+                  "<item name=\"save state\" type=\"bool\">yes</item>"
+                  "<item name=\"reset node displacement\" type=\"bool\">yes</item>") +
+        batchStep(2, "more", "0.0001",
+                  "<item name=\"reset simulation time on\" type=\"bool\">yes</item>"
+                  "<item name=\"reset simulation time to\">10</item>"
+                  "<item name=\"store spring forces\" type=\"bool\">yes</item>"
+                  // A change made on the whole model: it is gathered on process 0 and handed out again.
+                  "<item name=\"depletion - use built-in definition\" type=\"bool\">yes</item>"));
+    QTemporaryDir alone;
+    ASSERT_TRUE(writeFile(alone.filePath("cube.xml"), bytes));
+    const Outcome one = runConsole({"-in", alone.filePath("cube.xml"), "-procs", "1"});
+    ASSERT_EQ(one.status, 0) << one.err.toStdString();
+
+    const QString file = dataset(bytes);
+    const Outcome two = runOnProcesses(2, {"-in", file, "-procs", "1", "-doms", "2", "1", "1"});
+    ASSERT_TRUE(two.finished);
+    ASSERT_EQ(two.status, 0) << two.out.toStdString() << two.err.toStdString();
+    EXPECT_EQ(two.out.count("--- Model decomposed over 2 MPI processes."), 1) << two.out.toStdString();
+    EXPECT_EQ(two.out.count("--- Batch Item Name: settle"), 1) << two.out.toStdString();
+    EXPECT_EQ(two.out.count("--- Simulation time was set to 10 seconds"), 1) << two.out.toStdString();
+    EXPECT_EQ(two.out.count("--- Finishing 'MPI Prepare Lattice Reset'"), 1) << two.out.toStdString();
+    // As in one process, the first step finds no model that ran.
+    EXPECT_TRUE(two.out.contains("+++ Batch step 1 'settle' changes the lattice before it runs, but no model is "
+                                 "running yet; the changes are not applied."))
+        << two.out.toStdString();
+
+    // The same files, no temporary file left, and the same model states.
+    const QStringList names = filesInFolder();
+    EXPECT_EQ(names, QDir(alone.path()).entryList(QDir::Files, QDir::Name));
+    EXPECT_TRUE(names.filter("mpiAdaptiveRes").isEmpty()) << names.join(' ').toStdString();
+    const QStringList saved = QDir(folder.path()).entryList({"cube_settle_*_0.sav"}, QDir::Files);
+    ASSERT_EQ(saved.size(), 1) << names.join(' ').toStdString();
+    for (const QString& sav : {saved.front(), QString("cube_results.sav")}) {
+        SCOPED_TRACE(sav.toStdString());
+        const QByteArray state = stateOf(folder.filePath(sav));
+        ASSERT_GT(state.size(), 1000);
+        EXPECT_TRUE(state == stateOf(alone.filePath(sav))) << "the state differs from the one-process run";
+    }
+    expectModelState(two, path("cube_results.xml"), path("cube_results.sav"));
+
+    // The saved step is a dataset with its state: every process restores its part of it.
+    const QString settled = path(saved.front().toLatin1().replace(".sav", ".xml").constData());
+    const Outcome again = runOnProcesses(2, {"-in", settled, "-procs", "1"});
+    ASSERT_TRUE(again.finished);
+    EXPECT_EQ(again.status, 0) << again.out.toStdString() << again.err.toStdString();
+    EXPECT_EQ(again.out.count("--- Model state restored from '" + QString(settled).replace(".xml", ".sav") +
+                              "' on 2 MPI processes."),
+              1)
+        << again.out.toStdString();
+    EXPECT_FALSE(again.out.contains("Model decomposed over")) << again.out.toStdString();
+}
+
+// Whatever fails, and on whichever process, every process ends with the same status and none
+// is left waiting; the error is printed once.
+TEST_F(ConsoleSlowTest, AFailureUnderMpiEndsEveryProcessWithItsStatus) {
+    QByteArray refused = smallCubeWithBatch(batchStep(1, "flat", "0.0001"));
+    const QByteArray solution = "<page name=\"Solution\">\n      <properties>";
+    ASSERT_TRUE(refused.contains(solution));
+    refused.replace(solution, solution + "<item name=\"flat joint model active\" type=\"bool\">yes</item>");
+    const struct {
+        const char* name;
+        QByteArray dataset;
+        QStringList extra;
+        int status;
+        const char* text;
+    } cases[] = {
+        {"the build on process 0 is refused", refused, {}, 1,
+         "*** The model cannot be built: it needs the flat-joint property pass"},
+        {"a lattice change is not applied",
+         smallCubeWithBatch(batchStep(1, "first", "0.0001") +
+                            batchStep(2, "second", "0.0001", "<item name=\"reset pressure\" type=\"bool\">yes</item>")),
+         {}, 1, "*** Batch step 2 'second' does not run"},
+        {"a post-processing file is not written by process 0",
+         smallCubeWithBatch(batchStep(1, "only", "0.0001", "<item name=\"output histories\" type=\"bool\">yes</item>")),
+         {}, 5, "*** The post-processing files of batch step 1 'only' were not all written:"},
+        {"the results dataset cannot be written", pumpingCube("1e-5"), {"cube_results.xml"}, 5,
+         "*** Failed writing dataset. Error:"},
+        {"a division that does not fill the job", smallCube(), {}, 2,
+         "*** -doms 3 1 1 divides the model into 3 boxes, but the job has 2 MPI processes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        const QString file = dataset(c.dataset);
+        for (const QString& folderInTheWay : c.extra) ASSERT_TRUE(QDir(folder.path()).mkdir(folderInTheWay));
+        const QStringList doms = QString(c.text).startsWith("*** -doms") ? QStringList{"3", "1", "1"}
+                                                                         : QStringList{"2", "1", "1"};
+        const Outcome o = runOnProcesses(2, QStringList{"-in", file, "-procs", "1", "-doms"} + doms, 60000);
+        ASSERT_TRUE(o.finished) << "a process was left waiting";
+        EXPECT_EQ(o.status, c.status) << o.out.toStdString() << o.err.toStdString();
+        EXPECT_EQ(o.err.count(c.text), 1) << o.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path("cube_results.sav")));
+        EXPECT_TRUE(filesInFolder().filter("mpiAdaptiveRes").isEmpty());
+    }
+}
+
+// An interrupt sent to mpirun reaches every process; they agree on it at a step and stop
+// together, write nothing and end (mpirun reports its own status for a job it was told to stop).
+TEST_F(ConsoleSlowTest, AnInterruptUnderMpiStopsEveryProcessAndWritesNothing) {
+    const QString file = path("radial.xml");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"), file));
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("OMPI_ALLOW_RUN_AS_ROOT", "1");
     environment.insert("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(FRAXO_MPIEXEC),
-                  {"--oversubscribe", "-np", "2", QStringLiteral(FRAXO_CONS_PROGRAM), "-in", file, "-procs", "1",
-                   "-doms", "2", "1", "1"});
-    ASSERT_TRUE(process.waitForFinished(120000));
-    const QString err = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_EQ(process.exitCode(), 6) << err.toStdString();
-    EXPECT_EQ(err.count("*** This version cannot run a model decomposed over 2 MPI processes"), 1) << err.toStdString();
-    EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"});
+                  {"--oversubscribe", "-np", "2", QStringLiteral(FRAXO_CONS_PROGRAM), "-in", file, "-procs", "1"});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray out;
+    while (!out.contains("Started Simulation") && process.waitForReadyRead(120000)) out += process.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("Started Simulation")) << out.toStdString();
+    // The run lasts far longer than this.
+    QThread::msleep(2000);
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+    const bool finished = process.waitForFinished(60000);
+    if (!finished) process.kill();
+    ASSERT_TRUE(finished) << "a process was left waiting";
+    out += process.readAllStandardOutput();
+    EXPECT_NE(process.exitCode(), 0);
+    EXPECT_EQ(out.count("--- Interrupted: no results were written."), 1) << out.toStdString();
+    EXPECT_FALSE(out.contains("Simulation completed")) << out.toStdString();
+    EXPECT_EQ(filesInFolder(), QStringList{"radial.xml"});
 }
 
 // ---- Verified end-to-end run ----
@@ -634,6 +780,83 @@ TEST_F(ConsoleSlowTest, RadialExampleGrowsAPennyShapedFractureAtTheAnalyticalRat
     const double end = cracks.back().time;
     std::printf("radial example: %zu microcracks, front %.3f m at t = %.4f s, penny-shaped solution %.3f m\n",
                 cracks.size(), front + kResolution / 2.0, end, pennyRadius(end));
+}
+
+// The radial example on two MPI processes (the box divided automatically) against the run in
+// one process: process 0 builds the model, both step their halves with the ghost exchanges,
+// and the fracture is the same.  The fluid-element listing (gathered from both processes) has
+// a row per fluid joint of the flaw and of each broken spring: the same joints at the same
+// places, so the same springs broke and the fracture reaches the same radius, holding the
+// same volume of fluid.  The listing prints 6 digits, so values agree to that round-off.  The
+// copy of the dataset lists fluid elements in place of microcracks and records the cluster's
+// histories, which the result files of a distributed run need.
+TEST_F(ConsoleSlowTest, RadialExampleOnTwoMpiProcessesBreaksTheSpringsOfTheOneProcessRun) {
+    QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
+    const QByteArray microcracks = "<item name=\"output microcracks\" type=\"bool\">yes</item>";
+    const QByteArray noHistories = "<page name=\"histories\">\n      <properties/>";
+    ASSERT_TRUE(bytes.contains(microcracks) && bytes.contains(noHistories));
+    bytes.replace(microcracks, "<item name=\"output fluid elements\" type=\"bool\">yes</item>"
+                               "<item name=\"output fluid elements file name\" type=\"string\">fe.csv</item>");
+    QByteArray histories = "<page name=\"histories\"><properties><group name=\"history\" prototype=\"yes\"/>";
+    int number = 0;
+    for (const char* type : {"cluster pressure", "cluster flow rate", "fracture area"})
+        histories += "<group name=\"history " + QByteArray::number(++number) + "\"><item name=\"name\" "
+                     "type=\"string\">cluster</item><item name=\"type\" type=\"list\" table=\"history\">" +
+                     QByteArray(type) + "</item><item name=\"cluster index\" type=\"string\">1-1-1</item>"
+                     "<item name=\"stage name\" type=\"string\">Stage 1</item></group>";
+    bytes.replace(noHistories, histories + "</properties>");
+
+    struct Element {
+        double x, y, z, volume;
+    };
+    const auto elements = [](const QString& folder, const Outcome& o) {
+        std::vector<Element> rows;
+        EXPECT_TRUE(o.finished);
+        EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        const QStringList lines =
+            QString::fromUtf8(readFile(folder + "/post_process/fe.csv")).split('\n', Qt::SkipEmptyParts);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QStringList f = lines[i].split(", ");
+            EXPECT_EQ(f.size(), 20) << lines[i].toStdString();
+            if (f.size() == 20) rows.push_back({f[2].toDouble(), f[3].toDouble(), f[4].toDouble(), f[16].toDouble()});
+        }
+        std::sort(rows.begin(), rows.end(),
+                  [](const Element& a, const Element& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
+        return rows;
+    };
+    QTemporaryDir alone;
+    ASSERT_TRUE(writeFile(alone.filePath("radial.xml"), bytes));
+    ASSERT_TRUE(writeFile(path("radial.xml"), bytes));
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome one = runConsole({"-in", alone.filePath("radial.xml"), "-procs", "1", "-hist", "100"}, QString(),
+                                   600000);
+    const double oneSeconds = double(clock.restart()) / 1000.0;
+    const Outcome two = runOnProcesses(2, {"-in", path("radial.xml"), "-procs", "1", "-hist", "100"}, 600000);
+    const double twoSeconds = double(clock.elapsed()) / 1000.0;
+    EXPECT_EQ(two.out.count("--- Model decomposed over 2 MPI processes."), 1) << two.out.toStdString();
+    const std::vector<Element> a = elements(alone.path(), one);
+    const std::vector<Element> b = elements(folder.path(), two);
+    // The starter flaw's joints and one joint per broken spring, about twenty of them.
+    ASSERT_GE(a.size(), 20u) << "the fracture grew";
+    ASSERT_EQ(b.size(), a.size()) << "the same number of joints: the same number of springs broke";
+    const auto close = [](double u, double v) { return std::abs(u - v) <= 2e-6 * std::max(std::abs(u), std::abs(v)) + 1e-12; };
+    double radiusOne = 0.0, radiusTwo = 0.0, volumeOne = 0.0, volumeTwo = 0.0;
+    int moved = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!close(a[i].x, b[i].x) || !close(a[i].y, b[i].y) || !close(a[i].z, b[i].z)) ++moved;
+        radiusOne = std::max(radiusOne, std::hypot(a[i].y, a[i].z + 1.5));
+        radiusTwo = std::max(radiusTwo, std::hypot(b[i].y, b[i].z + 1.5));
+        volumeOne += a[i].volume;
+        volumeTwo += b[i].volume;
+    }
+    EXPECT_EQ(moved, 0) << "joints at places of their own";
+    EXPECT_TRUE(close(radiusTwo, radiusOne)) << radiusTwo << " against " << radiusOne;
+    EXPECT_GT(volumeOne, 0.0);
+    EXPECT_TRUE(close(volumeTwo, volumeOne)) << volumeTwo << " against " << volumeOne;
+    std::printf("radial example: %zu fluid joints reaching %.4f m and holding %.6g m3 on 1 process (%.1f s wall "
+                "time), %zu reaching %.4f m and holding %.6g m3 on 2 MPI processes (%.1f s wall time)\n",
+                a.size(), radiusOne, volumeOne, oneSeconds, b.size(), radiusTwo, volumeTwo, twoSeconds);
 }
 
 // Pumping with the sub-lattice in use: the pumped cluster breaks springs around its starter
