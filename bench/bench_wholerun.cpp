@@ -4,12 +4,23 @@
 // every core.  The model is built and its first step taken outside the timing; the timed part
 // is the rest of the 0.01 s injection (about 2,100 steps).  Run by hand:
 // build/bin/bench_wholerun.
+//
+// Under mpirun the same run is distributed over the processes, as the console program runs
+// it: process 0 builds the model and takes the first step alone, every process takes its box
+// (divided automatically), and the timed part runs on all of them; process 0 alone reports,
+// and "springs" counts the springs of the whole model.  For example, one thread a process:
+//   mpirun -np 2 build/bin/bench_wholerun --benchmark_filter='BM_RadialExample/1'
+#include "facade/latticeinterface.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 #include "studies/batchsimulation.h"
+#include "studies/parametricstudy.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QThread>
+
+#include <cstdio>
 
 #include <mpi.h>
 
@@ -18,6 +29,7 @@
 using voduzavavedur::BatchSimulation;
 using voduzavavedur::Kernel;
 using voduzavavedur::ModelData;
+using voduzavavedur::ParametricStudyData;
 
 namespace {
 
@@ -26,6 +38,15 @@ constexpr double kFirstStepSeconds = 1e-6;
 
 // One kernel per process, as in the programs: each run starts from a reset model.
 Kernel* kernelOfTheRun = nullptr;
+int processRank = 0;
+int processCount = 1;
+
+// Every process of the job agrees: true when ok holds on all of them.
+bool everyProcess(bool ok) {
+    int mine = ok ? 1 : 0, all = mine;
+    MPI_Allreduce(&mine, &all, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
+    return all == 1;
+}
 
 void BM_RadialExample(benchmark::State& state) {
     const int threads = state.range(0) > 0 ? int(state.range(0)) : std::max(1, QThread::idealThreadCount());
@@ -34,14 +55,16 @@ void BM_RadialExample(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Kernel& kernel = *kernelOfTheRun;
+        kernel.facade().deleteMpi();
         kernel.resetModel();
         kernel.logActive(false);
         kernel.setNoThreads(threads);
         ModelData model;
         BatchSimulation batch;
+        ParametricStudyData study(&batch);
         const auto report = kernel.loadXmlFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"),
-                                               &model, batch, nullptr, false);
-        if (report.failed()) {
+                                               &model, batch, &study, false);
+        if (!everyProcess(!report.failed())) {
             state.SkipWithError("the example dataset does not load");
             return;
         }
@@ -49,22 +72,41 @@ void BM_RadialExample(benchmark::State& state) {
             return kernel.run(&model, model.calibrationMode, span, true, false, model.fluidFlowOption, false, false,
                               false, model.resolutionSpecifications);
         };
-        if (!cycle(kFirstStepSeconds).isEmpty()) {
+        // A cycle ends with collectives over every process: process 0 builds alone without
+        // stepping, and the processes take the first step together.
+        const bool built = processCount > 1 ? processRank != 0 || cycle(0.0).isEmpty()
+                                            : cycle(kFirstStepSeconds).isEmpty();
+        if (!everyProcess(built)) {
             state.SkipWithError("the model does not build");
             return;
         }
+        double wholeSprings = double(kernel.getSpringCount());
+        if (processCount > 1) {
+            MPI_Bcast(&wholeSprings, 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
+            if (!kernel.distributeModel(&model, QDir::tempPath(), batch, study)) {
+                state.SkipWithError("the model could not be handed out to the processes");
+                return;
+            }
+            if (!everyProcess(cycle(kFirstStepSeconds).isEmpty())) {
+                state.SkipWithError("the distributed model does not step");
+                return;
+            }
+        }
         const double before = double(kernel.stepCount());
+        MPI_Barrier(MPI_COMM_WORLD);
         state.ResumeTiming();
         const QString failure = cycle(kInjectionSeconds - kernel.simulationTime());
+        MPI_Barrier(MPI_COMM_WORLD);
         state.PauseTiming();
-        if (!failure.isEmpty()) {
+        if (!everyProcess(failure.isEmpty())) {
             state.SkipWithError("the run failed");
             return;
         }
         steps = double(kernel.stepCount()) - before;
-        springs = double(kernel.getSpringCount());
+        springs = wholeSprings;
         state.ResumeTiming();
     }
+    state.counters["processes"] = processCount;
     state.counters["threads"] = threads;
     state.counters["springs"] = springs;
     state.counters["steps"] = steps;
@@ -82,11 +124,16 @@ BENCHMARK(BM_RadialExample)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSec
 // the console program.
 int main(int argc, char** argv) {
     MPI_Init(&argc, &argv);
+    MPI_Comm_rank(MPI_COMM_WORLD, &processRank);
+    MPI_Comm_size(MPI_COMM_WORLD, &processCount);
+    // Process 0 alone reports.
+    if (processRank != 0 && std::freopen("/dev/null", "w", stdout) == nullptr) MPI_Abort(MPI_COMM_WORLD, 1);
     int status = 0;
     {
         QCoreApplication application(argc, argv);
         Kernel kernel;
         kernelOfTheRun = &kernel;
+        if (processCount > 1) kernel.setDomainSimple({0, 0, 0});  // divided automatically
         benchmark::Initialize(&argc, argv);
         if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
             status = 1;
