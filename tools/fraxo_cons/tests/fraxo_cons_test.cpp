@@ -808,6 +808,7 @@ TEST_F(ConsoleSlowTest, RadialExampleOnTwoMpiProcessesBreaksTheSpringsOfTheOnePr
 
     struct Element {
         double x, y, z, volume;
+        bool broken;  // the joint of a broken spring ("MC"), not of the flaw
     };
     const auto elements = [](const QString& folder, const Outcome& o) {
         std::vector<Element> rows;
@@ -818,7 +819,9 @@ TEST_F(ConsoleSlowTest, RadialExampleOnTwoMpiProcessesBreaksTheSpringsOfTheOnePr
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QStringList f = lines[i].split(", ");
             EXPECT_EQ(f.size(), 20) << lines[i].toStdString();
-            if (f.size() == 20) rows.push_back({f[2].toDouble(), f[3].toDouble(), f[4].toDouble(), f[16].toDouble()});
+            if (f.size() == 20)
+                rows.push_back(
+                    {f[2].toDouble(), f[3].toDouble(), f[4].toDouble(), f[16].toDouble(), f[6] == "\"MC\""});
         }
         std::sort(rows.begin(), rows.end(),
                   [](const Element& a, const Element& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
@@ -838,25 +841,32 @@ TEST_F(ConsoleSlowTest, RadialExampleOnTwoMpiProcessesBreaksTheSpringsOfTheOnePr
     const std::vector<Element> a = elements(alone.path(), one);
     const std::vector<Element> b = elements(folder.path(), two);
     // The starter flaw's joints and one joint per broken spring, about twenty of them.
-    ASSERT_GE(a.size(), 20u) << "the fracture grew";
-    ASSERT_EQ(b.size(), a.size()) << "the same number of joints: the same number of springs broke";
+    const auto brokenOf = [](const std::vector<Element>& rows) {
+        return std::count_if(rows.begin(), rows.end(), [](const Element& e) { return e.broken; });
+    };
+    ASSERT_GE(brokenOf(a), 10) << "the fracture grew";
+    EXPECT_EQ(brokenOf(b), brokenOf(a)) << "the same number of springs broke";
+    ASSERT_EQ(b.size(), a.size()) << "the same number of fluid joints";
     const auto close = [](double u, double v) { return std::abs(u - v) <= 2e-6 * std::max(std::abs(u), std::abs(v)) + 1e-12; };
     double radiusOne = 0.0, radiusTwo = 0.0, volumeOne = 0.0, volumeTwo = 0.0;
     int moved = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!close(a[i].x, b[i].x) || !close(a[i].y, b[i].y) || !close(a[i].z, b[i].z)) ++moved;
-        radiusOne = std::max(radiusOne, std::hypot(a[i].y, a[i].z + 1.5));
-        radiusTwo = std::max(radiusTwo, std::hypot(b[i].y, b[i].z + 1.5));
+        if (!close(a[i].x, b[i].x) || !close(a[i].y, b[i].y) || !close(a[i].z, b[i].z) || a[i].broken != b[i].broken)
+            ++moved;
+        // The fracture's radius about the injection point (-1.5, 0, -1.5) in the flaw's plane.
+        if (a[i].broken) radiusOne = std::max(radiusOne, std::hypot(a[i].y, a[i].z + 1.5));
+        if (b[i].broken) radiusTwo = std::max(radiusTwo, std::hypot(b[i].y, b[i].z + 1.5));
         volumeOne += a[i].volume;
         volumeTwo += b[i].volume;
     }
-    EXPECT_EQ(moved, 0) << "joints at places of their own";
+    EXPECT_EQ(moved, 0) << "joints at places of their own, or of another kind";
     EXPECT_TRUE(close(radiusTwo, radiusOne)) << radiusTwo << " against " << radiusOne;
     EXPECT_GT(volumeOne, 0.0);
     EXPECT_TRUE(close(volumeTwo, volumeOne)) << volumeTwo << " against " << volumeOne;
-    std::printf("radial example: %zu fluid joints reaching %.4f m and holding %.6g m3 on 1 process (%.1f s wall "
-                "time), %zu reaching %.4f m and holding %.6g m3 on 2 MPI processes (%.1f s wall time)\n",
-                a.size(), radiusOne, volumeOne, oneSeconds, b.size(), radiusTwo, volumeTwo, twoSeconds);
+    std::printf("radial example: %lld broken springs, fracture radius %.4f m, %.6g m3 of fluid in %zu joints on 1 "
+                "process (%.1f s wall time); %lld, %.4f m, %.6g m3 in %zu joints on 2 MPI processes (%.1f s)\n",
+                static_cast<long long>(brokenOf(a)), radiusOne, volumeOne, a.size(), oneSeconds,
+                static_cast<long long>(brokenOf(b)), radiusTwo, volumeTwo, b.size(), twoSeconds);
 }
 
 // Pumping with the sub-lattice in use: the pumped cluster breaks springs around its starter
