@@ -645,6 +645,17 @@ TEST_F(ConsoleSlowTest, TwoMpiProcessesRunTheBatchAsOneProcessAndOnlyProcessZero
               1)
         << again.out.toStdString();
     EXPECT_FALSE(again.out.contains("Model decomposed over")) << again.out.toStdString();
+
+    // A dataset changed since its state was saved: the state is left alone on every process and
+    // process 0 builds the model afresh.
+    QByteArray changed = readFile(settled);
+    changed.append("<!-- changed -->\n");
+    ASSERT_TRUE(writeFile(settled, changed));
+    const Outcome rebuilt = runOnProcesses(2, {"-in", settled, "-procs", "1"});
+    ASSERT_TRUE(rebuilt.finished);
+    EXPECT_EQ(rebuilt.status, 0) << rebuilt.out.toStdString() << rebuilt.err.toStdString();
+    EXPECT_EQ(rebuilt.out.count("is not used: The data file"), 1) << rebuilt.out.toStdString();
+    EXPECT_EQ(rebuilt.out.count("--- Model decomposed over 2 MPI processes."), 1) << rebuilt.out.toStdString();
 }
 
 // Whatever fails, and on whichever process, every process ends with the same status and none
