@@ -11,6 +11,10 @@
 #include "lattice/spring.h"
 #include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
+#include "sublattice/gridsb.h"
+#include "sublattice/sblattice.h"
+#include "sublattice/springsb.h"
+#include "sublattice/zonesb.h"
 #include "wellbore/clust.h"
 
 #include <QHash>
@@ -37,6 +41,10 @@ using voduzavavedur::PipeList;
 using voduzavavedur::NodeArray;
 using voduzavavedur::SpringList;
 using voduzavavedur::SpringML;
+using voduzavavedur::GridSB;
+using voduzavavedur::SBLattice;
+using voduzavavedur::SpringSB;
+using voduzavavedur::ZoneVector;
 
 namespace {
 
@@ -179,6 +187,38 @@ void cutClusterFJoints(MPIDomainSimple& domain, Lattice& lattice, const FJointLi
     for (std::size_t i = 0; i < clusters.size(); ++i) clusters[i]->globalFJointCount() = totals[i];
 }
 
+// Gives every sub-lattice node its place in the grid as its global id (the same on every
+// process, which all built the same grid, and what a model-state file would give it) and every
+// sub-lattice spring the position id of its midpoint, as springs made during the run get.
+void identifySubLattice(MPIDomainSimple& domain, GridSB& grid) {
+    domain.replaceIds(IdKind::NodeSB, {}, {});
+    domain.clearSpringSBIds();
+    const NodeArray& nodes = grid.nodes();
+    for (NodeArray::Position i = 0; i < nodes.size(); ++i) domain.setNodeSBGlobalID(i, i);
+    domain.setRealNodeSBCount(nodes.size());
+    QSet<qint64> seen;
+    ZoneVector& zones = grid.zones();
+    for (ZoneVector::Position z = 0; z < zones.size(); ++z) {
+        const std::vector<ISpring*>& springs = zones[z]->getSprings();
+        for (std::size_t j = 0; j < springs.size(); ++j) {
+            const auto* spring = static_cast<const SpringSB*>(springs[j]);
+            const kavoro::DVect middle =
+                (grid.nodeAt(spring->end1()).position() + grid.nodeAt(spring->end2()).position()) * 0.5;
+            const qint64 id = domain.generateGlobalIDBasedOnPos(middle);
+            if (id < 0)
+                throw kavoro::Exception(QStringLiteral("sub-lattice spring %1 of zone %2 lies outside the model box"),
+                                        static_cast<qint64>(j), static_cast<qint64>(z));
+            if (seen.contains(id))
+                throw kavoro::Exception(QStringLiteral("sub-lattice spring %1 of zone %2 shares its position id %3 "
+                                                       "with another spring"),
+                                        static_cast<qint64>(j), static_cast<qint64>(z), id);
+            seen.insert(id);
+            const quint64 key = (static_cast<quint64>(j) << 32) | static_cast<quint32>(z);
+            domain.setSpringSBGlobalID(static_cast<qint64>(key), id);
+        }
+    }
+}
+
 } // namespace
 
 void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMargins& margins) {
@@ -187,13 +227,14 @@ void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMa
     QString failure;
     if (!domain.isValid()) failure = QStringLiteral("the decomposition is not valid");
     else if (lattice == nullptr) failure = QStringLiteral("the model has no lattice");
-    else if (margins.subgridActive) failure = QStringLiteral("a sub-lattice cannot be decomposed yet");
     if (!everyRankSucceeded(failure.isEmpty(), QStringLiteral("checking the model to decompose")))
         throw kavoro::Exception(QStringLiteral("The model cannot be decomposed: %1")
                                     .arg(failure.isEmpty() ? QStringLiteral("it fails on another rank") : failure));
 
     NodeArray& nodes = lattice->getNodes();
     SpringList& springs = lattice->getSprings();
+    SBLattice* sub = global.subLattice();
+    GridSB* grid = sub != nullptr && sub->active() ? &sub->gridSB() : nullptr;
     std::vector<SpringML*> dropped;
     std::vector<Pipe*> droppedPipes;
     std::vector<FJoint*> creationOrder;
@@ -219,6 +260,7 @@ void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMa
         if (network != nullptr)
             identifyFluidNetwork(domain, *network, margin, QSet<const SpringML*>(kept.begin(), kept.end()),
                                  droppedPipes);
+        if (grid != nullptr) identifySubLattice(domain, *grid);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -248,6 +290,24 @@ void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMa
         network->adoptShrunkLists(creationOrder);
         network->attachDomain(&domain);
     }
+    if (grid == nullptr) return;
+    // The sub-lattice goes the way of a restore: its zones, cut to the box, visit their nodes
+    // in global id order and tie themselves again to the lattice just cut, whose springs and
+    // node numbers changed.
+    domain.shrinkSubLattice(*grid, margins.subgridActive ? margins.subLattice : 0.0);
+    QString relink;
+    try {
+        grid->assignNodesToZonesInIdOrder(domain);
+        std::uint64_t kept = 0;
+        for (const voduzavavedur::ZoneSB* zone : grid->zones()) kept += zone->getSprings().size();
+        grid->setNextSpringId(kept + 1);
+        grid->restorePasses(sub->activationContext(global), false);
+    } catch (const std::exception& e) {
+        relink = QString::fromUtf8(e.what());
+    }
+    if (!everyRankSucceeded(relink.isEmpty(), QStringLiteral("linking the decomposed sub-lattice")))
+        throw kavoro::Exception(QStringLiteral("The model cannot be decomposed: %1")
+                                    .arg(relink.isEmpty() ? QStringLiteral("it fails on another rank") : relink));
 }
 
 } // namespace didodave

@@ -18,8 +18,11 @@ namespace didodave {
 // their position ids and its pipes their pair ids, as elements made during the run do; every
 // joint kept on a process must keep its carrying spring there, so margins.ghost must reach the
 // springs of the joints within a pipe's length of the box.  Every process must have built the
-// same model.  Collective; throws kavoro::Exception on every process when it fails on one.
-// Models with a sub-lattice, and fluid networks with perforation clusters, are refused.
+// same model.  An active sub-lattice is cut too (MPIDomainSimple::shrinkSubLattice, with
+// margins.subLattice when margins.subgridActive): its nodes keep their grid places as global ids
+// and its springs get the position ids of their midpoints, as a restore gives them; then its
+// zones are tied again to the cut lattice.  Collective; throws kavoro::Exception on every
+// process when it fails on one.
 void decomposeBuiltModel(MPIDomainSimple& domain, voduzavavedur::Global& global, const ShrinkMargins& margins);
 
 } // namespace didodave

@@ -117,5 +117,7 @@ void IMPIDomain::shrinkLattice(NodeArray*, SpringList*) {}
 void IMPIDomain::shrinkFluidNetwork(FJointList*, PipeList*) {}
 void IMPIDomain::renumberLatticeGlobalIDs() {}
 void IMPIDomain::renumberFJointGlobalIDs() {}
+void IMPIDomain::shrinkSubLattice(SBLattice*) {}
+void IMPIDomain::printNodeSBConnectivityCheck() {}
 
 } // namespace voduzavavedur

@@ -28,6 +28,7 @@ class NodeArray;
 class NodeSB;
 class Pipe;
 class PipeList;
+class SBLattice;
 class Spring;
 class SpringList;
 class SpringSB;
@@ -175,6 +176,13 @@ public:
     // Gives every fluid joint of the running model's fluid network the position id of its
     // position.  Neutral here: nothing changes.
     virtual void renumberFJointGlobalIDs();
+    // Reduces the sub-lattice restored whole on every rank to this rank's zones' own and
+    // boundary springs and the nodes they and the sub-lattice margin need, and reports the
+    // counts over all ranks.  Collective.  Neutral here: nothing changes.
+    virtual void shrinkSubLattice(SBLattice* subLattice);
+    // Writes whether every node of the running model's sub-lattice and every neighbour in
+    // its connectivity graph has a global id.  Neutral here: nothing is written.
+    virtual void printNodeSBConnectivityCheck();
 };
 
 } // namespace voduzavavedur

@@ -10,10 +10,9 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "mpi/mpicheck.h"
+#include "mpi/reportline.h"
 #include "mpi/shrinkselection.h"
 #include "ostrel005_64/exception.h"
-
-#include <QDebug>
 
 #include <cstdint>
 #include <exception>
@@ -32,37 +31,6 @@ namespace {
 void checkEndIndex(qint64 index, qsizetype nodeCount) {
     if (index < 0 || index >= nodeCount) throw std::out_of_range("invalid vector<T> subscript");
 }
-
-// One debug message of a report: every item is followed by a blank, a line break by nothing.
-// The message goes out when the object does, at the end of the statement that made it.
-struct LineBreak {};
-constexpr LineBreak kBreak;
-
-class ReportLine {
-public:
-    ReportLine() = default;
-    ReportLine(const ReportLine&) = delete;
-    ReportLine& operator=(const ReportLine&) = delete;
-    ~ReportLine() { qDebug().noquote() << text_; }
-
-    ReportLine& operator<<(const char* item) { return append(QLatin1String(item)); }
-    ReportLine& operator<<(qint64 item) { return append(QString::number(item)); }
-    ReportLine& operator<<(LineBreak) {
-        text_ += u'\n';
-        return *this;
-    }
-
-private:
-    ReportLine& append(const QString& item) {
-        text_ += item;
-        text_ += u' ';
-        return *this;
-    }
-    QString text_;
-};
-
-// (total - real) * 100 / real, truncated; 0 for a model without such elements.
-qint64 percentOver(qint64 total, qint64 real) { return real == 0 ? 0 : (total - real) * 100 / real; }
 
 } // namespace
 

@@ -12,14 +12,19 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QVector>
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace voduzavavedur {
+class GridSB;
 class Pipe;
 class SpringML;
+class ZoneVector;
+struct SBConnectionList;
 }
 
 namespace didodave {
@@ -230,6 +235,10 @@ public:
     void moveLocalKeys(IdKind kind, const std::vector<qint64>& newKey);
     // Replaces both maps of kind.
     void replaceIds(IdKind kind, QHash<qint64, qint64> toGlobal, QMap<qint64, qint64> toLocal);
+    // The sub-lattice springs' map from (zone index, place in the zone) to global id.
+    const QHash<QPair<int, int>, qint64>& springSBGlobalIds() const { return springSBIds_.toGlobal; }
+    // Forgets every sub-lattice spring id.
+    void clearSpringSBIds() { springSBIds_.clear(); }
 
     // ---- shrinking the lattice to this rank's box ----
     // Keeps the nodes of the springs this rank computes (own nodes first, then the far ends of
@@ -305,6 +314,28 @@ public:
     // renumberFJoints on the running model's fluid network (none: no joints).
     void renumberFJointGlobalIDs() override;
 
+    // ---- shrinking the sub-lattice to this rank's box (mpidomainshrinksb.cpp) ----
+    // Every zone of grid keeps its own and boundary springs, in that order, and deletes the
+    // others; then the own nodes, the outer ends of the boundary springs and the nodes within
+    // margin (m, none when 0) are kept, in that order and densely renumbered, the others
+    // destroyed, and the springs' ends, the connectivity graph and both id maps follow.  A
+    // spring's id becomes its place in its zone.  Stores the own, local and real counts, runs
+    // the connectivity check and rank 0 reports the counts over all ranks.  Everything that
+    // can fail is checked before anything changes (std::out_of_range for a spring end outside
+    // the node list, kavoro::Exception for a removed end node or a graph that is not one row
+    // per node).  Collective, also when it fails: as shrinkLattice.
+    void shrinkSubLattice(voduzavavedur::GridSB& grid, double margin);
+    // The restore's entry point: the shrink above on subLattice's grid with the running
+    // model's sub-lattice margin.  Collective.
+    void shrinkSubLattice(voduzavavedur::SBLattice* subLattice) override;
+    // The check on the running model's sub-lattice (nothing without one).
+    void printNodeSBConnectivityCheck() override;
+    // Writes one line per call: "ok" when every row of grid's connectivity graph and every
+    // neighbour it names has a global sub-lattice node id, else the counts of the rows and
+    // entries without one; a graph whose row count differs from the node count adds a line.
+    // Returns whether all had ids.
+    bool printNodeSBConnectivityCheck(const voduzavavedur::GridSB& grid) const;
+
 private:
     // Local key to global id, and global id back to the key.  No lock: look-ups may run in
     // parallel, an insertion must run alone.
@@ -364,6 +395,14 @@ private:
     // Rank 0 writes the lattice report; every rank takes part in its sums.
     void reportLatticeShrink(const voduzavavedur::NodeArray& nodes, const voduzavavedur::SpringList& springs) const;
     void reportFluidShrink(const voduzavavedur::FJointList& joints, const voduzavavedur::PipeList& pipes) const;
+    // The sub-lattice shrink's steps, on the springs' classes (one list per zone) found
+    // before anything changed.  shrinkSpringsSB returns the springs kept and, of them, the
+    // boundary springs.
+    std::pair<qint64, qint64> shrinkSpringsSB(voduzavavedur::ZoneVector& zones,
+                                              const std::vector<std::vector<std::int8_t>>& classes);
+    void shrinkNodesSB(voduzavavedur::NodeArray& nodes, voduzavavedur::ZoneVector& zones,
+                       QVector<voduzavavedur::SBConnectionList>& graph, double margin);
+    void reportSubLatticeShrink(const voduzavavedur::GridSB& grid, double margin) const;
 
     int rank_ = 0;
     int size_ = 0;

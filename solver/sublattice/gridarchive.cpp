@@ -11,6 +11,7 @@
 #include "sublattice/gridsb.h"
 
 #include "facade/archive.h"
+#include "sublattice/gridrecords.h"
 #include "facade/latticeinterface.h"
 #include "lattice/jointprop.h"
 #include "lattice/node.h"
@@ -40,14 +41,19 @@ namespace {
 // mistake in the description, not a model.
 constexpr double kMaxZones = 4e6;
 constexpr int kFirstMinorWithSubLatticeNodes = 5;
-constexpr int kFirstMinorWithFacePoints = 10;
 constexpr std::uint64_t kConnectionCountBytes = 4;
+
+bool decomposed() { return LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn(); }
+
+} // namespace
+
+namespace gridrecords {
 
 int restoredMinor() {
     return LatticeInterface::me_ != nullptr ? LatticeInterface::me_->minorRestoredVersion() : 12;
 }
 
-[[noreturn]] void damaged(const QString& what) {
+void damaged(const QString& what) {
     throw kavoro::Exception(QStringLiteral("Unable to restore the sub-lattice grid: %1; the file is truncated or "
                                            "damaged."),
                             what);
@@ -60,7 +66,6 @@ void writeRaw(Archive& ar, const QByteArray& bytes) {
     if (!out) throw kavoro::Exception(QStringLiteral("Unable to save the sub-lattice grid: writing the file failed."));
 }
 
-// Reads exactly n bytes into buffer, throwing in the grid's words when fewer arrive.
 void readRaw(Archive& ar, std::vector<char>& buffer, std::size_t n, const QString& what) {
     buffer.resize(n);
     if (n == 0) return;
@@ -92,6 +97,24 @@ int nodeRecordSize(int minor) {
     return static_cast<int>(bytes.size());
 }
 
+NodeSB* readNode(Archive& ar, std::vector<char>& buffer, int recordSize, int minor, std::int64_t index) {
+    readRaw(ar, buffer, static_cast<std::size_t>(recordSize), QStringLiteral("sub-lattice node %1").arg(index));
+    auto* node = new NodeSB;
+    try {
+        const QByteArray bytes = QByteArray::fromRawData(buffer.data(), recordSize);
+        QDataStream in(bytes);
+        configure(in);
+        if (minor >= kFirstMinorWithSubLatticeNodes)
+            node->unpackData(in);
+        else
+            node->Node::unpackData(in);
+    } catch (...) {
+        delete node;
+        throw;
+    }
+    return node;
+}
+
 QByteArray packConnections(const SBConnectionList& list, bool withPoints) {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -107,14 +130,63 @@ QByteArray packConnections(const SBConnectionList& list, bool withPoints) {
     return bytes;
 }
 
-// A spring of the zone as the file keeps it: the identity part alone for a spring the zone
-// build has not converted (flag 0x100000), else its full record.
-QByteArray packSpring(const SpringSB& spring) {
-    if ((spring.flags() & springflags::kFlag20) != 0) return spring.packCoreRecord(spring.end1(), spring.end2());
-    return spring.packData(true, spring.end1(), spring.end2());
+SBConnectionList readConnectionList(Archive& ar, std::vector<char>& buffer, std::size_t recordSize,
+                                    std::int64_t index, std::int64_t neighbourLimit) {
+    readRaw(ar, buffer, 4, QStringLiteral("connection list %1").arg(index));
+    qint32 n = 0;
+    {
+        QDataStream in(QByteArray::fromRawData(buffer.data(), 4));
+        configure(in);
+        in >> n;
+    }
+    if (n < 0) damaged(QStringLiteral("connection list %1 has a negative length").arg(index));
+    ar.requireAvailable(static_cast<std::uint64_t>(n), recordSize, "sub-lattice connections");
+    readRaw(ar, buffer, static_cast<std::size_t>(n) * recordSize, QStringLiteral("connection list %1").arg(index));
+    const bool withPoints = recordSize > 16;
+    SBConnectionList list;
+    list.connections.resize(n);
+    QDataStream in(QByteArray::fromRawData(buffer.data(), static_cast<qsizetype>(buffer.size())));
+    configure(in);
+    for (SBConnection& c : list.connections) {
+        qint64 neighbour = 0;
+        in >> neighbour >> c.area;
+        if (withPoints) in >> c.point.x() >> c.point.y() >> c.point.z();
+        if (neighbour < -1 || neighbour >= neighbourLimit)
+            damaged(QStringLiteral("connection list %1 names node %2 of %3").arg(index).arg(neighbour).arg(neighbourLimit));
+        c.neighbour = neighbour;
+    }
+    return list;
 }
 
-} // namespace
+QByteArray packSpring(const SpringSB& spring, std::int64_t end1, std::int64_t end2) {
+    if ((spring.flags() & springflags::kFlag20) != 0) return spring.packCoreRecord(end1, end2);
+    return spring.packData(true, end1, end2);
+}
+
+SpringSB* readSpring(Archive& ar, SpringReadBuffers& buffers, const std::vector<JointProp*>& joints, int minor,
+                     std::uint64_t index, int zone) {
+    std::istream& in = ar.stream();
+    auto* spring = new SpringSB;
+    try {
+        const std::ios_base::iostate mask = in.exceptions();
+        in.exceptions(std::ios_base::goodbit);
+        spring->readCoreRecord(in, buffers);
+        bool complete = !in.fail();
+        if (complete && (spring->flags() & springflags::kFlag20) == 0)
+            complete = spring->readData(false, joints, in, buffers, minor);
+        in.clear(in.rdstate() & ~std::ios_base::failbit & ~std::ios_base::eofbit);
+        in.exceptions(mask);
+        if (!complete) damaged(QStringLiteral("spring %1 of zone %2").arg(static_cast<qulonglong>(index)).arg(zone));
+    } catch (...) {
+        delete spring;
+        throw;
+    }
+    return spring;
+}
+
+} // namespace gridrecords
+
+using namespace gridrecords;
 
 void GridSB::makeZoneGrid(const ModelData& model, double zoneEdge) {
     clearAll();
@@ -149,6 +221,10 @@ void GridSB::archive(ModelData* model, double zoneEdge, Archive& ar, const std::
         if (model == nullptr)
             throw kavoro::Exception(QStringLiteral("Restoring the sub-lattice grid needs the model description."));
         makeZones(*model, zoneEdge);
+    }
+    if (decomposed()) {
+        archiveAcrossRanks(ar, joints);
+        return;
     }
     try {
         Archive::archiveUInt64(ar, nextSpringId_);
@@ -206,23 +282,7 @@ void GridSB::archiveNodes(Archive& ar) {
     nodes_.clear();
     nodes_.reserve(count);
     std::vector<char> buffer;
-    for (std::int32_t i = 0; i < count; ++i) {
-        readRaw(ar, buffer, static_cast<std::size_t>(recordSize), QStringLiteral("sub-lattice node %1").arg(i));
-        auto* node = new NodeSB;
-        try {
-            const QByteArray bytes = QByteArray::fromRawData(buffer.data(), recordSize);
-            QDataStream in(bytes);
-            configure(in);
-            if (minor >= kFirstMinorWithSubLatticeNodes)
-                node->unpackData(in);
-            else
-                node->Node::unpackData(in);
-        } catch (...) {
-            delete node;
-            throw;
-        }
-        nodes_.append(node);
-    }
+    for (std::int32_t i = 0; i < count; ++i) nodes_.append(readNode(ar, buffer, recordSize, minor, i));
     nodes_.firstChangeHook();
 }
 
@@ -233,8 +293,7 @@ void GridSB::archiveConnections(Archive& ar) {
         for (const SBConnectionList& list : connections_) writeRaw(ar, packConnections(list, true));
         return;
     }
-    const bool withPoints = restoredMinor() >= kFirstMinorWithFacePoints;
-    const std::size_t recordSize = withPoints ? 40 : 16;
+    const std::size_t recordSize = restoredMinor() >= kFirstMinorWithFacePoints ? 40 : 16;
     if (count < 0) damaged(QStringLiteral("the connection list count %1 is negative").arg(count));
     if (count != static_cast<std::int64_t>(nodes_.size()))
         damaged(QStringLiteral("%1 connection lists for %2 nodes").arg(count).arg(nodes_.size()));
@@ -242,31 +301,7 @@ void GridSB::archiveConnections(Archive& ar) {
     connections_.clear();
     connections_.reserve(static_cast<qsizetype>(count));
     std::vector<char> buffer;
-    for (std::int64_t i = 0; i < count; ++i) {
-        readRaw(ar, buffer, 4, QStringLiteral("connection list %1").arg(i));
-        qint32 n = 0;
-        {
-            QDataStream in(QByteArray::fromRawData(buffer.data(), 4));
-            configure(in);
-            in >> n;
-        }
-        if (n < 0) damaged(QStringLiteral("connection list %1 has a negative length").arg(i));
-        ar.requireAvailable(static_cast<std::uint64_t>(n), recordSize, "sub-lattice connections");
-        readRaw(ar, buffer, static_cast<std::size_t>(n) * recordSize, QStringLiteral("connection list %1").arg(i));
-        SBConnectionList list;
-        list.connections.resize(n);
-        QDataStream in(QByteArray::fromRawData(buffer.data(), static_cast<qsizetype>(buffer.size())));
-        configure(in);
-        for (SBConnection& c : list.connections) {
-            qint64 neighbour = 0;
-            in >> neighbour >> c.area;
-            if (withPoints) in >> c.point.x() >> c.point.y() >> c.point.z();
-            if (neighbour < -1 || neighbour >= count)
-                damaged(QStringLiteral("connection list %1 names node %2 of %3").arg(i).arg(neighbour).arg(count));
-            c.neighbour = neighbour;
-        }
-        connections_.append(std::move(list));
-    }
+    for (std::int64_t i = 0; i < count; ++i) connections_.append(readConnectionList(ar, buffer, recordSize, i, count));
 }
 
 void GridSB::archiveSprings(ZoneSB& zone, Archive& ar, const std::vector<JointProp*>& joints) {
@@ -286,7 +321,7 @@ void GridSB::archiveSprings(ZoneSB& zone, Archive& ar, const std::vector<JointPr
         Archive::archiveUInt64(ar, count);
         std::size_t walked = 0;
         for (const SpringSB* spring : selected) {
-            writeRaw(ar, packSpring(*spring));
+            writeRaw(ar, packSpring(*spring, spring->end1(), spring->end2()));
             if (++walked % 10001 == 0 && LatticeInterface::me_ != nullptr) LatticeInterface::me_->checkGuiEvents();
         }
         return;
@@ -298,30 +333,17 @@ void GridSB::archiveSprings(ZoneSB& zone, Archive& ar, const std::vector<JointPr
     const std::int64_t nodeCount = static_cast<std::int64_t>(nodes_.size());
     const int minor = restoredMinor();
     SpringReadBuffers buffers;
-    std::istream& in = ar.stream();
     for (std::uint64_t i = 0; i < count; ++i) {
-        auto* spring = new SpringSB;
-        try {
-            const std::ios_base::iostate mask = in.exceptions();
-            in.exceptions(std::ios_base::goodbit);
-            spring->readCoreRecord(in, buffers);
-            bool complete = !in.fail();
-            if (complete && (spring->flags() & springflags::kFlag20) == 0)
-                complete = spring->readData(false, joints, in, buffers, minor);
-            in.clear(in.rdstate() & ~std::ios_base::failbit & ~std::ios_base::eofbit);
-            in.exceptions(mask);
-            if (!complete)
-                damaged(QStringLiteral("spring %1 of zone %2").arg(static_cast<qulonglong>(i)).arg(zone.index()));
-            if (spring->end1() < 0 || spring->end1() >= nodeCount || spring->end2() < 0 || spring->end2() >= nodeCount)
-                damaged(QStringLiteral("spring %1 of zone %2 joins nodes %3 and %4 of %5")
-                            .arg(static_cast<qulonglong>(i))
-                            .arg(zone.index())
-                            .arg(spring->end1())
-                            .arg(spring->end2())
-                            .arg(nodeCount));
-        } catch (...) {
+        SpringSB* spring = readSpring(ar, buffers, joints, minor, i, zone.index());
+        if (spring->end1() < 0 || spring->end1() >= nodeCount || spring->end2() < 0 || spring->end2() >= nodeCount) {
+            const QString what = QStringLiteral("spring %1 of zone %2 joins nodes %3 and %4 of %5")
+                                     .arg(static_cast<qulonglong>(i))
+                                     .arg(zone.index())
+                                     .arg(spring->end1())
+                                     .arg(spring->end2())
+                                     .arg(nodeCount);
             delete spring;
-            throw;
+            damaged(what);
         }
         springs.push_back(spring);
     }

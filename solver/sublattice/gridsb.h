@@ -30,6 +30,10 @@ namespace voro {
 class container;
 }
 
+namespace didodave {
+class MPIDomainSimple;
+}
+
 namespace voduzavavedur {
 
 class Archive;
@@ -134,10 +138,12 @@ public:
     // neighbour pair whose reverse record is unmarked, ends (v, neighbour), the pair's face
     // area and centroid, identifier the low 32 bits of the spring counter.  Both records of
     // the pair are marked, the counter grows by one per spring, and each spring goes to the
-    // zone's springs and, when given, to springs.  In a distributed run each spring gets the
-    // position id of its midpoint as its global id and is handed to the facade's communicator
-    // (IDomainInterComm::addSpringSB).  Throws std::out_of_range for a node index outside the
-    // node list.
+    // zone's springs and, when given, to springs.  In a decomposed run a spring is kept only
+    // when one of its ends lies in this rank's box: its identifier is then its place in the
+    // zone and the position id of its midpoint its global id; the pair of a spring not kept is
+    // marked all the same, and the counter grows by the springs kept.  Every kept spring goes to
+    // the facade's communicator (IDomainInterComm::addSpringSB), which enters those across a box face.  Throws
+    // std::out_of_range for a node index outside the node list.
     void createNodeSprings(ZoneSB& zone, std::int64_t v, SpringVectorSB* springs);
     // Clears the made-spring mark of the pair (a, b) on both of its records, so that the pair's
     // spring can be made again; indices outside the graph are ignored.
@@ -177,6 +183,13 @@ public:
     // Appends every node index, in order, to the node list of the zone that holds the node.
     // Throws std::out_of_range for a node in no zone.
     void assignNodesToZones();
+    // The same in ascending global id of domain (nodes without one last, in index order), so
+    // that a zone of a decomposed model visits its nodes in the order one process does.
+    void assignNodesToZonesInIdOrder(const IMPIDomain& domain);
+    // The margin (m) within which a decomposed restore keeps, beside the nodes its springs
+    // need, the nodes of neighbouring ranks; 0 keeps none of them.
+    void setShrinkMargin(double margin) { shrinkMargin_ = margin; }
+    double shrinkMargin() const { return shrinkMargin_; }
     // Lists, on its own side of each face of every active zone, the zone's nodes that lie
     // within resolution (m) of the face's plane.
     void collectActiveFaceNodes(double resolution);
@@ -228,10 +241,6 @@ public:
 
 private:
     void deleteZonesAndFaces();
-    // Gives spring, at position in zone's springs, its global id in domain and registers it
-    // with comm (may be null).
-    void registerDistributedSpring(IMPIDomain& domain, IDomainInterComm* comm, const ZoneSB& zone, SpringSB& spring,
-                                   std::size_t position) const;
     // The zones and faces of makeZones, without the progress report.
     void makeZoneGrid(const ModelData& model, double zoneEdge);
     // Records the shared faces of every cell the container computes (see
@@ -239,6 +248,14 @@ private:
     void addConnectivityPoints(voro::container& cells);
     // Appends a marked record of every restored spring's pair to both of its nodes' lists.
     void restoreMadePairs();
+    // The grid's part of the file for a model decomposed over MPI processes
+    // (gridarchivempi.cpp), in the layout of the one-process file: a save gathers every rank's
+    // own nodes, connection lists and springs to rank 0, which writes them in ascending global
+    // id; a restore reads the whole part on every rank and shrinks it to the rank's box.
+    // Collective; a failure on one rank fails the call on every rank.
+    void archiveAcrossRanks(Archive& ar, const std::vector<JointProp*>& joints);
+    void saveAcrossRanks(Archive& ar, didodave::MPIDomainSimple& domain);
+    void restoreAcrossRanks(Archive& ar, didodave::MPIDomainSimple& domain, const std::vector<JointProp*>& joints);
 
     ZoneVector zones_;       // owned zones
     QVector<Face*> faces_;   // owned faces
@@ -253,6 +270,7 @@ private:
     int nx_ = 0, ny_ = 0, nz_ = 0;
     kavoro::Cube<double> extent_;  // union of the zone boxes
     NodeBucket nodeBucket_;        // node indices by position
+    double shrinkMargin_ = 0.0;    // m
 };
 
 } // namespace voduzavavedur

@@ -9,7 +9,7 @@
 #include "lattice/ispring.h"
 #include "lattice/node.h"
 #include "mpi/idomainintercomm.h"
-#include "mpi/impidomain.h"
+#include "mpi/mpidomainsimple.h"
 #include "ostrel005_64/exception.h"
 #include "sublattice/face.h"
 #include "sublattice/springsb.h"
@@ -41,26 +41,20 @@ QString pairKey(std::int64_t a, std::int64_t b) { return QStringLiteral("%1-%2")
 
 } // namespace
 
-void GridSB::registerDistributedSpring(IMPIDomain& domain, IDomainInterComm* comm, const ZoneSB& zone,
-                                       SpringSB& spring, std::size_t position) const {
-    const Node& a = nodeAt(spring.end1());
-    const Node& b = nodeAt(spring.end2());
-    const std::int64_t id = domain.generateGlobalIDBasedOnPos((a.position() + b.position()) / 2.0);
-    // The local key of a sub-lattice spring: zone index in the low 32 bits, position in the
-    // zone in the high 32 bits.
-    const qint64 packed = static_cast<qint64>((static_cast<std::uint64_t>(position) << 32) |
-                                              static_cast<std::uint32_t>(zone.index()));
-    domain.setSpringSBGlobalID(packed, id);
-    if (comm != nullptr) comm->addSpringSB(&spring);
-}
-
 void GridSB::createNodeSprings(ZoneSB& zone, std::int64_t v, SpringVectorSB* springs) {
     LatticeInterface* facade = LatticeInterface::me_;
-    // In a distributed run every spring gets the position id of its midpoint, the same on
-    // every process that makes it, and joins the sub-lattice ghost exchange when it crosses a
-    // box face.
-    IMPIDomain* domain = facade != nullptr && facade->mpiOn() ? facade->MPIDomain() : nullptr;
-    IDomainInterComm* comm = domain != nullptr ? facade->MPIDomainCommunicator() : nullptr;
+    // In a decomposed run a spring is kept by the ranks whose box holds one of its ends, under
+    // the position id of its midpoint, which every rank computes alike, and joins the
+    // sub-lattice ghost exchange when it crosses a box face.
+    didodave::MPIDomainSimple* domain = nullptr;
+    IDomainInterComm* comm = nullptr;
+    if (facade != nullptr && facade->mpiOn()) {
+        domain = dynamic_cast<didodave::MPIDomainSimple*>(facade->MPIDomain());
+        if (domain == nullptr)
+            throw kavoro::Exception(QStringLiteral("The sub-lattice springs of a decomposed run need the rectangular "
+                                                   "decomposition"));
+        comm = facade->MPIDomainCommunicator();
+    }
     const std::int64_t count = connections_.size();
     if (v < 0 || v >= count) badIndex();
     std::vector<ISpring*>& zoneSprings = zone.getSprings();
@@ -92,6 +86,22 @@ void GridSB::createNodeSprings(ZoneSB& zone, std::int64_t v, SpringVectorSB* spr
         a.springCreated = true;
         connections_[static_cast<qsizetype>(v)].flag = true;
         connections_[static_cast<qsizetype>(w)].flag = true;
+        qint64 gid = -1;
+        if (domain != nullptr) {
+            // A pair another rank computes is marked done here without a spring.
+            try {
+                spring->setId64(static_cast<std::int64_t>(zoneSprings.size()));
+                if (domain->isIn(*spring, nodes_, nullptr, nullptr) == 0) {
+                    delete spring;
+                    continue;
+                }
+                gid = domain->generateGlobalIDBasedOnPos((nodeAt(v).position() + nodeAt(w).position()) * 0.5);
+                if (gid < 0) throw kavoro::Exception(QStringLiteral(" bad new global spring SB ID!"));
+            } catch (...) {
+                delete spring;
+                throw;
+            }
+        }
         ++nextSpringId_;
         ++counter;
         try {
@@ -101,7 +111,11 @@ void GridSB::createNodeSprings(ZoneSB& zone, std::int64_t v, SpringVectorSB* spr
             throw;
         }
         // From here the zone owns the spring; a failure below leaves it to the zone's clean-up.
-        if (domain != nullptr) registerDistributedSpring(*domain, comm, zone, *spring, zoneSprings.size() - 1);
+        if (domain != nullptr) {
+            const auto position = static_cast<quint64>(zoneSprings.size() - 1);
+            domain->setSpringSBGlobalID(static_cast<qint64>((position << 32) | static_cast<quint32>(zone.index())), gid);
+            if (comm != nullptr) comm->addSpringSB(spring);
+        }
         if (springs != nullptr) {
             springs->append(spring);
             springs->firstChangeHook();

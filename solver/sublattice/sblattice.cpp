@@ -7,6 +7,7 @@
 #include "lattice/jointprop.h"
 #include "lattice/node.h"
 #include "modeldata/modeldata.h"
+#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "sublattice/gridsb.h"
@@ -136,11 +137,17 @@ void SBLattice::archive(ModelData* model, Archive& ar, Global& global) {
 
     if (global.lattice() == nullptr)
         throw kavoro::Exception(QStringLiteral("The sub-lattice grid of the model-state file needs the lattice."));
+    // A decomposed restore keeps the sub-lattice nodes within this margin of the rank's box.
+    grid_->setShrinkMargin(global.getSubLatticeGhostWidth());
     grid_->archive(model, zoneEdge(*global.lattice()), ar, jointProps());
     if (!ar.storing()) grid_->restorePasses(activationContext(global), ar.resultsFile());
     Archive::archiveBool(ar, addDxfSeamsWithNeighborInfo_);
     grid_->clearNodeFileIndex();
-    if (LatticeInterface::me_ != nullptr && LatticeInterface::me_->MPIDomain() != nullptr) MPI_Barrier(MPI_COMM_WORLD);
+    // A decomposed model's grid ends in an agreement of all ranks, which the caller's part of
+    // the file also ends with; other processes holding a decomposition wait for each other here.
+    const LatticeInterface* facade = LatticeInterface::me_;
+    if (facade != nullptr && facade->MPIDomain() != nullptr && !facade->mpiOn())
+        didodave::barrier(QStringLiteral("ending the sub-lattice block"));
 }
 
 } // namespace voduzavavedur
