@@ -155,7 +155,8 @@ void MPIDomainSimple::shrinkSubLattice(GridSB& grid, double margin) {
         NodeArray& nodes = grid.nodes();
         ZoneVector& zones = grid.zones();
         if (grid.connections().size() != nodes.size())
-            throw kavoro::Exception(QStringLiteral("MPIDomainSimple::shrinkSubLattice: %1 connection lists for %2 nodes"),
+            throw kavoro::Exception(QStringLiteral("MPIDomainSimple::shrinkSubLattice: %1 connection lists for %2 "
+                                                   "nodes"),
                                     static_cast<qint64>(grid.connections().size()), static_cast<qint64>(nodes.size()));
         // Every spring is classified before anything changes: a spring end outside the node
         // list or at a removed node fails here, with the sub-lattice as it was.
@@ -193,7 +194,8 @@ void MPIDomainSimple::shrinkSubLattice(GridSB& grid, double margin) {
 }
 
 void MPIDomainSimple::shrinkSubLattice(voduzavavedur::SBLattice* subLattice) {
-    if (subLattice == nullptr) throw kavoro::Exception(QStringLiteral("MPIDomainSimple::shrinkSubLattice needs a sub-lattice"));
+    if (subLattice == nullptr)
+        throw kavoro::Exception(QStringLiteral("MPIDomainSimple::shrinkSubLattice needs a sub-lattice"));
     const double margin = Global::instance != nullptr ? Global::instance->getSubLatticeGhostWidth() : 0.0;
     shrinkSubLattice(subLattice->gridSB(), margin);
 }

@@ -152,7 +152,10 @@ SBConnectionList readConnectionList(Archive& ar, std::vector<char>& buffer, std:
         in >> neighbour >> c.area;
         if (withPoints) in >> c.point.x() >> c.point.y() >> c.point.z();
         if (neighbour < -1 || neighbour >= neighbourLimit)
-            damaged(QStringLiteral("connection list %1 names node %2 of %3").arg(index).arg(neighbour).arg(neighbourLimit));
+            damaged(QStringLiteral("connection list %1 names node %2 of %3")
+                        .arg(index)
+                        .arg(neighbour)
+                        .arg(neighbourLimit));
         c.neighbour = neighbour;
     }
     return list;

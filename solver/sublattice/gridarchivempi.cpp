@@ -99,8 +99,8 @@ ZoneAndFaceState reduceZonesAndFaces(const ZoneVector& zones, const QVector<Face
                                       MPI_MAX, 0, MPI_COMM_WORLD),
                            "MPI_Reduce", context);
     if (!mine.boxes.empty())
-        didodave::checkMpi(MPI_Reduce(mine.boxes.data(), all.boxes.data(), length(mine.boxes.size()), MPI_DOUBLE, MPI_MAX,
-                                      0, MPI_COMM_WORLD),
+        didodave::checkMpi(MPI_Reduce(mine.boxes.data(), all.boxes.data(), length(mine.boxes.size()), MPI_DOUBLE,
+                                      MPI_MAX, 0, MPI_COMM_WORLD),
                            "MPI_Reduce", context);
     return all;
 }
@@ -132,8 +132,8 @@ void GridSB::archiveAcrossRanks(Archive& ar, const std::vector<JointProp*>& join
     auto* domain = dynamic_cast<MPIDomainSimple*>(LatticeInterface::me_->MPIDomain());
     // Every rank holds the same kind of domain: all take the same branch.
     if (domain == nullptr)
-        throw kavoro::Exception(QStringLiteral("The sub-lattice of a decomposed model can only be saved or restored over "
-                                               "the rectangular decomposition."));
+        throw kavoro::Exception(QStringLiteral("The sub-lattice of a decomposed model can only be saved or restored "
+                                               "over the rectangular decomposition."));
     if (ar.storing()) {
         saveAcrossRanks(ar, *domain);
         return;
@@ -171,8 +171,8 @@ void GridSB::saveAcrossRanks(Archive& ar, MPIDomainSimple& domain) {
             if (!owned(i)) continue;
             const qint64 gid = domain.getNodeSBGlobalID(i);
             if (gid < 0)
-                throw kavoro::Exception(QStringLiteral("Invalid map local to global when saving sublattice connnectivity "
-                                                       "nodes!"));
+                throw kavoro::Exception(QStringLiteral("Invalid map local to global when saving sublattice "
+                                                       "connnectivity nodes!"));
             SBConnectionList list = connections_[i];
             for (SBConnection& c : list.connections) {
                 if (c.springCreated) continue;
@@ -227,7 +227,8 @@ void GridSB::saveAcrossRanks(Archive& ar, MPIDomainSimple& domain) {
         Archive::archiveUInt64(ar, next);
 
         if (nodes.size() > std::numeric_limits<std::int32_t>::max())
-            throw kavoro::Exception(QStringLiteral("Unable to save the sub-lattice grid: %1 nodes do not fit the file."),
+            throw kavoro::Exception(QStringLiteral("Unable to save the sub-lattice grid: %1 nodes do not fit the "
+                                                   "file."),
                                     static_cast<qlonglong>(nodes.size()));
         std::int32_t nodeCount = static_cast<std::int32_t>(nodes.size());
         Archive::archiveInt(ar, nodeCount);
@@ -247,7 +248,8 @@ void GridSB::saveAcrossRanks(Archive& ar, MPIDomainSimple& domain) {
 
         std::int64_t listCount = lists.size();
         Archive::archiveInt64(ar, listCount);
-        for (auto it = lists.cbegin(); it != lists.cend(); ++it) writeRaw(ar, connectionsInFileNumbers(*it, nodeFileIndex_));
+        for (auto it = lists.cbegin(); it != lists.cend(); ++it)
+            writeRaw(ar, connectionsInFileNumbers(*it, nodeFileIndex_));
 
         // Each zone's springs in ascending global id.
         std::vector<std::vector<const GatherElement*>> byZone(static_cast<std::size_t>(zones_.size()));

@@ -112,8 +112,10 @@ void GridSB::createNodeSprings(ZoneSB& zone, std::int64_t v, SpringVectorSB* spr
         }
         // From here the zone owns the spring; a failure below leaves it to the zone's clean-up.
         if (domain != nullptr) {
+            // The key: zone index in the low 32 bits, place in the zone in the high 32 bits.
             const auto position = static_cast<quint64>(zoneSprings.size() - 1);
-            domain->setSpringSBGlobalID(static_cast<qint64>((position << 32) | static_cast<quint32>(zone.index())), gid);
+            const auto key = static_cast<qint64>((position << 32) | static_cast<quint32>(zone.index()));
+            domain->setSpringSBGlobalID(key, gid);
             if (comm != nullptr) comm->addSpringSB(spring);
         }
         if (springs != nullptr) {

@@ -71,7 +71,8 @@ void build(GridSB& grid, ModelData& model, int size) {
     grid.makeZones(model, kZoneEdge);
     std::mt19937 draws(7);
     std::uniform_real_distribution<double> jitter(-0.02, 0.02);
-    const int n[3] = {static_cast<int>(-x0 / kSpacing), static_cast<int>(1 / kSpacing), static_cast<int>(1 / kSpacing)};
+    const int n[3] = {static_cast<int>(-x0 / kSpacing), static_cast<int>(1 / kSpacing),
+                      static_cast<int>(1 / kSpacing)};
     for (int k = 0; k < n[2]; ++k)
         for (int j = 0; j < n[1]; ++j)
             for (int i = 0; i < n[0]; ++i) {
@@ -110,7 +111,8 @@ void numberInPositionOrder(GridSB& grid, const MPIDomainSimple& keys) {
             return keys.generateGlobalIDBasedOnPos(middleOf(grid, *static_cast<const SpringSB*>(a))) <
                    keys.generateGlobalIDBasedOnPos(middleOf(grid, *static_cast<const SpringSB*>(b)));
         });
-        for (std::size_t j = 0; j < springs.size(); ++j) static_cast<SpringSB*>(springs[j])->setId64(static_cast<std::int64_t>(j));
+        for (std::size_t j = 0; j < springs.size(); ++j)
+            static_cast<SpringSB*>(springs[j])->setId64(static_cast<std::int64_t>(j));
         total += springs.size();
     }
     grid.setNextSpringId(total + 1);
@@ -309,8 +311,9 @@ TEST_F(SubLatticeStateMpi, AFailureOnOneProcessFailsEveryProcess) {
             save(part);
             ADD_FAILURE() << "the save went through";
         } catch (const kavoro::Exception& e) {
-            const QString expected = rank == failing ? QStringLiteral("Invalid map local to global when saving sub-lattice springs!")
-                                                     : QStringLiteral("failed on another process");
+            const QString expected =
+                rank == failing ? QStringLiteral("Invalid map local to global when saving sub-lattice springs!")
+                                : QStringLiteral("failed on another process");
             EXPECT_TRUE(e.message().contains(expected)) << e.message().toStdString();
         }
     }
