@@ -78,9 +78,10 @@ public:
     // the process whose box holds it and written by process 0.
     bool exportNodes(const QString& fileName);
     // Position, displacement and velocity of every node of the active sub-lattice zones, once
-    // each, ordered by grid node index; nothing (and no message) while no sub-lattice runs.
-    // Refused in a run distributed over MPI processes, whose domain numbers no sub-lattice
-    // node across the processes.
+    // each, ordered by grid node index; nothing (and no message) while no sub-lattice runs.  In
+    // a run distributed over MPI processes (every process calls it) each node is sent by the
+    // process whose box holds it, under its place in the whole grid, and process 0 writes the
+    // listing of one process holding the whole grid.
     bool exportSBNodes(const QString& fileName);
     // Zone, midpoint, force, pore pressure and broken and joint flags of every spring of the
     // active sub-lattice zones with index in [startZone, endZone) (clamped to the grid), once

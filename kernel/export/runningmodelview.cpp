@@ -24,6 +24,9 @@ RunningModelView RunningModelView::of(const LatticeInterface& facade) {
         view.fjointGlobalId = [domain](std::int64_t id) {
             return static_cast<std::int64_t>(domain->getFJointGlobalID(id));
         };
+        view.sbNodeGlobalId = [domain](std::int64_t index) {
+            return static_cast<std::int64_t>(domain->getNodeSBGlobalID(index));
+        };
     }
     if (!view.global) return view;
     view.lattice = view.global->L();

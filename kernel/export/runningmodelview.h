@@ -36,6 +36,9 @@ struct RunningModelView {
     std::function<int(const kavoro::DVect&)> rankOfPoint;
     // The identifier of a fluid joint (by its local id) that is the same on every process.
     std::function<std::int64_t(std::int64_t)> fjointGlobalId;
+    // The identifier of a sub-lattice node (by its grid index on this process) that is the same
+    // on every process: its place in the whole grid; -1 for a node without one.
+    std::function<std::int64_t(std::int64_t)> sbNodeGlobalId;
     // Length a spring stands for (m): the lattice resolution at its ends.
     std::function<double(const ISpring&)> springResolution;
     // True for a spring whose fluid joint is active.

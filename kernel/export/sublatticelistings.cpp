@@ -56,20 +56,25 @@ QString springRow(int zone, const kavoro::DVect& midpoint, double pressure, cons
 bool ResultExporter::exportSBNodes(const QString& fileName) {
     if (!view_.subLatticeActive) return false;
     const QString title = QStringLiteral("Export sub-lattice nodes");
-    if (view_.mpiActive) {
-        // The same answer on every process: none waits for another.
+    const bool distributed = view_.mpiActive;
+    // Every process holds the same kind of running model, so the refusals before the gather
+    // are the same on every process and none waits in it.
+    if (distributed && (!view_.rankOfPoint || !view_.sbNodeGlobalId)) {
         warn(title + QStringLiteral(". The MPI domain of the run does not number the sub-lattice nodes across the "
                                     "processes, so they cannot be listed."));
         return false;
     }
     ExportFile file(fileName);
     QString message;
-    if (!exportCheck(title, file, message)) return false;
+    if (!distributed && !exportCheck(title, file, message)) return false;
     const IGrid* grid = view_.subLatticeGrid;
     if (!grid) return false;
     const bool field = imperial();
-    // A node on the face between two active zones is listed by both: it is kept once.
-    std::map<unsigned, const INode*> nodes;
+    // A node on the face between two active zones is listed by both: it is kept once.  In a
+    // distributed run the process whose box holds a node sends it, under its place in the
+    // whole grid, which is what one process holding the whole grid lists it by.
+    std::map<std::int64_t, const INode*> nodes;
+    int unnumbered = 0;
     const int gridNodes = grid->getNodeCount();
     for (int z = 0; z < grid->getZoneCount(); ++z) {
         const IZoneSB* zone = subLatticeZone(*grid, z);
@@ -77,17 +82,46 @@ bool ResultExporter::exportSBNodes(const QString& fileName) {
         for (int k = 0; k < zone->getNodeCount(); ++k) {
             const int g = zone->getNodeIndex(k);
             if (g < 0 || g >= gridNodes) continue;
-            if (const INode* node = grid->getNode(static_cast<unsigned>(g))) nodes[static_cast<unsigned>(g)] = node;
+            const INode* node = grid->getNode(static_cast<unsigned>(g));
+            if (!node) continue;
+            if (!distributed) {
+                nodes[g] = node;
+                continue;
+            }
+            if (view_.rankOfPoint(node->getPosition(false)) != view_.rank) continue;
+            const std::int64_t id = view_.sbNodeGlobalId(g);
+            if (id < 0)
+                ++unnumbered;
+            else
+                nodes[id] = node;
         }
     }
-    QTextStream& out = file.stream();
-    out << subLatticeNodeHeader(field);
-    for (const auto& [g, node] : nodes) {
-        for (const kavoro::DVect& v : {node->getPosition(field), node->getDisplacement(field), node->getVelocity(field)})
+    const auto rowOf = [field](std::int64_t id, const INode& node) {
+        QString text;
+        QTextStream out(&text);
+        for (const kavoro::DVect& v : {node.getPosition(field), node.getDisplacement(field), node.getVelocity(field)})
             out << v.x() << ", " << v.y() << ", " << v.z() << ", ";
-        out << g << "\n";
+        out << id << "\n";
+        out.flush();
+        return text;
+    };
+    std::map<std::int64_t, QString> rows;
+    if (distributed) {
+        KeyedRowPack pack;
+        for (const auto& [id, node] : nodes) pack.add(id, rowOf(id, *node));
+        if (!gatherRows(title, pack, rows)) return false;
+        if (unnumbered > 0) {
+            warn(title + QStringLiteral(". %1 sub-lattice nodes of rank %2 have no global id and are not listed.")
+                             .arg(unnumbered)
+                             .arg(view_.rank));
+            return false;
+        }
+        if (view_.rank != 0) return true;
+        if (!exportCheck(title, file, message)) return false;
+    } else {
+        for (const auto& [id, node] : nodes) rows[id] = rowOf(id, *node);
     }
-    return finish(file);
+    return writeRows(file, subLatticeNodeHeader(field), rows);
 }
 
 bool ResultExporter::exportSBSprings(const QString& fileName, unsigned int startZone, unsigned int endZone) {

@@ -163,7 +163,8 @@ TEST_F(SubLatticeListings, NothingIsListedWithoutARunningSubLatticeOrWithAnEmpty
     EXPECT_FALSE(QFile::exists(path("n.csv")));
     EXPECT_FALSE(QFile::exists(path("s.csv")));
 
-    // A distributed run cannot number the sub-lattice nodes across its processes.
+    // A distributed run whose domain does not number the sub-lattice nodes across its
+    // processes cannot list them.
     out.clear();
     RunningModelView distributed = view();
     distributed.mpiActive = true;

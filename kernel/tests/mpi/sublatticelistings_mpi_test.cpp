@@ -1,6 +1,7 @@
-// The sub-lattice spring listing of a run distributed over the MPI processes: each process
-// sends the springs with an end in its slab of the box, and process 0 writes the file that one
-// process holding the whole grid writes, each spring once, also those across a slab face.
+// The sub-lattice listings of a run distributed over the MPI processes: each process sends the
+// springs with an end in its slab of the box and the nodes in its slab, and process 0 writes
+// the file that one process holding the whole grid writes, each element once, also those on and
+// across a slab face.
 #include "exportfakes.h"
 #include "worldprocesses.h"
 
@@ -40,26 +41,36 @@ int slabOf(double x) {
 
 // Every process holds the whole grid: node k at x = 0.5 k (so nodes 2, 4 and 6 sit on the
 // faces between zones and between the slabs of 2 and of 4 processes), each zone with the
-// nodes of its box and the springs between neighbouring ones; zone 2 is inactive.
+// nodes of its box and the springs between neighbouring ones; zone 2 is inactive.  The
+// processes of the distributed run hold the nodes in reverse order: their global ids are
+// their places in the whole grid, which one process lists them by.
 class DistributedSubLatticeListing : public HandModelTest {
 protected:
     void SetUp() override {
         HandModelTest::SetUp();
-        GridSB& grid = sub.gridSB();
+        fill(sub.gridSB(), false);
+        fill(reversed.gridSB(), true);
+    }
+
+    static int place(int k, bool reverse) { return reverse ? kNodes - 1 - k : k; }
+
+    static void fill(GridSB& grid, bool reverse) {
         grid.buildZones(DVect(0.0, 0.0, 0.0), 1.0, 1.0, 1.0, kZones, 1, 1);
-        for (int k = 0; k < kNodes; ++k) {
+        for (int i = 0; i < kNodes; ++i) {
+            const int k = place(i, reverse);
             auto* node = new NodeSB;
             node->position() = DVect(0.5 * k, 0.5, 0.25 + 0.05 * k);
+            node->displacement() = DVect(0.001 * k, 0.0, -0.002);
             grid.addNode(node);
         }
         for (int z = 0; z < kZones; ++z) {
             ZoneSB& zone = *grid.zones()[z];
-            zone.nodeIndices() = {2 * z, 2 * z + 1, 2 * z + 2};
+            zone.nodeIndices() = {place(2 * z, reverse), place(2 * z + 1, reverse), place(2 * z + 2, reverse)};
             zone.setActiveFlag(z != 2);
             for (int k = 2 * z; k < 2 * z + 2; ++k) {
                 auto* spring = new SpringSB;
-                spring->setEnd1(k);
-                spring->setEnd2(k + 1);
+                spring->setEnd1(place(k, reverse));
+                spring->setEnd2(place(k + 1, reverse));
                 spring->force() = DVect(100.0 * k, -1.0, 0.5);
                 spring->setPorePressure(1e5 * k);
                 spring->setBroken(k % 3 == 0);
@@ -81,8 +92,48 @@ protected:
         return v;
     }
 
+    // The view of the distributed run over the reversed grid.
+    RunningModelView reversedView() {
+        RunningModelView v = view(true);
+        v.subLatticeGrid = &reversed.gridSB();
+        v.sbNodeGlobalId = [](std::int64_t index) {
+            return static_cast<std::int64_t>(place(static_cast<int>(index), true));
+        };
+        return v;
+    }
+
     SBLattice sub{nullptr};
+    SBLattice reversed{nullptr};
 };
+
+TEST_F(DistributedSubLatticeListing, NodeListingEqualsTheSingleProcessListing) {
+    for (bool field : {false, true}) {
+        SCOPED_TRACE(field ? "oil-field units" : "metric units");
+        model.useFieldUnits = field;
+        if (worldRank() == 0) {
+            EXPECT_TRUE(ResultExporter(k, &model, view(false)).exportSBNodes(path("one.csv")));
+        }
+        EXPECT_TRUE(ResultExporter(k, &model, reversedView()).exportSBNodes(path("all.csv")));
+        if (worldRank() == 0) {
+            const QByteArray expected = fileBytes(path("one.csv"));
+            // Two header lines and every node but node 5, which lies in the inactive zone 2 only.
+            EXPECT_EQ(expected.count('\n'), 2 + kNodes - 1);
+            EXPECT_EQ(fileBytes(path("all.csv")), expected);
+        } else {
+            EXPECT_FALSE(QFile::exists(path("all.csv")));
+        }
+    }
+}
+
+// A node without a global id is reported by the process that holds it; every process still
+// takes part in the gather.
+TEST_F(DistributedSubLatticeListing, NodeWithoutGlobalIdIsReported) {
+    RunningModelView v = reversedView();
+    v.sbNodeGlobalId = [](std::int64_t index) { return index == place(0, true) ? std::int64_t(-1) : index; };
+    const bool holdsNodeZero = slabOf(0.0) == worldRank();
+    EXPECT_EQ(ResultExporter(k, &model, v).exportSBNodes(path("gaps.csv")), !holdsNodeZero);
+    EXPECT_EQ(out.texts(Kind::Warning).size(), holdsNodeZero ? 1 : 0);
+}
 
 TEST_F(DistributedSubLatticeListing, SpringListingEqualsTheSingleProcessListing) {
     for (bool field : {false, true}) {
