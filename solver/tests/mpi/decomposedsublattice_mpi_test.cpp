@@ -1,12 +1,14 @@
-// A built model with a sub-lattice decomposed over the processes: every sub-lattice node and
-// spring is owned once over all processes, the zones keep their links to the lattice each
-// process holds, a zone switched on after the cut makes the springs one process makes, and the
-// decomposed save of the grid is the one-process file of the same state.
+// A model with a sub-lattice decomposed over the processes, cut from the built model or
+// restored from a one-process file: every sub-lattice node and spring is owned once over all
+// processes, the zones keep their links to the lattice each process holds, a zone switched on
+// after the cut makes the springs one process makes, and the decomposed save is the
+// one-process file of the same state.
 
 #include "../smallblock.h"
 #include "decomposedrun.h"
 
 #include "facade/archive.h"
+#include "mpi/domaincommghost.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "modeldata/modeldata.h"
@@ -168,6 +170,73 @@ TEST_F(DecomposedSubLattice, CutModelOwnsEveryElementOnceAndSwitchesZonesOnAsOne
     if (rank == 0) {
         EXPECT_EQ(written.size(), expected.size());
         EXPECT_TRUE(written == expected) << "the decomposed save is the one-process file";
+    }
+}
+
+// Restored over the processes from the file one process wrote (zones switched on, springs in
+// position order) and saved again at once: the very file, sub-lattice block included.
+TEST_F(DecomposedSubLattice, RestoredModelSavesTheOneProcessFile) {
+    ModelData model;
+    describe(model);
+    std::string file;
+    std::int64_t nodeTotal = 0, springTotal = 0;
+    {
+        kavoro::RecordingOutput out;
+        Global g{&out};
+        ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+        ASSERT_TRUE(g.activateSBZones(true, around(DVect(-1.1, 0.1, -0.9))));
+        GridSB& grid = g.subLattice()->gridSB();
+        numberInPositionOrder(grid,
+                              MPIDomainSimple(didodave::ProcessPlace{0, size}, nx, ny, 1, kSide, kSide, kSide));
+        nodeTotal = grid.nodes().size();
+        for (const ZoneSB* zone : grid.zones())
+            springTotal += static_cast<std::int64_t>(zone->getSprings().size());
+        std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+        Archive ar(stream, true);
+        g.archive(&model, ar);
+        file = stream.str();
+    }
+    ASSERT_GT(springTotal, 0);
+
+    auto* domain = new MPIDomainSimple(nx, ny, 1, kSide, kSide, kSide);
+    facade.setMPIDomain(domain);
+    facade.setMPIDomainCommunicator(new didodave::DomainCommGhost(domain));
+    std::string again;
+    int rank = 0;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    {
+        kavoro::RecordingOutput out;
+        Global g{&out};
+        std::stringstream in(file, std::ios::in | std::ios::out | std::ios::binary);
+        Archive reading(in, false);
+        g.archive(&model, reading);
+        const GridSB& grid = g.subLattice()->gridSB();
+        // The restore keeps the nodes within the model's sub-lattice margin, its longest spring.
+        const double margin = g.getSubLatticeGhostWidth();
+        EXPECT_GT(margin, 0.0);
+        for (const voduzavavedur::Node* node : grid.nodes()) EXPECT_NE(domain->isIn(node, nullptr, &margin), 0);
+        // Own nodes, twice the own springs plus the boundary springs.
+        long long counts[2] = {0, 0};
+        for (const voduzavavedur::Node* node : grid.nodes()) counts[0] += domain->isIn(node, nullptr, nullptr) == 1;
+        for (const ZoneSB* zone : grid.zones()) {
+            for (const ISpring* s : zone->getSprings()) {
+                const int k = domain->isIn(*static_cast<const SpringSB*>(s), grid.nodes(), nullptr, nullptr);
+                counts[1] += k == 1 ? 2 : 1;
+            }
+        }
+        long long sums[2] = {0, 0};
+        MPI_Allreduce(counts, sums, 2, MPI_LONG_LONG_INT, MPI_SUM, MPI_COMM_WORLD);
+        EXPECT_EQ(sums[0], nodeTotal);
+        EXPECT_EQ(sums[1], 2 * springTotal);
+
+        std::stringstream out2(std::ios::in | std::ios::out | std::ios::binary);
+        Archive writing(out2, true, rank == 0);
+        g.archive(&model, writing);
+        again = out2.str();
+    }
+    if (rank == 0) {
+        EXPECT_EQ(again.size(), file.size());
+        EXPECT_TRUE(again == file);
     }
 }
 
