@@ -166,6 +166,11 @@ QByteArray packSpring(const SpringSB& spring, std::int64_t end1, std::int64_t en
     return spring.packData(true, end1, end2);
 }
 
+bool leftOutOfResults(const SpringSB& spring) {
+    const bool plain = (spring.flags() & springflags::kFlag20) != 0;
+    return !spring.isBroken() && (plain || spring.getJointProperties() == nullptr);
+}
+
 SpringSB* readSpring(Archive& ar, SpringReadBuffers& buffers, const std::vector<JointProp*>& joints, int minor,
                      std::uint64_t index, int zone) {
     std::istream& in = ar.stream();
@@ -310,14 +315,11 @@ void GridSB::archiveConnections(Archive& ar) {
 void GridSB::archiveSprings(ZoneSB& zone, Archive& ar, const std::vector<JointProp*>& joints) {
     std::vector<ISpring*>& springs = zone.getSprings();
     if (ar.storing()) {
-        // A results file keeps the cracks: broken springs and full springs across a joint.
         std::vector<const SpringSB*> selected;
         selected.reserve(springs.size());
         for (ISpring* s : springs) {
             const auto* spring = static_cast<const SpringSB*>(s);
-            const bool plain = (spring->flags() & springflags::kFlag20) != 0;
-            if (ar.resultsFile() && !spring->isBroken() && (plain || spring->getJointProperties() == nullptr))
-                continue;
+            if (ar.resultsFile() && leftOutOfResults(*spring)) continue;
             selected.push_back(spring);
         }
         std::uint64_t count = selected.size();

@@ -8,7 +8,7 @@
 // - springs: a spring's global id is the position id of its midpoint; every rank sends the
 //   springs it holds (a spring across a box face comes from both sides, once in the file), and
 //   rank 0 writes each zone's springs in ascending id, numbered 0, 1, 2 ... within the zone,
-//   with their ends by file number;
+//   with their ends by file number (a results file keeps the cracks only, as in one process);
 // - zones and faces: a zone is switched on in the file when it is on some rank, and a face's
 //   node box is the union of the ranks' boxes.
 // A restore reads the whole part on every rank, keeps the nodes of this rank and of its
@@ -57,8 +57,9 @@ using didodave::MPIDomainSimple;
 
 namespace {
 
-// Bytes before a spring record in the gather: the zone index, big-endian.
-constexpr int kZonePrefix = 4;
+// Bytes before a spring record in the gather: the zone index (big-endian), then 1 when the
+// record follows, 0 for a spring a results file leaves out (it still counts).
+constexpr int kZonePrefix = 5;
 
 // The id-map key of a sub-lattice spring: zone index in the low 32 bits, place in the zone in
 // the high 32 bits.
@@ -208,7 +209,10 @@ void GridSB::saveAcrossRanks(Archive& ar, MPIDomainSimple& domain) {
                 sent.insert(gid);
                 QByteArray bytes(kZonePrefix, '\0');
                 qToBigEndian<qint32>(static_cast<qint32>(z), bytes.data());
-                bytes.append(packSpring(*spring, end1, end2));
+                // A results file keeps what one process keeps of the zone.
+                const bool kept = !ar.resultsFile() || !leftOutOfResults(*spring);
+                bytes[kZonePrefix - 1] = kept ? 1 : 0;
+                if (kept) bytes.append(packSpring(*spring, end1, end2));
                 springBytes.append(bytes);
                 springTable.append(GatherElement{gid, bytes.size(), nullptr});
             }
@@ -223,6 +227,7 @@ void GridSB::saveAcrossRanks(Archive& ar, MPIDomainSimple& domain) {
 
     agreeAcrossRanks("writing the sub-lattice grid", [&] {
         if (!writer) return;
+        // One above the springs of the grid, those a results file leaves out included.
         std::uint64_t next = static_cast<std::uint64_t>(springs.size()) + 1;
         Archive::archiveUInt64(ar, next);
 
@@ -254,13 +259,15 @@ void GridSB::saveAcrossRanks(Archive& ar, MPIDomainSimple& domain) {
         // Each zone's springs in ascending global id.
         std::vector<std::vector<const GatherElement*>> byZone(static_cast<std::size_t>(zones_.size()));
         for (auto it = springs.cbegin(); it != springs.cend(); ++it) {
-            const qint64 z = it->size >= kZonePrefix + 24 ? qFromBigEndian<qint32>(it->data) : -1;
-            if (z < 0 || z >= zones_.size())
+            const qint64 z = it->size >= kZonePrefix ? qFromBigEndian<qint32>(it->data) : -1;
+            const bool kept = z >= 0 && it->data[kZonePrefix - 1] != 0;
+            if (z < 0 || z >= zones_.size() || (kept && it->size < kZonePrefix + 24))
                 throw kavoro::Exception(QStringLiteral("Unable to save the sub-lattice grid: spring %1 arrived "
                                                        "damaged."),
                                         it.key());
             byZone[static_cast<std::size_t>(z)].push_back(&*it);
         }
+        const auto kept = [](const GatherElement* e) { return e->data[kZonePrefix - 1] != 0; };
         const std::size_t flagsOfZones = static_cast<std::size_t>(zones_.size());
         for (ZoneVector::Position z = 0; z < zones_.size(); ++z) {
             if (LatticeInterface::me_ != nullptr) LatticeInterface::me_->checkGuiEvents();
@@ -268,10 +275,13 @@ void GridSB::saveAcrossRanks(Archive& ar, MPIDomainSimple& domain) {
             Archive::archiveCube(ar, box);
             bool active = state.flags[static_cast<std::size_t>(z)] != 0;
             Archive::archiveBool(ar, active);
+            // A spring is numbered by its place among all springs of the zone, as one process
+            // numbers it whether or not a results file keeps it.
             const std::vector<const GatherElement*>& list = byZone[static_cast<std::size_t>(z)];
-            std::uint64_t count = list.size();
+            std::uint64_t count = static_cast<std::uint64_t>(std::count_if(list.begin(), list.end(), kept));
             Archive::archiveUInt64(ar, count);
             for (std::size_t n = 0; n < list.size(); ++n) {
+                if (!kept(list[n])) continue;
                 QByteArray record(list[n]->data + kZonePrefix, static_cast<qsizetype>(list[n]->size - kZonePrefix));
                 const std::int64_t end1 = nodeFileIndex_.value(qFromBigEndian<qint64>(record.constData() + 8), -1);
                 const std::int64_t end2 = nodeFileIndex_.value(qFromBigEndian<qint64>(record.constData() + 16), -1);

@@ -51,6 +51,9 @@ SBConnectionList readConnectionList(Archive& ar, std::vector<char>& buffer, std:
 // A zone spring as the file keeps it, with end1 and end2 as its ends: the identity part alone
 // for a spring the zone build has not converted (flag 0x100000), else its full record.
 QByteArray packSpring(const SpringSB& spring, std::int64_t end1, std::int64_t end2);
+// Whether a results file leaves spring out: it keeps the cracks, broken springs and full
+// springs across a joint.
+bool leftOutOfResults(const SpringSB& spring);
 // Reads spring record index of zone into a new spring, its ends as the file gives them.
 SpringSB* readSpring(Archive& ar, SpringReadBuffers& buffers, const std::vector<JointProp*>& joints, int minor,
                      std::uint64_t index, int zone);

@@ -132,9 +132,9 @@ protected:
         qInstallMessageHandler(previous);
     }
 
-    std::string save(GridSB& grid) {
+    std::string save(GridSB& grid, bool resultsFile = false) {
         std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
-        Archive ar(stream, true);
+        Archive ar(stream, true, true, resultsFile);
         grid.archive(&model, kZoneEdge, ar, joints);
         return stream.str();
     }
@@ -243,16 +243,26 @@ TEST_F(SubLatticeStateMpi, RestoreKeepsWhatTheBoxNeedsAndOwnsEveryElementOnce) {
 TEST_F(SubLatticeStateMpi, DecomposedSaveWritesTheOneProcessFile) {
     switchOn(whole);
     numberInPositionOrder(whole, reference(0, size));
+    // Every third spring of a zone broken: a results file keeps only those.
+    std::size_t broken = 0;
+    for (ZoneSB* zone : whole.zones())
+        for (std::size_t j = 0; j < zone->getSprings().size(); j += 3, ++broken)
+            static_cast<SpringSB*>(zone->getSprings()[j])->setBroken(true);
+    ASSERT_GT(broken, 0u);
     const std::string file = save(whole);
+    const std::string results = save(whole, true);
+    ASSERT_LT(results.size(), file.size());
 
     mpitest::SlabFacade slab;
     GridSB part;
     part.setShrinkMargin(kMargin);
     restore(part, file);
     const std::string again = save(part);
+    const std::string againResults = save(part, true);
     if (rank == 0) {
         ASSERT_EQ(again.size(), file.size());
         EXPECT_EQ(firstDifference(again, file), std::string::npos);
+        EXPECT_EQ(firstDifference(againResults, results), std::string::npos) << "the results file keeps the cracks";
     } else {
         EXPECT_TRUE(again.empty()) << "only rank 0 writes";
     }
