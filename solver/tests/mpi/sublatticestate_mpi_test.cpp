@@ -154,6 +154,10 @@ protected:
 };
 
 // Where a and b first differ, npos when they are equal.
+QStringList captured;
+void capture(QtMsgType, const QMessageLogContext&, const QString& text) { captured.append(text); }
+void silence(QtMsgType, const QMessageLogContext&, const QString&) {}
+
 std::size_t firstDifference(const std::string& a, const std::string& b) {
     if (a == b) return std::string::npos;
     return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
@@ -346,6 +350,54 @@ TEST_F(SubLatticeStateMpi, AFailureOnOneProcessFailsEveryProcess) {
     int ready = 1, all = 0;
     MPI_Allreduce(&ready, &all, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
     EXPECT_EQ(all, size);
+}
+
+// The shrink of a restore reports its counts (rank 0 the sums, every rank its own nodes) and
+// the connectivity check of every rank, which tells the rows and entries without a global id.
+TEST_F(SubLatticeStateMpi, ShrinkReportsTheCountsAndTheConnectivityCheck) {
+    switchOn(whole);
+    const std::string file = save(whole);
+    qint64 springTotal = 0;
+    for (const ZoneSB* zone : whole.zones()) springTotal += static_cast<qint64>(zone->getSprings().size());
+    mpitest::SlabFacade slab;
+    GridSB part;
+    part.setShrinkMargin(kMargin);
+    captured.clear();
+    qInstallMessageHandler(capture);
+    restore(part, file);
+    qInstallMessageHandler(silence);
+    const QStringList restoring = captured;
+
+    EXPECT_TRUE(restoring.contains(QStringLiteral("printNodeSBConnectivityCheck()  --  ok on rank = %1 ").arg(rank)));
+    // Every item is followed by a blank, also one that ends in a blank.
+    EXPECT_TRUE(restoring.contains(QStringLiteral("After shrink for rank:  %1  SB Nodes =  %2  << Total number of SB Nodes "
+                                                  "=  %3 ")
+                                       .arg(rank)
+                                       .arg(part.nodes().size())
+                                       .arg(whole.nodes().size())));
+    if (rank == 0) {
+        EXPECT_TRUE(restoring.contains(QStringLiteral(" shring check start ")));
+        EXPECT_TRUE(restoring.contains(QStringLiteral(" shring check end ")));
+        EXPECT_TRUE(restoring.contains(QStringLiteral("\n Number of real springs SB =  %1 ,   number of real Nodes SB "
+                                                      "=  %2 . \n")
+                                           .arg(springTotal)
+                                           .arg(whole.nodes().size())));
+    }
+
+    // Without node ids every row and every entry of the graph is reported, each node once.
+    qint64 entries = 0;
+    for (const voduzavavedur::SBConnectionList& row : part.connections()) entries += row.connections.size();
+    domain().replaceIds(didodave::IdKind::NodeSB, {}, {});
+    captured.clear();
+    qInstallMessageHandler(capture);
+    const bool ok = domain().printNodeSBConnectivityCheck(part);
+    qInstallMessageHandler(silence);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(captured, QStringList{QStringLiteral("printNodeSBConnectivityCheck()  -- BAD on rank = %1 , rows = %2 , "
+                                                   "colomns= %3 , badGIDs.size()= %2 ")
+                                        .arg(rank)
+                                        .arg(part.nodes().size())
+                                        .arg(entries)});
 }
 
 } // namespace
