@@ -168,7 +168,9 @@ public:
     // zones for model and zoneEdge, and afterwards the zones' node lists and the face-side
     // node lists of active zones.  A damaged block throws kavoro::Exception and leaves the
     // grid cleared; a node outside every zone throws std::out_of_range.
-    // Spring records name their joint by its index in joints.
+    // Spring records name their joint by its index in joints.  In a model decomposed over MPI
+    // processes the part has the same layout, written by rank 0 from every rank's elements and
+    // read by every rank, which keeps its box with the shrink margin (archiveAcrossRanks).
     void archive(ModelData* model, double zoneEdge, Archive& ar, const std::vector<JointProp*>& joints);
     // The node block: int32 count, then each node's packed record.
     void archiveNodes(Archive& ar);

@@ -368,7 +368,8 @@ TEST_F(SubLatticeStateMpi, ShrinkReportsTheCountsAndTheConnectivityCheck) {
     qInstallMessageHandler(silence);
     const QStringList restoring = captured;
 
-    EXPECT_TRUE(restoring.contains(QStringLiteral("printNodeSBConnectivityCheck()  --  ok on rank = %1 ").arg(rank)));
+    const QString okLine = QStringLiteral("printNodeSBConnectivityCheck()  --  ok on rank = %1 ").arg(rank);
+    EXPECT_TRUE(restoring.contains(okLine));
     // Every item is followed by a blank, also one that ends in a blank.
     EXPECT_TRUE(restoring.contains(QStringLiteral("After shrink for rank:  %1  SB Nodes =  %2  << Total number of SB Nodes "
                                                   "=  %3 ")
