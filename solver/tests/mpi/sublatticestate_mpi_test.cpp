@@ -4,6 +4,7 @@
 // writes the one-process file of the same state byte for byte; zones switched on after the
 // restore make the springs one process makes; a failure on one process fails every process.
 
+#include "debugcapture.h"
 #include "facade/archive.h"
 #include "facade/latticeinterface.h"
 #include "lattice/node.h"
@@ -154,10 +155,6 @@ protected:
 };
 
 // Where a and b first differ, npos when they are equal.
-QStringList captured;
-void capture(QtMsgType, const QMessageLogContext&, const QString& text) { captured.append(text); }
-void silence(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 std::size_t firstDifference(const std::string& a, const std::string& b) {
     if (a == b) return std::string::npos;
     return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
@@ -362,11 +359,12 @@ TEST_F(SubLatticeStateMpi, ShrinkReportsTheCountsAndTheConnectivityCheck) {
     mpitest::SlabFacade slab;
     GridSB part;
     part.setShrinkMargin(kMargin);
-    captured.clear();
-    qInstallMessageHandler(capture);
-    restore(part, file);
-    qInstallMessageHandler(silence);
-    const QStringList restoring = captured;
+    QStringList restoring;
+    {
+        const kavoro::DebugCapture capture;
+        restore(part, file);
+        restoring = kavoro::DebugCapture::lines();
+    }
 
     const QString okLine = QStringLiteral("printNodeSBConnectivityCheck()  --  ok on rank = %1 ").arg(rank);
     EXPECT_TRUE(restoring.contains(okLine));
@@ -389,12 +387,9 @@ TEST_F(SubLatticeStateMpi, ShrinkReportsTheCountsAndTheConnectivityCheck) {
     qint64 entries = 0;
     for (const voduzavavedur::SBConnectionList& row : part.connections()) entries += row.connections.size();
     domain().replaceIds(didodave::IdKind::NodeSB, {}, {});
-    captured.clear();
-    qInstallMessageHandler(capture);
-    const bool ok = domain().printNodeSBConnectivityCheck(part);
-    qInstallMessageHandler(silence);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(captured, QStringList{QStringLiteral("printNodeSBConnectivityCheck()  -- BAD on rank = %1 , rows = %2 , "
+    const kavoro::DebugCapture capture;
+    EXPECT_FALSE(domain().printNodeSBConnectivityCheck(part));
+    EXPECT_EQ(kavoro::DebugCapture::lines(), QStringList{QStringLiteral("printNodeSBConnectivityCheck()  -- BAD on rank = %1 , rows = %2 , "
                                                    "colomns= %3 , badGIDs.size()= %2 ")
                                         .arg(rank)
                                         .arg(part.nodes().size())
