@@ -237,16 +237,20 @@ TEST(SubLatticeDecomposedStep, TwoProcessesMoveTheNodesAsOneDoes) {
             EXPECT_EQ(part.state(id).position, block.positions[std::size_t(id)]) << "node " << id;
             EXPECT_TRUE(static_cast<const NodeSB&>(*part.sub().gridSB().nodes()[part.localOf.at(id)]).remoteMark());
         }
-        int remoteSprings = 0;
+        // The springs among the margin and the ghosts belong to another process: none of them
+        // is made here, so nothing here can move a margin node.
+        std::map<int, int> idOf;
+        for (const auto& [id, local] : part.localOf) idOf[local] = id;
+        int made = 0;
         for (ZoneSB* zone : part.sub().gridSB().zones())
             for (ISpring* s : zone->getSprings()) {
                 const auto& spring = static_cast<const SpringSB&>(*s);
-                if (spring.isRemote() == 0) continue;
-                ++remoteSprings;
-                EXPECT_EQ(spring.force(), DVect()) << "spring " << spring.end1() << "-" << spring.end2();
+                ++made;
+                EXPECT_TRUE(own.count(idOf.at(int(spring.end1()))) != 0 || own.count(idOf.at(int(spring.end2()))) != 0)
+                    << "spring " << spring.end1() << "-" << spring.end2() << " on rank " << rank;
             }
         if (rank <= 1) {
-            EXPECT_GT(remoteSprings, 0);
+            EXPECT_GT(made, 0);
         }
         // The springs changed the velocities by far more than the tolerance, so a ghost that
         // missed its owner's forces would show.
