@@ -68,16 +68,48 @@ void AE::archive(Archive& ar, const ILattice* lattice) {
     }
     checkRestoredCount(ar, count, 4, "event member keys");
     springs_.clear();
+    elsewhereKeys_.clear();
     // Checked against the bytes left; capped for streams that cannot tell their size.
     springs_.reserve(std::min<std::int32_t>(count, 1 << 16));
     for (std::int32_t i = 0; i < count; ++i) {
         std::uint32_t key = 0;
         Archive::archiveUInt(ar, key);
-        springs_.append(lattice ? lattice->restoredSpring(static_cast<std::uint64_t>(key)) : nullptr);
+        ISpring* spring = lattice ? lattice->restoredSpring(static_cast<std::uint64_t>(key)) : nullptr;
+        springs_.append(spring);
+        if (spring == nullptr) {
+            elsewhereKeys_.resize(springs_.size(), -1);
+            elsewhereKeys_.back() = key;
+        }
     }
+    if (!elsewhereKeys_.isEmpty()) elsewhereKeys_.resize(springs_.size(), -1);
 }
 
-void AE::appendSprings(const QList<ISpring*>& springs) { springs_.append(springs); }
+void AE::appendSprings(const QList<ISpring*>& springs) {
+    springs_.append(springs);
+    if (!elsewhereKeys_.isEmpty()) elsewhereKeys_.resize(springs_.size(), -1);
+}
+
+void AE::appendMembersOf(const AE& other) {
+    const qsizetype before = springs_.size();
+    springs_.append(other.springs_);
+    if (other.elsewhereKeys_.isEmpty()) {
+        if (!elsewhereKeys_.isEmpty()) elsewhereKeys_.resize(springs_.size(), -1);
+        return;
+    }
+    elsewhereKeys_.resize(before, -1);
+    elsewhereKeys_.append(other.elsewhereKeys_);
+}
+
+std::int64_t AE::heldElsewhereKey(qsizetype index) const {
+    return index >= 0 && index < elsewhereKeys_.size() ? elsewhereKeys_[index] : -1;
+}
+
+void AE::takeMembersFrom(AE& other) {
+    if (&other == this) return;
+    appendMembersOf(other);
+    other.springs_.clear();
+    other.elsewhereKeys_.clear();
+}
 
 void AE::lock() {
     int spins = 0;
@@ -110,7 +142,21 @@ void AE::print(std::ostream& out) const {
 }
 
 void AE::removeSprings(const QSet<ISpring*>& removed) {
-    springs_.removeIf([&removed](ISpring* spring) { return removed.contains(spring); });
+    if (elsewhereKeys_.isEmpty()) {
+        springs_.removeIf([&removed](ISpring* spring) { return removed.contains(spring); });
+        return;
+    }
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < springs_.size(); ++i) {
+        if (removed.contains(springs_[i])) continue;
+        springs_[kept] = springs_[i];
+        elsewhereKeys_[kept] = elsewhereKeys_[i];
+        ++kept;
+    }
+    springs_.resize(kept);
+    elsewhereKeys_.resize(kept);
+    if (std::all_of(elsewhereKeys_.cbegin(), elsewhereKeys_.cend(), [](std::int64_t key) { return key < 0; }))
+        elsewhereKeys_.clear();
 }
 
 double AE::computeMagnitude() const {
@@ -224,7 +270,7 @@ bool AESlipJoint::merge(const AESlipJoint& other, const double& distance) {
                     (springCount_ + other.springCount_);
         position_ = (position_ + other.position_) * 0.5;
         springCount_ += other.springCount_;
-        springs_.append(other.springs_);
+        appendMembersOf(other);
     }
     startTime_ = std::min(startTime_, other.startTime_);
     endTime_ = std::max(endTime_, other.endTime_);

@@ -72,6 +72,9 @@ public:
 
     // Drops the members found in removed (after an excavation); the others keep their order.
     void removeSprings(const QSet<voduzavavedur::ISpring*>& removed);
+    // Appends every member of other, with the key of each member held elsewhere, and leaves
+    // other without members.
+    void takeMembersFrom(AE& other);
     // Moment magnitude (2/3) log10(M0) - 6 of the moment M0; -10 when M0 is not positive.
     double computeMagnitude() const;
 
@@ -84,8 +87,24 @@ public:
     // The creator numbers the event from the lattice's event counter.
     void setId(std::uint64_t id) { id_ = id; }
 
+    // The key a restore read for the member at index when the lattice did not hold that
+    // spring (a null member; under a decomposition, a spring of another process); -1 for a
+    // member held here and for one appended since.
+    std::int64_t heldElsewhereKey(qsizetype index) const;
+    // The event's place in the list of the file it was restored from, which orders the
+    // events of all processes when a decomposed model is saved; -1 for an event made since.
+    std::int64_t restoredPlace() const { return restoredPlace_; }
+    void setRestoredPlace(std::int64_t place) { restoredPlace_ = place; }
+
 protected:
+    // Appends other's members with their keys; other keeps them.
+    void appendMembersOf(const AE& other);
+
     QList<voduzavavedur::ISpring*> springs_;  // members, not owned; null for unknown restored keys
+    // Empty while no member is held elsewhere; otherwise one entry per member of springs_,
+    // the restored key of a null member or -1.
+    QList<std::int64_t> elsewhereKeys_;
+    std::int64_t restoredPlace_ = -1;
     kavoro::DVect position_;                   // m
     double magnitude_ = 0.0;
     double startTime_ = 0.0;                   // s of model time

@@ -74,9 +74,7 @@ AEBrokenSpring* Lattice::addBrokenSpringEvent(SpringML& spring, const double& re
         event->setEnergy(event->energy() + other->energy());
         if (other->age() > event->age()) takeAge(*event, *other);
         event->setStartTime(std::min(event->getStartTime(), other->getStartTime()));
-        const QList<ISpring*> moved = other->springs();
-        event->appendSprings(moved);
-        other->removeSprings(QSet<ISpring*>(moved.begin(), moved.end()));
+        event->takeMembersFrom(*other);
         other->setRemainingSteps(0);
         other->markAbsorbed();
         eventsMerged_ = true;

@@ -918,6 +918,17 @@ private:
     // save; on restore each process keeps the entries of the springs it computes.
     // Collective when saving.
     int packLatencyAcrossRanks(Archive& ar);
+    // Saves one event list of a decomposed model: each event is written once, by the owner
+    // of its first member's first end node (without members: of its position), with its
+    // members as the springs' places in the file; rank 0 writes the events of all processes
+    // in the order one process keeps them (their places in the restored list, then the
+    // events made since by id).  Collective.
+    void archiveEventsAcrossRanks(Archive& ar, const QList<AE*>& events);
+    // After a decomposed restore read both event lists whole: keeps the events that a spring
+    // held here is a member of or links to, and those without a held member whose position
+    // lies in this process's box; the rest are deleted.  Each kept event remembers its place
+    // in the file.
+    void keepRestoredEventShare();
     // Cuts the lattice just read whole to this process's box with its ghosts within margin
     // (springs keep their places in the file as global ids) and reports the counts; returns
     // the number of springs kept.  Collective.

@@ -20,14 +20,11 @@
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
 #include "mpi/impidomain.h"
-#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "wellbore/clust.h"
 
 #include <QHash>
-
-#include <mpi.h>
 
 #include <algorithm>
 #include <functional>
@@ -302,19 +299,9 @@ void Lattice::archiveBlock(const ModelData& model, Archive& ar, Global& global, 
     };
 
     // Under a decomposition each process keeps tallies of its own share; the file holds their
-    // sums.  The acoustic-emission events of the processes are not merged into one list, so
-    // a decomposed model that has any cannot be saved.
+    // sums.
     SummedTallies sums;
-    if (storing && decomposed) {
-        long long events = brokenSpringEvents_.size() + jointSlipEvents_.size();
-        long long anywhere = 0;
-        didodave::checkMpi(MPI_Allreduce(&events, &anywhere, 1, MPI_LONG_LONG_INT, MPI_MAX, MPI_COMM_WORLD),
-                           "MPI_Allreduce", QStringLiteral("counting the acoustic-emission events to save"));
-        if (anywhere != 0)
-            throw kavoro::Exception(QStringLiteral("Unable to save the model state: the acoustic-emission events of a "
-                                                   "model decomposed over MPI processes cannot be saved."));
-        sums = sumTalliesOntoRankZero(*this);
-    }
+    if (storing && decomposed) sums = sumTalliesOntoRankZero(*this);
 
     // The lattice's own values and its material table.
     runPart(decomposed, "the lattice values", [&] {
@@ -410,7 +397,7 @@ void Lattice::archiveBlock(const ModelData& model, Archive& ar, Global& global, 
         progress(65);
     });
 
-    runPart(decomposed, "the histories and events", [&] {
+    runPart(decomposed, "the histories", [&] {
         // The histories; the second map of A is always written empty and merged into A.
         archiveMicrocrackAreaHistory(ar, storing && decomposed ? sums.historyA : microcrackAreaHistoryA_,
                                      ownedClusters_, model);
@@ -421,11 +408,19 @@ void Lattice::archiveBlock(const ModelData& model, Archive& ar, Global& global, 
                                      ownedClusters_, model);
         if (!storing && decomposed) keepTalliesOnRankZero(*this);
         progress(68);
+    });
 
-        // Events.
-        archiveEvents<AEBrokenSpring>(ar, brokenSpringEvents_, *this, "the broken-spring event count");
-        if (!storing) slipEventsBySpring_.clear();
-        archiveEvents<AESlipJoint>(ar, jointSlipEvents_, *this, "the joint-slip event count");
+    runPart(decomposed, "the events", [&] {
+        // Events.  Every process of a decomposition reads both lists whole and keeps its share.
+        if (storing && decomposed) {
+            archiveEventsAcrossRanks(ar, brokenSpringEvents_);
+            archiveEventsAcrossRanks(ar, jointSlipEvents_);
+        } else {
+            archiveEvents<AEBrokenSpring>(ar, brokenSpringEvents_, *this, "the broken-spring event count");
+            if (!storing) slipEventsBySpring_.clear();
+            archiveEvents<AESlipJoint>(ar, jointSlipEvents_, *this, "the joint-slip event count");
+            if (!storing && decomposed) keepRestoredEventShare();
+        }
 
         // Relink springs to their events and rebuild the search structures.
         if (!storing) {

@@ -2,7 +2,9 @@
 // A save gathers every process's own nodes, springs and latency entries to rank 0, which writes
 // them in ascending global id and numbers them in the file 0, 1, 2 ...; so one file serves any
 // later layout.  A restore reads the whole file on every process and keeps this process's box
-// with its ghost layer (the spring section's restore, latticerecordsections.cpp).
+// with its ghost layer (the spring section's restore, latticerecordsections.cpp).  The
+// acoustic-emission events go the same way: each is written once, by the process that owns
+// it, and a restore keeps the events this process's springs need.
 //
 // Every process runs the same calls in the same order.  A failure that one process meets alone
 // (an element without a global id, a failed write on rank 0) is agreed on by all processes
@@ -15,6 +17,8 @@
 #include "driver/global.h"
 #include "facade/archive.h"
 #include "facade/latticeinterface.h"
+#include "facade/aevents.h"
+#include "lattice/ispring.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "mpi/impidomain.h"
@@ -29,10 +33,16 @@
 
 #include <mpi.h>
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <limits>
 #include <map>
 #include <ostream>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <unordered_set>
 #include <vector>
 
 namespace voduzavavedur {
@@ -75,6 +85,82 @@ void sumOntoRankZero(QVector<double>& values, const QString& context) {
                                   MPI_COMM_WORLD),
                        "MPI_Reduce", context);
     if (activeDomain().getRank() == 0) values = sum;
+}
+
+// Which process saves an event of a decomposed model, so that an event held by several is
+// written once: the owner of the first end node of its first member (the process that counts
+// that spring's break), or, for an event without a member any process holds, the process
+// whose box holds its position (rank 0 outside every box).  Every process holding a copy
+// answers alike, since the owner of a spring's first end node holds the spring.
+bool savesEvent(const IMPIDomain& domain, const AE& event, const NodeArray& nodes) {
+    const QList<ISpring*>& members = event.springs();
+    const qint64 springs = domain.getRealSpringCount();
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        if (const ISpring* member = members[i])
+            return domain.isIn(nodes[static_cast<NodeArray::Position>(member->getEnd1())], nullptr, nullptr) == 1;
+        const std::int64_t key = event.heldElsewhereKey(i);
+        if (key >= 0 && key < springs) return false;
+    }
+    const int rank = domain.getRankOfPoint(event.position());
+    return (rank >= 0 ? rank : 0) == domain.getRank();
+}
+
+// An event on its way to rank 0: its order key, its members as global spring ids (-1 for one
+// no process knows), then its record as one process writes it.
+struct EventPacket {
+    std::int64_t place = -1;
+    std::uint64_t id = 0;
+    std::int32_t rank = 0;
+    std::vector<std::int64_t> members;
+    QByteArray record;
+};
+
+// Bytes of an event record before its member keys: version, position, magnitude, time of
+// day, start time, id and the member count.
+constexpr qsizetype kEventKeysOffset = 4 + 24 + 8 + 16 + 8 + 8 + 4;
+
+QByteArray packEvent(const EventPacket& packet) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_8);
+    out << static_cast<qint64>(packet.place) << static_cast<quint64>(packet.id) << static_cast<qint32>(packet.rank)
+        << static_cast<qint32>(packet.members.size());
+    for (std::int64_t gid : packet.members) out << static_cast<qint64>(gid);
+    out.writeRawData(packet.record.constData(), static_cast<int>(packet.record.size()));
+    return bytes;
+}
+
+EventPacket unpackEvent(const char* data, qint64 size) {
+    const QByteArray bytes = QByteArray::fromRawData(data, static_cast<qsizetype>(size));
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_4_8);
+    EventPacket packet;
+    qint64 place = 0;
+    quint64 id = 0;
+    qint32 rank = 0, count = 0;
+    in >> place >> id >> rank >> count;
+    const qint64 head = 8 + 8 + 4 + 4;
+    if (in.status() != QDataStream::Ok || count < 0 || head + 8 * static_cast<qint64>(count) > size)
+        throw kavoro::Exception(QStringLiteral("Unable to save the model state: an acoustic-emission event arrived "
+                                               "damaged."));
+    packet.place = place;
+    packet.id = id;
+    packet.rank = rank;
+    packet.members.resize(static_cast<std::size_t>(count));
+    for (std::int64_t& gid : packet.members) {
+        qint64 value = 0;
+        in >> value;
+        gid = value;
+    }
+    const qint64 offset = head + 8 * static_cast<qint64>(count);
+    packet.record = QByteArray(data + offset, static_cast<qsizetype>(size - offset));
+    // The record must name as many members as travelled with it.
+    if (packet.record.size() < kEventKeysOffset + 4 * static_cast<qsizetype>(count) ||
+        qFromLittleEndian<qint32>(packet.record.constData() + kEventKeysOffset - 4) != count)
+        throw kavoro::Exception(QStringLiteral("Unable to save the model state: acoustic-emission event %1 arrived "
+                                               "damaged."),
+                                static_cast<qulonglong>(id));
+    return packet;
 }
 
 } // namespace
@@ -273,6 +359,102 @@ int Lattice::packLatencyAcrossRanks(Archive& ar) {
         }
     });
     return count;
+}
+
+void Lattice::archiveEventsAcrossRanks(Archive& ar, const QList<AE*>& events) {
+    IMPIDomain& domain = activeDomain();
+    const int rank = domain.getRank();
+    QByteArray bytes;
+    QVector<didodave::GatherElement> table;
+    agreeAcrossRanks("packing the acoustic-emission events to save", [&] {
+        // Keys unique over the processes; rank 0 orders the events by their own order keys.
+        qint64 key = static_cast<qint64>(rank) << 40;
+        for (AE* event : events) {
+            if (!savesEvent(domain, *event, nodes_)) continue;
+            EventPacket packet;
+            packet.place = event->restoredPlace();
+            packet.id = event->id();
+            packet.rank = rank;
+            const QList<ISpring*>& members = event->springs();
+            packet.members.reserve(static_cast<std::size_t>(members.size()));
+            for (qsizetype i = 0; i < members.size(); ++i) {
+                const ISpring* member = members[i];
+                const qint64 gid = member != nullptr ? domain.getSpringGlobalID(static_cast<qint64>(member->getId()))
+                                                     : event->heldElsewhereKey(i);
+                packet.members.push_back(gid);
+            }
+            std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+            Archive record(stream, true);
+            event->archive(record, this);
+            const std::string written = stream.str();
+            packet.record = QByteArray(written.data(), static_cast<qsizetype>(written.size()));
+            const QByteArray packed = packEvent(packet);
+            bytes.append(packed);
+            table.append(didodave::GatherElement{key++, packed.size(), nullptr});
+        }
+    });
+    didodave::MPIGatherData gather;
+    QMap<qint64, didodave::GatherElement> all;
+    gather.gatherToMap(bytes, table, all);
+    agreeAcrossRanks("writing the acoustic-emission events", [&] {
+        if (rank != 0) return;
+        std::vector<EventPacket> packets;
+        packets.reserve(static_cast<std::size_t>(all.size()));
+        for (const didodave::GatherElement& element : all) packets.push_back(unpackEvent(element.data, element.size));
+        // Restored events in their places, then those made since, as one process appends them.
+        auto orderKey = [](const EventPacket& p) { return std::tuple(p.place < 0, p.place, p.id, p.rank); };
+        std::sort(packets.begin(), packets.end(),
+                  [&](const EventPacket& a, const EventPacket& b) { return orderKey(a) < orderKey(b); });
+        if (packets.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+            throw kavoro::Exception(QStringLiteral("Unable to save the model state: %1 acoustic-emission events do not "
+                                                   "fit the file."),
+                                    static_cast<qulonglong>(packets.size()));
+        std::int32_t count = static_cast<std::int32_t>(packets.size());
+        Archive::archiveInt(ar, count);
+        for (EventPacket& packet : packets) {
+            // Members by their springs' places in this file; one that no process holds is
+            // written as key 0, as one process writes an unknown member.
+            for (std::size_t i = 0; i < packet.members.size(); ++i) {
+                const std::int64_t place = packet.members[i] >= 0 ? springFileOrder_.value(packet.members[i], -1) : -1;
+                qToLittleEndian<quint32>(place >= 0 ? static_cast<quint32>(place & 0xFFFFFFFF) : 0u,
+                                         packet.record.data() + kEventKeysOffset + 4 * static_cast<qsizetype>(i));
+            }
+            writeBytes(ar, packet.record.constData(), packet.record.size(), "an acoustic-emission event");
+        }
+    });
+}
+
+void Lattice::keepRestoredEventShare() {
+    IMPIDomain& domain = activeDomain();
+    // The broken-spring events the springs held here link to; the links are still the ids
+    // read from the file.
+    std::unordered_set<std::uint64_t> linked;
+    for (const SpringML* spring : springs_)
+        if (spring->eventId() != 0) linked.insert(spring->eventId());
+    auto keep = [&](QList<AE*>& events, bool linkable) {
+        QList<AE*> kept;
+        for (qsizetype i = 0; i < events.size(); ++i) {
+            AE* event = events[i];
+            event->setRestoredPlace(i);
+            const QList<ISpring*>& members = event->springs();
+            const bool needed = savesEvent(domain, *event, nodes_) ||
+                                std::any_of(members.begin(), members.end(), [](const ISpring* s) { return s != nullptr; }) ||
+                                (linkable && linked.count(event->id()) != 0);
+            if (needed)
+                kept.append(event);
+            else
+                delete event;
+        }
+        events.swap(kept);
+    };
+    // New events must not take the id of a restored one that another process keeps.
+    std::int64_t next = 0;
+    for (const QList<AE*>* events : {&brokenSpringEvents_, &jointSlipEvents_})
+        for (const AE* event : *events) next = std::max(next, static_cast<std::int64_t>(event->id()) + 1);
+    std::atomic<std::int64_t>& ids = latticecounters::brokenSpringEventIds();
+    ids.store(std::max(next, ids.load()));
+    keep(brokenSpringEvents_, true);
+    keep(jointSlipEvents_, false);
 }
 
 SummedTallies sumTalliesOntoRankZero(Lattice& lattice) {

@@ -289,6 +289,77 @@ TEST(AEContainer, RemovedSpringsLeaveTheMemberListInOrder) {
     EXPECT_EQ(event.springs(), (QList<ISpring*>{a, c, a})) << "duplicates are kept";
 }
 
+// A restore that does not hold every member (under a decomposition, springs of another
+// process) keeps the key of each missing one in its place, through every change of the list.
+TEST(AEContainer, MembersHeldElsewhereKeepTheirKeysInPlace) {
+    FakeLattice lattice;
+    FakeSpring held(7, 0, 0), a(20, 0, 0), b(21, 0, 0);
+    lattice.restored = {{7u, &held}};
+    auto restoredWith = [&](std::vector<std::uint32_t> keys) {
+        AEBrokenSpring source;
+        QList<ISpring*> members;
+        std::vector<std::unique_ptr<FakeSpring>> named;
+        for (std::uint32_t key : keys) {
+            named.push_back(std::make_unique<FakeSpring>(key, 0, 0));
+            members.append(named.back().get());
+        }
+        source.appendSprings(members);
+        std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+        Archive store(stream, true);
+        source.archive(store, &lattice);
+        auto back = std::make_unique<AEBrokenSpring>();
+        Archive read(stream, false);
+        back->archive(read, &lattice);
+        return back;
+    };
+    auto keysOf = [](const AE& event) {
+        std::vector<std::int64_t> keys;
+        for (qsizetype i = 0; i < event.springs().size(); ++i) keys.push_back(event.heldElsewhereKey(i));
+        return keys;
+    };
+
+    const auto restored = restoredWith({5, 7, 0, 9});
+    EXPECT_EQ(restored->springs(), (QList<ISpring*>{nullptr, &held, nullptr, nullptr}));
+    EXPECT_EQ(keysOf(*restored), (std::vector<std::int64_t>{5, -1, 0, 9})) << "key 0 names a spring too";
+    EXPECT_EQ(keysOf(*restoredWith({7, 7})), (std::vector<std::int64_t>{-1, -1}));
+
+    AEBrokenSpring host;
+    host.appendSprings({&a});
+    host.takeMembersFrom(*restored);
+    EXPECT_TRUE(restored->springs().isEmpty());
+    EXPECT_EQ(restored->heldElsewhereKey(0), -1);
+    EXPECT_EQ(host.springs(), (QList<ISpring*>{&a, nullptr, &held, nullptr, nullptr}));
+    EXPECT_EQ(keysOf(host), (std::vector<std::int64_t>{-1, 5, -1, 0, 9}));
+
+    host.removeSprings({&held});
+    host.appendSprings({&b});
+    EXPECT_EQ(keysOf(host), (std::vector<std::int64_t>{-1, 5, 0, 9, -1}));
+    host.removeSprings({nullptr});
+    EXPECT_EQ(host.springs(), (QList<ISpring*>{&a, &b}));
+    EXPECT_EQ(keysOf(host), (std::vector<std::int64_t>{-1, -1}));
+
+    // A slip event that absorbs another takes the other's keys behind its own members.
+    lattice.nodes = {{0, 0, 0}};
+    FakeSpring slipping(30, 0, 0);
+    AESlipJoint absorbing(&slipping, lattice, 1.0, 1.0, 3e10, 1e-3);
+    absorbing.addSlip(2.0, 0.0);
+    AESlipJoint absorbed;
+    {
+        AESlipJoint source(&slipping, lattice, 1.5, 1.0, 3e10, 1e-3);
+        source.appendSprings({&a});
+        source.addSlip(2.5, 0.0);
+        std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+        Archive store(stream, true);
+        source.archive(store, &lattice);
+        lattice.restored = {{20u, &a}};
+        Archive read(stream, false);
+        absorbed.archive(read, &lattice);
+    }
+    ASSERT_TRUE(absorbing.merge(absorbed, 1.0));
+    EXPECT_EQ(absorbing.springs(), (QList<ISpring*>{&slipping, nullptr, &a}));
+    EXPECT_EQ(keysOf(absorbing), (std::vector<std::int64_t>{-1, 30, -1}));
+}
+
 std::vector<double> magnitudesOf(const QList<IAE*>& list) {
     std::vector<double> m;
     for (const IAE* e : list) m.push_back(e->getMagnitude());

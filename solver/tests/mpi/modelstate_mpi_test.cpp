@@ -9,6 +9,7 @@
 #include "driver/driverhistories.h"
 #include "driver/global.h"
 #include "driver/histcontainer.h"
+#include "facade/aevents.h"
 #include "facade/archive.h"
 #include "facade/history.h"
 #include "facade/latticeinterface.h"
@@ -28,7 +29,10 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -137,6 +141,65 @@ void cycleSteps(Global& g, double steps) {
     g.cycle(steps * g.values().mechanicalTimeStep, 1.0, false, true, false, false, false, false, false);
 }
 
+kavoro::DVect midpointOf(const voduzavavedur::Lattice& lattice, const voduzavavedur::SpringML& spring) {
+    const auto& nodes = lattice.getNodes();
+    return (nodes[spring.end1()]->position() + nodes[spring.end2()]->position()) * 0.5;
+}
+
+// Events that reach over the boxes of any layout of the processes, added in one process: slip
+// events with members in opposite corners of the block, one without members at its middle and
+// one outside it, their ids out of list order; a broken-spring event with members in the two
+// corners of low x that a spring in a corner of high x links to.
+void addEventsAcrossTheBoxes(Global& g) {
+    voduzavavedur::Lattice& lattice = *g.lattice();
+    kavoro::DVect lo(1e300, 1e300, 1e300), hi(-1e300, -1e300, -1e300);
+    for (const voduzavavedur::Node* node : lattice.getNodes()) {
+        lo = kavoro::DVect(std::min(lo.x(), node->position().x()), std::min(lo.y(), node->position().y()), 0.0);
+        hi = kavoro::DVect(std::max(hi.x(), node->position().x()), std::max(hi.y(), node->position().y()), 0.0);
+    }
+    const kavoro::DVect centre = (lo + hi) * 0.5;
+    // Corner k holds x above the middle for k & 1, y above it for k & 2: the spring farthest
+    // from both middle lines, beyond the ghost layer of the processes across them.
+    std::array<voduzavavedur::SpringML*, 4> corner{};
+    std::array<double, 4> reach{};
+    for (voduzavavedur::SpringML* spring : lattice.getSprings()) {
+        const kavoro::DVect m = midpointOf(lattice, *spring);
+        const double apart = std::min(std::abs(m.x() - centre.x()), std::abs(m.y() - centre.y()));
+        const int k = (m.x() > centre.x() ? 1 : 0) + (m.y() > centre.y() ? 2 : 0);
+        if (apart > reach[k]) {
+            reach[k] = apart;
+            corner[k] = spring;
+        }
+    }
+    for (std::size_t k = 0; k < corner.size(); ++k) {
+        ASSERT_NE(corner[k], nullptr);
+        ASSERT_GT(reach[k], 0.35 * kSide) << "corner " << k;
+    }
+
+    auto slip = [&](voduzavavedur::SpringML* first, std::uint64_t id) {
+        auto* event = new AESlipJoint(first, lattice, 0.5, 0.01, 1e10, 1e-4);
+        event->setId(id);
+        lattice.jointSlipEvents().append(event);
+        return event;
+    };
+    slip(corner[0], 900)->appendSprings({corner[3]});
+    slip(corner[3], 800)->appendSprings({corner[1], corner[2], corner[1]});
+    for (auto [position, id] : {std::pair{centre, 850}, std::pair{lo - kavoro::DVect(10.0, 10.0, 10.0), 950}}) {
+        auto* bare = new AESlipJoint;
+        bare->setPosition(position);
+        bare->setId(static_cast<std::uint64_t>(id));
+        lattice.jointSlipEvents().append(bare);
+    }
+    auto* broken = new AEBrokenSpring;
+    broken->appendSprings({corner[0], corner[2]});
+    broken->setPosition(midpointOf(lattice, *corner[0]));
+    broken->setId(700);
+    broken->setEnergy(2.5);
+    broken->setRemainingSteps(3);
+    lattice.brokenSpringEvents().append(broken);
+    corner[3]->setEvent(broken);
+}
+
 class DecomposedModelState : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -161,8 +224,9 @@ protected:
     static LatticeInterface& facade() { return mpitest::worldFacade(); }
 
     // Every process builds the same block in one-process mode, loads it and cycles it to the
-    // edge of breaking; the file that one process writes of it.
-    std::string builtAndSaved(double latencyRadius, double steps) {
+    // edge of breaking; the file that one process writes of it, after beforeSave if given.
+    std::string builtAndSaved(double latencyRadius, double steps,
+                              const std::function<void(Global&)>& beforeSave = {}) {
         smallblock::describe(model, kSide, 50.0, true);
         model.springFailureLatencyRadiusMultiplier = latencyRadius;
         // Node histories on either side of the cut between the first two boxes, and the crack
@@ -187,6 +251,7 @@ protected:
         cycleSteps(g, steps);
         nodeCount = static_cast<std::size_t>(g.lattice()->getNodes().size());
         springCount = static_cast<std::size_t>(g.lattice()->getSprings().size());
+        if (beforeSave) beforeSave(g);
         return save(g, model, true);
     }
 
@@ -352,6 +417,147 @@ TEST_F(DecomposedModelState, OneProcessRestoresTheDecomposedSave) {
     EXPECT_TRUE(back.broken == alone.broken);
     EXPECT_EQ(back.latency, alone.latency);
     EXPECT_EQ(back.brokenCounter, alone.brokenCounter);
+}
+
+// The acoustic-emission events of a decomposed model: each process keeps those its springs
+// need and those without members in its box, and a save writes every event once, in the order one process keeps
+// them, with its members as the springs' places in the file.  Right after the restore the save
+// is the file itself; cycled on (without recording new events), it is the file one process
+// writes after the same steps.
+TEST_F(DecomposedModelState, AcousticEmissionEventsSaveAsInOneProcess) {
+    model.acousticEmissionActive = true;
+    std::size_t brokenEvents = 0, slipEvents = 0;
+    const std::string file = builtAndSaved(0.0, 110.0, [&](Global& g) {
+        ASSERT_GT(g.lattice()->brokenSpringEvents().size(), 0) << "the pull must break springs";
+        addEventsAcrossTheBoxes(g);
+        brokenEvents = static_cast<std::size_t>(g.lattice()->brokenSpringEvents().size());
+        slipEvents = static_cast<std::size_t>(g.lattice()->jointSlipEvents().size());
+    });
+    ASSERT_FALSE(file.empty());
+    ASSERT_FALSE(HasFailure());
+    std::string aloneAfter;
+    {
+        Global g{&out};
+        restore(g, model, file);
+        g.setMicroseismicityActive(false);
+        cycleSteps(g, 60.0);
+        aloneAfter = save(g, model, true);
+    }
+
+    decompose();
+    std::string again, after;
+    {
+        Global g{&out};
+        restore(g, model, file);
+        voduzavavedur::Lattice& lattice = *g.lattice();
+        // Every event is kept somewhere; a process keeps only its share.
+        for (auto [events, total] : {std::pair{&lattice.brokenSpringEvents(), brokenEvents},
+                                     std::pair{&lattice.jointSlipEvents(), slipEvents}}) {
+            std::vector<int> kept(total, 0), anywhere(total, 0);
+            int misplaced = 0;
+            for (const AE* event : *events) {
+                const auto place = static_cast<std::size_t>(event->restoredPlace());
+                if (event->restoredPlace() < 0 || place >= total)
+                    ++misplaced;
+                else
+                    kept[place] = 1;
+            }
+            EXPECT_EQ(misplaced, 0) << "a kept event knows its place in the file";
+            ASSERT_EQ(MPI_Allreduce(kept.data(), anywhere.data(), static_cast<int>(total), MPI_INT, MPI_MAX,
+                                    MPI_COMM_WORLD),
+                      MPI_SUCCESS);
+            EXPECT_EQ(std::count(anywhere.begin(), anywhere.end(), 0), 0) << "every event is kept by some process";
+        }
+        int keptAll = lattice.jointSlipEvents().size() == static_cast<qsizetype>(slipEvents) ? 1 : 0;
+        int everyoneKeptAll = 0;
+        ASSERT_EQ(MPI_Allreduce(&keptAll, &everyoneKeptAll, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD), MPI_SUCCESS);
+        EXPECT_EQ(everyoneKeptAll, 0) << "some process keeps fewer than all events";
+        // Every link of a spring held here finds its event here.
+        int unlinked = 0;
+        for (const voduzavavedur::SpringML* spring : lattice.getSprings())
+            if (spring->eventId() != 0 && spring->event() == nullptr) ++unlinked;
+        EXPECT_EQ(unlinked, 0);
+        // New events take ids after every restored one, also those kept by other processes.
+        EXPECT_GT(voduzavavedur::latticecounters::brokenSpringEventIds().load(), 950);
+
+        again = save(g, model, rank == 0);
+        g.setMicroseismicityActive(false);
+        cycleSteps(g, 60.0);
+        after = save(g, model, rank == 0);
+    }
+    if (rank == 0) {
+        EXPECT_TRUE(again == file) << "sizes " << again.size() << " and " << file.size();
+        EXPECT_TRUE(after == aloneAfter) << "sizes " << after.size() << " and " << aloneAfter.size();
+    } else {
+        EXPECT_TRUE(again.empty()) << "only rank 0 writes";
+    }
+
+    // The decomposed save restores over the processes again and saves the same bytes.
+    const std::string shared = fromRankZero(again);
+    Global g{&out};
+    restore(g, model, shared);
+    const std::string twice = save(g, model, rank == 0);
+    if (rank == 0) {
+        EXPECT_TRUE(twice == file) << "sizes " << twice.size() << " and " << file.size();
+    }
+}
+
+// An event that the processes on both sides of a box face make for the same spring is saved
+// once, after the restored events, as one process appends it.
+TEST_F(DecomposedModelState, EventAtABoxFaceIsSavedOnce) {
+    model.acousticEmissionActive = true;
+    const std::string file = builtAndSaved(0.0, 110.0, addEventsAcrossTheBoxes);
+    ASSERT_FALSE(file.empty());
+    ASSERT_FALSE(HasFailure());
+    constexpr std::uint64_t kFirstNewId = 100000;
+    auto addEvent = [](voduzavavedur::Lattice& lattice, voduzavavedur::SpringML& spring, std::uint64_t id) {
+        auto* event = new AEBrokenSpring;
+        event->appendSprings({&spring});
+        event->setPosition(midpointOf(lattice, spring));
+        event->setId(id);
+        event->setEnergy(1.0);
+        lattice.brokenSpringEvents().append(event);
+    };
+
+    decompose();
+    std::string split;
+    std::vector<long long> faceSprings;
+    {
+        Global g{&out};
+        restore(g, model, file);
+        voduzavavedur::Lattice& lattice = *g.lattice();
+        std::vector<long long> mine;
+        for (std::int64_t i = 0; i < lattice.getSprings().size(); ++i) {
+            voduzavavedur::SpringML& spring = *lattice.getSprings()[i];
+            if (domain()->isIn(spring, lattice.getNodes(), nullptr, nullptr) != 2) continue;
+            const qint64 gid = domain()->getSpringGlobalID(i);
+            mine.push_back(gid);
+            addEvent(lattice, spring, kFirstNewId + static_cast<std::uint64_t>(gid));
+        }
+        split = save(g, model, rank == 0);
+        // Every process's face springs, for the single process to add the same events.
+        int count = static_cast<int>(mine.size());
+        std::vector<int> counts(static_cast<std::size_t>(size)), offsets(static_cast<std::size_t>(size), 0);
+        ASSERT_EQ(MPI_Allgather(&count, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD), MPI_SUCCESS);
+        for (int r = 1; r < size; ++r) offsets[r] = offsets[r - 1] + counts[r - 1];
+        faceSprings.resize(static_cast<std::size_t>(offsets.back() + counts.back()));
+        ASSERT_EQ(MPI_Allgatherv(mine.data(), count, MPI_LONG_LONG, faceSprings.data(), counts.data(), offsets.data(),
+                                 MPI_LONG_LONG, MPI_COMM_WORLD),
+                  MPI_SUCCESS);
+    }
+    facade().deleteMpi();
+
+    const std::set<long long> once(faceSprings.begin(), faceSprings.end());
+    ASSERT_GT(once.size(), 0u);
+    EXPECT_LT(once.size(), faceSprings.size()) << "face springs are held on both sides";
+    Global g{&out};
+    restore(g, model, file);
+    for (long long gid : once)
+        addEvent(*g.lattice(), *g.lattice()->getSprings()[gid], kFirstNewId + static_cast<std::uint64_t>(gid));
+    const std::string alone = save(g, model, true);
+    if (rank == 0) {
+        EXPECT_TRUE(split == alone) << "sizes " << split.size() << " and " << alone.size();
+    }
 }
 
 // A file cut short anywhere fails on every process, also when only one process reads it cut
