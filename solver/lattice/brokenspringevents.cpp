@@ -4,9 +4,11 @@
 
 #include "driver/global.h"
 #include "facade/aevents.h"
+#include "facade/latticeinterface.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
+#include "mpi/impidomain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,11 +50,22 @@ void takeAge(AEBrokenSpring& event, const AEBrokenSpring& older) {
 
 } // namespace
 
+std::uint64_t Lattice::nextEventId() {
+    const std::int64_t count = latticecounters::brokenSpringEventIds().fetch_add(1, std::memory_order_relaxed);
+    std::int64_t id = count;
+    const LatticeInterface* facade = LatticeInterface::me_;
+    if (facade != nullptr && facade->mpiOn()) {
+        const IMPIDomain* domain = facade->MPIDomain();
+        const std::int64_t above = std::max<std::int64_t>(count - eventIdBase_, 0);
+        id = eventIdBase_ + above * domain->getSize() + domain->getRank();
+    }
+    // The counter is 64 bits wide here; ids are defined as a 32-bit count widened.
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(id));
+}
+
 AEBrokenSpring* Lattice::addBrokenSpringEvent(SpringML& spring, const double& resolution) {
     auto* event = new AEBrokenSpring;
-    // The counter is 64 bits wide here; ids are defined as a 32-bit count widened.
-    event->setId(static_cast<std::uint64_t>(
-        static_cast<std::uint32_t>(latticecounters::brokenSpringEventIds().fetch_add(1, std::memory_order_relaxed))));
+    event->setId(nextEventId());
     event->setRemainingSteps(kStepsPerResolution);
     brokenSpringEvents_.append(event);
 

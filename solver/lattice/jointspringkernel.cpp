@@ -245,8 +245,7 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
                     event->addSlip(time, slip);
                 } else if (shearLimit > ksEff * kEventSlipScale) {
                     auto* created = new AESlipJoint(latticeSpring, *this, time, jointArea, record.shearModulus, slip);
-                    created->setId(static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                        latticecounters::brokenSpringEventIds().fetch_add(1, std::memory_order_relaxed))));
+                    created->setId(nextEventId());
                     SpinLockGuard guard(eventLock_);
                     jointSlipEvents_.append(created);
                     slipEventsBySpring_.insert(latticeSpring, created);

@@ -727,6 +727,11 @@ public:
     // events within 1.5 x resolution of its midpoint, and links the intact springs within the
     // event's radius to it; the lattice owns the event.  Call with eventLock held.
     AEBrokenSpring* addBrokenSpringEvent(SpringML& spring, const double& resolution);
+    // The id of a new acoustic-emission event, from the process-wide event counter.  Under a
+    // decomposition the processes take turns above the ids restored (rank r the ids
+    // base + r, base + r + size, ...), so that events made on different processes never
+    // share an id.  Safe from several threads.
+    std::uint64_t nextEventId();
     // Ages every open broken-spring event by one step and rerates its magnitude from its
     // energy; closed events keep their age and magnitude.
     void ageBrokenSpringEvents();
@@ -975,6 +980,9 @@ private:
     FluidJoint* fluidNetwork_ = nullptr;            // borrowed: the model driver owns it
     std::vector<kavoro::FArray<ClusterAccumulator>> clusterAccumulators_;
     bool eventsMerged_ = false;
+    // The first id above those of a decomposed restore; new events of a decomposition are
+    // numbered from it (nextEventId).
+    std::int64_t eventIdBase_ = 0;
     int changeCount_ = 1;
     int maxSpringCandidates_ = 0;
     int maxLatencyListSize_ = 0;

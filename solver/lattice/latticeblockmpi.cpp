@@ -447,12 +447,14 @@ void Lattice::keepRestoredEventShare() {
         }
         events.swap(kept);
     };
-    // New events must not take the id of a restored one that another process keeps.
+    // New events must not take the id of a restored one that another process keeps; every
+    // process numbers its new events from the same base (nextEventId).
     std::int64_t next = 0;
     for (const QList<AE*>* events : {&brokenSpringEvents_, &jointSlipEvents_})
         for (const AE* event : *events) next = std::max(next, static_cast<std::int64_t>(event->id()) + 1);
     std::atomic<std::int64_t>& ids = latticecounters::brokenSpringEventIds();
     ids.store(std::max(next, ids.load()));
+    eventIdBase_ = next;
     keep(brokenSpringEvents_, true);
     keep(jointSlipEvents_, false);
 }

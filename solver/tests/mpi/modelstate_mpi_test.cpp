@@ -560,6 +560,47 @@ TEST_F(DecomposedModelState, EventAtABoxFaceIsSavedOnce) {
     }
 }
 
+// Events that different processes make after a decomposed restore never share an id, nor
+// take the id of a restored event, whichever process holds it.
+TEST_F(DecomposedModelState, EventsMadeOnEveryProcessHaveTheirOwnIds) {
+    model.acousticEmissionActive = true;
+    const std::string file = builtAndSaved(0.0, 10.0, addEventsAcrossTheBoxes);
+    ASSERT_FALSE(file.empty());
+    ASSERT_FALSE(HasFailure());
+    constexpr int kEach = 2;
+
+    decompose();
+    std::string written;
+    {
+        Global g{&out};
+        restore(g, model, file);
+        voduzavavedur::Lattice& lattice = *g.lattice();
+        int made = 0;
+        for (voduzavavedur::SpringML* spring : lattice.getSprings()) {
+            if (made == kEach) break;
+            if (domain()->isIn(*spring, lattice.getNodes(), nullptr, nullptr) != 1) continue;
+            lattice.addBrokenSpringEvent(*spring, g.getResolution());
+            ++made;
+        }
+        EXPECT_EQ(made, kEach);
+        written = save(g, model, rank == 0);
+    }
+    facade().deleteMpi();
+    const std::string shared = fromRankZero(written);
+
+    Global g{&out};
+    restore(g, model, shared);
+    std::set<std::uint64_t> ids;
+    std::uint64_t restored = 0;
+    for (const QList<AE*>* events : {&g.lattice()->brokenSpringEvents(), &g.lattice()->jointSlipEvents()}) {
+        for (const AE* event : *events) {
+            EXPECT_TRUE(ids.insert(event->id()).second) << "id " << event->id() << " twice";
+            if (event->id() <= 950) ++restored;
+        }
+    }
+    EXPECT_EQ(ids.size(), restored + static_cast<std::size_t>(kEach * size));
+}
+
 // A file cut short anywhere fails on every process, also when only one process reads it cut
 // short; no process is left waiting.
 TEST_F(DecomposedModelState, DamagedFileFailsOnEveryProcess) {
