@@ -180,12 +180,50 @@ void agreeAcrossRanks(const char* step, const std::function<void()>& body) {
                                 QString::fromLatin1(step));
 }
 
+namespace {
+
+// Every process's records of one section gathered to rank 0 by id: a record that several
+// processes send is kept once, from the lowest rank.  pack hands this process's records to
+// add; a failure on any process is agreed on before the gather.  Collective.
+class GatheredRecords {
+public:
+    using Add = std::function<void(qint64 id, const QByteArray& record)>;
+
+    GatheredRecords(const char* packing, const std::function<void(const Add&)>& pack) {
+        QByteArray bytes;
+        QVector<didodave::GatherElement> table;
+        agreeAcrossRanks(packing, [&] {
+            pack([&](qint64 id, const QByteArray& record) {
+                bytes.append(record);
+                table.append(didodave::GatherElement{id, record.size(), nullptr});
+            });
+        });
+        gather_.gatherToMap(bytes, table, byId_);
+    }
+    GatheredRecords(const GatheredRecords&) = delete;
+    GatheredRecords& operator=(const GatheredRecords&) = delete;
+
+    // On rank 0 every record by ascending id, pointing into the gather's buffer; empty elsewhere.
+    const QMap<qint64, didodave::GatherElement>& byId() const { return byId_; }
+
+private:
+    didodave::MPIGatherData gather_;
+    QMap<qint64, didodave::GatherElement> byId_;
+};
+
+// Runs write on rank 0 only; every process learns whether it failed.  Collective.
+void writeOnRankZero(const char* step, const std::function<void()>& write) {
+    const bool writer = activeDomain().getRank() == 0;
+    agreeAcrossRanks(step, [&] {
+        if (writer) write();
+    });
+}
+
+} // namespace
+
 int Lattice::archiveNodesAcrossRanks(Archive& ar) {
     IMPIDomain& domain = activeDomain();
-    const bool writer = domain.getRank() == 0;
-    QByteArray bytes;
-    QVector<didodave::GatherElement> table;
-    agreeAcrossRanks("packing the nodes to save", [&] {
+    const GatheredRecords all("packing the nodes to save", [&](const GatheredRecords::Add& add) {
         QByteArray record;
         for (NodeArray::Position i = 0; i < nodes_.size(); ++i) {
             const Node* node = nodes_[i];
@@ -193,24 +231,19 @@ int Lattice::archiveNodesAcrossRanks(Archive& ar) {
             const qint64 gid = domain.getNodeGlobalID(i);
             if (gid < 0) throw kavoro::Exception(QStringLiteral("Invalid map local to global when saving mechanical nodes!"));
             node->packData(record);
-            bytes.append(record);
-            table.append(didodave::GatherElement{gid, record.size(), nullptr});
+            add(gid, record);
         }
     });
-    didodave::MPIGatherData gather;
-    QMap<qint64, didodave::GatherElement> all;
-    gather.gatherToMap(bytes, table, all);
     std::int32_t count = 0;
-    agreeAcrossRanks("writing the nodes", [&] {
-        if (!writer) return;
-        if (all.size() > std::numeric_limits<std::int32_t>::max())
+    writeOnRankZero("writing the nodes", [&] {
+        if (all.byId().size() > std::numeric_limits<std::int32_t>::max())
             throw kavoro::Exception(QStringLiteral("Unable to save the model state: %1 nodes do not fit the file."),
-                                    static_cast<qlonglong>(all.size()));
-        count = static_cast<std::int32_t>(all.size());
+                                    static_cast<qlonglong>(all.byId().size()));
+        count = static_cast<std::int32_t>(all.byId().size());
         Archive::archiveInt(ar, count);
         nodeFileOrder_.clear();
         std::int64_t k = 0;
-        for (auto it = all.cbegin(); it != all.cend(); ++it, ++k) {
+        for (auto it = all.byId().cbegin(); it != all.byId().cend(); ++it, ++k) {
             if (it->size != Node::kPackedSize)
                 throw kavoro::Exception(QStringLiteral("Unable to save the model state: node %1 arrived as %2 bytes."),
                                         it.key(), it->size);
@@ -223,12 +256,9 @@ int Lattice::archiveNodesAcrossRanks(Archive& ar) {
 
 int Lattice::archiveSpringsAcrossRanks(Archive& ar) {
     IMPIDomain& domain = activeDomain();
-    const bool writer = domain.getRank() == 0;
     const qint64 computed = domain.getLocalSpringCount();
     double longest = 0.0;
-    QByteArray bytes;
-    QVector<didodave::GatherElement> table;
-    agreeAcrossRanks("packing the springs to save", [&] {
+    const GatheredRecords all("packing the springs to save", [&](const GatheredRecords::Add& add) {
         auto nodeGid = [&](std::int64_t index) {
             const qint64 gid = domain.getNodeGlobalID(index);
             if (gid < 0) throw kavoro::Exception(QStringLiteral("Invalid map local to global when saving springs!"));
@@ -244,27 +274,21 @@ int Lattice::archiveSpringsAcrossRanks(Archive& ar) {
             if (i >= computed) continue;
             const qint64 gid = domain.getSpringGlobalID(spring->id());
             if (gid < 0) throw kavoro::Exception(QStringLiteral("Invalid map local to global when saving springs!"));
-            const QByteArray record = spring->packData(true, nodeGid(spring->end1()), nodeGid(spring->end2()));
-            bytes.append(record);
-            table.append(didodave::GatherElement{gid, record.size(), nullptr});
+            add(gid, spring->packData(true, nodeGid(spring->end1()), nodeGid(spring->end2())));
         }
     });
     double reduced = 0.0;
     didodave::checkMpi(MPI_Allreduce(&longest, &reduced, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD), "MPI_Allreduce",
                        QStringLiteral("finding the longest spring"));
-    didodave::MPIGatherData gather;
-    QMap<qint64, didodave::GatherElement> all;
-    gather.gatherToMap(bytes, table, all);
     std::int64_t count = 0;
-    agreeAcrossRanks("writing the springs", [&] {
-        if (!writer) return;
+    writeOnRankZero("writing the springs", [&] {
         Archive::archiveDouble(ar, reduced);
-        count = static_cast<std::int64_t>(all.size());
+        count = static_cast<std::int64_t>(all.byId().size());
         Archive::archiveInt64(ar, count);
         springFileOrder_.clear();
         QByteArray record;
         std::int64_t k = 0;
-        for (auto it = all.cbegin(); it != all.cend(); ++it, ++k) {
+        for (auto it = all.byId().cbegin(); it != all.byId().cend(); ++it, ++k) {
             if (it->size < Spring::kCoreRecordSize)
                 throw kavoro::Exception(QStringLiteral("Unable to save the model state: spring %1 arrived as %2 bytes."),
                                         it.key(), it->size);
@@ -281,7 +305,6 @@ int Lattice::archiveSpringsAcrossRanks(Archive& ar) {
 
 int Lattice::packLatencyAcrossRanks(Archive& ar) {
     IMPIDomain& domain = activeDomain();
-    const bool writer = domain.getRank() == 0;
     if (!ar.storing()) {
         std::int32_t count = 0;
         Archive::archiveInt(ar, count);
@@ -307,9 +330,7 @@ int Lattice::packLatencyAcrossRanks(Archive& ar) {
     // One record per spring: its global id and the times it entered the list, in list order.
     // A spring may enter more than once (a candidate held back by the node test enters again
     // later); processes that hold the same spring hold the same entries.
-    QByteArray bytes;
-    QVector<didodave::GatherElement> table;
-    agreeAcrossRanks("packing the latency list to save", [&] {
+    const GatheredRecords all("packing the latency list to save", [&](const GatheredRecords::Add& add) {
         std::map<qint64, std::vector<double>> bySpring;
         for (const LatencyEntry& entry : latencyList_) {
             if (entry.spring == nullptr) continue;
@@ -323,18 +344,13 @@ int Lattice::packLatencyAcrossRanks(Archive& ar) {
             out.setVersion(QDataStream::Qt_4_8);
             out << static_cast<qint64>(gid) << static_cast<qint32>(times.size());
             for (double t : times) out << t;
-            bytes.append(record);
-            table.append(didodave::GatherElement{gid, record.size(), nullptr});
+            add(gid, record);
         }
     });
-    didodave::MPIGatherData gather;
-    QMap<qint64, didodave::GatherElement> all;
-    gather.gatherToMap(bytes, table, all);
     std::int32_t count = 0;
-    agreeAcrossRanks("writing the latency list", [&] {
-        if (!writer) return;
+    writeOnRankZero("writing the latency list", [&] {
         std::vector<std::pair<std::int64_t, double>> entries;
-        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        for (auto it = all.byId().cbegin(); it != all.byId().cend(); ++it) {
             QDataStream in(QByteArray::fromRawData(it->data, static_cast<qsizetype>(it->size)));
             in.setVersion(QDataStream::Qt_4_8);
             qint64 gid = 0;
@@ -364,9 +380,7 @@ int Lattice::packLatencyAcrossRanks(Archive& ar) {
 void Lattice::archiveEventsAcrossRanks(Archive& ar, const QList<AE*>& events) {
     IMPIDomain& domain = activeDomain();
     const int rank = domain.getRank();
-    QByteArray bytes;
-    QVector<didodave::GatherElement> table;
-    agreeAcrossRanks("packing the acoustic-emission events to save", [&] {
+    const GatheredRecords all("packing the acoustic-emission events to save", [&](const GatheredRecords::Add& add) {
         // Keys unique over the processes; rank 0 orders the events by their own order keys.
         qint64 key = static_cast<qint64>(rank) << 40;
         for (AE* event : events) {
@@ -388,19 +402,14 @@ void Lattice::archiveEventsAcrossRanks(Archive& ar, const QList<AE*>& events) {
             event->archive(record, this);
             const std::string written = stream.str();
             packet.record = QByteArray(written.data(), static_cast<qsizetype>(written.size()));
-            const QByteArray packed = packEvent(packet);
-            bytes.append(packed);
-            table.append(didodave::GatherElement{key++, packed.size(), nullptr});
+            add(key++, packEvent(packet));
         }
     });
-    didodave::MPIGatherData gather;
-    QMap<qint64, didodave::GatherElement> all;
-    gather.gatherToMap(bytes, table, all);
-    agreeAcrossRanks("writing the acoustic-emission events", [&] {
-        if (rank != 0) return;
+    writeOnRankZero("writing the acoustic-emission events", [&] {
         std::vector<EventPacket> packets;
-        packets.reserve(static_cast<std::size_t>(all.size()));
-        for (const didodave::GatherElement& element : all) packets.push_back(unpackEvent(element.data, element.size));
+        packets.reserve(static_cast<std::size_t>(all.byId().size()));
+        for (const didodave::GatherElement& element : all.byId())
+            packets.push_back(unpackEvent(element.data, element.size));
         // Restored events in their places, then those made since, as one process appends them.
         auto orderKey = [](const EventPacket& p) { return std::tuple(p.place < 0, p.place, p.id, p.rank); };
         std::sort(packets.begin(), packets.end(),
