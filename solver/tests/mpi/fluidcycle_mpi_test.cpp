@@ -5,8 +5,7 @@
 // joints of the decomposed start do.  Joints at springs across a box face register on the side
 // that owns them for sending and on the other for receiving.
 
-#include "../smallblock.h"
-
+#include "crackedblock.h"
 #include "decomposedrun.h"
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
@@ -42,8 +41,8 @@ using voduzavavedur::SpringML;
 
 namespace {
 
-constexpr double kSide = 2.0;
-constexpr double kResolutionCm = 20.0;
+using crackedblock::kSide;
+using crackedblock::midpoint;
 
 struct JointState {
     double pressure = 0.0;
@@ -62,19 +61,6 @@ struct Outcome {
     bool injectorHeldElsewhere = false;  // a process computes a copy of the injector it does not own
 };
 
-void describeModel(ModelData& model, double tensileStrength) {
-    smallblock::describe(model, kSide, kResolutionCm, false);
-    smallblock::addWater(model);
-    model.rockProperties["Granite"].tensileStrength = tensileStrength;
-    // Pipes conduct only with a calibration factor at the fluid resolution.
-    model.flowCalibrationFactors = {{model.fluidSettings.fluidResolution, 1.0}};
-}
-
-kavoro::DVect midpoint(const Global& g, const SpringML& s) {
-    const auto& nodes = g.lattice()->getNodes();
-    return (nodes[s.end1()]->position() + nodes[s.end2()]->position()) * 0.5;
-}
-
 // Builds the block with a horizontal crack across its middle that crosses the box faces of 2
 // and of 2 x 2 processes, decomposes it over nx x ny x 1 boxes when asked, injects at the
 // crack's corner inside rank 0's box and cycles with fluid and mechanics.
@@ -90,23 +76,12 @@ Outcome runCrackedBlock(LatticeInterface& facade, ModelData& model, int nx, int 
     FluidJoint& net = *g.fluidNetwork();
     const double r = g.getResolution();
 
-    // The crack: every spring whose midpoint lies within a third of the spacing of z = -side/2
-    // and inside the central square, opened by 0.1 mm.
     std::int64_t springCount = 0;
-    const double zc = -0.5 * kSide;
-    const double start = 1e-4;
-    std::vector<SpringML*> crack;
-    for (SpringML* s : g.lattice()->getSprings()) {
+    for (const SpringML* s : g.lattice()->getSprings())
         springCount = std::max<std::int64_t>(springCount, static_cast<std::int64_t>(s->getId()) + 1);
-        const kavoro::DVect m = midpoint(g, *s);
-        if (std::fabs(m.z() - zc) < r / 3.0 && m.x() > -0.9 * kSide && m.x() < -0.1 * kSide &&
-            std::fabs(m.y()) < 0.4 * kSide)
-            crack.push_back(s);
-    }
-    for (SpringML* s : crack) {
-        s->setBroken(true);
-        net.createFJointAtSpring(s, g.lattice(), false, true, &start);
-    }
+    // The crack, inside the central square.
+    crackedblock::openCrack(g, 0.4);
+    const double zc = -0.5 * kSide;
     outcome.jointsAtStart = net.getFJointCount();
     // The injector: the crack joint nearest the corner (-0.85 side, -0.35 side), deep in rank
     // 0's box for 2 and 4 processes.
@@ -156,8 +131,8 @@ class FluidCycle : public mpitest::DecomposedRun {};
 TEST_F(FluidCycle, PressurisedCrackMatchesOneProcess) {
     ModelData alone, split;
     // Weak enough that the injection breaks springs at the crack's edge within the run.
-    describeModel(alone, 2e5);
-    describeModel(split, 2e5);
+    crackedblock::describe(alone, 2e5);
+    crackedblock::describe(split, 2e5);
     // Two calls, so that the ghost maps are rebuilt once with the joints made in the first.
     const int cycles = 2;
     const Outcome one = runCrackedBlock(facade, alone, 1, 1, cycles);

@@ -5,8 +5,7 @@
 // conduction on, every spring must end with its temperature of one process as well, the
 // springs across the box faces included.
 
-#include "../smallblock.h"
-
+#include "crackedblock.h"
 #include "driver/global.h"
 #include "driver/latticematerialparameters.h"
 #include "facade/latticeinterface.h"
@@ -45,8 +44,8 @@ using voduzavavedur::SpringML;
 
 namespace {
 
-constexpr double kSide = 2.0;
-constexpr double kResolutionCm = 20.0;
+using crackedblock::kSide;
+using crackedblock::midpoint;
 constexpr double kRock = 80.0;      // C
 constexpr double kInjected = 20.0;  // C
 
@@ -70,22 +69,8 @@ struct Outcome {
     int injectorGhostsAtFront = 0;  // with the front flag and the injected fluid's temperature
 };
 
-void describeModel(ModelData& model) {
-    smallblock::describe(model, kSide, kResolutionCm, false);
-    model.fluidFlowOption = true;
-    model.rockProperties["Granite"].tensileStrength = 1e9;  // the crack stays as it is made
-    voduzavavedur::FluidProperty& water = model.fluidProperties["Water"];
-    water.name = "Water";
-    water.density = 1000.0;
-    water.bulkModulus = 2e9;
-    water.viscosity = 1e-3;
-    model.flowCalibrationFactors = {{model.fluidSettings.fluidResolution, 1.0}};
-}
-
-kavoro::DVect midpoint(const Global& g, const SpringML& s) {
-    const auto& nodes = g.lattice()->getNodes();
-    return (nodes[s.end1()]->position() + nodes[s.end2()]->position()) * 0.5;
-}
+// Strong enough that the crack stays as it is made.
+void describeModel(ModelData& model) { crackedblock::describe(model, 1e9); }
 
 // Builds the block with a horizontal crack across its middle, from x = -0.9 side to -0.1 side
 // (across the face x = -side/2 between the boxes of 2 processes, and the face y = 0 as well
@@ -111,19 +96,7 @@ Outcome runThermalCrack(LatticeInterface& facade, ModelData& model, int nx, int 
     if (error != nullptr) return outcome;
     voduzavavedur::FluidJoint& net = *g.fluidNetwork();
     const double r = g.getResolution();
-    const double zc = -0.5 * kSide;
-    const double start = 1e-4;
-    std::vector<SpringML*> crack;
-    for (SpringML* s : g.lattice()->getSprings()) {
-        const kavoro::DVect m = midpoint(g, *s);
-        if (std::fabs(m.z() - zc) < r / 3.0 && m.x() > -0.9 * kSide && m.x() < -0.1 * kSide &&
-            std::fabs(m.y()) < 0.2 * kSide)
-            crack.push_back(s);
-    }
-    for (SpringML* s : crack) {
-        s->setBroken(true);
-        net.createFJointAtSpring(s, g.lattice(), false, true, &start);
-    }
+    crackedblock::openCrack(g, 0.2);
     // The injection joint: the one nearest the crack's centre line among those in rank 0's
     // box (x below the face) whose spring crosses the face, so that rank 1 keeps a copy of it.
     const double face = -0.5 * kSide;
