@@ -18,6 +18,7 @@
 #include "modeldata/modeldata.h"
 #include "mpi/domaincommghost.h"
 #include "mpi/mpidomainsimple.h"
+#include "pumpingoutcome.h"
 #include "recordingoutput.h"
 #include "wellbore/clust.h"
 #include "wellbore/fluidbhcontainer.h"
@@ -35,35 +36,19 @@
 
 using didodave::MPIDomainSimple;
 using voduzavavedur::Archive;
-using voduzavavedur::FJoint;
 using voduzavavedur::Global;
-using voduzavavedur::IFJoint;
 using voduzavavedur::ModelData;
 
 namespace {
 
 constexpr double kSide = 2.0;
 
-struct JointState {
-    double pressure = 0.0;
-    double injectionRate = 0.0;
-    double aperture = 0.0;
-};
-
-struct ClusterState {
-    int insideHere = 0;
-    std::int32_t globalCount = 0;
-    double pressure = 0.0;
-    std::map<std::int64_t, JointState> joints;  // by position id
-};
-
+// A pumping run's outcome on this process, with the step count and the last history record
+// (merged on rank 0 under a decomposition).
 struct Outcome {
-    std::vector<ClusterState> clusters;
-    std::vector<double> nodeOutflow;
-    double fluidVolume = 0.0;  // in the joints this process owns
-    int ghostInsideJoints = 0;
+    pumpingrun::Outcome pumped;
     unsigned long steps = 0;
-    std::vector<double> lastHistoryRecord;  // merged on rank 0 under a decomposition
+    std::vector<double> lastHistoryRecord;
 };
 
 std::string save(Global& g, ModelData& model, bool writer) {
@@ -83,8 +68,6 @@ void pumpSteps(Global& g, int calls) {
     const double dtm = g.values().mechanicalTimeStep;
     for (int call = 0; call < calls; ++call) g.cycle(5.0 * dtm, 1.0, false, true, false, true, false, false, false);
 }
-
-bool agree(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)) + 1e-300; }
 
 class PumpingRestore : public mpitest::DecomposedRun {
 protected:
@@ -142,27 +125,7 @@ protected:
 
     Outcome outcomeOf(Global& g, const MPIDomainSimple* domain) {
         Outcome outcome;
-        for (const auto& cluster : g.lattice()->ownedClusters()) {
-            ClusterState state;
-            state.globalCount = cluster->globalFJointCount();
-            state.pressure = cluster->pressure;
-            for (IFJoint* joint : cluster->getFJointsInside()) {
-                const auto* j = static_cast<const FJoint*>(joint);
-                ++state.insideHere;
-                if (domain != nullptr && domain->isIn(j, nullptr, nullptr) != 1) ++outcome.ghostInsideJoints;
-                state.joints[facade.generateGlobalIDBasedOnPos(&model, j->position)] =
-                    JointState{j->pressure, j->injectionRate, j->aperture};
-            }
-            outcome.clusters.push_back(state);
-        }
-        voduzavavedur::FluidBHContainer* container = g.getFBoreholeContainer();
-        EXPECT_NE(container, nullptr);
-        if (container != nullptr && container->getBoreholeCount() == 1)
-            for (const voduzavavedur::FluidBHNode* n = container->boreholes()[0]->head()->next; n != nullptr; n = n->next)
-                outcome.nodeOutflow.push_back(n->outflow);
-        for (const FJoint* j : g.fluidNetwork()->fjoints())
-            if (domain == nullptr || domain->isIn(j, nullptr, nullptr) == 1)
-                outcome.fluidVolume += j->volume * j->saturation;
+        outcome.pumped = pumpingrun::outcomeOf(facade, model, g, domain);
         outcome.steps = g.stepCount();
         const voduzavavedur::HistContainer& histories = g.histories().container();
         outcome.lastHistoryRecord.assign(static_cast<std::size_t>(histories.getRecordSize()), -1.0);
@@ -171,65 +134,17 @@ protected:
         return outcome;
     }
 
-    // b is this process's share of a decomposed run, a the one-process run.
+    // b is this process's share of a decomposed run, or a run in one process, a the
+    // one-process run.
     void expectSameRun(const Outcome& a, const Outcome& b, bool decomposed) {
-        ASSERT_EQ(a.clusters.size(), 3u);
-        ASSERT_EQ(b.clusters.size(), a.clusters.size()) << "every process keeps every cluster";
+        pumpingrun::expectSamePumping(a.pumped, b.pumped, decomposed);
         EXPECT_EQ(b.steps, a.steps);
-        EXPECT_EQ(b.ghostInsideJoints, 0) << "a process lists only the cluster joints it owns";
-        for (std::size_t c = 0; c < a.clusters.size(); ++c) {
-            SCOPED_TRACE(testing::Message() << "cluster " << c);
-            const ClusterState& one = a.clusters[c];
-            const ClusterState& many = b.clusters[c];
-            ASSERT_GE(one.insideHere, 3);
-            int total = many.insideHere;
-            if (decomposed) {
-                ASSERT_EQ(MPI_Allreduce(&many.insideHere, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD), MPI_SUCCESS);
-            }
-            EXPECT_EQ(total, one.insideHere);
-            EXPECT_EQ(many.globalCount, one.insideHere);
-            EXPECT_TRUE(agree(many.pressure, one.pressure)) << many.pressure << " against " << one.pressure;
-            int differing = 0, missing = 0;
-            for (const auto& [id, state] : many.joints) {
-                const auto it = one.joints.find(id);
-                if (it == one.joints.end()) {
-                    ++missing;
-                    continue;
-                }
-                if (!agree(state.pressure, it->second.pressure) ||
-                    !agree(state.injectionRate, it->second.injectionRate) ||
-                    !agree(state.aperture, it->second.aperture))
-                    ++differing;
-            }
-            EXPECT_EQ(missing, 0);
-            EXPECT_EQ(differing, 0);
-        }
-        ASSERT_EQ(b.nodeOutflow.size(), a.nodeOutflow.size());
-        for (std::size_t n = 0; n < a.nodeOutflow.size(); ++n)
-            EXPECT_TRUE(agree(b.nodeOutflow[n], a.nodeOutflow[n])) << "node " << n;
-        double volume = b.fluidVolume;
-        if (decomposed) {
-            ASSERT_EQ(MPI_Allreduce(&b.fluidVolume, &volume, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD), MPI_SUCCESS);
-        }
-        EXPECT_TRUE(agree(volume, a.fluidVolume)) << volume << " against " << a.fluidVolume;
         if (!decomposed || rank == 0) {
             ASSERT_EQ(b.lastHistoryRecord.size(), a.lastHistoryRecord.size());
             for (std::size_t k = 0; k < a.lastHistoryRecord.size(); ++k)
-                EXPECT_TRUE(agree(b.lastHistoryRecord[k], a.lastHistoryRecord[k]))
+                EXPECT_TRUE(pumpingrun::agree(b.lastHistoryRecord[k], a.lastHistoryRecord[k]))
                     << "history value " << k << ": " << b.lastHistoryRecord[k] << " against " << a.lastHistoryRecord[k];
         }
-    }
-
-    // The run is not empty: stage 2's clusters take fluid, the joints hold pressure and fluid.
-    static void expectPumped(const Outcome& a) {
-        ASSERT_EQ(a.clusters.size(), 3u);
-        for (std::size_t c = 1; c < 3; ++c) {
-            double rate = 0.0;
-            for (const auto& [id, state] : a.clusters[c].joints) rate += std::fabs(state.injectionRate);
-            EXPECT_GT(rate, 0.0) << "cluster " << c;
-        }
-        EXPECT_GT(a.clusters[0].pressure, 0.0);
-        EXPECT_GT(a.fluidVolume, 0.0);
     }
 
     int rank = 0;
@@ -247,7 +162,7 @@ TEST_F(PumpingRestore, RestoredOnEveryProcessPumpsAsOneProcess) {
         pumpSteps(g, 5);
         alone = outcomeOf(g, nullptr);
     }
-    expectPumped(alone);
+    pumpingrun::expectPumped(alone.pumped);
 
     decompose();
     Outcome split;
