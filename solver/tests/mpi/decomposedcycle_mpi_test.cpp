@@ -62,17 +62,7 @@ Outcome pullBlock(LatticeInterface& facade, double latencyRadius, int nx, int ny
             domain = mpitest::decomposeCube(facade, g, nx, ny, kSide, didodave::ShrinkMargins{0.0, false, 0.0});
         }
 
-        // 5 MPa over 10 GPa across 4 m is reached after about 100 steps at this speed.
-        const double speed = kSide * 5e6 / 10e9 / (100.0 * dt);
-        const double r = g.getResolution();
-        namespace nf = voduzavavedur::nodeflags;
-        for (voduzavavedur::Node* node : g.lattice()->getNodes()) {
-            const double x = node->position().x();
-            if (x > -r || x < -kSide + r) {
-                node->addFlags(nf::kFixedVelocityX);
-                node->velocity() = kavoro::DVect(x > -r ? speed : 0.0, 0.0, 0.0);
-            }
-        }
+        mpitest::pullAlongX(g, kSide);
         for (int call = 0; call < 2; ++call) {
             g.cycle(55.0 * dt, 1.0, false, true, false, false, false, false, false);
             outcome.steps += static_cast<int>(g.values().stepCount);

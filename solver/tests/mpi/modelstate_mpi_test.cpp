@@ -17,11 +17,10 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
-#include "mpi/domaincommghost.h"
 #include "mpi/mpidomainsimple.h"
 #include "ostrel005_64/exception.h"
+#include "decomposedrun.h"
 #include "recordingoutput.h"
-#include "worldfacade.h"
 
 #include <QtGlobal>
 
@@ -38,7 +37,6 @@
 #include <utility>
 #include <vector>
 
-using didodave::DomainCommGhost;
 using didodave::MPIDomainSimple;
 using voduzavavedur::Archive;
 using voduzavavedur::Global;
@@ -55,24 +53,9 @@ int worldRank() {
     return rank;
 }
 
-int worldSize() {
-    int size = 0;
-    EXPECT_EQ(MPI_Comm_size(MPI_COMM_WORLD, &size), MPI_SUCCESS);
-    return size;
-}
-
-std::string save(Global& g, ModelData& model, bool writer) {
-    std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
-    Archive ar(stream, true, writer);
-    g.archive(&model, ar);
-    return stream.str();
-}
-
-void restore(Global& g, ModelData& model, const std::string& bytes) {
-    std::stringstream stream(bytes, std::ios::in | std::ios::out | std::ios::binary);
-    Archive ar(stream, false);
-    g.archive(&model, ar);
-}
+using mpitest::fromRankZero;
+using mpitest::restoreModel;
+using mpitest::saveModel;
 
 // What a model holds: node positions and velocities by node number in the file, broken flags
 // by spring number in the file (-1: not held here), the latency list as (spring, time) pairs,
@@ -119,22 +102,6 @@ State stateOf(Global& g, const MPIDomainSimple* domain, std::size_t nodeCount, s
     s.lastHistoryRecord.assign(static_cast<std::size_t>(histories.getRecordSize()), -1.0);
     histories.getRecord(histories.getRecordCount() - 1, s.lastHistoryRecord.data(), histories.getRecordSize());
     return s;
-}
-
-// The -x face held, the +x face pulled at a speed that reaches the tensile strength after
-// about 100 steps.
-void loadFaces(Global& g) {
-    const double dt = g.values().mechanicalTimeStep;
-    const double speed = kSide * 5e6 / 10e9 / (100.0 * dt);
-    const double r = g.getResolution();
-    namespace nf = voduzavavedur::nodeflags;
-    for (voduzavavedur::Node* node : g.lattice()->getNodes()) {
-        const double x = node->position().x();
-        if (x > -r || x < -kSide + r) {
-            node->addFlags(nf::kFixedVelocityX);
-            node->velocity() = kavoro::DVect(x > -r ? speed : 0.0, 0.0, 0.0);
-        }
-    }
 }
 
 void cycleSteps(Global& g, double steps) {
@@ -200,28 +167,18 @@ void addEventsAcrossTheBoxes(Global& g) {
     corner[3]->setEvent(broken);
 }
 
-class DecomposedModelState : public ::testing::Test {
+class DecomposedModelState : public mpitest::DecomposedRun {
 protected:
     void SetUp() override {
-        size = worldSize();
+        mpitest::DecomposedRun::SetUp();
         rank = worldRank();
-        ASSERT_GE(size, 2) << "run under mpirun with at least two processes";
-        nx = 2;
-        ny = size / 2;
-        ASSERT_EQ(nx * ny, size) << "an even number of processes";
-        previousHandler = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        threads = facade().noThreads();
-        facade().setNoThreads(2);
-        sampling = facade().histSamplingInterval();
-        facade().setHistSamplingInterval(7);
+        sampling = facade.histSamplingInterval();
+        facade.setHistSamplingInterval(7);
     }
     void TearDown() override {
-        facade().deleteMpi();
-        facade().setNoThreads(threads);
-        facade().setHistSamplingInterval(sampling);
-        qInstallMessageHandler(previousHandler);
+        facade.setHistSamplingInterval(sampling);
+        mpitest::DecomposedRun::TearDown();
     }
-    static LatticeInterface& facade() { return mpitest::worldFacade(); }
 
     // Every process builds the same block in one-process mode, loads it and cycles it to the
     // edge of breaking; the file that one process writes of it, after beforeSave if given.
@@ -247,33 +204,18 @@ protected:
         EXPECT_EQ(error, nullptr);
         if (error != nullptr) return {};
         EXPECT_EQ(g.histories().container().getRecordSize(), 4) << "the time and the three requested histories";
-        loadFaces(g);
+        mpitest::pullAlongX(g, kSide);
         cycleSteps(g, steps);
         nodeCount = static_cast<std::size_t>(g.lattice()->getNodes().size());
         springCount = static_cast<std::size_t>(g.lattice()->getSprings().size());
         if (beforeSave) beforeSave(g);
-        return save(g, model, true);
+        return saveModel(g, model, true);
     }
 
-    void decompose() {
-        auto* domain = new MPIDomainSimple(nx, ny, 1, kSide, kSide, kSide);
-        ASSERT_TRUE(domain->isValid());
-        facade().setMPIDomain(domain);
-        facade().setMPIDomainCommunicator(new DomainCommGhost(domain));
-    }
-    const MPIDomainSimple* domain() const { return static_cast<const MPIDomainSimple*>(facade().MPIDomain()); }
+    void decompose() { mpitest::decomposeForRestore(facade, nx, ny, kSide); }
+    const MPIDomainSimple* domain() const { return static_cast<const MPIDomainSimple*>(facade.MPIDomain()); }
 
-    // The file as rank 0 has it, on every process.
-    static std::string fromRankZero(std::string bytes) {
-        long long length = static_cast<long long>(bytes.size());
-        EXPECT_EQ(MPI_Bcast(&length, 1, MPI_LONG_LONG_INT, 0, MPI_COMM_WORLD), MPI_SUCCESS);
-        bytes.resize(static_cast<std::size_t>(length));
-        EXPECT_EQ(MPI_Bcast(bytes.data(), static_cast<int>(length), MPI_CHAR, 0, MPI_COMM_WORLD), MPI_SUCCESS);
-        return bytes;
-    }
-
-    int size = 0, rank = 0, nx = 0, ny = 0, threads = 0, sampling = 0;
-    QtMessageHandler previousHandler = nullptr;
+    int rank = 0, sampling = 0;
     ModelData model;
     kavoro::RecordingOutput out;
     std::size_t nodeCount = 0, springCount = 0;
@@ -290,7 +232,7 @@ TEST_F(DecomposedModelState, RestoredOnEveryProcessCyclesAsOneProcess) {
         State alone;
         {
             Global g{&out};
-            restore(g, model, file);
+            restoreModel(g, model, file);
             cycleSteps(g, 40.0);
             cycleSteps(g, 40.0);
             alone = stateOf(g, nullptr, nodeCount, springCount);
@@ -305,7 +247,7 @@ TEST_F(DecomposedModelState, RestoredOnEveryProcessCyclesAsOneProcess) {
         State split;
         {
             Global g{&out};
-            restore(g, model, file);
+            restoreModel(g, model, file);
             EXPECT_LT(static_cast<std::size_t>(g.lattice()->getNodes().size()), nodeCount)
                 << "each process keeps its share";
             cycleSteps(g, 40.0);
@@ -348,7 +290,7 @@ TEST_F(DecomposedModelState, RestoredOnEveryProcessCyclesAsOneProcess) {
         for (const auto& entry : split.latency)
             EXPECT_TRUE(std::binary_search(alone.latency.begin(), alone.latency.end(), entry))
                 << "spring " << entry.first << " at " << entry.second;
-        facade().deleteMpi();
+        facade.deleteMpi();
     }
 }
 
@@ -360,19 +302,19 @@ TEST_F(DecomposedModelState, DecomposedSaveIsTheOneProcessFile) {
     std::string aloneAfter;
     {
         Global g{&out};
-        restore(g, model, file);
+        restoreModel(g, model, file);
         cycleSteps(g, 60.0);
-        aloneAfter = save(g, model, true);
+        aloneAfter = saveModel(g, model, true);
     }
 
     decompose();
     std::string again, after;
     {
         Global g{&out};
-        restore(g, model, file);
-        again = save(g, model, rank == 0);
+        restoreModel(g, model, file);
+        again = saveModel(g, model, rank == 0);
         cycleSteps(g, 60.0);
-        after = save(g, model, rank == 0);
+        after = saveModel(g, model, rank == 0);
         EXPECT_GT(g.lattice()->getNodes().size(), 0);
     }
     if (rank == 0) {
@@ -392,7 +334,7 @@ TEST_F(DecomposedModelState, OneProcessRestoresTheDecomposedSave) {
     State alone;
     {
         Global g{&out};
-        restore(g, model, file);
+        restoreModel(g, model, file);
         cycleSteps(g, 60.0);
         alone = stateOf(g, nullptr, nodeCount, springCount);
     }
@@ -402,15 +344,15 @@ TEST_F(DecomposedModelState, OneProcessRestoresTheDecomposedSave) {
     std::string written;
     {
         Global g{&out};
-        restore(g, model, file);
+        restoreModel(g, model, file);
         cycleSteps(g, 60.0);
-        written = save(g, model, rank == 0);
+        written = saveModel(g, model, rank == 0);
     }
-    facade().deleteMpi();
+    facade.deleteMpi();
     const std::string shared = fromRankZero(written);
 
     Global g{&out};
-    restore(g, model, shared);
+    restoreModel(g, model, shared);
     const State back = stateOf(g, nullptr, nodeCount, springCount);
     EXPECT_TRUE(back.positions == alone.positions);
     EXPECT_TRUE(back.velocities == alone.velocities);
@@ -438,17 +380,17 @@ TEST_F(DecomposedModelState, AcousticEmissionEventsSaveAsInOneProcess) {
     std::string aloneAfter;
     {
         Global g{&out};
-        restore(g, model, file);
+        restoreModel(g, model, file);
         g.setMicroseismicityActive(false);
         cycleSteps(g, 60.0);
-        aloneAfter = save(g, model, true);
+        aloneAfter = saveModel(g, model, true);
     }
 
     decompose();
     std::string again, after;
     {
         Global g{&out};
-        restore(g, model, file);
+        restoreModel(g, model, file);
         voduzavavedur::Lattice& lattice = *g.lattice();
         // Every event is kept somewhere; a process keeps only its share.
         for (auto [events, total] : {std::pair{&lattice.brokenSpringEvents(), brokenEvents},
@@ -480,10 +422,10 @@ TEST_F(DecomposedModelState, AcousticEmissionEventsSaveAsInOneProcess) {
         // New events take ids after every restored one, also those kept by other processes.
         EXPECT_GT(voduzavavedur::latticecounters::brokenSpringEventIds().load(), 950);
 
-        again = save(g, model, rank == 0);
+        again = saveModel(g, model, rank == 0);
         g.setMicroseismicityActive(false);
         cycleSteps(g, 60.0);
-        after = save(g, model, rank == 0);
+        after = saveModel(g, model, rank == 0);
     }
     if (rank == 0) {
         EXPECT_TRUE(again == file) << "sizes " << again.size() << " and " << file.size();
@@ -495,8 +437,8 @@ TEST_F(DecomposedModelState, AcousticEmissionEventsSaveAsInOneProcess) {
     // The decomposed save restores over the processes again and saves the same bytes.
     const std::string shared = fromRankZero(again);
     Global g{&out};
-    restore(g, model, shared);
-    const std::string twice = save(g, model, rank == 0);
+    restoreModel(g, model, shared);
+    const std::string twice = saveModel(g, model, rank == 0);
     if (rank == 0) {
         EXPECT_TRUE(twice == file) << "sizes " << twice.size() << " and " << file.size();
     }
@@ -524,7 +466,7 @@ TEST_F(DecomposedModelState, EventAtABoxFaceIsSavedOnce) {
     std::vector<long long> faceSprings;
     {
         Global g{&out};
-        restore(g, model, file);
+        restoreModel(g, model, file);
         voduzavavedur::Lattice& lattice = *g.lattice();
         std::vector<long long> mine;
         for (std::int64_t i = 0; i < lattice.getSprings().size(); ++i) {
@@ -534,7 +476,7 @@ TEST_F(DecomposedModelState, EventAtABoxFaceIsSavedOnce) {
             mine.push_back(gid);
             addEvent(lattice, spring, kFirstNewId + static_cast<std::uint64_t>(gid));
         }
-        split = save(g, model, rank == 0);
+        split = saveModel(g, model, rank == 0);
         // Every process's face springs, for the single process to add the same events.
         int count = static_cast<int>(mine.size());
         std::vector<int> counts(static_cast<std::size_t>(size)), offsets(static_cast<std::size_t>(size), 0);
@@ -545,16 +487,16 @@ TEST_F(DecomposedModelState, EventAtABoxFaceIsSavedOnce) {
                                  MPI_LONG_LONG, MPI_COMM_WORLD),
                   MPI_SUCCESS);
     }
-    facade().deleteMpi();
+    facade.deleteMpi();
 
     const std::set<long long> once(faceSprings.begin(), faceSprings.end());
     ASSERT_GT(once.size(), 0u);
     EXPECT_LT(once.size(), faceSprings.size()) << "face springs are held on both sides";
     Global g{&out};
-    restore(g, model, file);
+    restoreModel(g, model, file);
     for (long long gid : once)
         addEvent(*g.lattice(), *g.lattice()->getSprings()[gid], kFirstNewId + static_cast<std::uint64_t>(gid));
-    const std::string alone = save(g, model, true);
+    const std::string alone = saveModel(g, model, true);
     if (rank == 0) {
         EXPECT_TRUE(split == alone) << "sizes " << split.size() << " and " << alone.size();
     }
@@ -573,7 +515,7 @@ TEST_F(DecomposedModelState, EventsMadeOnEveryProcessHaveTheirOwnIds) {
     std::string written;
     {
         Global g{&out};
-        restore(g, model, file);
+        restoreModel(g, model, file);
         voduzavavedur::Lattice& lattice = *g.lattice();
         int made = 0;
         for (voduzavavedur::SpringML* spring : lattice.getSprings()) {
@@ -583,13 +525,13 @@ TEST_F(DecomposedModelState, EventsMadeOnEveryProcessHaveTheirOwnIds) {
             ++made;
         }
         EXPECT_EQ(made, kEach);
-        written = save(g, model, rank == 0);
+        written = saveModel(g, model, rank == 0);
     }
-    facade().deleteMpi();
+    facade.deleteMpi();
     const std::string shared = fromRankZero(written);
 
     Global g{&out};
-    restore(g, model, shared);
+    restoreModel(g, model, shared);
     std::set<std::uint64_t> ids;
     std::uint64_t restored = 0;
     for (const QList<AE*>* events : {&g.lattice()->brokenSpringEvents(), &g.lattice()->jointSlipEvents()}) {
@@ -615,12 +557,12 @@ TEST_F(DecomposedModelState, DamagedFileFailsOnEveryProcess) {
                          (damaged < 0 ? std::string("every process") : "rank " + std::to_string(damaged)));
             const std::string bytes = damaged < 0 || damaged == rank ? file.substr(0, cut) : file;
             Global g{&out};
-            EXPECT_THROW(restore(g, model, bytes), kavoro::Exception);
+            EXPECT_THROW(restoreModel(g, model, bytes), kavoro::Exception);
         }
     }
     // Every process still reads a good file afterwards: none was left behind in an exchange.
     Global g{&out};
-    EXPECT_NO_THROW(restore(g, model, file));
+    EXPECT_NO_THROW(restoreModel(g, model, file));
 
     // A save that rank 0 cannot write fails on every process, and the next one succeeds.
     {
@@ -629,7 +571,7 @@ TEST_F(DecomposedModelState, DamagedFileFailsOnEveryProcess) {
         Archive ar(broken, true, rank == 0);
         EXPECT_THROW(g.archive(&model, ar), kavoro::Exception);
     }
-    EXPECT_EQ(save(g, model, rank == 0).empty(), rank != 0);
+    EXPECT_EQ(saveModel(g, model, rank == 0).empty(), rank != 0);
 }
 
 } // namespace

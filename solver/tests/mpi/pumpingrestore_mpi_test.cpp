@@ -51,18 +51,8 @@ struct Outcome {
     std::vector<double> lastHistoryRecord;
 };
 
-std::string save(Global& g, ModelData& model, bool writer) {
-    std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
-    Archive ar(stream, true, writer);
-    g.archive(&model, ar);
-    return stream.str();
-}
-
-void restore(Global& g, ModelData& model, const std::string& bytes) {
-    std::stringstream stream(bytes, std::ios::in | std::ios::out | std::ios::binary);
-    Archive ar(stream, false);
-    g.archive(&model, ar);
-}
+using mpitest::restoreModel;
+using mpitest::saveModel;
 
 void pumpSteps(Global& g, int calls) {
     const double dtm = g.values().mechanicalTimeStep;
@@ -113,15 +103,10 @@ protected:
         for (const auto& r : rows) head->schedule->append(r);
         pumpSteps(g, 2);
         EXPECT_EQ(g.histories().container().getRecordSize(), 4) << "the time and the three histories";
-        return save(g, model, true);
+        return saveModel(g, model, true);
     }
 
-    void decompose() {
-        auto* domain = new MPIDomainSimple(nx, ny, 1, kSide, kSide, kSide);
-        ASSERT_TRUE(domain->isValid());
-        facade.setMPIDomain(domain);
-        facade.setMPIDomainCommunicator(new didodave::DomainCommGhost(domain));
-    }
+    void decompose() { mpitest::decomposeForRestore(facade, nx, ny, kSide); }
 
     Outcome outcomeOf(Global& g, const MPIDomainSimple* domain) {
         Outcome outcome;
@@ -158,7 +143,7 @@ TEST_F(PumpingRestore, RestoredOnEveryProcessPumpsAsOneProcess) {
     Outcome alone;
     {
         Global g{&out};
-        restore(g, model, file);
+        restoreModel(g, model, file);
         pumpSteps(g, 5);
         alone = outcomeOf(g, nullptr);
     }
@@ -168,7 +153,7 @@ TEST_F(PumpingRestore, RestoredOnEveryProcessPumpsAsOneProcess) {
     Outcome split;
     {
         Global g{&out};
-        restore(g, model, file);
+        restoreModel(g, model, file);
         pumpSteps(g, 5);
         split = outcomeOf(g, static_cast<const MPIDomainSimple*>(facade.MPIDomain()));
     }
@@ -186,9 +171,9 @@ TEST_F(PumpingRestore, OneProcessRestoresTheDecomposedSave) {
     Outcome alone;
     {
         Global g{&out};
-        restore(g, model, file);
+        restoreModel(g, model, file);
         pumpSteps(g, 2);
-        aloneSaved = save(g, model, true);
+        aloneSaved = saveModel(g, model, true);
         pumpSteps(g, 3);
         alone = outcomeOf(g, nullptr);
     }
@@ -197,20 +182,17 @@ TEST_F(PumpingRestore, OneProcessRestoresTheDecomposedSave) {
     std::string written;
     {
         Global g{&out};
-        restore(g, model, file);
+        restoreModel(g, model, file);
         pumpSteps(g, 2);
-        written = save(g, model, rank == 0);
+        written = saveModel(g, model, rank == 0);
     }
     facade.deleteMpi();
     EXPECT_EQ(written.empty(), rank != 0) << "only rank 0 writes";
-    long long length = static_cast<long long>(written.size());
-    ASSERT_EQ(MPI_Bcast(&length, 1, MPI_LONG_LONG_INT, 0, MPI_COMM_WORLD), MPI_SUCCESS);
-    written.resize(static_cast<std::size_t>(length));
-    ASSERT_EQ(MPI_Bcast(written.data(), static_cast<int>(length), MPI_CHAR, 0, MPI_COMM_WORLD), MPI_SUCCESS);
+    written = mpitest::fromRankZero(written);
     EXPECT_EQ(written.size(), aloneSaved.size());
 
     Global g{&out};
-    restore(g, model, written);
+    restoreModel(g, model, written);
     pumpSteps(g, 3);
     expectSameRun(alone, outcomeOf(g, nullptr), false);
 }
