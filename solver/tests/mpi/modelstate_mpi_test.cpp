@@ -212,6 +212,13 @@ protected:
         return saveModel(g, model, true);
     }
 
+    // The block built and cycled with acoustic emission on, saved with the events of
+    // addEventsAcrossTheBoxes.
+    std::string builtWithEvents(double steps) {
+        model.acousticEmissionActive = true;
+        return builtAndSaved(0.0, steps, addEventsAcrossTheBoxes);
+    }
+
     void decompose() { mpitest::decomposeForRestore(facade, nx, ny, kSide); }
     const MPIDomainSimple* domain() const { return static_cast<const MPIDomainSimple*>(facade.MPIDomain()); }
 
@@ -447,8 +454,7 @@ TEST_F(DecomposedModelState, AcousticEmissionEventsSaveAsInOneProcess) {
 // An event that the processes on both sides of a box face make for the same spring is saved
 // once, after the restored events, as one process appends it.
 TEST_F(DecomposedModelState, EventAtABoxFaceIsSavedOnce) {
-    model.acousticEmissionActive = true;
-    const std::string file = builtAndSaved(0.0, 110.0, addEventsAcrossTheBoxes);
+    const std::string file = builtWithEvents(110.0);
     ASSERT_FALSE(file.empty());
     ASSERT_FALSE(HasFailure());
     constexpr std::uint64_t kFirstNewId = 100000;
@@ -505,8 +511,7 @@ TEST_F(DecomposedModelState, EventAtABoxFaceIsSavedOnce) {
 // Events that different processes make after a decomposed restore never share an id, nor
 // take the id of a restored event, whichever process holds it.
 TEST_F(DecomposedModelState, EventsMadeOnEveryProcessHaveTheirOwnIds) {
-    model.acousticEmissionActive = true;
-    const std::string file = builtAndSaved(0.0, 10.0, addEventsAcrossTheBoxes);
+    const std::string file = builtWithEvents(10.0);
     ASSERT_FALSE(file.empty());
     ASSERT_FALSE(HasFailure());
     constexpr int kEach = 2;
