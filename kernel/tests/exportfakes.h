@@ -14,6 +14,7 @@
 #include "lattice/ilattice.h"
 #include "lattice/inode.h"
 #include "lattice/ispring.h"
+#include "tests/fjointfake.h"
 
 #include <QString>
 
@@ -129,57 +130,7 @@ struct FakeEvent final : IAE {
     QString getLabels() const override { return labels; }
 };
 
-struct FakeFJoint final : IFJoint {
-    DVect position;
-    double pressure = 0.0, aperture = 0.0, volume = 0.0, concentration = 0.0, zero = 0.0;
-    bool active = true;
-    ISpring* spring = nullptr;
-    const char* type = "MC";
-    std::int64_t id = 0;
-
-    const kavoro::IThing* getIThing() const override { return nullptr; }
-    kavoro::IThing* getIThing() override { return nullptr; }
-    DVect getPosition(bool imperial) const override { return imperial ? position * kFeet : position; }
-    double getPressure(bool imperial) const override { return imperial ? pressure * 1.450377438972831e-4 : pressure; }
-    double getVolume(bool) const override { return volume; }
-    double getBulkFactor() const override { return 1.0; }
-    double getAverageLength() const override { return 0.0; }
-    double getUnitRate() const override { return 0.0; }
-    ISpring* getSpring() const override { return spring; }
-    double getFlowRate(bool) const override { return 0.0; }
-    int getState() const override { return 0; }
-    const double& getSaturation() const override { return zero; }
-    const double& getProppantConcentration() const override { return concentration; }
-    const double& getSecondaryValue() const override { return zero; }
-    double getInjectionRate(bool) const override { return 0.0; }
-    std::int64_t getId() const override { return id; }
-    double getAperture(bool imperial) const override { return imperial ? aperture * kInches : aperture; }
-    double getConductivity(bool, const double&) const override { return 0.0; }
-    double getTemperature(bool) const override { return 0.0; }
-    double getProppantStress() const override { return 0.0; }
-    void setProppantConcentration(const double&) override {}
-    void setSecondaryValue(const double&) override {}
-    void setSaturation(const double&) override {}
-    void setPressure(const double&) override {}
-    void setInitialPressure(const double&) override {}
-    void setState(int) override {}
-    void setInjectionRate(const double&) override {}
-    void setFlowRate(const double&) override {}
-    void setAperture(const double&) override {}
-    void setVolume(const double&) override {}
-    ICluster* getCluster() const override { return nullptr; }
-    const char* getTypeLabel() const override { return type; }
-    double getCappedAperture() const override { return aperture; }
-    IFJoint* getUpstreamFJoint() const override { return nullptr; }
-    bool isActive() const override { return active; }
-    const double& getLeakoffStartTime() const override { return zero; }
-    double getLeakoffVolume(bool) const override { return 0.0; }
-    void setAuxValue(double) override {}
-    double getAuxValue() const override { return 0.0; }
-    const double& getFluidFraction() const override { return zero; }
-    void setFluidFraction(const double&) override {}
-    std::vector<int> getConnectedIds() const override { return {}; }
-};
+using fjointfake::FakeFJoint;
 
 struct FakePipe final : IPipe {
     IFJoint* first = nullptr;

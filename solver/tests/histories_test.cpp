@@ -352,7 +352,7 @@ TEST(HistoryTypes, FluidPressureFollowsTheFirstFluidJointNearItsLocation) {
     EXPECT_EQ(model.locationChanges, 0);
 
     auto& wet = model.lat.addSpring(a, b);
-    TestFJoint joint;
+    FakeFJoint joint;
     joint.position = DVect(3.048 + 0.9, 0.0, 0.0);  // within 2 x 0.5 m
     joint.pressure = 7e6;
     joint.spring = &wet;

@@ -6,6 +6,7 @@
 #include "driver/histcontainer.h"
 #include "driver/historymodel.h"
 #include "facade/history.h"
+#include "fjointfake.h"
 #include "fluid/ifjoint.h"
 #include "fluid/ipipe.h"
 #include "handlattice.h"
@@ -21,59 +22,7 @@ using namespace voduzavavedur;
 using handlattice::HandLattice;
 using kavoro::DVect;
 
-class TestFJoint final : public IFJoint {
-public:
-    DVect position;
-    double pressure = 0.0;
-    double aperture = 0.0;
-    ISpring* spring = nullptr;
-
-    const kavoro::IThing* getIThing() const override { return nullptr; }
-    kavoro::IThing* getIThing() override { return nullptr; }
-    DVect getPosition(bool) const override { return position; }
-    double getPressure(bool) const override { return pressure; }
-    double getVolume(bool) const override { return 0; }
-    double getBulkFactor() const override { return 0; }
-    double getAverageLength() const override { return 0; }
-    double getUnitRate() const override { return 0; }
-    ISpring* getSpring() const override { return spring; }
-    double getFlowRate(bool) const override { return 0; }
-    int getState() const override { return 1; }
-    const double& getSaturation() const override { return zero_; }
-    const double& getProppantConcentration() const override { return zero_; }
-    const double& getSecondaryValue() const override { return zero_; }
-    double getInjectionRate(bool) const override { return 0; }
-    std::int64_t getId() const override { return 0; }
-    double getAperture(bool) const override { return aperture; }
-    double getConductivity(bool, const double&) const override { return 0; }
-    double getTemperature(bool) const override { return 0; }
-    double getProppantStress() const override { return 0; }
-    void setProppantConcentration(const double&) override {}
-    void setSecondaryValue(const double&) override {}
-    void setSaturation(const double&) override {}
-    void setPressure(const double& v) override { pressure = v; }
-    void setInitialPressure(const double& v) override { pressure = v; }
-    void setState(int) override {}
-    void setInjectionRate(const double&) override {}
-    void setFlowRate(const double&) override {}
-    void setAperture(const double& v) override { aperture = v; }
-    void setVolume(const double&) override {}
-    ICluster* getCluster() const override { return nullptr; }
-    const char* getTypeLabel() const override { return "MC"; }
-    double getCappedAperture() const override { return aperture; }
-    IFJoint* getUpstreamFJoint() const override { return nullptr; }
-    bool isActive() const override { return true; }
-    const double& getLeakoffStartTime() const override { return zero_; }
-    double getLeakoffVolume(bool) const override { return 0; }
-    void setAuxValue(double) override {}
-    double getAuxValue() const override { return 0; }
-    const double& getFluidFraction() const override { return zero_; }
-    void setFluidFraction(const double&) override {}
-    std::vector<int> getConnectedIds() const override { return {}; }
-
-private:
-    double zero_ = 0.0;
-};
+using fjointfake::FakeFJoint;
 
 class TestPipe final : public IPipe {
 public:
@@ -97,7 +46,7 @@ public:
     int volumeUpdates = 0;
     double inflow = 0.0, outflow = 0.0, volume = 0.0, dt = 0.0;
     std::vector<TestPipe*> pipes;
-    std::vector<TestFJoint*> joints;
+    std::vector<FakeFJoint*> joints;
 
     void computeFlowTotals() override { ++totalsComputed; }
     double totalInflow() const override { return inflow; }
@@ -112,7 +61,7 @@ public:
     }
     std::int64_t pipeId(const IPipe& pipe) const override { return static_cast<const TestPipe&>(pipe).id; }
     IFJoint* findFluidJointNear(const DVect& p, double radius) const override {
-        for (TestFJoint* j : joints)
+        for (FakeFJoint* j : joints)
             if ((j->position - p).mag() <= radius) return j;
         return nullptr;
     }

@@ -31,7 +31,7 @@ TEST(HistoryGather, TotalsAddUpAndPointValuesComeFromTheHighestActiveRank) {
     const int a = model.lat.addNode({0.0, 0.0, 0.0});
     const int b = model.lat.addNode({1.0, 0.0, 0.0});
     auto& spring = model.lat.addSpring(a, b);
-    TestFJoint joint;
+    FakeFJoint joint;
     joint.pressure = 10.0 * rank + 5.0;
     spring.fjoint = &joint;
 
