@@ -6,7 +6,8 @@
 //
 // An event lists its member springs without owning them.  A member restored from a
 // model-state file whose spring the lattice does not know is a null entry: printing skips
-// it, and it matches no other spring.
+// it, and it matches no other spring.  The event keeps the key the file gave it, so that a
+// process of a decomposed model can save an event whose springs other processes hold.
 
 #include "ostrel005_64/vect.h"
 
