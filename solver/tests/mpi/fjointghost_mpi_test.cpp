@@ -25,20 +25,13 @@ using voduzavavedur::FJointList;
 
 namespace {
 
-double summed(double value) {
-    kavoro::Accumulator a;
-    a.accumulate(value);
-    return a.toDouble();
-}
+using mpitest::summed;
 
-class FJointGhosts : public ::testing::Test {
+class FJointGhosts : public mpitest::OnOwnSlabs {
 protected:
     void SetUp() override {
-        MPI_Comm_size(MPI_COMM_WORLD, &size);
-        ASSERT_GE(size, 2);
-        domain = mpitest::slabDomain(size);
-        ASSERT_TRUE(domain->isValid());
-        rank = domain->getRank();
+        mpitest::OnOwnSlabs::SetUp();
+        if (HasFatalFailure()) return;
         // Rank 0 owns the joints 50, 7 and 12 (in that local order); rank 1 holds ghosts of
         // them in another order, 12 first.
         const std::vector<qint64> ids = rank == 0 ? std::vector<qint64>{50, 7, 12}
@@ -65,9 +58,6 @@ protected:
         comm.updateMultiMaps(joints);
     }
 
-    int size = 0;
-    int rank = -1;
-    std::unique_ptr<MPIDomainSimple> domain;
     FJointList joints;
 };
 

@@ -27,24 +27,12 @@ using voduzavavedur::SpringML;
 
 namespace {
 
-// What an owner's accumulator holds after adding value once (sums are fixed-point).
-double summed(double value) {
-    kavoro::Accumulator a;
-    a.accumulate(value);
-    return a.toDouble();
-}
+using mpitest::summed;
 
 // Boxes of 1 m along x, one per rank; node A (id 100) lies in rank 0's box next to rank 1's,
 // node B (id 200) in rank 1's box next to rank 0's, and one spring joins them on rank 0.
-class NodeGhosts : public ::testing::Test {
+class NodeGhosts : public mpitest::OnOwnSlabs {
 protected:
-    void SetUp() override {
-        MPI_Comm_size(MPI_COMM_WORLD, &size);
-        ASSERT_GE(size, 2);
-        domain = mpitest::slabDomain(size);
-        ASSERT_TRUE(domain->isValid());
-        rank = domain->getRank();
-    }
     void TearDown() override {
         for (Node* n : nodes) delete n;
         for (SpringML* s : springs) delete s;
@@ -81,9 +69,6 @@ protected:
         qInstallMessageHandler(previous);
     }
 
-    int size = 0;
-    int rank = -1;
-    std::unique_ptr<MPIDomainSimple> domain;
     NodeArray nodes;
     SpringList springs;
 };
