@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace kavoro {
 
 class Timer {
@@ -25,6 +27,18 @@ public:
     static void clear();
     // The names of the known timers, sorted.
     static QStringList names();
+};
+
+// Starts the named timer and stops it however the scope ends.
+class TimerScope {
+public:
+    explicit TimerScope(QString name) : name_(std::move(name)) { Timer::start(name_); }
+    ~TimerScope() { Timer::stop(name_); }
+    TimerScope(const TimerScope&) = delete;
+    TimerScope& operator=(const TimerScope&) = delete;
+
+private:
+    QString name_;
 };
 
 } // namespace kavoro

@@ -35,15 +35,6 @@ NodeSB* gridNode(const NodeArray& nodes, qint64 index) {
     return static_cast<NodeSB*>(nodes[static_cast<NodeArray::Position>(index)]);
 }
 
-// Stops a timer however the scope ends.
-struct TimerScope {
-    explicit TimerScope(const QString& name) : name(name) { kavoro::Timer::start(name); }
-    ~TimerScope() { kavoro::Timer::stop(name); }
-    TimerScope(const TimerScope&) = delete;
-    TimerScope& operator=(const TimerScope&) = delete;
-    const QString& name;
-};
-
 } // namespace
 
 SBCommGhost::SBCommGhost(voduzavavedur::IMPIDomain* domain, voduzavavedur::IDomainInterComm* comm)
@@ -303,7 +294,7 @@ void SBCommGhost::communicate() {
                                     ? QStringLiteral("The sub-lattice exchange maps disagree on another rank")
                                     : QStringLiteral("The sub-lattice exchange maps disagree: %1").arg(problem));
 
-    TimerScope whole(kCommTimer);
+    kavoro::TimerScope whole(kCommTimer);
     SBNodeRecord* send = sendBuffer_.data();
     SBNodeRecord* receive = receiveBuffer_.data();
     const qint64* sendOffsets = sendOffsets_.data();
@@ -324,7 +315,7 @@ void SBCommGhost::communicate() {
         });
 
     {
-        TimerScope messages(kMpiTimer);
+        kavoro::TimerScope messages(kMpiTimer);
         requests_.clear();
         for (int r = 0; r < size_; ++r) {
             const int c = sendCounts_[at(r)];

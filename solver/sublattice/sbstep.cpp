@@ -45,15 +45,6 @@ constexpr int kActivationExchangeSite = 4001;
 
 bool distributed() { return LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn(); }
 
-// Starts a timer and stops it however the scope ends.
-struct TimerScope {
-    explicit TimerScope(const QString& name) : name(name) { kavoro::Timer::start(name); }
-    ~TimerScope() { kavoro::Timer::stop(name); }
-    TimerScope(const TimerScope&) = delete;
-    TimerScope& operator=(const TimerScope&) = delete;
-    const QString& name;
-};
-
 } // namespace
 
 void SBLattice::requestZones() {
@@ -69,13 +60,13 @@ void SBLattice::shareZoneRequests(const std::vector<int>& requested) {
     static const QString commTimer = QStringLiteral("SB comm time");
     static const QString mpiTimer = QStringLiteral("SB MPI comm time");
     const QString context = QStringLiteral("sharing the sub-lattice zone requests");
-    TimerScope whole(commTimer);
+    kavoro::TimerScope whole(commTimer);
     int size = 0;
     didodave::checkMpi(MPI_Comm_size(MPI_COMM_WORLD, &size), "MPI_Comm_size", context);
     const int mine = static_cast<int>(requested.size());
     std::vector<int> counts(static_cast<std::size_t>(size), 0);
     {
-        TimerScope messages(mpiTimer);
+        kavoro::TimerScope messages(mpiTimer);
         didodave::checkMpi(MPI_Allgather(&mine, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD),
                            "MPI_Allgather", context);
     }
@@ -89,7 +80,7 @@ void SBLattice::shareZoneRequests(const std::vector<int>& requested) {
     if (total <= 0 || total > static_cast<long long>(grid_->zones().size()) * size) return;
     std::vector<int> all(static_cast<std::size_t>(total), -1);
     {
-        TimerScope messages(mpiTimer);
+        kavoro::TimerScope messages(mpiTimer);
         didodave::checkMpi(MPI_Allgatherv(requested.data(), mine, MPI_INT, all.data(), counts.data(), offsets.data(),
                                           MPI_INT, MPI_COMM_WORLD),
                            "MPI_Allgatherv", context);

@@ -18,6 +18,7 @@
 #include "sublattice/sblattice.h"
 #include "sublattice/springsb.h"
 #include "sublattice/zonesb.h"
+#include "springpositionorder.h"
 
 #include <gtest/gtest.h>
 #include <mpi.h>
@@ -28,6 +29,8 @@
 #include <vector>
 
 namespace {
+
+using mpitest::numberInPositionOrder;
 
 using didodave::MPIDomainSimple;
 using kavoro::DVect;
@@ -51,27 +54,6 @@ void describe(ModelData& model) {
 // A small box around p: it switches on the zone that holds p.
 kavoro::DCube around(const DVect& p) {
     return kavoro::DCube(p.x() - 0.01, p.x() + 0.01, p.y() - 0.01, p.y() + 0.01, p.z() - 0.01, p.z() + 0.01);
-}
-
-DVect middleOf(const GridSB& grid, const SpringSB& s) {
-    return (grid.nodeAt(s.end1()).position() + grid.nodeAt(s.end2()).position()) * 0.5;
-}
-
-// Orders every zone's springs by the position id of their midpoints and numbers them in the
-// zone, as a decomposed save writes them.
-void numberInPositionOrder(GridSB& grid, const MPIDomainSimple& keys) {
-    std::uint64_t total = 0;
-    for (ZoneSB* zone : grid.zones()) {
-        std::vector<ISpring*>& springs = zone->getSprings();
-        std::sort(springs.begin(), springs.end(), [&](const ISpring* a, const ISpring* b) {
-            return keys.generateGlobalIDBasedOnPos(middleOf(grid, *static_cast<const SpringSB*>(a))) <
-                   keys.generateGlobalIDBasedOnPos(middleOf(grid, *static_cast<const SpringSB*>(b)));
-        });
-        for (std::size_t j = 0; j < springs.size(); ++j)
-            static_cast<SpringSB*>(springs[j])->setId64(static_cast<std::int64_t>(j));
-        total += springs.size();
-    }
-    grid.setNextSpringId(total + 1);
 }
 
 // The grid's part of the file.  The nodes' stiffness sums of the time-step pass are left out:

@@ -16,6 +16,7 @@
 #include "sublattice/nodesb.h"
 #include "sublattice/springsb.h"
 #include "sublattice/zonesb.h"
+#include "springpositionorder.h"
 
 #include <QtGlobal>
 
@@ -30,6 +31,9 @@
 #include <vector>
 
 namespace {
+
+using mpitest::middleOf;
+using mpitest::numberInPositionOrder;
 
 using didodave::MPIDomainSimple;
 using kavoro::DVect;
@@ -95,28 +99,6 @@ void switchOn(GridSB& grid) {
     voduzavavedur::ZoneActivation context;
     context.resolution = kSpacing;
     for (int z : kZonesOn) grid.zones()[static_cast<std::size_t>(z)]->setActive(true, nullptr, context);
-}
-
-DVect middleOf(const GridSB& grid, const SpringSB& s) {
-    return (grid.nodeAt(s.end1()).position() + grid.nodeAt(s.end2()).position()) * 0.5;
-}
-
-// Orders every zone's springs by the position id of their midpoints and numbers them 0, 1, 2 ...
-// within the zone, as a decomposed save writes them: the one-process file of the result is the
-// file a decomposed save of the same state must write.
-void numberInPositionOrder(GridSB& grid, const MPIDomainSimple& keys) {
-    std::uint64_t total = 0;
-    for (ZoneSB* zone : grid.zones()) {
-        std::vector<ISpring*>& springs = zone->getSprings();
-        std::sort(springs.begin(), springs.end(), [&](const ISpring* a, const ISpring* b) {
-            return keys.generateGlobalIDBasedOnPos(middleOf(grid, *static_cast<const SpringSB*>(a))) <
-                   keys.generateGlobalIDBasedOnPos(middleOf(grid, *static_cast<const SpringSB*>(b)));
-        });
-        for (std::size_t j = 0; j < springs.size(); ++j)
-            static_cast<SpringSB*>(springs[j])->setId64(static_cast<std::int64_t>(j));
-        total += springs.size();
-    }
-    grid.setNextSpringId(total + 1);
 }
 
 class SubLatticeStateMpi : public ::testing::Test {
