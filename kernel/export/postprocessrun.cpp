@@ -18,6 +18,8 @@
 
 #include <mpi.h>
 
+#include <functional>
+
 namespace voduzavavedur {
 
 ResultExporter Kernel::exporter() const {
@@ -168,30 +170,69 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
     const bool distributed = facade_->mpiOn();
     const double apertureCap = process.useThisApertureForConductivity() ? process.apertureForConductivity() : -1.0;
     const bool canceled = false;
-    // The fluid-element listing of a distributed run gathers the rows of every process, so
-    // every process takes part in it, once, also when process 0 writes no file: process 0
-    // first tells the others whether the listing goes ahead (path empty: it does not).
-    const auto listFluidElements = [&](const QString& path) {
+    // The listings of a distributed run gather the rows of every process, so every process
+    // takes part in each listing selected, once and in the same order, also when process 0
+    // writes no file: process 0 first tells the others whether the listing goes ahead (path
+    // empty: it does not).
+    const auto gathered = [&](const QString& path, const QString& what, const char* title,
+                              const std::function<void(ResultExporter&, const QString&)>& list) {
         if (distributed &&
-            !didodave::everyRankSucceeded(!path.isEmpty(), QStringLiteral("starting the fluid-element listing")))
+            !didodave::everyRankSucceeded(!path.isEmpty(), QStringLiteral("starting the %1").arg(what)))
             return;
         if (path.isEmpty()) return;
         ResultExporter listing = exporter();
         try {
-            listing.exportFluidElementsCSV(path, apertureCap, process.outputFilterFluidElemMinCreationTime(),
-                                           process.outputFilterFluidElemMaxCreationTime(), &canceled);
+            list(listing, path);
             failures << listing.failures();
         } catch (const kavoro::Exception& e) {
             // Caught here so that this process still reaches the end of the run with the others.
-            const QString text = QStringLiteral("Export fluid elements. %1").arg(e.message());
+            const QString text = QStringLiteral("%1. %2").arg(QString::fromLatin1(title), e.message());
             warning(text);
             failures << text;
         }
     };
+    const auto listMicrocracks = [&](const QString& path) {
+        gathered(path, QStringLiteral("microcrack listing"), "Export microcracks",
+                 [&](ResultExporter& listing, const QString& file) {
+                     listing.exportMicrocracksCSVSprings(
+                         process.useGlobalCoordinates(), file, process.outputMcConnected(), process.outputMcPropped(),
+                         apertureCap, process.outputMcUseSubGrid(), process.outputConnectivityThreshold(), true,
+                         &canceled);
+                 });
+    };
+    const auto listEvents = [&](const QString& path) {
+        gathered(path, QStringLiteral("acoustic-emission listing"), "Export Microseismicity data",
+                 [&](ResultExporter& listing, const QString& file) {
+                     listing.exportAcousticEmissions(file, process.useGlobalCoordinates(), &canceled);
+                 });
+    };
+    const auto listJointDisplacement = [&](const QString& path) {
+        gathered(path, QStringLiteral("joint normal displacement listing"), "Export Joint Normal Displacement",
+                 [&](ResultExporter& listing, const QString& file) { listing.exportJointDisplacement(file); });
+    };
+    const auto listMatrix = [&](const QString& path) {
+        gathered(path, QStringLiteral("matrix flow listing"), "Exporting matrix flow",
+                 [&](ResultExporter& listing, const QString& file) { listing.exportMatrixCSVSprings(file, &canceled); });
+    };
+    const auto listFluidElements = [&](const QString& path) {
+        gathered(path, QStringLiteral("fluid-element listing"), "Export fluid elements",
+                 [&](ResultExporter& listing, const QString& file) {
+                     listing.exportFluidElementsCSV(file, apertureCap, process.outputFilterFluidElemMinCreationTime(),
+                                                    process.outputFilterFluidElemMaxCreationTime(), &canceled);
+                 });
+    };
+    // Every gathered listing selected, in the order in which process 0 reaches them below.
+    const auto everyListing = [&](const QString& path) {
+        if (process.outputMicrocracks()) listMicrocracks(path);
+        if (process.outputMicroseismicity()) listEvents(path);
+        if (process.outputJointNormalDisplacement()) listJointDisplacement(path);
+        if (process.outputMatrix()) listMatrix(path);
+        if (process.outputFluidElements()) listFluidElements(path);
+    };
     if (!writesFiles()) {
         // Only process 0 writes result files; the others send their rows to it and never
         // open the path they are given.
-        if (process.outputFluidElements()) listFluidElements(QStringLiteral("-"));
+        everyListing(QStringLiteral("-"));
         return failures;
     }
 
@@ -200,7 +241,7 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
         const QString text = QStringLiteral("Unable to create the folder %1/post_process").arg(root);
         warning(text);
         failures << text;
-        if (process.outputFluidElements()) listFluidElements(QString());
+        everyListing(QString());
         return failures;
     }
     const QString base = root + QString::fromLatin1(PostProcess::postProcDirNamedir());
@@ -221,13 +262,7 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
 
     if (process.outputMicrocracks()) {
         tell(output_, QStringLiteral("Creating microcrack result file\n"));
-        if (distributed)
-            notDistributed(QStringLiteral("microcrack listing"));
-        else
-            exports.exportMicrocracksCSVSprings(process.useGlobalCoordinates(), timed("_mc.csv"),
-                                                process.outputMcConnected(), process.outputMcPropped(), apertureCap,
-                                                process.outputMcUseSubGrid(), process.outputConnectivityThreshold(),
-                                                true, &canceled);
+        listMicrocracks(timed("_mc.csv"));
     }
     if (process.outputMcUsingGrid()) {
         QString reason;
@@ -303,25 +338,15 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
         }
     if (process.outputMicroseismicity()) {
         tell(output_, QStringLiteral("Creating microseismicity result file\n"));
-        const bool aeCanceled = false;
-        if (distributed)
-            notDistributed(QStringLiteral("acoustic-emission listing"));
-        else
-            exports.exportAcousticEmissions(timed("_mseis.csv"), process.useGlobalCoordinates(), &aeCanceled);
+        listEvents(timed("_mseis.csv"));
     }
     if (process.outputJointNormalDisplacement()) {
         tell(output_, QStringLiteral("Creating Normal Displacement result file\n"));
-        if (distributed)
-            notDistributed(QStringLiteral("joint normal displacement listing"));
-        else
-            exports.exportJointDisplacement(timed("_JointNormDisp.csv"));
+        listJointDisplacement(timed("_JointNormDisp.csv"));
     }
     if (process.outputMatrix()) {
         tell(output_, QStringLiteral("Creating Matrix result file\n"));
-        if (distributed)
-            notDistributed(QStringLiteral("matrix flow listing"));
-        else
-            exports.exportMatrixCSVSprings(timed("_matrix.csv"), &canceled);
+        listMatrix(timed("_matrix.csv"));
     }
     if (process.outputFluidElements()) {
         tell(output_, QStringLiteral("Creating Fluid Elements result file\n"));

@@ -404,7 +404,9 @@ bool ResultExporter::createMaxValueFile(History::HistType type, const QString& l
     const QString prefix = QStringLiteral("Unable to create post-process file to calculate %1. ").arg(label);
     const std::vector<int> columns = columnsOfType(*model_, type);
     if (columns.empty()) {
-        warn(prefix + QStringLiteral("You must add a history record(s) on 'History' tab.\n"));
+        // A description without histories of the type has nothing to sum up: said, not failed.
+        kernel_.warning(prefix + QStringLiteral("You must add a history record(s) on 'History' tab.\n"), 0, 0,
+                        QString());
         return false;
     }
     if (!view_.histories || view_.histories->getRecordCount() <= 0) {
@@ -515,28 +517,81 @@ QString ResultExporter::getLayer(const kavoro::DVect& position, bool useQuotes) 
 
 // ---- Microcracks ----
 
+namespace {
+
+const char* microcrackHeader(bool field) {
+    return field ? "x(ft), y(ft), z(ft), Layer, Dip, DipDirection, Radius(ft), Counter, Pressure(psi), "
+                   "Temperature(F), ProppantConcentration(lbm/ft^2), Aperture(in), Capped Aperture(in), "
+                   "Conductivity(mD.ft), Time(sec), Connected, Cluster"
+                 : "x(m), y(m), z(m), Layer, Dip, DipDirection, Radius(m), Counter, Pressure(Pa), "
+                   "Temperature(C), ProppantConcentration(kg/m2, Aperture(m), Capped Aperture(m), "
+                   "Conductivity(m3), Time(s), Connected, Cluster";
+}
+
+// The text that write puts on a stream with the default settings of a listing's stream.
+template <typename Write> QString rowText(Write&& write) {
+    QString text;
+    {
+        QTextStream out(&text);
+        write(out);
+    }
+    return text;
+}
+
+} // namespace
+
+bool ResultExporter::microcrackListed(const ISpring& spring, const MicrocrackFilter& filter, bool& connected) const {
+    connected = view_.isFluidSpring && view_.isFluidSpring(spring);
+    if (filter.connectedOnly && !connected) return false;
+    if (filter.proppedOnly && std::fabs(spring.getFluidQuantity(imperial(), &filter.apertureCap, 1)) <= 1e-6)
+        return false;
+    return true;
+}
+
+void ResultExporter::writeMicrocrackRow(QTextStream& out, const ISpring& spring, bool connected,
+                                        const MicrocrackFilter& filter) const {
+    const bool field = imperial();
+    ILattice* lattice = view_.lattice;
+    const double density = field ? view_.proppantDensity * 0.062427961 : view_.proppantDensity;
+    const double zero = 0.0;
+    const std::int64_t n1 = spring.getNode1Index(), n2 = spring.getNode2Index();
+    const kavoro::DVect a = lattice->getNodePosition(static_cast<int>(n1), field);
+    const kavoro::DVect b = lattice->getNodePosition(static_cast<int>(n2), field);
+    kavoro::DVect position = spring.getCrackPosition(field);
+    if (position == kavoro::DVect()) position = (a + b) * 0.5;
+    position = toWorld(position, filter.useGlobalCoordinates);
+    const kavoro::DVect2 orientation = crackOrientationDegrees(a, b);
+    const QString layer = getLayer(lattice->getNode(static_cast<int>(n1)), filter.useQuotes);
+    double radius = view_.springResolution ? view_.springResolution(spring) / 2.0 : 0.0;
+    if (field) radius *= kFeetPerMetre;
+    const double aperture = spring.getFluidQuantity(field, &zero, 0);
+    double capped = spring.getFluidQuantity(false, &zero, 3);
+    if (field) capped *= kInchesPerMetre;
+    const double concentration =
+        density * (field ? aperture / 12.0 : aperture) * spring.getFluidQuantity(false, &zero, 2);
+    const QString cluster = model_->clusterDisplayName(QString::fromStdString(spring.getLabel(lattice)), 0);
+
+    out << position.x() << ", " << position.y() << ", " << position.z() << ", " << layer << "," << orientation.x()
+        << "," << orientation.y() << "," << radius << "," << spring.getCounter() << ", "
+        << spring.getPorePressure(field) << ", " << spring.getTemperature(field) << ", " << concentration << ", "
+        << aperture << ", " << capped << ", " << spring.getFluidQuantity(field, &filter.apertureCap, 1) << ", "
+        << spring.getBreakTime() << ", " << (connected ? "Yes" : "No") << ", " << cluster << "\n";
+}
+
 bool ResultExporter::exportMicrocracksCSVSprings(bool useGlobalCoordinates, const QString& fileName, bool connectedOnly,
                                                  bool proppedOnly, const double& apertureCap, bool subLattice,
                                                  const double& /*connectivityThreshold*/, bool useQuotes,
                                                  const bool* canceled) {
+    const MicrocrackFilter filter{useGlobalCoordinates, connectedOnly, proppedOnly, apertureCap, useQuotes};
+    if (view_.mpiActive) return exportMicrocracksDistributed(fileName, filter, subLattice);
     ExportFile file(fileName);
     if (!openListing(QString(), file, {.subLatticeAsked = subLattice, .fluidNetwork = true})) return false;
-    const bool field = imperial();
     ILattice* lattice = view_.lattice;
     const int springs = lattice->getSpringCount();
     status(QStringLiteral("Start exporting microcracks..."), 0);
     emit kernel_.resetProgressBar(springs);
     QTextStream& out = file.stream();
-    out << (field ? "x(ft), y(ft), z(ft), Layer, Dip, DipDirection, Radius(ft), Counter, Pressure(psi), "
-                    "Temperature(F), ProppantConcentration(lbm/ft^2), Aperture(in), Capped Aperture(in), "
-                    "Conductivity(mD.ft), Time(sec), Connected, Cluster"
-                  : "x(m), y(m), z(m), Layer, Dip, DipDirection, Radius(m), Counter, Pressure(Pa), "
-                    "Temperature(C), ProppantConcentration(kg/m2, Aperture(m), Capped Aperture(m), "
-                    "Conductivity(m3), Time(s), Connected, Cluster")
-        << Qt::endl;
-
-    const double density = field ? view_.proppantDensity * 0.062427961 : view_.proppantDensity;
-    const double zero = 0.0;
+    out << microcrackHeader(imperial()) << Qt::endl;
     int rows = 0;
     for (int i = 0; i < springs; ++i) {
         if ((i + 1) % 10000 == 0 && progressStep(i, canceled)) return false;
@@ -544,41 +599,102 @@ bool ResultExporter::exportMicrocracksCSVSprings(bool useGlobalCoordinates, cons
         if (!spring || !spring->isBroken()) continue;
         if (!spring->getFJoint())
             return refuse(QStringLiteral("Error: Unable to find fluid joint for spring ID = %1").arg(spring->getId()));
-        const bool connected = view_.isFluidSpring && view_.isFluidSpring(*spring);
-        if (connectedOnly && !connected) continue;
-        if (proppedOnly && std::fabs(spring->getFluidQuantity(field, &apertureCap, 1)) <= 1e-6) continue;
-
-        const std::int64_t n1 = spring->getNode1Index(), n2 = spring->getNode2Index();
-        const kavoro::DVect a = lattice->getNodePosition(static_cast<int>(n1), field);
-        const kavoro::DVect b = lattice->getNodePosition(static_cast<int>(n2), field);
-        kavoro::DVect position = spring->getCrackPosition(field);
-        if (position == kavoro::DVect()) position = (a + b) * 0.5;
-        position = toWorld(position, useGlobalCoordinates);
-        const kavoro::DVect2 orientation = crackOrientationDegrees(a, b);
-        const QString layer = getLayer(lattice->getNode(static_cast<int>(n1)), useQuotes);
-        double radius = view_.springResolution ? view_.springResolution(*spring) / 2.0 : 0.0;
-        if (field) radius *= kFeetPerMetre;
-        const double aperture = spring->getFluidQuantity(field, &zero, 0);
-        double capped = spring->getFluidQuantity(false, &zero, 3);
-        if (field) capped *= kInchesPerMetre;
-        const double concentration =
-            density * (field ? aperture / 12.0 : aperture) * spring->getFluidQuantity(false, &zero, 2);
-        const QString cluster = model_->clusterDisplayName(QString::fromStdString(spring->getLabel(lattice)), 0);
-
-        out << position.x() << ", " << position.y() << ", " << position.z() << ", " << layer << "," << orientation.x()
-            << "," << orientation.y() << "," << radius << "," << spring->getCounter() << ", "
-            << spring->getPorePressure(field) << ", " << spring->getTemperature(field) << ", " << concentration << ", "
-            << aperture << ", " << capped << ", " << spring->getFluidQuantity(field, &apertureCap, 1) << ", "
-            << spring->getBreakTime() << ", " << (connected ? "Yes" : "No") << ", " << cluster << "\n";
+        bool connected = false;
+        if (!microcrackListed(*spring, filter, connected)) continue;
+        writeMicrocrackRow(out, *spring, connected, filter);
         ++rows;
     }
     return finishWithStatus(file, QStringLiteral("Finished exporting microcracks. %1 microcracks exported").arg(rows),
                             springs);
 }
 
+bool ResultExporter::exportMicrocracksDistributed(const QString& fileName, const MicrocrackFilter& filter,
+                                                  bool subLattice) {
+    // The refusals before the gather give the same answer on every process.
+    if (!view_.global || !view_.lattice) return false;
+    if (subLattice) return refuse(QString::fromLatin1(kNoSubLattice));
+    if (!view_.fluid) return refuse(QString::fromLatin1(kNoFluidNetwork));
+    if (!view_.rankOfPoint || !view_.springGlobalId) {
+        warn(QStringLiteral("Export microcracks. The MPI domain of the run cannot locate the microcracks."));
+        return false;
+    }
+    ILattice* lattice = view_.lattice;
+    const int springs = lattice->getSpringCount();
+    status(QStringLiteral("Start exporting microcracks..."), 0);
+    // A broken spring is sent by the process whose box holds its fluid joint (the rule of the
+    // fluid-element listing), so a spring across a box face is listed once; the key is the
+    // spring's index in the whole model, which is the same on every process and orders the
+    // springs as the spring list of one process does.
+    KeyedRowPack pack;
+    QString problem;
+    for (int i = 0; i < springs; ++i) {
+        const ISpring* spring = lattice->getSpring(i);
+        if (!spring || !spring->isBroken()) continue;
+        // A spring near the edge of a box's margin may reach this process without its joint:
+        // it is an error only in the box that lists the spring.
+        const IFJoint* joint = spring->getFJoint();
+        const kavoro::DVect place =
+            joint ? joint->getPosition(false)
+                  : (lattice->getNodePosition(static_cast<int>(spring->getNode1Index()), false) +
+                     lattice->getNodePosition(static_cast<int>(spring->getNode2Index()), false)) *
+                        0.5;
+        if (view_.rankOfPoint(place) != view_.rank) continue;
+        if (!joint) {
+            problem = QStringLiteral("Error: Unable to find fluid joint for spring ID = %1").arg(spring->getId());
+            break;
+        }
+        bool connected = false;
+        if (!microcrackListed(*spring, filter, connected)) continue;
+        pack.add(view_.springGlobalId(i),
+                 rowText([&](QTextStream& out) { writeMicrocrackRow(out, *spring, connected, filter); }));
+    }
+    // Every process learns of a fault before the gather, so that none is left waiting in it.
+    if (!didodave::everyRankSucceeded(problem.isEmpty(), QStringLiteral("listing the microcracks")))
+        return refuse(problem.isEmpty() ? QStringLiteral("Export microcracks. The listing failed on another process.")
+                                        : problem);
+    const QString title = QStringLiteral("Export microcracks");
+    std::map<std::int64_t, QString> rows;
+    if (!gatherRows(title, pack, rows)) return false;
+    if (view_.rank != 0) return true;
+    ExportFile file(fileName);
+    if (!openListing(QString(), file, {})) return false;
+    QTextStream& out = file.stream();
+    out << microcrackHeader(imperial()) << "\n";
+    for (const auto& [key, row] : rows) out << row;
+    return finishWithStatus(
+        file, QStringLiteral("Finished exporting microcracks. %1 microcracks exported").arg(rows.size()), springs);
+}
+
 // ---- Acoustic emission ----
 
+namespace {
+
+const char* const kEventHeader = "X, Y, Z, Layer, Time, Type, Moment, Energy, Magnitude, Labels";
+
+// A 64-bit pattern of a time that orders as the times do, negative ones included.
+quint64 orderedBits(double value) {
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
+}
+
+} // namespace
+
+void ResultExporter::writeEventRow(QTextStream& out, const IAE& event, bool slip, bool useGlobalCoordinates) const {
+    const bool field = imperial();
+    kavoro::DVect position = event.getPosition(field);
+    // The layer is that of the model position, before the move to world coordinates.
+    const QString layer = getLayer(position, true);
+    position = toWorld(position, useGlobalCoordinates);
+    out << position.x() << "," << position.y() << "," << position.z() << "," << layer << "," << event.getStartTime()
+        << "," << (slip ? "Split Joint," : "Broken spring,") << event.getMoment() << "," << event.getEnergy() << ","
+        << event.getMagnitude();
+    if (slip) out << "," << QStringLiteral("\"%1\"").arg(event.getLabels());
+    out << "\n";
+}
+
 bool ResultExporter::exportAcousticEmissions(const QString& fileName, bool useGlobalCoordinates, const bool* canceled) {
+    if (view_.mpiActive) return exportAcousticEmissionsDistributed(fileName, useGlobalCoordinates);
     ExportFile file(fileName);
     QString message;
     if (!exportCheck(QStringLiteral("Export Microseismicity data"), file, message)) return false;
@@ -586,10 +702,9 @@ bool ResultExporter::exportAcousticEmissions(const QString& fileName, bool useGl
         failures_.append(QString::fromLatin1(kNoAccessText));
         return false;
     }
-    const bool field = imperial();
     ILattice* lattice = view_.lattice;
     QTextStream& out = file.stream();
-    out << "X, Y, Z, Layer, Time, Type, Moment, Energy, Magnitude, Labels" << Qt::endl;
+    out << kEventHeader << Qt::endl;
     const int slips = lattice->getJointSlipEventCount();
     const int breaks = lattice->getBrokenSpringEventCount();
     status(QStringLiteral("Start exporting microseismicity events..."), 0);
@@ -605,16 +720,7 @@ bool ResultExporter::exportAcousticEmissions(const QString& fileName, bool useGl
                 return false;
             }
             const IAE* event = slip ? lattice->getJointSlipEvent(e) : lattice->getBrokenSpringEvent(e);
-            if (!event) continue;
-            kavoro::DVect position = event->getPosition(field);
-            // The layer is that of the model position, before the move to world coordinates.
-            const QString layer = getLayer(position, true);
-            position = toWorld(position, useGlobalCoordinates);
-            out << position.x() << "," << position.y() << "," << position.z() << "," << layer << ","
-                << event->getStartTime() << "," << (slip ? "Split Joint," : "Broken spring,") << event->getMoment()
-                << "," << event->getEnergy() << "," << event->getMagnitude();
-            if (slip) out << "," << QStringLiteral("\"%1\"").arg(event->getLabels());
-            out << "\n";
+            if (event) writeEventRow(out, *event, slip, useGlobalCoordinates);
         }
         return true;
     };
@@ -625,6 +731,55 @@ bool ResultExporter::exportAcousticEmissions(const QString& fileName, bool useGl
     return finishWithStatus(
         file, QStringLiteral("Finished exporting microseismicity events. %1 records exported.").arg(slips + breaks),
         slips + breaks);
+}
+
+bool ResultExporter::exportAcousticEmissionsDistributed(const QString& fileName, bool useGlobalCoordinates) {
+    // The refusals before the gather give the same answer on every process.
+    if (!view_.global || !view_.lattice) return false;
+    if (!view_.rankOfPoint) {
+        warn(QStringLiteral("Export Microseismicity data. The MPI domain of the run cannot locate the events."));
+        return false;
+    }
+    ILattice* lattice = view_.lattice;
+    status(QStringLiteral("Start exporting microseismicity events..."), 0);
+    // An event is sent by the process whose box holds it: a spring across a box face that
+    // broke on both processes gives one row.  Process 0 writes the slip events, then the
+    // broken-spring events, each kind in the order of their start times (ties by their text),
+    // the order in which one process records them.  The key only keeps the rows apart; the
+    // order travels at the head of each row.
+    KeyedRowPack pack;
+    std::int64_t sequence = static_cast<std::int64_t>(view_.rank) << 40;
+    for (bool slip : {true, false}) {
+        const int count = slip ? lattice->getJointSlipEventCount() : lattice->getBrokenSpringEventCount();
+        for (int e = 0; e < count; ++e) {
+            const IAE* event = slip ? lattice->getJointSlipEvent(e) : lattice->getBrokenSpringEvent(e);
+            if (!event || view_.rankOfPoint(event->getPosition(false)) != view_.rank) continue;
+            const QString order = QStringLiteral("%1%2").arg(slip ? 0 : 1).arg(orderedBits(event->getStartTime()), 16,
+                                                                                16, QLatin1Char('0'));
+            pack.add(sequence++, order + rowText([&](QTextStream& out) {
+                                     writeEventRow(out, *event, slip, useGlobalCoordinates);
+                                 }));
+        }
+    }
+    const QString title = QStringLiteral("Export Microseismicity data");
+    std::map<std::int64_t, QString> gathered;
+    if (!gatherRows(title, pack, gathered)) return false;
+    if (view_.rank != 0) return true;
+    constexpr qsizetype kOrderLength = 17;
+    QStringList rows;
+    rows.reserve(static_cast<qsizetype>(gathered.size()));
+    for (const auto& [key, row] : gathered) rows.append(row);
+    std::sort(rows.begin(), rows.end());
+    ExportFile file(fileName);
+    QString message;
+    if (!exportCheck(title, file, message)) return false;
+    QTextStream& out = file.stream();
+    out << kEventHeader << "\n";
+    for (const QString& row : rows) out << QStringView(row).mid(kOrderLength);
+    out << "\n";
+    return finishWithStatus(
+        file, QStringLiteral("Finished exporting microseismicity events. %1 records exported.").arg(rows.size()),
+        static_cast<int>(rows.size()));
 }
 
 // ---- Nodes ----
@@ -645,16 +800,6 @@ void writeNodeRow(QTextStream& out, std::int64_t id, const NodeRow& row) {
     for (const kavoro::DVect* v : {&row.position, &row.displacement, &row.velocity})
         out << ", " << v->x() << ", " << v->y() << ", " << v->z();
     out << "\n";
-}
-
-// The text that write puts on a stream with the default settings of a listing's stream.
-template <typename Write> QString rowText(Write&& write) {
-    QString text;
-    {
-        QTextStream out(&text);
-        write(out);
-    }
-    return text;
 }
 
 } // namespace
@@ -853,6 +998,45 @@ bool ResultExporter::exportFluidElementsDistributed(const QString& fileName, con
         springs);
 }
 
+namespace {
+
+const char* jointDisplacementHeader(bool field) {
+    return field ? "\"ID\",Pressure(psi),\"Normal Displacement(in)\", Aperture(in), x(ft), y(ft), z(ft)"
+                 : "\"ID\",Pressure(Pa),\"Normal Displacement(m)\", Aperture(m), x(m), y(m), z(m)";
+}
+
+const char* matrixHeader(bool field) {
+    return field ? "x(ft), y(ft), z(ft), End1, End2, Pressure(psi), Temperature(F), Flow Rate(bbl/min)"
+                 : "x(m), y(m), z(m), End1, End2, Pressure(Pa), Temperature(C), Flow Rate(m3/s)";
+}
+
+const char* const kNoMatrixFlow = "Fluid flow and/or Matrix Flow are not active. Flow rate data will not be exported.";
+
+} // namespace
+
+bool ResultExporter::writeJointDisplacementRow(QTextStream& out, const ISpring& spring, const IFJoint& joint) const {
+    const bool field = imperial();
+    ILattice* lattice = view_.lattice;
+    const INode* a = lattice->getNode(static_cast<int>(spring.getNode1Index()));
+    const INode* b = lattice->getNode(static_cast<int>(spring.getNode2Index()));
+    if (!a || !b) return false;
+    const kavoro::DVect pa = a->getPosition(field), pb = b->getPosition(field);
+    const kavoro::DVect u = pa - pb;
+    kavoro::DVect n;
+    if (spring.isJoint()) {
+        n = spring.getJointNormal();
+        if (u.dot(n) <= 0.0) n = -n;
+    } else {
+        const double length = u.mag();
+        n = length != 0.0 ? u / length : u;
+    }
+    const double normal = n.dot(a->getDisplacement(field) - b->getDisplacement(field));
+    const kavoro::DVect mid = (pa + pb) * 0.5;
+    out << spring.getJointId() + 1 << ", " << joint.getPressure(field) << ", " << normal << ", "
+        << joint.getAperture(field) << ", " << mid.x() << ", " << mid.y() << ", " << mid.z() << "\n";
+    return true;
+}
+
 bool ResultExporter::exportJointDisplacement(const QString& fileName) {
     if (fileName.isEmpty()) return false;
     const QString prefix = QStringLiteral("Export Joint Normal Displacement: ");
@@ -868,18 +1052,15 @@ bool ResultExporter::exportJointDisplacement(const QString& fileName) {
         warn(prefix + QString::fromLatin1(kNoFluidNetwork));
         return false;
     }
+    if (view_.mpiActive) return exportJointDisplacementDistributed(fileName);
     ExportFile file(fileName);
     QString reason;
     if (!file.open(reason)) {
         warn(prefix + reason);
         return false;
     }
-    const bool field = imperial();
-    ILattice* lattice = view_.lattice;
     QTextStream& out = file.stream();
-    out << (field ? "\"ID\",Pressure(psi),\"Normal Displacement(in)\", Aperture(in), x(ft), y(ft), z(ft)"
-                  : "\"ID\",Pressure(Pa),\"Normal Displacement(m)\", Aperture(m), x(m), y(m), z(m)")
-        << Qt::endl;
+    out << jointDisplacementHeader(imperial()) << Qt::endl;
     for (int i = 0; i < view_.fluid->getFJointCount(); ++i) {
         if (!view_.global->allowGuiAcess()) {
             failures_.append(QString::fromLatin1(kNoAccessText));
@@ -887,59 +1068,122 @@ bool ResultExporter::exportJointDisplacement(const QString& fileName) {
         }
         const IFJoint* joint = view_.fluid->getFJoint(i);
         if (!joint || !joint->isActive() || !joint->getSpring()) continue;
-        const ISpring* spring = joint->getSpring();
-        const INode* a = lattice->getNode(static_cast<int>(spring->getNode1Index()));
-        const INode* b = lattice->getNode(static_cast<int>(spring->getNode2Index()));
-        if (!a || !b) continue;
-        const kavoro::DVect pa = a->getPosition(field), pb = b->getPosition(field);
-        const kavoro::DVect u = pa - pb;
-        kavoro::DVect n;
-        if (spring->isJoint()) {
-            n = spring->getJointNormal();
-            if (u.dot(n) <= 0.0) n = -n;
-        } else {
-            const double length = u.mag();
-            n = length != 0.0 ? u / length : u;
-        }
-        const double normal = n.dot(a->getDisplacement(field) - b->getDisplacement(field));
-        const kavoro::DVect mid = (pa + pb) * 0.5;
-        out << spring->getJointId() + 1 << ", " << joint->getPressure(field) << ", " << normal << ", "
-            << joint->getAperture(field) << ", " << mid.x() << ", " << mid.y() << ", " << mid.z() << "\n";
+        writeJointDisplacementRow(out, *joint->getSpring(), *joint);
     }
     return finish(file);
 }
 
+bool ResultExporter::exportJointDisplacementDistributed(const QString& fileName) {
+    const QString prefix = QStringLiteral("Export Joint Normal Displacement: ");
+    if (!view_.rankOfPoint || !view_.fjointGlobalId) {
+        warn(prefix + QStringLiteral("The MPI domain of the run cannot locate the fluid joints."));
+        return false;
+    }
+    // A joint is sent by the process whose box holds it, keyed by its global identifier, as
+    // in the fluid-element listing.
+    KeyedRowPack pack;
+    for (int i = 0; i < view_.fluid->getFJointCount(); ++i) {
+        const IFJoint* joint = view_.fluid->getFJoint(i);
+        if (!joint || !joint->isActive() || !joint->getSpring()) continue;
+        if (view_.rankOfPoint(joint->getPosition(false)) != view_.rank) continue;
+        QString row;
+        {
+            QTextStream out(&row);
+            if (!writeJointDisplacementRow(out, *joint->getSpring(), *joint)) continue;
+        }
+        pack.add(view_.fjointGlobalId(joint->getId()), row);
+    }
+    std::map<std::int64_t, QString> rows;
+    if (!gatherRows(prefix.chopped(2), pack, rows)) return false;
+    if (view_.rank != 0) return true;
+    ExportFile file(fileName);
+    QString reason;
+    if (!file.open(reason)) {
+        warn(prefix + reason);
+        return false;
+    }
+    QTextStream& out = file.stream();
+    out << jointDisplacementHeader(imperial()) << "\n";
+    for (const auto& [key, row] : rows) out << row;
+    return finish(file);
+}
+
+void ResultExporter::writeMatrixRow(QTextStream& out, const ISpring& spring, std::int64_t e1, std::int64_t e2,
+                                    bool withFlow) const {
+    const bool field = imperial();
+    ILattice* lattice = view_.lattice;
+    const kavoro::DVect mid = (lattice->getNodePosition(static_cast<int>(spring.getNode1Index()), field) +
+                               lattice->getNodePosition(static_cast<int>(spring.getNode2Index()), field)) *
+                              0.5;
+    out << mid.x() << ", " << mid.y() << ", " << mid.z() << ", " << e1 << ", " << e2 << ", "
+        << spring.getPorePressure(field) << ", " << spring.getTemperature(field) << ", "
+        << (withFlow ? spring.getMatrixFlowRate(field) : 0.0) << "\n";
+}
+
 bool ResultExporter::exportMatrixCSVSprings(const QString& fileName, const bool* canceled) {
+    if (view_.mpiActive) return exportMatrixDistributed(fileName);
     ExportFile file(fileName);
     if (!openListing(QStringLiteral("Exporting matrix flow"), file, {})) return false;
     const bool withFlow = view_.fluid && model_ && model_->matrixFlowOption;
-    if (!withFlow)
-        status(QStringLiteral("Fluid flow and/or Matrix Flow are not active. Flow rate data will not be exported."), 0);
-    const bool field = imperial();
+    if (!withFlow) status(QString::fromLatin1(kNoMatrixFlow), 0);
     ILattice* lattice = view_.lattice;
     const int springs = lattice->getSpringCount();
     status(QStringLiteral("Start exporting matrix..."), 0);
     emit kernel_.resetProgressBar(springs);
     QTextStream& out = file.stream();
-    out << (field ? "x(ft), y(ft), z(ft), End1, End2, Pressure(psi), Temperature(F), Flow Rate(bbl/min)"
-                  : "x(m), y(m), z(m), End1, End2, Pressure(Pa), Temperature(C), Flow Rate(m3/s)")
-        << Qt::endl;
+    out << matrixHeader(imperial()) << Qt::endl;
     int rows = 0;
     for (int i = 0; i < springs; ++i) {
         if ((i + 1) % 10000 == 0 && progressStep(i + 1, canceled)) return false;
         const ISpring* spring = lattice->getSpring(i);
         if (!spring || spring->isBroken()) continue;
-        const std::int64_t e1 = spring->getNode1Index(), e2 = spring->getNode2Index();
-        const kavoro::DVect mid = (lattice->getNodePosition(static_cast<int>(e1), field) +
-                                   lattice->getNodePosition(static_cast<int>(e2), field)) *
-                                  0.5;
-        out << mid.x() << ", " << mid.y() << ", " << mid.z() << ", " << e1 << ", " << e2 << ", "
-            << spring->getPorePressure(field) << ", " << spring->getTemperature(field) << ", "
-            << (withFlow ? spring->getMatrixFlowRate(field) : 0.0) << "\n";
+        writeMatrixRow(out, *spring, spring->getNode1Index(), spring->getNode2Index(), withFlow);
         ++rows;
     }
     return finishWithStatus(file, QStringLiteral("Finished exporting matrix. %1 intact springs exported").arg(rows),
                             springs);
+}
+
+bool ResultExporter::exportMatrixDistributed(const QString& fileName) {
+    // The refusals before the gather give the same answer on every process.
+    if (!view_.global || !view_.lattice) return false;
+    const QString title = QStringLiteral("Exporting matrix flow");
+    if (!view_.rankOfPoint || !view_.nodeGlobalId || !view_.springGlobalId) {
+        warn(title + QStringLiteral(". The MPI domain of the run cannot locate the springs."));
+        return false;
+    }
+    const bool withFlow = view_.fluid && model_ && model_->matrixFlowOption;
+    if (!withFlow) status(QString::fromLatin1(kNoMatrixFlow), 0);
+    ILattice* lattice = view_.lattice;
+    const int springs = lattice->getSpringCount();
+    status(QStringLiteral("Start exporting matrix..."), 0);
+    // An intact spring is sent by the process whose box holds its midpoint, so a spring across
+    // a box face is listed once.  The key is the spring's index in the whole model and the
+    // ends are the nodes' indexes in it: both are the same on every process and are what one
+    // process holding the whole model orders by and writes.
+    KeyedRowPack pack;
+    for (int i = 0; i < springs; ++i) {
+        const ISpring* spring = lattice->getSpring(i);
+        if (!spring || spring->isBroken()) continue;
+        const kavoro::DVect mid = (lattice->getNodePosition(static_cast<int>(spring->getNode1Index()), false) +
+                                   lattice->getNodePosition(static_cast<int>(spring->getNode2Index()), false)) *
+                                  0.5;
+        if (view_.rankOfPoint(mid) != view_.rank) continue;
+        const std::int64_t e1 = view_.nodeGlobalId(spring->getNode1Index());
+        const std::int64_t e2 = view_.nodeGlobalId(spring->getNode2Index());
+        pack.add(view_.springGlobalId(i),
+                 rowText([&](QTextStream& out) { writeMatrixRow(out, *spring, e1, e2, withFlow); }));
+    }
+    std::map<std::int64_t, QString> rows;
+    if (!gatherRows(title, pack, rows)) return false;
+    if (view_.rank != 0) return true;
+    ExportFile file(fileName);
+    if (!openListing(title, file, {})) return false;
+    QTextStream& out = file.stream();
+    out << matrixHeader(imperial()) << "\n";
+    for (const auto& [key, row] : rows) out << row;
+    return finishWithStatus(
+        file, QStringLiteral("Finished exporting matrix. %1 intact springs exported").arg(rows.size()), springs);
 }
 
 } // namespace voduzavavedur

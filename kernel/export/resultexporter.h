@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 
+class IAE;
 class QTextStream;
 
 namespace voduzavavedur {
@@ -63,15 +64,21 @@ public:
     // messages.  False without a file when there is nothing to write.
     bool exportDispHistory(const QString& title, const QString& fileName);
     // The titles and the largest value reached of every history of the type; only in a run
-    // distributed over MPI processes (false without a message otherwise).
+    // distributed over MPI processes (false without a message otherwise).  A description
+    // without a history of the type writes no file and only warns: it is not a failure.
     bool createMaxValueFile(History::HistType type, const QString& label, const QString& fileName);
 
     // ---- Listings ----
-    // One row per broken spring with a fluid joint of the main lattice.
+    // One row per broken spring with a fluid joint of the main lattice, in spring order.  In a
+    // run distributed over MPI processes (every process calls it) each spring once, sent by
+    // the process whose box holds its fluid joint and written by process 0 in the order of the
+    // springs in the whole model, without progress or cancel.
     bool exportMicrocracksCSVSprings(bool useGlobalCoordinates, const QString& fileName, bool connectedOnly,
                                      bool proppedOnly, const double& apertureCap, bool subLattice,
                                      const double& connectivityThreshold, bool useQuotes, const bool* canceled);
-    // Joint-slip events, then broken-spring events.
+    // Joint-slip events, then broken-spring events.  In a run distributed over MPI processes
+    // (every process calls it) each event once, sent by the process whose box holds it and
+    // written by process 0, each kind in the order of the start times.
     bool exportAcousticEmissions(const QString& fileName, bool useGlobalCoordinates, const bool* canceled);
     // Position, displacement and velocity of every lattice node, ordered by position identifier;
     // in a run distributed over MPI processes (every process calls it) each node once, sent by
@@ -118,9 +125,13 @@ public:
     // by process 0 in the order of the joints' global identifiers, without progress or cancel.
     bool exportFluidElementsCSV(const QString& fileName, const double& apertureCap, const double& minTime,
                                 const double& maxTime, const bool* canceled);
-    // Normal displacement across the spring of every active fluid joint.
+    // Normal displacement across the spring of every active fluid joint.  In a run distributed
+    // over MPI processes (every process calls it) each joint once, as the fluid-element listing.
     bool exportJointDisplacement(const QString& fileName);
-    // Midpoint, ends, pore pressure, temperature and matrix flow of every intact spring.
+    // Midpoint, ends, pore pressure, temperature and matrix flow of every intact spring.  In a
+    // run distributed over MPI processes (every process calls it) each spring once, sent by the
+    // process whose box holds its midpoint, written by process 0 in the order of the springs
+    // in the whole model with the ends' indexes in it.
     bool exportMatrixCSVSprings(const QString& fileName, const bool* canceled);
 
     // ---- Layer labels ----
@@ -151,10 +162,37 @@ private:
     bool gatherRows(const QString& title, const KeyedRowPack& pack, std::map<std::int64_t, QString>& rows);
     // header, then the rows in key order; then finish.
     bool writeRows(ExportFile& file, const char* header, const std::map<std::int64_t, QString>& rows);
-    // The gathered forms of the node and fluid-element listings.
+    // The gathered forms of the node, fluid-element, microcrack, acoustic-emission, joint
+    // displacement and matrix flow listings.
     bool exportNodesDistributed(const QString& fileName);
     bool exportFluidElementsDistributed(const QString& fileName, const double& apertureCap, const double& minTime,
                                         const double& maxTime);
+    // What the microcrack listing selects and how it writes a row.
+    struct MicrocrackFilter {
+        bool useGlobalCoordinates = false;
+        bool connectedOnly = false;
+        bool proppedOnly = false;
+        double apertureCap = 0.0;
+        bool useQuotes = true;
+    };
+    bool exportMicrocracksDistributed(const QString& fileName, const MicrocrackFilter& filter, bool subLattice);
+    bool exportAcousticEmissionsDistributed(const QString& fileName, bool useGlobalCoordinates);
+    bool exportJointDisplacementDistributed(const QString& fileName);
+    bool exportMatrixDistributed(const QString& fileName);
+    // Whether the microcrack listing lists a broken spring with a fluid joint; connected
+    // receives whether the spring counts as connected.
+    bool microcrackListed(const ISpring& spring, const MicrocrackFilter& filter, bool& connected) const;
+    // One row of the microcrack listing, line end included.
+    void writeMicrocrackRow(QTextStream& out, const ISpring& spring, bool connected,
+                            const MicrocrackFilter& filter) const;
+    // One row of the acoustic-emission listing, line end included.
+    void writeEventRow(QTextStream& out, const IAE& event, bool slip, bool useGlobalCoordinates) const;
+    // The normal displacement row of an active fluid joint with a spring, line end included;
+    // false (nothing written) when an end node is missing.
+    bool writeJointDisplacementRow(QTextStream& out, const ISpring& spring, const IFJoint& joint) const;
+    // The matrix row of an intact spring with end identifiers e1 and e2, line end included.
+    void writeMatrixRow(QTextStream& out, const ISpring& spring, std::int64_t e1, std::int64_t e2,
+                        bool withFlow) const;
     // The spring of a fluid joint that the fluid-element listing lists (active, broken inside
     // [lowest, highest] seconds), else null; kavoro::Exception for an active joint without one.
     const ISpring* fluidElementSpring(const IFJoint* joint, double lowest, double highest) const;

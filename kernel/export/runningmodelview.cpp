@@ -27,6 +27,12 @@ RunningModelView RunningModelView::of(const LatticeInterface& facade) {
         view.sbNodeGlobalId = [domain](std::int64_t index) {
             return static_cast<std::int64_t>(domain->getNodeSBGlobalID(index));
         };
+        view.nodeGlobalId = [domain](std::int64_t index) {
+            return static_cast<std::int64_t>(domain->getNodeGlobalID(index));
+        };
+        view.springGlobalId = [domain](std::int64_t index) {
+            return static_cast<std::int64_t>(domain->getSpringGlobalID(index));
+        };
     }
     if (!view.global) return view;
     view.lattice = view.global->L();

@@ -39,6 +39,12 @@ struct RunningModelView {
     // The identifier of a sub-lattice node (by its grid index on this process) that is the same
     // on every process: its place in the whole grid; -1 for a node without one.
     std::function<std::int64_t(std::int64_t)> sbNodeGlobalId;
+    // The index of a lattice node (by its local index) in the whole model, the same on every
+    // process; only in a distributed run.
+    std::function<std::int64_t(std::int64_t)> nodeGlobalId;
+    // The index of a lattice spring (by its local index) in the whole model, the same on every
+    // process; only in a distributed run.
+    std::function<std::int64_t(std::int64_t)> springGlobalId;
     // Length a spring stands for (m): the lattice resolution at its ends.
     std::function<double(const ISpring&)> springResolution;
     // True for a spring whose fluid joint is active.

@@ -203,6 +203,29 @@ TEST_F(ExportListings, MaxValueFilesTakeTheLargestValueEvenWhenEveryValueIsNegat
     }
 }
 
+// A description without a history of the type has nothing to sum up: the run is told so, but
+// it is no failure of the run; a file that cannot be written is one.
+TEST_F(ExportListings, MaxValueFileWithoutHistoriesOfTheTypeWarnsWithoutFailing) {
+    model.histories = {history(History::FluidPressure)};
+    hand.histories.add({0.0, 9.0});
+    RunningModelView view = hand.view();
+    view.mpiActive = true;
+    ResultExporter distributed(k, &model, view);
+    EXPECT_FALSE(distributed.createMaxValueFile(History::FractureArea, "cluster fracture area", path("f.csv")));
+    EXPECT_FALSE(QFile::exists(path("f.csv")));
+    EXPECT_TRUE(distributed.failures().isEmpty()) << distributed.failures().join('|').toStdString();
+    ASSERT_EQ(out.texts(Kind::Warning).size(), 1);
+    EXPECT_TRUE(out.texts(Kind::Warning).front().endsWith("You must add a history record(s) on 'History' tab.\n"));
+
+    model.histories.push_back(history(History::FractureArea, "a"));
+    hand.histories.records.clear();
+    hand.histories.add({0.0, 9.0, 4.0});
+    ResultExporter unwritable(k, &model, view);
+    EXPECT_FALSE(unwritable.createMaxValueFile(History::FractureArea, "cluster fracture area",
+                                               path("missing/folder/f.csv")));
+    EXPECT_EQ(unwritable.failures().size(), 1);
+}
+
 TEST_F(ExportListings, CrackOrientationKeepsTheDipAtOrBelowNinety) {
     const double d = 3.14159265358979323846 / 180.0;
     const struct {

@@ -1,7 +1,8 @@
-// The node and fluid-element listings of a run distributed over the MPI processes: every
-// process holds the elements of its slab of the model box and, as ghosts, those near its
-// faces, in an order of its own; process 0 alone writes the file, which must read byte for
-// byte as the file that one process holding the whole model writes.
+// The listings of a run distributed over the MPI processes (nodes, fluid elements,
+// microcracks, acoustic emission, joint normal displacement, matrix flow): every process
+// holds the elements of its slab of the model box and, as ghosts, those near its faces, in an
+// order of its own; process 0 alone writes the file, which must read byte for byte as the
+// file that one process holding the whole model writes.
 #include "exportfakes.h"
 #include "worldprocesses.h"
 #include "export/resultexporter.h"
@@ -88,6 +89,69 @@ protected:
         }
     }
 
+    // Spring j of the whole model (its identifier holds j, its index there) between two nodes
+    // of its own, 0.2 m apart along x around elementX(j), so that the springs at x = -2, 0 and
+    // 2 cross the faces between the slabs.  Every third spring is intact, the others are broken with a fluid
+    // joint at the midpoint (inactive for spring 5); broken springs after 8 also recorded a
+    // broken-spring event, springs 0 to 6 a joint-slip event, at times that do not follow x.
+    // A process that holds an element as a ghost holds stale values, which no listing may
+    // take.  nodeIds receives the whole model's index of every node, by local index.
+    static void addCracks(HandModel& hand, const std::vector<int>& indexes, std::vector<std::int64_t>& nodeIds,
+                          bool whole) {
+        for (int j : indexes) {
+            const bool stale = !whole && slabOf(elementX(j)) != worldRank();
+            const double sign = stale ? -1.0 : 1.0;
+            const auto local = static_cast<std::int64_t>(hand.lattice.nodes.size());
+            for (int end = 0; end < 2; ++end) {
+                FakeNode& node = hand.lattice.nodes.emplace_back();
+                node.position = DVect(elementX(j) + (end ? 0.1 : -0.1), 0.5 + 0.05 * j, -1.5 - 0.02 * end);
+                node.displacement = DVect(sign * 1e-4 * (j + end), 2e-5 * end, -3e-5 * j);
+                nodeIds.push_back(2 * j + end);
+            }
+            FakeSpring& spring = hand.lattice.springs.emplace_back();
+            spring.id = static_cast<std::uint64_t>(j);
+            spring.end1 = local;
+            spring.end2 = local + 1;
+            spring.broken = j % 3 != 1;
+            spring.counter = j;
+            spring.pressure = sign * (2.0e6 + 1000.5 * j);
+            spring.temperature = 60.0 + j;
+            spring.breakTime = 0.25 * j;
+            spring.aperture = 1e-4 * (j + 1);
+            spring.conductivity = 1e-12 * j;
+            spring.matrixFlow = sign * 1e-7 * j;
+            spring.joint = j % 2 == 0;
+            spring.jointNormal = DVect(0.6, 0.0, -0.8);
+            spring.jointId = j % 4;
+            if (spring.broken) {
+                FakeFJoint& joint = hand.fluid.joints.emplace_back();
+                joint.id = j;
+                joint.spring = &spring;
+                joint.position = DVect(elementX(j), 0.5 + 0.05 * j, -1.51);
+                joint.pressure = sign * (1.5e6 + 77.25 * j);
+                joint.aperture = 2e-4 * (j + 1);
+                joint.active = j != 5;
+                spring.fjoint = &joint;
+            }
+        }
+        // The events of the whole model in the order one process records them, by time; the
+        // parts in an order of their own.
+        std::vector<int> events = indexes;
+        if (whole)
+            std::sort(events.begin(), events.end(), [](int a, int b) { return eventTime(a) < eventTime(b); });
+        for (int j : events) {
+            if (j % 3 == 1 || (j > 6 && j <= 8)) continue;
+            FakeEvent& event = j <= 6 ? hand.lattice.slips.emplace_back() : hand.lattice.breaks.emplace_back();
+            event.position = DVect(elementX(j), 0.5 + 0.05 * j, -1.51);
+            event.start = eventTime(j);
+            event.moment = 1.0e9 * (j + 1);
+            event.energy = whole || slabOf(elementX(j)) == worldRank() ? 3.5e3 * j : -1.0;
+            event.magnitude = -2.0 + 0.1 * j;
+            event.labels = QStringLiteral("set %1").arg(j);
+        }
+    }
+    static double eventTime(int j) { return 0.001 * ((7 * j) % kElements); }
+
     // The indexes of the whole model that this process holds, in reverse order.
     static std::vector<int> heldIndexes(const std::function<double(int)>& x) {
         std::vector<int> held;
@@ -170,6 +234,95 @@ TEST_F(DistributedListings, FluidElementListingEqualsTheSingleProcessListing) {
             EXPECT_TRUE(fileBytes(path("all.csv")).contains("\"a joint set whose name runs well past the cut\", "));
         }
     }
+}
+
+TEST_F(DistributedListings, SpringAndEventListingsEqualTheSingleProcessListings) {
+    const bool canceled = false;
+    struct Listing {
+        const char* name;
+        std::function<bool(ResultExporter&, const QString&)> write;
+        int rows; // for the whole model of 13 springs
+        int extraLines;
+    };
+    // 9 broken springs, 8 of them with an active joint; 4 intact springs; 5 slip and 3
+    // broken-spring events.
+    const Listing listings[] = {
+        {"microcracks",
+         [&](ResultExporter& e, const QString& f) {
+             return e.exportMicrocracksCSVSprings(false, f, false, false, 1e-3, false, 0.0, true, &canceled);
+         },
+         9, 1},
+        {"connected microcracks",
+         [&](ResultExporter& e, const QString& f) {
+             return e.exportMicrocracksCSVSprings(false, f, true, false, 1e-3, false, 0.0, false, &canceled);
+         },
+         8, 1},
+        {"acoustic emission",
+         [&](ResultExporter& e, const QString& f) { return e.exportAcousticEmissions(f, false, &canceled); }, 8, 2},
+        {"joint normal displacement",
+         [](ResultExporter& e, const QString& f) { return e.exportJointDisplacement(f); }, 8, 1},
+        {"matrix flow", [&](ResultExporter& e, const QString& f) { return e.exportMatrixCSVSprings(f, &canceled); },
+         4, 1},
+    };
+    model.matrixFlowOption = true;
+    for (bool field : {false, true}) {
+        model.useFieldUnits = field;
+        for (const Listing& listing : listings) {
+            SCOPED_TRACE(std::string(listing.name) + (field ? ", oil-field units" : ", metric units"));
+            HandModel whole, part;
+            std::vector<std::int64_t> wholeIds, partIds;
+            addCracks(whole, allIndexes(), wholeIds, true);
+            addCracks(part, heldIndexes(elementX), partIds, false);
+            ASSERT_EQ(whole.lattice.slips.size() + whole.lattice.breaks.size(), 8u);
+            // A spring is connected when its fluid joint is active.
+            const auto activeJoint = [](const ISpring& s) { return s.getFJoint() && s.getFJoint()->isActive(); };
+            if (worldRank() == 0) {
+                RunningModelView view = single(whole);
+                view.isFluidSpring = activeJoint;
+                ResultExporter one(k, &model, view);
+                EXPECT_TRUE(listing.write(one, path("one.csv")));
+            }
+            RunningModelView view = distributed(part);
+            view.isFluidSpring = activeJoint;
+            view.nodeGlobalId = [&partIds](std::int64_t local) { return partIds[static_cast<std::size_t>(local)]; };
+            view.springGlobalId = [&part](std::int64_t local) {
+                return static_cast<std::int64_t>(part.lattice.springs[static_cast<std::size_t>(local)].id);
+            };
+            ResultExporter many(k, &model, view);
+            EXPECT_TRUE(listing.write(many, path("all.csv")));
+            expectSameFile(path("one.csv"), path("all.csv"), listing.rows + listing.extraLines);
+        }
+    }
+}
+
+// A broken spring without its fluid joint on one process ends the microcrack listing on every
+// process without a file, and the next listing still gathers everywhere.
+TEST_F(DistributedListings, MicrocrackFaultOnOneProcessEndsTheListingOnEveryProcess) {
+    const bool canceled = false;
+    const int last = worldSize() - 1;
+    HandModel part;
+    std::vector<std::int64_t> ids;
+    addCracks(part, heldIndexes(elementX), ids, false);
+    if (worldRank() == last) {
+        FakeSpring& orphan = part.lattice.springs.emplace_back();
+        orphan.id = 99;
+        orphan.broken = true;
+        orphan.end1 = static_cast<std::int64_t>(part.lattice.nodes.size());
+        orphan.end2 = orphan.end1 + 1;
+        part.lattice.nodes.emplace_back().position = DVect(kBoxHigh - 0.1, 0.5, -1.5);
+        part.lattice.nodes.emplace_back().position = DVect(kBoxHigh - 0.1, 0.5, -1.6);
+    }
+    RunningModelView view = distributed(part);
+    view.springGlobalId = [](std::int64_t local) { return local; };
+    ResultExporter exporter(k, &model, view);
+    EXPECT_FALSE(exporter.exportMicrocracksCSVSprings(false, path("mc.csv"), false, false, 1e-3, false, 0.0, true,
+                                                      &canceled));
+    ASSERT_FALSE(exporter.failures().isEmpty());
+    if (worldRank() == last) {
+        EXPECT_EQ(exporter.failures().last(), "Error: Unable to find fluid joint for spring ID = 99");
+    }
+    EXPECT_FALSE(QFile::exists(path("mc.csv")));
+    EXPECT_TRUE(ResultExporter(k, &model, distributed(part)).exportAcousticEmissions(path("ae.csv"), false, &canceled));
 }
 
 // A failure on one process (a model fault or process 0's file) must not leave another process

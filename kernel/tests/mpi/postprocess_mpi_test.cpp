@@ -17,6 +17,7 @@
 #include "mpi/mpidomainsimple.h"
 #include "studies/postprocess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -98,6 +99,10 @@ TEST(DistributedPostProcessing, FluidElementListingEqualsTheSingleProcessListing
     ASSERT_GT(openCrack(*global), 20);
 
     PostProcess process;
+    process.setOutputMicrocracks(true);
+    process.setOutputMicroseismicity(true);
+    process.setOutputJointNormalDisplacement(true);
+    process.setOutputMatrix(true);
     process.setOutputFluidElements(true);
     process.setOutputFluidElemFileName("fe.csv");
     process.setOutputFilterFluidElemMaxCreationTime(0.02);  // the first 20 joints made
@@ -115,12 +120,44 @@ TEST(DistributedPostProcessing, FluidElementListingEqualsTheSingleProcessListing
                                   didodave::ShrinkMargins{3.0 * global->getResolution(), false, 0.0});
     ASSERT_TRUE(facade.mpiOn());
 
-    // The listing is not among the failures (the files of cluster histories are, since the
-    // model has none), and it holds the rows of one process, in the order of the joints'
-    // global identifiers rather than of one process's joint list.
+    // Nothing fails: a model without cluster histories only warns that the files of their
+    // maxima are not written.  The fluid-element listing holds the rows of one process, in
+    // the order of the joints' global identifiers rather than of one process's joint list.
     const QString failures = k.runPostProcessing(process, many.path(), "cube.xml");
-    EXPECT_FALSE(failures.contains("fluid element", Qt::CaseInsensitive)) << failures.toStdString();
+    EXPECT_EQ(failures, "");
     if (rank == 0) {
+        // The spring listings read as one process writes them, the joint listing holds its rows.
+        const QStringList names = QDir(one.filePath("post_process")).entryList(QDir::Files, QDir::Name);
+        EXPECT_EQ(names, QDir(many.filePath("post_process")).entryList(QDir::Files, QDir::Name));
+        for (const char* suffix : {"_mc.csv", "_matrix.csv", "_mseis.csv", "_JointNormDisp.csv"}) {
+            SCOPED_TRACE(suffix);
+            const QStringList matching = names.filter(QLatin1String(suffix));
+            ASSERT_EQ(matching.size(), 1) << names.join(' ').toStdString();
+            const QByteArray expected = fileBytes(one.filePath("post_process/" + matching.front()));
+            QByteArray gathered = fileBytes(many.filePath("post_process/" + matching.front()));
+            EXPECT_GT(expected.count('\n'), 1);
+            if (QByteArray(suffix) == "_JointNormDisp.csv") {
+                QByteArrayList a = expected.split('\n'), b = gathered.split('\n');
+                std::sort(a.begin(), a.end());
+                std::sort(b.begin(), b.end());
+                EXPECT_EQ(a, b);
+            } else {
+                // Line by line, so that a failure shows the first line that differs.
+                const QByteArrayList a = expected.split('\n'), b = gathered.split('\n');
+                EXPECT_EQ(b.size(), a.size());
+                for (const QByteArray& line : a)
+                    if (!b.contains(line)) ADD_FAILURE() << "missing " << line.toStdString();
+                for (const QByteArray& line : b)
+                    if (!a.contains(line)) ADD_FAILURE() << "extra " << line.toStdString();
+                for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+                    if (b[i] != a[i]) {
+                        ADD_FAILURE() << "line " << i << ": " << b[i].toStdString() << " against "
+                                      << a[i].toStdString();
+                        break;
+                    }
+            }
+        }
+
         const QByteArrayList expected = fileBytes(one.filePath("post_process/fe.csv")).split('\n');
         QByteArrayList gathered = fileBytes(many.filePath("post_process/fe.csv")).split('\n');
         ASSERT_EQ(expected.size(), 1 + 20 + 1);  // header, rows, the empty text after the last line end
