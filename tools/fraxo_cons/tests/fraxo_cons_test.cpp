@@ -793,49 +793,38 @@ TEST_F(ConsoleSlowTest, RadialExampleGrowsAPennyShapedFractureAtTheAnalyticalRat
                 cracks.size(), front + kResolution / 2.0, end, pennyRadius(end));
 }
 
-// The radial example on two MPI processes (the box divided automatically) against the run in
-// one process: process 0 builds the model, both step their halves with the ghost exchanges,
-// and the fracture is the same.  The fluid-element listing (gathered from both processes) has
-// a row per fluid joint of the flaw and of each broken spring: the same joints at the same
-// places, so the same springs broke and the fracture reaches the same radius, holding the
-// same volume of fluid.  The listing prints 6 digits, so values agree to that round-off.  The
-// copy of the dataset lists fluid elements in place of microcracks and records the cluster's
-// histories, which the result files of a distributed run need.
+// The shipped radial example on two MPI processes (the box divided automatically) against the
+// run in one process: process 0 builds the model, both step their halves with the ghost
+// exchanges, and the fracture is the same.  The dataset asks for the microcrack listing
+// (gathered from both processes) and records no cluster history, whose files of maxima a
+// distributed run then only warns about.  The listing has a row per broken spring in the
+// order of the springs: the same springs at the same places broke at the same times, so the
+// fracture reaches the same radius and opens as wide.  The listing prints 6 digits; values
+// that the two processes sum in another order agree to that round-off.
 TEST_F(ConsoleSlowTest, RadialExampleOnTwoMpiProcessesBreaksTheSpringsOfTheOneProcessRun) {
-    QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
-    const QByteArray microcracks = "<item name=\"output microcracks\" type=\"bool\">yes</item>";
-    const QByteArray noHistories = "<page name=\"histories\">\n      <properties/>";
-    ASSERT_TRUE(bytes.contains(microcracks) && bytes.contains(noHistories));
-    bytes.replace(microcracks, "<item name=\"output fluid elements\" type=\"bool\">yes</item>"
-                               "<item name=\"output fluid elements file name\" type=\"string\">fe.csv</item>");
-    QByteArray histories = "<page name=\"histories\"><properties><group name=\"history\" prototype=\"yes\"/>";
-    int number = 0;
-    for (const char* type : {"cluster pressure", "cluster flow rate", "fracture area"})
-        histories += "<group name=\"history " + QByteArray::number(++number) + "\"><item name=\"name\" "
-                     "type=\"string\">cluster</item><item name=\"type\" type=\"list\" table=\"history\">" +
-                     QByteArray(type) + "</item><item name=\"cluster index\" type=\"string\">1-1-1</item>"
-                     "<item name=\"stage name\" type=\"string\">Stage 1</item></group>";
-    bytes.replace(noHistories, histories + "</properties>");
+    const QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
+    ASSERT_TRUE(bytes.contains("<item name=\"output microcracks\" type=\"bool\">yes</item>"));
 
-    struct Element {
-        double x, y, z, volume;
-        bool broken;  // the joint of a broken spring ("MC"), not of the flaw
+    struct Crack {
+        double x, y, z, aperture, time;
+        QString text; // layer, counter, connected and cluster
     };
-    const auto elements = [](const QString& folder, const Outcome& o) {
-        std::vector<Element> rows;
+    const auto cracks = [](const QString& folder, const Outcome& o, QByteArray& listing) {
+        std::vector<Crack> rows;
         EXPECT_TRUE(o.finished);
         EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
-        const QStringList lines =
-            QString::fromUtf8(readFile(folder + "/post_process/fe.csv")).split('\n', Qt::SkipEmptyParts);
+        const QStringList names = QDir(folder + "/post_process").entryList({"radial_*_mc.csv"}, QDir::Files);
+        EXPECT_EQ(names.size(), 1) << names.join(' ').toStdString();
+        if (names.size() != 1) return rows;
+        listing = readFile(folder + "/post_process/" + names.front());
+        const QStringList lines = QString::fromUtf8(listing).split('\n', Qt::SkipEmptyParts);
         for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QStringList f = lines[i].split(", ");
-            EXPECT_EQ(f.size(), 20) << lines[i].toStdString();
-            if (f.size() == 20)
-                rows.push_back(
-                    {f[2].toDouble(), f[3].toDouble(), f[4].toDouble(), f[16].toDouble(), f[6] == "\"MC\""});
+            const QStringList f = lines[i].split(',');
+            EXPECT_EQ(f.size(), 17) << lines[i].toStdString();
+            if (f.size() != 17) continue;
+            rows.push_back({f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[11].toDouble(), f[14].toDouble(),
+                            QStringList{f[3], f[7], f[15], f[16]}.join(',')});
         }
-        std::sort(rows.begin(), rows.end(),
-                  [](const Element& a, const Element& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
         return rows;
     };
     QTemporaryDir alone;
@@ -849,35 +838,36 @@ TEST_F(ConsoleSlowTest, RadialExampleOnTwoMpiProcessesBreaksTheSpringsOfTheOnePr
     const Outcome two = runOnProcesses(2, {"-in", path("radial.xml"), "-procs", "1", "-hist", "100"}, 600000);
     const double twoSeconds = double(clock.elapsed()) / 1000.0;
     EXPECT_EQ(two.out.count("--- Model decomposed over 2 MPI processes."), 1) << two.out.toStdString();
-    const std::vector<Element> a = elements(alone.path(), one);
-    const std::vector<Element> b = elements(folder.path(), two);
-    // The starter flaw's joints and one joint per broken spring, about twenty of them.
-    const auto brokenOf = [](const std::vector<Element>& rows) {
-        return std::count_if(rows.begin(), rows.end(), [](const Element& e) { return e.broken; });
-    };
-    ASSERT_GE(brokenOf(a), 10) << "the fracture grew";
-    EXPECT_EQ(brokenOf(b), brokenOf(a)) << "the same number of springs broke";
-    ASSERT_EQ(b.size(), a.size()) << "the same number of fluid joints";
+    EXPECT_TRUE((two.out + two.err).contains("You must add a history record(s) on 'History' tab."))
+        << two.out.toStdString() << two.err.toStdString();
+    QByteArray listingOne, listingTwo;
+    const std::vector<Crack> a = cracks(alone.path(), one, listingOne);
+    const std::vector<Crack> b = cracks(folder.path(), two, listingTwo);
+    EXPECT_EQ(listingTwo.left(listingTwo.indexOf('\n')), listingOne.left(listingOne.indexOf('\n')));
+    ASSERT_GE(a.size(), 10u) << "the fracture grew";
+    ASSERT_EQ(b.size(), a.size()) << "the same number of springs broke";
     const auto close = [](double u, double v) { return std::abs(u - v) <= 2e-6 * std::max(std::abs(u), std::abs(v)) + 1e-12; };
-    double radiusOne = 0.0, radiusTwo = 0.0, volumeOne = 0.0, volumeTwo = 0.0;
+    double radiusOne = 0.0, radiusTwo = 0.0, apertureOne = 0.0, apertureTwo = 0.0;
     int moved = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!close(a[i].x, b[i].x) || !close(a[i].y, b[i].y) || !close(a[i].z, b[i].z) || a[i].broken != b[i].broken)
+        SCOPED_TRACE(i);
+        if (!close(a[i].x, b[i].x) || !close(a[i].y, b[i].y) || !close(a[i].z, b[i].z) || !close(a[i].time, b[i].time))
             ++moved;
+        EXPECT_EQ(b[i].text, a[i].text);
         // The fracture's radius about the injection point (-1.5, 0, -1.5) in the flaw's plane.
-        if (a[i].broken) radiusOne = std::max(radiusOne, std::hypot(a[i].y, a[i].z + 1.5));
-        if (b[i].broken) radiusTwo = std::max(radiusTwo, std::hypot(b[i].y, b[i].z + 1.5));
-        volumeOne += a[i].volume;
-        volumeTwo += b[i].volume;
+        radiusOne = std::max(radiusOne, std::hypot(a[i].y, a[i].z + 1.5));
+        radiusTwo = std::max(radiusTwo, std::hypot(b[i].y, b[i].z + 1.5));
+        apertureOne += a[i].aperture;
+        apertureTwo += b[i].aperture;
     }
-    EXPECT_EQ(moved, 0) << "joints at places of their own, or of another kind";
+    EXPECT_EQ(moved, 0) << "springs at places or times of their own, or in another order";
     EXPECT_TRUE(close(radiusTwo, radiusOne)) << radiusTwo << " against " << radiusOne;
-    EXPECT_GT(volumeOne, 0.0);
-    EXPECT_TRUE(close(volumeTwo, volumeOne)) << volumeTwo << " against " << volumeOne;
-    std::printf("radial example: %lld broken springs, fracture radius %.4f m, %.6g m3 of fluid in %zu joints on 1 "
-                "process (%.1f s wall time); %lld, %.4f m, %.6g m3 in %zu joints on 2 MPI processes (%.1f s)\n",
-                static_cast<long long>(brokenOf(a)), radiusOne, volumeOne, a.size(), oneSeconds,
-                static_cast<long long>(brokenOf(b)), radiusTwo, volumeTwo, b.size(), twoSeconds);
+    EXPECT_GT(apertureOne, 0.0);
+    EXPECT_NEAR(apertureTwo, apertureOne, 1e-5 * apertureOne);
+    std::printf("radial example: %zu broken springs, fracture radius %.4f m, apertures summing to %.6g m on 1 "
+                "process (%.1f s wall time); %zu, %.4f m, %.6g m on 2 MPI processes (%.1f s); listings %s\n",
+                a.size(), radiusOne, apertureOne, oneSeconds, b.size(), radiusTwo, apertureTwo, twoSeconds,
+                listingOne == listingTwo ? "equal byte for byte" : "equal to round-off");
 }
 
 // Pumping with the sub-lattice in use: the pumped cluster breaks springs around its starter
