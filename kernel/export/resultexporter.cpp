@@ -1314,10 +1314,19 @@ QString quotedNames(const QStringList& names) {
 
 } // namespace
 
+bool ResultExporter::refuseDistributedGrid(const QString& title) {
+    // A zone of the export grid sums the springs that this process holds, which are not the
+    // springs of the zone in the whole model; every process refuses alike.
+    warn(title + QStringLiteral(". The statistics per grid block of a run distributed over MPI processes are not "
+                                "available in this version."));
+    return false;
+}
+
 bool ResultExporter::exportMicrocracksCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
                                               bool includeNaturalFractures, const double& apertureCap, bool subLattice,
                                               const double& connectivityThreshold, bool includeOpenFractures,
                                               const bool* canceled) {
+    if (view_.mpiActive) return refuseDistributedGrid(QStringLiteral("Export microcracks"));
     ExportFile file(fileName);
     if (!openListing(QString(), file, {.subLatticeAsked = subLattice, .fluidNetwork = true, .exportGrid = true}))
         return false;
@@ -1377,6 +1386,7 @@ bool ResultExporter::exportMicrocracksCSVGrid(const QString& fileName, const QVe
 
 bool ResultExporter::exportMatrixCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
                                          const bool* canceled) {
+    if (view_.mpiActive) return refuseDistributedGrid(QStringLiteral("Export matrix"));
     ExportFile file(fileName);
     if (!openListing(QString(), file, {.fluidNetwork = true, .exportGrid = true})) return false;
     const bool field = imperial();

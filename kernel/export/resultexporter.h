@@ -102,11 +102,13 @@ public:
                                     const double& apertureCap, bool subLattice, const double& connectivityThreshold,
                                     const bool* canceled);
     // Fracture statistics of the export grid's zone at every block centre of a grid file
-    // (centres in the description's length unit), keeping the blocks' I, J, K.
+    // (centres in the description's length unit), keeping the blocks' I, J, K.  Refused in a
+    // run distributed over MPI processes, whose zones each hold one process's springs only.
     bool exportMicrocracksCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
                                   bool includeNaturalFractures, const double& apertureCap, bool subLattice,
                                   const double& connectivityThreshold, bool includeOpenFractures, const bool* canceled);
-    // Matrix flow of the export grid's zone at every block centre.
+    // Matrix flow of the export grid's zone at every block centre; refused, as the fracture
+    // statistics, in a run distributed over MPI processes.
     bool exportMatrixCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids, const bool* canceled);
     // Cluster, midpoint, flow rate and aperture of every active pipe, in pipe order; in a run
     // distributed over MPI processes (every process calls it) each pipe once, gathered to
@@ -199,6 +201,9 @@ private:
     // One row of the fluid-element listing, line end included.
     void writeFluidElementRow(QTextStream& out, const IFJoint& joint, const ISpring& spring, bool field,
                               double density, const double& apertureCap) const;
+    // The refusal of the statistics per grid block in a run distributed over MPI processes:
+    // a warning headed by title; false.
+    bool refuseDistributedGrid(const QString& title);
     // Shows text on the status line, keeps it among the failures and returns false.
     bool refuse(const QString& text);
     // The time column and the given history columns of every record, in the default number
