@@ -4,6 +4,7 @@
 
 #include "export/exportpaths.h"
 #include "export/resultexporter.h"
+#include "driver/global.h"
 #include "facade/latticeinterface.h"
 #include "modeldata/modeldata.h"
 #include "mpi/mpicheck.h"
@@ -200,6 +201,22 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
                          &canceled);
                  });
     };
+    // Only process 0 reads the grid file: the others need no centres.
+    const auto listGrid = [&](const QString& path, const QVector<GridCentroid>& centroids) {
+        gathered(path, QStringLiteral("microcrack grid statistics"), "Export microcracks",
+                 [&](ResultExporter& listing, const QString& file) {
+                     // A model built whole and then divided keeps an export grid of the whole
+                     // model's springs: it is built afresh from the springs this process holds.
+                     if (distributed)
+                         if (auto* global = dynamic_cast<Global*>(const_cast<IGlobal*>(facade_->getGlobal())))
+                             global->resetExportGrid(model_);
+                     const bool gridCanceled = false;
+                     listing.exportMicrocracksCSVGrid(file, centroids, process.outputMcIncludeNaturalFractures(),
+                                                      apertureCap, process.outputMcUseSubGrid(),
+                                                      process.outputConnectivityThreshold(),
+                                                      process.outputMcIncludeOpenFractures(), &gridCanceled);
+                 });
+    };
     const auto listEvents = [&](const QString& path) {
         gathered(path, QStringLiteral("acoustic-emission listing"), "Export Microseismicity data",
                  [&](ResultExporter& listing, const QString& file) {
@@ -224,6 +241,7 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
     // Every gathered listing selected, in the order in which process 0 reaches them below.
     const auto everyListing = [&](const QString& path) {
         if (process.outputMicrocracks()) listMicrocracks(path);
+        if (process.outputMcUsingGrid()) listGrid(path, {});
         if (process.outputMicroseismicity()) listEvents(path);
         if (process.outputJointNormalDisplacement()) listJointDisplacement(path);
         if (process.outputMatrix()) listMatrix(path);
@@ -254,17 +272,14 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
                QString::fromLatin1(suffix);
     };
     ResultExporter exports = exporter();
-    const auto notDistributed = [&](const QString& what) {
-        const QString text = QStringLiteral("The %1 is not written in a run distributed over MPI processes.").arg(what);
-        tell(output_, text + QLatin1Char('\n'));
-        failures << text;
-    };
-
     if (process.outputMicrocracks()) {
         tell(output_, QStringLiteral("Creating microcrack result file\n"));
         listMicrocracks(timed("_mc.csv"));
     }
     if (process.outputMcUsingGrid()) {
+        // The listing's path stays empty unless the grid file is ready.
+        QString gridStatistics;
+        QVector<GridCentroid> gridCentres;
         QString reason;
         QString gridFile = process.gridFileName();
         if (process.outputMcGridGenerate() && gridFile.isEmpty())
@@ -307,15 +322,13 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
                         [this](const QString& text, int value) { emit updateStatus(text, value); }, message)) {
                     tell(output_, message + QLatin1Char('\n'));
                     failures << message.trimmed();
-                } else if (distributed)
-                    notDistributed(QStringLiteral("microcrack grid statistics"));
-                else
-                    exports.exportMicrocracksCSVGrid(
-                        timed("_mc-grid.csv"), centroids, process.outputMcIncludeNaturalFractures(), apertureCap,
-                        process.outputMcUseSubGrid(), process.outputConnectivityThreshold(),
-                        process.outputMcIncludeOpenFractures(), &gridCanceled);
+                } else {
+                    gridCentres = centroids;
+                    gridStatistics = timed("_mc-grid.csv");
+                }
             }
         }
+        listGrid(gridStatistics, gridCentres);
     }
     const struct {
         bool on;

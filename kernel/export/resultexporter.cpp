@@ -20,6 +20,7 @@
 #include "lattice/ispring.h"
 #include "modeldata/jointsets.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "wellbore/icluster.h"
@@ -1322,17 +1323,9 @@ bool ResultExporter::refuseDistributedGrid(const QString& title) {
     return false;
 }
 
-bool ResultExporter::exportMicrocracksCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
-                                              bool includeNaturalFractures, const double& apertureCap, bool subLattice,
-                                              const double& connectivityThreshold, bool includeOpenFractures,
-                                              const bool* canceled) {
-    if (view_.mpiActive) return refuseDistributedGrid(QStringLiteral("Export microcracks"));
-    ExportFile file(fileName);
-    if (!openListing(QString(), file, {.subLatticeAsked = subLattice, .fluidNetwork = true, .exportGrid = true}))
-        return false;
-    const bool field = imperial();
-    status(QStringLiteral("Start exporting microcracks..."), 0);
-    emit kernel_.resetProgressBar(static_cast<int>(centroids.size()));
+namespace {
+
+QString gridStatisticsHeader(bool field) {
     const QString perm = field ? QStringLiteral("(mD)") : QStringLiteral("(m2)");
     QStringList names{QStringLiteral("i"), QStringLiteral("j"), QStringLiteral("k"),
                       QStringLiteral("Fracture Porosity")};
@@ -1340,13 +1333,69 @@ bool ResultExporter::exportMicrocracksCSVGrid(const QString& fileName, const QVe
         names << QStringLiteral("Permeability %1").arg(QString::fromLatin1(c)) + perm;
     names << (field ? QStringLiteral("Pressure(psi)") : QStringLiteral("Pressure(Pa)"))
           << QStringLiteral("Fluid Saturation");
+    return quotedNames(names);
+}
+
+// The statistics of a zone as a row of the grid listing writes them.
+struct ZoneCrackSums {
+    double crackVolume = 0.0, scaledVolume = 0.0, saturation = 0.0;
+    double pressure = 0.0; // as written: average in the listing's unit
+    kavoro::SymTensor permeability;
+};
+
+// One row of the grid statistics of the block with indexes ijk; zeros when data is null.
+void writeGridRow(QTextStream& out, const kavoro::Vector3<int>& ijk, const ZoneCrackSums* data, double volume, bool field) {
+    const double toMilliDarcy = field ? 1.013249966e15 : 1.0;
+    out << ijk.x() << "," << ijk.y() << "," << ijk.z();
+    if (!data) {
+        for (int z = 0; z < 12; ++z) out << ",0";
+    } else {
+        const kavoro::SymTensor& t = data->permeability;
+        out << "," << data->crackVolume / volume;
+        for (double v : {t.xx(), t.xy(), t.xz(), t.xy(), t.yy(), t.yz(), t.xz(), t.yz(), t.zz()})
+            out << "," << v * toMilliDarcy / volume;
+        out << "," << data->pressure << "," << data->scaledVolume / volume;
+    }
+    out << "\n";
+}
+
+QString gridDoneText(qsizetype total, int mapped, int missed) {
+    return QStringLiteral("\tTotal points on grid: %1.\n\tPoints mapped         %2.\n\tPoints Missed:        %3.\n"
+                          "Finished exporting microcracks\n")
+        .arg(total)
+        .arg(mapped)
+        .arg(missed);
+}
+
+// What one spring adds to the statistics of a zone, as it travels to process 0.
+struct CrackShare {
+    std::int64_t zone = 0;   // index of the zone in the export grid
+    std::int64_t spring = 0; // index of the spring in the whole model
+    double crackVolume = 0.0, scaledVolume = 0.0, pressure = 0.0, saturation = 0.0;
+    double permeability[6] = {};
+};
+
+} // namespace
+
+bool ResultExporter::exportMicrocracksCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
+                                              bool includeNaturalFractures, const double& apertureCap, bool subLattice,
+                                              const double& connectivityThreshold, bool includeOpenFractures,
+                                              const bool* canceled) {
+    if (view_.mpiActive)
+        return exportMicrocracksGridDistributed(fileName, centroids, includeNaturalFractures, apertureCap, subLattice,
+                                                connectivityThreshold, includeOpenFractures);
+    ExportFile file(fileName);
+    if (!openListing(QString(), file, {.subLatticeAsked = subLattice, .fluidNetwork = true, .exportGrid = true}))
+        return false;
+    const bool field = imperial();
+    status(QStringLiteral("Start exporting microcracks..."), 0);
+    emit kernel_.resetProgressBar(static_cast<int>(centroids.size()));
     QTextStream& out = file.stream();
-    out << quotedNames(names) << Qt::endl;
+    out << gridStatisticsHeader(field) << Qt::endl;
 
     IGrid* grid = view_.exportGrid;
     grid->updateZones();
     int mapped = 0, missed = 0;
-    const double toMilliDarcy = field ? 1.013249966e15 : 1.0;
     for (qsizetype n = 0; n < centroids.size(); ++n) {
         if (n % 10000 == 0 && progressStep(static_cast<int>(n), canceled)) {
             status(QStringLiteral("Error processing sub-lattice microcrack export"), 0);
@@ -1361,27 +1410,129 @@ bool ResultExporter::exportMicrocracksCSVGrid(const QString& fileName, const QVe
         ++mapped;
         const IZoneData* data = zone->computeFluidData(view_.lattice, field ? 1 : 0, includeNaturalFractures,
                                                        &apertureCap, includeOpenFractures);
-        out << c.second.x() << "," << c.second.y() << "," << c.second.z();
         if (!data || connectivityThreshold >= data->getFluidSaturation()) {
-            for (int z = 0; z < 12; ++z) out << ",0";
-        } else {
-            const double volume = zone->getVolume(field);
-            const kavoro::SymTensor& t = data->getPermeabilityTensor();
-            out << "," << data->getTotalCrackVolume() / volume;
-            for (double v : {t.xx(), t.xy(), t.xz(), t.xy(), t.yy(), t.yz(), t.xz(), t.yz(), t.zz()})
-                out << "," << v * toMilliDarcy / volume;
-            out << "," << data->getAveragePressure(field) << "," << data->getTotalScaledCrackVolume() / volume;
+            writeGridRow(out, c.second, nullptr, 0.0, field);
+            continue;
         }
-        out << "\n";
+        const ZoneCrackSums sums{data->getTotalCrackVolume(), data->getTotalScaledCrackVolume(),
+                                 data->getFluidSaturation(), data->getAveragePressure(field),
+                                 data->getPermeabilityTensor()};
+        writeGridRow(out, c.second, &sums, zone->getVolume(field), field);
     }
-    return finishWithStatus(
-        file,
-        QStringLiteral("\tTotal points on grid: %1.\n\tPoints mapped         %2.\n\tPoints Missed:        %3.\n"
-                       "Finished exporting microcracks\n")
-            .arg(centroids.size())
-            .arg(mapped)
-            .arg(missed),
-        static_cast<int>(centroids.size()));
+    return finishWithStatus(file, gridDoneText(centroids.size(), mapped, missed), static_cast<int>(centroids.size()));
+}
+
+bool ResultExporter::exportMicrocracksGridDistributed(const QString& fileName, const QVector<GridCentroid>& centroids,
+                                                      bool includeNaturalFractures, const double& apertureCap,
+                                                      bool subLattice, const double& connectivityThreshold,
+                                                      bool includeOpenFractures) {
+    // The refusals before the gather give the same answer on every process.
+    if (!view_.global || !view_.lattice) return false;
+    if (subLattice) return refuse(QString::fromLatin1(kNoSubLattice));
+    if (!view_.fluid) return refuse(QString::fromLatin1(kNoFluidNetwork));
+    if (!view_.exportGrid) return refuse(QStringLiteral("Unable to find the export grid of the model."));
+    const QString title = QStringLiteral("Export microcracks");
+    const auto* quantities = dynamic_cast<const ILatticeZoneQuantities*>(view_.lattice);
+    if (!view_.rankOfPoint || !view_.springGlobalId || !quantities) {
+        warn(title + QStringLiteral(". The MPI domain of the run cannot locate the springs of the grid blocks."));
+        return false;
+    }
+    const bool field = imperial();
+    ILattice* lattice = view_.lattice;
+    status(QStringLiteral("Start exporting microcracks..."), 0);
+    // A zone of this process holds the springs of this process that touch it.  Every spring
+    // that the statistics count is sent, for each zone that holds it, by the process whose
+    // box holds its midpoint, with its index in the whole model; process 0 sums each zone's
+    // shares in that order, which is the order in which one process's zone holds them, so
+    // that the sums are those of one process.
+    std::map<const ISpring*, std::int64_t> globalIndex;
+    for (int i = 0; i < lattice->getSpringCount(); ++i)
+        if (const ISpring* spring = lattice->getSpring(i)) globalIndex[spring] = view_.springGlobalId(i);
+    QByteArray local;
+    IGrid* grid = view_.exportGrid;
+    for (int z = 0; z < grid->getZoneCount(); ++z) {
+        const auto* zone = dynamic_cast<const IZoneExport*>(grid->getZone(z));
+        if (!zone) continue;
+        for (ISpring* spring : zone->getSprings()) {
+            if (!spring) continue;
+            if (!((spring->isBroken() || spring->isInitialCrackPropagation() || includeNaturalFractures) &&
+                  spring->isFluidNode()))
+                continue;
+            const auto found = globalIndex.find(spring);
+            if (found == globalIndex.end()) continue;
+            const kavoro::DVect mid = (lattice->getNodePosition(static_cast<int>(spring->getNode1Index()), false) +
+                                       lattice->getNodePosition(static_cast<int>(spring->getNode2Index()), false)) *
+                                      0.5;
+            if (view_.rankOfPoint(mid) != view_.rank) continue;
+            CrackShare share;
+            share.zone = z;
+            share.spring = found->second;
+            share.crackVolume = quantities->getCrackVolume(*spring);
+            share.scaledVolume = quantities->getScaledCrackVolume(*spring);
+            share.pressure = spring->getPorePressure(field);
+            share.saturation = quantities->getFluidSaturation(*spring);
+            kavoro::SymTensor permeability;
+            spring->addPermeabilityContribution(lattice, &permeability, &apertureCap, includeOpenFractures);
+            for (int k = 0; k < 6; ++k) share.permeability[k] = permeability[k];
+            local.append(reinterpret_cast<const char*>(&share), sizeof share);
+        }
+    }
+    QByteArray all;
+    QString reason;
+    if (!gatherRecordsToRankZero(local, static_cast<int>(sizeof(CrackShare)), all, reason)) {
+        warn(title + QStringLiteral(". ") + reason);
+        return false;
+    }
+    if (view_.rank != 0) return true;
+    std::map<std::pair<std::int64_t, std::int64_t>, CrackShare> shares;
+    for (qsizetype offset = 0; offset + static_cast<qsizetype>(sizeof(CrackShare)) <= all.size();
+         offset += static_cast<qsizetype>(sizeof(CrackShare))) {
+        CrackShare share;
+        std::memcpy(&share, all.constData() + offset, sizeof share);
+        shares[{share.zone, share.spring}] = share;
+    }
+    // The zones' sums, each from zero and in the order of the springs, as one process adds.
+    struct Sums {
+        int count = 0;
+        double crackVolume = 0.0, scaledVolume = 0.0, pressure = 0.0, saturation = 0.0;
+        kavoro::SymTensor permeability;
+    };
+    std::map<std::int64_t, Sums> zones;
+    for (const auto& [key, share] : shares) {
+        Sums& sums = zones[key.first];
+        ++sums.count;
+        sums.crackVolume += share.crackVolume;
+        sums.scaledVolume += share.scaledVolume;
+        sums.pressure += share.pressure;
+        sums.saturation += share.saturation;
+        for (int k = 0; k < 6; ++k) sums.permeability[k] += share.permeability[k];
+    }
+    ExportFile file(fileName);
+    if (!openListing(QString(), file, {})) return false;
+    QTextStream& out = file.stream();
+    out << gridStatisticsHeader(field) << "\n";
+    int mapped = 0, missed = 0;
+    for (const GridCentroid& c : centroids) {
+        const IZoneExport* zone = zoneAt(grid, c.first, field);
+        if (!zone) {
+            ++missed;
+            continue;
+        }
+        ++mapped;
+        const auto found = zones.find(grid->findZone(field ? c.first * kMetresPerFoot : c.first));
+        ZoneCrackSums row;
+        if (found != zones.end()) {
+            const Sums& sums = found->second;
+            const double pressure = sums.pressure / sums.count;
+            row = ZoneCrackSums{sums.crackVolume, sums.scaledVolume, sums.saturation / sums.count,
+                                field ? units::Pressure.toField(pressure) : pressure, sums.permeability};
+        }
+        if (connectivityThreshold >= row.saturation)
+            writeGridRow(out, c.second, nullptr, 0.0, field);
+        else
+            writeGridRow(out, c.second, &row, zone->getVolume(field), field);
+    }
+    return finishWithStatus(file, gridDoneText(centroids.size(), mapped, missed), static_cast<int>(centroids.size()));
 }
 
 bool ResultExporter::exportMatrixCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,

@@ -102,13 +102,14 @@ public:
                                     const double& apertureCap, bool subLattice, const double& connectivityThreshold,
                                     const bool* canceled);
     // Fracture statistics of the export grid's zone at every block centre of a grid file
-    // (centres in the description's length unit), keeping the blocks' I, J, K.  Refused in a
-    // run distributed over MPI processes, whose zones each hold one process's springs only.
+    // (centres in the description's length unit), keeping the blocks' I, J, K.  In a run
+    // distributed over MPI processes (every process calls it; only process 0 needs the
+    // centres) every counted spring is sent once per zone and process 0 sums the zones.
     bool exportMicrocracksCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
                                   bool includeNaturalFractures, const double& apertureCap, bool subLattice,
                                   const double& connectivityThreshold, bool includeOpenFractures, const bool* canceled);
-    // Matrix flow of the export grid's zone at every block centre; refused, as the fracture
-    // statistics, in a run distributed over MPI processes.
+    // Matrix flow of the export grid's zone at every block centre; refused in a run distributed
+    // over MPI processes, whose zones each hold one process's springs only.
     bool exportMatrixCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids, const bool* canceled);
     // Cluster, midpoint, flow rate and aperture of every active pipe, in pipe order; in a run
     // distributed over MPI processes (every process calls it) each pipe once, gathered to
@@ -181,6 +182,9 @@ private:
     bool exportAcousticEmissionsDistributed(const QString& fileName, bool useGlobalCoordinates);
     bool exportJointDisplacementDistributed(const QString& fileName);
     bool exportMatrixDistributed(const QString& fileName);
+    bool exportMicrocracksGridDistributed(const QString& fileName, const QVector<GridCentroid>& centroids,
+                                          bool includeNaturalFractures, const double& apertureCap, bool subLattice,
+                                          const double& connectivityThreshold, bool includeOpenFractures);
     // Whether the microcrack listing lists a broken spring with a fluid joint; connected
     // receives whether the spring counts as connected.
     bool microcrackListed(const ISpring& spring, const MicrocrackFilter& filter, bool& connected) const;

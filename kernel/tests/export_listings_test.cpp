@@ -548,27 +548,24 @@ TEST_F(ExportListings, GridStatisticsKeepTheBlockIndicesAndCountMissedCentres) {
     EXPECT_EQ(grid.zones[2].computed, 1);
 }
 
-// The zones of a distributed run hold the springs of one process only: their statistics
-// would be partial, so both grid exports refuse without touching a zone or writing a file.
-TEST_F(ExportListings, GridStatisticsAreRefusedInADistributedRun) {
+// The zones of a distributed run hold the springs of one process only: their matrix flow
+// would be partial, so the matrix grid export refuses without touching a zone or writing a file.
+TEST_F(ExportListings, MatrixGridIsRefusedInADistributedRun) {
     FakeGrid grid;
     grid.zones.resize(1);
     grid.zones[0].box = kavoro::DCube(0, 10, 0, 10, 0, 10);
+    grid.zones[0].matrixFlow = DVect(3, 4, 0);
     RunningModelView view = hand.view();
     view.exportGrid = &grid;
     view.mpiActive = true;
     const QVector<GridCentroid> centres{{DVect(5, 5, 5), {1, 1, 1}}};
     const bool canceled = false;
     ResultExporter e(k, &model, view);
-    EXPECT_FALSE(e.exportMicrocracksCSVGrid(path("g.csv"), centres, true, -1.0, false, 0.5, false, &canceled));
     EXPECT_FALSE(e.exportMatrixCSVGrid(path("m.csv"), centres, &canceled));
-    EXPECT_FALSE(QFile::exists(path("g.csv")));
     EXPECT_FALSE(QFile::exists(path("m.csv")));
-    EXPECT_EQ(grid.zones[0].computed, 0);
     EXPECT_EQ(grid.updates, 0);
-    ASSERT_EQ(e.failures().size(), 2);
-    EXPECT_TRUE(e.failures()[0].startsWith("Export microcracks. The statistics per grid block of a run distributed"));
-    EXPECT_TRUE(e.failures()[1].startsWith("Export matrix. "));
+    ASSERT_EQ(e.failures().size(), 1);
+    EXPECT_TRUE(e.failures()[0].startsWith("Export matrix. The statistics per grid block of a run distributed"));
 }
 
 TEST_F(ExportListings, PipeListingWritesActivePipesAtTheirMidpoints) {

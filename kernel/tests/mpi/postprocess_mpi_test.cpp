@@ -62,6 +62,8 @@ void describeCube(ModelData& model) {
     water.bulkModulus = 2e9;
     water.viscosity = 1e-3;
     model.flowCalibrationFactors = {{model.fluidSettings.fluidResolution, 1.0}};
+    // Export zones of 50 cm: the crack at z = -1 m lies on a face between two layers of zones.
+    model.gridEdge = 0.5;
 }
 
 int openCrack(Global& g) {
@@ -100,6 +102,10 @@ TEST(DistributedPostProcessing, FluidElementListingEqualsTheSingleProcessListing
 
     PostProcess process;
     process.setOutputMicrocracks(true);
+    process.setOutputMcUsingGrid(true);
+    process.setOutputMcGridGenerate(true);
+    process.setOutputMcGridEdge(0.25);
+    process.setOutputMcGridExtent(kavoro::DCube(-kSide, 0.0, -kSide / 2.0, kSide / 2.0, -kSide, 0.0));
     process.setOutputMicroseismicity(true);
     process.setOutputJointNormalDisplacement(true);
     process.setOutputMatrix(true);
@@ -129,13 +135,20 @@ TEST(DistributedPostProcessing, FluidElementListingEqualsTheSingleProcessListing
         // The spring listings read as one process writes them, the joint listing holds its rows.
         const QStringList names = QDir(one.filePath("post_process")).entryList(QDir::Files, QDir::Name);
         EXPECT_EQ(names, QDir(many.filePath("post_process")).entryList(QDir::Files, QDir::Name));
-        for (const char* suffix : {"_mc.csv", "_matrix.csv", "_mseis.csv", "_JointNormDisp.csv"}) {
+        for (const char* suffix : {"_mc.csv", "_mc-grid.csv", "_matrix.csv", "_mseis.csv", "_JointNormDisp.csv"}) {
             SCOPED_TRACE(suffix);
             const QStringList matching = names.filter(QLatin1String(suffix));
             ASSERT_EQ(matching.size(), 1) << names.join(' ').toStdString();
             const QByteArray expected = fileBytes(one.filePath("post_process/" + matching.front()));
             QByteArray gathered = fileBytes(many.filePath("post_process/" + matching.front()));
             EXPECT_GT(expected.count('\n'), 1);
+            if (QByteArray(suffix) == "_mc-grid.csv") {
+                // The blocks along the crack count its springs: their sums are compared.
+                int cracked = 0;
+                for (const QByteArray& line : expected.split('\n'))
+                    if (line.split(',').size() == 15 && line.split(',')[3] != "0") ++cracked;
+                EXPECT_GE(cracked, 8) << expected.toStdString();
+            }
             if (QByteArray(suffix) == "_JointNormDisp.csv") {
                 QByteArrayList a = expected.split('\n'), b = gathered.split('\n');
                 std::sort(a.begin(), a.end());
