@@ -1445,21 +1445,29 @@ bool ResultExporter::exportMicrocracksGridDistributed(const QString& fileName, c
     // box holds its midpoint, with its index in the whole model; process 0 sums each zone's
     // shares in that order, which is the order in which one process's zone holds them, so
     // that the sums are those of one process.
-    std::map<const ISpring*, std::int64_t> globalIndex;
-    for (int i = 0; i < lattice->getSpringCount(); ++i)
-        if (const ISpring* spring = lattice->getSpring(i)) globalIndex[spring] = view_.springGlobalId(i);
-    QByteArray local;
     IGrid* grid = view_.exportGrid;
+    const auto counted = [&](const ISpring* spring) {
+        return spring && (spring->isBroken() || spring->isInitialCrackPropagation() || includeNaturalFractures) &&
+               spring->isFluidNode();
+    };
+    // The indexes in the whole model of the springs counted, which are few.
+    std::map<const ISpring*, std::int64_t> globalIndex;
+    for (int z = 0; z < grid->getZoneCount(); ++z)
+        if (const auto* zone = dynamic_cast<const IZoneExport*>(grid->getZone(z)))
+            for (const ISpring* spring : zone->getSprings())
+                if (counted(spring)) globalIndex[spring] = -1;
+    for (int i = 0; i < lattice->getSpringCount() && !globalIndex.empty(); ++i) {
+        const auto found = globalIndex.find(lattice->getSpring(i));
+        if (found != globalIndex.end()) found->second = view_.springGlobalId(i);
+    }
+    QByteArray local;
     for (int z = 0; z < grid->getZoneCount(); ++z) {
         const auto* zone = dynamic_cast<const IZoneExport*>(grid->getZone(z));
         if (!zone) continue;
         for (ISpring* spring : zone->getSprings()) {
-            if (!spring) continue;
-            if (!((spring->isBroken() || spring->isInitialCrackPropagation() || includeNaturalFractures) &&
-                  spring->isFluidNode()))
-                continue;
+            if (!counted(spring)) continue;
             const auto found = globalIndex.find(spring);
-            if (found == globalIndex.end()) continue;
+            if (found == globalIndex.end() || found->second < 0) continue;
             const kavoro::DVect mid = (lattice->getNodePosition(static_cast<int>(spring->getNode1Index()), false) +
                                        lattice->getNodePosition(static_cast<int>(spring->getNode2Index()), false)) *
                                       0.5;
