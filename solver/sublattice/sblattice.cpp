@@ -13,9 +13,14 @@
 #include "sublattice/gridsb.h"
 #include "sublattice/zonesb.h"
 
+#include <mpi.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace voduzavavedur {
 
@@ -117,7 +122,63 @@ void SBLattice::rebuildJointPropMap() {
         jointPropMap_.insert(QPair<int, int>(joint->jointNumber, static_cast<int>(joint->jointId)), joint);
 }
 
+void SBLattice::agreeJointPropsAcrossRanks(const std::vector<JointProp*>& mainJoints) {
+    const QString context = QStringLiteral("agreeing on the sub-lattice joint properties");
+    int size = 0;
+    didodave::checkMpi(MPI_Comm_size(MPI_COMM_WORLD, &size), "MPI_Comm_size", context);
+    using Key = std::pair<int, int>;
+    std::vector<int> mine;
+    mine.reserve(2 * jointProps().size());
+    for (const JointProp* joint : jointProps()) {
+        mine.push_back(joint->jointNumber);
+        mine.push_back(static_cast<int>(joint->jointId));
+    }
+    const int count = static_cast<int>(mine.size());
+    std::vector<int> counts(static_cast<std::size_t>(size), 0);
+    didodave::checkMpi(MPI_Allgather(&count, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD), "MPI_Allgather",
+                       context);
+    std::vector<int> offsets(static_cast<std::size_t>(size), 0);
+    long long total = 0;
+    for (int r = 0; r < size; ++r) {
+        offsets[static_cast<std::size_t>(r)] = static_cast<int>(total);
+        total += counts[static_cast<std::size_t>(r)];
+    }
+    std::vector<int> all(static_cast<std::size_t>(total), 0);
+    didodave::checkMpi(MPI_Allgatherv(mine.data(), count, MPI_INT, all.data(), counts.data(), offsets.data(), MPI_INT,
+                                      MPI_COMM_WORLD),
+                       "MPI_Allgatherv", context);
+
+    // Every key once, in key order; the record objects this process already has stay.
+    std::map<Key, JointProp*> merged;
+    for (std::size_t i = 0; i + 1 < all.size(); i += 2) merged.emplace(Key(all[i], all[i + 1]), nullptr);
+    for (JointProp* joint : jointProps()) merged[Key(joint->jointNumber, static_cast<int>(joint->jointId))] = joint;
+    std::map<Key, const JointProp*> sources;
+    for (const JointProp* joint : mainJoints)
+        if (joint != nullptr) sources.emplace(Key(joint->jointNumber, static_cast<int>(joint->jointId)), joint);
+    QString missing;
+    for (const auto& [key, joint] : merged)
+        if (joint == nullptr && sources.count(key) == 0 && missing.isEmpty())
+            missing = QStringLiteral("joint %1 (id %2) has no record in the lattice").arg(key.first).arg(key.second);
+    if (!didodave::everyRankSucceeded(missing.isEmpty(), context))
+        throw kavoro::Exception(QStringLiteral("The sub-lattice joint properties cannot be agreed on: %1")
+                                    .arg(missing.isEmpty() ? QStringLiteral("a record is missing on another rank")
+                                                           : missing));
+    std::vector<JointProp*> ordered;
+    ordered.reserve(merged.size());
+    for (auto& [key, joint] : merged) {
+        if (joint == nullptr) joint = new JointProp(*sources.at(key));
+        joint->index = static_cast<std::int32_t>(ordered.size());
+        ordered.push_back(joint);
+    }
+    jointProps() = std::move(ordered);
+    rebuildJointPropMap();
+}
+
 void SBLattice::archive(ModelData* model, Archive& ar, Global& global) {
+    // A decomposed model writes one list for the springs of all processes.
+    const LatticeInterface* running = LatticeInterface::me_;
+    if (ar.storing() && running != nullptr && running->mpiOn() && global.lattice() != nullptr)
+        agreeJointPropsAcrossRanks(global.lattice()->jointProps());
     Archive::archiveDouble(ar, resolution_);
     Archive::archiveDouble(ar, sbMassScale);
     bool active = active_;

@@ -108,6 +108,15 @@ public:
     // links and its springs' lattice-spring lists, ZoneSB::relink) and every broken
     // sub-lattice spring breaks the main-lattice springs it stands in for.
     void adoptJointProps(const std::vector<JointProp*>& mainJoints, const Global& global);
+    // Gives every process of a decomposed model the same joint-property list: the records of
+    // all processes, ordered by (joint number, joint id), each process keeping its own record
+    // objects (so its springs keep theirs) and copying the ones it lacks from mainJoints, the
+    // main lattice's records, which every process holds whole.  A process makes records only
+    // for the joints its own springs cross, so without this the file's list (rank 0's) would
+    // not be the one the other processes' springs are numbered in.  Collective; throws
+    // kavoro::Exception on every process when a record is missing from some process's
+    // mainJoints.
+    void agreeJointPropsAcrossRanks(const std::vector<JointProp*>& mainJoints);
     // Every zone off and without springs; zones, faces and nodes stay.
     void clearZones();
     // Every zone off (mode 0) or on (any other mode), in index order, with context; returns
