@@ -4,9 +4,12 @@
 #include "facade/latticeinterface.h"
 #include "kernel/kernel.h"
 #include "lattice/inode.h"
+#include "mpi/impidomain.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "sublattice/igrid.h"
 #include "sublattice/izonesb.h"
+#include "sublattice/springsb.h"
+#include "sublattice/zonesb.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -396,15 +399,26 @@ void ConsoleRun::reportSubLattice() {
     if (!kernel_.isSubLatticeActive()) return;
     const voduzavavedur::IGrid* grid = kernel_.getSubLatticeGrid();
     if (grid == nullptr) return;
+    // A distributed run holds a part of the grid on each process: a node is counted by the
+    // process that owns it, a spring once over the processes (one across a box face is held
+    // on both sides), and the figures are those of the whole model.
+    const voduzavavedur::IMPIDomain* domain = kernel_.facade().mpiOn() ? kernel_.facade().MPIDomain() : nullptr;
     int active = 0;
     double largest = 0.0;
+    long long springSides = 0;  // twice the springs this process owns, plus those it shares
     for (int z = 0; z < grid->getZoneCount(); ++z) {
-        const auto* zone = dynamic_cast<const voduzavavedur::IZoneSB*>(grid->getZone(z));
+        const auto* zone = dynamic_cast<const voduzavavedur::ZoneSB*>(grid->getZone(z));
         if (zone == nullptr || !zone->isActive()) continue;
         ++active;
+        if (domain != nullptr)
+            for (const voduzavavedur::ISpring* s : zone->getSprings()) {
+                const int kind = domain->isIn(static_cast<const voduzavavedur::SpringSB*>(s), nullptr, nullptr);
+                springSides += kind == 1 ? 2 : kind == 2 ? 1 : 0;
+            }
         for (int i = 0; i < zone->getNodeCount(); ++i) {
             const voduzavavedur::INode* node = zone->getNode(static_cast<unsigned>(zone->getNodeIndex(i)));
             if (node == nullptr) continue;
+            if (domain != nullptr && domain->isIn(node, nullptr, nullptr) != 1) continue;
             const double u = node->getDisplacement(false).mag();
             const bool finite = std::isfinite(u) && std::isfinite(node->getPosition(false).mag());
             largest = finite ? std::max(largest, u) : std::numeric_limits<double>::quiet_NaN();
@@ -412,11 +426,26 @@ void ConsoleRun::reportSubLattice() {
         }
         if (std::isnan(largest)) break;
     }
+    long long springs = kernel_.getSBSpringCount();
+    if (domain != nullptr) {
+        // Every process walks the same zones, so all of them reach the reductions.
+        const bool finite = !std::isnan(largest);
+        double mine[2] = {finite ? largest : 0.0, finite ? 0.0 : 1.0};
+        double all[2] = {0.0, 0.0};
+        long long sides = 0;
+        if (MPI_Allreduce(mine, all, 2, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD) != MPI_SUCCESS ||
+            MPI_Allreduce(&springSides, &sides, 1, MPI_LONG_LONG, MPI_SUM, MPI_COMM_WORLD) != MPI_SUCCESS) {
+            std::fputs("*** Unable to sum the sub-lattice figures over the MPI processes.\n", stderr);
+            MPI_Abort(MPI_COMM_WORLD, ExitRunFailed);
+        }
+        largest = all[1] != 0.0 ? std::numeric_limits<double>::quiet_NaN() : all[0];
+        springs = sides / 2;
+    }
     information(QStringLiteral("Sub-lattice: %1 of %2 zones switched on, %3 springs made, largest node displacement "
                                "%4 m.")
                     .arg(active)
                     .arg(grid->getZoneCount())
-                    .arg(kernel_.getSBSpringCount())
+                    .arg(springs)
                     .arg(largest, 0, 'g', 4));
 }
 

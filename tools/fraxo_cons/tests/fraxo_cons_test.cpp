@@ -918,4 +918,114 @@ TEST_F(ConsoleSlowTest, PumpedClusterSwitchesSubLatticeZonesOnAndStepsThem) {
                 largest, seconds);
 }
 
+// The sub-lattice example on two MPI processes (the box divided automatically) against the run
+// in one process.  The sub-lattice report of the distributed run speaks for the whole model:
+// the same zones switched on and the same springs made, each counted once over the
+// processes.  The fluid-element listing (gathered from both processes, 6 digits) holds the
+// joints of the flaw and of every broken spring at the same places with the same volumes, so
+// the same springs broke.  The largest sub-lattice displacement is the one value the
+// processes sum in another order over the run's thousand steps: it agrees to 1e-3, which is
+// round-off grown over the run, far below what a node left without its springs or its
+// interface motion would change.  The copy of the dataset lists fluid elements in place of
+// microcracks and records the cluster's histories, which the result files of a distributed
+// run need.
+TEST_F(ConsoleSlowTest, SubLatticeExampleOnTwoMpiProcessesMatchesTheOneProcessRun) {
+    QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/sub-lattice-pumping/pumping.xml"));
+    const QByteArray microcracks = "<item name=\"output microcracks\" type=\"bool\">yes</item>";
+    const QByteArray noHistories = "<page name=\"histories\">\n      <properties/>";
+    ASSERT_TRUE(bytes.contains(microcracks) && bytes.contains(noHistories));
+    bytes.replace(microcracks, "<item name=\"output fluid elements\" type=\"bool\">yes</item>"
+                               "<item name=\"output fluid elements file name\" type=\"string\">fe.csv</item>");
+    QByteArray histories = "<page name=\"histories\"><properties><group name=\"history\" prototype=\"yes\"/>";
+    int number = 0;
+    for (const char* type : {"cluster pressure", "cluster flow rate", "fracture area"})
+        histories += "<group name=\"history " + QByteArray::number(++number) + "\"><item name=\"name\" "
+                     "type=\"string\">cluster</item><item name=\"type\" type=\"list\" table=\"history\">" +
+                     QByteArray(type) + "</item><item name=\"cluster index\" type=\"string\">1-1-1</item>"
+                     "<item name=\"stage name\" type=\"string\">Stage 1</item></group>";
+    bytes.replace(noHistories, histories + "</properties>");
+
+    struct Report {
+        int active = -1, zones = -1, springs = -1;
+        double largest = -1.0;
+    };
+    const auto reportOf = [](const Outcome& o) {
+        Report r;
+        const QRegularExpressionMatch m =
+            QRegularExpression(R"(Sub-lattice: (\d+) of (\d+) zones switched on, (\d+) springs made, largest node )"
+                               R"(displacement (\S+) m\.)")
+                .match(o.out);
+        EXPECT_TRUE(m.hasMatch()) << o.out.toStdString();
+        if (m.hasMatch()) r = {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toDouble()};
+        return r;
+    };
+    struct Element {
+        double x, y, z, volume;
+        bool broken;
+    };
+    const auto elements = [](const QString& folder, const Outcome& o) {
+        std::vector<Element> rows;
+        EXPECT_TRUE(o.finished);
+        EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        const QStringList lines =
+            QString::fromUtf8(readFile(folder + "/post_process/fe.csv")).split('\n', Qt::SkipEmptyParts);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QStringList f = lines[i].split(", ");
+            EXPECT_EQ(f.size(), 20) << lines[i].toStdString();
+            if (f.size() == 20)
+                rows.push_back(
+                    {f[2].toDouble(), f[3].toDouble(), f[4].toDouble(), f[16].toDouble(), f[6] == "\"MC\""});
+        }
+        std::sort(rows.begin(), rows.end(),
+                  [](const Element& a, const Element& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
+        return rows;
+    };
+    QTemporaryDir alone;
+    ASSERT_TRUE(writeFile(alone.filePath("pumping.xml"), bytes));
+    ASSERT_TRUE(writeFile(path("pumping.xml"), bytes));
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome one = runConsole({"-in", alone.filePath("pumping.xml"), "-procs", "1", "-hist", "100"}, QString(),
+                                   300000);
+    const double oneSeconds = double(clock.restart()) / 1000.0;
+    const Outcome two = runOnProcesses(2, {"-in", path("pumping.xml"), "-procs", "1", "-hist", "100"}, 300000);
+    const double twoSeconds = double(clock.elapsed()) / 1000.0;
+    EXPECT_EQ(two.out.count("--- Model decomposed over 2 MPI processes."), 1) << two.out.toStdString();
+
+    const Report a = reportOf(one);
+    const Report b = reportOf(two);
+    ASSERT_GE(a.active, 1) << "the cluster switched zones on";
+    EXPECT_EQ(b.active, a.active);
+    EXPECT_EQ(b.zones, a.zones);
+    ASSERT_GT(a.springs, 0);
+    EXPECT_EQ(b.springs, a.springs) << "every sub-lattice spring counted once over the processes";
+    ASSERT_GT(a.largest, 0.0);
+    EXPECT_LE(std::abs(b.largest - a.largest), 1e-3 * a.largest) << b.largest << " against " << a.largest;
+
+    const std::vector<Element> x = elements(alone.path(), one);
+    const std::vector<Element> y = elements(folder.path(), two);
+    const auto brokenOf = [](const std::vector<Element>& rows) {
+        return std::count_if(rows.begin(), rows.end(), [](const Element& e) { return e.broken; });
+    };
+    ASSERT_GE(brokenOf(x), 1) << "the pumping broke springs";
+    EXPECT_EQ(brokenOf(y), brokenOf(x)) << "the same number of springs broke";
+    ASSERT_EQ(y.size(), x.size()) << "the same number of fluid joints";
+    const auto close = [](double u, double v) { return std::abs(u - v) <= 2e-6 * std::max(std::abs(u), std::abs(v)) + 1e-12; };
+    int moved = 0;
+    double volumeOne = 0.0, volumeTwo = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!close(x[i].x, y[i].x) || !close(x[i].y, y[i].y) || !close(x[i].z, y[i].z) || x[i].broken != y[i].broken ||
+            !close(x[i].volume, y[i].volume))
+            ++moved;
+        volumeOne += x[i].volume;
+        volumeTwo += y[i].volume;
+    }
+    EXPECT_EQ(moved, 0) << "joints at places of their own, of another kind or with other volumes";
+    std::printf("sub-lattice example: %d zones on, %d sub-lattice springs, %lld broken springs, %.6g m3 in %zu "
+                "joints, largest displacement %.4g m on 1 process (%.1f s); %d, %d, %lld, %.6g m3, %.4g m on 2 MPI "
+                "processes (%.1f s)\n",
+                a.active, a.springs, static_cast<long long>(brokenOf(x)), volumeOne, x.size(), a.largest, oneSeconds,
+                b.active, b.springs, static_cast<long long>(brokenOf(y)), volumeTwo, b.largest, twoSeconds);
+}
+
 } // namespace
