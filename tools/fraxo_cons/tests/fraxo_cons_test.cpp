@@ -923,10 +923,10 @@ TEST_F(ConsoleSlowTest, PumpedClusterSwitchesSubLatticeZonesOnAndStepsThem) {
 // the same zones switched on and the same springs made, each counted once over the
 // processes.  The fluid-element listing (gathered from both processes, 6 digits) holds the
 // joints of the flaw and of every broken spring at the same places with the same volumes, so
-// the same springs broke.  The largest sub-lattice displacement is the one value the
-// processes sum in another order over the run's thousand steps: it agrees to 1e-3, which is
-// round-off grown over the run, far below what a node left without its springs or its
-// interface motion would change.  The copy of the dataset lists fluid elements in place of
+// the same springs broke.  The largest sub-lattice displacement, printed to 4 digits, is
+// allowed 1e-3: the processes add the fluid's shares in another order than one process over
+// the run's thousand steps, and the two runs' values differ in the last printed digit
+// (6.371e-05 m against 6.372e-05 m).  The copy of the dataset lists fluid elements in place of
 // microcracks and records the cluster's histories, which the result files of a distributed
 // run need.
 TEST_F(ConsoleSlowTest, SubLatticeExampleOnTwoMpiProcessesMatchesTheOneProcessRun) {
