@@ -6,7 +6,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <type_traits>
+#include <vector>
 
 namespace voduzavavedur {
 
@@ -15,6 +18,22 @@ namespace voduzavavedur {
 // the others receive nothing.  False on every process (with reason set) when the records
 // would exceed what one gather can carry; an MPI failure ends the job after saying so.
 bool gatherRecordsToRankZero(const QByteArray& local, int recordSize, QByteArray& gathered, QString& reason);
+
+// Appends one plain record to the bytes a process hands to gatherRecordsToRankZero.
+template <typename Record>
+void appendRecord(QByteArray& bytes, const Record& record) {
+    static_assert(std::is_trivially_copyable_v<Record>);
+    bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+// The plain records of gathered bytes, in order; a trailing part record is ignored.
+template <typename Record>
+std::vector<Record> recordsOf(const QByteArray& bytes) {
+    static_assert(std::is_trivially_copyable_v<Record>);
+    std::vector<Record> records(static_cast<std::size_t>(bytes.size()) / sizeof(Record));
+    if (!records.empty()) std::memcpy(records.data(), bytes.constData(), records.size() * sizeof(Record));
+    return records;
+}
 
 // The rows of a listing as one process packs them for gatherKeyedRowsToRankZero: each row is a
 // 64-bit key and its text, written as the single-process listing writes it, so that the

@@ -1482,7 +1482,7 @@ bool ResultExporter::exportMicrocracksGridDistributed(const QString& fileName, c
             kavoro::SymTensor permeability;
             spring->addPermeabilityContribution(lattice, &permeability, &apertureCap, includeOpenFractures);
             for (int k = 0; k < 6; ++k) share.permeability[k] = permeability[k];
-            local.append(reinterpret_cast<const char*>(&share), sizeof share);
+            appendRecord(local, share);
         }
     }
     QByteArray all;
@@ -1493,12 +1493,7 @@ bool ResultExporter::exportMicrocracksGridDistributed(const QString& fileName, c
     }
     if (view_.rank != 0) return true;
     std::map<std::pair<std::int64_t, std::int64_t>, CrackShare> shares;
-    for (qsizetype offset = 0; offset + static_cast<qsizetype>(sizeof(CrackShare)) <= all.size();
-         offset += static_cast<qsizetype>(sizeof(CrackShare))) {
-        CrackShare share;
-        std::memcpy(&share, all.constData() + offset, sizeof share);
-        shares[{share.zone, share.spring}] = share;
-    }
+    for (const CrackShare& share : recordsOf<CrackShare>(all)) shares[{share.zone, share.spring}] = share;
     // The zones' sums, each from zero and in the order of the springs, as one process adds.
     struct Sums {
         int count = 0;
@@ -1665,7 +1660,7 @@ bool ResultExporter::exportPipes(const QString& fileName) {
         record.aperture = pipe->getAperture(field);
         const QByteArray text = clusterText(*pipe).toLatin1().left(23);
         std::memcpy(record.cluster, text.constData(), static_cast<std::size_t>(text.size()));
-        local.append(reinterpret_cast<const char*>(&record), sizeof record);
+        appendRecord(local, record);
     }
     QByteArray all;
     QString reason;
@@ -1675,10 +1670,7 @@ bool ResultExporter::exportPipes(const QString& fileName) {
     }
     if (view_.rank != 0) return true;
     std::map<std::pair<std::int64_t, std::int64_t>, PipeRecord> rows;
-    for (qsizetype offset = 0; offset + static_cast<qsizetype>(sizeof(PipeRecord)) <= all.size();
-         offset += static_cast<qsizetype>(sizeof(PipeRecord))) {
-        PipeRecord record;
-        std::memcpy(&record, all.constData() + offset, sizeof record);
+    for (PipeRecord record : recordsOf<PipeRecord>(all)) {
         record.cluster[23] = '\0';
         rows[{std::min(record.first, record.second), std::max(record.first, record.second)}] = record;
     }
