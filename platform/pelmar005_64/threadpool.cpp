@@ -2,6 +2,10 @@
 
 #include <chrono>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace kavoro {
 
 namespace {
@@ -125,6 +129,15 @@ unsigned ThreadPool::currentThreadIndex() { return t_runIndex >= 0 ? static_cast
 
 unsigned ThreadPool::defaultThreadCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
+unsigned ThreadPool::currentRunnableProcessors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return defaultThreadCount();
+}
+
 ThreadPool::ThreadPool(QObject* parent, unsigned threads) : QObject(parent) {
     resize(std::max(threads, 1u) - 1);
     global_ = this;
@@ -146,6 +159,7 @@ void ThreadPool::changeNumberOfThreads(unsigned n) {
 }
 
 void ThreadPool::resize(unsigned services) {
+    runnableProcessors_ = currentRunnableProcessors();
     while (services_.size() > services) {
         delete services_.back(); // stops and joins its thread
         services_.pop_back();

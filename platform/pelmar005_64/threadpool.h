@@ -11,6 +11,12 @@
 //
 // Starting, waiting, resizing and collecting failures are serialised by the pool; one thread
 // drives a run at a time (parallelFor holds the pool for its whole loop).
+//
+// The loops wake no more services than the process has processors to run them on besides the
+// caller's (its CPU affinity when the pool was sized).  A process that a job launcher bound to
+// one core would otherwise share that core among all its threads, and every loop would run
+// slower than on the caller alone.  The thread count of a loop is not changed by this: the
+// services that sit a loop out keep their indices.
 
 #include <QObject>
 
@@ -103,6 +109,17 @@ public:
     const std::vector<ThreadService*>& services() const { return services_; }
     // The number of threads of a loop: the services and the caller.
     unsigned threadCount() const { return static_cast<unsigned>(services_.size()) + 1; }
+    // The processors the process could run on when the pool was last sized (at least 1).
+    unsigned runnableProcessors() const { return runnableProcessors_; }
+    // How many services a loop of `chunks` chunks wakes: no more than there are chunks beyond
+    // the caller's first, nor than there are processors beyond the caller's.
+    std::size_t loopHelpers(std::size_t chunks) const {
+        const std::size_t spare = runnableProcessors_ > 1 ? runnableProcessors_ - 1 : 0;
+        return std::min({services_.size(), chunks > 0 ? chunks - 1 : 0, spare});
+    }
+    // The processors the calling thread may run on (its CPU affinity where the system tells
+    // it, otherwise the hardware's concurrency; at least 1).
+    static unsigned currentRunnableProcessors();
 
     // Sets the number of threads of a loop, the caller included (0 counts as 1).  Waits for a
     // run in progress first.  Services that stay keep their objects.
@@ -166,6 +183,7 @@ private:
     void wakeCaller();
 
     std::vector<ThreadService*> services_; // owned
+    unsigned runnableProcessors_ = 1;
     std::mutex controlMutex_;             // serialises start, wait, resize and error collection
     std::mutex runMutex_;                 // held by parallelFor for a whole loop
     std::mutex doneMutex_;                // with doneCv_: the caller's sleep until a run is done
@@ -214,7 +232,7 @@ void ThreadPool::parallelFor(std::size_t count, std::size_t chunk, F&& body) {
         chunk = std::max<std::size_t>(1, count / parts + (count % parts != 0 ? 1 : 0));
     }
     const std::size_t chunks = chunkCount(count, chunk);
-    if (chunks == 1 || services_.empty() || insideRun()) {
+    if (loopHelpers(chunks) == 0 || insideRun()) {
         const unsigned index = currentThreadIndex();
         for (std::size_t begin = 0; begin < count; begin += std::min(chunk, count - begin))
             body(begin, std::min(begin + chunk, count), index);
@@ -223,8 +241,8 @@ void ThreadPool::parallelFor(std::size_t count, std::size_t chunk, F&& body) {
 
     std::lock_guard<std::mutex> runLock(runMutex_);
     ChunkLoop<std::remove_reference_t<F>> loop(body, count, chunk);
-    // Waking more services than there are chunks beyond the caller's first would only cost time.
-    startLoop(&loop, std::min(services_.size(), chunks - 1));
+    // Waking more services than there are chunks or processors for would only cost time.
+    startLoop(&loop, loopHelpers(chunks));
     try {
         RunScope scope(0);
         loop.work(0);

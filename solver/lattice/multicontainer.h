@@ -290,9 +290,10 @@ private:
         const int chunks = buildChunks(threads);
         nextChunk_.store(0, std::memory_order_relaxed);
         threadBody_ = const_cast<void*>(static_cast<const void*>(std::addressof(body)));
-        // Services beyond what the chunks can keep busy sit the run out: waking them would
-        // only cost time.  Their indices stay reserved, so the thread count is unchanged.
-        const std::size_t helpers = std::min<std::size_t>(services, static_cast<std::size_t>(chunks - 1));
+        // Services beyond what the chunks or the process's processors can keep busy sit the
+        // run out: waking them would only cost time.  Their indices stay reserved, so the
+        // thread count is unchanged.
+        const std::size_t helpers = pool.loopHelpers(static_cast<std::size_t>(chunks));
         threadObjects_.resize(services);
         const auto& serviceList = pool.services();
         for (std::size_t i = 0; i < services; ++i) {

@@ -19,6 +19,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 using kavoro::ThreadPool;
 using voduzavavedur::LatticeList;
 using voduzavavedur::LatticeVector;
@@ -513,6 +517,40 @@ TEST(MultiContainerLoop, RunsOverPlainVectorStorageWritingInPlace) {
     EXPECT_EQ(map.chunkCount(), 21); // 1003 / 20 = 50: 20 chunks of 50 and 3 left over
     for (std::size_t i = 0; i < map.size(); ++i) ASSERT_EQ(map[i], qint64(3 * i)) << "entry " << i;
 }
+
+#if defined(__linux__)
+// A process bound to one processor (as a job launcher binds each process to a core) runs its
+// loops on the caller alone, still under the pool's thread count, instead of sharing the core
+// among all the pool's threads.
+TEST(MultiContainerLoop, AProcessBoundToOneProcessorRunsItsLoopsOnTheCaller) {
+    cpu_set_t saved;
+    CPU_ZERO(&saved);
+    if (sched_getaffinity(0, sizeof(saved), &saved) != 0 || CPU_COUNT(&saved) < 2)
+        GTEST_SKIP() << "needs two processors";
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &saved)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    std::vector<Call> calls;
+    {
+        TestPool pool(4);
+        IntList list;
+        fill(list, 5000);
+        calls = runAndCheckOnce(list, pool.get());
+    }
+    sched_setaffinity(0, sizeof(saved), &saved);
+    ASSERT_FALSE(calls.empty());
+    for (const Call& c : calls) {
+        EXPECT_EQ(c.thread, std::this_thread::get_id());
+        EXPECT_EQ(c.index, 0);
+        EXPECT_EQ(c.count, 4);
+    }
+}
+#endif
 
 TEST(MultiContainerLoop, LoopStartedInsideABodyRunsOnThatThread) {
     TestPool pool(4);

@@ -5,15 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 using namespace kavoro;
 using namespace std::chrono_literals;
@@ -389,3 +395,73 @@ TEST(ThreadPool, TheNewestLivingPoolIsThePoolOfTheProcess) {
     });
     EXPECT_EQ(visited, 100u);
 }
+
+#if defined(__linux__)
+namespace {
+
+// Restricts the calling thread to its first `cpus` allowed processors for the life of the
+// object (a job launcher's binding, in small); the old mask is put back afterwards.
+class AffinityLimit {
+public:
+    explicit AffinityLimit(int cpus) {
+        CPU_ZERO(&saved_);
+        if (sched_getaffinity(0, sizeof(saved_), &saved_) != 0 || CPU_COUNT(&saved_) < cpus) return;
+        cpu_set_t limited;
+        CPU_ZERO(&limited);
+        for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < cpus; ++c)
+            if (CPU_ISSET(c, &saved_)) {
+                CPU_SET(c, &limited);
+                ++taken;
+            }
+        applied_ = sched_setaffinity(0, sizeof(limited), &limited) == 0;
+    }
+    ~AffinityLimit() {
+        if (applied_) sched_setaffinity(0, sizeof(saved_), &saved_);
+    }
+    bool applied() const { return applied_; }
+
+private:
+    cpu_set_t saved_;
+    bool applied_ = false;
+};
+
+} // namespace
+
+TEST(ThreadPool, LoopsWakeNoMoreServicesThanTheProcessHasProcessorsFor) {
+    if (ThreadPool::currentRunnableProcessors() < 3) GTEST_SKIP() << "needs three processors";
+    struct Case {
+        int cpus;
+        std::set<unsigned> allowedIndices;
+    };
+    for (const Case& c : {Case{1, {0}}, Case{2, {0, 1}}}) {
+        SCOPED_TRACE(c.cpus);
+        std::set<unsigned> used;
+        std::set<std::thread::id> threadsUsed;
+        {
+            AffinityLimit limit(c.cpus);
+            ASSERT_TRUE(limit.applied());
+            ThreadPool pool(nullptr, 5);
+            EXPECT_EQ(pool.runnableProcessors(), unsigned(c.cpus));
+            // The thread count is the requested one; only the services woken are fewer.
+            EXPECT_EQ(pool.threadCount(), 5u);
+            EXPECT_EQ(pool.loopHelpers(1000), std::size_t(c.cpus - 1));
+            EXPECT_EQ(pool.loopHelpers(1), 0u);
+            std::vector<std::atomic<int>> hits(2000);
+            std::mutex m;
+            pool.parallelFor(hits.size(), 1, [&](std::size_t b, std::size_t e, unsigned t) {
+                for (std::size_t i = b; i < e; ++i) hits[i].fetch_add(1);
+                std::lock_guard<std::mutex> lock(m);
+                used.insert(t);
+                threadsUsed.insert(std::this_thread::get_id());
+            });
+            for (auto& h : hits) ASSERT_EQ(h.load(), 1);
+        }
+        EXPECT_TRUE(std::includes(c.allowedIndices.begin(), c.allowedIndices.end(), used.begin(), used.end()))
+            << "a loop woke a service the processors cannot run beside the caller";
+        EXPECT_LE(threadsUsed.size(), std::size_t(c.cpus));
+    }
+    // Unrestricted again, a pool uses its services.
+    ThreadPool pool(nullptr, 3);
+    EXPECT_EQ(pool.loopHelpers(1000), 2u);
+}
+#endif
