@@ -4,7 +4,9 @@
 // e.g.
 //   mpirun -np 2 build/bin/bench_sbexchange
 // Every process runs the same fixed number of exchanges (they are collective); rank 0 reports
-// the slowest process's mean and the records each process sends per second.
+// the slowest process's mean and the records each process sends per second.  The launcher
+// binds each process to one core by default (runnable_cpus = 1), and the loops then stay on
+// the calling thread; with --bind-to none the pool's threads spread over the machine.
 #include "driver/global.h"
 #include "lattice/latticecontainers.h"
 #include "modeldata/modeldata.h"
@@ -29,6 +31,53 @@ namespace {
 
 constexpr int kExchanges = 50;
 
+// The exchange set-up shared by every case: 2 m sub-lattice nodes on each process and the maps
+// between neighbouring ranks.  Every case runs on these same nodes: a set-up rebuilt per case
+// would take its nodes from the heap the previous case freed, scattered over it, and the later
+// case would measure that scatter instead of its thread count.
+struct Exchange {
+    Exchange(int rank, int size, qint64 m)
+        : records(m),
+          domain(new didodave::MPIDomainSimple(size, 1, 1, double(size), 1.0, 1.0)),
+          owner(new didodave::DomainCommGhost(domain)),
+          global(nullptr) {
+        global.createSubLattice(model);
+        voduzavavedur::GridSB& grid = global.subLattice()->gridSB();
+        // Node ids: rank r owns r m .. r m + m - 1.
+        const int next = (rank + 1) % size, previous = (rank + size - 1) % size;
+        comm = std::make_unique<didodave::SBCommGhost>(domain, owner.get());
+        for (qint64 i = 0; i < 2 * m; ++i) {
+            auto* node = new voduzavavedur::NodeSB;
+            node->forceAccumulators()[0].accumulate(double(i));
+            const int local = grid.addNode(node);
+            const qint64 id = i < m ? rank * m + i : previous * m + (i - m);
+            domain->setNodeSBGlobalID(local, id);
+            if (i < m)
+                comm->addToBoundarySendMap(next, local);
+            else
+                comm->addToBoundaryReceiveMap(previous, local);
+        }
+        comm->updateSendMultiMap(grid.nodes());
+        comm->updatReceiveMultiMap(grid.nodes());
+    }
+    ~Exchange() {
+        comm.reset();
+        owner.reset();  // both refer to the domain
+        delete domain;
+    }
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+    const qint64 records;
+    didodave::MPIDomainSimple* domain;
+    std::unique_ptr<didodave::DomainCommGhost> owner;
+    voduzavavedur::Global global;
+    voduzavavedur::ModelData model;
+    std::unique_ptr<didodave::SBCommGhost> comm;
+};
+
+std::unique_ptr<Exchange> sharedExchange;
+
 void BM_SubLatticeExchange(benchmark::State& state) {
     int size = 1, rank = 0;
     MPI_Comm_size(MPI_COMM_WORLD, &size);
@@ -41,45 +90,29 @@ void BM_SubLatticeExchange(benchmark::State& state) {
     ThreadPool* saved = ThreadPool::global_;
     std::unique_ptr<ThreadPool> pool(new ThreadPool(nullptr, static_cast<unsigned>(state.range(0))));
     ThreadPool::global_ = pool.get();
-    {
-        auto* domain = new didodave::MPIDomainSimple(size, 1, 1, double(size), 1.0, 1.0);
-        std::unique_ptr<didodave::DomainCommGhost> owner(new didodave::DomainCommGhost(domain));
-        voduzavavedur::Global g(nullptr);
-        voduzavavedur::ModelData model;
-        g.createSubLattice(model);
-        voduzavavedur::GridSB& grid = g.subLattice()->gridSB();
-        // Node ids: rank r owns r m .. r m + m - 1.
-        const int next = (rank + 1) % size, previous = (rank + size - 1) % size;
-        didodave::SBCommGhost comm(domain, owner.get());
-        for (qint64 i = 0; i < 2 * m; ++i) {
-            auto* node = new voduzavavedur::NodeSB;
-            node->forceAccumulators()[0].accumulate(double(i));
-            const int local = grid.addNode(node);
-            const qint64 id = i < m ? rank * m + i : previous * m + (i - m);
-            domain->setNodeSBGlobalID(local, id);
-            if (i < m)
-                comm.addToBoundarySendMap(next, local);
-            else
-                comm.addToBoundaryReceiveMap(previous, local);
-        }
-        comm.updateSendMultiMap(grid.nodes());
-        comm.updatReceiveMultiMap(grid.nodes());
-        double seconds = 0.0;
-        for (auto _ : state) {
-            const double t0 = MPI_Wtime();
-            comm.communicate();
-            seconds += MPI_Wtime() - t0;
-        }
-        double slowest = 0.0;
-        MPI_Allreduce(&seconds, &slowest, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
-        const double exchanges = static_cast<double>(state.iterations());
-        state.counters["processes"] = size;
-        state.counters["records"] = static_cast<double>(m);
-        state.counters["exchange_ms"] = 1e3 * slowest / exchanges;
-        state.counters["records_per_s"] = slowest > 0.0 ? static_cast<double>(m) * exchanges / slowest : 0.0;
-        owner.reset();  // refers to the domain
-        delete domain;
+    if (!sharedExchange || sharedExchange->records != m) {
+        sharedExchange.reset();
+        sharedExchange = std::make_unique<Exchange>(rank, size, m);
     }
+    didodave::SBCommGhost& comm = *sharedExchange->comm;
+    // The first exchange must not wait for another process's set-up.
+    MPI_Barrier(MPI_COMM_WORLD);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double t0 = MPI_Wtime();
+        comm.communicate();
+        seconds += MPI_Wtime() - t0;
+    }
+    double slowest = 0.0;
+    MPI_Allreduce(&seconds, &slowest, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    const double exchanges = static_cast<double>(state.iterations());
+    state.counters["processes"] = size;
+    state.counters["threads"] = static_cast<double>(state.range(0));
+    state.counters["runnable_cpus"] = static_cast<double>(pool->runnableProcessors());
+    state.counters["records"] = static_cast<double>(m);
+    state.counters["exchange_ms"] = 1e3 * slowest / exchanges;
+    state.counters["records_per_s"] = slowest > 0.0 ? static_cast<double>(m) * exchanges / slowest : 0.0;
+    pool.reset();
     ThreadPool::global_ = saved;
 }
 
@@ -114,6 +147,7 @@ int main(int argc, char** argv) {
             SilentReporter silent;
             benchmark::RunSpecifiedBenchmarks(&silent);
         }
+        sharedExchange.reset();
         benchmark::Shutdown();
     }
     MPI_Finalize();
