@@ -236,9 +236,25 @@ void FJointCommGhost::updateMultiMaps(const FJointList& joints) {
     updatReceiveMultiMap(joints);
 }
 
+namespace {
+
+// The context of an exchange's diagnostics, formatted once per tag rather than at every call.
+QString exchangeContext(int tag) {
+    static const QString joints =
+        QStringLiteral("exchanging the ghost fluid joints (tag %1)").arg(FJointCommGhost::kJointTag);
+    static const QString pressures =
+        QStringLiteral("exchanging the ghost fluid joints (tag %1)").arg(FJointCommGhost::kPressureTag);
+    if (tag == FJointCommGhost::kJointTag) return joints;
+    if (tag == FJointCommGhost::kPressureTag) return pressures;
+    return QStringLiteral("exchanging the ghost fluid joints (tag %1)").arg(tag);
+}
+
+} // namespace
+
 void FJointCommGhost::exchange(const char* sendBytes, char* receiveBytes, std::size_t recordSize, int tag) {
-    const QString context = QStringLiteral("exchanging the ghost fluid joints (tag %1)").arg(tag);
-    std::vector<int> announced(static_cast<std::size_t>(size_), 0);
+    const QString context = exchangeContext(tag);
+    std::vector<int>& announced = announced_;
+    announced.assign(static_cast<std::size_t>(size_), 0);
     checkMpi(MPI_Alltoall(sendCounts_.data(), 1, MPI_INT, announced.data(), 1, MPI_INT, MPI_COMM_WORLD), "MPI_Alltoall",
              context);
     QString mismatch;
@@ -254,7 +270,9 @@ void FJointCommGhost::exchange(const char* sendBytes, char* receiveBytes, std::s
                                                    : QStringLiteral("The fluid-joint maps disagree: %1").arg(mismatch));
 
     kavoro::Timer::start(QStringLiteral("FJoint MPI comm time"));
-    std::vector<MPI_Request> requests;
+    std::vector<MPI_Request>& requests = requests_;
+    requests.clear();
+    requests.reserve(static_cast<std::size_t>(size_));
     std::size_t offset = 0;
     for (int r = 0; r < size_; ++r) {
         const int c = sendCounts_[static_cast<std::size_t>(r)];

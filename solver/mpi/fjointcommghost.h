@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include <mpi.h>
+
 namespace voduzavavedur {
 class FJoint;
 class FJointList;
@@ -160,6 +162,9 @@ private:
     std::vector<int> receiveCounts_;  // per rank, as of the last update
     std::vector<FJointRecord> jointSend_, jointReceive_;
     std::vector<FJointPressureRecord> pressureSend_, pressureReceive_;
+    // Scratch of every exchange, kept so that a step's exchanges allocate nothing.
+    std::vector<int> announced_;
+    std::vector<MPI_Request> requests_;
 };
 
 } // namespace didodave

@@ -258,7 +258,7 @@ void SBCommGhost::updatReceiveMultiMap() {
 
 void SBCommGhost::communicate() {
     if (!exchangeReady()) return;
-    const QString context = QStringLiteral("exchanging the ghost sub-lattice nodes (tag %1)").arg(kTag);
+    static const QString context = QStringLiteral("exchanging the ghost sub-lattice nodes (tag %1)").arg(kTag);
     const auto at = [](int r) { return static_cast<std::size_t>(r); };
 
     // Agreement first: every process learns what each neighbour will send it, so that no
@@ -269,7 +269,8 @@ void SBCommGhost::communicate() {
         problem = QStringLiteral("the sub-lattice exchange maps of rank %1 changed since their lists were last "
                                  "built")
                       .arg(rank_);
-    std::vector<int> announced(at(size_), 0);
+    std::vector<int>& announced = announced_;
+    announced.assign(at(size_), 0);
     checkMpi(MPI_Alltoall(sendCounts_.data(), 1, MPI_INT, announced.data(), 1, MPI_INT, MPI_COMM_WORLD),
              "MPI_Alltoall", context);
     for (int r = 0; r < size_ && problem.isEmpty(); ++r)

@@ -155,6 +155,7 @@ private:
     std::vector<qint64> sendOffsets_, receiveOffsets_;
     std::vector<SBNodeRecord> sendBuffer_, receiveBuffer_;
     std::vector<MPI_Request> requests_;
+    std::vector<int> announced_;  // scratch of every exchange, kept so that it allocates nothing
     // The maps changed since the list of that side was last built.
     bool sendStale_ = false;
     bool receiveStale_ = false;
