@@ -18,7 +18,7 @@
 #include "mpi/mpidomainsimple.h"
 #include "pelmar005_64/threadpool.h"
 
-#include <QCoreApplication>
+#include "mpibenchmain.h"
 
 #include <benchmark/benchmark.h>
 #include <mpi.h>
@@ -138,31 +138,6 @@ void BM_DecomposedHeatStep(benchmark::State& state) {
 
 BENCHMARK(BM_DecomposedHeatStep)->Arg(1)->Iterations(kSteps)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Reports only rank 0's figures.
-class SilentReporter final : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>&) override {}
-};
-
 } // namespace
 
-int main(int argc, char** argv) {
-    MPI_Init(&argc, &argv);
-    MPI_Comm_set_errhandler(MPI_COMM_WORLD, MPI_ERRORS_RETURN);
-    int rank = 0;
-    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-    {
-        QCoreApplication app(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        if (rank == 0) {
-            benchmark::RunSpecifiedBenchmarks();
-        } else {
-            SilentReporter silent;
-            benchmark::RunSpecifiedBenchmarks(&silent);
-        }
-        benchmark::Shutdown();
-    }
-    MPI_Finalize();
-    return 0;
-}
+int main(int argc, char** argv) { return benchmpi::runOnEveryProcess(argc, argv); }

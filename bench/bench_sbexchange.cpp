@@ -18,7 +18,7 @@
 #include "sublattice/nodesb.h"
 #include "sublattice/sblattice.h"
 
-#include <QCoreApplication>
+#include "mpibenchmain.h"
 
 #include <benchmark/benchmark.h>
 #include <mpi.h>
@@ -124,32 +124,8 @@ BENCHMARK(BM_SubLatticeExchange)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Reports only rank 0's figures.
-class SilentReporter final : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>&) override {}
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    MPI_Init(&argc, &argv);
-    MPI_Comm_set_errhandler(MPI_COMM_WORLD, MPI_ERRORS_RETURN);
-    int rank = 0;
-    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-    {
-        QCoreApplication app(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        if (rank == 0) {
-            benchmark::RunSpecifiedBenchmarks();
-        } else {
-            SilentReporter silent;
-            benchmark::RunSpecifiedBenchmarks(&silent);
-        }
-        sharedExchange.reset();
-        benchmark::Shutdown();
-    }
-    MPI_Finalize();
-    return 0;
+    return benchmpi::runOnEveryProcess(argc, argv, [] { sharedExchange.reset(); });
 }
