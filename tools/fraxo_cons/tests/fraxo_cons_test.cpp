@@ -587,6 +587,24 @@ Outcome runOnProcesses(int processes, const QStringList& arguments, int timeoutM
 // The model state behind its 20-byte fingerprint.
 QByteArray stateOf(const QString& sav) { return readFile(sav).mid(20); }
 
+// One dataset run twice with one thread a process: alone in its own folder, and on two MPI
+// processes in another; with each run's wall time.
+struct RunPair {
+    Outcome one, two;
+    double oneSeconds = 0.0, twoSeconds = 0.0;
+};
+
+RunPair runAloneAndOnTwoProcesses(const QString& aloneDataset, const QString& sharedDataset, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    RunPair runs;
+    runs.one = runConsole({"-in", aloneDataset, "-procs", "1", "-hist", "100"}, QString(), timeoutMs);
+    runs.oneSeconds = double(clock.restart()) / 1000.0;
+    runs.two = runOnProcesses(2, {"-in", sharedDataset, "-procs", "1", "-hist", "100"}, timeoutMs);
+    runs.twoSeconds = double(clock.elapsed()) / 1000.0;
+    return runs;
+}
+
 // Two batch steps on two processes: process 0 builds the model, every process takes its box,
 // and the steps run, save and reset the lattice as in one process (a change that needs the
 // whole model gathers it on process 0 and hands it out again); the model states saved on
@@ -830,13 +848,8 @@ TEST_F(ConsoleSlowTest, RadialExampleOnTwoMpiProcessesBreaksTheSpringsOfTheOnePr
     QTemporaryDir alone;
     ASSERT_TRUE(writeFile(alone.filePath("radial.xml"), bytes));
     ASSERT_TRUE(writeFile(path("radial.xml"), bytes));
-    QElapsedTimer clock;
-    clock.start();
-    const Outcome one = runConsole({"-in", alone.filePath("radial.xml"), "-procs", "1", "-hist", "100"}, QString(),
-                                   600000);
-    const double oneSeconds = double(clock.restart()) / 1000.0;
-    const Outcome two = runOnProcesses(2, {"-in", path("radial.xml"), "-procs", "1", "-hist", "100"}, 600000);
-    const double twoSeconds = double(clock.elapsed()) / 1000.0;
+    const auto [one, two, oneSeconds, twoSeconds] =
+        runAloneAndOnTwoProcesses(alone.filePath("radial.xml"), path("radial.xml"), 600000);
     EXPECT_EQ(two.out.count("--- Model decomposed over 2 MPI processes."), 1) << two.out.toStdString();
     EXPECT_TRUE((two.out + two.err).contains("You must add a history record(s) on 'History' tab."))
         << two.out.toStdString() << two.err.toStdString();
@@ -983,13 +996,8 @@ TEST_F(ConsoleSlowTest, SubLatticeExampleOnTwoMpiProcessesMatchesTheOneProcessRu
     QTemporaryDir alone;
     ASSERT_TRUE(writeFile(alone.filePath("pumping.xml"), bytes));
     ASSERT_TRUE(writeFile(path("pumping.xml"), bytes));
-    QElapsedTimer clock;
-    clock.start();
-    const Outcome one = runConsole({"-in", alone.filePath("pumping.xml"), "-procs", "1", "-hist", "100"}, QString(),
-                                   300000);
-    const double oneSeconds = double(clock.restart()) / 1000.0;
-    const Outcome two = runOnProcesses(2, {"-in", path("pumping.xml"), "-procs", "1", "-hist", "100"}, 300000);
-    const double twoSeconds = double(clock.elapsed()) / 1000.0;
+    const auto [one, two, oneSeconds, twoSeconds] =
+        runAloneAndOnTwoProcesses(alone.filePath("pumping.xml"), path("pumping.xml"), 300000);
     EXPECT_EQ(two.out.count("--- Model decomposed over 2 MPI processes."), 1) << two.out.toStdString();
 
     const Report a = reportOf(one);
