@@ -20,35 +20,45 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
-# fraxo_add_test(NAME <name> LABEL <unit|mpi|gui|slow> SOURCES ... LIBS ... [NP <n>])
-# Registers one GoogleTest program with CTest.  MPI tests run under mpirun with
-# the given process count; GUI tests run under a private X server.
+# fraxo_add_test(NAME <name> LABEL <unit|mpi|gui|slow> SOURCES ... LIBS ... [NP <n>...]
+#                [PCH <header>...] [TIMEOUT <s>])
+# Registers one GoogleTest program with CTest.  MPI tests run under mpirun: one program,
+# registered once per process count ("<name>_np<n>") so that it is compiled only once.
+# GUI tests run under a private X server.  Every test program precompiles GoogleTest, the
+# Qt core containers and the standard headers that nearly every test includes (parsing them
+# is most of a test file's compile time); PCH adds headers of the library under test.
+set(FRAXO_TEST_PCH <gtest/gtest.h> <QString> <QStringList> <QList> <QVector> <QMap> <QByteArray>
+    <vector> <string> <map> <set> <memory> <functional> <algorithm> <cmath> <sstream>)
 function(fraxo_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL;NP;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;NP;PCH" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest)
   target_compile_definitions(${T_NAME} PRIVATE FRAXO_TESTING=1)
+  target_precompile_headers(${T_NAME} PRIVATE ${FRAXO_TEST_PCH} ${T_PCH})
   if(T_LABEL STREQUAL "mpi")
     if(NOT T_NP)
       set(T_NP 2)
     endif()
-    add_test(NAME ${T_NAME}
-             COMMAND ${MPIEXEC_EXECUTABLE} --oversubscribe ${MPIEXEC_NUMPROC_FLAG} ${T_NP}
-                     $<TARGET_FILE:${T_NAME}>)
-    set_tests_properties(${T_NAME} PROPERTIES
-      ENVIRONMENT "OMPI_ALLOW_RUN_AS_ROOT=1;OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1;OMPI_MCA_rmaps_base_oversubscribe=1;OMPI_MCA_mpi_yield_when_idle=1"
-      PROCESSORS ${T_NP})
+    foreach(np ${T_NP})
+      add_test(NAME ${T_NAME}_np${np}
+               COMMAND ${MPIEXEC_EXECUTABLE} --oversubscribe ${MPIEXEC_NUMPROC_FLAG} ${np}
+                       $<TARGET_FILE:${T_NAME}>)
+      set_tests_properties(${T_NAME}_np${np} PROPERTIES
+        ENVIRONMENT "OMPI_ALLOW_RUN_AS_ROOT=1;OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1;OMPI_MCA_rmaps_base_oversubscribe=1;OMPI_MCA_mpi_yield_when_idle=1"
+        PROCESSORS ${np} LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+    endforeach()
+    return()
   elseif(T_LABEL STREQUAL "gui")
     find_program(XVFB_RUN xvfb-run REQUIRED)
     add_test(NAME ${T_NAME} COMMAND ${XVFB_RUN} -a $<TARGET_FILE:${T_NAME}>)
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  endif()
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
 endfunction()

@@ -12,6 +12,8 @@ if [ -z "${CCACHE_DIR:-}" ]; then
   fi
 fi
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-4G}"
+# Without these ccache refuses every compilation that uses a precompiled header.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 mkdir -p "$CCACHE_DIR" 2>/dev/null || true
 # The MPI launcher refuses to run as root unless told that it is wanted (CI runs as root).
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
