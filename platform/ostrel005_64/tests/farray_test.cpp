@@ -56,7 +56,8 @@ TEST(FArray, NonTrivialElementsAreCopiedMovedAndDestroyed) {
 
 TEST(FArray, PushBackOfOwnElementWhileGrowing) {
     FArray<std::string, 2> a;
-    a.push_back("first element long enough to avoid small-string storage");
+    const std::string first = "first element long enough to avoid small-string storage";
+    a.push_back(first);
     a.push_back("second");
     a.push_back(a[0]); // the argument lives in the storage that growth replaces
     ASSERT_EQ(a.size(), 3u);
