@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace voduzavavedur {
 
@@ -271,31 +272,45 @@ QString createExportGridFile(const ModelData& model, const QString& fileName, bo
     return result;
 }
 
-bool readExportGridCentroids(const ModelData& model, bool useGlobalCoordinates, const QString& fileName,
-                             const double& multiplier, QVector<GridCentroid>& centroids, const bool* canceled,
+quint64 countLines(QIODevice& device, const bool* canceled) {
+    QTextStream in(&device);
+    quint64 count = 0;
+    while (!in.atEnd()) {
+        if (count % 10000 == 0) {
+            QCoreApplication::processEvents();
+            if (canceled && *canceled) return count;
+        }
+        in.readLine();
+        ++count;
+    }
+    return count;
+}
+
+bool readExportGridCentroids(const ModelData& model, bool useGlobalCoordinates, QIODevice& device,
+                             const QString& fileName, quint64 lineCount, const double& multiplier,
+                             QVector<GridCentroid>& centroids, const bool* canceled,
                              const std::function<void(const QString&, int)>& status, QString& message) {
     const auto say = [&](const QString& text, int value) {
         if (status) status(text, value);
     };
-    say(QStringLiteral("Processing 'export grid file %1'.").arg(fileName), 0);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        message = QStringLiteral("Unable to open file %1. Error %2").arg(fileName, file.errorString());
+    if (!device.seek(0)) {
+        message = QStringLiteral("\tUnable to read from file '%1'.").arg(fileName);
         say(message, 0);
         return false;
     }
+    const quint64 step = lineCount >= 5000 ? 5000 : 1000;
     static const QRegularExpression separators(QStringLiteral("(\\s+)|(,)|(;)"));
-    QTextStream in(&file);
-    const auto nextLine = [&](qint64& counter) {
+    QTextStream in(&device);
+    const auto nextLine = [&](quint64& counter) {
         ++counter;
         return in.readLine().trimmed().split(separators, Qt::SkipEmptyParts);
     };
-    qint64 counter = 0;
+    quint64 counter = 0;
     const int before = static_cast<int>(centroids.size());
     kavoro::DCube overall;
     while (!in.atEnd()) {
-        if (counter % 1000 == 0) {
-            say(QString(), static_cast<int>(counter));
+        if (counter % step == 0) {
+            say(QString(), static_cast<int>(std::min<quint64>(counter, std::numeric_limits<int>::max())));
             QCoreApplication::processEvents();
             if (canceled && *canceled) {
                 message = QStringLiteral("THE PROCESS WAS CANCELED BY USER!");
@@ -309,7 +324,15 @@ bool readExportGridCentroids(const ModelData& model, bool useGlobalCoordinates, 
         kavoro::DCube box;
         for (int line = 0; line < 4; ++line) {
             const QStringList v = in.atEnd() ? QStringList() : nextLine(counter);
-            if (v.size() != 6) {
+            // A value that is not a finite number would place the block anywhere (or nowhere):
+            // the line is refused as one without its six values.
+            double values[6] = {};
+            bool numbers = v.size() == 6;
+            for (int i = 0; numbers && i < 6; ++i) {
+                values[i] = v[i].toDouble(&numbers);
+                numbers = numbers && std::isfinite(values[i]);
+            }
+            if (!numbers) {
                 message = QStringLiteral("\tError reading file %1, line %2. Expecting 6 values to populate 2 vertices.")
                               .arg(fileName)
                               .arg(in.atEnd() && v.isEmpty() ? counter + 1 : counter);
@@ -317,7 +340,7 @@ bool readExportGridCentroids(const ModelData& model, bool useGlobalCoordinates, 
                 return false;
             }
             for (int c = 0; c < 2; ++c) {
-                const kavoro::DVect corner(v[3 * c].toDouble(), v[3 * c + 1].toDouble(), v[3 * c + 2].toDouble());
+                const kavoro::DVect corner(values[3 * c], values[3 * c + 1], values[3 * c + 2]);
                 box.expandToInclude(corner);
                 overall.expandToInclude(corner);
             }

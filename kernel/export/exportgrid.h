@@ -75,12 +75,20 @@ QString createExportGridFile(const ModelData& model, const QString& fileName, bo
                              kavoro::DCube& extent, const double& edge, bool divideBySeam, const bool* canceled,
                              const std::function<void(const QString&, int)>& status, bool* ok);
 
-// Appends the centre and (I, J, K) of every block of the grid file; multiplier scales the
-// centres; with useGlobalCoordinates the centres are taken back from world to model
-// coordinates.  True when the file was read to its end and held at least one block;
-// otherwise message holds the reason.
-bool readExportGridCentroids(const ModelData& model, bool useGlobalCoordinates, const QString& fileName,
-                             const double& multiplier, QVector<GridCentroid>& centroids, const bool* canceled,
+// Number of lines of an open text device, counted from where it stands to its end.  Events
+// are processed before every 10,000th line (the first included); a set cancel flag then ends
+// the count with the lines counted so far.
+quint64 countLines(QIODevice& device, const bool* canceled);
+
+// Appends the centre and (I, J, K) of every block of the grid file open in device (named
+// fileName in messages), read from its start; lineCount, the file's number of lines, sets the
+// progress step.  multiplier scales the centres; with useGlobalCoordinates the centres are
+// taken back from world to model coordinates.  True when the file was read to its end and
+// held at least one block; otherwise message holds the reason.  A vertex line whose six
+// values are not all finite numbers is refused like one that has not six values.
+bool readExportGridCentroids(const ModelData& model, bool useGlobalCoordinates, QIODevice& device,
+                             const QString& fileName, quint64 lineCount, const double& multiplier,
+                             QVector<GridCentroid>& centroids, const bool* canceled,
                              const std::function<void(const QString&, int)>& status, QString& message);
 
 } // namespace voduzavavedur

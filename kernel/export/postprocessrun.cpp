@@ -12,6 +12,7 @@
 #include "pelmar005_64/ikerneloutput.h"
 #include "studies/postprocess.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +20,9 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace voduzavavedur {
 
@@ -143,12 +146,41 @@ QString Kernel::createGridFile(const QString& fileName, bool useGlobalCoordinate
     return result;
 }
 
+quint64 Kernel::countLine(QFile& file, const bool* canceled) const { return countLines(file, canceled); }
+
 bool Kernel::getExportGridCentroids(bool useGlobalCoordinates, const QString& fileName, const double& multiplier,
                                     QVector<GridCentroid>& centroids, const bool* canceled) {
-    if (!model_) return false;
     QString message;
+    return getExportGridCentroids(useGlobalCoordinates, fileName, multiplier, centroids, canceled, message);
+}
+
+bool Kernel::getExportGridCentroids(bool useGlobalCoordinates, const QString& fileName, const double& multiplier,
+                                    QVector<GridCentroid>& centroids, const bool* canceled, QString& message) {
+    if (!model_) {
+        message = QStringLiteral("You must have a model loaded first!");
+        return false;
+    }
+    emit updateStatus(QStringLiteral("Processing 'export grid file %1'.").arg(fileName), 0);
+    QFile file;
+    if (!checkFile(fileName, message, &file)) {
+        emit updateStatus(message, 0);
+        return false;
+    }
+    emit updateStatus(QStringLiteral("\tPlease wait, checking number of lines on grid file %1...").arg(fileName), 0);
+    const quint64 lines = countLine(file, canceled);
+    if (canceled && *canceled) {
+        message = QStringLiteral("THE PROCESS WAS CANCELED BY USER!");
+        emit updateStatus(message, 0);
+        return false;
+    }
+    emit resetProgressBar(static_cast<int>(std::min<quint64>(lines, std::numeric_limits<int>::max())));
+    if (lines != 0) {
+        emit updateStatus(
+            QStringLiteral("\tStart reading grid file %1. File has %L2 lines").arg(fileName).arg(lines), 0);
+        QCoreApplication::processEvents();
+    }
     return readExportGridCentroids(
-        *model_, useGlobalCoordinates, fileName, multiplier, centroids, canceled,
+        *model_, useGlobalCoordinates, file, fileName, lines, multiplier, centroids, canceled,
         [this](const QString& text, int value) { emit updateStatus(text, value); }, message);
 }
 
@@ -317,9 +349,8 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
                 QVector<GridCentroid> centroids;
                 QString message;
                 // The centres are taken back into the model frame the grid was written from.
-                if (!readExportGridCentroids(
-                        *model_, process.useGlobalCoordinates(), gridFile, 1.0, centroids, &gridCanceled,
-                        [this](const QString& text, int value) { emit updateStatus(text, value); }, message)) {
+                if (!getExportGridCentroids(process.useGlobalCoordinates(), gridFile, 1.0, centroids, &gridCanceled,
+                                            message)) {
                     tell(output_, message + QLatin1Char('\n'));
                     failures << message.trimmed();
                 } else {

@@ -39,6 +39,8 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace voduzavavedur {
@@ -55,6 +57,11 @@ const char* const kNoFluidNetwork = "Unable to find 'Fluid Joint Container'.\nMa
 const char* const kNoSubLattice =
     "Unable to find 'Sub-Lattice'.\nMake sure that you have activated Sub-Lattice checkbox on "
     "Solution/Mechanical Tab.";
+// The sub-lattice's zones of a process hold only that process's springs, and the processes do
+// not number them alike, so its microcracks are not gathered.
+const char* const kNoDistributedSubLattice =
+    "The microcracks of the sub-lattice cannot be exported from a run distributed over MPI processes in "
+    "this version.";
 
 // Positions of the definitions of type in the description's history list.
 std::vector<int> columnsOfType(const ModelData& model, History::HistType type) {
@@ -189,7 +196,8 @@ bool ResultExporter::openListing(const QString& title, ExportFile& file, const L
         status(message, 0);
         return false;
     }
-    if (needs.subLatticeAsked) return refuse(QString::fromLatin1(kNoSubLattice));
+    if (needs.subLatticeAsked && (!view_.subLatticeGrid || !view_.subLattice))
+        return refuse(QString::fromLatin1(kNoSubLattice));
     if (needs.fluidNetwork && !view_.fluid) return refuse(QString::fromLatin1(kNoFluidNetwork));
     if (needs.exportGrid && !view_.exportGrid)
         return refuse(QStringLiteral("Unable to find the export grid of the model."));
@@ -541,29 +549,75 @@ template <typename Write> QString rowText(Write&& write) {
 
 } // namespace
 
-bool ResultExporter::microcrackListed(const ISpring& spring, const MicrocrackFilter& filter, bool& connected) const {
-    connected = view_.isFluidSpring && view_.isFluidSpring(spring);
+bool ResultExporter::microcrackListed(const ISpring& spring, const MicrocrackFilter& filter, bool subLattice,
+                                      bool& connected) const {
+    // A sub-lattice spring carries no fluid joint, so it is never connected to the network.
+    connected = !subLattice && view_.isFluidSpring && view_.isFluidSpring(spring);
     if (filter.connectedOnly && !connected) return false;
     if (filter.proppedOnly && std::fabs(spring.getFluidQuantity(imperial(), &filter.apertureCap, 1)) <= 1e-6)
         return false;
+    const double zero = 0.0;
+    if (filter.applyThreshold && filter.connectivityThreshold > spring.getFluidQuantity(false, &zero, 7)) return false;
+    return true;
+}
+
+const INode* ResultExporter::subLatticeNode(std::int64_t index) const {
+    if (!view_.subLattice || index < 0 || index >= view_.subLattice->getNodeCount()) return nullptr;
+    return view_.subLattice->getNode(static_cast<int>(index));
+}
+
+bool ResultExporter::subLatticeMicrocracks(const MicrocrackFilter& filter, const bool* canceled,
+                                           std::vector<const ISpring*>& springs) {
+    springs.clear();
+    const IGrid* grid = view_.subLatticeGrid;
+    // A spring between two zones is held by both, as a copy in each: the pair of grid nodes it
+    // joins names it.  Broken springs are few, so the set of pairs taken stays small.
+    std::set<std::pair<std::int64_t, std::int64_t>> taken;
+    for (int z = 0; z < grid->getZoneCount(); ++z) {
+        if (z % 100 == 0 && progressStep(z, canceled)) return false;
+        const IZone* zone = grid->getZone(z);
+        if (!zone) continue;
+        for (const ISpring* spring : zone->getSprings()) {
+            if (!spring || !spring->isBroken()) continue;
+            const std::int64_t a = spring->getNode1Index(), b = spring->getNode2Index();
+            if (!subLatticeNode(a) || !subLatticeNode(b)) continue;
+            bool connected = false;
+            if (!microcrackListed(*spring, filter, true, connected)) continue;
+            if (taken.insert({std::min(a, b), std::max(a, b)}).second) springs.push_back(spring);
+        }
+    }
     return true;
 }
 
 void ResultExporter::writeMicrocrackRow(QTextStream& out, const ISpring& spring, bool connected,
-                                        const MicrocrackFilter& filter) const {
+                                        const MicrocrackFilter& filter, bool subLattice) const {
     const bool field = imperial();
-    ILattice* lattice = view_.lattice;
+    ILattice* lattice = subLattice ? view_.subLattice : view_.lattice;
     const double density = field ? view_.proppantDensity * 0.062427961 : view_.proppantDensity;
     const double zero = 0.0;
     const std::int64_t n1 = spring.getNode1Index(), n2 = spring.getNode2Index();
-    const kavoro::DVect a = lattice->getNodePosition(static_cast<int>(n1), field);
-    const kavoro::DVect b = lattice->getNodePosition(static_cast<int>(n2), field);
-    kavoro::DVect position = spring.getCrackPosition(field);
-    if (position == kavoro::DVect()) position = (a + b) * 0.5;
+    kavoro::DVect a, b, position;
+    const INode* first = nullptr;
+    double radius = 0.0;
+    if (subLattice) {
+        // The sub-lattice's nodes live in its grid; a sub-lattice spring has no crack position
+        // of its own, so it is listed at the midpoint of its ends.
+        first = subLatticeNode(n1);
+        a = first->getPosition(field);
+        b = subLatticeNode(n2)->getPosition(field);
+        position = (a + b) * 0.5;
+        radius = view_.subLatticeResolution / 2.0;
+    } else {
+        first = lattice->getNode(static_cast<int>(n1));
+        a = lattice->getNodePosition(static_cast<int>(n1), field);
+        b = lattice->getNodePosition(static_cast<int>(n2), field);
+        position = spring.getCrackPosition(field);
+        if (position == kavoro::DVect()) position = (a + b) * 0.5;
+        radius = view_.springResolution ? view_.springResolution(spring) / 2.0 : 0.0;
+    }
     position = toWorld(position, filter.useGlobalCoordinates);
     const kavoro::DVect2 orientation = crackOrientationDegrees(a, b);
-    const QString layer = getLayer(lattice->getNode(static_cast<int>(n1)), filter.useQuotes);
-    double radius = view_.springResolution ? view_.springResolution(spring) / 2.0 : 0.0;
+    const QString layer = getLayer(first, filter.useQuotes);
     if (field) radius *= kFeetPerMetre;
     const double aperture = spring.getFluidQuantity(field, &zero, 0);
     double capped = spring.getFluidQuantity(false, &zero, 3);
@@ -581,9 +635,11 @@ void ResultExporter::writeMicrocrackRow(QTextStream& out, const ISpring& spring,
 
 bool ResultExporter::exportMicrocracksCSVSprings(bool useGlobalCoordinates, const QString& fileName, bool connectedOnly,
                                                  bool proppedOnly, const double& apertureCap, bool subLattice,
-                                                 const double& /*connectivityThreshold*/, bool useQuotes,
+                                                 const double& connectivityThreshold, bool useQuotes,
                                                  const bool* canceled) {
-    const MicrocrackFilter filter{useGlobalCoordinates, connectedOnly, proppedOnly, apertureCap, useQuotes};
+    // The threshold applies to the sub-lattice's listing only.
+    const MicrocrackFilter filter{useGlobalCoordinates, connectedOnly, proppedOnly, apertureCap, useQuotes,
+                                  subLattice, connectivityThreshold};
     if (view_.mpiActive) return exportMicrocracksDistributed(fileName, filter, subLattice);
     ExportFile file(fileName);
     if (!openListing(QString(), file, {.subLatticeAsked = subLattice, .fluidNetwork = true})) return false;
@@ -594,6 +650,14 @@ bool ResultExporter::exportMicrocracksCSVSprings(bool useGlobalCoordinates, cons
     QTextStream& out = file.stream();
     out << microcrackHeader(imperial()) << Qt::endl;
     int rows = 0;
+    if (subLattice) {
+        std::vector<const ISpring*> cracks;
+        if (!subLatticeMicrocracks(filter, canceled, cracks)) return false;
+        for (const ISpring* spring : cracks) writeMicrocrackRow(out, *spring, false, filter, true);
+        rows = static_cast<int>(cracks.size());
+        return finishWithStatus(
+            file, QStringLiteral("Finished exporting microcracks. %1 microcracks exported").arg(rows), springs);
+    }
     for (int i = 0; i < springs; ++i) {
         if ((i + 1) % 10000 == 0 && progressStep(i, canceled)) return false;
         const ISpring* spring = lattice->getSpring(i);
@@ -601,8 +665,8 @@ bool ResultExporter::exportMicrocracksCSVSprings(bool useGlobalCoordinates, cons
         if (!spring->getFJoint())
             return refuse(QStringLiteral("Error: Unable to find fluid joint for spring ID = %1").arg(spring->getId()));
         bool connected = false;
-        if (!microcrackListed(*spring, filter, connected)) continue;
-        writeMicrocrackRow(out, *spring, connected, filter);
+        if (!microcrackListed(*spring, filter, false, connected)) continue;
+        writeMicrocrackRow(out, *spring, connected, filter, false);
         ++rows;
     }
     return finishWithStatus(file, QStringLiteral("Finished exporting microcracks. %1 microcracks exported").arg(rows),
@@ -613,7 +677,7 @@ bool ResultExporter::exportMicrocracksDistributed(const QString& fileName, const
                                                   bool subLattice) {
     // The refusals before the gather give the same answer on every process.
     if (!view_.global || !view_.lattice) return false;
-    if (subLattice) return refuse(QString::fromLatin1(kNoSubLattice));
+    if (subLattice) return refuse(QString::fromLatin1(kNoDistributedSubLattice));
     if (!view_.fluid) return refuse(QString::fromLatin1(kNoFluidNetwork));
     if (!view_.rankOfPoint || !view_.springGlobalId) {
         warn(QStringLiteral("Export microcracks. The MPI domain of the run cannot locate the microcracks."));
@@ -645,9 +709,9 @@ bool ResultExporter::exportMicrocracksDistributed(const QString& fileName, const
             break;
         }
         bool connected = false;
-        if (!microcrackListed(*spring, filter, connected)) continue;
+        if (!microcrackListed(*spring, filter, false, connected)) continue;
         pack.add(view_.springGlobalId(i),
-                 rowText([&](QTextStream& out) { writeMicrocrackRow(out, *spring, connected, filter); }));
+                 rowText([&](QTextStream& out) { writeMicrocrackRow(out, *spring, connected, filter, false); }));
     }
     // Every process learns of a fault before the gather, so that none is left waiting in it.
     if (!didodave::everyRankSucceeded(problem.isEmpty(), QStringLiteral("listing the microcracks")))
@@ -1248,20 +1312,28 @@ void writeFracmanRecord(QTextStream& out, int number, const QVector<kavoro::DVec
 
 bool ResultExporter::exportMicrocracksToFracman(const QString& fileName, bool connectedOnly, bool proppedOnly,
                                                 const double& apertureCap, bool subLattice,
-                                                const double& /*connectivityThreshold*/, const bool* canceled) {
+                                                const double& connectivityThreshold, const bool* canceled) {
     ExportFile file(fileName);
+    if (view_.mpiActive && subLattice) return refuse(QString::fromLatin1(kNoDistributedSubLattice));
     if (!openListing(QString(), file, {.subLatticeAsked = subLattice, .fluidNetwork = true})) return false;
     const bool field = imperial();
     ILattice* lattice = view_.lattice;
+    // The selection of the microcrack listing; the threshold applies to the sub-lattice only.
+    const MicrocrackFilter filter{false, connectedOnly, proppedOnly, apertureCap, true, subLattice,
+                                  connectivityThreshold};
     const auto selected = [&](const ISpring* spring) {
-        if (!spring || !spring->isBroken()) return false;
-        if (connectedOnly && !(view_.isFluidSpring && view_.isFluidSpring(*spring))) return false;
-        if (proppedOnly && std::fabs(spring->getFluidQuantity(field, &apertureCap, 1)) <= 1e-6) return false;
-        return true;
+        bool connected = false;
+        return spring && spring->isBroken() && microcrackListed(*spring, filter, false, connected);
     };
+    std::vector<const ISpring*> subLatticeCracks;
     int count = 0;
-    for (int i = 0; i < lattice->getSpringCount(); ++i)
-        if (selected(lattice->getSpring(i))) ++count;
+    if (subLattice) {
+        if (!subLatticeMicrocracks(filter, canceled, subLatticeCracks)) return false;
+        count = static_cast<int>(subLatticeCracks.size());
+    } else {
+        for (int i = 0; i < lattice->getSpringCount(); ++i)
+            if (selected(lattice->getSpring(i))) ++count;
+    }
     if (count == 0) return refuse(QStringLiteral("There are no microcracks (broken springs) in the model."));
     status(QStringLiteral("Start exporting microcracks..."), 0);
     emit kernel_.resetProgressBar(count);
@@ -1271,22 +1343,36 @@ bool ResultExporter::exportMicrocracksToFracman(const QString& fileName, bool co
     const double zero = 0.0;
     int number = 0;
     QVector<kavoro::DVect> polygon;
-    for (int i = 0; i < lattice->getSpringCount(); ++i) {
-        if (i % 10000 == 0 && progressStep(i, canceled)) return false;
-        const ISpring* spring = lattice->getSpring(i);
-        if (!selected(spring)) continue;
-        ++number;
-        const int n1 = static_cast<int>(spring->getNode1Index()), n2 = static_cast<int>(spring->getNode2Index());
-        const QString layer = getLayer(lattice->getNode(n1), true);
-        const kavoro::DVect p1 = toWorld(lattice->getNodePosition(n1, field), true);
-        const kavoro::DVect p2 = toWorld(lattice->getNodePosition(n2, field), true);
-        const kavoro::DVect crack = spring->getCrackPosition(field);
-        const kavoro::DVect centre = crack == kavoro::DVect() ? (p1 + p2) * 0.5 : toWorld(crack, true);
+    // One square of radius |p2 - p1| about centre, normal to the spring, in world coordinates.
+    const auto writeSquare = [&](const ISpring& spring, const INode* first, const kavoro::DVect& p1,
+                                 const kavoro::DVect& p2, const kavoro::DVect& centre) {
         kavoro::DVect normal = p2 - p1;
         const double length = normal.mag();
         if (length != 0.0) normal = normal / length;
         Util::createPoligon(polygon, centre, normal, length, 4);
-        writeFracmanRecord(out, number, polygon, spring->getFluidQuantity(field, &zero, 0), layer, normal);
+        writeFracmanRecord(out, ++number, polygon, spring.getFluidQuantity(field, &zero, 0), getLayer(first, true),
+                           normal);
+    };
+    if (subLattice) {
+        // A sub-lattice spring has no crack position: its square is centred between its ends.
+        for (const ISpring* spring : subLatticeCracks) {
+            const INode* first = subLatticeNode(spring->getNode1Index());
+            const kavoro::DVect p1 = toWorld(first->getPosition(field), true);
+            const kavoro::DVect p2 = toWorld(subLatticeNode(spring->getNode2Index())->getPosition(field), true);
+            writeSquare(*spring, first, p1, p2, (p1 + p2) * 0.5);
+        }
+    } else {
+        for (int i = 0; i < lattice->getSpringCount(); ++i) {
+            if (i % 10000 == 0 && progressStep(i, canceled)) return false;
+            const ISpring* spring = lattice->getSpring(i);
+            if (!selected(spring)) continue;
+            const int n1 = static_cast<int>(spring->getNode1Index()), n2 = static_cast<int>(spring->getNode2Index());
+            const kavoro::DVect p1 = toWorld(lattice->getNodePosition(n1, field), true);
+            const kavoro::DVect p2 = toWorld(lattice->getNodePosition(n2, field), true);
+            const kavoro::DVect crack = spring->getCrackPosition(field);
+            const kavoro::DVect centre = crack == kavoro::DVect() ? (p1 + p2) * 0.5 : toWorld(crack, true);
+            writeSquare(*spring, lattice->getNode(n1), p1, p2, centre);
+        }
     }
     writeFracmanTrailer(out);
     return finishWithStatus(file, fracmanDoneText(count, "microcracks", field), count);
@@ -1388,12 +1474,23 @@ bool ResultExporter::exportMicrocracksCSVGrid(const QString& fileName, const QVe
     if (!openListing(QString(), file, {.subLatticeAsked = subLattice, .fluidNetwork = true, .exportGrid = true}))
         return false;
     const bool field = imperial();
+    // With the sub-lattice, the zones of its own export grid count its springs.
+    IGrid* grid = view_.exportGrid;
+    ILattice* lattice = view_.lattice;
+    if (subLattice) {
+        lattice = view_.subLattice;
+        try {
+            grid = view_.subLatticeExportGrid ? view_.subLatticeExportGrid() : nullptr;
+        } catch (const kavoro::Exception& e) {
+            return refuse(e.message());
+        }
+        if (!grid) return refuse(QStringLiteral("Unable to find the export grid of the sub-lattice."));
+    }
     status(QStringLiteral("Start exporting microcracks..."), 0);
     emit kernel_.resetProgressBar(static_cast<int>(centroids.size()));
     QTextStream& out = file.stream();
     out << gridStatisticsHeader(field) << Qt::endl;
 
-    IGrid* grid = view_.exportGrid;
     grid->updateZones();
     int mapped = 0, missed = 0;
     for (qsizetype n = 0; n < centroids.size(); ++n) {
@@ -1408,8 +1505,8 @@ bool ResultExporter::exportMicrocracksCSVGrid(const QString& fileName, const QVe
             continue;
         }
         ++mapped;
-        const IZoneData* data = zone->computeFluidData(view_.lattice, field ? 1 : 0, includeNaturalFractures,
-                                                       &apertureCap, includeOpenFractures);
+        const IZoneData* data =
+            zone->computeFluidData(lattice, field ? 1 : 0, includeNaturalFractures, &apertureCap, includeOpenFractures);
         if (!data || connectivityThreshold >= data->getFluidSaturation()) {
             writeGridRow(out, c.second, nullptr, 0.0, field);
             continue;
@@ -1428,7 +1525,7 @@ bool ResultExporter::exportMicrocracksGridDistributed(const QString& fileName, c
                                                       bool includeOpenFractures) {
     // The refusals before the gather give the same answer on every process.
     if (!view_.global || !view_.lattice) return false;
-    if (subLattice) return refuse(QString::fromLatin1(kNoSubLattice));
+    if (subLattice) return refuse(QString::fromLatin1(kNoDistributedSubLattice));
     if (!view_.fluid) return refuse(QString::fromLatin1(kNoFluidNetwork));
     if (!view_.exportGrid) return refuse(QStringLiteral("Unable to find the export grid of the model."));
     const QString title = QStringLiteral("Export microcracks");

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 class IAE;
 class QTextStream;
@@ -72,7 +73,10 @@ public:
     // One row per broken spring with a fluid joint of the main lattice, in spring order.  In a
     // run distributed over MPI processes (every process calls it) each spring once, sent by
     // the process whose box holds its fluid joint and written by process 0 in the order of the
-    // springs in the whole model, without progress or cancel.
+    // springs in the whole model, without progress or cancel.  With subLattice, one row per
+    // broken spring of the running sub-lattice's zones, zone by zone, each spring once, at the
+    // midpoint of its ends, taken when connectivityThreshold does not exceed its fluid
+    // saturation; refused while no sub-lattice runs, and in a distributed run.
     bool exportMicrocracksCSVSprings(bool useGlobalCoordinates, const QString& fileName, bool connectedOnly,
                                      bool proppedOnly, const double& apertureCap, bool subLattice,
                                      const double& connectivityThreshold, bool useQuotes, const bool* canceled);
@@ -96,13 +100,16 @@ public:
     // runs.  In a run distributed over MPI processes (every process calls it) a spring is
     // sent by each process whose box holds one of its ends and written once by process 0.
     bool exportSBSprings(const QString& fileName, unsigned int startZone, unsigned int endZone);
-    // The microcracks of the main lattice as squares in a FRACMAN fracture file, in world
+    // The microcracks of the main lattice (with subLattice: of the running sub-lattice, chosen
+    // as its microcrack listing chooses them) as squares in a FRACMAN fracture file, in world
     // coordinates; the header states the length unit (M or FT) and the two properties.
     bool exportMicrocracksToFracman(const QString& fileName, bool connectedOnly, bool proppedOnly,
                                     const double& apertureCap, bool subLattice, const double& connectivityThreshold,
                                     const bool* canceled);
     // Fracture statistics of the export grid's zone at every block centre of a grid file
-    // (centres in the description's length unit), keeping the blocks' I, J, K.  In a run
+    // (centres in the description's length unit), keeping the blocks' I, J, K; with subLattice
+    // those of the sub-lattice's export grid and springs (refused while no sub-lattice runs,
+    // and in a distributed run).  In a run
     // distributed over MPI processes (every process calls it; only process 0 needs the
     // centres) every counted spring is sent once per zone and process 0 sums the zones.
     bool exportMicrocracksCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
@@ -150,7 +157,7 @@ private:
     // which (with a non-empty title) was reported as title + ". " + reason.
     bool exportCheck(const QString& title, ExportFile& file, QString& message);
     // What a listing needs besides the model and its lattice.  A listing of the sub-lattice is
-    // refused: the running model of this version has none.
+    // refused while the model runs none.
     struct ListingNeeds {
         bool subLatticeAsked = false;
         bool fluidNetwork = false;
@@ -177,6 +184,10 @@ private:
         bool proppedOnly = false;
         double apertureCap = 0.0;
         bool useQuotes = true;
+        // A spring is taken only when the threshold does not exceed its fluid saturation
+        // (the sub-lattice's listings).
+        bool applyThreshold = false;
+        double connectivityThreshold = 0.0;
     };
     bool exportMicrocracksDistributed(const QString& fileName, const MicrocrackFilter& filter, bool subLattice);
     bool exportAcousticEmissionsDistributed(const QString& fileName, bool useGlobalCoordinates);
@@ -185,12 +196,21 @@ private:
     bool exportMicrocracksGridDistributed(const QString& fileName, const QVector<GridCentroid>& centroids,
                                           bool includeNaturalFractures, const double& apertureCap, bool subLattice,
                                           const double& connectivityThreshold, bool includeOpenFractures);
-    // Whether the microcrack listing lists a broken spring with a fluid joint; connected
-    // receives whether the spring counts as connected.
-    bool microcrackListed(const ISpring& spring, const MicrocrackFilter& filter, bool& connected) const;
-    // One row of the microcrack listing, line end included.
-    void writeMicrocrackRow(QTextStream& out, const ISpring& spring, bool connected,
-                            const MicrocrackFilter& filter) const;
+    // Whether the microcrack listing lists a broken spring (of the main lattice, with a fluid
+    // joint, or of the sub-lattice); connected receives whether the spring counts as connected.
+    bool microcrackListed(const ISpring& spring, const MicrocrackFilter& filter, bool subLattice,
+                          bool& connected) const;
+    // The springs of the sub-lattice zones that its microcrack listings take, zone by zone,
+    // each once (a spring whose pair of nodes two zones list, at its first); the progress and cancel step
+    // runs every 100 zones.  False after a cancel.
+    bool subLatticeMicrocracks(const MicrocrackFilter& filter, const bool* canceled,
+                               std::vector<const ISpring*>& springs);
+    // The sub-lattice node at a grid index, or null outside the grid or for a removed node.
+    const INode* subLatticeNode(std::int64_t index) const;
+    // One row of the microcrack listing of a main-lattice spring, or with subLattice of a
+    // sub-lattice spring (placed at the midpoint of its ends), line end included.
+    void writeMicrocrackRow(QTextStream& out, const ISpring& spring, bool connected, const MicrocrackFilter& filter,
+                            bool subLattice) const;
     // One row of the acoustic-emission listing, line end included.
     void writeEventRow(QTextStream& out, const IAE& event, bool slip, bool useGlobalCoordinates) const;
     // The normal displacement row of an active fluid joint with a spring, line end included;

@@ -10,6 +10,7 @@
 #include "lattice/spring.h"
 #include "mpi/impidomain.h"
 #include "sublattice/igrid.h"
+#include "sublattice/sblattice.h"
 #include "wellbore/fluidbhcontainer.h"
 
 namespace voduzavavedur {
@@ -46,6 +47,13 @@ RunningModelView RunningModelView::of(const LatticeInterface& facade) {
     view.proppantDensity = model->getProppantDensity(false);
     // The exports refresh the zones' statistics; the grid itself is not changed.
     view.exportGrid = const_cast<IGrid*>(model->getExportGrid());
+    if (model->subLatticeActive() && model->subLattice()) {
+        view.subLattice = model->subLattice();
+        view.subLatticeResolution = model->getSubLatticeResolution();
+        // Made (and kept by the model) only when an export of the sub-lattice asks for it.
+        auto* running = const_cast<Global*>(model);
+        view.subLatticeExportGrid = [running]() { return const_cast<IGrid*>(running->getSubLatticeExportGrid()); };
+    }
     if (const Lattice* lattice = model->lattice()) {
         view.springResolution = [lattice](const ISpring& spring) {
             const auto* s = dynamic_cast<const SpringML*>(&spring);

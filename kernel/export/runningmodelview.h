@@ -28,6 +28,11 @@ struct RunningModelView {
     IGrid* exportGrid = nullptr;                  // the model's export grid of zones, or null
     bool subLatticeActive = false;                // the model's sub-lattice runs
     const IGrid* subLatticeGrid = nullptr;        // the sub-lattice grid of zones, or null
+    ILattice* subLattice = nullptr;               // the running sub-lattice (its grid's nodes), or null
+    double subLatticeResolution = 0.0;            // m: the length a sub-lattice spring stands for
+    // The export grid whose zones hold the sub-lattice's springs, made on first use (it may
+    // throw kavoro::Exception); empty without a running sub-lattice.
+    std::function<IGrid*()> subLatticeExportGrid;
     const IFBoreholeContainer* wellbore = nullptr; // null: no wellbore flow
     double proppantDensity = 0.0;                 // kg/m3
     bool mpiActive = false;                       // the run is distributed over MPI processes

@@ -120,6 +120,9 @@ public:
     // True with file open read-only when the named file exists, opens and has at least 4
     // bytes; otherwise false with errorText replaced by the reason.
     bool checkFile(const QString& fileName, QString& errorText, QFile* file) const;
+    // Number of lines of an open file from where it stands to its end; a set cancel flag ends
+    // the count early (events are processed every 10,000 lines).
+    quint64 countLine(QFile& file, const bool* canceled) const;
 
     // ---- Running model: read-outs and settings forwarded to the facade ----
     int getNNodes() const;
@@ -307,9 +310,13 @@ public:
     // status text, ending in "\nFinished creating grid file".
     QString createGridFile(const QString& fileName, bool useGlobalCoordinates, kavoro::DCube& extent,
                            const double& edge, bool divideBySeam, const bool* canceled);
-    // Appends the block centres of a grid file; true when it held at least one block.
+    // Appends the block centres of a grid file; true when it held at least one block.  The
+    // file must pass checkFile; its lines are counted first, for the progress bar.
     bool getExportGridCentroids(bool useGlobalCoordinates, const QString& fileName, const double& multiplier,
                                 QVector<GridCentroid>& centroids, const bool* canceled);
+    // The same; on false message holds the reason shown last.
+    bool getExportGridCentroids(bool useGlobalCoordinates, const QString& fileName, const double& multiplier,
+                                QVector<GridCentroid>& centroids, const bool* canceled, QString& message);
     // Layer label of a node, or of a position in model coordinates.
     QString getLayer(const INode* node, bool useQuotes) const;
     QString getLayer(const kavoro::DVect& position, bool useQuotes) const;

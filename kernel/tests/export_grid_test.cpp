@@ -26,6 +26,38 @@ void writeText(const QString& path, const QString& text) {
     file.write(text.toUtf8());
 }
 
+// The block centres of a grid file read through the kernel, which reads for model.
+bool readCentres(ModelData& model, bool useGlobalCoordinates, const QString& path, double multiplier,
+                 QVector<GridCentroid>& centres, QString& message, const bool* canceled = nullptr) {
+    Kernel& k = kerneltest::kernel();
+    ModelData* const before = const_cast<ModelData*>(k.modelData());
+    k.setModelData(&model);
+    const bool read = k.getExportGridCentroids(useGlobalCoordinates, path, multiplier, centres, canceled, message);
+    k.setModelData(before);
+    return read;
+}
+
+// What the kernel shows while a test runs: status texts with their values, and the progress
+// maxima set, in order ("reset <n>").
+class KernelStatus {
+public:
+    KernelStatus() {
+        Kernel& k = kerneltest::kernel();
+        status_ = QObject::connect(&k, &Kernel::updateStatus,
+                                   [this](const QString& text, int value) { shown << text + " | " + QString::number(value); });
+        reset_ = QObject::connect(&k, &Kernel::resetProgressBar,
+                                  [this](int maximum) { shown << "reset " + QString::number(maximum); });
+    }
+    ~KernelStatus() {
+        QObject::disconnect(status_);
+        QObject::disconnect(reset_);
+    }
+    QStringList shown;
+
+private:
+    QMetaObject::Connection status_, reset_;
+};
+
 LayerSurface plane(double z) {
     LayerSurface s;
     s.isPlane = true;
@@ -87,8 +119,7 @@ TEST(ExportGrid, FileSnapsTheBoxWritesBlocksAndReadsBackTheirCentres) {
 
     QVector<GridCentroid> centres;
     QString message;
-    ASSERT_TRUE(readExportGridCentroids(model, false, file, 1.0, centres, nullptr, {}, message))
-        << message.toStdString();
+    ASSERT_TRUE(readCentres(model, false, file, 1.0, centres, message)) << message.toStdString();
     ASSERT_EQ(centres.size(), 150);
     EXPECT_EQ(centres[0].first, DVect(5, 45, -5));
     EXPECT_EQ(centres[0].second, kavoro::Vector3<int>(1, 1, 1));
@@ -115,8 +146,8 @@ TEST(ExportGrid, WorldCoordinatesGoThroughTheModelToWorldTransformAndBack) {
     ASSERT_TRUE(ok);
     QVector<GridCentroid> turned, plain;
     QString message;
-    ASSERT_TRUE(readExportGridCentroids(model, true, dir.filePath("turned.cor"), 1.0, turned, nullptr, {}, message));
-    ASSERT_TRUE(readExportGridCentroids(model, false, dir.filePath("plain.cor"), 1.0, plain, nullptr, {}, message));
+    ASSERT_TRUE(readCentres(model, true, dir.filePath("turned.cor"), 1.0, turned, message));
+    ASSERT_TRUE(readCentres(model, false, dir.filePath("plain.cor"), 1.0, plain, message));
     ASSERT_EQ(turned.size(), plain.size());
     for (int i = 0; i < plain.size(); ++i) {
         EXPECT_NEAR((turned[i].first - plain[i].first).mag(), 0.0, 2e-3) << i; // three decimals in the file
@@ -148,39 +179,140 @@ TEST(ExportGrid, CancelledOrBadInputLeavesNoFile) {
     EXPECT_EQ(linesOf(dir.filePath("w.cor")).size(), 2 * 5);
 }
 
-TEST(ExportGrid, ReaderReportsBadBlocksAndFilesWithoutBlocks) {
+TEST(ExportGrid, ReaderRefusesMissingShortAndMalformedFilesWithAClearError) {
     QTemporaryDir dir;
     ModelData model;
+    const QString block = "C GRID BLOCK: I = 1 , J = 2 , K = 3\n";
+    const QString vertices = "0 0 1 1 0 1\n0 1 1 1 1 1\n";
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i) binary.append(static_cast<char>((i * 37) % 256));
     struct Case {
         const char* name;
-        const char* text;
-        const char* message;
+        QByteArray bytes;  // written as the file; "-" for no file; "/" for a folder of that name
+        QString message;   // the start of the message, after its file name is put in for %1
     };
     const Case cases[] = {
-        {"five numbers", "C GRID BLOCK: I = 1 , J = 2 , K = 3\n0 0 0 1 0 0\n0 1 0 1 1\n0 0 1 1 0 1\n0 1 1 1 1 1\n",
-         "line 3. Expecting 6 values to populate 2 vertices."},
+        {"missing file", "-", "\tUnable to read file '%1'. File does not exist."},
+        {"a folder", "/", "\tUnable to open file '%1'."},
+        {"empty file", "", "\tUnable to read from file '%1'."},
+        {"three bytes", "C G", "\tUnable to read from file '%1'."},
+        {"five numbers", (block + "0 0 0 1 0 0\n0 1 0 1 1\n" + vertices).toUtf8(),
+         "\tError reading file %1, line 3. Expecting 6 values to populate 2 vertices."},
+        {"a word for a number", (block + "0 0 0 1 x 0\n0 1 0 1 1 0\n" + vertices).toUtf8(),
+         "\tError reading file %1, line 2. Expecting 6 values"},
+        {"not a finite number", (block + "0 0 0 1 0 0\n0 1 0 1 1 0\n0 0 1 inf 0 1\n0 1 1 1 1 1\n").toUtf8(),
+         "\tError reading file %1, line 4. Expecting 6 values"},
+        {"not a number", (block + "nan 0 0 1 0 0\n0 1 0 1 1 0\n" + vertices).toUtf8(),
+         "\tError reading file %1, line 2. Expecting 6 values"},
+        {"block cut short", (block + "0 0 0 1 0 0\n").toUtf8(), "\tError reading file %1, line 3. Expecting 6 values"},
+        {"block line without its vertices", block.toUtf8(), "\tError reading file %1, line 2. Expecting 6 values"},
         {"no block", "header\nC GRID BLOCK I = 1\n",
-         "Reached end of file. Unable to find pattern 'GRID BLOCK' on file"},
-        {"block cut short", "C GRID BLOCK: I = 1 , J = 2 , K = 3\n0 0 0 1 0 0\n", "line 3. Expecting 6 values"},
+         "\tReached end of file. Unable to find pattern 'GRID BLOCK' on file %1.\n\t2 lines read"},
+        {"binary bytes", binary, "\tReached end of file. Unable to find pattern 'GRID BLOCK' on file %1."},
     };
     for (const Case& c : cases) {
-        const QString path = dir.filePath("bad.cor");
-        writeText(path, QString::fromLatin1(c.text));
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        if (c.bytes == "/")
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(c.name)));
+        else if (c.bytes != "-")
+            ASSERT_TRUE(kerneltest::writeFileBytes(path, c.bytes));
         QVector<GridCentroid> centres;
         QString message;
-        EXPECT_FALSE(readExportGridCentroids(model, false, path, 1.0, centres, nullptr, {}, message)) << c.name;
-        EXPECT_TRUE(message.contains(QString::fromLatin1(c.message))) << c.name << ": " << message.toStdString();
+        KernelStatus status;
+        EXPECT_FALSE(readCentres(model, false, path, 1.0, centres, message));
+        const QString expected = c.message.arg(path);
+        EXPECT_TRUE(message.startsWith(expected)) << message.toStdString() << "\nexpected " << expected.toStdString();
+        EXPECT_EQ(status.shown.value(0), "Processing 'export grid file " + path + "'. | 0");
+        EXPECT_TRUE(status.shown.last().startsWith(message)) << status.shown.join("\n").toStdString();
+        EXPECT_TRUE(centres.isEmpty());
     }
-    // Any first word, commas and semicolons between the numbers.
-    writeText(dir.filePath("ok.cor"),
-              "X GRID BLOCK: I = 1 , J = 2 , K = 3\n0,0,0;2,0,0\n0 2 0 2 2 0\n0 0 -2 2 0 -2\n"
-              "0 2 -2 2 2 -2\n");
+
+    // Any first word, commas and semicolons between the numbers, Windows line ends, and block
+    // indices that are not numbers (read as 0).
+    kerneltest::writeFileBytes(dir.filePath("ok.cor"),
+                               "X GRID BLOCK: I = 1 , J = 2 , K = 3\r\n0,0,0;2,0,0\r\n0 2 0 2 2 0\r\n"
+                               "0 0 -2 2 0 -2\r\n0 2 -2 2 2 -2\r\nC GRID BLOCK: I = a , J = 2 , K = 3\r\n"
+                               "0 0 0 1 0 0\r\n0 1 0 1 1 0\r\n0 0 1 1 0 1\r\n0 1 1 1 1 1\r\n");
     QVector<GridCentroid> centres;
     QString message;
-    ASSERT_TRUE(readExportGridCentroids(model, false, dir.filePath("ok.cor"), 2.0, centres, nullptr, {}, message));
-    ASSERT_EQ(centres.size(), 1);
+    ASSERT_TRUE(readCentres(model, false, dir.filePath("ok.cor"), 2.0, centres, message)) << message.toStdString();
+    ASSERT_EQ(centres.size(), 2);
     EXPECT_EQ(centres[0].first, DVect(2, 2, -2));
     EXPECT_EQ(centres[0].second, kavoro::Vector3<int>(1, 2, 3));
+    EXPECT_EQ(centres[1].first, DVect(1, 1, 1));
+    EXPECT_EQ(centres[1].second, kavoro::Vector3<int>(0, 2, 3));
+}
+
+TEST(ExportGrid, ReaderCountsTheLinesFirstAndShowsEachStage) {
+    QTemporaryDir dir;
+    ModelData model;
+    const QString path = dir.filePath("grid.cor");
+    // 3 blocks of 5 lines and a last line without its line end: 16 lines.
+    QByteArray text;
+    for (int b = 1; b <= 3; ++b)
+        text += "C GRID BLOCK: I = " + QByteArray::number(b) +
+                " , J = 1 , K = 1\n0 0 0 1 0 0\n0 1 0 1 1 0\n0 0 -1 1 0 -1\n0 1 -1 1 1 -1\n";
+    text += "trailer";
+    ASSERT_TRUE(kerneltest::writeFileBytes(path, text));
+    QVector<GridCentroid> centres;
+    QString message;
+    KernelStatus status;
+    ASSERT_TRUE(readCentres(model, false, path, 1.0, centres, message)) << message.toStdString();
+    EXPECT_EQ(centres.size(), 3);
+    const QStringList expected{
+        "Processing 'export grid file " + path + "'. | 0",
+        "\tPlease wait, checking number of lines on grid file " + path + "... | 0",
+        "reset 16",
+        "\tStart reading grid file " + path + ". File has 16 lines | 0",
+        " | 0",
+        "Finished parsing grid file " + path + ". Read 16 lines. Created 3 zones\nFrom 0.000,0.000,-1.000 to "
+        "1.000,1.000,0.000 | 100",
+    };
+    EXPECT_EQ(status.shown, expected) << status.shown.join("\n").toStdString();
+
+    // A cancel seen by the count ends the reading before any block is read.
+    status.shown.clear();
+    centres.clear();
+    const bool canceled = true;
+    EXPECT_FALSE(readCentres(model, false, path, 1.0, centres, message, &canceled));
+    EXPECT_EQ(message, "THE PROCESS WAS CANCELED BY USER!");
+    EXPECT_TRUE(centres.isEmpty());
+    EXPECT_EQ(status.shown.value(2), "THE PROCESS WAS CANCELED BY USER! | 0") << status.shown.join("\n").toStdString();
+    EXPECT_FALSE(status.shown.join("\n").contains("reset"));
+}
+
+TEST(ExportGrid, LineCountCountsEveryLineAndStopsAtACancel) {
+    QTemporaryDir dir;
+    const Kernel& k = kerneltest::kernel();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        quint64 lines;
+    };
+    QByteArray many;
+    for (int i = 0; i < 25001; ++i) many += "line\n";
+    const Case cases[] = {
+        {"last line with its end", "a\nb\n", 2},
+        {"last line without its end", "a\nb", 2},
+        {"empty lines count", "\n\n\n", 3},
+        {"windows line ends", "a\r\nb\r\n", 2},
+        {"more than two progress steps", many, 25001},
+        {"nothing", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(kerneltest::writeFileBytes(dir.filePath("lines"), c.bytes));
+        QFile file(dir.filePath("lines"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(k.countLine(file, nullptr), c.lines);
+        const bool notSet = false;
+        ASSERT_TRUE(file.seek(0));
+        EXPECT_EQ(k.countLine(file, &notSet), c.lines);
+        const bool canceled = true;
+        ASSERT_TRUE(file.seek(0));
+        EXPECT_EQ(k.countLine(file, &canceled), 0u) << "the cancel is looked at before the first line";
+    }
 }
 
 TEST(ResultFileNames, OnlyTheFileNameLosesItsXmlEnding) {

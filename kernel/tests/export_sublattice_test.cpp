@@ -3,9 +3,11 @@
 // ordered by grid node index (nodes) or by the position identifier of the midpoint (springs).
 #include "exportfakes.h"
 
+#include "driver/global.h"
 #include "export/resultexporter.h"
 #include "lattice/jointprop.h"
 #include "modeldata/modeldata.h"
+#include "studies/batchsimulation.h"
 #include "sublattice/gridsb.h"
 #include "sublattice/nodesb.h"
 #include "sublattice/sblattice.h"
@@ -13,10 +15,14 @@
 #include "sublattice/zonesb.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <vector>
 
 using namespace exportfakes;
 using Kind = kavoro::RecordingOutput::Kind;
@@ -172,6 +178,234 @@ TEST_F(SubLatticeListings, NothingIsListedWithoutARunningSubLatticeOrWithAnEmpty
     EXPECT_EQ(out.texts(Kind::Warning).size(), 1);
     EXPECT_TRUE(out.texts(Kind::Warning).value(0).startsWith("Export sub-lattice nodes. "));
     EXPECT_FALSE(QFile::exists(path("n.csv")));
+}
+
+TEST_F(SubLatticeListings, MicrocracksOfTheSubLatticeAreItsBrokenSpringsOnceEachAtTheirMidpoints) {
+    // Spring A (nodes 2-0) is broken and held by zones 0 and 1; B, C and D are intact.  A
+    // sub-lattice spring carries no fluid joint: no aperture, no saturation, never connected.
+    RunningModelView v = view();
+    v.subLattice = &sub;
+    v.subLatticeResolution = 0.05;
+    for (int z : {0, 1}) static_cast<SpringSB*>(zone(z).getSprings()[0])->setBreakTime(0.25);
+    const QByteArray header =
+        "x(m), y(m), z(m), Layer, Dip, DipDirection, Radius(m), Counter, Pressure(Pa), Temperature(C), "
+        "ProppantConcentration(kg/m2, Aperture(m), Capped Aperture(m), Conductivity(m3), Time(s), Connected, "
+        "Cluster\n";
+    // Midpoint of (0.5, 0.5, 0.5) and (1, 0.5, 0.5); the axis points east, horizontal: dip 90,
+    // dip direction 90; radius half the sub-lattice's 5 cm.
+    const QByteArray a = "0.75, 0.5, 0.5, \"Main Rock\",90,90,0.025,0, 1e+06, 0, 0, 0, 0, 0, 0.25, No, \n";
+    const struct {
+        const char* name;
+        bool connectedOnly, proppedOnly;
+        double threshold;
+        QByteArray rows;
+    } cases[] = {
+        {"every broken spring", false, false, 0.0, a},
+        {"threshold below every saturation", false, false, -0.5, a},
+        {"threshold above every saturation", false, false, 1e-9, ""},
+        {"connected only", true, false, 0.0, ""},
+        {"propped only", false, true, 0.0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        out.clear();
+        ResultExporter exporter(k, &model, v);
+        ASSERT_TRUE(exporter.exportMicrocracksCSVSprings(false, path("mc.csv"), c.connectedOnly, c.proppedOnly, -1.0,
+                                                         true, c.threshold, true, nullptr))
+            << exporter.failures().join('\n').toStdString();
+        EXPECT_EQ(fileBytes(path("mc.csv")), header + c.rows);
+    }
+
+    // The FRACMAN file: one square about the midpoint, of radius |p2 - p1| = 0.5 m, normal to
+    // the spring (east), aperture 0.
+    ResultExporter exporter(k, &model, v);
+    ASSERT_TRUE(exporter.exportMicrocracksToFracman(path("mc.fab"), false, false, -1.0, true, 0.0, nullptr));
+    const QStringList lines = kerneltest::linesOf(path("mc.fab"));
+    EXPECT_TRUE(lines.contains("\tNo_Fractures = 1"));
+    const qsizetype record = lines.indexOf("BEGIN FRACTURE") + 1;
+    ASSERT_GT(record, 0);
+    EXPECT_EQ(lines.value(record), "\t1\t4\t1\t0\t\"Main Rock\"");
+    DVect centre;
+    for (int k = 1; k <= 4; ++k) {
+        const QStringList f = lines.value(record + k).split('\t');
+        ASSERT_EQ(f.size(), 5);
+        const DVect corner(f[2].toDouble(), f[3].toDouble(), f[4].toDouble());
+        EXPECT_NEAR(corner.x(), 0.75, 1e-9) << "in the plane normal to the spring";
+        EXPECT_NEAR((corner - DVect(0.75, 0.5, 0.5)).mag(), 0.5, 1e-5);
+        centre += corner * 0.25;
+    }
+    EXPECT_NEAR((centre - DVect(0.75, 0.5, 0.5)).mag(), 0.0, 1e-5);
+    EXPECT_EQ(lines.value(record + 5), "\t0\t1\t0\t0");
+    EXPECT_EQ(lines.value(record + 6), "END FRACTURE");
+
+    // No broken spring above the threshold: nothing to write.
+    EXPECT_FALSE(exporter.exportMicrocracksToFracman(path("none.fab"), false, false, -1.0, true, 1e-9, nullptr));
+    EXPECT_EQ(exporter.failures().value(0), "There are no microcracks (broken springs) in the model.");
+    EXPECT_FALSE(QFile::exists(path("none.fab")));
+}
+
+TEST_F(SubLatticeListings, MicrocrackExportsOfTheSubLatticeAreRefusedWhileNoneRunsAndWhenDistributed) {
+    const QString none = "Unable to find 'Sub-Lattice'.\nMake sure that you have activated Sub-Lattice checkbox on "
+                         "Solution/Mechanical Tab.";
+    const QString distributedText = "The microcracks of the sub-lattice cannot be exported from a run distributed "
+                                    "over MPI processes in this version.";
+    RunningModelView off = view(false);
+    RunningModelView on = view();
+    on.subLattice = &sub;
+    RunningModelView distributed = on;
+    distributed.mpiActive = true;
+    const QVector<GridCentroid> centres{GridCentroid(DVect(0.5, 0.5, 0.5), kavoro::Vector3<int>(1, 1, 1))};
+    const struct {
+        const char* name;
+        RunningModelView view;
+        QString text;
+    } cases[] = {{"no sub-lattice running", off, none}, {"distributed run", distributed, distributedText}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto refused = [&](const std::function<bool(ResultExporter&)>& exportIt) {
+            out.clear();
+            ResultExporter exporter(k, &model, c.view);
+            EXPECT_FALSE(exportIt(exporter));
+            EXPECT_EQ(exporter.failures(), QStringList{c.text});
+        };
+        refused([&](ResultExporter& e) {
+            return e.exportMicrocracksCSVSprings(false, path("mc.csv"), false, false, -1.0, true, 0.0, true, nullptr);
+        });
+        refused([&](ResultExporter& e) {
+            return e.exportMicrocracksToFracman(path("mc.fab"), false, false, -1.0, true, 0.0, nullptr);
+        });
+        refused([&](ResultExporter& e) {
+            return e.exportMicrocracksCSVGrid(path("grid.csv"), centres, false, -1.0, true, 0.0, false, nullptr);
+        });
+    }
+    EXPECT_FALSE(QFile::exists(path("mc.csv")));
+    EXPECT_FALSE(QFile::exists(path("mc.fab")));
+    EXPECT_FALSE(QFile::exists(path("grid.csv")));
+}
+
+// ---- The example with the sub-lattice, pumped through the kernel ----
+
+// The sub-lattice example pumped through the kernel for 0.5 ms, once for the tests of the
+// fixture: its sub-lattice zone is switched on and holds springs.  This version's sub-lattice
+// springs do not break (the main lattice carries the fracture), so the microcrack listings of
+// the sub-lattice are empty on a real run; their rows are checked on the hand-made grid above.
+class SubLatticeExampleExports : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Kernel& k = kerneltest::kernel();
+        k.setOutput(&output());
+        k.logActive(false);
+        BatchSimulation batch;
+        const auto report = k.loadXmlFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/sub-lattice-pumping/pumping.xml"),
+                                          &model(), batch, nullptr, false);
+        runError() = report.failed() ? report.errors.join('\n')
+                                     : k.run(&model(), false, 5e-4, true, false, model().fluidFlowOption, false,
+                                             false, false, model().resolutionSpecifications);
+    }
+    static void TearDownTestSuite() {
+        kerneltest::kernel().resetModel();
+        kerneltest::kernel().setOutput(nullptr);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(runError().isEmpty()) << runError().toStdString();
+        ASSERT_TRUE(k.isSubLatticeActive());
+        const auto* g = dynamic_cast<const Global*>(k.getGlobal());
+        ASSERT_NE(g, nullptr);
+        sub = g->subLattice();
+        ASSERT_NE(sub, nullptr);
+        output().clear();
+    }
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    // The springs of the sub-lattice's zones, and how many of them are broken.
+    std::pair<std::size_t, std::size_t> subLatticeSprings() const {
+        std::size_t all = 0, broken = 0;
+        for (const ZoneSB* zone : sub->gridSB().zones())
+            for (const ISpring* s : zone->getSprings()) {
+                ++all;
+                broken += s->isBroken() ? 1 : 0;
+            }
+        return {all, broken};
+    }
+    // The data rows of a listing.
+    static QStringList rowsOf(const QString& file) {
+        QStringList lines = kerneltest::linesOf(file);
+        if (!lines.isEmpty()) lines.removeFirst();
+        return lines;
+    }
+
+    static kavoro::RecordingOutput& output() {
+        static kavoro::RecordingOutput out;
+        return out;
+    }
+    static ModelData& model() {
+        static ModelData m;
+        return m;
+    }
+    static QString& runError() {
+        static QString error;
+        return error;
+    }
+
+    Kernel& k = kerneltest::kernel();
+    const SBLattice* sub = nullptr;
+    QTemporaryDir dir;
+};
+
+TEST_F(SubLatticeExampleExports, ListingAndFracmanFileHoldTheBrokenSpringsOfTheRunningSubLattice) {
+    const auto [springs, broken] = subLatticeSprings();
+    ASSERT_GT(springs, 0u) << "the pumped cluster switched the sub-lattice zone on";
+    QStringList statuses;
+    const QMetaObject::Connection watch = QObject::connect(
+        &k, &Kernel::updateStatus, [&statuses](const QString& text, int) { statuses << text; });
+    ASSERT_TRUE(k.exportMicrocracksCSVSprings(false, path("mc.csv"), false, false, -1.0, true, 0.0, true, nullptr));
+    EXPECT_EQ(rowsOf(path("mc.csv")).size(), static_cast<qsizetype>(broken));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Finished exporting microcracks. %1 microcracks exported").arg(broken)))
+        << statuses.join('\n').toStdString();
+    QObject::disconnect(watch);
+
+    // The FRACMAN file of the sub-lattice: a square per broken spring, or, without any, the
+    // refusal that leaves no file.
+    const bool written = k.exportMicrocracksToFracman(path("mc.fab"), false, false, -1.0, true, 0.0, nullptr);
+    EXPECT_EQ(written, broken > 0);
+    if (written)
+        EXPECT_TRUE(kerneltest::linesOf(path("mc.fab")).contains(QStringLiteral("\tNo_Fractures = %1").arg(broken)));
+    else
+        EXPECT_FALSE(QFile::exists(path("mc.fab")));
+    EXPECT_FALSE(output().texts(Kind::Error).join('\n').contains("Sub-Lattice"));
+}
+
+TEST_F(SubLatticeExampleExports, GridStatisticsOfTheSubLatticeWriteARowPerBlock) {
+    // A grid over the sub-lattice's box, 0.1 m blocks.
+    kavoro::DCube box(-0.7, -0.5, -0.1, 0.1, -0.7, -0.5);
+    const QString grid = path("grid.cor");
+    EXPECT_TRUE(k.createGridFile(grid, false, box, 0.1, false, nullptr).endsWith("\nFinished creating grid file"));
+    QVector<GridCentroid> centres;
+    ASSERT_TRUE(k.getExportGridCentroids(false, grid, 1.0, centres, nullptr));
+    ASSERT_FALSE(centres.isEmpty());
+    for (double threshold : {0.0, -1.0}) {
+        SCOPED_TRACE(threshold);
+        output().clear();
+        ASSERT_TRUE(k.exportMicrocracksCSVGrid(path("mc-grid.csv"), centres, true, -1.0, true, threshold, true, nullptr));
+        const QStringList rows = rowsOf(path("mc-grid.csv"));
+        ASSERT_EQ(rows.size(), centres.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QStringList f = rows[i].split(',');
+            ASSERT_EQ(f.size(), 15);
+            EXPECT_EQ(kavoro::Vector3<int>(f[0].toInt(), f[1].toInt(), f[2].toInt()), centres[i].second);
+            // The sub-lattice's springs hold no fluid: no porosity, permeability or saturation.
+            for (int v = 3; v < 15; ++v) {
+                if (v == 13) continue;  // the pressure
+                EXPECT_EQ(f[v].toDouble(), 0.0) << rows[i].toStdString();
+            }
+        }
+    }
+    // The main lattice's statistics over the same blocks see the fluid of the flaw.
+    ASSERT_TRUE(k.exportMicrocracksCSVGrid(path("main-grid.csv"), centres, true, -1.0, false, -1.0, true, nullptr));
+    const QStringList mainRows = rowsOf(path("main-grid.csv"));
+    ASSERT_EQ(mainRows.size(), centres.size());
+    EXPECT_TRUE(std::any_of(mainRows.begin(), mainRows.end(),
+                            [](const QString& row) { return row.split(',').value(3).toDouble() > 0.0; }));
 }
 
 } // namespace

@@ -43,12 +43,14 @@ void Global::fillSubLatticeExportGrid(Grid& grid, ModelData& model) {
     grid.addSpringsOf(*subLattice_->grid(), *subLattice_);
 }
 
+// The grid is filled again on every call, in place: the sub-lattice zones make and delete
+// springs as they switch on and off, and a grid kept from an earlier call would hold springs
+// that are gone (and lack the ones made since).
 const IGrid* Global::getSubLatticeExportGrid() {
-    if (subLatticeExportGrid_) return subLatticeExportGrid_.get();
     if (!subLattice_) throw kavoro::Exception("The sub-lattice export grid needs a sub-lattice, which this model has not");
     ModelData* model = lattice_ ? lattice_->modelData() : nullptr;
     if (!model) throw kavoro::Exception("The sub-lattice export grid needs the model description of the lattice");
-    auto grid = std::make_unique<Grid>();
+    auto grid = subLatticeExportGrid_ ? std::move(subLatticeExportGrid_) : std::make_unique<Grid>();
     fillSubLatticeExportGrid(*grid, *model);
     subLatticeExportGrid_ = std::move(grid);
     return subLatticeExportGrid_.get();

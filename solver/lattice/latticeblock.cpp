@@ -137,19 +137,37 @@ void archiveMicrocrackAreaHistory(Archive& ar, QMap<ICluster*, QVector<double>>&
     std::int32_t count = static_cast<std::int32_t>(history.size());
     Archive::archiveInt(ar, count);
     if (ar.storing()) {
-        for (auto it = history.begin(); it != history.end(); ++it) {
+        // The map is ordered by the clusters' addresses, which differ from run to run: the
+        // entries are written in the order of the cluster ids (then of the lattice's cluster
+        // list), so that the same model always saves to the same bytes.
+        std::vector<std::pair<const Clust*, const QVector<double>*>> entries;
+        entries.reserve(static_cast<std::size_t>(history.size()));
+        for (auto it = history.cbegin(); it != history.cend(); ++it) {
             const auto owner = std::find_if(clusters.begin(), clusters.end(),
                                             [&](const std::unique_ptr<Clust>& c) { return c.get() == it.key(); });
             if (owner == clusters.end())
                 throw kavoro::Exception(QStringLiteral("Unable to save the model state: a microcrack area history "
                                                        "belongs to no cluster of the lattice."));
-            std::int32_t borehole = (*owner)->boreholeIndex();
-            std::int32_t segment = (*owner)->segmentIndex();
-            std::int32_t cluster = (*owner)->clusterIndex();
+            entries.emplace_back(owner->get(), &it.value());
+        }
+        const auto position = [&](const Clust* c) {
+            return std::find_if(clusters.begin(), clusters.end(),
+                                [c](const std::unique_ptr<Clust>& owned) { return owned.get() == c; }) -
+                   clusters.begin();
+        };
+        std::sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+            if (a.first->id() != b.first->id()) return a.first->id() < b.first->id();
+            return position(a.first) < position(b.first);
+        });
+        for (const auto& [owner, values] : entries) {
+            std::int32_t borehole = owner->boreholeIndex();
+            std::int32_t segment = owner->segmentIndex();
+            std::int32_t cluster = owner->clusterIndex();
             Archive::archiveInt(ar, borehole);
             Archive::archiveInt(ar, segment);
             Archive::archiveInt(ar, cluster);
-            Archive::archiveQVector(ar, it.value());
+            QVector<double> copy = *values;
+            Archive::archiveQVector(ar, copy);
         }
         return;
     }

@@ -26,6 +26,7 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <algorithm>
 #include <cmath>
 #include <istream>
 #include <limits>
@@ -239,7 +240,9 @@ void GridSB::archive(ModelData* model, double zoneEdge, Archive& ar, const std::
         archiveNodes(ar);
         archiveConnections(ar);
 
-        std::uint64_t springTotal = 0;
+        // Restored springs keep their ids, which may have gaps (springs removed, or left out of a
+        // results file): new springs continue after the largest id read, so that none repeats.
+        std::uint64_t largestId = 0;
         for (ZoneSB* zone : zones_) {
             if (LatticeInterface::me_ != nullptr) LatticeInterface::me_->checkGuiEvents();
             kavoro::Cube<double> box = zone->getExtent();
@@ -251,9 +254,10 @@ void GridSB::archive(ModelData* model, double zoneEdge, Archive& ar, const std::
                 zone->setActiveFlag(active);
             }
             archiveSprings(*zone, ar, joints);
-            springTotal += zone->getSprings().size();
+            if (!storing)
+                for (const ISpring* spring : zone->getSprings()) largestId = std::max(largestId, spring->getId());
         }
-        if (!storing) nextSpringId_ = springTotal + 1;
+        if (!storing) nextSpringId_ = largestId + 1;
         for (Face* face : faces_) face->archive(ar);
         if (!storing) {
             restoreMadePairs();

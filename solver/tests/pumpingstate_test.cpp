@@ -16,12 +16,20 @@
 #include "wellbore/clust.h"
 #include "wellbore/fluidbhcontainer.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -149,6 +157,86 @@ TEST_F(PumpingState, RestoredPumpingRunContinuesExactlyAsTheOriginal) {
     EXPECT_EQ(again.clusters, original.clusters) << "cluster volumes, pressures and states";
     EXPECT_EQ(again.lastHistoryRecord, original.lastHistoryRecord) << "the cluster histories follow the clusters";
     EXPECT_EQ(again.pumped, original.pumped);
+}
+
+// ---- Saved bytes do not depend on where the allocator put things ----
+
+// The pumping model with a fracture-area history, so that the area tallies of all three
+// clusters are saved, built and saved by a child process of this test program: the test below
+// starts the child with FRAXO_SAVE_STATE_TO naming the file for the state and, beside it,
+// "<file>.order" for the clusters' order by address.  With FRAXO_SAVE_STATE_SHUFFLED set the
+// child first hands the allocator blocks of a cluster's size at rising addresses, which it
+// gives out again last in first out: the clusters built next lie at falling addresses.
+class SavedStateChild : public PumpingState {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("FRAXO_SAVE_STATE_TO")) GTEST_SKIP() << "started by SavedState only";
+        if (!qEnvironmentVariableIsEmpty("FRAXO_SAVE_STATE_SHUFFLED")) {
+            std::vector<void*> blocks;
+            for (int i = 0; i < 7; ++i) {
+                blocks.push_back(::operator new(sizeof(voduzavavedur::Clust)));
+                guards_.push_back(std::make_unique<char[]>(64));  // keeps the blocks apart
+            }
+            std::sort(blocks.begin(), blocks.end());
+            for (void* block : blocks) ::operator delete(block);
+        }
+        PumpingState::SetUp();
+    }
+    void adjust(voduzavavedur::ModelData& m) override {
+        voduzavavedur::History area;
+        area.type = voduzavavedur::History::FractureArea;
+        area.name = QStringLiteral("first cluster");
+        area.clusterIndex = QStringLiteral("1-1-1");
+        m.histories.push_back(area);
+    }
+
+private:
+    std::vector<std::unique_ptr<char[]>> guards_;
+};
+
+TEST_F(SavedStateChild, SavesTheBuiltModelToTheNamedFile) {
+    const QString target = qEnvironmentVariable("FRAXO_SAVE_STATE_TO");
+    const std::string bytes = save(g);
+    QFile state(target);
+    ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+    ASSERT_EQ(state.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
+    std::vector<std::pair<const voduzavavedur::Clust*, int>> byAddress;
+    const auto& owned = g.lattice()->ownedClusters();
+    for (std::size_t i = 0; i < owned.size(); ++i) byAddress.emplace_back(owned[i].get(), static_cast<int>(i));
+    std::sort(byAddress.begin(), byAddress.end());
+    QFile order(target + ".order");
+    ASSERT_TRUE(order.open(QIODevice::WriteOnly));
+    for (const auto& entry : byAddress) order.write(QByteArray::number(entry.second) + ' ');
+}
+
+// One model built and saved in two processes whose allocators lay the clusters out in
+// different address orders saves to the same bytes.
+TEST(SavedState, IsTheSameFromTwoProcessesWhoseHeapsDiffer) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray states[2], orders[2];
+    for (int shuffled = 0; shuffled < 2; ++shuffled) {
+        const QString file = dir.filePath(QStringLiteral("state%1.sav").arg(shuffled));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("FRAXO_SAVE_STATE_TO"), file);
+        if (shuffled) environment.insert(QStringLiteral("FRAXO_SAVE_STATE_SHUFFLED"), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=SavedStateChild.SavesTheBuiltModelToTheNamedFile")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+        QFile state(file), order(file + ".order");
+        ASSERT_TRUE(state.open(QIODevice::ReadOnly) && order.open(QIODevice::ReadOnly));
+        states[shuffled] = state.readAll();
+        orders[shuffled] = order.readAll();
+    }
+    ASSERT_NE(orders[0], orders[1]) << "the two processes laid the clusters out alike: the test shows nothing";
+    ASSERT_GT(states[0].size(), 0);
+    ASSERT_EQ(states[0].size(), states[1].size());
+    const auto differ = std::mismatch(states[0].begin(), states[0].end(), states[1].begin());
+    EXPECT_EQ(differ.first, states[0].end()) << "the states differ first at byte " << (differ.first - states[0].begin());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,7 +127,7 @@ TEST_F(SubLatticeGridArchive, GridComesBackAsSavedAndSavesToTheSameBytes) {
     GridSB back;
     restore(back, bytes);
 
-    EXPECT_EQ(back.nextSpringId(), 3u) << "one above the springs read, whatever was stored";
+    EXPECT_EQ(back.nextSpringId(), 10u) << "one above the largest spring id read, whatever was stored";
     ASSERT_EQ(back.getNodeCount(), 3);
     for (int i = 0; i < 3; ++i) {
         const auto* node = static_cast<const NodeSB*>(back.nodes()[static_cast<std::size_t>(i)]);
@@ -171,7 +172,7 @@ TEST_F(SubLatticeGridArchive, GridComesBackAsSavedAndSavesToTheSameBytes) {
     EXPECT_EQ(first.face(3)->side(0).zoneIndex, 0);
     EXPECT_EQ(first.face(3)->side(1).zoneIndex, 1);
 
-    grid.setNextSpringId(3);
+    grid.setNextSpringId(10);
     EXPECT_EQ(save(back), save(grid));
 
     // Face sides of the active zone list its nodes within one resolution (0.3 m) of the face
@@ -183,6 +184,48 @@ TEST_F(SubLatticeGridArchive, GridComesBackAsSavedAndSavesToTheSameBytes) {
     EXPECT_EQ(*first.face(3)->findSide(first), QVector<int>({1}));
     EXPECT_TRUE(first.face(1)->findSide(first)->isEmpty());
     EXPECT_TRUE(first.face(3)->findSide(zone(back, 1))->isEmpty());
+}
+
+TEST_F(SubLatticeGridArchive, RestoredSpringIdsContinueAfterTheLargestIdRead) {
+    // The stored counter is 42; the springs' ids have gaps, so their count is no guide.  A
+    // spring made after the restore must not take an id that a restored spring has.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::int64_t>> extra;  // (zone, id) added to the fixture's 4 and 9
+        bool resultsFile;
+        bool noSprings;
+        std::uint64_t next;
+    };
+    const Case cases[] = {
+        {"ids 4 and 9 in zone 0", {}, false, false, 10},
+        {"largest id in the second zone", {{1, 17}}, false, false, 18},
+        {"largest id first in its zone", {{1, 30}, {1, 2}}, false, false, 31},
+        {"results file keeps the broken spring 9 only", {{1, 17}}, true, false, 10},
+        {"no springs at all", {}, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridSB source;
+        restore(source, save(grid));
+        if (c.noSprings)
+            for (int z = 0; z < source.getZoneCount(); ++z) zone(source, z).deleteSprings();
+        for (const auto& [z, id] : c.extra) zone(source, z).getSprings().push_back(spring(id, 2, 2, false, false, 0.1));
+        source.setNextSpringId(42);
+        GridSB back;
+        restore(back, save(source, c.resultsFile));
+        EXPECT_EQ(back.nextSpringId(), c.next);
+        std::uint64_t largest = 0;
+        std::size_t springs = 0;
+        for (int z = 0; z < back.getZoneCount(); ++z)
+            for (const auto* s : zone(back, z).getSprings()) {
+                largest = std::max(largest, s->getId());
+                ++springs;
+            }
+        EXPECT_EQ(largest + 1, c.next);
+        if (springs > 1) {
+            EXPECT_NE(springs + 1, c.next) << "the count of springs read is not the counter";
+        }
+    }
 }
 
 TEST_F(SubLatticeGridArchive, ResultsFileKeepsOnlyBrokenAndJointSprings) {

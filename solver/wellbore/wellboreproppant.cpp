@@ -9,6 +9,7 @@
 #include "wellbore/clust.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace voduzavavedur {
@@ -43,12 +44,23 @@ void forEachClusterJoint(const Clust& cluster, Visit&& visit) {
 
 // The cluster's joints inside and on its surface, each once even when both lists hold it, in
 // a buffer kept per thread so that the mixing of every sub-step allocates nothing once warm.
+// They come in the order of their ids, not of their addresses: the mixing sums over them, and
+// a sum taken in address order would differ from run to run in its last digits.
 const std::vector<FJoint*>& distinctClusterJoints(const Clust& cluster) {
+    thread_local std::vector<std::pair<FJoint*, std::size_t>> listed; // joint, place in the lists
     thread_local std::vector<FJoint*> joints;
+    listed.clear();
+    forEachClusterJoint(cluster, [](FJoint& j) { listed.emplace_back(&j, listed.size()); });
+    // Each joint once, at its first place; then by id, ties (should ids repeat) by that place.
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end(),
+                             [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 listed.end());
+    std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) {
+        return a.first->id != b.first->id ? a.first->id < b.first->id : a.second < b.second;
+    });
     joints.clear();
-    forEachClusterJoint(cluster, [](FJoint& j) { joints.push_back(&j); });
-    std::sort(joints.begin(), joints.end());
-    joints.erase(std::unique(joints.begin(), joints.end()), joints.end());
+    for (const auto& entry : listed) joints.push_back(entry.first);
     return joints;
 }
 

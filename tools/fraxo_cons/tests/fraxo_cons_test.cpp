@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <tuple>
@@ -929,6 +930,43 @@ TEST_F(ConsoleSlowTest, PumpedClusterSwitchesSubLatticeZonesOnAndStepsThem) {
                 "largest sub-lattice displacement %.3g m, %.1f s wall time\n",
                 active, zones, springs, static_cast<long long>(microcracks), qPrintable(completed.captured(1)),
                 largest, seconds);
+}
+
+// The stage example, shortened to 0.15 ms of pumping, with a fracture-area history of its first
+// cluster, so that the area tallies of all three clusters are saved with the model state.  Two
+// separate runs of the program with one thread save the same model state byte for byte: nothing
+// that differs from process to process (the seed of Qt's hashes, the addresses of the clusters)
+// reaches the state.  The results dataset in front of it, whose fingerprint heads the file, is
+// not compared: its writer puts an item's attributes in varying order.
+TEST_F(ConsoleSlowTest, TwoRunsOfOneDatasetSaveTheSameModelState) {
+    QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"));
+    const QByteArray noHistories = "<page name=\"histories\">\n      <properties/>";
+    ASSERT_TRUE(bytes.contains(noHistories));
+    bytes.replace(noHistories, "<page name=\"histories\"><properties><group name=\"history\" prototype=\"yes\"/>"
+                               "<group name=\"history 1\"><item name=\"name\" type=\"string\">area</item>"
+                               "<item name=\"type\" type=\"list\" table=\"history\">fracture area</item>"
+                               "<item name=\"cluster index\" type=\"string\">1-1-1</item>"
+                               "<item name=\"stage name\" type=\"string\">Stage 1</item></group></properties>");
+    for (const auto& [from, to] : {std::pair{"time\">0.002<", "time\">0.00005<"}, std::pair{"time\">0.012<", "time\">0.0001<"},
+                                   std::pair{"time\">0.015<", "time\">0.00015<"}}) {
+        ASSERT_TRUE(bytes.contains(from)) << from;
+        bytes.replace(from, to);
+    }
+    ASSERT_TRUE(QDir(folder.path()).mkpath("first") && QDir(folder.path()).mkpath("second"));
+    const QString first = path("first/stage.xml"), second = path("second/stage.xml");
+    ASSERT_TRUE(writeFile(first, bytes) && writeFile(second, bytes));
+    for (const QString& dataset : {first, second}) {
+        const Outcome o = runConsole({"-in", dataset, "-procs", "1", "-hist", "100"});
+        ASSERT_TRUE(o.finished);
+        ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+    }
+    // The model state behind the fingerprint of each run's own results dataset.
+    const QByteArray one = stateOf(path("first/stage_results.sav"));
+    const QByteArray two = stateOf(path("second/stage_results.sav"));
+    ASSERT_GT(one.size(), 1000);
+    ASSERT_EQ(one.size(), two.size());
+    const auto differ = std::mismatch(one.begin(), one.end(), two.begin());
+    EXPECT_EQ(differ.first, one.end()) << "the states differ first at byte " << (differ.first - one.begin());
 }
 
 // The sub-lattice example on two MPI processes (the box divided automatically) against the run
