@@ -20,11 +20,12 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
-# fraxo_add_test(NAME <name> LABEL <unit|mpi|gui|slow> SOURCES ... LIBS ... [NP <n>])
+# fraxo_add_test(NAME <name> LABEL <unit|mpi|gui|slow> SOURCES ... LIBS ... [NP <n>] [XVFB])
 # Registers one GoogleTest program with CTest.  MPI tests run under mpirun with
-# the given process count; GUI tests run under a private X server.
+# the given process count; GUI tests, and any test marked XVFB (a slow one that opens
+# windows), run under a private X server.
 function(fraxo_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL;NP;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "NAME;LABEL;NP;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -41,7 +42,7 @@ function(fraxo_add_test)
     set_tests_properties(${T_NAME} PROPERTIES
       ENVIRONMENT "OMPI_ALLOW_RUN_AS_ROOT=1;OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1;OMPI_MCA_rmaps_base_oversubscribe=1;OMPI_MCA_mpi_yield_when_idle=1"
       PROCESSORS ${T_NP})
-  elseif(T_LABEL STREQUAL "gui")
+  elseif(T_LABEL STREQUAL "gui" OR T_XVFB)
     find_program(XVFB_RUN xvfb-run REQUIRED)
     add_test(NAME ${T_NAME} COMMAND ${XVFB_RUN} -a $<TARGET_FILE:${T_NAME}>)
   else()

@@ -1,0 +1,91 @@
+// The shipped radial example run to its end from the window, against the console program on
+// the same dataset with the same thread count and history sampling: the window's results
+// dataset and model state are the console's, byte for byte, and the microcrack listing of the
+// window's model has the console run's microcracks.
+#include "guitesting.h"
+
+#include "appglobals.h"
+#include "modelmanager.h"
+#include "zvmainwindow.h"
+
+#include "kernel/kernel.h"
+#include "studies/parametricstudy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using fraxotest::dialogs;
+using fraxotest::trigger;
+using fraxotest::waitFor;
+using fraxotest::window;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The rows of the one microcrack listing in folder/post_process (without its header).
+qsizetype microcrackRows(const QString& folder) {
+    const QStringList names = QDir(folder + "/post_process").entryList({"radial_*_mc.csv"}, QDir::Files);
+    EXPECT_EQ(names.size(), 1) << names.join(' ').toStdString();
+    if (names.size() != 1) return -1;
+    return QString::fromUtf8(readAll(folder + "/post_process/" + names.front())).split('\n', Qt::SkipEmptyParts).size() - 1;
+}
+
+} // namespace
+
+TEST(RadialExampleFromTheWindow, WritesTheConsoleRunsResultsWithTheSameThreadCount) {
+    QTemporaryDir consoleDir;
+    QTemporaryDir guiDir;
+    const QString consoleDataset = fraxotest::copyRadialExample(consoleDir.path());
+    const QString guiDataset = fraxotest::copyRadialExample(guiDir.path());
+
+    // The console program: 2 threads, histories every 500 cycles (the window's settings).
+    QProcess console;
+    console.start(QStringLiteral(FRAXO_CONS_PROGRAM), {"-in", consoleDataset, "-procs", "2", "-hist", "500"});
+    ASSERT_TRUE(console.waitForStarted(30000));
+    // One run at a time: the machine's cores are shared.
+    ASSERT_TRUE(console.waitForFinished(800000));
+    ASSERT_EQ(console.exitCode(), 0) << console.readAllStandardError().toStdString();
+
+    // The window: open, Start with the end of the injection rows, wait, save the results.
+    ZvMainWindow& w = window();
+    ASSERT_EQ(w.noThreads(), 2);
+    ASSERT_EQ(w.histSamplingInterval(), 500);
+    dialogs().answerFile(guiDataset);
+    trigger(w.loadDatasetAction);
+    QString result = QStringLiteral("(none)");
+    QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString& r) { result = r; });
+    fraxotest::answerRunDialog(0.01);
+    trigger(w.startSimulationAction);
+    ASSERT_TRUE(waitFor([&] { return !w.modelManager()->isRunning(); }, 800000));
+    ASSERT_EQ(result, QString()) << dialogs().transcript().toStdString();
+    trigger(w.saveResultFileAction);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+
+    const QByteArray consoleXml = readAll(consoleDir.filePath("radial_results.xml"));
+    ASSERT_FALSE(consoleXml.isEmpty());
+    EXPECT_EQ(readAll(guiDir.filePath("radial_results.xml")), consoleXml) << "the results dataset";
+    const QByteArray consoleSav = readAll(consoleDir.filePath("radial_results.sav"));
+    ASSERT_GT(consoleSav.size(), 20);
+    EXPECT_TRUE(readAll(guiDir.filePath("radial_results.sav")) == consoleSav) << "the results model state";
+
+    // The window's model lists the microcracks of the console run.
+    voduzavavedur::Kernel& kernel = *w.kernel();
+    const QString failures = kernel.runPostProcessing(w.modelManager()->studyData()->ppOutput().postProcess(),
+                                                      guiDir.path(), QStringLiteral("radial"));
+    EXPECT_TRUE(failures.isEmpty()) << failures.toStdString();
+    const qsizetype consoleCracks = microcrackRows(consoleDir.path());
+    EXPECT_GE(consoleCracks, 10) << "the fracture grew";
+    EXPECT_EQ(microcrackRows(guiDir.path()), consoleCracks);
+    std::printf("radial example from the window: %lld microcracks, as the console run\n",
+                static_cast<long long>(consoleCracks));
+}
+
+int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }
