@@ -13,7 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,29 @@ qsizetype microcrackRows(const QString& folder) {
     EXPECT_EQ(names.size(), 1) << names.join(' ').toStdString();
     if (names.size() != 1) return -1;
     return QString::fromUtf8(readAll(folder + "/post_process/" + names.front())).split('\n', Qt::SkipEmptyParts).size() - 1;
+}
+
+// The lines of an XML file with the attributes of each element in name order: the dataset
+// writer's attribute order follows the process's hash seed, which differs from run to run.
+QStringList withSortedAttributes(const QByteArray& xml) {
+    static const QRegularExpression tag(QStringLiteral("<([A-Za-z_][\\w.-]*)((?:\\s+[\\w:.-]+=\"[^\"]*\")+)\\s*(/?)>"));
+    static const QRegularExpression attribute(QStringLiteral("[\\w:.-]+=\"[^\"]*\""));
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(xml).split(QLatin1Char('\n'))) {
+        QString out;
+        qsizetype from = 0;
+        for (auto m = tag.globalMatch(line); m.hasNext();) {
+            const QRegularExpressionMatch t = m.next();
+            QStringList attributes;
+            for (auto a = attribute.globalMatch(t.captured(2)); a.hasNext();) attributes << a.next().captured(0);
+            attributes.sort();
+            out += line.mid(from, t.capturedStart() - from) + QLatin1Char('<') + t.captured(1) + QLatin1Char(' ') +
+                   attributes.join(QLatin1Char(' ')) + t.captured(3) + QLatin1Char('>');
+            from = t.capturedEnd();
+        }
+        lines << out + line.mid(from);
+    }
+    return lines;
 }
 
 } // namespace
@@ -66,15 +91,32 @@ TEST(RadialExampleFromTheWindow, WritesTheConsoleRunsResultsWithTheSameThreadCou
     trigger(w.startSimulationAction);
     ASSERT_TRUE(waitFor([&] { return !w.modelManager()->isRunning(); }, 800000));
     ASSERT_EQ(result, QString()) << dialogs().transcript().toStdString();
+    for (const auto& asked : dialogs().asked())
+        EXPECT_NE(asked.icon, QMessageBox::Critical) << asked.text.toStdString();
+    dialogs().clear();
     trigger(w.saveResultFileAction);
     EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
 
     const QByteArray consoleXml = readAll(consoleDir.filePath("radial_results.xml"));
     ASSERT_FALSE(consoleXml.isEmpty());
-    EXPECT_EQ(readAll(guiDir.filePath("radial_results.xml")), consoleXml) << "the results dataset";
+    const QByteArray guiXml = readAll(guiDir.filePath("radial_results.xml"));
+    const QStringList consoleLines = withSortedAttributes(consoleXml);
+    const QStringList guiLines = withSortedAttributes(guiXml);
+    for (qsizetype i = 0; i < std::min(consoleLines.size(), guiLines.size()); ++i)
+        if (consoleLines[i] != guiLines[i]) {
+            ADD_FAILURE() << "the results datasets differ at line " << i + 1 << ":\n console: "
+                          << consoleLines[i].toStdString() << "\n window:  " << guiLines[i].toStdString();
+            break;
+        }
+    EXPECT_EQ(guiLines.size(), consoleLines.size()) << "lines of the results dataset";
     const QByteArray consoleSav = readAll(consoleDir.filePath("radial_results.sav"));
     ASSERT_GT(consoleSav.size(), 20);
-    EXPECT_TRUE(readAll(guiDir.filePath("radial_results.sav")) == consoleSav) << "the results model state";
+    // A state file is the digest of its own dataset, then the model state.
+    const QByteArray guiSav = readAll(guiDir.filePath("radial_results.sav"));
+    EXPECT_EQ(guiSav.left(20), voduzavavedur::Kernel::getFileHash(guiDir.filePath("radial_results.xml")));
+    EXPECT_EQ(consoleSav.left(20), voduzavavedur::Kernel::getFileHash(consoleDir.filePath("radial_results.xml")));
+    EXPECT_EQ(guiSav.size(), consoleSav.size());
+    EXPECT_TRUE(guiSav.mid(20) == consoleSav.mid(20)) << "the model states differ";
 
     // The window's model lists the microcracks of the console run.
     voduzavavedur::Kernel& kernel = *w.kernel();
