@@ -25,6 +25,20 @@
 using voduzavavedur::Kernel;
 
 ZvMainWindow* ZvMainWindow::global_ = nullptr;
+
+namespace {
+
+// Commands whose dialogs and operations this version does not have yet stay visible, disabled,
+// and say so; the run-state switching leaves them disabled.
+void markNotAvailable(QAction* action) {
+    action->setEnabled(false);
+    action->setProperty("notAvailable", true);
+    action->setToolTip(action->text().remove(QLatin1Char('&')) + QStringLiteral(" (not available in this version)"));
+}
+
+bool notAvailable(const QAction* action) { return action->property("notAvailable").toBool(); }
+
+} // namespace
 voduzavavedur::ModelData* ZvMainWindow::modelData_ = nullptr;
 
 ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
@@ -137,6 +151,7 @@ void ZvMainWindow::adjustFrameworkMenus() {
         a->setToolTip(tip);
         a->setWhatsThis(tip);
         connect(a, &QAction::triggered, this, signal);
+        markNotAvailable(a);
     };
     toolsMenu()->addSeparator();
     addTool(QStringLiteral("Batch simulation..."), QStringLiteral("Runs a batch simulation"), &ZvMainWindow::batchSimulate);
@@ -163,7 +178,11 @@ void ZvMainWindow::adjustFrameworkMenus() {
                    {"&Pumping Schedule...", &ZvMainWindow::emitEditPumpingSchedule},
                    {"&Simulation Sequence Design...", &ZvMainWindow::emitEditResourceSimSeqDesign},
                    {"&Stage Design...", &ZvMainWindow::emitEditResourceStageDesign}};
-    for (const auto& e : entries) connect(resources->addAction(QString::fromLatin1(e.text)), &QAction::triggered, this, e.signal);
+    for (const auto& e : entries) {
+        QAction* a = resources->addAction(QString::fromLatin1(e.text));
+        connect(a, &QAction::triggered, this, e.signal);
+        markNotAvailable(a);
+    }
 
     for (QAction* a : helpMenu()->actions())
         if (a->menu() != nullptr) a->menu()->addAction(QStringLiteral("About Voro++"), this, &ZvMainWindow::aboutVoro);
@@ -216,6 +235,7 @@ void ZvMainWindow::createActions() {
     QAction* study = make(QStringLiteral("Parametric study"), "paramStudyAction");
     connect(study, &QAction::triggered, this, &ZvMainWindow::emitInvokeParamStudyDlg);
     separator();
+    for (QAction* a : {resetLatticeAction, recordAviAction, capture, rock, fluid, batch, study}) markNotAvailable(a);
 }
 
 void ZvMainWindow::createMenus() {
@@ -279,10 +299,12 @@ void ZvMainWindow::createMenus() {
                    {"&Sub-lattice springs", &ZvMainWindow::exportSBSprings}};
     for (const auto& e : exports)
         connect(exportMenu->addAction(QString::fromLatin1(e.text)), &QAction::triggered, this, e.signal);
+    for (QAction* a : exportMenu->actions()) markNotAvailable(a);
     file->addSeparator();
     QAction* grid = file->addAction(QStringLiteral("&Create export grid..."));
     describe(grid, "Create export grid", "Create export grid");
     connect(grid, &QAction::triggered, this, &ZvMainWindow::createExportGrid);
+    markNotAvailable(grid);
     file->addSeparator();
     QMenu* importMenu = file->addMenu(QStringLiteral("&Import data..."));
     connect(importMenu->addAction(QStringLiteral("DFN from a file in &XML format")), &QAction::triggered, this,
@@ -297,6 +319,8 @@ void ZvMainWindow::createMenus() {
     importMenu->addSeparator();
     connect(importMenu->addAction(QStringLiteral("Microseismic events")), &QAction::triggered, this,
             &ZvMainWindow::importMicroseismicEvents);
+    for (QAction* a : importMenu->actions())
+        if (!a->isSeparator()) markNotAvailable(a);
     file->addSeparator();
     // Quit goes through the window's close, so that a running model is never left behind.
     file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
@@ -304,6 +328,8 @@ void ZvMainWindow::createMenus() {
 
 void ZvMainWindow::fillToolBarOnce() {
     if (toolBarFilled_ || moduleToolBar() == nullptr || toolBarActions_.isEmpty()) return;
+    // The product's commands carry text, not icons: they get a row of their own below the menus.
+    insertToolBarBreak(moduleToolBar());
     moduleToolBar()->addActions(toolBarActions_);
     moduleToolBar()->addSeparator();
     moduleToolBar()->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -348,7 +374,7 @@ void ZvMainWindow::setLayout(int layout) {
 void ZvMainWindow::setSimulationRunning(bool running) {
     simulationRunning_ = running;
     const auto set = [](QAction* a, bool on) {
-        if (a != nullptr) a->setEnabled(on);
+        if (a != nullptr && !notAvailable(a)) a->setEnabled(on);
     };
     set(resetModelAction, !running);
     set(startSimulationAction, !running);
@@ -363,12 +389,14 @@ void ZvMainWindow::enableModelActions(bool enable) {
     for (QAction* a : {resetLatticeAction, resetModelAction, newDatasetAction, loadDatasetAction, saveDatasetAction,
                        saveDatasetAsAction, startSimulationAction, loadStateAction, saveStateAction,
                        saveResultFileAction})
-        if (a != nullptr) a->setEnabled(enable);
+        if (a != nullptr && !notAvailable(a)) a->setEnabled(enable);
 }
 
 void ZvMainWindow::onStartSimulation() {
     setSimulationRunning(true);
+    lastStep_ = 0;
     emit startSimulation();
+    refreshSummary();
 }
 
 void ZvMainWindow::onStopSimulation() {
@@ -401,7 +429,8 @@ void ZvMainWindow::refreshSummary() {
                                                          : currentDatasetPath.toHtmlEscaped();
     QString model;
     if (modelManager_->isRunning()) {
-        model = QStringLiteral("running, step %1").arg(lastStep_);
+        model = lastStep_ > 0 ? QStringLiteral("running, step %1").arg(lastStep_)
+                              : QStringLiteral("running (the model is being prepared)");
     } else if (kernel_ != nullptr && kernel_->getGlobal() != nullptr) {
         model = QStringLiteral("%1 s simulated in %2 steps; %3 nodes, %4 springs")
                     .arg(kernel_->simulationTime(), 0, 'g', 6)

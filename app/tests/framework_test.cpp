@@ -282,25 +282,25 @@ TEST(KernelOutputSink, LogsWhileABatchItemLogsAndShowsBoxesFromAnyThread) {
     EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("from the kernel's thread"));
 }
 
-TEST(RunActions, RecordStopAndTheModelActionSwitchFollowTheRunState) {
+TEST(RunActions, StopAndTheModelActionSwitchFollowTheRunStateAndLeaveMissingCommandsDisabled) {
     ZvMainWindow& w = window();
-    QSignalSpy avi(&w, &ZvMainWindow::recordAVI);
     QSignalSpy stop(&w, &ZvMainWindow::stopSimulation);
     QSignalSpy load(&w, &ZvMainWindow::loadDataset);
-    fraxotest::trigger(w.recordAviAction);
-    ASSERT_EQ(avi.count(), 1);
-    EXPECT_TRUE(avi.at(0).at(0).toBool());
+    // Commands whose operations this version lacks stay disabled whatever the run state.
+    for (QAction* missing : {w.recordAviAction, w.resetLatticeAction}) {
+        EXPECT_FALSE(missing->isEnabled()) << missing->text().toStdString();
+        EXPECT_TRUE(missing->toolTip().endsWith(QStringLiteral("(not available in this version)")));
+    }
     w.enableModelActions(false);
     EXPECT_FALSE(w.startSimulationAction->isEnabled());
-    EXPECT_FALSE(w.resetLatticeAction->isEnabled());
-    EXPECT_TRUE(w.recordAviAction->isChecked()) << "the model switch leaves Record AVI";
+    EXPECT_FALSE(w.stopSimulationAction->isEnabled()) << "the model switch leaves Stop alone";
     w.enableModelActions(true);
+    EXPECT_FALSE(w.resetLatticeAction->isEnabled());
     w.setSimulationRunning(true);
+    EXPECT_FALSE(w.startSimulationAction->isEnabled());
+    EXPECT_FALSE(w.loadDatasetAction->isEnabled());
     EXPECT_TRUE(w.stopSimulationAction->isEnabled());
     fraxotest::trigger(w.stopSimulationAction);
-    EXPECT_FALSE(w.recordAviAction->isChecked());
-    ASSERT_EQ(avi.count(), 2);
-    EXPECT_FALSE(avi.at(1).at(0).toBool()) << "recording stops before the run is stopped";
     EXPECT_EQ(stop.count(), 1);
     EXPECT_TRUE(w.startSimulationAction->isEnabled());
     EXPECT_FALSE(w.stopSimulationAction->isEnabled());

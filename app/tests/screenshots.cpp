@@ -54,7 +54,7 @@ void shoot(QWidget* widget, const QString& folder, const QString& name) {
 int takeAll(const QString& folder) {
     QDir().mkpath(folder);
     ZvMainWindow& w = fraxotest::window();
-    w.resize(1400, 900);
+    w.resize(1600, 960);
     QTemporaryDir dir;
     const QString radial = fraxotest::copyRadialExample(dir.path());
     fraxotest::dialogs().answerFile(radial);
