@@ -264,6 +264,13 @@ TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     ASSERT_NE(kernel.getGlobal(), nullptr);
     EXPECT_DOUBLE_EQ(kernel.simulationTime(), finishedAt);
 
+    // Reset model deletes the running model; the dataset stays open.
+    trigger(w.resetModelAction);
+    EXPECT_EQ(kernel.getGlobal(), nullptr);
+    EXPECT_EQ(currentDatasetPath, results_xml);
+    openDataset(results_xml);
+    ASSERT_NE(kernel.getGlobal(), nullptr);
+
     // An edited dataset no longer matches its state: the model is not set.
     {
         QFile f(results_xml);
@@ -274,6 +281,47 @@ TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     EXPECT_TRUE(askedContains(QStringLiteral("XML file was altered. Unable to set the model")))
         << dialogs().transcript().toStdString();
     EXPECT_EQ(kernel.getGlobal(), nullptr);
+}
+
+// A dataset the kernel refuses is not run: the refusal is shown and the window leaves the
+// running state.
+TEST(SingleRun, RefusedVerificationShowsTheErrorsAndRunsNothing) {
+    ZvMainWindow& w = window();
+    trigger(w.newDatasetAction);
+    EXPECT_TRUE(currentDatasetPath.isEmpty());
+    dialogs().clear();
+    fraxotest::answerRunDialog(0.001);
+    trigger(w.startSimulationAction);
+    EXPECT_FALSE(w.modelManager()->isRunning());
+    ASSERT_FALSE(dialogs().asked().empty()) << "the template has no borehole to inject from";
+    EXPECT_EQ(dialogs().asked().back().title, QStringLiteral("Unable to perform model simulation"));
+    EXPECT_EQ(w.kernel()->getGlobal(), nullptr);
+    EXPECT_TRUE(w.startSimulationAction->isEnabled());
+    EXPECT_FALSE(w.stopSimulationAction->isEnabled());
+}
+
+// With "Auto save model after simulation" on, a run that ends normally saves the dataset and
+// the model state that belongs to it.
+TEST(SingleRun, AutoSaveWritesTheDatasetAndItsStateAfterARun) {
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    ZvMainWindow& w = window();
+    openDataset(radial);
+    w.setAutoSave(true);
+    const QString sav = dir.filePath(QStringLiteral("radial.sav"));
+    ASSERT_FALSE(QFileInfo::exists(sav));
+    bool finished = false;
+    const QMetaObject::Connection c =
+        QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString&) { finished = true; });
+    fraxotest::answerRunDialog(0.0002);
+    trigger(w.startSimulationAction);
+    const bool ended = waitFor([&] { return finished; }, 120000);
+    QObject::disconnect(c);
+    w.setAutoSave(false);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(QFileInfo::exists(sav)) << dialogs().transcript().toStdString();
+    EXPECT_EQ(readAll(sav).left(20), Kernel::getFileHash(radial));
+    EXPECT_FALSE(w.modelManager()->isChanged());
 }
 
 int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }
