@@ -310,3 +310,36 @@ TEST(RunActions, StopAndTheModelActionSwitchFollowTheRunStateAndLeaveMissingComm
     ASSERT_EQ(load.count(), 1);
     EXPECT_FALSE(load.at(0).at(0).toBool());
 }
+
+TEST(DatasetNames, CompanionsReplaceTheXmlExtensionInAnyCaseAndNeverNameTheDatasetItself) {
+    struct Case {
+        const char* dataset;
+        const char* suffix;
+        const char* companion;
+    };
+    const Case cases[] = {
+        {"/data/model.xml", ".sav", "/data/model.sav"},
+        {"/data/Model.XML", ".prj", "/data/Model.prj"},
+        {"/data/model.xml", "_results.xml", "/data/model_results.xml"},
+        {"/data/model.xml.bak", ".sav", "/data/model.xml.bak.sav"},
+        {"/data/model", "_results.xml", "/data/model_results.xml"},
+        {"/data.xml/model.xml", ".sav", "/data.xml/model.sav"},
+    };
+    for (const Case& c : cases) {
+        const QString companion = ModelManager::companionPath(QString::fromLatin1(c.dataset), QString::fromLatin1(c.suffix));
+        EXPECT_EQ(companion, QString::fromLatin1(c.companion)) << c.dataset << " " << c.suffix;
+        EXPECT_NE(companion, QString::fromLatin1(c.dataset));
+    }
+}
+
+// Runs last (declared last in the last file): closing the idle window asks the model manager
+// to stop a run once and closes.
+TEST(ZzClosing, AnIdleWindowStopsTheKernelOnceAndCloses) {
+    ZvMainWindow& w = window();
+    QSignalSpy stop(&w, &ZvMainWindow::stopSimulation);
+    QSignalSpy batch(&w, &ZvMainWindow::closeBatchSimulationDlg);
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(batch.count(), 1);
+    EXPECT_EQ(stop.count(), 1);
+}
