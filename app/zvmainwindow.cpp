@@ -11,7 +11,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -117,7 +119,9 @@ void ZvMainWindow::stopKernelThread() {
     // Once the kernel's thread is back in its event loop, it hands the kernel back.
     QMetaObject::invokeMethod(k, [k, gui] { k->moveToThread(gui); }, Qt::QueuedConnection);
     kernelThread_->quit();
-    kernelThread_->wait();
+    // A box the kernel's thread asked for just before the closing flag was set waits for this
+    // thread: keep delivering such requests until the kernel's thread has ended.
+    while (!kernelThread_->wait(QDeadlineTimer(50))) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void ZvMainWindow::setNoThreads(int n) {
