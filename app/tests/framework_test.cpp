@@ -1,4 +1,4 @@
-// The framework and product pieces around the main road, each driven on the program's one
+// The framework and product classes around the run, each driven on the program's one
 // window: event delivery that survives a throwing handler, the status-bar progress rule, the
 // project file with its damaged cases, the start-up dialog, the run dialog's rules, the output
 // sink's routing, and the switching of the run actions.
