@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenuBar>
+#include <QUrl>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -32,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 using fraxotest::dialogs;
@@ -330,6 +333,47 @@ TEST(DatasetNames, CompanionsReplaceTheXmlExtensionInAnyCaseAndNeverNameTheDatas
         EXPECT_EQ(companion, QString::fromLatin1(c.companion)) << c.dataset << " " << c.suffix;
         EXPECT_NE(companion, QString::fromLatin1(c.dataset));
     }
+}
+
+TEST(UpdateCheck, TheAnnouncedBuildIsTheNumberAfterTheSecondDot) {
+    struct Case {
+        const char* answer;
+        std::optional<quint32> build;
+    };
+    const Case cases[] = {
+        {"latest_version_number=3.0.39", 39u},
+        {"header\nlatest_version_number=3.0.38\n", 38u},
+        {"latest_version_number=12", 12u},
+        {"latest_version_number=3.x", 0u},
+        {"no version here", std::nullopt},
+        {"LATEST_VERSION_NUMBER=3.0.40", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(didodave::KavoroMainWindow::announcedBuild(QByteArray(c.answer)), c.build) << c.answer;
+    // Text after a zero byte is not part of the answer.
+    EXPECT_EQ(didodave::KavoroMainWindow::announcedBuild(QByteArray("x\0latest_version_number=3.0.99", 30)),
+              std::nullopt);
+}
+
+TEST(UpdateCheck, NoServerIsQuietAndANewerBuildAddsTheMarkerOnce) {
+    ZvMainWindow& w = window();
+    dialogs().clear();
+    // Nothing listens on the discard port of this machine: the request fails at once.
+    w.startUpdateCheck(QUrl(QStringLiteral("http://127.0.0.1:9/modifications")), 5000);
+    ASSERT_TRUE(fraxotest::waitFor([&] { return !w.updateCheckRunning(); }, 15000)) << "the check hung";
+    EXPECT_EQ(w.updateMarker(), nullptr);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+
+    // The program's own build is not newer.
+    const quint32 build = static_cast<quint32>(didodave::KavoroApplication::instance()->buildNumber());
+    w.startUpdateCheck(QUrl(QStringLiteral("data:text/plain,latest_version_number=3.0.%1").arg(build)));
+    ASSERT_TRUE(fraxotest::waitFor([&] { return !w.updateCheckRunning(); }, 15000));
+    EXPECT_EQ(w.updateMarker(), nullptr);
+    w.startUpdateCheck(QUrl(QStringLiteral("data:text/plain,latest_version_number=3.0.%1").arg(build + 1)));
+    ASSERT_TRUE(fraxotest::waitFor([&] { return !w.updateCheckRunning(); }, 15000));
+    ASSERT_NE(w.updateMarker(), nullptr);
+    EXPECT_EQ(w.updateMarker()->toolTip(), QStringLiteral("New update available"));
+    EXPECT_TRUE(w.menuBarWidget()->actions().contains(w.updateMarker()));
 }
 
 // Runs last (declared last in the last file): closing the idle window asks the model manager

@@ -19,7 +19,12 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QDesktopServices>
 #include <QMenuBar>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QSettings>
@@ -66,7 +71,7 @@ private:
 } // namespace
 
 KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, int minorVersion,
-                                   const QString&, const QStringList& arguments, QWidget* parent)
+                                   const QString& modificationListPath, const QStringList& arguments, QWidget* parent)
     : MainWindow(parent),
       engineName_(engineName),
       majorVersion_(majorVersion),
@@ -133,6 +138,61 @@ KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, 
 
     buildMenus();
     setDockOptions(AnimatedDocks | AllowNestedDocks | AllowTabbedDocks);
+    if (!modificationListPath.isEmpty()) {
+        // The update server is a setting; the path is the program's.
+        QUrl url(QSettings().value(QStringLiteral("update check/server"), QStringLiteral("http://updates.kavoro.invalid"))
+                     .toString());
+        url.setPath(modificationListPath);
+        startUpdateCheck(url);
+    }
+}
+
+std::optional<quint32> KavoroMainWindow::announcedBuild(const QByteArray& answer) {
+    const QByteArray text = answer.left(answer.indexOf('\0') < 0 ? answer.size() : answer.indexOf('\0'));
+    const QString key = QStringLiteral("latest_version_number=");
+    const QString all = QString::fromLatin1(text);
+    const qsizetype at = all.indexOf(key);
+    if (at < 0) return std::nullopt;
+    QString version = all.mid(at + key.size(), 20);
+    for (int dots = 0; dots < 2; ++dots) {
+        const qsizetype dot = version.indexOf(QLatin1Char('.'));
+        if (dot >= 0) version = version.mid(dot + 1);
+    }
+    static const QRegularExpression leading(QStringLiteral("^\\s*([+-]?\\d+)"));
+    const QRegularExpressionMatch m = leading.match(version);
+    return m.hasMatch() ? static_cast<quint32>(m.captured(1).toLongLong()) : 0u;
+}
+
+void KavoroMainWindow::startUpdateCheck(const QUrl& url, int timeoutMs) {
+    if (updateReply_ != nullptr) return;
+    if (network_ == nullptr) network_ = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(timeoutMs);
+    updateReply_ = network_->get(request);
+    connect(updateReply_, &QNetworkReply::finished, this, &KavoroMainWindow::checkModListVersion);
+}
+
+void KavoroMainWindow::checkModListVersion() {
+    QNetworkReply* reply = updateReply_;
+    if (reply == nullptr) return;
+    updateReply_ = nullptr;
+    reply->disconnect(this);
+    reply->deleteLater();
+    // A failed request (no network, no server, a timeout) says nothing and changes nothing.
+    if (reply->error() != QNetworkReply::NoError) return;
+    const std::optional<quint32> latest = announcedBuild(reply->readAll());
+    KavoroApplication* app = KavoroApplication::instance();
+    const quint32 build = app != nullptr ? static_cast<quint32>(app->buildNumber()) : 0u;
+    if (!latest || build >= *latest || updateMarker_ != nullptr) return;
+    updateMarker_ = menuBar_->addAction(QIcon(QStringLiteral(":/Icons/updateavailable_normal.png")), QString());
+    updateMarker_->setObjectName(QStringLiteral("updateMarker"));
+    updateMarker_->setToolTip(QStringLiteral("New update available"));
+    connect(updateMarker_, &QAction::triggered, this, &KavoroMainWindow::onCheckModTriggered);
+}
+
+void KavoroMainWindow::onCheckModTriggered() {
+    const QString url = modificationsUrl();
+    if (!url.isEmpty()) QDesktopServices::openUrl(QUrl(url));
 }
 
 KavoroMainWindow::~KavoroMainWindow() {
@@ -189,7 +249,7 @@ void KavoroMainWindow::buildMenus() {
     connect(windowsMenu_, &QMenu::aboutToShow, this, &KavoroMainWindow::windowsMenuAboutToShow);
 
     helpMenu_ = menuBar_->addMenu(QStringLiteral("&Help"));
-    helpMenu_->addAction(QStringLiteral("Check Modifications ..."));
+    helpMenu_->addAction(QStringLiteral("Check Modifications ..."), this, &KavoroMainWindow::onCheckModTriggered);
     QMenu* about = helpMenu_->addMenu(QStringLiteral("&About"));
     const QString name = KavoroApplication::instance() != nullptr ? KavoroApplication::instance()->displayName()
                                                                   : QCoreApplication::applicationName();

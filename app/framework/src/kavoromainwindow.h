@@ -10,8 +10,13 @@
 #include <QRect>
 #include <QStringList>
 
+#include <optional>
+
 class QAction;
 class QDataStream;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QUrl;
 class QDialog;
 class QLabel;
 class QMenu;
@@ -83,6 +88,21 @@ public:
     bool userInterfaceInitialized() const { return userInterfaceInitialized_; }
     bool testMode = false;
 
+    // ---- Update check ----
+    // The build number that the answer of an update server announces after
+    // "latest_version_number=" (the part after the second "."), when the answer holds one.
+    static std::optional<quint32> announcedBuild(const QByteArray& answer);
+    // Asks url for the latest version; when it announces a build above the program's, a
+    // marker "New update available" appears in the menu bar.  No network, no answer or an
+    // answer without a version change nothing and report nothing; the request gives up after
+    // timeoutMs.
+    void startUpdateCheck(const QUrl& url, int timeoutMs = 10000);
+    // The update marker, or null while none was added.
+    QAction* updateMarker() const { return updateMarker_; }
+    // True while an update request is under way.
+    bool updateCheckRunning() const { return updateReply_ != nullptr; }
+    virtual QString modificationsUrl() const { return {}; }
+
     // Status feedback: -1 begins a report titled message, 0..100 sets the bar (only 100 ms
     // after the begin), above 100 ends it.
     void progress(int percent, const QString& message);
@@ -104,6 +124,7 @@ public slots:
     void setSingleLayout() { applyLayoutPreset(2); }
     void setWideLayout() { applyLayoutPreset(3); }
     void checkProjectActions();
+    void onCheckModTriggered();
 
 protected slots:
     void windowsMenuAboutToShow();
@@ -117,6 +138,7 @@ protected:
 
 private:
     void buildMenus();
+    void checkModListVersion();
 
     static KavoroMainWindow* instance_;
 
@@ -150,6 +172,9 @@ private:
     QMenu* layoutMenu_ = nullptr;
     QMenu* windowsMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;
+    QNetworkAccessManager* network_ = nullptr;  // child, made for the first update check
+    QNetworkReply* updateReply_ = nullptr;      // the request under way
+    QAction* updateMarker_ = nullptr;
 };
 
 } // namespace didodave
