@@ -68,7 +68,7 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     modelManager_ = new ModelManager(nullptr, this);
     modelData_ = &globalModelData();
     connect(modelManager_, &ModelManager::resetGui, this, &ZvMainWindow::refreshSummary);
-    connect(modelManager_, &ModelManager::runFinished, this, &ZvMainWindow::refreshSummary);
+    connect(modelManager_, &ModelManager::runFinished, this, &ZvMainWindow::onRunFinished);
     modelManager_->attachKernel();
 
     QSettings settings;
@@ -399,6 +399,7 @@ void ZvMainWindow::enableModelActions(bool enable) {
 void ZvMainWindow::onStartSimulation() {
     setSimulationRunning(true);
     lastStep_ = 0;
+    stopRequested_ = false;
     emit startSimulation();
     refreshSummary();
 }
@@ -406,6 +407,7 @@ void ZvMainWindow::onStartSimulation() {
 void ZvMainWindow::onStopSimulation() {
     if (recordAviAction != nullptr) recordAviAction->setChecked(false);
     if (modelManager_ != nullptr && modelManager_->isRunning()) {
+        stopRequested_ = true;
         // The run is still unwinding on the kernel's thread: the dataset and run actions come
         // back when it has returned, so nothing touches the model meanwhile.
         if (stopSimulationAction != nullptr) stopSimulationAction->setEnabled(false);
@@ -425,6 +427,15 @@ void ZvMainWindow::updateWindowTitle(const QString& fileName) {
 void ZvMainWindow::onStepCountChanged(int stepCount) {
     lastStep_ = stepCount;
     if (modelManager_ != nullptr && modelManager_->isRunning() && summary_ != nullptr) refreshSummary();
+}
+
+void ZvMainWindow::onRunFinished(const QString& result) {
+    const QString time = QString::number(kernel_->simulationTime(), 'g', 6);
+    if (!result.isEmpty()) lastRun_ = QStringLiteral("failed: %1").arg(result.toHtmlEscaped());
+    else if (stopRequested_) lastRun_ = QStringLiteral("stopped by the user at %1 s").arg(time);
+    else lastRun_ = QStringLiteral("ended at %1 s").arg(time);
+    stopRequested_ = false;
+    refreshSummary();
 }
 
 void ZvMainWindow::refreshSummary() {
@@ -447,8 +458,9 @@ void ZvMainWindow::refreshSummary() {
     summary_->setText(QStringLiteral("<h3>Fraxo 3.0</h3><table cellspacing=6>"
                                      "<tr><td><b>Dataset</b></td><td>%1</td></tr>"
                                      "<tr><td><b>Running model</b></td><td>%2</td></tr>"
-                                     "<tr><td><b>Threads</b></td><td>%3</td></tr></table>")
-                          .arg(dataset, model)
+                                     "<tr><td><b>Last run</b></td><td>%3</td></tr>"
+                                     "<tr><td><b>Threads</b></td><td>%4</td></tr></table>")
+                          .arg(dataset, model, lastRun_.isEmpty() ? QStringLiteral("none yet") : lastRun_)
                           .arg(noThreads_));
 }
 

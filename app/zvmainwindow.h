@@ -136,6 +136,8 @@ public slots:
     void onWaitNotice(bool show, const QString& message) { waitNotice(show, message); }
     // Refreshes the model summary from the model manager's state.
     void refreshSummary();
+    // Notes how a run ended (result empty: normally) for the summary.
+    void onRunFinished(const QString& result);
 
 private slots:
     void onStartSimulation();
@@ -175,4 +177,6 @@ private:
     ModelManager* modelManager_ = nullptr;     // owned
     QLabel* summary_ = nullptr;
     int lastStep_ = 0;
+    bool stopRequested_ = false;  // Stop was pressed during the run in progress
+    QString lastRun_;             // how the last run ended, for the summary
 };

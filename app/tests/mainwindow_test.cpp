@@ -229,6 +229,7 @@ TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     EXPECT_TRUE(w.startSimulationAction->isEnabled());
     EXPECT_FALSE(w.stopSimulationAction->isEnabled());
     ASSERT_NE(kernel.getGlobal(), nullptr);
+    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text().contains("stopped by the user at"));
 
     // Resume: the same model continues for the rest of the time, as the dialog's five
     // decimals of a second give it.
@@ -242,6 +243,7 @@ TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     EXPECT_FALSE(w.progressBar()->isVisible());
     EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());
     const double finishedAt = kernel.simulationTime();
+    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text().contains("ended at"));
     QObject::disconnect(c);
     QObject::disconnect(r);
 

@@ -57,8 +57,10 @@ public:
     MainWindow* window() const { return window_; }
 
 private:
+    friend class MainWindow;
+
     QString name_;
-    MainWindow* window_;  // borrowed
+    MainWindow* window_;  // borrowed; cleared when the window goes first
     bool modified_ = false;
 };
 

@@ -9,7 +9,9 @@ namespace didodave {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {}
 
 MainWindow::~MainWindow() {
-    for (GuiModule* module : modules_) module->disconnect(this);
+    // Modules that are the window's children die after it: they must not reach back.
+    for (GuiModule* module : findChildren<GuiModule*>()) module->window_ = nullptr;
+    for (GuiModule* module : modules_) module->window_ = nullptr;
 }
 
 void MainWindow::registerModule(GuiModule* module) {
