@@ -87,7 +87,7 @@ int runGuiTests(int argc, char** argv) {
 
 int runWithApplication(int argc, char** argv, const std::function<int()>& body) {
     int provided = 0;
-    MPI_Init_thread(nullptr, nullptr, MPI_THREAD_FUNNELED, &provided);
+    MPI_Init_thread(nullptr, nullptr, MPI_THREAD_SERIALIZED, &provided);
     MPI_Comm_set_errhandler(MPI_COMM_WORLD, MPI_ERRORS_RETURN);
     QStandardPaths::setTestModeEnabled(true);
     QLocale::setDefault(QLocale::c());
