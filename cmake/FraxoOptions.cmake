@@ -21,16 +21,17 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
 endif()
 
 # fraxo_add_test(NAME <name> LABEL <unit|mpi|gui|slow> SOURCES ... LIBS ... [NP <n>...]
-#                [PCH <header>...] [TIMEOUT <s>])
+#                [PCH <header>...] [TIMEOUT <s>] [XVFB])
 # Registers one GoogleTest program with CTest.  MPI tests run under mpirun: one program,
 # registered once per process count ("<name>_np<n>") so that it is compiled only once.
-# GUI tests run under a private X server.  Every test program precompiles GoogleTest, the
-# Qt core containers and the standard headers that nearly every test includes (parsing them
-# is most of a test file's compile time); PCH adds headers of the library under test.
+# GUI tests, and any test marked XVFB (a slow one that opens windows), run under a private
+# X server.  Every test program precompiles GoogleTest, the Qt core containers and the
+# standard headers that nearly every test includes (parsing them is most of a test file's
+# compile time); PCH adds headers of the library under test.
 set(FRAXO_TEST_PCH <gtest/gtest.h> <QString> <QStringList> <QList> <QVector> <QMap> <QByteArray>
     <vector> <string> <map> <set> <memory> <functional> <algorithm> <cmath> <sstream>)
 function(fraxo_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;NP;PCH" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;NP;PCH" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -54,7 +55,7 @@ function(fraxo_add_test)
         PROCESSORS ${np} LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
     endforeach()
     return()
-  elseif(T_LABEL STREQUAL "gui")
+  elseif(T_LABEL STREQUAL "gui" OR T_XVFB)
     find_program(XVFB_RUN xvfb-run REQUIRED)
     add_test(NAME ${T_NAME} COMMAND ${XVFB_RUN} -a $<TARGET_FILE:${T_NAME}>)
   else()

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-5compat-dev libqt6opengl6-dev qt6-qpa-plugins
-  libgl1-mesa-dri libgl-dev libglu1-mesa-dev xvfb xauth
+  libgl1-mesa-dri libgl-dev libglu1-mesa-dev xvfb xauth fonts-dejavu-core
   libopenmpi-dev openmpi-bin
   voro++-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,0 +1,104 @@
+#pragma once
+// The framework's application object: the program's name and version numbers, turned into the
+// Qt application and organisation names and into the titles of its boxes; the start-up settings
+// (splash screen, what to open at start); the splash screen; and an event delivery that can
+// stop tool tips, lets the main window see every event first and shows an exception that
+// escapes an event handler instead of ending the program.
+
+#include "gravik005_64/application.h"
+
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+
+class QSplashScreen;
+
+namespace didodave {
+
+class KavoroApplication : public Application {
+    Q_OBJECT
+public:
+    KavoroApplication(int& argc, char** argv);
+    // Deletes the splash screen and writes the start-up settings back.
+    ~KavoroApplication() override;
+
+    // The one application, while it exists.
+    static KavoroApplication* instance() { return instance_; }
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // "%1 %2.%3": name, version number / 100 and its remainder in two digits; with the build
+    // number (and the version suffix) when withBuild.
+    virtual QString programTitle(bool withBuild) const;
+    // Stores the identity, names the Qt application and organisation and reads group "startup".
+    virtual void setApplicationInfo(const QString& name, int versionNumber, int buildNumber, int patchNumber);
+    virtual void setVersionSuffix(const QString& suffix) { versionSuffix_ = suffix; }
+    virtual void setVersionNumbers(int major, int minor) {
+        major_ = major;
+        minor_ = minor;
+    }
+    virtual QString displayName() const { return QCoreApplication::applicationName(); }
+    virtual int majorVersion() const { return major_; }
+    virtual int minorVersion() const { return minor_; }
+    virtual QString programName() const { return programName_; }
+    virtual int versionNumber() const { return versionNumber_; }
+    // "%1.%2": the version number / 100 and its remainder in two digits (300 gives 3.00).
+    virtual QString versionString() const;
+    virtual int patchNumber() const { return patchNumber_; }
+    virtual int buildNumber() const { return buildNumber_; }
+    virtual QString versionSuffix() const { return versionSuffix_; }
+    virtual bool splashEnabled() const { return splashEnabled_; }
+    virtual void setSplashEnabled(bool on) { splashEnabled_ = on; }
+    // Shows the splash screen once, when it is enabled and the pixmap loads; it removes itself
+    // after 8 s.
+    virtual void showSplashScreen(const QString& pixmapFile, const QString& message);
+    virtual QString splashPixmapFile() const { return splashPixmapFile_; }
+    virtual QString splashMessage() const { return splashMessage_; }
+    QSplashScreen* splashScreen() const { return splash_; }
+    virtual QSplashScreen* createSplashScreen(const QPixmap& pixmap, const QString& message);
+    // The pixmap of the file with the message painted on it; null when the file does not load.
+    virtual QPixmap makeSplashPixmap(const QString& pixmapFile, const QString& message);
+    // Shows a start-up step's text on the splash screen.
+    virtual void showStartupMessage(const QString& text);
+
+    // What the program opens at start: 0 ask, 1 last project, 2 open one, 3 new one, 4 nothing.
+    int startupProjectChoice = 0;
+
+    // Objects whose eventFilter sees every event before it is delivered (the main window).
+    void addEventInterceptor(QObject* object) { interceptors_.append(object); }
+
+    bool stopToolTip() const { return stopToolTip_; }
+
+public slots:
+    virtual void destroySplashScreen();
+    void setStopToolTip(bool stop);
+
+signals:
+    void stopToolTipChanged(bool stop);
+    void applicationActivated();
+    void applicationDeactivated();
+
+private:
+    static KavoroApplication* instance_;
+
+    QString programName_;
+    int versionNumber_ = 0;
+    int patchNumber_ = 0;
+    int buildNumber_ = 0;
+    bool splashEnabled_ = false;
+    QString splashPixmapFile_;
+    QString splashMessage_;
+    QSplashScreen* splash_ = nullptr;  // owned
+    QString versionSuffix_;
+    int major_ = 0;
+    int minor_ = 0;
+    QList<QPointer<QObject>> interceptors_;
+    bool stopToolTip_ = false;
+};
+
+// Installs the program's Qt message handler, which ends the event loop when a message is raised
+// while another is being handled.  Called before the application exists.
+void installCrashHandlers(const QString& programName);
+
+} // namespace didodave

@@ -1,0 +1,778 @@
+#include "kavoromainwindow.h"
+
+#include "kavoroapplication.h"
+#include "startupdialog.h"
+
+#include "gravik005_64/dialogservice.h"
+#include "gravik005_64/guimodule.h"
+#include "ostrel005_64/exception.h"
+#include "plendor005_64/saveblock.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDataStream>
+#include <QDialog>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMenu>
+#include <QDesktopServices>
+#include <QMenuBar>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace didodave {
+
+KavoroMainWindow* KavoroMainWindow::instance_ = nullptr;
+
+namespace {
+
+constexpr QEvent::Type kStartupEvent = QEvent::User;  // 1000
+constexpr int kStateVersion = 2;
+const QString kBlockName = QStringLiteral("KavoroMainWindow");
+// The project file's magic, raw, and the older variant without the version block.
+constexpr char kMagic[8] = {0x12, 0x47, 0x71, 0x23, 0x61, char(0xBA), char(0xDC), char(0xFE)};
+constexpr char kOldMagic[8] = {0x11, 0x47, 0x71, 0x23, 0x61, char(0xBA), char(0xDC), char(0xFE)};
+constexpr qint32 kProjectStreamVersion = 11;
+
+QString projectName() {
+    KavoroApplication* app = KavoroApplication::instance();
+    return app != nullptr ? app->programName() : QCoreApplication::applicationName();
+}
+
+// Sets the process's current directory back to the one it had when made.
+class CurrentDirectoryGuard {
+public:
+    CurrentDirectoryGuard() : saved_(QDir::currentPath()) {}
+    ~CurrentDirectoryGuard() {
+        if (restore_) QDir::setCurrent(saved_);
+    }
+    void keep() { restore_ = false; }
+
+private:
+    QString saved_;
+    bool restore_ = true;
+};
+
+} // namespace
+
+KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, int minorVersion,
+                                   const QString& modificationListPath, const QStringList& arguments, QWidget* parent)
+    : MainWindow(parent),
+      engineName_(engineName),
+      majorVersion_(majorVersion),
+      minorVersion_(minorVersion),
+      argumentList_(arguments) {
+    instance_ = this;
+    QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
+    if (KavoroApplication* app = KavoroApplication::instance()) {
+        app->setCenterWidget(this);
+        app->addEventInterceptor(this);
+    }
+    setWindowTitle(QStringLiteral("Kavoro User Interface[*]"));
+
+    menuToolBar_ = new QToolBar(this);
+    menuToolBar_->setObjectName(QStringLiteral("MainWindowMenuToolBar"));
+    addToolBar(menuToolBar_);
+    menuToolBar_->show();
+    menuBar_ = new QMenuBar;
+    menuBar_->setNativeMenuBar(false);
+    menuToolBar_->addWidget(menuBar_);
+    menuBar_->show();
+
+    moduleToolBar_ = new QToolBar(this);
+    moduleToolBar_->setObjectName(QStringLiteral("MainWindowModuleToolBar"));
+    moduleToolBar_->setIconSize(QSize(16, 16));
+    addToolBar(moduleToolBar_);
+    moduleToolBar_->show();
+
+    // Status-bar progress: its size follows the status bar's font.
+    progressBar_ = new QProgressBar;
+    progressBar_->setObjectName(QStringLiteral("StatusProgressBar"));
+    progressBar_->setMaximum(100);
+    statusBar()->addPermanentWidget(progressBar_, 0);
+    const int h = QFontMetrics(statusBar()->font()).height();
+    QFont barFont = progressBar_->font();
+    barFont.setPixelSize(std::max(1, 3 * h / 4));
+    progressBar_->setFont(barFont);
+    progressBar_->setFixedHeight(2 * h / 3);
+    progressBar_->setFixedWidth(25 * h);
+    progressBar_->hide();
+    progressBar_->setEnabled(false);
+
+    waitDialog_ = new QDialog(this);
+    waitDialog_->setObjectName(QStringLiteral("WaitNotice"));
+    waitDialog_->setWindowTitle(QStringLiteral("Please wait..."));
+    waitDialog_->setModal(true);
+    waitLabel_ = new QLabel(waitDialog_);
+    waitLabel_->setAlignment(Qt::AlignLeft);
+    waitLabel_->setWordWrap(true);
+    waitDialog_->hide();
+    waitDialog_->setEnabled(false);
+    waitLabel_->hide();
+    waitLabel_->setEnabled(false);
+
+    QCoreApplication::postEvent(this, new QEvent(kStartupEvent));
+
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Main Window"));
+    resize(settings.value(QStringLiteral("size"), QSize(600, 400)).toSize());
+    move(settings.value(QStringLiteral("position"), QPoint(200, 200)).toPoint());
+    if (settings.value(QStringLiteral("maximized"), true).toBool())
+        setWindowState(windowState() | Qt::WindowMaximized | Qt::WindowActive);
+    settings.endGroup();
+
+    buildMenus();
+    setDockOptions(AnimatedDocks | AllowNestedDocks | AllowTabbedDocks);
+    if (!modificationListPath.isEmpty()) {
+        // The update server is a setting; the path is the program's.
+        QUrl url(QSettings().value(QStringLiteral("update check/server"), QStringLiteral("http://updates.kavoro.invalid"))
+                     .toString());
+        url.setPath(modificationListPath);
+        startUpdateCheck(url);
+    }
+}
+
+std::optional<quint32> KavoroMainWindow::announcedBuild(const QByteArray& answer) {
+    const QByteArray text = answer.left(answer.indexOf('\0') < 0 ? answer.size() : answer.indexOf('\0'));
+    const QString key = QStringLiteral("latest_version_number=");
+    const QString all = QString::fromLatin1(text);
+    const qsizetype at = all.indexOf(key);
+    if (at < 0) return std::nullopt;
+    QString version = all.mid(at + key.size(), 20);
+    for (int dots = 0; dots < 2; ++dots) {
+        const qsizetype dot = version.indexOf(QLatin1Char('.'));
+        if (dot >= 0) version = version.mid(dot + 1);
+    }
+    static const QRegularExpression leading(QStringLiteral("^\\s*([+-]?\\d+)"));
+    const QRegularExpressionMatch m = leading.match(version);
+    return m.hasMatch() ? static_cast<quint32>(m.captured(1).toLongLong()) : 0u;
+}
+
+void KavoroMainWindow::startUpdateCheck(const QUrl& url, int timeoutMs) {
+    if (updateReply_ != nullptr) return;
+    if (network_ == nullptr) network_ = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(timeoutMs);
+    updateReply_ = network_->get(request);
+    connect(updateReply_, &QNetworkReply::finished, this, &KavoroMainWindow::checkModListVersion);
+}
+
+void KavoroMainWindow::checkModListVersion() {
+    QNetworkReply* reply = updateReply_;
+    if (reply == nullptr) return;
+    updateReply_ = nullptr;
+    reply->disconnect(this);
+    reply->deleteLater();
+    // A failed request (no network, no server, a timeout) says nothing and changes nothing.
+    if (reply->error() != QNetworkReply::NoError) return;
+    const std::optional<quint32> latest = announcedBuild(reply->readAll());
+    KavoroApplication* app = KavoroApplication::instance();
+    const quint32 build = app != nullptr ? static_cast<quint32>(app->buildNumber()) : 0u;
+    if (!latest || build >= *latest || updateMarker_ != nullptr) return;
+    updateMarker_ = menuBar_->addAction(QIcon(QStringLiteral(":/Icons/updateavailable_normal.png")), QString());
+    updateMarker_->setObjectName(QStringLiteral("updateMarker"));
+    updateMarker_->setToolTip(QStringLiteral("New update available"));
+    connect(updateMarker_, &QAction::triggered, this, &KavoroMainWindow::onCheckModTriggered);
+}
+
+void KavoroMainWindow::onCheckModTriggered() {
+    const QString url = modificationsUrl();
+    if (!url.isEmpty()) QDesktopServices::openUrl(QUrl(url));
+}
+
+KavoroMainWindow::~KavoroMainWindow() {
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Main Window"));
+    if (!isMinimized()) {
+        QPoint position = pos();
+        if (isMaximized()) position = QPoint(std::max(0, position.x()), std::max(0, position.y()));
+        settings.setValue(QStringLiteral("position"), position);
+        settings.setValue(QStringLiteral("size"), size());
+        settings.setValue(QStringLiteral("maximized"), isMaximized());
+    }
+    settings.setValue(QStringLiteral("dock state"), saveState(kStateVersion));
+    settings.endGroup();
+    if (KavoroApplication* app = KavoroApplication::instance()) {
+        if (app->getCenterWidget() == this) app->setCenterWidget(nullptr);
+    }
+    instance_ = nullptr;
+    QCoreApplication::quit();
+}
+
+void KavoroMainWindow::buildMenus() {
+    fileMenu_ = menuBar_->addMenu(QStringLiteral("&File"));
+    newProjectAction_ = fileMenu_->addAction(QStringLiteral("&New Project..."), this, &KavoroMainWindow::onFileNew);
+    openProjectAction_ = fileMenu_->addAction(QStringLiteral("&Open Project..."), this, &KavoroMainWindow::onFileOpen);
+    saveProjectAction_ = fileMenu_->addAction(QStringLiteral("&Save Project"), this, &KavoroMainWindow::onFileSave);
+    saveProjectAsAction_ =
+        fileMenu_->addAction(QStringLiteral("Save Project &As..."), this, &KavoroMainWindow::onFileSaveAs);
+    closeProjectAction_ = fileMenu_->addAction(QStringLiteral("Close Project"), this, &KavoroMainWindow::onFileClose);
+    fileMenu_->addSeparator();
+    newItemMenu_ = fileMenu_->addMenu(QStringLiteral("New &Item"));
+    fileMenu_->addSeparator();
+    quitAction_ = fileMenu_->addAction(QStringLiteral("&Quit"), qApp, &QCoreApplication::quit);
+
+    toolsMenu_ = menuBar_->addMenu(QStringLiteral("&Tools"));
+    QAction* tips = toolsMenu_->addAction(QStringLiteral("Disable Tooltips"));
+    tips->setCheckable(true);
+    if (KavoroApplication* app = KavoroApplication::instance()) {
+        tips->setChecked(app->stopToolTip());
+        connect(tips, &QAction::toggled, app, &KavoroApplication::setStopToolTip);
+        connect(app, &KavoroApplication::stopToolTipChanged, tips, &QAction::setChecked);
+    }
+
+    layoutMenu_ = menuBar_->addMenu(QStringLiteral("&Layout"));
+    layoutMenu_->addAction(QStringLiteral("&Save Layout..."), this, &KavoroMainWindow::saveLayout);
+    layoutMenu_->addAction(QStringLiteral("&Restore Layout..."), this, &KavoroMainWindow::restoreLayout);
+    layoutMenu_->addSeparator();
+    layoutMenu_->addAction(QStringLiteral("&Horizontal"), this, &KavoroMainWindow::setHorizontalLayout);
+    layoutMenu_->addAction(QStringLiteral("&Vertical"), this, &KavoroMainWindow::setVerticalLayout);
+    layoutMenu_->addAction(QStringLiteral("S&ingle"), this, &KavoroMainWindow::setSingleLayout);
+    layoutMenu_->addAction(QStringLiteral("&Wide"), this, &KavoroMainWindow::setWideLayout);
+
+    windowsMenu_ = menuBar_->addMenu(QStringLiteral("&Windows"));
+    connect(windowsMenu_, &QMenu::aboutToShow, this, &KavoroMainWindow::windowsMenuAboutToShow);
+
+    helpMenu_ = menuBar_->addMenu(QStringLiteral("&Help"));
+    helpMenu_->addAction(QStringLiteral("Check Modifications ..."), this, &KavoroMainWindow::onCheckModTriggered);
+    QMenu* about = helpMenu_->addMenu(QStringLiteral("&About"));
+    const QString name = KavoroApplication::instance() != nullptr ? KavoroApplication::instance()->displayName()
+                                                                  : QCoreApplication::applicationName();
+    about->addAction(QStringLiteral("&About %1").arg(name), this, &KavoroMainWindow::aboutGui);
+    about->addAction(QStringLiteral("About &Kavoro"), this, &KavoroMainWindow::aboutKavoro);
+    about->addAction(QStringLiteral("About &Qt"), qApp, &QApplication::aboutQt);
+    checkProjectActions();
+}
+
+// ---- Title, project actions ----
+
+QString KavoroMainWindow::generateWindowTitle() {
+    KavoroApplication* app = KavoroApplication::instance();
+    QString title = app != nullptr ? app->programTitle(true).toUpper() : QString();
+    title += QStringLiteral(" (64bit)");
+    const QString base = QFileInfo(projectFile_).baseName();
+    if (!projectFile_.isEmpty() && !base.isEmpty()) {
+        if (!title.isEmpty()) title += QStringLiteral(" -- ");
+        title += base;
+    }
+    return title + MainWindow::generateWindowTitle();
+}
+
+void KavoroMainWindow::checkProjectActions() {
+    for (QAction* a : {newProjectAction_, openProjectAction_, saveProjectAsAction_, closeProjectAction_})
+        if (a != nullptr) a->setEnabled(true);
+    if (saveProjectAction_ != nullptr) saveProjectAction_->setEnabled(!projectFile_.isEmpty());
+}
+
+// ---- Status feedback ----
+
+void KavoroMainWindow::progress(int percent, const QString& message) {
+    if (percent < 0) {
+        progressBar_->show();
+        progressBar_->setEnabled(true);
+        progressBar_->setValue(0);
+        statusBar()->showMessage(message);
+        progressTimer_.start();
+    } else if (percent > 100) {
+        progressBar_->setValue(0);
+        progressBar_->setEnabled(false);
+        progressBar_->reset();
+        progressBar_->hide();
+        statusBar()->clearMessage();
+    } else if (progressTimer_.isValid() && progressTimer_.elapsed() >= 100) {
+        progressBar_->setValue(percent);
+    }
+}
+
+void KavoroMainWindow::waitNotice(bool show, const QString& message) {
+    if (show) {
+        waitLabel_->setText(message);
+        const QFontMetrics metrics(waitLabel_->font());
+        const QSize needed = metrics.size(Qt::TextExpandTabs, message);
+        waitLabel_->resize(needed);
+        waitDialog_->resize(needed.width() + 2 * metrics.maxWidth(), needed.height() + 2 * metrics.lineSpacing());
+        waitLabel_->move(metrics.maxWidth(), metrics.lineSpacing());
+        waitDialog_->setEnabled(true);
+        waitLabel_->setEnabled(true);
+        waitLabel_->show();
+        waitDialog_->show();
+    } else {
+        waitDialog_->hide();
+        waitDialog_->setEnabled(false);
+        waitLabel_->hide();
+        waitLabel_->setEnabled(false);
+    }
+}
+
+// ---- Start-up chain ----
+
+void KavoroMainWindow::customEvent(QEvent*) {
+    ++startupStepCounter_;
+    if (startupStep(startupStepCounter_)) QCoreApplication::postEvent(this, new QEvent(kStartupEvent));
+}
+
+bool KavoroMainWindow::startupStep(int step) {
+    KavoroApplication* app = KavoroApplication::instance();
+    auto say = [app](const char* text) {
+        if (app != nullptr) app->showStartupMessage(QString::fromLatin1(text));
+    };
+    switch (step) {
+    case 0:
+        return true;
+    case 1:
+        say("Loading Engine");
+        if (!loadEngine()) QCoreApplication::quit();
+        return true;
+    case 2:
+        say("Initializing User Interface");
+        if (!initializeUserInterface()) QCoreApplication::quit();
+        return true;
+    case 3:
+        say("Loading Plugins");
+        pluginMessages_ = loadPlugins();
+        return true;
+    case 4:
+        if (!argumentList_.isEmpty()) {
+            say("Processing Command Line Arguments");
+            argumentsProcessed_ = true;
+            argumentList_ = processArguments(argumentList_);
+        }
+        return true;
+    case 5:
+        restoreStartupLayout();
+        return true;
+    case 6:
+        setVisible(true);
+        return true;
+    case 11:
+        say("Starting Engine");
+        if (!startEngine(argumentList_)) QCoreApplication::quit();
+        return false;
+    case 12:
+        if (app != nullptr) app->destroySplashScreen();
+        return true;
+    case 13:
+        windowsMenuAboutToShow();
+        return true;
+    case 14: {
+        QString text;
+        for (const QString& m : pluginMessages_)
+            if (!m.isEmpty() && m.at(0) == QLatin1Char('W')) text += m.mid(1) + QLatin1Char('\n');
+        if (!text.isEmpty()) warning(this, Application::getDialogTitle(), text);
+        return true;
+    }
+    case 25:
+        chooseStartupProject(argumentsProcessed_);
+        return false;
+    default:
+        return step < 25;
+    }
+}
+
+bool KavoroMainWindow::initializeUserInterface() {
+    if (userInterfaceInitialized_) return false;
+    applyWindowTitle();
+    QIcon icon;
+    const QPixmap small(windowIconFile());
+    if (!small.isNull()) {
+        icon.addPixmap(small);
+        if (small.width() != 32)
+            icon.addPixmap(small.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    if (!largeIconFile().isEmpty()) {
+        const QPixmap large(largeIconFile());
+        if (!large.isNull()) {
+            icon.addPixmap(large);
+            if (large.width() != 256)
+                icon.addPixmap(large.scaled(256, 256, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        }
+    }
+    setWindowIcon(icon);
+    userInterfaceInitialized_ = true;
+    return true;
+}
+
+void KavoroMainWindow::restoreStartupLayout() {
+    QByteArray layout;
+    defaultLayout(layout);
+    QSettings settings;
+    const QVariant stored = settings.value(QStringLiteral("Main Window/dock state"), layout);
+    const QByteArray state = stored.canConvert<QByteArray>() ? stored.toByteArray() : QByteArray();
+    if (!restoreState(state, kStateVersion)) restoreState(layout, 0);
+}
+
+QStringList KavoroMainWindow::processArguments(const QStringList& arguments) {
+    QStringList rest = arguments;
+    for (GuiModule* module : getModuleList()) rest = module->processArguments(rest);
+    QStringList left;
+    for (const QString& a : rest) {
+        if (QFileInfo(a).suffix().toLower() == QLatin1String("prj")) projectFile_ = a;
+        else left << a;
+    }
+    return left;
+}
+
+bool KavoroMainWindow::startEngine(const QStringList&) {
+    QCoreApplication::postEvent(this, new QEvent(kStartupEvent));
+    return true;
+}
+
+void KavoroMainWindow::chooseStartupProject(bool argumentsProcessed) {
+    if (testMode) return;
+    if (!projectFile_.isEmpty()) {
+        openProject(projectFile_);
+        return;
+    }
+    if (argumentsProcessed) return;
+    KavoroApplication* app = KavoroApplication::instance();
+    int choice = app != nullptr ? app->startupProjectChoice : 4;
+    if (choice == 0) {
+        StartupDialog dialog(this);
+        dialog.exec();
+        choice = dialog.choice;
+    }
+    if (choice == 1) openLastProject();
+    else if (choice == 2) onFileOpen();
+    else if (choice == 3) onFileNew();
+}
+
+void KavoroMainWindow::windowsMenuAboutToShow() {
+    windowsMenu_->clear();
+    int position = 0;
+    for (QDockWidget* dock : findChildren<QDockWidget*>()) {
+        QAction* action = dock->toggleViewAction();
+        QString text = dock->windowTitle();
+        if (position < 10) {
+            text = QStringLiteral("&%1 %2").arg((position + 1) % 10).arg(text);
+            if (position < 9) {
+                action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + position)));
+                action->setShortcutContext(Qt::ApplicationShortcut);
+            }
+        }
+        action->setText(text);
+        windowsMenu_->addAction(action);
+        ++position;
+    }
+}
+
+// ---- Project file ----
+
+bool KavoroMainWindow::saveProject(const QString& path, bool interactive) {
+    CurrentDirectoryGuard directory;
+    const QFileInfo info(path);
+    QDir::setCurrent(info.absolutePath());
+    // Written beside the old file and put in its place only when whole.
+    QSaveFile file(info.fileName());
+    if (!file.open(QIODevice::WriteOnly)) {
+        const QString text = QStringLiteral("Failed to open file %1.").arg(info.absoluteFilePath());
+        if (!interactive) throw kavoro::Exception(text);
+        warning(this, Application::getDialogTitle(), text);
+        return false;
+    }
+    {
+        QDataStream stream(&file);
+        stream.writeRawData(kMagic, 8);
+        const qint32 version = qToLittleEndian(kProjectStreamVersion);
+        stream.writeRawData(reinterpret_cast<const char*>(&version), 4);
+        stream.setVersion(kProjectStreamVersion);
+        stream << projectName().toUpper();
+        {
+            SaveBlock block(stream, kBlockName, kStateVersion);
+            KavoroApplication* app = KavoroApplication::instance();
+            stream << (app != nullptr ? app->versionString() : QString());
+        }
+        saveWindowState(stream, interactive);
+    }
+    if (!file.commit()) {
+        const QString text = QStringLiteral("Failed to open file %1.").arg(info.absoluteFilePath());
+        if (!interactive) throw kavoro::Exception(text);
+        warning(this, Application::getDialogTitle(), text);
+        return false;
+    }
+    directory.keep();
+    projectFile_ = info.absoluteFilePath();
+    checkProjectActions();
+    applyWindowTitle();
+    QSettings().setValue(QStringLiteral("project/last project"), projectFile_);
+    setModified(false);
+    return true;
+}
+
+bool KavoroMainWindow::openProject(const QString& path) {
+    CurrentDirectoryGuard directory;
+    const QFileInfo info(path);
+    QDir::setCurrent(info.absolutePath());
+    KavoroApplication* app = KavoroApplication::instance();
+    const QString title = app != nullptr ? app->displayName() : Application::getDialogTitle();
+    QFile file(info.fileName());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        warning(this, title, QStringLiteral("Failed to open file %1.").arg(info.absoluteFilePath()));
+        return false;
+    }
+    // The whole file is checked before anything of the window changes: a damaged project
+    // opens nothing half-way.
+    QDataStream stream(&file);
+    char magic[8] = {};
+    if (stream.readRawData(magic, 8) != 8 ||
+        (memcmp(magic, kMagic, 8) != 0 && memcmp(magic, kOldMagic, 8) != 0)) {
+        warning(this, title, QStringLiteral("%1 is not a project file.").arg(path));
+        return false;
+    }
+    qint32 version = 0;
+    if (stream.readRawData(reinterpret_cast<char*>(&version), 4) != 4) {
+        warning(this, title, QStringLiteral("%1 is not a project file.").arg(path));
+        return false;
+    }
+    version = qFromLittleEndian(version);
+    if (version <= 0 || version > QDataStream::Qt_DefaultCompiledVersion) {
+        warning(this, title, QStringLiteral("%1 is not a project file.").arg(path));
+        return false;
+    }
+    stream.setVersion(version);
+    QString product;
+    stream >> product;
+    if (product != projectName().toUpper()) {
+        warning(this, title, QStringLiteral("%1 is not a %2 project file.").arg(path, projectName()));
+        return false;
+    }
+    try {
+        if (memcmp(magic, kMagic, 8) == 0) {
+            RestoreBlock block(stream, kBlockName, kStateVersion);
+            QString stored;
+            stream >> stored;
+            const QString expected = app != nullptr ? app->versionString() : QString();
+            if (stored != expected) {
+                critical(app != nullptr ? app->getCenterWidget() : this, Application::getDialogTitle(),
+                         QStringLiteral("File '%1' has an incorrect application version. Correct program version "
+                                        "is %2.")
+                             .arg(path, expected));
+                return false;
+            }
+        }
+        restoreWindowState(stream);
+    } catch (const kavoro::Exception& e) {
+        warning(this, title, QStringLiteral("%1 is damaged: %2").arg(path, e.message()));
+        return false;
+    }
+    directory.keep();
+    projectFile_ = info.absoluteFilePath();
+    checkProjectActions();
+    applyWindowTitle();
+    QSettings().setValue(QStringLiteral("project/last project"), projectFile_);
+    return true;
+}
+
+void KavoroMainWindow::saveWindowState(QDataStream& stream, bool flag) {
+    SaveBlock block(stream, kBlockName, kStateVersion);
+    stream << true;
+    stream << qint32(getModuleList().size());
+    for (GuiModule* module : getModuleList()) {
+        stream << module->name();
+        module->saveProjectState(stream, flag);
+    }
+    stream << saveState(kStateVersion);
+}
+
+void KavoroMainWindow::restoreWindowState(QDataStream& stream) {
+    closeProject();
+    RestoreBlock block(stream, kBlockName, kStateVersion);
+    if (block.version() > 0) {
+        bool flag64 = true;
+        stream >> flag64;
+        RestoreBlock::set64Bit(flag64);
+    }
+    qint32 count = 0;
+    stream >> count;
+    for (qint32 i = 0; i < count; ++i) {
+        QString name;
+        stream >> name;
+        if (stream.status() != QDataStream::Ok) throw kavoro::Exception(QStringLiteral("The window state ends early."));
+        GuiModule* found = nullptr;
+        for (GuiModule* module : getModuleList())
+            if (module->name() == name) {
+                found = module;
+                break;
+            }
+        if (found == nullptr) throw kavoro::Exception(QStringLiteral("Unknown module (%1) in project file."), name);
+        found->restoreProjectState(stream);
+    }
+    QByteArray state;
+    stream >> state;
+    if (stream.status() != QDataStream::Ok) throw kavoro::Exception(QStringLiteral("The window state ends early."));
+    if (!restoreState(state, kStateVersion)) {
+        QByteArray layout;
+        defaultLayout(layout);
+        restoreState(layout, 0);
+    }
+}
+
+void KavoroMainWindow::closeProject() {
+    for (GuiModule* module : getModuleList()) module->closeProject();
+    projectFile_.clear();
+    checkProjectActions();
+    applyWindowTitle();
+}
+
+void KavoroMainWindow::saveLayoutState(QDataStream& stream) {
+    stream << saveState(0);
+    for (GuiModule* module : getModuleList()) module->saveLayout(stream);
+}
+
+void KavoroMainWindow::restoreLayoutState(QDataStream& stream) {
+    QByteArray state;
+    stream >> state;
+    restoreState(state, 0);
+    for (GuiModule* module : getModuleList()) module->restoreLayout(stream);
+}
+
+void KavoroMainWindow::applyLayoutPreset(int preset) {
+    static const char* const names[] = {"horizontal", "vertical", "single", "wide"};
+    if (preset < 0 || preset > 3) return;
+    QFile file(QStringLiteral(":/misc/%1.layout").arg(QLatin1String(names[preset])));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    QDataStream stream(&file);
+    QByteArray state;
+    stream >> state;
+    restoreState(state, 0);
+    for (GuiModule* module : getModuleList()) module->applyLayoutPreset(preset);
+}
+
+void KavoroMainWindow::defaultLayout(QByteArray& state) {
+    QFile file(QStringLiteral(":/misc/horizontal.layout"));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    QDataStream stream(&file);
+    stream >> state;
+}
+
+void KavoroMainWindow::saveLayout() {
+    const QString filter = projectName() + QStringLiteral(" Layout Files (*.layout *.layout);;All Files (*)");
+    QString name = DialogService::instance().saveFileName(this, Application::getDialogTitle(), QDir::currentPath(),
+                                                          filter);
+    if (name.isEmpty()) return;
+    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".layout");
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    QDataStream stream(&file);
+    saveLayoutState(stream);
+    file.commit();
+}
+
+void KavoroMainWindow::restoreLayout() {
+    const QString name = DialogService::instance().openFileName(this, Application::getDialogTitle(),
+                                                                QDir::currentPath(), QStringLiteral("*.layout"));
+    if (name.isEmpty()) return;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    QDataStream stream(&file);
+    restoreLayoutState(stream);
+}
+
+// ---- Project actions ----
+
+bool KavoroMainWindow::hasChanges(bool& modelChanged, bool& projectChanged) {
+    modelChanged = false;
+    projectChanged = isWindowModified();
+    return modelChanged || projectChanged;
+}
+
+bool KavoroMainWindow::querySaveChanges() {
+    bool model = false;
+    bool project = false;
+    if (!hasChanges(model, project)) return false;
+    const QString what = model && project ? QStringLiteral("model and project")
+                         : project        ? QStringLiteral("project")
+                                          : QStringLiteral("model");
+    const int answer = DialogService::instance().choose(
+        QMessageBox::Warning, this, Application::getDialogTitle(),
+        QStringLiteral("Save changes to the current %1?").arg(what),
+        {{QStringLiteral("Save As..."), QMessageBox::AcceptRole},
+         {QStringLiteral("Discard"), QMessageBox::DestructiveRole},
+         {QStringLiteral("Cancel"), QMessageBox::RejectRole}},
+        0);
+    if (answer == 0) return !onFileSaveAs();
+    return answer != 1;
+}
+
+namespace {
+QString projectFilter() { return QStringLiteral("%1 Project Files (*.prj)").arg(projectName()); }
+} // namespace
+
+void KavoroMainWindow::onFileNew() {
+    if (querySaveChanges()) return;
+    closeProject();
+    QString name = DialogService::instance().saveFileName(
+        this, QStringLiteral("Create a %1 project file.").arg(projectName()), QDir::currentPath(),
+        projectFilter() + QStringLiteral(";;Any File (*)"));
+    if (name.isEmpty()) return;
+    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".prj");
+    saveProject(name, true);
+}
+
+void KavoroMainWindow::onFileOpen() {
+    if (querySaveChanges()) return;
+    const QString name = DialogService::instance().openFileName(
+        this, QStringLiteral("Load a %1 project file.").arg(projectName()),
+        projectFile_.isEmpty() ? QDir::currentPath() : projectFile_, projectFilter());
+    if (!name.isEmpty()) openProject(name);
+}
+
+bool KavoroMainWindow::onFileSave() {
+    if (projectFile_.isEmpty()) return false;
+    return saveProject(projectFile_, true);
+}
+
+bool KavoroMainWindow::onFileSaveAs() {
+    QString name = DialogService::instance().saveFileName(
+        this, QStringLiteral("Create a %1 project file.").arg(projectName()),
+        projectFile_.isEmpty() ? QDir::currentPath() : projectFile_,
+        projectFilter() + QStringLiteral(";;Any File (*)"));
+    if (name.isEmpty()) return false;
+    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".prj");
+    return saveProject(name, true);
+}
+
+void KavoroMainWindow::onFileClose() {
+    if (querySaveChanges()) return;
+    closeProject();
+}
+
+void KavoroMainWindow::openLastProject() {
+    const QString last = QSettings().value(QStringLiteral("project/last project")).toString();
+    if (last.isEmpty()) onFileNew();
+    else if (QFileInfo::exists(last)) openProject(last);
+    else {
+        projectFile_ = last;
+        onFileOpen();
+    }
+}
+
+void KavoroMainWindow::closeEvent(QCloseEvent* event) {
+    if (querySaveChanges()) event->ignore();
+    else QMainWindow::closeEvent(event);
+}
+
+void KavoroMainWindow::aboutGui() {}
+
+void KavoroMainWindow::aboutKavoro() {
+    KavoroApplication* app = KavoroApplication::instance();
+    DialogService::instance().about(
+        this, QStringLiteral("About Kavoro"),
+        QStringLiteral("<h2>Kavoro framework</h2><p>%1</p>").arg(app != nullptr ? app->programTitle(true) : QString()));
+}
+
+} // namespace didodave

@@ -1,0 +1,180 @@
+#pragma once
+// The framework's main window: menu bar inside a tool bar, the module tool bar, the status-bar
+// progress bar and the "Please wait..." notice, the project file and the window-state block,
+// and the chain of posted start-up steps.  The product's window derives from it and overrides
+// its virtual operations (icons, plug-ins, user interface, layouts, about box).
+
+#include "gravik005_64/mainwindow.h"
+
+#include <QElapsedTimer>
+#include <QRect>
+#include <QStringList>
+
+#include <optional>
+
+class QAction;
+class QDataStream;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QUrl;
+class QDialog;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QToolBar;
+
+namespace didodave {
+
+class KavoroMainWindow : public MainWindow {
+    Q_OBJECT
+public:
+    // engineName empty: no engine bridge (this product).  arguments go to the start-up chain.
+    KavoroMainWindow(const QString& engineName, int majorVersion, int minorVersion,
+                     const QString& modificationListPath, const QStringList& arguments, QWidget* parent = nullptr);
+    // Writes the window's geometry and dock state to group "Main Window".
+    ~KavoroMainWindow() override;
+
+    // The one main window, while it exists.
+    static KavoroMainWindow* instance() { return instance_; }
+
+    virtual QMenu* fileMenu() const { return fileMenu_; }
+    virtual QMenu* newItemMenu() const { return newItemMenu_; }
+    virtual QAction* quitAction() const { return quitAction_; }
+    virtual QMenu* toolsMenu() const { return toolsMenu_; }
+    virtual QMenu* layoutMenu() const { return layoutMenu_; }
+    QMenu* windowsMenu() const { return windowsMenu_; }
+    QMenu* helpMenu() const { return helpMenu_; }
+    QMenuBar* menuBarWidget() const { return menuBar_; }
+    QToolBar* moduleToolBar() const { return moduleToolBar_; }
+    QProgressBar* progressBar() const { return progressBar_; }
+    QDialog* waitDialog() const { return waitDialog_; }
+    QLabel* waitLabel() const { return waitLabel_; }
+
+    QString generateWindowTitle() override;
+
+    // ---- Project file and window-state block ----
+    // Writes the project file; interactive saving reports failures in boxes, otherwise throws.
+    virtual bool saveProject(const QString& path, bool interactive);
+    // Reads a project file; failures are reported in boxes and give false.
+    virtual bool openProject(const QString& path);
+    virtual QString projectFileName() const { return projectFile_; }
+    // Every module's project state and the dock arrangement, as one block at the stream's position.
+    virtual void saveWindowState(QDataStream& stream, bool flag);
+    // Reads what saveWindowState wrote; closes the current project first.  Throws
+    // kavoro::Exception on a damaged block or an unknown module.
+    virtual void restoreWindowState(QDataStream& stream);
+    virtual void closeProject();
+    virtual void saveLayoutState(QDataStream& stream);
+    virtual void restoreLayoutState(QDataStream& stream);
+    virtual void applyLayoutPreset(int preset);
+    virtual void defaultLayout(QByteArray& state);
+    // True when the window (or an engine model) holds unsaved changes.
+    virtual bool hasChanges(bool& modelChanged, bool& projectChanged);
+
+    // ---- Start-up chain ----
+    virtual bool startupStep(int step);
+    virtual bool initializeUserInterface();
+    virtual void restoreStartupLayout();
+    virtual QStringList processArguments(const QStringList& arguments);
+    virtual QString windowIconFile() const { return {}; }
+    virtual QString largeIconFile() const { return {}; }
+    virtual bool loadEngine() { return true; }
+    virtual bool startEngine(const QStringList& arguments);
+    virtual QStringList loadPlugins() { return {}; }
+    virtual void chooseStartupProject(bool argumentsProcessed);
+    // The step the next start-up event runs (-1 before the first).
+    int startupStepCounter() const { return startupStepCounter_; }
+    bool userInterfaceInitialized() const { return userInterfaceInitialized_; }
+    bool testMode = false;
+
+    // ---- Update check ----
+    // The build number that the answer of an update server announces after
+    // "latest_version_number=" (the part after the second "."), when the answer holds one.
+    static std::optional<quint32> announcedBuild(const QByteArray& answer);
+    // Asks url for the latest version; when it announces a build above the program's, a
+    // marker "New update available" appears in the menu bar.  No network, no answer or an
+    // answer without a version change nothing and report nothing; the request gives up after
+    // timeoutMs.
+    void startUpdateCheck(const QUrl& url, int timeoutMs = 10000);
+    // The update marker, or null while none was added.
+    QAction* updateMarker() const { return updateMarker_; }
+    // True while an update request is under way.
+    bool updateCheckRunning() const { return updateReply_ != nullptr; }
+    virtual QString modificationsUrl() const { return {}; }
+
+    // Status feedback: -1 begins a report titled message, 0..100 sets the bar (only 100 ms
+    // after the begin), above 100 ends it.
+    void progress(int percent, const QString& message);
+    // Shows or hides the "Please wait..." notice with message.
+    void waitNotice(bool show, const QString& message);
+
+public slots:
+    void onFileNew();
+    void onFileOpen();
+    virtual bool onFileSave();
+    virtual bool onFileSaveAs();
+    void onFileClose();
+    virtual void aboutGui();
+    void aboutKavoro();
+    void saveLayout();
+    void restoreLayout();
+    void setHorizontalLayout() { applyLayoutPreset(0); }
+    void setVerticalLayout() { applyLayoutPreset(1); }
+    void setSingleLayout() { applyLayoutPreset(2); }
+    void setWideLayout() { applyLayoutPreset(3); }
+    void checkProjectActions();
+    void onCheckModTriggered();
+
+protected slots:
+    void windowsMenuAboutToShow();
+
+protected:
+    void customEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // True when the caller must stop: the user cancelled the save-changes question.
+    bool querySaveChanges();
+    void openLastProject();
+
+private:
+    void buildMenus();
+    void checkModListVersion();
+
+    static KavoroMainWindow* instance_;
+
+    QProgressBar* progressBar_ = nullptr;
+    QDialog* waitDialog_ = nullptr;
+    QLabel* waitLabel_ = nullptr;
+    QElapsedTimer progressTimer_;
+    QToolBar* menuToolBar_ = nullptr;
+    QToolBar* moduleToolBar_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;  // owned by the menu tool bar
+    QString engineName_;
+    int majorVersion_;
+    int minorVersion_;
+    QStringList argumentList_;
+    bool userInterfaceInitialized_ = false;
+    QStringList pluginMessages_;
+    QString projectFile_;
+    int startupStepCounter_ = -1;
+    bool argumentsProcessed_ = false;
+
+    QMenu* fileMenu_ = nullptr;
+    QAction* newProjectAction_ = nullptr;
+    QAction* openProjectAction_ = nullptr;
+    QAction* saveProjectAction_ = nullptr;
+    QAction* saveProjectAsAction_ = nullptr;
+    QAction* closeProjectAction_ = nullptr;
+    QMenu* newItemMenu_ = nullptr;
+    QAction* quitAction_ = nullptr;
+    QMenu* toolsMenu_ = nullptr;
+    QAction* optionsAction_ = nullptr;
+    QMenu* layoutMenu_ = nullptr;
+    QMenu* windowsMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    QNetworkAccessManager* network_ = nullptr;  // child, made for the first update check
+    QNetworkReply* updateReply_ = nullptr;      // the request under way
+    QAction* updateMarker_ = nullptr;
+};
+
+} // namespace didodave

@@ -1,0 +1,34 @@
+// The desktop program fraxo300: MPI framing around the application, its main window and the
+// event loop.  The program runs as one MPI process; MPI errors come back as codes and never
+// abort it.  The kernel makes its MPI calls from its own thread as well as from the GUI thread,
+// never both at once: MPI is asked for serialised threads.
+#include "zvapplication.h"
+#include "zvmainwindow.h"
+
+#include <mpi.h>
+
+namespace {
+
+int runApplication(int argc, char** argv) {
+    didodave::installCrashHandlers(QStringLiteral("Fraxo"));
+    ZvApplication app(argc, argv);
+    app.setApplicationInfo(QStringLiteral("Fraxo"), 3, 0, ZvApplication::kBuildNumber);
+    app.setVersionNumbers(3, 0);
+    app.showSplashScreen(QStringLiteral(":/gui/splash.PNG"), QString());
+    app.showStartupMessage(QStringLiteral("Creating main window"));
+    auto* window = new ZvMainWindow(nullptr, false);
+    QApplication::exec();
+    delete window;
+    return app.errorCode();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int provided = 0;
+    MPI_Init_thread(nullptr, nullptr, MPI_THREAD_SERIALIZED, &provided);
+    MPI_Comm_set_errhandler(MPI_COMM_WORLD, MPI_ERRORS_RETURN);
+    const int result = runApplication(argc, argv);
+    MPI_Finalize();
+    return result;
+}

@@ -1,0 +1,205 @@
+#include "runmodeldlg.h"
+
+#include "gravik005_64/dialogservice.h"
+#include "modeldata/modeldata.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+double RunModelDlg::time_ = 100.0;
+bool RunModelDlg::mechActive_ = true;
+bool RunModelDlg::fluidActive_ = true;
+bool RunModelDlg::elastic_ = false;
+bool RunModelDlg::simplifiedActive_ = false;
+bool RunModelDlg::simplifiedPresGrad_ = false;
+bool RunModelDlg::thermalActive_ = false;
+
+void RunModelDlg::resetRemembered() {
+    time_ = 100.0;
+    mechActive_ = true;
+    fluidActive_ = true;
+    elastic_ = false;
+    simplifiedActive_ = false;
+    simplifiedPresGrad_ = false;
+    thermalActive_ = false;
+}
+
+namespace {
+QString g6(double v) { return QString::number(v, 'g', 6); }
+} // namespace
+
+RunModelDlg::RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint), model_(model) {
+    setObjectName(QStringLiteral("RunModelDlg"));
+    setWindowTitle(QStringLiteral("Fraxo"));
+    fieldUnits_ = model->useFieldUnits;
+    if (model->thermalActive) thermalActive_ = true;
+    if (fluidActive_) fluidActive_ = model->fluidFlowOption;
+
+    auto* layout = new QVBoxLayout(this);
+
+    auto* timeRow = new QHBoxLayout;
+    timeRow->setSpacing(3);
+    auto* timeLbl = new QLabel(fieldUnits_ ? QStringLiteral("Simulation Time in minutes: ")
+                                           : QStringLiteral("Simulation Time in seconds: "),
+                               this);
+    timeLbl->setObjectName(QStringLiteral("timeLbl"));
+    auto* timeDsb = new QDoubleSpinBox(this);
+    timeDsb->setObjectName(QStringLiteral("timeDsb"));
+    timeDsb->setRange(0.0, 99999999999.999);
+    timeDsb->setDecimals(5);
+    timeDsb->setValue(time_);
+    timeLbl->setBuddy(timeDsb);
+    timeRow->addWidget(timeLbl);
+    timeRow->addWidget(timeDsb, 1);
+    layout->addLayout(timeRow);
+
+    auto* mechRow = new QHBoxLayout;
+    mechChk_ = new QCheckBox(QStringLiteral("&Mechanical active"), this);
+    mechChk_->setObjectName(QStringLiteral("mechActiveChk"));
+    mechChk_->setChecked(mechActive_);
+    elasticChk_ = new QCheckBox(QStringLiteral("&Elastic mode"), this);
+    elasticChk_->setObjectName(QStringLiteral("elasticChk"));
+    elasticChk_->setChecked(mechActive_ && elastic_ && !fluidActive_ && !thermalActive_);
+    elasticChk_->setEnabled(mechActive_ && !fluidActive_ && !thermalActive_);
+    mechRow->addWidget(mechChk_);
+    mechRow->addWidget(elasticChk_);
+    layout->addLayout(mechRow);
+
+    fluidChk_ = new QCheckBox(QStringLiteral("&Fluid active"), this);
+    fluidChk_->setObjectName(QStringLiteral("fluidActiveChk"));
+    fluidChk_->setChecked(fluidActive_ && model->fluidFlowOption);
+    fluidChk_->setEnabled(model->fluidFlowOption);
+    layout->addWidget(fluidChk_);
+
+    auto* simplifiedRow = new QHBoxLayout;
+    simplifiedRow->addSpacing(20);
+    simplifiedGb_ = new QGroupBox(QStringLiteral("Simplified toughness-dominated regime"), this);
+    simplifiedGb_->setObjectName(QStringLiteral("simplifiedGb"));
+    auto* simplifiedLayout = new QVBoxLayout(simplifiedGb_);
+    simplifiedChk_ = new QCheckBox(QStringLiteral("&Active"), simplifiedGb_);
+    simplifiedChk_->setObjectName(QStringLiteral("simplifiedActiveChk"));
+    simplifiedChk_->setChecked(fluidActive_ && simplifiedActive_ && model->fluidFlowOption);
+    presGradChk_ = new QCheckBox(QStringLiteral("&Approximate pressure gradient"), simplifiedGb_);
+    presGradChk_->setObjectName(QStringLiteral("presGradChk"));
+    presGradChk_->setChecked(fluidActive_ && simplifiedPresGrad_ && model->fluidFlowOption &&
+                             simplifiedChk_->isChecked());
+    simplifiedChk_->setEnabled(fluidChk_->isChecked());
+    presGradChk_->setEnabled(fluidChk_->isChecked());
+    simplifiedLayout->addWidget(simplifiedChk_);
+    simplifiedLayout->addWidget(presGradChk_);
+    simplifiedRow->addWidget(simplifiedGb_);
+    layout->addLayout(simplifiedRow);
+
+    thermalChk_ = new QCheckBox(QStringLiteral("&Thermal active"), this);
+    thermalChk_->setObjectName(QStringLiteral("thermalActiveChk"));
+    thermalChk_->setChecked(thermalActive_ && model->thermalActive);
+    thermalChk_->setEnabled(model->thermalActive);
+    layout->addWidget(thermalChk_);
+
+    // The summary: lengths in the model's unit system.
+    const bool feet = model->useFieldUnits;
+    QStringList summary;
+    summary << QStringLiteral("Model resolution is %1 %2").arg(g6(model->modelResolution), feet ? "ft" : "cm");
+    const double ratio = model->modelResolution > 1e-7
+                             ? (feet ? model->gridEdge / model->modelResolution
+                                     : model->gridEdge / (model->modelResolution / 100.0))
+                             : 0.0;
+    summary << (feet ? QStringLiteral("   Grid edge is %1 ft, %2 times the resolution (Ideal value is 5 times).")
+                     : QStringLiteral("   Grid edge is %1 m, %2 times the resolution (Ideal value is 5 times)."))
+                   .arg(g6(model->gridEdge), g6(ratio));
+    if (model->calibrationMode) summary << QStringLiteral("Calibration is ON");
+    summary << (model->spin ? QStringLiteral("Spin computation ON") : QStringLiteral("Spin computation OFF"));
+    summary << QStringLiteral("Allow aperture change: %1").arg(model->allowApertureChange ? "YES" : "NO");
+    if (model->allowApertureChange) {
+        if (model->applyApertureCap == 1)
+            summary << QStringLiteral("   Using fixed aperture cap = %1 %2").arg(g6(model->fixedApertureCap), feet ? "ft" : "m");
+        else if (model->applyApertureCap == 2)
+            summary << QStringLiteral("   Capping aperture with avg. cluster aperture. Factor = %1")
+                           .arg(g6(model->clusterAverageCapFactor));
+        else
+            summary << QStringLiteral("   Not using aperture cap");
+        QString effect = QStringLiteral("   Aperture Cap Effect: ");
+        if (model->apertureCapEffect == 0) effect += QStringLiteral("Limit flow rate");
+        else if (model->apertureCapEffect == 1) effect += QStringLiteral("No pressure drop");
+        summary << effect;
+    }
+    for (const QString& line : summary) {
+        auto* label = new QLabel(line, this);
+        layout->addWidget(label);
+    }
+    layout->addWidget(new QLabel(QStringLiteral("Are you sure?"), this), 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
+    buttons->setObjectName(QStringLiteral("buttonBox"));
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &RunModelDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &RunModelDlg::reject);
+    connect(timeDsb, &QDoubleSpinBox::valueChanged, this, &RunModelDlg::setTime);
+    connect(mechChk_, &QCheckBox::toggled, this, &RunModelDlg::setMechActive);
+    connect(elasticChk_, &QCheckBox::toggled, this, &RunModelDlg::setElastic);
+    connect(fluidChk_, &QCheckBox::toggled, this, &RunModelDlg::setFluidActive);
+    connect(thermalChk_, &QCheckBox::toggled, this, &RunModelDlg::setThermalActive);
+    simplifiedGb_->setEnabled(simplifiedAllowed);
+    if (simplifiedAllowed) {
+        connect(fluidChk_, &QCheckBox::toggled, simplifiedChk_, &QCheckBox::setEnabled);
+        connect(simplifiedChk_, &QCheckBox::toggled, this, &RunModelDlg::setSimplifiedActive);
+        connect(fluidChk_, &QCheckBox::toggled, presGradChk_, &QCheckBox::setEnabled);
+        connect(presGradChk_, &QCheckBox::toggled, this, &RunModelDlg::setSimplifiedPresGrad);
+    }
+}
+
+RunModelDlg::~RunModelDlg() = default;
+
+double RunModelDlg::time() const { return fieldUnits_ ? time_ * 60.0 : time_; }
+
+void RunModelDlg::setMechActive(bool b) {
+    mechActive_ = b;
+    elasticChk_->setEnabled(b && !fluidActive_ && !thermalActive_);
+}
+
+void RunModelDlg::followElastic() {
+    elasticChk_->setEnabled(mechActive_ && !fluidActive_ && !thermalActive_);
+    elasticChk_->setChecked(mechActive_ && elastic_ && !fluidActive_ && !thermalActive_);
+}
+
+void RunModelDlg::setFluidActive(bool b) {
+    fluidActive_ = b;
+    followElastic();
+}
+
+void RunModelDlg::setThermalActive(bool b) {
+    thermalActive_ = b;
+    followElastic();
+}
+
+void RunModelDlg::accept() {
+    thermalActive_ = thermalChk_->isChecked();
+    fluidActive_ = fluidChk_->isChecked();
+    simplifiedActive_ = simplifiedChk_->isChecked();
+    simplifiedPresGrad_ = presGradChk_->isChecked();
+    mechActive_ = mechChk_->isChecked();
+    const QString title = QStringLiteral("Error - Unable to run simulation");
+    if (!mechActive_ && !fluidActive_ && !thermalActive_) {
+        didodave::warning(this, title,
+                          QStringLiteral("At least of of the option 'Mechanical', 'Fluid' or 'Thermal' must be selected"));
+        return;
+    }
+    if (simplifiedActive_) {
+        bool rows = false;
+        for (const auto& borehole : model_->boreholes) rows = rows || !borehole.injectionRates.empty();
+        if (!rows) {
+            didodave::warning(this, title,
+                              QStringLiteral("'Simplified toughness-dominated regime' requires injection schedule to "
+                                             "be specified"));
+            return;
+        }
+    }
+    QDialog::accept();
+}

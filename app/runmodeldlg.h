@@ -1,0 +1,67 @@
+#pragma once
+// The dialog between the Start command and a single run: the simulation time and the process
+// switches of the run, a summary of the model's resolution, grid, calibration, spin and
+// aperture settings, and "Are you sure?".  Time and switches are remembered from one run to
+// the next for the rest of the program run.
+
+#include <QDialog>
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QGroupBox;
+
+namespace voduzavavedur {
+class ModelData;
+}
+
+class RunModelDlg : public QDialog {
+    Q_OBJECT
+public:
+    // model is borrowed; simplifiedAllowed enables the simplified-regime group.
+    RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed, QWidget* parent);
+    ~RunModelDlg() override;
+
+    // The remembered time in seconds (minutes times 60 with field units).
+    double time() const;
+    bool mechActive() const { return mechActive_; }
+    bool elastic() const { return elastic_; }
+    bool fluidActive() const { return fluidActive_; }
+    bool simplifiedActive() const { return simplifiedActive_; }
+    bool simplifiedPresGrad() const { return simplifiedPresGrad_; }
+    bool thermalActive() const { return thermalActive_; }
+
+    // Restores the remembered values of a fresh program run (for tests that open the dialog
+    // more than once).
+    static void resetRemembered();
+
+public slots:
+    void accept() override;
+    void setTime(double t) { time_ = t; }
+    void setMechActive(bool b);
+    void setFluidActive(bool b);
+    void setSimplifiedActive(bool b) { simplifiedActive_ = b; }
+    void setSimplifiedPresGrad(bool b) { simplifiedPresGrad_ = b; }
+    void setThermalActive(bool b);
+    void setElastic(bool b) { elastic_ = b; }
+
+private:
+    void followElastic();
+
+    static double time_;
+    static bool mechActive_;
+    static bool fluidActive_;
+    static bool elastic_;
+    static bool simplifiedActive_;
+    static bool simplifiedPresGrad_;
+    static bool thermalActive_;
+
+    QCheckBox* thermalChk_ = nullptr;
+    QCheckBox* fluidChk_ = nullptr;
+    QGroupBox* simplifiedGb_ = nullptr;
+    QCheckBox* simplifiedChk_ = nullptr;
+    QCheckBox* presGradChk_ = nullptr;
+    QCheckBox* mechChk_ = nullptr;
+    QCheckBox* elasticChk_ = nullptr;
+    bool fieldUnits_ = false;
+    voduzavavedur::ModelData* model_;  // borrowed
+};

@@ -1,0 +1,119 @@
+#include "guitesting.h"
+
+#include "runmodeldlg.h"
+#include "zvapplication.h"
+#include "zvmainwindow.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLocale>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <mpi.h>
+
+#include <memory>
+
+namespace fraxotest {
+
+namespace {
+std::unique_ptr<ScriptedDialogs> service;
+ZvMainWindow* theWindow = nullptr;
+} // namespace
+
+ScriptedDialogs& dialogs() { return *service; }
+
+bool waitFor(const std::function<bool()>& done, int milliseconds) { return QTest::qWaitFor(done, milliseconds); }
+
+ZvMainWindow& window() {
+    if (theWindow == nullptr) {
+        theWindow = new ZvMainWindow(nullptr, false);
+        waitFor([] { return theWindow->startupStepCounter() >= 25; }, 30000);
+    }
+    return *theWindow;
+}
+
+void answerRunDialog(double seconds, bool accept) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, seconds, accept] {
+        auto* dialog = qobject_cast<RunModelDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        timer->stop();
+        timer->deleteLater();
+        auto* time = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("timeDsb"));
+        time->setFocus();
+        time->selectAll();
+        QTest::keyClicks(time, QString::number(seconds, 'g', 10));
+        auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QTest::mouseClick(box->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    timer->start();
+}
+
+QString copyRadialExample(const QString& dir, const QString& name) {
+    const QString path = QDir(dir).filePath(name);
+    QFile::remove(path);
+    if (!QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"), path)) {
+        ADD_FAILURE() << "cannot copy the radial example to " << path.toStdString();
+        return {};
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+void trigger(QAction* action) {
+    // A tool-bar action is pressed on its button, as the user does.
+    for (QToolBar* bar : window().findChildren<QToolBar*>())
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)); button != nullptr) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    action->trigger();
+}
+
+int runGuiTests(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    return runWithApplication(argc, argv, [] { return RUN_ALL_TESTS(); });
+}
+
+int runWithApplication(int argc, char** argv, const std::function<int()>& body) {
+    int provided = 0;
+    MPI_Init_thread(nullptr, nullptr, MPI_THREAD_SERIALIZED, &provided);
+    MPI_Comm_set_errhandler(MPI_COMM_WORLD, MPI_ERRORS_RETURN);
+    QStandardPaths::setTestModeEnabled(true);
+    QLocale::setDefault(QLocale::c());
+    int status = 0;
+    {
+        ZvApplication app(argc, argv);
+        app.setApplicationInfo(QStringLiteral("Fraxo"), 3, 0, ZvApplication::kBuildNumber);
+        {
+            // A clean store of settings: start with nothing to open and two solver threads.
+            QSettings settings;
+            settings.clear();
+            settings.setValue(QStringLiteral("startup/project"), 4);
+            settings.setValue(QStringLiteral("startup/Number of threads"), 2);
+            settings.setValue(QStringLiteral("Main Window/maximized"), false);
+            settings.setValue(QStringLiteral("Main Window/size"), QSize(1200, 800));
+        }
+        app.setApplicationInfo(QStringLiteral("Fraxo"), 3, 0, ZvApplication::kBuildNumber);
+        app.setVersionNumbers(3, 0);
+        service = std::make_unique<ScriptedDialogs>();
+        status = body();
+        delete theWindow;
+        theWindow = nullptr;
+        service.reset();
+    }
+    MPI_Finalize();
+    return status;
+}
+
+} // namespace fraxotest

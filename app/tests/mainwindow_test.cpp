@@ -1,0 +1,329 @@
+// The desktop program as a user meets it: the window after its start-up chain, opening and
+// saving datasets through the model manager, and a run of the radial example from the Start
+// action that is stopped, resumed, finished and saved, while the window stays responsive.
+#include "guitesting.h"
+
+#include "appglobals.h"
+#include "modelmanager.h"
+#include "zvmainwindow.h"
+
+#include "kernel/kernel.h"
+#include "modeldata/modeldata.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using fraxotest::dialogs;
+using fraxotest::trigger;
+using fraxotest::waitFor;
+using fraxotest::window;
+using voduzavavedur::Kernel;
+
+namespace {
+
+QStringList texts(const QList<QAction*>& actions, bool withSeparators = false) {
+    QStringList out;
+    for (QAction* a : actions)
+        if (a->isSeparator()) {
+            if (withSeparators) out << QStringLiteral("|");
+        } else {
+            out << a->text();
+        }
+    return out;
+}
+
+QMenu* menuNamed(const QString& title) {
+    for (QAction* a : window().menuBarWidget()->actions())
+        if (a->text() == title) return a->menu();
+    return nullptr;
+}
+
+bool askedContains(const QString& text) {
+    for (const auto& a : dialogs().asked())
+        if (a.text.contains(text) || a.title.contains(text)) return true;
+    return false;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void openDataset(const QString& path) {
+    dialogs().answerFile(path);
+    trigger(window().loadDatasetAction);
+}
+
+} // namespace
+
+TEST(MainWindowStart, ShowsTheProductMenusToolBarAndTitleAfterItsStartupChain) {
+    ZvMainWindow& w = window();
+    EXPECT_EQ(w.startupStepCounter(), 25);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Fraxo 3.0.38 (64bit)"));
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+
+    EXPECT_EQ(texts(w.menuBarWidget()->actions()),
+              (QStringList{"&File", "&Tools", "&Resources", "&Layout", "&Windows", "&Help"}));
+    const QStringList file = texts(menuNamed("&File")->actions());
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(file.first(), QStringLiteral("Load dataset"));
+    EXPECT_EQ(file.last(), QStringLiteral("&Quit"));
+    EXPECT_FALSE(file.contains(QStringLiteral("&New Project...")));
+    EXPECT_FALSE(file.contains(QStringLiteral("&Stop simulation")));
+    EXPECT_TRUE(file.contains(QStringLiteral("&Start simulation")));
+    EXPECT_EQ(texts(menuNamed("&Layout")->actions()),
+              (QStringList{"&Save Layout...", "&Restore Layout...", "&Restore"}));
+    const QStringList tools = texts(menuNamed("&Tools")->actions());
+    EXPECT_TRUE(tools.contains(QStringLiteral("Test sub-lattice connectivity...")));
+    EXPECT_TRUE(tools.contains(QStringLiteral("Disable Tooltips")));
+    const QStringList help = texts(menuNamed("&Help")->actions());
+    EXPECT_EQ(help, QStringList{QStringLiteral("&About")});
+    EXPECT_TRUE(texts(menuNamed("&Help")->actions().first()->menu()->actions()).contains(QStringLiteral("About Voro++")));
+
+    EXPECT_EQ(texts(w.moduleToolBar()->actions(), true),
+              (QStringList{"Reset model", "|", "New dataset", "Load dataset", "Save dataset", "|", "&Start simulation",
+                           "&Stop simulation", "&Reset spring counters, displacements", "|", "Record AVI",
+                           "Capture screen", "|", "Edit rock properties", "Edit fluid properties", "|",
+                           "Batch simulation...", "Parametric study", "|", "|"}));
+    EXPECT_FALSE(w.stopSimulationAction->isEnabled());
+    EXPECT_TRUE(w.startSimulationAction->isEnabled());
+    EXPECT_FALSE(w.recordAviAction->isChecked());
+    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text().contains("new dataset from the template"));
+    // A new dataset carries the template's histories and the three every new dataset adds.
+    const auto& histories = globalModelData().histories;
+    ASSERT_GE(histories.size(), 3u);
+    EXPECT_EQ(histories[histories.size() - 3].name, QStringLiteral("Cracks"));
+    EXPECT_EQ(histories.back().name, QStringLiteral("Relative unbal. vol."));
+}
+
+TEST(Datasets, OpenSaveAsAndReopenKeepTheDatasetAndWriteItsPageState) {
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    dialogs().clear();
+    openDataset(radial);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Fraxo 3.0.38 (64bit) - ") + radial);
+    EXPECT_EQ(currentDatasetPath, radial);
+    ASSERT_EQ(globalModelData().boreholes.size(), 1u);
+    const double resolution = globalModelData().modelResolution;
+    EXPECT_GT(resolution, 0.0);
+
+    const QString copy = dir.filePath(QStringLiteral("Copy.XML"));
+    dialogs().answerFile(copy);
+    trigger(window().saveDatasetAsAction);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Copy.prj")))) << "page state beside a capital .XML";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Copy.sav")))) << "no running model to store";
+    EXPECT_TRUE(window().windowTitle().endsWith(copy));
+
+    // "Save results file" needs a run first.
+    trigger(window().saveResultFileAction);
+    EXPECT_TRUE(askedContains(QStringLiteral("You need to run a simulation first")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Copy_results.xml"))));
+
+    dialogs().clear();
+    openDataset(copy);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_EQ(globalModelData().modelResolution, resolution);
+    ASSERT_EQ(globalModelData().boreholes.size(), 1u);
+
+    // A cancelled dialog changes neither the dataset nor the title.
+    const QString title = window().windowTitle();
+    dialogs().answerFile(QString());
+    trigger(window().saveDatasetAsAction);
+    EXPECT_EQ(currentDatasetPath, copy);
+    EXPECT_EQ(window().windowTitle(), title);
+}
+
+TEST(Datasets, AnUnreadableDatasetIsReportedAndLeavesTheOpenOneAlone) {
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    openDataset(radial);
+    dialogs().clear();
+    const QString missing = dir.filePath(QStringLiteral("missing.xml"));
+    openDataset(missing);
+    EXPECT_TRUE(askedContains(QStringLiteral("Failed loading file '") + missing)) << dialogs().transcript().toStdString();
+    EXPECT_EQ(globalModelData().boreholes.size(), 1u) << "the open dataset was kept";
+    EXPECT_TRUE(window().loadDatasetAction->isEnabled());
+}
+
+TEST(SingleRun, CancelledRunDialogRunsNothingAndEndsTheRunningState) {
+    ZvMainWindow& w = window();
+    fraxotest::answerRunDialog(1.0, false);
+    trigger(w.startSimulationAction);
+    EXPECT_FALSE(w.modelManager()->isRunning());
+    EXPECT_TRUE(w.startSimulationAction->isEnabled());
+    EXPECT_FALSE(w.stopSimulationAction->isEnabled());
+    EXPECT_FALSE(w.simulationRunning());
+}
+
+// The radial example from the Start action: progress reaches the status bar while the window
+// keeps answering, Stop ends the run at the solver's next check, Start continues the same model
+// to the requested time, and the results are saved with a model state that belongs to them.
+TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    openDataset(radial);
+    ZvMainWindow& w = window();
+    ModelManager* manager = w.modelManager();
+    Kernel& kernel = *w.kernel();
+
+    struct Report {
+        int percent;
+        QString text;
+    };
+    std::vector<Report> reports;
+    QString title;
+    const QMetaObject::Connection c =
+        QObject::connect(&manager->output(), &KernelOutput::progressSignal, &w, [&](int p, const QString& t) {
+            reports.push_back({p, t});
+            if (p < 0) title = t;
+        });
+    std::vector<QString> results;
+    const QMetaObject::Connection r =
+        QObject::connect(manager, &ModelManager::runFinished, &w, [&](const QString& s) { results.push_back(s); });
+    const auto cycling = [&] {
+        return title == QLatin1String("Cycling...") && !reports.empty() && reports.back().percent >= 1 &&
+               reports.back().percent <= 100;
+    };
+
+    constexpr double kEnd = 0.003;
+    dialogs().clear();
+    fraxotest::answerRunDialog(kEnd);
+    trigger(w.startSimulationAction);
+    EXPECT_TRUE(manager->isRunning());
+    EXPECT_FALSE(w.startSimulationAction->isEnabled());
+    EXPECT_FALSE(w.loadDatasetAction->isEnabled());
+    EXPECT_TRUE(w.stopSimulationAction->isEnabled());
+
+    ASSERT_TRUE(waitFor(cycling, 120000)) << "no cycling progress arrived";
+    EXPECT_TRUE(w.progressBar()->isVisible());
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Cycling..."));
+    // The window answers while the kernel cycles, and will not close under it.
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(askedContains(QStringLiteral("Please cancel the Simulation before closing the program!")));
+
+    trigger(w.stopSimulationAction);
+    EXPECT_FALSE(w.startSimulationAction->isEnabled()) << "the run is still unwinding";
+    ASSERT_TRUE(waitFor([&] { return !manager->isRunning(); }, 60000)) << "Stop did not end the run";
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], QString()) << "a stopped run ends normally";
+    const double stoppedAt = kernel.simulationTime();
+    EXPECT_GT(stoppedAt, 0.0);
+    EXPECT_LT(stoppedAt, kEnd) << "Stop ended the run before its time";
+    EXPECT_TRUE(w.startSimulationAction->isEnabled());
+    EXPECT_FALSE(w.stopSimulationAction->isEnabled());
+    ASSERT_NE(kernel.getGlobal(), nullptr);
+    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text().contains("stopped by the user at"));
+
+    // Resume: the same model continues for the rest of the time, as the dialog's five
+    // decimals of a second give it.
+    const double rest = std::round((kEnd - stoppedAt) * 1e5) / 1e5;
+    fraxotest::answerRunDialog(rest);
+    trigger(w.startSimulationAction);
+    ASSERT_TRUE(waitFor([&] { return results.size() == 2; }, 300000)) << "the resumed run did not end";
+    EXPECT_EQ(results[1], QString()) << dialogs().transcript().toStdString();
+    EXPECT_GE(kernel.simulationTime(), (stoppedAt + rest) * (1.0 - 1e-12)) << "the run reached its time";
+    EXPECT_LT(kernel.simulationTime(), (stoppedAt + rest) * 1.01) << "and went on no further than a step";
+    EXPECT_FALSE(w.progressBar()->isVisible());
+    EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());
+    const double finishedAt = kernel.simulationTime();
+    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text().contains("ended at"));
+    QObject::disconnect(c);
+    QObject::disconnect(r);
+
+    dialogs().clear();
+    trigger(w.saveResultFileAction);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    const QString results_xml = dir.filePath(QStringLiteral("radial_results.xml"));
+    EXPECT_EQ(currentDatasetPath, results_xml);
+    EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("radial_results.xml")));
+    ASSERT_TRUE(QFileInfo::exists(results_xml));
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("radial_results.prj"))));
+    const QByteArray sav = readAll(dir.filePath(QStringLiteral("radial_results.sav")));
+    ASSERT_GT(sav.size(), 20);
+    EXPECT_EQ(sav.left(20), Kernel::getFileHash(results_xml)) << "the state belongs to the results dataset";
+
+    // Opened again, the results dataset brings its model back.
+    dialogs().clear();
+    openDataset(results_xml);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    ASSERT_NE(kernel.getGlobal(), nullptr);
+    EXPECT_DOUBLE_EQ(kernel.simulationTime(), finishedAt);
+
+    // Reset model deletes the running model; the dataset stays open.
+    trigger(w.resetModelAction);
+    EXPECT_EQ(kernel.getGlobal(), nullptr);
+    EXPECT_EQ(currentDatasetPath, results_xml);
+    openDataset(results_xml);
+    ASSERT_NE(kernel.getGlobal(), nullptr);
+
+    // An edited dataset no longer matches its state: the model is not set.
+    {
+        QFile f(results_xml);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("\n");
+    }
+    openDataset(results_xml);
+    EXPECT_TRUE(askedContains(QStringLiteral("XML file was altered. Unable to set the model")))
+        << dialogs().transcript().toStdString();
+    EXPECT_EQ(kernel.getGlobal(), nullptr);
+}
+
+// A dataset the kernel refuses is not run: the refusal is shown and the window leaves the
+// running state.
+TEST(SingleRun, RefusedVerificationShowsTheErrorsAndRunsNothing) {
+    ZvMainWindow& w = window();
+    trigger(w.newDatasetAction);
+    EXPECT_TRUE(currentDatasetPath.isEmpty());
+    dialogs().clear();
+    fraxotest::answerRunDialog(0.001);
+    trigger(w.startSimulationAction);
+    EXPECT_FALSE(w.modelManager()->isRunning());
+    ASSERT_FALSE(dialogs().asked().empty()) << "the template has no borehole to inject from";
+    EXPECT_EQ(dialogs().asked().back().title, QStringLiteral("Unable to perform model simulation"));
+    EXPECT_EQ(w.kernel()->getGlobal(), nullptr);
+    EXPECT_TRUE(w.startSimulationAction->isEnabled());
+    EXPECT_FALSE(w.stopSimulationAction->isEnabled());
+}
+
+// With "Auto save model after simulation" on, a run that ends normally saves the dataset and
+// the model state that belongs to it.
+TEST(SingleRun, AutoSaveWritesTheDatasetAndItsStateAfterARun) {
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    ZvMainWindow& w = window();
+    openDataset(radial);
+    w.setAutoSave(true);
+    const QString sav = dir.filePath(QStringLiteral("radial.sav"));
+    ASSERT_FALSE(QFileInfo::exists(sav));
+    bool finished = false;
+    const QMetaObject::Connection c =
+        QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString&) { finished = true; });
+    fraxotest::answerRunDialog(0.0002);
+    trigger(w.startSimulationAction);
+    const bool ended = waitFor([&] { return finished; }, 120000);
+    QObject::disconnect(c);
+    w.setAutoSave(false);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(QFileInfo::exists(sav)) << dialogs().transcript().toStdString();
+    EXPECT_EQ(readAll(sav).left(20), Kernel::getFileHash(radial));
+    EXPECT_FALSE(w.modelManager()->isChanged());
+}
+
+int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }

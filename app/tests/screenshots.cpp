@@ -1,0 +1,94 @@
+// Writes PNG images of the desktop program into the folder given as the first argument: the
+// main window after the radial example has run, and each dialog the program builds.  Each
+// image is checked to have its widget's size and more than one colour; the exit status says
+// whether all of them passed.
+#include "guitesting.h"
+
+#include "framework/src/startupdialog.h"
+#include "modelmanager.h"
+#include "runmodeldlg.h"
+#include "zvmainwindow.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+int failures = 0;
+
+// Saves the widget's image as folder/name.png and checks it.
+void shoot(QWidget* widget, const QString& folder, const QString& name) {
+    widget->raise();
+    widget->activateWindow();
+    fraxotest::waitFor([] { return false; }, 300);  // let it paint
+    const QPixmap pixmap = widget->grab();
+    const QImage image = pixmap.toImage();
+    const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+    QStringList problems;
+    if (!image.save(file)) problems << QStringLiteral("not written");
+    const QSize expected = widget->size() * pixmap.devicePixelRatio();
+    if (image.size() != expected)
+        problems << QStringLiteral("size %1x%2, widget %3x%4")
+                        .arg(image.width()).arg(image.height()).arg(expected.width()).arg(expected.height());
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height() && colours.size() < 2; y += 3)
+        for (int x = 0; x < image.width() && colours.size() < 2; x += 3) colours.insert(image.pixel(x, y));
+    if (colours.size() < 2) problems << QStringLiteral("a single colour");
+    if (problems.isEmpty()) {
+        std::printf("%s: %dx%d\n", qPrintable(file), image.width(), image.height());
+    } else {
+        ++failures;
+        std::printf("%s: FAILED (%s)\n", qPrintable(file), qPrintable(problems.join(QStringLiteral(", "))));
+    }
+}
+
+int takeAll(const QString& folder) {
+    QDir().mkpath(folder);
+    ZvMainWindow& w = fraxotest::window();
+    w.resize(1600, 960);
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    fraxotest::dialogs().answerFile(radial);
+    fraxotest::trigger(w.loadDatasetAction);
+    shoot(&w, folder, QStringLiteral("main-window-radial-opened"));
+
+    // The run dialog as the Start action shows it, then the run of the whole example.
+    QTimer::singleShot(0, [&] {
+        fraxotest::waitFor([] { return qobject_cast<RunModelDlg*>(QApplication::activeModalWidget()) != nullptr; },
+                           10000);
+        shoot(QApplication::activeModalWidget(), folder, QStringLiteral("run-dialog"));
+        fraxotest::answerRunDialog(0.01);
+    });
+    fraxotest::trigger(w.startSimulationAction);
+    fraxotest::waitFor([&] { return w.progressBar()->value() > 5; }, 600000);
+    shoot(&w, folder, QStringLiteral("main-window-radial-running"));
+    fraxotest::waitFor([&] { return !w.modelManager()->isRunning(); }, 1200000);
+    shoot(&w, folder, QStringLiteral("main-window-radial-after-run"));
+
+    {
+        didodave::StartupDialog startup(&w);
+        startup.show();
+        shoot(&startup, folder, QStringLiteral("startup-dialog"));
+        startup.reject();
+    }
+    w.waitNotice(true, QStringLiteral("Loading file %1").arg(radial));
+    shoot(w.waitDialog(), folder, QStringLiteral("wait-notice"));
+    w.waitNotice(false, QString());
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    return fraxotest::runWithApplication(argc, argv, [&] { return takeAll(folder); });
+}

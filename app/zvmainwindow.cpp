@@ -1,0 +1,497 @@
+#include "zvmainwindow.h"
+
+#include "appglobals.h"
+#include "modelmanager.h"
+
+#include "facade/latticeinterface.h"
+#include "gravik005_64/dialogservice.h"
+#include "gravik005_64/guimodule.h"
+#include "kernel/kernel.h"
+#include "modeldata/modeldata.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QThread>
+#include <QToolBar>
+
+using voduzavavedur::Kernel;
+
+ZvMainWindow* ZvMainWindow::global_ = nullptr;
+
+namespace {
+
+// Commands whose dialogs and operations this version does not have yet stay visible, disabled,
+// and say so; the run-state switching leaves them disabled.
+void markNotAvailable(QAction* action) {
+    action->setEnabled(false);
+    action->setProperty("notAvailable", true);
+    action->setToolTip(action->text().remove(QLatin1Char('&')) + QStringLiteral(" (not available in this version)"));
+}
+
+bool notAvailable(const QAction* action) { return action->property("notAvailable").toBool(); }
+
+} // namespace
+voduzavavedur::ModelData* ZvMainWindow::modelData_ = nullptr;
+
+ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
+    : KavoroMainWindow(QString(), 0, 0, QString(), QStringList(), parent), selfAcknowledge_(selfAcknowledge) {
+    setObjectName(QStringLiteral("ZvMainWindow"));
+    // The kernel works on a thread of its own: a run never holds up the window.  Everything
+    // else the window asks of it happens while that thread is idle.
+    kernel_ = new Kernel;
+    kernelThread_ = new QThread;
+    kernelThread_->setObjectName(QStringLiteral("kernel"));
+    kernel_->moveToThread(kernelThread_);
+    kernelThread_->start();
+    global_ = this;
+
+    adjustFrameworkMenus();
+
+    // Until the set-up page lands, the window's centre shows what the model manager holds.
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("modelSummaryLbl"));
+    summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    summary_->setMargin(12);
+    summary_->setTextFormat(Qt::RichText);
+    setCentralWidget(summary_);
+
+    modelManager_ = new ModelManager(nullptr, this);
+    modelData_ = &globalModelData();
+    connect(modelManager_, &ModelManager::resetGui, this, &ZvMainWindow::refreshSummary);
+    connect(modelManager_, &ModelManager::runFinished, this, &ZvMainWindow::onRunFinished);
+    modelManager_->attachKernel();
+
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("startup"));
+    filesPath_ = settings.value(QStringLiteral("Path for Fraxo files"), QDir::currentPath()).toString();
+    refreshInterval_ = settings.value(QStringLiteral("Plot items refresh interval"), 2000).toInt();
+    refreshType_ = settings.value(QStringLiteral("Plot items update refresh type"), 0).toInt();
+    autoSave_ = settings.value(QStringLiteral("Auto save model after simulation"), false).toBool();
+    setNoThreads(settings.value(QStringLiteral("Number of threads"), noThreads_).toInt());
+    histSamplingInterval_ = settings.value(QStringLiteral("History sampling interval (cycles)"), histSamplingInterval_).toInt();
+    settings.endGroup();
+
+    connect(kernel_, &Kernel::updatePlot, this, &ZvMainWindow::onStepCountChanged);
+    setLayout(0);
+    fillToolBarOnce();
+    refreshSummary();
+}
+
+ZvMainWindow::~ZvMainWindow() {
+    stopKernelThread();
+    // The kernel reports its teardown through the model manager's sink, which therefore goes
+    // after it.
+    delete kernel_;
+    kernel_ = nullptr;
+    delete kernelThread_;
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("startup"));
+    settings.setValue(QStringLiteral("Path for Fraxo files"), filesPath_);
+    settings.setValue(QStringLiteral("Plot items refresh interval"), refreshInterval_);
+    settings.setValue(QStringLiteral("Plot items update refresh type"), refreshType_);
+    settings.setValue(QStringLiteral("Auto save model after simulation"), autoSave_);
+    settings.setValue(QStringLiteral("Number of threads"), noThreads_);
+    settings.setValue(QStringLiteral("History sampling interval (cycles)"), histSamplingInterval_);
+    settings.endGroup();
+    delete modelManager_;
+    modelManager_ = nullptr;
+    global_ = nullptr;
+    modelData_ = nullptr;
+}
+
+void ZvMainWindow::stopKernelThread() {
+    if (kernelThread_ == nullptr || !kernelThread_->isRunning()) return;
+    // Boxes the kernel asks for from now on are logged: the GUI thread waits below.
+    modelManager_->output().setClosing(true);
+    Kernel* k = kernel_;
+    QThread* gui = thread();
+    QMetaObject::invokeMethod(k, [k] { k->setCanceled(true); }, Qt::QueuedConnection);
+    // Once the kernel's thread is back in its event loop, it hands the kernel back.
+    QMetaObject::invokeMethod(k, [k, gui] { k->moveToThread(gui); }, Qt::QueuedConnection);
+    kernelThread_->quit();
+    // A box the kernel's thread asked for just before the closing flag was set waits for this
+    // thread: keep delivering such requests until the kernel's thread has ended.
+    while (!kernelThread_->wait(QDeadlineTimer(50))) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ZvMainWindow::setNoThreads(int n) {
+    noThreads_ = n;
+    if (voduzavavedur::LatticeInterface::me_ != nullptr) voduzavavedur::LatticeInterface::me_->setNoThreads(n);
+}
+
+// ---- Menus and actions ----
+
+void ZvMainWindow::adjustFrameworkMenus() {
+    const auto removeMatching = [](QMenu* menu, const QStringList& parts) {
+        const QList<QAction*> entries = menu->actions();
+        for (QAction* a : entries)
+            for (const QString& part : parts)
+                if (parts.isEmpty() || a->text().contains(part, Qt::CaseInsensitive)) {
+                    menu->removeAction(a);
+                    break;
+                }
+    };
+    // File: emptied; the product's entries follow in the user-interface step.
+    for (QAction* a : fileMenu()->actions()) fileMenu()->removeAction(a);
+    fileMenu()->addSeparator();
+
+    removeMatching(layoutMenu(), {QStringLiteral("Horizontal"), QStringLiteral("Vertical"), QStringLiteral("ingle"),
+                                  QStringLiteral("Wide")});
+    layoutMenu()->addAction(QStringLiteral("&Restore"), this, &ZvMainWindow::restoreOriginalLayout);
+
+    removeMatching(toolsMenu(), {QStringLiteral("Register with desktop"), QStringLiteral("Test")});
+    const auto addTool = [this](const QString& text, const QString& tip, void (ZvMainWindow::*signal)()) {
+        QAction* a = toolsMenu()->addAction(text);
+        a->setToolTip(tip);
+        a->setWhatsThis(tip);
+        connect(a, &QAction::triggered, this, signal);
+        markNotAvailable(a);
+    };
+    toolsMenu()->addSeparator();
+    addTool(QStringLiteral("Batch simulation..."), QStringLiteral("Runs a batch simulation"), &ZvMainWindow::batchSimulate);
+    toolsMenu()->addSeparator();
+    addTool(QStringLiteral("Parametric study..."), QStringLiteral("Invoke Parametric Study dialog"),
+            &ZvMainWindow::emitInvokeParamStudyDlg);
+    toolsMenu()->addSeparator();
+    addTool(QStringLiteral("Test sub-lattice activation..."), QStringLiteral("Activates a sub-lattice zone for testing"),
+            &ZvMainWindow::activateZone);
+    addTool(QStringLiteral("Test sub-lattice connectivity..."), QStringLiteral("Test sub-lattice connectivity"),
+            &ZvMainWindow::testSubConnectivity);
+
+    auto* resources = new QMenu(QStringLiteral("&Resources"), this);
+    resources->setObjectName(QStringLiteral("resourcesMenu"));
+    menuBarWidget()->insertMenu(layoutMenu()->menuAction(), resources);
+    menuBarWidget()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const struct {
+        const char* text;
+        void (ZvMainWindow::*signal)();
+    } entries[] = {{"&Conductivity curves...", &ZvMainWindow::emitConductivityCurves},
+                   {"&Cluster Design...", &ZvMainWindow::emitEditClusterDesign},
+                   {"&Fluid...", &ZvMainWindow::emitEditFluid},
+                   {"&Materials...", &ZvMainWindow::emitEditRock},
+                   {"&Pumping Schedule...", &ZvMainWindow::emitEditPumpingSchedule},
+                   {"&Simulation Sequence Design...", &ZvMainWindow::emitEditResourceSimSeqDesign},
+                   {"&Stage Design...", &ZvMainWindow::emitEditResourceStageDesign}};
+    for (const auto& e : entries) {
+        QAction* a = resources->addAction(QString::fromLatin1(e.text));
+        connect(a, &QAction::triggered, this, e.signal);
+        markNotAvailable(a);
+    }
+
+    for (QAction* a : helpMenu()->actions())
+        if (a->menu() != nullptr) a->menu()->addAction(QStringLiteral("About Voro++"), this, &ZvMainWindow::aboutVoro);
+    removeMatching(helpMenu(), {QStringLiteral("Modifications")});
+}
+
+void ZvMainWindow::createActions() {
+    toolBarActions_.clear();
+    const auto separator = [this] {
+        auto* s = new QAction(this);
+        s->setSeparator(true);
+        toolBarActions_ << s;
+    };
+    const auto make = [this](const QString& text, const char* name) {
+        auto* a = new QAction(text, this);
+        a->setObjectName(QString::fromLatin1(name));
+        toolBarActions_ << a;
+        return a;
+    };
+    resetModelAction = make(QStringLiteral("Reset model"), "resetModelAction");
+    connect(resetModelAction, &QAction::triggered, this, &ZvMainWindow::resetModel);
+    separator();
+    newDatasetAction = make(QStringLiteral("New dataset"), "newDatasetAction");
+    connect(newDatasetAction, &QAction::triggered, this, &ZvMainWindow::newDataset);
+    loadDatasetAction = make(QStringLiteral("Load dataset"), "loadDatasetAction");
+    connect(loadDatasetAction, &QAction::triggered, this, &ZvMainWindow::onLoadDataset);
+    saveDatasetAction = make(QStringLiteral("Save dataset"), "saveDatasetAction");
+    connect(saveDatasetAction, &QAction::triggered, this, &ZvMainWindow::saveDataset);
+    separator();
+    startSimulationAction = make(QStringLiteral("&Start simulation"), "startSimulationAction");
+    connect(startSimulationAction, &QAction::triggered, this, &ZvMainWindow::onStartSimulation);
+    stopSimulationAction = make(QStringLiteral("&Stop simulation"), "stopSimulationAction");
+    connect(stopSimulationAction, &QAction::triggered, this, &ZvMainWindow::onStopSimulation);
+    resetLatticeAction = make(QStringLiteral("&Reset spring counters, displacements"), "resetLatticeAction");
+    connect(resetLatticeAction, &QAction::triggered, this, &ZvMainWindow::onResetLattice);
+    separator();
+    recordAviAction = make(QStringLiteral("Record AVI"), "recordAviAction");
+    recordAviAction->setCheckable(true);
+    connect(recordAviAction, &QAction::toggled, this, &ZvMainWindow::recordAVI);
+    QAction* capture = make(QStringLiteral("Capture screen"), "captureScreenAction");
+    connect(capture, &QAction::triggered, this, &ZvMainWindow::captureScreen);
+    separator();
+    QAction* rock = make(QStringLiteral("Edit rock properties"), "editRockAction");
+    connect(rock, &QAction::triggered, this, &ZvMainWindow::emitEditRock);
+    QAction* fluid = make(QStringLiteral("Edit fluid properties"), "editFluidAction");
+    connect(fluid, &QAction::triggered, this, &ZvMainWindow::emitEditFluid);
+    separator();
+    QAction* batch = make(QStringLiteral("Batch simulation..."), "batchAction");
+    connect(batch, &QAction::triggered, this, &ZvMainWindow::batchSimulate);
+    QAction* study = make(QStringLiteral("Parametric study"), "paramStudyAction");
+    connect(study, &QAction::triggered, this, &ZvMainWindow::emitInvokeParamStudyDlg);
+    separator();
+    for (QAction* a : {resetLatticeAction, recordAviAction, capture, rock, fluid, batch, study}) markNotAvailable(a);
+}
+
+void ZvMainWindow::createMenus() {
+    QMenu* file = fileMenu();
+    file->addSeparator();
+    const auto describe = [](QAction* a, const char* tip, const char* help) {
+        a->setToolTip(QString::fromLatin1(tip));
+        a->setWhatsThis(QString::fromLatin1(help));
+    };
+    if (loadDatasetAction != nullptr) {
+        describe(loadDatasetAction, "Load dataset", "Loads model data from XML file");
+        file->addAction(loadDatasetAction);
+    }
+    if (saveDatasetAction != nullptr) {
+        describe(saveDatasetAction, "Save dataset", "Saves model data into a XML file");
+        file->addAction(saveDatasetAction);
+    }
+    saveDatasetAsAction = file->addAction(QStringLiteral("Save &dataset as..."), this, &ZvMainWindow::onSaveDatasetAs);
+    saveDatasetAsAction->setObjectName(QStringLiteral("saveDatasetAsAction"));
+    describe(saveDatasetAsAction, "Save dataset as", "Saves model data into a XML file");
+    file->addSeparator();
+    loadStateAction = file->addAction(QStringLiteral("Load &state..."), this, &ZvMainWindow::onLoadState);
+    loadStateAction->setObjectName(QStringLiteral("loadStateAction"));
+    describe(loadStateAction, "Load state",
+             "Loads a .xml file and the associated .sav file. Restores the state of the model only.");
+    saveStateAction = file->addAction(QStringLiteral("Save &State..."), this, &ZvMainWindow::onSaveState);
+    saveStateAction->setObjectName(QStringLiteral("saveStateAction"));
+    describe(saveStateAction, "Save state",
+             "Saves a .xml file and the associated .sav file. Saves the state of the model only.");
+    file->addSeparator();
+    saveResultFileAction = file->addAction(QStringLiteral("Save &Results file..."), this, &ZvMainWindow::onSaveResultFile);
+    saveResultFileAction->setObjectName(QStringLiteral("saveResultFileAction"));
+    describe(saveResultFileAction, "Save results file",
+             "Saves a .xml file and the associated .sav file. The .sav file will contain only broken springs and "
+             "cannot be recycled.");
+    file->addSeparator();
+    if (startSimulationAction != nullptr) {
+        describe(startSimulationAction, "Simulate", "Start simulation");
+        file->addAction(startSimulationAction);
+    }
+    if (stopSimulationAction != nullptr) {
+        stopSimulationAction->setEnabled(false);
+        describe(stopSimulationAction, "Stop simulation", "Stops a simulation");
+    }
+    file->addSeparator();
+    QMenu* exportMenu = file->addMenu(QStringLiteral("&Export data..."));
+    const struct {
+        const char* text;
+        void (ZvMainWindow::*signal)();
+    } exports[] = {{"&Clusters", &ZvMainWindow::exportClusters},
+                   {"&Displacement history", &ZvMainWindow::exportDispHistory},
+                   {"&Fluid elements (pre-existing joints/DFN)...", &ZvMainWindow::exportFluidElements},
+                   {"&History...", &ZvMainWindow::exportHistory},
+                   {"&Joint normal displacement", &ZvMainWindow::exportJointDisplacement},
+                   {"Matri&x (intact springs)...", &ZvMainWindow::exportMatrix},
+                   {"&Microcracks ...", &ZvMainWindow::exportMicrocracks},
+                   {"&Microseismicity...", &ZvMainWindow::exportAcousticEmissions},
+                   {"&Nodes", &ZvMainWindow::exportNodes},
+                   {"&Pipes", &ZvMainWindow::exportPipes},
+                   {"&Sub-lattice nodes", &ZvMainWindow::exportSBNodes},
+                   {"&Sub-lattice springs", &ZvMainWindow::exportSBSprings}};
+    for (const auto& e : exports)
+        connect(exportMenu->addAction(QString::fromLatin1(e.text)), &QAction::triggered, this, e.signal);
+    for (QAction* a : exportMenu->actions()) markNotAvailable(a);
+    file->addSeparator();
+    QAction* grid = file->addAction(QStringLiteral("&Create export grid..."));
+    describe(grid, "Create export grid", "Create export grid");
+    connect(grid, &QAction::triggered, this, &ZvMainWindow::createExportGrid);
+    markNotAvailable(grid);
+    file->addSeparator();
+    QMenu* importMenu = file->addMenu(QStringLiteral("&Import data..."));
+    connect(importMenu->addAction(QStringLiteral("DFN from a file in &XML format")), &QAction::triggered, this,
+            &ZvMainWindow::importDFN);
+    connect(importMenu->addAction(QStringLiteral("DFN from a file in &CSV (Kavoro-SKEV) format")), &QAction::triggered,
+            this, &ZvMainWindow::importJoints);
+    connect(importMenu->addAction(QStringLiteral("DFN from a file in &FRACMAN format")), &QAction::triggered, this,
+            &ZvMainWindow::importFracman);
+    importMenu->addSeparator();
+    connect(importMenu->addAction(QStringLiteral("DFN and Seams from a D&XF file")), &QAction::triggered, this,
+            &ZvMainWindow::importDXFData);
+    importMenu->addSeparator();
+    connect(importMenu->addAction(QStringLiteral("Microseismic events")), &QAction::triggered, this,
+            &ZvMainWindow::importMicroseismicEvents);
+    for (QAction* a : importMenu->actions())
+        if (!a->isSeparator()) markNotAvailable(a);
+    file->addSeparator();
+    // Quit goes through the window's close, so that a running model is never left behind.
+    file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
+}
+
+void ZvMainWindow::fillToolBarOnce() {
+    if (toolBarFilled_ || moduleToolBar() == nullptr || toolBarActions_.isEmpty()) return;
+    // The product's commands carry text, not icons: they get a row of their own below the menus.
+    insertToolBarBreak(moduleToolBar());
+    moduleToolBar()->addActions(toolBarActions_);
+    moduleToolBar()->addSeparator();
+    moduleToolBar()->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolBarFilled_ = true;
+}
+
+bool ZvMainWindow::initializeUserInterface() {
+    if (!KavoroMainWindow::initializeUserInterface()) return false;
+    createActions();
+    createMenus();
+    updateWindowTitle(QString());
+    fillToolBarOnce();
+    return true;
+}
+
+QStringList ZvMainWindow::loadPlugins() { return kernel_->loadSpringModels(3, 0); }
+
+void ZvMainWindow::defaultLayout(QByteArray& state) {
+    QFile file(QStringLiteral(":/gui/default.layout"));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    QDataStream stream(&file);
+    stream >> state;
+}
+
+void ZvMainWindow::applyLayoutPreset(int preset) { setLayout(preset); }
+
+void ZvMainWindow::setLayout(int layout) {
+    QFile file(QStringLiteral(":/gui/default.layout"));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    QDataStream stream(&file);
+    QByteArray state;
+    stream >> state;
+    if (stream.status() != QDataStream::Ok || !restoreState(state, 0)) {
+        didodave::warning(this, QStringLiteral("Restoring layout"), QStringLiteral("Unable to restore layout"));
+        return;
+    }
+    for (didodave::GuiModule* module : getModuleList()) module->applyLayoutPreset(layout);
+}
+
+// ---- Run state ----
+
+void ZvMainWindow::setSimulationRunning(bool running) {
+    simulationRunning_ = running;
+    const auto set = [](QAction* a, bool on) {
+        if (a != nullptr && !notAvailable(a)) a->setEnabled(on);
+    };
+    set(resetModelAction, !running);
+    set(startSimulationAction, !running);
+    set(stopSimulationAction, running);
+    set(resetLatticeAction, startSimulationAction != nullptr && startSimulationAction->isEnabled());
+    for (QAction* a : {newDatasetAction, loadDatasetAction, saveDatasetAction, saveDatasetAsAction, loadStateAction,
+                       saveStateAction, saveResultFileAction})
+        set(a, !running);
+}
+
+void ZvMainWindow::enableModelActions(bool enable) {
+    for (QAction* a : {resetLatticeAction, resetModelAction, newDatasetAction, loadDatasetAction, saveDatasetAction,
+                       saveDatasetAsAction, startSimulationAction, loadStateAction, saveStateAction,
+                       saveResultFileAction})
+        if (a != nullptr && !notAvailable(a)) a->setEnabled(enable);
+}
+
+void ZvMainWindow::onStartSimulation() {
+    setSimulationRunning(true);
+    lastStep_ = 0;
+    stopRequested_ = false;
+    emit startSimulation();
+    refreshSummary();
+}
+
+void ZvMainWindow::onStopSimulation() {
+    if (recordAviAction != nullptr) recordAviAction->setChecked(false);
+    if (modelManager_ != nullptr && modelManager_->isRunning()) {
+        stopRequested_ = true;
+        // The run is still unwinding on the kernel's thread: the dataset and run actions come
+        // back when it has returned, so nothing touches the model meanwhile.
+        if (stopSimulationAction != nullptr) stopSimulationAction->setEnabled(false);
+    } else {
+        setSimulationRunning(false);
+    }
+    emit stopSimulation();
+}
+
+void ZvMainWindow::updateWindowTitle(const QString& fileName) {
+    QString title = QStringLiteral("Fraxo %1 %2%3").arg(QStringLiteral("3.0.38"), QStringLiteral("(64bit)"), QString());
+    if (!fileName.isEmpty()) title += QStringLiteral(" - ") + fileName;
+    setWindowTitle(title);
+    refreshSummary();
+}
+
+void ZvMainWindow::onStepCountChanged(int stepCount) {
+    lastStep_ = stepCount;
+    if (modelManager_ != nullptr && modelManager_->isRunning() && summary_ != nullptr) refreshSummary();
+}
+
+void ZvMainWindow::onRunFinished(const QString& result) {
+    const QString time = QString::number(kernel_->simulationTime(), 'g', 6);
+    if (!result.isEmpty()) lastRun_ = QStringLiteral("failed: %1").arg(result.toHtmlEscaped());
+    else if (stopRequested_) lastRun_ = QStringLiteral("stopped by the user at %1 s").arg(time);
+    else lastRun_ = QStringLiteral("ended at %1 s").arg(time);
+    stopRequested_ = false;
+    refreshSummary();
+}
+
+void ZvMainWindow::refreshSummary() {
+    if (summary_ == nullptr || modelManager_ == nullptr) return;
+    const QString dataset = currentDatasetPath.isEmpty() ? QStringLiteral("(new dataset from the template)")
+                                                         : currentDatasetPath.toHtmlEscaped();
+    QString model;
+    if (modelManager_->isRunning()) {
+        model = lastStep_ > 0 ? QStringLiteral("running, step %1").arg(lastStep_)
+                              : QStringLiteral("running (the model is being prepared)");
+    } else if (kernel_ != nullptr && kernel_->getGlobal() != nullptr) {
+        model = QStringLiteral("%1 s simulated in %2 steps; %3 nodes, %4 springs")
+                    .arg(kernel_->simulationTime(), 0, 'g', 6)
+                    .arg(kernel_->stepCount())
+                    .arg(kernel_->getNNodes())
+                    .arg(kernel_->getSpringCount());
+    } else {
+        model = QStringLiteral("none (Start simulation builds it)");
+    }
+    summary_->setText(QStringLiteral("<h3>Fraxo 3.0</h3><table cellspacing=6>"
+                                     "<tr><td><b>Dataset</b></td><td>%1</td></tr>"
+                                     "<tr><td><b>Running model</b></td><td>%2</td></tr>"
+                                     "<tr><td><b>Last run</b></td><td>%3</td></tr>"
+                                     "<tr><td><b>Threads</b></td><td>%4</td></tr></table>")
+                          .arg(dataset, model, lastRun_.isEmpty() ? QStringLiteral("none yet") : lastRun_)
+                          .arg(noThreads_));
+}
+
+void ZvMainWindow::closeEvent(QCloseEvent* event) {
+    if (simulationRunning_ || (modelManager_ != nullptr && modelManager_->isRunning())) {
+        didodave::warning(nullptr, QStringLiteral("Program is running a simulation"),
+                          QStringLiteral("Please cancel the Simulation before closing the program!"));
+        event->ignore();
+        return;
+    }
+    emit closeBatchSimulationDlg();
+    emit stopSimulation();
+    KavoroMainWindow::closeEvent(event);
+}
+
+void ZvMainWindow::aboutGui() {
+    const QString text =
+        QStringLiteral("<h1><p>%1 version %2</h1></p>").arg(QStringLiteral("Fraxo"), QStringLiteral("3.0.38")) +
+        QStringLiteral("<p><BR>Built using Vostrel version %1-%2</p>")
+            .arg(3, 3, 10, QLatin1Char('0'))
+            .arg(30, 3, 10, QLatin1Char('0')) +
+        QStringLiteral("<p>Hydraulic-fracturing simulation of rock on a lattice of nodes and breakable springs.</p>"
+                       "<p><tt>Kavoro</tt></p>");
+    didodave::DialogService::instance().about(this, QStringLiteral("About ") + QStringLiteral("Fraxo"), text);
+}
+
+void ZvMainWindow::aboutVoro() {
+    didodave::DialogService::instance().about(
+        this, QStringLiteral("About Voro++"),
+        QStringLiteral("<p>Voro++, a 3D cell-based Voronoi library.</p>"
+                       "<p>Copyright (c) 2008, The Regents of the University of California, through Lawrence "
+                       "Berkeley National Laboratory (subject to receipt of any required approvals from the U.S. "
+                       "Dept. of Energy). All rights reserved.</p>"));
+}

@@ -1,0 +1,182 @@
+#pragma once
+// The product's main window: the framework window specialised for the fracturing simulator.
+// It owns the kernel (which works on a thread of its own), the model manager and the run
+// options read from the settings; every menu entry and tool button leaves it as one of its
+// signals for the model manager; its slots switch the actions with the run state and forward
+// the kernel's and the output sink's reports to the status bar.
+
+#include "framework/src/kavoromainwindow.h"
+
+#include <QColor>
+#include <QList>
+
+class QLabel;
+class QThread;
+class ModelManager;
+
+namespace voduzavavedur {
+class Kernel;
+class ModelData;
+} // namespace voduzavavedur
+
+class ZvMainWindow : public didodave::KavoroMainWindow {
+    Q_OBJECT
+public:
+    explicit ZvMainWindow(QWidget* parent = nullptr, bool selfAcknowledge = false);
+    // Stops the kernel's thread, deletes the kernel and the model manager and writes the run
+    // options back to group "startup".
+    ~ZvMainWindow() override;
+
+    // The one product window, while it exists.
+    static ZvMainWindow* global_;
+    static voduzavavedur::ModelData* modelData_;
+
+    // ---- Run options (group "startup") ----
+    bool autoSave() const { return autoSave_; }
+    int noThreads() const { return noThreads_; }
+    int histSamplingInterval() const { return histSamplingInterval_; }
+    int refreshInterval() const { return refreshInterval_; }
+    int refreshType() const { return refreshType_; }
+    const QString& filesPath() const { return filesPath_; }
+    void setAutoSave(bool on) { autoSave_ = on; }
+    void setNoThreads(int n);
+    void setHistSamplingInterval(int n) { histSamplingInterval_ = n; }
+    void setRefreshInterval(int ms) { refreshInterval_ = ms; }
+    void setRefreshType(int type) { refreshType_ = type; }
+
+    // ---- Run state ----
+    bool simulationRunning() const { return simulationRunning_; }
+    // Switches the run and dataset actions to the running (true) or idle state.
+    void setSimulationRunning(bool running);
+    // Enables or disables the dataset and run actions (not Stop, not Record AVI).
+    void enableModelActions(bool enable);
+    // "Fraxo 3.0.38 (64bit)", then " - " and the file name when there is one.
+    void updateWindowTitle(const QString& fileName);
+
+    voduzavavedur::Kernel* kernel() const { return kernel_; }
+    QThread* kernelThread() const { return kernelThread_; }
+    ModelManager* modelManager() const { return modelManager_; }
+    const QList<QAction*>& toolBarActions() const { return toolBarActions_; }
+
+    QAction* startSimulationAction = nullptr;
+    QAction* stopSimulationAction = nullptr;
+    QAction* resetLatticeAction = nullptr;
+    QAction* newDatasetAction = nullptr;
+    QAction* resetModelAction = nullptr;
+    QAction* loadDatasetAction = nullptr;
+    QAction* saveDatasetAction = nullptr;
+    QAction* recordAviAction = nullptr;
+    QAction* saveDatasetAsAction = nullptr;
+    QAction* loadStateAction = nullptr;
+    QAction* saveStateAction = nullptr;
+    QAction* saveResultFileAction = nullptr;
+
+    bool initializeUserInterface() override;
+    QString windowIconFile() const override { return QStringLiteral(":/gui/zv.png"); }
+    QString largeIconFile() const override { return QStringLiteral(":/gui/zv256.png"); }
+    QStringList loadPlugins() override;
+    void defaultLayout(QByteArray& state) override;
+    void applyLayoutPreset(int preset) override;
+
+signals:
+    void closeBatchSimulationDlg();
+    void resetModel();
+    void newDataset();
+    void loadDataset(bool withPageState);
+    void saveDataset();
+    void saveDatasetAs(bool withPageState);
+    void saveResultFile();
+    void recordAVI(bool checked);
+    void captureScreen();
+    void startSimulation();
+    void stopSimulation();
+    void resetLattice();
+    void emitEditRock();
+    void emitEditFluid();
+    void emitConductivityCurves();
+    void emitEditPumpingSchedule();
+    void emitEditClusterDesign();
+    void batchSimulate();
+    void emitInvokeParamStudyDlg();
+    void emitEditResourceStageDesign();
+    void emitEditResourceSimSeqDesign();
+    void activateZone();
+    void testSubConnectivity();
+    void exportDispHistory();
+    void exportHistory();
+    void exportGemFile();
+    void exportJointDisplacement();
+    void exportMicrocracks();
+    void exportNodes();
+    void exportMatrix();
+    void exportFluidElements();
+    void exportPipes();
+    void exportClusters();
+    void exportAcousticEmissions();
+    void exportSBNodes();
+    void exportSBSprings();
+    void createExportGrid();
+    void importDFN();
+    void importJoints();
+    void importFracman();
+    void importDXFData();
+    void importMicroseismicEvents();
+    void enableSimulationVariables(bool enable);
+    void regenerateStageList();
+    void clusterColorChanged(QColor colour, QString name);
+
+public slots:
+    virtual void onStepCountChanged(int stepCount);
+    void restoreOriginalLayout() { setLayout(0); }
+    void onUpdateJointPage() {}
+    void onUpdateHistoryPage() {}
+    void aboutVoro();
+    void aboutGui() override;
+    void onProgress(int per, const QString& message) { progress(per, message); }
+    void onWaitNotice(bool show, const QString& message) { waitNotice(show, message); }
+    // Refreshes the model summary from the model manager's state.
+    void refreshSummary();
+    // Notes how a run ended (result empty: normally) for the summary.
+    void onRunFinished(const QString& result);
+
+private slots:
+    void onStartSimulation();
+    void onStopSimulation();
+    void onResetLattice() { emit resetLattice(); }
+    void onLoadDataset() { emit loadDataset(true); }
+    void onLoadState() { emit loadDataset(false); }
+    void onSaveDatasetAs() { emit saveDatasetAs(true); }
+    void onSaveState() { emit saveDatasetAs(false); }
+    void onSaveResultFile() { emit saveResultFile(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void adjustFrameworkMenus();
+    void createActions();
+    void createMenus();
+    void fillToolBarOnce();
+    void setLayout(int layout);
+    // Stops the kernel's thread once (cancelling a run that still cycles) and takes the kernel
+    // back to the GUI thread.
+    void stopKernelThread();
+
+    bool selfAcknowledge_;
+    bool autoSave_ = false;
+    int noThreads_ = 12;
+    int histSamplingInterval_ = 500;
+    QString filesPath_;
+    int refreshInterval_ = 2000;
+    int refreshType_ = 0;
+    bool simulationRunning_ = false;
+    bool toolBarFilled_ = false;
+    QList<QAction*> toolBarActions_;
+    voduzavavedur::Kernel* kernel_ = nullptr;  // owned
+    QThread* kernelThread_ = nullptr;          // owned
+    ModelManager* modelManager_ = nullptr;     // owned
+    QLabel* summary_ = nullptr;
+    int lastStep_ = 0;
+    bool stopRequested_ = false;  // Stop was pressed during the run in progress
+    QString lastRun_;             // how the last run ended, for the summary
+};

@@ -1,0 +1,97 @@
+#pragma once
+// A dialog service for GUI tests: it records every message box and file dialog the program
+// asks for and answers from queues the test fills, so nothing waits for a person.  Installed
+// for its lifetime.
+
+#include "gravik005_64/dialogservice.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fraxotest {
+
+class ScriptedDialogs : public didodave::DialogService {
+public:
+    struct Asked {
+        QMessageBox::Icon icon;
+        QString title;
+        QString text;
+    };
+
+    ScriptedDialogs() { previous_ = didodave::DialogService::install(this); }
+    ~ScriptedDialogs() override { didodave::DialogService::install(previous_); }
+
+    // Answers for the next message boxes, in order; without one a box gets its default button,
+    // else its first button.
+    void answerNext(QMessageBox::StandardButton button) { buttons_.push_back(button); }
+    // Answers for the next file dialogs, in order (an empty text cancels); a file dialog
+    // without a queued answer is a test failure and is cancelled.
+    void answerFile(const QString& path) { files_.push_back(path); }
+
+    const std::vector<Asked>& asked() const { return asked_; }
+    const QStringList& fileCaptions() const { return fileCaptions_; }
+    // The texts of every box asked so far, one a line (for failure messages).
+    QString transcript() const {
+        QStringList lines;
+        for (const Asked& a : asked_) lines << a.title + QStringLiteral(": ") + a.text;
+        return lines.join(QLatin1Char('\n'));
+    }
+    void clear() {
+        asked_.clear();
+        fileCaptions_.clear();
+    }
+
+    QMessageBox::StandardButton message(QMessageBox::Icon icon, QWidget*, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override {
+        asked_.push_back({icon, title, text});
+        if (!buttons_.empty()) {
+            const QMessageBox::StandardButton b = buttons_.front();
+            buttons_.pop_front();
+            return b;
+        }
+        if (defaultButton != QMessageBox::NoButton) return defaultButton;
+        for (int bit = QMessageBox::FirstButton; bit <= QMessageBox::LastButton; bit <<= 1)
+            if (buttons.testFlag(static_cast<QMessageBox::StandardButton>(bit)))
+                return static_cast<QMessageBox::StandardButton>(bit);
+        return QMessageBox::NoButton;
+    }
+    int choose(QMessageBox::Icon icon, QWidget*, const QString& title, const QString& text,
+               const QList<QPair<QString, QMessageBox::ButtonRole>>& choices, int defaultIndex) override {
+        asked_.push_back({icon, title, text});
+        return defaultIndex >= 0 ? defaultIndex : (choices.isEmpty() ? -1 : 0);
+    }
+    QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override {
+        return nextFile(caption);
+    }
+    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&) override {
+        return nextFile(caption);
+    }
+    void about(QWidget*, const QString& title, const QString& text) override {
+        asked_.push_back({QMessageBox::NoIcon, title, text});
+    }
+
+private:
+    QString nextFile(const QString& caption) {
+        fileCaptions_ << caption;
+        if (files_.empty()) {
+            ADD_FAILURE() << "unexpected file dialog '" << caption.toStdString() << "'";
+            return {};
+        }
+        const QString path = files_.front();
+        files_.pop_front();
+        return path;
+    }
+
+    didodave::DialogService* previous_ = nullptr;
+    std::deque<QMessageBox::StandardButton> buttons_;
+    std::deque<QString> files_;
+    std::vector<Asked> asked_;
+    QStringList fileCaptions_;
+};
+
+} // namespace fraxotest

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Writes PNG images of the desktop program into build/screenshots/: the main window with the
+# radial example opened, running and after its run, and each dialog built so far.  Runs under a
+# private X server; every image is checked to have its window's size and more than one colour.
+# Build first: ninja -C build fraxo300_screenshots
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+out="$FRAXO_BUILD_DIR/screenshots"
+program="$FRAXO_BUILD_DIR/bin/fraxo300_screenshots"
+if [ ! -x "$program" ]; then
+  echo "No $program: build the target fraxo300_screenshots first." >&2
+  exit 2
+fi
+mkdir -p "$out"
+xvfb-run -a -s "-screen 0 1600x1000x24" "$program" "$out"
