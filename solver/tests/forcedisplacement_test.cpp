@@ -403,9 +403,9 @@ TEST(ForceDisplacement, SpringsNearAnOldBreakBreakAgainThroughTheCycle) {
     EXPECT_EQ(m.brokenIds().size(), 3u);
 }
 
-// Joint springs along x, 0.5 m long and 0.1 m apart in y, each crossed by a fluid joint of half
-// pipe length 0.2 m and aperture 1e-3 m; joint i belongs to cluster i % 2 and is fed through a
-// feeder joint (unless fed is false).  End node 1 moves away from end node 2 at
+// Joint springs (or, with cracks, broken springs) along x, 0.5 m long and 0.1 m apart in y,
+// each carrying a fluid joint of half pipe length 0.2 m and aperture 1e-3 m; joint i belongs to
+// cluster i % 2 and is fed through a feeder joint (unless fed is false).  End node 1 moves away from end node 2 at
 // 0.5 + 0.001 (i % 13) m/s, so in one step of 1e-4 s joint i opens by 1e-4 times that speed and
 // its volume grows by pi x 0.2^2 x that opening (fluid joint factor 1).
 struct ClusterJoints {
@@ -418,7 +418,7 @@ struct ClusterJoints {
     std::vector<std::unique_ptr<FJoint>> joints;
     std::array<voduzavavedur::Clust*, 2> clusters{};
 
-    ClusterJoints(int count, bool fed) {
+    ClusterJoints(int count, bool fed, bool cracks = false) {
         m.global->setAllowApertureChange(true);
         m.lattice->setTimestep(kStep);
         for (int k = 0; k < 2; ++k)
@@ -436,7 +436,10 @@ struct ClusterJoints {
             moving->velocity() = DVect(speed(i), 0, 0);
             const auto end1 = static_cast<std::int64_t>(2 * i);
             SpringML* spring = m.addSpring(static_cast<std::uint32_t>(i), end1, end1 + 1);
-            spring->setJoint(joint, 0.0, 1.3e10, 4e9, false, 0.0, true, false);
+            if (cracks)
+                spring->setBroken(true);
+            else
+                spring->setJoint(joint, 0.0, 1.3e10, 4e9, false, 0.0, true, false);
             auto fluid = std::make_unique<FJoint>(i + 1);
             fluid->spring = spring;
             fluid->aperture = kAperture;
@@ -468,18 +471,20 @@ TEST(ForceDisplacement, ClustersAccumulateTheVolumeTheirJointsGain) {
         bool allowApertureChange;
         bool fluidCoupled, simplified;
         bool fed;
+        bool cracks;
         bool counted;
     };
     const Case cases[] = {
-        {"dry step", true, false, false, true, true},
-        {"coupled, simplified logic", true, true, true, true, true},
-        {"apertures frozen", false, false, false, true, false},
-        {"coupled full flow", true, true, false, true, false},
-        {"joints not fed from upstream", true, false, false, false, false},
+        {"dry step", true, false, false, true, false, true},
+        {"coupled, simplified logic", true, true, true, true, false, true},
+        {"cracks, coupled, simplified logic", true, true, true, true, true, true},
+        {"apertures frozen", false, false, false, true, false, false},
+        {"coupled full flow", true, true, false, true, false, false},
+        {"joints not fed from upstream", true, false, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ClusterJoints rig(40, c.fed);
+        ClusterJoints rig(40, c.fed, c.cracks);
         rig.m.global->setAllowApertureChange(c.allowApertureChange);
         for (int step = 1; step <= 2; ++step) {
             rig.m.lattice->forceDisplacement(*rig.m.global, c.fluidCoupled, c.simplified, false);
