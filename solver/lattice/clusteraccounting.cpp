@@ -10,6 +10,10 @@
 #include "mpi/clusterareas.h"
 #include "wellbore/clust.h"
 
+#include <algorithm>
+#include <set>
+#include <vector>
+
 namespace voduzavavedur {
 
 namespace {
