@@ -185,6 +185,8 @@ void Global::copyRunState(IGlobal* from, bool move) {
     takeRunState(*previous, move);
 }
 
+void Global::setSimplifiedRelaxationFactor(const double& factor) { simplifiedLogic_->relaxationFactor = factor; }
+
 double Global::fluidTimeStep() const { return fluidNetwork_ ? fluidNetwork_->fTimeStep() : 0.0; }
 
 const IGrid* Global::getExportGrid() const { return exportGrid_.get(); }
@@ -208,8 +210,13 @@ void Global::takeRunState(Global& previous, bool takeHistories) {
     if (!takeHistories) return;
     histories_->takeFrom(*previous.histories_);
     // The simplified logic's state: its parameter set and which of its stages are pumped.
-    values_.simplifiedLogic = p.simplifiedLogic;
-    simplifiedLogic_->carryStageFlags(*previous.simplifiedLogic_);
+    const SimplifiedLogic& logic = *previous.simplifiedLogic_;
+    simplifiedLogic_->relaxationFactor = logic.relaxationFactor;
+    simplifiedLogic_->maxRelativeUnbalanceVolume = logic.maxRelativeUnbalanceVolume;
+    simplifiedLogic_->maxMechanicalSteps = logic.maxMechanicalSteps;
+    simplifiedLogic_->fluidVelocityFactor = logic.fluidVelocityFactor;
+    simplifiedLogic_->youngsModulus = logic.youngsModulus;
+    simplifiedLogic_->carryStageFlags(logic);
 }
 
 double Global::computeTimestep(bool unscaled) {

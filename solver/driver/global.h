@@ -149,13 +149,6 @@ struct DriverValues {
         int viscosityEffect = 0;            // "effect of prop on slurry viscosity"
     } proppant;
     double minPrincipalStress = 0.0;        // Pa, smallest principal stress at the clusters
-    // Parameters of the simplified cluster-level injection logic.
-    struct SimplifiedLogic {
-        double relaxationFactor = 1.0;
-        double maxUnbalancedVolume = 0.05;
-        int mechanicalStepsPerStep = 5;
-        double fluidVelocityFactor = 1.0;
-    } simplifiedLogic;
     bool elasticOnly = false;
     bool carterLeakOff = false;
     int simplifiedActive = 0;
@@ -451,7 +444,7 @@ public:
     void setFluidTimestepFactor(const double& factor) { values_.fluidTimeStepFactor = factor; }
     void setFluidMaxTimestep(const double& step) { values_.maxFluidTimeStep = step; }
     void setPressureDropRelaxationFactor(const double& factor) { values_.pressureDropRelaxationFactor = factor; }
-    void setSimplifiedRelaxationFactor(const double& factor) { values_.simplifiedLogic.relaxationFactor = factor; }
+    void setSimplifiedRelaxationFactor(const double& factor);
     bool allowApertureChange() const { return values_.allowApertureChange; }
     void setAllowApertureChange(bool allow) { values_.allowApertureChange = allow; }
     bool microseismicityActive() const { return values_.microseismicityActive; }

@@ -114,10 +114,8 @@ void Global::applyRunSettings(ModelData* model, bool calibrationRun, bool keepLi
     v.fluidTimeStepFactor = m.fluidTimeStepFactor;
     v.pressureDropRelaxationFactor = m.simplifiedPressureDropRelaxationFactor;
     v.maxFluidTimeStep = convert(m.simplifiedMaximumTimeStep, 60.0);
-    v.simplifiedLogic.relaxationFactor = m.simplifiedRelaxationFactor;
-    v.simplifiedLogic.maxUnbalancedVolume = m.simplifiedMaximumUnbalancedVolume;
-    v.simplifiedLogic.mechanicalStepsPerStep = m.simplifiedMaximumMechanicalSteps;
-    v.simplifiedLogic.fluidVelocityFactor = m.simplifiedFluidVelocityFactor;
+    // The simplified cluster logic keeps its own parameters: it reads them where it steps.
+    simplifiedLogic_->loadParameters(m, output_);
     v.fluidTimeStepUpdateInterval = m.fluidTimeStepUpdateInterval;
     v.thermalActive = m.thermalActive;
     v.jiModeTolerance = m.jiModeTolerance;

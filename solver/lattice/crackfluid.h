@@ -45,7 +45,7 @@ inline void addClusterVolumeChange(Lattice& lattice, int threadIndex, const FJoi
     auto& row = rows[static_cast<std::size_t>(threadIndex)];
     const int index = static_cast<const Clust*>(joint.cluster)->latticeIndex();
     if (index < 0 || index >= static_cast<int>(row.size())) return;
-    row[static_cast<std::size_t>(index)].volumeChange += change;
+    row[static_cast<std::size_t>(index)].volumeChange.accumulate(change);
 }
 
 } // namespace voduzavavedur::crackfluid

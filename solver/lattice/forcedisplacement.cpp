@@ -99,6 +99,12 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
     const std::size_t threads = (pool != nullptr ? pool->services().size() : 0) + 1;
 
+    // The clusters take the volume their joints gain whenever apertures may change, except in a
+    // coupled step of the full wellbore flow, where the network itself moves those apertures.
+    const bool fullFlow = fluidCoupled && global.isFullFlowLogicActive();
+    const bool clusterAccounting = global.allowApertureChange() && !(fullFlow && !simplifiedFluidLogic);
+    if (clusterAccounting) resetClusterAccumulators(static_cast<int>(threads));
+
     stepFlags_ = StepFlags{fluidCoupled, simplifiedFluidLogic, thermalStrainOn};
     jointKernelSettings_.refresh(&global, fluidNetwork_);
     eventsMerged_ = false;
@@ -142,6 +148,13 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
 
     maxSpringCandidates_ = std::max(maxSpringCandidates_, candidateCount);
     maxLatencyListSize_ = std::max(maxLatencyListSize_, latencyCount);
+
+    // An event swallowed by a later break lives on in that break's event only.
+    if (global.microseismicityActive() && eventsMerged_) {
+        eventsMerged_ = false;
+        removeMergedEvents();
+    }
+    if (clusterAccounting) reduceClusterAccumulators();
 }
 
 void Lattice::expireLatencyEntries(double time, double window) {

@@ -20,6 +20,7 @@
 #include "ostrel005_64/cube.h"
 #include "ostrel005_64/farray.h"
 #include "ostrel005_64/vect.h"
+#include "pelmar005_64/accumulator.h"
 #include "wellbore/clust.h"
 
 #include <QHash>
@@ -104,10 +105,11 @@ struct PeriodicOperation {
     double due = 0.0;       // s of simulation time
 };
 
-// One cluster's volume change summed by one thread during a mechanical step.
+// One cluster's volume change summed by one thread during a mechanical step, in fixed point
+// so that the step's total does not depend on which thread took which springs.
 struct ClusterAccumulator {
-    ICluster* cluster = nullptr;  // borrowed: the lattice owns its clusters
-    double volumeChange = 0.0;    // m3
+    ICluster* cluster = nullptr;         // borrowed: the lattice owns its clusters
+    kavoro::Accumulator volumeChange;    // m3
 };
 
 class Lattice : public ILattice, public ILatticeZoneQuantities {
@@ -744,6 +746,22 @@ public:
     // aside), merges the rest and unlinks them from their springs.  Skipped when cancelled.
     void combineMicroseismicEvents();
     const StepFlags& stepFlags() const { return stepFlags_; }
+
+    // ---- Cluster accounting and event pruning of the step (clusteraccounting.cpp) ----
+    // Gives each of threadCount threads a row of one zeroed volume-change accumulator per
+    // cluster, in cluster order; the rows are rebuilt only when the thread or cluster count
+    // changed.
+    void resetClusterAccumulators(int threadCount);
+    // Adds every cluster's volume change of the step, summed exactly over the thread rows (and,
+    // in a decomposed model, over the processes: collective), to its accumulated volume change.
+    // Nothing without clusters.
+    void reduceClusterAccumulators();
+    // Deletes the broken-spring events that were merged into another and unlinks the springs
+    // that still name one of them; returns how many were deleted.
+    int removeMergedEvents();
+    // Clears the event link of every spring of [first, end) that names an event of removed.
+    void unlinkRemovedEvents(SpringList::Position first, SpringList::Position end,
+                             const std::set<const AEBrokenSpring*>& removed);
 
     // ---- Joint springs, flat joints, cluster membership and stimulated area ----
     // (jointspringkernel.cpp, flatjointkernel.cpp, clustermembership.cpp, stimulatedarea.cpp)

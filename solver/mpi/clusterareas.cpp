@@ -45,4 +45,44 @@ bool exchangeClusterAreas(const std::vector<std::unique_ptr<voduzavavedur::Clust
     return true;
 }
 
+bool sumClusterVolumeChanges(std::vector<kavoro::Accumulator>& sums) {
+    const voduzavavedur::LatticeInterface* facade = voduzavavedur::LatticeInterface::me_;
+    const voduzavavedur::IMPIDomain* domain = facade != nullptr ? facade->MPIDomain() : nullptr;
+    if (domain == nullptr || !domain->isValid()) return false;
+    if (sums.empty()) return true;
+    if (sums.size() > static_cast<std::size_t>(INT_MAX / 2))
+        throw kavoro::Exception(QStringLiteral("Too many clusters to sum their volume changes over the processes"));
+
+    static const QString fluidTimer = QStringLiteral("FJoint comm time");
+    static const QString clusterTimer = QStringLiteral("Cluster mech cycle comm time");
+    kavoro::Timer::start(fluidTimer);
+    kavoro::Timer::start(clusterTimer);
+    // Each sum travels as its exact fixed-point value: high word, low word.
+    const std::size_t count = sums.size();
+    std::vector<std::int64_t> local(2 * count);
+    for (std::size_t j = 0; j < count; ++j) {
+        local[2 * j] = sums[j].rawHigh();
+        local[2 * j + 1] = static_cast<std::int64_t>(sums[j].rawLow());
+    }
+    const int ranks = domain->getSize();
+    std::vector<std::int64_t> all(2 * count * static_cast<std::size_t>(std::max(ranks, 1)));
+    const int code = MPI_Allgather(local.data(), static_cast<int>(2 * count), MPI_INT64_T, all.data(),
+                                   static_cast<int>(2 * count), MPI_INT64_T, MPI_COMM_WORLD);
+    kavoro::Timer::stop(clusterTimer);
+    kavoro::Timer::stop(fluidTimer);
+    checkMpi(code, "MPI_Allgather", QStringLiteral("summing the cluster volume changes"));
+    for (std::size_t j = 0; j < count; ++j) {
+        kavoro::Accumulator part = sums[j];
+        kavoro::Accumulator total = sums[j];
+        total.setRaw(0, 0);
+        for (int r = 0; r < ranks; ++r) {
+            const std::size_t at = 2 * (static_cast<std::size_t>(r) * count + j);
+            part.setRaw(all[at], static_cast<std::uint64_t>(all[at + 1]));
+            total.accumulate(part);
+        }
+        sums[j] = total;
+    }
+    return true;
+}
+
 } // namespace didodave

@@ -3,6 +3,8 @@
 // connected to a cluster since the last fold; the fold sums those increments over all
 // processes, so every process ends with the same cluster areas.
 
+#include "pelmar005_64/accumulator.h"
+
 #include <memory>
 #include <vector>
 
@@ -17,5 +19,11 @@ namespace didodave {
 // increment and the increment returns to 0; true.  Collective: every process calls it with
 // the same clusters in the same order (none: no reduction, still true).
 bool exchangeClusterAreas(const std::vector<std::unique_ptr<voduzavavedur::Clust>>& clusters);
+
+// Without a valid MPI domain: false, nothing changes.  Otherwise every process's sums (one per
+// cluster, all with one quantum) are added exactly, process by process, into every process's
+// sums, so that the totals do not depend on how the springs were shared out; true.
+// Collective: every process calls it with as many sums, in cluster order.
+bool sumClusterVolumeChanges(std::vector<kavoro::Accumulator>& sums);
 
 } // namespace didodave

@@ -303,9 +303,15 @@ TEST(BrokenSpringEvent, SameEventsOnOneAndEightThreads) {
     };
     const auto one = run(1);
     const auto eight = run(8);
-    ASSERT_GT(one.first.size(), 5u) << "too few events to compare";
+    // Events that swallowed others hold several breaks; the swallowed ones left the list.
+    std::size_t breaks = 0;
     bool merged = false;
-    for (const Event& e : one.first) merged = merged || e.absorbed > 0;
+    for (const Event& e : one.first) {
+        breaks += e.springs.size();
+        merged = merged || e.springs.size() > 1;
+        EXPECT_EQ(e.absorbed, 0) << "event " << e.id;
+    }
+    ASSERT_GT(breaks, 5u) << "too few breaks to compare";
     EXPECT_TRUE(merged) << "no event was absorbed";
     EXPECT_TRUE(one.first == eight.first);
     EXPECT_EQ(one.second, eight.second);

@@ -4,6 +4,8 @@
 #include "driver/global.h"
 #include "driver/materialtable.h"
 #include "facade/aevents.h"
+#include "fluid/fjoint.h"
+#include "lattice-build/bucketgrid.h"
 #include "lattice/flatjoint.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
@@ -11,18 +13,22 @@
 #include "lattice/spring.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/threadpool.h"
+#include "wellbore/clust.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
 using kavoro::DVect;
 using kavoro::ThreadPool;
+using voduzavavedur::FJoint;
 using voduzavavedur::Global;
 using voduzavavedur::JointProp;
 using voduzavavedur::Lattice;
@@ -397,4 +403,172 @@ TEST(ForceDisplacement, SpringsNearAnOldBreakBreakAgainThroughTheCycle) {
     EXPECT_EQ(m.brokenIds().size(), 3u);
 }
 
+// Joint springs (or, with cracks, broken springs) along x, 0.5 m long and 0.1 m apart in y,
+// each carrying a fluid joint of half pipe length 0.2 m and aperture 1e-3 m; joint i belongs to
+// cluster i % 2 and is fed through a feeder joint (unless fed is false).  End node 1 moves away from end node 2 at
+// 0.5 + 0.001 (i % 13) m/s, so in one step of 1e-4 s joint i opens by 1e-4 times that speed and
+// its volume grows by pi x 0.2^2 x that opening (fluid joint factor 1).
+struct ClusterJoints {
+    static constexpr double kHalfLength = 0.2;   // m
+    static constexpr double kAperture = 1e-3;    // m
+    static constexpr double kStep = 1e-4;        // s
+
+    Model m;
+    FJoint feeder{0};
+    std::vector<std::unique_ptr<FJoint>> joints;
+    std::array<voduzavavedur::Clust*, 2> clusters{};
+
+    ClusterJoints(int count, bool fed, bool cracks = false) {
+        m.global->setAllowApertureChange(true);
+        m.lattice->setTimestep(kStep);
+        for (int k = 0; k < 2; ++k)
+            clusters[static_cast<std::size_t>(k)] =
+                m.lattice->addCluster(nullptr, DVect(0, 1000.0 * k, 0), 0.5, {}, 0, false, 4, 0.01, 0.8, 1.0, 0, 0,
+                                      DVect(), DVect(), QStringLiteral("S"));
+        auto* joint = new JointProp;
+        joint->normal = DVect(1, 0, 0);
+        joint->frictionAngle = 0.6;
+        m.lattice->jointProps().push_back(joint);
+        for (int i = 0; i < count; ++i) {
+            const double y = 0.1 * i;
+            Node* moving = m.addNode(DVect(0.5, y, 0));
+            m.addNode(DVect(0, y, 0));
+            moving->velocity() = DVect(speed(i), 0, 0);
+            const auto end1 = static_cast<std::int64_t>(2 * i);
+            SpringML* spring = m.addSpring(static_cast<std::uint32_t>(i), end1, end1 + 1);
+            if (cracks)
+                spring->setBroken(true);
+            else
+                spring->setJoint(joint, 0.0, 1.3e10, 4e9, false, 0.0, true, false);
+            auto fluid = std::make_unique<FJoint>(i + 1);
+            fluid->spring = spring;
+            fluid->aperture = kAperture;
+            fluid->averageLength.fromDouble(kHalfLength);
+            fluid->volume = volumeAt(kAperture);
+            fluid->previousVolume = fluid->volume;
+            fluid->cluster = clusters[static_cast<std::size_t>(i % 2)];
+            fluid->upstream = fed ? &feeder : nullptr;
+            spring->setFluidJoint(fluid.get());
+            joints.push_back(std::move(fluid));
+        }
+    }
+    static double speed(int i) { return 0.5 + 0.001 * (i % 13); }
+    static double volumeAt(double aperture) { return std::numbers::pi * kHalfLength * kHalfLength * aperture; }
+    // What cluster k gains in one step, from the joints' openings.
+    double expectedGain(int k) const {
+        double sum = 0.0;
+        for (int i = k; i < static_cast<int>(joints.size()); i += 2)
+            sum += volumeAt(kAperture + kStep * speed(i)) - volumeAt(kAperture);
+        return sum;
+    }
+};
+
+TEST(ForceDisplacement, ClustersAccumulateTheVolumeTheirJointsGain) {
+    // Whether the step keeps the clusters' accounts: only while apertures may change, and not
+    // in a coupled step of the full wellbore flow (the network moves those apertures itself).
+    struct Case {
+        const char* name;
+        bool allowApertureChange;
+        bool fluidCoupled, simplified;
+        bool fed;
+        bool cracks;
+        bool counted;
+    };
+    const Case cases[] = {
+        {"dry step", true, false, false, true, false, true},
+        {"coupled, simplified logic", true, true, true, true, false, true},
+        {"cracks, coupled, simplified logic", true, true, true, true, true, true},
+        {"apertures frozen", false, false, false, true, false, false},
+        {"coupled full flow", true, true, false, true, false, false},
+        {"joints not fed from upstream", true, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClusterJoints rig(40, c.fed, c.cracks);
+        rig.m.global->setAllowApertureChange(c.allowApertureChange);
+        for (int step = 1; step <= 2; ++step) {
+            rig.m.lattice->forceDisplacement(*rig.m.global, c.fluidCoupled, c.simplified, false);
+            for (int k = 0; k < 2; ++k) {
+                const double expected = c.counted ? step * rig.expectedGain(k) : 0.0;
+                EXPECT_NEAR(rig.clusters[static_cast<std::size_t>(k)]->volumeChange, expected, 1e-12 * expected)
+                    << "cluster " << k << " after step " << step;
+            }
+        }
+        if (c.counted) {
+            // The gain is the joints' own opening: the spring moved the aperture as assumed.
+            EXPECT_NEAR(rig.joints[1]->aperture, ClusterJoints::kAperture + 2 * ClusterJoints::kStep * rig.speed(1),
+                        1e-15);
+            EXPECT_GT(rig.clusters[0]->volumeChange, 0.0);
+        }
+    }
+}
+
+TEST(ForceDisplacement, ClusterVolumeChangeIsTheSameOnOneAndEightThreads) {
+    // 3000 cluster joints over many chunks: every thread sums its own share, and the totals
+    // must not depend on how the springs were shared out.
+    const auto run = [](unsigned threads) {
+        PoolScope pool(threads);
+        ClusterJoints rig(3000, true);
+        for (int n = 0; n < 3; ++n) rig.m.lattice->forceDisplacement(*rig.m.global, false, false, false);
+        return std::array<double, 2>{rig.clusters[0]->volumeChange, rig.clusters[1]->volumeChange};
+    };
+    const auto one = run(1);
+    const auto eight = run(8);
+    EXPECT_GT(one[0], 0.0);
+    EXPECT_EQ(one, eight);
+}
+
+TEST(ForceDisplacement, MergedEventsLeaveTheEventList) {
+    // Two springs over strength in one step, gap apart; with the latency rule off both break,
+    // the second (by effective force) into a new event that swallows the first's when their
+    // midpoints lie within 1.5 x resolution = 0.75 m.  The swallowed event leaves the list,
+    // and no spring keeps a link to it.
+    struct Case {
+        const char* name;
+        double gap;
+        bool microseismicity;
+        int events;
+    };
+    const Case cases[] = {
+        {"near breaks merge", 0.5, true, 1},
+        {"far breaks stay apart", 100.0, true, 2},
+        {"no acoustic emission", 0.5, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoLoaded t(c.gap, 3e6, 2e6);
+        t.m.global->values().latencyRadiusMultiplier = 0.0;
+        t.m.global->setMicroseismicityActive(c.microseismicity);
+        // The springs near a new event are found through the spring cells.
+        voduzavavedur::NodeBucket bucket;
+        bucket.setUp(0.05, DVect(-1.0, -1.0, -1.0), DVect(2.0, c.gap + 1.0, 1.0));
+        t.m.lattice->springCells().build(t.m.lattice->getSprings(), bucket, t.m.lattice->getNodes(), 1.0, false);
+        t.m.lattice->forceDisplacement(*t.m.global, false, false, false);
+        ASSERT_TRUE(t.high->broken());
+        ASSERT_TRUE(t.low->broken());
+        const QList<AE*>& events = t.m.lattice->brokenSpringEvents();
+        ASSERT_EQ(events.size(), c.events);
+        EXPECT_EQ(t.m.lattice->getBrokenSpringEventCount(), c.events);
+        EXPECT_FALSE(t.m.lattice->eventsMerged());
+        QList<voduzavavedur::ISpring*> members;
+        for (const AE* e : events) {
+            EXPECT_EQ(static_cast<const AEBrokenSpring*>(e)->absorbed(), 0);
+            members += e->springs();
+        }
+        if (c.events == 1) {
+            // The surviving event holds both breaks, and both springs name it.
+            EXPECT_EQ(members.size(), 2);
+            const auto* kept = static_cast<const AEBrokenSpring*>(events[0]);
+            EXPECT_EQ(t.high->event(), kept);
+            EXPECT_EQ(t.low->event(), kept);
+        }
+        for (const SpringML* s : {t.high, t.low}) {
+            if (s->event() != nullptr) {
+                EXPECT_TRUE(events.contains(s->event()));
+            }
+        }
+    }
+}
+
 } // namespace
+

@@ -16,6 +16,7 @@
 #include "ostrel005_64/exception.h"
 #include "recordingoutput.h"
 #include "smallblock.h"
+#include "wellbore/simplifiedlogic.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -70,8 +71,8 @@ TEST(Global, FreshModelHoldsTheDefaults) {
         {"latency time step multiplier", v.latencyTimeStepMultiplier, 20.0},
         {"flat joint contact points", double(v.flatJointContactPoints), 3.0},
         {"flat joint radius multiplier", v.flatJointRadiusMultiplier, 0.5},
-        {"simplified relaxation factor", v.simplifiedLogic.relaxationFactor, 1.0},
-        {"simplified mechanical steps", double(v.simplifiedLogic.mechanicalStepsPerStep), 5.0},
+        {"simplified relaxation factor", g.simplifiedLogic().relaxationFactor, 1.0},
+        {"simplified mechanical steps", double(g.simplifiedLogic().maxMechanicalSteps), 5.0},
         // 1500 kg/m3 x 0.062427961 = 93.6419415 lb/ft3.
         {"proppant density in lb/ft3", g.getProppantDensity(true), 93.6419415},
         {"proppant density in kg/m3", g.getProppantDensity(false), 1500.0},

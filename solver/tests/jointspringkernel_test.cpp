@@ -342,39 +342,4 @@ TEST(JointSpringKernel, ForceDisplacementRoutesJointAndFlatJointSprings) {
     }
 }
 
-TEST(JointSpringKernel, VolumeChangeOfAClusterJointGoesToTheThreadsClusterEntry) {
-    // The fluid joint grows from 1e-3 to 1.1e-3 m with half pipe length 0.2 m and no volume
-    // before: the change is pi x 0.04 x 1.1e-3, entered in row 1 (the record's thread), entry
-    // of the second cluster.  Without an upstream joint nothing is entered.
-    for (const bool upstream : {true, false}) {
-        SCOPED_TRACE(upstream);
-        JointRig rig;
-        auto* borehole = rig.lattice->addBorehole(0.1, 0.0, 0.0);
-        for (int i = 0; i < 2; ++i)
-            rig.lattice->addCluster(borehole, DVect(10.0 * i, 5, 0), 1.0, {}, 0, false, 4, 0.01, 0.8, 1.0, 0, 0,
-                                    DVect(), DVect(), QStringLiteral("S"));
-        auto& rows = rig.lattice->clusterAccumulators();
-        rows.resize(2);
-        for (auto& row : rows) row.resize(2);
-        FJoint& fluid = rig.attachFluidJoint(0.0, 1e-3, 0.2);
-        FJoint feeder(1);
-        fluid.cluster = rig.lattice->getClusters()[1];
-        fluid.upstream = upstream ? &feeder : nullptr;
-        rig.lattice->jointKernelSettings().allowApertureChange = true;
-        SpringMechRecord record;
-        record.spring = rig.spring;
-        record.threadIndex = 1;
-        record.area = kArea;
-        record.normalStiffness = kKn;
-        record.normal = DVect(1, 0, 0);
-        record.length = 0.5;
-        record.relativeVelocity = DVect(0.1, 0, 0);
-        rig.lattice->updateJointSpring(record, false);
-        const double expected = upstream ? std::numbers::pi * 0.04 * 1.1e-3 : 0.0;
-        EXPECT_NEAR(rows[1][1].volumeChange, expected, 1e-18);
-        EXPECT_EQ(rows[1][0].volumeChange, 0.0);
-        EXPECT_EQ(rows[0][1].volumeChange, 0.0);
-    }
-}
-
 } // namespace

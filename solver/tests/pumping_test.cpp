@@ -334,7 +334,12 @@ TEST_F(Pumping, SimplifiedLogicTakesTheScheduleIntoTheRunningStage) {
     EXPECT_NEAR(first->totInjVol, pumped, 1e-9 * pumped);
     EXPECT_EQ(second->totInjVol, 0.0);
 
-    // The running stage's pressure reaches its cluster and the cluster's inner joints.
+    // The logic relaxes against the rock's Young's modulus (the model's only rock, 10 GPa):
+    // the pumped fluid builds up a stage pressure, which reaches its cluster and the
+    // cluster's inner joints.
+    EXPECT_EQ(g.simplifiedLogic().youngsModulus, 10e9);
+    ASSERT_GT(first->pres, 0.0) << "the pumped stage gained no pressure";
+    EXPECT_EQ(second->pres, 0.0);
     Clust& c = const_cast<Clust&>(*clusters[0]);
     EXPECT_EQ(c.pressure, first->pres);
     ASSERT_FALSE(c.pathOneFJoints().isEmpty()) << "switching the cluster on gave it its joints";

@@ -9,6 +9,7 @@
 #include "modeldata/modeldata.h"
 #include "modeldata/perftunnel.h"
 #include "ostrel005_64/exception.h"
+#include "recordingoutput.h"
 #include "wellbore/clust.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,76 @@ TEST(SimplifiedLogic, BeginRunKeepsTheRunValues) {
     EXPECT_TRUE(logic.approximatePressureGradient);
     EXPECT_EQ(logic.runStartTime, 12.5);
     EXPECT_EQ(logic.lastActiveStep, 42);
+}
+
+TEST(SimplifiedLogic, ParametersComeFromTheDescription) {
+    // Young's modulus: the least of the main rock and the seams' rocks, or the reference value
+    // when the switch is off; in field units a psi value (the system's psi is 6894.757 Pa).  A fluid
+    // velocity factor below 1e-30 stands for 1.
+    struct Case {
+        const char* name;
+        bool smallest;
+        bool fieldUnits;
+        double velocityFactor;
+        double modulus;          // Pa, expected
+        double factor;           // expected fluid velocity factor
+    };
+    const Case cases[] = {
+        {"smallest modulus", true, false, 1.5, 2e10, 1.5},
+        {"reference modulus", false, false, 1e-31, 4e10, 1.0},
+        {"reference modulus in psi", false, true, 0.0, 4e10 * 6894.757, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelData model;
+        model.material = "Main";
+        model.rockProperties["Main"].youngsModulus = 2e10;
+        model.rockProperties["Unused"].youngsModulus = 1e9;
+        model.useFieldUnits = c.fieldUnits;
+        model.simplifiedUsesSmallestYoungsModulus = c.smallest;
+        model.simplifiedReferenceYoungsModulus = 4e10;
+        model.simplifiedRelaxationFactor = 0.7;
+        model.simplifiedMaximumUnbalancedVolume = 0.2;
+        model.simplifiedMaximumMechanicalSteps = 9;
+        model.simplifiedFluidVelocityFactor = c.velocityFactor;
+        SimplifiedLogic logic;
+        kavoro::RecordingOutput out;
+        logic.loadParameters(model, &out);
+        EXPECT_NEAR(logic.youngsModulus, c.modulus, 1e-9 * c.modulus);
+        EXPECT_EQ(logic.relaxationFactor, 0.7);
+        EXPECT_EQ(logic.maxRelativeUnbalanceVolume, 0.2);
+        EXPECT_EQ(logic.maxMechanicalSteps, 9);
+        EXPECT_EQ(logic.fluidVelocityFactor, c.factor);
+        EXPECT_TRUE(out.entries().empty()) << "listed only while the logic is enabled";
+    }
+}
+
+TEST(SimplifiedLogic, EnabledLogicListsItsParameters) {
+    ModelData model;
+    model.material = "Main";
+    model.rockProperties["Main"].youngsModulus = 2e10;
+    model.simplifiedUsesSmallestYoungsModulus = false;
+    model.simplifiedReferenceYoungsModulus = 3e10;
+    model.simplifiedRelaxationFactor = 0.5;
+    SimplifiedLogic logic;
+    logic.enabled = true;
+    kavoro::RecordingOutput out;
+    logic.loadParameters(model, &out);
+    const QString expected = QStringLiteral(
+        "\nSimplified logic initialization parameters:\n"
+        "  Relaxation factor                        = 0.5\n"
+        "  Maximum relative unbalance volume        = 0.05\n"
+        "  Maximum number of mechanical steps       = 5\n"
+        "  Fluid velocity factor                    = 1\n"
+        "  Using Reference Youngs Modulus         = 3e+10\n");
+    EXPECT_EQ(out.texts(kavoro::RecordingOutput::Kind::Information), QStringList{expected});
+    model.simplifiedUsesSmallestYoungsModulus = true;
+    out.clear();
+    logic.loadParameters(model, &out);
+    ASSERT_EQ(out.texts(kavoro::RecordingOutput::Kind::Information).size(), 1);
+    EXPECT_TRUE(out.texts(kavoro::RecordingOutput::Kind::Information)
+                    .front()
+                    .endsWith(QStringLiteral("  Using Smallest Youngs Modulus from model = 2e+10\n")));
 }
 
 TEST(SimplifiedLogic, PressureRampOverFiftySteps) {

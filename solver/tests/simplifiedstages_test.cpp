@@ -292,9 +292,10 @@ TEST(SimplifiedStages, BalanceHoldsWithinTheAllowedUnbalance) {
     double dt = 1.0;
     EXPECT_TRUE(s.logic.checkBalance(dt, s.context)) << "the logic is off";
     s.logic.enabled = true;
-    s.logic.maxRelativeUnbalanceVolume = 0.05;
-    s.logic.relaxationFactor = 1.0;
-    s.logic.youngsModulus = 1e10;
+    s.model.simplifiedUsesSmallestYoungsModulus = false;
+    s.model.simplifiedReferenceYoungsModulus = 1e10;
+    s.model.simplifiedMaximumUnbalancedVolume = 0.05;
+    s.logic.loadParameters(s.model, nullptr);
     SimplifiedStage& stage = s.logic.stages[0];
     stage.active = true;
     stage.pres = 1e6;
@@ -327,8 +328,9 @@ TEST(SimplifiedStages, StepChoosesTheTimeStepAndFinishStepPlacesTheProppant) {
     s.context.bridgingAperture = 5e-4;
     s.context.stepCount = 1;
     s.logic.enabled = true;
-    s.logic.relaxationFactor = 1.0;
-    s.logic.youngsModulus = 1e10;
+    s.model.simplifiedUsesSmallestYoungsModulus = false;
+    s.model.simplifiedReferenceYoungsModulus = 1e10;
+    s.logic.loadParameters(s.model, nullptr);
     double dt = 0.0;
     s.logic.step(10.0, dt, s.context);
     EXPECT_NEAR(dt, 0.2, 1e-15);

@@ -6,6 +6,7 @@
 #include "modeldata/modeldata.h"
 #include "modeldata/perftunnel.h"
 #include "ostrel005_64/exception.h"
+#include "pelmar005_64/ikerneloutput.h"
 #include "wellbore/clust.h"
 
 #include <QMap>
@@ -53,6 +54,32 @@ bool stageActive(const ZvBorehole& borehole, const QString& stageName, double t,
 }
 
 } // namespace
+
+void SimplifiedLogic::loadParameters(const ModelData& model, kavoro::IKernelOutput* output) {
+    relaxationFactor = model.simplifiedRelaxationFactor;
+    maxRelativeUnbalanceVolume = model.simplifiedMaximumUnbalancedVolume;
+    maxMechanicalSteps = model.simplifiedMaximumMechanicalSteps;
+    // A factor of (nearly) 0 would stop the fluid: it stands for the neutral factor.
+    fluidVelocityFactor = model.simplifiedFluidVelocityFactor < 1e-30 ? 1.0 : model.simplifiedFluidVelocityFactor;
+    youngsModulus = model.smallestYoungsModulusFromModel();
+    if (enabled) printParameters(model, output);
+}
+
+void SimplifiedLogic::printParameters(const ModelData& model, kavoro::IKernelOutput* output) const {
+    if (output == nullptr) return;
+    const auto number = [](double value) { return QString::number(value, 'g', 6); };
+    const QStringList lines{
+        QStringLiteral("\nSimplified logic initialization parameters:"),
+        QStringLiteral("  Relaxation factor                        = ") + number(relaxationFactor),
+        QStringLiteral("  Maximum relative unbalance volume        = ") + number(maxRelativeUnbalanceVolume),
+        QStringLiteral("  Maximum number of mechanical steps       = ") + QString::number(maxMechanicalSteps),
+        QStringLiteral("  Fluid velocity factor                    = ") + number(fluidVelocityFactor),
+        (model.simplifiedUsesSmallestYoungsModulus ? QStringLiteral("  Using Smallest Youngs Modulus from model = ")
+                                                   : QStringLiteral("  Using Reference Youngs Modulus         = ")) +
+            number(youngsModulus) + QLatin1Char('\n'),
+    };
+    output->information(lines.join(QLatin1Char('\n')));
+}
 
 bool stageNameMatches(const QString& rowStage, const QString& stageName) {
     return !rowStage.isEmpty() && rowStage.compare(stageName, Qt::CaseInsensitive) == 0;

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace kavoro {
+class IKernelOutput;
+}
+
 namespace voduzavavedur {
 
 class Archive;
@@ -58,6 +62,13 @@ public:
     double runStartTime = 0.0;  // s
     std::int32_t lastActiveStep = 0;
 
+    // Takes the relaxation factor, the allowed unbalance, the mechanical steps per fluid step,
+    // the fluid velocity factor (1 when below 1e-30) and the Young's modulus (Pa, the
+    // smallest of the materials in use or the reference value, as the description says) from
+    // model; while the logic is enabled, also lists them on output (which may be null).
+    void loadParameters(const ModelData& model, kavoro::IKernelOutput* output);
+    // Lists the parameters as one information message on output (nothing when it is null).
+    void printParameters(const ModelData& model, kavoro::IKernelOutput* output) const;
     // Stores the run's switches, time (s) and mechanical step count; when enabled, zeroes
     // the injection rate of every fluid joint inside or on the surface of each cluster.
     void beginRun(bool enable, bool pressureGradient, const double& time, std::int32_t mechanicalStep,

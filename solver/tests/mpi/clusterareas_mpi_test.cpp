@@ -1,8 +1,10 @@
 // The cluster area fold over the processes: every process ends with the same areas, grown by
-// the increments of all processes.
+// the increments of all processes; and the clusters' volume changes of a mechanical step, summed
+// exactly over the processes.
 
 #include "facade/latticeinterface.h"
 #include "mpi/clusterareas.h"
+#include "pelmar005_64/accumulator.h"
 #include "slabdomain.h"
 #include "wellbore/clust.h"
 #include "worldfacade.h"
@@ -52,6 +54,40 @@ TEST(ClusterAreaFold, EveryProcessGetsTheSumOfAllIncrements) {
     }
     // No clusters: no reduction, but the fold still counts as done.
     EXPECT_TRUE(didodave::exchangeClusterAreas({}));
+    facade.deleteMpi();
+}
+
+TEST(ClusterVolumeChangeSum, EveryProcessGetsTheExactSumOfAllProcesses) {
+    // Process r holds, for cluster j, the terms 0.1 (r + 1) (j + 1) and 1e-17 (r + 1): summed
+    // as doubles in another order the small terms would be lost against the large ones, so the
+    // totals must be the exact sums of all terms, the same on every process.
+    int rank = 0, size = 0;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    const auto terms = [](int r, int j) { return std::vector<double>{0.1 * (r + 1) * (j + 1), 1e-17 * (r + 1)}; };
+    std::vector<kavoro::Accumulator> sums(3);
+    for (int j = 0; j < 3; ++j) {
+        sums[static_cast<std::size_t>(j)].seed(1e6);
+        for (const double t : terms(rank, j)) sums[static_cast<std::size_t>(j)].accumulate(t);
+    }
+    voduzavavedur::LatticeInterface& facade = mpitest::worldFacade();
+    std::vector<kavoro::Accumulator> alone = sums;
+    EXPECT_FALSE(didodave::sumClusterVolumeChanges(alone)) << "without a decomposition nothing is summed";
+    EXPECT_TRUE(alone == sums);
+
+    facade.setMPIDomain(mpitest::slabDomain(size).release());
+    ASSERT_TRUE(facade.mpiOn());
+    EXPECT_TRUE(didodave::sumClusterVolumeChanges(sums));
+    for (int j = 0; j < 3; ++j) {
+        kavoro::Accumulator expected;
+        expected.seed(1e6);
+        for (int r = size - 1; r >= 0; --r)
+            for (const double t : terms(r, j)) expected.accumulate(t);
+        EXPECT_TRUE(sums[static_cast<std::size_t>(j)] == expected) << "cluster " << j;
+        EXPECT_GT(sums[static_cast<std::size_t>(j)].toDouble(), 0.1 * (j + 1));
+    }
+    std::vector<kavoro::Accumulator> none;
+    EXPECT_TRUE(didodave::sumClusterVolumeChanges(none));
     facade.deleteMpi();
 }
 
