@@ -562,6 +562,34 @@ TEST_F(ConsoleSlowTest, InterruptOrTerminationStopsTheRunAndWritesNothing) {
     }
 }
 
+// A wait that never comes back to the event loop would leave an interrupt without effect: a
+// second interrupt that comes while the first is still untaken ends the program at once.
+// SIGINT and SIGTERM sent back to back are both delivered before the event loop can take
+// the first.
+TEST_F(ConsoleSlowTest, ASecondInterruptBeforeTheFirstIsTakenEndsTheProgramAtOnce) {
+    const QString file = dataset(pumpingCube("1000"));
+    QProcess process;
+    process.setProgram(QStringLiteral(FRAXO_CONS_PROGRAM));
+    process.setArguments({"-in", file, "-procs", "1"});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray out;
+    while (!out.contains("Simulation - Time") && process.waitForReadyRead(60000)) out += process.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("Simulation - Time")) << out.toStdString();
+    QThread::msleep(500);
+    const pid_t pid = static_cast<pid_t>(process.processId());
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_TRUE(err.contains("*** Interrupted again before the first interrupt could be taken: the program ends at "
+                             "once."))
+        << err.toStdString();
+    EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"});
+}
+
 // ---- Several MPI processes ----
 
 // Runs the program on processes MPI processes, as a job script does.
