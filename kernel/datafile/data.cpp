@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 namespace voduzavavedur {
 
 namespace {
@@ -23,6 +25,22 @@ kavoro::DVect DataString::toVect3() const {
 
 kavoro::IVect DataString::toIVect3() const {
     return splitVector<int>(text_, [](const QString& s) { return s.toInt(nullptr, 10); });
+}
+
+Data::~Data() {
+    if (children.isEmpty()) return;
+    // Each list taken here is released at the end of its turn, after its nodes' own lists were
+    // moved out: a node is then destroyed without children, and nothing recurses.  A list
+    // shared with a copy only loses a reference, which frees nothing below it.
+    std::vector<QVector<Data>> pending;
+    pending.push_back(std::move(children));
+    while (!pending.empty()) {
+        QVector<Data> list = std::move(pending.back());
+        pending.pop_back();
+        if (!list.isDetached()) continue;
+        for (Data& child : list)
+            if (!child.children.isEmpty()) pending.push_back(std::move(child.children));
+    }
 }
 
 Data* Data::addChild(const QString& childName, KW::Type childType, const QString& childValue) {

@@ -40,6 +40,13 @@ struct Data {
     // A node without children.
     explicit Data(const QString& name = QString(), KW::Type type = KW::kUnknown, const QString& value = QString())
         : type(type), value(value), name(name) {}
+    Data(const Data&) = default;
+    Data(Data&&) noexcept = default;
+    Data& operator=(const Data&) = default;
+    Data& operator=(Data&&) noexcept = default;
+    // Frees the subtree level by level, without recursion, so that no depth of nesting can
+    // exhaust the stack.
+    ~Data();
 
     // Appends a child without children and returns it.  The pointer stays valid until the
     // children of this node change again.

@@ -152,14 +152,22 @@ bool XmlReader::parse(const QByteArray& bytes) {
 
 bool XmlReader::run(QXmlStreamReader& xml) {
     errorReport_.clear();
+    int depth = 0;
     while (!xml.atEnd()) {
         bool accepted = true;
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
+            if (++depth > kMaxNesting) {
+                xml.raiseError(QStringLiteral("Elements are nested more than %1 levels deep; no data file of this "
+                                              "program is.")
+                                   .arg(kMaxNesting));
+                continue;
+            }
             accepted = handler_->startElement(xml.qualifiedName().toString(), xml.attributes(),
                                               static_cast<int>(xml.lineNumber()));
             break;
         case QXmlStreamReader::EndElement:
+            --depth;
             accepted = handler_->endElement();
             break;
         case QXmlStreamReader::Characters:

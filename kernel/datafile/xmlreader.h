@@ -102,6 +102,10 @@ private:
 
 class XmlReader {
 public:
+    // Datasets and merge files nest a handful of levels; a document nested deeper than this is
+    // refused as ill-formed, so that no reader of the tree meets an unbounded depth.
+    static constexpr int kMaxNesting = 200;
+
     // writer is borrowed; output, when not null, receives the report of a stopped parse
     // as an error (code 0, no title, flag false).
     explicit XmlReader(DataWriter& writer, kavoro::IKernelOutput* output = nullptr);

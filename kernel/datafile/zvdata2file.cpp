@@ -82,9 +82,7 @@ bool ZvData2File::loadTemplate(const QString& targetName) {
     document_ = QDomDocument();
     if (!document_.setContent(bytes, &message, &line, &column)) {
         errorText_ = QStringLiteral("DOM failed to load file '%1': %2, line %3, column %4")
-                         .arg(targetName, message)
-                         .arg(line)
-                         .arg(column);
+                         .arg(targetName, message, QString::number(line), QString::number(column));
         return false;
     }
     rootElement_ = document_.firstChildElement(QStringLiteral("VERivaderad"));

@@ -516,9 +516,7 @@ bool ZvData2File::loadMergeTemplate(const QString& mergeFileName) {
     document_ = QDomDocument();
     if (!document_.setContent(copy, &message, &line, &column)) {
         errorText_ = QStringLiteral("DOM failed to load file '%1': %2, line %3, column %4")
-                         .arg(scratch.fileName(), message)
-                         .arg(line)
-                         .arg(column);
+                         .arg(scratch.fileName(), message, QString::number(line), QString::number(column));
         return false;
     }
     rootElement_ = document_.firstChildElement(QStringLiteral("VERivaderad"));

@@ -2,6 +2,8 @@
 
 #include "export/exportfile.h"
 
+#include "export/exportpaths.h"
+
 namespace voduzavavedur {
 
 ExportFile::ExportFile(const QString& path) : path_(path), file_(path) {}
@@ -11,6 +13,11 @@ ExportFile::~ExportFile() {
 }
 
 bool ExportFile::open(QString& reason) {
+    // A link or a device in the file's place is never replaced, nor what a link points to.
+    if (const QString refusal = resultFileRefusal(path_); !refusal.isEmpty()) {
+        reason = QStringLiteral("Failed to open file %1. Error %2").arg(path_, refusal);
+        return false;
+    }
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Text)) {
         reason = QStringLiteral("Failed to open file %1. Error %2").arg(path_, file_.errorString());
         return false;

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -334,8 +335,7 @@ bool readExportGridCentroids(const ModelData& model, bool useGlobalCoordinates, 
             }
             if (!numbers) {
                 message = QStringLiteral("\tError reading file %1, line %2. Expecting 6 values to populate 2 vertices.")
-                              .arg(fileName)
-                              .arg(in.atEnd() && v.isEmpty() ? counter + 1 : counter);
+                              .arg(fileName, QString::number(in.atEnd() && v.isEmpty() ? counter + 1 : counter));
                 say(message, 100);
                 return false;
             }
@@ -352,17 +352,14 @@ bool readExportGridCentroids(const ModelData& model, bool useGlobalCoordinates, 
     if (centroids.size() == before) {
         message =
             QStringLiteral("\tReached end of file. Unable to find pattern 'GRID BLOCK' on file %1.\n\t%2 lines read")
-                .arg(fileName)
-                .arg(counter);
+                .arg(fileName, QString::number(counter));
         say(message, 100);
         return false;
     }
     const auto f = [&](double v) { return QString::number(v * multiplier, 'f', 3); };
-    say(QStringLiteral("Finished parsing grid file %1. Read %L2 lines. Created %3 zones\nFrom %4,%5,%6 to %7,%8,%9")
-            .arg(fileName)
-            .arg(counter)
-            .arg(centroids.size() - before)
-            .arg(f(overall.x1()), f(overall.y1()), f(overall.z1()), f(overall.x2()), f(overall.y2()), f(overall.z2())),
+    say(QStringLiteral("Finished parsing grid file %1. Read %2 lines. Created %3 zones\nFrom %4,%5,%6 to %7,%8,%9")
+            .arg(fileName, QLocale().toString(counter), QString::number(centroids.size() - before), f(overall.x1()),
+                 f(overall.y1()), f(overall.z1()), f(overall.x2()), f(overall.y2()), f(overall.z2())),
         100);
     return true;
 }

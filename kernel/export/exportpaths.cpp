@@ -77,4 +77,25 @@ QString pathInsideFolder(const QString& folder, const QString& name, QString* re
     return QDir::cleanPath(path);
 }
 
+QString resultFileRefusal(const QString& path, const QString& folder) {
+    const QFileInfo info(path);
+    // isSymLink holds also for a link whose target does not exist.
+    if (info.isSymLink())
+        return QStringLiteral("The result file '%1' is a symbolic link; results are not written through links.")
+            .arg(path);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("The result file '%1' exists and is not a regular file; it is left as it is.").arg(path);
+    if (folder.isEmpty()) return QString();
+    const auto resolved = [](const QString& dir) {
+        const QString canonical = QFileInfo(dir).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(dir).absoluteFilePath()) : canonical;
+    };
+    const QString where = resolved(info.absolutePath());
+    if (where != resolved(folder))
+        return QStringLiteral("The result file '%1' lies outside the folder '%2'; results are written only into "
+                              "that folder.")
+            .arg(path, folder);
+    return QString();
+}
+
 } // namespace voduzavavedur

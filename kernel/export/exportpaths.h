@@ -21,4 +21,10 @@ QString derivedDatasetPath(const QString& datasetPath, const QString& suffix);
 // file need not exist yet.
 QString pathInsideFolder(const QString& folder, const QString& name, QString* reason);
 
+// Empty when a result file may be written at path, else the reason it may not: the path is a
+// symbolic link (writing would replace whatever the link points to), something other than a
+// regular file stands there, or, when folder is given, the file's folder (links resolved) is
+// not folder (links resolved).  The file need not exist.
+QString resultFileRefusal(const QString& path, const QString& folder = QString());
+
 } // namespace voduzavavedur

@@ -287,6 +287,16 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
     }
 
     const QString root = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
+    // The files go into the folder itself, never through a link to somewhere else.
+    if (QFileInfo(root + QStringLiteral("/post_process")).isSymLink()) {
+        const QString text = QStringLiteral("The folder '%1/post_process' is a symbolic link; post-processing files "
+                                            "are written only into the dataset's folder.")
+                                 .arg(root);
+        warning(text);
+        failures << text;
+        everyListing(QString());
+        return failures;
+    }
     if (!QDir(root).mkpath(QStringLiteral("post_process"))) {
         const QString text = QStringLiteral("Unable to create the folder %1/post_process").arg(root);
         warning(text);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -57,8 +58,7 @@ bool readDepletionGridHeader(QFile& file, QString& text, int* nx, int* ny, int* 
             return finalText(text,
                              QStringLiteral("\tReached end of file %1. Unable to find patterns 'ROOT', 'GRID' and "
                                             "'BLOCK' on file. This file is not in the proper format\n\t%2 lines read")
-                                 .arg(file.fileName())
-                                 .arg(counter),
+                                 .arg(file.fileName(), QString::number(counter)),
                              false, status);
         const QStringList t = readTokens(file, counter);
         if (isBlockLine(t)) {
@@ -92,14 +92,9 @@ bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& tran
                                  QStringLiteral("\tError on file %1. Zone ijk coordinates are greater than grid "
                                                 "dimensions\n:\tGrid dimensions NX= %2 NY= %3  NX= %4\n\tZone ijk "
                                                 "coordinates i=%5 j=%6  i=%7\n\t%8 lines read")
-                                     .arg(file.fileName())
-                                     .arg(grid.nx)
-                                     .arg(grid.ny)
-                                     .arg(grid.nz)
-                                     .arg(i)
-                                     .arg(j)
-                                     .arg(k)
-                                     .arg(counter),
+                                     .arg(file.fileName(), QString::number(grid.nx), QString::number(grid.ny),
+                                          QString::number(grid.nz), QString::number(i), QString::number(j),
+                                          QString::number(k), QString::number(counter)),
                                  false, status);
         } else {
             grid.nx = i;
@@ -113,8 +108,7 @@ bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& tran
                 return finalText(text,
                                  QStringLiteral("\tError reading file %1, line %2. Expecting 6 values to populate 2 "
                                                 "vertices.")
-                                     .arg(file.fileName())
-                                     .arg(counter),
+                                     .arg(file.fileName(), QString::number(counter)),
                                  false, status);
             for (int c = 0; c < 2; ++c) {
                 kavoro::DVect corner(v[3 * c].toDouble(), v[3 * c + 1].toDouble(), v[3 * c + 2].toDouble());
@@ -136,12 +130,9 @@ bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& tran
             return finalText(text,
                              QStringLiteral("\tError reading file %1, line %2. Grid must be regular.\n\tEdges for Zone "
                                             "ijk= %3,%4,%5 are %6,%7,%8.\n\tExpecting %9,%10,%11")
-                                 .arg(file.fileName())
-                                 .arg(counter)
-                                 .arg(i)
-                                 .arg(j)
-                                 .arg(k)
-                                 .arg(g(edges.x()), g(edges.y()), g(edges.z()), g(grid.dx), g(grid.dy), g(grid.dz)),
+                                 .arg(file.fileName(), QString::number(counter), QString::number(i),
+                                      QString::number(j), QString::number(k), g(edges.x()), g(edges.y()), g(edges.z()),
+                                      g(grid.dx), g(grid.dy), g(grid.dz)),
                              false, status);
         }
         grid.zones.append(qMakePair(box, 0.0));
@@ -151,31 +142,24 @@ bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& tran
         return finalText(text,
                          QStringLiteral("\tReached end of file. Unable to find pattern 'GRID BLOCK' on file %1.\n\t%2 "
                                         "lines read")
-                             .arg(file.fileName())
-                             .arg(counter),
+                             .arg(file.fileName(), QString::number(counter)),
                          false, status);
     if (static_cast<qint64>(blocks) == static_cast<qint64>(grid.nx) * grid.ny * grid.nz) {
         const auto f = [](double v) { return QString::number(v, 'f', 3); };
         return finalText(text,
-                         QStringLiteral("\tFinished parsing grid file %1. Read %L2 lines. Created %L3 zones\n\tGrid "
+                         QStringLiteral("\tFinished parsing grid file %1. Read %2 lines. Created %3 zones\n\tGrid "
                                         "extent from %4,%5,%6 to %7,%8,%9")
-                             .arg(file.fileName())
-                             .arg(counter)
-                             .arg(blocks)
-                             .arg(f(grid.extent.x1()), f(grid.extent.y1()), f(grid.extent.z1()), f(grid.extent.x2()),
+                             .arg(file.fileName(), QLocale().toString(counter), QLocale().toString(blocks),
+                                  f(grid.extent.x1()), f(grid.extent.y1()), f(grid.extent.z1()), f(grid.extent.x2()),
                                   f(grid.extent.y2()), f(grid.extent.z2())),
                          true, status);
     }
     return finalText(text,
-                     QStringLiteral("\tError reading file %1. Finished reading %L2 lines. The number of zones read "
-                                    "(%L3) does not match the number of zones read on the file header: NX=%4 NY=%5 "
+                     QStringLiteral("\tError reading file %1. Finished reading %2 lines. The number of zones read "
+                                    "(%3) does not match the number of zones read on the file header: NX=%4 NY=%5 "
                                     "NZ=%6 ")
-                         .arg(file.fileName())
-                         .arg(counter)
-                         .arg(blocks)
-                         .arg(grid.nx)
-                         .arg(grid.ny)
-                         .arg(grid.nz),
+                         .arg(file.fileName(), QLocale().toString(counter), QLocale().toString(blocks),
+                              QString::number(grid.nx), QString::number(grid.ny), QString::number(grid.nz)),
                      false, status);
 }
 
@@ -193,8 +177,7 @@ bool readDepletionPressureFile(QFile& file, QString& text, const double& factor,
             if (seen) break;
             return finalText(text,
                              QStringLiteral("\tReached end of file. Unable to find data on file %1.\n\t%2 lines read")
-                                 .arg(file.fileName())
-                                 .arg(counter),
+                                 .arg(file.fileName(), QString::number(counter)),
                              false, status);
         }
         const QString& first = t[0];
@@ -216,32 +199,25 @@ bool readDepletionPressureFile(QFile& file, QString& text, const double& factor,
             while (!file.atEnd()) readTokens(file, remainder);
             return finalText(
                 text,
-                QStringLiteral("\tATTENTION: Read %L1 lines from file %2.\n\tNumber of zones read (%L3) on "
+                QStringLiteral("\tATTENTION: Read %1 lines from file %2.\n\tNumber of zones read (%3) on "
                                "grid file.\n\tNumber of pressure drop values read on this file: "
-                               "%L4.\n\tDiscarding the remainder %L5 lines of the file.")
-                    .arg(before)
-                    .arg(file.fileName())
-                    .arg(zones.size())
-                    .arg(index)
-                    .arg(remainder),
+                               "%4.\n\tDiscarding the remainder %5 lines of the file.")
+                    .arg(QLocale().toString(before), file.fileName(), QLocale().toString(zones.size()),
+                         QLocale().toString(index), QLocale().toString(remainder)),
                 true, status);
         }
     }
     if (index < zones.size())
         return finalText(text,
-                         QStringLiteral("\tATTENTION: Read %L1 lines from file %2. The number of zones read (%L3) on "
+                         QStringLiteral("\tATTENTION: Read %1 lines from file %2. The number of zones read (%3) on "
                                         "grid file does not match the number of pressure drop values read on this "
-                                        "file: %L4")
-                             .arg(counter)
-                             .arg(file.fileName())
-                             .arg(zones.size())
-                             .arg(index),
+                                        "file: %4")
+                             .arg(QLocale().toString(counter), file.fileName(), QLocale().toString(zones.size()),
+                                  QLocale().toString(index)),
                          true, status);
     return finalText(text,
-                     QStringLiteral("\tFinished parsing grid file %1. Read %L2 lines. Read %L3 values.\n")
-                         .arg(file.fileName())
-                         .arg(counter)
-                         .arg(index),
+                     QStringLiteral("\tFinished parsing grid file %1. Read %2 lines. Read %3 values.\n")
+                         .arg(file.fileName(), QLocale().toString(counter), QLocale().toString(index)),
                      true, status);
 }
 

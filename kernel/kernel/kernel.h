@@ -141,6 +141,7 @@ public:
     bool allowStoreForces() const;
     quint64 seamFlag() const;
     quint64 excavationFlag() const;
+    // Throws the std::system_error of a worker thread the system refuses; the count stays.
     void setNoThreads(int threads);
     void setHistSamplingInterval(int steps);
     // Reads a DXF file into the description (through the facade's model DXF data).
@@ -184,9 +185,11 @@ public:
     // before is left as it was.
     bool saveModel(const QString& xmlPath, ModelData* model, bool resultsFile);
     // Restores the model state saved beside xmlPath into a new running model.  Empty on
-    // success, else the reason (a missing or short file, a dataset changed since the state
-    // was saved, the archive's own failure); nothing is thrown.
-    QString restoreModel(const QString& xmlPath, ModelData* model);
+    // success, else the reason (a missing or short file, something other than a regular file
+    // in its place, a dataset changed since the state was saved, the archive's own failure);
+    // nothing is thrown.  forOtherDataset, when given, tells whether the failure was only that
+    // the state belongs to another text of the dataset (its fingerprint differs).
+    QString restoreModel(const QString& xmlPath, ModelData* model, bool* forOtherDataset = nullptr);
     // Saves (storing) or restores the model state through the facade; returns the facade's
     // status value.  Lets the archive's exceptions through, after noting an interruption's
     // safe flag.

@@ -11,6 +11,10 @@
 
 #include <QCoreApplication>
 
+#include <exception>
+#include <new>
+#include <stdexcept>
+
 namespace voduzavavedur {
 
 namespace {
@@ -47,6 +51,21 @@ QString Kernel::run(ModelData* model, bool calibrationMode, const double& time, 
     } catch (const char* text) {
         runMessage_ = QString::fromUtf8(text);
         resetModel();
+        setCanceled(true);
+    } catch (const std::bad_alloc&) {
+        resetModel();
+        runMessage_ = QStringLiteral("Kernel::run - The model needs more memory than this computer can give; it "
+                                     "was not built. Make the box smaller or the resolution coarser.");
+        setCanceled(true);
+    } catch (const std::length_error& e) {
+        resetModel();
+        runMessage_ = QStringLiteral("Kernel::run - The model needs more elements than a container can hold (%1); "
+                                     "it was not built. Make the box smaller or the resolution coarser.")
+                          .arg(QString::fromUtf8(e.what()));
+        setCanceled(true);
+    } catch (const std::exception& e) {
+        resetModel();
+        runMessage_ = QStringLiteral("Kernel::run - Fatal error: %1").arg(QString::fromUtf8(e.what()));
         setCanceled(true);
     } catch (...) {
         resetModel();

@@ -20,8 +20,11 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include <fstream>
+#include <ext/stdio_filebuf.h>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace voduzavavedur {
 
@@ -29,6 +32,27 @@ namespace {
 
 constexpr int kDigestBytes = 20;
 constexpr qint64 kHashBlockBytes = 65536;
+
+// Opens path for reading when it is a regular file (links followed) and returns its
+// descriptor; otherwise -1 with the reason.  The open itself never waits: a FIFO or a device
+// in the file's place would block it, or never end, and keep the program from its signals.
+int openRegularFileForReading(const QString& path, QString& reason) {
+    const QByteArray name = QFile::encodeName(path);
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        reason = QStringLiteral("Unable to open model file '%1'.").arg(path);
+        return -1;
+    }
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        reason = QStringLiteral("Unable to open model file '%1': it is not a regular file.").arg(path);
+        return -1;
+    }
+    // Reads of a regular file do not wait anyway; the flag is cleared for the stream's sake.
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return descriptor;
+}
 
 } // namespace
 
@@ -38,8 +62,14 @@ QString Kernel::modelStatePath(const QString& xmlPath) {
 }
 
 QByteArray Kernel::getFileHash(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QString notRegular;
+    const int descriptor = openRegularFileForReading(path, notRegular);
+    if (descriptor < 0) return {};
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return {};
+    }
     QCryptographicHash hash(QCryptographicHash::Sha1);
     while (!file.atEnd()) {
         const QByteArray block = file.read(kHashBlockBytes);
@@ -104,20 +134,27 @@ bool Kernel::saveModel(const QString& xmlPath, ModelData* model, bool resultsFil
     return outcome(problem, "saving the model state");
 }
 
-QString Kernel::restoreModel(const QString& xmlPath, ModelData* model) {
+QString Kernel::restoreModel(const QString& xmlPath, ModelData* model, bool* forOtherDataset) {
     const QString savPath = modelStatePath(xmlPath);
-    std::fstream stream(QFile::encodeName(savPath).toStdString(), std::ios::in | std::ios::binary);
-    if (!stream.is_open()) return QStringLiteral("Unable to open model file '%1'.").arg(savPath);
+    if (forOtherDataset != nullptr) *forOtherDataset = false;
+    QString notRegular;
+    const int descriptor = openRegularFileForReading(savPath, notRegular);
+    if (descriptor < 0) return notRegular;
+    // The buffer owns the descriptor from here on and closes it.
+    __gnu_cxx::stdio_filebuf<char> buffer(descriptor, std::ios::in | std::ios::binary);
+    std::iostream stream(&buffer);
     QByteArray stored(kDigestBytes, '\0');
     stream.read(stored.data(), kDigestBytes);
     if (stream.gcount() != kDigestBytes)
         return QStringLiteral("Model file '%1' is too short to hold a model state.").arg(savPath);
     const QByteArray current = getFileHash(xmlPath);
     if (current.isEmpty()) return QStringLiteral("Unable to read data file '%1'.").arg(xmlPath);
-    if (current != stored)
+    if (current != stored) {
+        if (forOtherDataset != nullptr) *forOtherDataset = true;
         return QStringLiteral("The data file '%1' was altered after the model file '%2' was saved. "
                               "The model file cannot be used.")
             .arg(xmlPath, savPath);
+    }
 
     resetModel();
     try {

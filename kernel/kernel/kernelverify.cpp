@@ -9,6 +9,7 @@
 #include "modeldata/seams.h"
 #include "studies/batchsimulation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace voduzavavedur {
@@ -65,6 +66,81 @@ QString checkInSituStresses(const ModelData& model) {
     return {};
 }
 
+// Ids of nodes and springs are 32-bit: a model must stay below this many of either.
+constexpr double kMaxNodes = 2147483647.0;
+// Cells of the zone and export grid that the grid edge divides the model box into: far more
+// than any model needs, and about what a computer can hold.
+constexpr double kMaxGridCells = double(1 << 26);
+constexpr double kPi = 3.14159265358979323846;
+
+bool isPositive(double value) { return value > 0.0 && std::isfinite(value); }
+
+QString number(double value) { return QString::number(value, 'g', 6); }
+
+// Metres of a box length (m or ft) and of a resolution (cm or ft).
+double boxMetres(const ModelData& m, double value) { return m.useFieldUnits ? value * 0.3048 : value; }
+double resolutionMetres(const ModelData& m, double value) { return value * (m.useFieldUnits ? 0.3048 : 0.01); }
+
+// The volume a resolution domain fills, m3, at most the model box's: its shape's own volume,
+// the model's extent standing in for a zero size as the build takes it.
+double domainVolume(const ModelData& m, const ResolutionSpecification& d, double boxVolume) {
+    const double thickness = std::fabs(boxMetres(m, d.thickness));
+    const double length = std::fabs(boxMetres(m, d.length));
+    double volume = boxVolume;
+    if (d.seamType == ResolutionSpecification::InfinitePlane) {
+        const double L = boxMetres(m, m.length), W = boxMetres(m, m.width), H = boxMetres(m, m.height);
+        volume = thickness * std::max({L * W, L * H, W * H});
+    } else if (d.shape == ResolutionSpecification::Rectangular) {
+        const double boxLength = d.length == 0.0 ? boxMetres(m, m.height) : length;
+        const double boxWidth = d.width == 0.0 ? boxMetres(m, m.width) : std::fabs(boxMetres(m, d.width));
+        volume = thickness * boxLength * boxWidth;
+    } else if (d.shape == ResolutionSpecification::Cylinder) {
+        volume = kPi / 4.0 * thickness * thickness * length;
+    } else if (d.shape == ResolutionSpecification::Triangular) {
+        const kavoro::DVect a(d.point1X - d.originEast, d.point1Y - d.originNorth, d.point1Z - d.originUp);
+        const kavoro::DVect b(d.point2X - d.originEast, d.point2Y - d.originNorth, d.point2Z - d.originUp);
+        const kavoro::DVect c(a.y() * b.z() - a.z() * b.y(), a.z() * b.x() - a.x() * b.z(),
+                              a.x() * b.y() - a.y() * b.x());
+        const double area = 0.5 * boxMetres(m, 1.0) * boxMetres(m, 1.0) * std::sqrt(c.x() * c.x() + c.y() * c.y() +
+                                                                                      c.z() * c.z());
+        volume = area * length;
+    }
+    return std::isnan(volume) ? boxVolume : std::min(volume, boxVolume);
+}
+
+// Errors of the resolution domains a run builds with: each resolution must be a positive
+// number and its sizes finite, and a domain may not need more nodes than a model can hold.
+// what names the list in the messages.
+void checkResolutionDomains(const ModelData& m, const std::vector<ResolutionSpecification>& domains,
+                            const QString& what, QStringList& errors) {
+    const double boxVolume = boxMetres(m, m.length) * boxMetres(m, m.width) * boxMetres(m, m.height);
+    for (std::size_t i = 0; i < domains.size(); ++i) {
+        const ResolutionSpecification& d = domains[i];
+        const QString name = d.name.isEmpty() ? QString::number(i + 1) : d.name;
+        if (!isPositive(d.localResolution)) {
+            errors << QStringLiteral("Invalid resolution of %1 '%2'. It must be greater than 0. Current value is %3")
+                          .arg(what, name, number(d.localResolution));
+            continue;
+        }
+        const double sizes[] = {d.originEast, d.originNorth, d.originUp, d.dip,      d.dipDirection,
+                                d.thickness,  d.length,      d.width,    d.point1X, d.point1Y,
+                                d.point1Z,    d.point2X,     d.point2Y,  d.point2Z};
+        if (!std::all_of(std::begin(sizes), std::end(sizes), [](double v) { return std::isfinite(v); })) {
+            errors << QStringLiteral("Invalid %1 '%2'. Its position, orientation and sizes must be numbers.")
+                          .arg(what, name);
+            continue;
+        }
+        // Only a domain finer than the model fills nodes of its own.
+        if (!(d.localResolution < m.modelResolution) || !isPositive(boxVolume)) continue;
+        const double r = resolutionMetres(m, d.localResolution);
+        const double nodes = domainVolume(m, d, boxVolume) / (r * r * r);
+        if (nodes > kMaxNodes)
+            errors << QStringLiteral("The %1 '%2' at a resolution of %3 m would hold about %4 nodes; a model holds at "
+                                     "most %5. Make the domain smaller or its resolution coarser.")
+                          .arg(what, name, number(r), number(nodes), number(kMaxNodes));
+    }
+}
+
 } // namespace
 
 bool Kernel::verifyData(const ModelData* model, QStringList& errors, QStringList& warnings) const {
@@ -84,14 +160,49 @@ bool Kernel::verifyData(const ModelData* model, QStringList& errors, QStringList
     if (m.looseNodeCriterion < 4)
         warnings << QStringLiteral("Loose node criterion is less than recommended value. Current value is %1.")
                         .arg(m.looseNodeCriterion);
-    if (m.modelResolution <= 0.0)
+    // The box, the resolution and the grid edge size the lattice, the cell grids and the
+    // loops over them: each must be a positive number, and together they must give a model
+    // that ids and memory can hold.
+    const bool boxValid = isPositive(m.length) && isPositive(m.width) && isPositive(m.height);
+    if (!boxValid)
+        errors << QStringLiteral("Invalid model size. The 'length (L)', 'width (W)' and 'height (H)' of the model "
+                                 "must be greater than 0. Current values are %1, %2 and %3")
+                      .arg(number(m.length), number(m.width), number(m.height));
+    if (!isPositive(m.modelResolution))
         errors << QStringLiteral("Invalid model resolution. Particle size must be greater than 0 centimeters. "
                                  "Current value is %1")
                       .arg(m.modelResolution, 0, 'g', 6);
-    if (m.gridEdge <= 0.0)
+    if (!isPositive(m.gridEdge))
         errors << QStringLiteral("Invalid grid edge length. Grid edge must be greater than 0 centimeters. Current "
                                  "value is %1")
                       .arg(m.gridEdge, 0, 'g', 6);
+    if (boxValid && isPositive(m.modelResolution)) {
+        const double L = boxMetres(m, m.length), W = boxMetres(m, m.width), H = boxMetres(m, m.height);
+        const double r = resolutionMetres(m, m.modelResolution);
+        const double nodes = L / r * (W / r) * (H / r);
+        if (nodes > kMaxNodes)
+            errors << QStringLiteral("The model box of %1 x %2 x %3 m at a resolution of %4 m would hold about %5 "
+                                     "nodes; a model holds at most %6. Make the box smaller or the resolution "
+                                     "coarser.")
+                          .arg(number(L), number(W), number(H), number(r), number(nodes), number(kMaxNodes));
+    }
+    if (boxValid && isPositive(m.gridEdge)) {
+        const double cells = std::max(1.0, std::floor(m.length / m.gridEdge)) *
+                             std::max(1.0, std::floor(m.width / m.gridEdge)) *
+                             std::max(1.0, std::floor(m.height / m.gridEdge));
+        if (cells > kMaxGridCells)
+            errors << QStringLiteral("The grid edge of %1 divides the model box into about %2 grid cells; at most %3 "
+                                     "are possible. Make the grid edge larger.")
+                          .arg(number(m.gridEdge), number(cells), number(kMaxGridCells));
+    }
+    if (boxValid && isPositive(m.modelResolution))
+        checkResolutionDomains(m, m.resolutionSpecifications, QStringLiteral("resolution domain"), errors);
+    if (m.subgridActive && !isPositive(m.subgridResolution))
+        errors << QStringLiteral("Invalid sub-lattice resolution. It must be greater than 0. Current value is %1")
+                      .arg(number(m.subgridResolution));
+    if (m.fluidFlowOption && !isPositive(m.fluidSettings.fluidResolution))
+        errors << QStringLiteral("Invalid fluid resolution factor. It must be greater than 0. Current value is %1")
+                      .arg(number(m.fluidSettings.fluidResolution));
     // Resolution is in cm (or ft), the grid edge in m (or ft).  The message speaks of 5 while
     // the threshold is 4; both are the program's long-standing behaviour.
     const double ratio = m.gridEdge / (m.modelResolution * (m.useFieldUnits ? 0.3048 : 0.01));
@@ -133,6 +244,14 @@ bool Kernel::verifyData(const ModelData* model, QStringList& errors, QStringList
 
 bool Kernel::verifyItemData(const ModelData* model, const BatchSimulationData* item, QStringList& errors,
                             QStringList& /*warnings*/) const {
+    if (!(item->simulationTime >= 0.0) || !std::isfinite(item->simulationTime))
+        errors << QStringLiteral("Invalid simulation time. It must be a number of at least 0. Current value is %1")
+                      .arg(number(item->simulationTime));
+    const ResetLattice& reset = item->resetLattice;
+    if (reset.resolutionGroupActive && isPositive(model->length) && isPositive(model->width) &&
+        isPositive(model->height) && isPositive(model->modelResolution))
+        checkResolutionDomains(*model, *reset.resolutionSpecifications, QStringLiteral("batch resolution domain"),
+                               errors);
     const FluidSettings& fluid = model->fluidSettings;
     if (model->fluidFlowOption && fluid.baseFluidType.compare(QLatin1String("NONE"), Qt::CaseInsensitive) != 0) {
         if (item->simplifiedToughnessDominatedRegimeFlag)

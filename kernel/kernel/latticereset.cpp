@@ -595,11 +595,8 @@ bool Kernel::readFluidNodeDataCSV(const QString& fileName, bool onlyConnected, c
         fields = QString::fromUtf8(file.readLine()).trimmed().split(QLatin1Char(','));
         if (fields.size() == kColumns) return true;
         text = QStringLiteral("File '%1' may be corrupted, expecting %2 columuns and read %3. Line %4\n%5")
-                   .arg(fileName)
-                   .arg(kColumns)
-                   .arg(fields.size())
-                   .arg(lineNumber)
-                   .arg(fields.join(QLatin1Char(',')));
+                   .arg(fileName, QString::number(kColumns), QString::number(fields.size()),
+                        QString::number(lineNumber), fields.join(QLatin1Char(',')));
         return false;
     };
     QStringList fields;
@@ -632,9 +629,7 @@ bool Kernel::readFluidNodeDataCSV(const QString& fileName, bool onlyConnected, c
         if (file.atEnd()) break;
     }
     text = QStringLiteral("Read %1 lines from file %2. %3 fluid elements kept.")
-               .arg(lines)
-               .arg(fileName)
-               .arg(elements.size());
+               .arg(QString::number(lines), fileName, QString::number(elements.size()));
     if (onlyConnected) text += QStringLiteral("\nDiscarded %1 not connected fluid elements.").arg(discarded);
     hide();
     return true;

@@ -4,12 +4,15 @@
 #include "datafiletesting.h"
 
 #include "datafile/datafileload.h"
+#include "datafile/xmlreader.h"
 #include "modeldata/modeldata.h"
 #include "studies/batchsimulation.h"
 #include "studies/parametricstudy.h"
+#include "studies/studyvariants.h"
 
 #include "recordingoutput.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -973,6 +976,56 @@ TEST(DataFileLoad, BrokenFilesFailWithTheirMessageAndLeaveTheRecordsReset) {
             EXPECT_EQ(sinkErrors, c.errors);
         else
             EXPECT_TRUE(sinkErrors.isEmpty());
+    }
+}
+
+// A document nested far deeper than any data file (a few hundred thousand levels overflowed
+// the stack before) is refused by every reader of the tree with one clear report; a nesting
+// as deep as the bound still parses.
+TEST(DataFileLoad, DeeplyNestedDocumentsAreRefusedByEveryReader) {
+    const auto nested = [](const QByteArray& root, const QByteArray& element, int levels) {
+        QByteArray xml = root.left(root.indexOf('>') + 1);
+        const QByteArray open = "<" + element + ">";
+        const QByteArray close = "</" + element + ">";
+        xml.reserve(xml.size() + levels * (open.size() + close.size()) + root.size());
+        for (int i = 0; i < levels; ++i) xml += open;
+        for (int i = 0; i < levels; ++i) xml += close;
+        return xml + root.mid(root.indexOf('>') + 1);
+    };
+    const QString tooDeep = QStringLiteral("Elements are nested more than %1 levels deep; no data file of this "
+                                           "program is.")
+                                .arg(XmlReader::kMaxNesting);
+    const auto load = [](int reader, const QByteArray& bytes) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        ModelData model;
+        BatchSimulation batch;
+        Param0StageDesign design;
+        Param0SimSequence sequences;
+        switch (reader) {
+        case 0: return loadDataFile(buffer, QStringLiteral("deep.xml"), nullptr, &model, batch, nullptr);
+        case 1: return loadStageDesignMergeFile(buffer, QStringLiteral("deep.xml"), nullptr, design);
+        default: return loadSimSequenceMergeFile(buffer, QStringLiteral("deep.xml"), nullptr, sequences);
+        }
+    };
+    const QByteArray v2 = "<VERivaderad version=\"2.0.0\"></VERivaderad>";
+    const QByteArray v1 = "<VRKMconfig></VRKMconfig>";
+    for (int reader = 0; reader < 3; ++reader) {
+        SCOPED_TRACE(reader);
+        for (const QByteArray& root : {v2, v1}) {
+            const QByteArray& element = root == v2 ? QByteArrayLiteral("group") : QByteArrayLiteral("a");
+            const DataFileReport deep = load(reader, nested(root, element, 300000));
+            ASSERT_EQ(deep.errors.size(), 1);
+            EXPECT_TRUE(deep.errors[0].startsWith(QStringLiteral("Fraxo V1.0 File: Parse error at line 1, column ")))
+                << deep.errors[0].toStdString();
+            EXPECT_TRUE(deep.errors[0].endsWith(QLatin1Char('\n') + tooDeep)) << deep.errors[0].toStdString();
+            // The root and kMaxNesting - 1 levels below it: as deep as the bound allows.
+            const DataFileReport bound = load(reader, nested(root, element, XmlReader::kMaxNesting - 1));
+            for (const QString& e : bound.errors) EXPECT_FALSE(e.contains(tooDeep)) << e.toStdString();
+            const DataFileReport beyond = load(reader, nested(root, element, XmlReader::kMaxNesting));
+            ASSERT_EQ(beyond.errors.size(), 1);
+            EXPECT_TRUE(beyond.errors[0].endsWith(tooDeep)) << beyond.errors[0].toStdString();
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <set>
 
 using namespace voduzavavedur;
@@ -108,6 +110,31 @@ TEST(DataNode, DefaultNodeAndIndependentCopies) {
     ASSERT_EQ(original.children.size(), 2);
     EXPECT_EQ(original.findChild(QStringLiteral("a"))->value.text(), QStringLiteral("1"));
     EXPECT_EQ(copy.children.size(), 3);
+}
+
+// A tree far deeper than the reader allows (a million levels would take some hundred
+// megabytes of stack to destroy by recursion) is freed without overflowing the stack, also
+// when a copy shares part of it.
+TEST(DataNode, AVeryDeepTreeIsDestroyedWithoutRecursion) {
+    constexpr int kLevels = 1000000;
+    auto root = std::make_unique<Data>(QStringLiteral("root"));
+    Data* node = root.get();
+    Data* middle = nullptr;
+    for (int i = 0; i < kLevels; ++i) {
+        node = node->addChild(QStringLiteral("n"), KW::kGroup, QString::number(i));
+        if (i == kLevels / 2) middle = node;
+    }
+    // The copy shares the lower half with the tree until one of them changes it.
+    Data lowerHalf = *middle;
+    root.reset();
+    const Data* walk = &lowerHalf;
+    int depth = 0;
+    while (!walk->children.isEmpty()) {
+        walk = &walk->children.first();
+        ++depth;
+    }
+    EXPECT_EQ(depth, kLevels - kLevels / 2 - 1);
+    EXPECT_EQ(walk->value.text(), QString::number(kLevels - 1));
 }
 
 TEST(DbWriter, BuildsTheDocumentElementOnTheRootWithLeadingAttributes) {

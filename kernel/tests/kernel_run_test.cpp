@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <functional>
 #include <vector>
 
@@ -173,6 +175,9 @@ TEST_F(KernelTest, CheckFileNamesWhatIsWrongWithTheFile) {
 // A description that passes every check: orthogonal stresses, grid edge 2 m over a 35 cm
 // resolution (ratio 5.7).
 void validDescription(ModelData& m) {
+    m.length = 5.0;
+    m.width = 4.0;
+    m.height = 3.0;
     m.modelResolution = 35.0;
     m.gridEdge = 2.0;
     m.sigma1 = kavoro::DVect(3.0, 0.0, 90.0);
@@ -338,6 +343,71 @@ TEST_F(KernelTest, VerificationFindsEachCombinationThatCannotRun) {
          {"Unable to run with sub-lattice and flat joint active. You must unselect one of these options on the "
           "Solution/Mechanical Tab or in seams with flat joint selected."},
          {}},
+        // Values that size the lattice, its grids and their loops.
+        {"box side 0", [](ModelData& m) { m.width = 0.0; },
+         {"Invalid model size. The 'length (L)', 'width (W)' and 'height (H)' of the model must be greater than 0. "
+          "Current values are 5, 0 and 3"},
+         {}},
+        {"negative and infinite box sides",
+         [](ModelData& m) {
+             m.length = -5.0;
+             m.height = std::numeric_limits<double>::infinity();
+         },
+         {"Invalid model size. The 'length (L)', 'width (W)' and 'height (H)' of the model must be greater than 0. "
+          "Current values are -5, 4 and inf"},
+         {}},
+        {"resolution not a number", [](ModelData& m) { m.modelResolution = std::numeric_limits<double>::quiet_NaN(); },
+         {"Invalid model resolution. Particle size must be greater than 0 centimeters. Current value is nan"},
+         {}},
+        {"box of a million metres: more nodes than a model holds",
+         [](ModelData& m) { m.length = m.width = m.height = 1e6; },
+         {"The model box of 1e+06 x 1e+06 x 1e+06 m at a resolution of 0.35 m would hold about 2.33236e+19 nodes; a "
+          "model holds at most 2.14748e+09. Make the box smaller or the resolution coarser.",
+          "The grid edge of 2 divides the model box into about 1.25e+17 grid cells; at most 6.71089e+07 are "
+          "possible. Make the grid edge larger."},
+         {}},
+        {"grid edge of a millimetre", [](ModelData& m) { m.gridEdge = 1e-3; },
+         {"The grid edge of 0.001 divides the model box into about 6e+10 grid cells; at most 6.71089e+07 are "
+          "possible. Make the grid edge larger."},
+         {"We recommend the grid edge to be at least 5 times the model resolution.\nThe current ratio is "
+          "0.00285714.\n"}},
+        {"resolution domains: zero, not a number, and too fine",
+         [](ModelData& m) {
+             voduzavavedur::ResolutionSpecification d;
+             d.name = "zero";
+             d.localResolution = 0.0;
+             m.resolutionSpecifications.push_back(d);
+             d.name = "";
+             d.localResolution = 10.0;
+             d.thickness = std::numeric_limits<double>::quiet_NaN();
+             m.resolutionSpecifications.push_back(d);
+             d.name = "fine";
+             d.thickness = 1.0;
+             d.length = 2.0;
+             d.width = 2.0;
+             d.seamType = voduzavavedur::ResolutionSpecification::ClosedVolume;
+             d.localResolution = 1e-4;  // 4 m3 at 1 micrometre
+             m.resolutionSpecifications.push_back(d);
+             d.name = "fine enough";
+             d.localResolution = 1.0;  // 4 m3 at 1 cm: 4 million nodes
+             m.resolutionSpecifications.push_back(d);
+         },
+         {"Invalid resolution of resolution domain 'zero'. It must be greater than 0. Current value is 0",
+          "Invalid resolution domain '2'. Its position, orientation and sizes must be numbers.",
+          "The resolution domain 'fine' at a resolution of 1e-06 m would hold about 4e+18 nodes; a model holds at "
+          "most 2.14748e+09. Make the domain smaller or its resolution coarser."},
+         {}},
+        {"sub-lattice and fluid resolutions 0",
+         [](ModelData& m) {
+             m.subgridActive = true;
+             m.subgridResolution = 0.0;
+             m.fluidFlowOption = true;
+             m.jointSets.push_back(new JointSetRect);
+             m.fluidSettings.fluidResolution = -1.0;
+         },
+         {"Invalid sub-lattice resolution. It must be greater than 0. Current value is 0",
+          "Invalid fluid resolution factor. It must be greater than 0. Current value is -1"},
+         {}},
         {"two boreholes without radius: the first is named",
          [](ModelData& m) {
              m.boreholes.push_back(borehole("North", 0.0, Segment::NoCompletion));
@@ -380,6 +450,47 @@ TEST_F(KernelTest, BatchStepVerificationChecksTheBaseFluidCombination) {
                                    "When a 'Base Fluid Type' is specified you must selct a 'High Viscosity Fluid' "
                                    "type."}));
     EXPECT_TRUE(warnings.isEmpty());
+}
+
+TEST_F(KernelTest, BatchStepVerificationChecksItsTimeAndResolutionDomains) {
+    validDescription(model);
+    voduzavavedur::ResolutionSpecification zero;
+    zero.name = "step domain";
+    const struct {
+        const char* name;
+        std::function<void(voduzavavedur::BatchSimulationData&)> change;
+        QStringList errors;
+    } cases[] = {
+        {"time 0 runs nothing but is valid", [](auto& item) { item.simulationTime = 0.0; }, {}},
+        {"negative time", [](auto& item) { item.simulationTime = -1.0; },
+         {"Invalid simulation time. It must be a number of at least 0. Current value is -1"}},
+        {"time not a number",
+         [](auto& item) { item.simulationTime = std::numeric_limits<double>::quiet_NaN(); },
+         {"Invalid simulation time. It must be a number of at least 0. Current value is nan"}},
+        {"infinite time", [](auto& item) { item.simulationTime = std::numeric_limits<double>::infinity(); },
+         {"Invalid simulation time. It must be a number of at least 0. Current value is inf"}},
+        {"domains of a step are checked when the step uses them",
+         [&zero](auto& item) {
+             item.simulationTime = 1.0;
+             item.resetLattice.resolutionGroupActive = true;
+             item.resetLattice.resolutionSpecifications->push_back(zero);
+         },
+         {"Invalid resolution of batch resolution domain 'step domain'. It must be greater than 0. Current value is "
+          "0"}},
+        {"and only then",
+         [&zero](auto& item) {
+             item.simulationTime = 1.0;
+             item.resetLattice.resolutionSpecifications->push_back(zero);
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        voduzavavedur::BatchSimulationData item;
+        c.change(item);
+        QStringList errors, warnings;
+        EXPECT_EQ(k.verifyItemData(&model, &item, errors, warnings), c.errors.isEmpty()) << c.name;
+        EXPECT_EQ(errors, c.errors) << c.name;
+    }
 }
 
 // ---- Run outcomes, with a scripted model ----

@@ -6,7 +6,10 @@
 #include "datafiletesting.h"
 #include "kerneltesting.h"
 
+#include "driver/iglobal.h"
 #include "facade/latticeinterface.h"
+#include "lattice/ilattice.h"
+#include "lattice/inode.h"
 #include "kernel/devicestream.h"
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
@@ -17,11 +20,18 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <cstring>
 
 using kavoro::RecordingOutput;
@@ -237,6 +247,22 @@ TEST_F(ModelStateFile, MissingOrShortStateFileIsRefused) {
     EXPECT_EQ(k.getGlobal(), nullptr);
 }
 
+TEST_F(ModelStateFile, OnlyARegularFileIsOpenedAsTheState) {
+    // A FIFO would block the open until a writer came; a folder cannot be read.  Both are
+    // refused at once and left where they are.
+    ASSERT_TRUE(writeFileBytes(xmlPath, "<VERivaderad/>"));
+    const QString notRegular = QString("Unable to open model file '%1': it is not a regular file.").arg(savPath);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(savPath).constData(), 0600), 0);
+    bool forOtherDataset = true;
+    EXPECT_EQ(k.restoreModel(xmlPath, &model, &forOtherDataset), notRegular);
+    EXPECT_FALSE(forOtherDataset);
+    EXPECT_TRUE(QFileInfo(savPath).exists() && !QFileInfo(savPath).isFile());
+    ASSERT_TRUE(QFile::remove(savPath));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("cube.sav"));
+    EXPECT_EQ(k.restoreModel(xmlPath, &model), notRegular);
+    EXPECT_EQ(k.getGlobal(), nullptr);
+}
+
 // The solver's own model: saved, restored and continued; saved as a results file, restored
 // and refused by the cycle; a damaged state file leaves no model behind.
 class RealModelState : public ModelStateFile {
@@ -303,6 +329,99 @@ TEST_F(RealModelState, RestoredStateSavesToTheSameBytesAndADamagedOneLeavesNoMod
             << error.toStdString();
         EXPECT_EQ(k.getGlobal(), nullptr) << "nothing half-restored stays behind";
     }
+}
+
+// The bytes of value as the model-state archive writes a double (little-endian).
+QByteArray archivedDouble(double value) { return QByteArray(reinterpret_cast<const char*>(&value), 8); }
+
+// The bytes of a node record's double (big-endian, as the packed records hold it).
+QByteArray packedDouble(double value) {
+    QByteArray bytes = archivedDouble(value);
+    std::reverse(bytes.begin(), bytes.end());
+    return bytes;
+}
+
+// A damaged state whose damage a size check cannot see is refused by what the values must be:
+// finite boxes that a grid can be sized from, nodes near their lattice box.  Each case puts a
+// wrong value at a place found by the value it replaces.
+TEST_F(RealModelState, ValuesThatCannotBeTrueAreRefused) {
+    loadSmallCube();
+    ASSERT_EQ(runMechanics(1e-4), "");
+    ASSERT_TRUE(saveRealState(false));
+    const QByteArray saved = fileBytes(savPath);
+    const kavoro::DVect node0 = k.getGlobal()->L()->getNode(0)->getPosition(false);
+    k.resetModel();
+    // The model box of the 5 m cube runs from (-5, -2.5, -5) to (0, 2.5, 0).
+    const QByteArray boxLow = archivedDouble(-5.0) + archivedDouble(-2.5) + archivedDouble(-5.0);
+    const QByteArray boxHigh = archivedDouble(0.0) + archivedDouble(2.5) + archivedDouble(0.0);
+    const QByteArray nodeX = packedDouble(node0.x()) + packedDouble(node0.y()) + packedDouble(node0.z());
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        QByteArray find;
+        QByteArray replace;
+        const char* message;
+    } cases[] = {
+        {"an infinite box corner", boxLow, archivedDouble(-inf) + boxLow.mid(8),
+         "the model box runs from (-inf, -2.5, -5) to (0, 2.5, 0) at a resolution of"},
+        {"a box too long for any grid", boxHigh, archivedDouble(1e300) + boxHigh.mid(8),
+         "the model box runs from (-5, -2.5, -5) to (1e+300, 2.5, 0) at a resolution of"},
+        {"a box turned inside out", boxHigh, archivedDouble(-6.0) + boxHigh.mid(8),
+         "the model box runs from (-5, -2.5, -5) to (-6, 2.5, 0)"},
+        {"a node far outside its box", nodeX, packedDouble(node0.x() * 1e6) + nodeX.mid(8), "node 0 lies at"},
+        {"a node position not a number", nodeX, packedDouble(std::nan("")) + nodeX.mid(8),
+         "node 0 has a position or motion that is not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype at = saved.indexOf(c.find, 20);
+        ASSERT_GT(at, 0) << "the value to replace is in the file";
+        ASSERT_EQ(saved.indexOf(c.find, at + 1), -1) << "and only once";
+        QByteArray damaged = saved;
+        damaged.replace(at, c.replace.size(), c.replace);
+        ASSERT_TRUE(writeFileBytes(savPath, damaged));
+        const QString error = k.restoreModel(xmlPath, &model);
+        EXPECT_TRUE(error.startsWith(QString("Unable to load model file '%1': Unable to restore the model state: ").arg(savPath)))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.message))) << error.toStdString();
+        EXPECT_TRUE(error.endsWith("; the file is damaged.")) << error.toStdString();
+        EXPECT_EQ(k.getGlobal(), nullptr);
+    }
+}
+
+// Single-bit damage spread over the whole body of a saved state: how much of it a restore
+// notices.  Most of the body is node and spring records of doubles, where a flipped bit of a
+// mantissa gives another valid number that no check can tell from the saved one.
+TEST_F(RealModelState, SingleBitFlipsOverTheBody) {
+    loadSmallCube();
+    ASSERT_EQ(runMechanics(1e-4), "");
+    ASSERT_TRUE(saveRealState(false));
+    const QByteArray saved = fileBytes(savPath);
+    k.resetModel();
+    constexpr int kFlips = 96;
+    const qsizetype body = saved.size() - 20;
+    int accepted = 0;
+    int refused = 0;
+    for (int f = 0; f < kFlips; ++f) {
+        // Evenly over the body, each flip at another bit of its byte.
+        const qsizetype at = 20 + body * f / kFlips + f % 7;
+        QByteArray damaged = saved;
+        damaged[at] = static_cast<char>(damaged[at] ^ (1 << (f % 8)));
+        ASSERT_TRUE(writeFileBytes(savPath, damaged));
+        const QString error = k.restoreModel(xmlPath, &model);
+        if (error.isEmpty()) {
+            ++accepted;
+            k.resetModel();
+        } else {
+            ++refused;
+            std::printf("flip at byte %lld refused: %s\n", static_cast<long long>(at), qPrintable(error.mid(error.indexOf(": ") + 2)));
+            EXPECT_TRUE(error.startsWith(QString("Unable to load model file '%1': ").arg(savPath))) << error.toStdString();
+            EXPECT_EQ(k.getGlobal(), nullptr);
+        }
+    }
+    std::printf("single-bit flips over a %lld-byte model-state body: %d of %d restored as valid, %d refused\n",
+                static_cast<long long>(body), accepted, kFlips, refused);
+    EXPECT_EQ(accepted + refused, kFlips);
 }
 
 } // namespace

@@ -152,6 +152,8 @@ ThreadPool::~ThreadPool() {
     services_.clear();
 }
 
+// When the system refuses a thread, its std::system_error is passed on and the pool keeps the
+// threads it had (resize undoes what it started).
 void ThreadPool::changeNumberOfThreads(unsigned n) {
     std::lock_guard<std::mutex> lock(controlMutex_);
     waitLocked(0xFFFFFFFFu);
@@ -165,8 +167,18 @@ void ThreadPool::resize(unsigned services) {
         services_.pop_back();
     }
     services_.reserve(services);
-    while (services_.size() < services)
-        services_.push_back(new ThreadService(*this, static_cast<unsigned>(services_.size()) + 1));
+    const std::size_t before = services_.size();
+    try {
+        while (services_.size() < services)
+            services_.push_back(new ThreadService(*this, static_cast<unsigned>(services_.size()) + 1));
+    } catch (...) {
+        // A thread that the system refuses leaves the pool as it was before the call.
+        while (services_.size() > before) {
+            delete services_.back();
+            services_.pop_back();
+        }
+        throw;
+    }
 }
 
 void ThreadPool::startAll() {

@@ -30,11 +30,13 @@
 #include "wellbore/simplifiedlogic.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <mpi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -115,6 +117,84 @@ void continueEventIds(Lattice& lattice) {
     latticecounters::brokenSpringEventIds().store(std::max(next, latticecounters::brokenSpringEventIds().load()));
 }
 
+// Cells of a restored extent at the restored resolution, per axis: a damaged box or
+// resolution that would give more is refused before anything is sized from it.
+constexpr double kMaxCellsPerAxis = 2147483647.0;
+
+QString vectorText(const kavoro::DVect& v) {
+    return QStringLiteral("(%1, %2, %3)")
+        .arg(QString::number(v.x(), 'g', 6), QString::number(v.y(), 'g', 6), QString::number(v.z(), 'g', 6));
+}
+
+[[noreturn]] void refuseRestored(const QString& what) {
+    throw kavoro::Exception(QStringLiteral("Unable to restore the model state: %1; the file is damaged.").arg(what));
+}
+
+bool isFinite(const kavoro::DVect& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+
+// The restored extents, resolution and times that later grids, buckets and loops are sized
+// from: finite numbers, boxes whose lower corner is not above their upper one, and no more
+// cells along an axis than an index can count.
+void checkRestoredDriverValues(const DriverValues& v) {
+    const double resolution = v.latticeConstants[DriverValues::kResolution];
+    if (!std::isfinite(resolution) || resolution < 0.0)
+        refuseRestored(QStringLiteral("the lattice resolution is %1").arg(resolution));
+    const auto box = [resolution](const char* what, const kavoro::DVect& lo, const kavoro::DVect& hi) {
+        bool valid = isFinite(lo) && isFinite(hi);
+        for (int a = 0; a < 3 && valid; ++a) {
+            const double extent = hi[a] - lo[a];
+            valid = extent >= 0.0 && std::isfinite(extent) &&
+                    (extent == 0.0 || (resolution > 0.0 && extent / resolution <= kMaxCellsPerAxis));
+        }
+        if (!valid)
+            refuseRestored(QStringLiteral("the %1 runs from %2 to %3 at a resolution of %4")
+                               .arg(QLatin1String(what), vectorText(lo), vectorText(hi),
+                                    QString::number(resolution, 'g', 6)));
+    };
+    box("model box", v.modelBoxMin, v.modelBoxMax);
+    box("lattice box", v.latticeBoxMin, v.latticeBoxMax);
+    for (const auto& [name, value] : {std::pair{"time step", v.timeStep}, std::pair{"simulation time", v.simulationTime},
+                                      std::pair{"mechanical time step", v.mechanicalTimeStep}})
+        if (!std::isfinite(value) || value < 0.0)
+            refuseRestored(QStringLiteral("the %1 is %2").arg(QLatin1String(name), QString::number(value, 'g', 6)));
+}
+
+// What the restored nodes must be: finite motion, a place near the lattice box (nodes move,
+// but by far less than the box's own size), a positive resolution factor, counts that are
+// not negative, and a cluster link only to a cluster the file holds.  Nodes of a decomposed
+// model link to clusters other processes may hold, so their links are not looked at there.
+void checkRestoredNodes(const Lattice& lattice, const DriverValues& v, bool decomposed) {
+    const kavoro::DVect size = v.latticeBoxMax - v.latticeBoxMin;
+    const double reach = std::max({size.x(), size.y(), size.z()});
+    const kavoro::DVect lo = v.latticeBoxMin - kavoro::DVect(reach);
+    const kavoro::DVect hi = v.latticeBoxMax + kavoro::DVect(reach);
+    QSet<std::uint64_t> clusters;
+    for (const auto& cluster : lattice.ownedClusters()) clusters.insert(static_cast<std::uint64_t>(cluster->id()));
+    const NodeArray& nodes = lattice.getNodes();
+    for (NodeArray::Position i = 0; i < nodes.size(); ++i) {
+        const Node* node = nodes[i];
+        if (node == nullptr) continue;
+        const kavoro::DVect& p = node->position();
+        const auto refuse = [i](const QString& what) {
+            refuseRestored(QStringLiteral("node %1 %2").arg(QString::number(i), what));
+        };
+        if (!isFinite(p) || !isFinite(node->velocity()) || !isFinite(node->displacement()) ||
+            !isFinite(node->totalDisplacement()) || !isFinite(node->angularVelocity()))
+            refuse(QStringLiteral("has a position or motion that is not a number"));
+        if (reach > 0.0 && (p.x() < lo.x() || p.y() < lo.y() || p.z() < lo.z() || p.x() > hi.x() || p.y() > hi.y() ||
+                            p.z() > hi.z()))
+            refuse(QStringLiteral("lies at %1, far outside the lattice box from %2 to %3")
+                       .arg(vectorText(p), vectorText(v.latticeBoxMin), vectorText(v.latticeBoxMax)));
+        if (!(node->getResolutionFactor() > 0.0) || !std::isfinite(node->getResolutionFactor()))
+            refuse(QStringLiteral("has the resolution factor %1").arg(node->getResolutionFactor()));
+        if (node->intactSpringCount() < 0 || node->getIntValue() < 0)
+            refuse(QStringLiteral("has a negative spring count"));
+        if (!decomposed && node->connectivityPathId() != 0 && !clusters.contains(node->connectivityPathId()))
+            refuse(QStringLiteral("is linked to cluster %1, which the file does not hold")
+                       .arg(QString::number(node->connectivityPathId())));
+    }
+}
+
 } // namespace
 
 unsigned int Global::archive(ModelData* model, Archive& ar) {
@@ -174,6 +254,7 @@ unsigned int Global::archiveModel(ModelData& model, Archive& ar) {
             ar.setResultsFile(results);
         }
         archiveDriverValues(ar, major);
+        if (!storing) checkRestoredDriverValues(values_);
         progress(output_, 2);
     });
 
@@ -198,6 +279,7 @@ unsigned int Global::archiveModel(ModelData& model, Archive& ar) {
         archiveSimplifiedLogic(*simplifiedLogic_, model, a, context);
     };
     lattice_->archive(model, ar, *this, hooks);
+    if (!storing) checkRestoredNodes(*lattice_, values_, decomposed);
     const int minor = minorVersionOfFile();
     progress(output_, 75);
 

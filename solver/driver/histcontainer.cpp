@@ -210,6 +210,10 @@ void HistContainer::archive(Archive& ar, const ModelData* data, int minorVersion
     }
 
     if (n < 0 || m < 0) throw kavoro::Exception(QStringLiteral("Invalid history block: negative counts"));
+    // The time column is always there, so records without columns only come from damage; they
+    // would hold no bytes and pass any size check.
+    if (n == 0 && m > 0)
+        throw kavoro::Exception("Invalid history block: %1 records without columns; the file is damaged.", m);
     ar.requireAvailable(static_cast<std::uint64_t>(n), 5, "history entries");
     histories_.clear();
     summed_.clear();

@@ -293,6 +293,11 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
     if (!(resolutionMetres(m) > 0.0) || !std::isfinite(resolutionMetres(m)))
         throw kavoro::Exception("The model resolution must be a positive number, not %1",
                                 QString::number(m.modelResolution));
+    // A side of 0 makes the box of a cube model flat: the Voronoi cells of its nodes have no volume.
+    for (const double side : {m.length, m.width, m.height})
+        if (m.modelType == ModelData::CubeModel && (!(side > 0.0) || !std::isfinite(side)))
+            throw kavoro::Exception("The model box must have sides greater than 0, not %1 x %2 x %3",
+                                    QString::number(m.length), QString::number(m.width), QString::number(m.height));
     Lattice* lattice = createLattice();
     lattice->setRotationalDof(m.spin);
 

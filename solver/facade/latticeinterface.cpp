@@ -95,12 +95,14 @@ void LatticeInterface::resetGlobalInstance() {
 // ---- Run settings ----
 
 void LatticeInterface::setNoThreads(int n) {
+    // The pool first: when the system refuses its threads, the std::system_error is passed on
+    // and the count stays as it was.
+    if (kavoro::ThreadPool::global_)
+        kavoro::ThreadPool::global_->changeNumberOfThreads(n > 0 ? static_cast<unsigned>(n) : 1u);
     noThreads_ = n;
 #ifdef _OPENMP
     omp_set_num_threads(n);
 #endif
-    if (kavoro::ThreadPool::global_)
-        kavoro::ThreadPool::global_->changeNumberOfThreads(n > 0 ? static_cast<unsigned>(n) : 1u);
 }
 
 void LatticeInterface::setTraceInterval(int steps) { trace_->interval = steps; }

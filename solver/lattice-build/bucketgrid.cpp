@@ -35,7 +35,13 @@ void Bucket::setUp(double volumePerItem, const kavoro::DVect& min, const kavoro:
     if (m > kMaxCells) throw kavoro::Exception("The bucket grid would need %1 cells, too many", m);
     double s = std::cbrt(volume / m);
     std::int32_t n[3];
-    for (int a = 0; a < 3; ++a) n[a] = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::floor(e[a] / s)));
+    for (int a = 0; a < 3; ++a) {
+        // A box far longer along one axis than the others would give more cells along it than
+        // an index counts (and an undefined conversion).
+        const double cells = std::floor(e[a] / s);
+        if (!(cells <= kMaxCells)) throw kavoro::Exception("The bucket grid would need %1 cells along one axis, too many", cells);
+        n[a] = std::max<std::int32_t>(1, static_cast<std::int32_t>(cells));
+    }
     // Stretch the cells so that whole cells cover every extent.
     s *= std::max({e[2] / (s * n[2]), e[1] / (s * n[1]), e[0] / (s * n[0])});
     if (double(n[0]) * n[1] * n[2] > kMaxCells) throw kavoro::Exception("The bucket grid would need too many cells");
@@ -148,7 +154,8 @@ void Bucket::archive(Archive& ar) {
     // A grid with cells must index them all; a never set-up grid is stored as zeros.
     const bool empty = n[3] == 0;
     const bool consistent = n[0] >= 1 && n[1] >= 1 && n[2] >= 1 && double(n[0]) * n[1] * n[2] == double(n[3]) &&
-                            n[3] <= kMaxCells && size > 0.0 && std::isfinite(size);
+                            n[3] <= kMaxCells && size > 0.0 && std::isfinite(size) && std::isfinite(origin.x()) &&
+                            std::isfinite(origin.y()) && std::isfinite(origin.z());
     if (!empty && !consistent)
         throw kavoro::Exception("The node bucket of the model-state file is damaged: %1 x %2 x %3 cells, %4 in all, of size %5",
                                 n[0], n[1], n[2], n[3], size);

@@ -16,10 +16,12 @@
 #include <QDataStream>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <istream>
 #include <limits>
 #include <ostream>
+#include <unordered_set>
 
 namespace voduzavavedur {
 
@@ -100,6 +102,25 @@ std::uint64_t smallestSpringRecord(int minorVersion) {
     const std::uint64_t state =
         minorVersion > 7 ? SpringData::kStateRecordSizeWithContact : SpringData::kStateRecordSize;
     return Spring::kCoreRecordSize + state + SpringML::kTailFixedSize + 4;
+}
+
+// What a restored spring record must hold beyond its end nodes: finite forces, factors and
+// face area; a normal that is zero (the ends' direction is used) or of unit length.  Empty
+// when it does, else what is wrong.
+QString springRecordFault(const SpringML& spring) {
+    const auto finite = [](const kavoro::DVect& v) {
+        return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+    };
+    if (!finite(spring.force()) || !finite(spring.previousForce()))
+        return QStringLiteral("has a force that is not a number");
+    const kavoro::DVect& n = spring.springNormal();
+    const double length2 = n.x() * n.x() + n.y() * n.y() + n.z() * n.z();
+    if (!(length2 == 0.0 || std::fabs(length2 - 1.0) <= 1e-9))
+        return QStringLiteral("has a normal of length %1").arg(std::sqrt(length2));
+    for (const double value : {spring.faceArea(), spring.youngsModulusFactor(), spring.tensileStrengthFactor(),
+                               spring.ucsFactor(), spring.fractureToughnessFactor()})
+        if (!std::isfinite(value) || value < 0.0) return QStringLiteral("has a face area or factor of %1").arg(value);
+    return QString();
 }
 
 } // namespace
@@ -214,6 +235,8 @@ int Lattice::archiveSprings(int nodeCount, Archive& ar, Global& global) {
         springsById_.clear();
         springs_.reserve(static_cast<SpringList::Position>(count));
         SpringReadBuffers buffers;
+        std::unordered_set<std::int64_t> restoredIds;
+        restoredIds.reserve(static_cast<std::size_t>(count));
         std::istream& in = ar.stream();
         for (std::int64_t i = 0; i < count; ++i) {
             auto* spring = new SpringML;
@@ -233,6 +256,15 @@ int Lattice::archiveSprings(int nodeCount, Archive& ar, Global& global) {
                                                            "joins nodes %2 and %3, but the file holds %4 nodes."),
                                             static_cast<qlonglong>(i), static_cast<qlonglong>(spring->end1()),
                                             static_cast<qlonglong>(spring->end2()), nodeCount);
+                if (const QString fault = springRecordFault(*spring); !fault.isEmpty())
+                    throw kavoro::Exception(QStringLiteral("Unable to restore the model state: spring record %1 %2; "
+                                                           "the file is damaged."),
+                                            static_cast<qlonglong>(i), fault);
+                // Ids name the springs in the event lists and the joint records: each is its own.
+                if (spring->id() < 0 || !restoredIds.insert(spring->id()).second)
+                    throw kavoro::Exception(QStringLiteral("Unable to restore the model state: spring record %1 has the "
+                                                           "id %2, which is negative or taken; the file is damaged."),
+                                            static_cast<qlonglong>(i), static_cast<qlonglong>(spring->id()));
                 if (domain != nullptr) membership = domain->isIn(*spring, nodes_, nullptr, &margin);
             } catch (...) {
                 delete spring;

@@ -486,6 +486,44 @@ TEST(HistoryContainer, UnknownTypeNumbersAreRefused) {
     }
 }
 
+TEST(HistoryContainer, RecordsWithoutColumnsAreRefusedAtOnce) {
+    // Records of no columns hold no bytes, so no size check can catch a damaged count: the
+    // block is refused before any record is read, whatever the count (2^31 - 1 took seconds
+    // of empty reads before).
+    for (const std::int32_t records : {1, 1000, 0x7fffffff}) {
+        std::stringstream bytes;
+        Archive out(bytes, true);
+        std::int32_t version = 1, n = 0, m = records;
+        bool started = true;
+        Archive::archiveInt(out, version);
+        Archive::archiveInt(out, n);
+        Archive::archiveInt(out, m);
+        Archive::archiveBool(out, started);
+        TestModel model;
+        HistContainer c(&model);
+        Archive in(bytes, false);
+        try {
+            c.archive(in, nullptr, 12);
+            ADD_FAILURE() << records << " records without columns accepted";
+        } catch (const kavoro::Exception& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Invalid history block: %1 records without columns; the file is "
+                                                  "damaged.")
+                                       .arg(records));
+        }
+        EXPECT_EQ(c.getRecordCount(), 0);
+    }
+    // No columns and no records is an empty block, as a container that never set up writes it.
+    std::stringstream bytes;
+    Archive out(bytes, true);
+    TestModel model;
+    HistContainer empty(&model);
+    empty.archive(out, nullptr, 12);
+    HistContainer back(&model);
+    Archive in(bytes, false);
+    EXPECT_NO_THROW(back.archive(in, nullptr, 12));
+    EXPECT_EQ(back.getRecordCount(), 0);
+}
+
 TEST(DriverHistories, SetUpAndSampleOverTheModelDriver) {
     kavoro::RecordingOutput out;
     Global global(&out);

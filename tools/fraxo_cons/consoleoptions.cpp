@@ -1,5 +1,8 @@
 #include "consoleoptions.h"
 
+#include <QThread>
+
+#include <algorithm>
 #include <cmath>
 
 namespace fraxocons {
@@ -27,6 +30,8 @@ std::optional<double> toNumber(const QString& word) {
 }
 
 } // namespace
+
+int maxThreads() { return kThreadsPerProcessor * std::max(1, QThread::idealThreadCount()); }
 
 std::optional<ConsoleOptions> parseOptions(const QStringList& arguments, QString& error) {
     ConsoleOptions options;
@@ -56,6 +61,10 @@ std::optional<ConsoleOptions> parseOptions(const QStringList& arguments, QString
             const std::optional<int> count = toCount(word, 1);
             if (!count)
                 return fail(QStringLiteral("Option %1 needs a whole number of at least 1, not '%2'.").arg(option, word));
+            if (option == QLatin1String("-procs") && *count > maxThreads())
+                return fail(QStringLiteral("Option -procs allows at most %1 threads (%2 per processor of this "
+                                           "computer), not '%3'.")
+                                .arg(QString::number(maxThreads()), QString::number(kThreadsPerProcessor), word));
             (option == QLatin1String("-procs") ? options.threads : options.histSampling) = count;
         } else if (option == QLatin1String("-doms")) {
             if (!hasValue) return missing();
@@ -110,7 +119,7 @@ QString usageText() {
         "process 0 alone prints and writes files.\n"
         "\n"
         "  -in <file>          the dataset to run\n"
-        "  -procs <n>          worker threads (default: the number of cores)\n"
+        "  -procs <n>          worker threads (default: the number of cores; at most 4 per core)\n"
         "  -hist <n>           mechanical steps between two history samples (default 500)\n"
         "  -doms <x> <y> <z>   MPI processes along x, y and z (also x,y,z; 0 = automatic);\n"
         "                      their product is the number of processes\n"
@@ -119,9 +128,10 @@ QString usageText() {
         "  -epsilon <m>        ghost margin of an MPI process box (not above 0: automatic)\n"
         "  -h                  this text\n"
         "\n"
-        "Exit status: 0 success, 1 the run failed, 2 bad options, 3 the dataset cannot be read,\n"
-        "4 verification refused the dataset, 5 a result file was not written, 6 the run needs\n"
-        "something this version cannot do, 130 interrupted.\n");
+        "Exit status: 0 success, 1 the run failed, 2 bad options, 3 the dataset or its model\n"
+        "state cannot be read, 4 verification refused the dataset, 5 a result file was not\n"
+        "written, 6 the run needs something this version cannot do, 130 interrupted (a second\n"
+        "interrupt before the first is taken ends the program at once).\n");
 }
 
 } // namespace fraxocons

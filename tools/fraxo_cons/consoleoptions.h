@@ -25,6 +25,12 @@ struct ConsoleOptions {
     bool help = false;                 // -h
 };
 
+// Worker threads beyond a few per processor only compete for the same cores, and thousands of
+// them exhaust what the system gives a process: -procs is bounded by this many per processor.
+inline constexpr int kThreadsPerProcessor = 4;
+// The largest -procs accepted on this computer.
+int maxThreads();
+
 // The options of arguments (without the program name).  On a mistake the result is empty
 // and error names the word at fault.
 std::optional<ConsoleOptions> parseOptions(const QStringList& arguments, QString& error);

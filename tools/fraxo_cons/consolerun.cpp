@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <system_error>
 
 namespace fraxocons {
 
@@ -166,7 +167,14 @@ int ConsoleRun::execute(int mpiProcesses) {
                      [this](int) { agreeOnCancelAtStep(); });
 
     kernel_.setApplicationDirectory(QCoreApplication::applicationDirPath());
-    kernel_.setNoThreads(options_.threads.value_or(std::max(1, QThread::idealThreadCount())));
+    const int threads = options_.threads.value_or(std::max(1, QThread::idealThreadCount()));
+    try {
+        kernel_.setNoThreads(threads);
+    } catch (const std::system_error& e) {
+        error(QStringLiteral("Unable to start %1 worker threads: %2. Ask for fewer with -procs.")
+                  .arg(QString::number(threads), QString::fromLocal8Bit(e.what())));
+        return agree(ExitRunFailed);
+    }
     kernel_.setHistSamplingInterval(options_.histSampling.value_or(kDefaultHistSampling));
     // A count of 0 leaves the division to the program; counts of their own must fill the job.
     const bool givenDivision =
@@ -202,7 +210,7 @@ int ConsoleRun::execute(int mpiProcesses) {
         if (processes_ > 1)
             status = prepareDistributedModel();
         else
-            restoreModelState();
+            status = restoreModelState();
     }
     if (status == ExitSuccess && stopRequested()) status = ExitInterrupted;
     if (status == ExitSuccess) status = batch_.items.empty() ? runSingle() : runBatch();
@@ -272,43 +280,60 @@ int ConsoleRun::verify() {
     return ExitVerificationFailed;
 }
 
-void ConsoleRun::restoreModelState() {
+int ConsoleRun::restoreModelState() {
     // As when the GUI opens a dataset: a model state saved for exactly this dataset is
-    // continued; any other is left alone and the model is built from the dataset.
+    // continued; one saved for another text of the dataset is left alone and the model is
+    // built from the dataset.  A state of this dataset that cannot be restored (damaged, or
+    // no regular file) ends the run: building afresh would silently drop the run it holds.
     const QString savPath = voduzavavedur::Kernel::modelStatePath(datasetPath_);
-    if (!QFileInfo::exists(savPath)) return;
-    const QString failure = kernel_.restoreModel(datasetPath_, &model_);
+    if (!QFileInfo::exists(savPath) && !QFileInfo(savPath).isSymLink()) return ExitSuccess;
+    bool forOtherDataset = false;
+    const QString failure = kernel_.restoreModel(datasetPath_, &model_, &forOtherDataset);
     if (failure.isEmpty()) {
         information(QStringLiteral("Model state restored from '%1'.").arg(savPath));
-        return;
+        return ExitSuccess;
     }
     if (kernel_.getGlobal() != nullptr) kernel_.resetModel();
+    if (!forOtherDataset) return refuseModelState(savPath, failure);
     warning(QStringLiteral("The model state '%1' is not used: %2 The model is built from the dataset.")
                 .arg(savPath, failure));
+    return ExitSuccess;
+}
+
+int ConsoleRun::refuseModelState(const QString& savPath, const QString& failure) {
+    error(QStringLiteral("The model state '%1' of the dataset cannot be restored: %2").arg(savPath, failure));
+    error(QStringLiteral("Remove or replace it to build the model from the dataset."));
+    return ExitUnreadableDataset;
 }
 
 int ConsoleRun::prepareDistributedModel() {
     // A model state saved for exactly this dataset is restored by every process into its box.
     const QString savPath = voduzavavedur::Kernel::modelStatePath(datasetPath_);
-    if (QFileInfo::exists(savPath)) {
+    if (QFileInfo::exists(savPath) || QFileInfo(savPath).isSymLink()) {
         kernel_.createMPIDomainAndCommunicator(&model_);
         int status = agree(kernel_.facade().mpiOn() ? ExitSuccess : ExitNotAvailable);
         QString failure = status == ExitSuccess ? QString()
                                                 : QStringLiteral("The model cannot be decomposed over the %1 "
                                                                  "processes (-doms).")
                                                       .arg(processes_);
+        bool forOtherDataset = false;
         if (status == ExitSuccess) {
-            failure = kernel_.restoreModel(datasetPath_, &model_);
-            status = agree(failure.isEmpty() ? ExitSuccess : ExitRunFailed);
+            failure = kernel_.restoreModel(datasetPath_, &model_, &forOtherDataset);
+            // A state of another text of the dataset is passed over; any other failure ends the run.
+            const int restored =
+                failure.isEmpty() ? ExitSuccess : forOtherDataset ? ExitRunFailed : ExitUnreadableDataset;
+            status = agree(restored);
             if (status != ExitSuccess && failure.isEmpty())
                 failure = QStringLiteral("It could not be restored on another MPI process.");
         }
         if (status == ExitSuccess) {
-            information(QStringLiteral("Model state restored from '%1' on %2 MPI processes.").arg(savPath).arg(processes_));
+            information(QStringLiteral("Model state restored from '%1' on %2 MPI processes.")
+                            .arg(savPath, QString::number(processes_)));
             return ExitSuccess;
         }
         if (kernel_.getGlobal() != nullptr) kernel_.resetModel();
         kernel_.facade().deleteMpi();
+        if (status == ExitUnreadableDataset) return refuseModelState(savPath, failure);
         warning(QStringLiteral("The model state '%1' is not used: %2 The model is built from the dataset.")
                     .arg(savPath, failure));
     }
@@ -564,9 +589,9 @@ int ConsoleRun::saveStepResults(BatchSimulationData& step, QString& currentDatas
         const QString pattern = step.saveStateResultsFile ? QStringLiteral("%1_%2_%3_%4_results.xml")
                                                           : QStringLiteral("%1_%2_%3_%4.xml");
         for (int i = 0; i < kMaxNumberedResults && name.isEmpty(); ++i) {
-            const QString candidate = pattern.arg(folder + QLatin1Char('/') + base, step.description)
-                                          .arg(minutesOrSeconds)
-                                          .arg(i);
+            // One call for all four: a '%' in the folder, base name or description stays as it is.
+            const QString candidate = pattern.arg(folder + QLatin1Char('/') + base, step.description,
+                                                  QString::number(minutesOrSeconds), QString::number(i));
             if (!QFileInfo::exists(candidate)) name = candidate;
         }
         if (name.isEmpty()) {
@@ -587,9 +612,14 @@ int ConsoleRun::saveStepResults(BatchSimulationData& step, QString& currentDatas
 }
 
 int ConsoleRun::writeResults(const QString& xmlPath, bool resultsFile) {
+    // Results go only into the dataset's folder: neither file is written when either path is a
+    // link, holds something other than a regular file or resolves elsewhere.
+    const QString folder = QFileInfo(datasetPath_).absolutePath();
+    QString failure = voduzavavedur::resultFileRefusal(xmlPath, folder);
+    if (failure.isEmpty() && kernel_.getGlobal() != nullptr)
+        failure = voduzavavedur::resultFileRefusal(voduzavavedur::Kernel::modelStatePath(xmlPath), folder);
     QFile file(xmlPath);
-    QString failure;
-    const bool written = kernel_.saveXmlFile(file, &model_, batch_, &study_, failure);
+    const bool written = failure.isEmpty() && kernel_.saveXmlFile(file, &model_, batch_, &study_, failure);
     if (!written) error(QStringLiteral("Failed writing dataset. Error:%1").arg(failure));
     // The model state of a distributed model is gathered by every process: they go on only
     // when process 0 wrote the dataset it belongs to.

@@ -62,7 +62,9 @@ private:
     int loadDataset();
     int verify();
     int checkBatchSteps();
-    void restoreModelState();
+    int restoreModelState();
+    // Reports a model state of this dataset that cannot be restored; the status to end with.
+    int refuseModelState(const QString& savPath, const QString& failure);
     // Gives every process its part of the model before a run on several MPI processes: each
     // restores its part from the dataset's model state when that state matches the dataset;
     // otherwise process 0 builds the whole model alone and hands it out.  The status is the

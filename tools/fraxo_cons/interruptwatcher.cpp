@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -12,8 +13,17 @@ namespace fraxocons {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+// Set by a signal, cleared when the event loop reads it.
+std::atomic<int> untakenSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "used inside a signal handler");
 
 void onSignal(int signal) {
+    if (untakenSignal.exchange(1) != 0) {
+        static const char text[] = "*** Interrupted again before the first interrupt could be taken: the program "
+                                   "ends at once.\n";
+        [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, text, sizeof text - 1);
+        ::_exit(130);
+    }
     const unsigned char byte = static_cast<unsigned char>(signal);
     // Nothing can be done about a full pipe here; the signals already written are enough.
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
@@ -50,6 +60,7 @@ InterruptWatcher::~InterruptWatcher() {
 }
 
 void InterruptWatcher::readSignal() {
+    untakenSignal.store(0);
     unsigned char byte = 0;
     while (::read(signalPipe[0], &byte, 1) == 1) onInterrupt_(byte);
 }

@@ -3,6 +3,10 @@
 // byte to a socket pair (the one thing it may safely do); a socket notifier reads it on the
 // main thread, where the kernel's cancel flag may be set.  The solver processes events at its
 // cancellation points, so a run stops at the next of them.
+//
+// A wait that never reaches the event loop would keep the byte unread and the signal without
+// effect: a second SIGINT or SIGTERM that comes while the first is still unread ends the
+// program at once with status 130, writing nothing more.
 
 #include <QObject>
 

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     }
 
     int status = fraxocons::ExitSuccess;
-    {
+    try {
         QCoreApplication app(argc, argv);
         fraxocons::ConsoleOutput output(stdout, stderr, ::isatty(STDOUT_FILENO) == 1);
         output.setOutputActive(rank == 0);
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
         fraxocons::ConsoleRun run(kernel, output, options);
         fraxocons::InterruptWatcher watcher([&run](int) { run.interrupt(); });
         status = run.execute(processes);
+    } catch (const std::system_error& e) {
+        // The kernel starts its pool of worker threads as it is made; the system may refuse them.
+        if (rank == 0) std::fprintf(stderr, "*** Unable to start the worker threads: %s.\n", e.what());
+        status = fraxocons::ExitRunFailed;
     }
     status = agreedStatus(status);
     MPI_Finalize();

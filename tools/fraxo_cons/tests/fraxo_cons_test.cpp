@@ -24,6 +24,9 @@
 #include <tuple>
 #include <vector>
 #include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -560,6 +563,34 @@ TEST_F(ConsoleSlowTest, InterruptOrTerminationStopsTheRunAndWritesNothing) {
     }
 }
 
+// A wait that never comes back to the event loop would leave an interrupt without effect: a
+// second interrupt that comes while the first is still untaken ends the program at once.
+// SIGINT and SIGTERM sent back to back are both delivered before the event loop can take
+// the first.
+TEST_F(ConsoleSlowTest, ASecondInterruptBeforeTheFirstIsTakenEndsTheProgramAtOnce) {
+    const QString file = dataset(pumpingCube("1000"));
+    QProcess process;
+    process.setProgram(QStringLiteral(FRAXO_CONS_PROGRAM));
+    process.setArguments({"-in", file, "-procs", "1"});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray out;
+    while (!out.contains("Simulation - Time") && process.waitForReadyRead(60000)) out += process.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("Simulation - Time")) << out.toStdString();
+    QThread::msleep(500);
+    const pid_t pid = static_cast<pid_t>(process.processId());
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_TRUE(err.contains("*** Interrupted again before the first interrupt could be taken: the program ends at "
+                             "once."))
+        << err.toStdString();
+    EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"});
+}
+
 // ---- Several MPI processes ----
 
 // Runs the program on processes MPI processes, as a job script does.
@@ -1072,6 +1103,229 @@ TEST_F(ConsoleSlowTest, SubLatticeExampleOnTwoMpiProcessesMatchesTheOneProcessRu
                 "processes (%.1f s)\n",
                 a.active, a.springs, static_cast<long long>(brokenOf(x)), volumeOne, x.size(), a.largest, oneSeconds,
                 b.active, b.springs, static_cast<long long>(brokenOf(y)), volumeTwo, b.largest, twoSeconds);
+}
+
+// ---- Bad input ----
+
+// The small cube with one item's text replaced; the item must be there.
+QByteArray withItem(QByteArray bytes, const char* name, const char* from, const char* to) {
+    const QByteArray item = QByteArray("<item name=\"") + name + "\">";
+    const QByteArray before = item + from + "</item>";
+    EXPECT_TRUE(bytes.contains(before)) << name;
+    return bytes.replace(before, item + to + "</item>");
+}
+
+// Each bad dataset or option is refused before anything runs, with its status and a message
+// that names the fault; nothing is written.  Without the fault each dataset would run.
+TEST_F(ConsoleSlowTest, BadDatasetsAndOptionsAreRefusedBeforeTheRunAndWriteNothing) {
+    const QByteArray good = pumpingCube("1e-5");
+    QByteArray nested;
+    for (int i = 0; i < 300000; ++i) nested += "<group>";
+    for (int i = 0; i < 300000; ++i) nested += "</group>";
+    QByteArray deep = good;
+    deep.replace("</model>", nested + "</model>");
+    QByteArray huge = withItem(good, "length (L)", "5", "1e6");
+    huge = withItem(huge, "width (W)", "5", "1e6");
+    huge = withItem(huge, "height (H)", "5", "1e6");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList extraArguments;
+        int status;
+        QStringList messages;
+    };
+    const QString sides = "*** Invalid model size. The 'length (L)', 'width (W)' and 'height (H)' of the model must "
+                          "be greater than 0. Current values are ";
+    const Case cases[] = {
+        {"length 0", withItem(good, "length (L)", "5", "0"), {}, 4, {sides + "0, 5 and 5"}},
+        {"width 0", withItem(good, "width (W)", "5", "0"), {}, 4, {sides + "5, 0 and 5"}},
+        {"height 0", withItem(good, "height (H)", "5", "0"), {}, 4, {sides + "5, 5 and 0"}},
+        // The reader refuses a value that is no number before the verification sees it.
+        {"height not a number", withItem(good, "height (H)", "5", "nan"), {}, 3,
+         {"item 'height (H)' holds 'nan', which is not a number."}},
+        {"grid edge 0", withItem(good, "grid edge", "2", "0"), {}, 4,
+         {"*** Invalid grid edge length. Grid edge must be greater than 0 centimeters. Current value is 0"}},
+        {"box of a million metres", huge, {}, 4,
+         {"*** The model box of 1e+06 x 1e+06 x 1e+06 m at a resolution of 0.35 m would hold about 2.33236e+19 "
+          "nodes; a model holds at most 2.14748e+09. Make the box smaller or the resolution coarser.",
+          "*** The grid edge of 2 divides the model box into about 1.25e+17 grid cells"}},
+        {"nested 300000 levels", deep, {}, 3,
+         {"Elements are nested more than 200 levels deep; no data file of this program is.",
+          "*** Unable to read dataset"}},
+        {"thousands of threads", good, {"-procs", "5000"}, 2, {"*** Option -procs allows at most "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir own;
+        ASSERT_TRUE(own.isValid());
+        const QString file = own.filePath("cube.xml");
+        ASSERT_TRUE(writeFile(file, c.bytes));
+        const Outcome o = runConsole(QStringList{"-in", file} + c.extraArguments);
+        EXPECT_TRUE(o.finished);
+        EXPECT_EQ(o.status, c.status) << o.out.toStdString() << o.err.toStdString();
+        for (const QString& message : c.messages) EXPECT_TRUE(o.err.contains(message)) << o.err.toStdString();
+        EXPECT_EQ(QDir(own.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"cube.xml"});
+    }
+}
+
+// Results go only into the dataset's folder and only into regular files: a link in the
+// place of a result file or of the post-processing folder, or anything but a regular file
+// there, is refused, and what it points to is left as it was.
+TEST_F(ConsoleSlowTest, ResultsAreNeverWrittenThroughLinksOrOverOtherFiles) {
+    const QByteArray precious = "precious bytes\n";
+    struct Case {
+        const char* name;
+        const char* entry;  // what is put in the dataset's folder
+        enum Kind { LinkToFile, DanglingLink, Fifo, LinkToFolder } kind;
+        QString message;    // after the folder's path
+        QStringList written;  // result files that are written all the same
+    };
+    const Case cases[] = {
+        {"results dataset links to a file", "cube_results.xml", Case::LinkToFile,
+         "/cube_results.xml' is a symbolic link; results are not written through links.", {}},
+        {"results dataset links to nothing yet", "cube_results.xml", Case::DanglingLink,
+         "/cube_results.xml' is a symbolic link; results are not written through links.", {}},
+        {"model state links to a file", "cube_results.sav", Case::LinkToFile,
+         "/cube_results.sav' is a symbolic link; results are not written through links.", {}},
+        {"a FIFO in place of the results dataset", "cube_results.xml", Case::Fifo,
+         "/cube_results.xml' exists and is not a regular file; it is left as it is.", {}},
+        {"post-processing folder links elsewhere", "post_process", Case::LinkToFolder,
+         "/post_process' is a symbolic link; post-processing files are written only into the dataset's folder.",
+         {"cube_results.sav", "cube_results.xml"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir own, outside;
+        ASSERT_TRUE(own.isValid() && outside.isValid());
+        const QString victim = outside.filePath("victim.txt");
+        ASSERT_TRUE(writeFile(victim, precious));
+        const QString entry = own.filePath(QLatin1String(c.entry));
+        switch (c.kind) {
+        case Case::LinkToFile: ASSERT_TRUE(QFile::link(victim, entry)); break;
+        case Case::DanglingLink: ASSERT_TRUE(QFile::link(outside.filePath("new.txt"), entry)); break;
+        case Case::Fifo: ASSERT_EQ(::mkfifo(QFile::encodeName(entry).constData(), 0600), 0); break;
+        case Case::LinkToFolder: ASSERT_TRUE(QFile::link(outside.path(), entry)); break;
+        }
+        const QString file = own.filePath("cube.xml");
+        // Post-processing files are asked for only where the folder is the point: they are
+        // written also when the results dataset is not.
+        const QByteArray output = c.kind == Case::LinkToFolder
+                                      ? QByteArray("<item name=\"output microseismicity events\" type=\"bool\">yes</item>")
+                                      : QByteArray();
+        ASSERT_TRUE(writeFile(file, pumpingCube("1e-5", output)));
+        const Outcome o = runConsole({"-in", file, "-procs", "2"});
+        EXPECT_TRUE(o.finished);
+        EXPECT_EQ(o.status, 5) << o.out.toStdString() << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains(own.path() + c.message)) << o.err.toStdString();
+        EXPECT_EQ(readFile(victim), precious);
+        EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"victim.txt"});
+        QStringList expected = QStringList{"cube.xml", QLatin1String(c.entry)} + c.written;
+        expected.sort();
+        EXPECT_EQ(QDir(own.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name),
+                  expected);
+        const QFileInfo after(entry);
+        EXPECT_TRUE(c.kind == Case::Fifo ? !after.isFile() && after.exists() : after.isSymLink()) << "left in place";
+    }
+}
+
+// A model state of the dataset that cannot be restored ends the run with the dataset status,
+// quickly also when a FIFO stands in its place, and is left as it is; a state saved for
+// another text of the dataset is passed over and the model built afresh.
+TEST_F(ConsoleSlowTest, AModelStateThatCannotBeRestoredEndsTheRunAndIsLeftAlone) {
+    // A first run leaves a results dataset with its own state: the dataset the cases run.
+    const QString first = dataset(pumpingCube("1e-5"));
+    ASSERT_EQ(runConsole({"-in", first, "-procs", "2"}).status, 0);
+    const QByteArray results = readFile(path("cube_results.xml"));
+    const QByteArray state = readFile(path("cube_results.sav"));
+    ASSERT_GT(state.size(), 1000);
+
+    struct Case {
+        const char* name;
+        std::function<void(const QString& xml, const QString& sav)> damage;
+        int status;
+        QString message;  // %1 the state's path, %2 the dataset's
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const QString&, const QString& sav) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(sav).constData(), 0600), 0);
+         }, 3, "*** The model state '%1' of the dataset cannot be restored: Unable to open model file '%1': it is "
+               "not a regular file."},
+        {"the body cut in half", [&state](const QString&, const QString& sav) {
+             ASSERT_TRUE(writeFile(sav, state.left(state.size() / 2)));
+         }, 3, "*** The model state '%1' of the dataset cannot be restored: Unable to load model file '%1': Unable "
+               "to restore the model state"},
+        {"the dataset changed since", [&state](const QString& xml, const QString& sav) {
+             ASSERT_TRUE(writeFile(sav, state));
+             QFile edit(xml);
+             ASSERT_TRUE(edit.open(QIODevice::Append));
+             edit.write("<!-- edited -->\n");
+         }, 0, "+++ The model state '%1' is not used: The data file '%2' was altered after the model file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir own;
+        ASSERT_TRUE(own.isValid());
+        const QString xml = own.filePath("run.xml");
+        const QString sav = own.filePath("run.sav");
+        ASSERT_TRUE(writeFile(xml, results));
+        c.damage(xml, sav);
+        const QByteArray savBefore = QFileInfo(sav).isFile() ? readFile(sav) : QByteArray();
+        const Outcome o = runConsole({"-in", xml, "-procs", "2"}, QString(), 60000);
+        ASSERT_TRUE(o.finished) << "no wait on the state file";
+        EXPECT_EQ(o.status, c.status) << o.out.toStdString() << o.err.toStdString();
+        const QString message = QString(c.message).arg(sav, xml);
+        EXPECT_TRUE((c.status == 0 ? o.out : o.err).contains(message)) << o.out.toStdString() << o.err.toStdString();
+        if (QFileInfo(sav).isFile()) {
+            EXPECT_EQ(readFile(sav), savBefore) << "the state is left as it was";
+        }
+        EXPECT_EQ(QFileInfo::exists(own.filePath("run_results.xml")), c.status == 0);
+    }
+}
+
+// A '%' followed by a digit in the dataset's folder or in a batch step's description is
+// text like any other: the step's results land in the dataset's folder under the literal name.
+TEST_F(ConsoleTest, PercentSignsInTheFolderAndStepDescriptionStayAsTheyAre) {
+    const QString sub = folder.filePath("run %1 %2");
+    ASSERT_TRUE(QDir().mkpath(sub));
+    const QString file = sub + "/cube.xml";
+    ASSERT_TRUE(writeFile(file, smallCubeWithBatch(batchStep(1, "step %1%3 %4", "0.0001",
+                                                             "<item name=\"save state\" type=\"bool\">yes</item>"))));
+    const Outcome o = runConsole({"-in", file, "-procs", "2"});
+    EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_TRUE(o.out.contains("--- Batch Item Name: step %1%3 %4")) << o.out.toStdString();
+    const QStringList saved = QDir(sub).entryList({"cube_step %1%3 %4_*_0.xml"}, QDir::Files);
+    ASSERT_EQ(saved.size(), 1) << QDir(sub).entryList(QDir::Files).join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(sub + "/" + QString(saved.first()).replace(".xml", ".sav")));
+    EXPECT_TRUE(o.out.contains("File saved: '" + sub + "/" + saved.first() + "'")) << o.out.toStdString();
+    // Nothing lands beside the folder.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"run %1 %2"});
+}
+
+
+// Worker threads that the system refuses end the run with a message and the run status, not
+// with an abort.  Each thread here asks for a gigabyte of address space (its stack follows the
+// stack limit) within sixteen in all: the pool the kernel starts fits, the most -procs allows
+// does not.
+TEST_F(ConsoleSlowTest, WorkerThreadsTheSystemRefusesEndTheRunWithAMessage) {
+    const QString file = dataset(pumpingCube("1e-5"));
+    QProcess process;
+    process.setProgram(QStringLiteral(FRAXO_CONS_PROGRAM));
+    process.setArguments({"-in", file, "-procs", QString::number(4 * std::max(1, QThread::idealThreadCount()))});
+    process.setChildProcessModifier([] {
+        const rlimit stack{rlim_t(1) << 30, rlim_t(1) << 30};
+        const rlimit space{rlim_t(16) << 30, rlim_t(16) << 30};
+        ::setrlimit(RLIMIT_STACK, &stack);
+        ::setrlimit(RLIMIT_AS, &space);
+    });
+    process.start();
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("*** Unable to start ")) << err.toStdString();
+    EXPECT_TRUE(err.contains("worker threads")) << err.toStdString();
+    EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"});
 }
 
 } // namespace
