@@ -20,12 +20,6 @@ using kerneltest::linesOf;
 
 namespace {
 
-void writeText(const QString& path, const QString& text) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
-    file.write(text.toUtf8());
-}
-
 // The block centres of a grid file read through the kernel, which reads for model.
 bool readCentres(ModelData& model, bool useGlobalCoordinates, const QString& path, double multiplier,
                  QVector<GridCentroid>& centres, QString& message, const bool* canceled = nullptr) {
@@ -213,10 +207,11 @@ TEST(ExportGrid, ReaderRefusesMissingShortAndMalformedFilesWithAClearError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QString::fromLatin1(c.name));
-        if (c.bytes == "/")
+        if (c.bytes == "/") {
             ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(c.name)));
-        else if (c.bytes != "-")
+        } else if (c.bytes != "-") {
             ASSERT_TRUE(kerneltest::writeFileBytes(path, c.bytes));
+        }
         QVector<GridCentroid> centres;
         QString message;
         KernelStatus status;
