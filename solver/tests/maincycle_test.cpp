@@ -252,6 +252,31 @@ TEST_F(MainCycle, EndsWithTheTimingReportAndTheClosingLine) {
     EXPECT_EQ(done, QStringLiteral("DONE. Cycling time = %1  Step Count = 21\n").arg(21.0 * dt, 0, 'g', 6));
 }
 
+TEST_F(MainCycle, TimingReportGivesTheTimeOfTheBreakageDecision) {
+    // The pulled block of the test below breaks springs within 300 steps.  The breakage
+    // decision is a part of the force-displacement pass: its time is positive, far above what
+    // the report's own start and stop of an idle timer add (the fluid timer, which never ran),
+    // and within the pass's time.
+    pullBlock(4.0 * 5e6 / 10e9 / (100.0 * dt));
+    // A first call's report takes every timer back to 0, whatever ran before in this process.
+    run(dt);
+    DebugCapture capture;
+    run(300.0 * dt);
+    ASSERT_GT(brokenSprings(), 0);
+    const auto seconds = [](const QString& line) {
+        const QRegularExpressionMatch m = QRegularExpression(R"(=\s*([-0-9.eE+]+)\s+seconds)").match(line);
+        return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+    };
+    const QString breakage = capture.find(" Spring breakage total t= ");
+    const QString fluid = capture.find(" total fluid time (including pack/unpack and all-reduce fluid T-step) =");
+    const QString fd = capture.find(" FD  time                :");
+    ASSERT_FALSE(breakage.isEmpty());
+    const double idle = seconds(fluid);
+    ASSERT_GE(idle, 0.0) << fluid.toStdString();
+    EXPECT_GT(seconds(breakage), 10.0 * idle) << breakage.toStdString() << fluid.toStdString();
+    EXPECT_LT(seconds(breakage), reportedSeconds(fd)) << breakage.toStdString() << fd.toStdString();
+}
+
 TEST_F(MainCycle, PulledBlockBreaksSpringsAndAnUnloadedOneDoesNot) {
     // Hold the -x face and pull the +x face apart: the 4 m block reaches its tensile strength
     // (5 MPa / 10 GPa over 4 m: 2 mm) after about 100 steps at this speed.
