@@ -62,6 +62,7 @@ class JointProp;
 class JointSetStat;
 class ModelData;
 class Seam;
+class SpringData;
 struct RegionFill;
 struct ResolutionSpecification;
 struct LatticeBlockHooks;
@@ -580,9 +581,11 @@ public:
     double computeCriticalTimestep(const Global& global);
     // Lowers global's mechanical time step when breaking spring (still intact) changes the
     // stiffness around its end nodes: a Voronoi facet without joint that breaks carries on
-    // with the stiffness of a lattice spring, which enters both end nodes' stiffness sums.
-    // The step never grows here; a stiffness sum that would not stay positive changes nothing.
-    void updateIntrinsicTimestep(Global& global, const SpringML& spring);
+    // with the stiffness of a lattice spring, which enters both end nodes' stiffness sums (the
+    // sub-lattice's nodes for a sub-lattice spring).  The step never grows here, also when
+    // several threads lower it at once; a stiffness sum that would not stay positive changes
+    // nothing.  A lowered step is written to the debug channel.
+    void updateIntrinsicTimestep(Global& global, const SpringData& spring);
 
     // ---- Step state ----
     // The two operations the driver runs periodically; saved with the lattice.

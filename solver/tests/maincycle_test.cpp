@@ -392,6 +392,61 @@ TEST_F(MainCycle, RequestedSubLatticeZoneSwitchesOnAndStepsWithTheLattice) {
     voduzavavedur::sbMassScale = 1.0;
 }
 
+TEST_F(MainCycle, BreakingSubLatticeFacetChangesTheStiffnessOfItsOwnNodes) {
+    // Two sub-lattice nodes 0.1 m apart joined by a facet of 0.01 m2, switched on with their
+    // zone; the facet then breaks.  Its ends are nodes 0 and 1 of the sub-lattice, not of the
+    // lattice.
+    voduzavavedur::SBLattice* sub = g.subLattice();
+    ASSERT_NE(sub, nullptr);
+    model.subgridActive = true;
+    model.subgridResolution = 10.0;  // cm
+    sub->takeSettings(model);
+    kavoro::DVect centre;
+    for (std::int64_t i = 0; i < g.lattice()->getNodes().size(); ++i) centre += g.lattice()->getNodes()[i]->position();
+    centre /= static_cast<double>(g.lattice()->getNodes().size());
+    voduzavavedur::GridSB& grid = sub->gridSB();
+    grid.buildZones(centre - kavoro::DVect(0.5, 0.5, 0.5), 1.0, 1.0, 1.0, 1, 1, 1);
+    const auto add = [&grid](const kavoro::DVect& p) {
+        auto* node = new voduzavavedur::NodeSB;
+        node->position() = p;
+        node->setResolutionFactor(0.2);
+        return grid.addNode(node);
+    };
+    const int a = add(centre + kavoro::DVect(0.05, 0.0, 0.0));
+    const int b = add(centre - kavoro::DVect(0.05, 0.0, 0.0));
+    grid.connections().resize(2);
+    grid.connections()[a].connections.append(voduzavavedur::SBConnection{b, 0.01, centre, false});
+    grid.connections()[b].connections.append(voduzavavedur::SBConnection{a, 0.01, centre, false});
+    grid.assignNodesToZones();
+    voduzavavedur::ZoneSB& zone = *grid.zones()[0];
+    zone.setStrainedSpringCount(1);
+    run(0.5 * dt);
+    ASSERT_TRUE(zone.isActive());
+    ASSERT_EQ(zone.getSprings().size(), 1u);
+    const auto& facet = *static_cast<const voduzavavedur::SpringSB*>(zone.getSprings()[0]);
+    ASSERT_TRUE(facet.isSubLatticeSpring());
+    ASSERT_GT(facet.faceArea(), 0.0);
+
+    voduzavavedur::Node& first = *grid.nodes()[a];
+    voduzavavedur::Node& second = *grid.nodes()[b];
+    for (voduzavavedur::Node* n : {&first, &second}) n->setStiffnessSum(1e12);
+    auto& lattice = g.lattice()->getNodes();
+    const double latticeSums[2] = {lattice[a]->stiffnessSum(), lattice[b]->stiffnessSum()};
+    g.values().mechanicalTimeStep = 1.0;
+    g.lattice()->updateIntrinsicTimestep(g, facet);
+
+    EXPECT_EQ(lattice[a]->stiffnessSum(), latticeSums[0]);
+    EXPECT_EQ(lattice[b]->stiffnessSum(), latticeSums[1]);
+    EXPECT_NE(first.stiffnessSum(), 1e12);
+    EXPECT_EQ(first.stiffnessSum(), second.stiffnessSum()) << "both ends change by the same stiffness";
+    // The step follows the sub-lattice nodes: mass of their material row at resolution factor
+    // 0.2 over their new stiffness sum.
+    const double mass = g.lattice()->materialParameters().row(first.materialIndex())
+                            [voduzavavedur::LatticeMaterialParameters::NodeMass] * 0.2;
+    EXPECT_NEAR(g.values().mechanicalTimeStep, std::sqrt(mass / first.stiffnessSum()), 1e-15);
+    g.values().mechanicalTimeStep = dt;
+}
+
 TEST_F(MainCycle, UnloadedVoronoiBlockDampsASpinningNode) {
     // A node of the unloaded block spun about z drags its facets' shear springs; at the
     // block's own critical step local damping must bring every node's spin down, not up.
