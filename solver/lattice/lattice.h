@@ -769,6 +769,9 @@ public:
                                    const FlatJointAssignment& description);
     // assignFlatJointProperties over all springs on the global thread pool.
     void assignFlatJoints(const FlatJointAssignment& description);
+    // The flat-joint pass of lattice construction: the assignment that model describes (lattice
+    // resolution in m) over all springs; nothing for a lattice without springs.
+    void runFlatJointPropertyPass(const ModelData& model, double resolution);
     // Carries the cluster link and the distance in broken-spring steps across spring from the
     // better connected end node to the other, and gives the spring's fluid joint a cluster.
     void updateClusterMembership(SpringML& spring, bool coupled);
