@@ -537,7 +537,8 @@ TEST_F(ConsoleTest, AFlatJointModelIsBuiltAndRun) {
     const QString file = dataset(bytes);
     const Outcome o = runConsole({"-in", file, "-procs", "2"});
     EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
-    EXPECT_TRUE(o.err.isEmpty()) << o.err.toStdString();
+    EXPECT_FALSE(o.err.contains("***")) << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains("Step Count = ")) << "the batch step cycled: " << o.err.toStdString();
     EXPECT_FALSE(o.out.contains("cannot make")) << o.out.toStdString();
 }
 
