@@ -449,7 +449,8 @@ TEST(ForceDisplacement, FacetsBreakingOnSeveralThreadsLeaveTheSmallestStep) {
     }
     ASSERT_LT(smallest, 1.0);
     // The lowering lines of many threads go nowhere.
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     for (int round = 0; round < 20; ++round) {
         for (std::size_t i = 0; i < sums.size(); ++i)
             m.lattice->getNodes()[static_cast<std::int64_t>(i)]->setStiffnessSum(sums[i]);

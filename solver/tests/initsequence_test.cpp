@@ -162,7 +162,8 @@ TEST_F(InitSequence, ARefusedBuildFailsAndIsNeverCycled) {
         g.init(&m, false, QString(), {}, false);
         ADD_FAILURE() << "the build went through";
     } catch (const kavoro::Exception& e) {
-        EXPECT_TRUE(e.message().contains("The model resolution must be a positive number")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("The model resolution must be a positive number"))
+            << e.message().toStdString();
     }
     EXPECT_EQ(g.buildState(), Global::BuildState::Failed);
     EXPECT_FALSE(g.hasExcludes());
