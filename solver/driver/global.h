@@ -236,9 +236,8 @@ public:
     // order of the build steps, searching brickDirectory first for the node brick; with
     // skipSubLattice the sub-lattice is not made.  Returns null when every step ran, or
     // kBuildCancelled when the user cancelled (the model is then left part-built and marked
-    // Cancelled).  A refused step throws kavoro::Exception and leaves the model Failed; a step
-    // this version cannot run throws when the model needs it and is otherwise skipped and
-    // listed in unavailableSteps().  The wait notice shown meanwhile is down on every path.
+    // Cancelled).  A refused step throws kavoro::Exception and leaves the model Failed.  The
+    // wait notice shown meanwhile is down on every path.
     const char* init(ModelData* model, bool calibrationRun, const QString& brickDirectory,
                      const std::vector<ResolutionSpecification>& resolutionDomains, bool skipSubLattice) override;
     // applyRunSettings, for the facade.
@@ -348,9 +347,6 @@ public:
 
     // ---- Build ----
     BuildState buildState() const { return buildState_; }
-    // Build steps of the last init that this version cannot run and that the model did not
-    // need, in build order; each was skipped.
-    const QStringList& unavailableSteps() const { return unavailableSteps_; }
     // Copies the description's run settings into the model, converted to SI; with
     // keepLiveSwitches "allow aperture change" and "acoustic emission active" stay as they are.
     void applyRunSettings(ModelData* model, bool calibrationRun, bool keepLiveSwitches);
@@ -604,9 +600,6 @@ private:
     // The build steps after the lattice object exists; false when the user cancelled.
     bool buildLattice(ModelData& model, bool calibrationRun, const QString& brickDirectory,
                       std::vector<ResolutionSpecification>& domains, int mainMaterial, bool skipSubLattice);
-    // A build step this version cannot run: refused (kavoro::Exception naming it) when the
-    // model needs it, otherwise skipped and listed in unavailableSteps_.
-    void unavailableStep(const QString& step, bool needed);
     // Builds the fracture fluid network on the finished lattice and takes over the proppant
     // settings.
     void buildFluidNetwork(ModelData& model);
@@ -678,7 +671,6 @@ private:
     bool clusterBoundaryPipesBuilt_ = false;
     std::vector<Exclude*> excludeVector_;              // not owned; the regions handed to excludes_
     BuildState buildState_ = BuildState::NotBuilt;
-    QStringList unavailableSteps_;
     ICycleObserver* observer_ = nullptr;               // not owned
     bool cycleMatrixFlow_ = false;                     // the matrix-flow option of the running cycle call
     // MPI datatype of a fixed 128-character name exchanged between processes; made only

@@ -156,13 +156,6 @@ void Global::configureSpringModel(ModelData* model) {
     springModel->setParameter(5, kavoro::Variant(getResolution()));
 }
 
-void Global::unavailableStep(const QString& step, bool needed) {
-    if (needed)
-        throw kavoro::Exception("The model cannot be built: it needs the %1, which is not available in this version",
-                                step);
-    unavailableSteps_.append(step);
-}
-
 void Global::setUpNodeBucket(const ModelData& model) {
     // Cells about one node each: the finest spacing any part of the lattice will have, but no
     // finer than a third of the main spacing, so that very fine domains do not blow up the grid.
@@ -237,7 +230,6 @@ const char* Global::init(ModelData* model, bool calibrationRun, const QString& b
         throw kavoro::Exception("Global::init: this model was built already; a new build needs a new model");
     WaitNoticeGuard notice(output_, QStringLiteral("Please wait, initializing model"));
     buildState_ = BuildState::Building;
-    unavailableSteps_.clear();
     BuildFailureGuard failureGuard(*this, buildState_);
     ModelData& m = *model;
 
@@ -280,10 +272,6 @@ const char* Global::init(ModelData* model, bool calibrationRun, const QString& b
     }
     deleteExcludes();
     buildState_ = BuildState::Built;
-    if (output_ && !unavailableSteps_.isEmpty())
-        output_->information(QStringLiteral("Model built without these parts, which this version cannot make "
-                                            "and the model does not need: %1")
-                                 .arg(unavailableSteps_.join(QStringLiteral(", "))));
     return nullptr;
 }
 
@@ -333,14 +321,13 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
 
     lattice->assignSeamProperties(*this, m);
     insertModelJoints(*lattice, m, *this);
-    unavailableStep(QStringLiteral("flat-joint property pass"), values_.flatJointModelActive);
+    lattice->runFlatJointPropertyPass(m, getResolution());
     lattice->assignSpringModels(m);
     // Also counts every node's intact springs, which spring breakage needs even when no node
     // is removed.
     lattice->deleteLooseNodes(*this, m.deleteInitialLooseNodes);
     // The springs take their stiffness and strength from their end nodes' materials in the
-    // mechanical step; what the lattice offers of the assignment is the in-situ load.
-    unavailableStep(QStringLiteral("spring material assignment"), false);
+    // mechanical step; what the material assignment gives them here is the in-situ load.
     lattice->applyInSituStress(*this, m);
     lattice->resetBulkModulus(*this);
     setCriticalTimestep(values_.useVoronoi);

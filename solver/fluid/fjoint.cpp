@@ -10,6 +10,8 @@
 #include "mpi/impidomain.h"
 #include "pelmar005_64/blockmemory.h"
 #include "wellbore/clust.h"
+#include "wellbore/fluidbhcontainer.h"
+#include "wellbore/proppantproperties.h"
 
 #include <algorithm>
 #include <atomic>
@@ -122,10 +124,19 @@ double FJoint::getConductivity(bool imperial, const double& apertureLimit) const
     return imperial ? k * 1.013249966e15 * 3.280839895013123 : k;
 }
 
-double FJoint::getConductivity(const double&) const {
-    // The proppant conductivity tables belong to the wellbore flow container; without one the
-    // pack conducts nothing.
-    return 0.0;
+double FJoint::getConductivity(const double& apertureLimit) const {
+    // The proppant tables belong to the wellbore flow container; without one nothing conducts.
+    const Global* global = Global::instance;
+    const FluidBHContainer* container = global != nullptr ? global->getFBoreholeContainer() : nullptr;
+    if (container == nullptr) return 0.0;
+    double a = getCappedAperture();
+    // A limit asked for replaces the model's own cap.
+    if (global->allowApertureChange() && apertureLimit > 0.0) a = std::min(apertureLimit, aperture);
+    const ProppantProperties& proppant = container->proppant;
+    // A permeability (m2) across the opening, or a conductivity (m3) at the joint's areal
+    // proppant load (kg/m2).
+    if (proppant.permeabilityMethod == 0) return a * interpolateTable(proppant, 0.0, proppantStress);
+    return interpolateTable(proppant, a * proppantConcentration * proppant.proppantDensity, proppantStress);
 }
 
 double FJoint::getTemperature(bool imperial) const {

@@ -114,8 +114,10 @@ public:
     std::vector<int> getConnectedIds() const override;
 
     // ---- Class operations ----
-    // The proppant-pack conductivity in SI (m3); 0 without a wellbore flow container, which
-    // this build does not have yet.
+    // The fracture conductivity in SI (m3): the (capped) aperture times the pack permeability
+    // under the proppant stress, or the conductivity curves at the areal proppant load; a
+    // positive apertureLimit (m) replaces the cap while apertures may change.  0 without a
+    // wellbore flow container.
     double getConductivity(const double& apertureLimit) const;
     // Attaches the joint to cluster c (a Clust; null detaches).  The first attachment adds
     // the crack's cross-section pi (d/2)^2 (d the spring resolution) to the cluster's area on

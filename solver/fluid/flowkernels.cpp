@@ -13,6 +13,7 @@
 #include "mpi/impidomain.h"
 #include "ostrel005_64/exception.h"
 #include "wellbore/clust.h"
+#include "wellbore/proppantproperties.h"
 
 #include <algorithm>
 #include <cmath>
@@ -170,14 +171,24 @@ Conductance pipeConductance(Pipe& pipe, const FlowContext& c, double b, const Pi
     const FJoint& e1 = *pipe.joint1;
     const FJoint& e2 = *pipe.joint2;
     const double stress = 0.5 * (e1.proppantStress + e2.proppantStress);
-    if (stress != 0.0 && !light) {
-        // A packed proppant bed conducts by its pack conductivity, whose tables belong to the
-        // wellbore flow container; without one the pack conducts nothing.
-        return r;
-    }
     // Each end shares its volume among its pipes; a pipe counts at least at its own two ends.
     const int ends = std::max(e1.pipeCount + e2.pipeCount, 2);
     const double v = c.calibration;
+    if (stress != 0.0 && !light) {
+        // A packed proppant bed conducts through the pack: its permeability across the opening,
+        // or the conductivity of the curves at the pipe's areal proppant load.  The tables
+        // belong to the wellbore flow container; without one the pack conducts nothing.
+        const ProppantProperties* proppant = c.proppant;
+        if (proppant == nullptr || fluid.mu == 0.0) return r;
+        const double share = v / (ends * fluid.mu);
+        if (proppant->permeabilityMethod == 0) {
+            r.value = b * share * interpolateTable(*proppant, 0.0, stress);
+        } else {
+            const double pc = 0.5 * (e1.proppantConcentration + e2.proppantConcentration);
+            r.value = share * interpolateTable(*proppant, b * pc * proppant->proppantDensity, stress);
+        }
+        return r;
+    }
     r.openFracture = true;
     r.q0 = 8.0 * v * b * b * b / (12.0 * ends);
     double cond = 12.0 * r.q0 * fluid.cf;

@@ -74,7 +74,9 @@ double Lattice::updateMatrixFlowTimestep(const MatrixPressureSettings& s) {
         const Node& n2 = *nodes[spring.end2()];
         if (coreRemoved(n1) || coreRemoved(n2)) continue;
         // The update moves the pressure by dt g (P1 + P2 - 2 p): it overshoots the node mean
-        // once dt g exceeds one half.
+        // once dt g exceeds one half.  The step is that bound, taken with the conductance the
+        // update itself uses, so that it stays stable whatever the fluid's viscosity (g grows
+        // as 1 / viscosity).
         const double g = matrixConductance(n1, n2, s);
         if (g > 0.0) dt = std::min(dt, 0.5 / g);
     }

@@ -7,6 +7,8 @@
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
+#include "modeldata/modeldata.h"
+#include "modeldata/seams.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/random.h"
 
@@ -126,6 +128,38 @@ void Lattice::assignFlatJointProperties(SpringList::Position first, SpringList::
         }
         spring.setFlatJoint(flat);
     }
+}
+
+FlatJointAssignment flatJointAssignment(const ModelData& model, double resolution) {
+    // A rock record the model does not hold leaves the default friction angle.
+    const auto frictionOf = [&model](const std::string& rock) {
+        const auto found = model.rockProperties.find(rock);
+        return found != model.rockProperties.end() ? found->second.flatJointFrictionAngle
+                                                   : FlatJointAssignment::kDefaultFrictionAngle;
+    };
+    FlatJointAssignment d;
+    d.defaultsOn = model.flatJointModelActive;
+    d.defaultContactCount = model.flatJointContactPoints;
+    d.defaultRadiusFactor = model.flatJointRadiusMultiplier;
+    d.defaultFrictionAngle = model.flatJointModelActive ? frictionOf(model.material)
+                                                        : FlatJointAssignment::kDefaultFrictionAngle;
+    d.resolution = resolution;
+    // A node of seam k carries property index k.
+    d.properties.reserve(model.seams.size());
+    for (const Seam* seam : model.seams) {
+        FlatJointProperty property;
+        property.flatJointModel = seam->getSpringModel() == QLatin1String(kFlatJointModelName);
+        property.radiusFactor = seam->getDiskRadiusMultiplier();
+        property.contactCount = seam->getContactPoints();
+        property.frictionAngle = frictionOf(seam->getMaterial());
+        d.properties.push_back(property);
+    }
+    return d;
+}
+
+void Lattice::runFlatJointPropertyPass(const ModelData& model, double resolution) {
+    if (springs_.size() == 0) return;
+    assignFlatJoints(flatJointAssignment(model, resolution));
 }
 
 void Lattice::assignFlatJoints(const FlatJointAssignment& description) {

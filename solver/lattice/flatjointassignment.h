@@ -8,6 +8,11 @@
 
 namespace voduzavavedur {
 
+class ModelData;
+
+// The spring model that a seam names to give its springs flat joints.
+inline constexpr const char* kFlatJointModelName = "Flat Joint Model";
+
 // One property record as the assignment needs it.
 struct FlatJointProperty {
     bool flatJointModel = false;  // the record names the spring model "Flat Joint Model"
@@ -27,5 +32,10 @@ struct FlatJointAssignment {
     std::vector<FlatJointProperty> properties;           // by property index
     double resolution = 0.0;             // m, lattice resolution
 };
+
+// The assignment of model: its flat-joint defaults with the flat-joint friction angle of its
+// main rock, and one property record per seam (the property index of a seam node); lattice
+// resolution in m.
+FlatJointAssignment flatJointAssignment(const ModelData& model, double resolution);
 
 } // namespace voduzavavedur

@@ -14,6 +14,7 @@
 #include "mpi/idomainintercomm.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/threadpool.h"
+#include "pelmar005_64/timer.h"
 
 #include <map>
 #include <utility>
@@ -33,6 +34,12 @@ constexpr double kDefaultPressureAreaFactor = 0.39;
 // Past this many recent breaks the latency test runs long enough that the user interface
 // must be served.
 constexpr qsizetype kLatencyListGuiThreshold = 400;
+
+// The phase timer of the breakage decision (a part of the force-displacement pass).
+const QString& breakageTimer() {
+    static const QString name = QStringLiteral("Spring breakage time");
+    return name;
+}
 
 // Candidates by 1 / effective normal force (the most loaded first) and then spring id, so
 // that ties break the same way whatever thread found them.
@@ -113,6 +120,8 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     springs_.runParallel([this, &global, &broken](SpringList::Position first, SpringList::Position end, int index,
                                                   int) { updateSpringChunk(global, first, end, index, broken); });
 
+    // A failure below leaves the timer running; the timing report stops it before reading.
+    kavoro::Timer::start(breakageTimer());
     const int minimum = global.getLooseNodeCriterion();
     BreakageCandidateMap candidates;
     for (BrokenSpringList& list : broken) {
@@ -148,6 +157,7 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
 
     maxSpringCandidates_ = std::max(maxSpringCandidates_, candidateCount);
     maxLatencyListSize_ = std::max(maxLatencyListSize_, latencyCount);
+    kavoro::Timer::stop(breakageTimer());
 
     // An event swallowed by a later break lives on in that break's event only.
     if (global.microseismicityActive() && eventsMerged_) {

@@ -63,6 +63,7 @@ class JointProp;
 class JointSetStat;
 class ModelData;
 class Seam;
+class SpringData;
 struct RegionFill;
 struct ResolutionSpecification;
 struct LatticeBlockHooks;
@@ -582,9 +583,11 @@ public:
     double computeCriticalTimestep(const Global& global);
     // Lowers global's mechanical time step when breaking spring (still intact) changes the
     // stiffness around its end nodes: a Voronoi facet without joint that breaks carries on
-    // with the stiffness of a lattice spring, which enters both end nodes' stiffness sums.
-    // The step never grows here; a stiffness sum that would not stay positive changes nothing.
-    void updateIntrinsicTimestep(Global& global, const SpringML& spring);
+    // with the stiffness of a lattice spring, which enters both end nodes' stiffness sums (the
+    // sub-lattice's nodes for a sub-lattice spring).  The step never grows here, also when
+    // several threads lower it at once; a stiffness sum that would not stay positive changes
+    // nothing.  A lowered step is written to the debug channel.
+    void updateIntrinsicTimestep(Global& global, const SpringData& spring);
 
     // ---- Step state ----
     // The two operations the driver runs periodically; saved with the lattice.
@@ -784,6 +787,9 @@ public:
                                    const FlatJointAssignment& description);
     // assignFlatJointProperties over all springs on the global thread pool.
     void assignFlatJoints(const FlatJointAssignment& description);
+    // The flat-joint pass of lattice construction: the assignment that model describes (lattice
+    // resolution in m) over all springs; nothing for a lattice without springs.
+    void runFlatJointPropertyPass(const ModelData& model, double resolution);
     // Carries the cluster link and the distance in broken-spring steps across spring from the
     // better connected end node to the other, and gives the spring's fluid joint a cluster.
     void updateClusterMembership(SpringML& spring, bool coupled);

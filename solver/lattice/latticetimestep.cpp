@@ -8,8 +8,13 @@
 #include "lattice/node.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
+#include "sublattice/sblattice.h"
+
+#include <QDebug>
+#include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace voduzavavedur {
@@ -83,9 +88,17 @@ double Lattice::computeCriticalTimestep(const Global& global) {
     return any ? dt : 0.0;
 }
 
-void Lattice::updateIntrinsicTimestep(Global& global, const SpringML& spring) {
+void Lattice::updateIntrinsicTimestep(Global& global, const SpringData& spring) {
     if (spring.isBroken() || spring.faceArea() == 0.0 || spring.getJointProperties() != nullptr) return;
-    NodeArray& nodes = getNodes();
+    // A sub-lattice spring joins nodes of the sub-lattice, which take their material rows from
+    // the model's lattice.
+    SBLattice* sub = spring.isSubLatticeSpring() ? global.subLattice() : nullptr;
+    const Lattice* main = global.lattice() != nullptr ? global.lattice() : this;
+    if (spring.isSubLatticeSpring() && sub == nullptr) return;
+    NodeArray& nodes = sub != nullptr ? sub->getNodes() : nodes_;
+    const LatticeMaterialParameters& parameters = sub != nullptr ? main->materialParameters() : materialParameters_;
+    if (spring.end1() < 0 || spring.end1() >= nodes.size() || spring.end2() < 0 || spring.end2() >= nodes.size())
+        return;
     Node* n1 = nodes[spring.end1()];
     Node* n2 = nodes[spring.end2()];
     const double* c = global.getLatticeConstants();
@@ -95,31 +108,41 @@ void Lattice::updateIntrinsicTimestep(Global& global, const SpringML& spring) {
     if (!(length > 0.0)) return;
     using P = LatticeMaterialParameters;
     // The broken facet carries on as a lattice spring of the same resolution: the stiffness
-    // of setUpSpring's two laws, so that the time step follows what the kernel applies.
+    // and masses are those that computeCriticalTimestep sums and the kernel applies, the
+    // resolution factors included, so that a fine region's step follows its own nodes.
     const double f = 0.5 * (n1->resolutionFactor() + n2->resolutionFactor());
     const double lattice =
-        0.5 * c[13] * (materialParameters_.row(m1)[P::NormalStiffness] + materialParameters_.row(m2)[P::NormalStiffness]) * f;
+        0.5 * c[13] * (parameters.row(m1)[P::NormalStiffness] + parameters.row(m2)[P::NormalStiffness]) * f;
     const double facet = 0.5 * (global.getMaterialYoungsModulus(m1) + global.getMaterialYoungsModulus(m2)) *
                          (spring.faceArea() / length) * c[5];
     const double change = lattice - facet;
-    const double k1 = n1->stiffnessSum() + change;
-    if (!(k1 > 0.0)) return;
-    const double k2 = n2->stiffnessSum() + change;
-    if (!(k2 > 0.0)) return;
+    double k1 = 0.0;
+    double k2 = 0.0;
     {
-        SpinLockGuard guard(n1->lockWord());
+        // Both sums change together or not at all; the locks are taken in node order, so two
+        // breaks at a shared node never wait on each other in turn.
+        const bool firstLower = spring.end1() < spring.end2();
+        SpinLockGuard first(firstLower ? n1->lockWord() : n2->lockWord());
+        SpinLockGuard second(firstLower ? n2->lockWord() : n1->lockWord());
+        k1 = n1->stiffnessSum() + change;
+        k2 = n2->stiffnessSum() + change;
+        if (!(k1 > 0.0) || !(k2 > 0.0)) return;
         n1->setStiffnessSum(k1);
-    }
-    {
-        SpinLockGuard guard(n2->lockWord());
         n2->setStiffnessSum(k2);
     }
-    // Node masses as computeCriticalTimestep takes them.
-    const double mass1 = materialParameters_.row(m1)[P::NodeMass] * n1->resolutionFactor();
-    const double mass2 = materialParameters_.row(m2)[P::NodeMass] * n2->resolutionFactor();
+    const double mass1 = parameters.row(m1)[P::NodeMass] * n1->resolutionFactor();
+    const double mass2 = parameters.row(m2)[P::NodeMass] * n2->resolutionFactor();
     const double t = std::min(std::sqrt(mass1 / k1), std::sqrt(mass2 / k2));
-    double& step = global.values().mechanicalTimeStep;
-    if (step > t) step = t;
+
+    // The mechanical step is the intrinsic step that the cycle reads; breaks on several
+    // threads at once leave the smallest of their steps.
+    std::atomic_ref<double> step(global.values().mechanicalTimeStep);
+    double previous = step.load();
+    while (previous > t && !step.compare_exchange_weak(previous, t)) {
+    }
+    if (previous > t)
+        qDebug().noquote() << QString::asprintf(" Reduced tdelIntrinsic from %g to %g. Time is %g\n", previous, t,
+                                                global.getSimulationTime());
 }
 
 } // namespace voduzavavedur

@@ -13,6 +13,7 @@
 #include "lattice/node.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
+#include "modeldata/modeldata.h"
 #include "operations/operationsupport.h"
 
 #include <algorithm>
@@ -112,6 +113,9 @@ void Lattice::installLiner(const QString& linerMaterial, const QString& cementMa
         }
     }
     global->updateTimestep(faceArea);
+    // The liner and cement materials conduct the pore fluid differently from the rock they
+    // replace: the matrix-flow step must follow them.
+    if (model_ != nullptr && model_->matrixFlowOption) updateMatrixFlowTimestep(*global);
 }
 
 int Lattice::restoreSlippedJointStrength() {

@@ -7,6 +7,7 @@
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
 #include "wellbore/clust.h"
+#include "wellbore/proppantproperties.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,61 @@ TEST(FluidConductance, PackedProppantWithoutWellboreFlowConductsNothing) {
     PipePair p;
     p.a->proppantStress = 1e6;
     EXPECT_EQ(p.conductance(), 0.0);
+    // Nor does the joint report a conductivity, in either unit system.
+    ASSERT_EQ(voduzavavedur::Global::instance, p.global.get());
+    ASSERT_EQ(p.global->getFBoreholeContainer(), nullptr);
+    EXPECT_EQ(p.a->getConductivity(false, -1.0), 0.0);
+    EXPECT_EQ(p.a->getConductivity(true, -1.0), 0.0);
+}
+
+TEST(FluidConductance, PackedProppantConductsThroughThePack) {
+    // Pack tables of the wellbore flow: a permeability of 1e-10 m2 at 0 MPa rising to 3e-10 m2
+    // at 20 MPa, and conductivity curves at 0.05 and 0.15 kg/m2.  The pipe (b = 1e-4 m, two
+    // ends, mu = 1e-3 Pa s, v = 1) carries the mean stress of its ends: (1e6 + 0) / 2 Pa.
+    voduzavavedur::ProppantProperties pack;
+    pack.proppantDensity = 2500.0;
+    pack.permeabilityTable = {{1e-10, 0.0}, {3e-10, 20.0}};
+    pack.conductivityCurves = {{0.05, {{0.0, 2e-13}, {10.0, 1e-13}}}, {0.15, {{0.0, 6e-13}, {10.0, 3e-13}}}};
+    // At 0.5 MPa the curves give 1.95e-13 and 5.85e-13 m3; the areal load of the pipe is
+    // b x mean concentration x 2500 kg/m3.
+    struct Case {
+        int method;
+        double concentration;  // of both ends
+        double expected;       // m3/(s Pa), by hand
+    } cases[] = {
+        // 1e-4 x 1.05e-10 / (2 x 1e-3), whatever the concentration
+        {0, 0.0, 5.25e-12},
+        {0, 0.4, 5.25e-12},
+        // 0.025 kg/m2, below the first curve: 1.95e-13 x 0.025 / 0.05 / 2e-3
+        {1, 0.1, 4.875e-11},
+        // 0.1 kg/m2, halfway between the curves: 3.9e-13 / 2e-3
+        {1, 0.4, 1.95e-10},
+        // 0.2 kg/m2, above the last curve: 5.85e-13 / 2e-3
+        {1, 0.8, 2.925e-10},
+    };
+    for (const Case& c : cases) {
+        PipePair p;
+        pack.permeabilityMethod = c.method;
+        p.net->setProppantProperties(&pack);
+        p.a->proppantStress = 1e6;
+        p.a->proppantConcentration = c.concentration;
+        p.b->proppantConcentration = c.concentration;
+        EXPECT_NEAR(p.conductance(), c.expected, 1e-12 * c.expected)
+            << "method " << c.method << " concentration " << c.concentration;
+        // Without viscosity the pack conducts nothing.
+        p.net->fluids().records()[0].viscosity = 0.0;
+        EXPECT_EQ(p.conductance(), 0.0);
+    }
+
+    // The light pass of the flow step keeps the cubic law for packed pipes too.
+    PipePair p;
+    p.net->setProppantProperties(&pack);
+    p.a->proppantStress = 1e6;
+    const FlowContext c = voduzavavedur::makeFlowContext(*p.net, false);
+    const double b = p.pipe->getCappedAperture();
+    const flowkernels::PipeFluid f = flowkernels::pipeFluid(*p.pipe, c, b, true);
+    EXPECT_NEAR(flowkernels::pipeConductance(*p.pipe, c, b, f, 1.0, 1.0, 0.0, true, false).value,
+                8e-12 / 12e-3 / 2.0, 1e-22);
 }
 
 TEST(FluidConductance, FixedApertureCapLimitsTheFlowAperture) {

@@ -14,6 +14,7 @@
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/threadpool.h"
 #include "wellbore/clust.h"
+#include "debugcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 using kavoro::DVect;
@@ -383,6 +385,91 @@ TEST(ForceDisplacement, BrokenFacetLowersTheMechanicalStepToItsLatticeStiffness)
         EXPECT_NEAR(m.global->values().mechanicalTimeStep, c.expected, 1e-12 * c.expected);
         if (c.joint) facet->setJoint(nullptr, 0.0, 0.0, 0.0, false, 0.0, false, false);
     }
+}
+
+TEST(ForceDisplacement, BrokenFacetLowersTheStepToTheCriticalStepOfItsNodes) {
+    // A facet 0-1 and a lattice spring 0-2 (0.5 m apart each), every node of resolution factor
+    // rf.  After the facet breaks, the stiffness sums and the lowered step are those that the
+    // critical-step pass finds on the lattice with the facet broken: with rf = 0.5, node 0
+    // holds two lattice springs of 0.5 x 1.42e9 N/m and a mass of 0.5 x 312.5 kg, a step of
+    // sqrt(156.25 / 1.42e9) = 3.317e-4 s.  Stiffness and mass without the resolution factor
+    // would give sqrt(312.5 / (2.84e8 + 7.1e8 + 1.42e9 - 2.84e8)) = 3.83e-4 s, above what
+    // the fine nodes can carry.
+    for (const double rf : {1.0, 0.5}) {
+        SCOPED_TRACE(rf);
+        kavoro::DebugCapture capture;
+        Model m;
+        for (const DVect& at : {DVect(0.5, 0, 0), DVect(0, 0, 0), DVect(0.5, 0.5, 0)})
+            m.addNode(at)->setResolutionFactor(rf);
+        SpringML* facet = m.addSpring(1, 0, 1);
+        facet->setFaceArea(0.05);
+        facet->setContactPoint(DVect(0.25, 0, 0));
+        m.addSpring(2, 0, 2);
+        ASSERT_GT(m.lattice->computeCriticalTimestep(*m.global), 0.0);
+        m.global->values().mechanicalTimeStep = 1.0;
+        m.global->values().simulationTime = 2.5;
+
+        m.lattice->updateIntrinsicTimestep(*m.global, *facet);
+        const double lowered = m.global->values().mechanicalTimeStep;
+        const double sum0 = m.lattice->getNodes()[0]->stiffnessSum();
+        const double sum1 = m.lattice->getNodes()[1]->stiffnessSum();
+        facet->setBroken(true);
+        const double critical = m.lattice->computeCriticalTimestep(*m.global);
+        EXPECT_NEAR(lowered, critical, 1e-12 * critical);
+        EXPECT_NEAR(sum0, m.lattice->getNodes()[0]->stiffnessSum(), 1e-6);
+        EXPECT_NEAR(sum1, m.lattice->getNodes()[1]->stiffnessSum(), 1e-6);
+        if (rf == 0.5) {
+            EXPECT_NEAR(lowered, std::sqrt(156.25 / 1.42e9), 1e-12);
+        }
+        // The lowering is written to the debug channel, once.
+        const QString line = capture.find(" Reduced tdelIntrinsic from ");
+        EXPECT_EQ(line, QString::asprintf(" Reduced tdelIntrinsic from 1 to %g. Time is 2.5\n", lowered));
+        EXPECT_EQ(capture.lines().filter("Reduced tdelIntrinsic").size(), 1);
+    }
+}
+
+TEST(ForceDisplacement, FacetsBreakingOnSeveralThreadsLeaveTheSmallestStep) {
+    // Facets between separate node pairs whose second node gets finer from pair to pair: each
+    // lowers the step to its own critical value; whatever order the threads take, the
+    // smallest remains.
+    Model m;
+    constexpr int kFacets = 64;
+    std::vector<SpringML*> facets;
+    for (int i = 0; i < kFacets; ++i) {
+        m.addNode(DVect(0.5, 2.0 * i, 0));
+        m.addNode(DVect(0, 2.0 * i, 0))->setResolutionFactor(1.0 - 0.7 * i / kFacets);
+        SpringML* facet = m.addSpring(static_cast<std::uint32_t>(i), 2 * i, 2 * i + 1);
+        facet->setFaceArea(0.01 + 0.001 * i);
+        facet->setContactPoint(DVect(0.25, 2.0 * i, 0));
+        facets.push_back(facet);
+    }
+    ASSERT_GT(m.lattice->computeCriticalTimestep(*m.global), 0.0);
+    // Each facet alone, from a fresh sum: the smallest step of all.
+    std::vector<double> sums;
+    for (Node* n : m.lattice->getNodes()) sums.push_back(n->stiffnessSum());
+    double smallest = 1.0;
+    for (SpringML* facet : facets) {
+        m.global->values().mechanicalTimeStep = 1.0;
+        m.lattice->updateIntrinsicTimestep(*m.global, *facet);
+        smallest = std::min(smallest, m.global->values().mechanicalTimeStep);
+    }
+    ASSERT_LT(smallest, 1.0);
+    // The lowering lines of many threads go nowhere.
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    for (int round = 0; round < 20; ++round) {
+        for (std::size_t i = 0; i < sums.size(); ++i)
+            m.lattice->getNodes()[static_cast<std::int64_t>(i)]->setStiffnessSum(sums[i]);
+        m.global->values().mechanicalTimeStep = 1.0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&m, &facets, t] {
+                for (int i = kFacets - 1 - t; i >= 0; i -= 8) m.lattice->updateIntrinsicTimestep(*m.global, *facets[i]);
+            });
+        for (std::thread& thread : threads) thread.join();
+        EXPECT_EQ(m.global->values().mechanicalTimeStep, smallest) << "round " << round;
+    }
+    qInstallMessageHandler(previous);
 }
 
 TEST(ForceDisplacement, SpringsNearAnOldBreakBreakAgainThroughTheCycle) {

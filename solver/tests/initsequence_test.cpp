@@ -1,6 +1,6 @@
-// The model build: a small description becomes a running lattice; a step the model needs but
-// this version cannot run refuses the build; a cancelled build is reported as such; the wait
-// notice is down whichever way the build ends; the run settings come over in SI.
+// The model build: a small description becomes a running lattice; flat-joint springs get their
+// contact rings; a refused build is never cycled; a cancelled build is reported as such; the
+// wait notice is down whichever way the build ends; the run settings come over in SI.
 
 #include "facadetesting.h"
 #include "smallblock.h"
@@ -10,6 +10,8 @@
 #include "sublattice/igrid.h"
 #include "facade/modelfactory.h"
 #include "lattice-build/nodebrick.h"
+#include "lattice/flatjoint.h"
+#include "lattice/flatjointassignment.h"
 #include "lattice/lattice.h"
 #include "lattice/spring.h"
 #include "lattice/node.h"
@@ -31,6 +33,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 using kavoro::RecordingOutput;
 using voduzavavedur::Global;
@@ -107,9 +110,9 @@ TEST_F(InitSequence, VoronoiBlockBecomesARunningLattice) {
         const kavoro::DVect p = lattice->getNodePosition(i, false);
         ASSERT_TRUE(p.x() >= -4.0 - 1e-9 && p.x() <= 1e-9 && p.z() >= -4.0 - 1e-9 && p.z() <= 1e-9) << i;
     }
-    // Steps this version skips are named, and the user is told.
-    EXPECT_TRUE(g.unavailableSteps().contains("spring material assignment"));
-    EXPECT_FALSE(out.texts(RecordingOutput::Kind::Information).filter("spring material assignment").isEmpty());
+    // Every build step ran: nothing is reported as a part this version cannot make.
+    EXPECT_TRUE(out.texts(RecordingOutput::Kind::Information).filter("cannot make").isEmpty())
+        << out.texts(RecordingOutput::Kind::Information).join('\n').toStdString();
     expectNoticeShownAndDown();
     kavoro::Accumulator::config_ = kavoro::Accumulator::Config();
 }
@@ -150,32 +153,113 @@ TEST_F(InitSequence, MainMaterialIsFoundByExactName) {
     }
 }
 
-TEST_F(InitSequence, AStepTheModelNeedsButThisVersionLacksRefusesTheBuild) {
-    struct Case {
-        const char* step;
-        std::function<void(ModelData&)> ask;
+TEST_F(InitSequence, ARefusedBuildFailsAndIsNeverCycled) {
+    ModelData m;
+    smallblock::describe(m, 2.0, 50.0, true);
+    m.modelResolution = 0.0;
+    Global g(&out);
+    try {
+        g.init(&m, false, QString(), {}, false);
+        ADD_FAILURE() << "the build went through";
+    } catch (const kavoro::Exception& e) {
+        EXPECT_TRUE(e.message().contains("The model resolution must be a positive number"))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(g.buildState(), Global::BuildState::Failed);
+    EXPECT_FALSE(g.hasExcludes());
+    expectNoticeShownAndDown();
+    // A failed build is never cycled, even when its lattice exists.
+    EXPECT_THROW(g.cycle(1e-3, 1.0, false, true, false, false, false, false, false), kavoro::Exception);
+}
+
+TEST_F(InitSequence, FlatJointModelGivesEverySpringItsContactRingAndRuns) {
+    // The model's defaults on: 5 contacts, radius factor 0.3, the main rock's flat-joint
+    // friction of 30 degrees.  Nodes of the lattice array carry no property record and a
+    // resolution factor of 1, so every spring gets the defaults: a ring of radius
+    // resolution x 0.25 x (0.3 + 0.3) x (1 + 1) = 0.3 x resolution.
+    smallblock::describe(model, 2.0, 50.0, true);
+    model.flatJointModelActive = true;
+    model.flatJointContactPoints = 5;
+    model.flatJointRadiusMultiplier = 0.3;
+    model.rockProperties["Granite"].flatJointFrictionAngle = 30.0;
+    model.sigma1 = kavoro::DVect(10.0, 0.0, 0.0);  // 10 MPa along y: the contacts start loaded
+    Global g(&out);
+    ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+    ASSERT_EQ(g.buildState(), Global::BuildState::Built);
+    const double r = g.getResolution();
+    int flat = 0;
+    bool loaded = false;
+    for (const voduzavavedur::SpringML* s : g.lattice()->getSprings()) {
+        const voduzavavedur::FlatJoint* f = s->flatJoint();
+        ASSERT_NE(f, nullptr) << "spring " << s->getId();
+        ++flat;
+        ASSERT_EQ(f->getContactCount(), 5);
+        EXPECT_NEAR(f->radius, 0.3 * r, 1e-12 * r);
+        EXPECT_NEAR(f->friction, std::tan(30.0 * std::numbers::pi / 180.0), 1e-12);
+        EXPECT_EQ(f->brokenCount, 0);
+        // The in-situ load is shared evenly over the contacts.
+        for (const auto& c : f->contacts) EXPECT_NEAR((c.force * 5.0 - s->force()).mag(), 0.0, 1e-9 * s->force().mag());
+        loaded = loaded || s->force().mag() > 0.0;
+    }
+    EXPECT_EQ(flat, g.lattice()->getSpringCount());
+    EXPECT_TRUE(loaded);
+    expectNoticeShownAndDown();
+
+    // The flat-joint kernel carries the springs: after some steps a spring's force is still the
+    // sum of its contacts' forces.
+    const double dt = g.values().mechanicalTimeStep;
+    ASSERT_GT(dt, 0.0);
+    g.cycle(20.5 * dt, 1.0, false, true, false, false, false, false, false);
+    EXPECT_EQ(g.stepCount(), 21u);
+    for (const voduzavavedur::SpringML* s : g.lattice()->getSprings()) {
+        kavoro::DVect sum;
+        for (const auto& c : s->flatJoint()->contacts) sum += c.force;
+        ASSERT_NEAR((sum - s->force()).mag(), 0.0, 1e-9 * (s->force().mag() + 1.0)) << "spring " << s->getId();
+    }
+}
+
+TEST_F(InitSequence, FlatJointAssignmentComesFromTheDefaultsAndTheSeams) {
+    // The model's defaults and one property record per seam, in seam order: a seam naming the
+    // flat-joint model with its ring and its rock's flat-joint friction; a seam naming another
+    // model; a seam whose rock the model lacks takes the default friction of 26.565 degrees.
+    model.material = "Granite";
+    model.rockProperties["Granite"].flatJointFrictionAngle = 31.0;
+    model.rockProperties["Shale"].flatJointFrictionAngle = 22.0;
+    model.flatJointContactPoints = 6;
+    model.flatJointRadiusMultiplier = 0.4;
+    struct SeamCase {
+        const char* springModel;
+        const char* rock;
+        double radiusFactor;
+        int contacts;
     };
-    const Case cases[] = {
-        {"flat-joint property pass", [](ModelData& m) { m.flatJointModelActive = true; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.step);
-        ModelData m;
-        smallblock::describe(m, 2.0, 50.0, true);
-        c.ask(m);
-        out.clear();
-        Global g(&out);
-        try {
-            g.init(&m, false, QString(), {}, false);
-            ADD_FAILURE() << "the build went through";
-        } catch (const kavoro::Exception& e) {
-            EXPECT_TRUE(e.message().contains(c.step)) << e.message().toStdString();
-        }
-        EXPECT_EQ(g.buildState(), Global::BuildState::Failed);
-        EXPECT_FALSE(g.hasExcludes());
-        expectNoticeShownAndDown();
-        // A failed build is never cycled, even though its lattice exists.
-        EXPECT_THROW(g.cycle(1e-3, 1.0, false, true, false, false, false, false, false), kavoro::Exception);
+    for (const SeamCase& c : {SeamCase{"Flat Joint Model", "Shale", 0.7, 8}, SeamCase{"Other Model", "Shale", 0.2, 2},
+                              SeamCase{"Flat Joint Model", "Missing", 0.5, 3}}) {
+        auto* seam = new voduzavavedur::Seam;
+        seam->setSpringModel(QString::fromLatin1(c.springModel));
+        seam->setMaterial(c.rock);
+        seam->setDiskRadiusMultiplier(c.radiusFactor);
+        seam->setContactPoints(c.contacts);
+        model.seams.push_back(seam);
+    }
+    for (const bool defaultsOn : {true, false}) {
+        SCOPED_TRACE(defaultsOn);
+        model.flatJointModelActive = defaultsOn;
+        const voduzavavedur::FlatJointAssignment d = voduzavavedur::flatJointAssignment(model, 0.25);
+        EXPECT_EQ(d.defaultsOn, defaultsOn);
+        EXPECT_EQ(d.defaultContactCount, 6);
+        EXPECT_EQ(d.defaultRadiusFactor, 0.4);
+        // Without the defaults the main rock gives no friction angle.
+        EXPECT_EQ(d.defaultFrictionAngle, defaultsOn ? 31.0 : 26.565);
+        EXPECT_EQ(d.resolution, 0.25);
+        ASSERT_EQ(d.properties.size(), 3u);
+        EXPECT_TRUE(d.properties[0].flatJointModel);
+        EXPECT_EQ(d.properties[0].radiusFactor, 0.7);
+        EXPECT_EQ(d.properties[0].contactCount, 8);
+        EXPECT_EQ(d.properties[0].frictionAngle, 22.0);
+        EXPECT_FALSE(d.properties[1].flatJointModel);
+        EXPECT_TRUE(d.properties[2].flatJointModel);
+        EXPECT_EQ(d.properties[2].frictionAngle, 26.565);
     }
 }
 
@@ -186,7 +270,6 @@ TEST_F(InitSequence, AnActiveSubLatticeIsBuiltWithTheModelWithEveryZoneOff) {
     model.subgridExtent = kavoro::DCube(0.0, 1.0, 0.0, 1.0, 0.0, 1.0);
     Global g(&out);
     ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
-    EXPECT_FALSE(g.unavailableSteps().join(",").contains("sub-lattice")) << g.unavailableSteps().join(",").toStdString();
     voduzavavedur::SBLattice* sub = g.subLattice();
     ASSERT_NE(sub, nullptr);
     ASSERT_TRUE(sub->active());
@@ -219,7 +302,6 @@ TEST_F(InitSequence, MatrixFlowAndThermalOptionsSetUpTheirSubSteps) {
     smallblock::addWater(model);
     Global g(&out);
     ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
-    EXPECT_FALSE(g.unavailableSteps().join(",").contains("matrix")) << g.unavailableSteps().join(",").toStdString();
     // Both steps come from the lattice, below the sentinel of a lattice with nothing to limit.
     EXPECT_GT(g.matrixFlowTimestep(), 0.0);
     EXPECT_LT(g.matrixFlowTimestep(), 1e20 / 1.2);

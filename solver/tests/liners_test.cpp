@@ -127,6 +127,50 @@ TEST(Liners, InstallHealsLinerSpringsAppliesMaterialsAndOpensTheInterface) {
     EXPECT_GE(g.stepCount(), 5u);
 }
 
+TEST(Liners, InstallRecomputesTheMatrixFlowStepWhenTheModelHasMatrixFlow) {
+    // The liner material conducts the pore fluid 1000 times better than the rock: a spring
+    // whose two ends become liner limits the matrix-flow step to about a thousandth.
+    for (const bool matrixFlow : {true, false}) {
+        SCOPED_TRACE(matrixFlow);
+        facadetest::facade().setCanceled(false);
+        ModelData model;
+        smallblock::describe(model, 2.0, 25.0, false);
+        smallblock::addWater(model);
+        model.matrixFlowOption = matrixFlow;
+        model.rockProperties["Granite"].permeability = 1e-15;  // m2
+        addRock(model, "Steel");
+        addRock(model, "Grout");
+        model.rockProperties["Steel"].permeability = 1e-12;
+        Global g(nullptr);
+        ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+        Lattice& lattice = *g.lattice();
+        const double before = g.matrixFlowTimestep();
+        if (matrixFlow) {
+            ASSERT_GT(before, 0.0);
+        }
+
+        SpringML* lined = lattice.getSprings()[0];
+        for (std::int64_t e : {lined->end1(), lined->end2()}) lattice.getNodes()[e]->addFlags(nodeflags::kCasing);
+        auto* borehole = new Borehole;
+        LinerRecord record;
+        record.linerSprings = {lined};
+        borehole->linerRecords.append(record);
+        lattice.boreholes().push_back(borehole);
+        int segments = 0, inner = 0, interfaces = 0;
+        g.installLiner(QStringLiteral("Steel"), QStringLiteral("Grout"), &segments, &inner, &interfaces);
+        ASSERT_EQ(lattice.getNodes()[lined->end1()]->materialIndex(), materialNamed(g, "Steel"));
+
+        if (matrixFlow) {
+            // The rock's springs differ in length and orientation by far less than the factor
+            // 1000 of the permeability.
+            EXPECT_GT(g.matrixFlowTimestep(), 0.0);
+            EXPECT_LT(g.matrixFlowTimestep(), before / 100.0);
+        } else {
+            EXPECT_EQ(g.matrixFlowTimestep(), before) << "no matrix flow: no matrix-flow step to follow";
+        }
+    }
+}
+
 TEST(Liners, RestoringJointsGivesBackStrengthsAndApertures) {
     fluidtest::FluidModel fluid;
     Lattice& lattice = *fluid.lattice;

@@ -252,6 +252,31 @@ TEST_F(MainCycle, EndsWithTheTimingReportAndTheClosingLine) {
     EXPECT_EQ(done, QStringLiteral("DONE. Cycling time = %1  Step Count = 21\n").arg(21.0 * dt, 0, 'g', 6));
 }
 
+TEST_F(MainCycle, TimingReportGivesTheTimeOfTheBreakageDecision) {
+    // The pulled block of the test below breaks springs within 300 steps.  The breakage
+    // decision is a part of the force-displacement pass: its time is positive, far above what
+    // the report's own start and stop of an idle timer add (the fluid timer, which never ran),
+    // and within the pass's time.
+    pullBlock(4.0 * 5e6 / 10e9 / (100.0 * dt));
+    // A first call's report takes every timer back to 0, whatever ran before in this process.
+    run(dt);
+    DebugCapture capture;
+    run(300.0 * dt);
+    ASSERT_GT(brokenSprings(), 0);
+    const auto seconds = [](const QString& line) {
+        const QRegularExpressionMatch m = QRegularExpression(R"(=\s*([-0-9.eE+]+)\s+seconds)").match(line);
+        return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+    };
+    const QString breakage = capture.find(" Spring breakage total t= ");
+    const QString fluid = capture.find(" total fluid time (including pack/unpack and all-reduce fluid T-step) =");
+    const QString fd = capture.find(" FD  time                :");
+    ASSERT_FALSE(breakage.isEmpty());
+    const double idle = seconds(fluid);
+    ASSERT_GE(idle, 0.0) << fluid.toStdString();
+    EXPECT_GT(seconds(breakage), 10.0 * idle) << breakage.toStdString() << fluid.toStdString();
+    EXPECT_LT(seconds(breakage), reportedSeconds(fd)) << breakage.toStdString() << fd.toStdString();
+}
+
 TEST_F(MainCycle, PulledBlockBreaksSpringsAndAnUnloadedOneDoesNot) {
     // Hold the -x face and pull the +x face apart: the 4 m block reaches its tensile strength
     // (5 MPa / 10 GPa over 4 m: 2 mm) after about 100 steps at this speed.
@@ -365,6 +390,61 @@ TEST_F(MainCycle, RequestedSubLatticeZoneSwitchesOnAndStepsWithTheLattice) {
     EXPECT_GT(voduzavavedur::sbMassScale, 0.0);
     EXPECT_LE(voduzavavedur::sbMassScale, 1.0);
     voduzavavedur::sbMassScale = 1.0;
+}
+
+TEST_F(MainCycle, BreakingSubLatticeFacetChangesTheStiffnessOfItsOwnNodes) {
+    // Two sub-lattice nodes 0.1 m apart joined by a facet of 0.01 m2, switched on with their
+    // zone; the facet then breaks.  Its ends are nodes 0 and 1 of the sub-lattice, not of the
+    // lattice.
+    voduzavavedur::SBLattice* sub = g.subLattice();
+    ASSERT_NE(sub, nullptr);
+    model.subgridActive = true;
+    model.subgridResolution = 10.0;  // cm
+    sub->takeSettings(model);
+    kavoro::DVect centre;
+    for (std::int64_t i = 0; i < g.lattice()->getNodes().size(); ++i) centre += g.lattice()->getNodes()[i]->position();
+    centre /= static_cast<double>(g.lattice()->getNodes().size());
+    voduzavavedur::GridSB& grid = sub->gridSB();
+    grid.buildZones(centre - kavoro::DVect(0.5, 0.5, 0.5), 1.0, 1.0, 1.0, 1, 1, 1);
+    const auto add = [&grid](const kavoro::DVect& p) {
+        auto* node = new voduzavavedur::NodeSB;
+        node->position() = p;
+        node->setResolutionFactor(0.2);
+        return grid.addNode(node);
+    };
+    const int a = add(centre + kavoro::DVect(0.05, 0.0, 0.0));
+    const int b = add(centre - kavoro::DVect(0.05, 0.0, 0.0));
+    grid.connections().resize(2);
+    grid.connections()[a].connections.append(voduzavavedur::SBConnection{b, 0.01, centre, false});
+    grid.connections()[b].connections.append(voduzavavedur::SBConnection{a, 0.01, centre, false});
+    grid.assignNodesToZones();
+    voduzavavedur::ZoneSB& zone = *grid.zones()[0];
+    zone.setStrainedSpringCount(1);
+    run(0.5 * dt);
+    ASSERT_TRUE(zone.isActive());
+    ASSERT_EQ(zone.getSprings().size(), 1u);
+    const auto& facet = *static_cast<const voduzavavedur::SpringSB*>(zone.getSprings()[0]);
+    ASSERT_TRUE(facet.isSubLatticeSpring());
+    ASSERT_GT(facet.faceArea(), 0.0);
+
+    voduzavavedur::Node& first = *grid.nodes()[a];
+    voduzavavedur::Node& second = *grid.nodes()[b];
+    for (voduzavavedur::Node* n : {&first, &second}) n->setStiffnessSum(1e12);
+    auto& lattice = g.lattice()->getNodes();
+    const double latticeSums[2] = {lattice[a]->stiffnessSum(), lattice[b]->stiffnessSum()};
+    g.values().mechanicalTimeStep = 1.0;
+    g.lattice()->updateIntrinsicTimestep(g, facet);
+
+    EXPECT_EQ(lattice[a]->stiffnessSum(), latticeSums[0]);
+    EXPECT_EQ(lattice[b]->stiffnessSum(), latticeSums[1]);
+    EXPECT_NE(first.stiffnessSum(), 1e12);
+    EXPECT_EQ(first.stiffnessSum(), second.stiffnessSum()) << "both ends change by the same stiffness";
+    // The step follows the sub-lattice nodes: mass of their material row at resolution factor
+    // 0.2 over their new stiffness sum.
+    const double mass = g.lattice()->materialParameters().row(first.materialIndex())
+                            [voduzavavedur::LatticeMaterialParameters::NodeMass] * 0.2;
+    EXPECT_NEAR(g.values().mechanicalTimeStep, std::sqrt(mass / first.stiffnessSum()), 1e-15);
+    g.values().mechanicalTimeStep = dt;
 }
 
 TEST_F(MainCycle, UnloadedVoronoiBlockDampsASpinningNode) {

@@ -150,6 +150,19 @@ QByteArray smallCubeWithBatch(const QByteArray& steps, const char* baseName = "c
     return bytes;
 }
 
+// The small cube with a batch step and a seam of its own resolution, 10 m, far coarser than
+// the model's: the model build refuses it.
+QByteArray refusedCube() {
+    QByteArray bytes = smallCubeWithBatch(batchStep(1, "refused", "0.0001"));
+    const QByteArray seams =
+        "<page name=\"seams\"><properties><group name=\"Seam\" prototype=\"yes\"/><group name=\"Seam\">"
+        "<item name=\"material\" type=\"list\" table=\"rock\">Granite</item>"
+        "<item name=\"uses default resolution\" type=\"bool\">no</item>"
+        "<item name=\"seam resolution (cm)\">1000</item></group></properties></page>";
+    bytes.replace("<page name=\"Solution\">", seams + "<page name=\"Solution\">");
+    return bytes;
+}
+
 // SHA-1 of a file read in text mode, as the model-state file's fingerprint is made.
 // The lines of a text file, without line ends.
 QStringList linesOf(const QString& path) { return QString::fromUtf8(readFile(path)).split('\n'); }
@@ -513,17 +526,24 @@ TEST_F(ConsoleTest, APostProcessingFileThatIsNotWrittenEndsWithTheOutputStatus) 
 }
 
 TEST_F(ConsoleTest, ARunTheSolverRefusesEndsWithTheRunStatus) {
-    // The flat-joint model is refused by the model build.
+    const QString file = dataset(refusedCube());
+    const Outcome o = runConsole({"-in", file, "-procs", "2"});
+    EXPECT_EQ(o.status, 1) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains("*** Unreasonable seam resolution")) << o.err.toStdString();
+    EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"});
+}
+
+TEST_F(ConsoleTest, AFlatJointModelIsBuiltAndRun) {
     QByteArray bytes = smallCubeWithBatch(batchStep(1, "flat", "0.0001"));
     const QByteArray solution = "<page name=\"Solution\">\n      <properties>";
     ASSERT_TRUE(bytes.contains(solution));
     bytes.replace(solution, solution + "<item name=\"flat joint model active\" type=\"bool\">yes</item>");
     const QString file = dataset(bytes);
     const Outcome o = runConsole({"-in", file, "-procs", "2"});
-    EXPECT_EQ(o.status, 1) << o.out.toStdString() << o.err.toStdString();
-    EXPECT_TRUE(o.err.contains("*** The model cannot be built: it needs the flat-joint property pass"))
-        << o.err.toStdString();
-    EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"});
+    EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_FALSE(o.err.contains("***")) << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains("Step Count = ")) << "the batch step cycled: " << o.err.toStdString();
+    EXPECT_FALSE(o.out.contains("cannot make")) << o.out.toStdString();
 }
 
 TEST_F(ConsoleTest, AResultThatCannotBeWrittenEndsWithTheOutputStatus) {
@@ -711,10 +731,7 @@ TEST_F(ConsoleSlowTest, TwoMpiProcessesRunTheBatchAsOneProcessAndOnlyProcessZero
 // Whatever fails, and on whichever process, every process ends with the same status and none
 // is left waiting; the error is printed once.
 TEST_F(ConsoleSlowTest, AFailureUnderMpiEndsEveryProcessWithItsStatus) {
-    QByteArray refused = smallCubeWithBatch(batchStep(1, "flat", "0.0001"));
-    const QByteArray solution = "<page name=\"Solution\">\n      <properties>";
-    ASSERT_TRUE(refused.contains(solution));
-    refused.replace(solution, solution + "<item name=\"flat joint model active\" type=\"bool\">yes</item>");
+    const QByteArray refused = refusedCube();
     const struct {
         const char* name;
         QByteArray dataset;
@@ -722,8 +739,7 @@ TEST_F(ConsoleSlowTest, AFailureUnderMpiEndsEveryProcessWithItsStatus) {
         int status;
         const char* text;
     } cases[] = {
-        {"the build on process 0 is refused", refused, {}, 1,
-         "*** The model cannot be built: it needs the flat-joint property pass"},
+        {"the build on process 0 is refused", refused, {}, 1, "*** Unreasonable seam resolution"},
         {"a lattice change is not applied",
          smallCubeWithBatch(batchStep(1, "first", "0.0001") +
                             batchStep(2, "second", "0.0001", "<item name=\"reset pressure\" type=\"bool\">yes</item>")),
