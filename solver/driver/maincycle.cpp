@@ -92,6 +92,30 @@ void runSubLatticeStep(SBLattice& sub, Global& global, int iteration) {
     timed(motionTimer, [&] { sub.motion(global); });
 }
 
+// An open-hole completion or a perforation tunnel is one wellbore volume whose pressure its
+// fluid joints carry: the wellbore pumps into it by raising their pressures.  Without a single
+// fluid joint (its core was not removed and no joint crosses it) the pumped fluid would have
+// nowhere to go and would vanish, so a pumping cycle is refused before anything moves.  The
+// joint count is the one over all processes, so every process decides alike.
+void refuseWellboreVolumesWithoutJoints(const FluidBHContainer& wellbore) {
+    for (const auto& borehole : wellbore.boreholes()) {
+        for (const FluidBHNode* node = borehole->head(); node != nullptr; node = node->next) {
+            Clust* cluster = node->cluster;
+            if (cluster == nullptr || cluster->globalFJointCount() != 0) continue;
+            if (cluster->kind() == Clust::OpenHole)
+                throw kavoro::Exception(QStringLiteral("Cluster %1 is an open-hole completion without fluid nodes "
+                                                       "inside: the fluid pumped into it would be lost. Remove the "
+                                                       "core from the open hole completion before pumping.")
+                                            .arg(cluster->getPrintableIndex()));
+            if (cluster->kind() == Clust::Tunnel)
+                throw kavoro::Exception(QStringLiteral("Cluster %1 is a perforation tunnel without fluid nodes "
+                                                       "inside: the fluid pumped into it would be lost. Remove the "
+                                                       "core from the perforated tunnel before pumping.")
+                                            .arg(cluster->getPrintableIndex()));
+        }
+    }
+}
+
 } // namespace
 
 void Global::printTimingReport(const IMPIDomain* domain) const {
@@ -130,6 +154,7 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
     // The wellbore carries the pumped fluid to the clusters while its full-flow switch is on;
     // otherwise the clusters inject straight into their fluid joints.
     const bool wellbore = boreholes_ != nullptr && isFullFlowLogicActive();
+    if (fluidSteps && wellbore) refuseWellboreVolumesWithoutJoints(*boreholes_);
     // Without fluid steps every step lasts one mechanical time step; none would never end.
     if (!fluidSteps && !(values_.mechanicalTimeStep > 0.0))
         throw kavoro::Exception("The model has no mechanical time step: cycling would not advance the time");

@@ -14,10 +14,13 @@
 #include "lattice/spring.h"
 #include "mpi/impidomain.h"
 #include "mpi/mpicheck.h"
+#include "pelmar005_64/timer.h"
 #include "wellbore/clust.h"
 
 #include <algorithm>
 #include <atomic>
+
+#include <mpi.h>
 
 namespace voduzavavedur {
 
@@ -57,6 +60,16 @@ void applyCondition(FJoint& joint, Clust& cluster, double value) {
     default:
         break;
     }
+}
+
+// Replaces values[0 .. count) by their sums over all processes (collective on the world).
+void sumOverProcesses(double* values, int count, const QString& context) {
+    kavoro::Timer::start(QStringLiteral("FJoint comm time"));
+    kavoro::Timer::start(QStringLiteral("Fluid time-step-all-reduce"));
+    didodave::checkMpi(MPI_Allreduce(MPI_IN_PLACE, values, count, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD),
+                       "MPI_Allreduce", context);
+    kavoro::Timer::stop(QStringLiteral("Fluid time-step-all-reduce"));
+    kavoro::Timer::stop(QStringLiteral("FJoint comm time"));
 }
 
 Clust* springCluster(const FJoint& joint) {
@@ -160,17 +173,24 @@ void FluidJoint::runApplyProppantChange() {
 }
 
 double FluidJoint::runSettleProppantInClusters(Clust* cluster) {
-    if (pipes_.isEmpty() || cluster == nullptr) return 0.0;
-    refreshPathClusters();
-    threadDoubles_.assign(threadCount(), 0.0);
-    const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
-    double* handed = threadDoubles_.data();
-    pipes_.runParallel([pipes = pipes_.constData(), &c, cluster, handed](PipeList::Position first,
-                                                                         PipeList::Position end, int index, int) {
-        proppantkernels::settleProppantInClusters(pipes, first, end, c, *cluster, handed[index]);
-    });
+    if (cluster == nullptr) return 0.0;
     double sum = 0.0;
-    for (double v : threadDoubles_) sum += v;
+    if (!pipes_.isEmpty()) {
+        refreshPathClusters();
+        threadDoubles_.assign(threadCount(), 0.0);
+        const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
+        double* handed = threadDoubles_.data();
+        pipes_.runParallel([pipes = pipes_.constData(), &c, cluster, handed](PipeList::Position first,
+                                                                             PipeList::Position end, int index, int) {
+            proppantkernels::settleProppantInClusters(pipes, first, end, c, *cluster, handed[index]);
+        });
+        for (double v : threadDoubles_) sum += v;
+    }
+    // A cluster's pipes lie on several processes: each process hands over what its own pipes
+    // carried, and every process must see the whole amount, since the stage's placed proppant
+    // decides the next step's bucket concentration on all of them.  A process without pipes
+    // still takes part.
+    if (pipes_.domain() != nullptr) sumOverProcesses(&sum, 1, QStringLiteral("summing a cluster's placed proppant"));
     return sum;
 }
 
@@ -186,20 +206,33 @@ void FluidJoint::runSetClusterJointPressures() {
 
 double FluidJoint::runPropagateClusterPressure(Clust* cluster, double q, std::int64_t& waiting) {
     waiting = 0;
-    if (fjoints_.isEmpty() || cluster == nullptr) return 0.0;
-    refreshPathClusters();
-    threadDoubles_.assign(threadCount(), 0.0);
-    std::atomic<std::int64_t> counter{0};
-    const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
-    const clusterkernels::PropagationRecord record{cluster, q, &counter, threadDoubles_.data()};
-    fjoints_.runParallel([joints = fjoints_.constData(), &c, &record](FJointList::Position first,
-                                                                      FJointList::Position end, int index, int) {
-        clusterkernels::propagateClusterPressure(joints, first, end, c, record, index);
-    });
-    waiting = counter.load();
-    double sum = 0.0;
-    for (double v : threadDoubles_) sum += v;
-    return sum;
+    if (cluster == nullptr) return 0.0;
+    double volume = 0.0;
+    if (!fjoints_.isEmpty()) {
+        refreshPathClusters();
+        threadDoubles_.assign(threadCount(), 0.0);
+        std::atomic<std::int64_t> counter{0};
+        const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
+        const clusterkernels::PropagationRecord record{cluster, q, &counter, threadDoubles_.data()};
+        fjoints_.runParallel([joints = fjoints_.constData(), &c, &record](FJointList::Position first,
+                                                                          FJointList::Position end, int index, int) {
+            clusterkernels::propagateClusterPressure(joints, first, end, c, record, index);
+        });
+        waiting = counter.load();
+        for (double v : threadDoubles_) volume += v;
+    }
+    if (fjoints_.domain() == nullptr) return volume;
+    // The cluster's inner joints and its waiting outer joints lie on several processes: every
+    // process takes the totals (the stage's bucket volume sets the proppant concentration on
+    // all of them), and the ghost copies take the pressures their owners just set, so that
+    // the next pass follows the same upstream pressures on each side of a box face.  Every
+    // process reaches this for the same clusters in the same order, also without joints.
+    double sums[2] = {static_cast<double>(waiting), volume};
+    sumOverProcesses(sums, 2, QStringLiteral("summing a cluster's inner volume"));
+    waiting = static_cast<std::int64_t>(sums[0]);
+    volume = sums[1];
+    if (LatticeInterface* facade = LatticeInterface::me_) facade->mpiCommunicateFJPressure(1005);
+    return volume;
 }
 
 } // namespace voduzavavedur

@@ -182,7 +182,9 @@ void FluidJoint::createFJoints(Global& global, std::vector<SpringML*>* skipMech)
 }
 
 double FluidJoint::interpolateCalibrationFactor(const std::vector<std::pair<double, double>>& rows, double x) {
-    if (rows.empty()) return 0.0;
+    // Without a table the pipes keep the plain cubic law: a factor of 0 would make every pipe
+    // a wall, so that pumped fluid stayed in the joints it was pumped into.
+    if (rows.empty()) return 1.0;
     if (rows.size() == 1 || rows.front().first > x) return rows.front().second;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const auto& [xi, fi] = rows[i];

@@ -124,7 +124,8 @@ public:
     // "Values are inconsistent on table 'flow calibration factor'" when two rows around the
     // fluid resolution factor are too close; nothing after the factor is done then.
     void setUp(Global& global, const ModelData& model, const std::vector<SpringML*>& skipMech);
-    // The factor of the calibration table at the fluid resolution factor x (see setUp).
+    // The factor of the calibration table at the fluid resolution factor x (see setUp); 1 (the
+    // cubic law unchanged) for an empty table.
     static double interpolateCalibrationFactor(const std::vector<std::pair<double, double>>& rows, double x);
     // Files every joint in the grid just before searching, so that each pair of joints is
     // examined once, and joins the pairs within the later joint's radius (fluid resolution x
@@ -228,14 +229,16 @@ public:
     // proppant switch on; mode 1 gives path joints the bucket concentration).
     void runApplyProppantChange();
     // Lets proppant settle along the pipes between cluster's joints towards lower pressure;
-    // returns the proppant volume handed to the path joints.
+    // returns the proppant volume handed to the path joints, summed over the processes of a
+    // decomposed run (then collective).
     double runSettleProppantInClusters(Clust* cluster);
     // Sets the own active joints of active clusters to the path pressure or the ramped
     // negative pressure drop (not in a fully plugged cluster).
     void runSetClusterJointPressures();
     // Carries cluster's pressure from its path out along the upstream joints for the flow
     // rate q (m3/s).  Returns the path joints' volume; waiting counts the joints whose
-    // upstream joint has no pressure yet.
+    // upstream joint has no pressure yet.  In a decomposed run both are summed over the
+    // processes and the ghost joints then take their owners' pressures (collective).
     double runPropagateClusterPressure(Clust* cluster, double q, std::int64_t& waiting);
 
     // ---- Pressure groups ----

@@ -174,7 +174,10 @@ void settleProppantInClusters(Pipe* const* pipes, qsizetype first, qsizetype end
         if (hi->pathCluster != &cluster) {
             SpinLockGuard guard(hi->lock);
             hi->proppantChange.accumulate(-m / hi->volume);
-        } else {
+        } else if (!(c.checkGhosts && hi->ghost)) {
+            // A pipe across a box face is computed on both sides: the amount handed to an
+            // inner joint counts on the process that owns that joint, so that the sum over the
+            // processes holds it once.
             handed += m;
         }
     }

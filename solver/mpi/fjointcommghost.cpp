@@ -317,6 +317,7 @@ void FJointCommGhost::communicate() {
                 record.temperatureFront = e.pointer->temperatureFront ? 1 : 0;
                 record.injectedFraction = e.pointer->secondaryValue;
                 record.springTemperature = e.pointer->spring != nullptr ? e.pointer->spring->temperature() : 0.0;
+                record.injectionRate = e.pointer->injectionRate;
                 send[e.counter] = record;
             }
         });
@@ -331,6 +332,7 @@ void FJointCommGhost::communicate() {
                 FJoint& ghost = *e.pointer;
                 ghost.pipeCount = record.pipeCount;
                 ghost.secondaryValue = record.injectedFraction;
+                ghost.injectionRate = record.injectionRate;
                 // The front only ever advances: once set, the owner holds the spring's
                 // temperature, and so does this side.
                 if (record.temperatureFront != 0) {
@@ -356,6 +358,7 @@ void FJointCommGhost::communicatePressure(const FJointList& joints, const std::v
                 record.aperture = j.aperture;
                 record.proppantConcentration = j.proppantConcentration;
                 record.clusterId = j.cluster != nullptr ? j.cluster->getId() : -1;
+                record.onPath = j.cluster != nullptr && j.pathCluster == j.cluster ? 1 : 0;
                 record.upstreamGlobalId = j.upstream != nullptr ? domain->getFJointGlobalID(j.upstream->getId()) : -1;
                 record.injectionRate = j.injectionRate;
                 send[e.counter] = record;
@@ -375,6 +378,9 @@ void FJointCommGhost::communicatePressure(const FJointList& joints, const std::v
         ghost.injectionRate = record.injectionRate;
         ICluster* cluster = record.clusterId - 1 < 0 ? nullptr : clusters.at(static_cast<std::size_t>(record.clusterId - 1));
         ghost.setCluster(cluster);
+        // The network's own path marks are refreshed from the clusters' path sets, which hold
+        // own joints only; a ghost keeps the mark its owner sent until the next exchange.
+        ghost.pathCluster = record.onPath != 0 ? cluster : nullptr;
         // Every joint of the list can be upstream, the first one included.
         FJoint* upstream = nullptr;
         if (record.upstreamGlobalId >= 0) {

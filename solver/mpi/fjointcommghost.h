@@ -39,7 +39,7 @@ class Pipe;
 
 namespace didodave {
 
-// A fluid joint's flow state as it travels: 72 bytes, host byte order.
+// A fluid joint's flow state as it travels: 80 bytes, host byte order.
 struct FJointRecord {
     double accumulators[6];  // the joint's six accumulated quantities
     qint32 pipeCount;
@@ -50,8 +50,12 @@ struct FJointRecord {
     qint32 temperatureFront;  // 0 or 1
     double injectedFraction;
     double springTemperature;
+    // m3/s: the rate the wellbore handed the owner in the last sub-step.  The ghost's pressure
+    // pass, which runs before the next pressure exchange, must add the same fluid as the
+    // owner's; this exchange follows every flow pass, so the next sub-step has it.
+    double injectionRate;
 };
-static_assert(sizeof(FJointRecord) == 72, "a fluid-joint record is 72 bytes on the wire");
+static_assert(sizeof(FJointRecord) == 80, "a fluid-joint record is 80 bytes on the wire");
 
 // A fluid joint's pressure state as it travels: 48 bytes, host byte order.
 struct FJointPressureRecord {
@@ -59,7 +63,10 @@ struct FJointPressureRecord {
     double aperture;               // m
     double proppantConcentration;
     qint32 clusterId;              // id of the joint's cluster, -1 without one
-    qint32 padding;                // not read
+    // 1 when the joint is one of its cluster's inner (path) joints, else 0.  The cluster passes
+    // treat a pipe by whether its ends are inner joints, and a pipe across a box face is
+    // computed on both sides: the ghost must be inner exactly where its owner is.
+    qint32 onPath;
     qint64 upstreamGlobalId;       // global id of the upstream joint, -1 without one
     // m3/s: a ghost needs its owner's rate, as the set-up of a flow pass widens the aperture
     // of a joint pumped into, and both sides compute the pipes across the box face.

@@ -279,7 +279,7 @@ TEST(FluidRecords, CalibrationFactorInterpolatesInStoredOrder) {
         double x;
         double factor;
     } cases[] = {
-        {{}, 0.8, 0.0},
+        {{}, 0.8, 1.0},  // no table: the cubic law unchanged
         {{{0.5, 3.0}}, 0.8, 3.0},
         {rows, 0.5, 1.0},  // below the first row
         {rows, 0.8, 1.5},  // halfway between 0.6 and 1.0

@@ -17,6 +17,7 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
+#include "ostrel005_64/exception.h"
 #include "wellbore/clust.h"
 #include "wellbore/fluidbhcontainer.h"
 #include "wellbore/simplifiedlogic.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -370,6 +372,154 @@ TEST_F(PumpingSmallCluster, ClusterShortOfFluidJointsIsReportedOnceAndTheBuildFi
     EXPECT_EQ(text.count(QStringLiteral("Cluster ")), 1) << "the other two clusters hold enough";
     EXPECT_TRUE(text.endsWith(QStringLiteral("around the borehole and clusters.\n")));
     EXPECT_EQ(g.buildState(), Global::BuildState::Built);
+}
+
+} // namespace
+
+namespace {
+
+// Without a flow calibration table the pipes follow the plain cubic law: the fluid pumped into
+// the clusters' joints flows on into joints that no cluster feeds, and the network holds what
+// was pumped.
+class PumpingWithoutCalibration : public Pumping {
+protected:
+    void adjust(ModelData& m) override { m.flowCalibrationFactors.clear(); }
+};
+
+TEST_F(PumpingWithoutCalibration, FluidLeavesThePumpedJoints) {
+    FluidBorehole& borehole = scheduleRun();
+    ASSERT_FALSE(HasFailure());
+    g.setAllowApertureChange(false);
+    const FluidJoint& net = *g.fluidNetwork();
+    // Conducting pipes make the fluid step far shorter than the mechanical one: a few dozen
+    // fluid steps, after the first one (which pumps nothing).
+    cycle(1e-6, false);
+    const double step = g.values().timeStep;
+    ASSERT_GT(step, 0.0);
+    ASSERT_LT(step, 1e-2 * dtm) << "the pipes conduct";
+    std::map<const FJoint*, Held> before;
+    for (const FJoint* j : net.fjoints()) before[j] = heldFluid(*j);
+    PumpingLedger ledger(g, borehole, rows);
+    g.setCycleObserver(&ledger);
+    g.cycle(40.0 * step, 1.0, false, false, false, true, false, false, false);
+    g.setCycleObserver(nullptr);
+    ASSERT_GT(ledger.injected, 0.0);
+
+    std::set<const FJoint*> pumped;
+    for (const Clust* c : clusters)
+        for (const auto* joint : c->getFJointsInside()) pumped.insert(static_cast<const FJoint*>(joint));
+    double reached = 0.0;  // m3 gained by joints that no cluster pumps into
+    double held = 0.0;     // m3 gained by all joints
+    for (const FJoint* j : net.fjoints()) {
+        const Held now = heldFluid(*j);
+        const Held& then = before.at(j);
+        const double gained = (now.filled - then.filled) + (now.compressed - then.compressed);
+        held += gained;
+        if (!pumped.count(j)) reached += gained;
+    }
+    EXPECT_GT(reached, 0.0) << "the pipes carried fluid away from the pumped joints";
+    EXPECT_NEAR(held, ledger.injected, 1e-9 * ledger.injected) << "the pumped fluid is in the network";
+}
+
+} // namespace
+
+namespace {
+
+// A block without joints and a borehole whose only completion is an open hole from x = -0.6 to
+// -1.4: the open hole is one wellbore volume, whose pressure the fluid joints on its surface carry
+// once its core is removed.
+class OpenHolePumping : public ::testing::Test {
+protected:
+    static constexpr double kRate = 1e-7;  // m3/s
+    static constexpr double kLength = 0.8;  // m along the borehole
+
+    void SetUp() override {
+        facadetest::facade().setCanceled(false);
+        smallblock::describe(model, 2.0, 16.0, false);
+        smallblock::addWater(model);
+        model.proppantSettings.particleDensity = 2650.0;
+        model.fluidSettings.fluidCavitationPressure = 0.0;
+        voduzavavedur::ZvBorehole hole;
+        hole.radius = kBoreholeRadius;
+        voduzavavedur::Segment open;
+        open.type = voduzavavedur::Segment::OpenHole;
+        open.setEnds(kavoro::DVect(-0.6, 0.0, -1.0), kavoro::DVect(-0.6 - kLength, 0.0, -1.0));
+        open.openHoleTopRadius = open.openHoleBottomRadius = 0.2 / 0.0254;  // 0.2 m, given in inches
+        open.stageName = QStringLiteral("Stage 1");
+        hole.segments.push_back(open);
+        // In force from before the run starts, so that every step pumps.
+        hole.injectionRates = {pumpingmodel::row(-1.0, 1e3, kRate, kRate, "Stage 1")};
+        model.boreholes.push_back(hole);
+        ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+        wellbore = g.getFBoreholeContainer();
+        ASSERT_NE(wellbore, nullptr);
+        ASSERT_EQ(wellbore->getBoreholeCount(), 1);
+        const voduzavavedur::FluidBHNode* node = wellbore->boreholes()[0]->head()->next;
+        ASSERT_NE(node, nullptr);
+        hole_ = node->cluster;
+        ASSERT_NE(hole_, nullptr);
+        ASSERT_EQ(hole_->kind(), Clust::OpenHole);
+        g.setFluidMaxTimestep(1e-3);
+    }
+    void TearDown() override { facadetest::facade().setCanceled(false); }
+
+    void pump(double span) { g.cycle(span, 1.0, false, false, false, true, false, false, false); }
+
+    ModelData model;
+    kavoro::RecordingOutput out;
+    Global g{&out};
+    voduzavavedur::FluidBHContainer* wellbore = nullptr;
+    Clust* hole_ = nullptr;
+};
+
+TEST_F(OpenHolePumping, WithoutItsCoreRemovedTheHoleIsNotPumped) {
+    ASSERT_EQ(hole_->globalFJointCount(), 0) << "no joint crosses the intact open hole";
+    try {
+        pump(0.01);
+        FAIL() << "the cycle pumped into an open hole without fluid joints";
+    } catch (const kavoro::Exception& e) {
+        EXPECT_EQ(e.message().toStdString(),
+                  "Cluster 1-1-1 is an open-hole completion without fluid nodes inside: the fluid pumped into it "
+                  "would be lost. Remove the core from the open hole completion before pumping.");
+    }
+    EXPECT_EQ(g.values().simulationTime, 0.0) << "refused before anything moved";
+    // A run without fluid does not pump and goes on.
+    const double step = g.values().mechanicalTimeStep;
+    ASSERT_NO_THROW(g.cycle(3.0 * step, 1.0, false, true, false, false, false, false, false));
+    EXPECT_GT(g.values().simulationTime, 0.0);
+}
+
+TEST_F(OpenHolePumping, WithItsCoreRemovedThePumpedFluidIsHeldInTheHole) {
+    g.lattice()->removeCore(wellbore, true, false);
+    ASSERT_GT(hole_->globalFJointCount(), 0) << "the hole's surface became open cracks";
+    const FJoint* surface = static_cast<const FJoint*>(hole_->getFJointsInside().front());
+    const double p0 = surface->pressure;
+    std::map<const FJoint*, double> before;
+    for (const FJoint* j : g.fluidNetwork()->fjoints()) before[j] = j->volume * j->saturation;
+    pump(0.05);
+    const double t = g.values().simulationTime;
+    ASSERT_GT(t, 0.0);
+    // The schedule's constant rate over the time run, by hand.
+    const double injected = kRate * t;
+    // The hole holds its fluid compressed in the borehole's cylinder over the hole's length:
+    // dV = pi r^2 L dp / K.
+    const double capacity = 3.141592653589793 * kBoreholeRadius * kBoreholeRadius * kLength;
+    const double inHole = capacity * (surface->pressure - p0) / kBulkModulus;
+    double inNetwork = 0.0;
+    double leaked = 0.0;
+    std::set<const FJoint*> inside;
+    for (const auto* joint : hole_->getFJointsInside()) inside.insert(static_cast<const FJoint*>(joint));
+    for (const FJoint* j : g.fluidNetwork()->fjoints()) {
+        leaked += j->leakoffVolume;
+        if (inside.count(j)) {
+            EXPECT_EQ(j->pressure, surface->pressure) << "the hole's joints share its pressure";
+            continue;
+        }
+        inNetwork += j->volume * j->saturation - (before.count(j) ? before.at(j) : 0.0);
+    }
+    ASSERT_GT(inHole, 0.0);
+    EXPECT_NEAR(inHole + inNetwork + leaked, injected, 1e-9 * injected)
+        << "hole " << inHole << " network " << inNetwork << " leaked " << leaked;
 }
 
 } // namespace

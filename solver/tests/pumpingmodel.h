@@ -44,6 +44,9 @@ inline void describe(voduzavavedur::ModelData& model) {
     model.fluidFlowOption = true;
     model.fluidSettings.fluidCavitationPressure = 0.0;  // dry joints fill
     model.proppantSettings.particleDensity = 2650.0;    // a schedule needs one
+    // Pipes that carry nothing: the pumped fluid stays in the clusters' joints, where the tests
+    // follow it, and the fluid step stays as long as the mechanical one.
+    model.flowCalibrationFactors = {{model.fluidSettings.fluidResolution, 0.0}};
     voduzavavedur::FluidProperty& water = model.fluidProperties["Water"];
     water.name = "Water";
     water.density = 1000.0;

@@ -31,7 +31,7 @@ inline void describe(voduzavavedur::ModelData& model, double side, double resolu
 }
 
 // Turns fluid flow on with water as the model fluid: 1000 kg/m3, bulk modulus 2 GPa, viscosity
-// 1 mPa s.  Returns the fluid's record for a test that changes more of it.
+// 1 mPa s, and a flow calibration table of factor 0.  Returns the fluid's record for a test that changes more of it.
 inline voduzavavedur::FluidProperty& addWater(voduzavavedur::ModelData& model) {
     model.fluidFlowOption = true;
     voduzavavedur::FluidProperty& water = model.fluidProperties["Water"];
@@ -39,6 +39,9 @@ inline voduzavavedur::FluidProperty& addWater(voduzavavedur::ModelData& model) {
     water.density = 1000.0;
     water.bulkModulus = 2e9;
     water.viscosity = 1e-3;
+    // Pipes that carry nothing, as these tests' fluid stays where it is put and their fluid
+    // steps as long as the mechanical ones; a model without a table has conducting pipes.
+    model.flowCalibrationFactors = {{model.fluidSettings.fluidResolution, 0.0}};
     return water;
 }
 

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using didodave::MPIDomainSimple;
 using pumpingrun::Outcome;
 using voduzavavedur::Global;
@@ -28,11 +30,15 @@ namespace {
 constexpr double kSide = 2.0;  // the block of the pumping model
 
 // Builds the pumping model, sets its schedule in mechanical steps (stage 1 for 10, stage 2
-// for 25), decomposes it over nx x ny x 1 boxes when asked and cycles the 35 steps.
-Outcome pump(LatticeInterface& facade, ModelData& model, int nx, int ny) {
+// for 25), decomposes it over nx x ny x 1 boxes when asked and cycles the 35 steps.  A sub-step
+// factor above 1 lets every fluid step run several sub-steps; subSteps, when given, receives
+// the most sub-steps a step ran.
+Outcome pump(LatticeInterface& facade, ModelData& model, int nx, int ny, double subStepFactor = 1.0,
+             int* subSteps = nullptr) {
     kavoro::RecordingOutput out;
     Global g{&out};
     pumpingmodel::describe(model);
+    model.substepFactor = subStepFactor;
     EXPECT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
     voduzavavedur::FluidBHContainer* container = g.getFBoreholeContainer();
     EXPECT_NE(container, nullptr);
@@ -49,8 +55,10 @@ Outcome pump(LatticeInterface& facade, ModelData& model, int nx, int ny) {
         domain = mpitest::decomposeCube(facade, g, nx, ny, kSide,
                                         didodave::ShrinkMargins{3.0 * g.getResolution(), false, 0.0});
     }
-    for (int call = 0; call < 7; ++call)
+    for (int call = 0; call < 7; ++call) {
         g.cycle(5.0 * dtm, 1.0, false, true, false, true, false, false, false);
+        if (subSteps != nullptr) *subSteps = std::max(*subSteps, g.values().fluidSubSteps);
+    }
     return pumpingrun::outcomeOf(facade, model, g, domain);
 }
 
@@ -65,6 +73,27 @@ TEST_F(PumpingCycle, ClustersPumpTheSameFluidAsOneProcess) {
     const Outcome many = pump(facade, split, nx, ny);
     facade.deleteMpi();
     pumpingrun::expectPumped(one);
+    pumpingrun::expectSamePumping(one, many, true);
+}
+
+} // namespace
+
+namespace {
+
+// Several fluid sub-steps per step: the wellbore hands each sub-step's rates to the joints the
+// process owns, and the ghost copies of those joints, which the next sub-step's pressure pass
+// computes like own joints, must use the same rates, not those of the sub-step before.
+TEST_F(PumpingCycle, GhostsPumpTheRatesOfTheSameSubStep) {
+    ModelData alone, split;
+    int subSteps = 0;
+    const Outcome one = pump(facade, alone, 1, 1, 8.0, &subSteps);
+    const Outcome many = pump(facade, split, nx, ny, 8.0);
+    facade.deleteMpi();
+    ASSERT_GT(subSteps, 1) << "the steps ran several sub-steps";
+    // Each step covers its sub-steps' time, so that the run may go past the schedule's end:
+    // what counts is that it pumped.
+    ASSERT_GT(one.fluidVolume, 0.0);
+    for (const pumpingrun::ClusterState& c : one.clusters) ASSERT_GT(c.pressure, 0.0);
     pumpingrun::expectSamePumping(one, many, true);
 }
 
