@@ -1,6 +1,8 @@
 // Fluid joints at springs that break (or are opened) while the model runs: the new joint is
-// filed in the fluid-joint grid, joined by pipes to the joints within its radius and filled
-// from them, so that the network's fluid stays what was pumped into it.
+// filed in the fluid-joint grid and joined by pipes to the joints within its radius.  The
+// joint of a crack owes the fluid it is made with until the flow from them has brought it, and
+// a neighbour keeps its fluid as its disc changes, so that the network's fluid stays what was
+// pumped into it.
 
 #include "fluid/fluidjoint.h"
 
@@ -15,7 +17,6 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
-#include <vector>
 
 namespace voduzavavedur {
 
@@ -46,40 +47,6 @@ void addPipeEnd(FJoint& j, Pipe* pipe, double h, bool keepFluid) {
         const double kept = j.aperture * (before / after) * (before / after);
         j.aperture = std::max(kept, std::min(j.aperture, apertureFloor(j)));
     }
-}
-
-// The fluid of a new joint comes from the joints it is piped to: each gives a share in
-// proportion to the fluid it holds, as a thinner film (down to its floor), so that a crack
-// adds no fluid to the network.  The new joint starts full at the aperture that fluid gives
-// it (at least kMinimumAperture).  Pressures are left as they are: the flow passes equalise
-// them.  Copies of another process's joints give nothing.
-void fillFromNeighbours(FJoint& joint, const std::vector<FJoint*>& neighbours, double wanted, double factor) {
-    const double r = joint.averageLength.toDouble();
-    const double area = std::numbers::pi * factor * r * r;
-    if (!(area > 0.0) || !(wanted > 0.0)) return;
-    struct Share {
-        FJoint* joint;
-        double disc;       // m2 of the neighbour's disc, times its saturation
-        double available;  // m3 above its floor
-    };
-    std::vector<Share> shares;
-    double total = 0.0;
-    for (FJoint* n : neighbours) {
-        const double rn = n->averageLength.toDouble();
-        const double disc = std::numbers::pi * factor * rn * rn * n->saturation;
-        const double available = disc * std::max(0.0, n->aperture - apertureFloor(*n));
-        if (!(available > 0.0)) continue;
-        shares.push_back({n, disc, available});
-        total += available;
-    }
-    const double taken = std::min(wanted, total);
-    if (taken > 0.0) {
-        for (const Share& s : shares) {
-            SpinLockGuard guard(s.joint->lock);
-            s.joint->aperture -= taken * (s.available / total) / s.disc;
-        }
-    }
-    joint.aperture = std::max(taken / area, crackfluid::kMinimumAperture);
 }
 
 } // namespace
@@ -119,7 +86,6 @@ void FluidJoint::createFJointAtSpring(SpringML* spring, Lattice* lattice, bool i
     const QSet<FJoint*>& blocked = lattice->blockedClusterJoints();
     const bool jointBlocked = isolateClusters && blocked.contains(joint);
     const double volumeFactor = settings_.fluidJointFactor;
-    std::vector<FJoint*> sources;
     grid_->forEachNear(centre, radius, [&](FJoint* other) {
         if (other == joint) return;
         const double d = (other->position - centre).mag();
@@ -140,18 +106,20 @@ void FluidJoint::createFJointAtSpring(SpringML* spring, Lattice* lattice, bool i
         }
         pipe->length = std::max(d, 0.5 * radius);
         const double h = 0.5 * pipe->length;
-        addPipeEnd(*joint, pipe, h, false);  // it takes its fluid once every pipe is made
+        addPipeEnd(*joint, pipe, h, false);  // a new joint has no fluid of its own yet
         addPipeEnd(*other, pipe, h, true);
         pipe->aperture = 0.5 * (joint->aperture + other->aperture);
         other->volume = discVolume(other->averageLength.toDouble(), other->aperture, volumeFactor);
         joint->volume = discVolume(joint->averageLength.toDouble(), joint->aperture, volumeFactor);
-        if (!pipe->impermeable && !other->ghost && other->state) sources.push_back(other);
     });
-    if (joint->pipeCount == 0) return;
-    fillFromNeighbours(*joint, sources, joint->volume, volumeFactor);
-    joint->volume = discVolume(joint->averageLength.toDouble(), joint->aperture, volumeFactor);
-    for (FJoint* other : sources)
-        other->volume = discVolume(other->averageLength.toDouble(), other->aperture, volumeFactor);
+}
+
+void FluidJoint::createCrackFJoint(SpringML* spring, Lattice* lattice) {
+    createFJointAtSpring(spring, lattice, true, true, nullptr);
+    // The crack's joint is made full, but no fluid has reached it yet: it owes its volume,
+    // which the inflow from the joints it is piped to pays back before it widens or
+    // pressurises the joint.
+    if (FJoint* joint = spring->fjoint(); joint != nullptr && joint->pipeCount > 0) joint->owedVolume = joint->volume;
 }
 
 } // namespace voduzavavedur

@@ -33,9 +33,7 @@ TEST(FluidJointAtSpring, NewJointIsJoinedToItsNeighboursWithinTheRadius) {
     EXPECT_EQ(j->id, 3);  // ids continue over all joints
     EXPECT_EQ(j->saturation, 1.0);
     EXPECT_TRUE(j->state);
-    // The neighbours hold no fluid yet (saturation 0): the new joint gets none from them and
-    // keeps the smallest aperture.
-    EXPECT_EQ(j->aperture, 1e-6);
+    EXPECT_DOUBLE_EQ(j->aperture, 1e-4 * 0.5);  // 1e-4 x resolution x mean resolution factor
     EXPECT_EQ(j->position, DVect(0.0));
 
     ASSERT_EQ(m.net->getPipeCount(), 2);
@@ -44,8 +42,6 @@ TEST(FluidJointAtSpring, NewJointIsJoinedToItsNeighboursWithinTheRadius) {
     const Pipe* toNear = near->pipes.at(0);
     EXPECT_EQ(toNear->joint1, j);
     EXPECT_DOUBLE_EQ(toNear->length, 0.5);
-    // The pipe opens at the mean of the ends as they meet: the new crack's 1e-4 x resolution x
-    // mean resolution factor and the neighbour's aperture.
     EXPECT_DOUBLE_EQ(toNear->aperture, 0.5 * (5e-5 + 2e-4));
     // Each end's mean half length grows by the pipe's half length: r/4 for the close one.
     EXPECT_DOUBLE_EQ(near->averageLength.toDouble(), 0.25);
@@ -57,61 +53,64 @@ TEST(FluidJointAtSpring, NewJointIsJoinedToItsNeighboursWithinTheRadius) {
     EXPECT_NEAR(near->volume, 3.141592653589793 * 0.0625 * 2e-4, 1e-18);
 }
 
-// A crack adds no fluid to the network: the new joint's fluid (a disc of its mean pipe half
-// length, 1e-4 x resolution thick) comes out of the joints it is piped to, in proportion to
-// the fluid each holds above its floor, and a neighbour whose mean half length changes with
-// the new pipe keeps its fluid as a wider, thinner disc.
-TEST(FluidJointAtSpring, NewJointTakesItsFluidFromItsNeighbours) {
-    using voduzavavedur::FluidJoint;
-    const auto held = [](const FJoint& j) {
-        const double r = j.averageLength.toDouble();
-        return j.saturation * 3.141592653589793 * r * r * j.aperture;
-    };
-    const struct {
-        const char* name;
-        double apertureA, apertureB;  // of the two full neighbours, m
-        bool enough;                  // they hold more than the new joint's disc
-    } cases[] = {
-        {"wide neighbours fill it at its own aperture", 4e-4, 2e-4, true},
-        {"thin neighbours give what they have above the floor", 2e-6, 1.5e-6, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        FluidModel m;
-        FJoint* a = m.addJoint(DVect(0.4, 0.0, 0.0), c.apertureA);
-        FJoint* b = m.addJoint(DVect(0.0, 0.6, 0.0), c.apertureB);
-        FJoint* dry = m.addJoint(DVect(0.0, 0.0, 0.5), 3e-4);  // holds nothing
-        for (FJoint* n : {a, b, dry}) {
-            n->averageLength.fromDouble(0.3);  // as the volume pass leaves a joint without pipes
-            m.net->grid().insert(n);
-        }
-        a->saturation = b->saturation = 1.0;
-        const double before = held(*a) + held(*b) + held(*dry);
+// A crack adds no fluid to the network.  Its joint is made full, a disc of its mean pipe half
+// length 1e-4 x resolution thick, but owes that volume until the flow from its neighbours has
+// brought it: the inflow pays the debt first and only then widens and pressurises the joint.
+// A neighbour whose mean half length changes with the new pipe keeps its fluid as a wider,
+// thinner disc (down to its floor).
+namespace {
+double held(const FJoint& j) {
+    const double r = j.averageLength.toDouble();
+    return j.saturation * 3.141592653589793 * r * r * j.aperture - j.owedVolume;
+}
+} // namespace
 
-        SpringML* spring = m.addSpringAt(DVect(0.0));
-        m.net->createFJointAtSpring(spring, m.lattice, true, true, nullptr);
-        FJoint* j = spring->fjoint();
-        ASSERT_NE(j, nullptr);
-        ASSERT_EQ(j->pipes.size(), 3u);
-        EXPECT_EQ(j->saturation, 1.0);
-        const double after = held(*a) + held(*b) + held(*dry) + held(*j);
-        EXPECT_NEAR(after, before, 1e-12 * before) << "fluid was made or lost";
-        EXPECT_GT(held(*j), 0.0);
-        // A joint without pipes takes its first pipe's half length (a pipe is at least half
-        // the 1 m radius long): a's disc shrinks from 0.3 m to 0.25 m and its film thickens
-        // to keep its fluid.
-        EXPECT_DOUBLE_EQ(a->averageLength.toDouble(), 0.25);
-        EXPECT_EQ(dry->aperture, 3e-4) << "a dry joint gives nothing and keeps its aperture";
-        if (c.enough) {
-            EXPECT_DOUBLE_EQ(j->aperture, 1e-4 * 0.5);
-            EXPECT_LT(a->aperture, c.apertureA * 1.44) << "a gave some of its fluid";
-            EXPECT_LT(b->aperture, c.apertureB) << "b gave some of its fluid";
-        } else {
-            EXPECT_LT(j->aperture, 1e-4 * 0.5);
-            EXPECT_DOUBLE_EQ(a->aperture, 1e-6) << "down to the floor, not below";
-            EXPECT_DOUBLE_EQ(b->aperture, 1e-6);
+TEST(FluidJointAtSpring, ANewJointOwesItsFluidUntilTheFlowBringsIt) {
+    FluidModel m;
+    FJoint* source = m.addJoint(DVect(0.4, 0.0, 0.0), 2e-4);
+    FJoint* dry = m.addJoint(DVect(0.0, 0.0, 0.5), 3e-4);  // holds nothing
+    for (FJoint* n : {source, dry}) {
+        n->averageLength.fromDouble(0.3);  // as the volume pass leaves a joint without pipes
+        m.net->grid().insert(n);
+    }
+    source->saturation = 1.0;
+    source->pressure = 1e6;
+    const double before = held(*source) + held(*dry);
+
+    SpringML* spring = m.addSpringAt(DVect(0.0));
+    m.net->createCrackFJoint(spring, m.lattice);
+    FJoint* j = spring->fjoint();
+    ASSERT_NE(j, nullptr);
+    ASSERT_EQ(j->pipes.size(), 2u);
+    EXPECT_EQ(j->saturation, 1.0);
+    EXPECT_DOUBLE_EQ(j->aperture, 1e-4 * 0.5);
+    EXPECT_GT(j->owedVolume, 0.0);
+    EXPECT_DOUBLE_EQ(j->owedVolume, j->volume);
+    // A joint without pipes takes its first pipe's half length (a pipe is at least half the
+    // 1 m radius long): the source's disc shrinks from 0.3 m to 0.25 m and its film thickens.
+    EXPECT_DOUBLE_EQ(source->averageLength.toDouble(), 0.25);
+    EXPECT_DOUBLE_EQ(source->aperture, 2e-4 * 1.44);
+    EXPECT_EQ(dry->aperture, 3e-4) << "a dry joint has no fluid to keep";
+    EXPECT_NEAR(held(*source) + held(*dry) + held(*j), before, 1e-12 * before) << "the crack made fluid";
+
+    // Fluid pumped into the source flows on into the crack: until the debt is paid the
+    // crack's aperture and pressure stay, and the network holds what it held plus what was
+    // pumped (the joints' apertures take their fluid).
+    m.net->settings().allowApertureChange = true;
+    source->injectionRate = 1e-3;
+    const double pressure = j->pressure;
+    const double owed = j->owedVolume;
+    double pumped = 0.0;
+    for (int step = 1; step <= 200 && j->owedVolume > 0.0; ++step) {
+        m.step();
+        pumped += source->injectionRate * m.net->fTimeStep();
+        if (j->owedVolume > 0.0) {
+            ASSERT_EQ(j->aperture, 1e-4 * 0.5) << "step " << step;
+            ASSERT_EQ(j->pressure, pressure) << "step " << step;
         }
     }
+    EXPECT_LT(j->owedVolume, owed) << "the flow brought the crack some of its fluid";
+    EXPECT_NEAR(held(*source) + held(*dry) + held(*j), before + pumped, 1e-9 * before);
 }
 
 TEST(FluidJointAtSpring, ApertureConnectionAndSubLatticeRules) {
@@ -223,5 +222,6 @@ TEST(FluidJointAtSpring, SpringBrokenByTheForceDisplacementStepJoinsTheNetwork) 
     EXPECT_EQ(j->pipes[0]->joint2, beside);
     EXPECT_TRUE(far->pipes.empty());
     EXPECT_EQ(j->saturation, 1.0);
+    EXPECT_DOUBLE_EQ(j->owedVolume, j->volume) << "the crack owes the fluid it is made with";
     EXPECT_NEAR(j->position.x(), 1.25, 0.01);
 }

@@ -25,7 +25,8 @@ inline QByteArray radialExample() {
 }
 
 // The fluid of the network: what its joints hold (each a disc of its mean pipe half length
-// and its aperture, filled to its saturation) and what has leaked off from them, in m3.
+// and its aperture, filled to its saturation, less what a new crack joint still owes) and
+// what has leaked off from them, in m3.
 struct NetworkFluid {
     double held = 0.0;
     double leaked = 0.0;
@@ -40,7 +41,7 @@ inline NetworkFluid networkFluid(const voduzavavedur::Global& global) {
     for (const voduzavavedur::FJoint* j : network->fjoints()) {
         if (j->ghost) continue;
         const double r = j->averageLength.toDouble();
-        f.held += j->saturation * std::numbers::pi * factor * r * r * j->aperture;
+        f.held += j->saturation * std::numbers::pi * factor * r * r * j->aperture - j->owedVolume;
         f.leaked += j->leakoffVolume;
         ++f.joints;
     }
