@@ -78,9 +78,11 @@ public:
             start_ = global_.getSimulationTime();
         } else if (phase == voduzavavedur::CyclePhase::TimeAdvance) {
             volume += rate_ * (global_.getSimulationTime() - start_);
+            if (rate_ != 0.0 && firstDelivery < 0.0) firstDelivery = start_;
         }
     }
-    double volume = 0.0;  // m3
+    double volume = 0.0;          // m3
+    double firstDelivery = -1.0;  // s, start of the first step that delivered fluid
 
 private:
     voduzavavedur::Global& global_;

@@ -22,8 +22,9 @@ using flowtest::NetworkFluid;
 // and is far below what a crack created full adds (about 6e-8 m3, 0.15 % of the 44 l
 // pumped, each).  The fluid the cluster's joints hold when the model is built (they are
 // opened to 0.1 mm for the injection) is the wellbore's, there before pumping: the balance
-// counts from it.  The borehole starts delivering two steps after pumping starts, so the
-// delivered volume is the pumped one less at most three steps of pumping.
+// counts from it.  The borehole delivers the pumped rate from its third step on (the rate it
+// sets in a step reaches the joints in the next, and the first step sets none): over the
+// run's first two steps the pump's fluid does not reach the network.
 TEST(FluidBalance, ThePumpedFluidIsFoundInTheNetworkAsTheFractureGrows) {
     constexpr double kRate = 0.02, kSpan = 0.0022;
     QByteArray dataset = flowtest::withItem(flowtest::radialExample(), "initial injection rate", "0.02");
@@ -32,23 +33,26 @@ TEST(FluidBalance, ThePumpedFluidIsFoundInTheNetworkAsTheFractureGrows) {
     flowtest::PumpedRun run(dataset);
     ASSERT_TRUE(run.build()) << run.error.toStdString();
     const NetworkFluid before = run.fluid();
-    double delivered = 0.0;
+    double delivered = 0.0, firstDelivery = 0.0;
     {
         flowtest::DeliveredFluid tally(*run.mutableGlobal());
         ASSERT_TRUE(run.cycle(kSpan)) << run.error.toStdString();
         delivered = tally.volume;
+        firstDelivery = tally.firstDelivery;
     }
     const NetworkFluid after = run.fluid();
 
     const double pumped = kRate * run.time();
     const double found = after.held - before.held + after.leaked - before.leaked;
-    std::printf("pumped %.6e m3 over %.6g s, delivered %.6e m3; network %.6e -> %.6e m3, leaked %.3e m3, "
+    std::printf("pumped %.6e m3 over %.6g s, delivered %.6e m3 from %.3g s; network %.6e -> %.6e m3, leaked %.3e m3, "
                 "%d -> %d joints; found - delivered %.4f %%\n",
-                pumped, run.time(), delivered, before.held, after.held, after.leaked, before.joints, after.joints,
+                pumped, run.time(), delivered, firstDelivery, before.held, after.held, after.leaked, before.joints, after.joints,
                 100.0 * (found - delivered) / delivered);
     EXPECT_GE(after.joints, before.joints + 5) << "the fracture grew: new crack joints joined the network";
-    EXPECT_LE(delivered, pumped * (1.0 + 1e-12));
-    EXPECT_GT(delivered, pumped - 3.0 * kRate * 1e-5) << "the borehole delivers what is pumped";
+    EXPECT_GT(firstDelivery, 0.0);
+    EXPECT_LT(firstDelivery, 5e-5) << "delivery starts in the run's first steps";
+    EXPECT_NEAR(delivered, kRate * (run.time() - firstDelivery), 1e-9 * pumped)
+        << "the borehole delivers the pumped rate";
     EXPECT_NEAR(found, delivered, 2e-3 * delivered);
 }
 
