@@ -191,6 +191,10 @@ public:
     double fluidFractionChange = 0.0;    // pending change of the fluid fraction
     double leakoffStartTime = -1.0;      // s
     double leakoffVolume = 0.0;          // m3
+    // m3 of the joint's volume whose fluid has not reached it yet: a crack joint is made full,
+    // and the inflow pays its volume back before it widens or pressurises the joint.  Not
+    // kept in the saved state (a restored joint owes nothing).
+    double owedVolume = 0.0;
     ICluster* cluster = nullptr;         // borrowed: the lattice owns its clusters
     FJoint* upstream = nullptr;          // borrowed: the joint cluster pressure comes through
     // The cluster whose pressure path holds this joint (its path set), or null: a copy of the

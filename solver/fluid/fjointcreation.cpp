@@ -1,8 +1,12 @@
 // Fluid joints at springs that break (or are opened) while the model runs: the new joint is
-// filed in the fluid-joint grid and joined by pipes to the joints within its radius.
+// filed in the fluid-joint grid and joined by pipes to the joints within its radius.  The
+// joint of a crack owes the fluid it is made with until the flow from them has brought it, and
+// a neighbour keeps its fluid as its disc changes, so that the network's fluid stays what was
+// pumped into it.
 
 #include "fluid/fluidjoint.h"
 
+#include "lattice/crackfluid.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spinlock.h"
@@ -21,13 +25,28 @@ namespace {
 // Joint volume of a disc of radius r and thickness aperture.
 double discVolume(double r, double aperture, double factor) { return std::numbers::pi * r * r * aperture * factor; }
 
+// The aperture the flow passes keep the joint at, at least (m): wider for a joint of a cluster.
+double apertureFloor(const FJoint& j) {
+    return j.spring != nullptr && j.spring->connectivityPath() != nullptr ? crackfluid::kInjectionAperture
+                                                                           : crackfluid::kMinimumAperture;
+}
+
 // Adds a pipe of half length h to the joint's mean half length and count; holds the joint lock.
-void addPipeEnd(FJoint& j, Pipe* pipe, double h) {
+// The joint's volume is a disc of that half length: with keepFluid, a joint that holds fluid
+// keeps it, so its aperture takes the change of the disc's area (a wider disc, a thinner
+// film), down to the floor the flow passes keep it at.
+void addPipeEnd(FJoint& j, Pipe* pipe, double h, bool keepFluid) {
     SpinLockGuard guard(j.lock);
     const double count = j.pipeCount;
-    j.averageLength.fromDouble((j.averageLength.toDouble() * count + h) / (count + 1.0));
+    const double before = j.averageLength.toDouble();
+    const double after = (before * count + h) / (count + 1.0);
+    j.averageLength.fromDouble(after);
     ++j.pipeCount;
     j.addPipe(pipe);
+    if (keepFluid && before > 0.0 && after > 0.0 && j.saturation > 0.0 && j.aperture > 0.0) {
+        const double kept = j.aperture * (before / after) * (before / after);
+        j.aperture = std::max(kept, std::min(j.aperture, apertureFloor(j)));
+    }
 }
 
 } // namespace
@@ -87,12 +106,20 @@ void FluidJoint::createFJointAtSpring(SpringML* spring, Lattice* lattice, bool i
         }
         pipe->length = std::max(d, 0.5 * radius);
         const double h = 0.5 * pipe->length;
-        addPipeEnd(*joint, pipe, h);
-        addPipeEnd(*other, pipe, h);
+        addPipeEnd(*joint, pipe, h, false);  // a new joint has no fluid of its own yet
+        addPipeEnd(*other, pipe, h, true);
         pipe->aperture = 0.5 * (joint->aperture + other->aperture);
         other->volume = discVolume(other->averageLength.toDouble(), other->aperture, volumeFactor);
         joint->volume = discVolume(joint->averageLength.toDouble(), joint->aperture, volumeFactor);
     });
+}
+
+void FluidJoint::createCrackFJoint(SpringML* spring, Lattice* lattice) {
+    createFJointAtSpring(spring, lattice, true, true, nullptr);
+    // The crack's joint is made full, but no fluid has reached it yet: it owes its volume,
+    // which the inflow from the joints it is piped to pays back before it widens or
+    // pressurises the joint.
+    if (FJoint* joint = spring->fjoint(); joint != nullptr && joint->pipeCount > 0) joint->owedVolume = joint->volume;
 }
 
 } // namespace voduzavavedur

@@ -426,7 +426,13 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
         } else if (t > 0.0) {
             j.stiffness = k / t;
             if (volume != 0.0) {
-                const double dv = (j.flowRate.toDouble() + j.injectionRate) * dt;
+                double dv = (j.flowRate.toDouble() + j.injectionRate) * dt;
+                if (j.owedVolume > 0.0 && dv > 0.0) {
+                    // A new crack's inflow first brings the fluid it was made with.
+                    const double paid = std::min(dv, j.owedVolume);
+                    j.owedVolume -= paid;
+                    dv -= paid;
+                }
                 if (j.group != nullptr && j.group->averaged) {
                     j.pressure = j.group->pressure;
                 } else {

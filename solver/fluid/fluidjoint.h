@@ -172,6 +172,11 @@ public:
     // from several threads at once (the whole creation holds the creation lock).
     void createFJointAtSpring(SpringML* spring, Lattice* lattice, bool isolateClusters, bool connect,
                               const double* aperture);
+    // The joint of a spring that broke while the model runs: createFJointAtSpring with the
+    // clusters isolated, connected and the default aperture; the joint owes the fluid of its
+    // volume (FJoint::owedVolume) until the flow from its neighbours has brought it, so that
+    // a crack adds no fluid to the network.
+    void createCrackFJoint(SpringML* spring, Lattice* lattice);
 
     // ---- Flow loops (the cycle's entry points) ----
     // Recomputes fTimeStep, fTimeStep1 and fBulkModUns from the joints' volumes and

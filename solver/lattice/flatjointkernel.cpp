@@ -133,7 +133,7 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
                         loseIntactSpring(end2);
                         if (record.fluidCoupled && fluidNetwork_ != nullptr && latticeSpring != nullptr &&
                             latticeSpring->fjoint() == nullptr) {
-                            fluidNetwork_->createFJointAtSpring(latticeSpring, this, true, true, nullptr);
+                            fluidNetwork_->createCrackFJoint(latticeSpring, this);
                             fluid = latticeSpring->fjoint();
                             createdHere = fluid != nullptr;
                         }

@@ -236,7 +236,7 @@ bool Lattice::breakSpring(SpringMechRecord& record) {
         if (facet) record.normalStiffness = record.latticeStiffness;
         if (pressureArea != 0.0) spring.setBulkFactor(record.normalStiffness / pressureArea);
         // The new microcrack joins the fracture fluid network, connected to the joints around it.
-        if (spring.fjoint() == nullptr) fluidNetwork_->createFJointAtSpring(&spring, this, true, true, nullptr);
+        if (spring.fjoint() == nullptr) fluidNetwork_->createCrackFJoint(&spring, this);
     }
 
     FJoint* joint = spring.fjoint();

@@ -111,6 +111,7 @@ void copyFluidState(const FJoint& from, FJoint& to) {
     to.flowRate.fromDouble(from.flowRate.toDouble());
     to.injectionRate = from.injectionRate;
     to.saturation = from.saturation;
+    to.owedVolume = from.owedVolume;
     to.stiffness = from.stiffness;
     to.proppantConcentration = from.proppantConcentration;
     to.proppantChange.fromDouble(from.proppantChange.toDouble());

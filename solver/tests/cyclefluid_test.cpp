@@ -35,7 +35,8 @@ using voduzavavedur::SpringML;
 using kavoro::RecordingOutput;
 
 // Fluid held by the network, worked out from each joint's aperture, mean pipe half length and
-// saturation: a disc of that radius and thickness, filled to the saturation.
+// saturation: a disc of that radius and thickness, filled to the saturation, less what a new
+// crack's joint still owes.
 double storedFluid(const FluidJoint& net, double fluidJointFactor) {
     double sum = 0.0;
     const auto& nodes = net.lattice()->getNodes();
@@ -47,14 +48,15 @@ double storedFluid(const FluidJoint& net, double fluidJointFactor) {
                               nodes[static_cast<std::size_t>(j->spring->end2())]->resolutionFactor();
             r = 0.25 * net.settings().fluidResolution * rf;
         }
-        sum += std::numbers::pi * fluidJointFactor * r * r * j->aperture * j->saturation;
+        sum += std::numbers::pi * fluidJointFactor * r * r * j->aperture * j->saturation - j->owedVolume;
     }
     return sum;
 }
 
-// Keeps the fluid a step's force-displacement adds to the network: new joints come filled, and
-// their pipes widen the discs of their neighbours.  Everything else that changes the stored
-// fluid is the fluid step's flow and injection.
+// Keeps what the stored sum gains in a step's force-displacement, where joints appear and
+// springs move apertures (a new crack's joint that is piped to the network owes the fluid it
+// is made with, and a neighbour whose disc its pipe widens keeps its fluid).  Everything else
+// that changes the stored fluid is the fluid step's flow and injection.
 class CreationLedger : public voduzavavedur::ICycleObserver {
 public:
     CreationLedger(const FluidJoint& net, double factor) : net_(net), factor_(factor) {}
@@ -200,7 +202,8 @@ TEST_F(CycleFluidLeakoff, InjectedFluidIsStoredInTheGrowingNetworkOrLeakedOff) {
     const double lost = leaked() - leakedBefore;
     EXPECT_GT(lost, 0.05 * injected) << "too little leak-off to check the balance";
     EXPECT_LT(lost, 0.95 * injected);
-    EXPECT_DOUBLE_EQ(cluster->totalCarterLeakoff, leaked());
+    // The same losses summed in another order (the cluster's total as the threads add them).
+    EXPECT_NEAR(cluster->totalCarterLeakoff, leaked(), 1e-12 * leaked());
     const double stored = storedFluid(net, factor) - storedBefore - ledger.created;
     EXPECT_NEAR(stored + lost, injected, 1e-9 * injected + 1e-9 * storedFluid(net, factor));
 }

@@ -17,7 +17,7 @@ using voduzavavedur::SpringML;
 namespace springflags = voduzavavedur::springflags;
 namespace nodeflags = voduzavavedur::nodeflags;
 
-TEST(FluidJointAtSpring, NewJointIsFullAndJoinedToItsNeighboursWithinTheRadius) {
+TEST(FluidJointAtSpring, NewJointIsJoinedToItsNeighboursWithinTheRadius) {
     FluidModel m;
     FJoint* near = m.addJoint(DVect(0.0, 0.1, 0.0), 2e-4);  // 0.1 m away: pipe of length r/2
     FJoint* atRadius = m.addJoint(DVect(1.0, 0.0, 0.0), 2e-4);
@@ -53,9 +53,70 @@ TEST(FluidJointAtSpring, NewJointIsFullAndJoinedToItsNeighboursWithinTheRadius) 
     EXPECT_NEAR(near->volume, 3.141592653589793 * 0.0625 * 2e-4, 1e-18);
 }
 
+// A crack adds no fluid to the network.  Its joint is made full, a disc of its mean pipe half
+// length 1e-4 x resolution thick, but owes that volume until the flow from its neighbours has
+// brought it: the inflow pays the debt first and only then widens and pressurises the joint.
+// A neighbour whose mean half length changes with the new pipe keeps its fluid as a wider,
+// thinner disc (down to its floor).
+namespace {
+double held(const FJoint& j) {
+    const double r = j.averageLength.toDouble();
+    return j.saturation * 3.141592653589793 * r * r * j.aperture - j.owedVolume;
+}
+} // namespace
+
+TEST(FluidJointAtSpring, ANewJointOwesItsFluidUntilTheFlowBringsIt) {
+    FluidModel m;
+    FJoint* source = m.addJoint(DVect(0.4, 0.0, 0.0), 2e-4);
+    FJoint* dry = m.addJoint(DVect(0.0, 0.0, 0.5), 3e-4);  // holds nothing
+    for (FJoint* n : {source, dry}) {
+        n->averageLength.fromDouble(0.3);  // as the volume pass leaves a joint without pipes
+        m.net->grid().insert(n);
+    }
+    source->saturation = 1.0;
+    source->pressure = 1e6;
+    const double before = held(*source) + held(*dry);
+
+    SpringML* spring = m.addSpringAt(DVect(0.0));
+    m.net->createCrackFJoint(spring, m.lattice);
+    FJoint* j = spring->fjoint();
+    ASSERT_NE(j, nullptr);
+    ASSERT_EQ(j->pipes.size(), 2u);
+    EXPECT_EQ(j->saturation, 1.0);
+    EXPECT_DOUBLE_EQ(j->aperture, 1e-4 * 0.5);
+    EXPECT_GT(j->owedVolume, 0.0);
+    EXPECT_DOUBLE_EQ(j->owedVolume, j->volume);
+    // A joint without pipes takes its first pipe's half length (a pipe is at least half the
+    // 1 m radius long): the source's disc shrinks from 0.3 m to 0.25 m and its film thickens.
+    EXPECT_DOUBLE_EQ(source->averageLength.toDouble(), 0.25);
+    EXPECT_DOUBLE_EQ(source->aperture, 2e-4 * 1.44);
+    EXPECT_EQ(dry->aperture, 3e-4) << "a dry joint has no fluid to keep";
+    EXPECT_NEAR(held(*source) + held(*dry) + held(*j), before, 1e-12 * before) << "the crack made fluid";
+
+    // Fluid pumped into the source flows on into the crack: until the debt is paid the
+    // crack's aperture and pressure stay, and the network holds what it held plus what was
+    // pumped (the joints' apertures take their fluid).
+    m.net->settings().allowApertureChange = true;
+    source->injectionRate = 1e-3;
+    const double pressure = j->pressure;
+    const double owed = j->owedVolume;
+    double pumped = 0.0;
+    for (int step = 1; step <= 200 && j->owedVolume > 0.0; ++step) {
+        m.step();
+        pumped += source->injectionRate * m.net->fTimeStep();
+        if (j->owedVolume > 0.0) {
+            ASSERT_EQ(j->aperture, 1e-4 * 0.5) << "step " << step;
+            ASSERT_EQ(j->pressure, pressure) << "step " << step;
+        }
+    }
+    EXPECT_LT(j->owedVolume, owed) << "the flow brought the crack some of its fluid";
+    EXPECT_NEAR(held(*source) + held(*dry) + held(*j), before + pumped, 1e-9 * before);
+}
+
 TEST(FluidJointAtSpring, ApertureConnectionAndSubLatticeRules) {
     FluidModel m;
     FJoint* other = m.addJoint(DVect(0.5, 0.0, 0.0), 1e-4);
+    other->saturation = 1.0;  // full: the new joints take their fluid from it
     m.net->grid().insert(other);
 
     // A sub-lattice spring gets nothing.
@@ -161,5 +222,6 @@ TEST(FluidJointAtSpring, SpringBrokenByTheForceDisplacementStepJoinsTheNetwork) 
     EXPECT_EQ(j->pipes[0]->joint2, beside);
     EXPECT_TRUE(far->pipes.empty());
     EXPECT_EQ(j->saturation, 1.0);
+    EXPECT_DOUBLE_EQ(j->owedVolume, j->volume) << "the crack owes the fluid it is made with";
     EXPECT_NEAR(j->position.x(), 1.25, 0.01);
 }
