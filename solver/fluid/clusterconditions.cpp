@@ -111,21 +111,22 @@ void FluidJoint::refreshPathClusters() {
 }
 
 TimeStepTriple FluidJoint::runSumJointTotals() {
-    totalsScratch_.assign(threadCount(), TimeStepTriple{});
+    totalsScratch_.assign(threadCount(), JointTotalSums{});
     if (!fjoints_.isEmpty()) {
         const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
-        TimeStepTriple* totals = totalsScratch_.data();
+        JointTotalSums* totals = totalsScratch_.data();
         fjoints_.runParallel([joints = fjoints_.constData(), &c, totals](FJointList::Position first,
                                                                          FJointList::Position end, int index, int) {
             clusterkernels::sumJointTotals(joints, first, end, c, totals[index]);
         });
     }
-    TimeStepTriple sum;
-    for (const TimeStepTriple& t : totalsScratch_) {
-        sum.x += t.x;
-        sum.y += t.y;
-        sum.z += t.z;
+    JointTotalSums sums;
+    for (const JointTotalSums& t : totalsScratch_) {
+        sums.x.accumulate(t.x);
+        sums.y.accumulate(t.y);
+        sums.z.accumulate(t.z);
     }
+    TimeStepTriple sum{sums.x.toDouble(), sums.y.toDouble(), sums.z.toDouble()};
     if (fjoints_.domain() != nullptr && tripleType_ != MPI_DATATYPE_NULL) {
         // Every process must see the same totals: the driver decides from them how many flow
         // passes (each with a ghost exchange) to run.  Rank 0's sum is broadcast, so that no
@@ -162,16 +163,17 @@ void FluidJoint::runApplyProppantChange() {
 double FluidJoint::runSettleProppantInClusters(Clust* cluster) {
     if (pipes_.isEmpty() || cluster == nullptr) return 0.0;
     refreshPathClusters();
-    threadDoubles_.assign(threadCount(), 0.0);
+    // Exact per-thread sums, so that the total does not depend on how the pipes were split.
+    std::vector<kavoro::Accumulator> sums(threadCount());
     const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
-    double* handed = threadDoubles_.data();
+    kavoro::Accumulator* handed = sums.data();
     pipes_.runParallel([pipes = pipes_.constData(), &c, cluster, handed](PipeList::Position first,
                                                                          PipeList::Position end, int index, int) {
         proppantkernels::settleProppantInClusters(pipes, first, end, c, *cluster, handed[index]);
     });
-    double sum = 0.0;
-    for (double v : threadDoubles_) sum += v;
-    return sum;
+    kavoro::Accumulator sum;
+    for (const kavoro::Accumulator& v : sums) sum.accumulate(v);
+    return sum.toDouble();
 }
 
 void FluidJoint::runSetClusterJointPressures() {
@@ -188,18 +190,18 @@ double FluidJoint::runPropagateClusterPressure(Clust* cluster, double q, std::in
     waiting = 0;
     if (fjoints_.isEmpty() || cluster == nullptr) return 0.0;
     refreshPathClusters();
-    threadDoubles_.assign(threadCount(), 0.0);
+    std::vector<kavoro::Accumulator> volumes(threadCount());
     std::atomic<std::int64_t> counter{0};
     const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
-    const clusterkernels::PropagationRecord record{cluster, q, &counter, threadDoubles_.data()};
+    const clusterkernels::PropagationRecord record{cluster, q, &counter, volumes.data()};
     fjoints_.runParallel([joints = fjoints_.constData(), &c, &record](FJointList::Position first,
                                                                       FJointList::Position end, int index, int) {
         clusterkernels::propagateClusterPressure(joints, first, end, c, record, index);
     });
     waiting = counter.load();
-    double sum = 0.0;
-    for (double v : threadDoubles_) sum += v;
-    return sum;
+    kavoro::Accumulator sum;
+    for (const kavoro::Accumulator& v : volumes) sum.accumulate(v);
+    return sum.toDouble();
 }
 
 } // namespace voduzavavedur

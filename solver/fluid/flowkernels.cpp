@@ -338,7 +338,7 @@ void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, c
         if (j.cluster != nullptr && (c.domain == nullptr || c.domain->isIn(&j, nullptr, nullptr) == 1)) {
             auto* cluster = static_cast<Clust*>(j.cluster);
             SpinLockGuard guard(cluster->lockWord());
-            cluster->totalCarterLeakoff += lost;
+            addExactly(cluster->totalCarterLeakoff, cluster->totalCarterLeakoffSum, lost);
         }
     }
 }
@@ -527,7 +527,7 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
             if (cond.openFracture && !light) {
                 ++record.pipeCount;
                 // The effective viscosity is the open-fracture flow scale over the conductance.
-                record.viscositySum += cond.value != 0.0 ? cond.q0 / cond.value : c.model->viscosity;
+                record.viscositySum.accumulate(cond.value != 0.0 ? cond.q0 / cond.value : c.model->viscosity);
             }
             p.conductance = cond.value;
         }

@@ -133,7 +133,7 @@ void applyProppantChange(FJoint* const* joints, qsizetype first, qsizetype end, 
 }
 
 void settleProppantInClusters(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                              const Clust& cluster, double& handed) {
+                              const Clust& cluster, kavoro::Accumulator& handed) {
     if (c.proppant == nullptr) return;
     const ProppantProperties& prop = *c.proppant;
     const double cmax = c.settings->maxProppantFraction;
@@ -175,7 +175,7 @@ void settleProppantInClusters(Pipe* const* pipes, qsizetype first, qsizetype end
             SpinLockGuard guard(hi->lock);
             hi->proppantChange.accumulate(-m / hi->volume);
         } else {
-            handed += m;
+            handed.accumulate(m);
         }
     }
 }
