@@ -22,6 +22,12 @@
 namespace voduzavavedur {
 
 namespace {
+// The bound (m3, m3/s) of the exact volume and flow sums below: their quantum, about 1e-32,
+// keeps the tiny volumes of single joints exact.
+constexpr double kVolumeLimit = 1e6;
+} // namespace
+
+namespace {
 
 constexpr int kPressureCondition = 0;
 constexpr int kRateCondition = 1;
@@ -111,7 +117,9 @@ void FluidJoint::refreshPathClusters() {
 }
 
 TimeStepTriple FluidJoint::runSumJointTotals() {
-    totalsScratch_.assign(threadCount(), JointTotalSums{});
+    JointTotalSums seeded;
+    for (kavoro::Accumulator* a : {&seeded.x, &seeded.y, &seeded.z}) a->seed(kVolumeLimit);
+    totalsScratch_.assign(threadCount(), seeded);
     if (!fjoints_.isEmpty()) {
         const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
         JointTotalSums* totals = totalsScratch_.data();
@@ -121,6 +129,7 @@ TimeStepTriple FluidJoint::runSumJointTotals() {
         });
     }
     JointTotalSums sums;
+    for (kavoro::Accumulator* a : {&sums.x, &sums.y, &sums.z}) a->seed(kVolumeLimit);
     for (const JointTotalSums& t : totalsScratch_) {
         sums.x.accumulate(t.x);
         sums.y.accumulate(t.y);
@@ -165,6 +174,7 @@ double FluidJoint::runSettleProppantInClusters(Clust* cluster) {
     refreshPathClusters();
     // Exact per-thread sums, so that the total does not depend on how the pipes were split.
     std::vector<kavoro::Accumulator> sums(threadCount());
+    for (kavoro::Accumulator& s : sums) s.seed(kVolumeLimit);
     const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
     kavoro::Accumulator* handed = sums.data();
     pipes_.runParallel([pipes = pipes_.constData(), &c, cluster, handed](PipeList::Position first,
@@ -172,6 +182,7 @@ double FluidJoint::runSettleProppantInClusters(Clust* cluster) {
         proppantkernels::settleProppantInClusters(pipes, first, end, c, *cluster, handed[index]);
     });
     kavoro::Accumulator sum;
+    sum.seed(kVolumeLimit);
     for (const kavoro::Accumulator& v : sums) sum.accumulate(v);
     return sum.toDouble();
 }
@@ -191,6 +202,7 @@ double FluidJoint::runPropagateClusterPressure(Clust* cluster, double q, std::in
     if (fjoints_.isEmpty() || cluster == nullptr) return 0.0;
     refreshPathClusters();
     std::vector<kavoro::Accumulator> volumes(threadCount());
+    for (kavoro::Accumulator& v : volumes) v.seed(kVolumeLimit);
     std::atomic<std::int64_t> counter{0};
     const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
     const clusterkernels::PropagationRecord record{cluster, q, &counter, volumes.data()};
@@ -200,6 +212,7 @@ double FluidJoint::runPropagateClusterPressure(Clust* cluster, double q, std::in
     });
     waiting = counter.load();
     kavoro::Accumulator sum;
+    sum.seed(kVolumeLimit);
     for (const kavoro::Accumulator& v : volumes) sum.accumulate(v);
     return sum.toDouble();
 }

@@ -338,6 +338,9 @@ void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, c
         if (j.cluster != nullptr && (c.domain == nullptr || c.domain->isIn(&j, nullptr, nullptr) == 1)) {
             auto* cluster = static_cast<Clust*>(j.cluster);
             SpinLockGuard guard(cluster->lockWord());
+            // Leak-off volumes are tiny: a quantum of about 1e-32 m3 keeps them exact.
+            if (cluster->totalCarterLeakoffSum.sum.shift() == kavoro::Accumulator().shift())
+                cluster->totalCarterLeakoffSum.sum.seed(1e6);
             addExactly(cluster->totalCarterLeakoff, cluster->totalCarterLeakoffSum, lost);
         }
     }
