@@ -3,6 +3,8 @@
 
 #include "datafile/zvdata2file.h"
 
+#include "datafile/attributeorder.h"
+
 #include "modeldata/modeldata.h"
 #include "studies/parametricstudy.h"
 
@@ -102,7 +104,9 @@ bool ZvData2File::saveDocument(const QString& targetName) {
         errorText_ = QStringLiteral("Cannot open file %1:\n%2.").arg(targetName, out.errorString());
         return false;
     }
-    const QByteArray bytes = document_.toByteArray(1);   // UTF-8, one blank per level
+    // UTF-8, one blank per level, and the attributes in a fixed order, so that the same model
+    // gives the same bytes in every process.
+    const QByteArray bytes = withTemplateAttributeOrder(document_.toByteArray(1));
     if (out.write(bytes) != bytes.size() || !out.commit()) {
         errorText_ = QStringLiteral("Cannot write file %1:\n%2.").arg(targetName, out.errorString());
         out.cancelWriting();

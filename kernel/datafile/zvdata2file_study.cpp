@@ -1,6 +1,7 @@
 // The batch-simulation page, the three parametric-study pages and the two merge files of a
 // study.
 
+#include "datafile/attributeorder.h"
 #include "datafile/datasetkeys.h"
 #include "datafile/zvdata2file.h"
 
@@ -564,7 +565,7 @@ bool ZvData2File::saveMergeDocument(const QString& mergeFileName) {
         errorText_ = QStringLiteral("Cannot open file %1:\n%2.").arg(mergeFileName, out.errorString());
         return false;
     }
-    const QByteArray bytes = document_.toString(1).toUtf8();
+    const QByteArray bytes = withTemplateAttributeOrder(document_.toString(1).toUtf8());
     if (out.write(bytes) != bytes.size() || !out.commit()) {
         errorText_ = QStringLiteral("Cannot write file %1:\n%2.").arg(mergeFileName, out.errorString());
         out.cancelWriting();

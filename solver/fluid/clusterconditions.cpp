@@ -25,6 +25,12 @@
 namespace voduzavavedur {
 
 namespace {
+// The bound (m3, m3/s) of the exact volume and flow sums below: their quantum, about 1e-32,
+// keeps the tiny volumes of single joints exact.
+constexpr double kVolumeLimit = 1e6;
+} // namespace
+
+namespace {
 
 constexpr int kPressureCondition = 0;
 constexpr int kRateCondition = 1;
@@ -124,21 +130,25 @@ void FluidJoint::refreshPathClusters() {
 }
 
 TimeStepTriple FluidJoint::runSumJointTotals() {
-    totalsScratch_.assign(threadCount(), TimeStepTriple{});
+    JointTotalSums seeded;
+    for (kavoro::Accumulator* a : {&seeded.x, &seeded.y, &seeded.z}) a->seed(kVolumeLimit);
+    totalsScratch_.assign(threadCount(), seeded);
     if (!fjoints_.isEmpty()) {
         const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
-        TimeStepTriple* totals = totalsScratch_.data();
+        JointTotalSums* totals = totalsScratch_.data();
         fjoints_.runParallel([joints = fjoints_.constData(), &c, totals](FJointList::Position first,
                                                                          FJointList::Position end, int index, int) {
             clusterkernels::sumJointTotals(joints, first, end, c, totals[index]);
         });
     }
-    TimeStepTriple sum;
-    for (const TimeStepTriple& t : totalsScratch_) {
-        sum.x += t.x;
-        sum.y += t.y;
-        sum.z += t.z;
+    JointTotalSums sums;
+    for (kavoro::Accumulator* a : {&sums.x, &sums.y, &sums.z}) a->seed(kVolumeLimit);
+    for (const JointTotalSums& t : totalsScratch_) {
+        sums.x.accumulate(t.x);
+        sums.y.accumulate(t.y);
+        sums.z.accumulate(t.z);
     }
+    TimeStepTriple sum{sums.x.toDouble(), sums.y.toDouble(), sums.z.toDouble()};
     if (fjoints_.domain() != nullptr && tripleType_ != MPI_DATATYPE_NULL) {
         // Every process must see the same totals: the driver decides from them how many flow
         // passes (each with a ghost exchange) to run.  Rank 0's sum is broadcast, so that no
@@ -177,14 +187,19 @@ double FluidJoint::runSettleProppantInClusters(Clust* cluster) {
     double sum = 0.0;
     if (!pipes_.isEmpty()) {
         refreshPathClusters();
-        threadDoubles_.assign(threadCount(), 0.0);
+        // Exact per-thread sums, so that the total does not depend on how the pipes were split.
+        std::vector<kavoro::Accumulator> sums(threadCount());
+        for (kavoro::Accumulator& s : sums) s.seed(kVolumeLimit);
         const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
-        double* handed = threadDoubles_.data();
+        kavoro::Accumulator* handed = sums.data();
         pipes_.runParallel([pipes = pipes_.constData(), &c, cluster, handed](PipeList::Position first,
                                                                              PipeList::Position end, int index, int) {
             proppantkernels::settleProppantInClusters(pipes, first, end, c, *cluster, handed[index]);
         });
-        for (double v : threadDoubles_) sum += v;
+        kavoro::Accumulator total;
+        total.seed(kVolumeLimit);
+        for (const kavoro::Accumulator& v : sums) total.accumulate(v);
+        sum = total.toDouble();
     }
     // A cluster's pipes lie on several processes: each process hands over what its own pipes
     // carried, and every process must see the whole amount, since the stage's placed proppant
@@ -210,16 +225,20 @@ double FluidJoint::runPropagateClusterPressure(Clust* cluster, double q, std::in
     double volume = 0.0;
     if (!fjoints_.isEmpty()) {
         refreshPathClusters();
-        threadDoubles_.assign(threadCount(), 0.0);
+        std::vector<kavoro::Accumulator> volumes(threadCount());
+        for (kavoro::Accumulator& v : volumes) v.seed(kVolumeLimit);
         std::atomic<std::int64_t> counter{0};
         const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
-        const clusterkernels::PropagationRecord record{cluster, q, &counter, threadDoubles_.data()};
+        const clusterkernels::PropagationRecord record{cluster, q, &counter, volumes.data()};
         fjoints_.runParallel([joints = fjoints_.constData(), &c, &record](FJointList::Position first,
                                                                           FJointList::Position end, int index, int) {
             clusterkernels::propagateClusterPressure(joints, first, end, c, record, index);
         });
         waiting = counter.load();
-        for (double v : threadDoubles_) volume += v;
+        kavoro::Accumulator total;
+        total.seed(kVolumeLimit);
+        for (const kavoro::Accumulator& v : volumes) total.accumulate(v);
+        volume = total.toDouble();
     }
     if (fjoints_.domain() == nullptr) return volume;
     // The cluster's inner joints and its waiting outer joints lie on several processes: every

@@ -103,17 +103,17 @@ FJoint* findUpstream(const FJoint& joint, const Clust& cluster, bool& front, con
     return upstreamSearch(joint, cluster, front, c.nodes, c.nodeCount);
 }
 
-void sumJointTotals(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, TimeStepTriple& t) {
+void sumJointTotals(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, JointTotalSums& t) {
     for (qsizetype i = first; i < end; ++i) {
         const FJoint& j = *joints[i];
         if (!owned(j, c)) continue;
-        if (j.pipeCount > 1 && j.pressure > 0.0 && j.pressure < 2e7) t.x += j.volume;
+        if (j.pipeCount > 1 && j.pressure > 0.0 && j.pressure < 2e7) t.x.accumulate(j.volume);
         if (!j.state) {
             const double q = j.flowRate.toDouble();
             if (q > 0.0)
-                t.z += q;
+                t.z.accumulate(q);
             else
-                t.y += q;
+                t.y.accumulate(q);
         }
     }
 }
@@ -162,7 +162,7 @@ void propagateClusterPressure(FJoint* const* joints, qsizetype first, qsizetype 
         FJoint& j = *joints[i];
         if (j.cluster != &cluster || !owned(j, c) || !j.refreshSpringState()) continue;
         if (j.pathCluster == &cluster) {
-            record.threadVolumes[threadIndex] += j.volume;
+            record.threadVolumes[threadIndex].accumulate(j.volume);
             continue;
         }
         FJoint* u = j.upstream;

@@ -21,7 +21,7 @@ namespace clusterkernels {
 // Adds to t over the own joints: x the volume of joints with more than one pipe and a
 // pressure strictly between 0 and 20 MPa; the net inflow of held-pressure joints to z when
 // positive, else to y.
-void sumJointTotals(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, TimeStepTriple& t);
+void sumJointTotals(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, JointTotalSums& t);
 // Pending proppant change of own active joints := their active cluster's stage increment
 // when the aperture is at least threshold, else 0.
 void setClusterProppantIncrements(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
@@ -35,7 +35,9 @@ struct PropagationRecord {
     Clust* cluster = nullptr;
     double q = 0.0;                            // m3/s through the path
     std::atomic<std::int64_t>* waiting = nullptr;  // joints whose upstream has no pressure yet
-    double* threadVolumes = nullptr;           // one per thread: path joints' volume
+    // One per thread: path joints' volume, in fixed point so that the total does not depend on
+    // how the joints were split among the threads.
+    kavoro::Accumulator* threadVolumes = nullptr;
 };
 void propagateClusterPressure(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                               const PropagationRecord& record, int threadIndex);

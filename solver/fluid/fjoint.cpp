@@ -181,7 +181,7 @@ void FJoint::setCluster(ICluster* c) {
                              (nodes[spring->end1()]->resolutionFactor() + nodes[spring->end2()]->resolutionFactor());
             auto* clust = static_cast<Clust*>(c);
             SpinLockGuard guard(clust->lockWord());
-            clust->areaIncrement += std::numbers::pi * 0.25 * d * d;
+            addExactly(clust->areaIncrement, clust->areaIncrementSum, std::numbers::pi * 0.25 * d * d);
         }
     }
     if (c != cluster) {

@@ -349,7 +349,10 @@ void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, c
         if (j.cluster != nullptr && (c.domain == nullptr || c.domain->isIn(&j, nullptr, nullptr) == 1)) {
             auto* cluster = static_cast<Clust*>(j.cluster);
             SpinLockGuard guard(cluster->lockWord());
-            cluster->totalCarterLeakoff += lost;
+            // Leak-off volumes are tiny: a quantum of about 1e-32 m3 keeps them exact.
+            if (cluster->totalCarterLeakoffSum.sum.shift() == kavoro::Accumulator().shift())
+                cluster->totalCarterLeakoffSum.sum.seed(1e6);
+            addExactly(cluster->totalCarterLeakoff, cluster->totalCarterLeakoffSum, lost);
         }
     }
 }
@@ -544,7 +547,7 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
             if (cond.openFracture && !light) {
                 ++record.pipeCount;
                 // The effective viscosity is the open-fracture flow scale over the conductance.
-                record.viscositySum += cond.value != 0.0 ? cond.q0 / cond.value : c.model->viscosity;
+                record.viscositySum.accumulate(cond.value != 0.0 ? cond.q0 / cond.value : c.model->viscosity);
             }
             p.conductance = cond.value;
         }

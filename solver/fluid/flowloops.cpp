@@ -117,7 +117,7 @@ void FluidJoint::runFlowPass(bool light, bool recompute) {
     if (pipes_.isEmpty()) return;
 
     const bool formGroups = !light && groups_ == nullptr && settings_.groupsEnabled();
-    flowScratch_.assign(threadCount(), FlowPassRecord{0.0, 0.0, 0, formGroups, light, recompute});
+    flowScratch_.assign(threadCount(), FlowPassRecord{0.0, {}, 0, formGroups, light, recompute});
     const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
     FlowPassRecord* records = flowScratch_.data();
     pipes_.runParallel(
@@ -130,13 +130,13 @@ void FluidJoint::runFlowPass(bool light, bool recompute) {
             owner->pressureDrop = owner->pressureDropSum.toDouble();
         }
     std::int64_t total = 0;
-    double viscositySum = 0.0;
+    kavoro::Accumulator viscositySum;
     for (const FlowPassRecord& r : flowScratch_) {
         maxFlowRate_ = std::max(maxFlowRate_, r.maxFlow);
         total += r.pipeCount;
-        viscositySum += r.viscositySum;
+        viscositySum.accumulate(r.viscositySum);
     }
-    averageViscosity_ = total != 0 ? viscositySum / static_cast<double>(total) : 0.0;
+    averageViscosity_ = total != 0 ? viscositySum.toDouble() / static_cast<double>(total) : 0.0;
 }
 
 void FluidJoint::runPressureUpdate(bool skipSpringCopy, bool keepAperture, bool scaled) {

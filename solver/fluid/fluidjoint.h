@@ -59,10 +59,18 @@ struct TimeStepTriple {
     double z = 0.0;
 };
 
+// One thread's share of the fluid-joint totals, in fixed point so that the totals do not
+// depend on how the joints were split among the threads.
+struct JointTotalSums {
+    kavoro::Accumulator x, y, z;
+};
+
 // The combined results of one thread's chunks in the pipe-flow loop, and the pass's flags.
 struct FlowPassRecord {
     double maxFlow = 0.0;        // m3/s, largest |pipe flow rate|
-    double viscositySum = 0.0;   // Pa s, sum of the pipes' effective viscosities
+    // Pa s, sum of the pipes' effective viscosities, in fixed point so that the average does
+    // not depend on how the pipes were split among the threads.
+    kavoro::Accumulator viscositySum;
     std::int32_t pipeCount = 0;  // pipes that added to viscositySum
     bool formGroups = false;     // join saturated joints into pressure groups
     bool light = false;          // skip aperture updates, two-fluid mixing and corrections
@@ -342,8 +350,7 @@ private:
     FlowSettings settings_;
     const ProppantProperties* proppant_ = nullptr;  // borrowed from the wellbore flow container
     std::vector<FJoint*> pathMarked_;              // joints with a pathCluster mark; reused
-    std::vector<double> threadDoubles_;            // one per thread; reused
-    std::vector<TimeStepTriple> totalsScratch_;    // one per thread; reused
+    std::vector<JointTotalSums> totalsScratch_;    // one per thread; reused
     Lattice* lattice_ = nullptr;  // borrowed
     double fTimeStep_ = 0.0;      // s
     double timeStepSafetyFactor_ = 1.2;

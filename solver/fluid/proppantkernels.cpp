@@ -133,7 +133,7 @@ void applyProppantChange(FJoint* const* joints, qsizetype first, qsizetype end, 
 }
 
 void settleProppantInClusters(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                              const Clust& cluster, double& handed) {
+                              const Clust& cluster, kavoro::Accumulator& handed) {
     if (c.proppant == nullptr) return;
     const ProppantProperties& prop = *c.proppant;
     const double cmax = c.settings->maxProppantFraction;
@@ -178,7 +178,7 @@ void settleProppantInClusters(Pipe* const* pipes, qsizetype first, qsizetype end
             // A pipe across a box face is computed on both sides: the amount handed to an
             // inner joint counts on the process that owns that joint, so that the sum over the
             // processes holds it once.
-            handed += m;
+            handed.accumulate(m);
         }
     }
 }

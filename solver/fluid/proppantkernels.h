@@ -38,7 +38,7 @@ void applyProppantChange(FJoint* const* joints, qsizetype first, qsizetype end, 
 // Pipe body: proppant settles between cluster's joints from the higher- to the lower-pressure
 // end; what a path joint gives up goes to handed (the calling thread's entry).
 void settleProppantInClusters(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                              const Clust& cluster, double& handed);
+                              const Clust& cluster, kavoro::Accumulator& handed);
 
 } // namespace proppantkernels
 

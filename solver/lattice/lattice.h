@@ -11,6 +11,7 @@
 
 #include "driver/izone.h"
 #include "driver/latticematerialparameters.h"
+#include "lattice/exacttotal.h"
 #include "lattice/ilattice.h"
 #include "lattice/jointkernelsettings.h"
 #include "lattice/latticecontainers.h"
@@ -1020,6 +1021,12 @@ private:
     std::array<QVector<double>, 4> stimulatedAreas_;
     QMap<ICluster*, QVector<double>> microcrackAreaHistoryA_;  // keys borrowed from clusters_
     QMap<ICluster*, QVector<double>> microcrackAreaHistoryB_;  // keys borrowed from clusters_
+    // The exact sums behind the totals above and the global sheared volume, so that the cracks
+    // of one step add up to the same totals whatever thread found them first.
+    std::array<QVector<ExactTotal>, 4> stimulatedAreaSums_;
+    QMap<ICluster*, QVector<ExactTotal>> microcrackAreaSumsA_;
+    QMap<ICluster*, QVector<ExactTotal>> microcrackAreaSumsB_;
+    ExactTotal shearedVolumeSum_;  // guarded by latticeLock_
     std::array<kavoro::DVect, 2> savedVectors_{};
     int restoredBrickNodeCount_ = 0;                // brick count read from a model-state file
     MotionControls motionControls_;

@@ -304,6 +304,8 @@ void Lattice::discardRestoredState() {
     ownedClusters_.clear();
     microcrackAreaHistoryA_.clear();
     microcrackAreaHistoryB_.clear();
+    microcrackAreaSumsA_.clear();
+    microcrackAreaSumsB_.clear();
     source_.reset();
     nodeBucket_ = std::make_unique<NodeBucket>();
     springCells_.clear();

@@ -76,10 +76,12 @@ void Lattice::accumulateStimulatedAreaForces(SpringML& spring) {
         if (slot < 0) return;
         SpinLockGuard guard(stimulatedAreaLocks_[total]);
         QVector<double>& perLayer = stimulatedAreas_[total];
+        QVector<ExactTotal>& sums = stimulatedAreaSums_[total];
         // A layer the owner did not size for yet gets its slot here: at most once per layer
         // and run, so the allocation under the lock is rare.
         if (slot >= perLayer.size()) perLayer.resize(static_cast<qsizetype>(slot) + 1, 0.0);
-        perLayer[static_cast<qsizetype>(slot)] += area;
+        if (sums.size() < perLayer.size()) sums.resize(perLayer.size());
+        addExactly(perLayer[static_cast<qsizetype>(slot)], sums[static_cast<qsizetype>(slot)], area);
     };
 
     // A crack without a fluid joint (a model without fluid flow, or a spring that broke outside a
@@ -132,7 +134,8 @@ void Lattice::tallyCrackArea(SpringML& spring) {
     const double d = springResolution(spring);
     const double disc = std::numbers::pi * 0.25 * d * d;
     const std::int64_t slot = layerSlot(*nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())]);
-    const auto add = [this, slot, fluid](QMap<ICluster*, QVector<double>>& tally, int& lock, double area) {
+    const auto add = [this, slot, fluid](QMap<ICluster*, QVector<double>>& tally,
+                                         QMap<ICluster*, QVector<ExactTotal>>& exact, int& lock, double area) {
         if (slot < 0) return;
         SpinLockGuard guard(lock);
         const auto it = tally.find(fluid->cluster);
@@ -140,15 +143,17 @@ void Lattice::tallyCrackArea(SpringML& spring) {
         QVector<double>& perLayer = it.value();
         // A layer beyond the seams (a finer domain's nodes) gets its bin here, once per layer.
         if (slot >= perLayer.size()) perLayer.resize(static_cast<qsizetype>(slot) + 1, 0.0);
-        perLayer[static_cast<qsizetype>(slot)] += area;
+        QVector<ExactTotal>& sums = exact[fluid->cluster];
+        if (sums.size() < perLayer.size()) sums.resize(perLayer.size());
+        addExactly(perLayer[static_cast<qsizetype>(slot)], sums[static_cast<qsizetype>(slot)], area);
     };
     if (broken) {
         spring.addFlags(springflags::kTensionAreaTallied);
         // A broken joint spring's crack is the joint's; it adds no microcrack area.
-        add(microcrackAreaHistoryA_, tensionTallyLock_, joint == nullptr ? 0.25 * disc : 0.0);
+        add(microcrackAreaHistoryA_, microcrackAreaSumsA_, tensionTallyLock_, joint == nullptr ? 0.25 * disc : 0.0);
     } else {
         spring.addFlags(springflags::kJointAreaTallied);
-        add(microcrackAreaHistoryB_, jointTallyLock_, disc * joint->areaFactor);
+        add(microcrackAreaHistoryB_, microcrackAreaSumsB_, jointTallyLock_, disc * joint->areaFactor);
     }
 }
 
@@ -178,7 +183,7 @@ void Lattice::addShearedVolume(SpringML& spring) {
         if (node.hasFlag(nodeflags::kShearedVolumeCounted)) continue;
         if (global != nullptr) {
             SpinLockGuard guard(latticeLock_);
-            global->values().shearedVolume += volume;
+            addExactly(global->values().shearedVolume, shearedVolumeSum_, volume);
         }
         SpinLockGuard guard(node.lockWord());
         node.addFlags(nodeflags::kShearedVolumeCounted);

@@ -8,6 +8,7 @@
 // Ownership: the lattice owns its clusters; a cluster owns its lists, rings and texts, and
 // refers to springs, fluid joints and its borehole without owning them.
 
+#include "lattice/exacttotal.h"
 #include "wellbore/icluster.h"
 
 #include "pelmar005_64/accumulator.h"
@@ -188,7 +189,8 @@ public:
     double pluggedVolume = 0.0;  // m3
     double stagePropConcInc = 0.0;
     double oldVolume = 0.0;          // m3
-    double totalCarterLeakoff = 0.0; // m3, added under the lock
+    double totalCarterLeakoff = 0.0; // m3, added under the lock through totalCarterLeakoffSum
+    ExactTotal totalCarterLeakoffSum;
     double carterIncVol = 0.0;       // m3 since the last fluid step
     std::int32_t ballsPlugged = 0;
     double pressureDrop = 0.0;  // Pa
@@ -196,7 +198,8 @@ public:
     // which thread took which boundary pipe first.
     kavoro::Accumulator pressureDropSum;
     double area = 0.0;          // m2
-    double areaIncrement = 0.0; // m2, added under the lock
+    double areaIncrement = 0.0; // m2, added under the lock through areaIncrementSum
+    ExactTotal areaIncrementSum;
     double oldArea = 0.0;       // m2
     double finesVolume = 0.0;   // m3
     bool finesDropped = false;

@@ -167,8 +167,8 @@ QByteArray refusedCube() {
 // The lines of a text file, without line ends.
 QStringList linesOf(const QString& path) { return QString::fromUtf8(readFile(path)).split('\n'); }
 
-// The texts of the data-file items of that name, in file order (the writer puts an item's
-// attributes in varying order).
+// The texts of the data-file items of that name, in file order, whatever the order of an item's
+// attributes.
 QStringList itemTexts(const QByteArray& xml, const QString& name) {
     const QRegularExpression item("<item [^>]*name=\"" + QRegularExpression::escape(name) + "\"[^>]*>([^<]*)<");
     QStringList texts;
@@ -980,12 +980,13 @@ TEST_F(ConsoleSlowTest, PumpedClusterSwitchesSubLatticeZonesOnAndStepsThem) {
 }
 
 // The stage example, shortened to 0.15 ms of pumping, with a fracture-area history of its first
-// cluster, so that the area tallies of all three clusters are saved with the model state.  Two
-// separate runs of the program with one thread save the same model state byte for byte: nothing
-// that differs from process to process (the seed of Qt's hashes, the addresses of the clusters)
-// reaches the state.  The results dataset in front of it, whose fingerprint heads the file, is
-// not compared: its writer puts an item's attributes in varying order.
-TEST_F(ConsoleSlowTest, TwoRunsOfOneDatasetSaveTheSameModelState) {
+// cluster, so that the area tallies of all three clusters are saved with the model state.  Runs
+// of the program with the given thread counts, each in a folder of its own, must write the same
+// results dataset and the same model-state file byte for byte: nothing that differs from
+// process to process (the seed of Qt's hashes, the addresses of the clusters) or with the
+// thread count (the order in which the threads add crack areas, leak-off and flow totals) may
+// reach them.
+void expectTheSameStageFiles(const QTemporaryDir& dir, const QStringList& threadCounts) {
     QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"));
     const QByteArray noHistories = "<page name=\"histories\">\n      <properties/>";
     ASSERT_TRUE(bytes.contains(noHistories));
@@ -999,21 +1000,37 @@ TEST_F(ConsoleSlowTest, TwoRunsOfOneDatasetSaveTheSameModelState) {
         ASSERT_TRUE(bytes.contains(from)) << from;
         bytes.replace(from, to);
     }
-    ASSERT_TRUE(QDir(folder.path()).mkpath("first") && QDir(folder.path()).mkpath("second"));
-    const QString first = path("first/stage.xml"), second = path("second/stage.xml");
-    ASSERT_TRUE(writeFile(first, bytes) && writeFile(second, bytes));
-    for (const QString& dataset : {first, second}) {
-        const Outcome o = runConsole({"-in", dataset, "-procs", "1", "-hist", "100"});
+    for (qsizetype i = 0; i < threadCounts.size(); ++i) {
+        const QString folder = QStringLiteral("run%1").arg(i);
+        ASSERT_TRUE(QDir(dir.path()).mkpath(folder));
+        const QString dataset = dir.filePath(folder + "/stage.xml");
+        ASSERT_TRUE(writeFile(dataset, bytes));
+        const Outcome o = runConsole({"-in", dataset, "-procs", threadCounts[i], "-hist", "100"});
         ASSERT_TRUE(o.finished);
         ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
     }
-    // The model state behind the fingerprint of each run's own results dataset.
-    const QByteArray one = stateOf(path("first/stage_results.sav"));
-    const QByteArray two = stateOf(path("second/stage_results.sav"));
-    ASSERT_GT(one.size(), 1000);
-    ASSERT_EQ(one.size(), two.size());
-    const auto differ = std::mismatch(one.begin(), one.end(), two.begin());
-    EXPECT_EQ(differ.first, one.end()) << "the states differ first at byte " << (differ.first - one.begin());
+    const QByteArray xml = readFile(dir.filePath("run0/stage_results.xml"));
+    const QByteArray sav = readFile(dir.filePath("run0/stage_results.sav"));
+    ASSERT_GT(sav.size(), 1000);
+    for (qsizetype i = 1; i < threadCounts.size(); ++i) {
+        SCOPED_TRACE(QStringLiteral("run %1 with %2 thread(s)").arg(i).arg(threadCounts[i]).toStdString());
+        const QString folder = dir.filePath(QStringLiteral("run%1/").arg(i));
+        EXPECT_TRUE(readFile(folder + "stage_results.xml") == xml) << "the results datasets differ";
+        const QByteArray other = readFile(folder + "stage_results.sav");
+        ASSERT_EQ(other.size(), sav.size());
+        const auto differ = std::mismatch(sav.begin(), sav.end(), other.begin());
+        EXPECT_EQ(differ.first, sav.end()) << "the states differ first at byte " << (differ.first - sav.begin());
+    }
+}
+
+TEST_F(ConsoleSlowTest, TwoRunsOfOneDatasetSaveTheSameFiles) { expectTheSameStageFiles(folder, {"1", "1"}); }
+
+// Not yet: the fluid joints and pipes that the flat-joint kernel makes while the threads visit
+// the springs take their ids in the order the threads arrive, and those ids are saved (one or
+// two bytes near the end of the state differ in most runs).  The sums that depended on the
+// thread count are exact now; enable this once the joints are numbered in a fixed order.
+TEST_F(ConsoleSlowTest, DISABLED_RunsWithOneAndFourThreadsSaveTheSameFiles) {
+    expectTheSameStageFiles(folder, {"1", "4"});
 }
 
 // The sub-lattice example on two MPI processes (the box divided automatically) against the run
