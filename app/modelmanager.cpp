@@ -5,23 +5,32 @@
 #include "zvmainwindow.h"
 
 #include "datafile/zvdata2file.h"
+#include "driver/global.h"
 #include "facade/latticeinterface.h"
 #include "geometry/cadlayer.h"
 #include "gravik005_64/dialogservice.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/perftunnel.h"
+#include "ostrel005_64/orientation.h"
 #include "modeldata/seams.h"
 #include "ostrel005_64/exception.h"
 #include "studies/parametricstudy.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QSettings>
 #include <QThread>
+
+#include <algorithm>
 
 using voduzavavedur::Kernel;
 
@@ -306,39 +315,43 @@ void ModelManager::saveResultFile() {
     changed_ = false;
 }
 
-void ModelManager::saveFiles(bool withPageState, bool withResults) {
+bool ModelManager::saveFiles(bool withPageState, bool withResults) {
     ActionBracket bracket(mainWindow_);
     emit updateModelData();
     output_.progress(kavoro::IKernelOutput::ProgressBegin, QStringLiteral("Saving model: Saving XML file."));
     QCoreApplication::processEvents();
     voduzavavedur::ZvData2File writer(&globalModelData());
     QFile file(currentDatasetPath);
-    if (!writer.writeBd(&file, batch_, studyData_.get()))
+    bool written = writer.writeBd(&file, batch_, studyData_.get());
+    if (!written)
         didodave::critical(mainWindow_, QStringLiteral("Failure"),
                            QStringLiteral("Failed writing dataset. Error:") + writer.errorString());
     output_.waitNotice(true, QStringLiteral("Saving file %1").arg(currentDatasetPath));
-    saveModelState(withResults);
+    written = saveModelState(withResults) && written;
     output_.progress(99, QString());
     QCoreApplication::processEvents();
     if (withPageState) savePageState();
     output_.progress(kavoro::IKernelOutput::ProgressEnd, QString());
     output_.waitNotice(false, QString());
+    return written;
 }
 
-void ModelManager::saveModelState(bool withResults) {
+bool ModelManager::saveModelState(bool withResults) {
     const QByteArray digest = Kernel::getFileHash(currentDatasetPath);
     if (digest.isEmpty()) {
         didodave::warning(mainWindow_, QStringLiteral("Warning"),
                           QStringLiteral("Unable to create XML hash file. Model file (.sav) will not be saved"));
-        return;
+        return false;
     }
     if (kernel()->getGlobal() == nullptr) {
         // No running model: a state file left from an earlier save no longer belongs to the
         // dataset just written.
         QFile::remove(companionPath(currentDatasetPath, QStringLiteral(".sav")));
-        return;
+        return true;
     }
-    if (!kernel()->saveModel(currentDatasetPath, &globalModelData(), withResults)) discardRunningModel();
+    if (kernel()->saveModel(currentDatasetPath, &globalModelData(), withResults)) return true;
+    discardRunningModel();
+    return false;
 }
 
 void ModelManager::savePageState() {
@@ -405,10 +418,10 @@ void ModelManager::startSimulation() {
     request.thermal = dialog.thermalActive();
     request.resolutions = globalModelData().resolutionSpecifications;
     autoSaveAfterRun_ = mainWindow_ != nullptr && mainWindow_->autoSave();
-    runKernel(request);
+    runKernel(request, [this](const QString& result) { onRunReturned(result); });
 }
 
-void ModelManager::runKernel(const RunRequest& request) {
+void ModelManager::runKernel(const RunRequest& request, std::function<void(const QString&)> done) {
     Kernel* k = kernel();
     emit enableSimulationVariables(false);
     if (mainWindow_ != nullptr) {
@@ -421,17 +434,22 @@ void ModelManager::runKernel(const RunRequest& request) {
     voduzavavedur::ModelData* model = &globalModelData();
     QMetaObject::invokeMethod(
         runner_,
-        [this, k, model, request] {
+        [this, k, model, request, done = std::move(done)] {
             const QString result = k->run(model, request.calibration, request.time, request.mechanical, request.elastic,
                                           request.fluid, request.simplified, request.gradient, request.thermal,
                                           request.resolutions);
-            QMetaObject::invokeMethod(this, [this, result] { onRunReturned(result); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, result, done] {
+                    running_ = false;
+                    done(result);
+                },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
 
 void ModelManager::onRunReturned(const QString& result) {
-    running_ = false;
     if (!result.isEmpty()) didodave::warning(mainWindow_, QStringLiteral("Error"), result);
     else if (autoSaveAfterRun_) saveDataset();
     endStart();
@@ -471,4 +489,289 @@ bool ModelManager::verifyModel(const char* title, voduzavavedur::BatchSimulation
         didodave::warning(mainWindow_, title != nullptr ? QString::fromLatin1(title) : QStringLiteral("Error"),
                           errors.join(QLatin1Char('\n')));
     return false;
+}
+
+// ---- Batch items ----
+
+namespace {
+
+QString onOff(bool on) { return on ? QStringLiteral("On") : QStringLiteral("Off"); }
+
+// The running model's microseismicity switch, as a lattice reset left it.
+bool runningMicroseismicity(const Kernel& kernel) {
+    const auto* global = dynamic_cast<const voduzavavedur::Global*>(kernel.getGlobal());
+    return global != nullptr && global->microseismicityActive();
+}
+
+// A batch item's run state for its whole life: the window in its running state, the kernel
+// logging and the output sink writing into the kernel's log; undone on every way out.
+class BatchLogging {
+public:
+    BatchLogging(ZvMainWindow* window, Kernel& kernel, KernelOutput& output)
+        : window_(window), kernel_(kernel), output_(output) {
+        if (window_ != nullptr) window_->setSimulationRunning(true);
+        kernel_.resetLog();
+        kernel_.logActive(true);
+        output_.setLogList(&kernel_.log());
+        output_.setLogActive(true);
+    }
+    ~BatchLogging() {
+        kernel_.logActive(false);
+        output_.setLogActive(false);
+        output_.setLogList(nullptr);
+        if (window_ != nullptr) window_->setSimulationRunning(false);
+    }
+
+private:
+    ZvMainWindow* window_;
+    Kernel& kernel_;
+    KernelOutput& output_;
+};
+
+} // namespace
+
+bool ModelManager::resultFileNames(const voduzavavedur::BatchSimulation& batch, double simulationTime, bool fieldUnits,
+                                   QString& error, QString& fileName, const voduzavavedur::BatchSimulationData& item) {
+    if (!item.saveState) return false;
+    // Without a saved-files folder the results go beside the dataset, not to the root folder.
+    const QString directory =
+        batch.savedFilesDirectory.isEmpty() ? QFileInfo(fileName).absolutePath() : batch.savedFilesDirectory;
+    const QString ending = item.saveStateResultsFile ? QStringLiteral("_results.xml") : QStringLiteral(".xml");
+    // Names are joined, never substituted into: a folder or a description may hold "%1".
+    if (item.saveStateUsingProjectName) {
+        fileName = directory + QLatin1Char('/') + QFileInfo(fileName).fileName().section(QLatin1Char('.'), 0, 0) + ending;
+        return true;
+    }
+    const QString prefix = directory + QLatin1Char('/') + batch.savedFilesBaseName + QLatin1Char('_') +
+                           item.description + QLatin1Char('_') +
+                           QString::number(fieldUnits ? simulationTime / 60.0 : simulationTime, 'g', 6) +
+                           QLatin1Char('_');
+    for (int i = 0; i < 5000; ++i) {
+        const QString candidate = prefix + QString::number(i) + ending;
+        if (!QFileInfo::exists(candidate)) {
+            fileName = candidate;
+            return true;
+        }
+    }
+    error = QStringLiteral("\nDirectory ") + directory +
+            QStringLiteral(" has 5000 files. Please clean directory before run a batch simulation");
+    return false;
+}
+
+void ModelManager::executeBatchItem(voduzavavedur::BatchSimulationData& item, bool& abort) {
+    if (running_) return;
+    Kernel* k = kernel();
+    BatchLogging logging(mainWindow_, *k, output_);
+    voduzavavedur::ModelData& model = globalModelData();
+    QStringList log;
+    log << QStringLiteral("Version: 3.0.38") << QStringLiteral("Current directory: ") + QDir::currentPath();
+    emit batchStatus(log);
+    log.clear();
+    if (!verifyModel("Unable to perform model simulation", &item, log, false)) {
+        abort = true;
+        emit batchStatus(log);
+        return;
+    }
+    const bool fieldUnits = model.useFieldUnits;
+    item.startTime = QDateTime::currentDateTime().toString(QStringLiteral("ddd MMMM d, yy h:m:s ap"));
+    item.status = QStringLiteral("Running");
+    emit updateSimulationStatus();
+
+    // The item's lattice changes apply to a model that has already run; the first item of a
+    // fresh dataset builds its model in its run.
+    if (k->getGlobal() != nullptr) {
+        voduzavavedur::BatchSimulation scratchBatch;
+        voduzavavedur::ParametricStudyData scratchStudy(&scratchBatch);
+        if (k->resetLattice(fieldUnits, item.resetLattice, lastPath_, scratchBatch, scratchStudy)) {
+            model.acousticEmissionActive = runningMicroseismicity(*k);
+            emit batchStatus(k->log());
+            k->resetLog();
+        }
+    }
+
+    log << QStringLiteral("\nBatch Item Name: ") + item.description
+        << QStringLiteral("Started Simulation - Time: %1 %2")
+               .arg(QString::number(item.simulationTime, 'g', 6),
+                    fieldUnits ? QStringLiteral("minutes") : QStringLiteral("seconds"))
+        << QStringLiteral("                   - Mode: Mech:%1 Elastic:%2 Fluid:%3 Simp.:%4 Grad.:%5  Thermal:%6 "
+                          "Trace Interval:%7 steps")
+               .arg(onOff(item.mechanicalFlag), onOff(item.elasticFlag), onOff(item.fluidFlag),
+                    onOff(item.simplifiedToughnessDominatedRegimeFlag),
+                    onOff(item.simplifiedToughnessDominatedRegimeApproximatePressureGradient),
+                    onOff(item.thermalFlag), QString::number(item.traceInterval));
+    emit batchStatus(log);
+    log.clear();
+    if (item.traceInterval >= 0) k->setTraceInterval(item.traceInterval);
+
+    RunRequest request;
+    request.calibration = model.calibrationMode;
+    request.time = fieldUnits ? item.simulationTime * 60.0 : item.simulationTime;
+    request.mechanical = item.mechanicalFlag;
+    request.elastic = item.elasticFlag;
+    request.fluid = item.fluidFlag;
+    request.simplified = item.simplifiedToughnessDominatedRegimeFlag;
+    request.gradient = item.simplifiedToughnessDominatedRegimeApproximatePressureGradient;
+    request.thermal = item.thermalFlag;
+    const voduzavavedur::ResetLattice& reset = item.resetLattice;
+    request.resolutions = reset.resolutionGroupActive && !reset.resolutionSpecifications->empty()
+                              ? *reset.resolutionSpecifications
+                              : model.resolutionSpecifications;
+    // The run goes to the kernel's thread; the window stays live until it comes back.
+    QString result;
+    bool returned = false;
+    QEventLoop wait;
+    runKernel(request, [&](const QString& r) {
+        result = r;
+        returned = true;
+        wait.quit();
+    });
+    if (!returned) wait.exec();
+    log << result;
+    emit batchStatus(k->log());
+    k->resetLog();
+    emit batchStatus(log);
+    log.clear();
+
+    QString name = currentDatasetPath;
+    QString error;
+    // A run that came back with an error text did not complete, whatever happens next.
+    const auto finished = [&] {
+        if (abort || k->canceled()) return QStringLiteral("Canceled");
+        return result.isEmpty() ? QStringLiteral("Completed") : QStringLiteral("Failed");
+    };
+    if (resultFileNames(batch_, k->simulationTime(), fieldUnits, error, name, item)) {
+        item.endTime = QDateTime::currentDateTime().toString(QStringLiteral("ddd MMMM d,yy h:m:s ap"));
+        item.status = finished();
+        currentDatasetPath = name;
+        try {
+            // A failed save has said why in its box; the log does not claim the file.
+            if (saveFiles(false, item.saveStateResultsFile))
+                log << QStringLiteral("\nFile saved: '") + currentDatasetPath + QLatin1Char('\'');
+            if (mainWindow_ != nullptr) mainWindow_->updateWindowTitle(currentDatasetPath);
+        } catch (const kavoro::Exception& e) {
+            const QString text = QStringLiteral("\nModel will not be saved. Failure creating file '") + name +
+                                 QStringLiteral("'. Error: '") + e.message();
+            log << text;
+            didodave::critical(mainWindow_, QStringLiteral("Failure"), text);
+        } catch (const char* e) {
+            const QString text = QStringLiteral("\nModel will not be saved. Error on file '") + name +
+                                 QStringLiteral("'. Error: '") + QString::fromLocal8Bit(e);
+            log << text;
+            didodave::critical(mainWindow_, QStringLiteral("Failure"), text);
+        }
+    } else if (!error.isEmpty()) {
+        log << error;
+        didodave::warning(mainWindow_, QStringLiteral("Error"), error);
+    }
+    emit batchStatus(log);
+    // Failures of the post-processing reach the sink's error operation as they happen.
+    const QString directory = batch_.savedFilesDirectory.isEmpty() ? QFileInfo(currentDatasetPath).absolutePath()
+                                                                   : batch_.savedFilesDirectory;
+    k->postProcessExecute(item.postProcess, directory,
+                          QFileInfo(currentDatasetPath).fileName().section(QLatin1Char('.'), 0, 0));
+    log.clear();
+    if (item.endTime.isEmpty())
+        item.endTime = QDateTime::currentDateTime().toString(QStringLiteral("ddd MMMM d,yy h:m:s ap"));
+    // An item that was not saved is still "Running" here; it ends like a saved one.
+    if (item.status.isEmpty() || item.status == QLatin1String("Running")) item.status = finished();
+    log << item.status + QStringLiteral("\n\n");
+    emit batchStatus(log);
+    emit updateSimulationStatus();
+}
+
+// ---- Lattice reset, perforation-tunnel domains and the batch items' domain lists ----
+
+bool ModelManager::applyLatticeReset(const voduzavavedur::ResetLattice& changes) {
+    if (running_) return false;
+    output_.waitNotice(true, QStringLiteral("Reseting lattice"));
+    bool ok = false;
+    {
+        ActionBracket bracket(mainWindow_);
+        emit updateModelData();
+        voduzavavedur::BatchSimulation scratchBatch;
+        voduzavavedur::ParametricStudyData scratchStudy(&scratchBatch);
+        ok = kernel()->resetLattice(globalModelData().useFieldUnits, changes, lastPath_, scratchBatch, scratchStudy);
+    }
+    output_.waitNotice(false, QString());
+    return ok;
+}
+
+bool ModelManager::addPerfTunnelResolutions(const PerfTunnelResolution& values) {
+    constexpr double kRadiansPerDegree = 0.017453292519943295;
+    voduzavavedur::ModelData& model = globalModelData();
+    bool found = false;
+    for (const voduzavavedur::ZvBorehole& borehole : model.boreholes) {
+        for (const voduzavavedur::Segment& segment : borehole.segments) {
+            if (segment.type != voduzavavedur::Segment::PerforationTunnels) continue;
+            found = true;
+            double resolution = values.firstResolution;
+            double radius = 0.0;
+            for (int level = 0; level < values.domainsPerTunnel; ++level) {
+                double extra = 0.0;
+                if (level == 0) {
+                    const double r0 = std::max({segment.tunnelRadius, segment.tunnelTipRadius,
+                                                segment.vorstalInclinedTunnelRadius});
+                    radius = r0 * values.firstRadiusFactor;
+                    extra = radius - r0;
+                } else {
+                    extra = radius * values.outerRadiusFactor - radius;
+                    radius *= values.outerRadiusFactor;
+                    resolution *= values.resolutionFactor;
+                }
+                for (const voduzavavedur::PerfTunnelGeo& tunnel :
+                     voduzavavedur::PerfTunnelDesign::calculatePerforatedTunnels(&segment, false)) {
+                    const kavoro::DVect d = tunnel.end() - tunnel.start();
+                    const kavoro::DVect2 dipDD = kavoro::Orientation3::getDipDDFromNorm(d);
+                    voduzavavedur::ResolutionSpecification domain;
+                    domain.originEast = tunnel.start().x();
+                    domain.originNorth = tunnel.start().y();
+                    domain.originUp = tunnel.start().z();
+                    domain.dip = dipDD.x() / kRadiansPerDegree - 90.0;
+                    domain.dipDirection = dipDD.y() / kRadiansPerDegree;
+                    domain.thickness = 2.0 * radius;
+                    domain.shape = voduzavavedur::ResolutionSpecification::Cylinder;
+                    domain.length = d.mag() + extra;
+                    domain.width = 360.0;
+                    domain.seamType = voduzavavedur::ResolutionSpecification::ClosedVolume;
+                    domain.localResolution = resolution;
+                    domain.usesGlobalCoordinate = borehole.usesGlobalCoordinate;
+                    domain.usesFlatJointModel = values.flatJoint;
+                    domain.flatJointContactPoints = values.contactPoints;
+                    domain.flatJointRadiusMultiplier = values.diskRadiusMultiplier;
+                    domain.name = QString::number(model.resolutionSpecifications.size() + 1);
+                    domain.fromWellTrajectory = false;
+                    model.resolutionSpecifications.push_back(domain);
+                }
+            }
+        }
+    }
+    if (found) kernel()->regenerateSketch();
+    return found;
+}
+
+void ModelManager::appendToBatchItems(voduzavavedur::ResolutionSpecification domain) {
+    for (voduzavavedur::BatchSimulationData& item : batch_.items)
+        item.resetLattice.resolutionSpecifications->push_back(domain);
+}
+
+void ModelManager::deleteVARFromBatchItems(int row) {
+    if (row < 0) return;
+    for (voduzavavedur::BatchSimulationData& item : batch_.items) {
+        auto& domains = *item.resetLattice.resolutionSpecifications;
+        if (domains.size() > static_cast<std::size_t>(row)) domains.erase(domains.begin() + row);
+    }
+}
+
+void ModelManager::populateResolutionGroupCombo(std::vector<voduzavavedur::ResolutionSpecification> domains,
+                                                QComboBox* combo) {
+    QSet<QString> names;
+    for (const auto& domain : domains) names.insert(domain.name);
+    for (const QString& name : names) combo->addItem(name, name);
+}
+
+void ModelManager::populateJointLabelCombo(std::vector<voduzavavedur::JointSet*> jointSets, QComboBox* combo) {
+    QSet<QString> labels;
+    for (const voduzavavedur::JointSet* set : jointSets) labels.insert(set->label);
+    if (!labels.contains(QStringLiteral("All"))) combo->addItem(QStringLiteral("All"), QString());
+    for (const QString& label : labels) combo->addItem(label, label);
 }

@@ -9,25 +9,34 @@
 // end of the run comes back as runFinished.  While a run is in progress the dataset and the
 // model belong to the kernel's thread: the window keeps its dataset and run actions disabled
 // until runFinished, and refuses to close.
+//
+// A batch item runs the same way, but executeBatchItem returns only when its run has come
+// back: it waits in a local event loop, so the window stays live and Stop reaches the kernel.
+// Its verification errors, the kernel's messages and the sink's information and warnings go
+// to a log handed out in blocks through batchStatus, not to message boxes.
 
 #include "kerneloutput.h"
 
+#include "modeldata/domains.h"
+#include "modeldata/jointsets.h"
 #include "studies/batchsimulation.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QComboBox;
 class QIODevice;
 class ZvMainWindow;
 
 namespace voduzavavedur {
 class Kernel;
 class ParametricStudyData;
-struct ResolutionSpecification;
+class ResetLattice;
 } // namespace voduzavavedur
 
 class ModelManager : public QObject {
@@ -62,7 +71,37 @@ public:
     bool loadDatasetFile(const QString& path, bool reportOpenFailure, bool withPageState);
     // Writes the dataset, its model state and (withPageState) its page state under the current
     // dataset path.
-    void saveFiles(bool withPageState, bool withResults);
+    // True when the dataset and its model state were written.
+    bool saveFiles(bool withPageState, bool withResults);
+    // Runs one batch item: the lattice changes of its record on the running model, its run,
+    // the save of its result dataset under the name resultFileNames gives and its
+    // post-processing.  abort is set when the item's verification fails.
+    void executeBatchItem(voduzavavedur::BatchSimulationData& item, bool& abort);
+    // The name of an item's result dataset.  fileName comes in as the current dataset path and
+    // leaves as the result's; false when the item saves nothing (error empty) or when no free
+    // numbered name is left (error says so).  An empty saved-files directory stands for the
+    // folder of the current dataset.
+    static bool resultFileNames(const voduzavavedur::BatchSimulation& batch, double simulationTime, bool fieldUnits,
+                                QString& error, QString& fileName, const voduzavavedur::BatchSimulationData& item);
+    // The lattice reset of the running model with the changes of a filled-in record, between
+    // two runs; false (after the kernel's reasons) when it was refused or no model runs.
+    bool applyLatticeReset(const voduzavavedur::ResetLattice& changes);
+
+    // What the perforation-tunnel resolution tool asks for.
+    struct PerfTunnelResolution {
+        bool flatJoint = false;
+        int contactPoints = 3;
+        double diskRadiusMultiplier = 0.5;
+        int domainsPerTunnel = 1;
+        double firstResolution = 0.0;     // cm [ft]
+        double firstRadiusFactor = 1.0;   // of the largest tunnel radius
+        double outerRadiusFactor = 1.0;   // from one domain to the next one out
+        double resolutionFactor = 1.0;    // from one domain to the next one out
+    };
+    // Appends nested cylindrical resolution domains around every perforation tunnel of every
+    // borehole; true when a perforation-tunnel segment exists (the sketch is then redrawn).
+    bool addPerfTunnelResolutions(const PerfTunnelResolution& values);
+
     // Checks the model before a run; boxes when showBoxes.
     bool verifyModel(const char* title, voduzavavedur::BatchSimulationData* item, QStringList& errors,
                      bool showBoxes);
@@ -81,6 +120,16 @@ public slots:
     void onStopSimulation();
     void onCloseBatchSimulationDlg() {}
     QString currentFile() const;
+    // The resolution-domain and depletion-domain tables keep the batch items' own domain lists
+    // in step with the model's: a domain added to every item, or the one at row (from 0)
+    // removed from every item that has it.
+    void appendToBatchItems(voduzavavedur::ResolutionSpecification domain);
+    void deleteVARFromBatchItems(int row);
+    // Adds an entry for every distinct name (text and item data), without clearing the box.
+    void populateResolutionGroupCombo(std::vector<voduzavavedur::ResolutionSpecification> domains, QComboBox* combo);
+    // Adds "All" (no item data) unless a set has that label, then an entry for every distinct
+    // label, without clearing the box.
+    void populateJointLabelCombo(std::vector<voduzavavedur::JointSet*> jointSets, QComboBox* combo);
 
 signals:
     void resetGui();
@@ -88,6 +137,10 @@ signals:
     void enableSimulationVariables(bool enable);
     // A run handed to the kernel's thread has returned with result (empty: normal end).
     void runFinished(const QString& result);
+    // Lines of a batch item's log, in the order they arose.
+    void batchStatus(const QStringList& lines);
+    // A batch item has started or ended: its status and times changed.
+    void updateSimulationStatus();
 
 private:
     struct RunRequest;
@@ -96,10 +149,10 @@ private:
     void loadModelState(const QString& path);
     void loadPageState(const QString& path);
     void savePageState();
-    void saveModelState(bool withResults);
+    bool saveModelState(bool withResults);
     void discardRunningModel();
-    // Hands a run to the kernel's thread; onRunReturned follows on the GUI thread.
-    void runKernel(const RunRequest& request);
+    // Hands a run to the kernel's thread; done follows on the GUI thread with the run's result.
+    void runKernel(const RunRequest& request, std::function<void(const QString&)> done);
     void onRunReturned(const QString& result);
     // The end of every Start, run or not.
     void endStart();

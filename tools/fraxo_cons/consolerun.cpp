@@ -588,10 +588,10 @@ int ConsoleRun::saveStepResults(BatchSimulationData& step, QString& currentDatas
         const double minutesOrSeconds = model_.useFieldUnits ? kernel_.simulationTime() / 60.0 : kernel_.simulationTime();
         const QString pattern = step.saveStateResultsFile ? QStringLiteral("%1_%2_%3_%4_results.xml")
                                                           : QStringLiteral("%1_%2_%3_%4.xml");
+        // One substitution for all four parts: a "%1" in the folder or the name stays text.
         for (int i = 0; i < kMaxNumberedResults && name.isEmpty(); ++i) {
-            // One call for all four: a '%' in the folder, base name or description stays as it is.
             const QString candidate = pattern.arg(folder + QLatin1Char('/') + base, step.description,
-                                                  QString::number(minutesOrSeconds), QString::number(i));
+                                                  QString::number(minutesOrSeconds, 'g', 6), QString::number(i));
             if (!QFileInfo::exists(candidate)) name = candidate;
         }
         if (name.isEmpty()) {
