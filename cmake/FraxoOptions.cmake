@@ -13,6 +13,21 @@ if(FRAXO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz targets under tests/fuzz: libFuzzer programs built with clang, every library
+# instrumented for coverage (fuzzer-no-link) and checked by the address and undefined-behaviour
+# sanitizers.  A build of its own, for example:
+#   cmake -S . -B build-fuzz -G Ninja -DFRAXO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14
+option(FRAXO_FUZZ "Build the libFuzzer targets with clang, address and undefined-behaviour sanitizers" OFF)
+if(FRAXO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "FRAXO_FUZZ needs clang (libFuzzer): configure with -DCMAKE_CXX_COMPILER=clang++-14")
+  endif()
+  # Line tables give the sanitizers' reports their file and line at little build cost.
+  add_compile_options(-O1 -gline-tables-only -fno-omit-frame-pointer
+                      -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
 find_program(CCACHE_PROGRAM ccache)

@@ -10,6 +10,9 @@ packages=(
   libopenmpi-dev openmpi-bin
   voro++-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The fuzz build (FRAXO_FUZZ): clang, its libFuzzer and sanitizer runtimes, and the
+  # symbolizer that puts file and line into the sanitizers' reports.
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 SUDO=""
