@@ -167,6 +167,11 @@ QString Kernel::restoreModel(const QString& xmlPath, ModelData* model, bool* for
     } catch (const char* text) {
         resetModel();
         return QStringLiteral("Unable to load model file '%1': %2").arg(savPath, QString::fromUtf8(text));
+    } catch (const std::exception& e) {
+        // A damaged state can make a reader index past a list (std::out_of_range) or ask for
+        // more than the machine holds (std::bad_alloc): refused like any other damage.
+        resetModel();
+        return QStringLiteral("Unable to load model file '%1': %2").arg(savPath, QString::fromUtf8(e.what()));
     }
     model_ = model;
     return {};

@@ -119,6 +119,8 @@ bool Kernel::readBackTemporaryDataset(BatchSimulation& batch, ParametricStudyDat
         failure = e.message();
     } catch (const char* text) {
         failure = QString::fromUtf8(text);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
     }
     if (failure.isEmpty() && facade_->getGlobal() == nullptr)
         failure = QStringLiteral("the model-state file holds no model");

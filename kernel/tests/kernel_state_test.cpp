@@ -425,3 +425,24 @@ TEST_F(RealModelState, SingleBitFlipsOverTheBody) {
 }
 
 } // namespace
+
+// States damaged by the fuzzer where the restore once crashed: a sub-lattice index past its
+// list (std::out_of_range from the reader), a history block with rows but no columns, and an
+// infinite box.  Each is refused with the kernel's message and leaves no model.
+TEST_F(ModelStateFile, StatesThatOnceCrashedTheRestoreAreRefused) {
+    const QString folder = kerneltest::fixture("damagedstates");
+    ASSERT_TRUE(writeFileBytes(xmlPath, fileBytes(folder + "/dataset.xml")));
+    for (const char* body : {"sublattice-index.body", "history-without-columns.body", "infinite-box.body"}) {
+        SCOPED_TRACE(body);
+        BatchSimulation batch;
+        ModelData fresh;
+        ASSERT_FALSE(k.loadXmlFile(xmlPath, &fresh, batch, nullptr, false).failed());
+        const QByteArray damaged = fileBytes(folder + "/" + body);
+        ASSERT_FALSE(damaged.isEmpty());
+        ASSERT_TRUE(writeFileBytes(savPath, Kernel::getFileHash(xmlPath) + damaged));
+        const QString message = k.restoreModel(xmlPath, &fresh);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Unable to load model file '%1': ").arg(savPath)))
+            << message.toStdString();
+        EXPECT_EQ(k.getGlobal(), nullptr);
+    }
+}

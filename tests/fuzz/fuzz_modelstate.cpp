@@ -58,9 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const kavoro::Exception&) {
     } catch (const char*) {
     } catch (const std::exception&) {
-        // Some readers of the sub-lattice blocks refuse a bad index with std::out_of_range,
-        // which the kernel's restore does not catch today; counted as a refusal here so
-        // that fuzzing goes on past it.
+        // Refused as the kernel's restore refuses it (some readers of the sub-lattice blocks
+        // meet a bad index with std::out_of_range).
     }
     kernel->resetModel();
     return 0;
