@@ -25,17 +25,13 @@
 #include <gtest/gtest.h>
 
 using fraxotest::dialogs;
+using fraxotest::readAll;
 using fraxotest::trigger;
 using fraxotest::window;
 using voduzavavedur::BatchSimulation;
 using voduzavavedur::BatchSimulationData;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 bool touch(const QString& path) {
     QFile f(path);

@@ -31,6 +31,11 @@ ZvMainWindow* theWindow = nullptr;
 
 ScriptedDialogs& dialogs() { return *service; }
 
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 bool waitFor(const std::function<bool()>& done, int milliseconds) { return QTest::qWaitFor(done, milliseconds); }
 
 ZvMainWindow& window() {

@@ -5,6 +5,7 @@
 
 #include "scripteddialogs.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -31,6 +32,9 @@ void answerRunDialog(double seconds, bool accept = true);
 
 // Copies the shipped radial example into dir and returns the copy's path.
 QString copyRadialExample(const QString& dir, const QString& name = QStringLiteral("radial.xml"));
+
+// The bytes of the file at path, empty when it cannot be read.
+QByteArray readAll(const QString& path);
 
 // Triggers an action as the user does, from the module tool bar or its menu.
 void trigger(QAction* action);

@@ -26,6 +26,7 @@
 #include <cmath>
 
 using fraxotest::dialogs;
+using fraxotest::readAll;
 using fraxotest::trigger;
 using fraxotest::waitFor;
 using fraxotest::window;
@@ -54,11 +55,6 @@ bool askedContains(const QString& text) {
     for (const auto& a : dialogs().asked())
         if (a.text.contains(text) || a.title.contains(text)) return true;
     return false;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void openDataset(const QString& path) {

@@ -21,16 +21,12 @@
 #include <gtest/gtest.h>
 
 using fraxotest::dialogs;
+using fraxotest::readAll;
 using fraxotest::trigger;
 using fraxotest::waitFor;
 using fraxotest::window;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The rows of the one microcrack listing in folder/post_process (without its header).
 qsizetype microcrackRows(const QString& folder) {

@@ -62,13 +62,19 @@ QString Kernel::modelStatePath(const QString& xmlPath) {
 }
 
 QByteArray Kernel::getFileHash(const QString& path) {
-    QString notRegular;
-    const int descriptor = openRegularFileForReading(path, notRegular);
-    if (descriptor < 0) return {};
     QFile file;
-    if (!file.open(descriptor, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        return {};
+    if (path.startsWith(QLatin1Char(':'))) {
+        // A dataset built into the program (the template) is no file on disk and cannot block.
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    } else {
+        QString notRegular;
+        const int descriptor = openRegularFileForReading(path, notRegular);
+        if (descriptor < 0) return {};
+        if (!file.open(descriptor, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+            ::close(descriptor);
+            return {};
+        }
     }
     QCryptographicHash hash(QCryptographicHash::Sha1);
     while (!file.atEnd()) {

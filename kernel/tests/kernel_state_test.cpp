@@ -100,6 +100,10 @@ TEST(DatasetFingerprint, IsTheSha1OfTheTextWithoutCarriageReturns) {
     EXPECT_EQ(Kernel::getFileHash(dir.filePath("lf.xml")), expected);
     EXPECT_EQ(Kernel::getFileHash(dir.filePath("crlf.xml")), expected);
     EXPECT_TRUE(Kernel::getFileHash(dir.filePath("missing.xml")).isEmpty());
+    // The template built into the program has a fingerprint too: a new dataset starts from it.
+    QFile builtIn(QStringLiteral(":/zv/zvconfig.xml"));
+    ASSERT_TRUE(builtIn.open(QIODevice::ReadOnly | QIODevice::Text));
+    EXPECT_EQ(Kernel::getFileHash(builtIn.fileName()), QCryptographicHash::hash(builtIn.readAll(), QCryptographicHash::Sha1));
 }
 
 TEST(DeviceStream, PassesBytesInOrderAndGoesBadWhenTheDeviceRefusesThem) {

@@ -109,6 +109,41 @@ protected:
     // A mechanical run of span seconds.
     void run(double span) { g.cycle(span, 1.0, false, true, false, false, false, false, false); }
 
+    // Two sub-lattice nodes 0.1 m apart about the block's centre, joined by a facet of 0.01 m2,
+    // in one zone of 1 m switched on with the sub-lattice at a resolution of 10 cm.
+    struct SubLatticePair {
+        voduzavavedur::GridSB* grid = nullptr;
+        int a = -1;
+        int b = -1;
+    };
+    SubLatticePair twoSubLatticeNodes() {
+        voduzavavedur::SBLattice* sub = g.subLattice();
+        EXPECT_NE(sub, nullptr);
+        model.subgridActive = true;
+        model.subgridResolution = 10.0;  // cm
+        sub->takeSettings(model);
+        EXPECT_TRUE(sub->active());
+        auto& nodes = g.lattice()->getNodes();
+        kavoro::DVect centre;
+        for (std::int64_t i = 0; i < nodes.size(); ++i) centre += nodes[i]->position();
+        centre /= static_cast<double>(nodes.size());
+        voduzavavedur::GridSB& grid = sub->gridSB();
+        grid.buildZones(centre - kavoro::DVect(0.5, 0.5, 0.5), 1.0, 1.0, 1.0, 1, 1, 1);
+        const auto add = [&grid](const kavoro::DVect& p) {
+            auto* node = new voduzavavedur::NodeSB;
+            node->position() = p;
+            node->setResolutionFactor(0.2);
+            return grid.addNode(node);
+        };
+        const int a = add(centre + kavoro::DVect(0.05, 0.0, 0.0));
+        const int b = add(centre - kavoro::DVect(0.05, 0.0, 0.0));
+        grid.connections().resize(2);
+        grid.connections()[a].connections.append(voduzavavedur::SBConnection{b, 0.01, centre, false});
+        grid.connections()[b].connections.append(voduzavavedur::SBConnection{a, 0.01, centre, false});
+        grid.assignNodesToZones();
+        return {&grid, a, b};
+    }
+
     // Holds the block's -x face and pulls its +x face along x at speed (m/s): the nodes within
     // one resolution of either face get a fixed x velocity.
     void pullBlock(double speed) {
@@ -331,30 +366,10 @@ TEST_F(MainCycle, ElasticMechanicalRunCapsSpringsInsteadOfBreakingThem) {
 TEST_F(MainCycle, RequestedSubLatticeZoneSwitchesOnAndStepsWithTheLattice) {
     // One zone of 1 m around the block's centre with two sub-lattice nodes 0.1 m apart joined
     // by a facet; the zone carries a request, and the first node moves along +x.
-    voduzavavedur::SBLattice* sub = g.subLattice();
-    ASSERT_NE(sub, nullptr);
-    model.subgridActive = true;
-    model.subgridResolution = 10.0;  // cm
-    sub->takeSettings(model);
-    ASSERT_TRUE(sub->active());
-    auto& nodes = g.lattice()->getNodes();
-    kavoro::DVect centre;
-    for (std::int64_t i = 0; i < nodes.size(); ++i) centre += nodes[i]->position();
-    centre /= static_cast<double>(nodes.size());
-    voduzavavedur::GridSB& grid = sub->gridSB();
-    grid.buildZones(centre - kavoro::DVect(0.5, 0.5, 0.5), 1.0, 1.0, 1.0, 1, 1, 1);
-    const auto add = [&grid](const kavoro::DVect& p) {
-        auto* node = new voduzavavedur::NodeSB;
-        node->position() = p;
-        node->setResolutionFactor(0.2);
-        return grid.addNode(node);
-    };
-    const int a = add(centre + kavoro::DVect(0.05, 0.0, 0.0));
-    const int b = add(centre - kavoro::DVect(0.05, 0.0, 0.0));
-    grid.connections().resize(2);
-    grid.connections()[a].connections.append(voduzavavedur::SBConnection{b, 0.01, centre, false});
-    grid.connections()[b].connections.append(voduzavavedur::SBConnection{a, 0.01, centre, false});
-    grid.assignNodesToZones();
+    const SubLatticePair pair = twoSubLatticeNodes();
+    voduzavavedur::GridSB& grid = *pair.grid;
+    const int a = pair.a;
+    const int b = pair.b;
     voduzavavedur::ZoneSB& zone = *grid.zones()[0];
     zone.setStrainedSpringCount(1);
     voduzavavedur::Node& first = *grid.nodes()[a];
@@ -396,28 +411,10 @@ TEST_F(MainCycle, BreakingSubLatticeFacetChangesTheStiffnessOfItsOwnNodes) {
     // Two sub-lattice nodes 0.1 m apart joined by a facet of 0.01 m2, switched on with their
     // zone; the facet then breaks.  Its ends are nodes 0 and 1 of the sub-lattice, not of the
     // lattice.
-    voduzavavedur::SBLattice* sub = g.subLattice();
-    ASSERT_NE(sub, nullptr);
-    model.subgridActive = true;
-    model.subgridResolution = 10.0;  // cm
-    sub->takeSettings(model);
-    kavoro::DVect centre;
-    for (std::int64_t i = 0; i < g.lattice()->getNodes().size(); ++i) centre += g.lattice()->getNodes()[i]->position();
-    centre /= static_cast<double>(g.lattice()->getNodes().size());
-    voduzavavedur::GridSB& grid = sub->gridSB();
-    grid.buildZones(centre - kavoro::DVect(0.5, 0.5, 0.5), 1.0, 1.0, 1.0, 1, 1, 1);
-    const auto add = [&grid](const kavoro::DVect& p) {
-        auto* node = new voduzavavedur::NodeSB;
-        node->position() = p;
-        node->setResolutionFactor(0.2);
-        return grid.addNode(node);
-    };
-    const int a = add(centre + kavoro::DVect(0.05, 0.0, 0.0));
-    const int b = add(centre - kavoro::DVect(0.05, 0.0, 0.0));
-    grid.connections().resize(2);
-    grid.connections()[a].connections.append(voduzavavedur::SBConnection{b, 0.01, centre, false});
-    grid.connections()[b].connections.append(voduzavavedur::SBConnection{a, 0.01, centre, false});
-    grid.assignNodesToZones();
+    const SubLatticePair pair = twoSubLatticeNodes();
+    voduzavavedur::GridSB& grid = *pair.grid;
+    const int a = pair.a;
+    const int b = pair.b;
     voduzavavedur::ZoneSB& zone = *grid.zones()[0];
     zone.setStrainedSpringCount(1);
     run(0.5 * dt);
