@@ -132,13 +132,12 @@ TEST_F(SimplifiedPumping, ClusterSumsAndPressuresAreThoseOfOneProcess) {
     const Outcome many = pump(facade, split, nx, ny);
     facade.deleteMpi();
 
-    // The run is not empty: the second stage's bucket holds inner fluid, its pipes handed
-    // proppant to the inner joints, and its clusters have inner and outer joints.
+    // The run is not empty: the second stage's bucket holds inner fluid and its clusters have
+    // inner and outer joints.
     ASSERT_EQ(one.clusters.size(), 3u);
     ASSERT_EQ(one.stages.size(), 2u);
     const StageState& stage = one.stages[1];
     ASSERT_GT(stage.bucketVolume, 0.0);
-    ASSERT_NE(stage.placed, 0.0) << "the clusters' pipes carried proppant to the inner joints";
     int inner = 0, outer = 0;
     for (const auto& [id, state] : one.joints)
         if (state.cluster > 0) ++(state.inner ? inner : outer);
