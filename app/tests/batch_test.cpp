@@ -68,30 +68,15 @@ QByteArray batchItem(int number, const char* description, const QByteArray& extr
            extraItems + "</group>";
 }
 
-// The lines of a result dataset made comparable across the two runs: attributes of each
-// element in name order (the writer's order follows the hash seed), the run's folder as
-// "FOLDER", and the items' clock times (when each ran) as "TIME".
+// The lines of a result dataset made comparable across the two runs: the run's folder as
+// "FOLDER" and the items' clock times (when each ran) as "TIME".
 QStringList comparable(const QByteArray& xml, const QString& folder) {
-    static const QRegularExpression tag(QStringLiteral("<([A-Za-z_][\\w.-]*)((?:\\s+[\\w:.-]+=\"[^\"]*\")+)\\s*(/?)>"));
-    static const QRegularExpression attribute(QStringLiteral("[\\w:.-]+=\"[^\"]*\""));
     static const QRegularExpression clock(QStringLiteral("^(\\s*<item name=\"(?:start|end) time\" type=\"string\">)[^<]*<"));
     QStringList lines;
     for (QString line : QString::fromUtf8(xml).split(QLatin1Char('\n'))) {
-        QString out;
-        qsizetype from = 0;
-        for (auto m = tag.globalMatch(line); m.hasNext();) {
-            const QRegularExpressionMatch t = m.next();
-            QStringList attributes;
-            for (auto a = attribute.globalMatch(t.captured(2)); a.hasNext();) attributes << a.next().captured(0);
-            attributes.sort();
-            out += line.mid(from, t.capturedStart() - from) + QLatin1Char('<') + t.captured(1) + QLatin1Char(' ') +
-                   attributes.join(QLatin1Char(' ')) + t.captured(3) + QLatin1Char('>');
-            from = t.capturedEnd();
-        }
-        out += line.mid(from);
-        out.replace(folder, QStringLiteral("FOLDER"));
-        out.replace(clock, QStringLiteral("\\1TIME<"));
-        lines << out;
+        line.replace(folder, QStringLiteral("FOLDER"));
+        line.replace(clock, QStringLiteral("\\1TIME<"));
+        lines << line;
     }
     return lines;
 }

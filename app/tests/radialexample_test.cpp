@@ -36,29 +36,6 @@ qsizetype microcrackRows(const QString& folder) {
     return QString::fromUtf8(readAll(folder + "/post_process/" + names.front())).split('\n', Qt::SkipEmptyParts).size() - 1;
 }
 
-// The lines of an XML file with the attributes of each element in name order: the dataset
-// writer's attribute order follows the process's hash seed, which differs from run to run.
-QStringList withSortedAttributes(const QByteArray& xml) {
-    static const QRegularExpression tag(QStringLiteral("<([A-Za-z_][\\w.-]*)((?:\\s+[\\w:.-]+=\"[^\"]*\")+)\\s*(/?)>"));
-    static const QRegularExpression attribute(QStringLiteral("[\\w:.-]+=\"[^\"]*\""));
-    QStringList lines;
-    for (const QString& line : QString::fromUtf8(xml).split(QLatin1Char('\n'))) {
-        QString out;
-        qsizetype from = 0;
-        for (auto m = tag.globalMatch(line); m.hasNext();) {
-            const QRegularExpressionMatch t = m.next();
-            QStringList attributes;
-            for (auto a = attribute.globalMatch(t.captured(2)); a.hasNext();) attributes << a.next().captured(0);
-            attributes.sort();
-            out += line.mid(from, t.capturedStart() - from) + QLatin1Char('<') + t.captured(1) + QLatin1Char(' ') +
-                   attributes.join(QLatin1Char(' ')) + t.captured(3) + QLatin1Char('>');
-            from = t.capturedEnd();
-        }
-        lines << out + line.mid(from);
-    }
-    return lines;
-}
-
 } // namespace
 
 TEST(RadialExampleFromTheWindow, WritesTheConsoleRunsResultsWithTheSameThreadCount) {
@@ -96,8 +73,9 @@ TEST(RadialExampleFromTheWindow, WritesTheConsoleRunsResultsWithTheSameThreadCou
     const QByteArray consoleXml = readAll(consoleDir.filePath("radial_results.xml"));
     ASSERT_FALSE(consoleXml.isEmpty());
     const QByteArray guiXml = readAll(guiDir.filePath("radial_results.xml"));
-    const QStringList consoleLines = withSortedAttributes(consoleXml);
-    const QStringList guiLines = withSortedAttributes(guiXml);
+    // The writer's attribute order is fixed, so the two datasets are line for line the same.
+    const QStringList consoleLines = QString::fromUtf8(consoleXml).split(QLatin1Char('\n'));
+    const QStringList guiLines = QString::fromUtf8(guiXml).split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < std::min(consoleLines.size(), guiLines.size()); ++i)
         if (consoleLines[i] != guiLines[i]) {
             ADD_FAILURE() << "the results datasets differ at line " << i + 1 << ":\n console: "
