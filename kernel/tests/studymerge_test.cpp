@@ -347,8 +347,9 @@ TEST_F(StudyMerge, APairWithoutAStageDesignKeepsTheCompletionAndAFailureStops) {
     EXPECT_EQ(out.texts(kavoro::RecordingOutput::Kind::Information).last(),
               QStringLiteral("Error - borehole will not be created!\n Stage Design 'Unknown' cannot be found on Stage "
                              "Design table."));
-    // The first pair left the model's own clusters and well-build items alone.
-    EXPECT_EQ(model.boreholes[0].segments[0].clusters.size(), 0u);  // emptied by the failing pair
+    // Nothing is rolled back: the failing pair had already emptied W1's clusters; W2, which no
+    // variant names, keeps its own.
+    EXPECT_EQ(model.boreholes[0].segments[0].clusters.size(), 0u);
     EXPECT_EQ(model.boreholes[1].segments[0].clusters.size(), 1u);
 
     // A merged dataset that cannot be written ends the merge with the reason.
