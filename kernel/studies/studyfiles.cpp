@@ -2,6 +2,7 @@
 
 #include "datafile/datafileload.h"
 #include "datafile/zvdata2file.h"
+#include "export/exportpaths.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
@@ -85,6 +86,18 @@ bool generateStudyFiles(ModelData& model, BatchSimulation& batch, ParametricStud
     if (holdsForbidden(run.fileConnectSymbol())) {
         error = forbiddenText("file connect symbol");
         return false;
+    }
+
+    // Every name is checked before anything is written: a link or a folder in the place of a
+    // realisation file would make the series write outside the working directory or fail
+    // half way, and such an entry is the user's, not the study's, so it is not removed.
+    for (int i = 1; i <= run.noRealizations(); ++i) {
+        const QString name = run.getFileName(i);
+        const QString refusal = resultFileRefusal(name, directory);
+        if (!refusal.isEmpty()) {
+            error = QStringLiteral("Failed writing file %1. Error:%2").arg(name, refusal);
+            return false;
+        }
     }
 
     kavoro::Random::Seed(model.seedValue);

@@ -20,8 +20,9 @@ struct BatchSimulation;
 // dataset gives the same files byte for byte.  study's run record is bound to batch.
 // files receives the names in realisation order.  True on success; false with error set
 // when the working directory does not exist, the base name or connect symbol is empty or
-// holds a character a file name cannot hold, or a realisation fails (then every file named
-// so far is removed and files is emptied).  The base model and study are not changed.
+// holds a character a file name cannot hold, a realisation file's place is taken by a link
+// or by something other than a file (nothing is written then), or a realisation fails (then
+// every file named so far is removed and files is emptied).  The base model and study are not changed.
 bool generateStudyFiles(ModelData& model, BatchSimulation& batch, ParametricStudyData& study, QStringList& files,
                         QString& error);
 

@@ -5,6 +5,7 @@
 
 #include "datafile/datafileload.h"
 #include "datafile/zvdata2file.h"
+#include "export/exportpaths.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 
@@ -41,6 +42,7 @@ void writeUnits(const QVector<Unit>& units, const QString& directory, const char
     for (const Unit& unit : units) {
         const QString name = directory + QLatin1String(prefix) + unit.fileId() + QStringLiteral(".xml");
         QString error = refusedFileId(unit.fileId());
+        if (error.isEmpty()) error = resultFileRefusal(name, directory);
         if (error.isEmpty() && write(name, unit, error)) {
             messages << created.arg(name);
         } else {
@@ -258,8 +260,8 @@ bool ParametricStudySetup::mergeParamMergeFiles(ModelData* model, BatchSimulatio
         const QString sequenceBase = QFileInfo(sequenceFile).baseName();
         mergedFile = QStringLiteral("%1/%2_%3_%4.xml").arg(directory, datasetBase, stageBase, sequenceBase);
         QFile file(mergedFile);
-        QString saveError;
-        if (!Kernel::instance().saveXmlFile(file, model, *batch, study, saveError)) {
+        QString saveError = resultFileRefusal(mergedFile, directory);
+        if (!saveError.isEmpty() || !Kernel::instance().saveXmlFile(file, model, *batch, study, saveError)) {
             messages << QStringLiteral("Unable to save the merge of files '%1' and '%2': %3")
                             .arg(stageBase, sequenceBase, saveError);
             return false;

@@ -16,7 +16,9 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 
 namespace voduzavavedur {

@@ -12,6 +12,8 @@
 #include "studies/studyfiles.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -135,4 +137,27 @@ TEST_F(StudyFiles, NamesThatLeaveTheDirectoryOrCannotNameAFileAreRefused) {
         EXPECT_TRUE(files.isEmpty());
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(StudyFiles, ALinkOrAFolderInThePlaceOfARealisationFileStopsTheSeriesBeforeItWrites) {
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("precious.xml"));
+    ASSERT_TRUE(kerneltest::writeFileBytes(target, "precious"));
+    ASSERT_TRUE(QFile::link(target, dir.filePath("cube_2.xml")));
+    QStringList files;
+    QString error;
+    EXPECT_FALSE(generateStudyFiles(model, batch, study, files, error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Failed writing file %1. Error:").arg(dir.filePath("cube_2.xml"))))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("symbolic link"))) << error.toStdString();
+    EXPECT_EQ(kerneltest::fileBytes(target), QByteArray("precious"));
+    EXPECT_TRUE(QFileInfo(dir.filePath("cube_2.xml")).isSymLink());
+    EXPECT_EQ(studyFilesOnDisk(), QStringList{"cube_2.xml"});
+
+    ASSERT_TRUE(QFile::remove(dir.filePath("cube_2.xml")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("cube_3.xml")));
+    EXPECT_FALSE(generateStudyFiles(model, batch, study, files, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("is not a regular file"))) << error.toStdString();
+    EXPECT_TRUE(studyFilesOnDisk().isEmpty());
+    EXPECT_TRUE(QFileInfo(dir.filePath("cube_3.xml")).isDir());
 }

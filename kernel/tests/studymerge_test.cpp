@@ -217,6 +217,19 @@ TEST_F(StudyMerge, DirectoriesAndFileIdsThatCannotHoldTheFilesAreRefused) {
     EXPECT_TRUE(messages[3].startsWith(QStringLiteral("Created 'Simulation")));
     EXPECT_FALSE(QFile::exists(file("up.xml")));
     EXPECT_TRUE(QFileInfo(file("ss_taken.xml")).isDir());
+
+    // A link in the place of a merge file is not written through.
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("precious.xml"));
+    ASSERT_TRUE(kerneltest::writeFileBytes(target, "precious"));
+    ASSERT_TRUE(QFile::remove(file("sd_fine.xml")));
+    ASSERT_TRUE(QFile::link(target, file("sd_fine.xml")));
+    messages.clear();
+    EXPECT_TRUE(refused.createParamMergedFile(&model, dir.path(), messages));
+    EXPECT_TRUE(messages[1].startsWith(QStringLiteral("Fail to create 'Competion Design Merge File %1'. Error: ")
+                                           .arg(file("sd_fine.xml"))))
+        << messages[1].toStdString();
+    EXPECT_EQ(kerneltest::fileBytes(target), QByteArray("precious"));
 }
 
 TEST_F(StudyMerge, MissingUnreadableAndMalformedMergeFilesAreRefused) {
@@ -347,11 +360,26 @@ TEST_F(StudyMerge, APairWithoutAStageDesignKeepsTheCompletionAndAFailureStops) {
     EXPECT_EQ(out.texts(kavoro::RecordingOutput::Kind::Information).last(),
               QStringLiteral("Error - borehole will not be created!\n Stage Design 'Unknown' cannot be found on Stage "
                              "Design table."));
-    // The first pair left the model's own clusters and well-build items alone.
-    EXPECT_EQ(model.boreholes[0].segments[0].clusters.size(), 0u);  // emptied by the failing pair
+    // Nothing is rolled back: the failing pair had already emptied W1's clusters; W2, which no
+    // variant names, keeps its own.
+    EXPECT_EQ(model.boreholes[0].segments[0].clusters.size(), 0u);
     EXPECT_EQ(model.boreholes[1].segments[0].clusters.size(), 1u);
 
-    // A merged dataset that cannot be written ends the merge with the reason.
+    // A merged dataset that cannot be written ends the merge with the reason; so does a link
+    // in its place, which is left as it is.
+    QTemporaryDir outside;
+    const QString precious = outside.filePath(QStringLiteral("precious.xml"));
+    ASSERT_TRUE(kerneltest::writeFileBytes(precious, "precious"));
+    ASSERT_TRUE(QFile::remove(file("__ss_b.xml")));
+    ASSERT_TRUE(QFile::link(precious, file("__ss_b.xml")));
+    const QSet<QPair<QString, QString>> linked{{QString(), file("ss_b.xml")}};
+    messages.clear();
+    EXPECT_FALSE(setup.mergeParamMergeFiles(&model, &batch, &study, QString(), linked, dir.path(), merged, false,
+                                            messages));
+    EXPECT_TRUE(messages.last().startsWith(QStringLiteral("Unable to save the merge of files '' and 'ss_b': ")))
+        << messages.last().toStdString();
+    EXPECT_EQ(kerneltest::fileBytes(precious), QByteArray("precious"));
+
     const QSet<QPair<QString, QString>> one{{QString(), file("ss_b.xml")}};
     messages.clear();
     EXPECT_FALSE(setup.mergeParamMergeFiles(&model, &batch, &study, QString(), one, file("missing"), merged, false,
