@@ -155,7 +155,7 @@ void ZvMainWindow::adjustFrameworkMenus() {
         a->setToolTip(tip);
         a->setWhatsThis(tip);
         connect(a, &QAction::triggered, this, signal);
-        markNotAvailable(a);
+        if (signal != &ZvMainWindow::batchSimulate) markNotAvailable(a);
     };
     toolsMenu()->addSeparator();
     addTool(QStringLiteral("Batch simulation..."), QStringLiteral("Runs a batch simulation"), &ZvMainWindow::batchSimulate);
@@ -239,7 +239,7 @@ void ZvMainWindow::createActions() {
     QAction* study = make(QStringLiteral("Parametric study"), "paramStudyAction");
     connect(study, &QAction::triggered, this, &ZvMainWindow::emitInvokeParamStudyDlg);
     separator();
-    for (QAction* a : {resetLatticeAction, recordAviAction, capture, rock, fluid, batch, study}) markNotAvailable(a);
+    for (QAction* a : {recordAviAction, capture, rock, fluid, study}) markNotAvailable(a);
 }
 
 void ZvMainWindow::createMenus() {
