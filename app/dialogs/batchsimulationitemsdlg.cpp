@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QResizeEvent>
 #include <QStyle>
 
@@ -32,6 +33,14 @@ BatchSimulationItemsDlg::BatchSimulationItemsDlg(ModelManager* manager, voduzava
     QFont tableFont = ui_->batchSimulationTableView->font();
     tableFont.setPointSize(8);
     ui_->batchSimulationTableView->setFont(tableFont);
+    ui_->batchSimulationTableView->horizontalHeader()->setFont(tableFont);
+    ui_->batchSimulationTableView->verticalHeader()->setFont(tableFont);
+    ui_->batchSimulationTableView->verticalHeader()->setDefaultSectionSize(20);
+    // The buttons of the row below the table have fixed places; the longest text gets the form's
+    // small font so that it fits its button.
+    QFont rowFont = ui_->depletionWorkFlowBt->font();
+    rowFont.setPointSize(7);
+    ui_->depletionWorkFlowBt->setFont(rowFont);
     ui_->depletionWorkFlowBt->setEnabled(false);
     ui_->depletionWorkFlowBt->setToolTip(QStringLiteral("Depletion WorkFlow (not available in this version)"));
     stepTable_ = new BatchSimulationGuiItem(model, batch, fieldUnits, matrixFlow, this);

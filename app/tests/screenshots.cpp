@@ -4,11 +4,17 @@
 // whether all of them passed.
 #include "guitesting.h"
 
+#include "appglobals.h"
+#include "dialogs/addperftunnelresolutiondlg.h"
+#include "dialogs/batchsimulationdlg.h"
+#include "dialogs/batchsimulationitemsdlg.h"
+#include "dialogs/resetlatticedlg.h"
 #include "framework/src/startupdialog.h"
 #include "modelmanager.h"
 #include "runmodeldlg.h"
 #include "zvmainwindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -83,6 +89,36 @@ int takeAll(const QString& folder) {
     w.waitNotice(true, QStringLiteral("Loading file %1").arg(radial));
     shoot(w.waitDialog(), folder, QStringLiteral("wait-notice"));
     w.waitNotice(false, QString());
+
+    // The batch steps window on the example with two steps, and the lattice tools' dialogs.
+    voduzavavedur::BatchSimulation& batch = w.modelManager()->batch();
+    for (const char* name : {"stage1", "stage2"}) {
+        voduzavavedur::BatchSimulationData step;
+        step.description = QString::fromLatin1(name);
+        step.simulationTime = 60.0;
+        step.fluidFlag = true;
+        step.saveState = true;
+        batch.items.push_back(step);
+    }
+    batch.items.back().resetLattice.resetNodeDisplacement = true;
+    fraxotest::trigger(w.findChild<QAction*>(QStringLiteral("batchAction")));
+    shoot(w.modelManager()->batchDialog(), folder, QStringLiteral("batch-steps-window"));
+    {
+        BatchSimulationDlg step(&globalModelData(), &batch.items.back(), false, false, &w);
+        step.show();
+        shoot(&step, folder, QStringLiteral("batch-step-dialog"));
+    }
+    w.modelManager()->batchDialog()->hide();
+    {
+        ResetLatticeDlg reset(&globalModelData(), false, true, nullptr);
+        reset.show();
+        shoot(&reset, folder, QStringLiteral("reset-lattice-dialog"));
+    }
+    {
+        AddPerfTunnelResolutionDlg perf(&globalModelData(), false, nullptr);
+        perf.show();
+        shoot(&perf, folder, QStringLiteral("perf-tunnel-resolution-dialog"));
+    }
     return failures == 0 ? 0 : 1;
 }
 
