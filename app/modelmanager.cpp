@@ -3,6 +3,7 @@
 #include "appglobals.h"
 #include "dialogs/addperftunnelresolutiondlg.h"
 #include "dialogs/batchsimulationitemsdlg.h"
+#include "dialogs/exportdialogs.h"
 #include "dialogs/resetlatticedlg.h"
 #include "runmodeldlg.h"
 #include "zvmainwindow.h"
@@ -108,6 +109,11 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::closeBatchSimulationDlg, this, &ModelManager::onCloseBatchSimulationDlg);
     connect(w, &ZvMainWindow::batchSimulate, this, &ModelManager::onBatchSimulate);
     connect(w, &ZvMainWindow::resetLattice, this, &ModelManager::resetLattice);
+    connect(w, &ZvMainWindow::exportHistory, this, &ModelManager::exportHistory);
+    connect(w, &ZvMainWindow::exportAcousticEmissions, this, &ModelManager::exportAcousticEmissions);
+    connect(w, &ZvMainWindow::exportFluidElements, this, &ModelManager::exportFluidElements);
+    connect(w, &ZvMainWindow::exportMicrocracks, this, &ModelManager::exportMicrocracks);
+    connect(w, &ZvMainWindow::exportMatrix, this, &ModelManager::exportMatrix);
     connect(this, &ModelManager::enableSimulationVariables, w, &ZvMainWindow::enableSimulationVariables);
     if (k != nullptr) {
         connect(k, &Kernel::updateJointPage, w, &ZvMainWindow::onUpdateJointPage);
@@ -830,3 +836,23 @@ void ModelManager::onCreatePerfTunnelResolution() {
     values.resolutionFactor = dialog.resolutionFactor;
     addPerfTunnelResolutions(values);
 }
+
+// ---- Export dialogs ----
+
+namespace {
+
+// Runs one export dialog modally; the kernel belongs to the GUI thread only between runs.
+template <class Dialog>
+void runExportDialog(bool running, QString* lastDirectory) {
+    if (running) return;
+    Dialog dialog(lastDirectory, &globalModelData(), nullptr);
+    dialog.exec();
+}
+
+} // namespace
+
+void ModelManager::exportHistory() { runExportDialog<ExportHistoryDlg>(running_, &lastPath_); }
+void ModelManager::exportAcousticEmissions() { runExportDialog<ExportMicroseismicityDlg>(running_, &lastPath_); }
+void ModelManager::exportFluidElements() { runExportDialog<ExportFluidJointDlg>(running_, &lastPath_); }
+void ModelManager::exportMicrocracks() { runExportDialog<ExportMicrocracksDlg>(running_, &lastPath_); }
+void ModelManager::exportMatrix() { runExportDialog<ExportMatrixDlg>(running_, &lastPath_); }

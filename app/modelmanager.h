@@ -131,6 +131,12 @@ public slots:
     void resetLattice();
     // The perforation-tunnel resolution dialog, then its domains around every tunnel.
     void onCreatePerfTunnelResolution();
+    // The export dialogs of the loaded model's results; none opens while the kernel runs.
+    void exportHistory();
+    void exportAcousticEmissions();
+    void exportFluidElements();
+    void exportMicrocracks();
+    void exportMatrix();
     QString currentFile() const;
     // The resolution-domain and depletion-domain tables keep the batch items' own domain lists
     // in step with the model's: a domain added to every item, or the one at row (from 0)

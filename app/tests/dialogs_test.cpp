@@ -12,6 +12,7 @@
 #include "dialogs/batchsimulationdlg.h"
 #include "dialogs/batchsimulationguiitem.h"
 #include "dialogs/batchsimulationitemsdlg.h"
+#include "dialogs/exportdialogs.h"
 #include "dialogs/resetlatticedlg.h"
 #include "modelmanager.h"
 #include "zvmainwindow.h"
@@ -27,8 +28,11 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -712,6 +716,190 @@ TEST(ResetLatticeDialog, OkRefusesIncompleteEntriesAndStoresPressuresInTheModels
     }
     model.resetFluidDefaults();
     model.fluidSettings.uniformPressure = 0.0;
+}
+
+namespace {
+
+// The File menu's export entry of the given text.
+QAction* exportAction(const char* text) {
+    for (QAction* a : window().findChildren<QAction*>())
+        if (a->text() == QString::fromLatin1(text)) return a;
+    ADD_FAILURE() << "no action " << text;
+    return nullptr;
+}
+
+// Opens a copy of the radial example (a borehole and the fluid network) with two histories
+// added, and runs it for a moment from the Start action.
+void runRadialExample(const QTemporaryDir& dir) {
+    ZvMainWindow& w = window();
+    dialogs().clear();
+    const QString dataset = fraxotest::copyRadialExample(dir.path());
+    QByteArray bytes = fraxotest::readAll(dataset);
+    const QByteArray none = "<page name=\"histories\">\n      <properties/>";
+    ASSERT_TRUE(bytes.contains(none));
+    bytes.replace(none, "<page name=\"histories\"><properties><group name=\"history\" prototype=\"yes\"/>"
+                        "<group name=\"history 1\"><item name=\"type\" type=\"list\" table=\"history\">x-velocity"
+                        "</item><item name=\"reference point east\">-1.5</item><item name=\"reference point north\">0"
+                        "</item><item name=\"reference point up\">-1.5</item></group><group name=\"history 2\">"
+                        "<item name=\"type\" type=\"list\" table=\"history\">Fluid Pressure</item></group>"
+                        "</properties>");
+    QFile f(dataset);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    dialogs().answerFile(dataset);
+    trigger(w.loadDatasetAction);
+    // Histories every few cycles, so that the short run records some.
+    const int sampling = w.histSamplingInterval();
+    w.setHistSamplingInterval(5);
+    fraxotest::answerRunDialog(0.0002);
+    trigger(w.startSimulationAction);
+    const bool ended =
+        waitFor([&] { return !w.modelManager()->isRunning() && w.startSimulationAction->isEnabled(); }, 300000);
+    w.setHistSamplingInterval(sampling);
+    ASSERT_TRUE(ended);
+    ASSERT_NE(w.kernel()->getGlobal(), nullptr) << dialogs().transcript().toStdString();
+    dialogs().clear();
+}
+
+} // namespace
+
+TEST(ExportDialogs, EachWritesTheFileOfTheKernelsExportCalledDirectly) {
+    QTemporaryDir dir;
+    runRadialExample(dir);
+    voduzavavedur::Kernel& kernel = *window().kernel();
+    bool canceled = false;
+    const struct {
+        const char* what;
+        const char* action;
+        std::function<void(ExportDlg&)> options;
+        std::function<bool(const QString&)> direct;
+        bool mustWrite;
+    } cases[] = {
+        {"histories", "&History...", [](ExportDlg&) {},
+         [&](const QString& f) { return kernel.exportHistory("Export History", f, 0.0, false, &canceled); }, true},
+        {"histories in global coordinates", "&History...",
+         [](ExportDlg& d) { click(child<QCheckBox>(d, "usesGlobalCoordinatesCbx")); },
+         [&](const QString& f) { return kernel.exportHistory("Export History", f, 0.0, true, &canceled); }, true},
+        {"microseismic events", "&Microseismicity...", [](ExportDlg&) {},
+         [&](const QString& f) { return kernel.exportAcousticEmissions(f, false, &canceled); }, false},
+        {"fluid joints as CSV with a cap and a time window", "&Fluid elements (pre-existing joints/DFN)...",
+         [](ExportDlg& d) {
+             click(child<QCheckBox>(d, "useThisApertureCap"));
+             typeInto(child<QDoubleSpinBox>(d, "conductivityApertureCapDsb"), "0.001");
+             typeInto(child<QDoubleSpinBox>(d, "filterFinalTimeDsb"), "1");
+         },
+         [&](const QString& f) { return kernel.exportFluidElementsCSV(f, 0.001, 0.0, 1.0, &canceled); }, false},
+        {"microcracks per spring", "&Microcracks ...",
+         [](ExportDlg& d) {
+             click(child<QCheckBox>(d, "usesExportGridCbx"));
+             click(child<QCheckBox>(d, "useQuotesInTextChk"));
+         },
+         [&](const QString& f) {
+             return kernel.exportMicrocracksCSVSprings(false, f, false, false, -1.0, false, 0.5, false, &canceled);
+         },
+         true},
+        {"microcracks as fractures", "&Microcracks ...",
+         [](ExportDlg& d) {
+             click(child<QRadioButton>(d, "fracmanFormatBt"));
+             EXPECT_FALSE(child<QGroupBox>(d, "exportGridGb")->isEnabled());
+         },
+         [&](const QString& f) {
+             return kernel.exportMicrocracksToFracman(f, false, false, -1.0, false, 0.5, &canceled);
+         },
+         false},  // the short run breaks no spring: both refuse alike
+        {"matrix per spring", "Matri&x (intact springs)...",
+         [](ExportDlg& d) { click(child<QCheckBox>(d, "usesExportGridCbx")); },
+         [&](const QString& f) { return kernel.exportMatrixCSVSprings(f, &canceled); }, true},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const QString fromDialog = dir.filePath(QStringLiteral("dialog%1.csv").arg(index));
+        const QString direct = dir.filePath(QStringLiteral("direct%1.csv").arg(index++));
+        QString status;
+        bool opened = false;
+        whenModal<ExportDlg>([&](ExportDlg& d) {
+            opened = true;
+            c.options(d);
+            typeInto(child<QLineEdit>(d, "filenameEdt"), fromDialog);
+            click(child<QPushButton>(d, "exportBt"));
+            status = child<QPlainTextEdit>(d, "resultsEdt")->toPlainText();
+            EXPECT_TRUE(child<QPushButton>(d, "exportBt")->isEnabled()) << c.what;
+            EXPECT_FALSE(child<QPushButton>(d, "cancelExportBt")->isEnabled()) << c.what;
+            click(child<QPushButton>(d, "cancelBt"));
+        });
+        trigger(exportAction(c.action));
+        ASSERT_TRUE(opened) << c.what;
+        EXPECT_TRUE(dialogs().asked().empty()) << c.what << ": " << dialogs().transcript().toStdString();
+        EXPECT_FALSE(status.isEmpty()) << c.what << ": the kernel's status lines reach the dialog";
+        const bool written = c.direct(direct);
+        if (c.mustWrite) {
+            ASSERT_TRUE(written) << c.what << "\n" << status.toStdString();
+        }
+        EXPECT_EQ(QFileInfo::exists(fromDialog), written) << c.what << "\n" << status.toStdString();
+        if (written) {
+            const QByteArray expected = fraxotest::readAll(direct);
+            EXPECT_GT(expected.size(), 0) << c.what;
+            EXPECT_TRUE(fraxotest::readAll(fromDialog) == expected) << c.what;
+        }
+    }
+}
+
+TEST(ExportDialogs, IncompleteEntriesAreRefusedAndWriteNothing) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("out.csv"));
+    const struct {
+        const char* what;
+        const char* action;
+        std::function<void(ExportDlg&)> enter;
+        const char* text;
+    } cases[] = {
+        {"no file name", "&History...", [](ExportDlg&) {}, "Please enter a file name"},
+        {"end before start", "&Fluid elements (pre-existing joints/DFN)...",
+         [&](ExportDlg& d) {
+             typeInto(child<QLineEdit>(d, "filenameEdt"), file);
+             typeInto(child<QDoubleSpinBox>(d, "filterInitialTimeDsb"), "5");
+             typeInto(child<QDoubleSpinBox>(d, "filterFinalTimeDsb"), "4");
+         },
+         "End time cannot be less than initial time"},
+        {"grid without a file", "Matri&x (intact springs)...",
+         [&](ExportDlg& d) { typeInto(child<QLineEdit>(d, "filenameEdt"), file); },
+         "Please enter a export grid file name"},
+        {"empty grid file", "&Microcracks ...",
+         [&](ExportDlg& d) {
+             typeInto(child<QLineEdit>(d, "filenameEdt"), file);
+             QFile empty(dir.filePath("empty.grid"));
+             EXPECT_TRUE(empty.open(QIODevice::WriteOnly));
+             typeInto(child<QLineEdit>(d, "filenameGridEdt"), empty.fileName());
+         },
+         "Export grid file is invalid, has size 0 or may not exist"},
+        {"multiplier 0, even for fractures and before the file name", "&Microcracks ...",
+         [&](ExportDlg& d) {
+             click(child<QRadioButton>(d, "fracmanFormatBt"));
+             child<QDoubleSpinBox>(d, "explortGridMultilierDsb")->setValue(0.0);
+         },
+         "Multiplier is set to 0.0. This will cause all vertices in the grig to be set to 0.0"},
+    };
+    for (const auto& c : cases) {
+        bool opened = false;
+        whenModal<ExportDlg>([&](ExportDlg& d) {
+            opened = true;
+            c.enter(d);
+            dialogs().clear();
+            click(child<QPushButton>(d, "exportBt"));
+            EXPECT_TRUE(d.isVisible()) << c.what;
+            EXPECT_TRUE(child<QPushButton>(d, "exportBt")->isEnabled()) << c.what;
+            EXPECT_FALSE(child<QPushButton>(d, "cancelExportBt")->isEnabled()) << c.what;
+            click(child<QPushButton>(d, "cancelBt"));
+        });
+        trigger(exportAction(c.action));
+        ASSERT_TRUE(opened) << c.what;
+        ASSERT_EQ(dialogs().asked().size(), 1u) << c.what;
+        EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Invalid entry")) << c.what;
+        EXPECT_EQ(dialogs().asked()[0].text, QString::fromLatin1(c.text)) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(file)) << c.what;
+    }
+    trigger(window().newDatasetAction);
 }
 
 int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }
