@@ -4,6 +4,7 @@
 #include "dialogs/addperftunnelresolutiondlg.h"
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
+#include "dialogs/importmicroseismiceventsdlg.h"
 #include "dialogs/resetlatticedlg.h"
 #include "runmodeldlg.h"
 #include "zvmainwindow.h"
@@ -114,6 +115,7 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::exportFluidElements, this, &ModelManager::exportFluidElements);
     connect(w, &ZvMainWindow::exportMicrocracks, this, &ModelManager::exportMicrocracks);
     connect(w, &ZvMainWindow::exportMatrix, this, &ModelManager::exportMatrix);
+    connect(w, &ZvMainWindow::importMicroseismicEvents, this, &ModelManager::onImportMicroseismicEvents);
     connect(this, &ModelManager::enableSimulationVariables, w, &ZvMainWindow::enableSimulationVariables);
     if (k != nullptr) {
         connect(k, &Kernel::updateJointPage, w, &ZvMainWindow::onUpdateJointPage);
@@ -856,3 +858,10 @@ void ModelManager::exportAcousticEmissions() { runExportDialog<ExportMicroseismi
 void ModelManager::exportFluidElements() { runExportDialog<ExportFluidJointDlg>(running_, &lastPath_); }
 void ModelManager::exportMicrocracks() { runExportDialog<ExportMicrocracksDlg>(running_, &lastPath_); }
 void ModelManager::exportMatrix() { runExportDialog<ExportMatrixDlg>(running_, &lastPath_); }
+
+void ModelManager::onImportMicroseismicEvents() {
+    if (running_) return;
+    ImportMicroseismicEventsDlg dialog(&lastPath_, globalModelData().referencePoint, nullptr);
+    dialog.exec();
+    if (Kernel* k = kernel()) k->regeneratePlotItemsTime();
+}

@@ -330,7 +330,7 @@ void ZvMainWindow::createMenus() {
     connect(importMenu->addAction(QStringLiteral("Microseismic events")), &QAction::triggered, this,
             &ZvMainWindow::importMicroseismicEvents);
     for (QAction* a : importMenu->actions())
-        if (!a->isSeparator()) markNotAvailable(a);
+        if (!a->isSeparator() && a->text() != QLatin1String("Microseismic events")) markNotAvailable(a);
     file->addSeparator();
     // Quit goes through the window's close, so that a running model is never left behind.
     file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);

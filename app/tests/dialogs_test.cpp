@@ -13,10 +13,13 @@
 #include "dialogs/batchsimulationguiitem.h"
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
+#include "dialogs/importmicroseismiceventsdlg.h"
 #include "dialogs/resetlatticedlg.h"
 #include "modelmanager.h"
 #include "zvmainwindow.h"
 
+#include "facade/latticeinterface.h"
+#include "facade/microseismicevent.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/perftunnel.h"
@@ -24,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -720,8 +724,8 @@ TEST(ResetLatticeDialog, OkRefusesIncompleteEntriesAndStoresPressuresInTheModels
 
 namespace {
 
-// The File menu's export entry of the given text.
-QAction* exportAction(const char* text) {
+// The File menu entry (export or import) of the given text.
+QAction* fileMenuAction(const char* text) {
     for (QAction* a : window().findChildren<QAction*>())
         if (a->text() == QString::fromLatin1(text)) return a;
     ADD_FAILURE() << "no action " << text;
@@ -828,7 +832,7 @@ TEST(ExportDialogs, EachWritesTheFileOfTheKernelsExportCalledDirectly) {
             EXPECT_FALSE(child<QPushButton>(d, "cancelExportBt")->isEnabled()) << c.what;
             click(child<QPushButton>(d, "cancelBt"));
         });
-        trigger(exportAction(c.action));
+        trigger(fileMenuAction(c.action));
         ASSERT_TRUE(opened) << c.what;
         EXPECT_TRUE(dialogs().asked().empty()) << c.what << ": " << dialogs().transcript().toStdString();
         EXPECT_FALSE(status.isEmpty()) << c.what << ": the kernel's status lines reach the dialog";
@@ -892,7 +896,7 @@ TEST(ExportDialogs, IncompleteEntriesAreRefusedAndWriteNothing) {
             EXPECT_FALSE(child<QPushButton>(d, "cancelExportBt")->isEnabled()) << c.what;
             click(child<QPushButton>(d, "cancelBt"));
         });
-        trigger(exportAction(c.action));
+        trigger(fileMenuAction(c.action));
         ASSERT_TRUE(opened) << c.what;
         ASSERT_EQ(dialogs().asked().size(), 1u) << c.what;
         EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Invalid entry")) << c.what;
@@ -900,6 +904,141 @@ TEST(ExportDialogs, IncompleteEntriesAreRefusedAndWriteNothing) {
         EXPECT_FALSE(QFileInfo::exists(file)) << c.what;
     }
     trigger(window().newDatasetAction);
+}
+
+namespace {
+
+QString writeFixture(const QTemporaryDir& dir, const char* name, const QByteArray& text) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return path;
+}
+
+// Imports through the File menu's entry: the file, the mode, then Import (or File info first).
+void importEvents(const QString& file, bool append, bool infoFirst = false,
+                  std::function<void(ImportMicroseismicEventsDlg&)> after = {}) {
+    bool opened = false;
+    whenModal<ImportMicroseismicEventsDlg>([&](ImportMicroseismicEventsDlg& d) {
+        opened = true;
+        typeInto(child<QLineEdit>(d, "filenameEdt"), file);
+        typeInto(child<QDoubleSpinBox>(d, "locMultiplierDsb"), "0.3048");
+        typeInto(child<QDoubleSpinBox>(d, "refEastDsb"), "100");
+        typeInto(child<QDoubleSpinBox>(d, "refNorthDsb"), "200");
+        typeInto(child<QDoubleSpinBox>(d, "refUpDsb"), "-50");
+        click(child<QRadioButton>(d, append ? "appendExintingDatasetRb" : "newDataSetRb"));
+        if (infoFirst) click(child<QPushButton>(d, "infoBt"));
+        click(child<QPushButton>(d, "okBt"));
+        if (after) after(d);
+        if (d.isVisible()) click(child<QPushButton>(d, "cancelBt"));
+    });
+    trigger(fileMenuAction("Microseismic events"));
+    EXPECT_TRUE(opened);
+}
+
+} // namespace
+
+TEST(MicroseismicEventImport, ReadsEveryRowOrNothingAtAll) {
+    QTemporaryDir dir;
+    window();
+    ASSERT_NE(voduzavavedur::LatticeInterface::me_, nullptr);
+    auto& facade = *voduzavavedur::LatticeInterface::me_;
+    QVector<voduzavavedur::MicroseismicEvent>& events = *facade.microseismicEvents();
+    events.clear();
+    const QString good = writeFixture(dir, "events.csv",
+                                      "X,Y,Z,Date,Time,Amplitude,Stage\n"
+                                      "1000, 2000, -3000, 10/15/2012, 13:45:30.250, 0.5, 2\n"
+                                      "1000;2000;-3000;10-15-2012;13:45:29.5;1.5;3\n"
+                                      "0\t0\t0\t10-15-2012\t13:46:00.000\t2\t4\n");
+    dialogs().clear();
+    // File info first: the earliest event becomes the reference time the import stores.
+    importEvents(good, false, true);
+    ASSERT_EQ(events.size(), 3) << dialogs().transcript().toStdString();
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Task completed"));
+    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Read 5 lines and 3 MS events.\nThere are  now 3 MS events."));
+    EXPECT_NEAR(events[0].pos().x(), 204.8, 1e-9);
+    EXPECT_NEAR(events[0].pos().y(), 409.6, 1e-9);
+    EXPECT_NEAR(events[0].pos().z(), -864.4, 1e-9);
+    const QDateTime when(QDate(2012, 10, 15), QTime(13, 45, 30, 250));
+    EXPECT_EQ(events[0].dateTime(), when);
+    EXPECT_EQ(events[1].dateTime(), QDateTime(QDate(2012, 10, 15), QTime(13, 45, 29, 5))) << "\".5\" is 5 ms";
+    EXPECT_DOUBLE_EQ(events[1].amp(), 1.5);
+    EXPECT_EQ(events[2].stage(), 4);
+    EXPECT_NEAR(events[2].pos().x(), -100.0, 1e-9);
+    EXPECT_EQ(*facade.microseismicEventReferenceTime(), QDateTime(QDate(2012, 10, 15), QTime(13, 45, 29, 5)));
+
+    dialogs().clear();
+    importEvents(good, true);
+    ASSERT_EQ(events.size(), 6);
+    EXPECT_EQ(dialogs().asked().back().text, QStringLiteral("Read 5 lines and 3 MS events.\nThere are  now 6 MS events."));
+    const QDateTime reference = *facade.microseismicEventReferenceTime();
+
+    // Malformed files: the message, and neither the list nor the reference time changes, in
+    // either mode; the dialog stays open.
+    const struct {
+        const char* what;
+        QString file;
+        const char* title;
+        QString text;
+    } bad[] = {
+        {"a short row after good ones",
+         writeFixture(dir, "short.csv", "h h h h h h h\n1 2 3 10-15-2012 13:45:30.250 1 1\n1 2 3 10-15-2012 13:45:30.250 1\n"),
+         "Processing microseismic events file",
+         "Line 3 on file " + dir.filePath("short.csv") + " has 6 columns. Expecting 7 columns."},
+        {"a date of the wrong form",
+         writeFixture(dir, "date.csv", "h h h h h h h\n1 2 3 10-15-2012 13:45:30.250 1 1\n1 2 3 2012.10.15 13:45:30.250 1 1\n"),
+         "Error parsing file", "Invalid date format at line 3. Expecting format MM/DD/YYYY or MM-DD-YYYY"},
+        {"a time without milliseconds",
+         writeFixture(dir, "time.csv", "h h h h h h h\n1 2 3 10-15-2012 13:45:30 1 1\n"), "Error parsing file",
+         "Invalid time format at line 2. Expecting format hh:mm:sec.milsec"},
+        {"an empty file", writeFixture(dir, "empty.csv", ""), "Processing microseismic events file", "File is empty"},
+        {"a missing file", dir.filePath("missing.csv"), "Processing microseismic events file",
+         "Error opening file '" + dir.filePath("missing.csv") + "'"},
+        {"a folder", dir.path(), "Processing microseismic events file", "Error opening file '" + dir.path() + "'"},
+        {"no file name", QString(), "Processing microseismic events file", "Field 'File Name' must be populated"},
+    };
+    for (const auto& b : bad)
+        for (const bool append : {false, true}) {
+            dialogs().clear();
+            bool stayedOpen = false;
+            importEvents(b.file, append, false, [&](ImportMicroseismicEventsDlg& d) { stayedOpen = d.isVisible(); });
+            EXPECT_TRUE(stayedOpen) << b.what;
+            ASSERT_EQ(dialogs().asked().size(), 1u) << b.what << ": " << dialogs().transcript().toStdString();
+            EXPECT_EQ(dialogs().asked()[0].title, QString::fromLatin1(b.title)) << b.what;
+            EXPECT_EQ(dialogs().asked()[0].text, b.text) << b.what;
+            EXPECT_EQ(events.size(), 6) << b.what;
+            EXPECT_EQ(*facade.microseismicEventReferenceTime(), reference) << b.what;
+        }
+    events.clear();
+}
+
+TEST(MicroseismicEventImport, FileInfoShowsTheRawRangesAndTheEarliestTime) {
+    QTemporaryDir dir;
+    const QString file = writeFixture(dir, "events.csv",
+                                      "X Y Z D T A S\n"
+                                      "10 -5 1 01-02-2020 00:00:01.000 1 1\n"
+                                      "30 5 2 01-01-2020 23:59:59.000 1 1\n"
+                                      "\n"
+                                      "999 999 999 01-01-1999 00:00:00.000 1 1\n");
+    window();
+    ASSERT_NE(voduzavavedur::LatticeInterface::me_, nullptr);
+    voduzavavedur::LatticeInterface::me_->microseismicEvents()->clear();
+    QString lastPath;
+    ImportMicroseismicEventsDlg d(&lastPath, kavoro::DVect(), nullptr);
+    d.show();
+    typeInto(child<QLineEdit>(d, "filenameEdt"), file);
+    dialogs().clear();
+    click(child<QPushButton>(d, "infoBt"));
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    // The rows after the blank line are not read.
+    EXPECT_EQ(child<QLabel>(d, "xFromLbl")->text(), QStringLiteral("10.000"));
+    EXPECT_EQ(child<QLabel>(d, "xToLbl")->text(), QStringLiteral("30.000"));
+    EXPECT_EQ(child<QLabel>(d, "yLengthLbl")->text(), QStringLiteral("10.000"));
+    EXPECT_EQ(child<QLineEdit>(d, "centroidLbl")->text(), QStringLiteral("Geometric center = 20.000, 0.000, 1.500"));
+    EXPECT_EQ(child<QDateTimeEdit>(d, "dateTimeEdit")->dateTime(), QDateTime(QDate(2020, 1, 1), QTime(23, 59, 59)));
+    EXPECT_TRUE(voduzavavedur::LatticeInterface::me_->microseismicEvents()->isEmpty()) << "File info imports nothing";
 }
 
 int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }

@@ -8,6 +8,7 @@
 #include "dialogs/addperftunnelresolutiondlg.h"
 #include "dialogs/batchsimulationdlg.h"
 #include "dialogs/batchsimulationitemsdlg.h"
+#include "dialogs/exportdialogs.h"
 #include "dialogs/resetlatticedlg.h"
 #include "framework/src/startupdialog.h"
 #include "modelmanager.h"
@@ -118,6 +119,33 @@ int takeAll(const QString& folder) {
         AddPerfTunnelResolutionDlg perf(&globalModelData(), false, nullptr);
         perf.show();
         shoot(&perf, folder, QStringLiteral("perf-tunnel-resolution-dialog"));
+    }
+    // The export dialogs on the example's run.
+    QString lastDirectory;
+    {
+        ExportHistoryDlg d(&lastDirectory, &globalModelData(), nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("export-history-dialog"));
+    }
+    {
+        ExportMicroseismicityDlg d(&lastDirectory, &globalModelData(), nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("export-microseismicity-dialog"));
+    }
+    {
+        ExportFluidJointDlg d(&lastDirectory, &globalModelData(), nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("export-fluid-joints-dialog"));
+    }
+    {
+        ExportMicrocracksDlg d(&lastDirectory, &globalModelData(), nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("export-microcracks-dialog"));
+    }
+    {
+        ExportMatrixDlg d(&lastDirectory, &globalModelData(), nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("export-matrix-dialog"));
     }
     return failures == 0 ? 0 : 1;
 }
