@@ -50,7 +50,9 @@ void BatchSimulationGuiItem::setView(QTableView* view) {
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (int c = 0; c < static_cast<int>(headers.size()); ++c) view_->setColumnWidth(c, widths[c]);
+    // No narrower than the header's text, which the screen's font may make wider than planned.
+    for (int c = 0; c < static_cast<int>(headers.size()); ++c)
+        view_->setColumnWidth(c, std::max(widths[c], view_->horizontalHeader()->sectionSizeHint(c)));
 }
 
 QStringList BatchSimulationGuiItem::rowTexts(const BatchSimulationData& s) const {

@@ -9,8 +9,10 @@
 #include "dialogs/batchsimulationdlg.h"
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
+#include "dialogs/importmicroseismiceventsdlg.h"
 #include "dialogs/resetlatticedlg.h"
 #include "framework/src/startupdialog.h"
+#include "modeldata/modeldata.h"
 #include "modelmanager.h"
 #include "runmodeldlg.h"
 #include "zvmainwindow.h"
@@ -146,6 +148,11 @@ int takeAll(const QString& folder) {
         ExportMatrixDlg d(&lastDirectory, &globalModelData(), nullptr);
         d.show();
         shoot(&d, folder, QStringLiteral("export-matrix-dialog"));
+    }
+    {
+        ImportMicroseismicEventsDlg d(&lastDirectory, globalModelData().referencePoint, nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("import-microseismic-events-dialog"));
     }
     return failures == 0 ? 0 : 1;
 }
