@@ -268,6 +268,59 @@ TEST(BatchStepsWindow, TwoStepsExecutedFromTheWindowSaveTheConsoleRunsNumberedRe
     EXPECT_TRUE(manager.batch().items.empty());
 }
 
+TEST(BatchStepsWindow, StopEndsTheRunningStepAndPassesOverTheRest) {
+    QTemporaryDir dir;
+    const QString dataset = dir.filePath(QStringLiteral("cube.xml"));
+    {
+        QFile f(dataset);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(smallCubeWithBatch(dir.path(), batchItem(1, "first", {}) + batchItem(2, "long", {}) +
+                                                   batchItem(3, "", {}) + batchItem(4, "last", {})));
+    }
+    ZvMainWindow& w = window();
+    ModelManager& manager = *w.modelManager();
+    dialogs().clear();
+    dialogs().answerFile(dataset);
+    trigger(w.loadDatasetAction);
+    dialogs().clear();
+    ASSERT_EQ(manager.batch().items.size(), 4u);
+    // Long enough that Stop comes while it cycles.
+    manager.batch().items[1].simulationTime = 10.0;
+    BatchSimulationItemsDlg& batchWindow = openBatchWindow();
+    child<QPlainTextEdit>(batchWindow, "resultsEdt")->clear();
+    QObject receiver;
+    bool stopPressed = false;
+    QObject::connect(&manager, &ModelManager::updateSimulationStatus, &receiver, [&] {
+        if (stopPressed || manager.batch().items[1].status != QLatin1String("Running")) return;
+        stopPressed = true;
+        QTimer::singleShot(300, &receiver, [&] {
+            EXPECT_TRUE(child<QPushButton>(batchWindow, "stopBt")->isEnabled());
+            EXPECT_FALSE(child<QPushButton>(batchWindow, "executeBt")->isEnabled());
+            click(child<QPushButton>(batchWindow, "stopBt"));
+        });
+    });
+    click(child<QPushButton>(batchWindow, "executeBt"));
+    QObject::disconnect(&manager, nullptr, &receiver, nullptr);
+    ASSERT_TRUE(stopPressed);
+    EXPECT_EQ(statuses(manager.batch()), (QStringList{"Completed", "Canceled", "", ""}));
+    EXPECT_LT(w.kernel()->simulationTime(), 10.0);
+    const QString log = child<QPlainTextEdit>(batchWindow, "resultsEdt")->toPlainText();
+    EXPECT_TRUE(log.endsWith("\n Aborted by user or error in the configuration")) << log.toStdString();
+    EXPECT_FALSE(log.contains("PROCESSING STEP '3'")) << "passed over";
+    EXPECT_TRUE(child<QPushButton>(batchWindow, "executeBt")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(batchWindow, "stopBt")->isEnabled());
+
+    // Reset makes every step runnable again; a step without a name is announced by position.
+    click(child<QPushButton>(batchWindow, "resetBt"));
+    manager.batch().items.erase(manager.batch().items.begin(), manager.batch().items.begin() + 2);
+    batchWindow.showRefreshed();
+    click(child<QPushButton>(batchWindow, "executeBt"));
+    EXPECT_EQ(statuses(manager.batch()), (QStringList{"Completed", "Completed"}));
+    EXPECT_TRUE(child<QPlainTextEdit>(batchWindow, "resultsEdt")->toPlainText().startsWith("PROCESSING STEP '1'\n"));
+    batchWindow.hide();
+    trigger(w.newDatasetAction);
+}
+
 TEST(BatchStepsWindow, ExecuteRefusesBadNamesAndFoldersBeforeAnyStepRuns) {
     QTemporaryDir dir;
     ZvMainWindow& w = window();
