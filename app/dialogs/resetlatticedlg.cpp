@@ -2,6 +2,8 @@
 
 #include "ui_resetlatticedlg.h"
 
+#include "dialogs/resolutioneditordlg.h"
+
 #include "modelmanager.h"
 
 #include "gravik005_64/dialogservice.h"
@@ -84,6 +86,7 @@ ResetLatticeDlg::ResetLatticeDlg(voduzavavedur::ModelData* model, bool oilField,
         w->setEnabled(false);
 
     ui_->resolutionGroupApplyChk->setEnabled(!m.resolutionSpecifications.empty());
+    ui_->editDomainResolutionBt->setEnabled(false);
     ui_->fluidNodeSearchDsb->setEnabled(false);
     ui_->resolutionGroupGridChk->setEnabled(false);
     ui_->interGridFactorDsb->setEnabled(false);
@@ -180,8 +183,15 @@ void ResetLatticeDlg::on_applyProppantFinestoClustersChk_toggled(bool on) { ui_-
 void ResetLatticeDlg::on_maxFluidTimeStepChk_toggled(bool on) { ui_->simplifiedMaxFluidTimeStepEdt->setEnabled(on); }
 
 void ResetLatticeDlg::on_resolutionGroupApplyChk_toggled(bool on) {
+    ui_->editDomainResolutionBt->setEnabled(on);
     ui_->fluidNodeSearchDsb->setEnabled(on);
     ui_->resolutionGroupGridChk->setEnabled(on);
+}
+
+void ResetLatticeDlg::on_editDomainResolutionBt_clicked() {
+    std::vector<voduzavavedur::ResolutionSpecification> copy = *resetOptions.resolutionSpecifications;
+    ResolutionEditorDlg editor(model_, oilField_, &copy, this);
+    if (editor.exec() == QDialog::Accepted) *resetOptions.resolutionSpecifications = copy;
 }
 
 void ResetLatticeDlg::on_resolutionGroupGridChk_toggled(bool on) { ui_->interGridFactorDsb->setEnabled(on); }

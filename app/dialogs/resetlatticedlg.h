@@ -51,6 +51,8 @@ private slots:
     void on_installLinerCementChk_toggled(bool on);
     void on_switchFluidTypeChk_toggled(bool on);
     void on_resetConductivityCurvesBox_toggled(bool on);
+    // The resolution editor on a copy of the record's domains, which replaces them when saved.
+    void on_editDomainResolutionBt_clicked();
 
 private:
     // Runs the value checks of OK in order; false (after the warning) at the first that fails.

@@ -15,6 +15,7 @@
 #include "dialogs/exportdialogs.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
 #include "dialogs/resetlatticedlg.h"
+#include "dialogs/resolutioneditordlg.h"
 #include "modelmanager.h"
 #include "zvmainwindow.h"
 
@@ -1092,6 +1093,76 @@ TEST(MicroseismicEventImport, FileInfoShowsTheRawRangesAndTheEarliestTime) {
     EXPECT_EQ(child<QLineEdit>(d, "centroidLbl")->text(), QStringLiteral("Geometric center = 20.000, 0.000, 1.500"));
     EXPECT_EQ(child<QDateTimeEdit>(d, "dateTimeEdit")->dateTime(), QDateTime(QDate(2020, 1, 1), QTime(23, 59, 59)));
     EXPECT_TRUE(voduzavavedur::LatticeInterface::me_->microseismicEvents()->isEmpty()) << "File info imports nothing";
+}
+
+TEST(ResolutionEditor, EditsTheResetRecordsDomainsWithinTheModelResolution) {
+    voduzavavedur::ModelData& model = globalModelData();
+    model.modelResolution = 30.0;
+    model.resolutionSpecifications.clear();
+    for (const auto& [name, resolution] : {std::pair{"near", 10.0}, std::pair{"far", 20.0}}) {
+        voduzavavedur::ResolutionSpecification d;
+        d.name = QString::fromLatin1(name);
+        d.localResolution = resolution;
+        model.resolutionSpecifications.push_back(d);
+    }
+    const auto resolutions = [](const std::vector<voduzavavedur::ResolutionSpecification>& list) {
+        std::vector<double> out;
+        for (const auto& d : list) out.push_back(d.localResolution);
+        return out;
+    };
+    ResetLatticeDlg reset(&model, false, true, nullptr);
+    reset.show();
+    auto* edit = child<QPushButton>(reset, "editDomainResolutionBt");
+    EXPECT_FALSE(edit->isEnabled());
+    click(child<QCheckBox>(reset, "resolutionGroupApplyChk"));
+    ASSERT_TRUE(edit->isEnabled());
+
+    const auto setCell = [](ResolutionEditorDlg& d, int row, const QString& text) {
+        auto* view = child<QTableView>(d, "resolutionTableView");
+        qobject_cast<QStandardItemModel*>(view->model())->item(row, 1)->setText(text);
+    };
+    // Refusals keep the dialog open and the list unchanged; Cancel keeps it too.
+    whenModal<ResolutionEditorDlg>([&](ResolutionEditorDlg& d) {
+        auto* view = child<QTableView>(d, "resolutionTableView");
+        EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Resolution (cm)"));
+        EXPECT_EQ(view->model()->index(1, 1).data().toString(), QStringLiteral("20.00000"));
+        EXPECT_EQ(child<QLabel>(d, "modelResolutionLbl")->text(), QStringLiteral("Model resolution is 30.00000 cm"));
+        dialogs().clear();
+        click(child<QPushButton>(d, "setSelectedBt"));
+        EXPECT_EQ(dialogs().transcript(), QStringLiteral("Error: Please select rows!"));
+        setCell(d, 0, QStringLiteral("5"));
+        setCell(d, 1, QStringLiteral("30.001"));
+        dialogs().clear();
+        click(child<QPushButton>(d, "okBt"));
+        EXPECT_EQ(dialogs().transcript(),
+                  QStringLiteral("Error: Please make sure that the resolution size is not greater that the model resolution"));
+        EXPECT_TRUE(d.isVisible());
+        click(child<QPushButton>(d, "cancelBt"));
+    });
+    click(edit);
+    EXPECT_EQ(resolutions(*reset.resetOptions.resolutionSpecifications), (std::vector<double>{10.0, 20.0}))
+        << "neither the refused Save nor Cancel wrote a row";
+
+    // Set Selected on both rows, a non-number in one of them, then Save.
+    whenModal<ResolutionEditorDlg>([&](ResolutionEditorDlg& d) {
+        selectRows(child<QTableView>(d, "resolutionTableView"), {0, 1});
+        typeInto(child<QDoubleSpinBox>(d, "setSelectedDsb"), "30");
+        click(child<QPushButton>(d, "setSelectedBt"));
+        setCell(d, 0, QStringLiteral("fine"));
+        click(child<QPushButton>(d, "okBt"));
+    });
+    click(edit);
+    EXPECT_EQ(resolutions(*reset.resetOptions.resolutionSpecifications), (std::vector<double>{0.0, 30.0}));
+
+    // Reset takes the model's domains again.
+    whenModal<ResolutionEditorDlg>([&](ResolutionEditorDlg& d) {
+        click(child<QPushButton>(d, "resetBt"));
+        click(child<QPushButton>(d, "okBt"));
+    });
+    click(edit);
+    EXPECT_EQ(resolutions(*reset.resetOptions.resolutionSpecifications), (std::vector<double>{10.0, 20.0}));
+    EXPECT_EQ(resolutions(model.resolutionSpecifications), (std::vector<double>{10.0, 20.0}));
+    model.resolutionSpecifications.clear();
 }
 
 int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }

@@ -11,6 +11,7 @@
 #include "dialogs/exportdialogs.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
 #include "dialogs/resetlatticedlg.h"
+#include "dialogs/resolutioneditordlg.h"
 #include "framework/src/startupdialog.h"
 #include "modeldata/modeldata.h"
 #include "modelmanager.h"
@@ -116,6 +117,16 @@ int takeAll(const QString& folder) {
         ResetLatticeDlg reset(&globalModelData(), false, true, nullptr);
         reset.show();
         shoot(&reset, folder, QStringLiteral("reset-lattice-dialog"));
+    }
+    {
+        std::vector<voduzavavedur::ResolutionSpecification> domains(2);
+        domains[0].name = QStringLiteral("near well");
+        domains[0].localResolution = 0.5 * globalModelData().modelResolution;
+        domains[1].name = QStringLiteral("far");
+        domains[1].localResolution = globalModelData().modelResolution;
+        ResolutionEditorDlg editor(&globalModelData(), false, &domains, nullptr);
+        editor.show();
+        shoot(&editor, folder, QStringLiteral("resolution-domain-editor"));
     }
     {
         AddPerfTunnelResolutionDlg perf(&globalModelData(), false, nullptr);
