@@ -66,14 +66,23 @@ using voduzavavedur::BatchSimulationData;
 
 namespace {
 
-// Answers the next modal dialog of type T with act, as soon as it shows.
+// Answers the next modal dialog of type T with act, as soon as it shows; gives up (a test
+// failure) after 20 seconds, so that it cannot answer a later dialog by mistake.
 template <class T>
 void whenModal(std::function<void(T&)> act) {
     auto* timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, ticks] {
         auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) return;
+        if (dialog == nullptr) {
+            if (++*ticks > 1000) {
+                timer->stop();
+                timer->deleteLater();
+                ADD_FAILURE() << "the expected dialog did not show";
+            }
+            return;
+        }
         timer->stop();
         timer->deleteLater();
         act(*dialog);
