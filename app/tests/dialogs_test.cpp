@@ -836,6 +836,17 @@ TEST(ExportDialogs, EachWritesTheFileOfTheKernelsExportCalledDirectly) {
     runRadialExample(dir);
     voduzavavedur::Kernel& kernel = *window().kernel();
     bool canceled = false;
+    // An export grid of 1 m blocks over the example's 3 m box.
+    const QString grid = dir.filePath(QStringLiteral("blocks.grid"));
+    kavoro::DCube extent(-3.0, 0.0, -1.5, 1.5, -3.0, 0.0);
+    kernel.createGridFile(grid, false, extent, 1.0, false, &canceled);
+    ASSERT_GT(QFileInfo(grid).size(), 0);
+    const auto useGrid = [grid](ExportDlg& d) { typeInto(child<QLineEdit>(d, "filenameGridEdt"), grid); };
+    const auto blocks = [&] {
+        QVector<voduzavavedur::GridCentroid> zones;
+        EXPECT_TRUE(kernel.getExportGridCentroids(false, grid, 1.0, zones, &canceled));
+        return zones;
+    };
     const struct {
         const char* what;
         const char* action;
@@ -875,6 +886,13 @@ TEST(ExportDialogs, EachWritesTheFileOfTheKernelsExportCalledDirectly) {
              return kernel.exportMicrocracksToFracman(f, false, false, -1.0, false, 0.5, &canceled);
          },
          false},  // the short run breaks no spring: both refuse alike
+        {"matrix per grid block", "Matri&x (intact springs)...", useGrid,
+         [&](const QString& f) { return kernel.exportMatrixCSVGrid(f, blocks(), &canceled); }, true},
+        {"microcracks per grid block", "&Microcracks ...", useGrid,
+         [&](const QString& f) {
+             return kernel.exportMicrocracksCSVGrid(f, blocks(), true, -1.0, false, 0.5, false, &canceled);
+         },
+         true},
         {"matrix per spring", "Matri&x (intact springs)...",
          [](ExportDlg& d) { click(child<QCheckBox>(d, "usesExportGridCbx")); },
          [&](const QString& f) { return kernel.exportMatrixCSVSprings(f, &canceled); }, true},
