@@ -1,6 +1,11 @@
 #include "modelmanager.h"
 
 #include "appglobals.h"
+#include "dialogs/addperftunnelresolutiondlg.h"
+#include "dialogs/batchsimulationitemsdlg.h"
+#include "dialogs/exportdialogs.h"
+#include "dialogs/importmicroseismiceventsdlg.h"
+#include "dialogs/resetlatticedlg.h"
 #include "runmodeldlg.h"
 #include "zvmainwindow.h"
 
@@ -103,6 +108,14 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::stopSimulation, this, &ModelManager::onStopSimulation);
     connect(w, &ZvMainWindow::startSimulation, this, &ModelManager::startSimulation);
     connect(w, &ZvMainWindow::closeBatchSimulationDlg, this, &ModelManager::onCloseBatchSimulationDlg);
+    connect(w, &ZvMainWindow::batchSimulate, this, &ModelManager::onBatchSimulate);
+    connect(w, &ZvMainWindow::resetLattice, this, &ModelManager::resetLattice);
+    connect(w, &ZvMainWindow::exportHistory, this, &ModelManager::exportHistory);
+    connect(w, &ZvMainWindow::exportAcousticEmissions, this, &ModelManager::exportAcousticEmissions);
+    connect(w, &ZvMainWindow::exportFluidElements, this, &ModelManager::exportFluidElements);
+    connect(w, &ZvMainWindow::exportMicrocracks, this, &ModelManager::exportMicrocracks);
+    connect(w, &ZvMainWindow::exportMatrix, this, &ModelManager::exportMatrix);
+    connect(w, &ZvMainWindow::importMicroseismicEvents, this, &ModelManager::onImportMicroseismicEvents);
     connect(this, &ModelManager::enableSimulationVariables, w, &ZvMainWindow::enableSimulationVariables);
     if (k != nullptr) {
         connect(k, &Kernel::updateJointPage, w, &ZvMainWindow::onUpdateJointPage);
@@ -113,6 +126,7 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
 }
 
 ModelManager::~ModelManager() {
+    onCloseBatchSimulationDlg();
     if (Kernel* k = kernel(); k != nullptr && k->output() == &output_) k->setOutput(nullptr);
     delete runner_;
     if (global_ == this) global_ = nullptr;
@@ -216,6 +230,7 @@ void ModelManager::resetDatasetState() {
     batch_.savedFilesDirectory.clear();
     batch_.savedFilesBaseName.clear();
     batch_.items.clear();
+    if (batchDialog_ != nullptr) batchDialog_->refreshItems();
     globalModelData().clusterColors.clear();
     emit enableSimulationVariables(true);
 }
@@ -774,4 +789,79 @@ void ModelManager::populateJointLabelCombo(std::vector<voduzavavedur::JointSet*>
     for (const voduzavavedur::JointSet* set : jointSets) labels.insert(set->label);
     if (!labels.contains(QStringLiteral("All"))) combo->addItem(QStringLiteral("All"), QString());
     for (const QString& label : labels) combo->addItem(label, label);
+}
+
+// ---- The batch steps window and the lattice tools' dialogs ----
+
+void ModelManager::onCloseBatchSimulationDlg() {
+    delete batchDialog_;
+    batchDialog_ = nullptr;
+}
+
+void ModelManager::onBatchSimulate() {
+    voduzavavedur::ModelData& model = globalModelData();
+    const bool fieldUnits = model.useFieldUnits;
+    const bool matrixFlow = model.matrixFlowOption;
+    if (batchDialog_ == nullptr) {
+        batchDialog_ = new BatchSimulationItemsDlg(this, &model, &batch_, fieldUnits, matrixFlow, nullptr);
+        connect(this, &ModelManager::updateSimulationStatus, batchDialog_,
+                &BatchSimulationItemsDlg::onSimulationStatusChanged);
+        connect(batchDialog_, &BatchSimulationItemsDlg::batchSimulationDone, this, &ModelManager::onBatchSimulationDone);
+        batchDialog_->setModal(false);
+    }
+    batchDialog_->initOutputNames(fieldUnits, matrixFlow);
+    emit updateModelData();
+    batchDialog_->showRefreshed();
+}
+
+void ModelManager::resetLattice() {
+    if (running_) return;
+    voduzavavedur::ModelData& model = globalModelData();
+    Kernel* k = kernel();
+    ResetLatticeDlg dialog(&model, model.useFieldUnits, k != nullptr && k->allowStoreForces(), nullptr);
+    if (dialog.exec() != QDialog::Accepted) return;
+    applyLatticeReset(dialog.resetOptions);
+}
+
+void ModelManager::onCreatePerfTunnelResolution() {
+    voduzavavedur::ModelData& model = globalModelData();
+    AddPerfTunnelResolutionDlg dialog(&model, model.useFieldUnits, nullptr);
+    if (dialog.exec() != QDialog::Accepted) return;
+    PerfTunnelResolution values;
+    values.flatJoint = dialog.usesFlatJoint;
+    values.contactPoints = dialog.contactPoints;
+    values.diskRadiusMultiplier = dialog.diskRadiusMultiplier;
+    values.domainsPerTunnel = dialog.domainCount;
+    values.firstResolution = dialog.resolution;
+    values.firstRadiusFactor = dialog.radiusFactor;
+    values.outerRadiusFactor = dialog.outerRadiusFactor;
+    values.resolutionFactor = dialog.resolutionFactor;
+    addPerfTunnelResolutions(values);
+}
+
+// ---- Export dialogs ----
+
+namespace {
+
+// Runs one export dialog modally; the kernel belongs to the GUI thread only between runs.
+template <class Dialog>
+void runExportDialog(bool running, QString* lastDirectory) {
+    if (running) return;
+    Dialog dialog(lastDirectory, &globalModelData(), nullptr);
+    dialog.exec();
+}
+
+} // namespace
+
+void ModelManager::exportHistory() { runExportDialog<ExportHistoryDlg>(running_, &lastPath_); }
+void ModelManager::exportAcousticEmissions() { runExportDialog<ExportMicroseismicityDlg>(running_, &lastPath_); }
+void ModelManager::exportFluidElements() { runExportDialog<ExportFluidJointDlg>(running_, &lastPath_); }
+void ModelManager::exportMicrocracks() { runExportDialog<ExportMicrocracksDlg>(running_, &lastPath_); }
+void ModelManager::exportMatrix() { runExportDialog<ExportMatrixDlg>(running_, &lastPath_); }
+
+void ModelManager::onImportMicroseismicEvents() {
+    if (running_) return;
+    ImportMicroseismicEventsDlg dialog(&lastPath_, globalModelData().referencePoint, nullptr);
+    dialog.exec();
+    if (Kernel* k = kernel()) k->regeneratePlotItemsTime();
 }

@@ -29,6 +29,7 @@
 #include <memory>
 #include <vector>
 
+class BatchSimulationItemsDlg;
 class QComboBox;
 class QIODevice;
 class ZvMainWindow;
@@ -87,6 +88,9 @@ public:
     // two runs; false (after the kernel's reasons) when it was refused or no model runs.
     bool applyLatticeReset(const voduzavavedur::ResetLattice& changes);
 
+    // The batch steps window, null until the first request.
+    BatchSimulationItemsDlg* batchDialog() const { return batchDialog_; }
+
     // What the perforation-tunnel resolution tool asks for.
     struct PerfTunnelResolution {
         bool flatJoint = false;
@@ -118,7 +122,23 @@ public slots:
     void captureScreen();
     void startSimulation();
     void onStopSimulation();
-    void onCloseBatchSimulationDlg() {}
+    // Deletes the batch steps window when there is one (the main window is closing).
+    void onCloseBatchSimulationDlg();
+    // Opens the batch steps window, made on the first request and kept (hidden) between requests.
+    void onBatchSimulate();
+    void onBatchSimulationDone() {}
+    // The reset-lattice dialog, then the lattice reset of the running model with its record.
+    void resetLattice();
+    // The perforation-tunnel resolution dialog, then its domains around every tunnel.
+    void onCreatePerfTunnelResolution();
+    // The export dialogs of the loaded model's results; none opens while the kernel runs.
+    void exportHistory();
+    void exportAcousticEmissions();
+    void exportFluidElements();
+    void exportMicrocracks();
+    void exportMatrix();
+    // The microseismic event import; the plots follow the facade's event list afterwards.
+    void onImportMicroseismicEvents();
     QString currentFile() const;
     // The resolution-domain and depletion-domain tables keep the batch items' own domain lists
     // in step with the model's: a domain added to every item, or the one at row (from 0)
@@ -167,4 +187,5 @@ private:
     QObject* runner_ = nullptr;  // owned; lives on the kernel's thread, which runs what is handed to it
     bool running_ = false;
     bool autoSaveAfterRun_ = false;
+    BatchSimulationItemsDlg* batchDialog_ = nullptr;  // owned
 };

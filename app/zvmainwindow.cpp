@@ -155,7 +155,7 @@ void ZvMainWindow::adjustFrameworkMenus() {
         a->setToolTip(tip);
         a->setWhatsThis(tip);
         connect(a, &QAction::triggered, this, signal);
-        markNotAvailable(a);
+        if (signal != &ZvMainWindow::batchSimulate) markNotAvailable(a);
     };
     toolsMenu()->addSeparator();
     addTool(QStringLiteral("Batch simulation..."), QStringLiteral("Runs a batch simulation"), &ZvMainWindow::batchSimulate);
@@ -239,7 +239,7 @@ void ZvMainWindow::createActions() {
     QAction* study = make(QStringLiteral("Parametric study"), "paramStudyAction");
     connect(study, &QAction::triggered, this, &ZvMainWindow::emitInvokeParamStudyDlg);
     separator();
-    for (QAction* a : {resetLatticeAction, recordAviAction, capture, rock, fluid, batch, study}) markNotAvailable(a);
+    for (QAction* a : {recordAviAction, capture, rock, fluid, study}) markNotAvailable(a);
 }
 
 void ZvMainWindow::createMenus() {
@@ -301,9 +301,15 @@ void ZvMainWindow::createMenus() {
                    {"&Pipes", &ZvMainWindow::exportPipes},
                    {"&Sub-lattice nodes", &ZvMainWindow::exportSBNodes},
                    {"&Sub-lattice springs", &ZvMainWindow::exportSBSprings}};
-    for (const auto& e : exports)
-        connect(exportMenu->addAction(QString::fromLatin1(e.text)), &QAction::triggered, this, e.signal);
-    for (QAction* a : exportMenu->actions()) markNotAvailable(a);
+    // The exports that have their dialogs; the others are not available yet.
+    const QList<void (ZvMainWindow::*)()> withDialogs{&ZvMainWindow::exportFluidElements, &ZvMainWindow::exportHistory,
+                                                      &ZvMainWindow::exportMatrix, &ZvMainWindow::exportMicrocracks,
+                                                      &ZvMainWindow::exportAcousticEmissions};
+    for (const auto& e : exports) {
+        QAction* a = exportMenu->addAction(QString::fromLatin1(e.text));
+        connect(a, &QAction::triggered, this, e.signal);
+        if (!withDialogs.contains(e.signal)) markNotAvailable(a);
+    }
     file->addSeparator();
     QAction* grid = file->addAction(QStringLiteral("&Create export grid..."));
     describe(grid, "Create export grid", "Create export grid");
@@ -324,7 +330,7 @@ void ZvMainWindow::createMenus() {
     connect(importMenu->addAction(QStringLiteral("Microseismic events")), &QAction::triggered, this,
             &ZvMainWindow::importMicroseismicEvents);
     for (QAction* a : importMenu->actions())
-        if (!a->isSeparator()) markNotAvailable(a);
+        if (!a->isSeparator() && a->text() != QLatin1String("Microseismic events")) markNotAvailable(a);
     file->addSeparator();
     // Quit goes through the window's close, so that a running model is never left behind.
     file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);

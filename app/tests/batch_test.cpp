@@ -3,6 +3,7 @@
 // whose numbered result datasets and model states are those of the console program's run of
 // the same batch, a lattice reset between runs, the batch items' domain lists and the domains
 // around perforation tunnels.
+#include "batchfixtures.h"
 #include "guitesting.h"
 
 #include "appglobals.h"
@@ -25,6 +26,9 @@
 #include <gtest/gtest.h>
 
 using fraxotest::dialogs;
+using fraxotest::expectSameBatchResults;
+using fraxotest::batchItem;
+using fraxotest::smallCubeWithBatch;
 using fraxotest::readAll;
 using fraxotest::trigger;
 using fraxotest::window;
@@ -45,50 +49,6 @@ BatchSimulationData savingItem(const QString& description, bool projectName, boo
     item.saveStateUsingProjectName = projectName;
     item.saveStateResultsFile = resultsFile;
     return item;
-}
-
-// The small cube with a batch page: saved-files folder and base name, then the items.
-QByteArray smallCubeWithBatch(const QString& folder, const QByteArray& items) {
-    QByteArray bytes = readAll(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/smallcube.xml"));
-    const QByteArray page = "<page name=\"batch simulation\"><properties>"
-                            "<item name=\"saved files directory\" type=\"string\">" +
-                            folder.toUtf8() +
-                            "</item><item name=\"saved files base name\" type=\"string\">cube</item>"
-                            "<group name=\"batch\" prototype=\"yes\"/>" +
-                            items + "</properties></page>";
-    bytes.replace("</model>", page + "</model>");
-    return bytes;
-}
-
-QByteArray batchItem(int number, const char* description, const QByteArray& extraItems) {
-    return "<group name=\"batch " + QByteArray::number(number) + "\"><item name=\"description\" type=\"string\">" +
-           description +
-           "</item><item name=\"simulation time\">0.0001</item><item name=\"mechanical flag\" type=\"bool\">yes</item>"
-           "<item name=\"save state\" type=\"bool\">yes</item>" +
-           extraItems + "</group>";
-}
-
-// The lines of a result dataset made comparable across the two runs: the run's folder as
-// "FOLDER" and the items' clock times (when each ran) as "TIME".
-QStringList comparable(const QByteArray& xml, const QString& folder) {
-    static const QRegularExpression clock(QStringLiteral("^(\\s*<item name=\"(?:start|end) time\" type=\"string\">)[^<]*<"));
-    QStringList lines;
-    for (QString line : QString::fromUtf8(xml).split(QLatin1Char('\n'))) {
-        line.replace(folder, QStringLiteral("FOLDER"));
-        line.replace(clock, QStringLiteral("\\1TIME<"));
-        lines << line;
-    }
-    return lines;
-}
-
-void expectSameLines(const QStringList& console, const QStringList& gui, const QString& what) {
-    for (qsizetype i = 0; i < std::min(console.size(), gui.size()); ++i)
-        if (console[i] != gui[i]) {
-            ADD_FAILURE() << what.toStdString() << " differs at line " << i + 1 << ":\n console: "
-                          << console[i].toStdString() << "\n window:  " << gui[i].toStdString();
-            return;
-        }
-    EXPECT_EQ(gui.size(), console.size()) << "lines of " << what.toStdString();
 }
 
 } // namespace
@@ -265,21 +225,7 @@ TEST(BatchItems, TwoItemsFromTheModelManagerSaveTheConsoleRunsNumberedResults) {
     EXPECT_EQ(saved.back(), "\nFile saved: '" + guiDir.filePath(results.front()) + "'");
     EXPECT_EQ(currentDatasetPath, guiDir.filePath(results.front()));
 
-    for (const QString& name : consoleNames) {
-        if (name.endsWith(QLatin1String(".xml"))) {
-            expectSameLines(comparable(readAll(consoleDir.filePath(name)), consoleDir.path()),
-                            comparable(readAll(guiDir.filePath(name)), guiDir.path()), name);
-            continue;
-        }
-        const QByteArray consoleSav = readAll(consoleDir.filePath(name));
-        const QByteArray guiSav = readAll(guiDir.filePath(name));
-        ASSERT_GT(consoleSav.size(), 20) << name.toStdString();
-        // A state file starts with the digest of its own dataset.
-        const QString xml = guiDir.filePath(name.chopped(4) + ".xml");
-        EXPECT_EQ(guiSav.left(20), voduzavavedur::Kernel::getFileHash(xml)) << name.toStdString();
-        EXPECT_EQ(guiSav.size(), consoleSav.size()) << name.toStdString();
-        EXPECT_TRUE(guiSav.mid(20) == consoleSav.mid(20)) << "the model states of " << name.toStdString() << " differ";
-    }
+    expectSameBatchResults(consoleDir.path(), guiDir.path(), consoleNames);
 
     // The lattice reset between runs works on the running model the batch left.
     voduzavavedur::ResetLattice restart;

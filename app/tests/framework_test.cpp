@@ -290,16 +290,18 @@ TEST(RunActions, StopAndTheModelActionSwitchFollowTheRunStateAndLeaveMissingComm
     QSignalSpy stop(&w, &ZvMainWindow::stopSimulation);
     QSignalSpy load(&w, &ZvMainWindow::loadDataset);
     // Commands whose operations this version lacks stay disabled whatever the run state.
-    for (QAction* missing : {w.recordAviAction, w.resetLatticeAction}) {
+    for (QAction* missing : {w.recordAviAction}) {
         EXPECT_FALSE(missing->isEnabled()) << missing->text().toStdString();
         EXPECT_TRUE(missing->toolTip().endsWith(QStringLiteral("(not available in this version)")));
     }
     w.enableModelActions(false);
     EXPECT_FALSE(w.startSimulationAction->isEnabled());
     EXPECT_FALSE(w.stopSimulationAction->isEnabled()) << "the model switch leaves Stop alone";
-    w.enableModelActions(true);
     EXPECT_FALSE(w.resetLatticeAction->isEnabled());
+    w.enableModelActions(true);
+    EXPECT_TRUE(w.resetLatticeAction->isEnabled());
     w.setSimulationRunning(true);
+    EXPECT_FALSE(w.resetLatticeAction->isEnabled()) << "no lattice reset while the kernel runs";
     EXPECT_FALSE(w.startSimulationAction->isEnabled());
     EXPECT_FALSE(w.loadDatasetAction->isEnabled());
     EXPECT_TRUE(w.stopSimulationAction->isEnabled());

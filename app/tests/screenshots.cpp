@@ -4,11 +4,21 @@
 // whether all of them passed.
 #include "guitesting.h"
 
+#include "appglobals.h"
+#include "dialogs/addperftunnelresolutiondlg.h"
+#include "dialogs/batchsimulationdlg.h"
+#include "dialogs/batchsimulationitemsdlg.h"
+#include "dialogs/exportdialogs.h"
+#include "dialogs/importmicroseismiceventsdlg.h"
+#include "dialogs/resetlatticedlg.h"
+#include "dialogs/resolutioneditordlg.h"
 #include "framework/src/startupdialog.h"
+#include "modeldata/modeldata.h"
 #include "modelmanager.h"
 #include "runmodeldlg.h"
 #include "zvmainwindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -83,6 +93,78 @@ int takeAll(const QString& folder) {
     w.waitNotice(true, QStringLiteral("Loading file %1").arg(radial));
     shoot(w.waitDialog(), folder, QStringLiteral("wait-notice"));
     w.waitNotice(false, QString());
+
+    // The batch steps window on the example with two steps, and the lattice tools' dialogs.
+    voduzavavedur::BatchSimulation& batch = w.modelManager()->batch();
+    for (const char* name : {"stage1", "stage2"}) {
+        voduzavavedur::BatchSimulationData step;
+        step.description = QString::fromLatin1(name);
+        step.simulationTime = 60.0;
+        step.fluidFlag = true;
+        step.saveState = true;
+        batch.items.push_back(step);
+    }
+    batch.items.back().resetLattice.resetNodeDisplacement = true;
+    fraxotest::trigger(w.findChild<QAction*>(QStringLiteral("batchAction")));
+    shoot(w.modelManager()->batchDialog(), folder, QStringLiteral("batch-steps-window"));
+    {
+        BatchSimulationDlg step(&globalModelData(), &batch.items.back(), false, false, &w);
+        step.show();
+        shoot(&step, folder, QStringLiteral("batch-step-dialog"));
+    }
+    w.modelManager()->batchDialog()->hide();
+    {
+        ResetLatticeDlg reset(&globalModelData(), false, true, nullptr);
+        reset.show();
+        shoot(&reset, folder, QStringLiteral("reset-lattice-dialog"));
+    }
+    {
+        std::vector<voduzavavedur::ResolutionSpecification> domains(2);
+        domains[0].name = QStringLiteral("near well");
+        domains[0].localResolution = 0.5 * globalModelData().modelResolution;
+        domains[1].name = QStringLiteral("far");
+        domains[1].localResolution = globalModelData().modelResolution;
+        ResolutionEditorDlg editor(&globalModelData(), false, &domains, nullptr);
+        editor.show();
+        shoot(&editor, folder, QStringLiteral("resolution-domain-editor"));
+    }
+    {
+        AddPerfTunnelResolutionDlg perf(&globalModelData(), false, nullptr);
+        perf.show();
+        shoot(&perf, folder, QStringLiteral("perf-tunnel-resolution-dialog"));
+    }
+    // The export dialogs on the example's run.
+    QString lastDirectory;
+    {
+        ExportHistoryDlg d(&lastDirectory, &globalModelData(), nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("export-history-dialog"));
+    }
+    {
+        ExportMicroseismicityDlg d(&lastDirectory, &globalModelData(), nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("export-microseismicity-dialog"));
+    }
+    {
+        ExportFluidJointDlg d(&lastDirectory, &globalModelData(), nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("export-fluid-joints-dialog"));
+    }
+    {
+        ExportMicrocracksDlg d(&lastDirectory, &globalModelData(), nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("export-microcracks-dialog"));
+    }
+    {
+        ExportMatrixDlg d(&lastDirectory, &globalModelData(), nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("export-matrix-dialog"));
+    }
+    {
+        ImportMicroseismicEventsDlg d(&lastDirectory, globalModelData().referencePoint, nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("import-microseismic-events-dialog"));
+    }
     return failures == 0 ? 0 : 1;
 }
 

@@ -1,0 +1,80 @@
+#pragma once
+// The table of batch steps in the batch steps dialog: one read-only row per step of the model
+// manager's batch list.  The table keeps no copy of the steps; every operation (add, edit,
+// clone, delete, the three moves) works on the batch list and then rebuilds the rows it
+// touched.  A double click edits a step in the step dialog.
+
+#include <QDateTime>
+#include <QModelIndex>
+#include <QObject>
+#include <QStringList>
+
+#include <vector>
+
+class QStandardItemModel;
+class QTableView;
+
+namespace voduzavavedur {
+class ModelData;
+struct BatchSimulation;
+struct BatchSimulationData;
+} // namespace voduzavavedur
+
+class BatchSimulationGuiItem : public QObject {
+    Q_OBJECT
+public:
+    BatchSimulationGuiItem(voduzavavedur::ModelData* model, voduzavavedur::BatchSimulation* batch, bool fieldUnits,
+                           bool matrixFlow, QObject* parent);
+
+    // Builds the headers (the time header from fieldUnits at this moment) and column widths.
+    void setView(QTableView* view);
+    // Appends one row per step, in list order, without clearing first.
+    void populate();
+    // Clears all rows and populates.
+    void refresh();
+    void clearRows();
+    void setFlags(bool fieldUnits, bool matrixFlow) {
+        fieldUnits_ = fieldUnits;
+        matrixFlow_ = matrixFlow;
+    }
+
+    // Opens the step dialog on a new step; appends it when the dialog is accepted.
+    void add();
+    void deleteSelectedRows();
+    void cloneSelectedRows();
+    void moveUp();
+    void moveDown();
+    // Moves the block from the lowest to the highest selected row before the target-th (from 1)
+    // of the remaining steps.
+    void moveTo(int target);
+    void showDuration();
+    // Rows selected over their whole width, ascending.
+    std::vector<int> selectedRows() const;
+
+    // The local date and time of a start or end text of a batch step ("ddd MMMM d, yy h:m:s ap");
+    // invalid, after a warning box, when the text does not parse.
+    static QDateTime parseDateTime(const QString& text);
+    // The cell texts of a step's row.
+    QStringList rowTexts(const voduzavavedur::BatchSimulationData& step) const;
+
+    QStandardItemModel* itemModel() const { return itemModel_; }
+
+public slots:
+    void editRow(const QModelIndex& index);
+
+signals:
+    void noOfItemChanged(int count);
+
+private:
+    void appendRow(const voduzavavedur::BatchSimulationData& step);
+    void setRow(int row, const voduzavavedur::BatchSimulationData& step);
+    void selectRow(int row);
+    int count() const;
+
+    voduzavavedur::ModelData* model_;        // borrowed
+    voduzavavedur::BatchSimulation* batch_;  // borrowed
+    bool fieldUnits_;
+    bool matrixFlow_;
+    QTableView* view_ = nullptr;
+    QStandardItemModel* itemModel_ = nullptr;  // owned through the QObject tree
+};

@@ -1,0 +1,215 @@
+#include "dialogs/batchsimulationitemsdlg.h"
+
+#include "dialogs/batchsimulationdlg.h"
+#include "dialogs/batchsimulationguiitem.h"
+#include "ui_batchsimulationitemsdlg.h"
+
+#include "appglobals.h"
+#include "modelmanager.h"
+#include "zvmainwindow.h"
+
+#include "gravik005_64/dialogservice.h"
+#include "kernel/kernel.h"
+#include "modeldata/modeldata.h"
+#include "studies/batchsimulation.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QResizeEvent>
+#include <QStyle>
+
+using voduzavavedur::BatchSimulationData;
+
+BatchSimulationItemsDlg::BatchSimulationItemsDlg(ModelManager* manager, voduzavavedur::ModelData* model,
+                                                 voduzavavedur::BatchSimulation* batch, bool fieldUnits,
+                                                 bool matrixFlow, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::BatchSimulationItemsDlgClass>()), model_(model), batch_(batch),
+      manager_(manager), useFieldUnits_(fieldUnits) {
+    ui_->setupUi(this);
+    ui_->batchItemUpBt->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    ui_->batchItemDownBt->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    ui_->moveToBt->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    QFont tableFont = ui_->batchSimulationTableView->font();
+    tableFont.setPointSize(8);
+    ui_->batchSimulationTableView->setFont(tableFont);
+    ui_->batchSimulationTableView->horizontalHeader()->setFont(tableFont);
+    ui_->batchSimulationTableView->verticalHeader()->setFont(tableFont);
+    ui_->batchSimulationTableView->verticalHeader()->setDefaultSectionSize(20);
+    // The buttons of the row below the table have fixed places; the longest text gets the form's
+    // small font so that it fits its button.
+    QFont rowFont = ui_->depletionWorkFlowBt->font();
+    rowFont.setPointSize(7);
+    ui_->depletionWorkFlowBt->setFont(rowFont);
+    ui_->depletionWorkFlowBt->setEnabled(false);
+    ui_->depletionWorkFlowBt->setToolTip(QStringLiteral("Depletion WorkFlow (not available in this version)"));
+    stepTable_ = new BatchSimulationGuiItem(model, batch, fieldUnits, matrixFlow, this);
+    connect(ui_->batchSimulationTableView, &QAbstractItemView::doubleClicked, stepTable_,
+            &BatchSimulationGuiItem::editRow);
+    stepTable_->setView(ui_->batchSimulationTableView);
+    stepTable_->populate();
+    if (manager_ != nullptr) connect(manager_, &ModelManager::batchStatus, this, &BatchSimulationItemsDlg::onBatchStatus);
+    connect(stepTable_, &BatchSimulationGuiItem::noOfItemChanged, this, &BatchSimulationItemsDlg::setMoveToMaximum);
+    setMoveToMaximum(static_cast<int>(batch_->items.size()));
+}
+
+BatchSimulationItemsDlg::~BatchSimulationItemsDlg() = default;
+
+void BatchSimulationItemsDlg::initOutputNames(bool fieldUnits, bool matrixFlow) {
+    if (outputNamesPending_ && batch_->savedFilesDirectory.isEmpty()) {
+        const QString path = currentDatasetPath;
+        const qsizetype dot = path.lastIndexOf(QLatin1String(".xml"));
+        if (dot >= 0) {
+            const QString stem = path.left(dot);
+            batch_->savedFilesDirectory = stem + QStringLiteral("_batch");
+            const qsizetype slash = stem.lastIndexOf(QLatin1Char('/'));
+            if (slash >= 0) batch_->savedFilesBaseName = stem.mid(slash + 1) + QStringLiteral("_");
+        }
+    }
+    outputNamesPending_ = false;
+    useFieldUnits_ = fieldUnits;
+    stepTable_->setFlags(fieldUnits, matrixFlow);
+    ui_->dirNameEdt->setText(batch_->savedFilesDirectory);
+    ui_->baseNameEdt->setText(batch_->savedFilesBaseName);
+}
+
+void BatchSimulationItemsDlg::refreshItems() {
+    stepTable_->refresh();
+    setMoveToMaximum(static_cast<int>(batch_->items.size()));
+    outputNamesPending_ = true;
+}
+
+void BatchSimulationItemsDlg::showRefreshed() {
+    stepTable_->refresh();
+    setMoveToMaximum(static_cast<int>(batch_->items.size()));
+    raise();
+    showNormal();
+}
+
+void BatchSimulationItemsDlg::onSimulationStatusChanged() { stepTable_->refresh(); }
+
+void BatchSimulationItemsDlg::onBatchStatus(const QStringList& lines) {
+    if (lines.isEmpty()) return;
+    ui_->resultsEdt->setPlainText(ui_->resultsEdt->toPlainText() + QStringLiteral("\n") + lines.join(QLatin1Char('\n')));
+}
+
+void BatchSimulationItemsDlg::setMoveToMaximum(int n) { ui_->moveToSb->setMaximum(n); }
+
+void BatchSimulationItemsDlg::storeOutputNames() {
+    batch_->savedFilesDirectory = ui_->dirNameEdt->text();
+    batch_->savedFilesBaseName = ui_->baseNameEdt->text();
+}
+
+bool BatchSimulationItemsDlg::validateBatch() {
+    // The base name and the step names become parts of the result files' names: a separator or
+    // ".." would put a result outside the saved-files folder.
+    QString problem = BatchSimulationDlg::fileNameProblem(batch_->savedFilesBaseName,
+                                                          QStringLiteral("The base name for saved files"));
+    for (const BatchSimulationData& step : batch_->items)
+        if (problem.isEmpty()) problem = BatchSimulationDlg::fileNameProblem(step.description, QStringLiteral("The step name"));
+    if (!problem.isEmpty()) {
+        didodave::warning(nullptr, QStringLiteral("Error"), problem);
+        return false;
+    }
+    const QString& directory = batch_->savedFilesDirectory;
+    if (!directory.isEmpty() && !QDir(directory).exists() && !QDir().mkdir(directory)) {
+        didodave::warning(nullptr, QStringLiteral("Error"),
+                          QStringLiteral("Batch simulation failed, unable to create directory  '%1'").arg(directory));
+        return false;
+    }
+    bool simplified = false;
+    for (const BatchSimulationData& step : batch_->items)
+        simplified = simplified || step.simplifiedToughnessDominatedRegimeFlag;
+    if (simplified) {
+        bool schedule = false;
+        for (const auto& borehole : model_->boreholes) schedule = schedule || !borehole.injectionRates.empty();
+        if (!schedule) {
+            didodave::warning(nullptr, QStringLiteral("Error"),
+                              QStringLiteral("'Simplified toughness-dominated regime' requires injection schedule to be "
+                                             "specified"));
+            return false;
+        }
+    }
+    return true;
+}
+
+void BatchSimulationItemsDlg::setRunning(bool running) {
+    ui_->stopBt->setEnabled(running);
+    for (QWidget* w : {static_cast<QWidget*>(ui_->executeBt), static_cast<QWidget*>(ui_->resetBt),
+                       static_cast<QWidget*>(ui_->addBt_2), static_cast<QWidget*>(ui_->deleteBt_2),
+                       static_cast<QWidget*>(ui_->cloneBt_2)})
+        w->setEnabled(!running);
+}
+
+void BatchSimulationItemsDlg::on_executeBt_clicked() {
+    storeOutputNames();
+    if (!validateBatch()) return;
+    stopRequested_ = false;
+    setRunning(true);
+    voduzavavedur::Kernel* kernel = ZvMainWindow::global_ != nullptr ? ZvMainWindow::global_->kernel() : nullptr;
+    // The list is read again on every pass: the table's move buttons stay usable during a run.
+    for (std::size_t i = 0; i < batch_->items.size(); ++i) {
+        BatchSimulationData& step = batch_->items[i];
+        if (!step.status.isEmpty()) {
+            step.status = QStringLiteral("STEP SKIPPED");
+            continue;
+        }
+        if (stopRequested_) continue;
+        const QString name = step.description.isEmpty() ? QString::number(i + 1) : step.description;
+        ui_->resultsEdt->setPlainText(ui_->resultsEdt->toPlainText() + QStringLiteral("PROCESSING STEP '%1'\n").arg(name));
+        manager_->executeBatchItem(batch_->items[i], stopRequested_);
+        if (kernel != nullptr && kernel->canceled()) break;
+    }
+    if (stopRequested_)
+        ui_->resultsEdt->setPlainText(ui_->resultsEdt->toPlainText() +
+                                      QStringLiteral("\n Aborted by user or error in the configuration"));
+    stepTable_->refresh();
+    setRunning(false);
+}
+
+void BatchSimulationItemsDlg::on_stopBt_clicked() {
+    stopRequested_ = true;
+    if (manager_ != nullptr) manager_->onStopSimulation();
+}
+
+void BatchSimulationItemsDlg::on_resetBt_clicked() {
+    for (BatchSimulationData& step : batch_->items) {
+        step.status.clear();
+        step.startTime.clear();
+        step.endTime.clear();
+    }
+    ui_->resultsEdt->clear();
+    stepTable_->refresh();
+}
+
+void BatchSimulationItemsDlg::on_okButton_2_clicked() {
+    accept();
+    storeOutputNames();
+    emit batchSimulationDone();
+}
+
+void BatchSimulationItemsDlg::on_browseBt_clicked() {
+    const QString chosen = QFileDialog::getExistingDirectory(
+        nullptr, QStringLiteral("Open Directory"), batch_->savedFilesDirectory,
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (!chosen.isEmpty()) batch_->savedFilesDirectory = chosen;
+    ui_->dirNameEdt->setText(batch_->savedFilesDirectory);
+}
+
+void BatchSimulationItemsDlg::on_addBt_2_clicked() { stepTable_->add(); }
+void BatchSimulationItemsDlg::on_cloneBt_2_clicked() { stepTable_->cloneSelectedRows(); }
+void BatchSimulationItemsDlg::on_deleteBt_2_clicked() { stepTable_->deleteSelectedRows(); }
+void BatchSimulationItemsDlg::on_batchItemUpBt_clicked() { stepTable_->moveUp(); }
+void BatchSimulationItemsDlg::on_batchItemDownBt_clicked() { stepTable_->moveDown(); }
+void BatchSimulationItemsDlg::on_durationBt_clicked() { stepTable_->showDuration(); }
+void BatchSimulationItemsDlg::on_moveToBt_clicked() { stepTable_->moveTo(ui_->moveToSb->value()); }
+
+// The depletion workflow is not part of this version: its button stays disabled.
+void BatchSimulationItemsDlg::on_depletionWorkFlowBt_clicked() {}
+
+void BatchSimulationItemsDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const int width = event->size().width() - 10;
+    ui_->batchSimulationTableView->resize(width, ui_->batchSimulationTableView->height());
+    ui_->resultsEdt->resize(width, ui_->resultsEdt->height());
+}

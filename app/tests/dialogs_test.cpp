@@ -1,0 +1,1195 @@
+// The batch steps window, its step table and step dialog, the reset-lattice dialog and the
+// perforation-tunnel resolution dialog, driven through their widgets as a user would: a batch
+// of two steps (the second resetting the running lattice first) executed from the window
+// against the console program's run of the same batch, the checks that stop Execute before
+// anything runs, the table's moves, clones, deletions and durations, and the values the two
+// lattice dialogs hand to the model manager.
+#include "batchfixtures.h"
+#include "guitesting.h"
+
+#include "appglobals.h"
+#include "dialogs/addperftunnelresolutiondlg.h"
+#include "dialogs/batchsimulationdlg.h"
+#include "dialogs/batchsimulationguiitem.h"
+#include "dialogs/batchsimulationitemsdlg.h"
+#include "dialogs/exportdialogs.h"
+#include "dialogs/importmicroseismiceventsdlg.h"
+#include "dialogs/resetlatticedlg.h"
+#include "dialogs/resolutioneditordlg.h"
+#include "modelmanager.h"
+#include "zvmainwindow.h"
+
+#include "facade/latticeinterface.h"
+#include "facade/microseismicevent.h"
+#include "kernel/kernel.h"
+#include "modeldata/modeldata.h"
+#include "modeldata/perftunnel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using fraxotest::batchItem;
+using fraxotest::dialogs;
+using fraxotest::expectSameBatchResults;
+using fraxotest::smallCubeWithBatch;
+using fraxotest::trigger;
+using fraxotest::waitFor;
+using fraxotest::window;
+using voduzavavedur::BatchSimulation;
+using voduzavavedur::BatchSimulationData;
+
+namespace {
+
+// Answers the next modal dialog of type T with act, as soon as it shows; gives up (a test
+// failure) after 20 seconds, so that it cannot answer a later dialog by mistake.
+template <class T>
+void whenModal(std::function<void(T&)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, ticks] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            if (++*ticks > 1000) {
+                timer->stop();
+                timer->deleteLater();
+                ADD_FAILURE() << "the expected dialog did not show";
+            }
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        act(*dialog);
+    });
+    timer->start();
+}
+
+template <class W>
+W* child(QWidget& parent, const char* name) {
+    W* w = parent.findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+// Clicks a button; a check box or radio button on its indicator, which is where it reacts
+// whatever the width its layout gives it.
+void click(QWidget* w) {
+    if (qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr)
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(std::min(8, w->width() / 2), w->height() / 2));
+    else
+        QTest::mouseClick(w, Qt::LeftButton);
+}
+
+// Double-clicks a row of a table as a user does.
+void doubleClickRow(QTableView* view, int row) {
+    const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+void typeInto(QWidget* edit, const QString& text) {
+    edit->setFocus();
+    if (auto* line = qobject_cast<QLineEdit*>(edit)) line->selectAll();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(edit)) spin->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+QAction* batchAction(ZvMainWindow& w) { return w.findChild<QAction*>(QStringLiteral("batchAction")); }
+
+// Opens the batch window from the tool bar and returns it.
+BatchSimulationItemsDlg& openBatchWindow() {
+    ZvMainWindow& w = window();
+    trigger(batchAction(w));
+    BatchSimulationItemsDlg* dialog = w.modelManager()->batchDialog();
+    EXPECT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    return *dialog;
+}
+
+QStringList stepNames(const BatchSimulation& batch) {
+    QStringList names;
+    for (const BatchSimulationData& s : batch.items) names << s.description;
+    return names;
+}
+
+QStringList statuses(const BatchSimulation& batch) {
+    QStringList out;
+    for (const BatchSimulationData& s : batch.items) out << s.status;
+    return out;
+}
+
+void selectRows(QTableView* view, std::initializer_list<int> rows) {
+    view->clearSelection();
+    for (int r : rows)
+        view->selectionModel()->select(view->model()->index(r, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+BatchSimulationData named(const char* name) {
+    BatchSimulationData s;
+    s.description = QString::fromLatin1(name);
+    return s;
+}
+
+} // namespace
+
+TEST(BatchStepsWindow, TwoStepsExecutedFromTheWindowSaveTheConsoleRunsNumberedResults) {
+    QTemporaryDir consoleDir(QDir::tempPath() + QStringLiteral("/console XXXXXX"));
+    QTemporaryDir guiDir(QDir::tempPath() + QStringLiteral("/window XXXXXX"));
+    // The console runs the batch as the window's user will have edited it: the second step
+    // resets the node displacements of the running lattice first and also saves a results file.
+    const QByteArray edited = batchItem(1, "settle", {}) +
+                              batchItem(2, "more",
+                                        "<item name=\"reset node displacement\" type=\"bool\">yes</item>"
+                                        "<item name=\"save state results file\" type=\"bool\">yes</item>");
+    const QByteArray asLoaded = batchItem(1, "settle", {}) + batchItem(2, "more", {});
+    const QString consoleDataset = consoleDir.filePath(QStringLiteral("cube.xml"));
+    const QString guiDataset = guiDir.filePath(QStringLiteral("cube.xml"));
+    for (const auto& [path, folder, items] : {std::tuple{consoleDataset, consoleDir.path(), edited},
+                                              std::tuple{guiDataset, guiDir.path(), asLoaded}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(smallCubeWithBatch(folder, items));
+    }
+    QProcess console;
+    console.start(QStringLiteral(FRAXO_CONS_PROGRAM), {"-in", consoleDataset, "-procs", "2", "-hist", "500"});
+    ASSERT_TRUE(console.waitForStarted(30000));
+    ASSERT_TRUE(console.waitForFinished(300000));
+    ASSERT_EQ(console.exitCode(), 0) << console.readAllStandardError().toStdString();
+
+    ZvMainWindow& w = window();
+    ModelManager& manager = *w.modelManager();
+    ASSERT_EQ(w.noThreads(), 2);
+    ASSERT_EQ(w.histSamplingInterval(), 500);
+    dialogs().clear();
+    dialogs().answerFile(guiDataset);
+    trigger(w.loadDatasetAction);
+    dialogs().clear();
+
+    BatchSimulationItemsDlg& batchWindow = openBatchWindow();
+    auto* view = child<QTableView>(batchWindow, "batchSimulationTableView");
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    EXPECT_EQ(view->model()->index(1, 0).data().toString(), QStringLiteral("more"));
+    EXPECT_EQ(view->model()->index(1, 11).data().toString(), QStringLiteral("Off"));
+    EXPECT_EQ(child<QLineEdit>(batchWindow, "dirNameEdt")->text(), guiDir.path());
+    EXPECT_EQ(child<QLineEdit>(batchWindow, "baseNameEdt")->text(), QStringLiteral("cube"));
+    EXPECT_EQ(child<QSpinBox>(batchWindow, "moveToSb")->maximum(), 2);
+
+    // Cancel leaves the step as it was; Save writes the widgets into it.
+    whenModal<BatchSimulationDlg>([](BatchSimulationDlg& d) {
+        click(child<QCheckBox>(d, "resetDisplacementsBox"));
+        click(child<QPushButton>(d, "cancelButton"));
+    });
+    doubleClickRow(view, 1);
+    EXPECT_FALSE(manager.batch().items[1].resetLattice.resetNodeDisplacement);
+    whenModal<BatchSimulationDlg>([](BatchSimulationDlg& d) {
+        click(child<QCheckBox>(d, "resetDisplacementsBox"));
+        click(child<QCheckBox>(d, "resultsFileChk"));
+        click(child<QPushButton>(d, "saveButton"));
+    });
+    doubleClickRow(view, 1);
+    ASSERT_TRUE(manager.batch().items[1].resetLattice.resetNodeDisplacement);
+    EXPECT_TRUE(manager.batch().items[1].saveStateResultsFile);
+    EXPECT_EQ(view->model()->index(1, 11).data().toString(), QStringLiteral("On"));
+
+    click(child<QPushButton>(batchWindow, "executeBt"));
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_EQ(statuses(manager.batch()), (QStringList{"Completed", "Completed"}));
+    EXPECT_EQ(view->model()->index(0, 2).data().toString(), QStringLiteral("Completed"));
+    EXPECT_FALSE(view->model()->index(1, 3).data().toString().isEmpty()) << "the start time shows once the step ran";
+    EXPECT_TRUE(child<QPushButton>(batchWindow, "executeBt")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(batchWindow, "stopBt")->isEnabled());
+    const QString log = child<QPlainTextEdit>(batchWindow, "resultsEdt")->toPlainText();
+    EXPECT_TRUE(log.startsWith("PROCESSING STEP 'settle'\n\nVersion: 3.0.38")) << log.toStdString();
+    EXPECT_LT(log.indexOf("PROCESSING STEP 'settle'"), log.indexOf("PROCESSING STEP 'more'"));
+    EXPECT_FALSE(log.contains("Aborted")) << log.toStdString();
+
+    const QStringList numbered{"cube_settle_*", "cube_more_*"};
+    const QStringList consoleNames = QDir(consoleDir.path()).entryList(numbered, QDir::Files, QDir::Name);
+    ASSERT_EQ(consoleNames.size(), 4) << consoleNames.join(' ').toStdString();
+    EXPECT_EQ(QDir(guiDir.path()).entryList(numbered, QDir::Files, QDir::Name), consoleNames);
+    expectSameBatchResults(consoleDir.path(), guiDir.path(), consoleNames);
+
+    // A second Execute runs nothing: both steps ran already.
+    click(child<QPushButton>(batchWindow, "executeBt"));
+    EXPECT_EQ(statuses(manager.batch()), (QStringList{"STEP SKIPPED", "STEP SKIPPED"}));
+    EXPECT_EQ(QDir(guiDir.path()).entryList(numbered, QDir::Files, QDir::Name), consoleNames);
+    click(child<QPushButton>(batchWindow, "resetBt"));
+    EXPECT_EQ(statuses(manager.batch()), (QStringList{"", ""}));
+    EXPECT_TRUE(manager.batch().items[0].startTime.isEmpty());
+    EXPECT_TRUE(child<QPlainTextEdit>(batchWindow, "resultsEdt")->toPlainText().isEmpty());
+
+    // The reset-lattice command of the window on the running model the batch left: the time
+    // typed into the dialog becomes the kernel's.
+    ASSERT_NE(w.kernel()->getGlobal(), nullptr);
+    ASSERT_TRUE(w.resetLatticeAction->isEnabled());
+    whenModal<ResetLatticeDlg>([](ResetLatticeDlg& d) {
+        click(child<QCheckBox>(d, "resetTimeChk"));
+        typeInto(child<QDoubleSpinBox>(d, "resetTimeDsb"), QStringLiteral("10"));
+        click(child<QPushButton>(d, "OKButton"));
+    });
+    dialogs().clear();
+    trigger(w.resetLatticeAction);
+    // The kernel reports what it changed through the window's sink.
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(dialogs().asked()[0].text.contains("Simulation time was set to 10 seconds"))
+        << dialogs().transcript().toStdString();
+    EXPECT_DOUBLE_EQ(w.kernel()->simulationTime(), 10.0);
+    dialogs().clear();
+    // Cancel changes nothing.
+    whenModal<ResetLatticeDlg>([](ResetLatticeDlg& d) {
+        click(child<QCheckBox>(d, "resetTimeChk"));
+        typeInto(child<QDoubleSpinBox>(d, "resetTimeDsb"), QStringLiteral("3"));
+        click(child<QPushButton>(d, "CancelButton"));
+    });
+    trigger(w.resetLatticeAction);
+    EXPECT_DOUBLE_EQ(w.kernel()->simulationTime(), 10.0);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+
+    batchWindow.hide();
+    trigger(w.newDatasetAction);
+    EXPECT_TRUE(manager.batch().items.empty());
+}
+
+TEST(BatchStepsWindow, StopEndsTheRunningStepAndPassesOverTheRest) {
+    QTemporaryDir dir;
+    const QString dataset = dir.filePath(QStringLiteral("cube.xml"));
+    {
+        QFile f(dataset);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(smallCubeWithBatch(dir.path(), batchItem(1, "first", {}) + batchItem(2, "long", {}) +
+                                                   batchItem(3, "", {}) + batchItem(4, "last", {})));
+    }
+    ZvMainWindow& w = window();
+    ModelManager& manager = *w.modelManager();
+    dialogs().clear();
+    dialogs().answerFile(dataset);
+    trigger(w.loadDatasetAction);
+    dialogs().clear();
+    ASSERT_EQ(manager.batch().items.size(), 4u);
+    // Long enough that Stop comes while it cycles.
+    manager.batch().items[1].simulationTime = 10.0;
+    BatchSimulationItemsDlg& batchWindow = openBatchWindow();
+    child<QPlainTextEdit>(batchWindow, "resultsEdt")->clear();
+    QObject receiver;
+    bool stopPressed = false;
+    QObject::connect(&manager, &ModelManager::updateSimulationStatus, &receiver, [&] {
+        if (stopPressed || manager.batch().items[1].status != QLatin1String("Running")) return;
+        stopPressed = true;
+        QTimer::singleShot(300, &receiver, [&] {
+            EXPECT_TRUE(child<QPushButton>(batchWindow, "stopBt")->isEnabled());
+            EXPECT_FALSE(child<QPushButton>(batchWindow, "executeBt")->isEnabled());
+            click(child<QPushButton>(batchWindow, "stopBt"));
+        });
+    });
+    click(child<QPushButton>(batchWindow, "executeBt"));
+    QObject::disconnect(&manager, nullptr, &receiver, nullptr);
+    ASSERT_TRUE(stopPressed);
+    EXPECT_EQ(statuses(manager.batch()), (QStringList{"Completed", "Canceled", "", ""}));
+    EXPECT_LT(w.kernel()->simulationTime(), 10.0);
+    const QString log = child<QPlainTextEdit>(batchWindow, "resultsEdt")->toPlainText();
+    EXPECT_TRUE(log.endsWith("\n Aborted by user or error in the configuration")) << log.toStdString();
+    EXPECT_FALSE(log.contains("PROCESSING STEP '3'")) << "passed over";
+    EXPECT_TRUE(child<QPushButton>(batchWindow, "executeBt")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(batchWindow, "stopBt")->isEnabled());
+
+    // Reset makes every step runnable again; a step without a name is announced by position.
+    click(child<QPushButton>(batchWindow, "resetBt"));
+    manager.batch().items.erase(manager.batch().items.begin(), manager.batch().items.begin() + 2);
+    batchWindow.showRefreshed();
+    click(child<QPushButton>(batchWindow, "executeBt"));
+    EXPECT_EQ(statuses(manager.batch()), (QStringList{"Completed", "Completed"}));
+    EXPECT_TRUE(child<QPlainTextEdit>(batchWindow, "resultsEdt")->toPlainText().startsWith("PROCESSING STEP '1'\n"));
+    batchWindow.hide();
+    trigger(w.newDatasetAction);
+}
+
+TEST(BatchStepsWindow, ExecuteRefusesBadNamesAndFoldersBeforeAnyStepRuns) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    ModelManager& manager = *w.modelManager();
+    trigger(w.newDatasetAction);
+    BatchSimulationItemsDlg& batchWindow = openBatchWindow();
+    const struct {
+        const char* what;
+        QString folder;
+        QString baseName;
+        const char* stepName;
+        bool simplified;
+        QString message;
+    } cases[] = {
+        {"a folder whose parent is missing", dir.filePath("missing/runs"), "cube", "s1", false,
+         "Batch simulation failed, unable to create directory  '" + dir.filePath("missing/runs") + "'"},
+        {"simplified regime without a schedule", dir.filePath("runs"), "cube", "s1", true,
+         "'Simplified toughness-dominated regime' requires injection schedule to be specified"},
+        {"base name leaving the folder", dir.filePath("runs"), "../cube", "s1", false,
+         "The base name for saved files '../cube' becomes part of a file name and may not contain '/', '\\' or '..'"},
+        {"step name with a separator", dir.filePath("runs"), "cube", "a/b", false,
+         "The step name 'a/b' becomes part of a file name and may not contain '/', '\\' or '..'"},
+    };
+    for (const auto& c : cases) {
+        manager.batch().items.assign(1, named(c.stepName));
+        manager.batch().items[0].simulationTime = 0.0001;
+        manager.batch().items[0].simplifiedToughnessDominatedRegimeFlag = c.simplified;
+        batchWindow.showRefreshed();
+        typeInto(child<QLineEdit>(batchWindow, "dirNameEdt"), c.folder);
+        typeInto(child<QLineEdit>(batchWindow, "baseNameEdt"), c.baseName);
+        dialogs().clear();
+        click(child<QPushButton>(batchWindow, "executeBt"));
+        ASSERT_EQ(dialogs().asked().size(), 1u) << c.what;
+        EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Error")) << c.what;
+        EXPECT_EQ(dialogs().asked()[0].text, c.message) << c.what;
+        EXPECT_TRUE(manager.batch().items[0].status.isEmpty()) << c.what;
+        EXPECT_EQ(w.kernel()->getGlobal(), nullptr) << c.what;
+        EXPECT_TRUE(child<QPushButton>(batchWindow, "executeBt")->isEnabled()) << c.what;
+        EXPECT_EQ(manager.batch().savedFilesBaseName, c.baseName) << "Execute stores the typed names first";
+    }
+    EXPECT_FALSE(QDir(dir.filePath("missing")).exists());
+
+    // With no steps, Execute creates a missing folder one level deep and writes nothing.
+    manager.batch().items.clear();
+    batchWindow.showRefreshed();
+    typeInto(child<QLineEdit>(batchWindow, "dirNameEdt"), dir.filePath("fresh"));
+    typeInto(child<QLineEdit>(batchWindow, "baseNameEdt"), QStringLiteral("cube"));
+    child<QPlainTextEdit>(batchWindow, "resultsEdt")->clear();
+    dialogs().clear();
+    click(child<QPushButton>(batchWindow, "executeBt"));
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(QDir(dir.filePath("fresh")).exists());
+    EXPECT_TRUE(child<QPlainTextEdit>(batchWindow, "resultsEdt")->toPlainText().isEmpty());
+
+    // The step dialog refuses such a name too and keeps the step as it was.
+    manager.batch().items.assign(1, named("kept"));
+    batchWindow.showRefreshed();
+    auto* view = child<QTableView>(batchWindow, "batchSimulationTableView");
+    whenModal<BatchSimulationDlg>([](BatchSimulationDlg& d) {
+        typeInto(child<QLineEdit>(d, "descriptionEdt"), QStringLiteral(".."));
+        click(child<QPushButton>(d, "saveButton"));
+        EXPECT_TRUE(d.isVisible()) << "a refused name keeps the dialog open";
+        click(child<QPushButton>(d, "cancelButton"));
+    });
+    dialogs().clear();
+    doubleClickRow(view, 0);
+    EXPECT_EQ(manager.batch().items[0].description, QStringLiteral("kept"));
+    ASSERT_EQ(dialogs().asked().size(), 1u);
+    EXPECT_TRUE(dialogs().asked()[0].text.startsWith("The step name '..'"));
+    manager.batch().items.clear();
+    batchWindow.hide();
+}
+
+TEST(BatchStepTable, MovesClonesDeletesAndAddsWorkOnTheBatchList) {
+    ZvMainWindow& w = window();
+    ModelManager& manager = *w.modelManager();
+    trigger(w.newDatasetAction);
+    BatchSimulation& batch = manager.batch();
+    BatchSimulationItemsDlg& batchWindow = openBatchWindow();
+    auto* view = child<QTableView>(batchWindow, "batchSimulationTableView");
+    auto* moveTo = child<QSpinBox>(batchWindow, "moveToSb");
+    const auto load = [&](const QStringList& names) {
+        batch.items.clear();
+        for (const QString& n : names) batch.items.push_back(named(qPrintable(n)));
+        batchWindow.showRefreshed();
+    };
+    const QStringList five{"S1", "S2", "S3", "S4", "S5"};
+    const struct {
+        QStringList steps;
+        std::initializer_list<int> selected;
+        int target;
+        QStringList order;
+    } moves[] = {
+        {five, {1, 3}, 1, {"S2", "S3", "S4", "S1", "S5"}},  // the unselected S3 moves with the block
+        {five, {0}, 3, {"S2", "S3", "S1", "S4", "S5"}},
+        {five, {0}, 5, {"S2", "S3", "S4", "S5", "S1"}},     // after every remaining step
+        {{"S1", "S2", "S3"}, {1, 2}, 1, {"S2", "S3", "S1"}},
+        {{"S1", "S2", "S3"}, {1, 2}, 3, {"S2", "S3", "S1"}},  // one step left: the block goes first
+        {{"S1", "S2", "S3"}, {0, 1, 2}, 2, {"S1", "S2", "S3"}},
+    };
+    for (const auto& m : moves) {
+        load(m.steps);
+        selectRows(view, m.selected);
+        moveTo->setValue(m.target);
+        click(child<QAbstractButton>(batchWindow, "moveToBt"));
+        EXPECT_EQ(stepNames(batch), m.order) << m.steps.join(',').toStdString() << " to " << m.target;
+        QStringList shown;
+        for (int r = 0; r < view->model()->rowCount(); ++r) shown << view->model()->index(r, 0).data().toString();
+        EXPECT_EQ(shown, m.order);
+    }
+
+    load(five);
+    selectRows(view, {1, 3});
+    click(child<QPushButton>(batchWindow, "deleteBt_2"));
+    EXPECT_EQ(stepNames(batch), (QStringList{"S1", "S3", "S5"}));
+    EXPECT_EQ(moveTo->maximum(), 3);
+
+    batch.items[1].status = QStringLiteral("Completed");
+    batchWindow.showRefreshed();
+    selectRows(view, {1});
+    click(child<QPushButton>(batchWindow, "cloneBt_2"));
+    EXPECT_EQ(stepNames(batch), (QStringList{"S1", "S3", "S5", "S3"}));
+    EXPECT_EQ(batch.items[3].status, QStringLiteral("Completed")) << "a clone keeps the status";
+    EXPECT_EQ(moveTo->maximum(), 4);
+
+    selectRows(view, {1});
+    click(child<QToolButton>(batchWindow, "batchItemUpBt"));
+    EXPECT_EQ(stepNames(batch), (QStringList{"S3", "S1", "S5", "S3"}));
+    click(child<QToolButton>(batchWindow, "batchItemUpBt"));  // the first row stays where it is
+    EXPECT_EQ(stepNames(batch), (QStringList{"S3", "S1", "S5", "S3"}));
+    selectRows(view, {1});
+    click(child<QToolButton>(batchWindow, "batchItemDownBt"));
+    EXPECT_EQ(stepNames(batch), (QStringList{"S3", "S5", "S1", "S3"}));
+    EXPECT_EQ(view->model()->index(2, 0).data().toString(), QStringLiteral("S1"));
+
+    // Without a selection each command says what it needs.
+    const struct {
+        const char* button;
+        const char* title;
+        const char* text;
+    } unselected[] = {
+        {"batchItemUpBt", "Move item up", "Please select a batch item to move up"},
+        {"batchItemDownBt", "Move item down", "Please select a batch item to move down"},
+        {"moveToBt", "Move items to a different location", "Please select batch item(s) that you want to move"},
+        {"durationBt", "Calculating task duration", "Please select batch item(s) to obtain the task duration"},
+    };
+    for (const auto& u : unselected) {
+        view->clearSelection();
+        dialogs().clear();
+        click(child<QAbstractButton>(batchWindow, u.button));
+        ASSERT_EQ(dialogs().asked().size(), 1u) << u.button;
+        EXPECT_EQ(dialogs().asked()[0].title, QString::fromLatin1(u.title));
+        EXPECT_EQ(dialogs().asked()[0].text, QString::fromLatin1(u.text));
+    }
+    EXPECT_EQ(stepNames(batch), (QStringList{"S3", "S5", "S1", "S3"}));
+
+    // Add: the step dialog on a new step starting from the model; appended when saved.
+    globalModelData().fluidSettings.uniformPressure = 1.5e6;
+    whenModal<BatchSimulationDlg>([](BatchSimulationDlg& d) {
+        typeInto(child<QLineEdit>(d, "descriptionEdt"), QStringLiteral("added"));
+        typeInto(child<QDoubleSpinBox>(d, "simulationTimeDsb"), QStringLiteral("0.5"));
+        click(child<QPushButton>(d, "saveButton"));
+    });
+    click(child<QPushButton>(batchWindow, "addBt_2"));
+    ASSERT_EQ(batch.items.size(), 5u);
+    EXPECT_EQ(batch.items[4].description, QStringLiteral("added"));
+    EXPECT_DOUBLE_EQ(batch.items[4].simulationTime, 0.5);
+    EXPECT_EQ(batch.items[4].resetLattice.resetPressureType, 1);
+    EXPECT_DOUBLE_EQ(batch.items[4].resetLattice.uniformPressureValue, 1.5e6);
+    EXPECT_EQ(view->model()->index(4, 5).data().toString(), QStringLiteral("0.50000"));
+    EXPECT_EQ(moveTo->maximum(), 5);
+    whenModal<BatchSimulationDlg>([](BatchSimulationDlg& d) { click(child<QPushButton>(d, "cancelButton")); });
+    click(child<QPushButton>(batchWindow, "addBt_2"));
+    EXPECT_EQ(batch.items.size(), 5u) << "a cancelled add appends nothing";
+    batch.items.clear();
+    batchWindow.hide();
+    trigger(w.newDatasetAction);
+}
+
+TEST(BatchStepTable, DurationsComeFromTheStepsClockTexts) {
+    ZvMainWindow& w = window();
+    trigger(w.newDatasetAction);
+    BatchSimulation& batch = w.modelManager()->batch();
+    BatchSimulationItemsDlg& batchWindow = openBatchWindow();
+    auto* view = child<QTableView>(batchWindow, "batchSimulationTableView");
+    const struct {
+        const char* start;
+        const char* end;
+        const char* title;
+        QString text;
+    } cases[] = {
+        {"Mon June 3, 24 11:58:0 pm", "Tue June 4,24 12:1:30 am", "Task duration", "Duration = '3' minutes"},
+        {"Mon June 3, 24 12:00:0 pm", "Mon June 3,24 1:30:0 pm", "Task duration", "Duration = '90' minutes"},
+        {"Mon June 3, 24 11:58:0 pm", "", "Calculating task duration",
+         "Please select batch item(s) that have a start and an end date and time"},
+        {"Mon June 3 24 11:58:0 pm", "Tue June 4,24 12:1:30 am", "Calculating task duration",
+         "Unable to parse date for string 'June 3 24 11:58:0 pm'"},
+        {"Mon June 3, 24 11:58 pm", "Tue June 4,24 12:1:30 am", "Calculating task duration",
+         "Unable to parse time for string ' 11:58 pm'"},
+    };
+    for (const auto& c : cases) {
+        batch.items.assign(2, named("s"));
+        batch.items[0].startTime = QString::fromLatin1(c.start);
+        batch.items[1].endTime = QString::fromLatin1(c.end);
+        batchWindow.showRefreshed();
+        selectRows(view, {0, 1});
+        dialogs().clear();
+        click(child<QPushButton>(batchWindow, "durationBt"));
+        ASSERT_EQ(dialogs().asked().size(), 1u) << c.start;
+        EXPECT_EQ(dialogs().asked()[0].title, QString::fromLatin1(c.title)) << c.start;
+        EXPECT_EQ(dialogs().asked()[0].text, c.text) << c.start;
+    }
+    batch.items.clear();
+    batchWindow.hide();
+}
+
+TEST(BatchStepTable, TheTimeHeaderFollowsTheUnitsAndTheSavedNamesFollowTheDataset) {
+    BatchSimulation batch;
+    batch.items.push_back(named("s"));
+    batch.items[0].simulationTime = 12.5;
+    batch.items[0].simplifiedToughnessDominatedRegimeFlag = true;
+    batch.items[0].simplifiedToughnessDominatedRegimeApproximatePressureGradient = true;
+    for (const bool fieldUnits : {false, true}) {
+        QTableView view;
+        BatchSimulationGuiItem table(&globalModelData(), &batch, fieldUnits, false, nullptr);
+        table.setView(&view);
+        table.populate();
+        EXPECT_EQ(view.model()->headerData(5, Qt::Horizontal).toString(),
+                  fieldUnits ? QStringLiteral("Sim.Time(m)") : QStringLiteral("Sim.Time(s)"));
+        EXPECT_EQ(view.model()->index(0, 5).data().toString(), QStringLiteral("12.50000")) << "shown as stored";
+        EXPECT_EQ(view.model()->index(0, 8).data().toString(), QStringLiteral("PresGrad on"));
+        EXPECT_EQ(view.model()->index(0, 17).data().toString(), QStringLiteral("N/A"));
+        EXPECT_EQ(view.model()->columnCount(), 21);
+    }
+
+    const QString saved = currentDatasetPath;
+    const struct {
+        QString dataset;
+        QString folder;
+        QString base;
+    } names[] = {{"C:/runs/well7.xml", "C:/runs/well7_batch", "well7_"},
+                 {"/data/a.b.xml", "/data/a.b_batch", "a.b_"},
+                 {"/data/model.dat", "", ""}};
+    for (const auto& n : names) {
+        BatchSimulation fresh;
+        currentDatasetPath = n.dataset;
+        BatchSimulationItemsDlg dialog(nullptr, &globalModelData(), &fresh, false, false, nullptr);
+        dialog.initOutputNames(false, false);
+        EXPECT_EQ(fresh.savedFilesDirectory, n.folder) << n.dataset.toStdString();
+        EXPECT_EQ(fresh.savedFilesBaseName, n.base) << n.dataset.toStdString();
+        EXPECT_EQ(child<QLineEdit>(dialog, "dirNameEdt")->text(), n.folder);
+        // Derived once: the next opening keeps what is there.
+        currentDatasetPath = QStringLiteral("/other/x.xml");
+        dialog.initOutputNames(false, false);
+        EXPECT_EQ(fresh.savedFilesDirectory, n.folder);
+    }
+    currentDatasetPath = saved;
+}
+
+TEST(PerfTunnelResolutionDialog, StartsFromTheModelResolutionAndEnablesWhatApplies) {
+    voduzavavedur::ModelData& model = globalModelData();
+    const struct {
+        double modelResolution;
+        bool fieldUnits;
+        double shown;
+        const char* label;
+    } cases[] = {{30.0, false, 15.0, "Resolution (cm)"}, {30.0, true, 15.0, "Resolution (ft)"},
+                 {0.0, false, 0.000001, "Resolution (cm)"}};
+    for (const auto& c : cases) {
+        model.modelResolution = c.modelResolution;
+        AddPerfTunnelResolutionDlg d(&model, c.fieldUnits, nullptr);
+        d.show();
+        EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(d, "resolutionDsb")->value(), c.shown);
+        EXPECT_EQ(child<QLabel>(d, "resolutionLbl")->text(), QString::fromLatin1(c.label));
+        EXPECT_FALSE(child<QDoubleSpinBox>(d, "outerRadiusFactorDsb")->isEnabled());
+        EXPECT_FALSE(child<QDoubleSpinBox>(d, "resolutionFactorDsb")->isEnabled());
+        EXPECT_FALSE(child<QDoubleSpinBox>(d, "fjDiskRadiusMultiplierDsb")->isEnabled());
+        click(child<QPushButton>(d, "okButton"));
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_DOUBLE_EQ(d.resolution, c.shown);
+        EXPECT_EQ(d.domainCount, 1);
+        EXPECT_DOUBLE_EQ(d.outerRadiusFactor, 2.0) << "disabled boxes are returned too";
+        EXPECT_DOUBLE_EQ(d.resolutionFactor, 1.33);
+        EXPECT_FALSE(d.usesFlatJoint);
+        EXPECT_DOUBLE_EQ(d.diskRadiusMultiplier, 0.5);
+        EXPECT_EQ(d.contactPoints, 3);
+    }
+    AddPerfTunnelResolutionDlg d(&model, false, nullptr);
+    d.show();
+    auto* count = child<QSpinBox>(d, "numberOfResolutionsSb");
+    count->setValue(2);
+    EXPECT_TRUE(child<QDoubleSpinBox>(d, "outerRadiusFactorDsb")->isEnabled());
+    EXPECT_TRUE(child<QLabel>(d, "resolutionFactorLbl")->isEnabled());
+    count->setValue(1);
+    EXPECT_FALSE(child<QDoubleSpinBox>(d, "resolutionFactorDsb")->isEnabled());
+    click(child<QCheckBox>(d, "flatJointChk"));
+    EXPECT_TRUE(child<QSpinBox>(d, "fjNumberContactPointsSb")->isEnabled());
+}
+
+TEST(PerfTunnelResolutionDialog, ItsValuesNestTheDomainsAroundEveryTunnel) {
+    ZvMainWindow& w = window();
+    ModelManager& manager = *w.modelManager();
+    trigger(w.newDatasetAction);
+    voduzavavedur::ModelData& model = globalModelData();
+    model.modelResolution = 20.0;
+    voduzavavedur::ZvBorehole borehole;
+    voduzavavedur::Segment tunnels;
+    tunnels.type = voduzavavedur::Segment::PerforationTunnels;
+    tunnels.setEnds(kavoro::DVect(0.0, 0.0, 0.0), kavoro::DVect(0.0, 0.0, -4.0));
+    tunnels.tunnelsPerLength = 1.0;
+    tunnels.tunnelLength = 0.5;
+    tunnels.tunnelRadius = 0.01;
+    tunnels.tunnelTipRadius = 0.02;
+    borehole.segments.push_back(tunnels);
+    model.boreholes.assign(1, borehole);
+    const qsizetype perSegment = voduzavavedur::PerfTunnelDesign::calculatePerforatedTunnels(&tunnels, false).size();
+    ASSERT_GE(perSegment, 2);
+    const std::size_t before = model.resolutionSpecifications.size();
+
+    whenModal<AddPerfTunnelResolutionDlg>([](AddPerfTunnelResolutionDlg& d) {
+        click(child<QPushButton>(d, "cancelButton"));
+    });
+    manager.onCreatePerfTunnelResolution();
+    EXPECT_EQ(model.resolutionSpecifications.size(), before) << "cancel adds nothing";
+
+    whenModal<AddPerfTunnelResolutionDlg>([](AddPerfTunnelResolutionDlg& d) {
+        child<QSpinBox>(d, "numberOfResolutionsSb")->setValue(2);
+        typeInto(child<QDoubleSpinBox>(d, "resolutionDsb"), QStringLiteral("4"));
+        typeInto(child<QDoubleSpinBox>(d, "radiusFactorDsb"), QStringLiteral("3"));
+        typeInto(child<QDoubleSpinBox>(d, "resolutionFactorDsb"), QStringLiteral("1.5"));
+        click(child<QCheckBox>(d, "flatJointChk"));
+        typeInto(child<QSpinBox>(d, "fjNumberContactPointsSb"), QStringLiteral("5"));
+        click(child<QPushButton>(d, "okButton"));
+    });
+    manager.onCreatePerfTunnelResolution();
+    ASSERT_EQ(model.resolutionSpecifications.size(), before + 2 * perSegment);
+    for (qsizetype i = 0; i < 2 * perSegment; ++i) {
+        const voduzavavedur::ResolutionSpecification& d = model.resolutionSpecifications[before + i];
+        const bool outer = i >= perSegment;
+        // First radius: 3 times the 2 cm tip radius; the outer one twice that.
+        EXPECT_DOUBLE_EQ(d.thickness, outer ? 0.24 : 0.12) << i;
+        EXPECT_DOUBLE_EQ(d.localResolution, outer ? 6.0 : 4.0) << i;
+        EXPECT_TRUE(d.usesFlatJointModel);
+        EXPECT_EQ(d.flatJointContactPoints, 5);
+    }
+    trigger(w.newDatasetAction);
+}
+
+TEST(ResetLatticeDialog, OkRefusesIncompleteEntriesAndStoresPressuresInTheModelsUnits) {
+    voduzavavedur::ModelData& model = globalModelData();
+    model.resolutionSpecifications.clear();
+    model.simplifiedMaximumTimeStep = 1.0;
+    model.proppantSettings.particleDensity = 0.0;
+    // Refusals: the warning, the dialog stays open and the record keeps its defaults.
+    const struct {
+        const char* what;
+        std::function<void(ResetLatticeDlg&)> enter;
+        const char* title;
+        const char* text;
+        double maxFluidTimeStep = 1.0;
+    } refusals[] = {
+        {"lattice edge 0",
+         [](ResetLatticeDlg& d) {
+             click(child<QCheckBox>(d, "resetLatticeGridEdgeChk"));
+             typeInto(child<QDoubleSpinBox>(d, "latticeGridEdgeDsb"), QStringLiteral("0"));
+         },
+         "Error", "Please enter a value greater than ZERO for the Lattice edge"},
+        {"no balls",
+         [](ResetLatticeDlg& d) { click(child<QCheckBox>(d, "plugMostProducingClustersChk")); }, "Error",
+         "Please enter a value greater than ZERO for the number of balls that will be injected in the most producing "
+         "clusters"},
+        {"concentration without a particle density",
+         [](ResetLatticeDlg& d) {
+             click(child<QCheckBox>(d, "applyProppantConcJointsChk"));
+             click(child<QRadioButton>(d, "propConcentrationRb"));
+         },
+         "Error", "Please populate Proppant Properties on Features/Proppant tab"},
+        {"the model's maximum time step out of range, while unchecked", [](ResetLatticeDlg&) {}, "Invalid Entry",
+         "Value for 'Maximum Fluid time step' may be in wrong format or outside the range 0 to 1e+06", 2e6},
+        {"pressure drop factor out of range",
+         [](ResetLatticeDlg& d) {
+             click(child<QCheckBox>(d, "simpPressureDropRelaxFactChk"));
+             typeInto(child<QLineEdit>(d, "simpPressureDropRelaxFactEdt"), "5");
+         },
+         "Invalid Entry",
+         "Value for 'Simplified regime pressure drop relaxation factor' may be in wrong format or outside the range "
+         "1e-08 to 1"},
+    };
+    for (const auto& r : refusals) {
+        model.simplifiedMaximumTimeStep = r.maxFluidTimeStep;
+        ResetLatticeDlg d(&model, false, true, nullptr);
+        d.show();
+        r.enter(d);
+        dialogs().clear();
+        click(child<QPushButton>(d, "OKButton"));
+        ASSERT_EQ(dialogs().asked().size(), 1u) << r.what;
+        EXPECT_EQ(dialogs().asked()[0].title, QString::fromLatin1(r.title)) << r.what;
+        EXPECT_EQ(dialogs().asked()[0].text, QString::fromLatin1(r.text)) << r.what;
+        EXPECT_TRUE(d.isVisible()) << r.what;
+        EXPECT_EQ(d.result(), QDialog::Rejected) << r.what;
+        EXPECT_FALSE(d.resetOptions.resetLatticeGridEdge) << r.what;
+        EXPECT_FALSE(d.resetOptions.applyProppantConcentration) << r.what;
+    }
+
+    model.simplifiedMaximumTimeStep = 1.0;
+    // Pressures: MPa shown and Pa stored in SI units; oil-field numbers stored as shown.
+    model.fluidSettings.uniformPressure = 2e6;
+    const struct {
+        bool oilField;
+        double shownBefore;
+        const char* typed;
+        double stored;
+        const char* label;
+    } pressures[] = {{false, 2.0, "5", 5e6, "Constant pressure (MPa)"},
+                     {true, 2e6, "500", 500.0, "Constant pressure (psi)"}};
+    for (const auto& p : pressures) {
+        ResetLatticeDlg d(&model, p.oilField, true, nullptr);
+        d.show();
+        auto* pressure = child<QDoubleSpinBox>(d, "resetFluidtoConstPresDsb");
+        EXPECT_DOUBLE_EQ(pressure->value(), p.shownBefore);
+        EXPECT_EQ(child<QLabel>(d, "constantPressureLbl")->text(), QString::fromLatin1(p.label));
+        EXPECT_FALSE(pressure->isEnabled());
+        click(child<QCheckBox>(d, "resetPressureChk"));
+        EXPECT_TRUE(pressure->isEnabled());
+        typeInto(pressure, QString::fromLatin1(p.typed));
+        click(child<QCheckBox>(d, "resetPressureChk"));  // unchecked again: the values are still written
+        dialogs().clear();
+        click(child<QPushButton>(d, "OKButton"));
+        EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_FALSE(d.resetOptions.resetPressure);
+        EXPECT_DOUBLE_EQ(d.resetOptions.uniformPressureValue, p.stored);
+        EXPECT_EQ(d.resetOptions.resetPressureType, 3) << "fractures and micro-cracks";
+        EXPECT_EQ(d.resetOptions.jointLabels, QStringLiteral("All"));
+        EXPECT_FALSE(child<QCheckBox>(d, "resolutionGroupApplyChk")->isEnabled()) << "the model has no domains";
+        EXPECT_TRUE(d.resetOptions.conductivityCurveName.isEmpty());
+        EXPECT_DOUBLE_EQ(d.resetOptions.fluidMaxTimestep, 1.0);
+    }
+
+    // A base fluid other than "NONE" offers exactly the two fluids of the pair.
+    model.fluidSettings.baseFluidType = QStringLiteral("Slick");
+    model.fluidSettings.highViscosityFluidType = QStringLiteral("Gel");
+    {
+        ResetLatticeDlg d(&model, false, true, nullptr);
+        auto* fluids = child<QComboBox>(d, "fluidTypeCb");
+        ASSERT_EQ(fluids->count(), 2);
+        EXPECT_EQ(fluids->itemText(0), QStringLiteral("Slick"));
+        EXPECT_EQ(fluids->itemText(1), QStringLiteral("Gel"));
+        EXPECT_FALSE(fluids->isEnabled());
+    }
+    model.resetFluidDefaults();
+    model.fluidSettings.uniformPressure = 0.0;
+}
+
+namespace {
+
+// The File menu entry (export or import) of the given text.
+QAction* fileMenuAction(const char* text) {
+    for (QAction* a : window().findChildren<QAction*>())
+        if (a->text() == QString::fromLatin1(text)) return a;
+    ADD_FAILURE() << "no action " << text;
+    return nullptr;
+}
+
+// Opens a copy of the radial example (a borehole and the fluid network) with two histories
+// added, and runs it for a moment from the Start action.
+void runRadialExample(const QTemporaryDir& dir) {
+    ZvMainWindow& w = window();
+    dialogs().clear();
+    const QString dataset = fraxotest::copyRadialExample(dir.path());
+    QByteArray bytes = fraxotest::readAll(dataset);
+    const QByteArray none = "<page name=\"histories\">\n      <properties/>";
+    ASSERT_TRUE(bytes.contains(none));
+    bytes.replace(none, "<page name=\"histories\"><properties><group name=\"history\" prototype=\"yes\"/>"
+                        "<group name=\"history 1\"><item name=\"type\" type=\"list\" table=\"history\">x-velocity"
+                        "</item><item name=\"reference point east\">-1.5</item><item name=\"reference point north\">0"
+                        "</item><item name=\"reference point up\">-1.5</item></group><group name=\"history 2\">"
+                        "<item name=\"type\" type=\"list\" table=\"history\">Fluid Pressure</item></group>"
+                        "</properties>");
+    QFile f(dataset);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    dialogs().answerFile(dataset);
+    trigger(w.loadDatasetAction);
+    // Histories every few cycles, so that the short run records some.
+    const int sampling = w.histSamplingInterval();
+    w.setHistSamplingInterval(5);
+    fraxotest::answerRunDialog(0.0002);
+    trigger(w.startSimulationAction);
+    const bool ended =
+        waitFor([&] { return !w.modelManager()->isRunning() && w.startSimulationAction->isEnabled(); }, 300000);
+    w.setHistSamplingInterval(sampling);
+    ASSERT_TRUE(ended);
+    ASSERT_NE(w.kernel()->getGlobal(), nullptr) << dialogs().transcript().toStdString();
+    dialogs().clear();
+}
+
+} // namespace
+
+TEST(ExportDialogs, EachWritesTheFileOfTheKernelsExportCalledDirectly) {
+    QTemporaryDir dir;
+    runRadialExample(dir);
+    voduzavavedur::Kernel& kernel = *window().kernel();
+    bool canceled = false;
+    // An export grid of 1 m blocks over the example's 3 m box.
+    const QString grid = dir.filePath(QStringLiteral("blocks.grid"));
+    kavoro::DCube extent(-3.0, 0.0, -1.5, 1.5, -3.0, 0.0);
+    kernel.createGridFile(grid, false, extent, 1.0, false, &canceled);
+    ASSERT_GT(QFileInfo(grid).size(), 0);
+    const auto useGrid = [grid](ExportDlg& d) { typeInto(child<QLineEdit>(d, "filenameGridEdt"), grid); };
+    const auto blocks = [&] {
+        QVector<voduzavavedur::GridCentroid> zones;
+        EXPECT_TRUE(kernel.getExportGridCentroids(false, grid, 1.0, zones, &canceled));
+        return zones;
+    };
+    const struct {
+        const char* what;
+        const char* action;
+        std::function<void(ExportDlg&)> options;
+        std::function<bool(const QString&)> direct;
+        bool mustWrite;
+    } cases[] = {
+        {"histories", "&History...", [](ExportDlg&) {},
+         [&](const QString& f) { return kernel.exportHistory("Export History", f, 0.0, false, &canceled); }, true},
+        {"histories in global coordinates", "&History...",
+         [](ExportDlg& d) { click(child<QCheckBox>(d, "usesGlobalCoordinatesCbx")); },
+         [&](const QString& f) { return kernel.exportHistory("Export History", f, 0.0, true, &canceled); }, true},
+        {"microseismic events", "&Microseismicity...", [](ExportDlg&) {},
+         [&](const QString& f) { return kernel.exportAcousticEmissions(f, false, &canceled); }, false},
+        {"fluid joints as CSV with a cap and a time window", "&Fluid elements (pre-existing joints/DFN)...",
+         [](ExportDlg& d) {
+             click(child<QCheckBox>(d, "useThisApertureCap"));
+             typeInto(child<QDoubleSpinBox>(d, "conductivityApertureCapDsb"), "0.001");
+             typeInto(child<QDoubleSpinBox>(d, "filterFinalTimeDsb"), "1");
+         },
+         [&](const QString& f) { return kernel.exportFluidElementsCSV(f, 0.001, 0.0, 1.0, &canceled); }, false},
+        {"microcracks per spring", "&Microcracks ...",
+         [](ExportDlg& d) {
+             click(child<QCheckBox>(d, "usesExportGridCbx"));
+             click(child<QCheckBox>(d, "useQuotesInTextChk"));
+         },
+         [&](const QString& f) {
+             return kernel.exportMicrocracksCSVSprings(false, f, false, false, -1.0, false, 0.5, false, &canceled);
+         },
+         true},
+        {"microcracks as fractures", "&Microcracks ...",
+         [](ExportDlg& d) {
+             click(child<QRadioButton>(d, "fracmanFormatBt"));
+             EXPECT_FALSE(child<QGroupBox>(d, "exportGridGb")->isEnabled());
+         },
+         [&](const QString& f) {
+             return kernel.exportMicrocracksToFracman(f, false, false, -1.0, false, 0.5, &canceled);
+         },
+         false},  // the short run breaks no spring: both refuse alike
+        {"matrix per grid block", "Matri&x (intact springs)...", useGrid,
+         [&](const QString& f) { return kernel.exportMatrixCSVGrid(f, blocks(), &canceled); }, true},
+        {"microcracks per grid block", "&Microcracks ...", useGrid,
+         [&](const QString& f) {
+             return kernel.exportMicrocracksCSVGrid(f, blocks(), true, -1.0, false, 0.5, false, &canceled);
+         },
+         true},
+        {"matrix per spring", "Matri&x (intact springs)...",
+         [](ExportDlg& d) { click(child<QCheckBox>(d, "usesExportGridCbx")); },
+         [&](const QString& f) { return kernel.exportMatrixCSVSprings(f, &canceled); }, true},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const QString fromDialog = dir.filePath(QStringLiteral("dialog%1.csv").arg(index));
+        const QString direct = dir.filePath(QStringLiteral("direct%1.csv").arg(index++));
+        QString status;
+        bool opened = false;
+        whenModal<ExportDlg>([&](ExportDlg& d) {
+            opened = true;
+            c.options(d);
+            typeInto(child<QLineEdit>(d, "filenameEdt"), fromDialog);
+            click(child<QPushButton>(d, "exportBt"));
+            status = child<QPlainTextEdit>(d, "resultsEdt")->toPlainText();
+            EXPECT_TRUE(child<QPushButton>(d, "exportBt")->isEnabled()) << c.what;
+            EXPECT_FALSE(child<QPushButton>(d, "cancelExportBt")->isEnabled()) << c.what;
+            click(child<QPushButton>(d, "cancelBt"));
+        });
+        trigger(fileMenuAction(c.action));
+        ASSERT_TRUE(opened) << c.what;
+        EXPECT_TRUE(dialogs().asked().empty()) << c.what << ": " << dialogs().transcript().toStdString();
+        EXPECT_FALSE(status.isEmpty()) << c.what << ": the kernel's status lines reach the dialog";
+        const bool written = c.direct(direct);
+        if (c.mustWrite) {
+            ASSERT_TRUE(written) << c.what << "\n" << status.toStdString();
+        }
+        EXPECT_EQ(QFileInfo::exists(fromDialog), written) << c.what << "\n" << status.toStdString();
+        if (written) {
+            const QByteArray expected = fraxotest::readAll(direct);
+            EXPECT_GT(expected.size(), 0) << c.what;
+            EXPECT_TRUE(fraxotest::readAll(fromDialog) == expected) << c.what;
+        }
+    }
+}
+
+TEST(ExportDialogs, IncompleteEntriesAreRefusedAndWriteNothing) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("out.csv"));
+    const struct {
+        const char* what;
+        const char* action;
+        std::function<void(ExportDlg&)> enter;
+        const char* text;
+    } cases[] = {
+        {"no file name", "&History...", [](ExportDlg&) {}, "Please enter a file name"},
+        {"end before start", "&Fluid elements (pre-existing joints/DFN)...",
+         [&](ExportDlg& d) {
+             typeInto(child<QLineEdit>(d, "filenameEdt"), file);
+             typeInto(child<QDoubleSpinBox>(d, "filterInitialTimeDsb"), "5");
+             typeInto(child<QDoubleSpinBox>(d, "filterFinalTimeDsb"), "4");
+         },
+         "End time cannot be less than initial time"},
+        {"grid without a file", "Matri&x (intact springs)...",
+         [&](ExportDlg& d) { typeInto(child<QLineEdit>(d, "filenameEdt"), file); },
+         "Please enter a export grid file name"},
+        {"empty grid file", "&Microcracks ...",
+         [&](ExportDlg& d) {
+             typeInto(child<QLineEdit>(d, "filenameEdt"), file);
+             QFile empty(dir.filePath("empty.grid"));
+             EXPECT_TRUE(empty.open(QIODevice::WriteOnly));
+             typeInto(child<QLineEdit>(d, "filenameGridEdt"), empty.fileName());
+         },
+         "Export grid file is invalid, has size 0 or may not exist"},
+        {"multiplier 0, even for fractures and before the file name", "&Microcracks ...",
+         [&](ExportDlg& d) {
+             click(child<QRadioButton>(d, "fracmanFormatBt"));
+             child<QDoubleSpinBox>(d, "explortGridMultilierDsb")->setValue(0.0);
+         },
+         "Multiplier is set to 0.0. This will cause all vertices in the grig to be set to 0.0"},
+    };
+    for (const auto& c : cases) {
+        bool opened = false;
+        whenModal<ExportDlg>([&](ExportDlg& d) {
+            opened = true;
+            c.enter(d);
+            dialogs().clear();
+            click(child<QPushButton>(d, "exportBt"));
+            EXPECT_TRUE(d.isVisible()) << c.what;
+            EXPECT_TRUE(child<QPushButton>(d, "exportBt")->isEnabled()) << c.what;
+            EXPECT_FALSE(child<QPushButton>(d, "cancelExportBt")->isEnabled()) << c.what;
+            click(child<QPushButton>(d, "cancelBt"));
+        });
+        trigger(fileMenuAction(c.action));
+        ASSERT_TRUE(opened) << c.what;
+        ASSERT_EQ(dialogs().asked().size(), 1u) << c.what;
+        EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Invalid entry")) << c.what;
+        EXPECT_EQ(dialogs().asked()[0].text, QString::fromLatin1(c.text)) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(file)) << c.what;
+    }
+    trigger(window().newDatasetAction);
+}
+
+namespace {
+
+QString writeFixture(const QTemporaryDir& dir, const char* name, const QByteArray& text) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return path;
+}
+
+// Imports through the File menu's entry: the file, the mode, then Import (or File info first).
+void importEvents(const QString& file, bool append, bool infoFirst = false,
+                  std::function<void(ImportMicroseismicEventsDlg&)> after = {}) {
+    bool opened = false;
+    whenModal<ImportMicroseismicEventsDlg>([&](ImportMicroseismicEventsDlg& d) {
+        opened = true;
+        typeInto(child<QLineEdit>(d, "filenameEdt"), file);
+        typeInto(child<QDoubleSpinBox>(d, "locMultiplierDsb"), "0.3048");
+        typeInto(child<QDoubleSpinBox>(d, "refEastDsb"), "100");
+        typeInto(child<QDoubleSpinBox>(d, "refNorthDsb"), "200");
+        typeInto(child<QDoubleSpinBox>(d, "refUpDsb"), "-50");
+        click(child<QRadioButton>(d, append ? "appendExintingDatasetRb" : "newDataSetRb"));
+        if (infoFirst) click(child<QPushButton>(d, "infoBt"));
+        click(child<QPushButton>(d, "okBt"));
+        if (after) after(d);
+        if (d.isVisible()) click(child<QPushButton>(d, "cancelBt"));
+    });
+    trigger(fileMenuAction("Microseismic events"));
+    EXPECT_TRUE(opened);
+}
+
+} // namespace
+
+TEST(MicroseismicEventImport, ReadsEveryRowOrNothingAtAll) {
+    QTemporaryDir dir;
+    window();
+    ASSERT_NE(voduzavavedur::LatticeInterface::me_, nullptr);
+    auto& facade = *voduzavavedur::LatticeInterface::me_;
+    QVector<voduzavavedur::MicroseismicEvent>& events = *facade.microseismicEvents();
+    events.clear();
+    const QString good = writeFixture(dir, "events.csv",
+                                      "X,Y,Z,Date,Time,Amplitude,Stage\n"
+                                      "1000, 2000, -3000, 10/15/2012, 13:45:30.250, 0.5, 2\n"
+                                      "1000;2000;-3000;10-15-2012;13:45:29.5;1.5;3\n"
+                                      "0\t0\t0\t10-15-2012\t13:46:00.000\t2\t4\n");
+    dialogs().clear();
+    // File info first: the earliest event becomes the reference time the import stores.
+    importEvents(good, false, true);
+    ASSERT_EQ(events.size(), 3) << dialogs().transcript().toStdString();
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Task completed"));
+    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Read 5 lines and 3 MS events.\nThere are  now 3 MS events."));
+    EXPECT_NEAR(events[0].pos().x(), 204.8, 1e-9);
+    EXPECT_NEAR(events[0].pos().y(), 409.6, 1e-9);
+    EXPECT_NEAR(events[0].pos().z(), -864.4, 1e-9);
+    const QDateTime when(QDate(2012, 10, 15), QTime(13, 45, 30, 250));
+    EXPECT_EQ(events[0].dateTime(), when);
+    EXPECT_EQ(events[1].dateTime(), QDateTime(QDate(2012, 10, 15), QTime(13, 45, 29, 5))) << "\".5\" is 5 ms";
+    EXPECT_DOUBLE_EQ(events[1].amp(), 1.5);
+    EXPECT_EQ(events[2].stage(), 4);
+    EXPECT_NEAR(events[2].pos().x(), -100.0, 1e-9);
+    EXPECT_EQ(*facade.microseismicEventReferenceTime(), QDateTime(QDate(2012, 10, 15), QTime(13, 45, 29, 5)));
+
+    dialogs().clear();
+    importEvents(good, true);
+    ASSERT_EQ(events.size(), 6);
+    EXPECT_EQ(dialogs().asked().back().text, QStringLiteral("Read 5 lines and 3 MS events.\nThere are  now 6 MS events."));
+    const QDateTime reference = *facade.microseismicEventReferenceTime();
+
+    // Malformed files: the message, and neither the list nor the reference time changes, in
+    // either mode; the dialog stays open.
+    const struct {
+        const char* what;
+        QString file;
+        const char* title;
+        QString text;
+    } bad[] = {
+        {"a short row after good ones",
+         writeFixture(dir, "short.csv", "h h h h h h h\n1 2 3 10-15-2012 13:45:30.250 1 1\n1 2 3 10-15-2012 13:45:30.250 1\n"),
+         "Processing microseismic events file",
+         "Line 3 on file " + dir.filePath("short.csv") + " has 6 columns. Expecting 7 columns."},
+        {"a date of the wrong form",
+         writeFixture(dir, "date.csv", "h h h h h h h\n1 2 3 10-15-2012 13:45:30.250 1 1\n1 2 3 2012.10.15 13:45:30.250 1 1\n"),
+         "Error parsing file", "Invalid date format at line 3. Expecting format MM/DD/YYYY or MM-DD-YYYY"},
+        {"a time without milliseconds",
+         writeFixture(dir, "time.csv", "h h h h h h h\n1 2 3 10-15-2012 13:45:30 1 1\n"), "Error parsing file",
+         "Invalid time format at line 2. Expecting format hh:mm:sec.milsec"},
+        {"an empty file", writeFixture(dir, "empty.csv", ""), "Processing microseismic events file", "File is empty"},
+        {"a missing file", dir.filePath("missing.csv"), "Processing microseismic events file",
+         "Error opening file '" + dir.filePath("missing.csv") + "'"},
+        {"a folder", dir.path(), "Processing microseismic events file", "Error opening file '" + dir.path() + "'"},
+        {"no file name", QString(), "Processing microseismic events file", "Field 'File Name' must be populated"},
+    };
+    for (const auto& b : bad)
+        for (const bool append : {false, true}) {
+            dialogs().clear();
+            bool stayedOpen = false;
+            importEvents(b.file, append, false, [&](ImportMicroseismicEventsDlg& d) { stayedOpen = d.isVisible(); });
+            EXPECT_TRUE(stayedOpen) << b.what;
+            ASSERT_EQ(dialogs().asked().size(), 1u) << b.what << ": " << dialogs().transcript().toStdString();
+            EXPECT_EQ(dialogs().asked()[0].title, QString::fromLatin1(b.title)) << b.what;
+            EXPECT_EQ(dialogs().asked()[0].text, b.text) << b.what;
+            EXPECT_EQ(events.size(), 6) << b.what;
+            EXPECT_EQ(*facade.microseismicEventReferenceTime(), reference) << b.what;
+        }
+    events.clear();
+}
+
+TEST(MicroseismicEventImport, FileInfoShowsTheRawRangesAndTheEarliestTime) {
+    QTemporaryDir dir;
+    const QString file = writeFixture(dir, "events.csv",
+                                      "X Y Z D T A S\n"
+                                      "10 -5 1 01-02-2020 00:00:01.000 1 1\n"
+                                      "30 5 2 01-01-2020 23:59:59.000 1 1\n"
+                                      "\n"
+                                      "999 999 999 01-01-1999 00:00:00.000 1 1\n");
+    window();
+    ASSERT_NE(voduzavavedur::LatticeInterface::me_, nullptr);
+    voduzavavedur::LatticeInterface::me_->microseismicEvents()->clear();
+    QString lastPath;
+    ImportMicroseismicEventsDlg d(&lastPath, kavoro::DVect(), nullptr);
+    d.show();
+    typeInto(child<QLineEdit>(d, "filenameEdt"), file);
+    dialogs().clear();
+    click(child<QPushButton>(d, "infoBt"));
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    // The rows after the blank line are not read.
+    EXPECT_EQ(child<QLabel>(d, "xFromLbl")->text(), QStringLiteral("10.000"));
+    EXPECT_EQ(child<QLabel>(d, "xToLbl")->text(), QStringLiteral("30.000"));
+    EXPECT_EQ(child<QLabel>(d, "yLengthLbl")->text(), QStringLiteral("10.000"));
+    EXPECT_EQ(child<QLineEdit>(d, "centroidLbl")->text(), QStringLiteral("Geometric center = 20.000, 0.000, 1.500"));
+    EXPECT_EQ(child<QDateTimeEdit>(d, "dateTimeEdit")->dateTime(), QDateTime(QDate(2020, 1, 1), QTime(23, 59, 59)));
+    EXPECT_TRUE(voduzavavedur::LatticeInterface::me_->microseismicEvents()->isEmpty()) << "File info imports nothing";
+}
+
+TEST(ResolutionEditor, EditsTheResetRecordsDomainsWithinTheModelResolution) {
+    voduzavavedur::ModelData& model = globalModelData();
+    model.modelResolution = 30.0;
+    model.resolutionSpecifications.clear();
+    for (const auto& [name, resolution] : {std::pair{"near", 10.0}, std::pair{"far", 20.0}}) {
+        voduzavavedur::ResolutionSpecification d;
+        d.name = QString::fromLatin1(name);
+        d.localResolution = resolution;
+        model.resolutionSpecifications.push_back(d);
+    }
+    const auto resolutions = [](const std::vector<voduzavavedur::ResolutionSpecification>& list) {
+        std::vector<double> out;
+        for (const auto& d : list) out.push_back(d.localResolution);
+        return out;
+    };
+    ResetLatticeDlg reset(&model, false, true, nullptr);
+    reset.show();
+    auto* edit = child<QPushButton>(reset, "editDomainResolutionBt");
+    EXPECT_FALSE(edit->isEnabled());
+    click(child<QCheckBox>(reset, "resolutionGroupApplyChk"));
+    ASSERT_TRUE(edit->isEnabled());
+
+    const auto setCell = [](ResolutionEditorDlg& d, int row, const QString& text) {
+        auto* view = child<QTableView>(d, "resolutionTableView");
+        qobject_cast<QStandardItemModel*>(view->model())->item(row, 1)->setText(text);
+    };
+    // Refusals keep the dialog open and the list unchanged; Cancel keeps it too.
+    whenModal<ResolutionEditorDlg>([&](ResolutionEditorDlg& d) {
+        auto* view = child<QTableView>(d, "resolutionTableView");
+        EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Resolution (cm)"));
+        EXPECT_EQ(view->model()->index(1, 1).data().toString(), QStringLiteral("20.00000"));
+        EXPECT_EQ(child<QLabel>(d, "modelResolutionLbl")->text(), QStringLiteral("Model resolution is 30.00000 cm"));
+        dialogs().clear();
+        click(child<QPushButton>(d, "setSelectedBt"));
+        EXPECT_EQ(dialogs().transcript(), QStringLiteral("Error: Please select rows!"));
+        setCell(d, 0, QStringLiteral("5"));
+        setCell(d, 1, QStringLiteral("30.001"));
+        dialogs().clear();
+        click(child<QPushButton>(d, "okBt"));
+        EXPECT_EQ(dialogs().transcript(),
+                  QStringLiteral("Error: Please make sure that the resolution size is not greater that the model resolution"));
+        EXPECT_TRUE(d.isVisible());
+        click(child<QPushButton>(d, "cancelBt"));
+    });
+    click(edit);
+    EXPECT_EQ(resolutions(*reset.resetOptions.resolutionSpecifications), (std::vector<double>{10.0, 20.0}))
+        << "neither the refused Save nor Cancel wrote a row";
+
+    // Set Selected on both rows, a non-number in one of them, then Save.
+    whenModal<ResolutionEditorDlg>([&](ResolutionEditorDlg& d) {
+        selectRows(child<QTableView>(d, "resolutionTableView"), {0, 1});
+        typeInto(child<QDoubleSpinBox>(d, "setSelectedDsb"), "30");
+        click(child<QPushButton>(d, "setSelectedBt"));
+        setCell(d, 0, QStringLiteral("fine"));
+        click(child<QPushButton>(d, "okBt"));
+    });
+    click(edit);
+    EXPECT_EQ(resolutions(*reset.resetOptions.resolutionSpecifications), (std::vector<double>{0.0, 30.0}));
+
+    // Reset takes the model's domains again.
+    whenModal<ResolutionEditorDlg>([&](ResolutionEditorDlg& d) {
+        click(child<QPushButton>(d, "resetBt"));
+        click(child<QPushButton>(d, "okBt"));
+    });
+    click(edit);
+    EXPECT_EQ(resolutions(*reset.resetOptions.resolutionSpecifications), (std::vector<double>{10.0, 20.0}));
+    EXPECT_EQ(resolutions(model.resolutionSpecifications), (std::vector<double>{10.0, 20.0}));
+    model.resolutionSpecifications.clear();
+}
+
+int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }
