@@ -2,6 +2,7 @@
 
 #include "appglobals.h"
 #include "runmodeldlg.h"
+#include "setup/datasetchanges.h"
 #include "zvmainwindow.h"
 
 #include "datafile/zvdata2file.h"
@@ -90,6 +91,7 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     Kernel* k = kernel();
     runner_ = new QObject;
     if (k != nullptr) runner_->moveToThread(k->thread());
+    connect(&DatasetChanges::instance(), &DatasetChanges::changed, this, &ModelManager::setChanged);
     if (mainWindow_ == nullptr) return;
     ZvMainWindow* w = mainWindow_;
     connect(w, &ZvMainWindow::resetModel, this, &ModelManager::onResetModel);
@@ -103,6 +105,8 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::stopSimulation, this, &ModelManager::onStopSimulation);
     connect(w, &ZvMainWindow::startSimulation, this, &ModelManager::startSimulation);
     connect(w, &ZvMainWindow::closeBatchSimulationDlg, this, &ModelManager::onCloseBatchSimulationDlg);
+    connect(w, &ZvMainWindow::emitEditPumpingSchedule, this, &ModelManager::editPumpingSchedule);
+    connect(w, &ZvMainWindow::emitEditClusterDesign, this, &ModelManager::editClusterDesign);
     connect(this, &ModelManager::enableSimulationVariables, w, &ZvMainWindow::enableSimulationVariables);
     if (k != nullptr) {
         connect(k, &Kernel::updateJointPage, w, &ZvMainWindow::onUpdateJointPage);

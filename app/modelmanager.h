@@ -119,6 +119,9 @@ public slots:
     void startSimulation();
     void onStopSimulation();
     void onCloseBatchSimulationDlg() {}
+    // The item dialogs of the Edit menu, on the program's model description.
+    void editPumpingSchedule();
+    void editClusterDesign();
     QString currentFile() const;
     // The resolution-domain and depletion-domain tables keep the batch items' own domain lists
     // in step with the model's: a domain added to every item, or the one at row (from 0)
