@@ -13,6 +13,7 @@
 class QLabel;
 class QThread;
 class ModelManager;
+class ZvGui;
 
 namespace voduzavavedur {
 class Kernel;
@@ -56,6 +57,8 @@ public:
     voduzavavedur::Kernel* kernel() const { return kernel_; }
     QThread* kernelThread() const { return kernelThread_; }
     ModelManager* modelManager() const { return modelManager_; }
+    // The model set-up page, in its dock.
+    ZvGui* setupPage() const { return setupPage_; }
     const QList<QAction*>& toolBarActions() const { return toolBarActions_; }
 
     QAction* startSimulationAction = nullptr;
@@ -157,6 +160,7 @@ private:
     void createActions();
     void createMenus();
     void fillToolBarOnce();
+    void createSetupPage();
     void setLayout(int layout);
     // Stops the kernel's thread once (cancelling a run that still cycles) and takes the kernel
     // back to the GUI thread.
@@ -175,6 +179,7 @@ private:
     voduzavavedur::Kernel* kernel_ = nullptr;  // owned
     QThread* kernelThread_ = nullptr;          // owned
     ModelManager* modelManager_ = nullptr;     // owned
+    ZvGui* setupPage_ = nullptr;               // in its dock
     QLabel* summary_ = nullptr;
     int lastStep_ = 0;
     bool stopRequested_ = false;  // Stop was pressed during the run in progress

@@ -1,0 +1,185 @@
+// The set-up page on a dataset read by the dataset reader: its fields show the model, edits
+// typed into them reach the model on write-back and survive the writer and the reader, and
+// the unit switch relabels the fields and converts the tables.
+#include "setuptesting.h"
+
+#include "ui_zvgui.h"
+#include "zvgui.h"
+
+#include "datafile/datafileload.h"
+#include "datafile/zvdata2file.h"
+#include "modeldata/modeldata.h"
+#include "studies/batchsimulation.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace voduzavavedur;
+using setuptest::click;
+using setuptest::typeInto;
+
+namespace {
+
+const QStringList springModels{"Default Model", "Flat Joint Model"};
+
+struct Loaded {
+    Loaded() {
+        EXPECT_FALSE(loadDataFile(setuptest::kernelTestData(QStringLiteral("smallcube.xml")), nullptr, &model, batch,
+                                  nullptr)
+                         .failed());
+    }
+    ModelData model;
+    BatchSimulation batch;
+};
+
+// The members the page edits, as one comparable tuple.
+auto pageValues(const ModelData& m) {
+    return std::make_tuple(m.springModel, m.material, m.referencePoint.x(), m.referencePoint.y(), m.referencePoint.z(),
+                           m.azimuth, m.length, m.width, m.height, m.useFieldUnits, m.sigma1[0], m.sigma1[1],
+                           m.sigma1[2], m.sigma2[0], m.sigma2[1], m.sigma2[2], m.sigma3[0], m.sigma3[1], m.sigma3[2],
+                           m.sigma1Gradient, m.sigma2Gradient, m.sigma3Gradient, m.rollerFarFieldBoundary,
+                           m.calibrationMode, m.calibrationSymmetry, m.calibrationVelocity,
+                           m.calibrationConfinementPressure, m.calibrationBendingTest,
+                           m.calibrationAreaResolutionFactor, m.userNotes, m.fileInformation);
+}
+
+TEST(SetupPage, WriteBackWithoutEditsLeavesTheModelAsLoaded) {
+    Loaded d;
+    d.model.springModel = springModels[1];
+    d.model.sigma2 = kavoro::DVect(-12.5, 90, 45.25);
+    d.model.userNotes = QStringLiteral("first line\nsecond line");
+    const auto before = pageValues(d.model);
+    ZvGui page(&d.model, springModels, nullptr);
+    QSignalSpy changed(&page, &ZvGui::setChanged);
+    page.resetGui();
+    page.updateModelData();
+    EXPECT_EQ(pageValues(d.model), before);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(page.form().rockLengthEdt->text(), QString::number(d.model.length, 'e', 8));
+    EXPECT_EQ(page.form().stressSigma2MagEdt->text(), QStringLiteral("-1.250000e+01"));
+}
+
+TEST(SetupPage, TypedValuesAreWrittenBackAndReadBackFromTheDatasetFile) {
+    Loaded d;
+    ZvGui page(&d.model, springModels, nullptr);
+    setuptest::showAndWait(&page);
+    QSignalSpy changed(&page, &ZvGui::setChanged);
+    auto& ui = page.form();
+    typeInto(ui.rockRefPointEastDsb, QStringLiteral("1250.5"));
+    typeInto(ui.azimuthDsb, QStringLiteral("37.5"));
+    typeInto(ui.rockLengthEdt, QStringLiteral("12.75"));
+    typeInto(ui.rockHeightEdt, QStringLiteral("3e1"));
+    ui.springModelCb->setCurrentIndex(1);
+    EXPECT_EQ(d.model.springModel, springModels[1]);  // written at once
+    ui.rockMainTab->setCurrentIndex(1);
+    typeInto(ui.stressSigma3MagEdt, QStringLiteral("-42.5"));
+    typeInto(ui.stressSigma3DipDsb, QStringLiteral("80"));
+    typeInto(ui.stressSigma1GradDsb, QStringLiteral("0.025"));
+    click(ui.stressRollerFarFieldBoundCkb);
+    ui.mainTab->setCurrentIndex(1);
+    ui.userNotesEdt->setFocus();
+    QTest::keyClicks(ui.userNotesEdt, QStringLiteral("typed note"));
+    EXPECT_GT(changed.count(), 0);
+
+    page.updateModelData();
+    EXPECT_EQ(d.model.referencePoint.x(), 1250.5);
+    EXPECT_EQ(d.model.azimuth, 37.5);
+    EXPECT_EQ(d.model.length, 12.75);
+    EXPECT_EQ(d.model.height, 30.0);
+    EXPECT_EQ(d.model.sigma3[0], -42.5);
+    EXPECT_EQ(d.model.sigma3[2], 80.0);
+    EXPECT_EQ(d.model.sigma1Gradient, 0.025);
+    EXPECT_TRUE(d.model.rollerFarFieldBoundary);
+    EXPECT_TRUE(d.model.userNotes.endsWith(QStringLiteral("typed note")));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.xml"));
+    QFile file(path);
+    ZvData2File writer(&d.model);
+    ASSERT_TRUE(writer.writeBd(&file, d.batch, nullptr)) << writer.errorString().toStdString();
+    ModelData reread;
+    BatchSimulation rereadBatch;
+    ASSERT_FALSE(loadDataFile(path, nullptr, &reread, rereadBatch, nullptr).failed());
+    EXPECT_EQ(pageValues(reread), pageValues(d.model));
+}
+
+TEST(SetupPage, TheUnitSwitchRelabelsAndConvertsTablesButNotFields) {
+    Loaded d;
+    ASSERT_FALSE(d.model.useFieldUnits);
+    ASSERT_FALSE(d.model.rockProperties.empty());
+    d.model.rockProperties.begin()->second.youngsModulus = 10.0;
+    ZvGui page(&d.model, springModels, nullptr);
+    setuptest::showAndWait(&page);
+    auto& ui = page.form();
+    EXPECT_EQ(ui.geometryGb->title(), QStringLiteral("Geometry (m)"));
+    const QString length = ui.rockLengthEdt->text();
+    click(ui.useFieldUnitsChk);
+    EXPECT_EQ(ui.geometryGb->title(), QStringLiteral("Geometry (ft)"));
+    EXPECT_EQ(ui.stressGb->title(), QStringLiteral("In-situ stress (psi) - Gradient (psi/ft)"));
+    EXPECT_EQ(ui.stressCalibVelLbl->text(), QStringLiteral("z-velocity (ft/sec)"));
+    EXPECT_TRUE(d.model.useFieldUnits);
+    EXPECT_NE(d.model.rockProperties.begin()->second.youngsModulus, 10.0);
+    EXPECT_EQ(ui.rockLengthEdt->text(), length);
+    click(ui.useFieldUnitsChk);
+    EXPECT_FALSE(d.model.useFieldUnits);
+    EXPECT_NEAR(d.model.rockProperties.begin()->second.youngsModulus, 10.0, 1e-9);
+    EXPECT_EQ(ui.referencePointGb->title(), QStringLiteral("Reference Point (m)"));
+
+    // Loading a dataset in field units relabels without converting again.
+    d.model.useFieldUnits = true;
+    page.resetGui();
+    EXPECT_EQ(ui.geometryGb->title(), QStringLiteral("Geometry (ft)"));
+    EXPECT_NEAR(d.model.rockProperties.begin()->second.youngsModulus, 10.0, 1e-9);
+}
+
+TEST(SetupPage, CalibrationModeSwitchesTheStressAndCalibrationFields) {
+    Loaded d;
+    d.model.calibrationMode = false;
+    ZvGui page(&d.model, springModels, nullptr);
+    setuptest::showAndWait(&page);
+    auto& ui = page.form();
+    ui.rockMainTab->setCurrentIndex(1);
+    EXPECT_FALSE(ui.stressCalibGroup->isEnabled());
+    EXPECT_TRUE(ui.stressSigma1MagEdt->isEnabled());
+    click(ui.stressCalibModeChkBox);
+    EXPECT_TRUE(ui.stressCalibGroup->isEnabled());
+    EXPECT_FALSE(ui.stressSigma2DDDsb->isEnabled());
+    EXPECT_EQ(ui.calibAreaResFactorDsb->isEnabled(), ui.calibBendingTestChkBox->isChecked());
+    if (ui.calibBendingTestChkBox->isChecked()) click(ui.calibBendingTestChkBox);
+    EXPECT_TRUE(ui.stressCalibConfPressDsb->isEnabled());
+    click(ui.calibBendingTestChkBox);
+    EXPECT_FALSE(ui.stressCalibConfPressDsb->isEnabled());
+    EXPECT_TRUE(ui.calibAreaResFactorDsb->isEnabled());
+    page.updateModelData();
+    EXPECT_TRUE(d.model.calibrationMode);
+    EXPECT_TRUE(d.model.calibrationBendingTest);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SetupPage, TheLockFollowsTheSwitchAndAModelInTheSolver) {
+    Loaded d;
+    ZvGui page(&d.model, springModels, nullptr);
+    auto& ui = page.form();
+    bool modelExists = false;
+    page.setModelExists([&] { return modelExists; });
+    page.onEnableSimulationVariables(false);
+    EXPECT_FALSE(ui.useFieldUnitsChk->isEnabled());
+    EXPECT_FALSE(ui.rockPropTab->isEnabled());
+    page.onEnableSimulationVariables(true);
+    EXPECT_TRUE(ui.useFieldUnitsChk->isEnabled());
+    EXPECT_TRUE(ui.rockStressTab->isEnabled());
+    modelExists = true;
+    page.onEnableSimulationVariables(true);
+    EXPECT_TRUE(ui.stressCalibModeChkBox->isEnabled());
+    EXPECT_FALSE(ui.rockPropTab->isEnabled());
+    EXPECT_FALSE(ui.rockStressTab->isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+#include "zvgui.h"
+
+#include "ui_zvgui.h"
+
+#include "modeldata/modeldata.h"
+
+#include <QDoubleValidator>
+#include <QSignalBlocker>
+
+#include <limits>
+
+namespace {
+
+QString exponent(double value, int decimals) { return QString::number(value, 'e', decimals); }
+
+// Text that is no number stores 0.
+double number(const QLineEdit* edit) { return edit->text().toDouble(); }
+
+void attachValidator(QLineEdit* edit, double bottom, double top, int decimals) {
+    auto* validator = new QDoubleValidator(bottom, top, decimals, edit);
+    validator->setNotation(QDoubleValidator::ScientificNotation);
+    edit->setValidator(validator);
+}
+
+void selectExact(QComboBox* box, const QString& text) {
+    box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+} // namespace
+
+ZvGui* ZvGui::global_ = nullptr;
+
+ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::ZvGuiClass>()), model_(model), springModels_(springModels) {
+    ui_->setupUi(this);
+    for (QLineEdit* e : {ui_->rockLengthEdt, ui_->rockWidthEdt, ui_->rockHeightEdt}) attachValidator(e, 0, 1e16, 14);
+    attachValidator(ui_->stressCalibVelEdt, -1e16, 1e16, 14);
+    for (QLineEdit* e : {ui_->stressSigma1MagEdt, ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt})
+        attachValidator(e, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), 14);
+
+    // Every edit of a field marks the dataset modified.
+    for (QDoubleSpinBox* box : findChildren<QDoubleSpinBox*>())
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] { if (!resetting_) emit setChanged(); });
+    for (QLineEdit* edit : {ui_->rockLengthEdt, ui_->rockWidthEdt, ui_->rockHeightEdt, ui_->stressSigma1MagEdt,
+                            ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt, ui_->stressCalibVelEdt})
+        connect(edit, &QLineEdit::textEdited, this, &ZvGui::guiChanged);
+    for (QCheckBox* box : findChildren<QCheckBox*>())
+        connect(box, &QCheckBox::clicked, this, &ZvGui::guiChanged);
+    for (QTextEdit* text : {ui_->userNotesEdt, ui_->fileInfoEdt})
+        connect(text, &QTextEdit::textChanged, this, [this] { if (!resetting_) emit setChanged(); });
+    connect(ui_->stressCalibModeChkBox, &QCheckBox::toggled, this, &ZvGui::onCalibrationModeChanged);
+    // After the table conversion of on_useFieldUnitsChk_toggled, which the form connected first.
+    connect(ui_->useFieldUnitsChk, &QCheckBox::toggled, this, &ZvGui::loadLabels);
+
+    // The program has no picture of the block yet.
+    ui_->rockPicture->hide();
+    resetGui();
+    global_ = this;
+}
+
+ZvGui::~ZvGui() {
+    if (global_ == this) global_ = nullptr;
+}
+
+void ZvGui::fillRockCombos() {
+    const QSignalBlocker quietSpring(ui_->springModelCb);
+    const QSignalBlocker quietRock(ui_->rockMaterialCb);
+    ui_->springModelCb->clear();
+    ui_->springModelCb->addItems(springModels_);
+    ui_->rockMaterialCb->clear();
+    for (const auto& [name, rock] : model_->rockProperties) ui_->rockMaterialCb->addItem(QString::fromStdString(name));
+    selectExact(ui_->springModelCb, model_->springModel);
+    selectExact(ui_->rockMaterialCb, QString::fromStdString(model_->material));
+}
+
+void ZvGui::loadMainRock() {
+    const voduzavavedur::ModelData& m = *model_;
+    ui_->rockRefPointEastDsb->setValue(m.referencePoint.x());
+    ui_->rockRefPointNorthDsb->setValue(m.referencePoint.y());
+    ui_->rockRefPointUpDsb->setValue(m.referencePoint.z());
+    ui_->azimuthDsb->setValue(m.azimuth);
+    ui_->rockLengthEdt->setText(exponent(m.length, 8));
+    ui_->rockWidthEdt->setText(exponent(m.width, 8));
+    ui_->rockHeightEdt->setText(exponent(m.height, 8));
+    const kavoro::DVect* sigmas[] = {&m.sigma1, &m.sigma2, &m.sigma3};
+    const double gradients[] = {m.sigma1Gradient, m.sigma2Gradient, m.sigma3Gradient};
+    QLineEdit* magnitudes[] = {ui_->stressSigma1MagEdt, ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt};
+    QDoubleSpinBox* dipDirections[] = {ui_->stressSigma1DDDsb, ui_->stressSigma2DDDsb, ui_->stressSigma3DDDsb};
+    QDoubleSpinBox* dips[] = {ui_->stressSigma1DipDsb, ui_->stressSigma2DipDsb, ui_->stressSigma3DipDsb};
+    QDoubleSpinBox* gradientBoxes[] = {ui_->stressSigma1GradDsb, ui_->stressSigma2GradDsb, ui_->stressSigma3GradDsb};
+    for (int i = 0; i < 3; ++i) {
+        magnitudes[i]->setText(exponent((*sigmas[i])[0], 6));
+        dipDirections[i]->setValue((*sigmas[i])[1]);
+        dips[i]->setValue((*sigmas[i])[2]);
+        gradientBoxes[i]->setValue(gradients[i]);
+    }
+    ui_->stressRollerFarFieldBoundCkb->setChecked(m.rollerFarFieldBoundary);
+    ui_->stressCalibModeChkBox->setChecked(m.calibrationMode);
+    ui_->stresscalibSymmetryCkb->setChecked(m.calibrationSymmetry);
+    ui_->stressCalibVelEdt->setText(exponent(m.calibrationVelocity, 8));
+    ui_->stressCalibConfPressDsb->setValue(m.calibrationConfinementPressure);
+    ui_->calibBendingTestChkBox->setChecked(m.calibrationBendingTest);
+    ui_->calibAreaResFactorDsb->setValue(m.calibrationAreaResolutionFactor);
+    ui_->useFieldUnitsChk->setChecked(m.useFieldUnits);
+    ui_->userNotesEdt->setPlainText(m.userNotes);
+    ui_->fileInfoEdt->setPlainText(m.fileInformation);
+}
+
+void ZvGui::resetGui() {
+    resetting_ = true;
+    fillRockCombos();
+    loadMainRock();
+    onCalibrationModeChanged(ui_->stressCalibModeChkBox->isChecked());
+    resetting_ = false;
+    loadLabels(ui_->useFieldUnitsChk->isChecked());
+}
+
+void ZvGui::updateModelData() {
+    if (resetting_) return;
+    voduzavavedur::ModelData& m = *model_;
+    m.springModel = ui_->springModelCb->currentText();
+    m.material = ui_->rockMaterialCb->currentText().toStdString();
+    m.referencePoint = kavoro::DVect(ui_->rockRefPointEastDsb->value(), ui_->rockRefPointNorthDsb->value(),
+                                     ui_->rockRefPointUpDsb->value());
+    m.azimuth = ui_->azimuthDsb->value();
+    m.length = number(ui_->rockLengthEdt);
+    m.width = number(ui_->rockWidthEdt);
+    m.height = number(ui_->rockHeightEdt);
+    m.useFieldUnits = ui_->useFieldUnitsChk->isChecked();
+    kavoro::DVect* sigmas[] = {&m.sigma1, &m.sigma2, &m.sigma3};
+    double* gradients[] = {&m.sigma1Gradient, &m.sigma2Gradient, &m.sigma3Gradient};
+    const QLineEdit* magnitudes[] = {ui_->stressSigma1MagEdt, ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt};
+    const QDoubleSpinBox* dipDirections[] = {ui_->stressSigma1DDDsb, ui_->stressSigma2DDDsb, ui_->stressSigma3DDDsb};
+    const QDoubleSpinBox* dips[] = {ui_->stressSigma1DipDsb, ui_->stressSigma2DipDsb, ui_->stressSigma3DipDsb};
+    const QDoubleSpinBox* gradientBoxes[] = {ui_->stressSigma1GradDsb, ui_->stressSigma2GradDsb,
+                                             ui_->stressSigma3GradDsb};
+    for (int i = 0; i < 3; ++i) {
+        *sigmas[i] = kavoro::DVect(number(magnitudes[i]), dipDirections[i]->value(), dips[i]->value());
+        *gradients[i] = gradientBoxes[i]->value();
+    }
+    m.rollerFarFieldBoundary = ui_->stressRollerFarFieldBoundCkb->isChecked();
+    m.calibrationMode = ui_->stressCalibModeChkBox->isChecked();
+    m.calibrationSymmetry = ui_->stresscalibSymmetryCkb->isChecked();
+    m.calibrationVelocity = number(ui_->stressCalibVelEdt);
+    m.calibrationConfinementPressure = ui_->stressCalibConfPressDsb->value();
+    m.calibrationBendingTest = ui_->calibBendingTestChkBox->isChecked();
+    m.calibrationAreaResolutionFactor = ui_->calibAreaResFactorDsb->value();
+    m.userNotes = ui_->userNotesEdt->toPlainText();
+    m.fileInformation = ui_->fileInfoEdt->toPlainText();
+}
+
+void ZvGui::loadLabels(bool fieldUnits) {
+    ui_->referencePointGb->setTitle(fieldUnits ? tr("Reference Point (ft)") : tr("Reference Point (m)"));
+    ui_->geometryGb->setTitle(fieldUnits ? tr("Geometry (ft)") : tr("Geometry (m)"));
+    ui_->stressGb->setTitle(fieldUnits ? tr("In-situ stress (psi) - Gradient (psi/ft)")
+                                       : tr("In-situ stress (MPa) - Gradient (MPa/m)"));
+    ui_->stressCalibVelLbl->setText(fieldUnits ? tr("z-velocity (ft/sec)") : tr("z-velocity (m/sec)"));
+    ui_->stressCalibConfPressLbl->setText(fieldUnits ? tr("Confinement  pressure (psi)")
+                                                     : tr("Confinement  pressure (MPa)"));
+}
+
+void ZvGui::on_useFieldUnitsChk_toggled(bool fieldUnits) {
+    if (resetting_) return;
+    // The tables and the flag that names their unit system change together, so an editor
+    // opened next, or a save, never sees tables in one system under the other's flag.
+    model_->convertTables(fieldUnits);
+    model_->useFieldUnits = fieldUnits;
+}
+
+void ZvGui::on_springModelCb_currentIndexChanged(int) { model_->springModel = ui_->springModelCb->currentText(); }
+
+void ZvGui::on_rockMaterialCb_currentIndexChanged(int) {
+    model_->material = ui_->rockMaterialCb->currentText().toStdString();
+}
+
+void ZvGui::onCalibrationModeChanged(bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui_->stressSigma1MagEdt, ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt, ui_->stressSigma1DDDsb,
+             ui_->stressSigma2DDDsb, ui_->stressSigma3DDDsb, ui_->stressSigma1DipDsb, ui_->stressSigma2DipDsb,
+             ui_->stressSigma3DipDsb})
+        w->setEnabled(!on);
+    ui_->stressCalibGroup->setEnabled(on);
+    if (on) {
+        const bool bending = ui_->calibBendingTestChkBox->isChecked();
+        ui_->calibAreaResFactorDsb->setEnabled(bending);
+        ui_->stressCalibConfPressDsb->setEnabled(!bending);
+        ui_->stresscalibSymmetryCkb->setEnabled(!bending);
+    }
+}
+
+void ZvGui::on_calibBendingTestChkBox_toggled(bool on) {
+    if (!ui_->stressCalibModeChkBox->isChecked()) return;
+    ui_->stressCalibConfPressDsb->setEnabled(!on);
+    ui_->stresscalibSymmetryCkb->setEnabled(!on);
+    ui_->calibAreaResFactorDsb->setEnabled(on);
+}
+
+void ZvGui::onEnableSimulationVariables(bool enable) {
+    ui_->stressCalibModeChkBox->setEnabled(enable);
+    ui_->useFieldUnitsChk->setEnabled(enable);
+    const bool unlocked = enable && !(modelExists_ && modelExists_());
+    for (int i = 0; i < ui_->rockMainTab->count(); ++i) ui_->rockMainTab->widget(i)->setEnabled(unlocked);
+}
