@@ -177,7 +177,8 @@ TEST(SetupPage, TheLockFollowsTheSwitchAndAModelInTheSolver) {
     EXPECT_TRUE(ui.rockStressTab->isEnabled());
     modelExists = true;
     page.onEnableSimulationVariables(true);
-    EXPECT_TRUE(ui.stressCalibModeChkBox->isEnabled());
+    // The switch itself follows the flag; it sits on the locked page all the same.
+    EXPECT_TRUE(ui.stressCalibModeChkBox->isEnabledTo(ui.rockStressTab));
     EXPECT_FALSE(ui.rockPropTab->isEnabled());
     EXPECT_FALSE(ui.rockStressTab->isEnabled());
 }
