@@ -38,6 +38,10 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
     for (QLineEdit* e : {ui_->stressSigma1MagEdt, ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt})
         attachValidator(e, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), 14);
 
+    // The magnitudes show their whole exponent text.
+    for (QLineEdit* e : {ui_->stressSigma1MagEdt, ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt})
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("-0.000000e+00")) + 16);
+
     // Every edit of a field marks the dataset modified.
     for (QDoubleSpinBox* box : findChildren<QDoubleSpinBox*>())
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { if (!resetting_) emit setChanged(); });
@@ -104,6 +108,8 @@ void ZvGui::loadMainRock() {
     ui_->useFieldUnitsChk->setChecked(m.useFieldUnits);
     ui_->userNotesEdt->setPlainText(m.userNotes);
     ui_->fileInfoEdt->setPlainText(m.fileInformation);
+    // Long numbers show their beginning.
+    for (QLineEdit* e : findChildren<QLineEdit*>()) e->setCursorPosition(0);
 }
 
 void ZvGui::resetGui() {

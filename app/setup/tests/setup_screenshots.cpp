@@ -9,6 +9,11 @@
 #include "editpumpingscheduledlg.h"
 #include "pumpingscheduledlg.h"
 #include "pumpingscheduleitemdlg.h"
+#include "ui_zvgui.h"
+#include "zvgui.h"
+
+#include "datafile/datafileload.h"
+#include "studies/batchsimulation.h"
 
 #include "modeldata/modeldata.h"
 
@@ -118,6 +123,28 @@ int takeAll(const QString& folder) {
             shoot(&dialog, folder, QStringLiteral("cluster-design") + units);
         }
     }
+    // The set-up page on a dataset read from a file, each tab in both unit systems.
+    ModelData cube;
+    BatchSimulation batch;
+    if (loadDataFile(setuptest::kernelTestData(QStringLiteral("smallcube.xml")), nullptr, &cube, batch, nullptr).failed()) {
+        ++failures;
+        std::printf("smallcube.xml: FAILED (not read)\n");
+        return 1;
+    }
+    cube.userNotes = QStringLiteral("Small cube for the set-up page.");
+    ZvGui page(&cube, {QStringLiteral("Default Model"), QStringLiteral("Flat Joint Model")}, nullptr);
+    page.resize(420, 640);
+    for (bool fieldUnits : {false, true}) {
+        const QString units = fieldUnits ? QStringLiteral("-field-units") : QStringLiteral("-metric");
+        if (page.form().useFieldUnitsChk->isChecked() != fieldUnits) page.form().useFieldUnitsChk->click();
+        page.form().mainTab->setCurrentIndex(0);
+        page.form().rockMainTab->setCurrentIndex(0);
+        shoot(&page, folder, QStringLiteral("setup-page-main-rock-geometry") + units);
+        page.form().rockMainTab->setCurrentIndex(1);
+        shoot(&page, folder, QStringLiteral("setup-page-main-rock-stress") + units);
+    }
+    page.form().mainTab->setCurrentIndex(1);
+    shoot(&page, folder, QStringLiteral("setup-page-info"));
     return failures == 0 ? 0 : 1;
 }
 
