@@ -3,6 +3,7 @@
 #include "appglobals.h"
 #include "modelmanager.h"
 #include "setup/zvgui.h"
+#include "zv.h"
 
 #include "facade/latticeinterface.h"
 #include "gravik005_64/dialogservice.h"
@@ -67,11 +68,11 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     summary_->setTextFormat(Qt::RichText);
     setCentralWidget(summary_);
 
-    modelManager_ = new ModelManager(nullptr, this);
     modelData_ = &globalModelData();
+    zv_ = new Zv(this);
+    modelManager_ = zv_->modelManager();
     connect(modelManager_, &ModelManager::resetGui, this, &ZvMainWindow::refreshSummary);
     connect(modelManager_, &ModelManager::runFinished, this, &ZvMainWindow::onRunFinished);
-    modelManager_->attachKernel();
     createSetupPage();
 
     QSettings settings;
@@ -92,6 +93,8 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
 
 ZvMainWindow::~ZvMainWindow() {
     stopKernelThread();
+    // A save that the user asks for here still finds the kernel and the set-up page.
+    zv_->askToSaveChanges();
     // The kernel reports its teardown through the model manager's sink, which therefore goes
     // after it.
     delete kernel_;
@@ -106,7 +109,8 @@ ZvMainWindow::~ZvMainWindow() {
     settings.setValue(QStringLiteral("Number of threads"), noThreads_);
     settings.setValue(QStringLiteral("History sampling interval (cycles)"), histSamplingInterval_);
     settings.endGroup();
-    delete modelManager_;
+    delete zv_;
+    zv_ = nullptr;
     modelManager_ = nullptr;
     global_ = nullptr;
     modelData_ = nullptr;

@@ -14,6 +14,7 @@ class QLabel;
 class QThread;
 class ModelManager;
 class ZvGui;
+class Zv;
 
 namespace voduzavavedur {
 class Kernel;
@@ -57,6 +58,8 @@ public:
     voduzavavedur::Kernel* kernel() const { return kernel_; }
     QThread* kernelThread() const { return kernelThread_; }
     ModelManager* modelManager() const { return modelManager_; }
+    // The product facade, which owns the model manager.
+    Zv* facade() const { return zv_; }
     // The model set-up page, in its dock.
     ZvGui* setupPage() const { return setupPage_; }
     const QList<QAction*>& toolBarActions() const { return toolBarActions_; }
@@ -178,7 +181,8 @@ private:
     QList<QAction*> toolBarActions_;
     voduzavavedur::Kernel* kernel_ = nullptr;  // owned
     QThread* kernelThread_ = nullptr;          // owned
-    ModelManager* modelManager_ = nullptr;     // owned
+    Zv* zv_ = nullptr;                         // owned; owns the model manager
+    ModelManager* modelManager_ = nullptr;     // the facade's
     ZvGui* setupPage_ = nullptr;               // in its dock
     QLabel* summary_ = nullptr;
     int lastStep_ = 0;

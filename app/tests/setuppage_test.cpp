@@ -5,6 +5,7 @@
 #include "guitesting.h"
 
 #include "appglobals.h"
+#include "zv.h"
 #include "modelmanager.h"
 #include "zvmainwindow.h"
 
@@ -25,6 +26,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,6 +134,45 @@ TEST(SetupPageInWindow, TheResourcesMenuOpensTheScheduleAndDesignDialogs) {
     });
     designs->trigger();
     EXPECT_TRUE(opened);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SetupPageInWindow, ClosingAsksToSaveOnlyAModifiedDataset) {
+    ZvMainWindow& w = window();
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    dialogs().answerFile(radial);
+    trigger(w.loadDatasetAction);
+    ASSERT_FALSE(w.modelManager()->isChanged());
+    dialogs().clear();
+    w.facade()->askToSaveChanges();
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+
+    const QByteArray original = fraxotest::readAll(radial);
+    ZvGui* page = w.setupPage();
+    page->form().mainTab->setCurrentIndex(0);
+    page->form().rockMainTab->setCurrentIndex(0);
+    typeInto(page->form().rockRefPointUpDsb, QStringLiteral("-250"));
+    ASSERT_TRUE(w.modelManager()->isChanged());
+    dialogs().answerNext(QMessageBox::No);
+    w.facade()->askToSaveChanges();
+    ASSERT_EQ(dialogs().asked().size(), 1u);
+    EXPECT_EQ(dialogs().asked().front().title, QStringLiteral("Closing Fraxo"));
+    EXPECT_EQ(dialogs().asked().front().text, QStringLiteral("There are unsaved data.\nDo you want to save the unsaved data?"));
+    EXPECT_EQ(fraxotest::readAll(radial), original);
+
+    dialogs().clear();
+    dialogs().answerNext(QMessageBox::Yes);
+    w.facade()->askToSaveChanges();
+    EXPECT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_FALSE(w.modelManager()->isChanged());
+    voduzavavedur::ModelData reread;
+    voduzavavedur::BatchSimulation batch;
+    ASSERT_FALSE(voduzavavedur::loadDataFile(radial, nullptr, &reread, batch, nullptr).failed());
+    EXPECT_EQ(reread.referencePoint.z(), -250.0);
 }
 
 } // namespace
