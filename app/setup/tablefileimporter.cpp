@@ -96,6 +96,7 @@ bool TableFileImporter::run() {
                               .arg(table_->size())
                               .arg(columnName(key)) +
                           duplicates.join(QLatin1Char('\n')));
+    imported_ = true;
     return true;
 }
 

@@ -29,6 +29,8 @@ public:
     bool run();
 
     const QString& fileName() const { return fileName_; }
+    // Whether the table was replaced.
+    bool imported() const { return imported_; }
     void setFileName(const QString& name) { fileName_ = name; }
 
     // Without the file dialog: for callers that already have the file name.
@@ -39,6 +41,7 @@ private:
     QWidget* parent_;
     QString fileName_;
     int keyColumn_;
+    bool imported_ = false;
 };
 
 // Shows the pairs in the view, whose model must be a two-column QStandardItemModel: one row of

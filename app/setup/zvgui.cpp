@@ -1,10 +1,14 @@
 #include "zvgui.h"
 
+#include "tablefileimporter.h"
 #include "ui_zvgui.h"
 
 #include "modeldata/modeldata.h"
 
 #include <QDoubleValidator>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStandardItemModel>
 #include <QSignalBlocker>
 
 #include <limits>
@@ -48,8 +52,8 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
     for (QLineEdit* edit : {ui_->rockLengthEdt, ui_->rockWidthEdt, ui_->rockHeightEdt, ui_->stressSigma1MagEdt,
                             ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt, ui_->stressCalibVelEdt})
         connect(edit, &QLineEdit::textEdited, this, &ZvGui::guiChanged);
-    for (QCheckBox* box : findChildren<QCheckBox*>())
-        connect(box, &QCheckBox::clicked, this, &ZvGui::guiChanged);
+    for (QAbstractButton* box : findChildren<QAbstractButton*>())
+        if (box->isCheckable()) connect(box, &QAbstractButton::clicked, this, &ZvGui::guiChanged);
     for (QTextEdit* text : {ui_->userNotesEdt, ui_->fileInfoEdt})
         connect(text, &QTextEdit::textChanged, this, [this] { if (!resetting_) emit setChanged(); });
     connect(ui_->stressCalibModeChkBox, &QCheckBox::toggled, this, &ZvGui::onCalibrationModeChanged);
@@ -112,10 +116,80 @@ void ZvGui::loadMainRock() {
     for (QLineEdit* e : findChildren<QLineEdit*>()) e->setCursorPosition(0);
 }
 
+void ZvGui::loadProppant() {
+    const voduzavavedur::ProppantSettings& p = model_->proppantSettings;
+    ui_->propParticleDiameterDsb->setValue(p.particleDiameter);
+    ui_->propParticleDensityDsb->setValue(p.particleDensity);
+    ui_->propVolFractionAtMaxNoLoadPackingDsb->setValue(p.maxNoLoadPackingFraction);
+    ui_->propConfinedModulusDsb->setValue(p.packedProppantModulus);
+    ui_->propScreenOutRatioDsb->setValue(p.screenOutRatio);
+    if (p.permeabilityCalculationMethod == 0) ui_->permFunctionStressChk->setChecked(true);
+    else if (p.permeabilityCalculationMethod == 1) ui_->permFunctionConductivityChk->setChecked(true);
+    // 0 off, 1 Keck's formula, 2 Nolte's formula; another value changes none of the three.
+    switch (p.proppantViscosityEffect) {
+    case 0:
+        ui_->propEffectSlurryViscActiveChk->setChecked(false);
+        ui_->propEffectSlurryViscNoltesFormulaChk->setChecked(true);
+        break;
+    case 1:
+        ui_->propEffectSlurryViscActiveChk->setChecked(true);
+        ui_->propEffectSlurryViscKecksFormulaChk->setChecked(true);
+        break;
+    case 2:
+        ui_->propEffectSlurryViscActiveChk->setChecked(true);
+        ui_->propEffectSlurryViscNoltesFormulaChk->setChecked(true);
+        break;
+    default:
+        break;
+    }
+    {
+        const QSignalBlocker quiet(ui_->permFunctionConductivityCurveNameCb);
+        ui_->permFunctionConductivityCurveNameCb->clear();
+        ui_->permFunctionConductivityCurveNameCb->addItems(model_->conductivityCurves.keys());
+        selectExact(ui_->permFunctionConductivityCurveNameCb, p.conductivityTableName);
+    }
+    populateProppantProp();
+    fillXYTable(p.conductivityVsStress, ui_->propConductivityVsStressTbl);
+    fillXYTable(p.settlingVelocityVsConcentration, ui_->propVelVsConcentrationTbl);
+    on_permFunctionStressChk_toggled(ui_->permFunctionStressChk->isChecked());
+    on_propEffectSlurryViscActiveChk_toggled(ui_->propEffectSlurryViscActiveChk->isChecked());
+}
+
+void ZvGui::populateProppantProp() {
+    const bool fieldUnits = ui_->useFieldUnitsChk->isChecked();
+    const struct {
+        QTableView* view;
+        QString first, second;
+        int firstWidth, secondWidth;
+    } tables[] = {{ui_->propConductivityVsStressTbl,
+                   fieldUnits ? tr("Fract. permability (mD)") : tr("Fract. permability (m^2)"),
+                   fieldUnits ? tr("Stress (psi)") : tr("Stress (MPa)"), 140, 100},
+                  {ui_->propVelVsConcentrationTbl,
+                   fieldUnits ? tr("Settling velocity (dimensionless)") : tr("Settling velocity(dimensionless)"),
+                   fieldUnits ? tr("Concentration (dimensionless)") : tr("Concentration(dimensionless)"), 120, 120}};
+    for (const auto& t : tables) {
+        if (auto* items = qobject_cast<QStandardItemModel*>(t.view->model())) {
+            items->setHorizontalHeaderLabels({t.first, t.second});
+            continue;
+        }
+        auto* items = new QStandardItemModel(0, 2, t.view);
+        items->setHorizontalHeaderLabels({t.first, t.second});
+        t.view->setModel(items);
+        t.view->setAlternatingRowColors(true);
+        t.view->horizontalHeader()->resizeSection(0, t.firstWidth);
+        t.view->horizontalHeader()->resizeSection(1, t.secondWidth);
+        // Wider where a header or a number needs it, so that none is cut off.
+        t.view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        t.view->setWordWrap(false);
+        if (t.view->selectionModel() == nullptr) t.view->setSelectionModel(new QItemSelectionModel(items, items));
+    }
+}
+
 void ZvGui::resetGui() {
     resetting_ = true;
     fillRockCombos();
     loadMainRock();
+    loadProppant();
     onCalibrationModeChanged(ui_->stressCalibModeChkBox->isChecked());
     resetting_ = false;
     loadLabels(ui_->useFieldUnitsChk->isChecked());
@@ -153,6 +227,18 @@ void ZvGui::updateModelData() {
     m.calibrationAreaResolutionFactor = ui_->calibAreaResFactorDsb->value();
     m.userNotes = ui_->userNotesEdt->toPlainText();
     m.fileInformation = ui_->fileInfoEdt->toPlainText();
+
+    voduzavavedur::ProppantSettings& p = m.proppantSettings;
+    p.particleDiameter = ui_->propParticleDiameterDsb->value();
+    p.particleDensity = ui_->propParticleDensityDsb->value();
+    p.maxNoLoadPackingFraction = ui_->propVolFractionAtMaxNoLoadPackingDsb->value();
+    p.packedProppantModulus = ui_->propConfinedModulusDsb->value();
+    p.screenOutRatio = ui_->propScreenOutRatioDsb->value();
+    p.permeabilityCalculationMethod = ui_->permFunctionStressChk->isChecked() ? 0 : 1;
+    p.conductivityTableName = ui_->permFunctionConductivityCurveNameCb->currentText();
+    if (!ui_->propEffectSlurryViscActiveChk->isChecked()) p.proppantViscosityEffect = 0;
+    else if (ui_->propEffectSlurryViscNoltesFormulaChk->isChecked()) p.proppantViscosityEffect = 2;
+    else if (ui_->propEffectSlurryViscKecksFormulaChk->isChecked()) p.proppantViscosityEffect = 1;
 }
 
 void ZvGui::loadLabels(bool fieldUnits) {
@@ -163,6 +249,50 @@ void ZvGui::loadLabels(bool fieldUnits) {
     ui_->stressCalibVelLbl->setText(fieldUnits ? tr("z-velocity (ft/sec)") : tr("z-velocity (m/sec)"));
     ui_->stressCalibConfPressLbl->setText(fieldUnits ? tr("Confinement  pressure (psi)")
                                                      : tr("Confinement  pressure (MPa)"));
+    ui_->particleDiameterLbl->setText(fieldUnits ? tr("Particle diameter (in)") : tr("Particle diameter (mm)"));
+    ui_->confModulusPackProppLbl->setText(fieldUnits ? tr("Conf. modulus pack. propp. (psi)")
+                                                     : tr("Conf. modulus pack. propp. (MPa)"));
+    populateProppantProp();
+}
+
+void ZvGui::on_permFunctionConductivityCurveNameCb_currentIndexChanged(int) {
+    model_->proppantSettings.conductivityTableName = ui_->permFunctionConductivityCurveNameCb->currentText();
+}
+
+void ZvGui::on_permFunctionStressChk_toggled(bool on) {
+    ui_->propConductivityVsStressGb->setEnabled(on);
+    ui_->permFunctionConductivityCurveNameCb->setEnabled(!on);
+}
+
+void ZvGui::on_propEffectSlurryViscActiveChk_toggled(bool on) {
+    ui_->propEffectSlurryViscKecksFormulaChk->setEnabled(on);
+    ui_->propEffectSlurryViscNoltesFormulaChk->setEnabled(on);
+}
+
+void ZvGui::on_propImportConductivityVsStressTableBt_clicked() {
+    XYTable& table = model_->proppantSettings.conductivityVsStress;
+    TableFileImporter importer(this, &table, QStringLiteral("Relative fracture conductivity versus stress carried by proppant pack"), 1);
+    fillXYTable(table, ui_->propConductivityVsStressTbl);
+    if (importer.imported()) emit setChanged();
+}
+
+void ZvGui::on_propImportVelVsConcentrationTableBt_clicked() {
+    XYTable& table = model_->proppantSettings.settlingVelocityVsConcentration;
+    TableFileImporter importer(this, &table, QStringLiteral("Relative settling velocity vs concentration (volume fraction)"), 1);
+    fillXYTable(table, ui_->propVelVsConcentrationTbl);
+    if (importer.imported()) emit setChanged();
+}
+
+void ZvGui::on_propEraseConductivityVsStressTableBt_clicked() {
+    model_->proppantSettings.conductivityVsStress.clear();
+    fillXYTable(model_->proppantSettings.conductivityVsStress, ui_->propConductivityVsStressTbl);
+    emit setChanged();
+}
+
+void ZvGui::on_propEraseVelVsConcentrationTableBt_clicked() {
+    model_->proppantSettings.settlingVelocityVsConcentration.clear();
+    fillXYTable(model_->proppantSettings.settlingVelocityVsConcentration, ui_->propVelVsConcentrationTbl);
+    emit setChanged();
 }
 
 void ZvGui::on_useFieldUnitsChk_toggled(bool fieldUnits) {

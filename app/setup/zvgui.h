@@ -5,7 +5,8 @@
 // unit switch converts the model's tables at once and relabels the fields; the numbers in the
 // fields are kept as typed, in the unit system the switch selects.
 //
-// This page holds the main rock (geometry, stresses and calibration) and the notes.
+// This page holds the main rock (geometry, stresses and calibration), the proppant settings
+// with their two look-up tables, and the notes.
 
 #include <QStringList>
 #include <QWidget>
@@ -60,10 +61,20 @@ private slots:
     void on_rockMaterialCb_currentIndexChanged(int index);
     void on_useFieldUnitsChk_toggled(bool fieldUnits);
     void on_calibBendingTestChkBox_toggled(bool on);
+    void on_permFunctionConductivityCurveNameCb_currentIndexChanged(int index);
+    void on_permFunctionStressChk_toggled(bool on);
+    void on_propEffectSlurryViscActiveChk_toggled(bool on);
+    void on_propImportConductivityVsStressTableBt_clicked();
+    void on_propImportVelVsConcentrationTableBt_clicked();
+    void on_propEraseConductivityVsStressTableBt_clicked();
+    void on_propEraseVelVsConcentrationTableBt_clicked();
 
 private:
     void fillRockCombos();
     void loadMainRock();
+    void loadProppant();
+    // Headers of the two proppant tables for the unit system the switch shows.
+    void populateProppantProp();
 
     std::unique_ptr<Ui::ZvGuiClass> ui_;
     voduzavavedur::ModelData* model_;  // borrowed

@@ -132,8 +132,12 @@ int takeAll(const QString& folder) {
         return 1;
     }
     cube.userNotes = QStringLiteral("Small cube for the set-up page.");
+    cube.proppantSettings.conductivityVsStress = {{1e-11, 5}, {6e-12, 20}, {2e-12, 40}};
+    cube.proppantSettings.settlingVelocityVsConcentration = {{1, 0}, {0.6, 0.2}, {0.2, 0.4}};
+    cube.proppantSettings.particleDensity = 2650;
+    cube.proppantSettings.particleDiameter = 0.3;
     ZvGui page(&cube, {QStringLiteral("Default Model"), QStringLiteral("Flat Joint Model")}, nullptr);
-    page.resize(420, 640);
+    page.resize(460, 760);
     for (bool fieldUnits : {false, true}) {
         const QString units = fieldUnits ? QStringLiteral("-field-units") : QStringLiteral("-metric");
         if (page.form().useFieldUnitsChk->isChecked() != fieldUnits) page.form().useFieldUnitsChk->click();
@@ -142,8 +146,10 @@ int takeAll(const QString& folder) {
         shoot(&page, folder, QStringLiteral("setup-page-main-rock-geometry") + units);
         page.form().rockMainTab->setCurrentIndex(1);
         shoot(&page, folder, QStringLiteral("setup-page-main-rock-stress") + units);
+        page.form().mainTab->setCurrentWidget(page.form().tabFeatures);
+        shoot(&page, folder, QStringLiteral("setup-page-features-proppant") + units);
     }
-    page.form().mainTab->setCurrentIndex(1);
+    page.form().mainTab->setCurrentWidget(page.form().fileInfoTab);
     shoot(&page, folder, QStringLiteral("setup-page-info"));
     return failures == 0 ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 // the unit switch relabels the fields and converts the tables.
 #include "setuptesting.h"
 
+#include "tablefileimporter.h"
 #include "ui_zvgui.h"
 #include "zvgui.h"
 
@@ -44,7 +45,12 @@ auto pageValues(const ModelData& m) {
                            m.sigma1Gradient, m.sigma2Gradient, m.sigma3Gradient, m.rollerFarFieldBoundary,
                            m.calibrationMode, m.calibrationSymmetry, m.calibrationVelocity,
                            m.calibrationConfinementPressure, m.calibrationBendingTest,
-                           m.calibrationAreaResolutionFactor, m.userNotes, m.fileInformation);
+                           m.calibrationAreaResolutionFactor, m.userNotes, m.fileInformation,
+                           m.proppantSettings.particleDiameter, m.proppantSettings.particleDensity,
+                           m.proppantSettings.maxNoLoadPackingFraction, m.proppantSettings.packedProppantModulus,
+                           m.proppantSettings.screenOutRatio, m.proppantSettings.permeabilityCalculationMethod,
+                           m.proppantSettings.proppantViscosityEffect, m.proppantSettings.conductivityVsStress,
+                           m.proppantSettings.settlingVelocityVsConcentration);
 }
 
 TEST(SetupPage, WriteBackWithoutEditsLeavesTheModelAsLoaded) {
@@ -52,6 +58,9 @@ TEST(SetupPage, WriteBackWithoutEditsLeavesTheModelAsLoaded) {
     d.model.springModel = springModels[1];
     d.model.sigma2 = kavoro::DVect(-12.5, 90, 45.25);
     d.model.userNotes = QStringLiteral("first line\nsecond line");
+    d.model.proppantSettings.conductivityVsStress = {{1e-12, 5}, {2e-12, 10}};
+    d.model.proppantSettings.proppantViscosityEffect = 2;
+    d.model.proppantSettings.particleDensity = 2650.5;
     const auto before = pageValues(d.model);
     ZvGui page(&d.model, springModels, nullptr);
     QSignalSpy changed(&page, &ZvGui::setChanged);
@@ -181,6 +190,100 @@ TEST(SetupPage, TheLockFollowsTheSwitchAndAModelInTheSolver) {
     EXPECT_TRUE(ui.stressCalibModeChkBox->isEnabledTo(ui.rockStressTab));
     EXPECT_FALSE(ui.rockPropTab->isEnabled());
     EXPECT_FALSE(ui.rockStressTab->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+struct SlurryCase {
+    int stored;
+    bool active, keck, nolte;
+};
+
+TEST(SetupPage, TheSlurryViscositySettingMapsToItsThreeButtons) {
+    const SlurryCase cases[] = {{0, false, false, true}, {1, true, true, false}, {2, true, false, true}};
+    for (const SlurryCase& c : cases) {
+        Loaded d;
+        d.model.proppantSettings.proppantViscosityEffect = c.stored;
+        ZvGui page(&d.model, springModels, nullptr);
+        auto& ui = page.form();
+        EXPECT_EQ(ui.propEffectSlurryViscActiveChk->isChecked(), c.active) << c.stored;
+        EXPECT_EQ(ui.propEffectSlurryViscKecksFormulaChk->isChecked(), c.keck) << c.stored;
+        EXPECT_EQ(ui.propEffectSlurryViscNoltesFormulaChk->isChecked(), c.nolte) << c.stored;
+        EXPECT_EQ(ui.propEffectSlurryViscNoltesFormulaChk->isEnabled(), c.active) << c.stored;
+        d.model.proppantSettings.proppantViscosityEffect = -7;
+        page.updateModelData();
+        EXPECT_EQ(d.model.proppantSettings.proppantViscosityEffect, c.stored);
+    }
+}
+
+TEST(SetupPage, ProppantTablesAreImportedAndErasedFromThePage) {
+    Loaded d;
+    d.model.proppantSettings.settlingVelocityVsConcentration = {{1, 0.1}};
+    ZvGui page(&d.model, springModels, nullptr);
+    setuptest::showAndWait(&page);
+    auto& ui = page.form();
+    ui.mainTab->setCurrentWidget(ui.tabFeatures);
+    QSignalSpy changed(&page, &ZvGui::setChanged);
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("settling.txt"));
+    const QString bad = dir.filePath(QStringLiteral("bad.txt"));
+    for (const auto& [path, text] : {std::pair{good, QByteArray("; v c\n0.5 0.3\n1 0\n0.8 0.1\n")},
+                                     std::pair{bad, QByteArray("0.5 0.3\n0.5 x\n")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    setuptest::dialogs().clear();
+    setuptest::dialogs().answerFile(bad);
+    click(ui.propImportVelVsConcentrationTableBt);
+    EXPECT_EQ(d.model.proppantSettings.settlingVelocityVsConcentration, (XYTable{{1, 0.1}}));
+    EXPECT_EQ(ui.propVelVsConcentrationTbl->model()->rowCount(), 1);
+    EXPECT_EQ(changed.count(), 0);
+
+    setuptest::dialogs().answerFile(good);
+    click(ui.propImportVelVsConcentrationTableBt);
+    EXPECT_EQ(d.model.proppantSettings.settlingVelocityVsConcentration, (XYTable{{1, 0}, {0.8, 0.1}, {0.5, 0.3}}));
+    ASSERT_EQ(ui.propVelVsConcentrationTbl->model()->rowCount(), 3);
+    EXPECT_EQ(setuptest::cellText(ui.propVelVsConcentrationTbl, 1, 0), QStringLiteral("8.000000000e-01"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(setuptest::dialogs().fileCaptions().last(),
+              QStringLiteral("Relative settling velocity vs concentration (volume fraction) - open File"));
+
+    click(ui.propEraseVelVsConcentrationTableBt);
+    EXPECT_TRUE(d.model.proppantSettings.settlingVelocityVsConcentration.isEmpty());
+    EXPECT_EQ(ui.propVelVsConcentrationTbl->model()->rowCount(), 0);
+    EXPECT_EQ(changed.count(), 2);
+
+    EXPECT_EQ(setuptest::headerTexts(ui.propConductivityVsStressTbl),
+              (QStringList{"Fract. permability (m^2)", "Stress (MPa)"}));
+    click(ui.useFieldUnitsChk);
+    EXPECT_EQ(setuptest::headerTexts(ui.propConductivityVsStressTbl),
+              (QStringList{"Fract. permability (mD)", "Stress (psi)"}));
+    EXPECT_EQ(ui.particleDiameterLbl->text(), QStringLiteral("Particle diameter (in)"));
+}
+
+TEST(SetupPage, ThePermeabilityMethodSwitchesTableAndCurveName) {
+    Loaded d;
+    d.model.conductivityCurves[QStringLiteral("20/40 sand")];
+    d.model.conductivityCurves[QStringLiteral("ceramic")];
+    d.model.proppantSettings.permeabilityCalculationMethod = 1;
+    d.model.proppantSettings.conductivityTableName = QStringLiteral("ceramic");
+    ZvGui page(&d.model, springModels, nullptr);
+    setuptest::showAndWait(&page);
+    auto& ui = page.form();
+    ui.mainTab->setCurrentWidget(ui.tabFeatures);
+    EXPECT_TRUE(ui.permFunctionConductivityChk->isChecked());
+    EXPECT_EQ(ui.permFunctionConductivityCurveNameCb->currentText(), QStringLiteral("ceramic"));
+    EXPECT_FALSE(ui.propConductivityVsStressGb->isEnabled());
+    ui.permFunctionConductivityCurveNameCb->setCurrentIndex(0);
+    EXPECT_EQ(d.model.proppantSettings.conductivityTableName, QStringLiteral("20/40 sand"));  // at once
+    click(ui.permFunctionStressChk);
+    EXPECT_TRUE(ui.propConductivityVsStressGb->isEnabled());
+    EXPECT_FALSE(ui.permFunctionConductivityCurveNameCb->isEnabled());
+    page.updateModelData();
+    EXPECT_EQ(d.model.proppantSettings.permeabilityCalculationMethod, 0);
 }
 
 } // namespace
