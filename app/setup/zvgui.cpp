@@ -1,6 +1,7 @@
 #include "zvgui.h"
 
 #include "tablefileimporter.h"
+#include "gravik005_64/dialogservice.h"
 #include "ui_zvgui.h"
 
 #include "modeldata/modeldata.h"
@@ -57,6 +58,12 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
     for (QTextEdit* text : {ui_->userNotesEdt, ui_->fileInfoEdt})
         connect(text, &QTextEdit::textChanged, this, [this] { if (!resetting_) emit setChanged(); });
     connect(ui_->stressCalibModeChkBox, &QCheckBox::toggled, this, &ZvGui::onCalibrationModeChanged);
+    for (QComboBox* box : {ui_->fluidPropCb, ui_->baseFluidPropCb, ui_->highViscFluidPropCb})
+        connect(box, &QComboBox::activated, this, &ZvGui::guiChanged);
+    // The resolution is checked once the value is typed, not at every keystroke.
+    ui_->fluidResolutionDsb->setKeyboardTracking(false);
+    ui_->fluidUPresDsb->setMaximum(std::numeric_limits<double>::max());
+    ui_->gradientPresDsb->setMaximum(std::numeric_limits<double>::max());
     // After the table conversion of on_useFieldUnitsChk_toggled, which the form connected first.
     connect(ui_->useFieldUnitsChk, &QCheckBox::toggled, this, &ZvGui::loadLabels);
 
@@ -155,6 +162,92 @@ void ZvGui::loadProppant() {
     on_propEffectSlurryViscActiveChk_toggled(ui_->propEffectSlurryViscActiveChk->isChecked());
 }
 
+double ZvGui::pressureShown(double stored) const {
+    return ui_->useFieldUnitsChk->isChecked() ? stored : stored / 1000000.0;
+}
+
+double ZvGui::pressureStored(double shown) const {
+    return ui_->useFieldUnitsChk->isChecked() ? shown : shown * 1000000.0;
+}
+
+void ZvGui::fillFluidBox(QComboBox* box) {
+    const QSignalBlocker quiet(box);
+    box->clear();
+    if (box == ui_->baseFluidPropCb) box->addItem(QStringLiteral("NONE"));
+    const QString base = ui_->baseFluidPropCb->currentText();
+    for (const auto& [key, fluid] : model_->fluidProperties) {
+        const QString name = QString::fromStdString(key);
+        if (box == ui_->highViscFluidPropCb && name == base) continue;
+        box->addItem(name);
+    }
+}
+
+void ZvGui::loadFluid() {
+    const voduzavavedur::FluidSettings& f = model_->fluidSettings;
+    // The base fluid first, since the high-viscosity list depends on it.
+    fillFluidBox(ui_->baseFluidPropCb);
+    const auto select = [](QComboBox* box, const QString& name) {
+        const QSignalBlocker quiet(box);
+        QString text = name;
+        // A name missing from the list is looked for with a capital first letter.
+        if (box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0 && !text.isEmpty())
+            text = text.left(1).toUpper() + text.mid(1);
+        selectExact(box, text);
+    };
+    select(ui_->baseFluidPropCb, f.baseFluidType);
+    fillFluidBox(ui_->fluidPropCb);
+    fillFluidBox(ui_->highViscFluidPropCb);
+    select(ui_->fluidPropCb, f.fluidType);
+    select(ui_->highViscFluidPropCb, f.highViscosityFluidType);
+    const bool single = ui_->baseFluidPropCb->currentText() == QStringLiteral("NONE");
+    ui_->fluidPropCb->setEnabled(single);
+    ui_->highViscFluidPropCb->setEnabled(!single);
+
+    QCheckBox* active[] = {ui_->fluidBCNCb, ui_->fluidBCSCb, ui_->fluidBCECb,
+                           ui_->fluidBCWCb, ui_->fluidBCUCb, ui_->fluidBCDCb};
+    QDoubleSpinBox* pressures[] = {ui_->fluidBCNDsb, ui_->fluidBCSDsb, ui_->fluidBCEDsb,
+                                   ui_->fluidBCWDsb, ui_->fluidBCUDsb, ui_->fluidBCDDsb};
+    for (int i = 0; i < voduzavavedur::FluidSettings::FaceCount; ++i) {
+        active[i]->setChecked(f.boundaryPressureActive[static_cast<size_t>(i)]);
+        pressures[i]->setValue(pressureShown(f.boundaryPressure[static_cast<size_t>(i)]));
+    }
+    ui_->fluidUPresDsb->setValue(pressureShown(f.uniformPressure));
+    ui_->gradientPresDsb->setValue(pressureShown(f.gradientPressure));
+    ui_->cavitationPressureDsb->setValue(pressureShown(f.fluidCavitationPressure));
+    ui_->fluidResolutionDsb->setValue(f.fluidResolution);
+    ui_->gradientPressureChk->setChecked(f.applyPressureGradient);
+    ui_->presGradElevationDsb->setValue(f.pressureGradientElevation);
+    ui_->presGradFractureChk->setChecked((f.resetPressureType & 1) != 0);
+    ui_->presGradMatrixChk->setChecked((f.resetPressureType & 4) != 0);
+    ui_->pressureBoundaryConditionsGb->setEnabled(model_->rollerFarFieldBoundary);
+    on_gradientPressureChk_toggled(f.applyPressureGradient);
+}
+
+void ZvGui::on_baseFluidPropCb_currentIndexChanged(int) {
+    const bool single = ui_->baseFluidPropCb->currentText() == QStringLiteral("NONE");
+    ui_->fluidPropCb->setEnabled(single);
+    ui_->highViscFluidPropCb->setEnabled(!single);
+    const QString chosen = ui_->highViscFluidPropCb->currentText();
+    fillFluidBox(ui_->highViscFluidPropCb);
+    selectExact(ui_->highViscFluidPropCb, chosen);
+}
+
+void ZvGui::on_stressRollerFarFieldBoundCkb_toggled(bool on) { ui_->pressureBoundaryConditionsGb->setEnabled(on); }
+
+void ZvGui::on_gradientPressureChk_toggled(bool on) {
+    ui_->gradientPresDsb->setEnabled(on);
+    ui_->presGradElevationDsb->setEnabled(on);
+}
+
+void ZvGui::on_fluidResolutionDsb_valueChanged(double value) {
+    if (resetting_ || (value >= 0.6 && value <= 1.2)) return;
+    didodave::warning(this, QStringLiteral("Fluid Resolution"),
+                      QStringLiteral("The possible values for this fied are in the range '%1'and '%2'")
+                          .arg(0.6, 0, 'g')
+                          .arg(1.2, 0, 'g'));
+    ui_->fluidResolutionDsb->setValue(value > 1.2 ? 1.2 : 0.6);
+}
+
 void ZvGui::populateProppantProp() {
     const bool fieldUnits = ui_->useFieldUnitsChk->isChecked();
     const struct {
@@ -189,6 +282,7 @@ void ZvGui::resetGui() {
     resetting_ = true;
     fillRockCombos();
     loadMainRock();
+    loadFluid();
     loadProppant();
     onCalibrationModeChanged(ui_->stressCalibModeChkBox->isChecked());
     resetting_ = false;
@@ -228,6 +322,26 @@ void ZvGui::updateModelData() {
     m.userNotes = ui_->userNotesEdt->toPlainText();
     m.fileInformation = ui_->fileInfoEdt->toPlainText();
 
+    voduzavavedur::FluidSettings& f = m.fluidSettings;
+    f.fluidType = ui_->fluidPropCb->currentText();
+    f.baseFluidType = ui_->baseFluidPropCb->currentText();
+    f.highViscosityFluidType = ui_->highViscFluidPropCb->currentText();
+    const QCheckBox* active[] = {ui_->fluidBCNCb, ui_->fluidBCSCb, ui_->fluidBCECb,
+                                 ui_->fluidBCWCb, ui_->fluidBCUCb, ui_->fluidBCDCb};
+    const QDoubleSpinBox* pressures[] = {ui_->fluidBCNDsb, ui_->fluidBCSDsb, ui_->fluidBCEDsb,
+                                         ui_->fluidBCWDsb, ui_->fluidBCUDsb, ui_->fluidBCDDsb};
+    for (int i = 0; i < voduzavavedur::FluidSettings::FaceCount; ++i) {
+        f.boundaryPressureActive[static_cast<size_t>(i)] = active[i]->isChecked();
+        f.boundaryPressure[static_cast<size_t>(i)] = pressureStored(pressures[i]->value());
+    }
+    f.uniformPressure = pressureStored(ui_->fluidUPresDsb->value());
+    f.gradientPressure = pressureStored(ui_->gradientPresDsb->value());
+    f.fluidCavitationPressure = pressureStored(ui_->cavitationPressureDsb->value());
+    f.fluidResolution = ui_->fluidResolutionDsb->value();
+    f.applyPressureGradient = ui_->gradientPressureChk->isChecked();
+    f.pressureGradientElevation = ui_->presGradElevationDsb->value();
+    f.resetPressureType = (ui_->presGradFractureChk->isChecked() ? 1 : 0) + (ui_->presGradMatrixChk->isChecked() ? 4 : 0);
+
     voduzavavedur::ProppantSettings& p = m.proppantSettings;
     p.particleDiameter = ui_->propParticleDiameterDsb->value();
     p.particleDensity = ui_->propParticleDensityDsb->value();
@@ -249,6 +363,12 @@ void ZvGui::loadLabels(bool fieldUnits) {
     ui_->stressCalibVelLbl->setText(fieldUnits ? tr("z-velocity (ft/sec)") : tr("z-velocity (m/sec)"));
     ui_->stressCalibConfPressLbl->setText(fieldUnits ? tr("Confinement  pressure (psi)")
                                                      : tr("Confinement  pressure (MPa)"));
+    ui_->cavitationPressureLbl->setText(fieldUnits ? tr("Cavitation pressure (psi)") : tr("Cavitation pressure (MPa)"));
+    ui_->pressureBoundaryConditionsGb->setTitle(fieldUnits ? tr("Pressure boundary conditions (psi)")
+                                                           : tr("Pressure boundary conditions (MPa)"));
+    ui_->constantPressureLbl->setText(fieldUnits ? tr("Constant pressure (psi)") : tr("Constant pressure (MPa)"));
+    ui_->gradientPressureChk->setText(fieldUnits ? tr("Pressure gradient(psi/ft)") : tr("Pressure gradient.(MPa/m)"));
+    ui_->presGradElevationLbl->setText(fieldUnits ? tr("Elevation of ref. point(ft)") : tr("Elevation of ref. point(m)"));
     ui_->particleDiameterLbl->setText(fieldUnits ? tr("Particle diameter (in)") : tr("Particle diameter (mm)"));
     ui_->confModulusPackProppLbl->setText(fieldUnits ? tr("Conf. modulus pack. propp. (psi)")
                                                      : tr("Conf. modulus pack. propp. (MPa)"));

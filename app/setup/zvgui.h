@@ -5,8 +5,9 @@
 // unit switch converts the model's tables at once and relabels the fields; the numbers in the
 // fields are kept as typed, in the unit system the switch selects.
 //
-// This page holds the main rock (geometry, stresses and calibration), the proppant settings
-// with their two look-up tables, and the notes.
+// This page holds the main rock (geometry, stresses and calibration), the fluid settings with
+// the initial and boundary pressures, the proppant settings with their two look-up tables,
+// and the notes.  The fluid pressures are held in Pa with metric units and shown in MPa.
 
 #include <QStringList>
 #include <QWidget>
@@ -20,6 +21,7 @@ class ZvGuiClass;
 namespace voduzavavedur {
 class ModelData;
 }
+class QComboBox;
 class QDoubleValidator;
 
 class ZvGui : public QWidget {
@@ -62,6 +64,11 @@ private slots:
     void on_useFieldUnitsChk_toggled(bool fieldUnits);
     void on_calibBendingTestChkBox_toggled(bool on);
     void on_permFunctionConductivityCurveNameCb_currentIndexChanged(int index);
+    void on_baseFluidPropCb_currentIndexChanged(int index);
+    void on_stressRollerFarFieldBoundCkb_toggled(bool on);
+    void on_gradientPressureChk_toggled(bool on);
+    // A fluid resolution outside 0.6 to 1.2 is reported and brought to the nearer bound.
+    void on_fluidResolutionDsb_valueChanged(double value);
     void on_permFunctionStressChk_toggled(bool on);
     void on_propEffectSlurryViscActiveChk_toggled(bool on);
     void on_propImportConductivityVsStressTableBt_clicked();
@@ -73,6 +80,13 @@ private:
     void fillRockCombos();
     void loadMainRock();
     void loadProppant();
+    void loadFluid();
+    // Refills one of the three fluid boxes: the base fluid box starts with "NONE", the
+    // high-viscosity box leaves out the current base fluid.
+    void fillFluidBox(QComboBox* box);
+    // The pressure fields' values: Pa in the model and MPa on the page with metric units.
+    double pressureShown(double stored) const;
+    double pressureStored(double shown) const;
     // Headers of the two proppant tables for the unit system the switch shows.
     void populateProppantProp();
 

@@ -136,6 +136,10 @@ int takeAll(const QString& folder) {
     cube.proppantSettings.settlingVelocityVsConcentration = {{1, 0}, {0.6, 0.2}, {0.2, 0.4}};
     cube.proppantSettings.particleDensity = 2650;
     cube.proppantSettings.particleDiameter = 0.3;
+    cube.rollerFarFieldBoundary = true;
+    cube.fluidSettings.boundaryPressureActive[FluidSettings::Top] = true;
+    cube.fluidSettings.boundaryPressure[FluidSettings::Top] = 12.5e6;
+    cube.fluidSettings.uniformPressure = 10e6;
     ZvGui page(&cube, {QStringLiteral("Default Model"), QStringLiteral("Flat Joint Model")}, nullptr);
     page.resize(460, 760);
     for (bool fieldUnits : {false, true}) {
@@ -147,6 +151,9 @@ int takeAll(const QString& folder) {
         page.form().rockMainTab->setCurrentIndex(1);
         shoot(&page, folder, QStringLiteral("setup-page-main-rock-stress") + units);
         page.form().mainTab->setCurrentWidget(page.form().tabFeatures);
+        page.form().tabWidgetFeatures->setCurrentWidget(page.form().tabFluid);
+        shoot(&page, folder, QStringLiteral("setup-page-features-fluid") + units);
+        page.form().tabWidgetFeatures->setCurrentWidget(page.form().tabPropant);
         shoot(&page, folder, QStringLiteral("setup-page-features-proppant") + units);
     }
     page.form().mainTab->setCurrentWidget(page.form().fileInfoTab);

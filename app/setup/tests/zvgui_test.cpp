@@ -287,3 +287,101 @@ TEST(SetupPage, ThePermeabilityMethodSwitchesTableAndCurveName) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SetupPage, FluidPressuresAreShownInMegapascalsAndStoredInPascals) {
+    Loaded d;
+    d.model.fluidProperties["Water"].name = "Water";
+    d.model.fluidProperties["gel"].name = "gel";
+    auto& f = d.model.fluidSettings;
+    f.fluidType = QStringLiteral("water");  // found with a capital first letter
+    f.baseFluidType = QStringLiteral("NONE");
+    f.boundaryPressure[voduzavavedur::FluidSettings::East] = 2.5e6;
+    f.boundaryPressureActive[voduzavavedur::FluidSettings::East] = true;
+    f.uniformPressure = 1.25e6;
+    f.resetPressureType = 5;
+    d.model.rollerFarFieldBoundary = true;
+    ZvGui page(&d.model, springModels, nullptr);
+    setuptest::showAndWait(&page);
+    auto& ui = page.form();
+    ui.mainTab->setCurrentWidget(ui.tabFeatures);
+    ui.tabWidgetFeatures->setCurrentWidget(ui.tabFluid);
+    EXPECT_EQ(ui.fluidPropCb->currentText(), QStringLiteral("Water"));
+    EXPECT_EQ(ui.fluidBCEDsb->value(), 2.5);
+    EXPECT_EQ(ui.fluidUPresDsb->value(), 1.25);
+    EXPECT_TRUE(ui.presGradFractureChk->isChecked());
+    EXPECT_TRUE(ui.presGradMatrixChk->isChecked());
+    EXPECT_TRUE(ui.pressureBoundaryConditionsGb->isEnabled());
+    EXPECT_FALSE(ui.highViscFluidPropCb->isEnabled());
+
+    typeInto(ui.fluidBCNDsb, QStringLiteral("3.5"));
+    click(ui.fluidBCNCb);
+    click(ui.presGradFractureChk);
+    page.updateModelData();
+    EXPECT_EQ(f.fluidType, QStringLiteral("Water"));
+    EXPECT_EQ(f.boundaryPressure[voduzavavedur::FluidSettings::North], 3.5e6);
+    EXPECT_TRUE(f.boundaryPressureActive[voduzavavedur::FluidSettings::North]);
+    EXPECT_EQ(f.boundaryPressure[voduzavavedur::FluidSettings::East], 2.5e6);
+    EXPECT_EQ(f.uniformPressure, 1.25e6);
+    EXPECT_EQ(f.resetPressureType, 4);
+
+    // With oil-field units the field shows and stores psi as they are; the numbers in the
+    // fields stay, and the store converts them with the new system.
+    click(ui.useFieldUnitsChk);
+    EXPECT_EQ(ui.fluidBCNDsb->value(), 3.5);
+    EXPECT_EQ(ui.constantPressureLbl->text(), QStringLiteral("Constant pressure (psi)"));
+    page.updateModelData();
+    EXPECT_EQ(f.boundaryPressure[voduzavavedur::FluidSettings::North], 3.5);
+}
+
+TEST(SetupPage, TheBaseFluidSwitchesTheFluidLists) {
+    Loaded d;
+    d.model.fluidProperties.clear();
+    for (const char* name : {"Water", "gel", "oil"}) d.model.fluidProperties[name].name = name;
+    d.model.fluidSettings.baseFluidType = QStringLiteral("NONE");
+    ZvGui page(&d.model, springModels, nullptr);
+    setuptest::showAndWait(&page);
+    auto& ui = page.form();
+    ui.mainTab->setCurrentWidget(ui.tabFeatures);
+    ui.tabWidgetFeatures->setCurrentWidget(ui.tabFluid);
+    EXPECT_EQ(ui.baseFluidPropCb->itemText(0), QStringLiteral("NONE"));
+    EXPECT_EQ(ui.highViscFluidPropCb->count(), 3);
+    EXPECT_TRUE(ui.fluidPropCb->isEnabled());
+    ui.baseFluidPropCb->setCurrentIndex(ui.baseFluidPropCb->findText(QStringLiteral("Water")));
+    EXPECT_EQ(ui.highViscFluidPropCb->findText(QStringLiteral("Water")), -1);
+    EXPECT_EQ(ui.highViscFluidPropCb->count(), 2);
+    EXPECT_FALSE(ui.fluidPropCb->isEnabled());
+    EXPECT_TRUE(ui.highViscFluidPropCb->isEnabled());
+    page.updateModelData();
+    EXPECT_EQ(d.model.fluidSettings.baseFluidType, QStringLiteral("Water"));
+}
+
+TEST(SetupPage, AFluidResolutionOutsideItsRangeIsReportedAndBounded) {
+    const struct {
+        const char* typed;
+        double kept;
+        bool warned;
+    } cases[] = {{"1.5", 1.2, true}, {"0.5", 0.6, true}, {"0.6", 0.6, false}, {"1.2", 1.2, false}, {"0.9", 0.9, false}};
+    for (const auto& c : cases) {
+        Loaded d;
+        d.model.fluidSettings.fluidResolution = 0.8;
+        ZvGui page(&d.model, springModels, nullptr);
+        setuptest::showAndWait(&page);
+        auto& ui = page.form();
+        ui.mainTab->setCurrentWidget(ui.tabFeatures);
+        ui.tabWidgetFeatures->setCurrentWidget(ui.tabFluid);
+        setuptest::dialogs().clear();
+        typeInto(ui.fluidResolutionDsb, QString::fromLatin1(c.typed));
+        QTest::keyClick(ui.fluidResolutionDsb, Qt::Key_Return);
+        EXPECT_EQ(ui.fluidResolutionDsb->value(), c.kept) << c.typed;
+        ASSERT_EQ(setuptest::dialogs().asked().size(), c.warned ? 1u : 0u) << c.typed;
+        if (c.warned) {
+            EXPECT_EQ(setuptest::dialogs().asked().front().title, QStringLiteral("Fluid Resolution"));
+            EXPECT_EQ(setuptest::dialogs().asked().front().text,
+                      QStringLiteral("The possible values for this fied are in the range '0.6'and '1.2'"));
+        }
+    }
+}
+
+} // namespace
