@@ -291,9 +291,10 @@ void ModelManager::loadPageState(const QString& path) {
 }
 
 void ModelManager::saveDataset() {
+    // A cancelled name or a failed write leaves the dataset modified, so that closing the
+    // program still offers to save it.
     if (currentDatasetPath.isEmpty()) saveDatasetAs(true);
-    else saveFiles(true, false);
-    changed_ = false;
+    else if (saveFiles(true, false)) changed_ = false;
 }
 
 void ModelManager::saveDatasetAs(bool withPageState) {
@@ -303,9 +304,9 @@ void ModelManager::saveDatasetAs(bool withPageState) {
     if (file.isEmpty()) return;
     currentDatasetPath = file;
     setLastDirectory(lastPath_, file);
-    saveFiles(withPageState, false);
+    const bool written = saveFiles(withPageState, false);
     if (mainWindow_ != nullptr) mainWindow_->updateWindowTitle(currentDatasetPath);
-    changed_ = false;
+    if (written) changed_ = false;
 }
 
 void ModelManager::saveResultFile() {

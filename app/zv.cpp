@@ -10,7 +10,7 @@ Zv::Zv(ZvMainWindow* mainWindow) : QObject(nullptr), modelManager_(new ModelMana
 }
 
 Zv::~Zv() {
-    if (!declined_) askToSaveChanges();
+    if (!answered_) askToSaveChanges();
     delete modelManager_;
 }
 
@@ -20,6 +20,6 @@ void Zv::askToSaveChanges() {
         QMessageBox::Question, nullptr, QStringLiteral("Closing Fraxo"),
         QStringLiteral("There are unsaved data.\nDo you want to save the unsaved data?"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    answered_ = true;
     if (answer == QMessageBox::Yes) modelManager_->saveDataset();
-    else declined_ = true;
 }

@@ -13,8 +13,8 @@ public:
     // Creates the model manager (connected to mainWindow's actions when it is not null) and
     // attaches it to the kernel, which loads a new dataset.
     explicit Zv(ZvMainWindow* mainWindow);
-    // Asks about unsaved data unless the user declined to save already, then deletes the
-    // model manager.
+    // Asks about unsaved data unless the user has answered the question already (a failed
+    // save is reported by the save and not asked again), then deletes the model manager.
     ~Zv() override;
 
     ModelManager* modelManager() const { return modelManager_; }
@@ -25,5 +25,5 @@ public:
 
 private:
     ModelManager* modelManager_;  // owned
-    bool declined_ = false;  // No was answered
+    bool answered_ = false;
 };

@@ -27,6 +27,15 @@ void attachValidator(QLineEdit* edit, double bottom, double top, int decimals) {
     edit->setValidator(validator);
 }
 
+// A box showing no entry (the model's name is not in its list) leaves the model's name as it
+// is, so that a write-back never erases a name the dataset holds.
+void storeChoice(const QComboBox* box, QString& target) {
+    if (box->currentIndex() >= 0) target = box->currentText();
+}
+void storeChoice(const QComboBox* box, std::string& target) {
+    if (box->currentIndex() >= 0) target = box->currentText().toStdString();
+}
+
 void selectExact(QComboBox* box, const QString& text) {
     box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
@@ -292,8 +301,8 @@ void ZvGui::resetGui() {
 void ZvGui::updateModelData() {
     if (resetting_) return;
     voduzavavedur::ModelData& m = *model_;
-    m.springModel = ui_->springModelCb->currentText();
-    m.material = ui_->rockMaterialCb->currentText().toStdString();
+    storeChoice(ui_->springModelCb, m.springModel);
+    storeChoice(ui_->rockMaterialCb, m.material);
     m.referencePoint = kavoro::DVect(ui_->rockRefPointEastDsb->value(), ui_->rockRefPointNorthDsb->value(),
                                      ui_->rockRefPointUpDsb->value());
     m.azimuth = ui_->azimuthDsb->value();
@@ -323,9 +332,9 @@ void ZvGui::updateModelData() {
     m.fileInformation = ui_->fileInfoEdt->toPlainText();
 
     voduzavavedur::FluidSettings& f = m.fluidSettings;
-    f.fluidType = ui_->fluidPropCb->currentText();
-    f.baseFluidType = ui_->baseFluidPropCb->currentText();
-    f.highViscosityFluidType = ui_->highViscFluidPropCb->currentText();
+    storeChoice(ui_->fluidPropCb, f.fluidType);
+    storeChoice(ui_->baseFluidPropCb, f.baseFluidType);
+    storeChoice(ui_->highViscFluidPropCb, f.highViscosityFluidType);
     const QCheckBox* active[] = {ui_->fluidBCNCb, ui_->fluidBCSCb, ui_->fluidBCECb,
                                  ui_->fluidBCWCb, ui_->fluidBCUCb, ui_->fluidBCDCb};
     const QDoubleSpinBox* pressures[] = {ui_->fluidBCNDsb, ui_->fluidBCSDsb, ui_->fluidBCEDsb,
@@ -349,7 +358,7 @@ void ZvGui::updateModelData() {
     p.packedProppantModulus = ui_->propConfinedModulusDsb->value();
     p.screenOutRatio = ui_->propScreenOutRatioDsb->value();
     p.permeabilityCalculationMethod = ui_->permFunctionStressChk->isChecked() ? 0 : 1;
-    p.conductivityTableName = ui_->permFunctionConductivityCurveNameCb->currentText();
+    storeChoice(ui_->permFunctionConductivityCurveNameCb, p.conductivityTableName);
     if (!ui_->propEffectSlurryViscActiveChk->isChecked()) p.proppantViscosityEffect = 0;
     else if (ui_->propEffectSlurryViscNoltesFormulaChk->isChecked()) p.proppantViscosityEffect = 2;
     else if (ui_->propEffectSlurryViscKecksFormulaChk->isChecked()) p.proppantViscosityEffect = 1;

@@ -7,7 +7,8 @@
 //
 // This page holds the main rock (geometry, stresses and calibration), the fluid settings with
 // the initial and boundary pressures, the proppant settings with their two look-up tables,
-// and the notes.  The fluid pressures are held in Pa with metric units and shown in MPa.
+// and the notes.  The fluid pressures are held in Pa with metric units and shown in MPa.  A
+// name that its list does not offer is kept in the model as it is.
 
 #include <QStringList>
 #include <QWidget>

@@ -176,3 +176,28 @@ TEST(SetupPageInWindow, ClosingAsksToSaveOnlyAModifiedDataset) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SetupPageInWindow, ACancelledSaveLeavesTheDatasetModified) {
+    ZvMainWindow& w = window();
+    trigger(w.newDatasetAction);
+    ASSERT_TRUE(currentDatasetPath.isEmpty());
+    ZvGui* page = w.setupPage();
+    page->form().mainTab->setCurrentIndex(0);
+    page->form().rockMainTab->setCurrentIndex(0);
+    typeInto(page->form().azimuthDsb, QStringLiteral("45"));
+    ASSERT_TRUE(w.modelManager()->isChanged());
+    dialogs().clear();
+    dialogs().answerFile(QString());
+    trigger(w.saveDatasetAction);
+    EXPECT_EQ(dialogs().fileCaptions().size(), 1);
+    EXPECT_TRUE(w.modelManager()->isChanged());
+
+    QTemporaryDir dir;
+    dialogs().answerFile(dir.filePath(QStringLiteral("named.xml")));
+    trigger(w.saveDatasetAction);
+    EXPECT_FALSE(w.modelManager()->isChanged());
+}
+
+} // namespace

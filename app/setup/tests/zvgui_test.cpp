@@ -385,3 +385,24 @@ TEST(SetupPage, AFluidResolutionOutsideItsRangeIsReportedAndBounded) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SetupPage, NamesMissingFromTheirListsAreKeptOnWriteBack) {
+    Loaded d;
+    d.model.springModel = QStringLiteral("Retired Model");
+    d.model.fluidSettings.highViscosityFluidType = QStringLiteral("YF125FlexD");
+    d.model.fluidSettings.baseFluidType = QStringLiteral("Water");
+    d.model.fluidProperties["Water"].name = "Water";
+    d.model.proppantSettings.conductivityTableName = QStringLiteral("gone");
+    ZvGui page(&d.model, springModels, nullptr);
+    EXPECT_EQ(page.form().springModelCb->currentIndex(), -1);
+    EXPECT_EQ(page.form().highViscFluidPropCb->currentIndex(), -1);
+    page.updateModelData();
+    EXPECT_EQ(d.model.springModel, QStringLiteral("Retired Model"));
+    EXPECT_EQ(d.model.fluidSettings.highViscosityFluidType, QStringLiteral("YF125FlexD"));
+    EXPECT_EQ(d.model.fluidSettings.baseFluidType, QStringLiteral("Water"));
+    EXPECT_EQ(d.model.proppantSettings.conductivityTableName, QStringLiteral("gone"));
+}
+
+} // namespace
