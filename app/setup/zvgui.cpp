@@ -49,6 +49,7 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
     ui_->setupUi(this);
     for (QLineEdit* e : {ui_->rockLengthEdt, ui_->rockWidthEdt, ui_->rockHeightEdt}) attachValidator(e, 0, 1e16, 14);
     attachValidator(ui_->stressCalibVelEdt, -1e16, 1e16, 14);
+    attachValidator(ui_->solutionParticleSizeEdt, 0, 1e16, 14);
     for (QLineEdit* e : {ui_->stressSigma1MagEdt, ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt})
         attachValidator(e, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), 14);
 
@@ -59,7 +60,9 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
     // Every edit of a field marks the dataset modified.
     for (QDoubleSpinBox* box : findChildren<QDoubleSpinBox*>())
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { if (!resetting_) emit setChanged(); });
-    for (QLineEdit* edit : {ui_->rockLengthEdt, ui_->rockWidthEdt, ui_->rockHeightEdt, ui_->stressSigma1MagEdt,
+    connect(ui_->looseNodeCriterionSb, &QSpinBox::valueChanged, this, [this] { if (!resetting_) emit setChanged(); });
+    connect(ui_->solutionMultistepMaxValSb, &QSpinBox::valueChanged, this, [this] { if (!resetting_) emit setChanged(); });
+    for (QLineEdit* edit : {ui_->solutionParticleSizeEdt, ui_->rockLengthEdt, ui_->rockWidthEdt, ui_->rockHeightEdt, ui_->stressSigma1MagEdt,
                             ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt, ui_->stressCalibVelEdt})
         connect(edit, &QLineEdit::textEdited, this, &ZvGui::guiChanged);
     for (QAbstractButton* box : findChildren<QAbstractButton*>())
@@ -232,6 +235,28 @@ void ZvGui::loadFluid() {
     on_gradientPressureChk_toggled(f.applyPressureGradient);
 }
 
+void ZvGui::loadSolution() {
+    const voduzavavedur::ModelData& m = *model_;
+    ui_->solutionParticleSizeEdt->setText(exponent(m.modelResolution, 8));
+    ui_->useVoronoiChk->setChecked(m.useVoronoi);
+    ui_->keepSpringsInsideClusterUnbrokenChk->setChecked(m.preserveInnerClusterSprings);
+    ui_->solutionSpinOnChkB->setChecked(m.spin);
+    ui_->looseNodeCriterionSb->setValue(m.looseNodeCriterion);
+    ui_->deleteInitialLooseNodesChk->setChecked(m.deleteInitialLooseNodes);
+    ui_->looseNodeApertLimitDsb->setValue(m.looseNodeApertureLimit);
+    ui_->latticeGridEdgeDsb->setValue(m.gridEdge);
+    ui_->interGridFactorDsb->setValue(m.interpolationGridFactor);
+    ui_->solutionSubstepActiveChk->setChecked(m.substepActive);
+    ui_->solutionMultistepMaxValSb->setValue(m.substepMaxValue);
+    ui_->solutionMultistepFactorDsb->setValue(m.substepFactor);
+    on_solutionSubstepActiveChk_toggled(m.substepActive);
+}
+
+void ZvGui::on_solutionSubstepActiveChk_toggled(bool on) {
+    ui_->solutionMultistepMaxValSb->setEnabled(on);
+    ui_->solutionMultistepFactorDsb->setEnabled(on);
+}
+
 void ZvGui::on_baseFluidPropCb_currentIndexChanged(int) {
     const bool single = ui_->baseFluidPropCb->currentText() == QStringLiteral("NONE");
     ui_->fluidPropCb->setEnabled(single);
@@ -293,6 +318,7 @@ void ZvGui::resetGui() {
     loadMainRock();
     loadFluid();
     loadProppant();
+    loadSolution();
     onCalibrationModeChanged(ui_->stressCalibModeChkBox->isChecked());
     resetting_ = false;
     loadLabels(ui_->useFieldUnitsChk->isChecked());
@@ -330,6 +356,19 @@ void ZvGui::updateModelData() {
     m.calibrationAreaResolutionFactor = ui_->calibAreaResFactorDsb->value();
     m.userNotes = ui_->userNotesEdt->toPlainText();
     m.fileInformation = ui_->fileInfoEdt->toPlainText();
+
+    m.gridEdge = ui_->latticeGridEdgeDsb->value();
+    m.substepActive = ui_->solutionSubstepActiveChk->isChecked();
+    m.substepMaxValue = ui_->solutionMultistepMaxValSb->value();
+    m.substepFactor = ui_->solutionMultistepFactorDsb->value();
+    m.modelResolution = number(ui_->solutionParticleSizeEdt);
+    m.useVoronoi = ui_->useVoronoiChk->isChecked();
+    m.preserveInnerClusterSprings = ui_->keepSpringsInsideClusterUnbrokenChk->isChecked();
+    m.spin = ui_->solutionSpinOnChkB->isChecked();
+    m.looseNodeCriterion = ui_->looseNodeCriterionSb->value();
+    m.deleteInitialLooseNodes = ui_->deleteInitialLooseNodesChk->isChecked();
+    m.looseNodeApertureLimit = ui_->looseNodeApertLimitDsb->value();
+    m.interpolationGridFactor = ui_->interGridFactorDsb->value();
 
     voduzavavedur::FluidSettings& f = m.fluidSettings;
     storeChoice(ui_->fluidPropCb, f.fluidType);
@@ -377,6 +416,10 @@ void ZvGui::loadLabels(bool fieldUnits) {
                                                            : tr("Pressure boundary conditions (MPa)"));
     ui_->constantPressureLbl->setText(fieldUnits ? tr("Constant pressure (psi)") : tr("Constant pressure (MPa)"));
     ui_->gradientPressureChk->setText(fieldUnits ? tr("Pressure gradient(psi/ft)") : tr("Pressure gradient.(MPa/m)"));
+    ui_->latticeGridEdgeLbl->setText(fieldUnits ? tr("Lattice grid edge (ft)") : tr("Lattice grid edge (m)"));
+    ui_->resolutionLbl->setText(fieldUnits ? tr("Resolution (ft)") : tr("Resolution (cm)"));
+    ui_->looseNodeApertLimitLbl->setText(fieldUnits ? tr("Loose node aperture limit (in)")
+                                                    : tr("Loose node aperture limit (m)"));
     ui_->presGradElevationLbl->setText(fieldUnits ? tr("Elevation of ref. point(ft)") : tr("Elevation of ref. point(m)"));
     ui_->particleDiameterLbl->setText(fieldUnits ? tr("Particle diameter (in)") : tr("Particle diameter (mm)"));
     ui_->confModulusPackProppLbl->setText(fieldUnits ? tr("Conf. modulus pack. propp. (psi)")
@@ -462,7 +505,13 @@ void ZvGui::on_calibBendingTestChkBox_toggled(bool on) {
 
 void ZvGui::onEnableSimulationVariables(bool enable) {
     ui_->stressCalibModeChkBox->setEnabled(enable);
+    ui_->solutionSpinOnChkB->setEnabled(enable);
     ui_->useFieldUnitsChk->setEnabled(enable);
     const bool unlocked = enable && !(modelExists_ && modelExists_());
     for (int i = 0; i < ui_->rockMainTab->count(); ++i) ui_->rockMainTab->widget(i)->setEnabled(unlocked);
+    for (int i = 0; i < ui_->solutionTab->count(); ++i) ui_->solutionTab->widget(i)->setEnabled(unlocked);
+    ui_->tabPropant->setEnabled(unlocked);
+    ui_->fluidPropGb->setEnabled(unlocked);
+    ui_->pressureSelectionGb->setEnabled(unlocked);
+    ui_->pressureBoundaryConditionsGb->setEnabled(unlocked && ui_->stressRollerFarFieldBoundCkb->isChecked());
 }

@@ -7,7 +7,7 @@
 //
 // This page holds the main rock (geometry, stresses and calibration), the fluid settings with
 // the initial and boundary pressures, the proppant settings with their two look-up tables,
-// and the notes.  The fluid pressures are held in Pa with metric units and shown in MPa.  A
+// the lattice generation, loose-node, grid and sub-stepping options, and the notes.  The fluid pressures are held in Pa with metric units and shown in MPa.  A
 // name that its list does not offer is kept in the model as it is.
 
 #include <QStringList>
@@ -68,6 +68,7 @@ private slots:
     void on_baseFluidPropCb_currentIndexChanged(int index);
     void on_stressRollerFarFieldBoundCkb_toggled(bool on);
     void on_gradientPressureChk_toggled(bool on);
+    void on_solutionSubstepActiveChk_toggled(bool on);
     // A fluid resolution outside 0.6 to 1.2 is reported and brought to the nearer bound.
     void on_fluidResolutionDsb_valueChanged(double value);
     void on_permFunctionStressChk_toggled(bool on);
@@ -82,6 +83,7 @@ private:
     void loadMainRock();
     void loadProppant();
     void loadFluid();
+    void loadSolution();
     // Refills one of the three fluid boxes: the base fluid box starts with "NONE", the
     // high-viscosity box leaves out the current base fluid.
     void fillFluidBox(QComboBox* box);

@@ -155,6 +155,8 @@ int takeAll(const QString& folder) {
         shoot(&page, folder, QStringLiteral("setup-page-features-fluid") + units);
         page.form().tabWidgetFeatures->setCurrentWidget(page.form().tabPropant);
         shoot(&page, folder, QStringLiteral("setup-page-features-proppant") + units);
+        page.form().mainTab->setCurrentWidget(page.form().tabSolution);
+        shoot(&page, folder, QStringLiteral("setup-page-solution-mechanical") + units);
     }
     page.form().mainTab->setCurrentWidget(page.form().fileInfoTab);
     shoot(&page, folder, QStringLiteral("setup-page-info"));

@@ -50,7 +50,10 @@ auto pageValues(const ModelData& m) {
                            m.proppantSettings.maxNoLoadPackingFraction, m.proppantSettings.packedProppantModulus,
                            m.proppantSettings.screenOutRatio, m.proppantSettings.permeabilityCalculationMethod,
                            m.proppantSettings.proppantViscosityEffect, m.proppantSettings.conductivityVsStress,
-                           m.proppantSettings.settlingVelocityVsConcentration);
+                           m.proppantSettings.settlingVelocityVsConcentration, m.modelResolution, m.useVoronoi,
+                           m.preserveInnerClusterSprings, m.spin, m.looseNodeCriterion, m.deleteInitialLooseNodes,
+                           m.looseNodeApertureLimit, m.gridEdge, m.interpolationGridFactor, m.substepActive,
+                           m.substepMaxValue, m.substepFactor);
 }
 
 TEST(SetupPage, WriteBackWithoutEditsLeavesTheModelAsLoaded) {
@@ -78,6 +81,7 @@ TEST(SetupPage, TypedValuesAreWrittenBackAndReadBackFromTheDatasetFile) {
     setuptest::showAndWait(&page);
     QSignalSpy changed(&page, &ZvGui::setChanged);
     auto& ui = page.form();
+    const bool voronoi = d.model.useVoronoi;
     typeInto(ui.rockRefPointEastDsb, QStringLiteral("1250.5"));
     typeInto(ui.azimuthDsb, QStringLiteral("37.5"));
     typeInto(ui.rockLengthEdt, QStringLiteral("12.75"));
@@ -89,7 +93,13 @@ TEST(SetupPage, TypedValuesAreWrittenBackAndReadBackFromTheDatasetFile) {
     typeInto(ui.stressSigma3DipDsb, QStringLiteral("80"));
     typeInto(ui.stressSigma1GradDsb, QStringLiteral("0.025"));
     click(ui.stressRollerFarFieldBoundCkb);
-    ui.mainTab->setCurrentIndex(1);
+    ui.mainTab->setCurrentWidget(ui.tabSolution);
+    typeInto(ui.solutionParticleSizeEdt, QStringLiteral("12.5"));
+    click(ui.useVoronoiChk);
+    typeInto(ui.looseNodeCriterionSb, QStringLiteral("6"));
+    if (!ui.solutionSubstepActiveChk->isChecked()) click(ui.solutionSubstepActiveChk);
+    typeInto(ui.solutionMultistepMaxValSb, QStringLiteral("250"));
+    ui.mainTab->setCurrentWidget(ui.fileInfoTab);
     ui.userNotesEdt->setFocus();
     QTest::keyClicks(ui.userNotesEdt, QStringLiteral("typed note"));
     EXPECT_GT(changed.count(), 0);
@@ -104,6 +114,11 @@ TEST(SetupPage, TypedValuesAreWrittenBackAndReadBackFromTheDatasetFile) {
     EXPECT_EQ(d.model.sigma1Gradient, 0.025);
     EXPECT_TRUE(d.model.rollerFarFieldBoundary);
     EXPECT_TRUE(d.model.userNotes.endsWith(QStringLiteral("typed note")));
+    EXPECT_EQ(d.model.modelResolution, 12.5);
+    EXPECT_EQ(d.model.useVoronoi, !voronoi);
+    EXPECT_EQ(d.model.looseNodeCriterion, 6);
+    EXPECT_EQ(d.model.substepMaxValue, 250);
+    EXPECT_TRUE(d.model.substepActive);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("page.xml"));
@@ -130,6 +145,8 @@ TEST(SetupPage, TheUnitSwitchRelabelsAndConvertsTablesButNotFields) {
     EXPECT_EQ(ui.geometryGb->title(), QStringLiteral("Geometry (ft)"));
     EXPECT_EQ(ui.stressGb->title(), QStringLiteral("In-situ stress (psi) - Gradient (psi/ft)"));
     EXPECT_EQ(ui.stressCalibVelLbl->text(), QStringLiteral("z-velocity (ft/sec)"));
+    EXPECT_EQ(ui.looseNodeApertLimitLbl->text(), QStringLiteral("Loose node aperture limit (in)"));
+    EXPECT_EQ(ui.resolutionLbl->text(), QStringLiteral("Resolution (ft)"));
     EXPECT_TRUE(d.model.useFieldUnits);
     EXPECT_NE(d.model.rockProperties.begin()->second.youngsModulus, 10.0);
     EXPECT_EQ(ui.rockLengthEdt->text(), length);
@@ -190,6 +207,13 @@ TEST(SetupPage, TheLockFollowsTheSwitchAndAModelInTheSolver) {
     EXPECT_TRUE(ui.stressCalibModeChkBox->isEnabledTo(ui.rockStressTab));
     EXPECT_FALSE(ui.rockPropTab->isEnabled());
     EXPECT_FALSE(ui.rockStressTab->isEnabled());
+    EXPECT_FALSE(ui.solutionMechanicalTab->isEnabled());
+    EXPECT_FALSE(ui.tabPropant->isEnabled());
+    EXPECT_FALSE(ui.fluidPropGb->isEnabled());
+    modelExists = false;
+    page.onEnableSimulationVariables(true);
+    EXPECT_TRUE(ui.solutionMechanicalTab->isEnabled());
+    EXPECT_TRUE(ui.fluidPropGb->isEnabled());
 }
 
 } // namespace
