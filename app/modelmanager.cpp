@@ -7,6 +7,7 @@
 #include "dialogs/importmicroseismiceventsdlg.h"
 #include "dialogs/resetlatticedlg.h"
 #include "runmodeldlg.h"
+#include "setup/datasetchanges.h"
 #include "zvmainwindow.h"
 
 #include "datafile/zvdata2file.h"
@@ -95,6 +96,7 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     Kernel* k = kernel();
     runner_ = new QObject;
     if (k != nullptr) runner_->moveToThread(k->thread());
+    connect(&DatasetChanges::instance(), &DatasetChanges::changed, this, &ModelManager::setChanged);
     if (mainWindow_ == nullptr) return;
     ZvMainWindow* w = mainWindow_;
     connect(w, &ZvMainWindow::resetModel, this, &ModelManager::onResetModel);
@@ -116,6 +118,8 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::exportMicrocracks, this, &ModelManager::exportMicrocracks);
     connect(w, &ZvMainWindow::exportMatrix, this, &ModelManager::exportMatrix);
     connect(w, &ZvMainWindow::importMicroseismicEvents, this, &ModelManager::onImportMicroseismicEvents);
+    connect(w, &ZvMainWindow::emitEditPumpingSchedule, this, &ModelManager::editPumpingSchedule);
+    connect(w, &ZvMainWindow::emitEditClusterDesign, this, &ModelManager::editClusterDesign);
     connect(this, &ModelManager::enableSimulationVariables, w, &ZvMainWindow::enableSimulationVariables);
     if (k != nullptr) {
         connect(k, &Kernel::updateJointPage, w, &ZvMainWindow::onUpdateJointPage);
@@ -302,9 +306,10 @@ void ModelManager::loadPageState(const QString& path) {
 }
 
 void ModelManager::saveDataset() {
+    // A cancelled name or a failed write leaves the dataset modified, so that closing the
+    // program still offers to save it.
     if (currentDatasetPath.isEmpty()) saveDatasetAs(true);
-    else saveFiles(true, false);
-    changed_ = false;
+    else if (saveFiles(true, false)) changed_ = false;
 }
 
 void ModelManager::saveDatasetAs(bool withPageState) {
@@ -314,9 +319,9 @@ void ModelManager::saveDatasetAs(bool withPageState) {
     if (file.isEmpty()) return;
     currentDatasetPath = file;
     setLastDirectory(lastPath_, file);
-    saveFiles(withPageState, false);
+    const bool written = saveFiles(withPageState, false);
     if (mainWindow_ != nullptr) mainWindow_->updateWindowTitle(currentDatasetPath);
-    changed_ = false;
+    if (written) changed_ = false;
 }
 
 void ModelManager::saveResultFile() {

@@ -139,6 +139,9 @@ public slots:
     void exportMatrix();
     // The microseismic event import; the plots follow the facade's event list afterwards.
     void onImportMicroseismicEvents();
+    // The item dialogs of the Edit menu, on the program's model description.
+    void editPumpingSchedule();
+    void editClusterDesign();
     QString currentFile() const;
     // The resolution-domain and depletion-domain tables keep the batch items' own domain lists
     // in step with the model's: a domain added to every item, or the one at row (from 0)

@@ -2,6 +2,8 @@
 
 #include "appglobals.h"
 #include "modelmanager.h"
+#include "setup/zvgui.h"
+#include "zv.h"
 
 #include "facade/latticeinterface.h"
 #include "gravik005_64/dialogservice.h"
@@ -12,6 +14,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDockWidget>
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -65,11 +68,12 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     summary_->setTextFormat(Qt::RichText);
     setCentralWidget(summary_);
 
-    modelManager_ = new ModelManager(nullptr, this);
     modelData_ = &globalModelData();
+    zv_ = new Zv(this);
+    modelManager_ = zv_->modelManager();
     connect(modelManager_, &ModelManager::resetGui, this, &ZvMainWindow::refreshSummary);
     connect(modelManager_, &ModelManager::runFinished, this, &ZvMainWindow::onRunFinished);
-    modelManager_->attachKernel();
+    createSetupPage();
 
     QSettings settings;
     settings.beginGroup(QStringLiteral("startup"));
@@ -89,6 +93,8 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
 
 ZvMainWindow::~ZvMainWindow() {
     stopKernelThread();
+    // A save that the user asks for here still finds the kernel and the set-up page.
+    zv_->askToSaveChanges();
     // The kernel reports its teardown through the model manager's sink, which therefore goes
     // after it.
     delete kernel_;
@@ -103,7 +109,8 @@ ZvMainWindow::~ZvMainWindow() {
     settings.setValue(QStringLiteral("Number of threads"), noThreads_);
     settings.setValue(QStringLiteral("History sampling interval (cycles)"), histSamplingInterval_);
     settings.endGroup();
-    delete modelManager_;
+    delete zv_;
+    zv_ = nullptr;
     modelManager_ = nullptr;
     global_ = nullptr;
     modelData_ = nullptr;
@@ -175,17 +182,18 @@ void ZvMainWindow::adjustFrameworkMenus() {
     const struct {
         const char* text;
         void (ZvMainWindow::*signal)();
-    } entries[] = {{"&Conductivity curves...", &ZvMainWindow::emitConductivityCurves},
-                   {"&Cluster Design...", &ZvMainWindow::emitEditClusterDesign},
-                   {"&Fluid...", &ZvMainWindow::emitEditFluid},
-                   {"&Materials...", &ZvMainWindow::emitEditRock},
-                   {"&Pumping Schedule...", &ZvMainWindow::emitEditPumpingSchedule},
-                   {"&Simulation Sequence Design...", &ZvMainWindow::emitEditResourceSimSeqDesign},
-                   {"&Stage Design...", &ZvMainWindow::emitEditResourceStageDesign}};
+        bool available;
+    } entries[] = {{"&Conductivity curves...", &ZvMainWindow::emitConductivityCurves, false},
+                   {"&Cluster Design...", &ZvMainWindow::emitEditClusterDesign, true},
+                   {"&Fluid...", &ZvMainWindow::emitEditFluid, false},
+                   {"&Materials...", &ZvMainWindow::emitEditRock, false},
+                   {"&Pumping Schedule...", &ZvMainWindow::emitEditPumpingSchedule, true},
+                   {"&Simulation Sequence Design...", &ZvMainWindow::emitEditResourceSimSeqDesign, false},
+                   {"&Stage Design...", &ZvMainWindow::emitEditResourceStageDesign, false}};
     for (const auto& e : entries) {
         QAction* a = resources->addAction(QString::fromLatin1(e.text));
         connect(a, &QAction::triggered, this, e.signal);
-        markNotAvailable(a);
+        if (!e.available) markNotAvailable(a);
     }
 
     for (QAction* a : helpMenu()->actions())
@@ -500,4 +508,21 @@ void ZvMainWindow::aboutVoro() {
                        "<p>Copyright (c) 2008, The Regents of the University of California, through Lawrence "
                        "Berkeley National Laboratory (subject to receipt of any required approvals from the U.S. "
                        "Dept. of Energy). All rights reserved.</p>"));
+}
+
+void ZvMainWindow::createSetupPage() {
+    // The set-up page in a dock on the left: it shows the model description, writes the
+    // fields back before every save and run, and marks the dataset modified when edited.
+    auto* dock = new QDockWidget(QStringLiteral("Model Set-up"), this);
+    dock->setObjectName(QStringLiteral("modelSetupDock"));
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    setupPage_ = new ZvGui(&globalModelData(), kernel_->getSpringModelList(), dock);
+    Kernel* k = kernel_;
+    setupPage_->setModelExists([k] { return k->getGlobal() != nullptr; });
+    dock->setWidget(setupPage_);
+    addDockWidget(dock, nullptr);
+    connect(modelManager_, &ModelManager::resetGui, setupPage_, &ZvGui::resetGui);
+    connect(modelManager_, &ModelManager::updateModelData, setupPage_, &ZvGui::updateModelData);
+    connect(setupPage_, &ZvGui::setChanged, modelManager_, &ModelManager::setChanged);
+    connect(this, &ZvMainWindow::enableSimulationVariables, setupPage_, &ZvGui::onEnableSimulationVariables);
 }

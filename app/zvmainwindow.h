@@ -13,6 +13,8 @@
 class QLabel;
 class QThread;
 class ModelManager;
+class ZvGui;
+class Zv;
 
 namespace voduzavavedur {
 class Kernel;
@@ -56,6 +58,10 @@ public:
     voduzavavedur::Kernel* kernel() const { return kernel_; }
     QThread* kernelThread() const { return kernelThread_; }
     ModelManager* modelManager() const { return modelManager_; }
+    // The product facade, which owns the model manager.
+    Zv* facade() const { return zv_; }
+    // The model set-up page, in its dock.
+    ZvGui* setupPage() const { return setupPage_; }
     const QList<QAction*>& toolBarActions() const { return toolBarActions_; }
 
     QAction* startSimulationAction = nullptr;
@@ -157,6 +163,7 @@ private:
     void createActions();
     void createMenus();
     void fillToolBarOnce();
+    void createSetupPage();
     void setLayout(int layout);
     // Stops the kernel's thread once (cancelling a run that still cycles) and takes the kernel
     // back to the GUI thread.
@@ -174,7 +181,9 @@ private:
     QList<QAction*> toolBarActions_;
     voduzavavedur::Kernel* kernel_ = nullptr;  // owned
     QThread* kernelThread_ = nullptr;          // owned
-    ModelManager* modelManager_ = nullptr;     // owned
+    Zv* zv_ = nullptr;                         // owned; owns the model manager
+    ModelManager* modelManager_ = nullptr;     // the facade's
+    ZvGui* setupPage_ = nullptr;               // in its dock
     QLabel* summary_ = nullptr;
     int lastStep_ = 0;
     bool stopRequested_ = false;  // Stop was pressed during the run in progress

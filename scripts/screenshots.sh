@@ -13,3 +13,8 @@ if [ ! -x "$program" ]; then
 fi
 mkdir -p "$out"
 xvfb-run -a -s "-screen 0 1600x1000x24" "$program" "$out"
+# The set-up editors on a small model of their own, in metric and oil-field units.
+setup_program="$FRAXO_BUILD_DIR/bin/fraxo300_setup_screenshots"
+if [ -x "$setup_program" ]; then
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$setup_program" "$out"
+fi

@@ -9,6 +9,7 @@
 #include "appglobals.h"
 #include "modelmanager.h"
 #include "zvmainwindow.h"
+#include "zvgui.h"
 
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
@@ -116,6 +117,8 @@ TEST(BatchItems, ARefusedItemLogsItsErrorsSetsTheAbortFlagAndLeavesTheRunningSta
     model.fluidFlowOption = true;
     model.fluidSettings.baseFluidType = QStringLiteral("Water");
     model.fluidSettings.highViscosityFluidType.clear();
+    // Set behind the set-up page, which shows it as a load would.
+    w.setupPage()->resetGui();
     BatchSimulationData item = savingItem("refused", false, false);
     item.simulationTime = 0.0001;
     QStringList log;

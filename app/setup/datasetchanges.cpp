@@ -1,0 +1,6 @@
+#include "datasetchanges.h"
+
+DatasetChanges& DatasetChanges::instance() {
+    static DatasetChanges notices;
+    return notices;
+}

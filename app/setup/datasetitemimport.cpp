@@ -1,0 +1,35 @@
+#include "datasetitemimport.h"
+
+#include "datafile/datafileload.h"
+#include "gravik005_64/dialogservice.h"
+#include "modeldata/modeldata.h"
+#include "studies/batchsimulation.h"
+#include "studies/parametricstudy.h"
+
+#include <QFile>
+#include <QSettings>
+
+bool importFromDataset(QWidget* parent, const std::function<void(voduzavavedur::ModelData& read)>& take) {
+    const QString start = QSettings().value(QStringLiteral("ZvGui/path")).toString();
+    const QString path = didodave::DialogService::instance().openFileName(parent, QStringLiteral("Open File"), start,
+                                                                           QStringLiteral("Fraxo v3.0 (*.xml)"));
+    if (path.isEmpty()) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        didodave::critical(nullptr, QStringLiteral("Failure"),
+                           QStringLiteral("Failed opening file '%1'. Error: %2").arg(path, file.errorString()));
+        return false;
+    }
+    voduzavavedur::ModelData read;
+    voduzavavedur::BatchSimulation batch;
+    voduzavavedur::ParametricStudyData study(&batch);
+    const voduzavavedur::DataFileReport report = voduzavavedur::loadDataFile(file, path, nullptr, &read, batch, &study);
+    if (report.failed()) {
+        didodave::warning(nullptr, QStringLiteral("Error"),
+                          QStringLiteral("Error reading config file: %1").arg(report.errors.join(QLatin1Char('\n')) +
+                                                                               QLatin1Char('\n')));
+        return false;
+    }
+    take(read);
+    return true;
+}

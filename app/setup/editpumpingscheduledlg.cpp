@@ -1,0 +1,49 @@
+#include "editpumpingscheduledlg.h"
+
+#include "datasetitemimport.h"
+#include "editpumpingscheduleitem.h"
+#include "ui_editpumpingscheduledlg.h"
+
+#include "modeldata/modeldata.h"
+
+#include <QResizeEvent>
+
+EditPumpingScheduleDlg::EditPumpingScheduleDlg(voduzavavedur::ModelData* model, bool fieldUnits, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::PumpingScheduleItemsDlgClass>()), model_(model) {
+    ui_->setupUi(this);
+    // The text import of a schedule is not offered yet.
+    ui_->generateBt->hide();
+    item_ = new EditPumpingScheduleItem(model, fieldUnits, this);
+    connect(ui_->pumpingScheduleTableView, &QAbstractItemView::doubleClicked, item_,
+            qOverload<const QModelIndex&>(&EditPumpingScheduleItem::editRow));
+    item_->setView(ui_->pumpingScheduleTableView);
+    item_->populate();
+    // Wide enough for every column; the table follows the dialog's width.
+    resize(qMax(width(), item_->fullWidth() + 10), height());
+}
+
+EditPumpingScheduleDlg::~EditPumpingScheduleDlg() { delete item_; }
+
+void EditPumpingScheduleDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (item_ != nullptr && item_->view() != nullptr)
+        item_->view()->resize(event->size().width() - 10, event->size().height());
+    // The buttons stay at the right edge.
+    QWidget* buttons = ui_->layoutWidget;
+    buttons->move(qMax(0, event->size().width() - buttons->width() - 9), buttons->y());
+}
+
+void EditPumpingScheduleDlg::on_okButton_clicked() { accept(); }
+void EditPumpingScheduleDlg::on_cloneBt_clicked() { item_->cloneSelectedRows(); }
+void EditPumpingScheduleDlg::on_deleteBt_clicked() { item_->deleteSelectedRows(); }
+void EditPumpingScheduleDlg::on_addBt_clicked() { item_->add(); }
+
+void EditPumpingScheduleDlg::on_importBt_clicked() {
+    importFromDataset(this, [this](voduzavavedur::ModelData& read) {
+        copyNamedItems(
+            read.pumpingSchedules, model_->pumpingSchedules,
+            [](const std::string& key) { return QString::fromStdString(key); },
+            [](voduzavavedur::PumpingSchedule& s, const QString& name) { s.name = name; },
+            [this](const voduzavavedur::PumpingSchedule& s) { item_->appendRecordRow(s); });
+    });
+}

@@ -1,0 +1,432 @@
+// The set-up page on a dataset read by the dataset reader: its fields show the model, edits
+// typed into them reach the model on write-back and survive the writer and the reader, and
+// the unit switch relabels the fields and converts the tables.
+#include "setuptesting.h"
+
+#include "tablefileimporter.h"
+#include "ui_zvgui.h"
+#include "zvgui.h"
+
+#include "datafile/datafileload.h"
+#include "datafile/zvdata2file.h"
+#include "modeldata/modeldata.h"
+#include "studies/batchsimulation.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace voduzavavedur;
+using setuptest::click;
+using setuptest::typeInto;
+
+namespace {
+
+const QStringList springModels{"Default Model", "Flat Joint Model"};
+
+struct Loaded {
+    Loaded() {
+        EXPECT_FALSE(loadDataFile(setuptest::kernelTestData(QStringLiteral("smallcube.xml")), nullptr, &model, batch,
+                                  nullptr)
+                         .failed());
+    }
+    ModelData model;
+    BatchSimulation batch;
+};
+
+// The members the page edits, as one comparable tuple.
+auto pageValues(const ModelData& m) {
+    return std::make_tuple(m.springModel, m.material, m.referencePoint.x(), m.referencePoint.y(), m.referencePoint.z(),
+                           m.azimuth, m.length, m.width, m.height, m.useFieldUnits, m.sigma1[0], m.sigma1[1],
+                           m.sigma1[2], m.sigma2[0], m.sigma2[1], m.sigma2[2], m.sigma3[0], m.sigma3[1], m.sigma3[2],
+                           m.sigma1Gradient, m.sigma2Gradient, m.sigma3Gradient, m.rollerFarFieldBoundary,
+                           m.calibrationMode, m.calibrationSymmetry, m.calibrationVelocity,
+                           m.calibrationConfinementPressure, m.calibrationBendingTest,
+                           m.calibrationAreaResolutionFactor, m.userNotes, m.fileInformation,
+                           m.proppantSettings.particleDiameter, m.proppantSettings.particleDensity,
+                           m.proppantSettings.maxNoLoadPackingFraction, m.proppantSettings.packedProppantModulus,
+                           m.proppantSettings.screenOutRatio, m.proppantSettings.permeabilityCalculationMethod,
+                           m.proppantSettings.proppantViscosityEffect, m.proppantSettings.conductivityVsStress,
+                           m.proppantSettings.settlingVelocityVsConcentration, m.modelResolution, m.useVoronoi,
+                           m.preserveInnerClusterSprings, m.spin, m.looseNodeCriterion, m.deleteInitialLooseNodes,
+                           m.looseNodeApertureLimit, m.gridEdge, m.interpolationGridFactor, m.substepActive,
+                           m.substepMaxValue, m.substepFactor);
+}
+
+TEST(SetupPage, WriteBackWithoutEditsLeavesTheModelAsLoaded) {
+    Loaded d;
+    d.model.springModel = springModels[1];
+    d.model.sigma2 = kavoro::DVect(-12.5, 90, 45.25);
+    d.model.userNotes = QStringLiteral("first line\nsecond line");
+    d.model.proppantSettings.conductivityVsStress = {{1e-12, 5}, {2e-12, 10}};
+    d.model.proppantSettings.proppantViscosityEffect = 2;
+    d.model.proppantSettings.particleDensity = 2650.5;
+    const auto before = pageValues(d.model);
+    ZvGui page(&d.model, springModels, nullptr);
+    QSignalSpy changed(&page, &ZvGui::setChanged);
+    page.resetGui();
+    page.updateModelData();
+    EXPECT_EQ(pageValues(d.model), before);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(page.form().rockLengthEdt->text(), QString::number(d.model.length, 'e', 8));
+    EXPECT_EQ(page.form().stressSigma2MagEdt->text(), QStringLiteral("-1.250000e+01"));
+}
+
+TEST(SetupPage, TypedValuesAreWrittenBackAndReadBackFromTheDatasetFile) {
+    Loaded d;
+    ZvGui page(&d.model, springModels, nullptr);
+    setuptest::showAndWait(&page);
+    QSignalSpy changed(&page, &ZvGui::setChanged);
+    auto& ui = page.form();
+    const bool voronoi = d.model.useVoronoi;
+    typeInto(ui.rockRefPointEastDsb, QStringLiteral("1250.5"));
+    typeInto(ui.azimuthDsb, QStringLiteral("37.5"));
+    typeInto(ui.rockLengthEdt, QStringLiteral("12.75"));
+    typeInto(ui.rockHeightEdt, QStringLiteral("3e1"));
+    ui.springModelCb->setCurrentIndex(1);
+    EXPECT_EQ(d.model.springModel, springModels[1]);  // written at once
+    ui.rockMainTab->setCurrentIndex(1);
+    typeInto(ui.stressSigma3MagEdt, QStringLiteral("-42.5"));
+    typeInto(ui.stressSigma3DipDsb, QStringLiteral("80"));
+    typeInto(ui.stressSigma1GradDsb, QStringLiteral("0.025"));
+    click(ui.stressRollerFarFieldBoundCkb);
+    ui.mainTab->setCurrentWidget(ui.tabSolution);
+    typeInto(ui.solutionParticleSizeEdt, QStringLiteral("12.5"));
+    click(ui.useVoronoiChk);
+    typeInto(ui.looseNodeCriterionSb, QStringLiteral("6"));
+    if (!ui.solutionSubstepActiveChk->isChecked()) click(ui.solutionSubstepActiveChk);
+    typeInto(ui.solutionMultistepMaxValSb, QStringLiteral("250"));
+    ui.mainTab->setCurrentWidget(ui.fileInfoTab);
+    ui.userNotesEdt->setFocus();
+    QTest::keyClicks(ui.userNotesEdt, QStringLiteral("typed note"));
+    EXPECT_GT(changed.count(), 0);
+
+    page.updateModelData();
+    EXPECT_EQ(d.model.referencePoint.x(), 1250.5);
+    EXPECT_EQ(d.model.azimuth, 37.5);
+    EXPECT_EQ(d.model.length, 12.75);
+    EXPECT_EQ(d.model.height, 30.0);
+    EXPECT_EQ(d.model.sigma3[0], -42.5);
+    EXPECT_EQ(d.model.sigma3[2], 80.0);
+    EXPECT_EQ(d.model.sigma1Gradient, 0.025);
+    EXPECT_TRUE(d.model.rollerFarFieldBoundary);
+    EXPECT_TRUE(d.model.userNotes.endsWith(QStringLiteral("typed note")));
+    EXPECT_EQ(d.model.modelResolution, 12.5);
+    EXPECT_EQ(d.model.useVoronoi, !voronoi);
+    EXPECT_EQ(d.model.looseNodeCriterion, 6);
+    EXPECT_EQ(d.model.substepMaxValue, 250);
+    EXPECT_TRUE(d.model.substepActive);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.xml"));
+    QFile file(path);
+    ZvData2File writer(&d.model);
+    ASSERT_TRUE(writer.writeBd(&file, d.batch, nullptr)) << writer.errorString().toStdString();
+    ModelData reread;
+    BatchSimulation rereadBatch;
+    ASSERT_FALSE(loadDataFile(path, nullptr, &reread, rereadBatch, nullptr).failed());
+    EXPECT_EQ(pageValues(reread), pageValues(d.model));
+}
+
+TEST(SetupPage, TheUnitSwitchRelabelsAndConvertsTablesButNotFields) {
+    Loaded d;
+    ASSERT_FALSE(d.model.useFieldUnits);
+    ASSERT_FALSE(d.model.rockProperties.empty());
+    d.model.rockProperties.begin()->second.youngsModulus = 10.0;
+    ZvGui page(&d.model, springModels, nullptr);
+    setuptest::showAndWait(&page);
+    auto& ui = page.form();
+    EXPECT_EQ(ui.geometryGb->title(), QStringLiteral("Geometry (m)"));
+    const QString length = ui.rockLengthEdt->text();
+    click(ui.useFieldUnitsChk);
+    EXPECT_EQ(ui.geometryGb->title(), QStringLiteral("Geometry (ft)"));
+    EXPECT_EQ(ui.stressGb->title(), QStringLiteral("In-situ stress (psi) - Gradient (psi/ft)"));
+    EXPECT_EQ(ui.stressCalibVelLbl->text(), QStringLiteral("z-velocity (ft/sec)"));
+    EXPECT_EQ(ui.looseNodeApertLimitLbl->text(), QStringLiteral("Loose node aperture limit (in)"));
+    EXPECT_EQ(ui.resolutionLbl->text(), QStringLiteral("Resolution (ft)"));
+    EXPECT_TRUE(d.model.useFieldUnits);
+    EXPECT_NE(d.model.rockProperties.begin()->second.youngsModulus, 10.0);
+    EXPECT_EQ(ui.rockLengthEdt->text(), length);
+    click(ui.useFieldUnitsChk);
+    EXPECT_FALSE(d.model.useFieldUnits);
+    EXPECT_NEAR(d.model.rockProperties.begin()->second.youngsModulus, 10.0, 1e-9);
+    EXPECT_EQ(ui.referencePointGb->title(), QStringLiteral("Reference Point (m)"));
+
+    // Loading a dataset in field units relabels without converting again.
+    d.model.useFieldUnits = true;
+    page.resetGui();
+    EXPECT_EQ(ui.geometryGb->title(), QStringLiteral("Geometry (ft)"));
+    EXPECT_NEAR(d.model.rockProperties.begin()->second.youngsModulus, 10.0, 1e-9);
+}
+
+TEST(SetupPage, CalibrationModeSwitchesTheStressAndCalibrationFields) {
+    Loaded d;
+    d.model.calibrationMode = false;
+    ZvGui page(&d.model, springModels, nullptr);
+    setuptest::showAndWait(&page);
+    auto& ui = page.form();
+    ui.rockMainTab->setCurrentIndex(1);
+    EXPECT_FALSE(ui.stressCalibGroup->isEnabled());
+    EXPECT_TRUE(ui.stressSigma1MagEdt->isEnabled());
+    click(ui.stressCalibModeChkBox);
+    EXPECT_TRUE(ui.stressCalibGroup->isEnabled());
+    EXPECT_FALSE(ui.stressSigma2DDDsb->isEnabled());
+    EXPECT_EQ(ui.calibAreaResFactorDsb->isEnabled(), ui.calibBendingTestChkBox->isChecked());
+    if (ui.calibBendingTestChkBox->isChecked()) click(ui.calibBendingTestChkBox);
+    EXPECT_TRUE(ui.stressCalibConfPressDsb->isEnabled());
+    click(ui.calibBendingTestChkBox);
+    EXPECT_FALSE(ui.stressCalibConfPressDsb->isEnabled());
+    EXPECT_TRUE(ui.calibAreaResFactorDsb->isEnabled());
+    page.updateModelData();
+    EXPECT_TRUE(d.model.calibrationMode);
+    EXPECT_TRUE(d.model.calibrationBendingTest);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SetupPage, TheLockFollowsTheSwitchAndAModelInTheSolver) {
+    Loaded d;
+    ZvGui page(&d.model, springModels, nullptr);
+    auto& ui = page.form();
+    bool modelExists = false;
+    page.setModelExists([&] { return modelExists; });
+    page.onEnableSimulationVariables(false);
+    EXPECT_FALSE(ui.useFieldUnitsChk->isEnabled());
+    EXPECT_FALSE(ui.rockPropTab->isEnabled());
+    page.onEnableSimulationVariables(true);
+    EXPECT_TRUE(ui.useFieldUnitsChk->isEnabled());
+    EXPECT_TRUE(ui.rockStressTab->isEnabled());
+    modelExists = true;
+    page.onEnableSimulationVariables(true);
+    // The switch itself follows the flag; it sits on the locked page all the same.
+    EXPECT_TRUE(ui.stressCalibModeChkBox->isEnabledTo(ui.rockStressTab));
+    EXPECT_FALSE(ui.rockPropTab->isEnabled());
+    EXPECT_FALSE(ui.rockStressTab->isEnabled());
+    EXPECT_FALSE(ui.solutionMechanicalTab->isEnabled());
+    EXPECT_FALSE(ui.tabPropant->isEnabled());
+    EXPECT_FALSE(ui.fluidPropGb->isEnabled());
+    modelExists = false;
+    page.onEnableSimulationVariables(true);
+    EXPECT_TRUE(ui.solutionMechanicalTab->isEnabled());
+    EXPECT_TRUE(ui.fluidPropGb->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+struct SlurryCase {
+    int stored;
+    bool active, keck, nolte;
+};
+
+TEST(SetupPage, TheSlurryViscositySettingMapsToItsThreeButtons) {
+    const SlurryCase cases[] = {{0, false, false, true}, {1, true, true, false}, {2, true, false, true}};
+    for (const SlurryCase& c : cases) {
+        Loaded d;
+        d.model.proppantSettings.proppantViscosityEffect = c.stored;
+        ZvGui page(&d.model, springModels, nullptr);
+        auto& ui = page.form();
+        EXPECT_EQ(ui.propEffectSlurryViscActiveChk->isChecked(), c.active) << c.stored;
+        EXPECT_EQ(ui.propEffectSlurryViscKecksFormulaChk->isChecked(), c.keck) << c.stored;
+        EXPECT_EQ(ui.propEffectSlurryViscNoltesFormulaChk->isChecked(), c.nolte) << c.stored;
+        EXPECT_EQ(ui.propEffectSlurryViscNoltesFormulaChk->isEnabled(), c.active) << c.stored;
+        d.model.proppantSettings.proppantViscosityEffect = -7;
+        page.updateModelData();
+        EXPECT_EQ(d.model.proppantSettings.proppantViscosityEffect, c.stored);
+    }
+}
+
+TEST(SetupPage, ProppantTablesAreImportedAndErasedFromThePage) {
+    Loaded d;
+    d.model.proppantSettings.settlingVelocityVsConcentration = {{1, 0.1}};
+    ZvGui page(&d.model, springModels, nullptr);
+    setuptest::showAndWait(&page);
+    auto& ui = page.form();
+    ui.mainTab->setCurrentWidget(ui.tabFeatures);
+    QSignalSpy changed(&page, &ZvGui::setChanged);
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("settling.txt"));
+    const QString bad = dir.filePath(QStringLiteral("bad.txt"));
+    for (const auto& [path, text] : {std::pair{good, QByteArray("; v c\n0.5 0.3\n1 0\n0.8 0.1\n")},
+                                     std::pair{bad, QByteArray("0.5 0.3\n0.5 x\n")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    setuptest::dialogs().clear();
+    setuptest::dialogs().answerFile(bad);
+    click(ui.propImportVelVsConcentrationTableBt);
+    EXPECT_EQ(d.model.proppantSettings.settlingVelocityVsConcentration, (XYTable{{1, 0.1}}));
+    EXPECT_EQ(ui.propVelVsConcentrationTbl->model()->rowCount(), 1);
+    EXPECT_EQ(changed.count(), 0);
+
+    setuptest::dialogs().answerFile(good);
+    click(ui.propImportVelVsConcentrationTableBt);
+    EXPECT_EQ(d.model.proppantSettings.settlingVelocityVsConcentration, (XYTable{{1, 0}, {0.8, 0.1}, {0.5, 0.3}}));
+    ASSERT_EQ(ui.propVelVsConcentrationTbl->model()->rowCount(), 3);
+    EXPECT_EQ(setuptest::cellText(ui.propVelVsConcentrationTbl, 1, 0), QStringLiteral("8.000000000e-01"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(setuptest::dialogs().fileCaptions().last(),
+              QStringLiteral("Relative settling velocity vs concentration (volume fraction) - open File"));
+
+    click(ui.propEraseVelVsConcentrationTableBt);
+    EXPECT_TRUE(d.model.proppantSettings.settlingVelocityVsConcentration.isEmpty());
+    EXPECT_EQ(ui.propVelVsConcentrationTbl->model()->rowCount(), 0);
+    EXPECT_EQ(changed.count(), 2);
+
+    EXPECT_EQ(setuptest::headerTexts(ui.propConductivityVsStressTbl),
+              (QStringList{"Fract. permability (m^2)", "Stress (MPa)"}));
+    click(ui.useFieldUnitsChk);
+    EXPECT_EQ(setuptest::headerTexts(ui.propConductivityVsStressTbl),
+              (QStringList{"Fract. permability (mD)", "Stress (psi)"}));
+    EXPECT_EQ(ui.particleDiameterLbl->text(), QStringLiteral("Particle diameter (in)"));
+}
+
+TEST(SetupPage, ThePermeabilityMethodSwitchesTableAndCurveName) {
+    Loaded d;
+    d.model.conductivityCurves[QStringLiteral("20/40 sand")];
+    d.model.conductivityCurves[QStringLiteral("ceramic")];
+    d.model.proppantSettings.permeabilityCalculationMethod = 1;
+    d.model.proppantSettings.conductivityTableName = QStringLiteral("ceramic");
+    ZvGui page(&d.model, springModels, nullptr);
+    setuptest::showAndWait(&page);
+    auto& ui = page.form();
+    ui.mainTab->setCurrentWidget(ui.tabFeatures);
+    EXPECT_TRUE(ui.permFunctionConductivityChk->isChecked());
+    EXPECT_EQ(ui.permFunctionConductivityCurveNameCb->currentText(), QStringLiteral("ceramic"));
+    EXPECT_FALSE(ui.propConductivityVsStressGb->isEnabled());
+    ui.permFunctionConductivityCurveNameCb->setCurrentIndex(0);
+    EXPECT_EQ(d.model.proppantSettings.conductivityTableName, QStringLiteral("20/40 sand"));  // at once
+    click(ui.permFunctionStressChk);
+    EXPECT_TRUE(ui.propConductivityVsStressGb->isEnabled());
+    EXPECT_FALSE(ui.permFunctionConductivityCurveNameCb->isEnabled());
+    page.updateModelData();
+    EXPECT_EQ(d.model.proppantSettings.permeabilityCalculationMethod, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SetupPage, FluidPressuresAreShownInMegapascalsAndStoredInPascals) {
+    Loaded d;
+    d.model.fluidProperties["Water"].name = "Water";
+    d.model.fluidProperties["gel"].name = "gel";
+    auto& f = d.model.fluidSettings;
+    f.fluidType = QStringLiteral("water");  // found with a capital first letter
+    f.baseFluidType = QStringLiteral("NONE");
+    f.boundaryPressure[voduzavavedur::FluidSettings::East] = 2.5e6;
+    f.boundaryPressureActive[voduzavavedur::FluidSettings::East] = true;
+    f.uniformPressure = 1.25e6;
+    f.resetPressureType = 5;
+    d.model.rollerFarFieldBoundary = true;
+    ZvGui page(&d.model, springModels, nullptr);
+    setuptest::showAndWait(&page);
+    auto& ui = page.form();
+    ui.mainTab->setCurrentWidget(ui.tabFeatures);
+    ui.tabWidgetFeatures->setCurrentWidget(ui.tabFluid);
+    EXPECT_EQ(ui.fluidPropCb->currentText(), QStringLiteral("Water"));
+    EXPECT_EQ(ui.fluidBCEDsb->value(), 2.5);
+    EXPECT_EQ(ui.fluidUPresDsb->value(), 1.25);
+    EXPECT_TRUE(ui.presGradFractureChk->isChecked());
+    EXPECT_TRUE(ui.presGradMatrixChk->isChecked());
+    EXPECT_TRUE(ui.pressureBoundaryConditionsGb->isEnabled());
+    EXPECT_FALSE(ui.highViscFluidPropCb->isEnabled());
+
+    typeInto(ui.fluidBCNDsb, QStringLiteral("3.5"));
+    click(ui.fluidBCNCb);
+    click(ui.presGradFractureChk);
+    page.updateModelData();
+    EXPECT_EQ(f.fluidType, QStringLiteral("Water"));
+    EXPECT_EQ(f.boundaryPressure[voduzavavedur::FluidSettings::North], 3.5e6);
+    EXPECT_TRUE(f.boundaryPressureActive[voduzavavedur::FluidSettings::North]);
+    EXPECT_EQ(f.boundaryPressure[voduzavavedur::FluidSettings::East], 2.5e6);
+    EXPECT_EQ(f.uniformPressure, 1.25e6);
+    EXPECT_EQ(f.resetPressureType, 4);
+
+    // With oil-field units the field shows and stores psi as they are; the numbers in the
+    // fields stay, and the store converts them with the new system.
+    click(ui.useFieldUnitsChk);
+    EXPECT_EQ(ui.fluidBCNDsb->value(), 3.5);
+    EXPECT_EQ(ui.constantPressureLbl->text(), QStringLiteral("Constant pressure (psi)"));
+    page.updateModelData();
+    EXPECT_EQ(f.boundaryPressure[voduzavavedur::FluidSettings::North], 3.5);
+}
+
+TEST(SetupPage, TheBaseFluidSwitchesTheFluidLists) {
+    Loaded d;
+    d.model.fluidProperties.clear();
+    for (const char* name : {"Water", "gel", "oil"}) d.model.fluidProperties[name].name = name;
+    d.model.fluidSettings.baseFluidType = QStringLiteral("NONE");
+    ZvGui page(&d.model, springModels, nullptr);
+    setuptest::showAndWait(&page);
+    auto& ui = page.form();
+    ui.mainTab->setCurrentWidget(ui.tabFeatures);
+    ui.tabWidgetFeatures->setCurrentWidget(ui.tabFluid);
+    EXPECT_EQ(ui.baseFluidPropCb->itemText(0), QStringLiteral("NONE"));
+    EXPECT_EQ(ui.highViscFluidPropCb->count(), 3);
+    EXPECT_TRUE(ui.fluidPropCb->isEnabled());
+    ui.baseFluidPropCb->setCurrentIndex(ui.baseFluidPropCb->findText(QStringLiteral("Water")));
+    EXPECT_EQ(ui.highViscFluidPropCb->findText(QStringLiteral("Water")), -1);
+    EXPECT_EQ(ui.highViscFluidPropCb->count(), 2);
+    EXPECT_FALSE(ui.fluidPropCb->isEnabled());
+    EXPECT_TRUE(ui.highViscFluidPropCb->isEnabled());
+    page.updateModelData();
+    EXPECT_EQ(d.model.fluidSettings.baseFluidType, QStringLiteral("Water"));
+}
+
+TEST(SetupPage, AFluidResolutionOutsideItsRangeIsReportedAndBounded) {
+    const struct {
+        const char* typed;
+        double kept;
+        bool warned;
+    } cases[] = {{"1.5", 1.2, true}, {"0.5", 0.6, true}, {"0.6", 0.6, false}, {"1.2", 1.2, false}, {"0.9", 0.9, false}};
+    for (const auto& c : cases) {
+        Loaded d;
+        d.model.fluidSettings.fluidResolution = 0.8;
+        ZvGui page(&d.model, springModels, nullptr);
+        setuptest::showAndWait(&page);
+        auto& ui = page.form();
+        ui.mainTab->setCurrentWidget(ui.tabFeatures);
+        ui.tabWidgetFeatures->setCurrentWidget(ui.tabFluid);
+        setuptest::dialogs().clear();
+        typeInto(ui.fluidResolutionDsb, QString::fromLatin1(c.typed));
+        QTest::keyClick(ui.fluidResolutionDsb, Qt::Key_Return);
+        EXPECT_EQ(ui.fluidResolutionDsb->value(), c.kept) << c.typed;
+        ASSERT_EQ(setuptest::dialogs().asked().size(), c.warned ? 1u : 0u) << c.typed;
+        if (c.warned) {
+            EXPECT_EQ(setuptest::dialogs().asked().front().title, QStringLiteral("Fluid Resolution"));
+            EXPECT_EQ(setuptest::dialogs().asked().front().text,
+                      QStringLiteral("The possible values for this fied are in the range '0.6'and '1.2'"));
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SetupPage, NamesMissingFromTheirListsAreKeptOnWriteBack) {
+    Loaded d;
+    d.model.springModel = QStringLiteral("Retired Model");
+    d.model.fluidSettings.highViscosityFluidType = QStringLiteral("YF125FlexD");
+    d.model.fluidSettings.baseFluidType = QStringLiteral("Water");
+    d.model.fluidProperties["Water"].name = "Water";
+    d.model.proppantSettings.conductivityTableName = QStringLiteral("gone");
+    ZvGui page(&d.model, springModels, nullptr);
+    EXPECT_EQ(page.form().springModelCb->currentIndex(), -1);
+    EXPECT_EQ(page.form().highViscFluidPropCb->currentIndex(), -1);
+    page.updateModelData();
+    EXPECT_EQ(d.model.springModel, QStringLiteral("Retired Model"));
+    EXPECT_EQ(d.model.fluidSettings.highViscosityFluidType, QStringLiteral("YF125FlexD"));
+    EXPECT_EQ(d.model.fluidSettings.baseFluidType, QStringLiteral("Water"));
+    EXPECT_EQ(d.model.proppantSettings.conductivityTableName, QStringLiteral("gone"));
+}
+
+} // namespace

@@ -1,0 +1,517 @@
+#include "zvgui.h"
+
+#include "tablefileimporter.h"
+#include "gravik005_64/dialogservice.h"
+#include "ui_zvgui.h"
+
+#include "modeldata/modeldata.h"
+
+#include <QDoubleValidator>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStandardItemModel>
+#include <QSignalBlocker>
+
+#include <limits>
+
+namespace {
+
+QString exponent(double value, int decimals) { return QString::number(value, 'e', decimals); }
+
+// Text that is no number stores 0.
+double number(const QLineEdit* edit) { return edit->text().toDouble(); }
+
+void attachValidator(QLineEdit* edit, double bottom, double top, int decimals) {
+    auto* validator = new QDoubleValidator(bottom, top, decimals, edit);
+    validator->setNotation(QDoubleValidator::ScientificNotation);
+    edit->setValidator(validator);
+}
+
+// A box showing no entry (the model's name is not in its list) leaves the model's name as it
+// is, so that a write-back never erases a name the dataset holds.
+void storeChoice(const QComboBox* box, QString& target) {
+    if (box->currentIndex() >= 0) target = box->currentText();
+}
+void storeChoice(const QComboBox* box, std::string& target) {
+    if (box->currentIndex() >= 0) target = box->currentText().toStdString();
+}
+
+void selectExact(QComboBox* box, const QString& text) {
+    box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+} // namespace
+
+ZvGui* ZvGui::global_ = nullptr;
+
+ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::ZvGuiClass>()), model_(model), springModels_(springModels) {
+    ui_->setupUi(this);
+    for (QLineEdit* e : {ui_->rockLengthEdt, ui_->rockWidthEdt, ui_->rockHeightEdt}) attachValidator(e, 0, 1e16, 14);
+    attachValidator(ui_->stressCalibVelEdt, -1e16, 1e16, 14);
+    attachValidator(ui_->solutionParticleSizeEdt, 0, 1e16, 14);
+    for (QLineEdit* e : {ui_->stressSigma1MagEdt, ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt})
+        attachValidator(e, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), 14);
+
+    // The magnitudes show their whole exponent text.
+    for (QLineEdit* e : {ui_->stressSigma1MagEdt, ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt})
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("-0.000000e+00")) + 16);
+
+    // Every edit of a field marks the dataset modified.
+    for (QDoubleSpinBox* box : findChildren<QDoubleSpinBox*>())
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] { if (!resetting_) emit setChanged(); });
+    connect(ui_->looseNodeCriterionSb, &QSpinBox::valueChanged, this, [this] { if (!resetting_) emit setChanged(); });
+    connect(ui_->solutionMultistepMaxValSb, &QSpinBox::valueChanged, this, [this] { if (!resetting_) emit setChanged(); });
+    for (QLineEdit* edit : {ui_->solutionParticleSizeEdt, ui_->rockLengthEdt, ui_->rockWidthEdt, ui_->rockHeightEdt, ui_->stressSigma1MagEdt,
+                            ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt, ui_->stressCalibVelEdt})
+        connect(edit, &QLineEdit::textEdited, this, &ZvGui::guiChanged);
+    for (QAbstractButton* box : findChildren<QAbstractButton*>())
+        if (box->isCheckable()) connect(box, &QAbstractButton::clicked, this, &ZvGui::guiChanged);
+    for (QTextEdit* text : {ui_->userNotesEdt, ui_->fileInfoEdt})
+        connect(text, &QTextEdit::textChanged, this, [this] { if (!resetting_) emit setChanged(); });
+    connect(ui_->stressCalibModeChkBox, &QCheckBox::toggled, this, &ZvGui::onCalibrationModeChanged);
+    for (QComboBox* box : {ui_->fluidPropCb, ui_->baseFluidPropCb, ui_->highViscFluidPropCb})
+        connect(box, &QComboBox::activated, this, &ZvGui::guiChanged);
+    // The resolution is checked once the value is typed, not at every keystroke.
+    ui_->fluidResolutionDsb->setKeyboardTracking(false);
+    ui_->fluidUPresDsb->setMaximum(std::numeric_limits<double>::max());
+    ui_->gradientPresDsb->setMaximum(std::numeric_limits<double>::max());
+    // After the table conversion of on_useFieldUnitsChk_toggled, which the form connected first.
+    connect(ui_->useFieldUnitsChk, &QCheckBox::toggled, this, &ZvGui::loadLabels);
+
+    // The program has no picture of the block yet.
+    ui_->rockPicture->hide();
+    resetGui();
+    global_ = this;
+}
+
+ZvGui::~ZvGui() {
+    if (global_ == this) global_ = nullptr;
+}
+
+void ZvGui::fillRockCombos() {
+    const QSignalBlocker quietSpring(ui_->springModelCb);
+    const QSignalBlocker quietRock(ui_->rockMaterialCb);
+    ui_->springModelCb->clear();
+    ui_->springModelCb->addItems(springModels_);
+    ui_->rockMaterialCb->clear();
+    for (const auto& [name, rock] : model_->rockProperties) ui_->rockMaterialCb->addItem(QString::fromStdString(name));
+    selectExact(ui_->springModelCb, model_->springModel);
+    selectExact(ui_->rockMaterialCb, QString::fromStdString(model_->material));
+}
+
+void ZvGui::loadMainRock() {
+    const voduzavavedur::ModelData& m = *model_;
+    ui_->rockRefPointEastDsb->setValue(m.referencePoint.x());
+    ui_->rockRefPointNorthDsb->setValue(m.referencePoint.y());
+    ui_->rockRefPointUpDsb->setValue(m.referencePoint.z());
+    ui_->azimuthDsb->setValue(m.azimuth);
+    ui_->rockLengthEdt->setText(exponent(m.length, 8));
+    ui_->rockWidthEdt->setText(exponent(m.width, 8));
+    ui_->rockHeightEdt->setText(exponent(m.height, 8));
+    const kavoro::DVect* sigmas[] = {&m.sigma1, &m.sigma2, &m.sigma3};
+    const double gradients[] = {m.sigma1Gradient, m.sigma2Gradient, m.sigma3Gradient};
+    QLineEdit* magnitudes[] = {ui_->stressSigma1MagEdt, ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt};
+    QDoubleSpinBox* dipDirections[] = {ui_->stressSigma1DDDsb, ui_->stressSigma2DDDsb, ui_->stressSigma3DDDsb};
+    QDoubleSpinBox* dips[] = {ui_->stressSigma1DipDsb, ui_->stressSigma2DipDsb, ui_->stressSigma3DipDsb};
+    QDoubleSpinBox* gradientBoxes[] = {ui_->stressSigma1GradDsb, ui_->stressSigma2GradDsb, ui_->stressSigma3GradDsb};
+    for (int i = 0; i < 3; ++i) {
+        magnitudes[i]->setText(exponent((*sigmas[i])[0], 6));
+        dipDirections[i]->setValue((*sigmas[i])[1]);
+        dips[i]->setValue((*sigmas[i])[2]);
+        gradientBoxes[i]->setValue(gradients[i]);
+    }
+    ui_->stressRollerFarFieldBoundCkb->setChecked(m.rollerFarFieldBoundary);
+    ui_->stressCalibModeChkBox->setChecked(m.calibrationMode);
+    ui_->stresscalibSymmetryCkb->setChecked(m.calibrationSymmetry);
+    ui_->stressCalibVelEdt->setText(exponent(m.calibrationVelocity, 8));
+    ui_->stressCalibConfPressDsb->setValue(m.calibrationConfinementPressure);
+    ui_->calibBendingTestChkBox->setChecked(m.calibrationBendingTest);
+    ui_->calibAreaResFactorDsb->setValue(m.calibrationAreaResolutionFactor);
+    ui_->useFieldUnitsChk->setChecked(m.useFieldUnits);
+    ui_->userNotesEdt->setPlainText(m.userNotes);
+    ui_->fileInfoEdt->setPlainText(m.fileInformation);
+    // Long numbers show their beginning.
+    for (QLineEdit* e : findChildren<QLineEdit*>()) e->setCursorPosition(0);
+}
+
+void ZvGui::loadProppant() {
+    const voduzavavedur::ProppantSettings& p = model_->proppantSettings;
+    ui_->propParticleDiameterDsb->setValue(p.particleDiameter);
+    ui_->propParticleDensityDsb->setValue(p.particleDensity);
+    ui_->propVolFractionAtMaxNoLoadPackingDsb->setValue(p.maxNoLoadPackingFraction);
+    ui_->propConfinedModulusDsb->setValue(p.packedProppantModulus);
+    ui_->propScreenOutRatioDsb->setValue(p.screenOutRatio);
+    if (p.permeabilityCalculationMethod == 0) ui_->permFunctionStressChk->setChecked(true);
+    else if (p.permeabilityCalculationMethod == 1) ui_->permFunctionConductivityChk->setChecked(true);
+    // 0 off, 1 Keck's formula, 2 Nolte's formula; another value changes none of the three.
+    switch (p.proppantViscosityEffect) {
+    case 0:
+        ui_->propEffectSlurryViscActiveChk->setChecked(false);
+        ui_->propEffectSlurryViscNoltesFormulaChk->setChecked(true);
+        break;
+    case 1:
+        ui_->propEffectSlurryViscActiveChk->setChecked(true);
+        ui_->propEffectSlurryViscKecksFormulaChk->setChecked(true);
+        break;
+    case 2:
+        ui_->propEffectSlurryViscActiveChk->setChecked(true);
+        ui_->propEffectSlurryViscNoltesFormulaChk->setChecked(true);
+        break;
+    default:
+        break;
+    }
+    {
+        const QSignalBlocker quiet(ui_->permFunctionConductivityCurveNameCb);
+        ui_->permFunctionConductivityCurveNameCb->clear();
+        ui_->permFunctionConductivityCurveNameCb->addItems(model_->conductivityCurves.keys());
+        selectExact(ui_->permFunctionConductivityCurveNameCb, p.conductivityTableName);
+    }
+    populateProppantProp();
+    fillXYTable(p.conductivityVsStress, ui_->propConductivityVsStressTbl);
+    fillXYTable(p.settlingVelocityVsConcentration, ui_->propVelVsConcentrationTbl);
+    on_permFunctionStressChk_toggled(ui_->permFunctionStressChk->isChecked());
+    on_propEffectSlurryViscActiveChk_toggled(ui_->propEffectSlurryViscActiveChk->isChecked());
+}
+
+double ZvGui::pressureShown(double stored) const {
+    return ui_->useFieldUnitsChk->isChecked() ? stored : stored / 1000000.0;
+}
+
+double ZvGui::pressureStored(double shown) const {
+    return ui_->useFieldUnitsChk->isChecked() ? shown : shown * 1000000.0;
+}
+
+void ZvGui::fillFluidBox(QComboBox* box) {
+    const QSignalBlocker quiet(box);
+    box->clear();
+    if (box == ui_->baseFluidPropCb) box->addItem(QStringLiteral("NONE"));
+    const QString base = ui_->baseFluidPropCb->currentText();
+    for (const auto& [key, fluid] : model_->fluidProperties) {
+        const QString name = QString::fromStdString(key);
+        if (box == ui_->highViscFluidPropCb && name == base) continue;
+        box->addItem(name);
+    }
+}
+
+void ZvGui::loadFluid() {
+    const voduzavavedur::FluidSettings& f = model_->fluidSettings;
+    // The base fluid first, since the high-viscosity list depends on it.
+    fillFluidBox(ui_->baseFluidPropCb);
+    const auto select = [](QComboBox* box, const QString& name) {
+        const QSignalBlocker quiet(box);
+        QString text = name;
+        // A name missing from the list is looked for with a capital first letter.
+        if (box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0 && !text.isEmpty())
+            text = text.left(1).toUpper() + text.mid(1);
+        selectExact(box, text);
+    };
+    select(ui_->baseFluidPropCb, f.baseFluidType);
+    fillFluidBox(ui_->fluidPropCb);
+    fillFluidBox(ui_->highViscFluidPropCb);
+    select(ui_->fluidPropCb, f.fluidType);
+    select(ui_->highViscFluidPropCb, f.highViscosityFluidType);
+    const bool single = ui_->baseFluidPropCb->currentText() == QStringLiteral("NONE");
+    ui_->fluidPropCb->setEnabled(single);
+    ui_->highViscFluidPropCb->setEnabled(!single);
+
+    QCheckBox* active[] = {ui_->fluidBCNCb, ui_->fluidBCSCb, ui_->fluidBCECb,
+                           ui_->fluidBCWCb, ui_->fluidBCUCb, ui_->fluidBCDCb};
+    QDoubleSpinBox* pressures[] = {ui_->fluidBCNDsb, ui_->fluidBCSDsb, ui_->fluidBCEDsb,
+                                   ui_->fluidBCWDsb, ui_->fluidBCUDsb, ui_->fluidBCDDsb};
+    for (int i = 0; i < voduzavavedur::FluidSettings::FaceCount; ++i) {
+        active[i]->setChecked(f.boundaryPressureActive[static_cast<size_t>(i)]);
+        pressures[i]->setValue(pressureShown(f.boundaryPressure[static_cast<size_t>(i)]));
+    }
+    ui_->fluidUPresDsb->setValue(pressureShown(f.uniformPressure));
+    ui_->gradientPresDsb->setValue(pressureShown(f.gradientPressure));
+    ui_->cavitationPressureDsb->setValue(pressureShown(f.fluidCavitationPressure));
+    ui_->fluidResolutionDsb->setValue(f.fluidResolution);
+    ui_->gradientPressureChk->setChecked(f.applyPressureGradient);
+    ui_->presGradElevationDsb->setValue(f.pressureGradientElevation);
+    ui_->presGradFractureChk->setChecked((f.resetPressureType & 1) != 0);
+    ui_->presGradMatrixChk->setChecked((f.resetPressureType & 4) != 0);
+    ui_->pressureBoundaryConditionsGb->setEnabled(model_->rollerFarFieldBoundary);
+    on_gradientPressureChk_toggled(f.applyPressureGradient);
+}
+
+void ZvGui::loadSolution() {
+    const voduzavavedur::ModelData& m = *model_;
+    ui_->solutionParticleSizeEdt->setText(exponent(m.modelResolution, 8));
+    ui_->useVoronoiChk->setChecked(m.useVoronoi);
+    ui_->keepSpringsInsideClusterUnbrokenChk->setChecked(m.preserveInnerClusterSprings);
+    ui_->solutionSpinOnChkB->setChecked(m.spin);
+    ui_->looseNodeCriterionSb->setValue(m.looseNodeCriterion);
+    ui_->deleteInitialLooseNodesChk->setChecked(m.deleteInitialLooseNodes);
+    ui_->looseNodeApertLimitDsb->setValue(m.looseNodeApertureLimit);
+    ui_->latticeGridEdgeDsb->setValue(m.gridEdge);
+    ui_->interGridFactorDsb->setValue(m.interpolationGridFactor);
+    ui_->solutionSubstepActiveChk->setChecked(m.substepActive);
+    ui_->solutionMultistepMaxValSb->setValue(m.substepMaxValue);
+    ui_->solutionMultistepFactorDsb->setValue(m.substepFactor);
+    on_solutionSubstepActiveChk_toggled(m.substepActive);
+}
+
+void ZvGui::on_solutionSubstepActiveChk_toggled(bool on) {
+    ui_->solutionMultistepMaxValSb->setEnabled(on);
+    ui_->solutionMultistepFactorDsb->setEnabled(on);
+}
+
+void ZvGui::on_baseFluidPropCb_currentIndexChanged(int) {
+    const bool single = ui_->baseFluidPropCb->currentText() == QStringLiteral("NONE");
+    ui_->fluidPropCb->setEnabled(single);
+    ui_->highViscFluidPropCb->setEnabled(!single);
+    const QString chosen = ui_->highViscFluidPropCb->currentText();
+    fillFluidBox(ui_->highViscFluidPropCb);
+    selectExact(ui_->highViscFluidPropCb, chosen);
+}
+
+void ZvGui::on_stressRollerFarFieldBoundCkb_toggled(bool on) { ui_->pressureBoundaryConditionsGb->setEnabled(on); }
+
+void ZvGui::on_gradientPressureChk_toggled(bool on) {
+    ui_->gradientPresDsb->setEnabled(on);
+    ui_->presGradElevationDsb->setEnabled(on);
+}
+
+void ZvGui::on_fluidResolutionDsb_valueChanged(double value) {
+    if (resetting_ || (value >= 0.6 && value <= 1.2)) return;
+    didodave::warning(this, QStringLiteral("Fluid Resolution"),
+                      QStringLiteral("The possible values for this fied are in the range '%1'and '%2'")
+                          .arg(0.6, 0, 'g')
+                          .arg(1.2, 0, 'g'));
+    ui_->fluidResolutionDsb->setValue(value > 1.2 ? 1.2 : 0.6);
+}
+
+void ZvGui::populateProppantProp() {
+    const bool fieldUnits = ui_->useFieldUnitsChk->isChecked();
+    const struct {
+        QTableView* view;
+        QString first, second;
+        int firstWidth, secondWidth;
+    } tables[] = {{ui_->propConductivityVsStressTbl,
+                   fieldUnits ? tr("Fract. permability (mD)") : tr("Fract. permability (m^2)"),
+                   fieldUnits ? tr("Stress (psi)") : tr("Stress (MPa)"), 140, 100},
+                  {ui_->propVelVsConcentrationTbl,
+                   fieldUnits ? tr("Settling velocity (dimensionless)") : tr("Settling velocity(dimensionless)"),
+                   fieldUnits ? tr("Concentration (dimensionless)") : tr("Concentration(dimensionless)"), 120, 120}};
+    for (const auto& t : tables) {
+        if (auto* items = qobject_cast<QStandardItemModel*>(t.view->model())) {
+            items->setHorizontalHeaderLabels({t.first, t.second});
+            continue;
+        }
+        auto* items = new QStandardItemModel(0, 2, t.view);
+        items->setHorizontalHeaderLabels({t.first, t.second});
+        t.view->setModel(items);
+        t.view->setAlternatingRowColors(true);
+        t.view->horizontalHeader()->resizeSection(0, t.firstWidth);
+        t.view->horizontalHeader()->resizeSection(1, t.secondWidth);
+        // Wider where a header or a number needs it, so that none is cut off.
+        t.view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        t.view->setWordWrap(false);
+        if (t.view->selectionModel() == nullptr) t.view->setSelectionModel(new QItemSelectionModel(items, items));
+    }
+}
+
+void ZvGui::resetGui() {
+    resetting_ = true;
+    fillRockCombos();
+    loadMainRock();
+    loadFluid();
+    loadProppant();
+    loadSolution();
+    onCalibrationModeChanged(ui_->stressCalibModeChkBox->isChecked());
+    resetting_ = false;
+    loadLabels(ui_->useFieldUnitsChk->isChecked());
+}
+
+void ZvGui::updateModelData() {
+    if (resetting_) return;
+    voduzavavedur::ModelData& m = *model_;
+    storeChoice(ui_->springModelCb, m.springModel);
+    storeChoice(ui_->rockMaterialCb, m.material);
+    m.referencePoint = kavoro::DVect(ui_->rockRefPointEastDsb->value(), ui_->rockRefPointNorthDsb->value(),
+                                     ui_->rockRefPointUpDsb->value());
+    m.azimuth = ui_->azimuthDsb->value();
+    m.length = number(ui_->rockLengthEdt);
+    m.width = number(ui_->rockWidthEdt);
+    m.height = number(ui_->rockHeightEdt);
+    m.useFieldUnits = ui_->useFieldUnitsChk->isChecked();
+    kavoro::DVect* sigmas[] = {&m.sigma1, &m.sigma2, &m.sigma3};
+    double* gradients[] = {&m.sigma1Gradient, &m.sigma2Gradient, &m.sigma3Gradient};
+    const QLineEdit* magnitudes[] = {ui_->stressSigma1MagEdt, ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt};
+    const QDoubleSpinBox* dipDirections[] = {ui_->stressSigma1DDDsb, ui_->stressSigma2DDDsb, ui_->stressSigma3DDDsb};
+    const QDoubleSpinBox* dips[] = {ui_->stressSigma1DipDsb, ui_->stressSigma2DipDsb, ui_->stressSigma3DipDsb};
+    const QDoubleSpinBox* gradientBoxes[] = {ui_->stressSigma1GradDsb, ui_->stressSigma2GradDsb,
+                                             ui_->stressSigma3GradDsb};
+    for (int i = 0; i < 3; ++i) {
+        *sigmas[i] = kavoro::DVect(number(magnitudes[i]), dipDirections[i]->value(), dips[i]->value());
+        *gradients[i] = gradientBoxes[i]->value();
+    }
+    m.rollerFarFieldBoundary = ui_->stressRollerFarFieldBoundCkb->isChecked();
+    m.calibrationMode = ui_->stressCalibModeChkBox->isChecked();
+    m.calibrationSymmetry = ui_->stresscalibSymmetryCkb->isChecked();
+    m.calibrationVelocity = number(ui_->stressCalibVelEdt);
+    m.calibrationConfinementPressure = ui_->stressCalibConfPressDsb->value();
+    m.calibrationBendingTest = ui_->calibBendingTestChkBox->isChecked();
+    m.calibrationAreaResolutionFactor = ui_->calibAreaResFactorDsb->value();
+    m.userNotes = ui_->userNotesEdt->toPlainText();
+    m.fileInformation = ui_->fileInfoEdt->toPlainText();
+
+    m.gridEdge = ui_->latticeGridEdgeDsb->value();
+    m.substepActive = ui_->solutionSubstepActiveChk->isChecked();
+    m.substepMaxValue = ui_->solutionMultistepMaxValSb->value();
+    m.substepFactor = ui_->solutionMultistepFactorDsb->value();
+    m.modelResolution = number(ui_->solutionParticleSizeEdt);
+    m.useVoronoi = ui_->useVoronoiChk->isChecked();
+    m.preserveInnerClusterSprings = ui_->keepSpringsInsideClusterUnbrokenChk->isChecked();
+    m.spin = ui_->solutionSpinOnChkB->isChecked();
+    m.looseNodeCriterion = ui_->looseNodeCriterionSb->value();
+    m.deleteInitialLooseNodes = ui_->deleteInitialLooseNodesChk->isChecked();
+    m.looseNodeApertureLimit = ui_->looseNodeApertLimitDsb->value();
+    m.interpolationGridFactor = ui_->interGridFactorDsb->value();
+
+    voduzavavedur::FluidSettings& f = m.fluidSettings;
+    storeChoice(ui_->fluidPropCb, f.fluidType);
+    storeChoice(ui_->baseFluidPropCb, f.baseFluidType);
+    storeChoice(ui_->highViscFluidPropCb, f.highViscosityFluidType);
+    const QCheckBox* active[] = {ui_->fluidBCNCb, ui_->fluidBCSCb, ui_->fluidBCECb,
+                                 ui_->fluidBCWCb, ui_->fluidBCUCb, ui_->fluidBCDCb};
+    const QDoubleSpinBox* pressures[] = {ui_->fluidBCNDsb, ui_->fluidBCSDsb, ui_->fluidBCEDsb,
+                                         ui_->fluidBCWDsb, ui_->fluidBCUDsb, ui_->fluidBCDDsb};
+    for (int i = 0; i < voduzavavedur::FluidSettings::FaceCount; ++i) {
+        f.boundaryPressureActive[static_cast<size_t>(i)] = active[i]->isChecked();
+        f.boundaryPressure[static_cast<size_t>(i)] = pressureStored(pressures[i]->value());
+    }
+    f.uniformPressure = pressureStored(ui_->fluidUPresDsb->value());
+    f.gradientPressure = pressureStored(ui_->gradientPresDsb->value());
+    f.fluidCavitationPressure = pressureStored(ui_->cavitationPressureDsb->value());
+    f.fluidResolution = ui_->fluidResolutionDsb->value();
+    f.applyPressureGradient = ui_->gradientPressureChk->isChecked();
+    f.pressureGradientElevation = ui_->presGradElevationDsb->value();
+    f.resetPressureType = (ui_->presGradFractureChk->isChecked() ? 1 : 0) + (ui_->presGradMatrixChk->isChecked() ? 4 : 0);
+
+    voduzavavedur::ProppantSettings& p = m.proppantSettings;
+    p.particleDiameter = ui_->propParticleDiameterDsb->value();
+    p.particleDensity = ui_->propParticleDensityDsb->value();
+    p.maxNoLoadPackingFraction = ui_->propVolFractionAtMaxNoLoadPackingDsb->value();
+    p.packedProppantModulus = ui_->propConfinedModulusDsb->value();
+    p.screenOutRatio = ui_->propScreenOutRatioDsb->value();
+    p.permeabilityCalculationMethod = ui_->permFunctionStressChk->isChecked() ? 0 : 1;
+    storeChoice(ui_->permFunctionConductivityCurveNameCb, p.conductivityTableName);
+    if (!ui_->propEffectSlurryViscActiveChk->isChecked()) p.proppantViscosityEffect = 0;
+    else if (ui_->propEffectSlurryViscNoltesFormulaChk->isChecked()) p.proppantViscosityEffect = 2;
+    else if (ui_->propEffectSlurryViscKecksFormulaChk->isChecked()) p.proppantViscosityEffect = 1;
+}
+
+void ZvGui::loadLabels(bool fieldUnits) {
+    ui_->referencePointGb->setTitle(fieldUnits ? tr("Reference Point (ft)") : tr("Reference Point (m)"));
+    ui_->geometryGb->setTitle(fieldUnits ? tr("Geometry (ft)") : tr("Geometry (m)"));
+    ui_->stressGb->setTitle(fieldUnits ? tr("In-situ stress (psi) - Gradient (psi/ft)")
+                                       : tr("In-situ stress (MPa) - Gradient (MPa/m)"));
+    ui_->stressCalibVelLbl->setText(fieldUnits ? tr("z-velocity (ft/sec)") : tr("z-velocity (m/sec)"));
+    ui_->stressCalibConfPressLbl->setText(fieldUnits ? tr("Confinement  pressure (psi)")
+                                                     : tr("Confinement  pressure (MPa)"));
+    ui_->cavitationPressureLbl->setText(fieldUnits ? tr("Cavitation pressure (psi)") : tr("Cavitation pressure (MPa)"));
+    ui_->pressureBoundaryConditionsGb->setTitle(fieldUnits ? tr("Pressure boundary conditions (psi)")
+                                                           : tr("Pressure boundary conditions (MPa)"));
+    ui_->constantPressureLbl->setText(fieldUnits ? tr("Constant pressure (psi)") : tr("Constant pressure (MPa)"));
+    ui_->gradientPressureChk->setText(fieldUnits ? tr("Pressure gradient(psi/ft)") : tr("Pressure gradient.(MPa/m)"));
+    ui_->latticeGridEdgeLbl->setText(fieldUnits ? tr("Lattice grid edge (ft)") : tr("Lattice grid edge (m)"));
+    ui_->resolutionLbl->setText(fieldUnits ? tr("Resolution (ft)") : tr("Resolution (cm)"));
+    ui_->looseNodeApertLimitLbl->setText(fieldUnits ? tr("Loose node aperture limit (in)")
+                                                    : tr("Loose node aperture limit (m)"));
+    ui_->presGradElevationLbl->setText(fieldUnits ? tr("Elevation of ref. point(ft)") : tr("Elevation of ref. point(m)"));
+    ui_->particleDiameterLbl->setText(fieldUnits ? tr("Particle diameter (in)") : tr("Particle diameter (mm)"));
+    ui_->confModulusPackProppLbl->setText(fieldUnits ? tr("Conf. modulus pack. propp. (psi)")
+                                                     : tr("Conf. modulus pack. propp. (MPa)"));
+    populateProppantProp();
+}
+
+void ZvGui::on_permFunctionConductivityCurveNameCb_currentIndexChanged(int) {
+    model_->proppantSettings.conductivityTableName = ui_->permFunctionConductivityCurveNameCb->currentText();
+}
+
+void ZvGui::on_permFunctionStressChk_toggled(bool on) {
+    ui_->propConductivityVsStressGb->setEnabled(on);
+    ui_->permFunctionConductivityCurveNameCb->setEnabled(!on);
+}
+
+void ZvGui::on_propEffectSlurryViscActiveChk_toggled(bool on) {
+    ui_->propEffectSlurryViscKecksFormulaChk->setEnabled(on);
+    ui_->propEffectSlurryViscNoltesFormulaChk->setEnabled(on);
+}
+
+void ZvGui::on_propImportConductivityVsStressTableBt_clicked() {
+    XYTable& table = model_->proppantSettings.conductivityVsStress;
+    TableFileImporter importer(this, &table, QStringLiteral("Relative fracture conductivity versus stress carried by proppant pack"), 1);
+    fillXYTable(table, ui_->propConductivityVsStressTbl);
+    if (importer.imported()) emit setChanged();
+}
+
+void ZvGui::on_propImportVelVsConcentrationTableBt_clicked() {
+    XYTable& table = model_->proppantSettings.settlingVelocityVsConcentration;
+    TableFileImporter importer(this, &table, QStringLiteral("Relative settling velocity vs concentration (volume fraction)"), 1);
+    fillXYTable(table, ui_->propVelVsConcentrationTbl);
+    if (importer.imported()) emit setChanged();
+}
+
+void ZvGui::on_propEraseConductivityVsStressTableBt_clicked() {
+    model_->proppantSettings.conductivityVsStress.clear();
+    fillXYTable(model_->proppantSettings.conductivityVsStress, ui_->propConductivityVsStressTbl);
+    emit setChanged();
+}
+
+void ZvGui::on_propEraseVelVsConcentrationTableBt_clicked() {
+    model_->proppantSettings.settlingVelocityVsConcentration.clear();
+    fillXYTable(model_->proppantSettings.settlingVelocityVsConcentration, ui_->propVelVsConcentrationTbl);
+    emit setChanged();
+}
+
+void ZvGui::on_useFieldUnitsChk_toggled(bool fieldUnits) {
+    if (resetting_) return;
+    // The tables and the flag that names their unit system change together, so an editor
+    // opened next, or a save, never sees tables in one system under the other's flag.
+    model_->convertTables(fieldUnits);
+    model_->useFieldUnits = fieldUnits;
+}
+
+void ZvGui::on_springModelCb_currentIndexChanged(int) { model_->springModel = ui_->springModelCb->currentText(); }
+
+void ZvGui::on_rockMaterialCb_currentIndexChanged(int) {
+    model_->material = ui_->rockMaterialCb->currentText().toStdString();
+}
+
+void ZvGui::onCalibrationModeChanged(bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui_->stressSigma1MagEdt, ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt, ui_->stressSigma1DDDsb,
+             ui_->stressSigma2DDDsb, ui_->stressSigma3DDDsb, ui_->stressSigma1DipDsb, ui_->stressSigma2DipDsb,
+             ui_->stressSigma3DipDsb})
+        w->setEnabled(!on);
+    ui_->stressCalibGroup->setEnabled(on);
+    if (on) {
+        const bool bending = ui_->calibBendingTestChkBox->isChecked();
+        ui_->calibAreaResFactorDsb->setEnabled(bending);
+        ui_->stressCalibConfPressDsb->setEnabled(!bending);
+        ui_->stresscalibSymmetryCkb->setEnabled(!bending);
+    }
+}
+
+void ZvGui::on_calibBendingTestChkBox_toggled(bool on) {
+    if (!ui_->stressCalibModeChkBox->isChecked()) return;
+    ui_->stressCalibConfPressDsb->setEnabled(!on);
+    ui_->stresscalibSymmetryCkb->setEnabled(!on);
+    ui_->calibAreaResFactorDsb->setEnabled(on);
+}
+
+void ZvGui::onEnableSimulationVariables(bool enable) {
+    ui_->stressCalibModeChkBox->setEnabled(enable);
+    ui_->solutionSpinOnChkB->setEnabled(enable);
+    ui_->useFieldUnitsChk->setEnabled(enable);
+    const bool unlocked = enable && !(modelExists_ && modelExists_());
+    for (int i = 0; i < ui_->rockMainTab->count(); ++i) ui_->rockMainTab->widget(i)->setEnabled(unlocked);
+    for (int i = 0; i < ui_->solutionTab->count(); ++i) ui_->solutionTab->widget(i)->setEnabled(unlocked);
+    ui_->tabPropant->setEnabled(unlocked);
+    ui_->fluidPropGb->setEnabled(unlocked);
+    ui_->pressureSelectionGb->setEnabled(unlocked);
+    ui_->pressureBoundaryConditionsGb->setEnabled(unlocked && ui_->stressRollerFarFieldBoundCkb->isChecked());
+}

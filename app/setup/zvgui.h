@@ -1,0 +1,101 @@
+#pragma once
+// The model set-up page: the scalar values of the program's one model description shown in
+// the fields of a form of tabs.  resetGui fills the fields from the model; updateModelData
+// writes them back, and the model manager calls it before every save, check and run.  The
+// unit switch converts the model's tables at once and relabels the fields; the numbers in the
+// fields are kept as typed, in the unit system the switch selects.
+//
+// This page holds the main rock (geometry, stresses and calibration), the fluid settings with
+// the initial and boundary pressures, the proppant settings with their two look-up tables,
+// the lattice generation, loose-node, grid and sub-stepping options, and the notes.  The fluid pressures are held in Pa with metric units and shown in MPa.  A
+// name that its list does not offer is kept in the model as it is.
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class ZvGuiClass;
+}
+namespace voduzavavedur {
+class ModelData;
+}
+class QComboBox;
+class QDoubleValidator;
+
+class ZvGui : public QWidget {
+    Q_OBJECT
+public:
+    // springModels: the spring-model names the kernel offers, in its order.
+    ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, QWidget* parent);
+    ~ZvGui() override;
+
+    // The one page, while it exists.
+    static ZvGui* global_;
+
+    Ui::ZvGuiClass& form() { return *ui_; }
+
+    // Fills every field from the model.
+    void resetGui();
+    // Writes every field into the model; nothing while resetGui runs.
+    void updateModelData();
+    // How the page learns whether the solver holds a model built from the description; the
+    // main rock stays locked while one exists.  Without it no model is taken to exist.
+    void setModelExists(std::function<bool()> modelExists) { modelExists_ = std::move(modelExists); }
+
+signals:
+    // The dataset was modified.
+    void setChanged();
+
+public slots:
+    void guiChanged() { emit setChanged(); }
+    // Relabels the unit-bearing texts.
+    void loadLabels(bool fieldUnits);
+    // Switches the calibration fields against the stress fields.
+    void onCalibrationModeChanged(bool on);
+    // The calibration and unit switches follow enable; the main rock pages are enabled only
+    // when enable holds and no model exists in the solver.
+    void onEnableSimulationVariables(bool enable);
+
+private slots:
+    void on_springModelCb_currentIndexChanged(int index);
+    void on_rockMaterialCb_currentIndexChanged(int index);
+    void on_useFieldUnitsChk_toggled(bool fieldUnits);
+    void on_calibBendingTestChkBox_toggled(bool on);
+    void on_permFunctionConductivityCurveNameCb_currentIndexChanged(int index);
+    void on_baseFluidPropCb_currentIndexChanged(int index);
+    void on_stressRollerFarFieldBoundCkb_toggled(bool on);
+    void on_gradientPressureChk_toggled(bool on);
+    void on_solutionSubstepActiveChk_toggled(bool on);
+    // A fluid resolution outside 0.6 to 1.2 is reported and brought to the nearer bound.
+    void on_fluidResolutionDsb_valueChanged(double value);
+    void on_permFunctionStressChk_toggled(bool on);
+    void on_propEffectSlurryViscActiveChk_toggled(bool on);
+    void on_propImportConductivityVsStressTableBt_clicked();
+    void on_propImportVelVsConcentrationTableBt_clicked();
+    void on_propEraseConductivityVsStressTableBt_clicked();
+    void on_propEraseVelVsConcentrationTableBt_clicked();
+
+private:
+    void fillRockCombos();
+    void loadMainRock();
+    void loadProppant();
+    void loadFluid();
+    void loadSolution();
+    // Refills one of the three fluid boxes: the base fluid box starts with "NONE", the
+    // high-viscosity box leaves out the current base fluid.
+    void fillFluidBox(QComboBox* box);
+    // The pressure fields' values: Pa in the model and MPa on the page with metric units.
+    double pressureShown(double stored) const;
+    double pressureStored(double shown) const;
+    // Headers of the two proppant tables for the unit system the switch shows.
+    void populateProppantProp();
+
+    std::unique_ptr<Ui::ZvGuiClass> ui_;
+    voduzavavedur::ModelData* model_;  // borrowed
+    QStringList springModels_;
+    bool resetting_ = false;
+    std::function<bool()> modelExists_;
+};
