@@ -50,8 +50,15 @@ execd_alive() {
 }
 
 if [ "${1:-}" = "stop" ]; then
+  # The master takes a few seconds to write its state and leave: wait for it, so that a start
+  # right afterwards finds no half-stopped master.
   for pidfile in /var/spool/gridengine/execd/*/execd.pid "$QMASTER_PID"; do
-    if daemon_alive "$pidfile"; then kill "$(head -n 1 "$pidfile")"; fi
+    if daemon_alive "$pidfile"; then
+      kill "$(head -n 1 "$pidfile")"
+      deadline=$((SECONDS + 60))
+      while daemon_alive "$pidfile" && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.2; done
+      daemon_alive "$pidfile" && fail "$(basename "$pidfile" .pid) (pid $(head -n 1 "$pidfile")) did not stop within 60 s."
+    fi
   done
   say "daemons stopped."
   exit 0
@@ -128,13 +135,24 @@ export SGE_ROOT SGE_CELL=$CELL
 if ! daemon_alive "$QMASTER_PID"; then
   /usr/sbin/sge_qmaster || fail "sge_qmaster did not start."
 fi
-for _ in $(seq 1 100); do qconf -sh >/dev/null 2>&1 && break; sleep 0.1; done
-qconf -sh >/dev/null 2>&1 || fail "the master does not answer: $(qconf -sh 2>&1 | head -n 2 | tr '\n' ' ')"
+answer=""
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$deadline" ]; do
+  if answer=$(qconf -sh 2>&1); then answer=ok; break; fi
+  sleep 0.1
+done
+[ "$answer" = ok ] || fail "the master does not answer within 60 s: $(echo "$answer" | head -n 2 | tr '\n' ' ')"
 say "master answers ($(elapsed))."
 
 # ---- Configuration ----
+# Each client call costs a process start and a round trip to the master: a cell that this
+# very script (same text, same host) has configured before is not configured again.
+STAMP=$COMMON/fraxo_cell.stamp
+stamp_text="$(sha256sum "${BASH_SOURCE[0]}" | cut -d' ' -f1) $HOST"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+if [ "$(cat "$STAMP" 2>/dev/null)" != "$stamp_text" ]; then
+rm -f "$STAMP"
 # qconf -m* edits through $EDITOR: a sed script does the edit without a terminal.
 edit_with() {  # edit_with <sed expressions> -- <qconf arguments>
   local sedexpr=$1; shift
@@ -225,19 +243,26 @@ h_vmem                INFINITY
 Q
 if qconf -sql 2>/dev/null | grep -qx all.q; then qconf -Mq "$tmp/queue" >/dev/null 2>&1; else qconf -Aq "$tmp/queue" >/dev/null 2>&1; fi \
   || fail "the queue all.q cannot be set."
+echo "$stamp_text" > "$STAMP"
 say "configured ($(elapsed))."
+else
+  say "configuration in place ($(elapsed))."
+fi
 
 # ---- Execution daemon ----
 if ! execd_alive; then
   /usr/sbin/sge_execd || fail "sge_execd did not start."
 fi
 # Ready when the host reports its load; a queue left in error by an earlier failed job is cleared.
-for _ in $(seq 1 150); do
-  qhost -h "$HOST" 2>/dev/null | awk -v h="$HOST" '$1 == h && $4 != "-" { ok = 1 } END { exit !ok }' && break
+reporting=0
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$deadline" ]; do
+  if qhost -h "$HOST" 2>/dev/null | awk -v h="$HOST" '$1 == h && $4 != "-" { ok = 1 } END { exit !ok }'; then
+    reporting=1
+    break
+  fi
   sleep 0.1
 done
-qhost -h "$HOST" 2>/dev/null | awk -v h="$HOST" '$1 == h && $4 != "-" { ok = 1 } END { exit !ok }' \
-  || fail "the execution daemon on $HOST does not report to the master."
+[ "$reporting" -eq 1 ] || fail "the execution daemon on $HOST does not report to the master within 60 s."
 qmod -c all.q >/dev/null 2>&1 || true
-qmod -e all.q >/dev/null 2>&1 || true
 say "cell ready on $HOST ($(elapsed))."
