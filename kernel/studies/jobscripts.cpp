@@ -158,7 +158,7 @@ static bool writeJobScript(ParametricStudyRun& run, ScriptForm form, const QStri
         error = QStringLiteral("cannot open(create) file :") + jobName;
         return false;
     }
-    // Written in one piece: a failed write leaves any earlier script as it was.
+    // Written at once through a save file: a failed write leaves any earlier script as it was.
     if (file.write(text) != text.size() || !file.commit()) {
         error = QStringLiteral("cannot write file :%1 (%2)").arg(jobName, file.errorString());
         return false;

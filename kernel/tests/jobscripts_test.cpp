@@ -206,12 +206,12 @@ TEST_F(JobScriptTest, RunTimeLimitIsWholeHoursAndTruncatedMinutesWithoutSign) {
     }
 }
 
-TEST_F(JobScriptTest, CommandLinePiecesForEveryModeAndLocale) {
+TEST_F(JobScriptTest, CommandLineOptionsForEveryModeAndLocale) {
     const std::vector<std::pair<int, const char*>> modes{{0, " -acc n "}, {1, " -acc d "}, {2, " -acc i "},
                                                          {3, " -acc  "},  {-1, " -acc  "}};
-    for (const auto& [mode, piece] : modes) {
+    for (const auto& [mode, option] : modes) {
         run.setAccMode(mode);
-        EXPECT_EQ(run.getAccModeforCommandLine().toStdString(), piece) << mode;
+        EXPECT_EQ(run.getAccModeforCommandLine().toStdString(), option) << mode;
     }
     run.setDoms(3, 1, 12);
     EXPECT_EQ(run.getDomsForCommandLine().toStdString(), " -doms 3 1 12 ");
@@ -228,10 +228,10 @@ TEST_F(JobScriptTest, CommandLinePiecesForEveryModeAndLocale) {
     run.setOverrideCalculatedEpsilonValue(0.5);
     EXPECT_EQ(run.getEpsilonForCommandLine(true), QString()) << "no option while the override is off";
     run.setOverrideCalculatedEpsilonValueOn(true);
-    for (const auto& [value, piece] : values) {
+    for (const auto& [value, option] : values) {
         run.setOverrideCalculatedEpsilonValue(value);
-        EXPECT_EQ(run.getEpsilonForCommandLine(false).toStdString(), piece);
-        EXPECT_EQ(run.getEpsilonForCommandLine(true).toStdString(), piece) << "the units flag changes nothing";
+        EXPECT_EQ(run.getEpsilonForCommandLine(false).toStdString(), option);
+        EXPECT_EQ(run.getEpsilonForCommandLine(true).toStdString(), option) << "the units flag changes nothing";
     }
     // And in the script itself.
     run.setJobName(QStringLiteral("eps"));
