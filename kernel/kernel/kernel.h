@@ -21,6 +21,7 @@
 #include "ostrel005_64/vect.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,8 @@ class PostProcess;
 class ResetLattice;
 class ResultExporter;
 struct ImportedFJoint;
+struct InjectionSequence;
+struct SimSequence;
 struct BatchSimulation;
 struct BatchSimulationData;
 struct ResolutionSpecification;
@@ -210,6 +213,19 @@ public:
     // other than 0, which writes nothing); false with error set.
     bool saveXmlFile(QFile& file, ModelData* model, BatchSimulation& batch, ParametricStudyData* study,
                      QString& error);
+
+    // ---- Simulation sequences ----
+    // -1 when every injection phase starts no earlier than the previous one ends (within
+    // 1e-6 s), else the index of the phase whose window the next one overlaps.
+    static int validateInjectionSequence(const QVector<InjectionSequence>& phases);
+    // Expands the sequences, in order, into batch items appended to batch and injection-rate
+    // rows appended to the boreholes of model; the wells that received rows go to wells,
+    // the progress lines (and the refusal of overlapping phases) to messages, schedules and
+    // boreholes that were not found to errors.  False, with nothing built, when a sequence's
+    // phases overlap; false after building when a lookup failed; true otherwise.
+    // fieldUnits: the dataset's unit switch (a phase-4 pressure is entered in MPa otherwise).
+    bool buildSimulationSequence(ModelData* model, BatchSimulation& batch, QSet<QString>& wells, bool fieldUnits,
+                                 QStringList& messages, QStringList& errors, const QVector<SimSequence>& sequences);
 
     // ---- Verification ----
     // Appends the description's errors and warnings; true when errors is empty afterwards.

@@ -6,6 +6,7 @@
 // writes the working directory and base file name in that BatchSimulation, so a study and the
 // batch runs of a dataset always share them.
 
+#include "modeldata/materials.h"
 #include "pelmar005_64/accumulator.h"
 #include "ostrel005_64/vect.h"
 #include "studies/batchsimulation.h"
@@ -15,13 +16,20 @@
 
 #include <QList>
 #include <QMap>
-#include <QStringList>
+#include <QPair>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace voduzavavedur {
+
+class ModelData;
+class ParametricStudyData;
 
 // The six tables of a study set-up, held by value.
 class ParametricStudySetup {
@@ -57,7 +65,67 @@ public:
     // Empties the stress table only.
     void resetStress();
 
+    // ---- Filling the property tables from a model ----
+    // Adds an inactive row, with Gauss distributions of the model's values and deviations, for
+    // the main rock's material and for every seam's material that has none; rows of seam
+    // materials that exist take the model's current values as their means.  Throws
+    // kavoro::Exception "Invalid material type (1)" or "(2)" when the main rock's or a seam's
+    // material is not in the rock table (rows added before stay).
+    void fillMaterialsProps(ModelData* model);
+    // The same for the fluids of the table, in key order: new rows appended, existing rows
+    // given the table's current means.
+    void fillFluidsProps(const std::map<std::string, FluidProperty>& fluids);
+    // Builds the stress table when it is empty: "Main Rock" from the model's principal
+    // stresses and gradients, then one row "Layer <i> - <material>" per seam in seam order.
+    void fillStressProps(ModelData* model);
+
+    // ---- One realisation ----
+    // Draws one realisation into model from the shared random generator, in a fixed order:
+    // the active material rows, the active fluid rows, the active stress rows, then one
+    // uniform value that picks a DFN row, whose FRACMAN file replaces the model's joint set of
+    // that file.  The text of what was drawn replaces the model's file information.  Throws
+    // kavoro::Exception for a row that names a material, fluid or seam the model lacks; the
+    // draws made before stay in the model.  fileName and batch play no part in the drawing.
+    void applyChanges(const QString& fileName, ModelData* model, BatchSimulation* batch);
+
+    // ---- Merge files ----
+    // Writes every stage-design variant to "<dir>/sd_<file id>.xml" and every simulation-
+    // sequence variant to "<dir>/ss_<file id>.xml" (dir made absolute), appending one message
+    // per file.  False, with nothing written, only when the directory does not exist.
+    bool createParamMergedFile(ModelData* model, const QString& directory, QStringList& messages) const;
+    // Reads a stage-design merge file and a simulation-sequence merge file (either name may be
+    // empty) and appends their records to the variant tables.  False with error set when a
+    // named file is missing, cannot be opened or is not accepted.
+    bool readMergeFiles(const QString& stageDesignFile, const QString& simSequenceFile, QString& error);
+    // For each pair (stage-design merge file, simulation-sequence merge file; either may be
+    // empty), in ascending order of the names: applies the completion variant to model (the
+    // clusters of the boreholes it names are rebuilt after every item built from a well
+    // trajectory was removed), the pumping variant to model and batch (the sequences
+    // replaced, the batch items and injection rates rebuilt), and saves model, batch and study
+    // as "<directory>/<dataset base>_<sd base>_<ss base>.xml", whose name is put in mergedFile
+    // first.  A pair that cannot be read is reported and skipped.  False at once when a
+    // variant cannot be applied or a file cannot be saved (earlier files stay); true
+    // otherwise.  Needs the kernel.  Messages are appended to messages.
+    bool mergeParamMergeFiles(ModelData* model, BatchSimulation* batch, ParametricStudyData* study,
+                              const QString& datasetFile, const QSet<QPair<QString, QString>>& pairs,
+                              const QString& directory, QString& mergedFile, bool oilFieldUnits,
+                              QStringList& messages) const;
+
 private:
+    QStringList applyChangedMaterials(ModelData* model);
+    QStringList applyChangedFluid(ModelData* model);
+    QStringList applyChangedStress(ModelData* model);
+    QStringList applyChangedDFN(const double& u, ModelData* model);
+    static bool applyStageDesignVariant(ModelData* model, const QVector<Param0StageDesign>& variants,
+                                        const QString& stageDesignFile, const QString& simSequenceFile,
+                                        QStringList& messages);
+    static bool applySimSequenceVariant(ModelData* model, BatchSimulation* batch,
+                                        const QVector<Param0SimSequence>& variants, const QString& simSequenceFile,
+                                        bool oilFieldUnits, QStringList& messages);
+    // Deletes the joint sets and drops the histories and resolution domains that building a
+    // well trajectory added; the others keep their order.
+    static void removeWellTrajectoryItems(ModelData* model);
+
     QList<ParamMaterial> materials_;
     QVector<ParamFluid> fluids_;
     QVector<ParamStress> stress_;
@@ -240,6 +308,10 @@ public:
     // Empties the set-up's tables, restores the run defaults (ParametricStudyRun::reset) and
     // resets the output switches (PostProcess::reset), in that order.
     void reset();
+    // Makes model one realisation of the study (ParametricStudySetup::applyChanges, whose
+    // exceptions pass through) and gives the last batch item of batch, when there is one, the
+    // study's output switches.
+    void applyChanges(const QString& fileName, ModelData* model, BatchSimulation* batch);
 
     const ParametricStudySetup& ppSetup() const { return setup_; }
     ParametricStudySetup& ppSetup() { return setup_; }

@@ -1337,16 +1337,19 @@ TEST_F(ConsoleTest, PercentSignsInTheFolderAndStepDescriptionStayAsTheyAre) {
 
 // Worker threads that the system refuses end the run with a message and the run status, not
 // with an abort.  Each thread here asks for a gigabyte of address space (its stack follows the
-// stack limit) within sixteen in all: the pool the kernel starts fits, the most -procs allows
-// does not.
+// stack limit) within a limit half-way between the pool the kernel starts (one thread a core)
+// and the most -procs allows (four a core), plus three gigabytes for the program itself: the
+// first fits, the second does not, whatever the number of cores.
 TEST_F(ConsoleSlowTest, WorkerThreadsTheSystemRefusesEndTheRunWithAMessage) {
     const QString file = dataset(pumpingCube("1e-5"));
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const rlim_t gigabytes = rlim_t(cores + 4 * cores) / 2 + 3;
     QProcess process;
     process.setProgram(QStringLiteral(FRAXO_CONS_PROGRAM));
-    process.setArguments({"-in", file, "-procs", QString::number(4 * std::max(1, QThread::idealThreadCount()))});
-    process.setChildProcessModifier([] {
+    process.setArguments({"-in", file, "-procs", QString::number(4 * cores)});
+    process.setChildProcessModifier([gigabytes] {
         const rlimit stack{rlim_t(1) << 30, rlim_t(1) << 30};
-        const rlimit space{rlim_t(16) << 30, rlim_t(16) << 30};
+        const rlimit space{gigabytes << 30, gigabytes << 30};
         ::setrlimit(RLIMIT_STACK, &stack);
         ::setrlimit(RLIMIT_AS, &space);
     });
