@@ -1,17 +1,18 @@
-// Study jobs on a real Grid Engine cell: three variants of a small dataset run as an array
-// job that the job control submits and watches until every task has ended, a second job is
-// submitted and cancelled, and one variant runs over two MPI processes in the cell.
+// Study jobs on a real Grid Engine cell: a study of three variants of a small dataset is
+// generated, runs as an array job that the job control submits and watches until every task
+// has ended, a second job is submitted and cancelled, and one variant runs over two MPI
+// processes in the cell.
 //
 // The cell is no part of a user's machine: these tests run where one is asked for (CI=true,
 // or FRAXO_TEST_CLUSTER=1, after scripts/gridengine-cell.sh has set it up).  Elsewhere the
 // program reports itself skipped; asked for but without a working cell, it fails and says why.
 
 #include "datafile/datafileload.h"
-#include "datafile/zvdata2file.h"
 #include "modeldata/modeldata.h"
 #include "studies/batchsimulation.h"
 #include "studies/clusterjobs.h"
 #include "studies/parametricstudy.h"
+#include "studies/studyfiles.h"
 
 #include "ostrel005_64/exception.h"
 
@@ -61,14 +62,14 @@ QByteArray cubeWithStep(const char* seconds) {
     return bytes;
 }
 
-// The density of the main rock of a dataset, read back through the data-file reader.
-double mainRockDensity(const QString& file) {
+// The Young's modulus of the main rock of a dataset, read back through the data-file reader.
+double mainRockModulus(const QString& file) {
     ModelData model;
     BatchSimulation batch;
     const DataFileReport report = loadDataFile(file, nullptr, &model, batch, nullptr);
     if (report.failed()) return -1.0;
     const auto rock = model.rockProperties.find(model.material);
-    return rock == model.rockProperties.end() ? -1.0 : rock->second.density;
+    return rock == model.rockProperties.end() ? -1.0 : rock->second.youngsModulus;
 }
 
 class ClusterStudyTest : public ::testing::Test {
@@ -78,13 +79,6 @@ protected:
         startDir = QDir::currentPath();
         // A name of this run: a job left by an earlier run never counts as this one's.
         tag = QStringLiteral("fx%1").arg(QCoreApplication::applicationPid());
-        run.setWorkingDir(QDir(folder.path()).canonicalPath());
-        run.setBaseFileName(QStringLiteral("cube"));
-        run.setClusterQueue(QStringLiteral("all.q"));
-        run.setNoProcesses(1);
-        run.setHistorySamplingInterval(500);
-        run.setMaxHoursRun(0.1);
-        run.setAccMode(1);
         // The cell's jobs find the console program and may start MPI as root through the
         // submission defaults of the study's folder, as a site would set them.
         const QByteArray defaults =
@@ -94,20 +88,29 @@ protected:
     }
     void TearDown() override { QDir::setCurrent(startDir); }
 
-    // Writes the dataset once per variant through the data-file writer, the main rock's
-    // density changed in each, under the study's numbered names.
-    void writeVariants(const QByteArray& base, const QList<double>& densities) {
-        for (qsizetype n = 0; n < densities.size(); ++n) {
-            ModelData model;
-            BatchSimulation batch;
-            ParametricStudyData study(&batch);
-            const DataFileReport report = loadDataFile(base, QStringLiteral("base"), nullptr, &model, batch, &study);
-            ASSERT_FALSE(report.failed()) << report.messages().join('\n').toStdString();
-            model.rockProperties[model.material].density = densities.at(n);
-            QFile out(run.getFileName(static_cast<int>(n) + 1));
-            ZvData2File writer(&model);
-            ASSERT_TRUE(writer.writeBd(&out, batch, &study)) << writer.errorString().toStdString();
-        }
+    // Loads the base dataset, sets up a study of count realisations in which the main rock's
+    // Young's modulus varies (uniformly, by a tenth about its value), and generates the
+    // study's datasets in the working folder, as the study editor does.
+    void generateVariants(const QByteArray& base, int count) {
+        const DataFileReport report = loadDataFile(base, QStringLiteral("base"), nullptr, &model, batch, &study);
+        ASSERT_FALSE(report.failed()) << report.messages().join('\n').toStdString();
+        run.setWorkingDir(QDir(folder.path()).canonicalPath());
+        run.setBaseFileName(QStringLiteral("cube"));
+        run.setNoRealizations(count);
+        run.setClusterQueue(QStringLiteral("all.q"));
+        run.setNoProcesses(1);
+        run.setHistorySamplingInterval(500);
+        run.setMaxHoursRun(0.1);
+        run.setAccMode(1);
+        study.ppSetup().fillMaterialsProps(&model);
+        ASSERT_EQ(study.ppSetup().materials().size(), 1);
+        ParamMaterial& rock = study.ppSetup().materials()[0];
+        const double modulus = model.rockProperties[model.material].youngsModulus;
+        rock.setYoungs(Distribution(modulus, 0.1 * modulus, "Uniform"));
+        rock.setActive(true);
+        QString error;
+        ASSERT_TRUE(generateStudyFiles(model, batch, study, variants, error)) << error.toStdString();
+        ASSERT_EQ(variants.size(), count);
     }
 
     // Asks the job control until the job of the study's name is no longer listed.
@@ -138,16 +141,21 @@ protected:
     QTemporaryDir folder;
     QString startDir;
     QString tag;
+    ModelData model;
     BatchSimulation batch;
-    ParametricStudyRun run{&batch};
+    ParametricStudyData study{&batch};
+    ParametricStudyRun& run = study.ppRun();
+    QStringList variants;  // the generated datasets, full paths in realisation order
 };
 
 } // namespace
 
 TEST_F(ClusterStudyTest, ThreeVariantsRunAsAnArrayJobThatIsWatchedToItsEnd) {
-    const QList<double> densities{2400.0, 2550.0, 2700.0};
-    writeVariants(cubeWithStep("0.0001"), densities);
-    run.setNoRealizations(3);
+    ASSERT_NO_FATAL_FAILURE(generateVariants(cubeWithStep("0.0001"), 3));
+    QList<double> moduli;
+    for (const QString& variant : variants) moduli << mainRockModulus(variant);
+    ASSERT_NE(moduli.at(0), moduli.at(1)) << "each variant has a rock of its own";
+    ASSERT_NE(moduli.at(1), moduli.at(2));
     run.setJobName(tag);
     QString error;
     ASSERT_TRUE(run.generateSGEscriptJob(error)) << error.toStdString();
@@ -172,17 +180,17 @@ TEST_F(ClusterStudyTest, ThreeVariantsRunAsAnArrayJobThatIsWatchedToItsEnd) {
         ASSERT_TRUE(QFileInfo::exists(results)) << QDir(folder.path()).entryList().join(' ').toStdString();
         EXPECT_TRUE(QFileInfo::exists(QDir(folder.path()).filePath(QStringLiteral("cube_%1_results.sav").arg(task))));
         // Each task ran its own variant: the results carry that variant's rock.
-        EXPECT_EQ(mainRockDensity(results), densities.at(task - 1));
+        EXPECT_EQ(mainRockModulus(results), moduli.at(task - 1));
         EXPECT_EQ(readAll(results).count("Completed"), 1);
     }
 }
 
 TEST_F(ClusterStudyTest, ASubmittedJobIsCancelledAndLeavesNoResults) {
     // A step far longer than the test: only the cancellation ends it.
-    writeVariants(cubeWithStep("1000"), {2500.0});
+    ASSERT_NO_FATAL_FAILURE(generateVariants(cubeWithStep("1000"), 1));
     run.setJobName(tag + QStringLiteral("c"));
     QString error;
-    ASSERT_TRUE(run.generateSGEscriptJob(error, {QStringLiteral("cube_1.xml")})) << error.toStdString();
+    ASSERT_TRUE(run.generateSGEscriptJob(error, variants)) << error.toStdString();
     QString answer;
     run.startJob(&answer);
     const int job = jobNumber(answer);
@@ -202,12 +210,12 @@ TEST_F(ClusterStudyTest, ASubmittedJobIsCancelledAndLeavesNoResults) {
 }
 
 TEST_F(ClusterStudyTest, OneVariantRunsOverTwoMpiProcessesInTheCell) {
-    writeVariants(cubeWithStep("0.0001"), {2600.0});
+    ASSERT_NO_FATAL_FAILURE(generateVariants(cubeWithStep("0.0001"), 1));
     run.setJobName(tag + QStringLiteral("m"));
     run.setParalellEnvironment(QStringLiteral("mpi"));
     run.setDoms(2, 1, 1);
     QString error;
-    ASSERT_TRUE(run.generateSGEMPIscriptJob(error, {QStringLiteral("cube_1.xml")}, false)) << error.toStdString();
+    ASSERT_TRUE(run.generateSGEMPIscriptJob(error, variants, false)) << error.toStdString();
     EXPECT_TRUE(readAll(QDir(folder.path()).filePath(run.jobName())).contains("#$ -pe mpi 2\n"));
     QString answer;
     run.startJob(&answer);
@@ -219,7 +227,7 @@ TEST_F(ClusterStudyTest, OneVariantRunsOverTwoMpiProcessesInTheCell) {
     EXPECT_FALSE(output.contains(QStringLiteral("***"))) << output.toStdString();
     const QString results = QDir(folder.path()).filePath(QStringLiteral("cube_1_results.xml"));
     ASSERT_TRUE(QFileInfo::exists(results)) << output.toStdString();
-    EXPECT_EQ(mainRockDensity(results), 2600.0);
+    EXPECT_EQ(mainRockModulus(results), mainRockModulus(variants.first()));
 }
 
 int main(int argc, char** argv) {
