@@ -25,8 +25,16 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -eq 0 ]; then
   echo "All required packages are installed."
-  exit 0
+else
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-echo "Installing: ${missing[*]}"
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# The cluster tests need a Grid Engine cell, which only CI (CI=true) or a user who asks for
+# it (FRAXO_TEST_CLUSTER=1) gets: gridengine-master, gridengine-exec, gridengine-client,
+# gridengine-common and tcsh, installed by the cell's own script with the answers their
+# set-up asks for, and the cell configured and started.
+if [ "${CI:-}" = "true" ] || [ "${FRAXO_TEST_CLUSTER:-}" = "1" ]; then
+  $SUDO env CI="${CI:-}" FRAXO_TEST_CLUSTER="${FRAXO_TEST_CLUSTER:-}" "$(dirname "${BASH_SOURCE[0]}")/gridengine-cell.sh"
+fi

@@ -15,6 +15,7 @@
 #include "studies/studyvariants.h"
 
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -206,6 +207,45 @@ public:
     void setOverrideCalculatedEpsilonValueOn(bool on) { overrideCalculatedEpsilonValueOn_ = on; }
     const double& overrideCalculatedEpsilonValue() const { return overrideCalculatedEpsilonValue_; }
     void setOverrideCalculatedEpsilonValue(const double& value) { overrideCalculatedEpsilonValue_ = value; }
+
+    // ---- Cluster job scripts ----
+    // Each generator makes workingDir() the process's current directory (and leaves it so),
+    // replaces a blank job name by the base file name, checks every name that goes into the
+    // script, and writes the C-shell script named after the job through a save file.  True
+    // when the script is written and nothing was refused; otherwise false with the reason in
+    // error (error is changed only then).
+    // Array job with one task per listed data file; sets noRealizations to the file count.
+    bool generateSGEscriptJob(QString& error, const QStringList& dataFiles);
+    // Array job with one task per numbered variant file (base name, connect symbol, number).
+    bool generateSGEscriptJob(QString& error);
+    // One task running the first listed file over the MPI processes of doms(); more than one
+    // file writes the script for the first and reports it.  oilFieldUnits changes nothing.
+    bool generateSGEMPIscriptJob(QString& error, const QStringList& dataFiles, bool oilFieldUnits);
+    // " -acc <letter> " (n, d or i; no letter for a mode outside 0 to 2).
+    QString getAccModeforCommandLine() const;
+    // " -doms <x> <y> <z> ".
+    QString getDomsForCommandLine() const;
+    // "-epsilon <value>" when the override is on, else empty; the flag changes nothing.
+    QString getEpsilonForCommandLine(bool oilFieldUnits) const;
+
+    // ---- Cluster job control ----
+    // Each runs one Grid Engine client program (qsub, qstat, qdel, qconf) directly, with an
+    // argument list, and waits at most clusterToolTimeoutMs() for it.  A tool that cannot be
+    // started or does not answer in time throws Exception with a message that says so.
+    // Submits the script named jobName() from the current directory; throws when a job of that
+    // name is listed, when the name is refused, or when qsub fails.  answer gets qsub's
+    // output, trimmed.
+    void startJob(QString* answer);
+    // Whether the scheduler lists a job named exactly jobName().  Throws when qstat fails.
+    bool jobIsRunning() const;
+    // Cancels the job (all its tasks) by number; answer gets qdel's output, trimmed.
+    void killJob(const int& jobNumber, QString* answer);
+    // The parallel environments of clusterQueue() (its "pe_list"); empty for a blank queue.
+    void availablePE(QStringList& names) const;
+    // The cluster queues and their available slots, for the user whose home folder this is.
+    void availableClasterQueue(QMap<QString, int>& queues) const;
+    // The scheduler's plain status listing, lines joined by line feeds.
+    QString checkStatus() const;
 
 private:
     BatchSimulation* batch_;  // not owned; never null
