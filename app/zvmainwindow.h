@@ -13,6 +13,9 @@
 class QLabel;
 class QThread;
 class ModelManager;
+namespace didodave {
+class PlotModule;
+}
 
 namespace voduzavavedur {
 class Kernel;
@@ -56,6 +59,7 @@ public:
     voduzavavedur::Kernel* kernel() const { return kernel_; }
     QThread* kernelThread() const { return kernelThread_; }
     ModelManager* modelManager() const { return modelManager_; }
+    didodave::PlotModule* plotModule() const { return plotModule_; }
     const QList<QAction*>& toolBarActions() const { return toolBarActions_; }
 
     QAction* startSimulationAction = nullptr;
@@ -175,6 +179,7 @@ private:
     voduzavavedur::Kernel* kernel_ = nullptr;  // owned
     QThread* kernelThread_ = nullptr;          // owned
     ModelManager* modelManager_ = nullptr;     // owned
+    didodave::PlotModule* plotModule_ = nullptr;  // Qt child, registered as a module
     QLabel* summary_ = nullptr;
     int lastStep_ = 0;
     bool stopRequested_ = false;  // Stop was pressed during the run in progress
