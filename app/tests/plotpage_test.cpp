@@ -7,6 +7,7 @@
 
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/plotmodule.h"
+#include "framework/src/rendertargetdxf.h"
 #include "zvmainwindow.h"
 
 #include "geometry/dxfdata.h"
@@ -493,6 +494,63 @@ TEST_F(PlotPages, DxfFileReadsBackIntoTheItemsLayer) {
     EXPECT_FALSE(page->writeDXF(path(QStringLiteral("missing/view.dxf")), false));
     ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
     EXPECT_EQ(fraxotest::dialogs().asked()[0].text, QStringLiteral("Error generating DXF file."));
+}
+
+TEST_F(PlotPages, DxfTargetTurnsEachPrimitiveKindIntoItsEntities) {
+    // Five vertices around a pentagon-like path (enough for every kind), then what OpenGL
+    // would draw of them: 5 points none; lines 2 segments (the fifth vertex is left over);
+    // a loop one closed polyline; a strip 4 segments; triangles 1 (two left over); a
+    // triangle strip 3; a fan and a polygon 3 each; quads 1; a quad strip 1 (a fifth vertex
+    // completes no second quad).
+    const kavoro::DVect v[5] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 2, 0}};
+    struct Case {
+        didodave::RenderTarget::Object kind;
+        int lines, faces, loops;
+    };
+    using R = didodave::RenderTarget;
+    const Case cases[] = {{R::Points, 0, 0, 0},   {R::Lines, 2, 0, 0},         {R::LineLoop, 0, 0, 1},
+                          {R::LineStrip, 4, 0, 0}, {R::Triangles, 0, 1, 0},     {R::TriangleStrip, 0, 3, 0},
+                          {R::TriangleFan, 0, 3, 0}, {R::Quads, 0, 1, 0},       {R::QuadStrip, 0, 1, 0},
+                          {R::Polygon, 0, 3, 0}};
+    const QString file = path(QStringLiteral("kinds.dxf"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
+        didodave::View view;
+        didodave::RenderTargetDXF target(&out, &view, kavoro::Cube<double>());
+        for (const Case& c : cases) {
+            target.setLabel(QStringLiteral("kind%1").arg(int(c.kind)));
+            target.begin(c.kind);
+            for (const kavoro::DVect& p : v) target.setVertex(p);
+            target.end();
+        }
+    }
+    voduzavavedur::DXFData data;
+    voduzavavedur::DXFReader reader;
+    data.fileName = file;
+    ASSERT_TRUE(data.read(nullptr, &reader)) << data.errors.join(QLatin1Char('\n')).toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        const voduzavavedur::DXFLayer* layer = data.findLayer(QStringLiteral("kind%1").arg(int(c.kind)));
+        if (c.lines + c.faces + c.loops == 0) {
+            EXPECT_TRUE(layer == nullptr || layer->isEmpty());
+            continue;
+        }
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->lines.size(), c.lines + c.loops);
+        // A triangle is written as a face whose fourth corner repeats its third.
+        EXPECT_EQ(layer->quads.size() + layer->triangles.size(), c.faces);
+        if (c.loops == 1) {
+            // The closed polyline repeats its first point at its end.
+            ASSERT_EQ(layer->lines[0].size(), 6);
+            EXPECT_EQ(layer->lines[0].front(), layer->lines[0].back());
+        }
+    }
+    // The quad strip's face traces the outline v0, v1, v3, v2, never a diagonal.
+    const voduzavavedur::DXFLayer* strip = data.findLayer(QStringLiteral("kind8"));
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->quads.size(), 1);
+    EXPECT_EQ(strip->quads[0].centroid, kavoro::DVect(0.5, 0.5, 0.0));
 }
 
 TEST_F(PlotPages, RecordingPagesWriteNumberedFramesOnEveryIntervalCycle) {
