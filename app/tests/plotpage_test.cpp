@@ -8,6 +8,7 @@
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/rendertargetdxf.h"
+#include "framework/src/saveimagedlg.h"
 #include "zvmainwindow.h"
 
 #include "geometry/dxfdata.h"
@@ -21,6 +22,8 @@
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -551,6 +554,78 @@ TEST_F(PlotPages, DxfTargetTurnsEachPrimitiveKindIntoItsEntities) {
     ASSERT_NE(strip, nullptr);
     ASSERT_EQ(strip->quads.size(), 1);
     EXPECT_EQ(strip->quads[0].centroid, kavoro::DVect(0.5, 0.5, 0.0));
+}
+
+TEST_F(PlotPages, SaveImageDialogKeepsWidthAndHeightToItsAspectRule) {
+    const auto store = [](int type, int cw, int ch) {
+        QSettings s;
+        s.beginGroup(QStringLiteral("PlotModule/Bitmap Output"));
+        s.setValue(QStringLiteral("aspect type"), type);
+        s.setValue(QStringLiteral("custom size x"), cw);
+        s.setValue(QStringLiteral("custom size y"), ch);
+    };
+    // The stored rule applied to the window's size when the dialog opens.
+    struct Opening {
+        QSize window;
+        int type;
+        QSize expected;
+    };
+    const Opening openings[] = {{{800, 600}, 1, {800, 600}},   {{1000, 500}, 1, {1000, 750}},
+                                {{500, 1000}, 1, {1333, 1000}}, {{640, 480}, 2, {300, 200}},
+                                {{640, 480}, 0, {640, 480}}};
+    for (const Opening& o : openings) {
+        store(o.type, 300, 200);
+        didodave::SaveImageDlg dialog(o.window);
+        EXPECT_EQ(QSize(dialog.width(), dialog.height()), o.expected) << o.window.width() << "x" << o.window.height();
+    }
+
+    // Typing into the fields as a user does, under each rule.
+    store(0, 1024, 768);
+    {
+        didodave::SaveImageDlg dialog(QSize(300, 200));  // window ratio 1.5
+        auto* width = dialog.findChild<QSpinBox*>(QStringLiteral("widthSpin"));
+        auto* height = dialog.findChild<QSpinBox*>(QStringLiteral("heightSpin"));
+        ASSERT_NE(width, nullptr);
+        ASSERT_NE(height, nullptr);
+        width->setValue(301);
+        EXPECT_EQ(dialog.height(), 201);  // 200.67 rounded
+        EXPECT_EQ(height->value(), 201);
+        height->setValue(201);            // unchanged: nothing moves
+        EXPECT_EQ(dialog.width(), 301);
+        height->setValue(211);
+        EXPECT_EQ(dialog.width(), 317);   // 316.5 rounded up
+        dialog.setAspectType(1);
+        width->setValue(1024);
+        EXPECT_EQ(dialog.height(), 768);
+        height->setValue(600);
+        EXPECT_EQ(dialog.width(), 800);
+        dialog.setAspectType(2);          // the custom size of the settings
+        EXPECT_EQ(QSize(dialog.width(), dialog.height()), QSize(1024, 768));
+        width->setValue(1500);
+        EXPECT_EQ(dialog.height(), 768);
+        // Back to the window's ratio: the smaller side grows.
+        dialog.setAspectType(0);
+        EXPECT_EQ(QSize(dialog.width(), dialog.height()), QSize(1500, 1000));
+        // A size beyond the field's range comes back clamped and refits the other side.
+        width->setValue(20000);
+        EXPECT_EQ(dialog.width(), 10240);
+        EXPECT_EQ(dialog.height(), 6827);
+    }
+    QSettings s;
+    EXPECT_EQ(s.value(QStringLiteral("PlotModule/Bitmap Output/custom size x")).toInt(), 1500);
+    EXPECT_EQ(s.value(QStringLiteral("PlotModule/Bitmap Output/aspect type")).toInt(), 0);
+
+    // The chosen file takes the selected filter's extension in place of its own.
+    didodave::SaveImageDlg dialog(QSize(100, 100));
+    QDir(dir.path()).mkdir(QStringLiteral("a.b"));
+    dialog.setDirectory(path(QStringLiteral("a.b")));
+    dialog.selectNameFilter(QStringLiteral("Portable Network Graphics (*.png)"));
+    dialog.selectFile(path(QStringLiteral("a.b/frame.jpg")));
+    EXPECT_EQ(dialog.selectedImageFile(), path(QStringLiteral("a.b/frame.png")));
+    dialog.selectFile(path(QStringLiteral("a.b/frame")));
+    EXPECT_EQ(dialog.selectedImageFile(), path(QStringLiteral("a.b/frame.png")));
+    dialog.selectNameFilter(QStringLiteral("Windows Bitmap (*.bmp)"));
+    EXPECT_EQ(dialog.selectedImageFile(), path(QStringLiteral("a.b/frame.bmp")));
 }
 
 TEST_F(PlotPages, RecordingPagesWriteNumberedFramesOnEveryIntervalCycle) {

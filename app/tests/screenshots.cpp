@@ -3,7 +3,9 @@
 // image is checked to have its widget's size and more than one colour; the exit status says
 // whether all of them passed.
 #include "guitesting.h"
+#include "testplotitem.h"
 
+#include "framework/src/plotmodule.h"
 #include "framework/src/startupdialog.h"
 #include "modelmanager.h"
 #include "runmodeldlg.h"
@@ -11,6 +13,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDockWidget>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
@@ -83,6 +86,24 @@ int takeAll(const QString& folder) {
     w.waitNotice(true, QStringLiteral("Loading file %1").arg(radial));
     shoot(w.waitDialog(), folder, QStringLiteral("wait-notice"));
     w.waitNotice(false, QString());
+
+    // The Base page with a grid of coloured squares (the tests' own plot item), turned so the
+    // plane is seen at an angle, with its job title.
+    fraxotest::registerTestSquares();
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    auto* squares = new fraxotest::TestSquares;
+    squares->setLabel(QStringLiteral("squares"));
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            squares->addSquare(i, j, 0.4, QColor::fromHsv((i * 5 + j) * 14, 200, 230));
+    base->addPlotItem(squares);
+    base->setBackground(QColor(235, 240, 248));
+    base->resetView();
+    base->getView().rotate(25.0, -40.0);
+    base->properties().setJobTitle(QStringLiteral("Base: test squares, turned 25 and -40 degrees"));
+    base->dock()->raise();
+    shoot(base, folder, QStringLiteral("plot-page-base"));
+    shoot(&w, folder, QStringLiteral("main-window-plot-page"));
     return failures == 0 ? 0 : 1;
 }
 

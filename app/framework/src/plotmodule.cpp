@@ -48,6 +48,9 @@ PlotModule::PlotModule(MainWindow* window) : GuiModule(QStringLiteral("Plot"), w
     addAction(QStringLiteral("New Plot"), QStringLiteral("Create New Plot."), &PlotModule::create);
     addAction(QStringLiteral("Regenerate Plot"), QStringLiteral("Regenerate current plot. (F5)"), &PlotModule::regenerate)
         ->setShortcut(QKeySequence(tr("F5")));
+    addAction(QStringLiteral("Export Bitmap ..."), QStringLiteral("Export plot as bitmap. (CTRL+I)"),
+              &PlotModule::exportPlotBitmap)
+        ->setShortcut(QKeySequence(tr("CTRL+I")));
     auto* separator = new QAction(this);
     separator->setSeparator(true);
     actions_.append(separator);
@@ -275,6 +278,10 @@ void PlotModule::saveAllPlots() {
 
 void PlotModule::regenerate() {
     if (PlotPage* page = currentPlotPage()) page->regenerateAll();
+}
+
+void PlotModule::exportPlotBitmap() {
+    if (PlotPage* page = currentPlotPage()) page->saveImage(imageDirectory_);
 }
 
 void PlotModule::onCycleCompleted(const quint64& step) {

@@ -64,6 +64,8 @@ public slots:
     void open(const QString& fileName);
     void saveAllPlots();
     void regenerate();
+    // The current page's bitmap export through the save-image dialog.
+    void exportPlotBitmap();
     void onCycleCompleted(const quint64& step);
 
 signals:
@@ -77,6 +79,7 @@ private:
     bool internalModified_ = false;
     bool restoring_ = false;
     QList<QAction*> actions_;     // Qt children
+    QString imageDirectory_;      // where the bitmap export starts; empty: the working directory
     QStringList openFiles_;       // absolute paths of the non-base pages' files, in opening order
     PlotItemRegistry* registry_ = nullptr;  // made here when no registry exists (Qt child)
     PlotPageProperties* defaultProperties_ = nullptr;     // Qt child

@@ -2,6 +2,7 @@
 
 #include "kavoroapplication.h"
 #include "rendertargetdxf.h"
+#include "saveimagedlg.h"
 
 #include "gravik005_64/dialogservice.h"
 #include "plendor005_64/saveblock.h"
@@ -279,6 +280,20 @@ bool PlotPage::writeImage(const QSize& size, QString fileName) {
         message(QStringLiteral("Error generating image."), false);
     }
     return false;
+}
+
+void PlotPage::saveImage(const QString& curDirectory) {
+    // The first call fixes the starting folder for the run; later ones start where the last left.
+    static QString initialDirectory;
+    static QString lastDirectory;
+    if (initialDirectory.isEmpty()) initialDirectory = lastDirectory = curDirectory;
+    if (initialDirectory.isEmpty()) initialDirectory = lastDirectory = QDir::currentPath();
+    SaveImageDlg dialog(size(), this);
+    dialog.setDirectory(lastDirectory);
+    if (dialog.exec() != QDialog::Accepted) return;
+    lastDirectory = dialog.directory().absolutePath();
+    const QString file = dialog.selectedImageFile();
+    if (!file.isEmpty()) writeImage(QSize(dialog.width(), dialog.height()), file);
 }
 
 bool PlotPage::writeSVG(const QSize& size, const QString& fileName) {

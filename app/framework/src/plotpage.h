@@ -88,6 +88,11 @@ public:
     // Writes the next movie frame as PNG into directory and advances the movie index.
     bool createMovieImage(const QString& directory, const QSize& size);
 
+public slots:
+    // Asks for a bitmap file and size (starting in the last image directory, the first time
+    // in curDirectory) and writes the image.
+    void saveImage(const QString& curDirectory);
+
 signals:
     void shortNameChanged(const QString& name);
     void longNameChanged(const QString& name);
