@@ -435,6 +435,31 @@ TEST_F(PlotPages, SvgFileParsesBackWithPictureAndTitle) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Job title line"))) << texts.toStdString();
 }
 
+TEST_F(PlotPages, ExportsAskForAFileAndWriteItAtThePrintSize) {
+    PlotPage* page = redSquarePage();
+    fraxotest::dialogs().answerFile(path(QStringLiteral("export")));
+    page->exportToSVG();
+    fraxotest::dialogs().answerFile(path(QStringLiteral("export.eps")));
+    page->exportToPostscript();
+    fraxotest::dialogs().answerFile(path(QStringLiteral("export")));
+    page->exportToDXF();
+    fraxotest::dialogs().answerFile(QString());  // cancelled: nothing written
+    page->exportToSVG();
+    EXPECT_EQ(fraxotest::dialogs().fileCaptions().size(), 4);
+    // Only the DXF export spoke: the note that colours and texts are not part of the file.
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u) << fraxotest::dialogs().transcript().toStdString();
+    EXPECT_TRUE(fraxotest::dialogs().asked()[0].text.contains(QStringLiteral("DXF")));
+
+    const QByteArray svg = fraxotest::readAll(path(QStringLiteral("export.svg")));
+    EXPECT_TRUE(svg.contains("viewBox=\"0 0 1650 1238\"")) << svg.left(600).toStdString();
+    // Landscape letter paper less quarter-inch margins is 10.5 x 8 inches, 756 x 576 points;
+    // a 1650 x 1238 picture fills the width: 756 x 567 points from (18, 18).
+    const QList<QByteArray> eps = fraxotest::readAll(path(QStringLiteral("export.eps"))).split('\n');
+    ASSERT_GT(eps.size(), 2);
+    EXPECT_EQ(eps[1], QByteArray("%%BoundingBox: 18 18 774 585"));
+    EXPECT_TRUE(fraxotest::readAll(path(QStringLiteral("export.dxf"))).startsWith("  0\nSECTION\n  2\nENTITIES\n"));
+}
+
 TEST_F(PlotPages, PostScriptFileHasItsHeaderAndBoundingBox) {
     PlotPage* page = redSquarePage();
     const QString file = path(QStringLiteral("view.eps"));

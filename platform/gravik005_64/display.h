@@ -32,6 +32,9 @@ public:
     explicit Display(QWidget* parent = nullptr);
     ~Display() override;
 
+    // A page wants room: a quarter of a typical screen.
+    QSize sizeHint() const override { return QSize(640, 480); }
+
     // The surface format every display asks for: compatibility profile with depth buffer.
     static QSurfaceFormat surfaceFormat();
 

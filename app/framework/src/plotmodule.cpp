@@ -134,11 +134,14 @@ PlotPage* PlotModule::createPlotPage(quint32 number, const QString& fileName, bo
         dock->setWidget(page);
         page->setDock(dock);
         mainWindow->addDockWidget(dock, basePg != nullptr ? basePg->dock() : nullptr);
+        // The first page's dock starts at half the window's width instead of its minimum.
+        if (basePg == nullptr) mainWindow->resizeDocks({dock}, {qMax(320, mainWindow->width() / 2)}, Qt::Horizontal);
         connect(page, &PlotPage::shortNameChanged, dock, &QDockWidget::setWindowTitle);
         dock->show();
         dock->raise();
     }
     connect(page, &PlotPage::modifiedChanged, this, [this] { onModifyChanged(); });
+    connect(page, &PlotPage::requestActionList, this, [this](QList<QAction*>* list) { list->append(actions_); });
     page->setActive();
     if (!base && !fileName.isEmpty()) {
         page->save();
@@ -288,7 +291,7 @@ void PlotModule::onCycleCompleted(const quint64& step) {
     const int interval = qMax(1, globalProperties_->movieInterval());
     if (step % quint64(interval) != 0) return;
     for (PlotPage* page : PlotPage::registry())
-        if (page->properties().movieActive()) page->createMovieImage(QString(), page->size().isEmpty() ? QSize(640, 480) : page->size());
+        if (page->properties().movieActive()) page->createMovieImage(QString(), QSize(1024, 768));
 }
 
 void PlotModule::setInternalModified(bool b) {

@@ -10,7 +10,10 @@
 
 #include "ostrel005_64/exception.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -425,12 +428,79 @@ QString PlotPage::movieFrameFileName(const QString& directory, const QString& ex
 
 bool PlotPage::createMovieImage(const QString& directory, const QSize& size) {
     const QString name = movieFrameFileName(directory, QStringLiteral("png"));
-    const bool ok = writeImage(size, name);
+    for (PlotItem* item : plotItems()) item->requestRegeneration();
+    if (!writeImage(size, name)) return false;
     // The frame number moves on without marking the page changed: frames are no edit.
     const bool wasModified = modified_;
     properties_.advanceMovieIndex();
     setModified(wasModified);
-    return ok;
+    return true;
+}
+
+QSize PlotPage::printSize() const {
+    const int width = GlobalPlotPageProperties::global_ != nullptr ? GlobalPlotPageProperties::global_->printImageX() : 1650;
+    return QSize(width, qRound(width * 0.75));
+}
+
+namespace {
+// The folder an export dialog starts in: the working directory at its first use, then the
+// folder of the last chosen file.
+QString& exportDirectory(int which) {
+    static QString directories[3];
+    QString& d = directories[which];
+    if (d.isEmpty()) d = QDir::currentPath();
+    return d;
+}
+
+QString withExtension(QString name, const QString& extension) {
+    if (QFileInfo(name).suffix().isEmpty()) name += QLatin1Char('.') + extension;
+    return name;
+}
+} // namespace
+
+void PlotPage::exportToPostscript() {
+    QString& directory = exportDirectory(0);
+    const QString file = DialogService::instance().saveFileName(this, Application::getDialogTitle(), directory,
+                                                                QStringLiteral("Postscript Files (*.eps,*.ps)"));
+    if (file.isEmpty()) return;
+    directory = QFileInfo(file).absolutePath();
+    if (!writePostscript(printSize(), withExtension(file, QStringLiteral("eps")), true, QSizeF(8.5, 11.0), 0.25, 0.25,
+                         0.25, 0.25))
+        message(QStringLiteral("Unable to write file %1.").arg(file), false);
+}
+
+void PlotPage::exportToSVG() {
+    QString& directory = exportDirectory(1);
+    const QString file = DialogService::instance().saveFileName(this, Application::getDialogTitle(), directory,
+                                                                QStringLiteral("Scalable Vector Graphics Files (*.svg)"));
+    if (file.isEmpty()) return;
+    directory = QFileInfo(file).absolutePath();
+    if (!writeSVG(printSize(), withExtension(file, QStringLiteral("svg"))))
+        message(QStringLiteral("Unable to write file %1.").arg(file), false);
+}
+
+void PlotPage::exportToDXF() {
+    QString& directory = exportDirectory(2);
+    const QString file = DialogService::instance().saveFileName(this, QStringLiteral("Specify DXF file to output..."),
+                                                                directory, QStringLiteral("DXF Files: (*.dxf);;All Files (*.*)"));
+    if (file.isEmpty()) return;
+    directory = QFileInfo(file).absolutePath();
+    writeDXF(withExtension(file, QStringLiteral("dxf")), true);
+}
+
+void PlotPage::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QList<QAction*> actions;
+    emit requestActionList(&actions);
+    if (!actions.isEmpty()) {
+        menu.addActions(actions);
+        menu.addSeparator();
+    }
+    connect(menu.addAction(QStringLiteral("Export PostScript...")), &QAction::triggered, this, &PlotPage::exportToPostscript);
+    connect(menu.addAction(QStringLiteral("Export SVG...")), &QAction::triggered, this, &PlotPage::exportToSVG);
+    connect(menu.addAction(QStringLiteral("Export DXF...")), &QAction::triggered, this, &PlotPage::exportToDXF);
+    menu.exec(event->globalPos());
+    event->accept();
 }
 
 } // namespace didodave

@@ -85,13 +85,20 @@ public:
     // The full path of the page's next free movie frame in directory (which ends with a
     // separator when it names a folder).
     QString movieFrameFileName(const QString& directory, const QString& extension) const;
-    // Writes the next movie frame as PNG into directory and advances the movie index.
+    // The size of prints and exports: the global print width, three quarters of it high.
+    QSize printSize() const;
+    // Writes the next movie frame as PNG into directory; the movie index advances when written.
     bool createMovieImage(const QString& directory, const QSize& size);
 
 public slots:
     // Asks for a bitmap file and size (starting in the last image directory, the first time
     // in curDirectory) and writes the image.
     void saveImage(const QString& curDirectory);
+    // Ask for a file and write the page at the print size as EPS (letter paper, landscape,
+    // quarter-inch margins) or SVG, or its primitives as DXF.
+    void exportToPostscript();
+    void exportToSVG();
+    void exportToDXF();
 
 signals:
     void shortNameChanged(const QString& name);
@@ -101,10 +108,13 @@ signals:
     void saved(const QString& path, const QString& type);
     void modifiedChanged(bool modified);
     void hasBeenActivated(PlotPage* page);
+    // Asked for when the context menu opens: listeners append their actions.
+    void requestActionList(QList<QAction*>* list);
 
 protected:
     void renderDevice(QPainter& painter, const QSize& size) override;
     void focusInEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void message(const QString& text, bool critical) const;
