@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -178,16 +179,24 @@ TEST_F(PlotPages, WindowShowsTheItemAndDraggingTurnsTheView) {
     page->dock()->resize(500, 400);
     page->dock()->raise();
     ASSERT_TRUE(fraxotest::waitFor([page] { return page->isVisible() && page->width() > 100 && page->height() > 100; }, 5000));
-    // Model (0.5, 0.5) lies h/4 right of the middle and h/4 above it: the view's height spans 2 units.
+    // Model (0.5, 0.5) lies s/4 right of the middle and s/4 above it, s the window's smaller
+    // side, which spans 2 units.
     const auto squareCentre = [page](int sign) {
-        const int w = page->width(), h = page->height();
-        return QPoint(w / 2 + sign * h / 4, h / 4);
+        const int w = page->width(), h = page->height(), s = std::min(w, h);
+        return QPoint(w / 2 + sign * s / 4, h / 2 - s / 4);
     };
     QImage shot = page->grabFramebuffer();
     const double ratio = shot.width() / double(page->width());
     const auto at = [&](QPoint p) { return QColor(shot.pixel(int(p.x() * ratio), int(p.y() * ratio))); };
     EXPECT_EQ(at(squareCentre(1)), kRed);
     EXPECT_EQ(at(squareCentre(-1)), kWhite);
+    // The job title is painted over the view in the band along the top edge.
+    page->properties().setJobTitle(QStringLiteral("WWWWWWWW"));
+    shot = page->grabFramebuffer();
+    int dark = 0;
+    for (int y = 0; y < shot.height() / 12; ++y)
+        for (int x = 0; x < shot.width() / 2; ++x) dark += QColor(shot.pixel(x, y)).lightness() < 100 ? 1 : 0;
+    EXPECT_GT(dark, 50);
 
     page->setModified(false);
     // A drag of 360 pixels to the right turns the model half a turn about the vertical axis.
@@ -458,6 +467,23 @@ TEST_F(PlotPages, ExportsAskForAFileAndWriteItAtThePrintSize) {
     ASSERT_GT(eps.size(), 2);
     EXPECT_EQ(eps[1], QByteArray("%%BoundingBox: 18 18 774 585"));
     EXPECT_TRUE(fraxotest::readAll(path(QStringLiteral("export.dxf"))).startsWith("  0\nSECTION\n  2\nENTITIES\n"));
+}
+
+TEST_F(PlotPages, PrintingIntoAPdfPrinterWritesOnePage) {
+    PlotPage* page = redSquarePage();
+    const QString file = path(QStringLiteral("print.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        page->printImage(printer, QSize(400, 300));
+    }
+    const QByteArray pdf = fraxotest::readAll(file);
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    // The picture is placed as one image on one page.
+    EXPECT_EQ(pdf.count("/Type /Page\n"), 1) << pdf.size();
+    EXPECT_GE(pdf.count("/Subtype /Image"), 1);
 }
 
 TEST_F(PlotPages, PostScriptFileHasItsHeaderAndBoundingBox) {

@@ -102,11 +102,15 @@ void Display::initializeGL() {}
 
 void Display::paintGL() {
     const QSize size(int(width() * devicePixelRatioF()), int(height() * devicePixelRatioF()));
+    // The painter owns the context's state: the three-dimensional view is native drawing
+    // inside it, the overlays are painted over it afterwards.
+    QPainter painter(this);
+    painter.beginNativePainting();
     target_.setOnScreen(true);
     target_.pushAll();
     render(target_, size);
     target_.popAll();
-    QPainter painter(this);
+    painter.endNativePainting();
     renderDevice(painter, this->size());
 }
 

@@ -41,8 +41,9 @@ QMatrix4x4 View::modelView() const {
 
 QMatrix4x4 View::projection(const QSize& window) const {
     const double aspect = window.height() > 0 ? double(window.width()) / double(window.height()) : 1.0;
-    const float h = float(radius_);
-    const float w = float(radius_ * aspect);
+    // The radius reaches the nearer edges, so the model fits a tall window as well as a wide one.
+    const float h = float(aspect >= 1.0 ? radius_ : radius_ / aspect);
+    const float w = float(aspect >= 1.0 ? radius_ * aspect : radius_);
     // Depth reaches far beyond the visible radius, so nothing of the model is cut by near and far.
     QMatrix4x4 p;
     p.ortho(-w, w, -h, h, -100.0f * h, 100.0f * h);

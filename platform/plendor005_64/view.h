@@ -1,7 +1,7 @@
 #pragma once
 // The camera of a plot page: an orthographic view of the model around a centre point, turned
-// by a rotation and showing radius model units from the centre to the top and bottom edges
-// (the width follows the window's aspect).  With no rotation the view looks down the z axis:
+// by a rotation and showing radius model units from the centre to the nearer pair of window
+// edges (top and bottom of a wide window, left and right of a tall one).  With no rotation the view looks down the z axis:
 // x to the right, y up.
 
 #include "ostrel005_64/cube.h"

@@ -48,6 +48,7 @@ PlotModule::PlotModule(MainWindow* window) : GuiModule(QStringLiteral("Plot"), w
     addAction(QStringLiteral("New Plot"), QStringLiteral("Create New Plot."), &PlotModule::create);
     addAction(QStringLiteral("Regenerate Plot"), QStringLiteral("Regenerate current plot. (F5)"), &PlotModule::regenerate)
         ->setShortcut(QKeySequence(tr("F5")));
+    addAction(QStringLiteral("Print Plot ..."), QStringLiteral("Print the current plot. (CTRL+P)"), &PlotModule::printPlot);
     addAction(QStringLiteral("Export Bitmap ..."), QStringLiteral("Export plot as bitmap. (CTRL+I)"),
               &PlotModule::exportPlotBitmap)
         ->setShortcut(QKeySequence(tr("CTRL+I")));
@@ -281,6 +282,10 @@ void PlotModule::saveAllPlots() {
 
 void PlotModule::regenerate() {
     if (PlotPage* page = currentPlotPage()) page->regenerateAll();
+}
+
+void PlotModule::printPlot() {
+    if (PlotPage* page = currentPlotPage()) page->executePrint(true);
 }
 
 void PlotModule::exportPlotBitmap() {

@@ -66,6 +66,8 @@ public slots:
     void regenerate();
     // The current page's bitmap export through the save-image dialog.
     void exportPlotBitmap();
+    // Prints the current page through the print dialog.
+    void printPlot();
     void onCycleCompleted(const quint64& step);
 
 signals:

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QSvgGenerator>
@@ -412,6 +413,7 @@ void PlotPage::printImage(QPrinter& printer, const QSize& size) {
     QPainter painter(&printer);
     const QRect target(0, 0, page.width() - 1, page.height() - 1);
     painter.setClipRect(target);
+    // The image already carries the overlays, drawn at its own size.
     painter.drawImage(target, image);
 }
 
@@ -486,6 +488,16 @@ void PlotPage::exportToDXF() {
     if (file.isEmpty()) return;
     directory = QFileInfo(file).absolutePath();
     writeDXF(withExtension(file, QStringLiteral("dxf")), true);
+}
+
+void PlotPage::executePrint(bool interactive) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    if (interactive) {
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() != QDialog::Accepted) return;
+    }
+    printImage(printer, printSize());
 }
 
 void PlotPage::contextMenuEvent(QContextMenuEvent* event) {

@@ -99,6 +99,8 @@ public slots:
     void exportToPostscript();
     void exportToSVG();
     void exportToDXF();
+    // Prints the page at the print width, after the print dialog when interactive.
+    void executePrint(bool interactive = true);
 
 signals:
     void shortNameChanged(const QString& name);
