@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -190,13 +191,21 @@ TEST_F(PlotPages, WindowShowsTheItemAndDraggingTurnsTheView) {
     const auto at = [&](QPoint p) { return QColor(shot.pixel(int(p.x() * ratio), int(p.y() * ratio))); };
     EXPECT_EQ(at(squareCentre(1)), kRed);
     EXPECT_EQ(at(squareCentre(-1)), kWhite);
-    // The job title is painted over the view in the band along the top edge.
+    // The job title is painted over the view in the band along the top edge, in the frame
+    // buffer and on the screen.
     page->properties().setJobTitle(QStringLiteral("WWWWWWWW"));
+    const auto darkInTitleBand = [](const QImage& image) {
+        int dark = 0;
+        for (int y = 0; y < image.height() / 12; ++y)
+            for (int x = 0; x < image.width() / 2; ++x) dark += QColor(image.pixel(x, y)).lightness() < 100 ? 1 : 0;
+        return dark;
+    };
     shot = page->grabFramebuffer();
-    int dark = 0;
-    for (int y = 0; y < shot.height() / 12; ++y)
-        for (int x = 0; x < shot.width() / 2; ++x) dark += QColor(shot.pixel(x, y)).lightness() < 100 ? 1 : 0;
-    EXPECT_GT(dark, 50);
+    EXPECT_GT(darkInTitleBand(shot), 50);
+    fraxotest::waitFor([] { return false; }, 300);  // let the window paint
+    const QPoint topLeft = page->mapToGlobal(QPoint(0, 0));
+    EXPECT_GT(darkInTitleBand(page->screen()->grabWindow(0, topLeft.x(), topLeft.y(), page->width(), page->height()).toImage()), 50);
+    page->properties().setJobTitle(QString());
 
     page->setModified(false);
     // A drag of 360 pixels to the right turns the model half a turn about the vertical axis.

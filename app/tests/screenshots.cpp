@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
 #include <QProgressBar>
 #include <QSet>
 #include <QTemporaryDir>
@@ -28,12 +29,17 @@ namespace {
 
 int failures = 0;
 
-// Saves the widget's image as folder/name.png and checks it.
-void shoot(QWidget* widget, const QString& folder, const QString& name) {
+// Saves the widget's image as folder/name.png and checks it.  fromScreen takes what the
+// screen shows (needed where an OpenGL page paints over its view: the widget's own grab
+// leaves the painted overlays out).
+void shoot(QWidget* widget, const QString& folder, const QString& name, bool fromScreen = false) {
     widget->raise();
     widget->activateWindow();
     fraxotest::waitFor([] { return false; }, 300);  // let it paint
-    const QPixmap pixmap = widget->grab();
+    const QPoint topLeft = widget->mapToGlobal(QPoint(0, 0));
+    const QPixmap pixmap = fromScreen ? widget->screen()->grabWindow(0, topLeft.x(), topLeft.y(), widget->width(),
+                                                                      widget->height())
+                                      : widget->grab();
     const QImage image = pixmap.toImage();
     const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
     QStringList problems;
@@ -102,8 +108,8 @@ int takeAll(const QString& folder) {
     base->getView().rotate(25.0, -40.0);
     base->properties().setJobTitle(QStringLiteral("Base: test squares, turned 25 and -40 degrees"));
     base->dock()->raise();
-    shoot(base, folder, QStringLiteral("plot-page-base"));
-    shoot(&w, folder, QStringLiteral("main-window-plot-page"));
+    shoot(base, folder, QStringLiteral("plot-page-base"), true);
+    shoot(&w, folder, QStringLiteral("main-window-plot-page"), true);
     return failures == 0 ? 0 : 1;
 }
 
