@@ -253,6 +253,22 @@ TEST_F(PlotPages, PlotFileWrittenReadAndWrittenAgainGivesTheSameBytes) {
     ASSERT_TRUE(copy->writePlotFile(b));
     EXPECT_EQ(fraxotest::readAll(b), bytes);
 
+    // A plot file that is a symbolic link is not written through: the link's target keeps its bytes.
+    const QString target = path(QStringLiteral("target.bin")), link = path(QStringLiteral("link.plt"));
+    {
+        QFile t(target);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write("keep");
+    }
+    ASSERT_TRUE(QFile::link(target, link));
+    fraxotest::dialogs().clear();
+    EXPECT_FALSE(copy->writePlotFile(link));
+    EXPECT_EQ(fraxotest::readAll(target), QByteArray("keep"));
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
+    EXPECT_EQ(fraxotest::dialogs().asked()[0].text, QStringLiteral("Failed to open file %1.").arg(link));
+    EXPECT_EQ(copy->fileName(), b);
+    fraxotest::dialogs().clear();
+
     // Opening the file of an open page only activates it.
     const int pages = PlotModule::plotPageCount();
     module->open(b);

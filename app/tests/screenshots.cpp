@@ -16,8 +16,8 @@
 #include <QDockWidget>
 #include <QDir>
 #include <QImage>
+#include <QOpenGLWidget>
 #include <QPixmap>
-#include <QScreen>
 #include <QProgressBar>
 #include <QSet>
 #include <QTemporaryDir>
@@ -29,17 +29,14 @@ namespace {
 
 int failures = 0;
 
-// Saves the widget's image as folder/name.png and checks it.  fromScreen takes what the
-// screen shows (needed where an OpenGL page paints over its view: the widget's own grab
-// leaves the painted overlays out).
-void shoot(QWidget* widget, const QString& folder, const QString& name, bool fromScreen = false) {
+// Saves the widget's image as folder/name.png and checks it.  An OpenGL page renders its
+// frame again for the image (a plain widget grab leaves the overlays it paints out).
+void shoot(QWidget* widget, const QString& folder, const QString& name) {
     widget->raise();
     widget->activateWindow();
     fraxotest::waitFor([] { return false; }, 300);  // let it paint
-    const QPoint topLeft = widget->mapToGlobal(QPoint(0, 0));
-    const QPixmap pixmap = fromScreen ? widget->screen()->grabWindow(0, topLeft.x(), topLeft.y(), widget->width(),
-                                                                      widget->height())
-                                      : widget->grab();
+    auto* gl = qobject_cast<QOpenGLWidget*>(widget);
+    const QPixmap pixmap = gl != nullptr ? QPixmap::fromImage(gl->grabFramebuffer()) : widget->grab();
     const QImage image = pixmap.toImage();
     const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
     QStringList problems;
@@ -108,8 +105,8 @@ int takeAll(const QString& folder) {
     base->getView().rotate(25.0, -40.0);
     base->properties().setJobTitle(QStringLiteral("Base: test squares, turned 25 and -40 degrees"));
     base->dock()->raise();
-    shoot(base, folder, QStringLiteral("plot-page-base"), true);
-    shoot(&w, folder, QStringLiteral("main-window-plot-page"), true);
+    shoot(base, folder, QStringLiteral("plot-page-base"));
+    shoot(&w, folder, QStringLiteral("main-window-plot-page"));
     return failures == 0 ? 0 : 1;
 }
 

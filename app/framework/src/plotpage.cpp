@@ -17,6 +17,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPrintDialog>
@@ -234,14 +235,16 @@ bool PlotPage::readPlotFile(const QString& fileName) {
 void PlotPage::renderDevice(QPainter& painter, const QSize& size) {
     const QString title = properties_.jobTitle();
     if (title.isEmpty()) return;
-    // The job title in the band along the top edge, in the ink that shows on the background.
+    // The job title in the band along the top edge, in the ink that shows on the background,
+    // shortened with an ellipsis when it is wider than the page.
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(qMax(10, size.height() / 30));
+    font.setPixelSize(qBound(11, size.height() / 50, 24));
     painter.setFont(font);
     painter.setPen(background().lightness() > 127 ? Qt::black : Qt::white);
     const int margin = qMax(4, size.height() / 100);
+    const QString shown = QFontMetrics(font).elidedText(title, Qt::ElideRight, size.width() - 2 * margin);
     painter.drawText(QRect(margin, margin, size.width() - 2 * margin, font.pixelSize() * 2),
-                     Qt::AlignLeft | Qt::AlignTop, title);
+                     Qt::AlignLeft | Qt::AlignTop, shown);
 }
 
 bool PlotPage::writeImage(const QSize& size, QString fileName) {
