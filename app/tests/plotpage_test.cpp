@@ -277,6 +277,33 @@ TEST_F(PlotPages, PlotFileWrittenReadAndWrittenAgainGivesTheSameBytes) {
     EXPECT_TRUE(fraxotest::dialogs().asked().empty()) << fraxotest::dialogs().transcript().toStdString();
 }
 
+TEST_F(PlotPages, CopiedPageIsWrittenToTheChosenFileAndOpensAgain) {
+    PlotPage* base = redSquarePage();
+    base->setActive();
+    fraxotest::dialogs().answerFile(path(QStringLiteral("copy")));
+    module->copyPlot();
+    ASSERT_EQ(PlotModule::plotPageCount(), 2);
+    PlotPage* copy = module->findPlotPage(path(QStringLiteral("copy.plt")));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(pageBytes(*copy), pageBytes(*base));
+    EXPECT_FALSE(copy->getModified());
+    ASSERT_EQ(fraxotest::dialogs().fileCaptions().size(), 1);
+    EXPECT_EQ(fraxotest::dialogs().fileCaptions()[0], QStringLiteral("Choose a Fraxo plot file to create"));
+
+    // Closed and opened again through the open dialog, the page holds the same state.
+    const QByteArray state = pageBytes(*copy);
+    module->destroyPlotPage(copy);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(PlotModule::plotPageCount(), 1);
+    fraxotest::dialogs().answerFile(path(QStringLiteral("copy.plt")));
+    module->openNewPlot();
+    PlotPage* reopened = module->findPlotPage(path(QStringLiteral("copy.plt")));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(pageBytes(*reopened), state);
+    EXPECT_TRUE(module->openPlotFiles().contains(path(QStringLiteral("copy.plt"))));
+    EXPECT_TRUE(fraxotest::dialogs().asked().empty()) << fraxotest::dialogs().transcript().toStdString();
+}
+
 TEST_F(PlotPages, DamagedPlotFileGivesAClearMessageAndChangesNoPage) {
     PlotPage* base = redSquarePage();
     PlotPage* source = module->createPlotPage(0, QString(), false);

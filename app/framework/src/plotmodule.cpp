@@ -1,5 +1,7 @@
 #include "plotmodule.h"
 
+#include "kavoroapplication.h"
+
 #include "gravik005_64/application.h"
 #include "gravik005_64/dialogservice.h"
 #include "gravik005_64/mainwindow.h"
@@ -186,6 +188,37 @@ void PlotModule::open(const QString& fileName) {
     } else {
         delete page;
     }
+}
+
+namespace {
+// The caption and filter of the plot-file dialogs, for a purpose ("open", "create").
+QPair<QString, QString> plotFileDialogTexts(const QString& purpose) {
+    auto* app = KavoroApplication::instance();
+    const QString program = app != nullptr ? app->programName() : QCoreApplication::applicationName();
+    return {QStringLiteral("Choose a %1 plot file to ").arg(program) + purpose,
+            QStringLiteral("%1 Plot Files (*.%2)").arg(program, PlotPage::plotFileExtension())};
+}
+} // namespace
+
+void PlotModule::openNewPlot() {
+    const auto texts = plotFileDialogTexts(QStringLiteral("open"));
+    const QString file =
+        DialogService::instance().openFileName(centerWidget(), texts.first, QDir::currentPath(), texts.second);
+    if (!file.isEmpty()) open(file);
+}
+
+void PlotModule::copyPlot() {
+    PlotPage* current = currentPlotPage();
+    if (current == nullptr) return;
+    const auto texts = plotFileDialogTexts(QStringLiteral("create"));
+    QString file = DialogService::instance().saveFileName(centerWidget(), texts.first, newPlotFileName(),
+                                                          texts.second + QStringLiteral(";;All Files (*)"));
+    if (file.isEmpty()) return;
+    if (QFileInfo(file).suffix().isEmpty()) file += QLatin1Char('.') + PlotPage::plotFileExtension();
+    PlotPage* page = createPlotPage(0, file, false);
+    if (page == nullptr || page == current) return;
+    page->copyFrom(*current);
+    page->save();
 }
 
 void PlotModule::clearModule() {

@@ -63,6 +63,10 @@ public slots:
     void destroy();
     void open(const QString& fileName);
     void saveAllPlots();
+    // Asks for a plot file and opens it into a new page.
+    void openNewPlot();
+    // Asks for a new plot file and copies the current page into a new page written there.
+    void copyPlot();
     void regenerate();
     // The current page's bitmap export through the save-image dialog.
     void exportPlotBitmap();
