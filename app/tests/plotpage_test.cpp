@@ -356,6 +356,11 @@ TEST_F(PlotPages, DamagedPlotFileGivesAClearMessageAndChangesNoPage) {
         {"item count beyond the file", patched(itemCountAt, QByteArray::fromHex("00FFFFFF")), QString()},
         {"negative item count", patched(itemCountAt, QByteArray::fromHex("FFFFFFFE")), QString()},
         {"unknown item type", patched(typeAt, QByteArray::fromRawData("\0X", 2)), QStringLiteral("Unknown plot item type 'Xestsquares'.")},
+        // The page properties come after the items: the page must not take the items it read
+        // before it met the damage.  The movie index is the last value before the closing
+        // "PlotPage" block (a 16-byte name with its count, version and byte count: 32 bytes).
+        {"movie index out of range", patched(bytes.size() - 36, QByteArray::fromHex("00002710")),
+         QStringLiteral("PlotPageProperties: movie index 10000 lies outside 0 to 9999.")},
         {"stream version from the future", patched(8, QByteArray::fromHex("00000FFF")), QString()},
     };
     ASSERT_NE(lowerName, bytes);
