@@ -143,6 +143,26 @@ TEST_F(PlotPages, NewPagesAreNumberedAndNamedInTheWorkingDirectoryAndWrittenAtOn
     EXPECT_EQ(again->number(), 3u);
 }
 
+TEST_F(PlotPages, LayoutPresetTabsEveryPageWithTheBasePage) {
+    ZvMainWindow& w = fraxotest::window();
+    PlotPage* first = module->createPlotPage(0, QString(), false);
+    PlotPage* second = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    QDockWidget* baseDock = module->basePage()->dock();
+    // Pulled out of the tabs, as a user may do.
+    w.removeDockWidget(second->dock());
+    w.QMainWindow::addDockWidget(Qt::RightDockWidgetArea, second->dock());
+    second->dock()->show();
+    ASSERT_FALSE(w.tabifiedDockWidgets(baseDock).contains(second->dock()));
+    // What the window calls once it applied a layout.
+    module->applyLayoutPreset(0);
+    const QList<QDockWidget*> tabbed = w.tabifiedDockWidgets(baseDock);
+    EXPECT_TRUE(tabbed.contains(first->dock()));
+    EXPECT_TRUE(tabbed.contains(second->dock()));
+    EXPECT_TRUE(baseDock->isVisible() || baseDock->isVisibleTo(&w));
+}
+
 TEST_F(PlotPages, ItemIsDrawnWhereTheViewPutsIt) {
     PlotPage* page = redSquarePage();
     // The square spans x and y from 0.2 to 0.8: in a 200 x 200 picture of half-height 1 that

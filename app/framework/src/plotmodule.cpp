@@ -302,6 +302,14 @@ void PlotModule::restoreProjectState(QDataStream& stream) {
     for (PlotPage* page : PlotPage::registry()) page->update();
 }
 
+void PlotModule::applyLayoutPreset(int) {
+    PlotPage* base = basePage();
+    MainWindow* mainWindow = window();
+    if (base == nullptr || base->dock() == nullptr || mainWindow == nullptr) return;
+    for (PlotPage* page : PlotPage::registry())
+        if (!page->isBase() && page->dock() != nullptr) mainWindow->tabifyDockWidget(base->dock(), page->dock());
+}
+
 OpenFileMap PlotModule::openFiles() const {
     OpenFileMap map;
     for (const QString& path : openFiles_) map.insert(path, OpenFileEntry{path, QStringLiteral("Plot"), 1, QVariant()});

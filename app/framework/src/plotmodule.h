@@ -34,6 +34,8 @@ public:
     void saveProjectState(QDataStream& stream, bool interactive) override;
     void restoreProjectState(QDataStream& stream) override;
     void saveAllItems() override { saveAllPlots(); }
+    // After a window layout: every page's dock is tabbed with the Base page's dock.
+    void applyLayoutPreset(int preset) override;
     OpenFileMap openFiles() const override;
 
     // ---- pages ----
