@@ -7,6 +7,7 @@
 
 #include "facade/latticeinterface.h"
 #include "gravik005_64/dialogservice.h"
+#include "framework/src/plotmodule.h"
 #include "gravik005_64/guimodule.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
@@ -59,6 +60,10 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     global_ = this;
 
     adjustFrameworkMenus();
+
+    // The plot module first, so that its pages are part of every project.
+    plotModule_ = new didodave::PlotModule(this);
+    registerModule(plotModule_);
 
     // Until the set-up page lands, the window's centre shows what the model manager holds.
     summary_ = new QLabel(this);
@@ -356,6 +361,7 @@ void ZvMainWindow::fillToolBarOnce() {
 
 bool ZvMainWindow::initializeUserInterface() {
     if (!KavoroMainWindow::initializeUserInterface()) return false;
+    plotModule_->setupModule(newItemMenu());
     createActions();
     createMenus();
     updateWindowTitle(QString());

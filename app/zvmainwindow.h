@@ -15,6 +15,9 @@ class QThread;
 class ModelManager;
 class ZvGui;
 class Zv;
+namespace didodave {
+class PlotModule;
+}
 
 namespace voduzavavedur {
 class Kernel;
@@ -62,6 +65,7 @@ public:
     Zv* facade() const { return zv_; }
     // The model set-up page, in its dock.
     ZvGui* setupPage() const { return setupPage_; }
+    didodave::PlotModule* plotModule() const { return plotModule_; }
     const QList<QAction*>& toolBarActions() const { return toolBarActions_; }
 
     QAction* startSimulationAction = nullptr;
@@ -184,6 +188,7 @@ private:
     Zv* zv_ = nullptr;                         // owned; owns the model manager
     ModelManager* modelManager_ = nullptr;     // the facade's
     ZvGui* setupPage_ = nullptr;               // in its dock
+    didodave::PlotModule* plotModule_ = nullptr;  // Qt child, registered as a module
     QLabel* summary_ = nullptr;
     int lastStep_ = 0;
     bool stopRequested_ = false;  // Stop was pressed during the run in progress

@@ -3,6 +3,7 @@
 // image is checked to have its widget's size and more than one colour; the exit status says
 // whether all of them passed.
 #include "guitesting.h"
+#include "testplotitem.h"
 
 #include "appglobals.h"
 #include "dialogs/addperftunnelresolutiondlg.h"
@@ -12,6 +13,7 @@
 #include "dialogs/importmicroseismiceventsdlg.h"
 #include "dialogs/resetlatticedlg.h"
 #include "dialogs/resolutioneditordlg.h"
+#include "framework/src/plotmodule.h"
 #include "framework/src/startupdialog.h"
 #include "modeldata/modeldata.h"
 #include "modelmanager.h"
@@ -21,8 +23,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDockWidget>
 #include <QDir>
 #include <QImage>
+#include <QOpenGLWidget>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QSet>
@@ -35,12 +39,14 @@ namespace {
 
 int failures = 0;
 
-// Saves the widget's image as folder/name.png and checks it.
+// Saves the widget's image as folder/name.png and checks it.  An OpenGL page renders its
+// frame again for the image (a plain widget grab leaves the overlays it paints out).
 void shoot(QWidget* widget, const QString& folder, const QString& name) {
     widget->raise();
     widget->activateWindow();
     fraxotest::waitFor([] { return false; }, 300);  // let it paint
-    const QPixmap pixmap = widget->grab();
+    auto* gl = qobject_cast<QOpenGLWidget*>(widget);
+    const QPixmap pixmap = gl != nullptr ? QPixmap::fromImage(gl->grabFramebuffer()) : widget->grab();
     const QImage image = pixmap.toImage();
     const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
     QStringList problems;
@@ -165,6 +171,23 @@ int takeAll(const QString& folder) {
         d.show();
         shoot(&d, folder, QStringLiteral("import-microseismic-events-dialog"));
     }
+    // The Base page with a grid of coloured squares (the tests' own plot item), turned so the
+    // plane is seen at an angle, with its job title.
+    fraxotest::registerTestSquares();
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    auto* squares = new fraxotest::TestSquares;
+    squares->setLabel(QStringLiteral("squares"));
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            squares->addSquare(i, j, 0.4, QColor::fromHsv((i * 5 + j) * 14, 200, 230));
+    base->addPlotItem(squares);
+    base->setBackground(QColor(235, 240, 248));
+    base->resetView();
+    base->getView().rotate(25.0, -40.0);
+    base->properties().setJobTitle(QStringLiteral("Base: test squares, turned 25 and -40 degrees"));
+    base->dock()->raise();
+    shoot(base, folder, QStringLiteral("plot-page-base"));
+    shoot(&w, folder, QStringLiteral("main-window-plot-page"));
     return failures == 0 ? 0 : 1;
 }
 

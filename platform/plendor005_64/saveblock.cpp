@@ -1,6 +1,7 @@
 #include "saveblock.h"
 
 #include "ostrel005_64/exception.h"
+#include "streamcheck.h"
 
 #include <QIODevice>
 
@@ -25,11 +26,20 @@ SaveBlock::~SaveBlock() {
 }
 
 RestoreBlock::RestoreBlock(QDataStream& stream, const QString& name, qint32 maxVersion) : stream_(stream) {
+    QIODevice* device = stream_.device();
+    if (device == nullptr)
+        throw kavoro::Exception(QStringLiteral("Block '%1' expected: the stream ends before its header."), name);
+    // The name's length is checked before anything is allocated for it, so a damaged header
+    // cannot ask for gigabytes.
     QString storedName;
     qint64 size = -1;
-    stream_ >> storedName >> version_ >> size;
-    QIODevice* device = stream_.device();
-    if (stream_.status() != QDataStream::Ok || device == nullptr)
+    try {
+        storedName = readCheckedString(stream_, name);
+    } catch (const kavoro::Exception&) {
+        throw kavoro::Exception(QStringLiteral("Block '%1' expected: the stream holds no block header there."), name);
+    }
+    stream_ >> version_ >> size;
+    if (stream_.status() != QDataStream::Ok)
         throw kavoro::Exception(QStringLiteral("Block '%1' expected: the stream ends before its header."), name);
     if (storedName != name)
         throw kavoro::Exception(QStringLiteral("Block '%1' expected, found '%2'."), name, storedName);

@@ -1,0 +1,359 @@
+#include "plotmodule.h"
+
+#include "kavoroapplication.h"
+
+#include "gravik005_64/application.h"
+#include "gravik005_64/dialogservice.h"
+#include "gravik005_64/mainwindow.h"
+#include "plendor005_64/programaccess.h"
+#include "plendor005_64/saveblock.h"
+#include "plendor005_64/streamcheck.h"
+
+#include "ostrel005_64/exception.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QMenu>
+
+namespace didodave {
+
+PlotModule* PlotModule::global_ = nullptr;
+
+namespace {
+// The parent of the module's message boxes: the application's centre widget, when there is one.
+QWidget* centerWidget() {
+    auto* app = qobject_cast<Application*>(QCoreApplication::instance());
+    return app != nullptr ? app->getCenterWidget() : nullptr;
+}
+} // namespace
+
+PlotModule::PlotModule(MainWindow* window) : GuiModule(QStringLiteral("Plot"), window) {
+    global_ = this;
+    if (PlotItemRegistry::global_ == nullptr) registry_ = new PlotItemRegistry(this);
+    defaultProperties_ = new PlotPageProperties(this, true);
+    defaultProperties_->load();
+    globalProperties_ = new GlobalPlotPageProperties(this);
+    globalProperties_->load();
+    connect(globalProperties_, &GlobalPlotPageProperties::changed, this, [this] { setInternalModified(true); });
+    if (Listen::global_ == nullptr) new Listen(this);
+    connect(Listen::global_, &Listen::cycleCompleted, this, &PlotModule::onCycleCompleted);
+
+    const auto addAction = [this](const QString& text, const QString& tip, void (PlotModule::*slot)()) {
+        auto* action = new QAction(text, this);
+        action->setToolTip(tip);
+        connect(action, &QAction::triggered, this, slot);
+        actions_.append(action);
+        return action;
+    };
+    addAction(QStringLiteral("New Plot"), QStringLiteral("Create New Plot."), &PlotModule::create);
+    addAction(QStringLiteral("Regenerate Plot"), QStringLiteral("Regenerate current plot. (F5)"), &PlotModule::regenerate)
+        ->setShortcut(QKeySequence(tr("F5")));
+    addAction(QStringLiteral("Print Plot ..."), QStringLiteral("Print the current plot. (CTRL+P)"), &PlotModule::printPlot);
+    addAction(QStringLiteral("Export Bitmap ..."), QStringLiteral("Export plot as bitmap. (CTRL+I)"),
+              &PlotModule::exportPlotBitmap)
+        ->setShortcut(QKeySequence(tr("CTRL+I")));
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    actions_.append(separator);
+}
+
+PlotModule::~PlotModule() {
+    if (global_ == this) global_ = nullptr;
+    defaultProperties_->store();
+    globalProperties_->store();
+}
+
+void PlotModule::setupModule(QMenu* newItemMenu) {
+    if (newItemMenu != nullptr) {
+        QAction* entry = newItemMenu->addAction(QStringLiteral("Plot File"));
+        connect(entry, &QAction::triggered, this, &PlotModule::create);
+    }
+    createPlotPage(1, QStringLiteral("Base"), true);
+}
+
+int PlotModule::plotPageCount() { return int(PlotPage::registry().size()); }
+
+PlotPage* PlotModule::plotPageAt(int n) {
+    if (n < 0 || n >= plotPageCount()) return nullptr;
+    return std::next(PlotPage::registry().begin(), n).value();
+}
+
+PlotPage* PlotModule::currentPlotPage() { return PlotPage::current(); }
+
+PlotPage* PlotModule::basePage() const {
+    for (PlotPage* page : PlotPage::registry())
+        if (page->isBase()) return page;
+    return nullptr;
+}
+
+QString PlotModule::newPlotFileName() const {
+    const QDir dir(QDir::currentPath());
+    for (int counter = 1;; ++counter) {
+        const QString name = QStringLiteral("View%1.%2")
+                                 .arg(counter, 3, 10, QLatin1Char('0'))
+                                 .arg(PlotPage::plotFileExtension());
+        const QString path = dir.absoluteFilePath(name);
+        if (QFileInfo::exists(path)) continue;
+        const QString base = QFileInfo(name).completeBaseName();
+        if (findPlotPageByName(base) != nullptr) continue;
+        return path;
+    }
+}
+
+PlotPage* PlotModule::findPlotPage(const QString& path) const {
+    for (PlotPage* page : PlotPage::registry())
+        if (!page->isBase() && page->fileName() == path) return page;
+    return nullptr;
+}
+
+PlotPage* PlotModule::findPlotPageByName(const QString& name) const {
+    for (PlotPage* page : PlotPage::registry())
+        if (page->shortName().compare(name, Qt::CaseInsensitive) == 0) return page;
+    return nullptr;
+}
+
+PlotPage* PlotModule::findPlotPageById(quint32 number) const { return PlotPage::registry().value(number, nullptr); }
+
+PlotPage* PlotModule::createPlotPage(quint32 number, const QString& fileName, bool base) {
+    QString name = fileName;
+    if (!base) {
+        if (name.isEmpty()) name = newPlotFileName();
+        const QString absolute = QFileInfo(name).absoluteFilePath();
+        for (PlotPage* page : PlotPage::registry())
+            if (!page->isBase() && page->fileName().compare(absolute, Qt::CaseInsensitive) == 0) {
+                critical(centerWidget(),
+                         Application::getDialogTitle(), QStringLiteral("The plot file %1 is currently open.").arg(name));
+                return nullptr;
+            }
+    }
+    PlotPage* basePg = basePage();
+    auto* page = new PlotPage(number, name, base);
+    MainWindow* mainWindow = window();
+    if (mainWindow != nullptr) {
+        auto* dock = new QDockWidget(page->shortName(), mainWindow);
+        dock->setObjectName(QStringLiteral("PlotDock%1").arg(page->number()));
+        dock->setWidget(page);
+        page->setDock(dock);
+        mainWindow->addDockWidget(dock, basePg != nullptr ? basePg->dock() : nullptr);
+        // The first page's dock starts at half the window's width instead of its minimum.
+        if (basePg == nullptr) mainWindow->resizeDocks({dock}, {qMax(320, mainWindow->width() / 2)}, Qt::Horizontal);
+        connect(page, &PlotPage::shortNameChanged, dock, &QDockWidget::setWindowTitle);
+        dock->show();
+        dock->raise();
+    }
+    connect(page, &PlotPage::modifiedChanged, this, [this] { onModifyChanged(); });
+    connect(page, &PlotPage::requestActionList, this, [this](QList<QAction*>* list) { list->append(actions_); });
+    page->setActive();
+    if (!base && !fileName.isEmpty()) {
+        page->save();
+        fileOpened(page->fileName());
+    }
+    if (!base) setInternalModified(true);
+    return page;
+}
+
+void PlotModule::fileOpened(const QString& path) {
+    if (!openFiles_.contains(path)) openFiles_.append(path);
+    emit plotOpened(path);
+}
+
+void PlotModule::destroyPlotPage(PlotPage* page) {
+    if (page == nullptr || page->isBase()) return;
+    openFiles_.removeAll(page->fileName());
+    if (page->dock() != nullptr) page->dock()->deleteLater();
+    else page->deleteLater();
+    setInternalModified(true);
+}
+
+void PlotModule::create() { createPlotPage(0, newPlotFileName(), false); }
+
+void PlotModule::destroy() { destroyPlotPage(currentPlotPage()); }
+
+void PlotModule::open(const QString& fileName) {
+    const QString absolute = QFileInfo(fileName).absoluteFilePath();
+    if (PlotPage* page = findPlotPage(absolute)) {
+        page->setActive();
+        return;
+    }
+    if (!QFileInfo::exists(absolute)) return;
+    PlotPage* page = createPlotPage(0, QString(), false);
+    if (page == nullptr) return;
+    if (page->readPlotFile(absolute)) {
+        fileOpened(page->fileName());
+        setInternalModified(true);
+    } else if (page->dock() != nullptr) {
+        delete page->dock();
+    } else {
+        delete page;
+    }
+}
+
+namespace {
+// The caption and filter of the plot-file dialogs, for a purpose ("open", "create").
+QPair<QString, QString> plotFileDialogTexts(const QString& purpose) {
+    auto* app = KavoroApplication::instance();
+    const QString program = app != nullptr ? app->programName() : QCoreApplication::applicationName();
+    return {QStringLiteral("Choose a %1 plot file to ").arg(program) + purpose,
+            QStringLiteral("%1 Plot Files (*.%2)").arg(program, PlotPage::plotFileExtension())};
+}
+} // namespace
+
+void PlotModule::openNewPlot() {
+    const auto texts = plotFileDialogTexts(QStringLiteral("open"));
+    const QString file =
+        DialogService::instance().openFileName(centerWidget(), texts.first, QDir::currentPath(), texts.second);
+    if (!file.isEmpty()) open(file);
+}
+
+void PlotModule::copyPlot() {
+    PlotPage* current = currentPlotPage();
+    if (current == nullptr) return;
+    const auto texts = plotFileDialogTexts(QStringLiteral("create"));
+    QString file = DialogService::instance().saveFileName(centerWidget(), texts.first, newPlotFileName(),
+                                                          texts.second + QStringLiteral(";;All Files (*)"));
+    if (file.isEmpty()) return;
+    if (QFileInfo(file).suffix().isEmpty()) file += QLatin1Char('.') + PlotPage::plotFileExtension();
+    PlotPage* page = createPlotPage(0, file, false);
+    if (page == nullptr || page == current) return;
+    page->copyFrom(*current);
+    page->save();
+}
+
+void PlotModule::clearModule() {
+    const QList<PlotPage*> pages = PlotPage::registry().values();
+    for (PlotPage* page : pages) {
+        if (page->isBase()) continue;
+        if (page->dock() != nullptr) delete page->dock();
+        else delete page;
+    }
+    if (PlotPage* base = basePage()) {
+        base->clear();
+        base->getView().reset(kavoro::Cube<double>());
+        base->setModified(false);
+    }
+    openFiles_.clear();
+    setInternalModified(false);
+}
+
+void PlotModule::saveProjectState(QDataStream& stream, bool) {
+    SaveBlock block(stream, QStringLiteral("PlotModule"), 3);
+    defaultProperties_->save(stream);
+    globalProperties_->save(stream);
+    PlotPage* base = basePage();
+    if (base == nullptr) throw kavoro::Exception(QStringLiteral("The plot module has no Base page to save."));
+    base->save(stream);
+    base->setModified(false);
+    for (PlotPage* page : PlotPage::registry())
+        if (!page->isBase()) page->save();
+    // The list of plot files, then the paths to open again, in opening order.
+    {
+        SaveBlock files(stream, QStringLiteral("PlotFiles"), 1);
+        stream << qint32(openFiles_.size());
+    }
+    stream << qint32(openFiles_.size());
+    for (const QString& path : openFiles_) stream << path;
+    setInternalModified(false);
+    SaveBlock entry(stream, QStringLiteral("ControlPanelEntry"), 1);
+}
+
+void PlotModule::restoreProjectState(QDataStream& stream) {
+    RestoreBlock block(stream, QStringLiteral("PlotModule"), 3);
+    clearModule();
+    restoring_ = true;
+    try {
+        defaultProperties_->restore(stream);
+        globalProperties_->restore(stream);
+        PlotPage* base = basePage();
+        if (base == nullptr) throw kavoro::Exception(QStringLiteral("The plot module has no Base page to restore."));
+        base->restore(stream);
+        base->setModified(false);
+        if (block.version() < 2) {
+            const qint32 n = readCheckedCount(stream, 1, QStringLiteral("PlotModule pages"));
+            for (qint32 i = 0; i < n; ++i) {
+                bool present = false;
+                stream >> present;
+                checkStream(stream, QStringLiteral("PlotModule pages"));
+                if (!present) continue;
+                PlotPage* page = createPlotPage(0, QString(), false);
+                if (page == nullptr) continue;
+                page->restore(stream);
+            }
+            for (PlotPage* page : PlotPage::registry())
+                if (!page->isBase() && page->save()) fileOpened(page->fileName());
+        } else {
+            { RestoreBlock files(stream, QStringLiteral("PlotFiles"), 1); }
+            const qint32 n = readCheckedCount(stream, 4, QStringLiteral("PlotModule files"));
+            QStringList paths;
+            for (qint32 i = 0; i < n; ++i) paths << readCheckedString(stream, QStringLiteral("PlotModule files"));
+            for (const QString& path : paths) {
+                open(path);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
+            if (block.version() > 2) RestoreBlock entry(stream, QStringLiteral("ControlPanelEntry"), 1);
+        }
+        setInternalModified(false);
+    } catch (...) {
+        restoring_ = false;
+        throw;
+    }
+    restoring_ = false;
+    for (PlotPage* page : PlotPage::registry()) page->update();
+}
+
+void PlotModule::applyLayoutPreset(int) {
+    PlotPage* base = basePage();
+    MainWindow* mainWindow = window();
+    if (base == nullptr || base->dock() == nullptr || mainWindow == nullptr) return;
+    for (PlotPage* page : PlotPage::registry())
+        if (!page->isBase() && page->dock() != nullptr) mainWindow->tabifyDockWidget(base->dock(), page->dock());
+}
+
+OpenFileMap PlotModule::openFiles() const {
+    OpenFileMap map;
+    for (const QString& path : openFiles_) map.insert(path, OpenFileEntry{path, QStringLiteral("Plot"), 1, QVariant()});
+    return map;
+}
+
+void PlotModule::saveAllPlots() {
+    for (PlotPage* page : PlotPage::registry())
+        if (!page->isBase()) page->save();
+}
+
+void PlotModule::regenerate() {
+    if (PlotPage* page = currentPlotPage()) page->regenerateAll();
+}
+
+void PlotModule::printPlot() {
+    if (PlotPage* page = currentPlotPage()) page->executePrint(true);
+}
+
+void PlotModule::exportPlotBitmap() {
+    if (PlotPage* page = currentPlotPage()) page->saveImage(imageDirectory_);
+}
+
+void PlotModule::onCycleCompleted(const quint64& step) {
+    const int interval = qMax(1, globalProperties_->movieInterval());
+    if (step % quint64(interval) != 0) return;
+    for (PlotPage* page : PlotPage::registry())
+        if (page->properties().movieActive()) page->createMovieImage(QString(), QSize(1024, 768));
+}
+
+void PlotModule::setInternalModified(bool b) {
+    if (b == internalModified_) return;
+    internalModified_ = b;
+    if (b) {
+        setModified(true);
+        return;
+    }
+    onModifyChanged();
+}
+
+void PlotModule::onModifyChanged() {
+    bool any = internalModified_;
+    for (PlotPage* page : PlotPage::registry()) any = any || page->getModified();
+    setModified(any);
+}
+
+} // namespace didodave

@@ -1,0 +1,97 @@
+#pragma once
+// The GUI module that owns every plot page of the program.  It makes the permanent Base page
+// when the window is set up, creates, opens, copies and destroys further pages (each docked
+// in the main window), keeps the Base page and the list of open plot files in the project,
+// the default and the global page properties in the settings, and writes movie frames of the
+// recording pages when a model cycle completes.  There is one plot module in the process.
+
+#include "plotpage.h"
+
+#include "gravik005_64/guimodule.h"
+
+#include <QAction>
+#include <QList>
+
+class QMenu;
+
+namespace didodave {
+
+class PlotItemRegistry;
+
+class PlotModule : public GuiModule {
+    Q_OBJECT
+public:
+    explicit PlotModule(MainWindow* window);
+    ~PlotModule() override;
+
+    static PlotModule* global_;
+
+    // Builds the menu entry and the Base page; newItemMenu (may be null) gets "Plot File".
+    void setupModule(QMenu* newItemMenu);
+
+    // ---- GuiModule ----
+    void closeProject() override { clearModule(); }
+    void saveProjectState(QDataStream& stream, bool interactive) override;
+    void restoreProjectState(QDataStream& stream) override;
+    void saveAllItems() override { saveAllPlots(); }
+    // After a window layout: every page's dock is tabbed with the Base page's dock.
+    void applyLayoutPreset(int preset) override;
+    OpenFileMap openFiles() const override;
+
+    // ---- pages ----
+    static int plotPageCount();
+    static PlotPage* plotPageAt(int n);
+    static PlotPage* currentPlotPage();
+    PlotPage* basePage() const;
+    // A new page (docked, wired, written at once when fileName is not empty), or null after a
+    // message when an open page already uses that file.
+    PlotPage* createPlotPage(quint32 number, const QString& fileName, bool base);
+    // The next free "View%1.plt" in the current directory, as an absolute path.
+    QString newPlotFileName() const;
+    PlotPage* findPlotPage(const QString& path) const;
+    PlotPage* findPlotPageByName(const QString& name) const;
+    PlotPage* findPlotPageById(quint32 number) const;
+    // Destroys the page later; nothing for null or the Base page.
+    void destroyPlotPage(PlotPage* page);
+    // Removes every page but the Base page, empties it and forgets the open files.
+    void clearModule();
+    bool isRestoring() const { return restoring_; }
+
+    const QList<QAction*>& actions() const { return actions_; }
+    const QStringList& openPlotFiles() const { return openFiles_; }
+
+public slots:
+    void create();
+    void destroy();
+    void open(const QString& fileName);
+    void saveAllPlots();
+    // Asks for a plot file and opens it into a new page.
+    void openNewPlot();
+    // Asks for a new plot file and copies the current page into a new page written there.
+    void copyPlot();
+    void regenerate();
+    // The current page's bitmap export through the save-image dialog.
+    void exportPlotBitmap();
+    // Prints the current page through the print dialog.
+    void printPlot();
+    void onCycleCompleted(const quint64& step);
+
+signals:
+    void plotOpened(const QString& fullFileName);
+
+private:
+    void setInternalModified(bool b = true);
+    void onModifyChanged();
+    void fileOpened(const QString& path);
+
+    bool internalModified_ = false;
+    bool restoring_ = false;
+    QList<QAction*> actions_;     // Qt children
+    QString imageDirectory_;      // where the bitmap export starts; empty: the working directory
+    QStringList openFiles_;       // absolute paths of the non-base pages' files, in opening order
+    PlotItemRegistry* registry_ = nullptr;  // made here when no registry exists (Qt child)
+    PlotPageProperties* defaultProperties_ = nullptr;     // Qt child
+    GlobalPlotPageProperties* globalProperties_ = nullptr;  // Qt child
+};
+
+} // namespace didodave

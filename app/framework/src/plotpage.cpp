@@ -1,0 +1,521 @@
+#include "plotpage.h"
+
+#include "kavoroapplication.h"
+#include "rendertargetdxf.h"
+#include "saveimagedlg.h"
+
+#include "gravik005_64/dialogservice.h"
+#include "plendor005_64/saveblock.h"
+#include "plendor005_64/streamcheck.h"
+
+#include "ostrel005_64/exception.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include <stdexcept>
+
+namespace didodave {
+
+namespace {
+
+QMap<quint32, PlotPage*> pageRegistry;
+PlotPage* currentPage = nullptr;
+
+QString programName() {
+    KavoroApplication* app = KavoroApplication::instance();
+    return app != nullptr ? app->programName() : QCoreApplication::applicationName();
+}
+
+QString versionNumberText() {
+    KavoroApplication* app = KavoroApplication::instance();
+    return app != nullptr ? app->versionString() : QString();
+}
+
+// The wait cursor for the lifetime of the guard, restored on every way out.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// A file the page may replace: not a symbolic link, so nothing is written through one.
+bool isSymLink(const QString& path) { return QFileInfo(path).isSymLink(); }
+
+} // namespace
+
+PlotPage::PlotPage(quint32 number, const QString& fileName, bool base, QWidget* parent)
+    : Display(parent), base_(base), properties_(this) {
+    if (base_) {
+        number = 1;
+        fileName_ = QStringLiteral("Base");
+    } else {
+        if (number == 0) number = 1;
+        fileName_ = QFileInfo(fileName).absoluteFilePath();
+    }
+    while (pageRegistry.contains(number)) ++number;
+    number_ = number;
+    pageRegistry.insert(number_, this);
+    if (PlotPageProperties::global_ != nullptr) properties_.copy(*PlotPageProperties::global_);
+    setObjectName(QStringLiteral("PlotPage%1").arg(number_));
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &Display::contentsChanged, this, [this] { setModified(true); });
+    connect(&properties_, &PlotPageProperties::changed, this, [this] {
+        setModified(true);
+        update();
+    });
+}
+
+PlotPage::~PlotPage() {
+    if (pageRegistry.value(number_) == this) pageRegistry.remove(number_);
+    if (currentPage == this) currentPage = nullptr;
+}
+
+const QMap<quint32, PlotPage*>& PlotPage::registry() { return pageRegistry; }
+
+PlotPage* PlotPage::current() { return currentPage; }
+
+QString PlotPage::shortName() const { return base_ ? fileName_ : QFileInfo(fileName_).completeBaseName(); }
+
+void PlotPage::setModified(bool modified) {
+    if (modified == modified_) return;
+    modified_ = modified;
+    if (modified_) emit this->modified(fileName_, QStringLiteral("Plot"));
+    emit modifiedChanged(modified_);
+}
+
+void PlotPage::setActive() {
+    if (currentPage == this) return;
+    currentPage = this;
+    emit hasBeenActivated(this);
+}
+
+void PlotPage::focusInEvent(QFocusEvent* event) {
+    Display::focusInEvent(event);
+    setActive();
+}
+
+void PlotPage::message(const QString& text, bool isCritical) const {
+    QWidget* parent = const_cast<PlotPage*>(this);
+    if (isCritical) critical(parent, Application::getDialogTitle(), text);
+    else warning(parent, Application::getDialogTitle(), text);
+}
+
+void PlotPage::setFileName(const QString& absolute) {
+    fileName_ = absolute;
+    emit shortNameChanged(shortName());
+    emit longNameChanged(longName());
+}
+
+bool PlotPage::save() {
+    if (base_) return false;
+    return writePlotFile(fileName_);
+}
+
+void PlotPage::save(QDataStream& stream) const {
+    Display::save(stream);
+    properties_.save(stream);
+    SaveBlock block(stream, QStringLiteral("PlotPage"), 2);
+}
+
+void PlotPage::restore(QDataStream& stream) {
+    // Everything is read before anything of the page changes.
+    State state = readState(stream);
+    PlotPageProperties properties;
+    properties.restore(stream);
+    QString oldShortName;
+    {
+        RestoreBlock block(stream, QStringLiteral("PlotPage"), 2);
+        if (block.version() < 2) oldShortName = readCheckedString(stream, QStringLiteral("PlotPage"));
+    }
+    applyState(std::move(state));
+    properties_.copy(properties);
+}
+
+void PlotPage::copyFrom(const PlotPage& other) {
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    QDataStream out(&buffer);
+    out.setVersion(QDataStream::Qt_4_8);
+    other.save(out);
+    buffer.seek(0);
+    restore(out);
+    update();
+}
+
+bool PlotPage::writePlotFile(const QString& fileName) {
+    if (base_) return false;
+    const QString relative = QDir(QDir::currentPath()).relativeFilePath(fileName);
+    if (isSymLink(relative)) {
+        message(QStringLiteral("Failed to open file %1.").arg(fileName), true);
+        return false;
+    }
+    QSaveFile file(relative);
+    if (!file.open(QIODevice::WriteOnly)) {
+        message(QStringLiteral("Failed to open file %1.").arg(fileName), true);
+        return false;
+    }
+    {
+        QDataStream stream(&file);
+        // Pinned, so the records keep their sizes whichever Qt writes them.
+        stream.setVersion(QDataStream::Qt_4_8);
+        stream << quint64(kMagic) << qint32(stream.version()) << programName().toUpper();
+        SaveBlock block(stream, QStringLiteral("PlotPage"), 1);
+        stream << versionNumberText();
+        save(stream);
+    }
+    if (!file.commit()) {
+        message(QStringLiteral("Failed to write file %1: %2").arg(fileName, file.errorString()), true);
+        return false;
+    }
+    setFileName(QFileInfo(relative).absoluteFilePath());
+    setModified(false);
+    emit saved(fileName_, QStringLiteral("Plot"));
+    return true;
+}
+
+bool PlotPage::readPlotFile(const QString& fileName) {
+    const QString relative = QDir(QDir::currentPath()).relativeFilePath(fileName);
+    QFile file(relative);
+    if (!file.open(QIODevice::ReadOnly)) {
+        message(QStringLiteral("Failed to open file %1.").arg(fileName), true);
+        return false;
+    }
+    try {
+        QDataStream stream(&file);
+        quint64 magic = 0;
+        stream >> magic;
+        if (stream.status() != QDataStream::Ok || magic != kMagic) {
+            message(QStringLiteral("File %1 is not a compatible plot file.").arg(relative), true);
+            return false;
+        }
+        qint32 version = 0;
+        stream >> version;
+        checkStream(stream, QStringLiteral("Plot file header"));
+        if (version < QDataStream::Qt_1_0 || version > QDataStream::Qt_DefaultCompiledVersion)
+            throw kavoro::Exception(QStringLiteral("The plot file's stream version %1 is unknown."), version);
+        stream.setVersion(version);
+        const QString storedName = readCheckedString(stream, QStringLiteral("Plot file header"));
+        if (storedName != programName().toUpper()) {
+            message(QStringLiteral("File %1 is not a %2 plot file.").arg(relative, programName()), true);
+            return false;
+        }
+        RestoreBlock block(stream, QStringLiteral("PlotPage"), 1);
+        if (block.version() > 0) {
+            const QString storedVersion = readCheckedString(stream, QStringLiteral("Plot file header"));
+            if (storedVersion != versionNumberText()) {
+                message(QStringLiteral("File '%1' has an incorrect application version. Correct program version is %2.")
+                            .arg(relative, versionNumberText()),
+                        true);
+                return false;
+            }
+        }
+        restore(stream);
+    } catch (const std::exception& e) {
+        message(QString::fromUtf8(e.what()), true);
+        return false;
+    }
+    setFileName(QFileInfo(relative).absoluteFilePath());
+    emit titleChanged(shortName());
+    setModified(false);
+    return true;
+}
+
+void PlotPage::renderDevice(QPainter& painter, const QSize& size) {
+    const QString title = properties_.jobTitle();
+    if (title.isEmpty()) return;
+    // The job title in the band along the top edge, in the ink that shows on the background,
+    // shortened with an ellipsis when it is wider than the page.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(qBound(11, size.height() / 50, 24));
+    painter.setFont(font);
+    painter.setPen(background().lightness() > 127 ? Qt::black : Qt::white);
+    const int margin = qMax(4, size.height() / 100);
+    const QString shown = QFontMetrics(font).elidedText(title, Qt::ElideRight, size.width() - 2 * margin);
+    painter.drawText(QRect(margin, margin, size.width() - 2 * margin, font.pixelSize() * 2),
+                     Qt::AlignLeft | Qt::AlignTop, shown);
+}
+
+bool PlotPage::writeImage(const QSize& size, QString fileName) {
+    WaitCursor wait;
+    QString format = QFileInfo(fileName).suffix().toUpper();
+    if (format.isEmpty()) {
+        fileName += QStringLiteral(".png");
+        format = QStringLiteral("PNG");
+    }
+    QByteArray found;
+    QStringList supported;
+    for (const QByteArray& f : QImageWriter::supportedImageFormats()) {
+        supported << QString::fromLatin1(f).toUpper();
+        if (QString::fromLatin1(f).toUpper() == format) found = f;
+    }
+    if (found.isEmpty()) {
+        QString text = QStringLiteral("Extension does not match any supported file format.\n\twhich include:\n\t");
+        for (const QString& f : supported) text += f + QLatin1Char(' ');
+        message(text, false);
+        return false;
+    }
+    if (isSymLink(fileName)) return false;
+    try {
+        const QImage image = renderImage(size);
+        if (image.isNull()) {
+            message(QStringLiteral("Failed to generate bitmap image, the size might be too large for your system."),
+                    false);
+            return false;
+        }
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly)) return false;
+        if (!image.save(&file, found.constData(), -1)) {
+            file.cancelWriting();
+            return false;
+        }
+        return file.commit();
+    } catch (const std::runtime_error& e) {
+        message(QStringLiteral("Error generating image:\n") + QString::fromUtf8(e.what()), false);
+    } catch (...) {
+        message(QStringLiteral("Error generating image."), false);
+    }
+    return false;
+}
+
+void PlotPage::saveImage(const QString& curDirectory) {
+    // The first call fixes the starting folder for the run; later ones start where the last left.
+    static QString initialDirectory;
+    static QString lastDirectory;
+    if (initialDirectory.isEmpty()) initialDirectory = lastDirectory = curDirectory;
+    if (initialDirectory.isEmpty()) initialDirectory = lastDirectory = QDir::currentPath();
+    SaveImageDlg dialog(size(), this);
+    dialog.setDirectory(lastDirectory);
+    if (dialog.exec() != QDialog::Accepted) return;
+    lastDirectory = dialog.directory().absolutePath();
+    const QString file = dialog.selectedImageFile();
+    if (!file.isEmpty()) writeImage(QSize(dialog.width(), dialog.height()), file);
+}
+
+bool PlotPage::writeSVG(const QSize& size, const QString& fileName) {
+    if (isSymLink(fileName)) return false;
+    QImage image;
+    {
+        WaitCursor wait;
+        image = renderImage(size, false);
+    }
+    if (image.isNull()) return false;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QSvgGenerator generator;
+        generator.setOutputDevice(&buffer);
+        generator.setSize(size);
+        generator.setViewBox(QRect(QPoint(0, 0), size));
+        generator.setTitle(base_ ? fileName_ : QDir(QDir::currentPath()).relativeFilePath(fileName_));
+        generator.setDescription(QStringLiteral("An SVG drawing created by ") + Application::getDialogTitle());
+        QPainter painter(&generator);
+        // The three-dimensional view as a picture, the overlays as drawing over it.
+        painter.drawImage(QRect(QPoint(0, 0), size), image);
+        renderDevice(painter, size);
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.size()) return false;
+    return file.commit();
+}
+
+bool PlotPage::writePostscript(const QSize& size, const QString& fileName, bool landscape, const QSizeF& paperSize,
+                               double left, double right, double bottom, double top) {
+    if (isSymLink(fileName)) return false;
+    QImage image;
+    {
+        WaitCursor wait;
+        image = renderImage(size);
+    }
+    if (image.isNull()) return false;
+    // Points (1/72 inch) of the paper and of the area inside the margins.
+    const QSizeF paper = landscape ? paperSize.transposed() : paperSize;
+    const double availW = (paper.width() - left - right) * 72.0;
+    const double availH = (paper.height() - bottom - top) * 72.0;
+    if (availW <= 0.0 || availH <= 0.0) return false;
+    const double scale = std::min(availW / image.width(), availH / image.height());
+    const int llx = int(std::lround(left * 72.0));
+    const int lly = int(std::lround(bottom * 72.0));
+    const int w = int(std::lround(image.width() * scale));
+    const int h = int(std::lround(image.height() * scale));
+
+    QByteArray eps;
+    eps += "%!PS-Adobe-3.0 EPSF-3.0\n";
+    eps += QStringLiteral("%%BoundingBox: %1 %2 %3 %4\n").arg(llx).arg(lly).arg(llx + w).arg(lly + h).toLatin1();
+    eps += "%%Creator: " + Application::getDialogTitle().toLatin1() + "\n";
+    eps += "%%Title: " + shortName().toLatin1() + "\n";
+    eps += "%%Pages: 1\n%%EndComments\n";
+    eps += QStringLiteral("gsave\n%1 %2 translate\n%3 %4 scale\n").arg(llx).arg(lly).arg(w).arg(h).toLatin1();
+    eps += QStringLiteral("/line %1 string def\n").arg(image.width() * 3).toLatin1();
+    eps += QStringLiteral("%1 %2 8 [%1 0 0 -%2 0 %2]\n").arg(image.width()).arg(image.height()).toLatin1();
+    eps += "{currentfile line readhexstring pop} false 3 colorimage\n";
+    static const char hex[] = "0123456789abcdef";
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* row = rgb.constScanLine(y);
+        QByteArray line;
+        line.reserve(rgb.width() * 6 + 1);
+        for (int x = 0; x < rgb.width() * 3; ++x) {
+            line += hex[row[x] >> 4];
+            line += hex[row[x] & 15];
+        }
+        eps += line + '\n';
+    }
+    eps += "grestore\nshowpage\n%%EOF\n";
+
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(eps) != eps.size()) return false;
+    return file.commit();
+}
+
+bool PlotPage::writeDXF(const QString& fileName, bool interactive) {
+    try {
+        {
+            WaitCursor wait;
+            if (isSymLink(fileName)) throw kavoro::Exception(QStringLiteral("Error opening file %1."), fileName);
+            QSaveFile file(fileName);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+                throw kavoro::Exception(QStringLiteral("Error opening file %1."), fileName);
+            {
+                RenderTargetDXF target(&file, &getView(), modelExtent());
+                render(target, QSize(1024, 768));
+            }
+            if (!file.commit()) throw kavoro::Exception(QStringLiteral("Error opening file %1."), fileName);
+        }
+        if (interactive && GlobalPlotPageProperties::global_ != nullptr && GlobalPlotPageProperties::global_->dxfWarning())
+            information(this, Application::getDialogTitle(),
+                        QStringLiteral("The DXF file holds the lines and faces of the plot in model coordinates; "
+                                       "colours, text, legend and titles are not part of it."));
+        return true;
+    } catch (const std::runtime_error& e) {
+        message(QStringLiteral("Error generating DXF file:\n") + QString::fromUtf8(e.what()), false);
+    } catch (...) {
+        message(QStringLiteral("Error generating DXF file."), false);
+    }
+    return false;
+}
+
+void PlotPage::printImage(QPrinter& printer, const QSize& size) {
+    WaitCursor wait;
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const int width = size.width();
+    const int height = int(float(width) * float(page.height()) / float(page.width()));
+    const QImage image = renderImage(QSize(width, height));
+    if (image.isNull()) return;
+    QPainter painter(&printer);
+    const QRect target(0, 0, page.width() - 1, page.height() - 1);
+    painter.setClipRect(target);
+    // The image already carries the overlays, drawn at its own size.
+    painter.drawImage(target, image);
+}
+
+QString PlotPage::movieFrameFileName(const QString& directory, const QString& extension) const {
+    const QString number = QStringLiteral("%1").arg(properties_.nextMovieIndex(), 4, 10, QLatin1Char('0'));
+    const QString prefix =
+        GlobalPlotPageProperties::global_ != nullptr ? GlobalPlotPageProperties::global_->movieFilePrefix() : QString();
+    const QString name = prefix + shortName() + number;
+    QString candidate = directory + name + QLatin1Char('.') + extension;
+    for (int k = 2; QFileInfo::exists(candidate); ++k)
+        candidate = directory + name + QLatin1Char('_') + QString::number(k) + QLatin1Char('.') + extension;
+    return candidate;
+}
+
+bool PlotPage::createMovieImage(const QString& directory, const QSize& size) {
+    const QString name = movieFrameFileName(directory, QStringLiteral("png"));
+    for (PlotItem* item : plotItems()) item->requestRegeneration();
+    if (!writeImage(size, name)) return false;
+    // The frame number moves on without marking the page changed: frames are no edit.
+    const bool wasModified = modified_;
+    properties_.advanceMovieIndex();
+    setModified(wasModified);
+    return true;
+}
+
+QSize PlotPage::printSize() const {
+    const int width = GlobalPlotPageProperties::global_ != nullptr ? GlobalPlotPageProperties::global_->printImageX() : 1650;
+    return QSize(width, qRound(width * 0.75));
+}
+
+namespace {
+// The folder an export dialog starts in: the working directory at its first use, then the
+// folder of the last chosen file.
+QString& exportDirectory(int which) {
+    static QString directories[3];
+    QString& d = directories[which];
+    if (d.isEmpty()) d = QDir::currentPath();
+    return d;
+}
+
+QString withExtension(QString name, const QString& extension) {
+    if (QFileInfo(name).suffix().isEmpty()) name += QLatin1Char('.') + extension;
+    return name;
+}
+} // namespace
+
+void PlotPage::exportToPostscript() {
+    QString& directory = exportDirectory(0);
+    const QString file = DialogService::instance().saveFileName(this, Application::getDialogTitle(), directory,
+                                                                QStringLiteral("Postscript Files (*.eps,*.ps)"));
+    if (file.isEmpty()) return;
+    directory = QFileInfo(file).absolutePath();
+    if (!writePostscript(printSize(), withExtension(file, QStringLiteral("eps")), true, QSizeF(8.5, 11.0), 0.25, 0.25,
+                         0.25, 0.25))
+        message(QStringLiteral("Unable to write file %1.").arg(file), false);
+}
+
+void PlotPage::exportToSVG() {
+    QString& directory = exportDirectory(1);
+    const QString file = DialogService::instance().saveFileName(this, Application::getDialogTitle(), directory,
+                                                                QStringLiteral("Scalable Vector Graphics Files (*.svg)"));
+    if (file.isEmpty()) return;
+    directory = QFileInfo(file).absolutePath();
+    if (!writeSVG(printSize(), withExtension(file, QStringLiteral("svg"))))
+        message(QStringLiteral("Unable to write file %1.").arg(file), false);
+}
+
+void PlotPage::exportToDXF() {
+    QString& directory = exportDirectory(2);
+    const QString file = DialogService::instance().saveFileName(this, QStringLiteral("Specify DXF file to output..."),
+                                                                directory, QStringLiteral("DXF Files: (*.dxf);;All Files (*.*)"));
+    if (file.isEmpty()) return;
+    directory = QFileInfo(file).absolutePath();
+    writeDXF(withExtension(file, QStringLiteral("dxf")), true);
+}
+
+void PlotPage::executePrint(bool interactive) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    if (interactive) {
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() != QDialog::Accepted) return;
+    }
+    printImage(printer, printSize());
+}
+
+void PlotPage::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QList<QAction*> actions;
+    emit requestActionList(&actions);
+    if (!actions.isEmpty()) {
+        menu.addActions(actions);
+        menu.addSeparator();
+    }
+    connect(menu.addAction(QStringLiteral("Export PostScript...")), &QAction::triggered, this, &PlotPage::exportToPostscript);
+    connect(menu.addAction(QStringLiteral("Export SVG...")), &QAction::triggered, this, &PlotPage::exportToSVG);
+    connect(menu.addAction(QStringLiteral("Export DXF...")), &QAction::triggered, this, &PlotPage::exportToDXF);
+    menu.exec(event->globalPos());
+    event->accept();
+}
+
+} // namespace didodave

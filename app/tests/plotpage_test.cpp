@@ -1,0 +1,789 @@
+// The plot module and its pages in the running window: the Base page, page creation and
+// naming, drawing of a test plot item where the view puts it, turning the view with the
+// mouse, plot files and the project state saved, restored and saved again, damaged plot
+// files, and the image, SVG, PostScript, DXF and movie-frame writers.
+#include "guitesting.h"
+#include "testplotitem.h"
+
+#include "framework/src/kavoroapplication.h"
+#include "framework/src/plotmodule.h"
+#include "framework/src/rendertargetdxf.h"
+#include "framework/src/saveimagedlg.h"
+#include "zvmainwindow.h"
+
+#include "geometry/dxfdata.h"
+#include "geometry/dxfreader.h"
+#include "plendor005_64/programaccess.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+using didodave::PlotModule;
+using didodave::PlotPage;
+using fraxotest::TestSquares;
+
+namespace {
+
+// Every test works in a fresh current directory and leaves the module with the Base page alone.
+class PlotPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fraxotest::registerTestSquares();
+        module = fraxotest::window().plotModule();
+        ASSERT_NE(module, nullptr);
+        ASSERT_TRUE(dir.isValid());
+        previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        module->clearModule();
+        fraxotest::dialogs().clear();
+    }
+    void TearDown() override {
+        module->clearModule();
+        QCoreApplication::processEvents();
+        QDir::setCurrent(previous);
+    }
+
+    // The Base page with one red square of half size 0.3 at (0.5, 0.5) on white, seen from the
+    // front with the origin in the middle and one model unit from the middle to the top edge.
+    PlotPage* redSquarePage() {
+        PlotPage* page = module->basePage();
+        auto* item = new TestSquares;
+        item->setLabel(QStringLiteral("squares"));
+        item->addSquare(0.5, 0.5, 0.3, Qt::red);
+        page->addPlotItem(item);
+        page->setBackground(Qt::white);
+        page->getView().setCentre(kavoro::DVect(0.0, 0.0, 0.0));
+        page->getView().setRadius(1.0);
+        page->getView().setRotation(QQuaternion());
+        return page;
+    }
+
+    static QByteArray pageBytes(const PlotPage& page) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream stream(&buffer);
+        stream.setVersion(QDataStream::Qt_4_8);
+        page.save(stream);
+        return buffer.data();
+    }
+
+    QString path(const QString& name) const { return QDir(dir.path()).absoluteFilePath(name); }
+
+    PlotModule* module = nullptr;
+    QTemporaryDir dir;
+    QString previous;
+};
+
+const QColor kRed(Qt::red);
+const QColor kWhite(Qt::white);
+
+TEST_F(PlotPages, SetUpLeavesTheBasePageAlone) {
+    ASSERT_EQ(PlotModule::plotPageCount(), 1);
+    PlotPage* base = PlotModule::plotPageAt(0);
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->number(), 1u);
+    EXPECT_EQ(base->fileName(), QStringLiteral("Base"));
+    EXPECT_TRUE(base->isBase());
+    EXPECT_FALSE(module->isModified());
+    // The Base page is never destroyed.
+    base->setActive();
+    module->destroy();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PlotModule::plotPageCount(), 1);
+    ASSERT_NE(base->dock(), nullptr);
+    EXPECT_TRUE(base->isVisible());
+}
+
+TEST_F(PlotPages, NewPagesAreNumberedAndNamedInTheWorkingDirectoryAndWrittenAtOnce) {
+    module->create();
+    module->create();
+    ASSERT_EQ(PlotModule::plotPageCount(), 3);
+    PlotPage* first = PlotModule::plotPageAt(1);
+    PlotPage* second = PlotModule::plotPageAt(2);
+    EXPECT_EQ(first->number(), 2u);
+    EXPECT_EQ(second->number(), 3u);
+    EXPECT_EQ(first->fileName(), path(QStringLiteral("View001.plt")));
+    EXPECT_EQ(second->fileName(), path(QStringLiteral("View002.plt")));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("View001.plt"))));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("View002.plt"))));
+    EXPECT_TRUE(module->isModified());
+    EXPECT_EQ(PlotModule::currentPlotPage(), second);
+
+    // A file of the name on disk, or an open page of that base name in any case, is passed over.
+    QFile(path(QStringLiteral("View003.plt"))).open(QIODevice::WriteOnly);
+    EXPECT_EQ(module->newPlotFileName(), path(QStringLiteral("View004.plt")));
+
+    // The file of an open page, in another letter case, gives no second page.
+    EXPECT_EQ(module->createPlotPage(0, path(QStringLiteral("VIEW001.plt")), false), nullptr);
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
+    EXPECT_EQ(fraxotest::dialogs().asked()[0].text,
+              QStringLiteral("The plot file %1 is currently open.").arg(path(QStringLiteral("VIEW001.plt"))));
+    EXPECT_EQ(PlotModule::plotPageCount(), 3);
+
+    // Destroying the current page leaves the others; the freed number is taken again.
+    module->destroy();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(PlotModule::plotPageCount(), 2);
+    PlotPage* again = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->number(), 3u);
+}
+
+TEST_F(PlotPages, LayoutPresetTabsEveryPageWithTheBasePage) {
+    ZvMainWindow& w = fraxotest::window();
+    PlotPage* first = module->createPlotPage(0, QString(), false);
+    PlotPage* second = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    QDockWidget* baseDock = module->basePage()->dock();
+    // Pulled out of the tabs, as a user may do.
+    w.removeDockWidget(second->dock());
+    w.QMainWindow::addDockWidget(Qt::RightDockWidgetArea, second->dock());
+    second->dock()->show();
+    ASSERT_FALSE(w.tabifiedDockWidgets(baseDock).contains(second->dock()));
+    // What the window calls once it applied a layout.
+    module->applyLayoutPreset(0);
+    const QList<QDockWidget*> tabbed = w.tabifiedDockWidgets(baseDock);
+    EXPECT_TRUE(tabbed.contains(first->dock()));
+    EXPECT_TRUE(tabbed.contains(second->dock()));
+    EXPECT_TRUE(baseDock->isVisible() || baseDock->isVisibleTo(&w));
+}
+
+TEST_F(PlotPages, ItemIsDrawnWhereTheViewPutsIt) {
+    PlotPage* page = redSquarePage();
+    // The square spans x and y from 0.2 to 0.8: in a 200 x 200 picture of half-height 1 that
+    // is pixels 120 to 180 across and, counted from the top, 20 to 80 down.
+    struct Case {
+        const char* name;
+        float turnX, turnY;  // degrees about the screen's vertical and horizontal axes
+        QPoint red;          // inside the square
+        QList<QPoint> white; // where the square is not
+    };
+    const Case cases[] = {
+        {"front", 0, 0, {150, 50}, {{50, 50}, {50, 150}, {150, 150}, {100, 100}}},
+        {"turned about the vertical axis", 180, 0, {50, 50}, {{150, 50}, {50, 150}, {150, 150}}},
+        {"turned about the horizontal axis", 0, 180, {150, 150}, {{150, 50}, {50, 50}, {50, 150}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->getView().setRotation(QQuaternion());
+        page->getView().rotate(c.turnX, c.turnY);
+        const QImage image = page->renderImage(QSize(200, 200));
+        ASSERT_EQ(image.size(), QSize(200, 200));
+        EXPECT_EQ(QColor(image.pixel(c.red)), kRed);
+        for (const QPoint& p : c.white) EXPECT_EQ(QColor(image.pixel(p)), kWhite) << p.x() << "," << p.y();
+    }
+    // The outline is black: a pixel on the square's left edge (x = 0.2, pixel 120).
+    page->getView().setRotation(QQuaternion());
+    const QImage image = page->renderImage(QSize(200, 200));
+    bool edgeDark = false;
+    for (int x = 118; x <= 122; ++x) edgeDark = edgeDark || QColor(image.pixel(x, 50)).lightness() < 60;
+    EXPECT_TRUE(edgeDark);
+}
+
+TEST_F(PlotPages, WindowShowsTheItemAndDraggingTurnsTheView) {
+    PlotPage* page = redSquarePage();
+    page->dock()->resize(500, 400);
+    page->dock()->raise();
+    ASSERT_TRUE(fraxotest::waitFor([page] { return page->isVisible() && page->width() > 100 && page->height() > 100; }, 5000));
+    // Model (0.5, 0.5) lies s/4 right of the middle and s/4 above it, s the window's smaller
+    // side, which spans 2 units.
+    const auto squareCentre = [page](int sign) {
+        const int w = page->width(), h = page->height(), s = std::min(w, h);
+        return QPoint(w / 2 + sign * s / 4, h / 2 - s / 4);
+    };
+    QImage shot = page->grabFramebuffer();
+    const double ratio = shot.width() / double(page->width());
+    const auto at = [&](QPoint p) { return QColor(shot.pixel(int(p.x() * ratio), int(p.y() * ratio))); };
+    EXPECT_EQ(at(squareCentre(1)), kRed);
+    EXPECT_EQ(at(squareCentre(-1)), kWhite);
+    // The job title is painted over the view in the band along the top edge, in the frame
+    // buffer and on the screen.
+    page->properties().setJobTitle(QStringLiteral("WWWWWWWW"));
+    const auto darkInTitleBand = [](const QImage& image) {
+        int dark = 0;
+        for (int y = 0; y < image.height() / 12; ++y)
+            for (int x = 0; x < image.width() / 2; ++x) dark += QColor(image.pixel(x, y)).lightness() < 100 ? 1 : 0;
+        return dark;
+    };
+    shot = page->grabFramebuffer();
+    EXPECT_GT(darkInTitleBand(shot), 50);
+    fraxotest::waitFor([] { return false; }, 300);  // let the window paint
+    const QPoint topLeft = page->mapToGlobal(QPoint(0, 0));
+    EXPECT_GT(darkInTitleBand(page->screen()->grabWindow(0, topLeft.x(), topLeft.y(), page->width(), page->height()).toImage()), 50);
+    page->properties().setJobTitle(QString());
+
+    page->setModified(false);
+    // A drag of 360 pixels to the right turns the model half a turn about the vertical axis.
+    const QPoint start(20, 20);
+    QMouseEvent press(QEvent::MouseButtonPress, start, page->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page, &press);
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint p = start + QPoint(90 * step, 0);
+        QMouseEvent move(QEvent::MouseMove, p, page->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &move);
+    }
+    EXPECT_TRUE(page->getModified());
+    shot = page->grabFramebuffer();
+    EXPECT_EQ(at(squareCentre(-1)), kRed);
+    EXPECT_EQ(at(squareCentre(1)), kWhite);
+}
+
+TEST_F(PlotPages, PlotFileWrittenReadAndWrittenAgainGivesTheSameBytes) {
+    PlotPage* base = redSquarePage();
+    PlotPage* page = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(page, nullptr);
+    page->copyFrom(*base);
+    page->getView().rotate(30.0, -20.0);
+    page->properties().setJobTitle(QStringLiteral("Stage 2 \u00b5-seismic"));
+    const QString a = path(QStringLiteral("a.plt")), b = path(QStringLiteral("b.plt"));
+    ASSERT_TRUE(page->writePlotFile(a));
+    EXPECT_FALSE(page->getModified());
+    EXPECT_EQ(page->fileName(), a);
+
+    const QByteArray bytes = fraxotest::readAll(a);
+    ASSERT_GE(bytes.size(), 12);
+    EXPECT_EQ(bytes.left(8), QByteArray::fromHex("7514858028EFEFEF"));
+    EXPECT_EQ(bytes.mid(8, 4), QByteArray::fromHex("0000000C"));  // the pinned stream version, Qt 4.8
+
+    PlotPage* copy = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(copy->readPlotFile(a)) << fraxotest::dialogs().transcript().toStdString();
+    EXPECT_EQ(copy->fileName(), a);
+    EXPECT_FALSE(copy->getModified());
+    ASSERT_EQ(copy->plotItems().size(), 1);
+    EXPECT_EQ(copy->plotItems()[0]->label(), QStringLiteral("squares"));
+    EXPECT_EQ(dynamic_cast<TestSquares*>(copy->plotItems()[0])->squareCount(), 1);
+    EXPECT_TRUE(copy->getView() == page->getView());
+    EXPECT_EQ(copy->properties().jobTitle(), page->properties().jobTitle());
+    ASSERT_TRUE(copy->writePlotFile(b));
+    EXPECT_EQ(fraxotest::readAll(b), bytes);
+
+    // A plot file that is a symbolic link is not written through: the link's target keeps its bytes.
+    const QString target = path(QStringLiteral("target.bin")), link = path(QStringLiteral("link.plt"));
+    {
+        QFile t(target);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write("keep");
+    }
+    ASSERT_TRUE(QFile::link(target, link));
+    fraxotest::dialogs().clear();
+    EXPECT_FALSE(copy->writePlotFile(link));
+    EXPECT_EQ(fraxotest::readAll(target), QByteArray("keep"));
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
+    EXPECT_EQ(fraxotest::dialogs().asked()[0].text, QStringLiteral("Failed to open file %1.").arg(link));
+    EXPECT_EQ(copy->fileName(), b);
+    fraxotest::dialogs().clear();
+
+    // Opening the file of an open page only activates it.
+    const int pages = PlotModule::plotPageCount();
+    module->open(b);
+    EXPECT_EQ(PlotModule::plotPageCount(), pages);
+    EXPECT_EQ(PlotModule::currentPlotPage(), copy);
+    EXPECT_TRUE(fraxotest::dialogs().asked().empty()) << fraxotest::dialogs().transcript().toStdString();
+}
+
+TEST_F(PlotPages, CopiedPageIsWrittenToTheChosenFileAndOpensAgain) {
+    PlotPage* base = redSquarePage();
+    base->setActive();
+    fraxotest::dialogs().answerFile(path(QStringLiteral("copy")));
+    module->copyPlot();
+    ASSERT_EQ(PlotModule::plotPageCount(), 2);
+    PlotPage* copy = module->findPlotPage(path(QStringLiteral("copy.plt")));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(pageBytes(*copy), pageBytes(*base));
+    EXPECT_FALSE(copy->getModified());
+    ASSERT_EQ(fraxotest::dialogs().fileCaptions().size(), 1);
+    EXPECT_EQ(fraxotest::dialogs().fileCaptions()[0], QStringLiteral("Choose a Fraxo plot file to create"));
+
+    // Closed and opened again through the open dialog, the page holds the same state.
+    const QByteArray state = pageBytes(*copy);
+    module->destroyPlotPage(copy);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(PlotModule::plotPageCount(), 1);
+    fraxotest::dialogs().answerFile(path(QStringLiteral("copy.plt")));
+    module->openNewPlot();
+    PlotPage* reopened = module->findPlotPage(path(QStringLiteral("copy.plt")));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(pageBytes(*reopened), state);
+    EXPECT_TRUE(module->openPlotFiles().contains(path(QStringLiteral("copy.plt"))));
+    EXPECT_TRUE(fraxotest::dialogs().asked().empty()) << fraxotest::dialogs().transcript().toStdString();
+}
+
+TEST_F(PlotPages, DamagedPlotFileGivesAClearMessageAndChangesNoPage) {
+    PlotPage* base = redSquarePage();
+    PlotPage* source = module->createPlotPage(0, QString(), false);
+    source->copyFrom(*base);
+    const QString good = path(QStringLiteral("good.plt"));
+    ASSERT_TRUE(source->writePlotFile(good));
+    const QByteArray bytes = fraxotest::readAll(good);
+
+    // Offsets of the fields, found in the file the writer just made.
+    const QByteArray typeName = QByteArray::fromRawData("\0t\0e\0s\0t\0s\0q", 12);
+    const int typeAt = bytes.indexOf(typeName);
+    ASSERT_GT(typeAt, 4);
+    const int typeCountAt = typeAt - 4;   // the 32-bit byte count of the item's type name
+    const int itemCountAt = typeCountAt - 4;  // the display's item count
+    const QString programName = didodave::KavoroApplication::instance()->programName();
+
+    const auto patched = [&bytes](int at, const QByteArray& with) {
+        QByteArray b = bytes;
+        b.replace(at, with.size(), with);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QString message;  // exact text, or empty when any clear text will do
+    };
+    QByteArray lowerName = bytes;
+    lowerName.replace(QByteArray::fromRawData("\0F\0R\0A\0X\0O", 10), QByteArray::fromRawData("\0f\0r\0a\0x\0o", 10));
+    // The program's version text as the stream holds it (UTF-16, big-endian), with its last
+    // digit changed.
+    const QString version = didodave::KavoroApplication::instance()->versionString();
+    QByteArray versionBytes, otherVersionBytes;
+    for (QChar ch : version) versionBytes += char(ch.unicode() >> 8), versionBytes += char(ch.unicode() & 0xFF);
+    otherVersionBytes = versionBytes;
+    otherVersionBytes[otherVersionBytes.size() - 1] = otherVersionBytes.back() == '9' ? '8' : '9';
+    QByteArray otherVersion = bytes;
+    ASSERT_GE(otherVersion.indexOf(versionBytes), 0);
+    otherVersion.replace(otherVersion.indexOf(versionBytes), versionBytes.size(), otherVersionBytes);
+    const Case cases[] = {
+        {"empty", QByteArray(), QStringLiteral("File damaged.plt is not a compatible plot file.")},
+        {"wrong magic", patched(0, QByteArray::fromHex("0102030405060708")),
+         QStringLiteral("File damaged.plt is not a compatible plot file.")},
+        {"program name in lower case", lowerName, QStringLiteral("File damaged.plt is not a %1 plot file.").arg(programName)},
+        {"other program version", otherVersion,
+         QStringLiteral("File 'damaged.plt' has an incorrect application version. Correct program version is %1.")
+             .arg(version)},
+        {"cut inside the items", bytes.left(typeAt + 6), QString()},
+        {"cut after the header", bytes.left(40), QString()},
+        {"type name longer than the file", patched(typeCountAt, QByteArray::fromHex("7FFFFFF0")), QString()},
+        {"item count beyond the file", patched(itemCountAt, QByteArray::fromHex("00FFFFFF")), QString()},
+        {"negative item count", patched(itemCountAt, QByteArray::fromHex("FFFFFFFE")), QString()},
+        {"unknown item type", patched(typeAt, QByteArray::fromRawData("\0X", 2)), QStringLiteral("Unknown plot item type 'Xestsquares'.")},
+        // The page properties come after the items: the page must not take the items it read
+        // before it met the damage.  The movie index is the last value before the closing
+        // "PlotPage" block (a 16-byte name with its count, version and byte count: 32 bytes).
+        {"movie index out of range", patched(bytes.size() - 36, QByteArray::fromHex("00002710")),
+         QStringLiteral("PlotPageProperties: movie index 10000 lies outside 0 to 9999.")},
+        {"stream version from the future", patched(8, QByteArray::fromHex("00000FFF")), QString()},
+    };
+    ASSERT_NE(lowerName, bytes);
+
+    PlotPage* target = module->createPlotPage(0, path(QStringLiteral("kept.plt")), false);
+    ASSERT_NE(target, nullptr);
+    target->copyFrom(*base);
+    target->getView().rotate(10.0, 5.0);
+    ASSERT_TRUE(target->save());
+    const QByteArray before = pageBytes(*target);
+    const QString damaged = path(QStringLiteral("damaged.plt"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.content);
+        file.close();
+        fraxotest::dialogs().clear();
+        EXPECT_FALSE(target->readPlotFile(damaged));
+        ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
+        const auto& asked = fraxotest::dialogs().asked()[0];
+        EXPECT_EQ(asked.icon, QMessageBox::Critical);
+        if (!c.message.isEmpty()) EXPECT_EQ(asked.text, c.message);
+        else EXPECT_FALSE(asked.text.trimmed().isEmpty());
+        EXPECT_EQ(pageBytes(*target), before);
+        EXPECT_EQ(target->fileName(), path(QStringLiteral("kept.plt")));
+        EXPECT_FALSE(target->getModified());
+    }
+
+    // Opening a damaged file through the module makes no page.
+    const int pages = PlotModule::plotPageCount();
+    module->open(damaged);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PlotModule::plotPageCount(), pages);
+}
+
+TEST_F(PlotPages, ProjectStateSavedRestoredAndSavedAgainGivesTheSameBytes) {
+    PlotPage* base = redSquarePage();
+    base->properties().setJobTitle(QStringLiteral("Base title"));
+    PlotPage* other = module->createPlotPage(0, path(QStringLiteral("other.plt")), false);
+    ASSERT_NE(other, nullptr);
+    auto* item = new TestSquares;
+    item->addSquare(-1.0, 2.0, 0.25, Qt::blue);
+    item->addSquare(3.0, 1.0, 0.5, Qt::green);
+    other->addPlotItem(item);
+
+    const auto saveProject = [this] {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream stream(&buffer);
+        stream.setVersion(QDataStream::Qt_4_8);
+        module->saveProjectState(stream, false);
+        return buffer.data();
+    };
+    const QByteArray first = saveProject();
+    EXPECT_FALSE(module->isModified());
+    const QByteArray otherFile = fraxotest::readAll(path(QStringLiteral("other.plt")));
+    ASSERT_FALSE(otherFile.isEmpty());
+
+    module->clearModule();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(PlotModule::plotPageCount(), 1);
+    EXPECT_TRUE(module->basePage()->plotItems().isEmpty());
+
+    QBuffer in;
+    in.setData(first);
+    in.open(QIODevice::ReadOnly);
+    QDataStream stream(&in);
+    stream.setVersion(QDataStream::Qt_4_8);
+    module->restoreProjectState(stream);
+    EXPECT_FALSE(module->isRestoring());
+    ASSERT_EQ(PlotModule::plotPageCount(), 2);
+    EXPECT_EQ(module->basePage()->plotItems().size(), 1);
+    EXPECT_EQ(module->basePage()->properties().jobTitle(), QStringLiteral("Base title"));
+    PlotPage* reopened = module->findPlotPage(path(QStringLiteral("other.plt")));
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_EQ(reopened->plotItems().size(), 1);
+    EXPECT_EQ(dynamic_cast<TestSquares*>(reopened->plotItems()[0])->squareCount(), 2);
+
+    EXPECT_EQ(saveProject(), first);
+    EXPECT_EQ(fraxotest::readAll(path(QStringLiteral("other.plt"))), otherFile);
+
+    // A project block cut short is refused, and the module is no longer restoring.
+    QBuffer cut;
+    cut.setData(first.left(first.size() / 2));
+    cut.open(QIODevice::ReadOnly);
+    QDataStream cutStream(&cut);
+    cutStream.setVersion(QDataStream::Qt_4_8);
+    EXPECT_THROW(module->restoreProjectState(cutStream), kavoro::Exception);
+    EXPECT_FALSE(module->isRestoring());
+}
+
+TEST_F(PlotPages, BitmapWriterWritesTheRenderedPixels) {
+    PlotPage* page = redSquarePage();
+    ASSERT_TRUE(page->writeImage(QSize(200, 100), path(QStringLiteral("shot"))));
+    QImage image(path(QStringLiteral("shot.png")));
+    ASSERT_EQ(image.size(), QSize(200, 100));
+    // Half-height 1 over 50 pixels: model (0.5, 0.5) sits 25 right of and 25 above the middle.
+    EXPECT_EQ(QColor(image.pixel(125, 25)), kRed);
+    EXPECT_EQ(QColor(image.pixel(75, 25)), kWhite);
+    EXPECT_EQ(QColor(image.pixel(125, 75)), kWhite);
+
+    // An unknown suffix writes nothing and names the formats there are.
+    fraxotest::dialogs().clear();
+    EXPECT_FALSE(page->writeImage(QSize(50, 50), path(QStringLiteral("shot.notaformat"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("shot.notaformat"))));
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
+    EXPECT_TRUE(fraxotest::dialogs().asked()[0].text.startsWith(
+        QStringLiteral("Extension does not match any supported file format.\n\twhich include:\n\t")));
+    EXPECT_TRUE(fraxotest::dialogs().asked()[0].text.contains(QStringLiteral("PNG ")));
+}
+
+TEST_F(PlotPages, SvgFileParsesBackWithPictureAndTitle) {
+    PlotPage* page = redSquarePage();
+    page->properties().setJobTitle(QStringLiteral("Job title line"));
+    const QString file = path(QStringLiteral("view.svg"));
+    ASSERT_TRUE(page->writeSVG(QSize(320, 240), file));
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&in);
+    QString rootName, width, height, texts;
+    int images = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        if (rootName.isEmpty()) {
+            rootName = xml.name().toString();
+            width = xml.attributes().value(QStringLiteral("width")).toString();
+            height = xml.attributes().value(QStringLiteral("height")).toString();
+        }
+        if (xml.name() == QStringLiteral("image")) ++images;
+        if (xml.name() == QStringLiteral("text")) texts += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(rootName, QStringLiteral("svg"));
+    EXPECT_TRUE(width.startsWith(QStringLiteral("11")) || width == QStringLiteral("320")) << width.toStdString();
+    EXPECT_FALSE(height.isEmpty());
+    EXPECT_EQ(images, 1);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Job title line"))) << texts.toStdString();
+}
+
+TEST_F(PlotPages, ExportsAskForAFileAndWriteItAtThePrintSize) {
+    PlotPage* page = redSquarePage();
+    fraxotest::dialogs().answerFile(path(QStringLiteral("export")));
+    page->exportToSVG();
+    fraxotest::dialogs().answerFile(path(QStringLiteral("export.eps")));
+    page->exportToPostscript();
+    fraxotest::dialogs().answerFile(path(QStringLiteral("export")));
+    page->exportToDXF();
+    fraxotest::dialogs().answerFile(QString());  // cancelled: nothing written
+    page->exportToSVG();
+    EXPECT_EQ(fraxotest::dialogs().fileCaptions().size(), 4);
+    // Only the DXF export spoke: the note that colours and texts are not part of the file.
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u) << fraxotest::dialogs().transcript().toStdString();
+    EXPECT_TRUE(fraxotest::dialogs().asked()[0].text.contains(QStringLiteral("DXF")));
+
+    const QByteArray svg = fraxotest::readAll(path(QStringLiteral("export.svg")));
+    EXPECT_TRUE(svg.contains("viewBox=\"0 0 1650 1238\"")) << svg.left(600).toStdString();
+    // Landscape letter paper less quarter-inch margins is 10.5 x 8 inches, 756 x 576 points;
+    // a 1650 x 1238 picture fills the width: 756 x 567 points from (18, 18).
+    const QList<QByteArray> eps = fraxotest::readAll(path(QStringLiteral("export.eps"))).split('\n');
+    ASSERT_GT(eps.size(), 2);
+    EXPECT_EQ(eps[1], QByteArray("%%BoundingBox: 18 18 774 585"));
+    EXPECT_TRUE(fraxotest::readAll(path(QStringLiteral("export.dxf"))).startsWith("  0\nSECTION\n  2\nENTITIES\n"));
+}
+
+TEST_F(PlotPages, PrintingIntoAPdfPrinterWritesOnePage) {
+    PlotPage* page = redSquarePage();
+    const QString file = path(QStringLiteral("print.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        page->printImage(printer, QSize(400, 300));
+    }
+    const QByteArray pdf = fraxotest::readAll(file);
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    // The picture is placed as one image on one page.
+    EXPECT_EQ(pdf.count("/Type /Page\n"), 1) << pdf.size();
+    EXPECT_GE(pdf.count("/Subtype /Image"), 1);
+}
+
+TEST_F(PlotPages, PostScriptFileHasItsHeaderAndBoundingBox) {
+    PlotPage* page = redSquarePage();
+    const QString file = path(QStringLiteral("view.eps"));
+    // Letter paper with 1-inch margins leaves 6.5 x 9 inches, 468 x 648 points; a 400 x 300
+    // picture is widened to 468 points and so 351 points high, from (72, 72).
+    ASSERT_TRUE(page->writePostscript(QSize(400, 300), file, false, QSizeF(8.5, 11.0), 1.0, 1.0, 1.0, 1.0));
+    const QList<QByteArray> lines = fraxotest::readAll(file).split('\n');
+    ASSERT_GT(lines.size(), 300);
+    EXPECT_EQ(lines[0], QByteArray("%!PS-Adobe-3.0 EPSF-3.0"));
+    EXPECT_EQ(lines[1], QByteArray("%%BoundingBox: 72 72 540 423"));
+    // One line of hexadecimal colour bytes per picture row, six digits a pixel.
+    int rows = 0;
+    for (const QByteArray& line : lines)
+        if (line.size() == 400 * 6) ++rows;
+    EXPECT_EQ(rows, 300);
+    EXPECT_TRUE(lines.contains(QByteArray("%%EOF")));
+
+    // Landscape turns the paper: 9 x 6.5 inches inside the margins, 648 x 468 points, so the
+    // picture is 624 points wide (468 high times 4/3).
+    ASSERT_TRUE(page->writePostscript(QSize(400, 300), file, true, QSizeF(8.5, 11.0), 1.0, 1.0, 1.0, 1.0));
+    EXPECT_EQ(fraxotest::readAll(file).split('\n')[1], QByteArray("%%BoundingBox: 72 72 696 540"));
+}
+
+TEST_F(PlotPages, DxfFileReadsBackIntoTheItemsLayer) {
+    PlotPage* page = redSquarePage();
+    auto* more = new TestSquares;
+    more->setLabel(QStringLiteral("second"));
+    more->addSquare(2.0, 0.0, 1.0, Qt::blue);
+    more->addSquare(4.0, 0.0, 1.0, Qt::green);
+    page->addPlotItem(more);
+    const QString file = path(QStringLiteral("view.dxf"));
+    ASSERT_TRUE(page->writeDXF(file, false));
+    EXPECT_TRUE(fraxotest::dialogs().asked().empty());
+
+    voduzavavedur::DXFData data;
+    voduzavavedur::DXFReader reader;
+    data.fileName = file;
+    ASSERT_TRUE(data.read(nullptr, &reader)) << data.errors.join(QLatin1Char('\n')).toStdString();
+    const voduzavavedur::DXFLayer* squares = data.findLayer(QStringLiteral("squares"));
+    const voduzavavedur::DXFLayer* second = data.findLayer(QStringLiteral("second"));
+    ASSERT_NE(squares, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(squares->quads.size(), 1);
+    EXPECT_EQ(squares->lines.size(), 4);
+    EXPECT_EQ(second->quads.size(), 2);
+    EXPECT_EQ(second->lines.size(), 8);
+    // The faces are in model coordinates: the corners of the first square are 0.2 and 0.8.
+    ASSERT_EQ(squares->quads.size(), 1);
+    const voduzavavedur::DXFQuad& q = squares->quads[0];
+    for (const kavoro::DVect& p : {q.p1, q.p2, q.p3, q.p4}) {
+        EXPECT_TRUE(std::abs(p.x() - 0.2) < 1e-6 || std::abs(p.x() - 0.8) < 1e-6) << p.x();
+        EXPECT_TRUE(std::abs(p.y() - 0.2) < 1e-6 || std::abs(p.y() - 0.8) < 1e-6) << p.y();
+        EXPECT_EQ(p.z(), 0.0);
+    }
+    EXPECT_NEAR(q.centroid.x(), 0.5, 1e-9);
+    EXPECT_NEAR(q.centroid.y(), 0.5, 1e-9);
+
+    // A folder that does not exist gives the warning and no file.
+    fraxotest::dialogs().clear();
+    EXPECT_FALSE(page->writeDXF(path(QStringLiteral("missing/view.dxf")), false));
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
+    EXPECT_EQ(fraxotest::dialogs().asked()[0].text, QStringLiteral("Error generating DXF file."));
+}
+
+TEST_F(PlotPages, DxfTargetTurnsEachPrimitiveKindIntoItsEntities) {
+    // Five vertices around a pentagon-like path (enough for every kind), then what OpenGL
+    // would draw of them: 5 points none; lines 2 segments (the fifth vertex is left over);
+    // a loop one closed polyline; a strip 4 segments; triangles 1 (two left over); a
+    // triangle strip 3; a fan and a polygon 3 each; quads 1; a quad strip 1 (a fifth vertex
+    // completes no second quad).
+    const kavoro::DVect v[5] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 2, 0}};
+    struct Case {
+        didodave::RenderTarget::Object kind;
+        int lines, faces, loops;
+    };
+    using R = didodave::RenderTarget;
+    const Case cases[] = {{R::Points, 0, 0, 0},   {R::Lines, 2, 0, 0},         {R::LineLoop, 0, 0, 1},
+                          {R::LineStrip, 4, 0, 0}, {R::Triangles, 0, 1, 0},     {R::TriangleStrip, 0, 3, 0},
+                          {R::TriangleFan, 0, 3, 0}, {R::Quads, 0, 1, 0},       {R::QuadStrip, 0, 1, 0},
+                          {R::Polygon, 0, 3, 0}};
+    const QString file = path(QStringLiteral("kinds.dxf"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
+        didodave::View view;
+        didodave::RenderTargetDXF target(&out, &view, kavoro::Cube<double>());
+        for (const Case& c : cases) {
+            target.setLabel(QStringLiteral("kind%1").arg(int(c.kind)));
+            target.begin(c.kind);
+            for (const kavoro::DVect& p : v) target.setVertex(p);
+            target.end();
+        }
+    }
+    voduzavavedur::DXFData data;
+    voduzavavedur::DXFReader reader;
+    data.fileName = file;
+    ASSERT_TRUE(data.read(nullptr, &reader)) << data.errors.join(QLatin1Char('\n')).toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        const voduzavavedur::DXFLayer* layer = data.findLayer(QStringLiteral("kind%1").arg(int(c.kind)));
+        if (c.lines + c.faces + c.loops == 0) {
+            EXPECT_TRUE(layer == nullptr || layer->isEmpty());
+            continue;
+        }
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->lines.size(), c.lines + c.loops);
+        // A triangle is written as a face whose fourth corner repeats its third.
+        EXPECT_EQ(layer->quads.size() + layer->triangles.size(), c.faces);
+        if (c.loops == 1) {
+            // The closed polyline repeats its first point at its end.
+            ASSERT_EQ(layer->lines[0].size(), 6);
+            EXPECT_EQ(layer->lines[0].front(), layer->lines[0].back());
+        }
+    }
+    // The quad strip's face traces the outline v0, v1, v3, v2, never a diagonal.
+    const voduzavavedur::DXFLayer* strip = data.findLayer(QStringLiteral("kind8"));
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->quads.size(), 1);
+    EXPECT_EQ(strip->quads[0].centroid, kavoro::DVect(0.5, 0.5, 0.0));
+}
+
+TEST_F(PlotPages, SaveImageDialogKeepsWidthAndHeightToItsAspectRule) {
+    const auto store = [](int type, int cw, int ch) {
+        QSettings s;
+        s.beginGroup(QStringLiteral("PlotModule/Bitmap Output"));
+        s.setValue(QStringLiteral("aspect type"), type);
+        s.setValue(QStringLiteral("custom size x"), cw);
+        s.setValue(QStringLiteral("custom size y"), ch);
+    };
+    // The stored rule applied to the window's size when the dialog opens.
+    struct Opening {
+        QSize window;
+        int type;
+        QSize expected;
+    };
+    const Opening openings[] = {{{800, 600}, 1, {800, 600}},   {{1000, 500}, 1, {1000, 750}},
+                                {{500, 1000}, 1, {1333, 1000}}, {{640, 480}, 2, {300, 200}},
+                                {{640, 480}, 0, {640, 480}}};
+    for (const Opening& o : openings) {
+        store(o.type, 300, 200);
+        didodave::SaveImageDlg dialog(o.window);
+        EXPECT_EQ(QSize(dialog.width(), dialog.height()), o.expected) << o.window.width() << "x" << o.window.height();
+    }
+
+    // Typing into the fields as a user does, under each rule.
+    store(0, 1024, 768);
+    {
+        didodave::SaveImageDlg dialog(QSize(300, 200));  // window ratio 1.5
+        auto* width = dialog.findChild<QSpinBox*>(QStringLiteral("widthSpin"));
+        auto* height = dialog.findChild<QSpinBox*>(QStringLiteral("heightSpin"));
+        ASSERT_NE(width, nullptr);
+        ASSERT_NE(height, nullptr);
+        width->setValue(301);
+        EXPECT_EQ(dialog.height(), 201);  // 200.67 rounded
+        EXPECT_EQ(height->value(), 201);
+        height->setValue(201);            // unchanged: nothing moves
+        EXPECT_EQ(dialog.width(), 301);
+        height->setValue(211);
+        EXPECT_EQ(dialog.width(), 317);   // 316.5 rounded up
+        dialog.setAspectType(1);
+        width->setValue(1024);
+        EXPECT_EQ(dialog.height(), 768);
+        height->setValue(600);
+        EXPECT_EQ(dialog.width(), 800);
+        dialog.setAspectType(2);          // the custom size of the settings
+        EXPECT_EQ(QSize(dialog.width(), dialog.height()), QSize(1024, 768));
+        width->setValue(1500);
+        EXPECT_EQ(dialog.height(), 768);
+        // Back to the window's ratio: the smaller side grows.
+        dialog.setAspectType(0);
+        EXPECT_EQ(QSize(dialog.width(), dialog.height()), QSize(1500, 1000));
+        // A size beyond the field's range comes back clamped and refits the other side.
+        width->setValue(20000);
+        EXPECT_EQ(dialog.width(), 10240);
+        EXPECT_EQ(dialog.height(), 6827);
+    }
+    QSettings s;
+    EXPECT_EQ(s.value(QStringLiteral("PlotModule/Bitmap Output/custom size x")).toInt(), 1500);
+    EXPECT_EQ(s.value(QStringLiteral("PlotModule/Bitmap Output/aspect type")).toInt(), 0);
+
+    // The chosen file takes the selected filter's extension in place of its own.
+    didodave::SaveImageDlg dialog(QSize(100, 100));
+    QDir(dir.path()).mkdir(QStringLiteral("a.b"));
+    dialog.setDirectory(path(QStringLiteral("a.b")));
+    dialog.selectNameFilter(QStringLiteral("Portable Network Graphics (*.png)"));
+    dialog.selectFile(path(QStringLiteral("a.b/frame.jpg")));
+    EXPECT_EQ(dialog.selectedImageFile(), path(QStringLiteral("a.b/frame.png")));
+    dialog.selectFile(path(QStringLiteral("a.b/frame")));
+    EXPECT_EQ(dialog.selectedImageFile(), path(QStringLiteral("a.b/frame.png")));
+    dialog.selectNameFilter(QStringLiteral("Windows Bitmap (*.bmp)"));
+    EXPECT_EQ(dialog.selectedImageFile(), path(QStringLiteral("a.b/frame.bmp")));
+}
+
+TEST_F(PlotPages, RecordingPagesWriteNumberedFramesOnEveryIntervalCycle) {
+    PlotPage* page = module->createPlotPage(0, path(QStringLiteral("View001.plt")), false);
+    ASSERT_NE(page, nullptr);
+    page->resize(80, 60);
+    auto* global = didodave::GlobalPlotPageProperties::global_;
+    ASSERT_NE(global, nullptr);
+    const int interval = global->movieInterval();
+    const QString prefix = global->movieFilePrefix();
+    global->setMovieInterval(5);
+    global->setMovieFilePrefix(QStringLiteral("mv_"));
+    page->properties().setMovieActive(true);
+    page->properties().setNextMovieIndex(7);
+
+    // A frame of that number on disk already: the next gets the suffix _2.
+    QFile(path(QStringLiteral("mv_View0010008.png"))).open(QIODevice::WriteOnly);
+    for (quint64 step : {5u, 7u, 10u, 12u, 15u}) emit didodave::Listen::global_->cycleCompleted(step);
+
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("mv_View0010007.png"))));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("mv_View0010008_2.png"))));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("mv_View0010009.png"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("mv_View0010010.png"))));
+    EXPECT_EQ(page->properties().nextMovieIndex(), 10);
+    EXPECT_FALSE(QImage(path(QStringLiteral("mv_View0010007.png"))).isNull());
+
+    global->setMovieInterval(interval);
+    global->setMovieFilePrefix(prefix);
+}
+
+} // namespace
+
+int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }

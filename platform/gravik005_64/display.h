@@ -1,0 +1,113 @@
+#pragma once
+// Base of a plot page: an OpenGL view (QOpenGLWidget, compatibility profile) that owns its
+// camera, its plot items and its OpenGL render target.  It draws the items into the window,
+// or at any size into an off-screen frame buffer, and paints two-dimensional overlays over
+// the three-dimensional picture through renderDevice.  Dragging with the left mouse button
+// turns the view.  save and restore carry the view and the items; a damaged stream leaves
+// the display as it was.
+
+#include "plendor005_64/plotitem.h"
+#include "plendor005_64/rendertargetopengl.h"
+#include "plendor005_64/view.h"
+
+#include <QColor>
+#include <QDataStream>
+#include <QImage>
+#include <QList>
+#include <QOpenGLWidget>
+#include <QPoint>
+
+#include <memory>
+#include <vector>
+
+class QOffscreenSurface;
+class QOpenGLContext;
+class QPainter;
+
+namespace didodave {
+
+class Display : public QOpenGLWidget {
+    Q_OBJECT
+public:
+    explicit Display(QWidget* parent = nullptr);
+    ~Display() override;
+
+    // A page wants room: a quarter of a typical screen.
+    QSize sizeHint() const override { return QSize(640, 480); }
+
+    // The surface format every display asks for: compatibility profile with depth buffer.
+    static QSurfaceFormat surfaceFormat();
+
+    View& getView() { return view_; }
+    const View& getView() const { return view_; }
+    RenderTargetOpenGL& renderTarget() { return target_; }
+
+    // Takes the item (the display becomes its parent) and draws it from the next paint on.
+    void addPlotItem(PlotItem* item);
+    // Removes and deletes one item, or every item.
+    void removePlotItem(PlotItem* item);
+    void clear();
+    const QList<PlotItem*>& plotItems() const { return items_; }
+
+    const QColor& background() const { return background_; }
+    void setBackground(const QColor& color);
+
+    // Rebuilds every item's primitives and repaints.
+    void regenerateAll();
+    // The box of every active item's primitives.
+    kavoro::Cube<double> modelExtent() const;
+    // Looks at every item from the front.
+    void resetView();
+
+    // Draws the three-dimensional view (background and items) into the current context.
+    void render(RenderTarget& target, const QSize& size);
+    // The view (with its overlays unless overlays is false) rendered off screen at that
+    // size; a null image when no frame buffer of that size can be made.
+    QImage renderImage(const QSize& size, bool overlays = true);
+
+    // Writes and reads the display's block "Display": background, view, the items by type
+    // name.  restore throws kavoro::Exception on damage and then changes nothing.
+    virtual void save(QDataStream& stream) const;
+    virtual void restore(QDataStream& stream);
+
+    // What restore reads, held apart from the display until all of it was read.
+    struct State {
+        QColor background;
+        View view;
+        std::vector<std::unique_ptr<PlotItem>> items;
+    };
+    // Reads the block "Display" into a state (throws kavoro::Exception on damage).
+    static State readState(QDataStream& stream);
+    // Replaces the background, view and items by the state's.
+    void applyState(State&& state);
+
+signals:
+    // The view was turned or the items changed: what the page shows is no longer what was saved.
+    void contentsChanged();
+
+protected:
+    // Paints the two-dimensional overlays over a picture of that size; nothing by default.
+    virtual void renderDevice(QPainter& painter, const QSize& size) {}
+
+    void initializeGL() override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    // Makes a GL context current: the window's once it exists, else a private off-screen one.
+    bool makeAnyContextCurrent();
+    void releaseContext();
+    void adopt(PlotItem* item);
+
+    View view_;
+    RenderTargetOpenGL target_;
+    QList<PlotItem*> items_;  // owned (Qt children), in drawing order
+    QColor background_{Qt::white};
+    QPoint lastMouse_;
+    std::unique_ptr<QOpenGLContext> offscreenContext_;
+    std::unique_ptr<QOffscreenSurface> offscreenSurface_;
+    bool usingOffscreen_ = false;
+};
+
+} // namespace didodave

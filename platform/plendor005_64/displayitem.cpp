@@ -1,0 +1,67 @@
+#include "displayitem.h"
+
+namespace didodave {
+
+void DisplayItem::append(Batch& batch, const kavoro::DVect& p, const QColor& color) {
+    batch.xyz.push_back(float(p.x()));
+    batch.xyz.push_back(float(p.y()));
+    batch.xyz.push_back(float(p.z()));
+    const QRgb rgb = color.rgba();
+    batch.rgba.push_back((unsigned char)qRed(rgb));
+    batch.rgba.push_back((unsigned char)qGreen(rgb));
+    batch.rgba.push_back((unsigned char)qBlue(rgb));
+    batch.rgba.push_back((unsigned char)qAlpha(rgb));
+    extent_.expandToInclude(p);
+}
+
+void DisplayItem::addLine(const kavoro::DVect& a, const kavoro::DVect& b, const QColor& color) {
+    append(lines_, a, color);
+    append(lines_, b, color);
+}
+
+void DisplayItem::addTriangle(const kavoro::DVect& a, const kavoro::DVect& b, const kavoro::DVect& c,
+                              const QColor& color) {
+    append(triangles_, a, color);
+    append(triangles_, b, color);
+    append(triangles_, c, color);
+}
+
+void DisplayItem::addQuad(const kavoro::DVect& a, const kavoro::DVect& b, const kavoro::DVect& c,
+                          const kavoro::DVect& d, const QColor& color) {
+    append(quads_, a, color);
+    append(quads_, b, color);
+    append(quads_, c, color);
+    append(quads_, d, color);
+}
+
+void DisplayItem::reserve(int lines, int triangles, int quads) {
+    lines_.xyz.reserve(size_t(lines) * 6);
+    lines_.rgba.reserve(size_t(lines) * 8);
+    triangles_.xyz.reserve(size_t(triangles) * 9);
+    triangles_.rgba.reserve(size_t(triangles) * 12);
+    quads_.xyz.reserve(size_t(quads) * 12);
+    quads_.rgba.reserve(size_t(quads) * 16);
+}
+
+void DisplayItem::clear() {
+    for (Batch* b : {&lines_, &triangles_, &quads_}) {
+        b->xyz.clear();
+        b->rgba.clear();
+    }
+    extent_.reset();
+}
+
+qint64 DisplayItem::primitiveCount() const {
+    return qint64(lines_.vertexCount() / 2) + qint64(triangles_.vertexCount() / 3) + qint64(quads_.vertexCount() / 4);
+}
+
+void DisplayItem::draw(RenderTarget& target) const {
+    const auto drawBatch = [&target](RenderTarget::Object kind, const Batch& b) {
+        if (b.vertexCount() > 0) target.drawArray(kind, b.xyz.data(), b.rgba.data(), b.vertexCount());
+    };
+    drawBatch(RenderTarget::Quads, quads_);
+    drawBatch(RenderTarget::Triangles, triangles_);
+    drawBatch(RenderTarget::Lines, lines_);
+}
+
+} // namespace didodave

@@ -1,0 +1,53 @@
+#pragma once
+// The primitives one plot item built, kept in flat arrays (three floats a vertex, four colour
+// bytes a vertex) by kind, so a render target draws each kind in one batch and a page of a
+// million primitives redraws without one call per primitive.  Regeneration refills the
+// arrays; drawing reads them.
+
+#include "rendertarget.h"
+
+#include <QColor>
+
+#include <vector>
+
+namespace didodave {
+
+class DisplayItem {
+public:
+    // One kind of independent primitives in flat arrays.
+    struct Batch {
+        std::vector<float> xyz;
+        std::vector<unsigned char> rgba;
+        int vertexCount() const { return int(xyz.size() / 3); }
+    };
+
+    void addLine(const kavoro::DVect& a, const kavoro::DVect& b, const QColor& color);
+    void addTriangle(const kavoro::DVect& a, const kavoro::DVect& b, const kavoro::DVect& c, const QColor& color);
+    void addQuad(const kavoro::DVect& a, const kavoro::DVect& b, const kavoro::DVect& c, const kavoro::DVect& d,
+                 const QColor& color);
+    // Room for that many primitives of each kind, so a regeneration does not reallocate.
+    void reserve(int lines, int triangles, int quads);
+    // Forgets every primitive (the arrays keep their capacity).
+    void clear();
+
+    const Batch& lines() const { return lines_; }
+    const Batch& triangles() const { return triangles_; }
+    const Batch& quads() const { return quads_; }
+    // Lines, triangles and quads together.
+    qint64 primitiveCount() const;
+    // The box of every vertex (empty when there is none).
+    kavoro::Cube<double> extent() const { return extent_; }
+
+    // Hands each non-empty batch to the target in one drawArray call: quads, triangles, lines.
+    void draw(RenderTarget& target) const;
+
+private:
+    void append(Batch& batch, const kavoro::DVect& p, const QColor& color);
+
+    Batch lines_;
+    Batch triangles_;
+    Batch quads_;
+    kavoro::Cube<double> extent_;
+};
+
+} // namespace didodave

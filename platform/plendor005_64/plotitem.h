@@ -1,0 +1,111 @@
+#pragma once
+// Plot items: what a plot page shows.  An Entity is an object with settings that tell the
+// page when they changed; a PlotItem is an Entity that builds primitives into its display item
+// when it must regenerate and hands them to a render target when the page draws.  Items are
+// made by cloning a prototype of the registry, found by type name, so the page never learns
+// which kinds exist.
+
+#include "displayitem.h"
+
+#include <QDataStream>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace didodave {
+
+class Entity : public QObject {
+    Q_OBJECT
+public:
+    explicit Entity(QObject* parent = nullptr) : QObject(parent) {}
+    ~Entity() override;
+
+signals:
+    // A setting changed.
+    void changed();
+};
+
+class PlotItem : public Entity {
+    Q_OBJECT
+public:
+    explicit PlotItem(QObject* parent = nullptr) : Entity(parent) {}
+    ~PlotItem() override;
+
+    // The registered type name (also the key in plot files).
+    virtual QString typeName() const = 0;
+    // A new item of the same type and settings, owned by parent.
+    virtual PlotItem* clone(QObject* parent) const = 0;
+    // clone, then marked for regeneration (the copy never shares the original's primitives).
+    PlotItem* safeClone(QObject* parent) const;
+
+    bool getActive() const { return active_; }
+    void setActive(bool on);
+    // The caption, also the layer name its primitives get in a DXF file.
+    const QString& label() const { return label_; }
+    void setLabel(const QString& text);
+
+    // Rebuilds the display item when a regeneration was requested.
+    void regenerateIfNeeded();
+    // Rebuilds the display item now.
+    void regenerate();
+    bool needsRegeneration() const { return dirty_; }
+    // Regenerates when needed, then draws the primitives into the target (nothing when inactive).
+    void render(RenderTarget& target);
+    // The box of the primitives (regenerates first when needed).
+    kavoro::Cube<double> getExtent();
+    const DisplayItem& displayItem() const { return display_; }
+
+    // Writes and reads the item's block "PlotItem" with the item's own settings inside.
+    // restore throws kavoro::Exception on damage and then leaves the item unchanged.
+    void save(QDataStream& stream) const;
+    void restore(QDataStream& stream);
+
+public slots:
+    // Marks the primitives out of date and tells the page.
+    void requestRegeneration();
+
+signals:
+    void regenerateRequired();
+
+protected:
+    // Fills the (cleared) display item with the item's primitives.
+    virtual void build(DisplayItem& display) = 0;
+    // The item's own settings, after the common ones; read from a stored block of that
+    // version.  restoreContents reads into temporaries and stores only when all was read.
+    virtual void saveContents(QDataStream& stream) const {}
+    virtual void restoreContents(QDataStream& stream) {}
+    // Copies the common settings of other (used by clone).
+    void copyCommon(const PlotItem& other);
+
+private:
+    bool active_ = true;
+    QString label_;
+    bool dirty_ = true;
+    DisplayItem display_;
+};
+
+// The prototypes of every plot-item type, by type name.  Constructing one makes it the
+// program-wide registry; it owns its prototypes.
+class PlotItemRegistry : public QObject {
+    Q_OBJECT
+public:
+    explicit PlotItemRegistry(QObject* parent = nullptr);
+    ~PlotItemRegistry() override;
+
+    static PlotItemRegistry* global_;
+
+    // Adds a prototype (owned); a type name already registered is refused (false, prototype deleted).
+    bool add(PlotItem* prototype);
+    const PlotItem* find(const QString& typeName) const;
+    // A new item of that type owned by parent, or null for an unknown type.
+    PlotItem* create(const QString& typeName, QObject* parent) const;
+    // The registered type names in alphabetical order.
+    QStringList typeNames() const { return prototypes_.keys(); }
+
+private:
+    QMap<QString, PlotItem*> prototypes_;  // owned (Qt children)
+};
+
+} // namespace didodave

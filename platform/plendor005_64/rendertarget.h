@@ -1,0 +1,82 @@
+#pragma once
+// The drawing interface of plot items.  A plot item draws through a RenderTarget and never
+// learns whether the calls reach the screen, an off-screen image or a file: the OpenGL target
+// paints, the DXF target writes entities.  Primitive kinds are numbered as OpenGL numbers its
+// modes.  Bulk geometry goes through drawArray in one call per batch; a target without vertex
+// arrays receives the same batch vertex by vertex through begin, setVertex and end.
+
+#include "ostrel005_64/cube.h"
+#include "ostrel005_64/vect.h"
+
+#include <QColor>
+#include <QSize>
+#include <QString>
+
+namespace didodave {
+
+class View;
+
+class RenderTarget {
+public:
+    enum Object {
+        Points = 0,
+        Lines = 1,
+        LineLoop = 2,
+        LineStrip = 3,
+        Triangles = 4,
+        TriangleStrip = 5,
+        TriangleFan = 6,
+        Quads = 7,
+        QuadStrip = 8,
+        Polygon = 9
+    };
+
+    virtual ~RenderTarget();
+
+    // ---- state ----
+    virtual void setColor(const QColor& color) = 0;
+    virtual void setLineWidth(double width) = 0;
+    virtual void setPointSize(double size) = 0;
+    // The name the following primitives belong to (a DXF layer); screens ignore it.
+    virtual void setLabel(const QString& label) = 0;
+
+    // ---- primitives one vertex at a time ----
+    virtual void begin(Object kind) = 0;
+    virtual void setVertex(const kavoro::DVect& p) = 0;
+    virtual void end() = 0;
+
+    // ---- primitives in batches ----
+    // Draws count vertices of the given kind: xyz holds 3 floats a vertex, rgba (may be null:
+    // the current colour) 4 bytes a vertex.  The default hands the vertices to begin,
+    // setVertex and end, switching colour where it changes.
+    virtual void drawArray(Object kind, const float* xyz, const unsigned char* rgba, int count);
+
+    // ---- what the target is ----
+    virtual bool getVertexArraysOK() const = 0;
+    // Whether two-dimensional overlays (legend, titles) are drawn into this target.
+    virtual bool getSupports2D() const = 0;
+    // False while the target draws anywhere but the window on screen.
+    virtual bool getOnScreen() const = 0;
+    virtual QSize getWindowSize() const = 0;
+    virtual const View* getView() const = 0;
+    virtual kavoro::Cube<double> getModelExtent() const = 0;
+
+    // Saves and restores the target's whole state; the pairs nest.
+    void pushAll();
+    void popAll();
+    int pushDepth() const { return pushDepth_; }
+
+protected:
+    // Called by pushAll and popAll around the nesting count.
+    virtual void onPushAll() {}
+    virtual void onPopAll() {}
+
+private:
+    int pushDepth_ = 0;
+};
+
+// Number of vertices one primitive of the kind takes in a batch of independent primitives
+// (lines 2, triangles 3, quads 4), 1 for points and 0 for the joined kinds.
+int verticesPerPrimitive(RenderTarget::Object kind);
+
+} // namespace didodave

@@ -1,0 +1,79 @@
+#include "rendertargetopengl.h"
+
+#include "view.h"
+
+#include <GL/gl.h>
+
+namespace didodave {
+
+void RenderTargetOpenGL::beginFrame(const QSize& window, const QColor& background) {
+    window_ = window;
+    glViewport(0, 0, window.width(), window.height());
+    glClearColor(GLfloat(background.redF()), GLfloat(background.greenF()), GLfloat(background.blueF()), 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glShadeModel(GL_FLAT);
+    // Faces sit slightly behind the lines drawn on their edges, so outlines stay visible.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 1.0f);
+    glMatrixMode(GL_PROJECTION);
+    const View fallback;
+    const View& view = view_ != nullptr ? *view_ : fallback;
+    glLoadMatrixf(view.projection(window).constData());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(view.modelView().constData());
+}
+
+void RenderTargetOpenGL::setColor(const QColor& color) {
+    glColor4ub(GLubyte(color.red()), GLubyte(color.green()), GLubyte(color.blue()), GLubyte(color.alpha()));
+}
+
+void RenderTargetOpenGL::setLineWidth(double width) { glLineWidth(GLfloat(width)); }
+
+void RenderTargetOpenGL::setPointSize(double size) { glPointSize(GLfloat(size)); }
+
+void RenderTargetOpenGL::begin(Object kind) { glBegin(GLenum(kind)); }
+
+void RenderTargetOpenGL::setVertex(const kavoro::DVect& p) {
+    glVertex3d(p.x(), p.y(), p.z());
+    ++verticesDrawn_;
+}
+
+void RenderTargetOpenGL::end() { glEnd(); }
+
+void RenderTargetOpenGL::drawArray(Object kind, const float* xyz, const unsigned char* rgba, int count) {
+    if (count <= 0 || xyz == nullptr) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, xyz);
+    if (rgba != nullptr) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, rgba);
+    }
+    glDrawArrays(GLenum(kind), 0, count);
+    if (rgba != nullptr) glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    verticesDrawn_ += count;
+}
+
+void RenderTargetOpenGL::onPushAll() {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+}
+
+void RenderTargetOpenGL::onPopAll() {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+}
+
+} // namespace didodave

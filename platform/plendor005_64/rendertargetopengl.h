@@ -1,0 +1,55 @@
+#pragma once
+// The render target that draws into the current OpenGL context (compatibility profile):
+// single primitives in immediate mode, batches through client vertex and colour arrays in one
+// glDrawArrays call each.  The owner (a page) makes its context current, tells the target the
+// window, view and extent, and calls beginFrame before the items draw.
+
+#include "rendertarget.h"
+
+namespace didodave {
+
+class RenderTargetOpenGL : public RenderTarget {
+public:
+    RenderTargetOpenGL() = default;
+
+    // Viewport, cleared background and depth, and the view's matrices for a window of that size.
+    void beginFrame(const QSize& window, const QColor& background);
+
+    void setView(const View* view) { view_ = view; }
+    void setModelExtent(const kavoro::Cube<double>& extent) { extent_ = extent; }
+    void setWindowSize(const QSize& size) { window_ = size; }
+    void setOnScreen(bool on) { onScreen_ = on; }
+
+    void setColor(const QColor& color) override;
+    void setLineWidth(double width) override;
+    void setPointSize(double size) override;
+    void setLabel(const QString&) override {}
+    void begin(Object kind) override;
+    void setVertex(const kavoro::DVect& p) override;
+    void end() override;
+    void drawArray(Object kind, const float* xyz, const unsigned char* rgba, int count) override;
+
+    bool getVertexArraysOK() const override { return true; }
+    bool getSupports2D() const override { return true; }
+    bool getOnScreen() const override { return onScreen_; }
+    QSize getWindowSize() const override { return window_; }
+    const View* getView() const override { return view_; }
+    kavoro::Cube<double> getModelExtent() const override { return extent_; }
+
+    // Vertices handed to the context since the counter was last reset (for measurements).
+    qint64 verticesDrawn() const { return verticesDrawn_; }
+    void resetCounters() { verticesDrawn_ = 0; }
+
+protected:
+    void onPushAll() override;
+    void onPopAll() override;
+
+private:
+    const View* view_ = nullptr;  // borrowed from the page
+    kavoro::Cube<double> extent_;
+    QSize window_{1, 1};
+    bool onScreen_ = true;
+    qint64 verticesDrawn_ = 0;
+};
+
+} // namespace didodave

@@ -1,0 +1,199 @@
+// Display items hand their primitives to a target in one batch per kind; a target without
+// vertex arrays receives the same vertices one by one; the readers of counts and texts refuse
+// sizes larger than what the stream still holds; the view and plot items come back from their
+// blocks as they were written.
+#include "plendor005_64/displayitem.h"
+#include "plendor005_64/plotitem.h"
+#include "plendor005_64/saveblock.h"
+#include "plendor005_64/streamcheck.h"
+#include "plendor005_64/view.h"
+
+#include "ostrel005_64/exception.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+using namespace didodave;
+
+namespace {
+
+// Records what reaches it; arrays says whether it takes batches.
+class RecordingTarget : public RenderTarget {
+public:
+    explicit RecordingTarget(bool arrays) : arrays_(arrays) {}
+    void setColor(const QColor& c) override { colors.push_back(c); }
+    void setLineWidth(double) override {}
+    void setPointSize(double) override {}
+    void setLabel(const QString& l) override { label = l; }
+    void begin(Object kind) override { begins.push_back(kind); }
+    void setVertex(const kavoro::DVect& p) override { vertices.push_back(p); }
+    void end() override { ++ends; }
+    void drawArray(Object kind, const float* xyz, const unsigned char* rgba, int count) override {
+        if (!arrays_) {
+            RenderTarget::drawArray(kind, xyz, rgba, count);
+            return;
+        }
+        batches.push_back({kind, count});
+    }
+    bool getVertexArraysOK() const override { return arrays_; }
+    bool getSupports2D() const override { return false; }
+    bool getOnScreen() const override { return false; }
+    QSize getWindowSize() const override { return QSize(10, 10); }
+    const View* getView() const override { return nullptr; }
+    kavoro::Cube<double> getModelExtent() const override { return {}; }
+
+    std::vector<std::pair<Object, int>> batches;
+    std::vector<Object> begins;
+    std::vector<kavoro::DVect> vertices;
+    std::vector<QColor> colors;
+    QString label;
+    int ends = 0;
+
+private:
+    bool arrays_;
+};
+
+// A grid of n by n unit quads with their left edges as lines.
+DisplayItem grid(int n) {
+    DisplayItem d;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const kavoro::DVect a(i, j, 0), b(i + 1, j, 0), c(i + 1, j + 1, 0), e(i, j + 1, 0);
+            d.addQuad(a, b, c, e, (i + j) % 2 ? Qt::red : Qt::blue);
+            d.addLine(a, e, Qt::black);
+        }
+    return d;
+}
+
+TEST(DisplayItem, ThousandsOfPrimitivesReachAnArrayTargetInOneCallPerKind) {
+    const DisplayItem d = grid(50);
+    EXPECT_EQ(d.primitiveCount(), 2 * 50 * 50);
+    RecordingTarget target(true);
+    d.draw(target);
+    ASSERT_EQ(target.batches.size(), 2u);
+    EXPECT_EQ(target.batches[0], std::make_pair(RenderTarget::Quads, 4 * 2500));
+    EXPECT_EQ(target.batches[1], std::make_pair(RenderTarget::Lines, 2 * 2500));
+    EXPECT_TRUE(target.begins.empty());
+    const kavoro::Cube<double> box = d.extent();
+    EXPECT_EQ(box.lower(), kavoro::DVect(0, 0, 0));
+    EXPECT_EQ(box.upper(), kavoro::DVect(50, 50, 0));
+}
+
+TEST(DisplayItem, TargetWithoutArraysGetsEveryVertexInOrderWithColourChangesOnly) {
+    DisplayItem d;
+    d.addQuad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, Qt::red);
+    d.addQuad({2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {2, 1, 0}, Qt::red);
+    d.addLine({0, 0, 1}, {5, 5, 1}, Qt::green);
+    RecordingTarget target(false);
+    d.draw(target);
+    ASSERT_EQ(target.begins.size(), 2u);
+    EXPECT_EQ(target.begins[0], RenderTarget::Quads);
+    EXPECT_EQ(target.begins[1], RenderTarget::Lines);
+    EXPECT_EQ(target.ends, 2);
+    ASSERT_EQ(target.vertices.size(), 10u);
+    EXPECT_EQ(target.vertices[4], kavoro::DVect(2, 0, 0));
+    EXPECT_EQ(target.vertices[9], kavoro::DVect(5, 5, 1));
+    // One colour for the red quads, one for the green line.
+    ASSERT_EQ(target.colors.size(), 2u);
+    EXPECT_EQ(target.colors[0], QColor(Qt::red));
+    EXPECT_EQ(target.colors[1], QColor(Qt::green));
+
+    d.clear();
+    EXPECT_EQ(d.primitiveCount(), 0);
+    EXPECT_TRUE(d.extent().isEmpty());
+}
+
+QBuffer* bufferOf(QByteArray* bytes) {
+    auto* b = new QBuffer(bytes);
+    b->open(QIODevice::ReadOnly);
+    return b;
+}
+
+TEST(StreamCheck, SizesBeyondWhatIsLeftAreRefusedBeforeAnyAllocation) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool asString;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"text of 4 bytes present", QByteArray::fromHex("00000004") + QByteArray::fromHex("00410042"), true, true},
+        {"null text", QByteArray::fromHex("FFFFFFFF"), true, true},
+        {"text longer than the stream", QByteArray::fromHex("7FFFFFFE") + QByteArray(8, 'x'), true, false},
+        {"odd text length", QByteArray::fromHex("00000003") + QByteArray(3, 'x'), true, false},
+        {"text count cut short", QByteArray::fromHex("0000"), true, false},
+        {"count of 2 elements of 4 bytes present", QByteArray::fromHex("00000002") + QByteArray(8, 0), false, true},
+        {"count beyond the stream", QByteArray::fromHex("00000003") + QByteArray(8, 0), false, false},
+        {"negative count", QByteArray::fromHex("FFFFFFFF") + QByteArray(8, 0), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = c.bytes;
+        std::unique_ptr<QBuffer> buffer(bufferOf(&bytes));
+        QDataStream stream(buffer.get());
+        if (c.accepted) {
+            if (c.asString) EXPECT_NO_THROW(readCheckedString(stream, QStringLiteral("t")));
+            else EXPECT_EQ(readCheckedCount(stream, 4, QStringLiteral("t")), 2);
+        } else if (c.asString) {
+            EXPECT_THROW(readCheckedString(stream, QStringLiteral("t")), kavoro::Exception);
+        } else {
+            EXPECT_THROW(readCheckedCount(stream, 4, QStringLiteral("t")), kavoro::Exception);
+        }
+    }
+    QByteArray ab = QByteArray::fromHex("00000004") + QByteArray::fromHex("00410042");
+    std::unique_ptr<QBuffer> buffer(bufferOf(&ab));
+    QDataStream stream(buffer.get());
+    EXPECT_EQ(readCheckedString(stream, QStringLiteral("t")), QStringLiteral("AB"));
+}
+
+TEST(StreamCheck, BlockHeaderWithAHugeNameLengthIsRefused) {
+    QByteArray bytes = QByteArray::fromHex("7FFFFFF0") + QByteArray(16, 'x');
+    std::unique_ptr<QBuffer> buffer(bufferOf(&bytes));
+    QDataStream stream(buffer.get());
+    EXPECT_THROW(RestoreBlock(stream, QStringLiteral("View"), 1), kavoro::Exception);
+}
+
+TEST(View, BlockRoundTripAndRefusalOfABadRadius) {
+    View v;
+    v.setCentre({1.5, -2.0, 3.25});
+    v.setRadius(7.0);
+    v.rotate(30.0, 45.0);
+    QByteArray bytes;
+    {
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        QDataStream s(&out);
+        v.save(s);
+    }
+    View back;
+    {
+        std::unique_ptr<QBuffer> in(bufferOf(&bytes));
+        QDataStream s(in.get());
+        back.restore(s);
+    }
+    EXPECT_TRUE(back == v);
+
+    // The radius is the fourth double after the block header (name, version, byte count).
+    const int radiusAt = 4 + 2 * 4 + 4 + 8 + 3 * 8;
+    QByteArray bad = bytes;
+    QByteArray negative;
+    {
+        QBuffer b(&negative);
+        b.open(QIODevice::WriteOnly);
+        QDataStream s(&b);
+        s << -1.0;
+    }
+    bad.replace(radiusAt, 8, negative);
+    View kept = v;
+    std::unique_ptr<QBuffer> in(bufferOf(&bad));
+    QDataStream s(in.get());
+    EXPECT_THROW(kept.restore(s), kavoro::Exception);
+    EXPECT_TRUE(kept == v);
+
+    // Setting a radius that is not positive keeps the old one.
+    kept.setRadius(0.0);
+    EXPECT_EQ(kept.radius(), 7.0);
+}
+
+} // namespace
