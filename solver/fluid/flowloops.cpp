@@ -18,26 +18,45 @@
 
 namespace voduzavavedur {
 
+namespace {
+
+// A flow loop over fewer elements than this runs on the calling thread: a joint or pipe costs
+// some tens of nanoseconds, so on a small network waking the pool and waiting for it costs
+// more than the loop it would share.
+constexpr qsizetype kSharedLoopElements = 4000;
+
+template <class List>
+bool worthSharing(const List& list) {
+    return list.size() >= kSharedLoopElements;
+}
+
+} // namespace
+
 std::size_t FluidJoint::threadCount() const {
     const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
     return (pool != nullptr ? pool->services().size() : 0) + 1;
 }
 
 void FluidJoint::runSetUpLoops() {
-    fjoints_.runParallel([joints = fjoints_.constData()](FJointList::Position first, FJointList::Position end, int,
-                                                         int) { flowkernels::resetPipeCounts(joints, first, end); });
+    fjoints_.runParallel(
+        [joints = fjoints_.constData()](FJointList::Position first, FJointList::Position end, int, int) {
+            flowkernels::resetPipeCounts(joints, first, end);
+        },
+        worthSharing(fjoints_));
     if (!pipes_.isEmpty()) {
         const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
         pipes_.runParallel(
             [pipes = pipes_.constData(), &c](PipeList::Position first, PipeList::Position end, int, int) {
                 flowkernels::addPipeHalfLengths(pipes, first, end, c);
-            });
+            },
+            worthSharing(pipes_));
         runConductancePass();
     }
     fjoints_.runParallel(
         [joints = fjoints_.constData()](FJointList::Position first, FJointList::Position end, int, int) {
             flowkernels::averagePipeHalfLengths(joints, first, end);
-        });
+        },
+        worthSharing(fjoints_));
 }
 
 void FluidJoint::computeFluidTimeStep() {
@@ -52,10 +71,12 @@ void FluidJoint::computeFluidTimeStep() {
     if (!fjoints_.isEmpty()) {
         const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
         TimeStepTriple* triples = timeStepScratch_.data();
-        fjoints_.runParallel([joints = fjoints_.constData(), &c, triples](FJointList::Position first,
-                                                                          FJointList::Position end, int index, int) {
-            flowkernels::updateJointVolumes(joints, first, end, c, triples[index]);
-        });
+        fjoints_.runParallel(
+            [joints = fjoints_.constData(), &c, triples](FJointList::Position first, FJointList::Position end,
+                                                         int index, int) {
+                flowkernels::updateJointVolumes(joints, first, end, c, triples[index]);
+            },
+            worthSharing(fjoints_));
     }
     for (const TimeStepTriple& triple : timeStepScratch_) {
         fTimeStep_ = std::min(fTimeStep_, triple.x);
@@ -89,7 +110,8 @@ void FluidJoint::runClearConductanceSums() {
     fjoints_.runParallel(
         [joints = fjoints_.constData()](FJointList::Position first, FJointList::Position end, int, int) {
             flowkernels::clearConductanceSums(joints, first, end);
-        });
+        },
+        worthSharing(fjoints_));
 }
 
 void FluidJoint::refreshIncidence() {
@@ -148,10 +170,12 @@ void FluidJoint::gatherPipeShares() {
     const std::uint32_t* start = incidenceStart_.data();
     const std::uint32_t* ends = incidence_.data();
     const PipeShare* shares = pipeShares_.data();
-    fjoints_.runParallel([joints = fjoints_.constData(), start, ends, shares](FJointList::Position first,
-                                                                              FJointList::Position end, int, int) {
-        flowkernels::gatherPipeShares(joints, first, end, start, ends, shares);
-    });
+    fjoints_.runParallel(
+        [joints = fjoints_.constData(), start, ends, shares](FJointList::Position first, FJointList::Position end, int,
+                                                             int) {
+            flowkernels::gatherPipeShares(joints, first, end, start, ends, shares);
+        },
+        worthSharing(fjoints_));
     Pipe* const* pipes = pipes_.constData();
     for (const std::uint32_t code : strayEnds_) {
         const Pipe& p = *pipes[code >> 1];
@@ -164,16 +188,18 @@ void FluidJoint::runConductancePass() {
     const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
     refreshIncidence();
     PipeEndState* states = endStates_.data();
-    fjoints_.runParallel([joints = fjoints_.constData(), &c, states](FJointList::Position first,
-                                                                     FJointList::Position end, int, int) {
-        flowkernels::copyEndStates(joints, first, end, c, states);
-    });
+    fjoints_.runParallel(
+        [joints = fjoints_.constData(), &c, states](FJointList::Position first, FJointList::Position end, int, int) {
+            flowkernels::copyEndStates(joints, first, end, c, states);
+        },
+        worthSharing(fjoints_));
     const flowkernels::EndStates ends{states, fjoints_.size(), pipeEnds_.data()};
     PipeShare* shares = pipeShares_.data();
-    pipes_.runParallel([pipes = pipes_.constData(), &c, &ends, shares](PipeList::Position first,
-                                                                       PipeList::Position end, int, int) {
-        flowkernels::computePipeConductances(pipes, first, end, c, ends, shares);
-    });
+    pipes_.runParallel(
+        [pipes = pipes_.constData(), &c, &ends, shares](PipeList::Position first, PipeList::Position end, int, int) {
+            flowkernels::computePipeConductances(pipes, first, end, c, ends, shares);
+        },
+        worthSharing(pipes_));
     gatherPipeShares();
 }
 
@@ -188,10 +214,12 @@ void FluidJoint::runFlowPass(bool light, bool recompute) {
     // The joint pass leaves the end states the pipe pass reads.
     refreshIncidence();
     PipeEndState* states = pipes_.isEmpty() ? nullptr : endStates_.data();
-    fjoints_.runParallel([joints = fjoints_.constData(), &jointContext, matrixFlow, states](
-                             FJointList::Position first, FJointList::Position end, int, int) {
-        flowkernels::applyCarterLeakoff(joints, first, end, jointContext, matrixFlow, states);
-    });
+    fjoints_.runParallel(
+        [joints = fjoints_.constData(), &jointContext, matrixFlow, states](FJointList::Position first,
+                                                                           FJointList::Position end, int, int) {
+            flowkernels::applyCarterLeakoff(joints, first, end, jointContext, matrixFlow, states);
+        },
+        worthSharing(fjoints_));
     if (pipes_.isEmpty()) return;
 
     const bool formGroups = !light && groups_ == nullptr && settings_.groupsEnabled();
@@ -200,10 +228,12 @@ void FluidJoint::runFlowPass(bool light, bool recompute) {
     FlowPassRecord* records = flowScratch_.data();
     const flowkernels::EndStates ends{states, fjoints_.size(), pipeEnds_.data()};
     PipeShare* shares = pipeShares_.data();
-    pipes_.runParallel([pipes = pipes_.constData(), &c, records, &ends, shares](
-                           PipeList::Position first, PipeList::Position end, int index, int) {
-        flowkernels::computePipeFlows(pipes, first, end, c, records[index], ends, shares);
-    });
+    pipes_.runParallel(
+        [pipes = pipes_.constData(), &c, records, &ends, shares](PipeList::Position first, PipeList::Position end,
+                                                                 int index, int) {
+            flowkernels::computePipeFlows(pipes, first, end, c, records[index], ends, shares);
+        },
+        worthSharing(pipes_));
     gatherPipeShares();
     if (lattice_ != nullptr)
         for (ICluster* cluster : lattice_->getClusters()) {
@@ -225,10 +255,12 @@ void FluidJoint::runPressureUpdate(bool skipSpringCopy, bool keepAperture, bool 
     // The upstream search of joints in clusters reads the path marks.
     refreshPathClusters();
     const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
-    fjoints_.runParallel([joints = fjoints_.constData(), &c, skipSpringCopy, keepAperture, scaled](
-                             FJointList::Position first, FJointList::Position end, int, int) {
-        flowkernels::updateJointPressures(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
-    });
+    fjoints_.runParallel(
+        [joints = fjoints_.constData(), &c, skipSpringCopy, keepAperture, scaled](FJointList::Position first,
+                                                                                  FJointList::Position end, int, int) {
+            flowkernels::updateJointPressures(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+        },
+        worthSharing(fjoints_));
 }
 
 } // namespace voduzavavedur

@@ -133,17 +133,17 @@ TEST(FluidNetwork, MassBalanceAndResultsDoNotDependOnThreadCount) {
 
 namespace {
 
-// A block of 12 x 12 x 12 joints 0.8 m apart (4,752 pipes): enough elements for the flow loops
-// to share them among threads.  Pressures rise along x, apertures and saturations vary from
+// A block of 16 x 16 x 16 joints 0.8 m apart (11,520 pipes): enough elements for every flow
+// loop to share them among threads.  Pressures rise along x, apertures and saturations vary from
 // joint to joint, so pipes differ in conductance and some flows are throttled.
 struct FlowBlock : FluidModel {
     std::vector<FJoint*> joints;
     FlowBlock() {
-        for (int i = 0; i < 12; ++i)
-            for (int j = 0; j < 12; ++j)
-                for (int k = 0; k < 12; ++k) {
-                    const int n = (i * 12 + j) * 12 + k;
-                    FJoint* joint = addJoint(DVect(0.8 * i - 4.8, 0.8 * j - 4.8, 0.8 * k - 4.8),
+        for (int i = 0; i < 16; ++i)
+            for (int j = 0; j < 16; ++j)
+                for (int k = 0; k < 16; ++k) {
+                    const int n = (i * 16 + j) * 16 + k;
+                    FJoint* joint = addJoint(DVect(0.8 * i - 6.4, 0.8 * j - 6.4, 0.8 * k - 6.4),
                                              1e-4 * (1.0 + 0.1 * (n % 7)));
                     joint->pressure = 1e6 + 1e3 * i + 17.0 * (n % 5);
                     joint->saturation = n % 9 == 0 ? 0.4 : 1.0;
