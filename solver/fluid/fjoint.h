@@ -10,9 +10,11 @@
 // grouped by use: what every flow pass reads and writes comes first, set-up values, cluster
 // links and saved-only values last.  Plot items and exports use IFJoint and IPipe instead.
 //
-// Concurrency: a pipe pass can reach one joint from two chunks, so every change a pipe body
-// makes to a joint is made under that joint's lock word (lattice/spinlock.h), one joint at a
-// time.  Joints, pipes and groups live in the pools "fjointMemory", "pipeMemory" and
+// Concurrency: the conductance and flow passes over pipes write no joint: each pipe leaves what
+// it gives its ends in a share of its own, and every joint then sums its pipes' shares in pipe
+// order (FluidJoint::gatherPipeShares), so the sums are the same for any thread count.  The
+// set-up count of pipe ends and the creation of pipes, which can reach one joint from two
+// threads, change it under its lock word (lattice/spinlock.h).  Joints, pipes and groups live in the pools "fjointMemory", "pipeMemory" and
 // "groupMemory"; the network (FluidJoint) owns them all.
 
 #include "fluid/ifjoint.h"
@@ -169,7 +171,7 @@ public:
     kavoro::Accumulator weightedConductance;  // sum of conductance x pipe length
     kavoro::Accumulator averageLength;        // m, mean half length of the pipes
     std::int32_t pipeCount = 0;               // pipe ends counted at the joint
-    int lock = 0;                             // spin-lock word of the pipe passes
+    int lock = 0;                             // spin-lock word of the pipe-end count and pipe creation
     bool state = true;                        // false: a boundary or cluster condition holds the pressure
     bool ghost = false;                       // a copy of another process's joint
     // Not computed on this process: a copy that no neighbour keeps up to date.  The per-joint
@@ -208,6 +210,9 @@ public:
     std::int64_t id = 0;
     std::int64_t springGlobalId = 0;  // the carrying spring's global id during a restore
     std::vector<Pipe*> pipes;         // the pipes ending here, in connection order; borrowed
+    // The joint's place in its network's joint list when the network last listed the pipe
+    // ends of its joints (-1 before); the network checks it against the list before use.
+    std::int64_t listPosition = -1;
     bool onNorthFace = false;
     bool onSouthFace = false;
     bool onEastFace = false;

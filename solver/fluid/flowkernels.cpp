@@ -79,10 +79,6 @@ inline bool skipJoint(FJoint* j, const FlowContext& c) {
     return (c.checkGhosts && j->remote) || !active;
 }
 
-inline bool skipPipe(const Pipe* p, const FlowContext& c) {
-    return (c.checkGhosts && p->ghost) || !p->joint1->activeCache || !p->joint2->activeCache;
-}
-
 // The node at index of the lattice's node array; an index outside it is a corrupt model.
 const Node& nodeAt(const FlowContext& c, std::int64_t index) {
     if (index < 0 || index >= c.nodeCount || c.nodes == nullptr) throw std::out_of_range("invalid vector<T> subscript");
@@ -100,13 +96,13 @@ struct Heads {
     double dh = 0.0;  // h2 - h1, zero when it would push fluid out of an empty joint
 };
 
-inline Heads pipeHeads(const Pipe& p, const FlowContext& c) {
+inline Heads headsOf(const PipeEndState& s1, const PipeEndState& s2) {
     Heads h;
-    h.h1 = head(*p.joint1, c);
-    h.h2 = head(*p.joint2, c);
+    h.h1 = s1.head;
+    h.h2 = s2.head;
     h.dh = h.h2 - h.h1;
-    if (h.dh > 0.0 && p.joint2->saturation == 0.0) h.dh = 0.0;
-    if (h.dh < 0.0 && p.joint1->saturation == 0.0) h.dh = 0.0;
+    if (h.dh > 0.0 && s2.saturation == 0.0) h.dh = 0.0;
+    if (h.dh < 0.0 && s1.saturation == 0.0) h.dh = 0.0;
     return h;
 }
 
@@ -165,14 +161,30 @@ PipeFluid pipeFluid(const Pipe& pipe, const FlowContext& c, double cappedApertur
     return p;
 }
 
+PipeEndState endState(const FJoint& joint, const FlowContext& c) {
+    PipeEndState s;
+    s.head = head(joint, c);
+    s.saturation = joint.saturation;
+    s.proppantStress = joint.proppantStress;
+    s.proppantConcentration = joint.proppantConcentration;
+    s.pipeCount = joint.pipeCount;
+    s.active = joint.activeCache;
+    s.excluded = joint.flowExcluded();
+    return s;
+}
+
 Conductance pipeConductance(Pipe& pipe, const FlowContext& c, double b, const PipeFluid& fluid, double h1, double h2,
                             double dh, bool light, bool addPressureDrop) {
+    return pipeConductance(pipe, endState(*pipe.joint1, c), endState(*pipe.joint2, c), c, b, fluid, h1, h2, dh, light,
+                           addPressureDrop);
+}
+
+Conductance pipeConductance(Pipe& pipe, const PipeEndState& s1, const PipeEndState& s2, const FlowContext& c, double b,
+                            const PipeFluid& fluid, double h1, double h2, double dh, bool light, bool addPressureDrop) {
     Conductance r;
-    const FJoint& e1 = *pipe.joint1;
-    const FJoint& e2 = *pipe.joint2;
-    const double stress = 0.5 * (e1.proppantStress + e2.proppantStress);
+    const double stress = 0.5 * (s1.proppantStress + s2.proppantStress);
     // Each end shares its volume among its pipes; a pipe counts at least at its own two ends.
-    const int ends = std::max(e1.pipeCount + e2.pipeCount, 2);
+    const int ends = std::max(s1.pipeCount + s2.pipeCount, 2);
     const double v = c.calibration;
     if (stress != 0.0 && !light) {
         // A packed proppant bed conducts through the pack: its permeability across the opening,
@@ -184,7 +196,7 @@ Conductance pipeConductance(Pipe& pipe, const FlowContext& c, double b, const Pi
         if (proppant->permeabilityMethod == 0) {
             r.value = b * share * interpolateTable(*proppant, 0.0, stress);
         } else {
-            const double pc = 0.5 * (e1.proppantConcentration + e2.proppantConcentration);
+            const double pc = 0.5 * (s1.proppantConcentration + s2.proppantConcentration);
             r.value = share * interpolateTable(*proppant, b * pc * proppant->proppantDensity, stress);
         }
         return r;
@@ -200,7 +212,7 @@ Conductance pipeConductance(Pipe& pipe, const FlowContext& c, double b, const Pi
     const double n = fluid.n;
     const double length = pipe.length;
     const double a = pipe.aperture;
-    const double pc = 0.5 * (e1.proppantConcentration + e2.proppantConcentration);
+    const double pc = 0.5 * (s1.proppantConcentration + s2.proppantConcentration);
 
     // Slurry: proppant raises the apparent viscosity.
     const double cmax = s.maxProppantFraction;
@@ -247,7 +259,8 @@ Conductance pipeConductance(Pipe& pipe, const FlowContext& c, double b, const Pi
         }
         const double kf = cluster->perforationCoefficient();
         if (kf != 0.0)
-            resistance = kf * 0.5 * (jointDensity(e1, c) + jointDensity(e2, c)) * np * np * std::fabs(pipe.flowRate);
+            resistance = kf * 0.5 * (jointDensity(*pipe.joint1, c) + jointDensity(*pipe.joint2, c)) * np * np *
+                         std::fabs(pipe.flowRate);
     }
 
     // Inertial (non-Darcy) loss of a Newtonian flow.
@@ -318,12 +331,22 @@ void leakoffCoefficients(std::int64_t end1, std::int64_t end2, const FlowContext
     spurt = c.model->carterSpurtLoss;
 }
 
-void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, bool matrixFlow) {
+void copyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                   PipeEndState* states) {
+    for (qsizetype i = first; i < end; ++i) {
+        states[i] = endState(*joints[i], c);
+    }
+}
+
+void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, bool matrixFlow,
+                        PipeEndState* states) {
     const bool carterOn = c.settings->carterLeakOff;
     const double time = c.simulationTime;
     for (qsizetype i = first; i < end; ++i) {
         FJoint& j = *joints[i];
-        if (skipJoint(&j, c)) continue;
+        const bool skip = skipJoint(&j, c);
+        if (states != nullptr) states[i] = endState(j, c);
+        if (skip) continue;
         if (matrixFlow)
             j.flowRate.fromDouble(j.matrixFlowRate);
         else
@@ -361,6 +384,8 @@ void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, c
                         TimeStepTriple& triple) {
     const FlowSettings& s = *c.settings;
     const bool groups = s.groupsEnabled();
+    // Kept here and written back once: the threads' triples share cache lines.
+    TimeStepTriple limits = triple;
     for (qsizetype i = first; i < end; ++i) {
         FJoint& j = *joints[i];
         if (skipJoint(&j, c) || j.aperture == 0.0) continue;
@@ -383,15 +408,16 @@ void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, c
                 const double bulkFactor = j.spring->bulkFactor();
                 const double k = bulkFactor != 0.0 ? j.aperture * bulkFactor : kf;
                 if (k > 0.0) {
-                    triple.x = std::min(triple.x, volume / (k * sum));
-                    triple.y = std::min(triple.y, volume / (kf * sum));
+                    limits.x = std::min(limits.x, volume / (k * sum));
+                    limits.y = std::min(limits.y, volume / (kf * sum));
                 }
             }
-            triple.z = std::max(triple.z, j.weightedConductance.toDouble() / volume);
+            limits.z = std::max(limits.z, j.weightedConductance.toDouble() / volume);
         }
         clearSum(j.conductanceSum);
         clearSum(j.weightedConductance);
     }
+    triple = limits;
 }
 
 void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
@@ -483,49 +509,78 @@ void addPipeHalfLengths(Pipe* const* pipes, qsizetype first, qsizetype end, cons
     }
 }
 
-void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c) {
+namespace {
+
+// The state of end e (0 or 1) of the pipe at position i: the copy of the pass, or for a joint
+// outside the list a fresh one in spare.
+inline const PipeEndState& stateAt(const EndStates& ends, qsizetype i, int e, const Pipe& p, const FlowContext& c,
+                                   PipeEndState& spare) {
+    const std::uint32_t at = ends.pipeEnds[2 * i + e];
+    if (static_cast<qsizetype>(at) < ends.stateCount) return ends.states[at];
+    spare = endState(e == 0 ? *p.joint1 : *p.joint2, c);
+    return spare;
+}
+
+} // namespace
+
+void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
+                             const EndStates& ends, PipeShare* shares) {
+    PipeEndState spare1, spare2;
     for (qsizetype i = first; i < end; ++i) {
         Pipe& p = *pipes[i];
-        if (skipPipe(&p, c)) continue;
-        if (p.joint1->flowExcluded() && p.joint2->flowExcluded()) continue;
+        PipeShare& share = shares[i];
+        share.parts = 0;
+        if (c.checkGhosts && p.ghost) continue;
+        const PipeEndState& s1 = stateAt(ends, i, 0, p, c, spare1);
+        const PipeEndState& s2 = stateAt(ends, i, 1, p, c, spare2);
+        if (!s1.active || !s2.active) continue;
+        if (s1.excluded && s2.excluded) continue;
         if (!(p.aperture > 0.0)) continue;
         const double b = p.getCappedAperture();
         const PipeFluid fluid = pipeFluid(p, c, b, true);
-        const Heads h = pipeHeads(p, c);
-        const double cond = pipeConductance(p, c, b, fluid, h.h1, h.h2, h.dh, false, false).value;
-        const double weighted = cond * p.length;
-        for (FJoint* j : {p.joint1, p.joint2}) {
-            SpinLockGuard guard(j->lock);
-            j->conductanceSum.accumulate(cond);
-            j->weightedConductance.accumulate(weighted);
-        }
+        const Heads h = headsOf(s1, s2);
+        const double cond = pipeConductance(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false).value;
+        share.conductance = cond;
+        share.weighted = cond * p.length;
+        share.parts = PipeShare::kConductance;
         p.conductance = cond;
     }
 }
 
 void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                      FlowPassRecord& record) {
+                      FlowPassRecord& record, const EndStates& ends, PipeShare* shares) {
     const FlowSettings& s = *c.settings;
     const bool light = record.light;
     const bool recompute = record.recompute;
     const bool formGroups = record.formGroups;
+    // The thread's totals are kept here and written back once: the records of the threads
+    // share cache lines.
+    double maxFlow = record.maxFlow;
+    std::int32_t pipeCount = record.pipeCount;
+    kavoro::Accumulator viscositySum = record.viscositySum;
+    PipeEndState spare1, spare2;
     for (qsizetype i = first; i < end; ++i) {
         Pipe& p = *pipes[i];
-        if (p.impermeable || skipPipe(&p, c)) continue;
+        PipeShare& share = shares[i];
+        share.parts = 0;
+        if (p.impermeable || (c.checkGhosts && p.ghost)) continue;
+        const PipeEndState& s1 = stateAt(ends, i, 0, p, c, spare1);
+        const PipeEndState& s2 = stateAt(ends, i, 1, p, c, spare2);
+        if (!s1.active || !s2.active) continue;
+        if (s1.excluded && s2.excluded) continue;
+        if (!(p.aperture > 0.0)) continue;
         FJoint& e1 = *p.joint1;
         FJoint& e2 = *p.joint2;
-        if (e1.flowExcluded() && e2.flowExcluded()) continue;
-        if (!(p.aperture > 0.0)) continue;
-        const Heads h = pipeHeads(p, c);
+        const Heads h = headsOf(s1, s2);
         // The pipe's aperture and viscosity before this pass changes them, for the proppant.
         const double apertureBefore = p.aperture;
         double mu = c.model->viscosity;
 
         if (recompute) {
             if (s.allowApertureChange && !light) {
-                if (e1.flowExcluded())
+                if (s1.excluded)
                     p.aperture = e2.aperture;
-                else if (e2.flowExcluded())
+                else if (s2.excluded)
                     p.aperture = e1.aperture;
                 else
                     p.aperture = 0.5 * (e1.aperture + e2.aperture);
@@ -533,7 +588,7 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
             const double b = p.getCappedAperture();
             const PipeFluid fluid = pipeFluid(p, c, b, !light);
             mu = fluid.mu;
-            if (formGroups && e1.saturation > 0.999 && e2.saturation > 0.999) {
+            if (formGroups && s1.saturation > 0.999 && s2.saturation > 0.999) {
                 for (FJoint* j : {&e1, &e2}) {
                     SpinLockGuard guard(j->lock);
                     j->auxValue = 0.0;
@@ -543,11 +598,11 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
                                              : s.fixedApertureCap * std::sqrt(fluid.mu / c.highViscosity->viscosity);
                 if (apertureBefore >= threshold) joinGroups(e1, e2, *c.network);
             }
-            const Conductance cond = pipeConductance(p, c, b, fluid, h.h1, h.h2, h.dh, light, true);
+            const Conductance cond = pipeConductance(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, light, true);
             if (cond.openFracture && !light) {
-                ++record.pipeCount;
+                ++pipeCount;
                 // The effective viscosity is the open-fracture flow scale over the conductance.
-                record.viscositySum.accumulate(cond.value != 0.0 ? cond.q0 / cond.value : c.model->viscosity);
+                viscositySum.accumulate(cond.value != 0.0 ? cond.q0 / cond.value : c.model->viscosity);
             }
             p.conductance = cond.value;
         }
@@ -555,10 +610,10 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
         // Flow from end 2 into end 1, throttled by how full the upstream joint is.
         const double q = h.dh * p.conductance;
         p.previousFlowRate = p.flowRate;
-        const double s2 = q > 0.0 ? e2.saturation : (q < 0.0 ? e1.saturation : 0.0);
-        const double flow = q * s2 * s2 * (3.0 - 2.0 * s2);
+        const double up = q > 0.0 ? s2.saturation : (q < 0.0 ? s1.saturation : 0.0);
+        const double flow = q * up * up * (3.0 - 2.0 * up);
         p.flowRate = flow;
-        record.maxFlow = std::max(record.maxFlow, std::fabs(flow));
+        maxFlow = std::max(maxFlow, std::fabs(flow));
 
         proppantkernels::Transport moved;
         // The volume update gives every open joint a volume; between joints without one
@@ -566,34 +621,54 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
         const bool carry = c.proppant != nullptr && !light && e1.volume != 0.0 && e2.volume != 0.0;
         if (carry) moved = proppantkernels::pipeTransport(p, c, mu, apertureBefore);
 
-        // One visit per end: the recomputed conductance sums, the flow and what it carries go
-        // in together.
-        const double cond = p.conductance;
-        const double weighted = cond * p.length;
-        {
-            SpinLockGuard guard(e1.lock);
-            e1.flowRate.accumulate(flow);
-            if (recompute) {
-                e1.conductanceSum.accumulate(cond);
-                e1.weightedConductance.accumulate(weighted);
-            }
-            if (carry) {
-                e1.proppantChange.accumulate(moved.proppant / e1.volume);
-                e1.fluidFractionChange += moved.fluid / e1.volume;
-            }
+        // The ends take the flow, the recomputed conductance sums and what the flow carries
+        // from the pipe's share.
+        share.flow = flow;
+        std::uint32_t parts = PipeShare::kFlow;
+        if (recompute) {
+            share.conductance = p.conductance;
+            share.weighted = p.conductance * p.length;
+            parts |= PipeShare::kConductance;
         }
-        {
-            SpinLockGuard guard(e2.lock);
-            e2.flowRate.accumulate(-flow);
-            if (recompute) {
-                e2.conductanceSum.accumulate(cond);
-                e2.weightedConductance.accumulate(weighted);
-            }
-            if (carry) {
-                e2.proppantChange.accumulate(-moved.proppant / e2.volume);
-                e2.fluidFractionChange -= moved.fluid / e2.volume;
-            }
+        if (carry) {
+            share.proppant = moved.proppant;
+            share.fluid = moved.fluid;
+            parts |= PipeShare::kCarry;
         }
+        share.parts = parts;
+    }
+    record.maxFlow = maxFlow;
+    record.pipeCount = pipeCount;
+    record.viscositySum = viscositySum;
+}
+
+void takePipeShare(FJoint& j, std::uint32_t pipeEnd, const PipeShare* shares) {
+    const PipeShare& share = shares[pipeEnd >> 1];
+    const std::uint32_t parts = share.parts;
+    if (parts == 0) return;
+    const bool second = (pipeEnd & 1u) != 0;
+    if ((parts & PipeShare::kFlow) != 0) j.flowRate.accumulate(second ? -share.flow : share.flow);
+    if ((parts & PipeShare::kConductance) != 0) {
+        j.conductanceSum.accumulate(share.conductance);
+        j.weightedConductance.accumulate(share.weighted);
+    }
+    if ((parts & PipeShare::kCarry) != 0) {
+        if (second) {
+            j.proppantChange.accumulate(-share.proppant / j.volume);
+            j.fluidFractionChange -= share.fluid / j.volume;
+        } else {
+            j.proppantChange.accumulate(share.proppant / j.volume);
+            j.fluidFractionChange += share.fluid / j.volume;
+        }
+    }
+}
+
+void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
+                      const std::uint32_t* ends, const PipeShare* shares) {
+    for (qsizetype i = first; i < end; ++i) {
+        FJoint& j = *joints[i];
+        const std::uint32_t last = start[i + 1];
+        for (std::uint32_t k = start[i]; k < last; ++k) takePipeShare(j, ends[k], shares);
     }
 }
 

@@ -54,7 +54,14 @@ void clearConductanceSums(FJoint* const* joints, qsizetype first, qsizetype end)
 // started: 2 CL A / sqrt(t) after a spurt CS A at t = 0 (A = volume / aperture).  Leak-off
 // starts in a joint of an active cluster with a non-negative pressure whose spring is not
 // inside the cluster at both ends.
-void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, bool matrixFlow);
+// With states, also copies each joint's end state for the pipe pass that follows.
+void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, bool matrixFlow,
+                        PipeEndState* states = nullptr);
+// Copies each joint's end state, as the last joint pass left it, into states[position].
+void copyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                   PipeEndState* states);
+// The end state of one joint as it stands (its spring state not refreshed).
+PipeEndState endState(const FJoint& joint, const FlowContext& c);
 // The Carter leak-off coefficient (m/s^0.5) and spurt loss (m) of a joint: the means of its
 // end nodes' materials when either node carries the own-leak-off mark, else the model fluid's.
 void leakoffCoefficients(const FJoint& joint, const FlowContext& c, double& carter, double& spurt);
@@ -66,11 +73,28 @@ void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, c
                         TimeStepTriple& triple);
 void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                           bool skipSpringCopy, bool keepAperture, bool scaled);
+// Adds to each joint of [first, end) the shares of its pipe ends (ends[start[i] ..
+// start[i + 1]), coded 2 x pipe + end) in their order: no two joints share a sum, so no lock.
+void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
+                      const std::uint32_t* ends, const PipeShare* shares);
+// Adds the share of one pipe end (coded as in gatherPipeShares) to joint.
+void takePipeShare(FJoint& joint, std::uint32_t pipeEnd, const PipeShare* shares);
 
 // ---- Pipe bodies ----
 void addPipeHalfLengths(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c);
-void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c);
-void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c, FlowPassRecord& record);
+// The joints' end states of a pipe pass: by joint position, with each pipe's two end
+// positions; an end at stateCount or beyond is a joint outside the list, read directly.
+struct EndStates {
+    const PipeEndState* states = nullptr;
+    qsizetype stateCount = 0;
+    const std::uint32_t* pipeEnds = nullptr;  // 2 per pipe
+};
+// The pipe passes read the joints through their end states and leave what each pipe gives
+// its ends in shares[pipe position], for gatherPipeShares; they write no joint.
+void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
+                             const EndStates& ends, PipeShare* shares);
+void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c, FlowPassRecord& record,
+                      const EndStates& ends, PipeShare* shares);
 
 // ---- Single-element laws (exposed for tests and the kernels above) ----
 // Fluid properties of a pipe: viscosity mu (Pa s), behaviour index n, flow coefficient Cf.
@@ -99,6 +123,9 @@ struct Conductance {
 // across a cluster boundary adds |dh| / (the cluster's boundary pipes) to its pressure drop.
 Conductance pipeConductance(Pipe& pipe, const FlowContext& c, double b, const PipeFluid& fluid, double h1, double h2,
                             double dh, bool light, bool addPressureDrop);
+// The same with the ends' states as the pipe pass copied them.
+Conductance pipeConductance(Pipe& pipe, const PipeEndState& s1, const PipeEndState& s2, const FlowContext& c, double b,
+                            const PipeFluid& fluid, double h1, double h2, double dh, bool light, bool addPressureDrop);
 
 } // namespace flowkernels
 

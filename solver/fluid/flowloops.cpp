@@ -9,6 +9,7 @@
 #include "facade/latticeinterface.h"
 #include "lattice/lattice.h"
 #include "mpi/mpicheck.h"
+#include "ostrel005_64/exception.h"
 #include "wellbore/clust.h"
 #include "pelmar005_64/threadpool.h"
 #include "pelmar005_64/timer.h"
@@ -17,29 +18,45 @@
 
 namespace voduzavavedur {
 
+namespace {
+
+// A flow loop over fewer elements than this runs on the calling thread: a joint or pipe costs
+// some tens of nanoseconds, so on a small network waking the pool and waiting for it costs
+// more than the loop it would share.
+constexpr qsizetype kSharedLoopElements = 4000;
+
+template <class List>
+bool worthSharing(const List& list) {
+    return list.size() >= kSharedLoopElements;
+}
+
+} // namespace
+
 std::size_t FluidJoint::threadCount() const {
     const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
     return (pool != nullptr ? pool->services().size() : 0) + 1;
 }
 
 void FluidJoint::runSetUpLoops() {
-    fjoints_.runParallel([joints = fjoints_.constData()](FJointList::Position first, FJointList::Position end, int,
-                                                         int) { flowkernels::resetPipeCounts(joints, first, end); });
+    fjoints_.runParallel(
+        [joints = fjoints_.constData()](FJointList::Position first, FJointList::Position end, int, int) {
+            flowkernels::resetPipeCounts(joints, first, end);
+        },
+        worthSharing(fjoints_));
     if (!pipes_.isEmpty()) {
         const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
         pipes_.runParallel(
             [pipes = pipes_.constData(), &c](PipeList::Position first, PipeList::Position end, int, int) {
                 flowkernels::addPipeHalfLengths(pipes, first, end, c);
-            });
-        pipes_.runParallel(
-            [pipes = pipes_.constData(), &c](PipeList::Position first, PipeList::Position end, int, int) {
-                flowkernels::computePipeConductances(pipes, first, end, c);
-            });
+            },
+            worthSharing(pipes_));
+        runConductancePass();
     }
     fjoints_.runParallel(
         [joints = fjoints_.constData()](FJointList::Position first, FJointList::Position end, int, int) {
             flowkernels::averagePipeHalfLengths(joints, first, end);
-        });
+        },
+        worthSharing(fjoints_));
 }
 
 void FluidJoint::computeFluidTimeStep() {
@@ -54,10 +71,12 @@ void FluidJoint::computeFluidTimeStep() {
     if (!fjoints_.isEmpty()) {
         const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
         TimeStepTriple* triples = timeStepScratch_.data();
-        fjoints_.runParallel([joints = fjoints_.constData(), &c, triples](FJointList::Position first,
-                                                                          FJointList::Position end, int index, int) {
-            flowkernels::updateJointVolumes(joints, first, end, c, triples[index]);
-        });
+        fjoints_.runParallel(
+            [joints = fjoints_.constData(), &c, triples](FJointList::Position first, FJointList::Position end,
+                                                         int index, int) {
+                flowkernels::updateJointVolumes(joints, first, end, c, triples[index]);
+            },
+            worthSharing(fjoints_));
     }
     for (const TimeStepTriple& triple : timeStepScratch_) {
         fTimeStep_ = std::min(fTimeStep_, triple.x);
@@ -91,15 +110,97 @@ void FluidJoint::runClearConductanceSums() {
     fjoints_.runParallel(
         [joints = fjoints_.constData()](FJointList::Position first, FJointList::Position end, int, int) {
             flowkernels::clearConductanceSums(joints, first, end);
-        });
+        },
+        worthSharing(fjoints_));
+}
+
+void FluidJoint::refreshIncidence() {
+    const qsizetype jointCount = fjoints_.size();
+    const qsizetype pipeCount = pipes_.size();
+    pipeShares_.resize(static_cast<std::size_t>(pipeCount));
+    endStates_.resize(static_cast<std::size_t>(jointCount));
+    if (jointCount == incidenceJoints_ && pipeCount == incidencePipes_ && fjoints_.stamp() == incidenceJointStamp_ &&
+        pipes_.stamp() == incidencePipeStamp_)
+        return;
+    // Pipe ends are coded in 32 bits.
+    if (pipeCount >= (qsizetype(1) << 31))
+        throw kavoro::Exception(QStringLiteral("The fluid network holds %1 pipes, more than the flow passes can "
+                                               "list"),
+                                static_cast<qint64>(pipeCount));
+    FJoint* const* joints = fjoints_.constData();
+    for (qsizetype i = 0; i < jointCount; ++i) joints[i]->listPosition = i;
+    // The joint of each pipe end, or -1 for an end outside the list.
+    const auto place = [joints, jointCount](const FJoint* j) -> qsizetype {
+        if (j == nullptr) return -1;
+        const std::int64_t p = j->listPosition;
+        return p >= 0 && p < jointCount && joints[p] == j ? p : -1;
+    };
+    incidenceStart_.assign(static_cast<std::size_t>(jointCount) + 1, 0);
+    strayEnds_.clear();
+    pipeEnds_.resize(2 * static_cast<std::size_t>(pipeCount));
+    Pipe* const* pipes = pipes_.constData();
+    for (qsizetype i = 0; i < pipeCount; ++i) {
+        const Pipe& p = *pipes[i];
+        for (std::size_t e = 0; e < 2; ++e) {
+            const qsizetype at = place(e == 0 ? p.joint1 : p.joint2);
+            pipeEnds_[2 * static_cast<std::size_t>(i) + e] = at >= 0 ? static_cast<std::uint32_t>(at) : kNoJoint;
+            if (at >= 0) ++incidenceStart_[static_cast<std::size_t>(at) + 1];
+        }
+    }
+    for (std::size_t i = 1; i < incidenceStart_.size(); ++i) incidenceStart_[i] += incidenceStart_[i - 1];
+    incidence_.resize(incidenceStart_.back());
+    std::vector<std::uint32_t> next(incidenceStart_.begin(), incidenceStart_.end() - 1);
+    for (qsizetype i = 0; i < pipeCount; ++i) {
+        for (std::uint32_t e = 0; e < 2; ++e) {
+            const std::uint32_t code = 2 * static_cast<std::uint32_t>(i) + e;
+            const std::uint32_t at = pipeEnds_[code];
+            if (at != kNoJoint)
+                incidence_[next[at]++] = code;
+            else if ((e == 0 ? pipes[i]->joint1 : pipes[i]->joint2) != nullptr)
+                strayEnds_.push_back(code);
+        }
+    }
+    incidenceJoints_ = jointCount;
+    incidencePipes_ = pipeCount;
+    incidenceJointStamp_ = fjoints_.stamp();
+    incidencePipeStamp_ = pipes_.stamp();
+}
+
+void FluidJoint::gatherPipeShares() {
+    const std::uint32_t* start = incidenceStart_.data();
+    const std::uint32_t* ends = incidence_.data();
+    const PipeShare* shares = pipeShares_.data();
+    fjoints_.runParallel(
+        [joints = fjoints_.constData(), start, ends, shares](FJointList::Position first, FJointList::Position end, int,
+                                                             int) {
+            flowkernels::gatherPipeShares(joints, first, end, start, ends, shares);
+        },
+        worthSharing(fjoints_));
+    Pipe* const* pipes = pipes_.constData();
+    for (const std::uint32_t code : strayEnds_) {
+        const Pipe& p = *pipes[code >> 1];
+        flowkernels::takePipeShare((code & 1u) != 0 ? *p.joint2 : *p.joint1, code, shares);
+    }
 }
 
 void FluidJoint::runConductancePass() {
     if (pipes_.isEmpty()) return;
     const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
-    pipes_.runParallel([pipes = pipes_.constData(), &c](PipeList::Position first, PipeList::Position end, int, int) {
-        flowkernels::computePipeConductances(pipes, first, end, c);
-    });
+    refreshIncidence();
+    PipeEndState* states = endStates_.data();
+    fjoints_.runParallel(
+        [joints = fjoints_.constData(), &c, states](FJointList::Position first, FJointList::Position end, int, int) {
+            flowkernels::copyEndStates(joints, first, end, c, states);
+        },
+        worthSharing(fjoints_));
+    const flowkernels::EndStates ends{states, fjoints_.size(), pipeEnds_.data()};
+    PipeShare* shares = pipeShares_.data();
+    pipes_.runParallel(
+        [pipes = pipes_.constData(), &c, &ends, shares](PipeList::Position first, PipeList::Position end, int, int) {
+            flowkernels::computePipeConductances(pipes, first, end, c, ends, shares);
+        },
+        worthSharing(pipes_));
+    gatherPipeShares();
 }
 
 void FluidJoint::runFlowPass(bool light, bool recompute) {
@@ -110,20 +211,30 @@ void FluidJoint::runFlowPass(bool light, bool recompute) {
     if (fjoints_.isEmpty()) return;
     const FlowContext jointContext = makeFlowContext(*this, fjoints_.domain() != nullptr);
     const bool matrixFlow = settings_.matrixFlow && fTimeStep_ > 0.0;
-    fjoints_.runParallel([joints = fjoints_.constData(), &jointContext, matrixFlow](
-                             FJointList::Position first, FJointList::Position end, int, int) {
-        flowkernels::applyCarterLeakoff(joints, first, end, jointContext, matrixFlow);
-    });
+    // The joint pass leaves the end states the pipe pass reads.
+    refreshIncidence();
+    PipeEndState* states = pipes_.isEmpty() ? nullptr : endStates_.data();
+    fjoints_.runParallel(
+        [joints = fjoints_.constData(), &jointContext, matrixFlow, states](FJointList::Position first,
+                                                                           FJointList::Position end, int, int) {
+            flowkernels::applyCarterLeakoff(joints, first, end, jointContext, matrixFlow, states);
+        },
+        worthSharing(fjoints_));
     if (pipes_.isEmpty()) return;
 
     const bool formGroups = !light && groups_ == nullptr && settings_.groupsEnabled();
     flowScratch_.assign(threadCount(), FlowPassRecord{0.0, {}, 0, formGroups, light, recompute});
     const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
     FlowPassRecord* records = flowScratch_.data();
+    const flowkernels::EndStates ends{states, fjoints_.size(), pipeEnds_.data()};
+    PipeShare* shares = pipeShares_.data();
     pipes_.runParallel(
-        [pipes = pipes_.constData(), &c, records](PipeList::Position first, PipeList::Position end, int index, int) {
-            flowkernels::computePipeFlows(pipes, first, end, c, records[index]);
-        });
+        [pipes = pipes_.constData(), &c, records, &ends, shares](PipeList::Position first, PipeList::Position end,
+                                                                 int index, int) {
+            flowkernels::computePipeFlows(pipes, first, end, c, records[index], ends, shares);
+        },
+        worthSharing(pipes_));
+    gatherPipeShares();
     if (lattice_ != nullptr)
         for (ICluster* cluster : lattice_->getClusters()) {
             auto* owner = static_cast<Clust*>(cluster);
@@ -144,10 +255,12 @@ void FluidJoint::runPressureUpdate(bool skipSpringCopy, bool keepAperture, bool 
     // The upstream search of joints in clusters reads the path marks.
     refreshPathClusters();
     const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
-    fjoints_.runParallel([joints = fjoints_.constData(), &c, skipSpringCopy, keepAperture, scaled](
-                             FJointList::Position first, FJointList::Position end, int, int) {
-        flowkernels::updateJointPressures(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
-    });
+    fjoints_.runParallel(
+        [joints = fjoints_.constData(), &c, skipSpringCopy, keepAperture, scaled](FJointList::Position first,
+                                                                                  FJointList::Position end, int, int) {
+            flowkernels::updateJointPressures(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+        },
+        worthSharing(fjoints_));
 }
 
 } // namespace voduzavavedur

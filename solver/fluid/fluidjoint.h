@@ -77,6 +77,34 @@ struct FlowPassRecord {
     bool recompute = false;      // recompute the conductances
 };
 
+// What one pipe gives its two ends in a pipe pass, kept until the ends take it: end 1 gains
+// flow, end 2 loses it; both gain the conductance sums; with carry, end 1 gains proppant and
+// fluid fraction over its volume and end 2 loses them over its own.  A pipe the pass skipped
+// gives nothing (parts 0).
+struct PipeShare {
+    static constexpr std::uint32_t kFlow = 1;
+    static constexpr std::uint32_t kConductance = 2;
+    static constexpr std::uint32_t kCarry = 4;
+    double flow = 0.0;         // m3/s into end 1
+    double conductance = 0.0;  // m3/(s Pa)
+    double weighted = 0.0;     // conductance x pipe length
+    double proppant = 0.0;     // proppant volume moved into end 1
+    double fluid = 0.0;        // high-viscosity fluid volume moved into end 1
+    std::uint32_t parts = 0;   // which of the above the ends take
+};
+
+// What the pipe passes read of a joint, copied by the joint pass before them into one array, so
+// that a pipe reads one short record at each end instead of several lines of the joint.
+struct PipeEndState {
+    double head = 0.0;  // Pa: pressure plus the fluid's weight above z = 0
+    double saturation = 0.0;
+    double proppantStress = 0.0;
+    double proppantConcentration = 0.0;
+    std::int32_t pipeCount = 0;
+    bool active = false;    // activeCache
+    bool excluded = false;  // flowExcluded()
+};
+
 class FluidJoint final : public IFJointContainer {
 public:
     // The empty network.  With an active MPI domain the lists learn the domain and the
@@ -342,6 +370,11 @@ private:
 
     // Fills the per-thread scratch records for the pool's thread count.
     std::size_t threadCount() const;
+    // Rebuilds the pipe ends of every joint when either list changed since the last build,
+    // and sizes the pipe shares to the pipe list.
+    void refreshIncidence();
+    // Hands every joint the shares of its pipes (in pipe order), after a pipe pass.
+    void gatherPipeShares();
 
     FJointList fjoints_;
     PipeList pipes_;
@@ -368,6 +401,24 @@ private:
     QMap<std::int64_t, std::int64_t> pipeSaveMap_;    // rank 0 after a decomposed save
     std::vector<TimeStepTriple> timeStepScratch_;  // one per thread, reused
     std::vector<FlowPassRecord> flowScratch_;      // one per thread, reused
+    // The pipe ends of every joint: joint i's are incidence_[incidenceStart_[i] ..
+    // incidenceStart_[i + 1]), each 2 x the pipe's position + 0 at end 1 or 1 at end 2, in
+    // pipe order.  Ends at joints outside the joint list are kept apart (strayEnds_, same
+    // coding) and take their shares on the calling thread.  Built for the list sizes and
+    // stamps below.
+    std::vector<std::uint32_t> incidenceStart_;
+    std::vector<std::uint32_t> incidence_;
+    std::vector<std::uint32_t> strayEnds_;
+    std::vector<PipeShare> pipeShares_;  // one per pipe of the list, written by the pipe passes
+    // The joint positions of each pipe's two ends (kNoJoint for an end outside the list), and
+    // the end states of every joint, by position.
+    static constexpr std::uint32_t kNoJoint = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> pipeEnds_;
+    std::vector<PipeEndState> endStates_;
+    qsizetype incidenceJoints_ = -1;
+    qsizetype incidencePipes_ = -1;
+    std::uint64_t incidenceJointStamp_ = 0;
+    std::uint64_t incidencePipeStamp_ = 0;
     MPI_Op reductionOp_ = MPI_OP_NULL;
     MPI_Datatype tripleType_ = MPI_DATATYPE_NULL;
     MPI_Datatype quadType_ = MPI_DATATYPE_NULL;

@@ -62,7 +62,8 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
 
     FJoint* fluid = latticeSpring != nullptr ? latticeSpring->fjoint() : nullptr;
     bool coupledFluid = record.fluidCoupled && fluid != nullptr;
-    bool createdHere = false;
+    // The spring broke in this visit and its joint is made after the loop.
+    bool jointPending = false;
     const bool noNegative = settings.negativePressureAllowance == 0.0;
     double pn = 0.0;
     double dp = 0.0;
@@ -131,13 +132,11 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
                     if (flat.brokenCount == count) {
                         loseIntactSpring(end1);
                         loseIntactSpring(end2);
-                        if (record.fluidCoupled && fluidNetwork_ != nullptr && latticeSpring != nullptr &&
-                            latticeSpring->fjoint() == nullptr) {
-                            fluidNetwork_->createCrackFJoint(latticeSpring, this);
-                            fluid = latticeSpring->fjoint();
-                            createdHere = fluid != nullptr;
-                        }
-                        coupledFluid = record.fluidCoupled && fluid != nullptr;
+                        // The crack's joint is made after the loop, in spring order; the
+                        // visit goes on as coupled to it.
+                        jointPending = record.fluidCoupled && fluidNetwork_ != nullptr && latticeSpring != nullptr &&
+                                       fluid == nullptr && !latticeSpring->isSubLatticeSpring();
+                        coupledFluid = record.fluidCoupled && (fluid != nullptr || jointPending);
                     }
                     if (coupledFluid) {
                         // The bond's load is handed to the fluid as a pressure change.
@@ -241,8 +240,13 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
             springForce += total;
             pn = 0.0;
         }
-        if (createdHere) spring.setExtraValue(pn);
-        if (fluid->state) {
+        if (jointPending) {
+            auto& queues = pendingCrackJoints_;
+            const auto index = static_cast<std::size_t>(std::max(record.threadIndex, 0));
+            if (index >= queues.size()) queues.resize(index + 1);
+            queues[index].push_back({latticeSpring, pn});
+        }
+        if (fluid != nullptr && fluid->state) {
             SpinLockGuard guard(fluid->lock);
             fluid->pressure = pn;
         }
@@ -261,6 +265,32 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
         spring.setCounter(changeCount_, true);
         if (latticeSpring != nullptr) countBrokenSpringOnce(*latticeSpring);
         spring.setBreakTime(settings.simulationTime);
+    }
+}
+
+void Lattice::createPendingCrackJoints() {
+    std::vector<PendingCrackJoint> pending;
+    for (std::vector<PendingCrackJoint>& queue : pendingCrackJoints_) {
+        pending.insert(pending.end(), queue.begin(), queue.end());
+        queue.clear();
+    }
+    if (pending.empty() || fluidNetwork_ == nullptr) return;
+    std::sort(pending.begin(), pending.end(), [this](const PendingCrackJoint& a, const PendingCrackJoint& b) {
+        return breakOrderId(*a.spring) < breakOrderId(*b.spring);
+    });
+    const JointKernelSettings& settings = jointKernelSettings_;
+    for (const PendingCrackJoint& entry : pending) {
+        SpringML& spring = *entry.spring;
+        if (spring.fjoint() == nullptr) fluidNetwork_->createCrackFJoint(&spring, this);
+        FJoint* fluid = spring.fjoint();
+        if (fluid == nullptr) continue;
+        spring.setExtraValue(entry.pressure);
+        if (fluid->state) fluid->pressure = entry.pressure;
+        spring.setPorePressure(fluid->pressure);
+        if (stepFlags_.simplifiedFluidLogic && settings.allowApertureChange) {
+            const double change = crackfluid::refreshVolume(*fluid, settings.fluidJointFactor);
+            crackfluid::addClusterVolumeChange(*this, 0, *fluid, change);
+        }
     }
 }
 

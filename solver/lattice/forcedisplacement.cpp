@@ -117,8 +117,10 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     eventsMerged_ = false;
 
     std::vector<BrokenSpringList> broken(threads);
+    pendingCrackJoints_.resize(threads);
     springs_.runParallel([this, &global, &broken](SpringList::Position first, SpringList::Position end, int index,
                                                   int) { updateSpringChunk(global, first, end, index, broken); });
+    createPendingCrackJoints();
 
     // A failure below leaves the timer running; the timing report stops it before reading.
     kavoro::Timer::start(breakageTimer());

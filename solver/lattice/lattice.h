@@ -777,8 +777,15 @@ public:
     // unitTimeStep the time step is taken as 1.
     void updateJointSpring(SpringMechRecord& record, bool unitTimeStep);
     // Updates the contacts of a flat-joint spring and leaves the per-node forces and moments in
-    // the record; breaks the spring once its last contact has broken.
+    // the record; breaks the spring once its last contact has broken.  The fluid joint of a
+    // coupled spring that breaks here is not made during the visit: the spring is queued for
+    // createPendingCrackJoints, so that joint and pipe ids do not follow thread arrival.
     void updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep);
+    // Makes the fluid joints of the flat-joint springs that broke in the last spring loop, in
+    // order of breakOrderId, and gives each the pressure its visit left: the spring's extra
+    // value and pore pressure, and with the simplified fluid logic the volume its cluster
+    // gains.  Empties the queues.
+    void createPendingCrackJoints();
     // Gives every jointless spring of [first, end) whose end nodes' property records both select
     // the flat-joint model (or the defaults, as description says) a flat joint: a ring of
     // contacts around the spring's midpoint.  Throws kavoro::Exception for a property index
@@ -1004,6 +1011,13 @@ private:
     QSet<const Node*> clusterNodeSet_;              // borrowed from nodes_
     FluidJoint* fluidNetwork_ = nullptr;            // borrowed: the model driver owns it
     std::vector<kavoro::FArray<ClusterAccumulator>> clusterAccumulators_;
+    // Flat-joint springs that broke in the spring loop and wait for their fluid joint, one
+    // queue per thread of the loop, with the pressure their visit gave the new joint.
+    struct PendingCrackJoint {
+        SpringML* spring = nullptr;
+        double pressure = 0.0;
+    };
+    std::vector<std::vector<PendingCrackJoint>> pendingCrackJoints_;
     bool eventsMerged_ = false;
     // The first id above those of a decomposed restore; new events of a decomposition are
     // numbered from it (nextEventId).

@@ -10,7 +10,10 @@
 //
 // Chunk layout: with m elements and chunk size b, the chunk length is b when m / b >= 20 and
 // max(m / 20, 1) otherwise, so a small container still gives about 20 chunks for load
-// balance.  Every chunk has that length except the last, which holds the rest.  The table of
+// balance.  A container may set a shortest chunk worth handing to another thread
+// (setMinChunkLength): no chunk is cut shorter, and a container of fewer elements than two such
+// chunks runs its loops on the calling thread, since waking the pool would cost more than the
+// work it shares.  Every chunk has that length except the last, which holds the rest.  The table of
 // chunk starts is cached for the thread count of the loop; it is cut again when the thread
 // count changes, after a change hook, after the chunk size changed, or when the element count
 // no longer matches the end of the table.
@@ -136,6 +139,14 @@ public:
         if (size != chunkSize_) dropChunks();
         chunkSize_ = size;
     }
+    // The shortest chunk worth handing to another thread (at least 1, the default).
+    std::uint64_t minChunkLength() const { return minChunkLength_; }
+    // Sets it (0 counts as 1) and drops the table when it changes.
+    void setMinChunkLength(std::uint64_t length) {
+        length = std::max<std::uint64_t>(length, 1);
+        if (length != minChunkLength_) dropChunks();
+        minChunkLength_ = length;
+    }
     // Whether bodies receive the chunk number instead of the thread index.
     bool passChunkIndex() const { return passChunkIndex_; }
     // Chooses what bodies receive as index (takes effect at the next loop).
@@ -164,7 +175,7 @@ public:
         const Position count = this->size();
         if (threadCount == cachedThreadCount_ && cachedThreadCount_ != 0 && chunkBounds_.back() == count)
             return chunkCount_;
-        const Position length = chunkLength(count, chunkSize_);
+        const Position length = cutLength(count);
         chunkBounds_.clear();
         chunkBounds_.reserve(static_cast<std::size_t>(count / length + 2));
         for (Position p = 0; p < count; p += length) chunkBounds_.push_back(p);
@@ -187,7 +198,7 @@ public:
         const Position count = this->size();
         chunkBounds_.back() = count;
         const Position last = count - chunkBounds_[chunkBounds_.size() - 2];
-        if (last >= chunkLength(count, chunkSize_)) dropChunks();
+        if (last >= cutLength(count)) dropChunks();
     }
 
     // Runs body over every element and returns when all are done.  With parallelAllowed
@@ -250,6 +261,11 @@ private:
             // the body stay distinct between threads.
             const int index = passChunkIndex_ ? 0 : static_cast<int>(kavoro::ThreadPool::currentThreadIndex());
             invoke(body, *this, 0, this->size(), index, static_cast<int>(services + 1));
+            return;
+        }
+        if (static_cast<std::uint64_t>(this->size()) < 2 * minChunkLength_ && !passChunkIndex_) {
+            // Too few elements to share: the loop runs here, as thread 0 of the pool's count.
+            invoke(body, *this, 0, this->size(), 0, static_cast<int>(services + 1));
             return;
         }
         runOnPool(body, *pool, services);
@@ -324,9 +340,15 @@ private:
         chunkBounds_.clear();
     }
 
+    // The chunk length of the table for count elements.
+    Position cutLength(Position count) const {
+        return std::max<Position>(chunkLength(count, chunkSize_), static_cast<Position>(minChunkLength_));
+    }
+
     void copyLoopState(const MultiContainer& other) {
         chunkCount_ = other.chunkCount_;
         chunkSize_ = other.chunkSize_;
+        minChunkLength_ = other.minChunkLength_;
         chunkBounds_ = other.chunkBounds_;
         cachedThreadCount_ = other.cachedThreadCount_;
         passChunkIndex_ = other.passChunkIndex_;
@@ -335,6 +357,7 @@ private:
     void moveLoopState(MultiContainer& other) {
         chunkCount_ = other.chunkCount_;
         chunkSize_ = other.chunkSize_;
+        minChunkLength_ = other.minChunkLength_;
         chunkBounds_ = std::move(other.chunkBounds_);
         cachedThreadCount_ = other.cachedThreadCount_;
         passChunkIndex_ = other.passChunkIndex_;
@@ -348,6 +371,7 @@ private:
     alignas(64) std::atomic<int> nextChunk_{0};
     alignas(64) int chunkCount_ = 0;
     std::uint64_t chunkSize_ = kDefaultChunkSize;
+    std::uint64_t minChunkLength_ = 1;
     std::vector<Position> chunkBounds_;
     int cachedThreadCount_ = 0;
     bool passChunkIndex_ = false;

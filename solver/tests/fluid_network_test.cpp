@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <numbers>
 #include <vector>
 
@@ -126,6 +129,110 @@ TEST(FluidNetwork, MassBalanceAndResultsDoNotDependOnThreadCount) {
     EXPECT_NEAR(storedParallel, injectedParallel, 1e-12 * injectedParallel);
     EXPECT_EQ(serial, parallel);
     EXPECT_EQ(injectedSerial, injectedParallel);
+}
+
+namespace {
+
+// A block of 16 x 16 x 16 joints 0.8 m apart (11,520 pipes): enough elements for every flow
+// loop to share them among threads.  Pressures rise along x, apertures and saturations vary from
+// joint to joint, so pipes differ in conductance and some flows are throttled.
+struct FlowBlock : FluidModel {
+    std::vector<FJoint*> joints;
+    FlowBlock() {
+        for (int i = 0; i < 16; ++i)
+            for (int j = 0; j < 16; ++j)
+                for (int k = 0; k < 16; ++k) {
+                    const int n = (i * 16 + j) * 16 + k;
+                    FJoint* joint = addJoint(DVect(0.8 * i - 6.4, 0.8 * j - 6.4, 0.8 * k - 6.4),
+                                             1e-4 * (1.0 + 0.1 * (n % 7)));
+                    joint->pressure = 1e6 + 1e3 * i + 17.0 * (n % 5);
+                    joint->saturation = n % 9 == 0 ? 0.4 : 1.0;
+                    joints.push_back(joint);
+                }
+        net->connectFJoints();
+        net->runSetUpLoops();
+    }
+    // A new joint in the middle of the block, piped to its neighbours.
+    FJoint* crack() {
+        SpringML* spring = addSpringAt(DVect(0.4, 0.4, 0.4));
+        net->createFJointAtSpring(spring, lattice, false, true, nullptr);
+        joints.push_back(spring->fjoint());
+        return spring->fjoint();
+    }
+};
+
+using Raw = std::pair<std::int64_t, std::uint64_t>;
+Raw raw(const kavoro::Accumulator& a) { return {a.rawHigh(), a.rawLow()}; }
+
+// Each joint's sum of what its pipes give it, made here from the pipes' own values: the flow
+// into end 1 and out of end 2, the conductance at both.
+struct PipeSums {
+    std::vector<Raw> flow, conductance;
+};
+PipeSums sumsFromPipes(const FlowBlock& b) {
+    std::vector<kavoro::Accumulator> flow(b.joints.size()), conductance(b.joints.size());
+    const auto at = [&b](const FJoint* j) {
+        return static_cast<std::size_t>(std::find(b.joints.begin(), b.joints.end(), j) - b.joints.begin());
+    };
+    for (const Pipe* p : b.net->pipes()) {
+        flow[at(p->joint1)].accumulate(p->flowRate);
+        flow[at(p->joint2)].accumulate(-p->flowRate);
+        conductance[at(p->joint1)].accumulate(p->conductance);
+        conductance[at(p->joint2)].accumulate(p->conductance);
+    }
+    PipeSums s;
+    for (std::size_t i = 0; i < b.joints.size(); ++i) {
+        s.flow.push_back(raw(flow[i]));
+        s.conductance.push_back(raw(conductance[i]));
+    }
+    return s;
+}
+
+// The joints' conductance sums after a conductance pass and their flow sums after a flow pass
+// at those conductances.
+PipeSums sumsOfJoints(FlowBlock& b) {
+    PipeSums s;
+    b.net->runClearConductanceSums();
+    b.net->runConductancePass();
+    for (const FJoint* j : b.joints) s.conductance.push_back(raw(j->conductanceSum));
+    b.net->runFlowPass(false, false);
+    for (const FJoint* j : b.joints) s.flow.push_back(raw(j->flowRate));
+    return s;
+}
+
+} // namespace
+
+// Every joint sums exactly the pipes that end at it, with the flow's sign of its end, and the
+// sums are the same bits on one, three and eight threads; a joint made later takes part at
+// once, as do the neighbours it was piped to.
+TEST(FluidNetwork, JointSumsHoldEachOfTheirPipesOnceOnAnyThreadCount) {
+    std::vector<PipeSums> before, after;
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        PoolScope pool(threads);
+        FlowBlock b;
+        const PipeSums joints = sumsOfJoints(b);
+        const PipeSums pipes = sumsFromPipes(b);
+        EXPECT_EQ(joints.flow, pipes.flow);
+        EXPECT_EQ(joints.conductance, pipes.conductance);
+        before.push_back(joints);
+
+        const qsizetype pipeCount = b.net->pipes().size();
+        const FJoint* fresh = b.crack();
+        ASSERT_GT(fresh->pipes.size(), 3u);
+        ASSERT_EQ(b.net->pipes().size(), pipeCount + static_cast<qsizetype>(fresh->pipes.size()));
+        const PipeSums grown = sumsOfJoints(b);
+        EXPECT_EQ(grown.flow, sumsFromPipes(b).flow);
+        EXPECT_EQ(grown.conductance, sumsFromPipes(b).conductance);
+        EXPECT_NE(grown.flow.back(), Raw(0, 0));
+        after.push_back(grown);
+    }
+    for (std::size_t i = 1; i < before.size(); ++i) {
+        EXPECT_EQ(before[i].flow, before[0].flow);
+        EXPECT_EQ(before[i].conductance, before[0].conductance);
+        EXPECT_EQ(after[i].flow, after[0].flow);
+        EXPECT_EQ(after[i].conductance, after[0].conductance);
+    }
 }
 
 TEST(FluidNetworkConstruction, JointsWithinTheRadiusAreJoinedOnce) {

@@ -304,6 +304,39 @@ TEST(MultiContainerLoop, SerialRunsCallOnceOnTheCaller) {
     }
 }
 
+// With a shortest chunk worth handing out, a list of fewer elements than two such chunks runs
+// in one call on the caller (thread 0 of the pool's count), and a longer one is never cut
+// finer than that chunk.
+TEST(MultiContainerLoop, ListsShorterThanTwoShortestChunksRunOnTheCaller) {
+    TestPool workers(8);
+    const struct {
+        int count;
+        std::size_t calls;   // 0: shared out, in chunks of at least 100
+        Position length;     // chunk length of the table (shared lists)
+    } cases[] = {{1, 1, 0}, {150, 1, 0}, {199, 1, 0}, {200, 0, 100}, {1000, 0, 100}, {30000, 0, 200}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE("elements " + std::to_string(tc.count));
+        IntList list;
+        list.setChunkSize(200);
+        list.setMinChunkLength(100);
+        fill(list, tc.count);
+        const std::vector<Call> calls = runAndCheckOnce(list, workers.get());
+        if (tc.calls == 1) {
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].first, 0);
+            EXPECT_EQ(calls[0].end, tc.count);
+            EXPECT_EQ(calls[0].index, 0);
+            EXPECT_EQ(calls[0].count, 8);
+            EXPECT_EQ(calls[0].thread, std::this_thread::get_id());
+            continue;
+        }
+        ASSERT_EQ(calls.size(), static_cast<std::size_t>(list.chunkCount()));
+        const std::vector<Position>& bounds = list.chunkBounds();
+        for (std::size_t k = 0; k + 2 < bounds.size(); ++k) EXPECT_EQ(bounds[k + 1] - bounds[k], tc.length);
+        for (const Call& call : calls) EXPECT_LE(call.end - call.first, tc.length);
+    }
+}
+
 TEST(MultiContainerLoop, NoAllocationOnceTheTableIsCut) {
     {
         // Counting is on only when this file's allocation functions are the program's.

@@ -1025,11 +1025,9 @@ void expectTheSameStageFiles(const QTemporaryDir& dir, const QStringList& thread
 
 TEST_F(ConsoleSlowTest, TwoRunsOfOneDatasetSaveTheSameFiles) { expectTheSameStageFiles(folder, {"1", "1"}); }
 
-// Not yet: the fluid joints and pipes that the flat-joint kernel makes while the threads visit
-// the springs take their ids in the order the threads arrive, and those ids are saved (one or
-// two bytes near the end of the state differ in most runs).  The sums that depended on the
-// thread count are exact now; enable this once the joints are numbered in a fixed order.
-TEST_F(ConsoleSlowTest, DISABLED_RunsWithOneAndFourThreadsSaveTheSameFiles) {
+// The fluid joints and pipes of springs that break while the threads visit them are made after
+// the visit in spring order, so their ids, and the saved state, do not follow thread arrival.
+TEST_F(ConsoleSlowTest, RunsWithOneAndFourThreadsSaveTheSameFiles) {
     expectTheSameStageFiles(folder, {"1", "4"});
 }
 
