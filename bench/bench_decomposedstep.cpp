@@ -20,17 +20,13 @@
 #include "mpi/decomposemodel.h"
 #include "mpi/domaincommghost.h"
 #include "mpi/mpidomainsimple.h"
-#include "pelmar005_64/threadpool.h"
 
 #include "mpibenchmain.h"
 
 #include <benchmark/benchmark.h>
 #include <mpi.h>
 
-#include <memory>
-
 using kavoro::DVect;
-using kavoro::ThreadPool;
 using voduzavavedur::Global;
 using voduzavavedur::Lattice;
 
@@ -50,11 +46,10 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
     int size = 1;
     MPI_Comm_size(MPI_COMM_WORLD, &size);
     const bool equalBoxes = state.range(0) == 1;
-    ThreadPool* saved = ThreadPool::global_;
-    std::unique_ptr<ThreadPool> pool(new ThreadPool(nullptr, 1));
-    ThreadPool::global_ = pool.get();
     {
+        // The facade makes the process's pool; one thread a process.
         voduzavavedur::LatticeInterface facade;
+        facade.setNoThreads(1);
         Global g(nullptr);
         Lattice* lattice = buildBlock(g);
         lattice->motionControls().positionUpdate = true;
@@ -114,7 +109,6 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
         state.counters["springs*steps/s"] = slowest > 0.0 ? static_cast<double>(totalSprings) * steps / slowest : 0.0;
         facade.deleteMpi();
     }
-    ThreadPool::global_ = saved;
 }
 
 // A fixed step count: every process must run the same collectives.

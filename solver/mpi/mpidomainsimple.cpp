@@ -228,14 +228,16 @@ void MPIDomainSimple::initDecomposition(int nx, int ny, int nz, const kavoro::DV
     const double lower[3] = {xmin_, ymin_, zmin_};
     const double upper[3] = {xmax_, ymax_, zmax_};
     const int counts[3] = {nx, ny, nz};
+    double* steps[3] = {&dx_, &dy_, &dz_};
     for (std::size_t axis = 0; axis < 3; ++axis) {
         const double step = (upper[axis] - lower[axis]) / counts[axis];
+        *steps[axis] = step;
         std::vector<double>& f = faces_[axis];
         f.assign(std::size_t(counts[axis]) + 1, 0.0);
         for (int i = 0; i < counts[axis]; ++i) f[std::size_t(i)] = lower[axis] + i * step;
         f.back() = upper[axis];
     }
-    measureSlabs();
+    narrowest_ = std::min(dx_, std::min(dy_, dz_));
     cx_ = (xmax_ - xmin_) / N_;
     cy_ = (ymax_ - ymin_) / N_;
     cz_ = (zmax_ - zmin_) / N_;
