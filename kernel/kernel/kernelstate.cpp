@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <ext/stdio_filebuf.h>
@@ -108,8 +109,16 @@ bool Kernel::saveModel(const QString& xmlPath, ModelData* model, bool resultsFil
     std::unique_ptr<DeviceStream> fileStream;
     QString problem;
     if (writer) {
-        const QByteArray digest = getFileHash(xmlPath);
-        if (digest.isEmpty()) {
+        // As the console's results: the state goes only into the dataset's folder, never
+        // through a link in place of it or of the dataset it belongs to, nor over anything
+        // that is not a regular file.
+        const QString folder = QFileInfo(xmlPath).absolutePath();
+        QString refusal = resultFileRefusal(xmlPath, folder);
+        if (refusal.isEmpty()) refusal = resultFileRefusal(savPath, folder);
+        const QByteArray digest = refusal.isEmpty() ? getFileHash(xmlPath) : QByteArray();
+        if (!refusal.isEmpty()) {
+            problem = failure(refusal);
+        } else if (digest.isEmpty()) {
             problem = QStringLiteral("Unable to create XML hash file. Model file (.sav) will not be saved");
         } else if (!file.open(QIODevice::WriteOnly)) {
             problem = failure(file.errorString());

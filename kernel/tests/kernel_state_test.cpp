@@ -161,6 +161,69 @@ TEST_F(ModelStateFile, FailedSaveLeavesThePreviousStateInPlace) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file is left behind";
 }
 
+TEST_F(ModelStateFile, LinksInPlaceOfTheStateOrItsDatasetAreRefused) {
+    // A link in place of the state file would have the save replace whatever it points to,
+    // wherever that is; a link in place of the dataset would tie the state to a file elsewhere.
+    // Each is refused before anything is written, with the link's name in the error, and the
+    // file the link points to keeps its bytes.  Without the link the same save goes through.
+    ScriptedDriver driver;
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString elsewhere = outside.filePath("elsewhere.bin");
+    const QString datasetText = "<VERivaderad version=\"2.0.0\"/>\n";
+    struct Case {
+        const char* name;
+        bool stateLink;    // the state file is a link to `elsewhere`
+        bool datasetLink;  // the dataset is a link to a copy of it outside the folder
+        bool dangling;     // the link's target does not exist
+    };
+    const Case cases[] = {
+        {"state file linked to a file outside", true, false, false},
+        {"state file linked to a missing file", true, false, true},
+        {"dataset linked to a file outside", false, true, false},
+        {"no link", false, false, false},
+    };
+    ASSERT_EQ(runMechanics(1.0), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        out.clear();
+        QFile::remove(xmlPath);
+        QFile::remove(savPath);
+        QFile::remove(elsewhere);
+        if (!c.dangling) ASSERT_TRUE(writeFileBytes(elsewhere, "KEEP ME"));
+        if (c.datasetLink) {
+            const QString target = outside.filePath("dataset.xml");
+            ASSERT_TRUE(writeFileBytes(target, datasetText.toUtf8()));
+            ASSERT_TRUE(QFile::link(target, xmlPath));
+        } else {
+            ASSERT_TRUE(writeFileBytes(xmlPath, datasetText.toUtf8()));
+        }
+        if (c.stateLink) ASSERT_TRUE(QFile::link(elsewhere, savPath));
+        const QString linked = c.stateLink ? savPath : c.datasetLink ? xmlPath : QString();
+
+        const bool saved = k.saveModel(xmlPath, &model, false);
+        if (linked.isEmpty()) {
+            EXPECT_TRUE(saved) << errorsText();
+            EXPECT_EQ(fileBytes(savPath).left(20), QCryptographicHash::hash(datasetText.toUtf8(), QCryptographicHash::Sha1));
+            continue;
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(out.texts(RecordingOutput::Kind::Error),
+                  QStringList{QString("Model will not be saved. Failure creating file '%1'. Error: 'The result file "
+                                      "'%2' is a symbolic link; results are not written through links.")
+                                  .arg(savPath, linked)});
+        if (c.dangling) {
+            EXPECT_FALSE(QFile::exists(elsewhere)) << "nothing is created at the link's target";
+        } else {
+            EXPECT_EQ(fileBytes(elsewhere), "KEEP ME");
+        }
+        EXPECT_EQ(QFileInfo(savPath).isSymLink(), c.stateLink) << "the link itself stays as it was";
+        if (!c.stateLink) {
+            EXPECT_FALSE(QFileInfo::exists(savPath));
+        }
+    }
+}
+
 TEST_F(ModelStateFile, SavedStateRestoresAndTheRunContinues) {
     ScriptedDriver driver;
     ASSERT_TRUE(writeFileBytes(xmlPath, "<VERivaderad version=\"2.0.0\"/>\n"));

@@ -188,7 +188,9 @@ double FluidJoint::runSettleProppantInClusters(Clust* cluster) {
     if (!pipes_.isEmpty()) {
         refreshPathClusters();
         // Exact per-thread sums, so that the total does not depend on how the pipes were split.
-        std::vector<kavoro::Accumulator> sums(threadCount());
+        // Scratch of the thread that runs the pass, sized once for the pool: no allocation per pass.
+        thread_local std::vector<kavoro::Accumulator> sums;
+        sums.resize(threadCount());
         for (kavoro::Accumulator& s : sums) s.seed(kVolumeLimit);
         const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
         kavoro::Accumulator* handed = sums.data();
@@ -225,7 +227,8 @@ double FluidJoint::runPropagateClusterPressure(Clust* cluster, double q, std::in
     double volume = 0.0;
     if (!fjoints_.isEmpty()) {
         refreshPathClusters();
-        std::vector<kavoro::Accumulator> volumes(threadCount());
+        thread_local std::vector<kavoro::Accumulator> volumes;
+        volumes.resize(threadCount());
         for (kavoro::Accumulator& v : volumes) v.seed(kVolumeLimit);
         std::atomic<std::int64_t> counter{0};
         const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);

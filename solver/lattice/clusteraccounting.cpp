@@ -44,13 +44,17 @@ void Lattice::resetClusterAccumulators(int threadCount) {
 void Lattice::reduceClusterAccumulators() {
     if (ownedClusters_.empty()) return;
     const std::size_t count = ownedClusters_.size();
-    std::vector<kavoro::Accumulator> sums(count);
+    // Scratch of the thread that steps the model, sized at the first step and whenever the
+    // cluster count grows: a step allocates nothing here.
+    thread_local std::vector<kavoro::Accumulator> sums;
+    thread_local didodave::ClusterSumBuffers buffers;
+    sums.resize(count);
     for (kavoro::Accumulator& sum : sums) sum.seed(kVolumeChangeLimit);
     // Exact sums: the order of the rows, and which thread took which spring, do not matter.
     for (const auto& row : clusterAccumulators_)
         for (std::size_t j = 0; j < count && j < row.size(); ++j) sums[j].accumulate(row[j].volumeChange);
     // Over several processes every process adds every process's sums.
-    didodave::sumClusterVolumeChanges(sums);
+    didodave::sumClusterVolumeChanges(sums, buffers);
     for (std::size_t j = 0; j < count; ++j) ownedClusters_[j]->volumeChange += sums[j].toDouble();
 }
 

@@ -20,8 +20,10 @@
 #include <exception>
 #include <istream>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <unordered_set>
+#include <vector>
 
 namespace voduzavavedur {
 
@@ -84,6 +86,36 @@ bool readExactly(std::istream& in, char* buffer, std::streamsize n) {
     const QuietStream quiet(in);
     in.read(buffer, n);
     return in.gcount() == n && !in.fail();
+}
+
+// Reads the spring records ahead for their midpoints and goes back to the first record: an
+// automatic decomposition places its faces by them before any spring is kept or dropped, and
+// every process reads the same bytes, so all place the same faces.  Nothing read here is kept.
+// A stream that cannot go back leaves the faces equal; a record that cannot be read ends the
+// look-ahead, and the caller, reading the records again, refuses the damaged one.
+void placeFacesBySpringRecords(didodave::MPIDomainSimple& domain, std::istream& in, std::int64_t count,
+                               const NodeArray& nodes, const std::vector<JointProp*>& joints, double minWidth) {
+    const std::istream::pos_type first = in.tellg();
+    if (first == std::istream::pos_type(-1)) return;
+    std::vector<kavoro::DVect> midpoints;
+    midpoints.reserve(static_cast<std::size_t>(count));
+    SpringReadBuffers buffers;
+    bool complete = true;
+    try {
+        const QuietStream quiet(in);
+        for (std::int64_t i = 0; i < count && complete; ++i) {
+            const auto spring = std::make_unique<SpringML>();
+            complete = spring->readData(true, joints, in, buffers) && spring->end1() >= 0 &&
+                       spring->end1() < nodes.size() && spring->end2() >= 0 && spring->end2() < nodes.size();
+            if (complete)
+                midpoints.push_back((nodes[spring->end1()]->position() + nodes[spring->end2()]->position()) * 0.5);
+        }
+    } catch (const std::exception&) {
+        complete = false;
+    }
+    in.clear();
+    in.seekg(first);
+    if (complete) domain.balanceFaces(midpoints, minWidth);
 }
 
 double longestSpring(const SpringList& springs, const NodeArray& nodes) {
@@ -230,6 +262,8 @@ int Lattice::archiveSprings(int nodeCount, Archive& ar, Global& global) {
                                     static_cast<qlonglong>(count));
         ar.requireAvailable(static_cast<std::uint64_t>(count), smallestSpringRecord(minorRestoredVersion()),
                             "spring records");
+        if (domain != nullptr && domain->isAutomatic())
+            placeFacesBySpringRecords(*domain, ar.stream(), count, nodes_, jointProps_, std::max(margin, longest));
         for (SpringML* spring : springs_) delete spring;
         springs_.clear();
         springsById_.clear();

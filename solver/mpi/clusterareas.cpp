@@ -45,7 +45,7 @@ bool exchangeClusterAreas(const std::vector<std::unique_ptr<voduzavavedur::Clust
     return true;
 }
 
-bool sumClusterVolumeChanges(std::vector<kavoro::Accumulator>& sums) {
+bool sumClusterVolumeChanges(std::vector<kavoro::Accumulator>& sums, ClusterSumBuffers& buffers) {
     const voduzavavedur::LatticeInterface* facade = voduzavavedur::LatticeInterface::me_;
     const voduzavavedur::IMPIDomain* domain = facade != nullptr ? facade->MPIDomain() : nullptr;
     if (domain == nullptr || !domain->isValid()) return false;
@@ -59,13 +59,15 @@ bool sumClusterVolumeChanges(std::vector<kavoro::Accumulator>& sums) {
     kavoro::Timer::start(clusterTimer);
     // Each sum travels as its exact fixed-point value: high word, low word.
     const std::size_t count = sums.size();
-    std::vector<std::int64_t> local(2 * count);
+    std::vector<std::int64_t>& local = buffers.local;
+    local.resize(2 * count);
     for (std::size_t j = 0; j < count; ++j) {
         local[2 * j] = sums[j].rawHigh();
         local[2 * j + 1] = static_cast<std::int64_t>(sums[j].rawLow());
     }
     const int ranks = domain->getSize();
-    std::vector<std::int64_t> all(2 * count * static_cast<std::size_t>(std::max(ranks, 1)));
+    std::vector<std::int64_t>& all = buffers.all;
+    all.resize(2 * count * static_cast<std::size_t>(std::max(ranks, 1)));
     const int code = MPI_Allgather(local.data(), static_cast<int>(2 * count), MPI_INT64_T, all.data(),
                                    static_cast<int>(2 * count), MPI_INT64_T, MPI_COMM_WORLD);
     kavoro::Timer::stop(clusterTimer);

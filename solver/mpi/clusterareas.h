@@ -5,6 +5,7 @@
 
 #include "pelmar005_64/accumulator.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -20,10 +21,17 @@ namespace didodave {
 // the same clusters in the same order (none: no reduction, still true).
 bool exchangeClusterAreas(const std::vector<std::unique_ptr<voduzavavedur::Clust>>& clusters);
 
+// The words the volume-change sums travel in, kept by the caller so that a step allocates
+// nothing once they have grown to the cluster and process counts.
+struct ClusterSumBuffers {
+    std::vector<std::int64_t> local;
+    std::vector<std::int64_t> all;
+};
+
 // Without a valid MPI domain: false, nothing changes.  Otherwise every process's sums (one per
 // cluster, all with one quantum) are added exactly, process by process, into every process's
 // sums, so that the totals do not depend on how the springs were shared out; true.
 // Collective: every process calls it with as many sums, in cluster order.
-bool sumClusterVolumeChanges(std::vector<kavoro::Accumulator>& sums);
+bool sumClusterVolumeChanges(std::vector<kavoro::Accumulator>& sums, ClusterSumBuffers& buffers);
 
 } // namespace didodave

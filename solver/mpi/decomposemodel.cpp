@@ -219,6 +219,25 @@ void identifySubLattice(MPIDomainSimple& domain, GridSB& grid) {
     }
 }
 
+// The midpoints of the springs, by which an automatic decomposition places its faces, and the
+// length of the longest spring.
+std::vector<kavoro::DVect> springMidpoints(const SpringList& springs, const NodeArray& nodes, double& longest) {
+    std::vector<kavoro::DVect> midpoints;
+    midpoints.reserve(static_cast<std::size_t>(springs.size()));
+    longest = 0.0;
+    for (const SpringML* spring : springs) {
+        if (spring->end1() < 0 || spring->end1() >= nodes.size() || spring->end2() < 0 ||
+            spring->end2() >= nodes.size())
+            throw kavoro::Exception(QStringLiteral("spring %1 joins nodes outside the lattice"),
+                                    static_cast<qint64>(spring->getId()));
+        const kavoro::DVect& a = nodes[spring->end1()]->position();
+        const kavoro::DVect& b = nodes[spring->end2()]->position();
+        longest = std::max(longest, (b - a).mag());
+        midpoints.push_back((a + b) * 0.5);
+    }
+    return midpoints;
+}
+
 } // namespace
 
 void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMargins& margins) {
@@ -239,6 +258,14 @@ void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMa
     std::vector<Pipe*> droppedPipes;
     std::vector<FJoint*> creationOrder;
     try {
+        // Every process holds the same whole model, so every process places the same faces.
+        // A slab is at least as wide as the ghost margin and the longest spring, so that what a
+        // box keeps beyond its faces lies in its neighbours.
+        if (domain.isAutomatic()) {
+            double longest = 0.0;
+            const std::vector<kavoro::DVect> midpoints = springMidpoints(springs, nodes, longest);
+            domain.balanceFaces(midpoints, std::max(margins.ghost, longest));
+        }
         for (NodeArray::Position i = 0; i < nodes.size(); ++i) domain.setNodeGlobalID(i, i);
         domain.setRealNodeCount(nodes.size());
         domain.setRealSpringCount(springs.size());

@@ -6,11 +6,13 @@
 #include "ostrel005_64/exception.h"
 
 #include <QDebug>
+#include <QStringList>
 
 #include <mpi.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace didodave {
 
@@ -150,6 +152,7 @@ QList<MPIDomainSimple::Factorization> MPIDomainSimple::setUpAutomatic(const Plac
         if (index >= 0) chosen = candidates[index];
     }
     initDecomposition(chosen[0], chosen[1], chosen[2], lowerCorner(lx, ly, lz), upperCorner(ly), query);
+    automatic_ = true;
     return candidates;
 }
 
@@ -175,7 +178,9 @@ void MPIDomainSimple::fail(const QString& text) {
 void MPIDomainSimple::initDecomposition(int nx, int ny, int nz, const kavoro::DVect& boxBegin,
                                         const kavoro::DVect& boxEnd, const PlaceQuery& query) {
     valid_ = false;
+    automatic_ = false;
     errorText_.clear();
+    for (std::vector<double>& f : faces_) f.clear();
     nx_ = nx;
     ny_ = ny;
     nz_ = nz;
@@ -219,9 +224,20 @@ void MPIDomainSimple::initDecomposition(int nx, int ny, int nz, const kavoro::DV
 
     rank_ = rank;
     size_ = size;
-    dx_ = (xmax_ - xmin_) / nx;
-    dy_ = (ymax_ - ymin_) / ny;
-    dz_ = (zmax_ - zmin_) / nz;
+    // Equal boxes; the last face is the global bound itself.
+    const double lower[3] = {xmin_, ymin_, zmin_};
+    const double upper[3] = {xmax_, ymax_, zmax_};
+    const int counts[3] = {nx, ny, nz};
+    double* steps[3] = {&dx_, &dy_, &dz_};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const double step = (upper[axis] - lower[axis]) / counts[axis];
+        *steps[axis] = step;
+        std::vector<double>& f = faces_[axis];
+        f.assign(std::size_t(counts[axis]) + 1, 0.0);
+        for (int i = 0; i < counts[axis]; ++i) f[std::size_t(i)] = lower[axis] + i * step;
+        f.back() = upper[axis];
+    }
+    narrowest_ = std::min(dx_, std::min(dy_, dz_));
     cx_ = (xmax_ - xmin_) / N_;
     cy_ = (ymax_ - ymin_) / N_;
     cz_ = (zmax_ - zmin_) / N_;
@@ -241,30 +257,71 @@ void MPIDomainSimple::agreeOnValidity() {
     if (valid_ && everyone == 0) fail(" :error:  the decomposition failed on another rank");
 }
 
-double MPIDomainSimple::face(int axis, int i) const {
-    switch (axis) {
-    case 0: return i == nx_ ? xmax_ : xmin_ + i * dx_;
-    case 1: return i == ny_ ? ymax_ : ymin_ + i * dy_;
-    default: return i == nz_ ? zmax_ : zmin_ + i * dz_;
+int MPIDomainSimple::boxIndexAlong(int axis, double v) const {
+    const std::vector<double>& f = faces_[static_cast<std::size_t>(axis)];
+    if (!(v >= f.front() && v <= f.back())) return -1;
+    // A point on a face between two boxes belongs to the upper box, one on the upper face of
+    // the global box to the last box.
+    const auto inner = std::upper_bound(f.begin() + 1, f.end() - 1, v);
+    return static_cast<int>(inner - (f.begin() + 1));
+}
+
+void MPIDomainSimple::measureSlabs() {
+    double* widest[3] = {&dx_, &dy_, &dz_};
+    narrowest_ = std::numeric_limits<double>::infinity();
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const std::vector<double>& f = faces_[axis];
+        *widest[axis] = 0.0;
+        for (std::size_t i = 0; i + 1 < f.size(); ++i) {
+            *widest[axis] = std::max(*widest[axis], f[i + 1] - f[i]);
+            narrowest_ = std::min(narrowest_, f[i + 1] - f[i]);
+        }
     }
 }
 
-int MPIDomainSimple::boxIndexAlong(int axis, double v) const {
-    const double lo = axis == 0 ? xmin_ : axis == 1 ? ymin_ : zmin_;
-    const double hi = axis == 0 ? xmax_ : axis == 1 ? ymax_ : zmax_;
-    const double d = axis == 0 ? dx_ : axis == 1 ? dy_ : dz_;
-    const int n = axis == 0 ? nx_ : axis == 1 ? ny_ : nz_;
-    if (!(v >= lo && v <= hi)) return -1;
-    int c = static_cast<int>((v - lo) / d);
-    // The upper face of the global box belongs to the last box.
-    if (c >= n) c = n - 1;
-    // The quotient can round across a face; settle against the faces the rank boxes report,
-    // so that the owner's box always holds the point.
-    if (c + 1 < n && v >= face(axis, c + 1))
-        ++c;
-    else if (c > 0 && v < face(axis, c))
-        --c;
-    return c;
+void MPIDomainSimple::balanceFaces(const std::vector<kavoro::DVect>& points, double minWidth) {
+    if (!valid_ || !automatic_ || points.empty()) return;
+    const int counts[3] = {nx_, ny_, nz_};
+    std::array<std::vector<double>, 3> placed = faces_;
+    std::vector<double> along;
+    along.reserve(points.size());
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const int n = counts[axis];
+        if (n < 2) continue;
+        std::vector<double>& f = placed[axis];
+        const double lo = f.front();
+        const double hi = f.back();
+        // Too narrow a box for the slabs: the equal faces stay.
+        if (!(minWidth >= 0.0) || double(n) * minWidth > hi - lo) continue;
+        along.clear();
+        for (const kavoro::DVect& p : points) {
+            const double v = axis == 0 ? p.x() : axis == 1 ? p.y() : p.z();
+            if (v >= lo && v <= hi) along.push_back(v);
+        }
+        if (along.empty()) continue;
+        std::sort(along.begin(), along.end());
+        const std::size_t total = along.size();
+        for (int i = 1; i < n; ++i) {
+            // Halfway between the last point of the slabs below and the first of the slab
+            // above, so that the points of a lattice plane do not sit on the face.
+            const std::size_t m = std::clamp<std::size_t>(total * std::size_t(i) / std::size_t(n), 1, total - 1);
+            f[std::size_t(i)] = 0.5 * (along[m - 1] + along[m]);
+        }
+        for (int i = 1; i < n; ++i) f[std::size_t(i)] = std::max(f[std::size_t(i)], f[std::size_t(i - 1)] + minWidth);
+        for (int i = n - 1; i >= 1; --i)
+            f[std::size_t(i)] = std::min(f[std::size_t(i)], f[std::size_t(i + 1)] - minWidth);
+    }
+    faces_ = std::move(placed);
+    measureSlabs();
+    if (rank_ != 0) return;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        if (counts[axis] < 2) continue;
+        QStringList values;
+        for (double v : faces_[axis]) values << number(v);
+        qDebug().noquote() << QStringLiteral(" faces along %1 placed by spring count: %2")
+                                  .arg(QLatin1Char("xyz"[axis]))
+                                  .arg(values.join(QLatin1Char(' ')));
+    }
 }
 
 int MPIDomainSimple::getRankOfPoint(const kavoro::DVect& p) const {
@@ -300,7 +357,7 @@ bool MPIDomainSimple::isNeighbour(int r) const {
     return std::abs(i - ix_) <= 1 && std::abs(j - iy_) <= 1 && std::abs(k - iz_) <= 1;
 }
 
-double MPIDomainSimple::getMinBoxEdge() const { return std::min(dx_, std::min(dy_, dz_)); }
+double MPIDomainSimple::getMinBoxEdge() const { return valid_ ? narrowest_ : 0.0; }
 
 kavoro::Cube<double> MPIDomainSimple::getRankBox(int rank) const {
     if (!valid_) return kavoro::Cube<double>();

@@ -1,6 +1,7 @@
 #pragma once
-// The rectangular decomposition: the model box cut into nx x ny x nz equal boxes, one for
-// each process of the world communicator.  Box (ix, iy, iz) belongs to rank
+// The rectangular decomposition: the model box cut into nx x ny x nz boxes, one for each
+// process of the world communicator.  The boxes start equal; an automatic decomposition then
+// moves its faces along each axis so that every slab holds about the same number of springs.  Box (ix, iy, iz) belongs to rank
 // ix + nx*(iy + ny*iz).  Every point of the closed global box belongs to exactly one rank:
 // a point on a face between two boxes to the box on the upper side, a point on an upper face
 // of the global box to the last box along that axis.
@@ -100,6 +101,19 @@ public:
     kavoro::IVect boxIndices() const { return {ix_, iy_, iz_}; }
     // The global box the decomposition was built for.
     kavoro::Cube<double> globalBox() const { return kavoro::Cube<double>(boxBegin_, boxEnd_); }
+    // Whether the box counts were chosen here rather than given: only then do the faces follow
+    // the springs (balanceFaces).
+    bool isAutomatic() const { return valid_ && automatic_; }
+    // Places the inner faces of an automatic decomposition so that each slab along each axis
+    // holds about the same number of the points (the springs' midpoints of the whole model,
+    // the same on every process, so that every process places the same faces without talking
+    // to the others); every slab stays at least minWidth wide, so that a ghost margin and any
+    // spring shorter than minWidth reach only the neighbouring boxes.  When the points are
+    // empty or the slabs cannot be that wide, the faces stay equal.  An explicit
+    // decomposition keeps its equal boxes.  Call before any element is classified.
+    void balanceFaces(const std::vector<kavoro::DVect>& points, double minWidth);
+    // The faces along axis (0 x, 1 y, 2 z), from the global lower bound to the upper one.
+    const std::vector<double>& faces(int axis) const { return faces_[static_cast<std::size_t>(axis)]; }
     void getNeighborRanks(RankList& ranks) const override;
     int getRankOfPoint(const kavoro::DVect& p) const override;
     double getMinBoxEdge() const override;
@@ -385,7 +399,9 @@ private:
     // Whether this rank owns a box next to (not equal to) box r.
     bool isNeighbour(int r) const;
     // Lower face of box i along axis (0 x, 1 y, 2 z); face n is the global upper bound.
-    double face(int axis, int i) const;
+    double face(int axis, int i) const { return faces_[static_cast<std::size_t>(axis)][static_cast<std::size_t>(i)]; }
+    // The widest slab along each axis, the narrowest over all axes.
+    void measureSlabs();
     // Index of the box along axis that holds coordinate v, -1 outside the global box.
     int boxIndexAlong(int axis, double v) const;
     bool withinMargin(const kavoro::DVect& p, double margin) const;
@@ -411,7 +427,11 @@ private:
     int nx_ = 0, ny_ = 0, nz_ = 0;
     int ix_ = 0, iy_ = 0, iz_ = 0;
     kavoro::DVect boxBegin_, boxEnd_;
+    bool automatic_ = false;
+    // The widest slab along x, y and z: no element reaches further than that from its box.
     double dx_ = 0.0, dy_ = 0.0, dz_ = 0.0;
+    double narrowest_ = 0.0;
+    std::array<std::vector<double>, 3> faces_;
     double xmin_ = 0.0, xmax_ = 0.0, ymin_ = 0.0, ymax_ = 0.0, zmin_ = 0.0, zmax_ = 0.0;
     IdMaps<qint64> nodeIds_, springIds_, fjointIds_, pipeIds_, nodeSBIds_;
     IdMaps<QPair<int, int>> springSBIds_;

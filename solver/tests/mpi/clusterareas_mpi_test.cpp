@@ -13,6 +13,7 @@
 #include <mpi.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -60,34 +61,49 @@ TEST(ClusterAreaFold, EveryProcessGetsTheSumOfAllIncrements) {
 TEST(ClusterVolumeChangeSum, EveryProcessGetsTheExactSumOfAllProcesses) {
     // Process r holds, for cluster j, the terms 0.1 (r + 1) (j + 1) and 1e-17 (r + 1): summed
     // as doubles in another order the small terms would be lost against the large ones, so the
-    // totals must be the exact sums of all terms, the same on every process.
+    // totals must be the exact sums of all terms, the same on every process.  One set of
+    // exchange words serves every call, as the lattice keeps it: a call with fewer clusters
+    // after one with more must not pick up the words the longer call left behind.
     int rank = 0, size = 0;
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     MPI_Comm_size(MPI_COMM_WORLD, &size);
     const auto terms = [](int r, int j) { return std::vector<double>{0.1 * (r + 1) * (j + 1), 1e-17 * (r + 1)}; };
-    std::vector<kavoro::Accumulator> sums(3);
-    for (int j = 0; j < 3; ++j) {
-        sums[static_cast<std::size_t>(j)].seed(1e6);
-        for (const double t : terms(rank, j)) sums[static_cast<std::size_t>(j)].accumulate(t);
-    }
+    const auto ownSums = [&](int clusters, int scale) {
+        std::vector<kavoro::Accumulator> sums(static_cast<std::size_t>(clusters));
+        for (int j = 0; j < clusters; ++j) {
+            sums[static_cast<std::size_t>(j)].seed(1e6);
+            for (const double t : terms(rank, j * scale)) sums[static_cast<std::size_t>(j)].accumulate(t);
+        }
+        return sums;
+    };
+    didodave::ClusterSumBuffers buffers;
     voduzavavedur::LatticeInterface& facade = mpitest::worldFacade();
+    std::vector<kavoro::Accumulator> sums = ownSums(3, 1);
     std::vector<kavoro::Accumulator> alone = sums;
-    EXPECT_FALSE(didodave::sumClusterVolumeChanges(alone)) << "without a decomposition nothing is summed";
+    EXPECT_FALSE(didodave::sumClusterVolumeChanges(alone, buffers)) << "without a decomposition nothing is summed";
     EXPECT_TRUE(alone == sums);
 
     facade.setMPIDomain(mpitest::slabDomain(size).release());
     ASSERT_TRUE(facade.mpiOn());
-    EXPECT_TRUE(didodave::sumClusterVolumeChanges(sums));
-    for (int j = 0; j < 3; ++j) {
-        kavoro::Accumulator expected;
-        expected.seed(1e6);
-        for (int r = size - 1; r >= 0; --r)
-            for (const double t : terms(r, j)) expected.accumulate(t);
-        EXPECT_TRUE(sums[static_cast<std::size_t>(j)] == expected) << "cluster " << j;
-        EXPECT_GT(sums[static_cast<std::size_t>(j)].toDouble(), 0.1 * (j + 1));
+    struct Call {
+        int clusters;
+        int scale;  // cluster j holds the terms of cluster j * scale
+    };
+    for (const Call call : {Call{3, 1}, Call{2, 3}, Call{3, 2}}) {
+        SCOPED_TRACE(std::to_string(call.clusters) + " clusters");
+        sums = ownSums(call.clusters, call.scale);
+        EXPECT_TRUE(didodave::sumClusterVolumeChanges(sums, buffers));
+        for (int j = 0; j < call.clusters; ++j) {
+            kavoro::Accumulator expected;
+            expected.seed(1e6);
+            for (int r = size - 1; r >= 0; --r)
+                for (const double t : terms(r, j * call.scale)) expected.accumulate(t);
+            EXPECT_TRUE(sums[static_cast<std::size_t>(j)] == expected) << "cluster " << j;
+            EXPECT_GT(sums[static_cast<std::size_t>(j)].toDouble(), 0.1 * (j * call.scale + 1));
+        }
     }
     std::vector<kavoro::Accumulator> none;
-    EXPECT_TRUE(didodave::sumClusterVolumeChanges(none));
+    EXPECT_TRUE(didodave::sumClusterVolumeChanges(none, buffers));
     facade.deleteMpi();
 }
 

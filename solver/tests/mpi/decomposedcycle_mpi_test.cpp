@@ -39,8 +39,10 @@ struct Outcome {
 };
 
 // Builds the block, decomposes it over nx x ny x 1 boxes when asked, holds its -x face and
-// pulls its +x face apart over two cycles (the ghost maps are rebuilt at the second).
-Outcome pullBlock(LatticeInterface& facade, double latencyRadius, int nx, int ny) {
+// pulls its +x face apart over two cycles (the ghost maps are rebuilt at the second).  With a
+// boxLength, the block is decomposed automatically inside a model box that long along x (and
+// as wide and high as the block), whose faces then follow the springs.
+Outcome pullBlock(LatticeInterface& facade, double latencyRadius, int nx, int ny, double boxLength = 0.0) {
     ModelData model;
     smallblock::describe(model, kSide, 50.0, true);
     model.springFailureLatencyRadiusMultiplier = latencyRadius;
@@ -58,7 +60,13 @@ Outcome pullBlock(LatticeInterface& facade, double latencyRadius, int nx, int ny
             springCount = std::max<std::int64_t>(springCount, static_cast<std::int64_t>(s->getId()) + 1);
 
         MPIDomainSimple* domain = nullptr;
-        if (nx * ny > 1) {
+        if (boxLength > 0.0) {
+            domain = new MPIDomainSimple(boxLength, kSide, kSide);
+            EXPECT_TRUE(domain->isAutomatic());
+            facade.setMPIDomain(domain);
+            facade.setMPIDomainCommunicator(new didodave::DomainCommGhost(domain));
+            didodave::decomposeBuiltModel(*domain, g, didodave::ShrinkMargins{0.0, false, 0.0});
+        } else if (nx * ny > 1) {
             domain = mpitest::decomposeCube(facade, g, nx, ny, kSide, didodave::ShrinkMargins{0.0, false, 0.0});
         }
 
@@ -91,11 +99,19 @@ class DecomposedCycle : public mpitest::DecomposedRun {};
 
 TEST_F(DecomposedCycle, PulledBlockMatchesOneProcess) {
     // Without and with the latency rule: the decomposed rule must measure what one process
-    // measures, the distance to the recently broken springs' midpoints as they are now.
-    for (double latency : {0.0, 5.0}) {
-        SCOPED_TRACE("latency radius multiplier " + std::to_string(latency));
+    // measures, the distance to the recently broken springs' midpoints as they are now.  The
+    // last case cuts the block by faces placed by spring count, inside a model box three
+    // times its length, so that the boxes are of unequal size.
+    struct Case {
+        double latency;
+        double boxLength;
+    };
+    for (const Case c : {Case{0.0, 0.0}, Case{5.0, 0.0}, Case{5.0, 3.0 * kSide}}) {
+        const double latency = c.latency;
+        SCOPED_TRACE("latency radius multiplier " + std::to_string(latency) + ", model box length " +
+                     std::to_string(c.boxLength));
         const Outcome alone = pullBlock(facade, latency, 1, 1);
-        const Outcome split = pullBlock(facade, latency, nx, ny);
+        const Outcome split = pullBlock(facade, latency, nx, ny, c.boxLength);
         ASSERT_EQ(split.steps, alone.steps);
         ASSERT_EQ(split.positions.size(), alone.positions.size());
         ASSERT_EQ(split.broken.size(), alone.broken.size());

@@ -1,0 +1,124 @@
+// The mechanical step of a model of about 1.2 10^6 springs spread over the processes by the
+// automatic decomposition: force-displacement (with the breakage collectives), the exchange of
+// the ghost nodes' force sums, and the motion of the nodes.  The block of the built-in brick
+// fills only the last two thirds of its model box along x (x from -15 to 0 of -22.5 to 0), so
+// that boxes of equal size would not hold equal shares of the springs.  Run it under mpirun
+// with one process a core, e.g.
+//   mpirun --bind-to none -np 4 build/bin/bench_decomposedstep
+//   build/bin/bench_decomposedstep        (one process: the reference)
+// Argument 0: the automatic decomposition, whose faces follow the springs; argument 1: the same
+// box counts with equal boxes, for comparison.  Every process runs the same fixed number of
+// steps (the phases are collective); rank 0 reports the slowest process's mean per step and
+// the smallest and largest count of springs a process computes (those whose midpoint lies in
+// its box).
+#include "brickblock.h"
+#include "driver/global.h"
+#include "facade/latticeinterface.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "mpi/decomposemodel.h"
+#include "mpi/domaincommghost.h"
+#include "mpi/mpidomainsimple.h"
+
+#include "mpibenchmain.h"
+
+#include <benchmark/benchmark.h>
+#include <mpi.h>
+
+using kavoro::DVect;
+using voduzavavedur::Global;
+using voduzavavedur::Lattice;
+
+namespace {
+
+constexpr double kBlockLength = 15.0, kWidth = 10.0, kHeight = 10.0;
+constexpr double kBoxLength = 22.5;
+constexpr int kSteps = 20;
+
+Lattice* buildBlock(Global& g) {
+    const DVect pad(1, 1, 1);
+    return benchblock::buildBrickBlock(g, DVect(-kBlockLength, -kWidth / 2, -kHeight), DVect(0, kWidth / 2, 0), pad,
+                                       pad);
+}
+
+void BM_DecomposedMechanicalStep(benchmark::State& state) {
+    int size = 1;
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    const bool equalBoxes = state.range(0) == 1;
+    {
+        // The facade makes the process's pool; one thread a process.
+        voduzavavedur::LatticeInterface facade;
+        facade.setNoThreads(1);
+        Global g(nullptr);
+        Lattice* lattice = buildBlock(g);
+        lattice->motionControls().positionUpdate = true;
+        const qint64 totalSprings = lattice->getSprings().size();
+        didodave::MPIDomainSimple* domain = nullptr;
+        didodave::DomainCommGhost* comm = nullptr;
+        if (size > 1) {
+            domain = new didodave::MPIDomainSimple(kBoxLength, kWidth, kHeight);
+            if (equalBoxes) {
+                const kavoro::IVect counts = domain->boxCounts();
+                delete domain;
+                domain = new didodave::MPIDomainSimple(counts.x(), counts.y(), counts.z(), kBoxLength, kWidth, kHeight);
+            }
+            facade.setMPIDomain(domain);
+            comm = new didodave::DomainCommGhost(domain);
+            facade.setMPIDomainCommunicator(comm);
+            didodave::decomposeBuiltModel(*domain, g, didodave::ShrinkMargins{});
+            comm->boundary(lattice->getNodes(), lattice->getSprings());
+        }
+        // The springs this process computes: those whose midpoint lies in its box.
+        long long computed = 0;
+        const auto& nodes = lattice->getNodes();
+        for (const voduzavavedur::SpringML* spring : lattice->getSprings()) {
+            const DVect middle = (nodes[spring->end1()]->position() + nodes[spring->end2()]->position()) * 0.5;
+            if (domain == nullptr || domain->getRankOfPoint(middle) == domain->getRank()) ++computed;
+        }
+        // Per phase: force-displacement, exchange, motion; then the whole step.
+        double seconds[4] = {0.0, 0.0, 0.0, 0.0};
+        for (auto _ : state) {
+            const double t0 = MPI_Wtime();
+            lattice->forceDisplacement(g, false, false, false);
+            const double t1 = MPI_Wtime();
+            if (comm) comm->communicateNodeForces(lattice->getNodes(), lattice->getClusters());
+            const double t2 = MPI_Wtime();
+            lattice->motion(g);
+            const double t3 = MPI_Wtime();
+            seconds[0] += t1 - t0;
+            seconds[1] += t2 - t1;
+            seconds[2] += t3 - t2;
+            seconds[3] += t3 - t0;
+        }
+        double slowestPhases[4] = {0.0, 0.0, 0.0, 0.0};
+        MPI_Allreduce(seconds, slowestPhases, 4, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+        const double slowest = slowestPhases[3];
+        long long fewest = 0, most = 0;
+        MPI_Allreduce(&computed, &fewest, 1, MPI_LONG_LONG, MPI_MIN, MPI_COMM_WORLD);
+        MPI_Allreduce(&computed, &most, 1, MPI_LONG_LONG, MPI_MAX, MPI_COMM_WORLD);
+        const double steps = static_cast<double>(state.iterations());
+        state.counters["processes"] = size;
+        state.counters["springs"] = static_cast<double>(totalSprings);
+        state.counters["fewest_springs"] = static_cast<double>(fewest);
+        state.counters["most_springs"] = static_cast<double>(most);
+        state.counters["step_ms"] = 1e3 * slowest / steps;
+        state.counters["fd_ms"] = 1e3 * slowestPhases[0] / steps;
+        state.counters["exchange_ms"] = 1e3 * slowestPhases[1] / steps;
+        state.counters["motion_ms"] = 1e3 * slowestPhases[2] / steps;
+        state.counters["springs*steps/s"] = slowest > 0.0 ? static_cast<double>(totalSprings) * steps / slowest : 0.0;
+        facade.deleteMpi();
+    }
+}
+
+// A fixed step count: every process must run the same collectives.
+BENCHMARK(BM_DecomposedMechanicalStep)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(kSteps)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) { return benchmpi::runOnEveryProcess(argc, argv); }

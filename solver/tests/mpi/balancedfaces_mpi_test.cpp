@@ -1,0 +1,151 @@
+// The automatic decomposition of a model whose springs fill only one end of the model box: its
+// faces must follow the springs so that every process computes about the same number of them,
+// both when a model built whole is cut and when every process restores a model-state file.
+
+#include "../smallblock.h"
+
+#include "decomposedrun.h"
+#include "driver/global.h"
+#include "facade/latticeinterface.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "modeldata/modeldata.h"
+#include "mpi/mpidomainsimple.h"
+#include "recordingoutput.h"
+
+#include <gtest/gtest.h>
+#include <mpi.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+using didodave::MPIDomainSimple;
+using voduzavavedur::Global;
+using voduzavavedur::LatticeInterface;
+using voduzavavedur::ModelData;
+
+namespace {
+
+// The block is a cube of this side; the model box the decomposition cuts is kBoxLengths times
+// as long along x, so that all springs lie in its last part.
+constexpr double kSide = 5.0;
+constexpr double kBoxLengths = 3.0;
+// Each process's share of the springs may differ from an even share by this fraction.
+constexpr double kTolerance = 0.05;
+
+// The midpoints of the springs a lattice holds.
+std::vector<kavoro::DVect> midpointsOf(const voduzavavedur::Lattice& lattice) {
+    std::vector<kavoro::DVect> points;
+    const auto& nodes = lattice.getNodes();
+    for (const voduzavavedur::SpringML* spring : lattice.getSprings())
+        points.push_back((nodes[spring->end1()]->position() + nodes[spring->end2()]->position()) * 0.5);
+    return points;
+}
+
+// How many of the points each rank of domain's layout owns; the domain need not belong to
+// this process.
+std::vector<long long> ownersOf(const MPIDomainSimple& domain, const std::vector<kavoro::DVect>& points, int size) {
+    std::vector<long long> counts(static_cast<std::size_t>(size), 0);
+    for (const kavoro::DVect& p : points) {
+        const int owner = domain.getRankOfPoint(p);
+        EXPECT_GE(owner, 0);
+        if (owner >= 0) ++counts[static_cast<std::size_t>(owner)];
+    }
+    return counts;
+}
+
+class BalancedFaces : public mpitest::DecomposedRun {
+protected:
+    // Builds the block whole (no decomposition yet) into g.
+    void build(Global& g) {
+        smallblock::describe(model, kSide, 25.0, true);
+        ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+    }
+
+    // The springs each rank computes after the lattice was cut: those whose midpoint lies in
+    // the rank's box, gathered on every process.  The sum must be every spring of the model.
+    std::vector<long long> computedPerRank(const Global& g, const MPIDomainSimple& domain) {
+        long long mine = 0;
+        for (const kavoro::DVect& p : midpointsOf(*g.lattice()))
+            if (domain.getRankOfPoint(p) == domain.getRank()) ++mine;
+        std::vector<long long> all(static_cast<std::size_t>(size), 0);
+        EXPECT_EQ(MPI_Allgather(&mine, 1, MPI_LONG_LONG, all.data(), 1, MPI_LONG_LONG, MPI_COMM_WORLD), MPI_SUCCESS);
+        return all;
+    }
+
+    void expectEvenShares(const std::vector<long long>& perRank, long long total) {
+        long long sum = 0;
+        for (long long n : perRank) sum += n;
+        EXPECT_EQ(sum, total) << "every spring is computed by exactly one process";
+        const double even = double(total) / double(size);
+        for (int r = 0; r < size; ++r)
+            EXPECT_NEAR(double(perRank[std::size_t(r)]), even, kTolerance * even) << "rank " << r;
+    }
+
+    ModelData model;
+    kavoro::RecordingOutput out;
+};
+
+// The fixture is lopsided for equal boxes: with the same box counts and equal faces some rank
+// would compute no spring at all and another most of them.
+TEST_F(BalancedFaces, EqualBoxesWouldLeaveProcessesIdle) {
+    Global g{&out};
+    build(g);
+    const std::vector<kavoro::DVect> points = midpointsOf(*g.lattice());
+    const MPIDomainSimple automatic(didodave::ProcessPlace{0, size}, kBoxLengths * kSide, kSide, kSide);
+    ASSERT_TRUE(automatic.isValid());
+    const kavoro::IVect counts = automatic.boxCounts();
+    EXPECT_GE(counts.x(), 2) << "the long box is cut along x";
+    const MPIDomainSimple equal(didodave::ProcessPlace{0, size}, counts.x(), counts.y(), counts.z(),
+                                kBoxLengths * kSide, kSide, kSide);
+    const std::vector<long long> shares = ownersOf(equal, points, size);
+    EXPECT_EQ(*std::min_element(shares.begin(), shares.end()), 0);
+    EXPECT_GT(double(*std::max_element(shares.begin(), shares.end())), 0.5 * double(points.size()));
+}
+
+// A model built whole on every process and cut by the automatic decomposition.
+TEST_F(BalancedFaces, CutOfABuiltModelSharesTheSpringsEvenly) {
+    Global g{&out};
+    build(g);
+    const long long total = static_cast<long long>(g.lattice()->getSprings().size());
+    ASSERT_GT(total, 10000);
+    auto* domain = new MPIDomainSimple(kBoxLengths * kSide, kSide, kSide);
+    ASSERT_TRUE(domain->isValid());
+    ASSERT_TRUE(domain->isAutomatic());
+    facade.setMPIDomain(domain);
+    facade.setMPIDomainCommunicator(new didodave::DomainCommGhost(domain));
+    didodave::decomposeBuiltModel(*domain, g, didodave::ShrinkMargins{0.0, false, 0.0});
+    expectEvenShares(computedPerRank(g, *domain), total);
+    // The faces moved into the block, and no slab is narrower than twice a spring.
+    const std::vector<double>& faces = domain->faces(0);
+    EXPECT_GT(faces[1], -kSide);
+    EXPECT_GT(domain->getMinBoxEdge(), 0.0);
+    EXPECT_EQ(faces.front(), -kBoxLengths * kSide);
+    EXPECT_EQ(faces.back(), 0.0);
+}
+
+// A model-state file of the model restored by every process into its box, as the console
+// program runs a model over several processes.
+TEST_F(BalancedFaces, RestoreOnEveryProcessSharesTheSpringsEvenly) {
+    std::string file;
+    long long total = 0;
+    {
+        Global g{&out};
+        build(g);
+        total = static_cast<long long>(g.lattice()->getSprings().size());
+        file = mpitest::saveModel(g, model, true);
+    }
+    auto* domain = new MPIDomainSimple(kBoxLengths * kSide, kSide, kSide);
+    ASSERT_TRUE(domain->isAutomatic());
+    facade.setMPIDomain(domain);
+    facade.setMPIDomainCommunicator(new didodave::DomainCommGhost(domain));
+    Global g{&out};
+    mpitest::restoreModel(g, model, file);
+    EXPECT_LT(static_cast<long long>(g.lattice()->getSprings().size()), total) << "each process keeps its share";
+    expectEvenShares(computedPerRank(g, *domain), total);
+}
+
+} // namespace
