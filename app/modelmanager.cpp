@@ -6,6 +6,7 @@
 #include "dialogs/exportdialogs.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
 #include "dialogs/resetlatticedlg.h"
+#include "dialogs/sublatticezonedlgs.h"
 #include "runmodeldlg.h"
 #include "zvmainwindow.h"
 
@@ -116,6 +117,8 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::exportMicrocracks, this, &ModelManager::exportMicrocracks);
     connect(w, &ZvMainWindow::exportMatrix, this, &ModelManager::exportMatrix);
     connect(w, &ZvMainWindow::importMicroseismicEvents, this, &ModelManager::onImportMicroseismicEvents);
+    connect(w, &ZvMainWindow::activateZone, this, &ModelManager::onActivateZone);
+    connect(w, &ZvMainWindow::testSubConnectivity, this, &ModelManager::onTestSubConnectivity);
     connect(this, &ModelManager::enableSimulationVariables, w, &ZvMainWindow::enableSimulationVariables);
     if (k != nullptr) {
         connect(k, &Kernel::updateJointPage, w, &ZvMainWindow::onUpdateJointPage);
@@ -858,6 +861,18 @@ void ModelManager::exportAcousticEmissions() { runExportDialog<ExportMicroseismi
 void ModelManager::exportFluidElements() { runExportDialog<ExportFluidJointDlg>(running_, &lastPath_); }
 void ModelManager::exportMicrocracks() { runExportDialog<ExportMicrocracksDlg>(running_, &lastPath_); }
 void ModelManager::exportMatrix() { runExportDialog<ExportMatrixDlg>(running_, &lastPath_); }
+
+void ModelManager::onActivateZone() {
+    if (running_) return;
+    ActivateZoneDlg dialog(globalModelData().useFieldUnits);
+    dialog.exec();
+}
+
+void ModelManager::onTestSubConnectivity() {
+    if (running_) return;
+    TestSublatticeConnectivityDlg dialog;
+    dialog.exec();
+}
 
 void ModelManager::onImportMicroseismicEvents() {
     if (running_) return;
