@@ -675,7 +675,7 @@ void runSubLatticeExample(const QTemporaryDir& dir) {
     dialogs().answerFile(dataset);
     trigger(w.loadDatasetAction);
     ASSERT_EQ(globalModelData().length, 1.2) << dialogs().transcript().toStdString();
-    fraxotest::answerRunDialog(0.00001);
+    fraxotest::answerRunDialog(0.0001);
     trigger(w.startSimulationAction);
     ASSERT_TRUE(fraxotest::waitFor(
         [&] { return !w.modelManager()->isRunning() && w.startSimulationAction->isEnabled(); }, 120000))
@@ -718,7 +718,8 @@ TEST(SubLatticeZoneTools, ActivationSwitchesTheZonesOfTheBoxOrWarns) {
         dialogs().clear();
         trigger(action);
         EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
-        EXPECT_EQ(zoneActive(0), active);
+        EXPECT_EQ(zoneActive(0), active) << "zones " << window().kernel()->getSubLatticeGrid()->getZoneCount()
+                                         << " before " << before;
     }
 
     // A box away from the grid: the warning with the numbers as entered, the dialog stays open;
@@ -730,7 +731,7 @@ TEST(SubLatticeZoneTools, ActivationSwitchesTheZonesOfTheBoxOrWarns) {
         whenModal<ActivateZoneDlg>([&stayed](ActivateZoneDlg& d) {
             EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(d, "cornerDsb0")->value(), -0.55) << "kept from the last opening";
             EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(d, "cornerDsb5")->value(), -0.65);
-            setCorners(d, {"10", "0", "0", "0", "10", "10.5"});
+            setCorners(d, {"100", "0", "0", "0", "100", "100.5"});
             click(child<QDialogButtonBox>(d, "buttons")->button(QDialogButtonBox::Ok));
             stayed = d.isVisible() && d.result() == QDialog::Rejected;
             setCorners(d, {"-0.55", "0.05", "-0.55", "-0.65", "-0.05", "-0.65"});
@@ -741,7 +742,7 @@ TEST(SubLatticeZoneTools, ActivationSwitchesTheZonesOfTheBoxOrWarns) {
         EXPECT_TRUE(stayed);
         ASSERT_EQ(dialogs().asked().size(), 1u) << fieldUnits;
         EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Unable to activate zone"));
-        EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("No zone found on domain 10,0,0 - 0,10,10.5"));
+        EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("No zone found on domain 100,0,0 - 0,100,100.5"));
         EXPECT_EQ(zoneActive(0), before);
     }
     model.useFieldUnits = false;
