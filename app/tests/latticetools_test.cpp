@@ -745,6 +745,19 @@ TEST(SubLatticeZoneTools, ActivationSwitchesTheZonesOfTheBoxOrWarns) {
         EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("No zone found on domain 100,0,0 - 0,100,100.5"));
         EXPECT_EQ(zoneActive(0), before);
     }
+
+    // Corners in feet that lie inside the sub-lattice only once converted to metres.
+    for (bool fieldUnits : {false, true}) {
+        model.useFieldUnits = fieldUnits;
+        whenModal<ActivateZoneDlg>([](ActivateZoneDlg& d) {
+            setCorners(d, {"-2", "0.1", "-2", "-1", "-0.1", "-1"});
+            click(child<QDialogButtonBox>(d, "buttons")->button(QDialogButtonBox::Ok));
+            if (d.isVisible()) d.reject();
+        });
+        dialogs().clear();
+        trigger(action);
+        EXPECT_EQ(dialogs().asked().size(), fieldUnits ? 0u : 1u) << fieldUnits << dialogs().transcript().toStdString();
+    }
     model.useFieldUnits = false;
 }
 
