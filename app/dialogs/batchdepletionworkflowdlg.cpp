@@ -296,6 +296,9 @@ void BatchDepletionWorkflowDlg::on_okButton_clicked() {
     std::vector<BatchSimulationData> steps;
     try {
         if (!buildSteps(steps)) return;
+    } catch (const QString& text) {
+        didodave::warning(this, QStringLiteral("Error"), text);
+        return;
     } catch (const std::exception& e) {
         didodave::warning(this, QStringLiteral("Error"), QString::fromLocal8Bit(e.what()));
         return;

@@ -34,34 +34,35 @@ public:
     voduzavavedur::ResetLattice resetOptions;
 
 private slots:
+    // In the order the dialog's meta-object declares them.
     void on_CancelButton_clicked();
     void on_OKButton_clicked();
     void on_resetPressureChk_toggled(bool on);
     void on_resetJointsPresureChk_toggled(bool on);
-    void on_gradientPressureChk_toggled(bool on);
     void on_resetLatticeGridEdgeChk_toggled(bool on);
-    void on_resetTimeChk_toggled(bool on);
     void on_plugMostProducingClustersChk_toggled(bool on);
     void on_applyProppantFinestoClustersChk_toggled(bool on);
-    void on_maxFluidTimeStepChk_toggled(bool on);
     void on_resolutionGroupApplyChk_toggled(bool on);
     void on_resolutionGroupGridChk_toggled(bool on);
     void on_applyProppantConcJointsChk_toggled(bool on);
     void on_volumeFractionRb_toggled(bool on);
     void on_propConcentrationRb_toggled(bool on);
-    void on_linerBoreholesChk_toggled(bool on);
-    void on_installLinerCementChk_toggled(bool on);
-    void on_switchFluidTypeChk_toggled(bool on);
-    void on_resetConductivityCurvesBox_toggled(bool on);
     // The resolution editor on a copy of the record's domains, which replaces them when saved.
     void on_editDomainResolutionBt_clicked();
+    void on_linerBoreholesChk_toggled(bool on);
+    void on_switchFluidTypeChk_toggled(bool on);
+    void on_installLinerCementChk_toggled(bool on);
+    void on_resetConductivityCurvesBox_toggled(bool on);
     void on_browseDepletionGeometryFileBt_clicked();
     void on_browseDepletionPorePressureFileBt_clicked();
     void on_applyDepletionOptionsCb_currentIndexChanged(int index);
+    void on_resetTimeChk_toggled(bool on);
     void on_importInitialStateChk_toggled(bool on);
     void on_browseImportInitialStateFileBt_clicked();
     void on_propConcBrowseBt_clicked();
     void on_importproppantConcentrationChk_toggled(bool on);
+    void on_maxFluidTimeStepChk_toggled(bool on);
+    void on_gradientPressureChk_toggled(bool on);
     void on_importApertureTypeRb_toggled(bool on);
     void on_userDefCrackCounterChk_toggled(bool on);
     void on_overrideCreationTimeChk_toggled(bool on);

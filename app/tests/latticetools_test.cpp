@@ -33,6 +33,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -796,4 +797,48 @@ TEST(SubLatticeZoneTools, ConnectivityTestReportsTheZonesAndRefusesIndicesPastTh
         d.reject();
     });
     trigger(action);
+}
+
+TEST(LatticeDialogInterfaces, SlotsAreDeclaredInTheOrderCallersIndexThem) {
+    const struct {
+        const QMetaObject* meta;
+        std::vector<const char*> names;
+    } dialogsToCheck[] = {
+        {&BatchDepletionWorkflowDlg::staticMetaObject,
+         {"on_importApertureChk_toggled(bool)", "on_apertureBrowseBt_clicked()",
+          "on_apertureElasticFlagChk_toggled(bool)", "on_apertureMechFlagChk_toggled(bool)",
+          "on_apertureSaveStatesChk_toggled(bool)", "on_importPropConcActiveChk_toggled(bool)",
+          "on_propConcBrowseBt_clicked()", "on_propConcElasticFlagChk_toggled(bool)",
+          "on_propConcMechFlagChk_toggled(bool)", "on_propConcSaveStatesChk_toggled(bool)",
+          "on_importDepletionFileChk_toggled(bool)", "on_deplElasticFlagChk_toggled(bool)",
+          "on_deplMechFlagChk_toggled(bool)", "on_deplSaveStatesChk_toggled(bool)",
+          "on_browseDepletionGeometryFileBt_clicked()", "on_browseDepletionPorePressureFileBt_clicked()",
+          "on_resetPressureChk_toggled(bool)", "on_resetSimTimeChk_toggled(bool)", "on_okButton_clicked()",
+          "on_cancelButton_clicked()"}},
+        {&ResetLatticeDlg::staticMetaObject,
+         {"on_CancelButton_clicked()", "on_OKButton_clicked()", "on_resetPressureChk_toggled(bool)",
+          "on_resetJointsPresureChk_toggled(bool)", "on_resetLatticeGridEdgeChk_toggled(bool)",
+          "on_plugMostProducingClustersChk_toggled(bool)", "on_applyProppantFinestoClustersChk_toggled(bool)",
+          "on_resolutionGroupApplyChk_toggled(bool)", "on_resolutionGroupGridChk_toggled(bool)",
+          "on_applyProppantConcJointsChk_toggled(bool)", "on_volumeFractionRb_toggled(bool)",
+          "on_propConcentrationRb_toggled(bool)", "on_editDomainResolutionBt_clicked()",
+          "on_linerBoreholesChk_toggled(bool)", "on_switchFluidTypeChk_toggled(bool)",
+          "on_installLinerCementChk_toggled(bool)", "on_resetConductivityCurvesBox_toggled(bool)",
+          "on_browseDepletionGeometryFileBt_clicked()", "on_browseDepletionPorePressureFileBt_clicked()",
+          "on_applyDepletionOptionsCb_currentIndexChanged(int)", "on_resetTimeChk_toggled(bool)",
+          "on_importInitialStateChk_toggled(bool)", "on_browseImportInitialStateFileBt_clicked()",
+          "on_propConcBrowseBt_clicked()", "on_importproppantConcentrationChk_toggled(bool)",
+          "on_maxFluidTimeStepChk_toggled(bool)", "on_gradientPressureChk_toggled(bool)",
+          "on_importApertureTypeRb_toggled(bool)", "on_userDefCrackCounterChk_toggled(bool)",
+          "on_overrideCreationTimeChk_toggled(bool)"}},
+    };
+    for (const auto& d : dialogsToCheck) {
+        EXPECT_STREQ(d.meta->superClass()->className(), "QDialog");
+        QStringList declared;
+        for (int i = d.meta->methodOffset(); i < d.meta->methodCount(); ++i)
+            declared << QString::fromLatin1(d.meta->method(i).methodSignature());
+        QStringList expected;
+        for (const char* s : d.names) expected << QString::fromLatin1(s);
+        EXPECT_EQ(declared, expected) << d.meta->className();
+    }
 }
