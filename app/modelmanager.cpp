@@ -6,6 +6,7 @@
 #include "dialogs/exportdialogs.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
 #include "dialogs/resetlatticedlg.h"
+#include "dialogs/sublatticezonedlgs.h"
 #include "runmodeldlg.h"
 #include "setup/datasetchanges.h"
 #include "zvmainwindow.h"
@@ -120,6 +121,8 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::importMicroseismicEvents, this, &ModelManager::onImportMicroseismicEvents);
     connect(w, &ZvMainWindow::emitEditPumpingSchedule, this, &ModelManager::editPumpingSchedule);
     connect(w, &ZvMainWindow::emitEditClusterDesign, this, &ModelManager::editClusterDesign);
+    connect(w, &ZvMainWindow::activateZone, this, &ModelManager::onActivateZone);
+    connect(w, &ZvMainWindow::testSubConnectivity, this, &ModelManager::onTestSubConnectivity);
     connect(this, &ModelManager::enableSimulationVariables, w, &ZvMainWindow::enableSimulationVariables);
     if (k != nullptr) {
         connect(k, &Kernel::updateJointPage, w, &ZvMainWindow::onUpdateJointPage);
@@ -863,6 +866,18 @@ void ModelManager::exportAcousticEmissions() { runExportDialog<ExportMicroseismi
 void ModelManager::exportFluidElements() { runExportDialog<ExportFluidJointDlg>(running_, &lastPath_); }
 void ModelManager::exportMicrocracks() { runExportDialog<ExportMicrocracksDlg>(running_, &lastPath_); }
 void ModelManager::exportMatrix() { runExportDialog<ExportMatrixDlg>(running_, &lastPath_); }
+
+void ModelManager::onActivateZone() {
+    if (running_) return;
+    ActivateZoneDlg dialog(globalModelData().useFieldUnits);
+    dialog.exec();
+}
+
+void ModelManager::onTestSubConnectivity() {
+    if (running_) return;
+    TestSublatticeConnectivityDlg dialog;
+    dialog.exec();
+}
 
 void ModelManager::onImportMicroseismicEvents() {
     if (running_) return;

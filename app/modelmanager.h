@@ -131,6 +131,9 @@ public slots:
     void resetLattice();
     // The perforation-tunnel resolution dialog, then its domains around every tunnel.
     void onCreatePerfTunnelResolution();
+    // The sub-lattice test tools on the running model; neither opens while the kernel runs.
+    void onActivateZone();
+    void onTestSubConnectivity();
     // The export dialogs of the loaded model's results; none opens while the kernel runs.
     void exportHistory();
     void exportAcousticEmissions();

@@ -167,7 +167,9 @@ void ZvMainWindow::adjustFrameworkMenus() {
         a->setToolTip(tip);
         a->setWhatsThis(tip);
         connect(a, &QAction::triggered, this, signal);
-        if (signal != &ZvMainWindow::batchSimulate) markNotAvailable(a);
+        if (signal != &ZvMainWindow::batchSimulate && signal != &ZvMainWindow::activateZone &&
+            signal != &ZvMainWindow::testSubConnectivity)
+            markNotAvailable(a);
     };
     toolsMenu()->addSeparator();
     addTool(QStringLiteral("Batch simulation..."), QStringLiteral("Runs a batch simulation"), &ZvMainWindow::batchSimulate);

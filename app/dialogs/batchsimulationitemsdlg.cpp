@@ -1,5 +1,6 @@
 #include "dialogs/batchsimulationitemsdlg.h"
 
+#include "dialogs/batchdepletionworkflowdlg.h"
 #include "dialogs/batchsimulationdlg.h"
 #include "dialogs/batchsimulationguiitem.h"
 #include "ui_batchsimulationitemsdlg.h"
@@ -41,8 +42,6 @@ BatchSimulationItemsDlg::BatchSimulationItemsDlg(ModelManager* manager, voduzava
     QFont rowFont = ui_->depletionWorkFlowBt->font();
     rowFont.setPointSize(7);
     ui_->depletionWorkFlowBt->setFont(rowFont);
-    ui_->depletionWorkFlowBt->setEnabled(false);
-    ui_->depletionWorkFlowBt->setToolTip(QStringLiteral("Depletion WorkFlow (not available in this version)"));
     stepTable_ = new BatchSimulationGuiItem(model, batch, fieldUnits, matrixFlow, this);
     connect(ui_->batchSimulationTableView, &QAbstractItemView::doubleClicked, stepTable_,
             &BatchSimulationGuiItem::editRow);
@@ -204,8 +203,13 @@ void BatchSimulationItemsDlg::on_batchItemDownBt_clicked() { stepTable_->moveDow
 void BatchSimulationItemsDlg::on_durationBt_clicked() { stepTable_->showDuration(); }
 void BatchSimulationItemsDlg::on_moveToBt_clicked() { stepTable_->moveTo(ui_->moveToSb->value()); }
 
-// The depletion workflow is not part of this version: its button stays disabled.
-void BatchSimulationItemsDlg::on_depletionWorkFlowBt_clicked() {}
+// The depletion workflow inserts its steps into the batch list; the table follows when it did.
+void BatchSimulationItemsDlg::on_depletionWorkFlowBt_clicked() {
+    BatchDepletionWorkflowDlg workflow(useFieldUnits_, *model_, *batch_, nullptr);
+    if (workflow.exec() != QDialog::Accepted) return;
+    stepTable_->refresh();
+    setMoveToMaximum(static_cast<int>(batch_->items.size()));
+}
 
 void BatchSimulationItemsDlg::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);

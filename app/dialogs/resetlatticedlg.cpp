@@ -10,12 +10,26 @@
 #include "modeldata/modeldata.h"
 
 #include <QDoubleValidator>
+#include <QFileInfo>
+#include <QSettings>
 
 #include <algorithm>
 
 namespace {
 
 constexpr double kPascalsPerMegapascal = 1000000.0;
+
+// A file to import: starts in the folder last used by the set-up page's file dialogs and
+// remembers the chosen file's folder there; a cancelled chooser changes nothing.
+void browseImportFile(QWidget* parent, QLineEdit* edit, const QString& filter) {
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("ZvGui"));
+    const QString chosen = didodave::DialogService::instance().openFileName(
+        parent, QStringLiteral("Open File"), settings.value(QStringLiteral("path")).toString(), filter);
+    if (chosen.isEmpty()) return;
+    settings.setValue(QStringLiteral("path"), QFileInfo(chosen).absolutePath());
+    edit->setText(chosen);
+}
 
 bool acceptable(const QDoubleValidator* validator, const QString& text) {
     QString copy = text;
@@ -51,6 +65,12 @@ ResetLatticeDlg::ResetLatticeDlg(voduzavavedur::ModelData* model, bool oilField,
     ui_->simplifiedMaxFluidTimeStepEdt->setText(QString::number(m.simplifiedMaximumTimeStep, 'e', 6));
     ui_->simpPressureDropRelaxFactEdt->setText(QString::number(m.simplifiedPressureDropRelaxationFactor, 'e', 6));
     ui_->simplifiedRelaxFactorDsb->setValue(m.simplifiedRelaxationFactor);
+
+    // The depletion options carry their kind as item data; adding the first runs its slot.
+    ui_->applyDepletionOptionsCb->addItem(QStringLiteral("Do not apply depletion pore pressure"), 0);
+    ui_->applyDepletionOptionsCb->addItem(QStringLiteral("Apply pore pressure using built-in definition"), 1);
+    ui_->applyDepletionOptionsCb->addItem(QStringLiteral("Apply pore pressure using grid file"), 2);
+    ui_->applyDepletionOptionsCb->setCurrentIndex(0);
 
     *resetOptions.resolutionSpecifications = m.resolutionSpecifications;
 
@@ -105,6 +125,13 @@ ResetLatticeDlg::ResetLatticeDlg(voduzavavedur::ModelData* model, bool oilField,
                        static_cast<QWidget*>(ui_->propConcentrationToClusterOnlyChk)})
         w->setEnabled(false);
 
+    ui_->propConcExtentGb->setTitle(oilField ? QStringLiteral("Extent (ft)") : QStringLiteral("Extent (m)"));
+    ui_->propConcTransGb->setText(oilField ? QStringLiteral("Shift (ft)") : QStringLiteral("Shift (m)"));
+    on_importInitialStateChk_toggled(false);
+    on_importproppantConcentrationChk_toggled(false);
+    ui_->label_20->setEnabled(false);
+    ui_->label_21->setEnabled(false);
+
     // Both liner combos list the rock table by name; the main rock is current when listed.
     for (const auto& [name, rock] : m.rockProperties) {
         ui_->linerMaterialCb->addItem(QString::fromStdString(name));
@@ -128,6 +155,15 @@ ResetLatticeDlg::ResetLatticeDlg(voduzavavedur::ModelData* model, bool oilField,
     }
     ui_->fluidTypeCb->setEnabled(false);
 
+    // The import extent starts as the model's block: behind the origin along its length,
+    // centred across its width, below the origin over its height.
+    ui_->propConcLengthLowerDsb->setValue(-m.length);
+    ui_->propConcLengthUpperDsb->setValue(0.0);
+    ui_->propConcWidthLowerDsb->setValue(-m.width / 2.0);
+    ui_->propConcWidthUpperDsb->setValue(m.width / 2.0);
+    ui_->propConcHeightLowerDsb->setValue(-m.height);
+    ui_->propConcHeightUpperDsb->setValue(0.0);
+
     if (m.proppantSettings.permeabilityCalculationMethod == 1 && !m.conductivityCurves.isEmpty()) {
         QStringList names = m.conductivityCurves.keys();
         std::sort(names.begin(), names.end());
@@ -147,6 +183,9 @@ ResetLatticeDlg::ResetLatticeDlg(voduzavavedur::ModelData* model, bool oilField,
     ui_->fluidTimeStepFactorDsb->setEnabled(false);
     ui_->simpPressureDropRelaxFactEdt->setEnabled(false);
     ui_->simplifiedRelaxFactorDsb->setEnabled(false);
+    ui_->depEastDsb->setValue(m.referencePoint.x());
+    ui_->depNorthDsb->setValue(m.referencePoint.y());
+    ui_->depUpDsb->setValue(m.referencePoint.z());
     ui_->activateFluidFlowLogicChk->setText(m.fluidFlowOption ? QStringLiteral("Deactivate Fluid Flow Logic")
                                                               : QStringLiteral("Activate Fluid Flow Logic"));
     ui_->tabWidget->setCurrentIndex(0);
@@ -238,6 +277,62 @@ void ResetLatticeDlg::on_resetConductivityCurvesBox_toggled(bool on) {
     ui_->permFunctionConductivityCurveNameCb->setEnabled(on);
 }
 
+void ResetLatticeDlg::on_browseDepletionGeometryFileBt_clicked() {
+    browseImportFile(this, ui_->depletionGeometryFileEdt,
+                     QStringLiteral("Depletion Geometry (*.cor *.csv *.dat *.txt);;All (*.*)"));
+}
+
+void ResetLatticeDlg::on_browseDepletionPorePressureFileBt_clicked() {
+    browseImportFile(this, ui_->depletionPorePressureFileEdt,
+                     QStringLiteral("Depletion Pore Pressure (*.cor *.csv *.dat *.txt);;All (*.*)"));
+}
+
+void ResetLatticeDlg::on_browseImportInitialStateFileBt_clicked() {
+    browseImportFile(this, ui_->importInitialStateFileEdt, QStringLiteral("Initial State File (*.xml);;All (*.*)"));
+}
+
+void ResetLatticeDlg::on_applyDepletionOptionsCb_currentIndexChanged(int index) {
+    const bool gridFile = ui_->applyDepletionOptionsCb->itemData(index).toInt() == 2;
+    for (QWidget* w : {static_cast<QWidget*>(ui_->grdFileInfGB), static_cast<QWidget*>(ui_->initialPressureDsb),
+                       static_cast<QWidget*>(ui_->depletionInitialPresLbl),
+                       static_cast<QWidget*>(ui_->pressureConvFactorLbl),
+                       static_cast<QWidget*>(ui_->pressureConvFactorDsb)})
+        w->setEnabled(gridFile);
+}
+
+void ResetLatticeDlg::on_importInitialStateChk_toggled(bool on) {
+    ui_->importInitialStateFileEdt->setEnabled(on);
+    ui_->browseImportInitialStateFileBt->setEnabled(on);
+}
+
+// The fluid-element file starts in the folder of the current text; no setting is kept.
+void ResetLatticeDlg::on_propConcBrowseBt_clicked() {
+    const QString chosen = didodave::DialogService::instance().openFileName(
+        this, QStringLiteral("Open File"), ui_->propConcFilenameEdt->text(),
+        QStringLiteral("Fluid ElementFile  (*.csv *.dat *.txt);;All (*.*)"));
+    if (!chosen.isEmpty()) ui_->propConcFilenameEdt->setText(chosen);
+}
+
+void ResetLatticeDlg::on_importproppantConcentrationChk_toggled(bool on) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui_->propConcBrowseBt), static_cast<QWidget*>(ui_->propConcFilenameEdt),
+          static_cast<QWidget*>(ui_->importApertureTypeRb), static_cast<QWidget*>(ui_->importPropConcTypeRb),
+          static_cast<QWidget*>(ui_->propConcUseFieldUnitsChk), static_cast<QWidget*>(ui_->importConnectedOnlyChk),
+          static_cast<QWidget*>(ui_->propConcTransEastDsb), static_cast<QWidget*>(ui_->propConcTransNorthDsb),
+          static_cast<QWidget*>(ui_->propcConcTransUpDsb), static_cast<QWidget*>(ui_->propConcRotateDsb),
+          static_cast<QWidget*>(ui_->propConcTransGb), static_cast<QWidget*>(ui_->userDefCrackCounterChk),
+          static_cast<QWidget*>(ui_->overrideCreationTimeChk)})
+        w->setEnabled(on);
+    ui_->userDefCrackCounterDsb->setEnabled(on && ui_->userDefCrackCounterChk->isChecked());
+    ui_->overrideCreationTimeDsb->setEnabled(on && ui_->overrideCreationTimeChk->isChecked());
+}
+
+void ResetLatticeDlg::on_importApertureTypeRb_toggled(bool) {}
+
+void ResetLatticeDlg::on_userDefCrackCounterChk_toggled(bool on) { ui_->userDefCrackCounterDsb->setEnabled(on); }
+
+void ResetLatticeDlg::on_overrideCreationTimeChk_toggled(bool on) { ui_->overrideCreationTimeDsb->setEnabled(on); }
+
 bool ResetLatticeDlg::checkValues() {
     const auto refuse = [](QWidget* parent, const QString& title, const QString& text, QWidget* focus) {
         didodave::warning(parent, title, text);
@@ -262,6 +357,17 @@ bool ResetLatticeDlg::checkValues() {
         model_->proppantSettings.particleDensity == 0.0)
         return refuse(this, QStringLiteral("Error"), QStringLiteral("Please populate Proppant Properties on Features/Proppant tab"),
                       nullptr);
+    if (ui_->applyDepletionOptionsCb->currentData().toInt() == 2 &&
+        (ui_->depletionGeometryFileEdt->text().isEmpty() || ui_->depletionPorePressureFileEdt->text().isEmpty()))
+        return refuse(this, QStringLiteral("Error"),
+                      QStringLiteral("Please provide a valid path for Depletion files  or unselect 'Apply pore "
+                                     "pressure using grid file' option"),
+                      nullptr);
+    if (ui_->importInitialStateChk->isChecked() && ui_->importInitialStateFileEdt->text().isEmpty())
+        return refuse(this, QStringLiteral("Error"),
+                      QStringLiteral("Please provide a valid path for Initaial State file or unselect 'Import "
+                                     "Initial State' checkbox."),
+                      ui_->importInitialStateFileEdt);
     if (ui_->simpPressureDropRelaxFactChk->isChecked() &&
         !acceptable(pressureDropValidator_, ui_->simpPressureDropRelaxFactEdt->text()))
         return refuse(ui_->simpPressureDropRelaxFactEdt, QStringLiteral("Invalid Entry"),
@@ -270,6 +376,11 @@ bool ResetLatticeDlg::checkValues() {
                           .arg(pressureDropValidator_->bottom())
                           .arg(pressureDropValidator_->top()),
                       ui_->simpPressureDropRelaxFactEdt);
+    if (ui_->importproppantConcentrationChk->isChecked() && ui_->propConcFilenameEdt->text().isEmpty())
+        return refuse(this, QStringLiteral("Error"),
+                      QStringLiteral("Please provide a valid path for 'Import aperture/prop. conc' file or unselect "
+                                     "'Import Aperture or Proppant Concentration' option"),
+                      nullptr);
     if (!acceptable(maxFluidTimeStepValidator_, ui_->simplifiedMaxFluidTimeStepEdt->text()))
         return refuse(ui_->simplifiedMaxFluidTimeStepEdt, QStringLiteral("Invalid Entry"),
                       QStringLiteral("Value for 'Maximum Fluid time step' may be in wrong format or outside the range "
@@ -291,6 +402,23 @@ void ResetLatticeDlg::on_OKButton_clicked() {
     r.activateFluidFlowLogic = ui_->activateFluidFlowLogicChk->isChecked();
     r.simplifiedRelaxFactorActive = ui_->simplifiedRelaxFactorChk->isChecked();
     r.simplifiedRelaxFactor = ui_->simplifiedRelaxFactorDsb->value();
+
+    // The import fields are written whether the import is checked or not.
+    r.importApertureOrProppantActive = ui_->importproppantConcentrationChk->isChecked();
+    r.importProppantFileName = ui_->propConcFilenameEdt->text();
+    r.importApertureOrPropConc = ui_->importApertureTypeRb->isChecked() ? 0 : 1;
+    r.importCrackCounter = ui_->userDefCrackCounterDsb->value();
+    r.importSetCrackCounter = ui_->userDefCrackCounterChk->isChecked();
+    r.importOverrideCreationTime = ui_->overrideCreationTimeChk->isChecked();
+    r.importCreationTime = ui_->overrideCreationTimeDsb->value();
+    r.importProppantConvertFactorOn = ui_->propConcUseFieldUnitsChk->isChecked();
+    r.importOnlyConnectedMicrocracks = ui_->importConnectedOnlyChk->isChecked();
+    r.importProppantExtent = kavoro::DCube(ui_->propConcLengthLowerDsb->value(), ui_->propConcLengthUpperDsb->value(),
+                                           ui_->propConcWidthLowerDsb->value(), ui_->propConcWidthUpperDsb->value(),
+                                           ui_->propConcHeightLowerDsb->value(), ui_->propConcHeightUpperDsb->value());
+    r.importProppantTranslation = kavoro::DVect(ui_->propConcTransEastDsb->value(), ui_->propConcTransNorthDsb->value(),
+                                                ui_->propcConcTransUpDsb->value());
+    r.importProppantRotation = ui_->propConcRotateDsb->value();
 
     r.resetNodeDisplacement = ui_->resetDisplacementsBox->isChecked();
     r.resetSubGrid = ui_->resetSubGridBox->isChecked();
@@ -344,6 +472,17 @@ void ResetLatticeDlg::on_OKButton_clicked() {
     r.newFluidType = ui_->fluidTypeCb->currentText();
     if (ui_->resetConductivityCurvesBox->isChecked())
         r.conductivityCurveName = ui_->permFunctionConductivityCurveNameCb->currentText();
+    const int depletion = ui_->applyDepletionOptionsCb->currentData().toInt();
+    r.depletionUseBuiltIn = depletion == 1;
+    r.depletionUseGridFile = depletion == 2;
+    r.depletionGridFile = ui_->depletionGeometryFileEdt->text();
+    r.depletionPorePressureFile = ui_->depletionPorePressureFileEdt->text();
+    r.depletionTranslation = kavoro::DVect(ui_->depEastDsb->value(), ui_->depNorthDsb->value(), ui_->depUpDsb->value());
+    r.depletionConversion = ui_->depletionGeoFileConvertChk->isChecked();
+    r.depletionPressureConversionFactor = ui_->pressureConvFactorDsb->value();
+    r.depletionInitialPressure = ui_->initialPressureDsb->value();
+    r.importInitialState = ui_->importInitialStateChk->isChecked();
+    r.importInitialStateFileName = ui_->importInitialStateFileEdt->text();
     r.resetSimulationTimeOn = ui_->resetTimeChk->isChecked();
     r.resetSimulationTimeTo = ui_->resetTimeDsb->value();
     accept();

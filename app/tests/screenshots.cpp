@@ -11,7 +11,9 @@
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
+#include "dialogs/batchdepletionworkflowdlg.h"
 #include "dialogs/resetlatticedlg.h"
+#include "dialogs/sublatticezonedlgs.h"
 #include "dialogs/resolutioneditordlg.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/startupdialog.h"
@@ -31,6 +33,7 @@
 #include <QProgressBar>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -123,6 +126,28 @@ int takeAll(const QString& folder) {
         ResetLatticeDlg reset(&globalModelData(), false, true, nullptr);
         reset.show();
         shoot(&reset, folder, QStringLiteral("reset-lattice-dialog"));
+        reset.findChild<QTabWidget*>(QStringLiteral("tabWidget"))->setCurrentIndex(1);
+        shoot(&reset, folder, QStringLiteral("reset-lattice-dialog-import-tab"));
+    }
+    {
+        BatchDepletionWorkflowDlg workflow(false, globalModelData(), batch, nullptr);
+        workflow.show();
+        auto* tabs = workflow.findChild<QTabWidget*>(QStringLiteral("depletionWorkflowTab"));
+        const char* names[] = {"depletion-workflow-aperture-tab", "depletion-workflow-proppant-tab",
+                               "depletion-workflow-depletion-tab", "depletion-workflow-time-tab"};
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            shoot(&workflow, folder, QString::fromLatin1(names[i]));
+        }
+    }
+    {
+        ActivateZoneDlg activate(false);
+        activate.show();
+        shoot(&activate, folder, QStringLiteral("sub-lattice-activation-dialog"));
+        TestSublatticeConnectivityDlg connectivity;
+        connectivity.show();
+        connectivity.test();  // the example has no sub-lattice: the report says so
+        shoot(&connectivity, folder, QStringLiteral("sub-lattice-connectivity-dialog"));
     }
     {
         std::vector<voduzavavedur::ResolutionSpecification> domains(2);
