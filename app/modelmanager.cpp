@@ -4,6 +4,7 @@
 #include "dialogs/addperftunnelresolutiondlg.h"
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
+#include "dialogs/importfracmandlg.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
 #include "dialogs/resetlatticedlg.h"
 #include "runmodeldlg.h"
@@ -116,6 +117,7 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::exportMicrocracks, this, &ModelManager::exportMicrocracks);
     connect(w, &ZvMainWindow::exportMatrix, this, &ModelManager::exportMatrix);
     connect(w, &ZvMainWindow::importMicroseismicEvents, this, &ModelManager::onImportMicroseismicEvents);
+    connect(w, &ZvMainWindow::importFracman, this, &ModelManager::onImportFracman);
     connect(this, &ModelManager::enableSimulationVariables, w, &ZvMainWindow::enableSimulationVariables);
     if (k != nullptr) {
         connect(k, &Kernel::updateJointPage, w, &ZvMainWindow::onUpdateJointPage);
@@ -864,4 +866,10 @@ void ModelManager::onImportMicroseismicEvents() {
     ImportMicroseismicEventsDlg dialog(&lastPath_, globalModelData().referencePoint, nullptr);
     dialog.exec();
     if (Kernel* k = kernel()) k->regeneratePlotItemsTime();
+}
+
+void ModelManager::onImportFracman() {
+    voduzavavedur::ModelData& model = globalModelData();
+    ImportFracmanDlg dialog(mainWindow_, &lastPath_, &model, model.useFieldUnits, nullptr);
+    dialog.exec();
 }

@@ -139,6 +139,8 @@ public slots:
     void exportMatrix();
     // The microseismic event import; the plots follow the facade's event list afterwards.
     void onImportMicroseismicEvents();
+    // The FRACMAN import: one new joint set of the model description.
+    void onImportFracman();
     QString currentFile() const;
     // The resolution-domain and depletion-domain tables keep the batch items' own domain lists
     // in step with the model's: a domain added to every item, or the one at row (from 0)

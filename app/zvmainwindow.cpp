@@ -330,7 +330,9 @@ void ZvMainWindow::createMenus() {
     connect(importMenu->addAction(QStringLiteral("Microseismic events")), &QAction::triggered, this,
             &ZvMainWindow::importMicroseismicEvents);
     for (QAction* a : importMenu->actions())
-        if (!a->isSeparator() && a->text() != QLatin1String("Microseismic events")) markNotAvailable(a);
+        if (!a->isSeparator() && a->text() != QLatin1String("Microseismic events") &&
+            a->text() != QLatin1String("DFN from a file in &FRACMAN format"))
+            markNotAvailable(a);
     file->addSeparator();
     // Quit goes through the window's close, so that a running model is never left behind.
     file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);

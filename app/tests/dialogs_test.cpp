@@ -13,6 +13,7 @@
 #include "dialogs/batchsimulationguiitem.h"
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
+#include "dialogs/importfracmandlg.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
 #include "dialogs/resetlatticedlg.h"
 #include "dialogs/resolutioneditordlg.h"
@@ -22,6 +23,7 @@
 #include "facade/latticeinterface.h"
 #include "facade/microseismicevent.h"
 #include "kernel/kernel.h"
+#include "modeldata/jointsets.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/perftunnel.h"
 
@@ -1120,6 +1122,250 @@ TEST(MicroseismicEventImport, FileInfoShowsTheRawRangesAndTheEarliestTime) {
     EXPECT_EQ(child<QLineEdit>(d, "centroidLbl")->text(), QStringLiteral("Geometric center = 20.000, 0.000, 1.500"));
     EXPECT_EQ(child<QDateTimeEdit>(d, "dateTimeEdit")->dateTime(), QDateTime(QDate(2020, 1, 1), QTime(23, 59, 59)));
     EXPECT_TRUE(voduzavavedur::LatticeInterface::me_->microseismicEvents()->isEmpty()) << "File info imports nothing";
+}
+
+namespace {
+
+// Two fractures under three properties, the section holding a blank line before "Aperture":
+// the positions File info finds must index the values the reader keeps, which skip it.
+const char* const kFracman =
+    "BEGIN FORMAT\n"
+    "   No_Fractures = 2\n"
+    "END FORMAT\n"
+    "Begin Properties\n"
+    "   Prop1 = (Real*4) \"Transmissivity\"\n"
+    "\n"
+    "   Prop2 = (Real*4) \"Aperture\"\n"
+    "   Prop3 = (Real*4) \"Shear Stiffiness\"\n"
+    "End Properties\n"
+    "BEGIN FRACTURE\n"
+    "1 3 1 1.0e-6 2.5e-4 3e9\n"
+    "  1 100 200 0\n"
+    "  2 110 200 0\n"
+    "  3 110 205 -2\n"
+    "  0 0 0 1\n"
+    "2 4 2 2.0e-6 5e-4 4e9\n"
+    "  1 99 199 -1\n"
+    "  2 101 199 -1\n"
+    "  3 101 201 -1\n"
+    "  4 99 201 -1\n"
+    "  0 0 0 1\n"
+    "END FRACTURE\n";
+
+// Opens the FRACMAN import from the File menu, runs act on it and closes it when act left it
+// open; whether the dialog was still open after act.
+bool withFracmanDialog(const std::function<void(ImportFracmanDlg&)>& act) {
+    bool open = false;
+    bool opened = false;
+    whenModal<ImportFracmanDlg>([&](ImportFracmanDlg& d) {
+        opened = true;
+        act(d);
+        open = d.isVisible();
+        if (open) click(child<QPushButton>(d, "cancelBt"));
+    });
+    trigger(fileMenuAction("DFN from a file in &FRACMAN format"));
+    EXPECT_TRUE(opened);
+    return open;
+}
+
+// The fixture with each text replaced.
+QString fracmanWith(const QTemporaryDir& dir, const char* name,
+                    std::initializer_list<std::pair<const char*, const char*>> replacements) {
+    QByteArray text(kFracman);
+    for (const auto& [from, to] : replacements) {
+        EXPECT_TRUE(text.contains(from)) << from;
+        text.replace(from, to);
+    }
+    return writeFixture(dir, name, text);
+}
+
+} // namespace
+
+TEST(FracmanImport, FileInfoThenImportAddsOneJointSetFromTheFile) {
+    QTemporaryDir dir;
+    const QString file = writeFixture(dir, "two.fab", kFracman);
+    voduzavavedur::ModelData& model = globalModelData();
+    window();
+    model.jointConditions = {"Smooth"};
+    const std::size_t setsBefore = model.jointSets.size();
+    const int idBefore = model.lastJointSetId;
+    dialogs().clear();
+    const bool open = withFracmanDialog([&](ImportFracmanDlg& d) {
+        auto* import = child<QPushButton>(d, "okBt");
+        EXPECT_FALSE(import->isEnabled()) << "Import waits for File info";
+        // A joint condition is current: its strength comes from the condition.
+        EXPECT_FALSE(child<QDoubleSpinBox>(d, "frictionDsb")->isEnabled());
+        child<QComboBox>(d, "descriptionCb")->setCurrentText(QStringLiteral("User Defined"));
+        EXPECT_TRUE(child<QDoubleSpinBox>(d, "frictionDsb")->isEnabled());
+        typeInto(child<QLineEdit>(d, "filenameEdt"), file);
+        click(child<QPushButton>(d, "infoBt"));
+        EXPECT_TRUE(import->isEnabled()) << dialogs().transcript().toStdString();
+        EXPECT_EQ(child<QLabel>(d, "numberOfFracturesLbl")->text(), QStringLiteral("Number of fractures = 2"));
+        EXPECT_EQ(child<QLabel>(d, "xFromLbl")->text(), QStringLiteral("99.000"));
+        EXPECT_EQ(child<QLabel>(d, "yToLbl")->text(), QStringLiteral("205.000"));
+        EXPECT_EQ(child<QLabel>(d, "zLengthLbl")->text(), QStringLiteral("2.000"));
+        EXPECT_EQ(child<QLabel>(d, "centroidLbl")->text(), QStringLiteral("Geometric center = 104.500, 202.000, -1.000"));
+        // Found: aperture and shear stiffness (their overrides cleared); not found: normal
+        // stiffness, whose typed value stays in force.
+        EXPECT_TRUE(child<QRadioButton>(d, "apertureFilePropChk")->isChecked());
+        EXPECT_FALSE(child<QRadioButton>(d, "permeabilityFilePropChk")->isEnabled());
+        EXPECT_TRUE(child<QRadioButton>(d, "shearStiffnessFilePropChk")->isChecked());
+        EXPECT_FALSE(child<QCheckBox>(d, "apertureOverrideFileCbx")->isChecked());
+        EXPECT_FALSE(child<QCheckBox>(d, "shearStiffnessOverrideFileCbx")->isChecked());
+        EXPECT_TRUE(child<QCheckBox>(d, "normalStiffnessOverrideFileCbx")->isChecked());
+        EXPECT_FALSE(child<QRadioButton>(d, "normalStiffnessFilePropChk")->isEnabled());
+        typeInto(child<QDoubleSpinBox>(d, "apertureMultDsb"), "2");
+        typeInto(child<QDoubleSpinBox>(d, "shearStiffnessMultDsb"), "0.000000001");
+        typeInto(child<QDoubleSpinBox>(d, "normalStiffnessDsb"), "25");
+        typeInto(child<QDoubleSpinBox>(d, "frictionDsb"), "30");
+        typeInto(child<QDoubleSpinBox>(d, "refEastDsb"), "100");
+        typeInto(child<QDoubleSpinBox>(d, "refNorthDsb"), "200");
+        typeInto(child<QDoubleSpinBox>(d, "rotateDipDirectionDsb"), "90");
+        click(child<QCheckBox>(d, "jointImpermeableCkb"));
+        click(import);
+    });
+    EXPECT_FALSE(open) << "a successful import accepts the dialog";
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Task completed"));
+    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Imported 2 joints"));
+    ASSERT_EQ(model.jointSets.size(), setsBefore + 1);
+    auto* set = dynamic_cast<voduzavavedur::JointSetFracman*>(model.jointSets.back());
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(model.lastJointSetId, idBefore + 1);
+    EXPECT_EQ(set->itemId, idBefore + 1);
+    EXPECT_EQ(set->description, "User Defined");
+    EXPECT_DOUBLE_EQ(set->friction, 30.0);
+    EXPECT_TRUE(set->impermeable);
+    EXPECT_EQ(set->filename, file);
+    EXPECT_EQ(set->label, QStringLiteral("FRACMAN"));
+    EXPECT_DOUBLE_EQ(set->translationX, 100.0);
+    EXPECT_EQ(set->jointPropertyNames, (QStringList{"Transmissivity", "Aperture", "Shear Stiffiness"}));
+    ASSERT_EQ(set->fractures.size(), 2);
+    // Translated by (100, 200, 0), then turned by 90 degrees: (x, y) becomes (y, -x).
+    const voduzavavedur::FracturePolygon& first = set->fractures[0];
+    ASSERT_EQ(first.vertices.size(), 3);
+    const double expected[3][3] = {{0, 0, 0}, {0, -10, 0}, {5, -10, -2}};
+    for (int v = 0; v < 3; ++v)
+        for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(first.vertices[v][axis], expected[v][axis], 1e-9) << v;
+    EXPECT_DOUBLE_EQ(first.aperture, 5e-4);
+    EXPECT_DOUBLE_EQ(first.shearStiffness, 3.0);
+    EXPECT_DOUBLE_EQ(first.normalStiffness, 25.0);
+    EXPECT_DOUBLE_EQ(set->fractures[1].aperture, 1e-3);
+    EXPECT_DOUBLE_EQ(set->fractures[1].shearStiffness, 4.0);
+    EXPECT_EQ(set->fractures[1].vertices.size(), 4);
+    delete model.jointSets.back();
+    model.jointSets.pop_back();
+    model.jointConditions.clear();
+}
+
+TEST(FracmanImport, AMalformedFileOrARefusedEntryImportsNothing) {
+    QTemporaryDir dir;
+    const QString good = writeFixture(dir, "good.fab", kFracman);
+    voduzavavedur::ModelData& model = globalModelData();
+    window();
+    model.jointConditions.clear();
+    const std::size_t setsBefore = model.jointSets.size();
+    const int idBefore = model.lastJointSetId;
+    const QString info = QStringLiteral("Error reading FRACMAN file");
+    const QString parse = QStringLiteral("Error parsing FRACMAN file");
+    const struct {
+        const char* what;
+        QString inspected;  // the file File info reads
+        QString imported;   // the file Import reads once File info succeeded (empty: File info fails)
+        const char* friction;
+        QString title;
+        QString text;       // the start of the message
+    } cases[] = {
+        {"a count without blanks around '='", fracmanWith(dir, "eq.fab", {{"No_Fractures = 2", "No_Fractures=2"}}), {},
+         "30", info, "There is no no_fractures specifier in the header file"},
+        {"no end of the property section", fracmanWith(dir, "noend.fab", {{"End Properties", "End"}}), {}, "30", info,
+         "There is no END PROPERTIES specifier in the file " + dir.filePath("noend.fab") + "."},
+        {"no fracture section", fracmanWith(dir, "nofrac.fab", {{"BEGIN FRACTURE", "BEGIN"}}), {}, "30", info,
+         "There is no BEGIN FRACTURE specifier in the file " + dir.filePath("nofrac.fab") + "."},
+        {"a vertex of two coordinates", fracmanWith(dir, "vertex.fab", {{"  2 110 200 0\n", "  2 110 200\n"}}), {},
+         "30", info,
+         "Error in line 13 of file " + dir.filePath("vertex.fab") + ": the vertex position does not have 3 values."},
+        {"fewer fractures than announced", fracmanWith(dir, "short.fab", {{"No_Fractures = 2", "No_Fractures = 3"}}),
+         {}, "30", info,
+         "Reached the end of the fracture specification prior to the target number of fractures in file " +
+             dir.filePath("short.fab") + "."},
+        {"a missing file", dir.filePath("missing.fab"), {}, "30", info,
+         "Error opening file '" + dir.filePath("missing.fab") + "'"},
+        {"no file name", QString(), {}, "30", QStringLiteral("Error"), "Field 'File Name' must be populated"},
+        {"friction 0 for a user-defined joint", good, good, "0", QStringLiteral("Invalid entry"),
+         "Please enter a value greater that ZERO for 'Friction Angle'"},
+        {"a fracture the reader refuses", good,
+         fracmanWith(dir, "values.fab", {{"2 4 2 2.0e-6 5e-4 4e9", "2 4 2 2.0e-6 5e-4"}}), "30", parse, {}},
+        {"a file with fewer properties than the one inspected", good,
+         fracmanWith(dir, "fewer.fab",
+                     {{"   Prop3 = (Real*4) \"Shear Stiffiness\"\n", ""},
+                      {"2.5e-4 3e9", "2.5e-4"},
+                      {"5e-4 4e9", "5e-4"}}),
+         "30", parse, "Fracture 1 of the file " + dir.filePath("fewer.fab")},
+    };
+    for (const auto& c : cases) {
+        dialogs().clear();
+        bool importEnabled = false;
+        const bool open = withFracmanDialog([&](ImportFracmanDlg& d) {
+            typeInto(child<QDoubleSpinBox>(d, "frictionDsb"), QString::fromLatin1(c.friction));
+            typeInto(child<QLineEdit>(d, "filenameEdt"), c.inspected);
+            click(child<QPushButton>(d, "infoBt"));
+            importEnabled = child<QPushButton>(d, "okBt")->isEnabled();
+            if (!importEnabled) return;
+            typeInto(child<QLineEdit>(d, "filenameEdt"), c.imported);
+            click(child<QPushButton>(d, "okBt"));
+        });
+        EXPECT_TRUE(open) << c.what;
+        EXPECT_EQ(importEnabled, !c.imported.isEmpty()) << c.what << ": " << dialogs().transcript().toStdString();
+        ASSERT_EQ(dialogs().asked().size(), 1u) << c.what << ": " << dialogs().transcript().toStdString();
+        EXPECT_EQ(dialogs().asked()[0].title, c.title) << c.what;
+        EXPECT_TRUE(dialogs().asked()[0].text.startsWith(c.text)) << c.what << ": " << dialogs().asked()[0].text.toStdString();
+        EXPECT_FALSE(dialogs().asked()[0].text.isEmpty()) << c.what;
+        EXPECT_EQ(model.jointSets.size(), setsBefore) << c.what;
+        EXPECT_EQ(model.lastJointSetId, idBefore) << c.what;
+    }
+}
+
+TEST(FracmanImport, AMissingPropertyAsksAndCancelStopsTheImport) {
+    QTemporaryDir dir;
+    // No property at all: every value comes from the typed fields or is 0.
+    const QString bare = fracmanWith(dir, "bare.fab",
+                                     {{"   Prop1 = (Real*4) \"Transmissivity\"\n\n   Prop2 = (Real*4) \"Aperture\"\n"
+                                       "   Prop3 = (Real*4) \"Shear Stiffiness\"\n",
+                                       ""},
+                                      {"1 3 1 1.0e-6 2.5e-4 3e9", "1 3 1"},
+                                      {"2 4 2 2.0e-6 5e-4 4e9", "2 4 2"}});
+    voduzavavedur::ModelData& model = globalModelData();
+    window();
+    model.jointConditions.clear();
+    const std::size_t setsBefore = model.jointSets.size();
+    for (const bool goOn : {false, true}) {
+        dialogs().clear();
+        if (!goOn) dialogs().answerNext(QMessageBox::Cancel);
+        const bool open = withFracmanDialog([&](ImportFracmanDlg& d) {
+            typeInto(child<QDoubleSpinBox>(d, "frictionDsb"), "30");
+            typeInto(child<QDoubleSpinBox>(d, "apertureDsb"), "0.001");
+            typeInto(child<QDoubleSpinBox>(d, "shearStiffnessDsb"), "7");
+            typeInto(child<QLineEdit>(d, "filenameEdt"), bare);
+            click(child<QPushButton>(d, "infoBt"));
+            click(child<QCheckBox>(d, "apertureOverrideFileCbx"));
+            click(child<QPushButton>(d, "okBt"));
+        });
+        ASSERT_FALSE(dialogs().asked().empty());
+        EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Missing aperture property in FRACMAN file"));
+        EXPECT_EQ(dialogs().asked()[0].icon, QMessageBox::Question);
+        EXPECT_EQ(open, !goOn) << dialogs().transcript().toStdString();
+        ASSERT_EQ(model.jointSets.size(), setsBefore + (goOn ? 1 : 0));
+    }
+    // Answered OK: the aperture is 0, the shear stiffness the typed one.
+    auto* set = dynamic_cast<voduzavavedur::JointSetFracman*>(model.jointSets.back());
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->fractures.size(), 2);
+    EXPECT_EQ(set->fractures[0].aperture, 0.0);
+    EXPECT_EQ(set->fractures[1].shearStiffness, 7.0);
+    EXPECT_TRUE(set->jointPropertyNames.isEmpty());
+    delete model.jointSets.back();
+    model.jointSets.pop_back();
 }
 
 TEST(ResolutionEditor, EditsTheResetRecordsDomainsWithinTheModelResolution) {

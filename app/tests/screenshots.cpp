@@ -9,6 +9,7 @@
 #include "dialogs/batchsimulationdlg.h"
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
+#include "dialogs/importfracmandlg.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
 #include "dialogs/resetlatticedlg.h"
 #include "dialogs/resolutioneditordlg.h"
@@ -22,7 +23,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QSet>
@@ -164,6 +167,21 @@ int takeAll(const QString& folder) {
         ImportMicroseismicEventsDlg d(&lastDirectory, globalModelData().referencePoint, nullptr);
         d.show();
         shoot(&d, folder, QStringLiteral("import-microseismic-events-dialog"));
+    }
+    {
+        // After File info on a small file, so that the property table and the ranges show.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("fractures.fab"));
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("No_Fractures = 1\nBEGIN PROPERTIES\n\"Aperture\"\n\"Shear Stiffiness\"\nEND PROPERTIES\n"
+                    "BEGIN FRACTURE\n1 3 1 0.0001 2\n1 0 0 0\n2 10 0 0\n3 10 5 -2\n0 0 0 1\nEND FRACTURE\n");
+        f.close();
+        ImportFracmanDlg d(nullptr, &lastDirectory, &globalModelData(), false, nullptr);
+        d.findChild<QLineEdit*>(QStringLiteral("filenameEdt"))->setText(file);
+        d.show();
+        QMetaObject::invokeMethod(&d, "on_infoBt_clicked");
+        shoot(&d, folder, QStringLiteral("import-fracman-dialog"));
     }
     return failures == 0 ? 0 : 1;
 }
