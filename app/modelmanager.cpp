@@ -5,6 +5,7 @@
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
 #include "dialogs/importfracmandlg.h"
+#include "dialogs/importjointdlg.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
 #include "dialogs/resetlatticedlg.h"
 #include "runmodeldlg.h"
@@ -118,6 +119,7 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::exportMatrix, this, &ModelManager::exportMatrix);
     connect(w, &ZvMainWindow::importMicroseismicEvents, this, &ModelManager::onImportMicroseismicEvents);
     connect(w, &ZvMainWindow::importFracman, this, &ModelManager::onImportFracman);
+    connect(w, &ZvMainWindow::importJoints, this, &ModelManager::onImportJoints);
     connect(this, &ModelManager::enableSimulationVariables, w, &ZvMainWindow::enableSimulationVariables);
     if (k != nullptr) {
         connect(k, &Kernel::updateJointPage, w, &ZvMainWindow::onUpdateJointPage);
@@ -871,5 +873,11 @@ void ModelManager::onImportMicroseismicEvents() {
 void ModelManager::onImportFracman() {
     voduzavavedur::ModelData& model = globalModelData();
     ImportFracmanDlg dialog(mainWindow_, &lastPath_, &model, model.useFieldUnits, nullptr);
+    dialog.exec();
+}
+
+void ModelManager::onImportJoints() {
+    voduzavavedur::ModelData& model = globalModelData();
+    ImportJointDlg dialog(mainWindow_, &lastPath_, &model, model.useFieldUnits, nullptr);
     dialog.exec();
 }

@@ -141,6 +141,8 @@ public slots:
     void onImportMicroseismicEvents();
     // The FRACMAN import: one new joint set of the model description.
     void onImportFracman();
+    // The joint-table import: one new joint set per imported file.
+    void onImportJoints();
     QString currentFile() const;
     // The resolution-domain and depletion-domain tables keep the batch items' own domain lists
     // in step with the model's: a domain added to every item, or the one at row (from 0)

@@ -331,7 +331,8 @@ void ZvMainWindow::createMenus() {
             &ZvMainWindow::importMicroseismicEvents);
     for (QAction* a : importMenu->actions())
         if (!a->isSeparator() && a->text() != QLatin1String("Microseismic events") &&
-            a->text() != QLatin1String("DFN from a file in &FRACMAN format"))
+            a->text() != QLatin1String("DFN from a file in &FRACMAN format") &&
+            a->text() != QLatin1String("DFN from a file in &CSV (Kavoro-SKEV) format"))
             markNotAvailable(a);
     file->addSeparator();
     // Quit goes through the window's close, so that a running model is never left behind.

@@ -14,6 +14,7 @@
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
 #include "dialogs/importfracmandlg.h"
+#include "dialogs/importjointdlg.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
 #include "dialogs/resetlatticedlg.h"
 #include "dialogs/resolutioneditordlg.h"
@@ -1366,6 +1367,162 @@ TEST(FracmanImport, AMissingPropertyAsksAndCancelStopsTheImport) {
     EXPECT_TRUE(set->jointPropertyNames.isEmpty());
     delete model.jointSets.back();
     model.jointSets.pop_back();
+}
+
+namespace {
+
+// Opens the joint-table import from the File menu, types the file, the format and friction,
+// presses Import, runs after and closes the dialog.
+void importJointTable(const QString& file, bool rectangular, const char* friction = "30",
+                      const std::function<void(ImportJointDlg&)>& before = {}) {
+    bool opened = false;
+    whenModal<ImportJointDlg>([&](ImportJointDlg& d) {
+        opened = true;
+        typeInto(child<QLineEdit>(d, "filenameEdt"), file);
+        if (rectangular) click(child<QCheckBox>(d, "useRectangularFormatCkb"));
+        typeInto(child<QDoubleSpinBox>(d, "frictionDsb"), QString::fromLatin1(friction));
+        if (before) before(d);
+        click(child<QPushButton>(d, "okBt"));
+        EXPECT_TRUE(d.isVisible()) << "the dialog stays open after an import";
+        click(child<QPushButton>(d, "cancelBt"));
+    });
+    trigger(fileMenuAction("DFN from a file in &CSV (Kavoro-SKEV) format"));
+    EXPECT_TRUE(opened);
+}
+
+} // namespace
+
+TEST(JointTableImport, ReadsStatisticalAndRectangularTablesIntoOneJointSetEach) {
+    QTemporaryDir dir;
+    voduzavavedur::ModelData& model = globalModelData();
+    window();
+    model.jointConditions.clear();
+    const std::size_t setsBefore = model.jointSets.size();
+    const int idBefore = model.lastJointSetId;
+    // Three joints announced, four rows given (the last is not read); mixed separators; the
+    // first row has 8 fields, the second all 13.
+    const QString stat = writeFixture(dir, "joints.csv",
+                                      "name,id,x,y,z,dip,dipdir,radius,set,kn,ks,dil,slip\n"
+                                      "3\n"
+                                      "J1, 7, 1, 2, 3, 40, 90, 5, x\n"
+                                      "J2\t\t8 ;10 20 30 50 180 6 0 11 12 13 14\n"
+                                      "J3,,9,0,0,0,0,0,7,0\n"
+                                      "J4,10,0,0,0,0,0,0,0\n");
+    dialogs().clear();
+    importJointTable(stat, false, "30", [](ImportJointDlg& d) {
+        typeInto(child<QDoubleSpinBox>(d, "refEastDsb"), "100");
+        typeInto(child<QDoubleSpinBox>(d, "refUpDsb"), "-10");
+        typeInto(child<QDoubleSpinBox>(d, "rotateDipDsb"), "5");
+        typeInto(child<QDoubleSpinBox>(d, "rotateDipDirectionDsb"), "10");
+        typeInto(child<QDoubleSpinBox>(d, "apertureDsb"), "0.001");
+    });
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Imported 3 joints"));
+    ASSERT_EQ(model.jointSets.size(), setsBefore + 1);
+    auto* stats = dynamic_cast<voduzavavedur::JointSetStat*>(model.jointSets.back());
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->itemId, idBefore + 1);
+    EXPECT_EQ(stats->label, QStringLiteral("J1"));
+    EXPECT_EQ(stats->filename, stat);
+    EXPECT_DOUBLE_EQ(stats->dipRotation, 5.0);
+    EXPECT_DOUBLE_EQ(stats->translation.x(), 100.0);
+    ASSERT_EQ(stats->singleJoints.size(), 3u);
+    const voduzavavedur::JointSetStat& j1 = stats->singleJoints[0];
+    EXPECT_EQ(j1.label, QStringLiteral("J1"));
+    EXPECT_EQ(j1.description, "User Defined");
+    EXPECT_DOUBLE_EQ(j1.referencePoint.x(), 101.0);
+    EXPECT_DOUBLE_EQ(j1.referencePoint.z(), -7.0);
+    EXPECT_DOUBLE_EQ(j1.dipAngle.val(), 45.0);
+    EXPECT_DOUBLE_EQ(j1.dipDirection.val(), 100.0);
+    EXPECT_DOUBLE_EQ(j1.radius.val(), 5.0);
+    EXPECT_DOUBLE_EQ(j1.normalStiffness, 0.0);
+    EXPECT_DOUBLE_EQ(j1.friction, 30.0);
+    EXPECT_DOUBLE_EQ(j1.aperture.val(), 0.001);
+    const voduzavavedur::JointSetStat& j2 = stats->singleJoints[1];
+    EXPECT_DOUBLE_EQ(j2.referencePoint.y(), 20.0);
+    EXPECT_DOUBLE_EQ(j2.normalStiffness, 11.0);
+    EXPECT_DOUBLE_EQ(j2.zeroDilationSlip, 14.0);
+    // Two commas in a row separate once: the id is 9 and x is 0.
+    EXPECT_DOUBLE_EQ(stats->singleJoints[2].referencePoint.x(), 100.0);
+
+    const QString rect = writeFixture(dir, "rect.txt",
+                                      "corners and aperture\n"
+                                      "0 0 0 1 0 0 1 1 0 0 1 0 0.001\n"
+                                      "0,0,5;2,0,5;2,2,5;0,2,5;0.002\n");
+    dialogs().clear();
+    importJointTable(rect, true);
+    EXPECT_EQ(dialogs().transcript(), QStringLiteral("Task completed: Imported 2 joints"));
+    ASSERT_EQ(model.jointSets.size(), setsBefore + 2);
+    auto* rects = dynamic_cast<voduzavavedur::JointSetRect*>(model.jointSets.back());
+    ASSERT_NE(rects, nullptr);
+    EXPECT_EQ(rects->itemId, idBefore + 2);
+    EXPECT_EQ(rects->label, QStringLiteral("Imported 2 rectangular joints"));
+    ASSERT_EQ(rects->fractures.size(), 2);
+    EXPECT_DOUBLE_EQ(rects->fractures[1].vertices[2].y(), 2.0);
+    EXPECT_DOUBLE_EQ(rects->fractures[1].vertices[3].z(), 5.0);
+    EXPECT_DOUBLE_EQ(rects->fractures[1].aperture, 0.002);
+    for (int i = 0; i < 2; ++i) {
+        delete model.jointSets.back();
+        model.jointSets.pop_back();
+    }
+}
+
+TEST(JointTableImport, AMalformedTableImportsNothing) {
+    QTemporaryDir dir;
+    voduzavavedur::ModelData& model = globalModelData();
+    window();
+    model.jointConditions.clear();
+    const std::size_t setsBefore = model.jointSets.size();
+    const int idBefore = model.lastJointSetId;
+    const QString row13 = QStringLiteral("0 0 0 1 0 0 1 1 0 0 1 0 0.001\n");
+    const struct {
+        const char* what;
+        bool rectangular;
+        QString file;
+        const char* friction;
+        QString message;
+    } cases[] = {
+        {"a rectangular row of 12 fields", true, writeFixture(dir, "r12.txt", "h\n0 0 0 1 0 0 1 1 0 0 1 0\n"), "30",
+         "Error: File may be corrupted: Read 12 columns from file. Expecting 13 columns"},
+        {"a rectangular file with a blank line", true, writeFixture(dir, "rblank.txt", ("h\n" + row13 + "\n" + row13).toUtf8()),
+         "30", "Error: The number of joints informed (3) does not match the number of joints read (2)"},
+        {"a rectangular file of one line", true, writeFixture(dir, "rone.txt", "h\n"), "30",
+         "Error: The number of lines read from the file is 1. The file mist read at least 2 lines"},
+        {"a statistical file of one line", false, writeFixture(dir, "sone.txt", "h\n"), "30",
+         "Error: File may be corrupted, expecting second line"},
+        {"a count of zero", false, writeFixture(dir, "szero.txt", "h\n0\n"), "30",
+         "Error: The number of joints read from the file is zero"},
+        {"fewer rows than announced", false, writeFixture(dir, "sshort.txt", "h\n2\nJ1 1 0 0 0 0 0 1 0\n"), "30",
+         "Error: Line 4 has only 0 columns. Expecting at least 8 columns per line. File may be corrupted"},
+        {"a joint id of zero", false, writeFixture(dir, "sid.txt", "h\n1\nJ1 x 0 0 0 0 0 1 0\n"), "30",
+         "Error: ID of Joint 3 is invalid (zero). File may be corrupted"},
+        {"a negative count", false, writeFixture(dir, "sneg.txt", "h\n-2\n"), "30",
+         "Error: The number of joints informed (-2) does not match the number of joints read (0)"},
+    };
+    for (const auto& c : cases) {
+        dialogs().clear();
+        importJointTable(c.file, c.rectangular, c.friction);
+        EXPECT_EQ(dialogs().transcript(), c.message + QStringLiteral("\nTask completed: Imported 0 joints")) << c.what;
+        EXPECT_EQ(model.jointSets.size(), setsBefore) << c.what;
+        EXPECT_EQ(model.lastJointSetId, idBefore) << c.what;
+    }
+    // Checks before the file is read: no result message.
+    const struct {
+        const char* what;
+        QString file;
+        QString message;
+    } early[] = {
+        {"friction 0 for user-defined joints", writeFixture(dir, "ok.txt", ("h\n" + row13).toUtf8()),
+         "Invalid entry: Please enter a value greater that ZERO for 'Friction Angle'"},
+        {"no file name", QString(), "Error: Field 'File Name' must be populated"},
+        {"a missing file", dir.filePath("none.txt"), "Error: Error opening file '" + dir.filePath("none.txt") + "'"},
+    };
+    for (const auto& e : early) {
+        dialogs().clear();
+        importJointTable(e.file, true, "0");
+        EXPECT_EQ(dialogs().transcript(), e.message) << e.what;
+        EXPECT_EQ(model.jointSets.size(), setsBefore) << e.what;
+    }
 }
 
 TEST(ResolutionEditor, EditsTheResetRecordsDomainsWithinTheModelResolution) {

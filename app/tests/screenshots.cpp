@@ -10,6 +10,7 @@
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
 #include "dialogs/importfracmandlg.h"
+#include "dialogs/importjointdlg.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
 #include "dialogs/resetlatticedlg.h"
 #include "dialogs/resolutioneditordlg.h"
@@ -182,6 +183,11 @@ int takeAll(const QString& folder) {
         d.show();
         QMetaObject::invokeMethod(&d, "on_infoBt_clicked");
         shoot(&d, folder, QStringLiteral("import-fracman-dialog"));
+    }
+    {
+        ImportJointDlg d(nullptr, &lastDirectory, &globalModelData(), false, nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("import-joint-table-dialog"));
     }
     return failures == 0 ? 0 : 1;
 }
