@@ -4,6 +4,7 @@
 #include "dialogs/addperftunnelresolutiondlg.h"
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
+#include "dialogs/createexportgriddlg.h"
 #include "dialogs/importfracmandlg.h"
 #include "dialogs/importjointdlg.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
@@ -120,6 +121,7 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::importMicroseismicEvents, this, &ModelManager::onImportMicroseismicEvents);
     connect(w, &ZvMainWindow::importFracman, this, &ModelManager::onImportFracman);
     connect(w, &ZvMainWindow::importJoints, this, &ModelManager::onImportJoints);
+    connect(w, &ZvMainWindow::createExportGrid, this, &ModelManager::onCreateExportGrid);
     connect(this, &ModelManager::enableSimulationVariables, w, &ZvMainWindow::enableSimulationVariables);
     if (k != nullptr) {
         connect(k, &Kernel::updateJointPage, w, &ZvMainWindow::onUpdateJointPage);
@@ -879,5 +881,13 @@ void ModelManager::onImportFracman() {
 void ModelManager::onImportJoints() {
     voduzavavedur::ModelData& model = globalModelData();
     ImportJointDlg dialog(mainWindow_, &lastPath_, &model, model.useFieldUnits, nullptr);
+    dialog.exec();
+}
+
+void ModelManager::onCreateExportGrid() {
+    if (running_) return;
+    voduzavavedur::ModelData& model = globalModelData();
+    if (Kernel* k = kernel()) k->setModelData(&model);
+    CreateExportGridDlg dialog(mainWindow_, &lastPath_, &model, nullptr);
     dialog.exec();
 }

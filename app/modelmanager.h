@@ -143,6 +143,8 @@ public slots:
     void onImportFracman();
     // The joint-table import: one new joint set per imported file.
     void onImportJoints();
+    // The export grid creation dialog on the model description.
+    void onCreateExportGrid();
     QString currentFile() const;
     // The resolution-domain and depletion-domain tables keep the batch items' own domain lists
     // in step with the model's: a domain added to every item, or the one at row (from 0)

@@ -314,7 +314,6 @@ void ZvMainWindow::createMenus() {
     QAction* grid = file->addAction(QStringLiteral("&Create export grid..."));
     describe(grid, "Create export grid", "Create export grid");
     connect(grid, &QAction::triggered, this, &ZvMainWindow::createExportGrid);
-    markNotAvailable(grid);
     file->addSeparator();
     QMenu* importMenu = file->addMenu(QStringLiteral("&Import data..."));
     connect(importMenu->addAction(QStringLiteral("DFN from a file in &XML format")), &QAction::triggered, this,

@@ -13,6 +13,7 @@
 #include "dialogs/batchsimulationguiitem.h"
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
+#include "dialogs/createexportgriddlg.h"
 #include "dialogs/importfracmandlg.h"
 #include "dialogs/importjointdlg.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
@@ -45,6 +46,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -1523,6 +1525,82 @@ TEST(JointTableImport, AMalformedTableImportsNothing) {
         EXPECT_EQ(dialogs().transcript(), e.message) << e.what;
         EXPECT_EQ(model.jointSets.size(), setsBefore) << e.what;
     }
+}
+
+TEST(ExportGridCreation, WritesTheKernelsGridFileAndRefusesABadBox) {
+    QTemporaryDir dir;
+    window();
+    voduzavavedur::ModelData& model = globalModelData();
+    const double saved[3] = {model.length, model.width, model.height};
+    model.length = 4.0;
+    model.width = 2.0;
+    model.height = 3.0;
+    const QString viaDialog = dir.filePath(QStringLiteral("dialog.grid"));
+    const auto create = [&](const std::function<void(CreateExportGridDlg&)>& fill, QString* results = nullptr) {
+        bool opened = false;
+        whenModal<CreateExportGridDlg>([&](CreateExportGridDlg& d) {
+            opened = true;
+            fill(d);
+            click(child<QPushButton>(d, "createtBt"));
+            EXPECT_TRUE(child<QPushButton>(d, "createtBt")->isEnabled()) << "idle again after a creation";
+            EXPECT_FALSE(child<QPushButton>(d, "cancelExportBt")->isEnabled());
+            EXPECT_EQ(child<QProgressBar>(d, "statusPb")->value(), 100);
+            if (results != nullptr) *results = child<QPlainTextEdit>(d, "resultsEdt")->toPlainText();
+            click(child<QPushButton>(d, "cancelBt"));
+        });
+        trigger(fileMenuAction("&Create export grid..."));
+        EXPECT_TRUE(opened);
+    };
+    // The extent starts from the model's box; a lower bound above its upper one, an edge of 0
+    // or no file name is refused, and nothing is written.
+    const struct {
+        const char* what;
+        const char* file;
+        const char* edge;
+        const char* spin;
+        const char* value;
+        QString message;
+    } refused[] = {
+        {"no file name", "", "0", nullptr, nullptr, "Invalid entry: Please enter a file name"},
+        {"an edge of 0", "dialog.grid", "0", nullptr, nullptr, "Invalid entry: Please valid positive value for 'Edge'"},
+        {"length", "dialog.grid", "1", "lengthLowerDsb", "1", "Error: Length Upper value must be greater than Length Lower value"},
+        {"width", "dialog.grid", "1", "widthUpperDsb", "-2", "Error: Width Upper value must be greater than Width Lower value"},
+        {"height", "dialog.grid", "1", "heightLowerDsb", "5", "Error: Height Upper value must be greater than Height Lower value"},
+    };
+    for (const auto& r : refused) {
+        dialogs().clear();
+        create([&](CreateExportGridDlg& d) {
+            EXPECT_EQ(child<QDoubleSpinBox>(d, "lengthLowerDsb")->value(), -4.0);
+            EXPECT_EQ(child<QDoubleSpinBox>(d, "widthLowerDsb")->value(), -1.0);
+            EXPECT_EQ(child<QDoubleSpinBox>(d, "widthUpperDsb")->value(), 1.0);
+            EXPECT_EQ(child<QDoubleSpinBox>(d, "heightLowerDsb")->value(), -3.0);
+            if (*r.file != '\0') typeInto(child<QLineEdit>(d, "filenameEdt"), dir.filePath(QString::fromLatin1(r.file)));
+            typeInto(child<QDoubleSpinBox>(d, "edgeDsb"), QString::fromLatin1(r.edge));
+            if (r.spin != nullptr) typeInto(child<QDoubleSpinBox>(d, r.spin), QString::fromLatin1(r.value));
+        });
+        EXPECT_EQ(dialogs().transcript(), r.message) << r.what;
+        EXPECT_FALSE(QFileInfo::exists(viaDialog)) << r.what;
+    }
+    // Equal bounds pass; the file equals the kernel's own for the same box and edge.
+    dialogs().clear();
+    QString results;
+    create(
+        [&](CreateExportGridDlg& d) {
+            typeInto(child<QLineEdit>(d, "filenameEdt"), viaDialog);
+            typeInto(child<QDoubleSpinBox>(d, "edgeDsb"), "1");
+            typeInto(child<QDoubleSpinBox>(d, "heightLowerDsb"), "-1");
+        },
+        &results);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(results.endsWith(QStringLiteral("Finished creating grid file"))) << results.toStdString();
+    const QString direct = dir.filePath(QStringLiteral("direct.grid"));
+    kavoro::DCube box(-4.0, 0.0, -1.0, 1.0, -1.0, 0.0);
+    window().kernel()->createGridFile(direct, false, box, 1.0, false, nullptr);
+    ASSERT_GT(QFileInfo(direct).size(), 0);
+    EXPECT_EQ(fraxotest::readAll(viaDialog), fraxotest::readAll(direct));
+    model.length = saved[0];
+    model.width = saved[1];
+    model.height = saved[2];
 }
 
 TEST(ResolutionEditor, EditsTheResetRecordsDomainsWithinTheModelResolution) {

@@ -9,6 +9,7 @@
 #include "dialogs/batchsimulationdlg.h"
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
+#include "dialogs/createexportgriddlg.h"
 #include "dialogs/importfracmandlg.h"
 #include "dialogs/importjointdlg.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
@@ -188,6 +189,11 @@ int takeAll(const QString& folder) {
         ImportJointDlg d(nullptr, &lastDirectory, &globalModelData(), false, nullptr);
         d.show();
         shoot(&d, folder, QStringLiteral("import-joint-table-dialog"));
+    }
+    {
+        CreateExportGridDlg d(nullptr, &lastDirectory, &globalModelData(), nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("create-export-grid-dialog"));
     }
     return failures == 0 ? 0 : 1;
 }
