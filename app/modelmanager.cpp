@@ -5,6 +5,7 @@
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
 #include "dialogs/createexportgriddlg.h"
+#include "dialogs/dfnxmlreader.h"
 #include "dialogs/importfracmandlg.h"
 #include "dialogs/importjointdlg.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
@@ -121,6 +122,7 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::importMicroseismicEvents, this, &ModelManager::onImportMicroseismicEvents);
     connect(w, &ZvMainWindow::importFracman, this, &ModelManager::onImportFracman);
     connect(w, &ZvMainWindow::importJoints, this, &ModelManager::onImportJoints);
+    connect(w, &ZvMainWindow::importDFN, this, &ModelManager::onImportDFN);
     connect(w, &ZvMainWindow::createExportGrid, this, &ModelManager::onCreateExportGrid);
     connect(this, &ModelManager::enableSimulationVariables, w, &ZvMainWindow::enableSimulationVariables);
     if (k != nullptr) {
@@ -890,4 +892,18 @@ void ModelManager::onCreateExportGrid() {
     if (Kernel* k = kernel()) k->setModelData(&model);
     CreateExportGridDlg dialog(mainWindow_, &lastPath_, &model, nullptr);
     dialog.exec();
+}
+
+void ModelManager::onImportDFN() {
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("ZvGui"));
+    lastPath_ = settings.value(QStringLiteral("path")).toString();
+    const QString file = didodave::DialogService::instance().openFileName(
+        mainWindow_, QStringLiteral("Open File"), lastPath_, QStringLiteral("Fraxo v3.0 (*.xml)"));
+    if (file.isEmpty()) return;
+    lastPath_ = QFileInfo(file).absolutePath();
+    settings.setValue(QStringLiteral("path"), lastPath_);
+    DfnXmlReader reader(&globalModelData());
+    reader.readFile(file, mainWindow_);
+    if (mainWindow_ != nullptr) mainWindow_->onUpdateJointPage();
 }

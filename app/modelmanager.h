@@ -143,6 +143,8 @@ public slots:
     void onImportFracman();
     // The joint-table import: one new joint set per imported file.
     void onImportJoints();
+    // The discrete-fracture XML import: one joint set per joint of the file.
+    void onImportDFN();
     // The export grid creation dialog on the model description.
     void onCreateExportGrid();
     QString currentFile() const;

@@ -331,6 +331,7 @@ void ZvMainWindow::createMenus() {
     for (QAction* a : importMenu->actions())
         if (!a->isSeparator() && a->text() != QLatin1String("Microseismic events") &&
             a->text() != QLatin1String("DFN from a file in &FRACMAN format") &&
+            a->text() != QLatin1String("DFN from a file in &XML format") &&
             a->text() != QLatin1String("DFN from a file in &CSV (Kavoro-SKEV) format"))
             markNotAvailable(a);
     file->addSeparator();

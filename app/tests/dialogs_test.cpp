@@ -14,6 +14,7 @@
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
 #include "dialogs/createexportgriddlg.h"
+#include "dialogs/dfnxmlreader.h"
 #include "dialogs/importfracmandlg.h"
 #include "dialogs/importjointdlg.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
@@ -54,6 +55,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -1601,6 +1603,104 @@ TEST(ExportGridCreation, WritesTheKernelsGridFileAndRefusesABadBox) {
     model.length = saved[0];
     model.width = saved[1];
     model.height = saved[2];
+}
+
+TEST(DfnXmlImport, ReadsEveryJointOfTheFileOrNone) {
+    QTemporaryDir dir;
+    window();
+    voduzavavedur::ModelData& model = globalModelData();
+    const std::size_t setsBefore = model.jointSets.size();
+    const int idBefore = model.lastJointSetId;
+    const QByteArray good =
+        "<?xml version=\"1.0\"?>\n"
+        "<kavoro-dfn>\n"
+        "  <format>1.0.0</format>\n"
+        "  <other><joints><j><x>99</x></j></joints></other>\n"
+        "  <joints>\n"
+        "    <joint><id>4</id><description>Smooth</description><aperture>0.002</aperture><friction>31</friction>\n"
+        "      <impermeable>yes</impermeable><x>1</x><y>2</y><z>3</z>\n"
+        "      <triangle><x2>4</x2><y2>5</y2><z2>6</z2><x3>7</x3><y3>8</y3></triangle>\n"
+        "      <triangle><x2>1</x2></triangle></joint>\n"
+        "  </joints>\n"
+        "  <joints><joint><impermeable>Yes</impermeable><normal_stiffness>12</normal_stiffness></joint></joints>\n"
+        "</kavoro-dfn>\n";
+    // Opens the import from the File menu and answers the file dialog with file; the report,
+    // when it shows, is closed with OK.
+    const auto import = [&](const QString& file, QString* report = nullptr) {
+        dialogs().answerFile(file);
+        whenModal<DfnIssueDlg>([&](DfnIssueDlg& d) {
+            if (report != nullptr) *report = d.findChild<QTextEdit*>()->toPlainText();
+            d.accept();
+        });
+        trigger(fileMenuAction("DFN from a file in &XML format"));
+    };
+    dialogs().clear();
+    QString report;
+    const QString file = writeFixture(dir, "dfn.xml", good);
+    import(file, &report);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(report.endsWith("Read 2 DFN joints from file " + file)) << report.toStdString();
+    ASSERT_EQ(model.jointSets.size(), setsBefore + 2);
+    auto* first = dynamic_cast<voduzavavedur::JointSetDFN*>(model.jointSets[setsBefore]);
+    auto* second = dynamic_cast<voduzavavedur::JointSetDFN*>(model.jointSets[setsBefore + 1]);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->itemId, idBefore + 1);
+    EXPECT_EQ(second->itemId, idBefore + 2);
+    EXPECT_EQ(first->description, "Smooth");
+    EXPECT_DOUBLE_EQ(first->aperture.val(), 0.002);
+    EXPECT_TRUE(first->aperture.distribution().isEmpty());
+    EXPECT_DOUBLE_EQ(first->friction, 31.0);
+    EXPECT_TRUE(first->impermeable);
+    EXPECT_DOUBLE_EQ(first->referencePoint.z(), 3.0);
+    EXPECT_EQ(first->filename, file);
+    ASSERT_EQ(first->triangles.size(), 2u);
+    EXPECT_DOUBLE_EQ(first->triangles[0].point1.y(), 5.0);
+    EXPECT_DOUBLE_EQ(first->triangles[0].point2.y(), 8.0);
+    EXPECT_DOUBLE_EQ(first->triangles[0].point2.z(), 0.0) << "a missing coordinate is 0";
+    EXPECT_DOUBLE_EQ(first->triangles[1].point1.x(), 1.0);
+    EXPECT_FALSE(second->impermeable) << "only \"yes\" sets the flag";
+    EXPECT_DOUBLE_EQ(second->normalStiffness, 12.0);
+    EXPECT_EQ(second->aperture.distribution(), QStringLiteral("gauss")) << "no aperture keeps the default";
+    EXPECT_TRUE(second->triangles.empty());
+    for (int i = 0; i < 2; ++i) {
+        delete model.jointSets.back();
+        model.jointSets.pop_back();
+    }
+    model.lastJointSetId = idBefore;
+
+    // A refused document: the error box, no report and not one joint set, even when joints
+    // came before the error.
+    const struct {
+        const char* what;
+        QByteArray text;
+        QString reason;
+    } bad[] = {
+        {"a version with a blank", QByteArray(good).replace("<format>1.0.0</format>", "<format>1.0.0 </format>"),
+         "is not version 1.0.0 file."},
+        {"another root", "<joints_other><a/></joints_other>", "The namespace 'joints_other' found in file"},
+        {"a value holding an element", QByteArray(good).replace("<friction>31</friction>", "<friction><b/></friction>"),
+         ""},
+        {"broken XML after a joint", QByteArray(good).replace("</joints>\n  <joints>", "</joints>\n  <joints"), ""},
+        {"an empty file", "", ""},
+    };
+    for (const auto& b : bad) {
+        dialogs().clear();
+        const QString path = writeFixture(dir, "bad.xml", b.text);
+        dialogs().answerFile(path);
+        trigger(fileMenuAction("DFN from a file in &XML format"));
+        ASSERT_EQ(dialogs().asked().size(), 1u) << b.what << ": " << dialogs().transcript().toStdString();
+        EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Error reading DFN data")) << b.what;
+        EXPECT_TRUE(dialogs().asked()[0].text.startsWith("Parse error in file " + path + " at line ")) << b.what;
+        EXPECT_TRUE(dialogs().asked()[0].text.contains(b.reason)) << b.what << ": " << dialogs().asked()[0].text.toStdString();
+        EXPECT_EQ(model.jointSets.size(), setsBefore) << b.what;
+        EXPECT_EQ(model.lastJointSetId, idBefore) << b.what;
+    }
+    dialogs().clear();
+    dialogs().answerFile(dir.filePath("missing.xml"));
+    trigger(fileMenuAction("DFN from a file in &XML format"));
+    ASSERT_EQ(dialogs().asked().size(), 1u);
+    EXPECT_TRUE(dialogs().asked()[0].text.startsWith("Cannot read file " + dir.filePath("missing.xml") + ":\n"));
 }
 
 TEST(ResolutionEditor, EditsTheResetRecordsDomainsWithinTheModelResolution) {

@@ -10,6 +10,7 @@
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
 #include "dialogs/createexportgriddlg.h"
+#include "dialogs/dfnxmlreader.h"
 #include "dialogs/importfracmandlg.h"
 #include "dialogs/importjointdlg.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
@@ -194,6 +195,11 @@ int takeAll(const QString& folder) {
         CreateExportGridDlg d(nullptr, &lastDirectory, &globalModelData(), nullptr);
         d.show();
         shoot(&d, folder, QStringLiteral("create-export-grid-dialog"));
+    }
+    {
+        DfnIssueDlg d(QStringList{QString(), QStringLiteral("Read 12 DFN joints from file /data/dfn.xml")}, nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("import-dfn-report-dialog"));
     }
     return failures == 0 ? 0 : 1;
 }
