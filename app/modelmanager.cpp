@@ -6,6 +6,7 @@
 #include "dialogs/exportdialogs.h"
 #include "dialogs/createexportgriddlg.h"
 #include "dialogs/dfnxmlreader.h"
+#include "dialogs/exportgemdlg.h"
 #include "dialogs/importfracmandlg.h"
 #include "dialogs/importjointdlg.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
@@ -123,6 +124,7 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::importFracman, this, &ModelManager::onImportFracman);
     connect(w, &ZvMainWindow::importJoints, this, &ModelManager::onImportJoints);
     connect(w, &ZvMainWindow::importDFN, this, &ModelManager::onImportDFN);
+    connect(w, &ZvMainWindow::exportGemFile, this, &ModelManager::onExportGemFile);
     connect(w, &ZvMainWindow::createExportGrid, this, &ModelManager::onCreateExportGrid);
     connect(this, &ModelManager::enableSimulationVariables, w, &ZvMainWindow::enableSimulationVariables);
     if (k != nullptr) {
@@ -906,4 +908,10 @@ void ModelManager::onImportDFN() {
     DfnXmlReader reader(&globalModelData());
     reader.readFile(file, mainWindow_);
     if (mainWindow_ != nullptr) mainWindow_->onUpdateJointPage();
+}
+
+void ModelManager::onExportGemFile() {
+    if (running_) return;
+    ExportGemDlg dialog(&lastPath_, &globalModelData(), nullptr);
+    dialog.exec();
 }

@@ -145,6 +145,8 @@ public slots:
     void onImportJoints();
     // The discrete-fracture XML import: one joint set per joint of the file.
     void onImportDFN();
+    // The reservoir-simulator grid file dialog.
+    void onExportGemFile();
     // The export grid creation dialog on the model description.
     void onCreateExportGrid();
     QString currentFile() const;

@@ -15,6 +15,7 @@
 #include "dialogs/exportdialogs.h"
 #include "dialogs/createexportgriddlg.h"
 #include "dialogs/dfnxmlreader.h"
+#include "dialogs/exportgemdlg.h"
 #include "dialogs/importfracmandlg.h"
 #include "dialogs/importjointdlg.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
@@ -1701,6 +1702,52 @@ TEST(DfnXmlImport, ReadsEveryJointOfTheFileOrNone) {
     trigger(fileMenuAction("DFN from a file in &XML format"));
     ASSERT_EQ(dialogs().asked().size(), 1u);
     EXPECT_TRUE(dialogs().asked()[0].text.startsWith("Cannot read file " + dir.filePath("missing.xml") + ":\n"));
+}
+
+TEST(ReservoirGridFile, WritesTheKernelsGridForTheBlocksTypedAndRefusesNoNameOrNoEdge) {
+    QTemporaryDir dir;
+    window();
+    const QString viaDialog = dir.filePath(QStringLiteral("dialog.dat"));
+    const auto create = [&](const std::function<void(ExportGemDlg&)>& fill) {
+        bool opened = false;
+        whenModal<ExportGemDlg>([&](ExportGemDlg& d) {
+            opened = true;
+            fill(d);
+            click(child<QPushButton>(d, "createtBt"));
+            EXPECT_EQ(child<QProgressBar>(d, "statusPb")->value(), 100);
+            EXPECT_TRUE(child<QPushButton>(d, "cancelBt")->isEnabled());
+            click(child<QPushButton>(d, "cancelBt"));
+        });
+        emit window().exportGemFile();
+        EXPECT_TRUE(opened);
+    };
+    for (const auto& [name, message] : {std::pair{"", "Invalid entry: Please enter a file name"},
+                                        std::pair{"dialog.dat", "Invalid entry: Please valid positive value for 'Edge'"}}) {
+        dialogs().clear();
+        create([&](ExportGemDlg& d) {
+            if (*name != '\0') typeInto(child<QLineEdit>(d, "gemFilenameEdt"), dir.filePath(QString::fromLatin1(name)));
+        });
+        EXPECT_EQ(dialogs().transcript(), QString::fromLatin1(message));
+        EXPECT_FALSE(QFileInfo::exists(viaDialog));
+    }
+    dialogs().clear();
+    create([&](ExportGemDlg& d) {
+        typeInto(child<QLineEdit>(d, "gemFilenameEdt"), viaDialog);
+        typeInto(child<QDoubleSpinBox>(d, "edgeGemFileDsb"), "1");
+        typeInto(child<QDoubleSpinBox>(d, "westGemFileDsb"), "-2");
+        typeInto(child<QDoubleSpinBox>(d, "northGemFileDsb"), "1");
+        typeInto(child<QDoubleSpinBox>(d, "bottomGemFileDsb"), "-1");
+        typeInto(child<QSpinBox>(d, "niSb"), "2");
+        typeInto(child<QSpinBox>(d, "njSb"), "1");
+        typeInto(child<QSpinBox>(d, "nkSb"), "1");
+    });
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    // Two blocks east of West, one south of North, one above Bottom.
+    const QString direct = dir.filePath(QStringLiteral("direct.dat"));
+    kavoro::DCube box(-2.0, 0.0, 0.0, 1.0, -1.0, 0.0);
+    window().kernel()->createGridFile(direct, true, box, 1.0, true, nullptr);
+    ASSERT_GT(QFileInfo(direct).size(), 0);
+    EXPECT_EQ(fraxotest::readAll(viaDialog), fraxotest::readAll(direct));
 }
 
 TEST(ResolutionEditor, EditsTheResetRecordsDomainsWithinTheModelResolution) {

@@ -11,6 +11,7 @@
 #include "dialogs/exportdialogs.h"
 #include "dialogs/createexportgriddlg.h"
 #include "dialogs/dfnxmlreader.h"
+#include "dialogs/exportgemdlg.h"
 #include "dialogs/importfracmandlg.h"
 #include "dialogs/importjointdlg.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
@@ -195,6 +196,11 @@ int takeAll(const QString& folder) {
         CreateExportGridDlg d(nullptr, &lastDirectory, &globalModelData(), nullptr);
         d.show();
         shoot(&d, folder, QStringLiteral("create-export-grid-dialog"));
+    }
+    {
+        ExportGemDlg d(&lastDirectory, &globalModelData(), nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("reservoir-grid-file-dialog"));
     }
     {
         DfnIssueDlg d(QStringList{QString(), QStringLiteral("Read 12 DFN joints from file /data/dfn.xml")}, nullptr);
