@@ -4,6 +4,11 @@
 #include "dialogs/addperftunnelresolutiondlg.h"
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
+#include "dialogs/createexportgriddlg.h"
+#include "dialogs/dfnxmlreader.h"
+#include "dialogs/exportgemdlg.h"
+#include "dialogs/importfracmandlg.h"
+#include "dialogs/importjointdlg.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
 #include "dialogs/resetlatticedlg.h"
 #include "dialogs/sublatticezonedlgs.h"
@@ -123,6 +128,11 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::emitEditClusterDesign, this, &ModelManager::editClusterDesign);
     connect(w, &ZvMainWindow::activateZone, this, &ModelManager::onActivateZone);
     connect(w, &ZvMainWindow::testSubConnectivity, this, &ModelManager::onTestSubConnectivity);
+    connect(w, &ZvMainWindow::importFracman, this, &ModelManager::onImportFracman);
+    connect(w, &ZvMainWindow::importJoints, this, &ModelManager::onImportJoints);
+    connect(w, &ZvMainWindow::importDFN, this, &ModelManager::onImportDFN);
+    connect(w, &ZvMainWindow::exportGemFile, this, &ModelManager::onExportGemFile);
+    connect(w, &ZvMainWindow::createExportGrid, this, &ModelManager::onCreateExportGrid);
     connect(this, &ModelManager::enableSimulationVariables, w, &ZvMainWindow::enableSimulationVariables);
     if (k != nullptr) {
         connect(k, &Kernel::updateJointPage, w, &ZvMainWindow::onUpdateJointPage);
@@ -884,4 +894,44 @@ void ModelManager::onImportMicroseismicEvents() {
     ImportMicroseismicEventsDlg dialog(&lastPath_, globalModelData().referencePoint, nullptr);
     dialog.exec();
     if (Kernel* k = kernel()) k->regeneratePlotItemsTime();
+}
+
+void ModelManager::onImportFracman() {
+    voduzavavedur::ModelData& model = globalModelData();
+    ImportFracmanDlg dialog(mainWindow_, &lastPath_, &model, model.useFieldUnits, nullptr);
+    dialog.exec();
+}
+
+void ModelManager::onImportJoints() {
+    voduzavavedur::ModelData& model = globalModelData();
+    ImportJointDlg dialog(mainWindow_, &lastPath_, &model, model.useFieldUnits, nullptr);
+    dialog.exec();
+}
+
+void ModelManager::onCreateExportGrid() {
+    if (running_) return;
+    voduzavavedur::ModelData& model = globalModelData();
+    if (Kernel* k = kernel()) k->setModelData(&model);
+    CreateExportGridDlg dialog(mainWindow_, &lastPath_, &model, nullptr);
+    dialog.exec();
+}
+
+void ModelManager::onImportDFN() {
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("ZvGui"));
+    lastPath_ = settings.value(QStringLiteral("path")).toString();
+    const QString file = didodave::DialogService::instance().openFileName(
+        mainWindow_, QStringLiteral("Open File"), lastPath_, QStringLiteral("Fraxo v3.0 (*.xml)"));
+    if (file.isEmpty()) return;
+    lastPath_ = QFileInfo(file).absolutePath();
+    settings.setValue(QStringLiteral("path"), lastPath_);
+    DfnXmlReader reader(&globalModelData());
+    reader.readFile(file, mainWindow_);
+    if (mainWindow_ != nullptr) mainWindow_->onUpdateJointPage();
+}
+
+void ModelManager::onExportGemFile() {
+    if (running_) return;
+    ExportGemDlg dialog(&lastPath_, &globalModelData(), nullptr);
+    dialog.exec();
 }

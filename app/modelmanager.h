@@ -145,6 +145,16 @@ public slots:
     // The item dialogs of the Edit menu, on the program's model description.
     void editPumpingSchedule();
     void editClusterDesign();
+    // The FRACMAN import: one new joint set of the model description.
+    void onImportFracman();
+    // The joint-table import: one new joint set per imported file.
+    void onImportJoints();
+    // The discrete-fracture XML import: one joint set per joint of the file.
+    void onImportDFN();
+    // The reservoir-simulator grid file dialog.
+    void onExportGemFile();
+    // The export grid creation dialog on the model description.
+    void onCreateExportGrid();
     QString currentFile() const;
     // The resolution-domain and depletion-domain tables keep the batch items' own domain lists
     // in step with the model's: a domain added to every item, or the one at row (from 0)

@@ -329,7 +329,6 @@ void ZvMainWindow::createMenus() {
     QAction* grid = file->addAction(QStringLiteral("&Create export grid..."));
     describe(grid, "Create export grid", "Create export grid");
     connect(grid, &QAction::triggered, this, &ZvMainWindow::createExportGrid);
-    markNotAvailable(grid);
     file->addSeparator();
     QMenu* importMenu = file->addMenu(QStringLiteral("&Import data..."));
     connect(importMenu->addAction(QStringLiteral("DFN from a file in &XML format")), &QAction::triggered, this,
@@ -345,7 +344,11 @@ void ZvMainWindow::createMenus() {
     connect(importMenu->addAction(QStringLiteral("Microseismic events")), &QAction::triggered, this,
             &ZvMainWindow::importMicroseismicEvents);
     for (QAction* a : importMenu->actions())
-        if (!a->isSeparator() && a->text() != QLatin1String("Microseismic events")) markNotAvailable(a);
+        if (!a->isSeparator() && a->text() != QLatin1String("Microseismic events") &&
+            a->text() != QLatin1String("DFN from a file in &FRACMAN format") &&
+            a->text() != QLatin1String("DFN from a file in &XML format") &&
+            a->text() != QLatin1String("DFN from a file in &CSV (Kavoro-SKEV) format"))
+            markNotAvailable(a);
     file->addSeparator();
     // Quit goes through the window's close, so that a running model is never left behind.
     file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);

@@ -13,6 +13,11 @@
 #include "dialogs/batchsimulationguiitem.h"
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
+#include "dialogs/createexportgriddlg.h"
+#include "dialogs/dfnxmlreader.h"
+#include "dialogs/exportgemdlg.h"
+#include "dialogs/importfracmandlg.h"
+#include "dialogs/importjointdlg.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
 #include "dialogs/resetlatticedlg.h"
 #include "dialogs/resolutioneditordlg.h"
@@ -22,6 +27,7 @@
 #include "facade/latticeinterface.h"
 #include "facade/microseismicevent.h"
 #include "kernel/kernel.h"
+#include "modeldata/jointsets.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/perftunnel.h"
 
@@ -42,6 +48,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -49,6 +56,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -1120,6 +1128,626 @@ TEST(MicroseismicEventImport, FileInfoShowsTheRawRangesAndTheEarliestTime) {
     EXPECT_EQ(child<QLineEdit>(d, "centroidLbl")->text(), QStringLiteral("Geometric center = 20.000, 0.000, 1.500"));
     EXPECT_EQ(child<QDateTimeEdit>(d, "dateTimeEdit")->dateTime(), QDateTime(QDate(2020, 1, 1), QTime(23, 59, 59)));
     EXPECT_TRUE(voduzavavedur::LatticeInterface::me_->microseismicEvents()->isEmpty()) << "File info imports nothing";
+}
+
+namespace {
+
+// Two fractures under three properties, the section holding a blank line before "Aperture":
+// the positions File info finds must index the values the reader keeps, which skip it.
+const char* const kFracman =
+    "BEGIN FORMAT\n"
+    "   No_Fractures = 2\n"
+    "END FORMAT\n"
+    "Begin Properties\n"
+    "   Prop1 = (Real*4) \"Transmissivity\"\n"
+    "\n"
+    "   Prop2 = (Real*4) \"Aperture\"\n"
+    "   Prop3 = (Real*4) \"Shear Stiffiness\"\n"
+    "End Properties\n"
+    "BEGIN FRACTURE\n"
+    "1 3 1 1.0e-6 2.5e-4 3e9\n"
+    "  1 100 200 0\n"
+    "  2 110 200 0\n"
+    "  3 110 205 -2\n"
+    "  0 0 0 1\n"
+    "2 4 2 2.0e-6 5e-4 4e9\n"
+    "  1 99 199 -1\n"
+    "  2 101 199 -1\n"
+    "  3 101 201 -1\n"
+    "  4 99 201 -1\n"
+    "  0 0 0 1\n"
+    "END FRACTURE\n";
+
+// Opens the FRACMAN import from the File menu, runs act on it and closes it when act left it
+// open; whether the dialog was still open after act.
+bool withFracmanDialog(const std::function<void(ImportFracmanDlg&)>& act) {
+    bool open = false;
+    bool opened = false;
+    whenModal<ImportFracmanDlg>([&](ImportFracmanDlg& d) {
+        opened = true;
+        act(d);
+        open = d.isVisible();
+        if (open) click(child<QPushButton>(d, "cancelBt"));
+    });
+    trigger(fileMenuAction("DFN from a file in &FRACMAN format"));
+    EXPECT_TRUE(opened);
+    return open;
+}
+
+// The fixture with each text replaced.
+QString fracmanWith(const QTemporaryDir& dir, const char* name,
+                    std::initializer_list<std::pair<const char*, const char*>> replacements) {
+    QByteArray text(kFracman);
+    for (const auto& [from, to] : replacements) {
+        EXPECT_TRUE(text.contains(from)) << from;
+        text.replace(from, to);
+    }
+    return writeFixture(dir, name, text);
+}
+
+} // namespace
+
+TEST(FracmanImport, FileInfoThenImportAddsOneJointSetFromTheFile) {
+    QTemporaryDir dir;
+    const QString file = writeFixture(dir, "two.fab", kFracman);
+    voduzavavedur::ModelData& model = globalModelData();
+    window();
+    model.jointConditions = {"Smooth"};
+    const std::size_t setsBefore = model.jointSets.size();
+    const int idBefore = model.lastJointSetId;
+    dialogs().clear();
+    const bool open = withFracmanDialog([&](ImportFracmanDlg& d) {
+        auto* import = child<QPushButton>(d, "okBt");
+        EXPECT_FALSE(import->isEnabled()) << "Import waits for File info";
+        // A joint condition is current: its strength comes from the condition.
+        EXPECT_FALSE(child<QDoubleSpinBox>(d, "frictionDsb")->isEnabled());
+        child<QComboBox>(d, "descriptionCb")->setCurrentText(QStringLiteral("User Defined"));
+        EXPECT_TRUE(child<QDoubleSpinBox>(d, "frictionDsb")->isEnabled());
+        typeInto(child<QLineEdit>(d, "filenameEdt"), file);
+        click(child<QPushButton>(d, "infoBt"));
+        EXPECT_TRUE(import->isEnabled()) << dialogs().transcript().toStdString();
+        EXPECT_EQ(child<QLabel>(d, "numberOfFracturesLbl")->text(), QStringLiteral("Number of fractures = 2"));
+        EXPECT_EQ(child<QLabel>(d, "xFromLbl")->text(), QStringLiteral("99.000"));
+        EXPECT_EQ(child<QLabel>(d, "yToLbl")->text(), QStringLiteral("205.000"));
+        EXPECT_EQ(child<QLabel>(d, "zLengthLbl")->text(), QStringLiteral("2.000"));
+        EXPECT_EQ(child<QLabel>(d, "centroidLbl")->text(), QStringLiteral("Geometric center = 104.500, 202.000, -1.000"));
+        // Found: aperture and shear stiffness (their overrides cleared); not found: normal
+        // stiffness, whose typed value stays in force.
+        EXPECT_TRUE(child<QRadioButton>(d, "apertureFilePropChk")->isChecked());
+        EXPECT_FALSE(child<QRadioButton>(d, "permeabilityFilePropChk")->isEnabled());
+        EXPECT_TRUE(child<QRadioButton>(d, "shearStiffnessFilePropChk")->isChecked());
+        EXPECT_FALSE(child<QCheckBox>(d, "apertureOverrideFileCbx")->isChecked());
+        EXPECT_FALSE(child<QCheckBox>(d, "shearStiffnessOverrideFileCbx")->isChecked());
+        EXPECT_TRUE(child<QCheckBox>(d, "normalStiffnessOverrideFileCbx")->isChecked());
+        EXPECT_FALSE(child<QRadioButton>(d, "normalStiffnessFilePropChk")->isEnabled());
+        typeInto(child<QDoubleSpinBox>(d, "apertureMultDsb"), "2");
+        typeInto(child<QDoubleSpinBox>(d, "shearStiffnessMultDsb"), "0.000000001");
+        typeInto(child<QDoubleSpinBox>(d, "normalStiffnessDsb"), "25");
+        typeInto(child<QDoubleSpinBox>(d, "frictionDsb"), "30");
+        typeInto(child<QDoubleSpinBox>(d, "refEastDsb"), "100");
+        typeInto(child<QDoubleSpinBox>(d, "refNorthDsb"), "200");
+        typeInto(child<QDoubleSpinBox>(d, "rotateDipDirectionDsb"), "90");
+        click(child<QCheckBox>(d, "jointImpermeableCkb"));
+        click(import);
+    });
+    EXPECT_FALSE(open) << "a successful import accepts the dialog";
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Task completed"));
+    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Imported 2 joints"));
+    ASSERT_EQ(model.jointSets.size(), setsBefore + 1);
+    auto* set = dynamic_cast<voduzavavedur::JointSetFracman*>(model.jointSets.back());
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(model.lastJointSetId, idBefore + 1);
+    EXPECT_EQ(set->itemId, idBefore + 1);
+    EXPECT_EQ(set->description, "User Defined");
+    EXPECT_DOUBLE_EQ(set->friction, 30.0);
+    EXPECT_TRUE(set->impermeable);
+    EXPECT_EQ(set->filename, file);
+    EXPECT_EQ(set->label, QStringLiteral("FRACMAN"));
+    EXPECT_DOUBLE_EQ(set->translationX, 100.0);
+    EXPECT_EQ(set->jointPropertyNames, (QStringList{"Transmissivity", "Aperture", "Shear Stiffiness"}));
+    ASSERT_EQ(set->fractures.size(), 2);
+    // Translated by (100, 200, 0), then turned by 90 degrees: (x, y) becomes (y, -x).
+    const voduzavavedur::FracturePolygon& first = set->fractures[0];
+    ASSERT_EQ(first.vertices.size(), 3);
+    const double expected[3][3] = {{0, 0, 0}, {0, -10, 0}, {5, -10, -2}};
+    for (int v = 0; v < 3; ++v)
+        for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(first.vertices[v][axis], expected[v][axis], 1e-9) << v;
+    EXPECT_DOUBLE_EQ(first.aperture, 5e-4);
+    EXPECT_DOUBLE_EQ(first.shearStiffness, 3.0);
+    EXPECT_DOUBLE_EQ(first.normalStiffness, 25.0);
+    EXPECT_DOUBLE_EQ(set->fractures[1].aperture, 1e-3);
+    EXPECT_DOUBLE_EQ(set->fractures[1].shearStiffness, 4.0);
+    EXPECT_EQ(set->fractures[1].vertices.size(), 4);
+    delete model.jointSets.back();
+    model.jointSets.pop_back();
+    model.jointConditions.clear();
+}
+
+TEST(FracmanImport, AMalformedFileOrARefusedEntryImportsNothing) {
+    QTemporaryDir dir;
+    const QString good = writeFixture(dir, "good.fab", kFracman);
+    voduzavavedur::ModelData& model = globalModelData();
+    window();
+    model.jointConditions.clear();
+    const std::size_t setsBefore = model.jointSets.size();
+    const int idBefore = model.lastJointSetId;
+    const QString info = QStringLiteral("Error reading FRACMAN file");
+    const QString parse = QStringLiteral("Error parsing FRACMAN file");
+    const struct {
+        const char* what;
+        QString inspected;  // the file File info reads
+        QString imported;   // the file Import reads once File info succeeded (empty: File info fails)
+        const char* friction;
+        QString title;
+        QString text;       // the start of the message
+    } cases[] = {
+        {"a count without blanks around '='", fracmanWith(dir, "eq.fab", {{"No_Fractures = 2", "No_Fractures=2"}}), {},
+         "30", info, "There is no no_fractures specifier in the header file"},
+        {"no end of the property section", fracmanWith(dir, "noend.fab", {{"End Properties", "End"}}), {}, "30", info,
+         "There is no END PROPERTIES specifier in the file " + dir.filePath("noend.fab") + "."},
+        {"no fracture section", fracmanWith(dir, "nofrac.fab", {{"BEGIN FRACTURE", "BEGIN"}}), {}, "30", info,
+         "There is no BEGIN FRACTURE specifier in the file " + dir.filePath("nofrac.fab") + "."},
+        {"a vertex of two coordinates", fracmanWith(dir, "vertex.fab", {{"  2 110 200 0\n", "  2 110 200\n"}}), {},
+         "30", info,
+         "Error in line 13 of file " + dir.filePath("vertex.fab") + ": the vertex position does not have 3 values."},
+        {"fewer fractures than announced", fracmanWith(dir, "short.fab", {{"No_Fractures = 2", "No_Fractures = 3"}}),
+         {}, "30", info,
+         "Reached the end of the fracture specification prior to the target number of fractures in file " +
+             dir.filePath("short.fab") + "."},
+        {"a missing file", dir.filePath("missing.fab"), {}, "30", info,
+         "Error opening file '" + dir.filePath("missing.fab") + "'"},
+        {"no file name", QString(), {}, "30", QStringLiteral("Error"), "Field 'File Name' must be populated"},
+        {"friction 0 for a user-defined joint", good, good, "0", QStringLiteral("Invalid entry"),
+         "Please enter a value greater that ZERO for 'Friction Angle'"},
+        {"a fracture the reader refuses", good,
+         fracmanWith(dir, "values.fab", {{"2 4 2 2.0e-6 5e-4 4e9", "2 4 2 2.0e-6 5e-4"}}), "30", parse, {}},
+        {"a file with fewer properties than the one inspected", good,
+         fracmanWith(dir, "fewer.fab",
+                     {{"   Prop3 = (Real*4) \"Shear Stiffiness\"\n", ""},
+                      {"2.5e-4 3e9", "2.5e-4"},
+                      {"5e-4 4e9", "5e-4"}}),
+         "30", parse, "Fracture 1 of the file " + dir.filePath("fewer.fab")},
+    };
+    for (const auto& c : cases) {
+        dialogs().clear();
+        bool importEnabled = false;
+        const bool open = withFracmanDialog([&](ImportFracmanDlg& d) {
+            typeInto(child<QDoubleSpinBox>(d, "frictionDsb"), QString::fromLatin1(c.friction));
+            typeInto(child<QLineEdit>(d, "filenameEdt"), c.inspected);
+            click(child<QPushButton>(d, "infoBt"));
+            importEnabled = child<QPushButton>(d, "okBt")->isEnabled();
+            if (!importEnabled) return;
+            typeInto(child<QLineEdit>(d, "filenameEdt"), c.imported);
+            click(child<QPushButton>(d, "okBt"));
+        });
+        EXPECT_TRUE(open) << c.what;
+        EXPECT_EQ(importEnabled, !c.imported.isEmpty()) << c.what << ": " << dialogs().transcript().toStdString();
+        ASSERT_EQ(dialogs().asked().size(), 1u) << c.what << ": " << dialogs().transcript().toStdString();
+        EXPECT_EQ(dialogs().asked()[0].title, c.title) << c.what;
+        EXPECT_TRUE(dialogs().asked()[0].text.startsWith(c.text)) << c.what << ": " << dialogs().asked()[0].text.toStdString();
+        EXPECT_FALSE(dialogs().asked()[0].text.isEmpty()) << c.what;
+        EXPECT_EQ(model.jointSets.size(), setsBefore) << c.what;
+        EXPECT_EQ(model.lastJointSetId, idBefore) << c.what;
+    }
+}
+
+TEST(FracmanImport, AMissingPropertyAsksAndCancelStopsTheImport) {
+    QTemporaryDir dir;
+    // No property at all: every value comes from the typed fields or is 0.
+    const QString bare = fracmanWith(dir, "bare.fab",
+                                     {{"   Prop1 = (Real*4) \"Transmissivity\"\n\n   Prop2 = (Real*4) \"Aperture\"\n"
+                                       "   Prop3 = (Real*4) \"Shear Stiffiness\"\n",
+                                       ""},
+                                      {"1 3 1 1.0e-6 2.5e-4 3e9", "1 3 1"},
+                                      {"2 4 2 2.0e-6 5e-4 4e9", "2 4 2"}});
+    voduzavavedur::ModelData& model = globalModelData();
+    window();
+    model.jointConditions.clear();
+    const std::size_t setsBefore = model.jointSets.size();
+    for (const bool goOn : {false, true}) {
+        dialogs().clear();
+        if (!goOn) dialogs().answerNext(QMessageBox::Cancel);
+        const bool open = withFracmanDialog([&](ImportFracmanDlg& d) {
+            typeInto(child<QDoubleSpinBox>(d, "frictionDsb"), "30");
+            typeInto(child<QDoubleSpinBox>(d, "apertureDsb"), "0.001");
+            typeInto(child<QDoubleSpinBox>(d, "shearStiffnessDsb"), "7");
+            typeInto(child<QLineEdit>(d, "filenameEdt"), bare);
+            click(child<QPushButton>(d, "infoBt"));
+            click(child<QCheckBox>(d, "apertureOverrideFileCbx"));
+            click(child<QPushButton>(d, "okBt"));
+        });
+        ASSERT_FALSE(dialogs().asked().empty());
+        EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Missing aperture property in FRACMAN file"));
+        EXPECT_EQ(dialogs().asked()[0].icon, QMessageBox::Question);
+        EXPECT_EQ(open, !goOn) << dialogs().transcript().toStdString();
+        ASSERT_EQ(model.jointSets.size(), setsBefore + (goOn ? 1 : 0));
+    }
+    // Answered OK: the aperture is 0, the shear stiffness the typed one.
+    auto* set = dynamic_cast<voduzavavedur::JointSetFracman*>(model.jointSets.back());
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->fractures.size(), 2);
+    EXPECT_EQ(set->fractures[0].aperture, 0.0);
+    EXPECT_EQ(set->fractures[1].shearStiffness, 7.0);
+    EXPECT_TRUE(set->jointPropertyNames.isEmpty());
+    delete model.jointSets.back();
+    model.jointSets.pop_back();
+}
+
+namespace {
+
+// Opens the joint-table import from the File menu, types the file, the format and friction,
+// presses Import, runs after and closes the dialog.
+void importJointTable(const QString& file, bool rectangular, const char* friction = "30",
+                      const std::function<void(ImportJointDlg&)>& before = {}) {
+    bool opened = false;
+    whenModal<ImportJointDlg>([&](ImportJointDlg& d) {
+        opened = true;
+        typeInto(child<QLineEdit>(d, "filenameEdt"), file);
+        if (rectangular) click(child<QCheckBox>(d, "useRectangularFormatCkb"));
+        typeInto(child<QDoubleSpinBox>(d, "frictionDsb"), QString::fromLatin1(friction));
+        if (before) before(d);
+        click(child<QPushButton>(d, "okBt"));
+        EXPECT_TRUE(d.isVisible()) << "the dialog stays open after an import";
+        click(child<QPushButton>(d, "cancelBt"));
+    });
+    trigger(fileMenuAction("DFN from a file in &CSV (Kavoro-SKEV) format"));
+    EXPECT_TRUE(opened);
+}
+
+} // namespace
+
+TEST(JointTableImport, ReadsStatisticalAndRectangularTablesIntoOneJointSetEach) {
+    QTemporaryDir dir;
+    voduzavavedur::ModelData& model = globalModelData();
+    window();
+    model.jointConditions.clear();
+    const std::size_t setsBefore = model.jointSets.size();
+    const int idBefore = model.lastJointSetId;
+    // Three joints announced, four rows given (the last is not read); mixed separators; the
+    // first row has 8 fields, the second all 13.
+    const QString stat = writeFixture(dir, "joints.csv",
+                                      "name,id,x,y,z,dip,dipdir,radius,set,kn,ks,dil,slip\n"
+                                      "3\n"
+                                      "J1, 7, 1, 2, 3, 40, 90, 5, x\n"
+                                      "J2\t\t8 ;10 20 30 50 180 6 0 11 12 13 14\n"
+                                      "J3,,9,0,0,0,0,0,7,0\n"
+                                      "J4,10,0,0,0,0,0,0,0\n");
+    dialogs().clear();
+    importJointTable(stat, false, "30", [](ImportJointDlg& d) {
+        typeInto(child<QDoubleSpinBox>(d, "refEastDsb"), "100");
+        typeInto(child<QDoubleSpinBox>(d, "refUpDsb"), "-10");
+        typeInto(child<QDoubleSpinBox>(d, "rotateDipDsb"), "5");
+        typeInto(child<QDoubleSpinBox>(d, "rotateDipDirectionDsb"), "10");
+        typeInto(child<QDoubleSpinBox>(d, "apertureDsb"), "0.001");
+    });
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Imported 3 joints"));
+    ASSERT_EQ(model.jointSets.size(), setsBefore + 1);
+    auto* stats = dynamic_cast<voduzavavedur::JointSetStat*>(model.jointSets.back());
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->itemId, idBefore + 1);
+    EXPECT_EQ(stats->label, QStringLiteral("J1"));
+    EXPECT_EQ(stats->filename, stat);
+    EXPECT_DOUBLE_EQ(stats->dipRotation, 5.0);
+    EXPECT_DOUBLE_EQ(stats->translation.x(), 100.0);
+    ASSERT_EQ(stats->singleJoints.size(), 3u);
+    const voduzavavedur::JointSetStat& j1 = stats->singleJoints[0];
+    EXPECT_EQ(j1.label, QStringLiteral("J1"));
+    EXPECT_EQ(j1.description, "User Defined");
+    EXPECT_DOUBLE_EQ(j1.referencePoint.x(), 101.0);
+    EXPECT_DOUBLE_EQ(j1.referencePoint.z(), -7.0);
+    EXPECT_DOUBLE_EQ(j1.dipAngle.val(), 45.0);
+    EXPECT_DOUBLE_EQ(j1.dipDirection.val(), 100.0);
+    EXPECT_DOUBLE_EQ(j1.radius.val(), 5.0);
+    EXPECT_DOUBLE_EQ(j1.normalStiffness, 0.0);
+    EXPECT_DOUBLE_EQ(j1.friction, 30.0);
+    EXPECT_DOUBLE_EQ(j1.aperture.val(), 0.001);
+    const voduzavavedur::JointSetStat& j2 = stats->singleJoints[1];
+    EXPECT_DOUBLE_EQ(j2.referencePoint.y(), 20.0);
+    EXPECT_DOUBLE_EQ(j2.normalStiffness, 11.0);
+    EXPECT_DOUBLE_EQ(j2.zeroDilationSlip, 14.0);
+    // Two commas in a row separate once: the id is 9 and x is 0.
+    EXPECT_DOUBLE_EQ(stats->singleJoints[2].referencePoint.x(), 100.0);
+
+    const QString rect = writeFixture(dir, "rect.txt",
+                                      "corners and aperture\n"
+                                      "0 0 0 1 0 0 1 1 0 0 1 0 0.001\n"
+                                      "0,0,5;2,0,5;2,2,5;0,2,5;0.002\n");
+    dialogs().clear();
+    importJointTable(rect, true);
+    EXPECT_EQ(dialogs().transcript(), QStringLiteral("Task completed: Imported 2 joints"));
+    ASSERT_EQ(model.jointSets.size(), setsBefore + 2);
+    auto* rects = dynamic_cast<voduzavavedur::JointSetRect*>(model.jointSets.back());
+    ASSERT_NE(rects, nullptr);
+    EXPECT_EQ(rects->itemId, idBefore + 2);
+    EXPECT_EQ(rects->label, QStringLiteral("Imported 2 rectangular joints"));
+    ASSERT_EQ(rects->fractures.size(), 2);
+    EXPECT_DOUBLE_EQ(rects->fractures[1].vertices[2].y(), 2.0);
+    EXPECT_DOUBLE_EQ(rects->fractures[1].vertices[3].z(), 5.0);
+    EXPECT_DOUBLE_EQ(rects->fractures[1].aperture, 0.002);
+    for (int i = 0; i < 2; ++i) {
+        delete model.jointSets.back();
+        model.jointSets.pop_back();
+    }
+}
+
+TEST(JointTableImport, AMalformedTableImportsNothing) {
+    QTemporaryDir dir;
+    voduzavavedur::ModelData& model = globalModelData();
+    window();
+    model.jointConditions.clear();
+    const std::size_t setsBefore = model.jointSets.size();
+    const int idBefore = model.lastJointSetId;
+    const QString row13 = QStringLiteral("0 0 0 1 0 0 1 1 0 0 1 0 0.001\n");
+    const struct {
+        const char* what;
+        bool rectangular;
+        QString file;
+        const char* friction;
+        QString message;
+    } cases[] = {
+        {"a rectangular row of 12 fields", true, writeFixture(dir, "r12.txt", "h\n0 0 0 1 0 0 1 1 0 0 1 0\n"), "30",
+         "Error: File may be corrupted: Read 12 columns from file. Expecting 13 columns"},
+        {"a rectangular file with a blank line", true, writeFixture(dir, "rblank.txt", ("h\n" + row13 + "\n" + row13).toUtf8()),
+         "30", "Error: The number of joints informed (3) does not match the number of joints read (2)"},
+        {"a rectangular file of one line", true, writeFixture(dir, "rone.txt", "h\n"), "30",
+         "Error: The number of lines read from the file is 1. The file mist read at least 2 lines"},
+        {"a statistical file of one line", false, writeFixture(dir, "sone.txt", "h\n"), "30",
+         "Error: File may be corrupted, expecting second line"},
+        {"a count of zero", false, writeFixture(dir, "szero.txt", "h\n0\n"), "30",
+         "Error: The number of joints read from the file is zero"},
+        {"fewer rows than announced", false, writeFixture(dir, "sshort.txt", "h\n2\nJ1 1 0 0 0 0 0 1 0\n"), "30",
+         "Error: Line 4 has only 0 columns. Expecting at least 8 columns per line. File may be corrupted"},
+        {"a joint id of zero", false, writeFixture(dir, "sid.txt", "h\n1\nJ1 x 0 0 0 0 0 1 0\n"), "30",
+         "Error: ID of Joint 3 is invalid (zero). File may be corrupted"},
+        {"a negative count", false, writeFixture(dir, "sneg.txt", "h\n-2\n"), "30",
+         "Error: The number of joints informed (-2) does not match the number of joints read (0)"},
+    };
+    for (const auto& c : cases) {
+        dialogs().clear();
+        importJointTable(c.file, c.rectangular, c.friction);
+        EXPECT_EQ(dialogs().transcript(), c.message + QStringLiteral("\nTask completed: Imported 0 joints")) << c.what;
+        EXPECT_EQ(model.jointSets.size(), setsBefore) << c.what;
+        EXPECT_EQ(model.lastJointSetId, idBefore) << c.what;
+    }
+    // Checks before the file is read: no result message.
+    const struct {
+        const char* what;
+        QString file;
+        QString message;
+    } early[] = {
+        {"friction 0 for user-defined joints", writeFixture(dir, "ok.txt", ("h\n" + row13).toUtf8()),
+         "Invalid entry: Please enter a value greater that ZERO for 'Friction Angle'"},
+        {"no file name", QString(), "Error: Field 'File Name' must be populated"},
+        {"a missing file", dir.filePath("none.txt"), "Error: Error opening file '" + dir.filePath("none.txt") + "'"},
+    };
+    for (const auto& e : early) {
+        dialogs().clear();
+        importJointTable(e.file, true, "0");
+        EXPECT_EQ(dialogs().transcript(), e.message) << e.what;
+        EXPECT_EQ(model.jointSets.size(), setsBefore) << e.what;
+    }
+}
+
+TEST(ExportGridCreation, WritesTheKernelsGridFileAndRefusesABadBox) {
+    QTemporaryDir dir;
+    window();
+    voduzavavedur::ModelData& model = globalModelData();
+    const double saved[3] = {model.length, model.width, model.height};
+    model.length = 4.0;
+    model.width = 2.0;
+    model.height = 3.0;
+    const QString viaDialog = dir.filePath(QStringLiteral("dialog.grid"));
+    const auto create = [&](const std::function<void(CreateExportGridDlg&)>& fill, QString* results = nullptr) {
+        bool opened = false;
+        whenModal<CreateExportGridDlg>([&](CreateExportGridDlg& d) {
+            opened = true;
+            fill(d);
+            click(child<QPushButton>(d, "createtBt"));
+            EXPECT_TRUE(child<QPushButton>(d, "createtBt")->isEnabled()) << "idle again after a creation";
+            EXPECT_FALSE(child<QPushButton>(d, "cancelExportBt")->isEnabled());
+            EXPECT_EQ(child<QProgressBar>(d, "statusPb")->value(), 100);
+            if (results != nullptr) *results = child<QPlainTextEdit>(d, "resultsEdt")->toPlainText();
+            click(child<QPushButton>(d, "cancelBt"));
+        });
+        trigger(fileMenuAction("&Create export grid..."));
+        EXPECT_TRUE(opened);
+    };
+    // The extent starts from the model's box; a lower bound above its upper one, an edge of 0
+    // or no file name is refused, and nothing is written.
+    const struct {
+        const char* what;
+        const char* file;
+        const char* edge;
+        const char* spin;
+        const char* value;
+        QString message;
+    } refused[] = {
+        {"no file name", "", "0", nullptr, nullptr, "Invalid entry: Please enter a file name"},
+        {"an edge of 0", "dialog.grid", "0", nullptr, nullptr, "Invalid entry: Please valid positive value for 'Edge'"},
+        {"length", "dialog.grid", "1", "lengthLowerDsb", "1", "Error: Length Upper value must be greater than Length Lower value"},
+        {"width", "dialog.grid", "1", "widthUpperDsb", "-2", "Error: Width Upper value must be greater than Width Lower value"},
+        {"height", "dialog.grid", "1", "heightLowerDsb", "5", "Error: Height Upper value must be greater than Height Lower value"},
+    };
+    for (const auto& r : refused) {
+        dialogs().clear();
+        create([&](CreateExportGridDlg& d) {
+            EXPECT_EQ(child<QDoubleSpinBox>(d, "lengthLowerDsb")->value(), -4.0);
+            EXPECT_EQ(child<QDoubleSpinBox>(d, "widthLowerDsb")->value(), -1.0);
+            EXPECT_EQ(child<QDoubleSpinBox>(d, "widthUpperDsb")->value(), 1.0);
+            EXPECT_EQ(child<QDoubleSpinBox>(d, "heightLowerDsb")->value(), -3.0);
+            if (*r.file != '\0') typeInto(child<QLineEdit>(d, "filenameEdt"), dir.filePath(QString::fromLatin1(r.file)));
+            typeInto(child<QDoubleSpinBox>(d, "edgeDsb"), QString::fromLatin1(r.edge));
+            if (r.spin != nullptr) typeInto(child<QDoubleSpinBox>(d, r.spin), QString::fromLatin1(r.value));
+        });
+        EXPECT_EQ(dialogs().transcript(), r.message) << r.what;
+        EXPECT_FALSE(QFileInfo::exists(viaDialog)) << r.what;
+    }
+    // Equal bounds pass; the file equals the kernel's own for the same box and edge.
+    dialogs().clear();
+    QString results;
+    create(
+        [&](CreateExportGridDlg& d) {
+            typeInto(child<QLineEdit>(d, "filenameEdt"), viaDialog);
+            typeInto(child<QDoubleSpinBox>(d, "edgeDsb"), "1");
+            typeInto(child<QDoubleSpinBox>(d, "heightLowerDsb"), "-1");
+        },
+        &results);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(results.endsWith(QStringLiteral("Finished creating grid file"))) << results.toStdString();
+    const QString direct = dir.filePath(QStringLiteral("direct.grid"));
+    kavoro::DCube box(-4.0, 0.0, -1.0, 1.0, -1.0, 0.0);
+    window().kernel()->createGridFile(direct, false, box, 1.0, false, nullptr);
+    ASSERT_GT(QFileInfo(direct).size(), 0);
+    EXPECT_EQ(fraxotest::readAll(viaDialog), fraxotest::readAll(direct));
+    model.length = saved[0];
+    model.width = saved[1];
+    model.height = saved[2];
+}
+
+TEST(DfnXmlImport, ReadsEveryJointOfTheFileOrNone) {
+    QTemporaryDir dir;
+    window();
+    voduzavavedur::ModelData& model = globalModelData();
+    const std::size_t setsBefore = model.jointSets.size();
+    const int idBefore = model.lastJointSetId;
+    const QByteArray good =
+        "<?xml version=\"1.0\"?>\n"
+        "<kavoro-dfn>\n"
+        "  <format>1.0.0</format>\n"
+        "  <other><joints><j><x>99</x></j></joints></other>\n"
+        "  <joints>\n"
+        "    <joint><id>4</id><description>Smooth</description><aperture>0.002</aperture><friction>31</friction>\n"
+        "      <impermeable>yes</impermeable><x>1</x><y>2</y><z>3</z>\n"
+        "      <triangle><x2>4</x2><y2>5</y2><z2>6</z2><x3>7</x3><y3>8</y3></triangle>\n"
+        "      <triangle><x2>1</x2></triangle></joint>\n"
+        "  </joints>\n"
+        "  <joints><joint><impermeable>Yes</impermeable><normal_stiffness>12</normal_stiffness></joint></joints>\n"
+        "</kavoro-dfn>\n";
+    // Opens the import from the File menu and answers the file dialog with file; the report,
+    // when it shows, is closed with OK.
+    const auto import = [&](const QString& file, QString* report = nullptr) {
+        dialogs().answerFile(file);
+        whenModal<DfnIssueDlg>([&](DfnIssueDlg& d) {
+            if (report != nullptr) *report = d.findChild<QTextEdit*>()->toPlainText();
+            d.accept();
+        });
+        trigger(fileMenuAction("DFN from a file in &XML format"));
+    };
+    dialogs().clear();
+    QString report;
+    const QString file = writeFixture(dir, "dfn.xml", good);
+    import(file, &report);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(report.endsWith("Read 2 DFN joints from file " + file)) << report.toStdString();
+    ASSERT_EQ(model.jointSets.size(), setsBefore + 2);
+    auto* first = dynamic_cast<voduzavavedur::JointSetDFN*>(model.jointSets[setsBefore]);
+    auto* second = dynamic_cast<voduzavavedur::JointSetDFN*>(model.jointSets[setsBefore + 1]);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->itemId, idBefore + 1);
+    EXPECT_EQ(second->itemId, idBefore + 2);
+    EXPECT_EQ(first->description, "Smooth");
+    EXPECT_DOUBLE_EQ(first->aperture.val(), 0.002);
+    EXPECT_TRUE(first->aperture.distribution().isEmpty());
+    EXPECT_DOUBLE_EQ(first->friction, 31.0);
+    EXPECT_TRUE(first->impermeable);
+    EXPECT_DOUBLE_EQ(first->referencePoint.z(), 3.0);
+    EXPECT_EQ(first->filename, file);
+    ASSERT_EQ(first->triangles.size(), 2u);
+    EXPECT_DOUBLE_EQ(first->triangles[0].point1.y(), 5.0);
+    EXPECT_DOUBLE_EQ(first->triangles[0].point2.y(), 8.0);
+    EXPECT_DOUBLE_EQ(first->triangles[0].point2.z(), 0.0) << "a missing coordinate is 0";
+    EXPECT_DOUBLE_EQ(first->triangles[1].point1.x(), 1.0);
+    EXPECT_FALSE(second->impermeable) << "only \"yes\" sets the flag";
+    EXPECT_DOUBLE_EQ(second->normalStiffness, 12.0);
+    EXPECT_EQ(second->aperture.distribution(), QStringLiteral("gauss")) << "no aperture keeps the default";
+    EXPECT_TRUE(second->triangles.empty());
+    for (int i = 0; i < 2; ++i) {
+        delete model.jointSets.back();
+        model.jointSets.pop_back();
+    }
+    model.lastJointSetId = idBefore;
+
+    // A refused document: the error box, no report and not one joint set, even when joints
+    // came before the error.
+    const struct {
+        const char* what;
+        QByteArray text;
+        QString reason;
+    } bad[] = {
+        {"a version with a blank", QByteArray(good).replace("<format>1.0.0</format>", "<format>1.0.0 </format>"),
+         "is not version 1.0.0 file."},
+        {"another root", "<joints_other><a/></joints_other>", "The namespace 'joints_other' found in file"},
+        {"a value holding an element", QByteArray(good).replace("<friction>31</friction>", "<friction><b/></friction>"),
+         ""},
+        {"broken XML after a joint", QByteArray(good).replace("</joints>\n  <joints>", "</joints>\n  <joints"), ""},
+        {"an empty file", "", ""},
+    };
+    for (const auto& b : bad) {
+        dialogs().clear();
+        const QString path = writeFixture(dir, "bad.xml", b.text);
+        dialogs().answerFile(path);
+        trigger(fileMenuAction("DFN from a file in &XML format"));
+        ASSERT_EQ(dialogs().asked().size(), 1u) << b.what << ": " << dialogs().transcript().toStdString();
+        EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Error reading DFN data")) << b.what;
+        EXPECT_TRUE(dialogs().asked()[0].text.startsWith("Parse error in file " + path + " at line ")) << b.what;
+        EXPECT_TRUE(dialogs().asked()[0].text.contains(b.reason)) << b.what << ": " << dialogs().asked()[0].text.toStdString();
+        EXPECT_EQ(model.jointSets.size(), setsBefore) << b.what;
+        EXPECT_EQ(model.lastJointSetId, idBefore) << b.what;
+    }
+    dialogs().clear();
+    dialogs().answerFile(dir.filePath("missing.xml"));
+    trigger(fileMenuAction("DFN from a file in &XML format"));
+    ASSERT_EQ(dialogs().asked().size(), 1u);
+    EXPECT_TRUE(dialogs().asked()[0].text.startsWith("Cannot read file " + dir.filePath("missing.xml") + ":\n"));
+}
+
+TEST(ReservoirGridFile, WritesTheKernelsGridForTheBlocksTypedAndRefusesNoNameOrNoEdge) {
+    QTemporaryDir dir;
+    window();
+    const QString viaDialog = dir.filePath(QStringLiteral("dialog.dat"));
+    const auto create = [&](const std::function<void(ExportGemDlg&)>& fill) {
+        bool opened = false;
+        whenModal<ExportGemDlg>([&](ExportGemDlg& d) {
+            opened = true;
+            fill(d);
+            click(child<QPushButton>(d, "createtBt"));
+            EXPECT_EQ(child<QProgressBar>(d, "statusPb")->value(), 100);
+            EXPECT_TRUE(child<QPushButton>(d, "cancelBt")->isEnabled());
+            click(child<QPushButton>(d, "cancelBt"));
+        });
+        emit window().exportGemFile();
+        EXPECT_TRUE(opened);
+    };
+    for (const auto& [name, message] : {std::pair{"", "Invalid entry: Please enter a file name"},
+                                        std::pair{"dialog.dat", "Invalid entry: Please valid positive value for 'Edge'"}}) {
+        dialogs().clear();
+        create([&](ExportGemDlg& d) {
+            if (*name != '\0') typeInto(child<QLineEdit>(d, "gemFilenameEdt"), dir.filePath(QString::fromLatin1(name)));
+        });
+        EXPECT_EQ(dialogs().transcript(), QString::fromLatin1(message));
+        EXPECT_FALSE(QFileInfo::exists(viaDialog));
+    }
+    dialogs().clear();
+    create([&](ExportGemDlg& d) {
+        typeInto(child<QLineEdit>(d, "gemFilenameEdt"), viaDialog);
+        typeInto(child<QDoubleSpinBox>(d, "edgeGemFileDsb"), "1");
+        typeInto(child<QDoubleSpinBox>(d, "westGemFileDsb"), "-2");
+        typeInto(child<QDoubleSpinBox>(d, "northGemFileDsb"), "1");
+        typeInto(child<QDoubleSpinBox>(d, "bottomGemFileDsb"), "-1");
+        typeInto(child<QSpinBox>(d, "niSb"), "2");
+        typeInto(child<QSpinBox>(d, "njSb"), "1");
+        typeInto(child<QSpinBox>(d, "nkSb"), "1");
+    });
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    // Two blocks east of West, one south of North, one above Bottom.
+    const QString direct = dir.filePath(QStringLiteral("direct.dat"));
+    kavoro::DCube box(-2.0, 0.0, 0.0, 1.0, -1.0, 0.0);
+    window().kernel()->createGridFile(direct, true, box, 1.0, true, nullptr);
+    ASSERT_GT(QFileInfo(direct).size(), 0);
+    EXPECT_EQ(fraxotest::readAll(viaDialog), fraxotest::readAll(direct));
 }
 
 TEST(ResolutionEditor, EditsTheResetRecordsDomainsWithinTheModelResolution) {

@@ -10,6 +10,11 @@
 #include "dialogs/batchsimulationdlg.h"
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
+#include "dialogs/createexportgriddlg.h"
+#include "dialogs/dfnxmlreader.h"
+#include "dialogs/exportgemdlg.h"
+#include "dialogs/importfracmandlg.h"
+#include "dialogs/importjointdlg.h"
 #include "dialogs/importmicroseismiceventsdlg.h"
 #include "dialogs/batchdepletionworkflowdlg.h"
 #include "dialogs/resetlatticedlg.h"
@@ -27,8 +32,10 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QOpenGLWidget>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QSet>
@@ -195,6 +202,41 @@ int takeAll(const QString& folder) {
         ImportMicroseismicEventsDlg d(&lastDirectory, globalModelData().referencePoint, nullptr);
         d.show();
         shoot(&d, folder, QStringLiteral("import-microseismic-events-dialog"));
+    }
+    {
+        // After File info on a small file, so that the property table and the ranges show.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("fractures.fab"));
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("No_Fractures = 1\nBEGIN PROPERTIES\n\"Aperture\"\n\"Shear Stiffiness\"\nEND PROPERTIES\n"
+                    "BEGIN FRACTURE\n1 3 1 0.0001 2\n1 0 0 0\n2 10 0 0\n3 10 5 -2\n0 0 0 1\nEND FRACTURE\n");
+        f.close();
+        ImportFracmanDlg d(nullptr, &lastDirectory, &globalModelData(), false, nullptr);
+        d.findChild<QLineEdit*>(QStringLiteral("filenameEdt"))->setText(file);
+        d.show();
+        QMetaObject::invokeMethod(&d, "on_infoBt_clicked");
+        shoot(&d, folder, QStringLiteral("import-fracman-dialog"));
+    }
+    {
+        ImportJointDlg d(nullptr, &lastDirectory, &globalModelData(), false, nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("import-joint-table-dialog"));
+    }
+    {
+        CreateExportGridDlg d(nullptr, &lastDirectory, &globalModelData(), nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("create-export-grid-dialog"));
+    }
+    {
+        ExportGemDlg d(&lastDirectory, &globalModelData(), nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("reservoir-grid-file-dialog"));
+    }
+    {
+        DfnIssueDlg d(QStringList{QString(), QStringLiteral("Read 12 DFN joints from file /data/dfn.xml")}, nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("import-dfn-report-dialog"));
     }
     // The Base page with a grid of coloured squares (the tests' own plot item), turned so the
     // plane is seen at an angle, with its job title.

@@ -1,0 +1,157 @@
+#include "dialogs/dfnxmlreader.h"
+
+#include "gravik005_64/dialogservice.h"
+#include "modeldata/jointsets.h"
+#include "modeldata/modeldata.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+DfnXmlReader::DfnXmlReader(voduzavavedur::ModelData* model) : model_(model) {}
+
+DfnXmlReader::~DfnXmlReader() = default;
+
+bool DfnXmlReader::readFile(const QString& fileName, QWidget* parent) {
+    fileName_ = fileName;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        errorText_ = QStringLiteral("Cannot read file %1:\n%2.").arg(fileName, file.errorString());
+        didodave::warning(nullptr, QStringLiteral("Error reading DFN data"), errorText_);
+        return false;
+    }
+    if (!read(&file)) {
+        errorText_ = QStringLiteral("Parse error in file %1 at line %2, column %3:\n%4")
+                         .arg(fileName)
+                         .arg(lineNumber())
+                         .arg(columnNumber())
+                         .arg(errorString());
+        didodave::warning(nullptr, QStringLiteral("Error reading DFN data"), errorText_);
+        return false;
+    }
+    // Every joint read: only now do they join the model, numbered in file order.
+    for (std::unique_ptr<voduzavavedur::JointSetDFN>& set : pending_) {
+        set->itemId = ++model_->lastJointSetId;
+        model_->jointSets.push_back(set.release());
+    }
+    pending_.clear();
+    addSummary();
+    DfnIssueDlg report(issues_, parent);
+    report.exec();
+    return true;
+}
+
+bool DfnXmlReader::read(QIODevice* device) {
+    setDevice(device);
+    pending_.clear();
+    if (auto* file = qobject_cast<QFile*>(device)) fileName_ = file->fileName();
+    while (!atEnd() && !hasError() && !isStartElement()) readNext();
+    if (!hasError()) {
+        if (!isStartElement()) {
+            raiseError(QStringLiteral("The file %1 holds no document.").arg(fileName_));
+        } else if (name() == QLatin1String("kavoro-dfn")) {
+            readDfnDocument();
+        } else {
+            raiseError(QStringLiteral("The namespace '%1' found in file %2 is not supported.")
+                           .arg(name().toString(), fileName_));
+        }
+    }
+    if (hasError()) pending_.clear();
+    return !hasError();
+}
+
+void DfnXmlReader::readDfnDocument() {
+    bool first = true;
+    while (readNextStartElement()) {
+        if (first) {
+            first = false;
+            version_ = readText();
+            if (version_ != QLatin1String("1.0.0")) {
+                raiseError(QStringLiteral("The file %1 is not version 1.0.0 file.").arg(fileName_));
+                return;
+            }
+        } else if (name() == QLatin1String("joints")) {
+            readJoints();
+        } else {
+            skipElement();
+        }
+        if (hasError()) return;
+    }
+}
+
+QString DfnXmlReader::readText() { return readElementText(QXmlStreamReader::ErrorOnUnexpectedElement); }
+
+double DfnXmlReader::readNumber() { return readText().toDouble(); }
+
+void DfnXmlReader::skipElement() { skipCurrentElement(); }
+
+void DfnXmlReader::readJoints() {
+    while (readNextStartElement()) {
+        ++jointCount_;
+        auto set = std::make_unique<voduzavavedur::JointSetDFN>();
+        set->filename = fileName_;
+        double point[3] = {0.0, 0.0, 0.0};
+        while (!hasError() && readNextStartElement()) {
+            const QStringView n = name();
+            if (n == QLatin1String("description")) {
+                set->description = readText().toStdString();
+            } else if (n == QLatin1String("aperture")) {
+                set->aperture = voduzavavedur::Distribution(readNumber(), 0.0, QString());
+            } else if (n == QLatin1String("tensile_strength")) {
+                set->tensileStrength = readNumber();
+            } else if (n == QLatin1String("cohesion")) {
+                set->cohesion = readNumber();
+            } else if (n == QLatin1String("friction")) {
+                set->friction = readNumber();
+            } else if (n == QLatin1String("normal_stiffness")) {
+                set->normalStiffness = readNumber();
+            } else if (n == QLatin1String("shear_stiffness")) {
+                set->shearStiffness = readNumber();
+            } else if (n == QLatin1String("dilation_angle")) {
+                set->dilationAngle = readNumber();
+            } else if (n == QLatin1String("zero_dilation_slip")) {
+                set->zeroDilationSlip = readNumber();
+            } else if (n == QLatin1String("impermeable")) {
+                set->impermeable = readText() == QLatin1String("yes");
+            } else if (n == QLatin1String("x") || n == QLatin1String("y") || n == QLatin1String("z")) {
+                point[n.at(0).toLatin1() - 'x'] = readNumber();
+            } else if (n == QLatin1String("triangle")) {
+                double c[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+                static const char* const names[6] = {"x2", "y2", "z2", "x3", "y3", "z3"};
+                while (!hasError() && readNextStartElement()) {
+                    int which = -1;
+                    for (int i = 0; i < 6; ++i)
+                        if (name() == QLatin1String(names[i])) which = i;
+                    if (which >= 0)
+                        c[which] = readNumber();
+                    else
+                        skipElement();
+                }
+                set->triangles.push_back({kavoro::DVect(c[0], c[1], c[2]), kavoro::DVect(c[3], c[4], c[5])});
+            } else {
+                // "set_id", "joint_id", "id" and anything else inside a joint carry nothing used.
+                skipElement();
+            }
+        }
+        if (hasError()) return;
+        set->referencePoint = kavoro::DVect(point[0], point[1], point[2]);
+        pending_.push_back(std::move(set));
+    }
+}
+
+void DfnXmlReader::addSummary() {
+    issues_ << QString() << QStringLiteral("Read %1 DFN joints from file %2").arg(jointCount_).arg(fileName_);
+}
+
+DfnIssueDlg::DfnIssueDlg(const QStringList& issues, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Import DFN issues "));
+    resize(550, 350);
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QTextEdit(this);
+    for (const QString& line : issues) text->append(line);
+    layout->addWidget(text);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, Qt::Horizontal, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addWidget(buttons);
+}
