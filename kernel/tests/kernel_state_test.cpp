@@ -190,7 +190,9 @@ TEST_F(ModelStateFile, LinksInPlaceOfTheStateOrItsDatasetAreRefused) {
         QFile::remove(xmlPath);
         QFile::remove(savPath);
         QFile::remove(elsewhere);
-        if (!c.dangling) ASSERT_TRUE(writeFileBytes(elsewhere, "KEEP ME"));
+        if (!c.dangling) {
+            ASSERT_TRUE(writeFileBytes(elsewhere, "KEEP ME"));
+        }
         if (c.datasetLink) {
             const QString target = outside.filePath("dataset.xml");
             ASSERT_TRUE(writeFileBytes(target, datasetText.toUtf8()));
@@ -198,7 +200,9 @@ TEST_F(ModelStateFile, LinksInPlaceOfTheStateOrItsDatasetAreRefused) {
         } else {
             ASSERT_TRUE(writeFileBytes(xmlPath, datasetText.toUtf8()));
         }
-        if (c.stateLink) ASSERT_TRUE(QFile::link(elsewhere, savPath));
+        if (c.stateLink) {
+            ASSERT_TRUE(QFile::link(elsewhere, savPath));
+        }
         const QString linked = c.stateLink ? savPath : c.datasetLink ? xmlPath : QString();
 
         const bool saved = k.saveModel(xmlPath, &model, false);
