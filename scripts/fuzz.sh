@@ -24,6 +24,9 @@ esac
 mkdir -p "$work/$target/corpus"
 # Undefined behaviour is reported with the stack that led to it.
 export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+# Leaks are reported except the MPI runtime's own start-up allocations, whose stacks are only
+# complete with the slow unwinder.
+export LSAN_OPTIONS="suppressions=$FRAXO_ROOT/tests/fuzz/lsan.supp:fast_unwind_on_malloc=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 options=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1
          -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$maxlen"
          -artifact_prefix="$work/$target/")
