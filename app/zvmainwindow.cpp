@@ -531,6 +531,8 @@ void ZvMainWindow::createSetupPage() {
     Kernel* k = kernel_;
     setupPage_->setModelExists([k] { return k->getGlobal() != nullptr; });
     dock->setWidget(setupPage_);
+    // The set-up page keeps the whole height on the left; the plot pages dock below the centre.
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
     addDockWidget(dock, nullptr);
     connect(modelManager_, &ModelManager::resetGui, setupPage_, &ZvGui::resetGui);
     connect(modelManager_, &ModelManager::updateModelData, setupPage_, &ZvGui::updateModelData);

@@ -22,13 +22,13 @@ void MainWindow::unregisterModule(GuiModule* module) { modules_.removeAll(module
 
 void MainWindow::applyWindowTitle() { setWindowTitle(generateWindowTitle()); }
 
-void MainWindow::addDockWidget(QDockWidget* dock, QDockWidget* tabifyWith) {
+void MainWindow::addDockWidget(QDockWidget* dock, QDockWidget* tabifyWith, Qt::DockWidgetArea area) {
     if (dock == nullptr) return;
     if (tabifyWith != nullptr) {
         QMainWindow::addDockWidget(dockWidgetArea(tabifyWith), dock);
         tabifyDockWidget(tabifyWith, dock);
     } else {
-        QMainWindow::addDockWidget(Qt::LeftDockWidgetArea, dock);
+        QMainWindow::addDockWidget(area, dock);
     }
 }
 

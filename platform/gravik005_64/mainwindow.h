@@ -33,7 +33,9 @@ public:
     void setModified(bool modified) { setWindowModified(modified); }
 
     // Places dock beside tabifyWith (tabbed with it), or in the left area when there is none.
-    virtual void addDockWidget(QDockWidget* dock, QDockWidget* tabifyWith);
+    // Adds a dock in the given area, or as a tab beside another dock (in that dock's area).
+    virtual void addDockWidget(QDockWidget* dock, QDockWidget* tabifyWith,
+                               Qt::DockWidgetArea area = Qt::LeftDockWidgetArea);
 
 private:
     QList<GuiModule*> modules_;  // borrowed

@@ -136,9 +136,11 @@ PlotPage* PlotModule::createPlotPage(quint32 number, const QString& fileName, bo
         dock->setObjectName(QStringLiteral("PlotDock%1").arg(page->number()));
         dock->setWidget(page);
         page->setDock(dock);
-        mainWindow->addDockWidget(dock, basePg != nullptr ? basePg->dock() : nullptr);
-        // The first page's dock starts at half the window's width instead of its minimum.
-        if (basePg == nullptr) mainWindow->resizeDocks({dock}, {qMax(320, mainWindow->width() / 2)}, Qt::Horizontal);
+        // The pages share one dock area below the window's centre, beside the docks on the left;
+        // the first page's dock starts at two thirds of the window's height, not its minimum.
+        mainWindow->addDockWidget(dock, basePg != nullptr ? basePg->dock() : nullptr, Qt::BottomDockWidgetArea);
+        if (basePg == nullptr)
+            mainWindow->resizeDocks({dock}, {qMax(240, mainWindow->height() * 2 / 3)}, Qt::Vertical);
         connect(page, &PlotPage::shortNameChanged, dock, &QDockWidget::setWindowTitle);
         dock->show();
         dock->raise();
