@@ -29,6 +29,7 @@
 using fraxotest::dialogs;
 using fraxotest::expectSameBatchResults;
 using fraxotest::batchItem;
+using fraxotest::runConsoleProgram;
 using fraxotest::smallCubeWithBatch;
 using fraxotest::readAll;
 using fraxotest::trigger;
@@ -163,11 +164,7 @@ TEST(BatchItems, TwoItemsFromTheModelManagerSaveTheConsoleRunsNumberedResults) {
     }
 
     // The console program: 2 threads, histories every 500 cycles (the window's settings).
-    QProcess console;
-    console.start(QStringLiteral(FRAXO_CONS_PROGRAM), {"-in", consoleDataset, "-procs", "2", "-hist", "500"});
-    ASSERT_TRUE(console.waitForStarted(30000));
-    ASSERT_TRUE(console.waitForFinished(300000));
-    ASSERT_EQ(console.exitCode(), 0) << console.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runConsoleProgram(consoleDataset));
 
     ZvMainWindow& w = window();
     ModelManager& manager = *w.modelManager();

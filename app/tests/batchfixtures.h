@@ -7,7 +7,7 @@
 #include "kernel/kernel.h"
 
 #include <QDir>
-
+#include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -29,6 +29,16 @@ inline QByteArray smallCubeWithBatch(const QString& folder, const QByteArray& it
                             items + "</properties></page>";
     bytes.replace("</model>", page + "</model>");
     return bytes;
+}
+
+// Runs the console program on dataset with the window's settings (2 threads, histories every
+// 500 cycles); a fatal failure when it does not start, finish or end cleanly.
+inline void runConsoleProgram(const QString& dataset) {
+    QProcess console;
+    console.start(QStringLiteral(FRAXO_CONS_PROGRAM), {"-in", dataset, "-procs", "2", "-hist", "500"});
+    ASSERT_TRUE(console.waitForStarted(30000));
+    ASSERT_TRUE(console.waitForFinished(300000));
+    ASSERT_EQ(console.exitCode(), 0) << console.readAllStandardError().toStdString();
 }
 
 inline QByteArray batchItem(int number, const char* description, const QByteArray& extraItems) {

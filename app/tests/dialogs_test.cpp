@@ -6,6 +6,7 @@
 // lattice dialogs hand to the model manager.
 #include "batchfixtures.h"
 #include "guitesting.h"
+#include "widgetinput.h"
 
 #include "appglobals.h"
 #include "dialogs/addperftunnelresolutiondlg.h"
@@ -63,70 +64,27 @@
 #include <gtest/gtest.h>
 
 using fraxotest::batchItem;
+using fraxotest::child;
+using fraxotest::click;
 using fraxotest::dialogs;
 using fraxotest::expectSameBatchResults;
+using fraxotest::runConsoleProgram;
 using fraxotest::smallCubeWithBatch;
 using fraxotest::trigger;
+using fraxotest::typeInto;
 using fraxotest::waitFor;
+using fraxotest::whenModal;
 using fraxotest::window;
 using voduzavavedur::BatchSimulation;
 using voduzavavedur::BatchSimulationData;
 
 namespace {
 
-// Answers the next modal dialog of type T with act, as soon as it shows; gives up (a test
-// failure) after 20 seconds, so that it cannot answer a later dialog by mistake.
-template <class T>
-void whenModal(std::function<void(T&)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    auto ticks = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, ticks] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            if (++*ticks > 1000) {
-                timer->stop();
-                timer->deleteLater();
-                ADD_FAILURE() << "the expected dialog did not show";
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        act(*dialog);
-    });
-    timer->start();
-}
-
-template <class W>
-W* child(QWidget& parent, const char* name) {
-    W* w = parent.findChild<W*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
-// Clicks a button; a check box or radio button on its indicator, which is where it reacts
-// whatever the width its layout gives it.
-void click(QWidget* w) {
-    if (qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr)
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(std::min(8, w->width() / 2), w->height() / 2));
-    else
-        QTest::mouseClick(w, Qt::LeftButton);
-}
-
 // Double-clicks a row of a table as a user does.
 void doubleClickRow(QTableView* view, int row) {
     const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-}
-
-void typeInto(QWidget* edit, const QString& text) {
-    edit->setFocus();
-    if (auto* line = qobject_cast<QLineEdit*>(edit)) line->selectAll();
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(edit)) spin->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
 }
 
 QAction* batchAction(ZvMainWindow& w) { return w.findChild<QAction*>(QStringLiteral("batchAction")); }
@@ -186,11 +144,7 @@ TEST(BatchStepsWindow, TwoStepsExecutedFromTheWindowSaveTheConsoleRunsNumberedRe
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(smallCubeWithBatch(folder, items));
     }
-    QProcess console;
-    console.start(QStringLiteral(FRAXO_CONS_PROGRAM), {"-in", consoleDataset, "-procs", "2", "-hist", "500"});
-    ASSERT_TRUE(console.waitForStarted(30000));
-    ASSERT_TRUE(console.waitForFinished(300000));
-    ASSERT_EQ(console.exitCode(), 0) << console.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runConsoleProgram(consoleDataset));
 
     ZvMainWindow& w = window();
     ModelManager& manager = *w.modelManager();
