@@ -41,6 +41,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -1702,6 +1703,54 @@ TEST(ReservoirGridFile, WritesTheKernelsGridForTheBlocksTypedAndRefusesNoNameOrN
     window().kernel()->createGridFile(direct, true, box, 1.0, true, nullptr);
     ASSERT_GT(QFileInfo(direct).size(), 0);
     EXPECT_EQ(fraxotest::readAll(viaDialog), fraxotest::readAll(direct));
+}
+
+// Both grid-file dialogs: Browse starts from the folder the set-up page remembers, puts the
+// chosen file in the name field and remembers its folder for the dialog's owner and the next
+// chooser; a cancelled chooser leaves the field alone.  Idle, only Create and Done are enabled.
+TEST(GridFileDialogs, BrowseFillsTheNameAndRemembersTheFolder) {
+    window();
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<QDialog>(QString*)> make;
+        const char* browse;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"export grid",
+         [](QString* last) {
+             return std::make_unique<CreateExportGridDlg>(nullptr, last, &globalModelData(), nullptr);
+         },
+         "browseBt", "filenameEdt"},
+        {"reservoir grid",
+         [](QString* last) { return std::make_unique<ExportGemDlg>(last, &globalModelData(), nullptr); },
+         "browseGemFileBt", "gemFilenameEdt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString lastPath = QStringLiteral("/tmp/stale");
+        QSettings().setValue(QStringLiteral("ZvGui/path"), QStringLiteral("/tmp/grid start"));
+        std::unique_ptr<QDialog> d = c.make(&lastPath);
+        d->show();
+        EXPECT_TRUE(child<QPushButton>(*d, "createtBt")->isEnabled());
+        EXPECT_TRUE(child<QPushButton>(*d, "cancelBt")->isEnabled());
+        EXPECT_FALSE(child<QPushButton>(*d, "cancelExportBt")->isEnabled());
+        const QString chosen = QStringLiteral("/tmp/grid folder/out.dat");
+        dialogs().clear();
+        dialogs().answerFile(chosen);
+        click(child<QPushButton>(*d, c.browse));
+        EXPECT_EQ(dialogs().fileCaptions(), QStringList{QStringLiteral("Create Grid File")});
+        EXPECT_EQ(child<QLineEdit>(*d, c.name)->text(), chosen);
+        EXPECT_EQ(lastPath, QStringLiteral("/tmp/grid folder"));
+        EXPECT_EQ(QSettings().value(QStringLiteral("ZvGui/path")).toString(), QStringLiteral("/tmp/grid folder"));
+        dialogs().answerFile(QString());
+        click(child<QPushButton>(*d, c.browse));
+        EXPECT_EQ(dialogs().fileCaptions().size(), 2) << "each click asks once";
+        EXPECT_EQ(child<QLineEdit>(*d, c.name)->text(), chosen);
+        EXPECT_EQ(QSettings().value(QStringLiteral("ZvGui/path")).toString(), QStringLiteral("/tmp/grid folder"));
+        click(child<QPushButton>(*d, "cancelBt"));
+        EXPECT_FALSE(d->isVisible()) << "Done closes the idle dialog";
+    }
 }
 
 TEST(ResolutionEditor, EditsTheResetRecordsDomainsWithinTheModelResolution) {
