@@ -29,6 +29,7 @@
 using fraxotest::dialogs;
 using fraxotest::expectSameBatchResults;
 using fraxotest::batchItem;
+using fraxotest::openInWindow;
 using fraxotest::runConsoleProgram;
 using fraxotest::smallCubeWithBatch;
 using fraxotest::readAll;
@@ -168,11 +169,7 @@ TEST(BatchItems, TwoItemsFromTheModelManagerSaveTheConsoleRunsNumberedResults) {
 
     ZvMainWindow& w = window();
     ModelManager& manager = *w.modelManager();
-    ASSERT_EQ(w.noThreads(), 2);
-    ASSERT_EQ(w.histSamplingInterval(), 500);
-    dialogs().clear();
-    dialogs().answerFile(guiDataset);
-    trigger(w.loadDatasetAction);
+    ASSERT_NO_FATAL_FAILURE(openInWindow(guiDataset));
     ASSERT_EQ(manager.batch().items.size(), 2u);
     // The reader's notes on the pages the small cube leaves out are no part of the batch.
     dialogs().clear();

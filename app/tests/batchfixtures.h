@@ -4,9 +4,12 @@
 
 #include "guitesting.h"
 
+#include "zvmainwindow.h"
+
 #include "kernel/kernel.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -39,6 +42,17 @@ inline void runConsoleProgram(const QString& dataset) {
     ASSERT_TRUE(console.waitForStarted(30000));
     ASSERT_TRUE(console.waitForFinished(300000));
     ASSERT_EQ(console.exitCode(), 0) << console.readAllStandardError().toStdString();
+}
+
+// Opens dataset from the window's Load action, after checking that the window runs with the
+// settings runConsoleProgram gives the console program.
+inline void openInWindow(const QString& dataset) {
+    ZvMainWindow& w = window();
+    ASSERT_EQ(w.noThreads(), 2);
+    ASSERT_EQ(w.histSamplingInterval(), 500);
+    dialogs().clear();
+    dialogs().answerFile(dataset);
+    trigger(w.loadDatasetAction);
 }
 
 inline QByteArray batchItem(int number, const char* description, const QByteArray& extraItems) {

@@ -69,6 +69,7 @@ using fraxotest::child;
 using fraxotest::click;
 using fraxotest::dialogs;
 using fraxotest::expectSameBatchResults;
+using fraxotest::openInWindow;
 using fraxotest::runConsoleProgram;
 using fraxotest::smallCubeWithBatch;
 using fraxotest::trigger;
@@ -149,11 +150,7 @@ TEST(BatchStepsWindow, TwoStepsExecutedFromTheWindowSaveTheConsoleRunsNumberedRe
 
     ZvMainWindow& w = window();
     ModelManager& manager = *w.modelManager();
-    ASSERT_EQ(w.noThreads(), 2);
-    ASSERT_EQ(w.histSamplingInterval(), 500);
-    dialogs().clear();
-    dialogs().answerFile(guiDataset);
-    trigger(w.loadDatasetAction);
+    ASSERT_NO_FATAL_FAILURE(openInWindow(guiDataset));
     dialogs().clear();
 
     BatchSimulationItemsDlg& batchWindow = openBatchWindow();
