@@ -2,12 +2,10 @@
 
 #include "ui_batchdepletionworkflowdlg.h"
 
+#include "dialogs/dialogfiles.h"
 #include "gravik005_64/dialogservice.h"
 #include "modeldata/modeldata.h"
 #include "studies/batchsimulation.h"
-
-#include <QFileInfo>
-#include <QSettings>
 
 #include <algorithm>
 #include <exception>
@@ -30,18 +28,6 @@ void browseFluidElementFile(QWidget* parent, QLineEdit* edit) {
         parent, QStringLiteral("Open File"), edit->text(),
         QStringLiteral("Fluid ElementFile  (*.csv *.dat *.txt);;All (*.*)"));
     if (!chosen.isEmpty()) edit->setText(chosen);
-}
-
-// A depletion file: starts in the folder last used by the set-up page's file dialogs and
-// remembers the chosen file's folder there.
-void browseDepletionFile(QWidget* parent, QLineEdit* edit, const QString& filter) {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("ZvGui"));
-    const QString chosen = didodave::DialogService::instance().openFileName(
-        parent, QStringLiteral("Open File"), settings.value(QStringLiteral("path")).toString(), filter);
-    if (chosen.isEmpty()) return;
-    settings.setValue(QStringLiteral("path"), QFileInfo(chosen).absolutePath());
-    edit->setText(chosen);
 }
 
 // The widgets of one import tab that build its steps.
@@ -209,12 +195,12 @@ void BatchDepletionWorkflowDlg::on_deplSaveStatesChk_toggled(bool on) {
     ui_->deplSaveStateUsingSameNameChk->setEnabled(on);
 }
 void BatchDepletionWorkflowDlg::on_browseDepletionGeometryFileBt_clicked() {
-    browseDepletionFile(this, ui_->depletionGeometryFileEdt,
-                        QStringLiteral("Depletion Geometry (*.cor *.csv *.dat *.txt);;All (*.*)"));
+    browseOpenFile(this, ui_->depletionGeometryFileEdt,
+                   QStringLiteral("Depletion Geometry (*.cor *.csv *.dat *.txt);;All (*.*)"));
 }
 void BatchDepletionWorkflowDlg::on_browseDepletionPorePressureFileBt_clicked() {
-    browseDepletionFile(this, ui_->depletionPorePressureFileEdt,
-                        QStringLiteral("Depletion Pore Pressure (*.cor *.csv *.dat *.txt);;All (*.*)"));
+    browseOpenFile(this, ui_->depletionPorePressureFileEdt,
+                   QStringLiteral("Depletion Pore Pressure (*.cor *.csv *.dat *.txt);;All (*.*)"));
 }
 void BatchDepletionWorkflowDlg::on_resetPressureChk_toggled(bool on) { ui_->resetPressureGb->setEnabled(on); }
 void BatchDepletionWorkflowDlg::on_resetSimTimeChk_toggled(bool on) { ui_->resetSimTimeDsb->setEnabled(on); }

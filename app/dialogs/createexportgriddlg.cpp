@@ -7,73 +7,23 @@
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
 
-#include <QFileInfo>
-#include <QSettings>
-
 CreateExportGridDlg::CreateExportGridDlg(QObject*, QString* lastPath, voduzavavedur::ModelData* model,
                                          QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::CreateExportGridDlgClass>()), lastPath_(lastPath), model_(model) {
+    : GridFileDlgBase(lastPath, parent), ui_(std::make_unique<Ui::CreateExportGridDlgClass>()), model_(model) {
     ui_->setupUi(this);
-    setBusy(false);
+    bindWidgets({ui_->createtBt, ui_->cancelExportBt, ui_->cancelBt, ui_->filenameEdt, ui_->resultsEdt, ui_->statusPb});
     const bool field = model_->useFieldUnits;
     ui_->extentGb->setTitle(field ? QStringLiteral("Extent (ft)") : QStringLiteral("Extent (m)"));
     ui_->edgeLbl->setText(field ? QStringLiteral("Edge (ft)") : QStringLiteral("Edge (m)"));
-    ui_->statusPb->setMaximum(0);
-    ui_->statusPb->setValue(0);
     ui_->lengthLowerDsb->setValue(-model_->length);
     ui_->widthLowerDsb->setValue(-model_->width * 0.5);
     ui_->heightLowerDsb->setValue(-model_->height);
     ui_->lengthUpperDsb->setValue(0.0);
     ui_->widthUpperDsb->setValue(model_->width * 0.5);
     ui_->heightUpperDsb->setValue(0.0);
-    if (voduzavavedur::Kernel* k = voduzavavedur::Kernel::instancePtr()) {
-        connect(k, &voduzavavedur::Kernel::updateStatus, this, &CreateExportGridDlg::on_updateStatus_emitted);
-        connect(k, &voduzavavedur::Kernel::resetProgressBar, this, &CreateExportGridDlg::on_resetProgressBar_emitted);
-    }
 }
 
 CreateExportGridDlg::~CreateExportGridDlg() = default;
-
-void CreateExportGridDlg::setBusy(bool busy) {
-    ui_->createtBt->setEnabled(!busy);
-    ui_->cancelExportBt->setEnabled(busy);
-    ui_->cancelBt->setEnabled(!busy);
-}
-
-void CreateExportGridDlg::reject() {
-    if (creating_) return;
-    QDialog::reject();
-}
-
-void CreateExportGridDlg::on_browseBt_clicked() {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("ZvGui"));
-    *lastPath_ = settings.value(QStringLiteral("path")).toString();
-    const QString chosen = didodave::DialogService::instance().saveFileName(
-        this, QStringLiteral("Create Grid File"), *lastPath_, QStringLiteral("Grid file: (*.cor *.vxgrid *.dat);;All (*.*)"));
-    if (chosen.isEmpty()) return;
-    *lastPath_ = QFileInfo(chosen).absolutePath();
-    settings.setValue(QStringLiteral("path"), *lastPath_);
-    ui_->filenameEdt->setText(chosen);
-}
-
-void CreateExportGridDlg::on_cancelBt_clicked() { reject(); }
-
-void CreateExportGridDlg::on_cancelExportBt_clicked(bool) {
-    // While the kernel still runs, Create Grid and Done stay disabled: only the flag is set.
-    ui_->cancelExportBt->setEnabled(false);
-    cancelRequested_ = true;
-}
-
-void CreateExportGridDlg::on_updateStatus_emitted(const QString& msg, int perc) {
-    if (!msg.isEmpty()) ui_->resultsEdt->appendPlainText(msg);
-    ui_->statusPb->setValue(perc);
-}
-
-void CreateExportGridDlg::on_resetProgressBar_emitted(int maximum) {
-    ui_->statusPb->setMaximum(maximum);
-    ui_->statusPb->setValue(0);
-}
 
 bool CreateExportGridDlg::validateInput() {
     if (ui_->filenameEdt->text().isEmpty()) {
@@ -105,9 +55,7 @@ bool CreateExportGridDlg::validateInput() {
 }
 
 void CreateExportGridDlg::on_createtBt_clicked() {
-    ui_->resultsEdt->clear();
-    cancelRequested_ = false;
-    setBusy(true);
+    beginCreate();
     voduzavavedur::Kernel* kernel = voduzavavedur::Kernel::instancePtr();
     if (validateInput()) {
         if (kernel == nullptr) {
@@ -125,7 +73,5 @@ void CreateExportGridDlg::on_createtBt_clicked() {
             creating_ = false;
         }
     }
-    ui_->statusPb->setMaximum(std::max(ui_->statusPb->maximum(), 100));
-    ui_->statusPb->setValue(100);
-    setBusy(false);
+    finishCreate();
 }

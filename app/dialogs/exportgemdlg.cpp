@@ -7,70 +7,18 @@
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
 
-#include <QFileInfo>
-#include <QSettings>
-
 ExportGemDlg::ExportGemDlg(QString* lastPath, voduzavavedur::ModelData* model, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::ExportGemDlgClass>()), lastPath_(lastPath) {
+    : GridFileDlgBase(lastPath, parent), ui_(std::make_unique<Ui::ExportGemDlgClass>()) {
     ui_->setupUi(this);
-    setBusy(false);
+    bindWidgets({ui_->createtBt, ui_->cancelExportBt, ui_->cancelBt, ui_->gemFilenameEdt, ui_->resultsEdt, ui_->statusPb});
     if (model != nullptr && model->useFieldUnits) ui_->gridPropertiesGb->setTitle(QStringLiteral("Grid Properties (ft)"));
-    ui_->statusPb->setMaximum(0);
-    ui_->statusPb->setValue(0);
     connect(ui_->browseGemFileBt, &QPushButton::clicked, this, &ExportGemDlg::on_browseBt_clicked);
-    if (voduzavavedur::Kernel* k = voduzavavedur::Kernel::instancePtr()) {
-        connect(k, &voduzavavedur::Kernel::updateStatus, this, &ExportGemDlg::on_updateStatus_emitted);
-        connect(k, &voduzavavedur::Kernel::resetProgressBar, this, &ExportGemDlg::on_resetProgressBar_emitted);
-    }
 }
 
 ExportGemDlg::~ExportGemDlg() = default;
 
-void ExportGemDlg::setBusy(bool busy) {
-    ui_->createtBt->setEnabled(!busy);
-    ui_->cancelExportBt->setEnabled(busy);
-    ui_->cancelBt->setEnabled(!busy);
-}
-
-void ExportGemDlg::reject() {
-    if (creating_) return;
-    QDialog::reject();
-}
-
-void ExportGemDlg::on_browseBt_clicked() {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("ZvGui"));
-    *lastPath_ = settings.value(QStringLiteral("path")).toString();
-    const QString chosen = didodave::DialogService::instance().saveFileName(
-        this, QStringLiteral("Create Grid File"), *lastPath_, QStringLiteral("Grid file: (*.cor *.vxgrid *.dat);;All (*.*)"));
-    if (chosen.isEmpty()) return;
-    *lastPath_ = QFileInfo(chosen).absolutePath();
-    settings.setValue(QStringLiteral("path"), *lastPath_);
-    ui_->gemFilenameEdt->setText(chosen);
-}
-
-void ExportGemDlg::on_cancelBt_clicked() { reject(); }
-
-void ExportGemDlg::on_cancelExportBt_clicked(bool) {
-    // While the kernel still runs, Create File and Done stay disabled: only the flag is set.
-    ui_->cancelExportBt->setEnabled(false);
-    cancelRequested_ = true;
-}
-
-void ExportGemDlg::on_updateStatus_emitted(const QString& msg, int perc) {
-    if (!msg.isEmpty()) ui_->resultsEdt->appendPlainText(msg);
-    ui_->statusPb->setValue(perc);
-}
-
-void ExportGemDlg::on_resetProgressBar_emitted(int maximum) {
-    ui_->statusPb->setMaximum(maximum);
-    ui_->statusPb->setValue(0);
-}
-
 void ExportGemDlg::on_createtBt_clicked() {
-    ui_->resultsEdt->clear();
-    cancelRequested_ = false;
-    setBusy(true);
+    beginCreate();
     const auto refuse = [](QWidget* focus, const char* text) {
         didodave::warning(nullptr, QStringLiteral("Invalid entry"), QString::fromLatin1(text));
         focus->setFocus();
@@ -98,7 +46,5 @@ void ExportGemDlg::on_createtBt_clicked() {
         }
         creating_ = false;
     }
-    ui_->statusPb->setMaximum(std::max(ui_->statusPb->maximum(), 100));
-    ui_->statusPb->setValue(100);
-    setBusy(false);
+    finishCreate();
 }

@@ -4,7 +4,8 @@
 // corner eastwards, southwards and upwards.  The kernel's status texts fill the results box
 // and its progress the bar; Cancel sets the flag the kernel polls.
 
-#include <QDialog>
+#include "dialogs/gridfiledlgbase.h"
+
 #include <QString>
 
 #include <memory>
@@ -17,7 +18,7 @@ namespace voduzavavedur {
 class ModelData;
 }
 
-class ExportGemDlg : public QDialog {
+class ExportGemDlg : public GridFileDlgBase {
     Q_OBJECT
 public:
     // lastPath (borrowed) is the remembered directory of the file dialog; model (borrowed)
@@ -26,22 +27,8 @@ public:
     ~ExportGemDlg() override;
 
 private slots:
-    void on_browseBt_clicked();
     void on_createtBt_clicked();
-    void on_cancelBt_clicked();
-    void on_cancelExportBt_clicked(bool);
-    void on_updateStatus_emitted(const QString& msg, int perc);
-    void on_resetProgressBar_emitted(int maximum);
-
-protected:
-    // Done and Escape do not close the dialog while the kernel is still writing.
-    void reject() override;
 
 private:
-    void setBusy(bool busy);
-
     std::unique_ptr<Ui::ExportGemDlgClass> ui_;
-    QString* lastPath_;  // borrowed
-    bool cancelRequested_ = false;
-    bool creating_ = false;
 };

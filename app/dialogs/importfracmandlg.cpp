@@ -2,6 +2,7 @@
 
 #include "ui_importfracmandlg.h"
 
+#include "dialogs/dialogfiles.h"
 #include "zvmainwindow.h"
 
 #include "drunel005_64/dfnfile.h"
@@ -269,18 +270,10 @@ bool ImportFracmanDlg::inspectFile() {
         lines.next();
     }
     ui_->statusPb->setValue(ui_->statusPb->maximum());
-    const auto fixed = [](double v) { return QString::number(v, 'f', 3); };
-    ui_->centroidLbl->setText(QStringLiteral("Geometric center = %1, %2, %3")
-                                  .arg(fixed((low[0] + high[0]) * 0.5), fixed((low[1] + high[1]) * 0.5),
-                                       fixed((low[2] + high[2]) * 0.5)));
-    QLabel* from[3] = {ui_->xFromLbl, ui_->yFromLbl, ui_->zFromLbl};
-    QLabel* to[3] = {ui_->xToLbl, ui_->yToLbl, ui_->zToLbl};
-    QLabel* length[3] = {ui_->xLengthLbl, ui_->yLengthLbl, ui_->zLengthLbl};
-    for (int axis = 0; axis < 3; ++axis) {
-        from[axis]->setText(fixed(low[axis]));
-        to[axis]->setText(fixed(high[axis]));
-        length[axis]->setText(fixed(high[axis] - low[axis]));
-    }
+    ui_->centroidLbl->setText(showExtent({{ui_->xFromLbl, ui_->yFromLbl, ui_->zFromLbl},
+                                          {ui_->xToLbl, ui_->yToLbl, ui_->zToLbl},
+                                          {ui_->xLengthLbl, ui_->yLengthLbl, ui_->zLengthLbl}},
+                                         low, high));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui_importmicroseismiceventsdlg.h"
 
+#include "dialogs/dialogfiles.h"
 #include "facade/latticeinterface.h"
 #include "facade/microseismicevent.h"
 #include "gravik005_64/dialogservice.h"
@@ -137,18 +138,10 @@ void ImportMicroseismicEventsDlg::on_infoBt_clicked() {
             high[axis] = std::max(high[axis], v);
         }
     }
-    const auto fixed = [](double v) { return QString::number(v, 'f', 3); };
-    ui_->centroidLbl->setText(QStringLiteral("Geometric center = %1, %2, %3")
-                                  .arg(fixed((low[0] + high[0]) * 0.5), fixed((low[1] + high[1]) * 0.5),
-                                       fixed((low[2] + high[2]) * 0.5)));
-    QLabel* from[3] = {ui_->xFromLbl, ui_->yFromLbl, ui_->zFromLbl};
-    QLabel* to[3] = {ui_->xToLbl, ui_->yToLbl, ui_->zToLbl};
-    QLabel* length[3] = {ui_->xLengthLbl, ui_->yLengthLbl, ui_->zLengthLbl};
-    for (int axis = 0; axis < 3; ++axis) {
-        from[axis]->setText(fixed(low[axis]));
-        to[axis]->setText(fixed(high[axis]));
-        length[axis]->setText(fixed(high[axis] - low[axis]));
-    }
+    ui_->centroidLbl->setText(showExtent({{ui_->xFromLbl, ui_->yFromLbl, ui_->zFromLbl},
+                                          {ui_->xToLbl, ui_->yToLbl, ui_->zToLbl},
+                                          {ui_->xLengthLbl, ui_->yLengthLbl, ui_->zLengthLbl}},
+                                         low, high));
     ui_->dateTimeEdit->setDateTime(earliest);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui_resetlatticedlg.h"
 
+#include "dialogs/dialogfiles.h"
 #include "dialogs/resolutioneditordlg.h"
 
 #include "modelmanager.h"
@@ -10,26 +11,12 @@
 #include "modeldata/modeldata.h"
 
 #include <QDoubleValidator>
-#include <QFileInfo>
-#include <QSettings>
 
 #include <algorithm>
 
 namespace {
 
 constexpr double kPascalsPerMegapascal = 1000000.0;
-
-// A file to import: starts in the folder last used by the set-up page's file dialogs and
-// remembers the chosen file's folder there; a cancelled chooser changes nothing.
-void browseImportFile(QWidget* parent, QLineEdit* edit, const QString& filter) {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("ZvGui"));
-    const QString chosen = didodave::DialogService::instance().openFileName(
-        parent, QStringLiteral("Open File"), settings.value(QStringLiteral("path")).toString(), filter);
-    if (chosen.isEmpty()) return;
-    settings.setValue(QStringLiteral("path"), QFileInfo(chosen).absolutePath());
-    edit->setText(chosen);
-}
 
 bool acceptable(const QDoubleValidator* validator, const QString& text) {
     QString copy = text;
@@ -278,17 +265,17 @@ void ResetLatticeDlg::on_resetConductivityCurvesBox_toggled(bool on) {
 }
 
 void ResetLatticeDlg::on_browseDepletionGeometryFileBt_clicked() {
-    browseImportFile(this, ui_->depletionGeometryFileEdt,
-                     QStringLiteral("Depletion Geometry (*.cor *.csv *.dat *.txt);;All (*.*)"));
+    browseOpenFile(this, ui_->depletionGeometryFileEdt,
+                   QStringLiteral("Depletion Geometry (*.cor *.csv *.dat *.txt);;All (*.*)"));
 }
 
 void ResetLatticeDlg::on_browseDepletionPorePressureFileBt_clicked() {
-    browseImportFile(this, ui_->depletionPorePressureFileEdt,
-                     QStringLiteral("Depletion Pore Pressure (*.cor *.csv *.dat *.txt);;All (*.*)"));
+    browseOpenFile(this, ui_->depletionPorePressureFileEdt,
+                   QStringLiteral("Depletion Pore Pressure (*.cor *.csv *.dat *.txt);;All (*.*)"));
 }
 
 void ResetLatticeDlg::on_browseImportInitialStateFileBt_clicked() {
-    browseImportFile(this, ui_->importInitialStateFileEdt, QStringLiteral("Initial State File (*.xml);;All (*.*)"));
+    browseOpenFile(this, ui_->importInitialStateFileEdt, QStringLiteral("Initial State File (*.xml);;All (*.*)"));
 }
 
 void ResetLatticeDlg::on_applyDepletionOptionsCb_currentIndexChanged(int index) {

@@ -29,6 +29,8 @@
 using fraxotest::dialogs;
 using fraxotest::expectSameBatchResults;
 using fraxotest::batchItem;
+using fraxotest::openInWindow;
+using fraxotest::runConsoleProgram;
 using fraxotest::smallCubeWithBatch;
 using fraxotest::readAll;
 using fraxotest::trigger;
@@ -163,19 +165,11 @@ TEST(BatchItems, TwoItemsFromTheModelManagerSaveTheConsoleRunsNumberedResults) {
     }
 
     // The console program: 2 threads, histories every 500 cycles (the window's settings).
-    QProcess console;
-    console.start(QStringLiteral(FRAXO_CONS_PROGRAM), {"-in", consoleDataset, "-procs", "2", "-hist", "500"});
-    ASSERT_TRUE(console.waitForStarted(30000));
-    ASSERT_TRUE(console.waitForFinished(300000));
-    ASSERT_EQ(console.exitCode(), 0) << console.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runConsoleProgram(consoleDataset));
 
     ZvMainWindow& w = window();
     ModelManager& manager = *w.modelManager();
-    ASSERT_EQ(w.noThreads(), 2);
-    ASSERT_EQ(w.histSamplingInterval(), 500);
-    dialogs().clear();
-    dialogs().answerFile(guiDataset);
-    trigger(w.loadDatasetAction);
+    ASSERT_NO_FATAL_FAILURE(openInWindow(guiDataset));
     ASSERT_EQ(manager.batch().items.size(), 2u);
     // The reader's notes on the pages the small cube leaves out are no part of the batch.
     dialogs().clear();

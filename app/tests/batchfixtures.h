@@ -4,10 +4,13 @@
 
 #include "guitesting.h"
 
+#include "zvmainwindow.h"
+
 #include "kernel/kernel.h"
 
 #include <QDir>
-
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -29,6 +32,27 @@ inline QByteArray smallCubeWithBatch(const QString& folder, const QByteArray& it
                             items + "</properties></page>";
     bytes.replace("</model>", page + "</model>");
     return bytes;
+}
+
+// Runs the console program on dataset with the window's settings (2 threads, histories every
+// 500 cycles); a fatal failure when it does not start, finish or end cleanly.
+inline void runConsoleProgram(const QString& dataset) {
+    QProcess console;
+    console.start(QStringLiteral(FRAXO_CONS_PROGRAM), {"-in", dataset, "-procs", "2", "-hist", "500"});
+    ASSERT_TRUE(console.waitForStarted(30000));
+    ASSERT_TRUE(console.waitForFinished(300000));
+    ASSERT_EQ(console.exitCode(), 0) << console.readAllStandardError().toStdString();
+}
+
+// Opens dataset from the window's Load action, after checking that the window runs with the
+// settings runConsoleProgram gives the console program.
+inline void openInWindow(const QString& dataset) {
+    ZvMainWindow& w = window();
+    ASSERT_EQ(w.noThreads(), 2);
+    ASSERT_EQ(w.histSamplingInterval(), 500);
+    dialogs().clear();
+    dialogs().answerFile(dataset);
+    trigger(w.loadDatasetAction);
 }
 
 inline QByteArray batchItem(int number, const char* description, const QByteArray& extraItems) {

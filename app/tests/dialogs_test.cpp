@@ -6,6 +6,7 @@
 // lattice dialogs hand to the model manager.
 #include "batchfixtures.h"
 #include "guitesting.h"
+#include "widgetinput.h"
 
 #include "appglobals.h"
 #include "dialogs/addperftunnelresolutiondlg.h"
@@ -40,6 +41,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -63,70 +65,28 @@
 #include <gtest/gtest.h>
 
 using fraxotest::batchItem;
+using fraxotest::child;
+using fraxotest::click;
 using fraxotest::dialogs;
 using fraxotest::expectSameBatchResults;
+using fraxotest::openInWindow;
+using fraxotest::runConsoleProgram;
 using fraxotest::smallCubeWithBatch;
 using fraxotest::trigger;
+using fraxotest::typeInto;
 using fraxotest::waitFor;
+using fraxotest::whenModal;
 using fraxotest::window;
 using voduzavavedur::BatchSimulation;
 using voduzavavedur::BatchSimulationData;
 
 namespace {
 
-// Answers the next modal dialog of type T with act, as soon as it shows; gives up (a test
-// failure) after 20 seconds, so that it cannot answer a later dialog by mistake.
-template <class T>
-void whenModal(std::function<void(T&)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    auto ticks = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, ticks] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            if (++*ticks > 1000) {
-                timer->stop();
-                timer->deleteLater();
-                ADD_FAILURE() << "the expected dialog did not show";
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        act(*dialog);
-    });
-    timer->start();
-}
-
-template <class W>
-W* child(QWidget& parent, const char* name) {
-    W* w = parent.findChild<W*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
-// Clicks a button; a check box or radio button on its indicator, which is where it reacts
-// whatever the width its layout gives it.
-void click(QWidget* w) {
-    if (qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr)
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(std::min(8, w->width() / 2), w->height() / 2));
-    else
-        QTest::mouseClick(w, Qt::LeftButton);
-}
-
 // Double-clicks a row of a table as a user does.
 void doubleClickRow(QTableView* view, int row) {
     const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-}
-
-void typeInto(QWidget* edit, const QString& text) {
-    edit->setFocus();
-    if (auto* line = qobject_cast<QLineEdit*>(edit)) line->selectAll();
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(edit)) spin->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
 }
 
 QAction* batchAction(ZvMainWindow& w) { return w.findChild<QAction*>(QStringLiteral("batchAction")); }
@@ -186,19 +146,11 @@ TEST(BatchStepsWindow, TwoStepsExecutedFromTheWindowSaveTheConsoleRunsNumberedRe
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(smallCubeWithBatch(folder, items));
     }
-    QProcess console;
-    console.start(QStringLiteral(FRAXO_CONS_PROGRAM), {"-in", consoleDataset, "-procs", "2", "-hist", "500"});
-    ASSERT_TRUE(console.waitForStarted(30000));
-    ASSERT_TRUE(console.waitForFinished(300000));
-    ASSERT_EQ(console.exitCode(), 0) << console.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runConsoleProgram(consoleDataset));
 
     ZvMainWindow& w = window();
     ModelManager& manager = *w.modelManager();
-    ASSERT_EQ(w.noThreads(), 2);
-    ASSERT_EQ(w.histSamplingInterval(), 500);
-    dialogs().clear();
-    dialogs().answerFile(guiDataset);
-    trigger(w.loadDatasetAction);
+    ASSERT_NO_FATAL_FAILURE(openInWindow(guiDataset));
     dialogs().clear();
 
     BatchSimulationItemsDlg& batchWindow = openBatchWindow();
@@ -1748,6 +1700,54 @@ TEST(ReservoirGridFile, WritesTheKernelsGridForTheBlocksTypedAndRefusesNoNameOrN
     window().kernel()->createGridFile(direct, true, box, 1.0, true, nullptr);
     ASSERT_GT(QFileInfo(direct).size(), 0);
     EXPECT_EQ(fraxotest::readAll(viaDialog), fraxotest::readAll(direct));
+}
+
+// Both grid-file dialogs: Browse starts from the folder the set-up page remembers, puts the
+// chosen file in the name field and remembers its folder for the dialog's owner and the next
+// chooser; a cancelled chooser leaves the field alone.  Idle, only Create and Done are enabled.
+TEST(GridFileDialogs, BrowseFillsTheNameAndRemembersTheFolder) {
+    window();
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<QDialog>(QString*)> make;
+        const char* browse;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"export grid",
+         [](QString* last) {
+             return std::make_unique<CreateExportGridDlg>(nullptr, last, &globalModelData(), nullptr);
+         },
+         "browseBt", "filenameEdt"},
+        {"reservoir grid",
+         [](QString* last) { return std::make_unique<ExportGemDlg>(last, &globalModelData(), nullptr); },
+         "browseGemFileBt", "gemFilenameEdt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString lastPath = QStringLiteral("/tmp/stale");
+        QSettings().setValue(QStringLiteral("ZvGui/path"), QStringLiteral("/tmp/grid start"));
+        std::unique_ptr<QDialog> d = c.make(&lastPath);
+        d->show();
+        EXPECT_TRUE(child<QPushButton>(*d, "createtBt")->isEnabled());
+        EXPECT_TRUE(child<QPushButton>(*d, "cancelBt")->isEnabled());
+        EXPECT_FALSE(child<QPushButton>(*d, "cancelExportBt")->isEnabled());
+        const QString chosen = QStringLiteral("/tmp/grid folder/out.dat");
+        dialogs().clear();
+        dialogs().answerFile(chosen);
+        click(child<QPushButton>(*d, c.browse));
+        EXPECT_EQ(dialogs().fileCaptions(), QStringList{QStringLiteral("Create Grid File")});
+        EXPECT_EQ(child<QLineEdit>(*d, c.name)->text(), chosen);
+        EXPECT_EQ(lastPath, QStringLiteral("/tmp/grid folder"));
+        EXPECT_EQ(QSettings().value(QStringLiteral("ZvGui/path")).toString(), QStringLiteral("/tmp/grid folder"));
+        dialogs().answerFile(QString());
+        click(child<QPushButton>(*d, c.browse));
+        EXPECT_EQ(dialogs().fileCaptions().size(), 2) << "each click asks once";
+        EXPECT_EQ(child<QLineEdit>(*d, c.name)->text(), chosen);
+        EXPECT_EQ(QSettings().value(QStringLiteral("ZvGui/path")).toString(), QStringLiteral("/tmp/grid folder"));
+        click(child<QPushButton>(*d, "cancelBt"));
+        EXPECT_FALSE(d->isVisible()) << "Done closes the idle dialog";
+    }
 }
 
 TEST(ResolutionEditor, EditsTheResetRecordsDomainsWithinTheModelResolution) {

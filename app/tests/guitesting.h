@@ -5,10 +5,15 @@
 
 #include "scripteddialogs.h"
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
 #include <QByteArray>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 
 // Texts in test failures are printed as text.
@@ -38,6 +43,30 @@ QByteArray readAll(const QString& path);
 
 // Triggers an action as the user does, from the module tool bar or its menu.
 void trigger(QAction* action);
+
+// Answers the next modal dialog of type T with act, as soon as it shows; gives up (a test
+// failure) after 20 seconds, so that it cannot answer a later dialog by mistake.
+template <class T>
+void whenModal(std::function<void(T&)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, ticks] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            if (++*ticks > 1000) {
+                timer->stop();
+                timer->deleteLater();
+                ADD_FAILURE() << "the expected dialog did not show";
+            }
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        act(*dialog);
+    });
+    timer->start();
+}
 
 // A program's main around body: MPI, test-mode settings (nothing to open at start, two solver
 // threads), the application and the dialog service; the window is deleted after body.

@@ -4,6 +4,7 @@
 // the batch list or the reset record as they were, where the block of new steps goes, how the
 // batch window reaches the workflow, and the import fields the reset record receives.
 #include "guitesting.h"
+#include "widgetinput.h"
 
 #include "appglobals.h"
 #include "dialogs/batchdepletionworkflowdlg.h"
@@ -47,36 +48,17 @@
 #include <functional>
 #include <memory>
 
+using fraxotest::child;
+using fraxotest::click;
 using fraxotest::dialogs;
 using fraxotest::trigger;
+using fraxotest::typeInto;
+using fraxotest::whenModal;
 using fraxotest::window;
 using voduzavavedur::BatchSimulation;
 using voduzavavedur::BatchSimulationData;
 
 namespace {
-
-template <class W>
-W* child(QWidget& parent, const char* name) {
-    W* w = parent.findChild<W*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
-// Clicks a button; a check box or radio button on its indicator.
-void click(QWidget* w) {
-    if (qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr)
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(std::min(8, w->width() / 2), w->height() / 2));
-    else
-        QTest::mouseClick(w, Qt::LeftButton);
-}
-
-void typeInto(QWidget* edit, const QString& text) {
-    edit->setFocus();
-    if (auto* line = qobject_cast<QLineEdit*>(edit)) line->selectAll();
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(edit)) spin->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
 
 // Clicks a check box on the tab that holds it, as a user must show the tab first.
 void check(QDialog& d, const char* name) {
@@ -633,30 +615,6 @@ TEST(ResetLatticeImportTab, DepletionFilesAreChosenFromTheLastFolderAndRememberI
 }
 
 namespace {
-
-// Answers the next modal dialog of type T with act as soon as it shows; a failure when none
-// shows within twenty seconds.
-template <class T>
-void whenModal(std::function<void(T&)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    auto ticks = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, ticks] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            if (++*ticks > 1000) {
-                timer->stop();
-                timer->deleteLater();
-                ADD_FAILURE() << "the expected dialog did not show";
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        act(*dialog);
-    });
-    timer->start();
-}
 
 QAction* toolAction(const char* text) {
     for (QAction* a : window().findChildren<QAction*>())

@@ -1,0 +1,44 @@
+#pragma once
+// Driving a dialog's widgets as a user does: finding them by name, clicking and typing.
+
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace fraxotest {
+
+// The child widget of type W named name; a test failure (and null) when there is none.
+template <class W>
+W* child(QWidget& parent, const char* name) {
+    W* w = parent.findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+// Clicks a button; a check box or radio button on its indicator, which is where it reacts
+// whatever the width its layout gives it.
+inline void click(QWidget* w) {
+    if (qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr)
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(std::min(8, w->width() / 2), w->height() / 2));
+    else
+        QTest::mouseClick(w, Qt::LeftButton);
+}
+
+// Replaces the text of a line edit or spin box by typing text into it.
+inline void typeInto(QWidget* edit, const QString& text) {
+    edit->setFocus();
+    if (auto* line = qobject_cast<QLineEdit*>(edit)) line->selectAll();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(edit)) spin->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+} // namespace fraxotest
