@@ -11,7 +11,7 @@ CreateExportGridDlg::CreateExportGridDlg(QObject*, QString* lastPath, voduzavave
                                          QWidget* parent)
     : GridFileDlgBase(lastPath, parent), ui_(std::make_unique<Ui::CreateExportGridDlgClass>()), model_(model) {
     ui_->setupUi(this);
-    bindWidgets({ui_->createtBt, ui_->cancelExportBt, ui_->cancelBt, ui_->filenameEdt, ui_->resultsEdt, ui_->statusPb});
+    bindWidgets({ui_->createtBt, ui_->cancelExportBt, ui_->cancelBt, ui_->filenameEdt, ui_->browseBt, ui_->resultsEdt, ui_->statusPb});
     const bool field = model_->useFieldUnits;
     ui_->extentGb->setTitle(field ? QStringLiteral("Extent (ft)") : QStringLiteral("Extent (m)"));
     ui_->edgeLbl->setText(field ? QStringLiteral("Edge (ft)") : QStringLiteral("Edge (m)"));

@@ -10,9 +10,8 @@
 ExportGemDlg::ExportGemDlg(QString* lastPath, voduzavavedur::ModelData* model, QWidget* parent)
     : GridFileDlgBase(lastPath, parent), ui_(std::make_unique<Ui::ExportGemDlgClass>()) {
     ui_->setupUi(this);
-    bindWidgets({ui_->createtBt, ui_->cancelExportBt, ui_->cancelBt, ui_->gemFilenameEdt, ui_->resultsEdt, ui_->statusPb});
+    bindWidgets({ui_->createtBt, ui_->cancelExportBt, ui_->cancelBt, ui_->gemFilenameEdt, ui_->browseGemFileBt, ui_->resultsEdt, ui_->statusPb});
     if (model != nullptr && model->useFieldUnits) ui_->gridPropertiesGb->setTitle(QStringLiteral("Grid Properties (ft)"));
-    connect(ui_->browseGemFileBt, &QPushButton::clicked, this, &ExportGemDlg::on_browseBt_clicked);
 }
 
 ExportGemDlg::~ExportGemDlg() = default;

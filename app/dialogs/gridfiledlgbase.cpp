@@ -19,9 +19,10 @@ void GridFileDlgBase::bindWidgets(const Widgets& widgets) {
     setBusy(false);
     widgets_.progress->setMaximum(0);
     widgets_.progress->setValue(0);
+    connect(widgets_.browse, &QPushButton::clicked, this, &GridFileDlgBase::browseForFile);
     if (voduzavavedur::Kernel* k = voduzavavedur::Kernel::instancePtr()) {
-        connect(k, &voduzavavedur::Kernel::updateStatus, this, &GridFileDlgBase::on_updateStatus_emitted);
-        connect(k, &voduzavavedur::Kernel::resetProgressBar, this, &GridFileDlgBase::on_resetProgressBar_emitted);
+        connect(k, &voduzavavedur::Kernel::updateStatus, this, &GridFileDlgBase::onUpdateStatus);
+        connect(k, &voduzavavedur::Kernel::resetProgressBar, this, &GridFileDlgBase::onResetProgressBar);
     }
 }
 
@@ -48,7 +49,7 @@ void GridFileDlgBase::reject() {
     QDialog::reject();
 }
 
-void GridFileDlgBase::on_browseBt_clicked() {
+void GridFileDlgBase::browseForFile() {
     QSettings settings;
     settings.beginGroup(QStringLiteral("ZvGui"));
     *lastPath_ = settings.value(QStringLiteral("path")).toString();
@@ -68,12 +69,12 @@ void GridFileDlgBase::on_cancelExportBt_clicked(bool) {
     cancelRequested_ = true;
 }
 
-void GridFileDlgBase::on_updateStatus_emitted(const QString& msg, int perc) {
+void GridFileDlgBase::onUpdateStatus(const QString& msg, int perc) {
     if (!msg.isEmpty()) widgets_.results->appendPlainText(msg);
     widgets_.progress->setValue(perc);
 }
 
-void GridFileDlgBase::on_resetProgressBar_emitted(int maximum) {
+void GridFileDlgBase::onResetProgressBar(int maximum) {
     widgets_.progress->setMaximum(maximum);
     widgets_.progress->setValue(0);
 }

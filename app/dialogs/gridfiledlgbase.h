@@ -20,6 +20,7 @@ protected:
         QPushButton* cancelExport = nullptr;
         QPushButton* done = nullptr;
         QLineEdit* fileName = nullptr;
+        QPushButton* browse = nullptr;
         QPlainTextEdit* results = nullptr;
         QProgressBar* progress = nullptr;
     };
@@ -28,7 +29,7 @@ protected:
     GridFileDlgBase(QString* lastPath, QWidget* parent);
 
     // Called once the form is set up: takes the widgets, leaves the dialog idle with an empty
-    // bar and follows the kernel's status and progress signals.
+    // bar, connects Browse and follows the kernel's status and progress signals.
     void bindWidgets(const Widgets& widgets);
 
     // Done and Escape do not close the dialog while the kernel is still writing.
@@ -45,11 +46,11 @@ protected:
     bool creating_ = false;  // a kernel call is running
 
 protected slots:
-    void on_browseBt_clicked();
+    void browseForFile();
     void on_cancelBt_clicked();
     void on_cancelExportBt_clicked(bool);
-    void on_updateStatus_emitted(const QString& msg, int perc);
-    void on_resetProgressBar_emitted(int maximum);
+    void onUpdateStatus(const QString& msg, int perc);
+    void onResetProgressBar(int maximum);
 
 private:
     QString* lastPath_;  // borrowed
