@@ -205,8 +205,20 @@ TEST_F(ClusterStudyTest, ASubmittedJobIsCancelledAndLeavesNoResults) {
     EXPECT_TRUE(reply.contains(QString::number(job))) << reply.toStdString();
     ASSERT_TRUE(watchUntilEnded(60)) << run.checkStatus().toStdString();
     EXPECT_FALSE(QFileInfo::exists(QDir(folder.path()).filePath(QStringLiteral("cube_1_results.xml"))));
-    // A job that is gone cannot be cancelled twice: the scheduler's refusal is reported.
-    EXPECT_THROW(run.killJob(job, nullptr), kavoro::Exception);
+    // A job that is gone cannot be cancelled twice: the scheduler's refusal is reported.  The
+    // master may still accept a second forced deletion while it finishes the first, so the
+    // refusal is awaited for a while.
+    bool refused = false;
+    clock.restart();
+    while (!refused && clock.elapsed() < 30000) {
+        try {
+            run.killJob(job, nullptr);
+            QThread::msleep(500);
+        } catch (const kavoro::Exception&) {
+            refused = true;
+        }
+    }
+    EXPECT_TRUE(refused) << "a second cancel of the ended job " << job << " was still accepted after 30 s";
 }
 
 TEST_F(ClusterStudyTest, OneVariantRunsOverTwoMpiProcessesInTheCell) {
