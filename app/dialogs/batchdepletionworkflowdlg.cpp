@@ -7,6 +7,9 @@
 #include "modeldata/modeldata.h"
 #include "studies/batchsimulation.h"
 
+#include <QLayout>
+#include <QTabBar>
+
 #include <algorithm>
 #include <exception>
 #include <initializer_list>
@@ -98,6 +101,10 @@ BatchDepletionWorkflowDlg::BatchDepletionWorkflowDlg(bool fieldUnits, const vodu
     : QDialog(parent), ui_(std::make_unique<Ui::batchDepletionWorkflowDlg>()), fieldUnits_(fieldUnits),
       batch_(batch) {
     ui_->setupUi(this);
+    // The four step titles stay readable side by side: the dialog is widened to its tab bar.
+    const QMargins margins = layout()->contentsMargins();
+    const int tabsWidth = ui_->depletionWorkflowTab->tabBar()->sizeHint().width() + margins.left() + margins.right() + 8;
+    if (width() < tabsWidth) resize(tabsWidth, height());
     const QString extent = fieldUnits ? QStringLiteral("Extent (ft)") : QStringLiteral("Extent (m)");
     const QString shift = fieldUnits ? QStringLiteral("Shift (ft)") : QStringLiteral("Shift (m)");
     const QString time = fieldUnits ? QStringLiteral("Simulation time (min)") : QStringLiteral("Simulation time (sec)");
