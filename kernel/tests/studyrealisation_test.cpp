@@ -473,7 +473,7 @@ TEST_F(RealisationDfn, AFileThatCannotBeReadIsReportedAndTheRealisationGoesOn) {
     } cases[] = {
         {"missing.fab", QStringLiteral("Error opening file '%1'.").arg(path("missing.fab")), 2},
         {"broken.fab",
-         QStringLiteral("Error parsing FRACMAN file %1: Reached the end of the fracture specification prior to the target "
+         QStringLiteral("Error parsing FRACMAN file %1: Reached the end of the fracture records prior to the target "
                         "number of fractures in file %1.")
              .arg(path("broken.fab")),
          1},

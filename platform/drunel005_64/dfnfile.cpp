@@ -175,7 +175,7 @@ QString DFNFileFracman::readFile(unsigned int* counter, unsigned int maxFracture
         const bool more = lines.next();
         if (!more || (lines.tokens().size() < 3 && lines.has("end"))) {
             if (allowShort && !lines.tooLong()) break;
-            return fail(QStringLiteral("Reached the end of the fracture specification prior to the target number of "
+            return fail(QStringLiteral("Reached the end of the fracture records prior to the target number of "
                                        "fractures in file %1.")
                             .arg(fileName));
         }

@@ -178,7 +178,7 @@ TEST_F(FracmanFile, AShortFractureSectionIsAcceptedOnlyWhenAsked) {
             EXPECT_EQ(reader.fractures().size(), 2u);
             EXPECT_EQ(reader.announcedFractures(), 5u);
         } else {
-            EXPECT_EQ(error, QStringLiteral("Reached the end of the fracture specification prior to the target number "
+            EXPECT_EQ(error, QStringLiteral("Reached the end of the fracture records prior to the target number "
                                             "of fractures in file %1.")
                                  .arg(path));
         }
@@ -200,7 +200,7 @@ TEST_F(FracmanFile, DamagedFilesAreRefusedWithTheirReason) {
         {"End Properties\nBEGIN SETS", "BEGIN SETS", "There is no END PROPERTIES specifier in the file %1."},
         {"BEGIN FRACTURE", "BEGIN FRACTURES", "There is no BEGIN FRACTURE specifier in the file %1."},
         {"2 4 2 2.0e-6 none 4e9\n", "END FRACTURE\n",
-         "Reached the end of the fracture specification prior to the target number of fractures in file %1."},
+         "Reached the end of the fracture records prior to the target number of fractures in file %1."},
         {"1 3 1 1.0e-6", "1 2 1 1.0e-6", "Error in line 18 of file %1: '2' is not the vertex count of a polygon (3 or more)."},
         {"1 3 1 1.0e-6", "1 many 1 1.0e-6", "Error in line 18 of file %1: 'many' is not the vertex count of a polygon (3 or more)."},
         {"1 3 1 1.0e-6", "1 3 one 1.0e-6", "Error in line 18 of file %1: 'one' is not a set number."},
