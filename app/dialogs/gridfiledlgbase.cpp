@@ -17,7 +17,7 @@ GridFileDlgBase::GridFileDlgBase(QString* lastPath, QWidget* parent) : QDialog(p
 void GridFileDlgBase::bindWidgets(const Widgets& widgets) {
     widgets_ = widgets;
     setBusy(false);
-    widgets_.progress->setMaximum(0);
+    widgets_.progress->setMaximum(100);  // an empty bar while idle; 0 would animate as busy
     widgets_.progress->setValue(0);
     connect(widgets_.browse, &QPushButton::clicked, this, &GridFileDlgBase::browseForFile);
     if (voduzavavedur::Kernel* k = voduzavavedur::Kernel::instancePtr()) {
