@@ -44,10 +44,18 @@ void Display::adopt(PlotItem* item) {
     connect(item, &PlotItem::changed, this, &Display::contentsChanged);
 }
 
+void Display::adoptCutPlane(CutPlaneObject* plane) {
+    plane->setParent(this);
+    cutPlanes_.append(plane);
+    connect(plane, &CutPlaneObject::renderRequested, this, qOverload<>(&QWidget::update));
+    connect(plane, &CutPlaneObject::changed, this, &Display::contentsChanged);
+}
+
 void Display::addPlotItem(PlotItem* item) {
     if (item == nullptr || items_.contains(item)) return;
     adopt(item);
     emit contentsChanged();
+    emit plotItemsChanged();
     update();
 }
 
@@ -55,13 +63,54 @@ void Display::removePlotItem(PlotItem* item) {
     if (!items_.removeOne(item)) return;
     delete item;
     emit contentsChanged();
+    emit plotItemsChanged();
     update();
+}
+
+void Display::addCutPlane(CutPlaneObject* plane) {
+    if (plane == nullptr || cutPlanes_.contains(plane)) return;
+    adoptCutPlane(plane);
+    emit contentsChanged();
+    emit plotItemsChanged();
+    update();
+}
+
+void Display::removeCutPlane(CutPlaneObject* plane) {
+    if (!cutPlanes_.removeOne(plane)) return;
+    delete plane;
+    emit contentsChanged();
+    emit plotItemsChanged();
+    update();
+}
+
+std::vector<std::vector<ClipHalfSpace>> Display::clipPasses() const {
+    // OpenGL guarantees six clip planes.
+    constexpr std::size_t kMaxPlanes = 6;
+    std::vector<std::vector<ClipHalfSpace>> passes(1);
+    for (const CutPlaneObject* plane : cutPlanes_) {
+        if (!plane->getActive()) continue;
+        std::vector<std::vector<ClipHalfSpace>> next;
+        bool fits = true;
+        for (const auto& pass : passes)
+            for (const auto& piece : plane->keptRegions()) {
+                std::vector<ClipHalfSpace> joined = pass;
+                joined.insert(joined.end(), piece.begin(), piece.end());
+                fits = fits && joined.size() <= kMaxPlanes;
+                next.push_back(std::move(joined));
+            }
+        if (fits) passes = std::move(next);
+    }
+    return passes;
 }
 
 void Display::clear() {
     const QList<PlotItem*> items = items_;
     items_.clear();
     qDeleteAll(items);
+    const QList<CutPlaneObject*> planes = cutPlanes_;
+    cutPlanes_.clear();
+    qDeleteAll(planes);
+    emit plotItemsChanged();
     update();
 }
 
@@ -95,7 +144,12 @@ void Display::render(RenderTarget& target, const QSize& size) {
         gl->setModelExtent(modelExtent());
         gl->beginFrame(size, background_);
     }
-    for (PlotItem* item : items_) item->render(target);
+    // A cut keeps a union of convex pieces: each piece is one pass over every item.
+    for (const auto& pass : clipPasses()) {
+        target.setClipRegion(pass);
+        for (PlotItem* item : items_) item->render(target);
+    }
+    target.setClipRegion({});
 }
 
 void Display::initializeGL() {}
@@ -193,7 +247,7 @@ void Display::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void Display::save(QDataStream& stream) const {
-    SaveBlock block(stream, QStringLiteral("Display"), 1);
+    SaveBlock block(stream, QStringLiteral("Display"), 2);
     stream << quint32(background_.rgb());
     view_.save(stream);
     stream << qint32(items_.size());
@@ -201,12 +255,17 @@ void Display::save(QDataStream& stream) const {
         stream << item->typeName();
         item->save(stream);
     }
+    stream << qint32(cutPlanes_.size());
+    for (const CutPlaneObject* plane : cutPlanes_) {
+        stream << plane->getName();
+        plane->save(stream);
+    }
 }
 
 void Display::restore(QDataStream& stream) { applyState(readState(stream)); }
 
 Display::State Display::readState(QDataStream& stream) {
-    RestoreBlock block(stream, QStringLiteral("Display"), 1);
+    RestoreBlock block(stream, QStringLiteral("Display"), 2);
     State state;
     quint32 rgb = 0;
     stream >> rgb;
@@ -224,6 +283,18 @@ Display::State Display::readState(QDataStream& stream) {
         item->restore(stream);
         state.items.push_back(std::move(item));
     }
+    if (block.version() >= 2) {
+        const qint32 planes = readCheckedCount(stream, 8, QStringLiteral("Display cut planes"));
+        for (qint32 i = 0; i < planes; ++i) {
+            const QString kind = readCheckedString(stream, QStringLiteral("Display cut planes"));
+            const CutPlaneObject* prototype =
+                CutPlaneRegistry::global_ != nullptr ? CutPlaneRegistry::global_->find(kind) : nullptr;
+            if (prototype == nullptr) throw kavoro::Exception(QStringLiteral("Unknown cut plane kind '%1'."), kind);
+            std::unique_ptr<CutPlaneObject> plane(prototype->clone(nullptr));
+            plane->restore(stream);
+            state.cutPlanes.push_back(std::move(plane));
+        }
+    }
     return state;
 }
 
@@ -231,6 +302,9 @@ void Display::applyState(State&& state) {
     clear();
     for (auto& item : state.items) adopt(item.release());
     state.items.clear();
+    for (auto& plane : state.cutPlanes) adoptCutPlane(plane.release());
+    state.cutPlanes.clear();
+    emit plotItemsChanged();
     background_ = state.background;
     view_ = state.view;
     update();

@@ -6,6 +6,7 @@
 // turns the view.  save and restore carry the view and the items; a damaged stream leaves
 // the display as it was.
 
+#include "plendor005_64/cutplaneobject.h"
 #include "plendor005_64/plotitem.h"
 #include "plendor005_64/rendertargetopengl.h"
 #include "plendor005_64/view.h"
@@ -49,6 +50,17 @@ public:
     void clear();
     const QList<PlotItem*>& plotItems() const { return items_; }
 
+    // Takes the cut plane (the display becomes its parent); the view is cut from the next paint.
+    void addCutPlane(CutPlaneObject* plane);
+    // Removes and deletes one cut plane.
+    void removeCutPlane(CutPlaneObject* plane);
+    const QList<CutPlaneObject*>& cutPlanes() const { return cutPlanes_; }
+    // The clip regions the view is drawn through, one drawing pass each: the intersection of
+    // what every active cut plane keeps, as disjoint convex pieces (one empty region when
+    // nothing is cut).  Cut planes that would need more than six half-spaces in one pass are
+    // left out.
+    std::vector<std::vector<ClipHalfSpace>> clipPasses() const;
+
     const QColor& background() const { return background_; }
     void setBackground(const QColor& color);
 
@@ -66,7 +78,7 @@ public:
     QImage renderImage(const QSize& size, bool overlays = true);
 
     // Writes and reads the display's block "Display": background, view, the items by type
-    // name.  restore throws kavoro::Exception on damage and then changes nothing.
+    // name, the cut planes by kind name.  restore throws kavoro::Exception on damage and then changes nothing.
     virtual void save(QDataStream& stream) const;
     virtual void restore(QDataStream& stream);
 
@@ -75,6 +87,7 @@ public:
         QColor background;
         View view;
         std::vector<std::unique_ptr<PlotItem>> items;
+        std::vector<std::unique_ptr<CutPlaneObject>> cutPlanes;
     };
     // Reads the block "Display" into a state (throws kavoro::Exception on damage).
     static State readState(QDataStream& stream);
@@ -84,6 +97,8 @@ public:
 signals:
     // The view was turned or the items changed: what the page shows is no longer what was saved.
     void contentsChanged();
+    // The list of items or cut planes changed.
+    void plotItemsChanged();
 
 protected:
     // Paints the two-dimensional overlays over a picture of that size; nothing by default.
@@ -99,10 +114,12 @@ private:
     bool makeAnyContextCurrent();
     void releaseContext();
     void adopt(PlotItem* item);
+    void adoptCutPlane(CutPlaneObject* plane);
 
     View view_;
     RenderTargetOpenGL target_;
     QList<PlotItem*> items_;  // owned (Qt children), in drawing order
+    QList<CutPlaneObject*> cutPlanes_;  // owned (Qt children)
     QColor background_{Qt::white};
     QPoint lastMouse_;
     std::unique_ptr<QOpenGLContext> offscreenContext_;

@@ -1,0 +1,298 @@
+// The control panel beside the plot pages and the cut planes that slice a page: selecting an
+// item in the panel's list shows its attribute rows, an edit in a row changes the item and
+// regenerates it, attributes and cut planes travel through plot files, and a plane, a wedge or
+// an octant added from the panel's menu removes what the page shows on its far side.
+#include "guitesting.h"
+#include "testplotitem.h"
+
+#include "framework/src/controlpanel.h"
+#include "framework/src/cutplaneobjects.h"
+#include "framework/src/plotmodule.h"
+#include "zvmainwindow.h"
+
+#include "plendor005_64/attributewidget.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using didodave::Attribute;
+using didodave::AttributeWidget;
+using didodave::CutPlaneObject;
+using didodave::PlotItemList;
+using didodave::PlotModule;
+using didodave::PlotPage;
+using fraxotest::TestSquares;
+
+namespace {
+
+const QColor kRed(Qt::red);
+const QColor kWhite(Qt::white);
+
+class ControlPanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fraxotest::registerTestSquares();
+        module = fraxotest::window().plotModule();
+        ASSERT_NE(module, nullptr);
+        ASSERT_NE(module->controlPanel(), nullptr);
+        ASSERT_TRUE(dir.isValid());
+        previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        module->clearModule();
+        fraxotest::dialogs().clear();
+        page = module->basePage();
+        page->setActive();
+        page->setBackground(Qt::white);
+        page->getView().setCentre(kavoro::DVect(0.0, 0.0, 0.0));
+        page->getView().setRadius(1.0);
+        page->getView().setRotation(QQuaternion());
+    }
+    void TearDown() override {
+        module->clearModule();
+        QCoreApplication::processEvents();
+        QDir::setCurrent(previous);
+    }
+
+    // One red square of half size 0.3 at (0.5, 0.5): pixels 120..180 across, 20..80 down.
+    TestSquares* squares() {
+        auto* item = new TestSquares;
+        item->setLabel(QStringLiteral("squares"));
+        item->addSquare(0.5, 0.5, 0.3, Qt::red);
+        page->addPlotItem(item);
+        return item;
+    }
+
+    didodave::ControlSetItem* pane() const { return module->controlPanel()->itemPane(); }
+    PlotItemList* list() const { return pane()->listOf(page); }
+
+    // Clicks the list's row with that text, as the user would.
+    void clickRow(const QString& text) {
+        PlotItemList* rows = list();
+        ASSERT_NE(rows, nullptr);
+        const QList<QTreeWidgetItem*> found = rows->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        const QRect rect = rows->visualItemRect(found.first());
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    // Double-clicks the menu's leaf with that text.
+    void doubleClickMenu(const QString& text) {
+        didodave::PlotItemMenu* menu = pane()->menu();
+        pane()->tabs()->setCurrentWidget(menu);
+        const QList<QTreeWidgetItem*> found = menu->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        menu->scrollToItem(found.first());
+        const QRect rect = menu->visualItemRect(found.first());
+        QTest::mouseDClick(menu->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    AttributeWidget* row(const QString& title) const {
+        didodave::PlotItemAttributes* attributes = pane()->attributesOf(page);
+        return attributes != nullptr ? attributes->box()->content()->findChild<AttributeWidget*>(title) : nullptr;
+    }
+
+    // Types into a field and ends the edit with Return.
+    static void type(QWidget* field, const QString& text) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    QImage picture() { return page->renderImage(QSize(200, 200)); }
+
+    PlotModule* module = nullptr;
+    PlotPage* page = nullptr;
+    QTemporaryDir dir;
+    QString previous;
+};
+
+TEST_F(ControlPanel, SelectingAnItemShowsItsAttributeRows) {
+    squares();
+    ASSERT_NE(list(), nullptr);
+    ASSERT_EQ(list()->topLevelItemCount(), 1);
+    EXPECT_EQ(row(QStringLiteral("Scale")), nullptr);
+    clickRow(QStringLiteral("squares"));
+    AttributeWidget* scale = row(QStringLiteral("Scale"));
+    ASSERT_NE(scale, nullptr);
+    EXPECT_NE(row(QStringLiteral("Filled")), nullptr);
+    EXPECT_EQ(pane()->tabs()->currentIndex(), 0);
+    const auto* field = scale->findChild<didodave::DoubleEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("1"));
+    // Removing the item takes its rows with it.
+    page->removePlotItem(page->plotItems().first());
+    EXPECT_EQ(list()->topLevelItemCount(), 0);
+    EXPECT_EQ(row(QStringLiteral("Scale")), nullptr);
+}
+
+TEST_F(ControlPanel, AnEditInARowChangesTheItemAndRegeneratesIt) {
+    TestSquares* item = squares();
+    // Before: the square ends at pixel 180, so (190, 50) is white.
+    EXPECT_EQ(QColor(picture().pixel(190, 50)), kWhite);
+    const int builds = item->builds();
+    clickRow(QStringLiteral("squares"));
+    auto* field = row(QStringLiteral("Scale"))->findChild<didodave::DoubleEdit*>();
+    ASSERT_NE(field, nullptr);
+    type(field, QStringLiteral("1.5"));
+    EXPECT_DOUBLE_EQ(item->attribute(QStringLiteral("Scale"))->toDouble(), 1.5);
+    EXPECT_TRUE(item->needsRegeneration());
+    // Half size 0.45: the square now reaches x = 0.95, pixel 195.
+    const QImage wider = picture();
+    EXPECT_GT(item->builds(), builds);
+    EXPECT_EQ(QColor(wider.pixel(190, 50)), kRed);
+
+    // A value outside the range is refused and the field shows the value in force again.
+    type(field, QStringLiteral("1000"));
+    EXPECT_DOUBLE_EQ(item->attribute(QStringLiteral("Scale"))->toDouble(), 1.5);
+    EXPECT_EQ(field->text(), QStringLiteral("1.5"));
+
+    // The check box switches the fill off: the inside of the square turns white.
+    auto* filled = row(QStringLiteral("Filled"))->findChild<QCheckBox*>();
+    ASSERT_NE(filled, nullptr);
+    QTest::mouseClick(filled, Qt::LeftButton, {}, QPoint(filled->width() / 2, filled->height() / 2));
+    EXPECT_FALSE(item->attribute(QStringLiteral("Filled"))->toBool());
+    EXPECT_EQ(QColor(picture().pixel(150, 50)), kWhite);
+
+    // A change made elsewhere shows in the row.
+    item->attribute(QStringLiteral("Scale"))->setValue(0.5);
+    EXPECT_EQ(field->text(), QStringLiteral("0.5"));
+}
+
+TEST_F(ControlPanel, AttributesAndCutPlanesTravelThroughThePlotFile) {
+    module->create();
+    PlotPage* written = PlotModule::currentPlotPage();
+    ASSERT_NE(written, nullptr);
+    ASSERT_NE(written, page);
+    auto* item = new TestSquares;
+    item->addSquare(0.0, 0.0, 0.5, Qt::blue);
+    item->attribute(QStringLiteral("Scale"))->setValue(2.5);
+    item->attribute(QStringLiteral("Filled"))->setValue(false);
+    written->addPlotItem(item);
+    CutPlaneObject* wedge = module->addCutPlane(didodave::CutPlaneRegistry::global_->find(QStringLiteral("Wedge")));
+    ASSERT_NE(wedge, nullptr);
+    wedge->setOrigin(kavoro::DVect(0.25, -0.5, 1.0));
+    wedge->setNormal(1, kavoro::DVect(0.0, 1.0, 1.0));
+    wedge->setKeep(CutPlaneObject::KeepFront);
+    const QString file = written->fileName();
+    ASSERT_TRUE(written->writePlotFile(file));
+
+    ASSERT_TRUE(page->readPlotFile(file));
+    ASSERT_EQ(page->plotItems().size(), 1);
+    const didodave::PlotItem* read = page->plotItems().first();
+    EXPECT_DOUBLE_EQ(read->attribute(QStringLiteral("Scale"))->toDouble(), 2.5);
+    EXPECT_FALSE(read->attribute(QStringLiteral("Filled"))->toBool());
+    ASSERT_EQ(page->cutPlanes().size(), 1);
+    const CutPlaneObject* plane = page->cutPlanes().first();
+    EXPECT_EQ(plane->getName(), QStringLiteral("Wedge"));
+    EXPECT_EQ(plane->getOrigin(), kavoro::DVect(0.25, -0.5, 1.0));
+    EXPECT_EQ(plane->getNormalUser(1), kavoro::DVect(0.0, 1.0, 1.0));
+    EXPECT_EQ(plane->getKeep(), CutPlaneObject::KeepFront);
+    // The page that read the file shows its objects in its list.
+    EXPECT_EQ(list()->topLevelItemCount(), 2);
+}
+
+TEST_F(ControlPanel, TheMenuAddsItemsAndCutPlanesToTheCurrentPage) {
+    doubleClickMenu(QString::fromLatin1(TestSquares::kTypeName));
+    ASSERT_EQ(page->plotItems().size(), 1);
+    EXPECT_EQ(page->plotItems().first()->typeName(), QString::fromLatin1(TestSquares::kTypeName));
+    doubleClickMenu(QStringLiteral("Octant"));
+    ASSERT_EQ(page->cutPlanes().size(), 1);
+    EXPECT_EQ(page->cutPlanes().first()->getName(), QStringLiteral("Octant"));
+    EXPECT_EQ(list()->topLevelItemCount(), 2);
+    // Selecting the cut plane shows its rows; its check box in the list switches it off.
+    clickRow(QStringLiteral("Octant"));
+    EXPECT_NE(row(QStringLiteral("Normal3")), nullptr);
+    EXPECT_NE(row(QStringLiteral("Keep")), nullptr);
+    QTreeWidgetItem* planeRow = list()->findItems(QStringLiteral("Octant"), Qt::MatchExactly).first();
+    planeRow->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(page->cutPlanes().first()->getActive());
+    // Delete in the list removes the selected cut plane from the page.
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Delete);
+    EXPECT_TRUE(page->cutPlanes().isEmpty());
+}
+
+// Four squares of half size 0.2, one in each quarter of the plane z = 0, centred at (+-0.5,
+// +-0.5); which of them each cut leaves on the page.
+TEST_F(ControlPanel, CutPlanesRemoveWhatLiesOnTheirFarSide) {
+    auto* item = new TestSquares;
+    item->addSquare(0.5, 0.5, 0.2, Qt::red);
+    item->addSquare(-0.5, 0.5, 0.2, Qt::red);
+    item->addSquare(-0.5, -0.5, 0.2, Qt::red);
+    item->addSquare(0.5, -0.5, 0.2, Qt::red);
+    page->addPlotItem(item);
+    // Pixel centres of the quarters (+,+), (-,+), (-,-), (+,-).
+    const QPoint quarter[4] = {{150, 50}, {50, 50}, {50, 150}, {150, 150}};
+    struct Case {
+        const char* name;
+        const char* kind;
+        kavoro::DVect origin;
+        kavoro::DVect normal1;  // the first plane's normal (the others keep their defaults)
+        CutPlaneObject::Keep keep;
+        bool shown[4];
+    };
+    const Case cases[] = {
+        {"plane x = 0 keeps x < 0", "Plane", {0, 0, 0}, {1, 0, 0}, CutPlaneObject::KeepBack, {false, true, true, false}},
+        {"plane x = 0 kept in front", "Plane", {0, 0, 0}, {1, 0, 0}, CutPlaneObject::KeepFront, {true, false, false, true}},
+        {"plane y = 0 facing down kept in front", "Plane", {0, 0, 0}, {0, -1, 0}, CutPlaneObject::KeepFront,
+         {false, false, true, true}},
+        {"wedge cuts out x > 0, y > 0", "Wedge", {0, 0, 0}, {1, 0, 0}, CutPlaneObject::KeepBack, {false, true, true, true}},
+        {"wedge kept in front", "Wedge", {0, 0, 0}, {1, 0, 0}, CutPlaneObject::KeepFront, {true, false, false, false}},
+        {"wedge turned to x < 0, y > 0", "Wedge", {0, 0, 0}, {-1, 0, 0}, CutPlaneObject::KeepBack, {true, false, true, true}},
+        {"octant reaching below the page's plane", "Octant", {0, 0, -0.1}, {1, 0, 0}, CutPlaneObject::KeepBack,
+         {false, true, true, true}},
+        {"octant above the page's plane", "Octant", {0, 0, 0.1}, {1, 0, 0}, CutPlaneObject::KeepBack,
+         {true, true, true, true}},
+        {"octant above the page kept in front", "Octant", {0, 0, 0.1}, {1, 0, 0}, CutPlaneObject::KeepFront,
+         {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doubleClickMenu(QString::fromLatin1(c.kind));
+        ASSERT_EQ(page->cutPlanes().size(), 1);
+        CutPlaneObject* plane = page->cutPlanes().first();
+        plane->setOrigin(c.origin);
+        plane->setNormal(0, c.normal1);
+        plane->setKeep(c.keep);
+        const QImage image = picture();
+        for (int q = 0; q < 4; ++q)
+            EXPECT_EQ(QColor(image.pixel(quarter[q])), c.shown[q] ? kRed : kWhite) << "quarter " << q;
+        page->removeCutPlane(plane);
+    }
+    // Without a cut every square shows again; a switched-off cut cuts nothing.
+    const QImage whole = picture();
+    for (const QPoint& p : quarter) EXPECT_EQ(QColor(whole.pixel(p)), kRed);
+}
+
+TEST_F(ControlPanel, APlaneThroughASquareCutsItAlongTheLine) {
+    squares();
+    doubleClickMenu(QStringLiteral("Plane"));
+    ASSERT_EQ(page->cutPlanes().size(), 1);
+    CutPlaneObject* plane = page->cutPlanes().first();
+    // The plane x = 0.5 through the square's middle (pixel 150), keeping x < 0.5.
+    plane->setOrigin(kavoro::DVect(0.5, 0.0, 0.0));
+    plane->setNormal(0, kavoro::DVect(1.0, 0.0, 0.0));
+    const QImage image = picture();
+    EXPECT_EQ(QColor(image.pixel(140, 50)), kRed);
+    EXPECT_EQ(QColor(image.pixel(160, 50)), kWhite);
+    // Switched off in its rows, the cut leaves the square whole.
+    clickRow(QStringLiteral("Plane"));
+    auto* active = row(QStringLiteral("Active"))->findChild<QCheckBox*>();
+    ASSERT_NE(active, nullptr);
+    active->click();
+    EXPECT_FALSE(plane->getActive());
+    EXPECT_EQ(QColor(picture().pixel(160, 50)), kRed);
+}
+
+} // namespace
+
+int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }
