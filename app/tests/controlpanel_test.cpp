@@ -87,10 +87,13 @@ protected:
     void doubleClickMenu(const QString& text) {
         didodave::PlotItemMenu* menu = pane()->menu();
         pane()->tabs()->setCurrentWidget(menu);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(menu->isVisible());
         const QList<QTreeWidgetItem*> found = menu->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(found.size(), 1) << text.toStdString();
         menu->scrollToItem(found.first());
         const QRect rect = menu->visualItemRect(found.first());
+        QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, rect.center());
         QTest::mouseDClick(menu->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
@@ -158,7 +161,8 @@ TEST_F(ControlPanel, AnEditInARowChangesTheItemAndRegeneratesIt) {
     // The check box switches the fill off: the inside of the square turns white.
     auto* filled = row(QStringLiteral("Filled"))->findChild<QCheckBox*>();
     ASSERT_NE(filled, nullptr);
-    QTest::mouseClick(filled, Qt::LeftButton, {}, QPoint(filled->width() / 2, filled->height() / 2));
+    filled->setFocus();
+    QTest::keyClick(filled, Qt::Key_Space);
     EXPECT_FALSE(item->attribute(QStringLiteral("Filled"))->toBool());
     EXPECT_EQ(QColor(picture().pixel(150, 50)), kWhite);
 

@@ -257,14 +257,13 @@ PlotItemAttributes::PlotItemAttributes(QWidget* parent) : QWidget(parent) {
 
 void PlotItemAttributes::showEntity(Entity* entity, const QString& title) {
     box()->clear();
+    disconnect(entityGone_);
     entity_ = entity;
     caption_->setText(entity != nullptr ? title : QString());
     if (entity != nullptr) {
         entity->addControls(box()->content());
         // The rows go with the object they edit.
-        connect(entity, &QObject::destroyed, this, [this, entity] {
-            if (entity_.isNull() || entity_.data() == entity) showEntity(nullptr, QString());
-        }, Qt::UniqueConnection);
+        entityGone_ = connect(entity, &QObject::destroyed, this, [this] { showEntity(nullptr, QString()); });
     }
 }
 

@@ -115,6 +115,7 @@ private:
     PullDownCaption* caption_;
     AttributeWidgetContainer* container_;
     QPointer<Entity> entity_;
+    QMetaObject::Connection entityGone_;
 };
 
 class ControlSetItem : public QWidget {
