@@ -280,7 +280,9 @@ ControlSetItem::ControlSetItem(QWidget* parent, bool showCutPlanes) : QWidget(pa
     layout->setSpacing(0);
     lists_ = new QStackedWidget(this);
     lists_->setFrameStyle(QFrame::NoFrame | QFrame::Plain);
-    lists_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    lists_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    lists_->setMinimumHeight(60);
+    lists_->setMaximumHeight(140);
     tabs_ = new QTabWidget(this);
     menu_ = new PlotItemMenu(nullptr, showCutPlanes);
     attributes_ = new QStackedWidget;
@@ -294,7 +296,7 @@ ControlSetItem::ControlSetItem(QWidget* parent, bool showCutPlanes) : QWidget(pa
     layout->addWidget(upper_);
     layout->addWidget(lists_, 1);
     layout->addWidget(lower_);
-    layout->addWidget(tabs_, 2);
+    layout->addWidget(tabs_, 3);
     connect(upper_, &PullDownCaption::closeButtonPressed, this, &QWidget::hide);
     connect(menu_, &PlotItemMenu::plotItemChosen, this, &ControlSetItem::addPlotItem);
     connect(menu_, &PlotItemMenu::cutPlaneChosen, this, &ControlSetItem::addCutPlane);
@@ -352,6 +354,7 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     auto* grid = new QGridLayout(controls_);
     grid->setContentsMargins(4, 4, 4, 4);
     roller_ = new Roller(controls_);
+    roller_->setFixedSize(64, 64);
     rotation_ = new ComboThumb(Qt::Horizontal, QStringLiteral("Roll"), controls_);
     panHorizontal_ = new ComboThumb(Qt::Horizontal, QStringLiteral("Pan"), controls_);
     zoom_ = new ComboThumb(Qt::Vertical, QStringLiteral("Zoom"), controls_);

@@ -80,6 +80,10 @@ void PlotModule::setupModule(QMenu* newItemMenu) {
         controlPanel_ = new ControlPanelEntryPlotPage(dock, true);
         dock->setWidget(controlPanel_);
         mainWindow->addDockWidget(dock, nullptr, Qt::RightDockWidgetArea);
+        // The panel runs the whole height beside the pages, so the pages below the window's
+        // centre keep their height.
+        mainWindow->setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+        mainWindow->setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
         connect(controlPanel_, &ControlPanelEntryPlotPage::addPlotItem, this,
                 [this](const PlotItem* prototype, uint type) { addPlotItem(prototype, type); });
         connect(controlPanel_, &ControlPanelEntryPlotPage::addCutPlane, this,
