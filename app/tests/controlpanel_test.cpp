@@ -13,6 +13,10 @@
 #include "plendor005_64/attributewidget.h"
 
 #include <QApplication>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <functional>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
@@ -295,6 +299,70 @@ TEST_F(ControlPanel, APlaneThroughASquareCutsItAlongTheLine) {
     active->click();
     EXPECT_FALSE(plane->getActive());
     EXPECT_EQ(QColor(picture().pixel(160, 50)), kRed);
+}
+
+// A selected one-plane cut takes the page's wheel and keys: Ctrl+wheel and PgUp/PgDn move it
+// along its normal by the automatic increment (5 % of the view's radius), half notches add up,
+// the plain wheel is not the cut's; the pointer near its origin offers a move, elsewhere a
+// turn, and a drag turns the plane until Escape puts it back.
+TEST_F(ControlPanel, ASelectedCutPlaneMovesWithTheWheelAndKeysAndTurnsWithADrag) {
+    squares();
+    doubleClickMenu(QStringLiteral("Plane"));
+    auto* plane = qobject_cast<didodave::CutPlaneObjectSimple*>(page->cutPlanes().first());
+    ASSERT_NE(plane, nullptr);
+    plane->setOrigin(kavoro::DVect(0, 0, 0));
+    plane->setNormal(kavoro::DVect(1, 0, 0));
+    page->getView().setRadius(2.0);
+    EXPECT_EQ(page->interactiveTarget(), nullptr);
+    clickRow(QStringLiteral("Plane"));
+    ASSERT_EQ(page->interactiveTarget(), static_cast<didodave::InteractiveTarget*>(plane));
+    page->setFocus();
+
+    const auto wheel = [this](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(page->width() / 2.0, page->height() / 2.0);
+        QWheelEvent event(at, page->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(page, &event);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        double x;  // the origin's x afterwards
+    };
+    const Step steps[] = {
+        {"one notch with Ctrl", [&] { wheel(120, Qt::ControlModifier); }, 0.1},
+        {"half a notch: nothing yet", [&] { wheel(60, Qt::ControlModifier); }, 0.1},
+        {"the other half", [&] { wheel(60, Qt::ControlModifier); }, 0.2},
+        {"a notch back", [&] { wheel(-120, Qt::ControlModifier); }, 0.1},
+        {"the plain wheel is not the cut's", [&] { wheel(120, Qt::NoModifier); }, 0.1},
+        {"PgUp", [&] { QTest::keyClick(page, Qt::Key_PageUp); }, 0.2},
+        {"PgDn twice", [&] { QTest::keyClick(page, Qt::Key_PageDown); QTest::keyClick(page, Qt::Key_PageDown); }, 0.0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        EXPECT_NEAR(plane->getOrigin().x(), s.x, 1e-12);
+        EXPECT_NEAR(plane->normalIncrement(), 0.1, 1e-12);
+    }
+
+    // The origin sits in the middle of the page.
+    const QPoint middle(page->width() / 2, page->height() / 2);
+    QTest::mouseMove(page, middle);
+    EXPECT_EQ(plane->interactiveMessage().left(15), QStringLiteral("Left Drag: Move"));
+    QTest::mouseMove(page, middle + QPoint(page->width() / 4, 0));
+    EXPECT_EQ(plane->interactiveMessage().left(18), QStringLiteral("Left Drag: 3D Rota"));
+    // A drag across turns the normal about the screen's vertical axis; Escape puts it back.
+    const QPoint start = middle + QPoint(page->width() / 4, 0);
+    QTest::mousePress(page, Qt::LeftButton, {}, start);
+    QTest::mouseMove(page, start + QPoint(60, 0));
+    EXPECT_NE(plane->getNormalUser(0), kavoro::DVect(1, 0, 0));
+    EXPECT_NEAR(plane->getNormal(0).z(), -std::sin(30.0 * M_PI / 180.0), 1e-6);
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_EQ(plane->getNormalUser(0), kavoro::DVect(1, 0, 0));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, start + QPoint(60, 0));
+    // Selecting the squares ends the cut's turn as the page's target.
+    clickRow(QStringLiteral("squares"));
+    EXPECT_EQ(page->interactiveTarget(), nullptr);
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 
 #include "ostrel005_64/exception.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -163,6 +165,7 @@ void Display::paintGL() {
     target_.setOnScreen(true);
     target_.pushAll();
     render(target_, size);
+    if (InteractiveTarget* t = interactiveTarget()) t->interactiveRender(&target_);
     target_.popAll();
     painter.endNativePainting();
     renderDevice(painter, this->size());
@@ -229,12 +232,83 @@ QImage Display::renderImage(const QSize& size, bool overlays) {
     return image;
 }
 
+void Display::setInteractiveTarget(InteractiveTarget* target, QObject* owner) {
+    if (interacting_ && interactiveTarget() != nullptr) interactive_->interactiveAbort(&target_);
+    interacting_ = false;
+    interactive_ = owner != nullptr ? target : nullptr;
+    interactiveOwner_ = interactive_ != nullptr ? owner : nullptr;
+    setMouseTracking(interactive_ != nullptr);
+    update();
+}
+
 void Display::mousePressEvent(QMouseEvent* event) {
     lastMouse_ = event->position().toPoint();
+    target_.setWindowSize(size());
+    if (InteractiveTarget* t = interactiveTarget(); t != nullptr && event->button() == Qt::LeftButton) {
+        const int mode = t->getModeFromPosition(&target_, lastMouse_);
+        if (mode != 0) {
+            t->setMode(mode);
+            t->setStartPosWin(lastMouse_);
+            t->interactiveStart(&target_, event->button(), event->modifiers());
+            interacting_ = true;
+        }
+    }
     event->accept();
 }
 
+void Display::mouseReleaseEvent(QMouseEvent* event) {
+    if (interacting_ && interactiveTarget() != nullptr) {
+        interactive_->interactiveFinish(&target_);
+        emit contentsChanged();
+    }
+    interacting_ = false;
+    event->accept();
+}
+
+void Display::wheelEvent(QWheelEvent* event) {
+    target_.setWindowSize(size());
+    if (InteractiveTarget* t = interactiveTarget(); t != nullptr && t->wheelEvent(&target_, event)) {
+        update();
+        return;
+    }
+    QOpenGLWidget::wheelEvent(event);
+}
+
+void Display::keyPressEvent(QKeyEvent* event) {
+    target_.setWindowSize(size());
+    if (InteractiveTarget* t = interactiveTarget()) {
+        if (interacting_ && event->key() == Qt::Key_Escape) {
+            t->interactiveAbort(&target_);
+            interacting_ = false;
+            update();
+            event->accept();
+            return;
+        }
+        if (t->keyPressEvent(&target_, event)) {
+            update();
+            return;
+        }
+    }
+    QOpenGLWidget::keyPressEvent(event);
+}
+
 void Display::mouseMoveEvent(QMouseEvent* event) {
+    target_.setWindowSize(size());
+    if (InteractiveTarget* t = interactiveTarget()) {
+        const QPoint p = event->position().toPoint();
+        if (interacting_) {
+            t->setOffsetWin(p - t->getStartPosWin());
+            t->interactiveMove(&target_);
+            update();
+            event->accept();
+            return;
+        }
+        if (!(event->buttons() & Qt::LeftButton)) {
+            t->getModeFromPosition(&target_, p);
+            emit interactiveMessage({t->interactiveMessage()});
+            return;
+        }
+    }
     if (!(event->buttons() & Qt::LeftButton)) return;
     const QPoint p = event->position().toPoint();
     const QPoint d = p - lastMouse_;

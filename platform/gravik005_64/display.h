@@ -7,6 +7,7 @@
 // the display as it was.
 
 #include "plendor005_64/cutplaneobject.h"
+#include "plendor005_64/interactivetarget.h"
 #include "plendor005_64/plotitem.h"
 #include "plendor005_64/rendertargetopengl.h"
 #include "plendor005_64/view.h"
@@ -17,6 +18,7 @@
 #include <QList>
 #include <QOpenGLWidget>
 #include <QPoint>
+#include <QPointer>
 
 #include <memory>
 #include <vector>
@@ -61,6 +63,12 @@ public:
     // left out.
     std::vector<std::vector<ClipHalfSpace>> clipPasses() const;
 
+    // The object that receives the page's mouse, wheel and key events first and draws its
+    // handles over the items (null: none; the drag then turns the view).  owner is the
+    // target's QObject side: the page lets go of the target when it is destroyed.
+    void setInteractiveTarget(InteractiveTarget* target, QObject* owner);
+    InteractiveTarget* interactiveTarget() const { return interactiveOwner_.isNull() ? nullptr : interactive_; }
+
     const QColor& background() const { return background_; }
     void setBackground(const QColor& color);
 
@@ -99,6 +107,8 @@ signals:
     void contentsChanged();
     // The list of items or cut planes changed.
     void plotItemsChanged();
+    // What the current interactive target says about the pointer's position.
+    void interactiveMessage(const QStringList& lines);
 
 protected:
     // Paints the two-dimensional overlays over a picture of that size; nothing by default.
@@ -108,6 +118,9 @@ protected:
     void paintGL() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Makes a GL context current: the window's once it exists, else a private off-screen one.
@@ -125,6 +138,9 @@ private:
     std::unique_ptr<QOpenGLContext> offscreenContext_;
     std::unique_ptr<QOffscreenSurface> offscreenSurface_;
     bool usingOffscreen_ = false;
+    InteractiveTarget* interactive_ = nullptr;  // borrowed; valid while interactiveOwner_ lives
+    QPointer<QObject> interactiveOwner_;
+    bool interacting_ = false;
 };
 
 } // namespace didodave

@@ -5,7 +5,13 @@
 
 #include "ostrel005_64/exception.h"
 
+#include "view.h"
+
+#include <QLineF>
 #include <QtMath>
+
+#include <algorithm>
+#include <cmath>
 
 namespace didodave {
 
@@ -73,6 +79,136 @@ void CutPlaneObject::setDipDirection(int i, double degrees) {
 std::vector<std::vector<ClipHalfSpace>> CutPlaneObject::keptRegions() const {
     if (getKeep() == KeepFront) return {plane_->frontRegion()};
     return plane_->backRegions();
+}
+
+QPointF CutPlaneObject::toWindow(const RenderTarget& target, const DVect& p) {
+    const View fallback;
+    const View& view = target.getView() != nullptr ? *target.getView() : fallback;
+    const QSize window = target.getWindowSize();
+    const QVector3D ndc = (view.projection(window) * view.modelView()).map(QVector3D(float(p.x()), float(p.y()), float(p.z())));
+    return QPointF((ndc.x() + 1.0) * 0.5 * window.width(), (1.0 - ndc.y()) * 0.5 * window.height());
+}
+
+namespace {
+
+// Model units per window pixel, and the model directions of the screen's right and up.
+struct ScreenFrame {
+    double perPixel = 1.0;
+    DVect right{1, 0, 0};
+    DVect up{0, 1, 0};
+    DVect towardViewer{0, 0, 1};
+};
+
+ScreenFrame screenFrame(const RenderTarget& target) {
+    const View fallback;
+    const View& view = target.getView() != nullptr ? *target.getView() : fallback;
+    const QSize window = target.getWindowSize();
+    ScreenFrame f;
+    f.perPixel = 2.0 * view.radius() / std::max(1, std::min(window.width(), window.height()));
+    const QMatrix4x4 toModel = view.modelView().inverted();
+    const auto model = [&toModel](float x, float y, float z) {
+        const QVector3D v = toModel.mapVector(QVector3D(x, y, z)).normalized();
+        return DVect(v.x(), v.y(), v.z());
+    };
+    f.right = model(1, 0, 0);
+    f.up = model(0, 1, 0);
+    f.towardViewer = model(0, 0, 1);
+    return f;
+}
+
+} // namespace
+
+int CutPlaneObject::getModeFromPosition(RenderTarget* target, const QPoint& point) {
+    const QPointF o = toWindow(*target, getOrigin());
+    const double threshold = double(target->getWindowSize().width() / 64);
+    if (QLineF(QPointF(point), o).length() <= threshold) {
+        setInteractiveMessage(QStringLiteral("Left Drag: Move Cut; Ctrl+Left Drag: Move Cut Normal; Ctrl+Wheel: Move "
+                                             "Cut Normal; PgUp/PgDn:  Move Cut Normal"));
+        return ModeMove;
+    }
+    setInteractiveMessage(QStringLiteral("Left Drag: 3D Rotate Cut; Ctrl+Left Drag: 2D Rotate Cut; Ctrl+Wheel: Move "
+                                         "Cut Normal; PgUp/PgDn:  Move Cut Normal"));
+    return ModeRotate;
+}
+
+void CutPlaneObject::interactiveStart(RenderTarget* target, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    InteractiveTarget::interactiveStart(target, button, modifiers);
+    startOrigin_ = getOrigin();
+    for (int i = 0; i < planeCount(); ++i) {
+        startNormalUser_[i] = getNormalUser(i);
+        startNormal_[i] = getNormal(i);
+    }
+}
+
+void CutPlaneObject::interactiveMove(RenderTarget* target) {
+    const ScreenFrame f = screenFrame(*target);
+    const QPoint d = getOffsetWin();
+    const bool control = getModifiers().testFlag(Qt::ControlModifier);
+    if (getMode() == ModeMove) {
+        if (control) {
+            // Up the screen moves the cut along its normal.
+            setOrigin(startOrigin_ + getNormal(0) * (-d.y() * f.perPixel));
+        } else {
+            setOrigin(startOrigin_ + f.right * (d.x() * f.perPixel) + f.up * (-d.y() * f.perPixel));
+        }
+    } else if (getMode() == ModeRotate) {
+        QQuaternion turn;
+        if (control) {
+            // Turning in the screen's plane: half a degree a pixel across.
+            turn = QQuaternion::fromAxisAndAngle(QVector3D(float(f.towardViewer.x()), float(f.towardViewer.y()),
+                                                           float(f.towardViewer.z())),
+                                                 float(-0.5 * d.x()));
+        } else {
+            turn = QQuaternion::fromAxisAndAngle(QVector3D(float(f.up.x()), float(f.up.y()), float(f.up.z())),
+                                                 float(0.5 * d.x())) *
+                   QQuaternion::fromAxisAndAngle(QVector3D(float(f.right.x()), float(f.right.y()), float(f.right.z())),
+                                                 float(0.5 * d.y()));
+        }
+        rotateNormals(turn);
+    }
+}
+
+void CutPlaneObject::rotateNormals(const QQuaternion& rotation) {
+    for (int i = 0; i < planeCount(); ++i) {
+        const DVect& n = startNormal_[i];
+        const QVector3D r = rotation.rotatedVector(QVector3D(float(n.x()), float(n.y()), float(n.z())));
+        const DVect turned(r.x(), r.y(), r.z());
+        if (turned != getNormalUser(i)) applyNormal(i, turned);
+    }
+}
+
+void CutPlaneObject::interactiveAbort(RenderTarget* target) {
+    if (getMode() != 0) {
+        for (int i = 0; i < planeCount(); ++i)
+            if (getNormalUser(i) != startNormalUser_[i]) applyNormal(i, startNormalUser_[i]);
+        setOrigin(startOrigin_);
+    }
+    InteractiveTarget::interactiveAbort(target);
+}
+
+void CutPlaneObject::interactiveRender(RenderTarget* target) {
+    const View fallback;
+    const double r = (target->getView() != nullptr ? *target->getView() : fallback).radius() * 0.5;
+    const DVect o = getOrigin();
+    target->setLineWidth(1.5);
+    for (int i = 0; i < planeCount(); ++i) {
+        const DVect n = getNormal(i);
+        // Two directions in the plane.
+        const DVect helper = std::abs(n.x()) < 0.9 ? DVect(1, 0, 0) : DVect(0, 1, 0);
+        const DVect u = n.cross(helper).unit() * r;
+        const DVect v = n.cross(u).unit() * r;
+        target->setColor(QColor(0, 0, 255, 200));
+        target->begin(RenderTarget::LineLoop);
+        target->setVertex(o + u + v);
+        target->setVertex(o - u + v);
+        target->setVertex(o - u - v);
+        target->setVertex(o + u - v);
+        target->end();
+        target->begin(RenderTarget::Lines);
+        target->setVertex(o);
+        target->setVertex(o + n * r);
+        target->end();
+    }
 }
 
 void CutPlaneObject::save(QDataStream& stream) const {

@@ -7,19 +7,26 @@
 // cut-plane registry.
 
 #include "cutplane.h"
+#include "interactivetarget.h"
 #include "plotitem.h"
 
 #include <QDataStream>
 #include <QList>
 #include <QObject>
+#include <QPointF>
+#include <QQuaternion>
 
 #include <memory>
 
 namespace didodave {
 
-class CutPlaneObject : public Entity {
+class CutPlaneObject : public Entity, public InteractiveTarget {
     Q_OBJECT
 public:
+    // Interaction modes: the origin follows the pointer (Ctrl: along the normal), or the
+    // planes turn with the drag.
+    enum { ModeMove = 1, ModeRotate = 18 };
+
     // Which side of the cut stays visible.
     enum Keep { KeepBack = 0, KeepFront = 1 };
 
@@ -57,6 +64,20 @@ public:
     // The regions the page draws: one convex piece for the front, disjoint pieces for the back.
     std::vector<std::vector<ClipHalfSpace>> keptRegions() const;
 
+    // ---- interaction ----
+    // Within window width / 64 pixels of the origin a drag moves the cut, elsewhere it turns it.
+    int getModeFromPosition(RenderTarget* target, const QPoint& point) override;
+    void interactiveStart(RenderTarget* target, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) override;
+    void interactiveMove(RenderTarget* target) override;
+    // Puts back the origin and the normals of the start.
+    void interactiveAbort(RenderTarget* target) override;
+    // A square of each plane around the origin, with its normal.
+    void interactiveRender(RenderTarget* target) override;
+    // Turns every plane from its normal at the start of the drag by the rotation.
+    virtual void rotateNormals(const QQuaternion& rotation);
+    // The window position (pixels, y down) of a model point in the target's view.
+    static QPointF toWindow(const RenderTarget& target, const DVect& p);
+
     // Writes and reads the block "CutPlaneObject" (origin and switches); kinds follow with
     // their own block.  restore throws kavoro::Exception on damage.
     virtual void save(QDataStream& stream) const;
@@ -72,11 +93,16 @@ signals:
 
 protected:
     void attributeChanged(Attribute*) override { emit renderRequested(); }
+    // Sets plane i's normal; kinds announce it through their own signals.
+    virtual void applyNormal(int i, const DVect& normal) { setNormal(i, normal); }
 
     std::unique_ptr<CPPlane> plane_;
 
 private:
     DVect normalUser_[3];
+    DVect startOrigin_;
+    DVect startNormalUser_[3];
+    DVect startNormal_[3];
     Attribute* activeAttribute_;
     Attribute* keepAttribute_;
 };

@@ -312,16 +312,23 @@ void ControlSetItem::addPage(PlotPage* page) {
     connect(page, &QObject::destroyed, attributes, &QObject::deleteLater);
     connect(page, &QObject::destroyed, list, &QObject::deleteLater);
     const auto somethingSelected = [this] { tabs_->setCurrentIndex(0); };
-    connect(list, &PlotItemList::plotItemSelected, attributes, [attributes, somethingSelected](PlotItem* item) {
+    // A selected cut plane becomes the page's interactive target; anything else ends that.
+    const QPointer<PlotPage> guard(page);
+    connect(list, &PlotItemList::plotItemSelected, attributes, [guard, attributes, somethingSelected](PlotItem* item) {
+        if (!guard.isNull()) guard->setInteractiveTarget(nullptr, nullptr);
         attributes->showEntity(item, itemTitle(item));
         somethingSelected();
     });
     connect(list, &PlotItemList::cutPlaneSelected, attributes,
-            [attributes, somethingSelected](CutPlaneObject* plane) {
+            [guard, attributes, somethingSelected](CutPlaneObject* plane) {
+                if (!guard.isNull()) guard->setInteractiveTarget(plane, plane);
                 attributes->showEntity(plane, plane->getName());
                 somethingSelected();
             });
-    connect(list, &PlotItemList::nothingSelected, attributes, [attributes] { attributes->showEntity(nullptr, {}); });
+    connect(list, &PlotItemList::nothingSelected, attributes, [guard, attributes] {
+        if (!guard.isNull()) guard->setInteractiveTarget(nullptr, nullptr);
+        attributes->showEntity(nullptr, {});
+    });
 }
 
 PlotItemList* ControlSetItem::listOf(const PlotPage* page) const {
@@ -506,6 +513,7 @@ ControlPanelEntryPlotPage::ControlPanelEntryPlotPage(QWidget* parent, bool cutPl
 void ControlPanelEntryPlotPage::addPage(PlotPage* page) {
     items_->addPage(page);
     connect(page, &PlotPage::hasBeenActivated, this, &ControlPanelEntryPlotPage::currentPageChanged);
+    connect(page, &Display::interactiveMessage, info_, &ControlSetInfo::displayInfo);
 }
 
 void ControlPanelEntryPlotPage::currentPageChanged(PlotPage* page) {

@@ -3,8 +3,11 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/saveblock.h"
 #include "plendor005_64/streamcheck.h"
+#include "plendor005_64/view.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QToolButton>
 #include <QtMath>
 
@@ -126,6 +129,51 @@ void CutPlaneObjectSimple::setNormalIncrementAuto(bool b) {
 void CutPlaneObjectSimple::incrementNormalPos() { setOrigin(getOrigin() + getNormal(0) * increment_); }
 
 void CutPlaneObjectSimple::incrementNormalNeg() { setOrigin(getOrigin() - getNormal(0) * increment_); }
+
+void CutPlaneObjectSimple::refreshAutomaticIncrement(const RenderTarget& target) {
+    if (!incrementAuto_ || target.getView() == nullptr) return;
+    const double automatic = target.getView()->radius() * incrementTarget_;
+    if (automatic == increment_) return;
+    increment_ = automatic;
+    emit normalIncrementChanged(increment_);
+}
+
+bool CutPlaneObjectSimple::wheelEvent(RenderTarget* target, QWheelEvent* event) {
+    if (!event->modifiers().testFlag(Qt::ControlModifier)) return CutPlaneKind::wheelEvent(target, event);
+    event->accept();
+    const int accumulated = event->angleDelta().y() + wheelRemainder_;
+    const int steps = accumulated / 120;
+    if (steps == 0) {
+        wheelRemainder_ = accumulated;
+        return true;
+    }
+    refreshAutomaticIncrement(*target);
+    wheelRemainder_ = accumulated - steps * 120;
+    for (int i = 0; i < std::abs(steps); ++i) {
+        if (steps > 0) incrementNormalPos();
+        else incrementNormalNeg();
+    }
+    return true;
+}
+
+bool CutPlaneObjectSimple::keyPressEvent(RenderTarget* target, QKeyEvent* event) {
+    if (event->matches(QKeySequence::MoveToPreviousPage)) {
+        refreshAutomaticIncrement(*target);
+        incrementNormalPos();
+    } else if (event->matches(QKeySequence::MoveToNextPage)) {
+        refreshAutomaticIncrement(*target);
+        incrementNormalNeg();
+    } else {
+        return CutPlaneKind::keyPressEvent(target, event);
+    }
+    event->accept();
+    return true;
+}
+
+void CutPlaneObjectSimple::interactiveRender(RenderTarget* target) {
+    refreshAutomaticIncrement(*target);
+    CutPlaneKind::interactiveRender(target);
+}
 
 void CutPlaneObjectSimple::addControls(QWidget* content) {
     CutPlaneKind::addControls(content);

@@ -34,6 +34,7 @@ signals:
     void planeDipDirectionChanged(int plane, const double& dipDirection);
 
 protected:
+    void applyNormal(int i, const DVect& normal) override { changeNormal(i, normal); }
     // Title suffix of plane i's rows ("" for one plane, "1", "2", "3" otherwise).
     QString planeSuffix(int i) const { return planeCount() == 1 ? QString() : QString::number(i + 1); }
     // Emitted after every plane change (the wedge angle follows it).
@@ -55,6 +56,13 @@ public:
     double normalIncrement() const { return increment_; }
     bool normalIncrementAuto() const { return incrementAuto_; }
     void addControls(QWidget* content) override;
+
+    // Ctrl+wheel moves the origin along the normal a step a notch (half notches add up);
+    // PgUp and PgDn move it one step along and against the normal.  While the increment is
+    // automatic each first takes the target fraction of the view's radius as the step.
+    bool wheelEvent(RenderTarget* target, QWheelEvent* event) override;
+    bool keyPressEvent(RenderTarget* target, QKeyEvent* event) override;
+    void interactiveRender(RenderTarget* target) override;
 
 public slots:
     void setNormal(const DVect& v) { changeNormal(0, v); }
@@ -78,6 +86,9 @@ protected:
     void restoreExtra(QDataStream& stream, qint32 version) override;
 
 private:
+    void refreshAutomaticIncrement(const RenderTarget& target);
+
+    int wheelRemainder_ = 0;
     double increment_ = 0.0;
     bool incrementAuto_ = true;
     double incrementTarget_ = 0.05;
