@@ -13,10 +13,12 @@
 #include "plendor005_64/attributewidget.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QWheelEvent>
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
@@ -363,6 +365,133 @@ TEST_F(ControlPanel, ASelectedCutPlaneMovesWithTheWheelAndKeysAndTurnsWithADrag)
     // Selecting the squares ends the cut's turn as the page's target.
     clickRow(QStringLiteral("squares"));
     EXPECT_EQ(page->interactiveTarget(), nullptr);
+}
+
+// The plane-by-plane setters of the cut-plane kinds announce only real changes, in order, with
+// the values read back; the wedge reports its angle after every change of either plane.
+TEST(CutPlaneKinds, SettersAnnounceRealChangesInOrder) {
+    didodave::CutPlaneObjectSimple plane;
+    QList<QString> heard;
+    QObject::connect(&plane, &didodave::CutPlaneKind::planeNormalChanged, [&](int, const kavoro::DVect&) { heard << "normal"; });
+    QObject::connect(&plane, &didodave::CutPlaneKind::planeDipChanged, [&](int, const double&) { heard << "dip"; });
+    QObject::connect(&plane, &didodave::CutPlaneKind::planeDipDirectionChanged,
+                     [&](int, const double&) { heard << "dd"; });
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        QList<QString> expected;
+    };
+    const Case cases[] = {
+        {"a new normal", [&] { plane.setNormal(kavoro::DVect(1, 0, 0)); }, {"normal", "dip", "dd"}},
+        {"the same normal again", [&] { plane.setNormal(kavoro::DVect(1, 0, 0)); }, {}},
+        {"a new dip", [&] { plane.setDip(45.0); }, {"normal", "dip"}},
+        {"the same dip", [&] { plane.setDip(plane.getDip(0)); }, {}},
+        {"a new dip direction", [&] { plane.setDipDirection(180.0); }, {"normal", "dd"}},
+        {"a NaN always counts as a change", [&] { plane.setDip(nan); }, {"normal", "dip"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        c.act();
+        EXPECT_EQ(heard, c.expected);
+    }
+    plane.setDip(45.0);
+    plane.setDipDirection(90.0);
+    EXPECT_NEAR(plane.getDip(0), 45.0, 1e-9);
+    EXPECT_NEAR(plane.getNormal(0).x(), std::sqrt(0.5), 1e-9);  // dips toward east: normal leans east
+    EXPECT_NEAR(plane.getNormal(0).z(), std::sqrt(0.5), 1e-9);
+
+    // Typing an increment while it is automatic ends automatic mode first.
+    QList<QString> increments;
+    QObject::connect(&plane, &didodave::CutPlaneObjectSimple::normalIncrementAutoChanged,
+                     [&](bool on) { increments << QStringLiteral("auto %1").arg(on); });
+    QObject::connect(&plane, &didodave::CutPlaneObjectSimple::normalIncrementChanged,
+                     [&](const double& d) { increments << QStringLiteral("inc %1").arg(d); });
+    plane.setNormalIncrement(2.5);
+    EXPECT_EQ(increments, (QList<QString>{"auto 0", "inc 2.5"}));
+    EXPECT_FALSE(plane.normalIncrementAuto());
+
+    didodave::CutPlaneObjectWedge wedge;
+    EXPECT_DOUBLE_EQ(wedge.wedgeAngle(), 90.0);
+    // Normals 120 degrees apart: a wedge angle of 60.
+    wedge.changeNormal(1, kavoro::DVect(std::cos(2 * M_PI / 3), std::sin(2 * M_PI / 3), 0));
+    EXPECT_NEAR(wedge.wedgeAngle(), 60.0, 1e-9);
+    QList<double> angles;
+    QObject::connect(&wedge, &didodave::CutPlaneObjectWedge::wedgeAngleChanged, [&](const double& w) { angles << w; });
+    wedge.setWedgeAngle(90.0);
+    ASSERT_EQ(angles.size(), 1);
+    EXPECT_NEAR(angles.first(), 90.0, 1e-9);
+    EXPECT_EQ(wedge.getNormal(0), kavoro::DVect(1, 0, 0));  // plane 1 stays
+    EXPECT_NEAR(wedge.getNormal(1).x(), 0.0, 1e-9);
+    wedge.setWedgeAngle(wedge.wedgeAngle());
+    EXPECT_EQ(angles.size(), 1);
+}
+
+QByteArray savedPlane(const CutPlaneObject& plane) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_8);
+    plane.save(out);
+    return bytes;
+}
+
+void restorePlane(CutPlaneObject& plane, const QByteArray& bytes) {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream in(&buffer);
+    in.setVersion(QDataStream::Qt_4_8);
+    plane.restore(in);
+}
+
+TEST(CutPlaneKinds, APlaneComesBackWithItsIncrementsAndAnOldBlockKeepsThem) {
+    didodave::CutPlaneObjectSimple written;
+    written.setNormal(kavoro::DVect(0, 0, 2));
+    written.setNormalIncrement(2.5);
+    written.setNormalIncrementAuto(false);
+    const QByteArray bytes = savedPlane(written);
+    didodave::CutPlaneObjectSimple read;
+    restorePlane(read, bytes);
+    EXPECT_EQ(read.getNormalUser(0), kavoro::DVect(0, 0, 2));
+    EXPECT_DOUBLE_EQ(read.normalIncrement(), 2.5);
+    EXPECT_FALSE(read.normalIncrementAuto());
+    EXPECT_EQ(savedPlane(read), bytes);
+
+    // The same block as version 0 ends after the normal: the increments stay as they are.
+    QByteArray old = bytes;
+    const QByteArray name = QByteArrayLiteral("\0C\0u\0t\0P\0l\0a\0n\0e\0O\0b\0j\0e\0c\0t\0S\0i\0m\0p\0l\0e");
+    const qsizetype at = old.indexOf(name);
+    ASSERT_GT(at, 0);
+    old[at + name.size() + 3] = 0;  // the version's last byte
+    didodave::CutPlaneObjectSimple kept;
+    restorePlane(kept, old);
+    EXPECT_EQ(kept.getNormalUser(0), kavoro::DVect(0, 0, 2));
+    EXPECT_TRUE(kept.normalIncrementAuto());
+    EXPECT_DOUBLE_EQ(kept.normalIncrement(), 0.0);
+}
+
+// The view pane moves the current page's view: the zoom wheel's "+" zooms in by a tenth, the
+// radius typed in its field is taken, and the field follows the view.
+TEST_F(ControlPanel, TheViewPaneMovesTheCurrentPagesView) {
+    squares();
+    didodave::ControlSetView* view = module->controlPanel()->viewPane();
+    page->setActive();
+    auto* zoom = view->findChild<didodave::ComboThumb*>(QStringLiteral("ZoomWheel"));
+    ASSERT_NE(zoom, nullptr);
+    QTest::mouseClick(zoom->highButton(), Qt::LeftButton);
+    EXPECT_NEAR(page->getView().radius(), 0.9, 1e-12);
+    EXPECT_EQ(view->radiusEdit()->text(), QStringLiteral("0.9"));
+    type(view->radiusEdit(), QStringLiteral("4"));
+    EXPECT_DOUBLE_EQ(page->getView().radius(), 4.0);
+    type(view->centreEdit()->field(0), QStringLiteral("1.5"));
+    EXPECT_EQ(page->getView().centre(), kavoro::DVect(1.5, 0, 0));
+    // Dragging the ball across turns the view.
+    didodave::Roller* roller = view->roller();
+    QTest::mousePress(roller, Qt::LeftButton, {}, QPoint(10, 32));
+    QTest::mouseMove(roller, QPoint(42, 32));
+    QTest::mouseRelease(roller, Qt::LeftButton, {}, QPoint(42, 32));
+    EXPECT_FALSE(page->getView().rotation().isIdentity());
 }
 
 } // namespace

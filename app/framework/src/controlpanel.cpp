@@ -366,6 +366,10 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     panHorizontal_ = new ComboThumb(Qt::Horizontal, QStringLiteral("Pan"), controls_);
     zoom_ = new ComboThumb(Qt::Vertical, QStringLiteral("Zoom"), controls_);
     panVertical_ = new ComboThumb(Qt::Vertical, QStringLiteral("Pan"), controls_);
+    rotation_->setObjectName(QStringLiteral("RollWheel"));
+    panHorizontal_->setObjectName(QStringLiteral("HorizontalPanWheel"));
+    zoom_->setObjectName(QStringLiteral("ZoomWheel"));
+    panVertical_->setObjectName(QStringLiteral("VerticalPanWheel"));
     auto* reset = new QPushButton(QStringLiteral("Reset"), controls_);
     reset->setObjectName(QStringLiteral("ResetView"));
     grid->addWidget(zoom_, 0, 0, 2, 1);
