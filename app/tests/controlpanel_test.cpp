@@ -7,6 +7,7 @@
 
 #include "framework/src/controlpanel.h"
 #include "framework/src/cutplaneobjects.h"
+#include "framework/src/interactivetools.h"
 #include "framework/src/plotmodule.h"
 #include "zvmainwindow.h"
 
@@ -492,6 +493,59 @@ TEST_F(ControlPanel, TheViewPaneMovesTheCurrentPagesView) {
     QTest::mouseMove(roller, QPoint(42, 32));
     QTest::mouseRelease(roller, Qt::LeftButton, {}, QPoint(42, 32));
     EXPECT_FALSE(page->getView().rotation().isIdentity());
+}
+
+// "Measure Distance" picks two points on what the page shows and reports their distance;
+// "Define Plane" picks three and reports the plane; clicks beside the drawing pick nothing.
+TEST_F(ControlPanel, TheToolsMeasureBetweenPointsClickedOnThePage) {
+    auto* item = new TestSquares;
+    item->addSquare(0.0, 0.0, 0.8, Qt::red);  // covers -0.8..0.8 in x and y at z = 0
+    page->addPlotItem(item);
+    ASSERT_EQ(module->tools().size(), 2);
+    QAction* measure = module->tools().at(0)->action();
+    QAction* plane = module->tools().at(1)->action();
+    ASSERT_EQ(measure->text(), QStringLiteral("Measure Distance"));
+    measure->setChecked(true);
+    ASSERT_NE(page->interactiveTarget(), nullptr);
+    // The pixel of a model point on the page.
+    const auto pixel = [this](double x, double y) {
+        didodave::RenderTargetOpenGL& target = page->renderTarget();
+        target.setWindowSize(page->size());
+        return CutPlaneObject::toWindow(target, kavoro::DVect(x, y, 0.0)).toPoint();
+    };
+    // A click where nothing is drawn is not taken; then two points 1.0 apart along x.
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(0.95, 0.95));
+    EXPECT_TRUE(fraxotest::dialogs().asked().empty());
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(-0.5, 0.2));
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(0.5, 0.2));
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u) << fraxotest::dialogs().transcript().toStdString();
+    const QStringList rows = fraxotest::dialogs().asked().back().text.split(QLatin1Char('\n'));
+    ASSERT_EQ(rows.size(), 5);
+    ASSERT_TRUE(rows[2].startsWith(QStringLiteral("Distance: ")));
+    // Each point is found within a pixel or so of where it was clicked.
+    const double perPixel = 2.0 / std::min(page->width(), page->height());
+    EXPECT_NEAR(rows[2].mid(10).toDouble(), 1.0, 3 * perPixel);
+    EXPECT_TRUE(rows[3].startsWith(QStringLiteral("Azimuth (from +Y in degrees): ")));
+    EXPECT_NEAR(rows[3].mid(30).toDouble(), 90.0, 1.0);
+
+    // Three points of the square give the plane z = 0: dip 0.
+    fraxotest::dialogs().clear();
+    plane->setChecked(true);
+    EXPECT_FALSE(measure->isChecked());
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(-0.5, -0.5));
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(0.5, -0.5));
+    QTest::mouseClick(page, Qt::RightButton, {}, pixel(0.5, -0.5));  // starts over
+    EXPECT_TRUE(fraxotest::dialogs().asked().empty());
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(-0.5, -0.5));
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(0.5, -0.5));
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(0.0, 0.5));
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
+    const QStringList planeRows = fraxotest::dialogs().asked().back().text.split(QLatin1Char('\n'));
+    ASSERT_EQ(planeRows.size(), 6);
+    ASSERT_TRUE(planeRows[4].startsWith(QStringLiteral("Dip: ")));
+    EXPECT_NEAR(planeRows[4].mid(5).toDouble(), 0.0, 0.5);
+    plane->setChecked(false);
+    EXPECT_EQ(page->interactiveTarget(), nullptr);
 }
 
 } // namespace

@@ -241,9 +241,44 @@ void Display::setInteractiveTarget(InteractiveTarget* target, QObject* owner) {
     update();
 }
 
+bool Display::getSurfacePosition(const QPoint& point, kavoro::DVect* position) {
+    const QSize window = size();
+    if (!rect().contains(point) || !makeAnyContextCurrent()) return false;
+    float depth = 1.0f;
+    {
+        QOpenGLFramebufferObjectFormat format;
+        format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+        QOpenGLFramebufferObject fbo(window, format);
+        if (fbo.isValid() && fbo.bind()) {
+            target_.pushAll();
+            target_.setOnScreen(false);
+            render(target_, window);
+            glReadPixels(point.x(), window.height() - 1 - point.y(), 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+            target_.setOnScreen(true);
+            target_.popAll();
+            fbo.release();
+        }
+    }
+    releaseContext();
+    target_.setWindowSize(window);
+    if (depth >= 1.0f) return false;
+    // Back from window and depth to model coordinates through the view's matrices.
+    const QMatrix4x4 toModel = (view_.projection(window) * view_.modelView()).inverted();
+    const QVector3D ndc(float(2.0 * (point.x() + 0.5) / window.width() - 1.0),
+                        float(1.0 - 2.0 * (point.y() + 0.5) / window.height()), 2.0f * depth - 1.0f);
+    const QVector3D p = toModel.map(ndc);
+    if (position != nullptr) *position = kavoro::DVect(p.x(), p.y(), p.z());
+    return true;
+}
+
 void Display::mousePressEvent(QMouseEvent* event) {
     lastMouse_ = event->position().toPoint();
     target_.setWindowSize(size());
+    if (InteractiveTarget* t = interactiveTarget(); t != nullptr && t->mousePressEvent(&target_, event)) {
+        update();
+        event->accept();
+        return;
+    }
     if (InteractiveTarget* t = interactiveTarget(); t != nullptr && event->button() == Qt::LeftButton) {
         const int mode = t->getModeFromPosition(&target_, lastMouse_);
         if (mode != 0) {

@@ -68,6 +68,9 @@ public:
     // target's QObject side: the page lets go of the target when it is destroyed.
     void setInteractiveTarget(InteractiveTarget* target, QObject* owner);
     InteractiveTarget* interactiveTarget() const { return interactiveOwner_.isNull() ? nullptr : interactive_; }
+    // The model point drawn at a window position (pixels, y down), found in the depth of a
+    // picture of the page at its size; false where nothing is drawn.
+    bool getSurfacePosition(const QPoint& point, kavoro::DVect* position);
 
     const QColor& background() const { return background_; }
     void setBackground(const QColor& color);

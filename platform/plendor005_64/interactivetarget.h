@@ -9,6 +9,7 @@
 #include <QString>
 
 class QKeyEvent;
+class QMouseEvent;
 class QWheelEvent;
 
 namespace didodave {
@@ -27,6 +28,8 @@ public:
     virtual void interactiveAbort(RenderTarget* target) { mode_ = 0; }
     // Draws the handles in the page's model space.
     virtual void interactiveRender(RenderTarget* target) {}
+    // True when the event was used (the page then starts no drag).
+    virtual bool mousePressEvent(RenderTarget* target, QMouseEvent* event) { return false; }
     // True when the event was used.
     virtual bool wheelEvent(RenderTarget* target, QWheelEvent* event) { return false; }
     virtual bool keyPressEvent(RenderTarget* target, QKeyEvent* event) { return false; }

@@ -2,6 +2,7 @@
 
 #include "controlpanel.h"
 #include "cutplaneobjects.h"
+#include "interactivetools.h"
 
 #include "kavoroapplication.h"
 
@@ -90,6 +91,26 @@ void PlotModule::setupModule(QMenu* newItemMenu) {
                 [this](const CutPlaneObject* prototype) { addCutPlane(prototype); });
     }
     createPlotPage(1, QStringLiteral("Base"), true);
+    registerInteractiveTarget(new InteractiveTargetDistance(this, nullptr));
+    registerInteractiveTarget(new InteractiveTargetPlane(this, nullptr));
+}
+
+void PlotModule::registerInteractiveTarget(InteractiveTargetPlotPage* tool) {
+    if (tool == nullptr) return;
+    if (toolGroup_ == nullptr) {
+        toolGroup_ = new QActionGroup(this);
+        toolGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    }
+    tool->setParent(this);
+    tools_.append(tool);
+    QAction* action = tool->createAction(toolGroup_);
+    tool->setAction(action);
+    actions_.append(action);
+    for (PlotPage* page : PlotPage::registry()) {
+        InteractiveTargetPlotPage* copy = tool->clone(page);
+        copy->setAction(action);
+        connect(action, &QAction::toggled, copy, &InteractiveTargetPlotPage::onTrigger);
+    }
 }
 
 PlotItem* PlotModule::addPlotItem(const PlotItem* prototype, uint) {
@@ -184,6 +205,11 @@ PlotPage* PlotModule::createPlotPage(quint32 number, const QString& fileName, bo
         dock->raise();
     }
     if (controlPanel_ != nullptr) controlPanel_->addPage(page);
+    for (InteractiveTargetPlotPage* tool : tools_) {
+        InteractiveTargetPlotPage* copy = tool->clone(page);
+        copy->setAction(tool->action());
+        connect(tool->action(), &QAction::toggled, copy, &InteractiveTargetPlotPage::onTrigger);
+    }
     connect(page, &PlotPage::modifiedChanged, this, [this] { onModifyChanged(); });
     connect(page, &PlotPage::requestActionList, this, [this](QList<QAction*>* list) { list->append(actions_); });
     page->setActive();

@@ -10,6 +10,7 @@
 #include "gravik005_64/guimodule.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QList>
 
 class QMenu;
@@ -17,6 +18,7 @@ class QMenu;
 namespace didodave {
 
 class ControlPanelEntryPlotPage;
+class InteractiveTargetPlotPage;
 class CutPlaneObject;
 class CutPlaneRegistry;
 class PlotItem;
@@ -68,6 +70,11 @@ public:
     PlotItem* addPlotItem(const PlotItem* prototype, uint type);
     CutPlaneObject* addCutPlane(const CutPlaneObject* prototype);
 
+    // Adds a tool: its action joins the module's actions, and every page, existing or new,
+    // gets its own copy, made the page's interactive target while the action is checked.
+    void registerInteractiveTarget(InteractiveTargetPlotPage* tool);
+    const QList<InteractiveTargetPlotPage*>& tools() const { return tools_; }
+
     const QList<QAction*>& actions() const { return actions_; }
     const QStringList& openPlotFiles() const { return openFiles_; }
 
@@ -102,6 +109,8 @@ private:
     QStringList openFiles_;       // absolute paths of the non-base pages' files, in opening order
     PlotItemRegistry* registry_ = nullptr;  // made here when no registry exists (Qt child)
     CutPlaneRegistry* cutPlaneRegistry_ = nullptr;  // made here when none exists (Qt child)
+    QList<InteractiveTargetPlotPage*> tools_;         // prototypes, Qt children
+    QActionGroup* toolGroup_ = nullptr;               // Qt child
     ControlPanelEntryPlotPage* controlPanel_ = nullptr;  // in its dock; the main window owns both
     PlotPageProperties* defaultProperties_ = nullptr;     // Qt child
     GlobalPlotPageProperties* globalProperties_ = nullptr;  // Qt child
