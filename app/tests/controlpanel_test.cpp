@@ -11,6 +11,8 @@
 #include "framework/src/plotmodule.h"
 #include "zvmainwindow.h"
 
+#include "geometry/dxfdata.h"
+#include "geometry/dxfreader.h"
 #include "plendor005_64/attributewidget.h"
 
 #include <QApplication>
@@ -302,6 +304,40 @@ TEST_F(ControlPanel, APlaneThroughASquareCutsItAlongTheLine) {
     active->click();
     EXPECT_FALSE(plane->getActive());
     EXPECT_EQ(QColor(picture().pixel(160, 50)), kRed);
+}
+
+// A file target without clipping of its own gets only what the cut keeps: the DXF file of a
+// square cut through its middle holds the left half of its face and outline.
+TEST_F(ControlPanel, TheDxfFileHoldsOnlyWhatTheCutKeeps) {
+    squares();  // 0.2..0.8 in x and y
+    doubleClickMenu(QStringLiteral("Plane"));
+    CutPlaneObject* plane = page->cutPlanes().first();
+    plane->setOrigin(kavoro::DVect(0.5, 0, 0));
+    plane->setNormal(0, kavoro::DVect(1, 0, 0));  // keeps x <= 0.5
+    const QString file = QDir(dir.path()).absoluteFilePath(QStringLiteral("cut.dxf"));
+    ASSERT_TRUE(page->writeDXF(file, false));
+    voduzavavedur::DXFData data;
+    voduzavavedur::DXFReader reader;
+    data.fileName = file;
+    ASSERT_TRUE(data.read(nullptr, &reader)) << data.errors.join(QLatin1Char('\n')).toStdString();
+    const voduzavavedur::DXFLayer* layer = data.findLayer(QStringLiteral("squares"));
+    ASSERT_NE(layer, nullptr);
+    // The right edge is gone; the top and bottom edges end at the cut; the left one is whole.
+    EXPECT_EQ(layer->lines.size(), 3);
+    double maxX = -1.0;
+    for (const auto& line : layer->lines)
+        for (const kavoro::DVect& p : line) maxX = std::max(maxX, p.x());
+    double area = 0.0;
+    for (const auto& t : layer->triangles) {
+        for (const kavoro::DVect& p : {t.p1, t.p2, t.p3}) maxX = std::max(maxX, p.x());
+        area += (t.p2 - t.p1).cross(t.p3 - t.p1).mag() / 2.0;
+    }
+    for (const voduzavavedur::DXFQuad& q : layer->quads) {
+        for (const kavoro::DVect& p : {q.p1, q.p2, q.p3, q.p4}) maxX = std::max(maxX, p.x());
+        area += ((q.p2 - q.p1).cross(q.p3 - q.p1).mag() + (q.p3 - q.p1).cross(q.p4 - q.p1).mag()) / 2.0;
+    }
+    EXPECT_NEAR(maxX, 0.5, 1e-6);
+    EXPECT_NEAR(area, 0.3 * 0.6, 1e-6);
 }
 
 // A selected one-plane cut takes the page's wheel and keys: Ctrl+wheel and PgUp/PgDn move it
