@@ -1,5 +1,6 @@
 #include "cutplaneobject.h"
 
+#include "displayitem.h"
 #include "saveblock.h"
 #include "streamcheck.h"
 
@@ -190,25 +191,20 @@ void CutPlaneObject::interactiveRender(RenderTarget* target) {
     const View fallback;
     const double r = (target->getView() != nullptr ? *target->getView() : fallback).radius() * 0.5;
     const DVect o = getOrigin();
-    target->setLineWidth(1.5);
+    // The outline of each plane around the origin and its normal, as one batch of lines.
+    DisplayItem handles;
+    const QColor blue(0, 0, 255);
     for (int i = 0; i < planeCount(); ++i) {
         const DVect n = getNormal(i);
-        // Two directions in the plane.
         const DVect helper = std::abs(n.x()) < 0.9 ? DVect(1, 0, 0) : DVect(0, 1, 0);
         const DVect u = n.cross(helper).unit() * r;
         const DVect v = n.cross(u).unit() * r;
-        target->setColor(QColor(0, 0, 255, 200));
-        target->begin(RenderTarget::LineLoop);
-        target->setVertex(o + u + v);
-        target->setVertex(o - u + v);
-        target->setVertex(o - u - v);
-        target->setVertex(o + u - v);
-        target->end();
-        target->begin(RenderTarget::Lines);
-        target->setVertex(o);
-        target->setVertex(o + n * r);
-        target->end();
+        const DVect corners[4] = {o + u + v, o - u + v, o - u - v, o + u - v};
+        for (int k = 0; k < 4; ++k) handles.addLine(corners[k], corners[(k + 1) % 4], blue);
+        handles.addLine(o, o + n * r, blue);
     }
+    target->setLineWidth(1.5);
+    handles.draw(*target);
 }
 
 void CutPlaneObject::save(QDataStream& stream) const {

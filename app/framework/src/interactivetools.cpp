@@ -3,6 +3,7 @@
 #include "gravik005_64/application.h"
 #include "gravik005_64/dialogservice.h"
 #include "gravik005_64/display.h"
+#include "plendor005_64/displayitem.h"
 #include "plendor005_64/view.h"
 
 #include "ostrel005_64/orientation.h"
@@ -83,19 +84,22 @@ bool InteractiveTargetPlotPage::press(QMouseEvent* event, int points) {
 
 void InteractiveTargetPlotPage::drawPoints(RenderTarget* target, int points) const {
     const double r = 0.025 * (target->getView() != nullptr ? target->getView()->radius() : 1.0);
-    target->setColor(QColor(255, 0, 255));
+    const QColor magenta(255, 0, 255);
+    DisplayItem marks;
     for (int k = 0; k < points && state_ >= 2 * k + 1; ++k) {
         // A small cross at each point.
         const kavoro::DVect& c = points_[k];
-        target->begin(RenderTarget::Lines);
         for (int axis = 0; axis < 3; ++axis) {
             kavoro::DVect d(0, 0, 0);
             d[std::size_t(axis)] = r;
-            target->setVertex(c - d);
-            target->setVertex(c + d);
+            marks.addLine(c - d, c + d, magenta);
         }
-        target->end();
     }
+    // Lines joining the points picked so far (the last one closes the plane's triangle).
+    const int placed = std::min(points, (state_ + 1) / 2);
+    for (int k = 0; k + 1 < placed; ++k) marks.addLine(points_[k], points_[k + 1], magenta);
+    if (placed == 3) marks.addLine(points_[2], points_[0], magenta);
+    marks.draw(*target);
 }
 
 InteractiveTargetPlotPage* InteractiveTargetDistance::clone(Display* page) const {
@@ -111,15 +115,7 @@ QAction* InteractiveTargetDistance::createAction(QObject* parent) const {
     return action;
 }
 
-void InteractiveTargetDistance::interactiveRender(RenderTarget* target) {
-    drawPoints(target, 2);
-    if (state_ >= 3) {
-        target->begin(RenderTarget::Lines);
-        target->setVertex(points_[0]);
-        target->setVertex(points_[1]);
-        target->end();
-    }
-}
+void InteractiveTargetDistance::interactiveRender(RenderTarget* target) { drawPoints(target, 2); }
 
 void InteractiveTargetDistance::report() {
     const kavoro::DVect d = points_[1] - points_[0];
@@ -145,14 +141,7 @@ QAction* InteractiveTargetPlane::createAction(QObject* parent) const {
     return action;
 }
 
-void InteractiveTargetPlane::interactiveRender(RenderTarget* target) {
-    drawPoints(target, 3);
-    if (state_ >= 5) {
-        target->begin(RenderTarget::LineLoop);
-        for (const kavoro::DVect& p : points_) target->setVertex(p);
-        target->end();
-    }
-}
+void InteractiveTargetPlane::interactiveRender(RenderTarget* target) { drawPoints(target, 3); }
 
 void InteractiveTargetPlane::report() {
     const kavoro::Orientation3 o((points_[1] - points_[0]).cross(points_[2] - points_[0]));
