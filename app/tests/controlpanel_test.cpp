@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QSettings>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -384,10 +385,13 @@ TEST_F(ControlPanel, ASelectedCutPlaneMovesWithTheWheelAndKeysAndTurnsWithADrag)
         EXPECT_NEAR(plane->normalIncrement(), 0.1, 1e-12);
     }
 
-    // The origin sits in the middle of the page.
+    // The origin sits in the middle of the page; the information pane shows what a drag does.
     const QPoint middle(page->width() / 2, page->height() / 2);
     QTest::mouseMove(page, middle);
     EXPECT_EQ(plane->interactiveMessage().left(15), QStringLiteral("Left Drag: Move"));
+    const QStringList info = module->controlPanel()->infoPane()->textDisplay()->lines();
+    ASSERT_EQ(info.size(), 1);
+    EXPECT_EQ(info.first(), plane->interactiveMessage());
     QTest::mouseMove(page, middle + QPoint(page->width() / 4, 0));
     EXPECT_EQ(plane->interactiveMessage().left(18), QStringLiteral("Left Drag: 3D Rota"));
     // A drag across turns the normal about the screen's vertical axis; Escape puts it back.
@@ -402,6 +406,22 @@ TEST_F(ControlPanel, ASelectedCutPlaneMovesWithTheWheelAndKeysAndTurnsWithADrag)
     // Selecting the squares ends the cut's turn as the page's target.
     clickRow(QStringLiteral("squares"));
     EXPECT_EQ(page->interactiveTarget(), nullptr);
+}
+
+// Folding a caption is remembered in the settings and a new panel starts folded the same way.
+TEST_F(ControlPanel, FoldedCaptionsAreRemembered) {
+    auto* caption = pane()->findChild<didodave::PullDownCaption*>(QStringLiteral("PlotItemsCaption"));
+    ASSERT_NE(caption, nullptr);
+    ASSERT_FALSE(caption->isTargetHidden());
+    caption->setTargetHidden(true);
+    EXPECT_TRUE(QSettings().value(QStringLiteral("ControlPanel/list")).toBool());
+    {
+        didodave::ControlPanelEntryPlotPage other(nullptr, true);
+        auto* folded = other.itemPane()->findChild<didodave::PullDownCaption*>(QStringLiteral("PlotItemsCaption"));
+        EXPECT_TRUE(folded->isTargetHidden());
+    }
+    caption->setTargetHidden(false);
+    EXPECT_FALSE(QSettings().value(QStringLiteral("ControlPanel/list")).toBool());
 }
 
 // The plane-by-plane setters of the cut-plane kinds announce only real changes, in order, with

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
@@ -64,6 +65,12 @@ PullDownCaption::PullDownCaption(QWidget* target, const QString& text, bool hidd
     setBackgroundRole(QPalette::Mid);
     connect(fold_, &QToolButton::clicked, this, [this] { setTargetHidden(!hidden_); });
     setTargetHidden(hidden);
+}
+
+void PullDownCaption::rememberAs(const QString& key) {
+    const QString path = QStringLiteral("ControlPanel/") + key;
+    setTargetHidden(QSettings().value(path, false).toBool());
+    connect(this, &PullDownCaption::hiddenChanged, this, [path](bool hidden) { QSettings().setValue(path, hidden); });
 }
 
 void PullDownCaption::setText(const QString& text) { label_->setText(text); }
@@ -297,6 +304,9 @@ ControlSetItem::ControlSetItem(QWidget* parent, bool showCutPlanes) : QWidget(pa
     layout->addWidget(lists_, 1);
     layout->addWidget(lower_);
     layout->addWidget(tabs_, 3);
+    upper_->setObjectName(QStringLiteral("PlotItemsCaption"));
+    upper_->rememberAs(QStringLiteral("list"));
+    lower_->rememberAs(QStringLiteral("menu"));
     connect(upper_, &PullDownCaption::closeButtonPressed, this, &QWidget::hide);
     connect(menu_, &PlotItemMenu::plotItemChosen, this, &ControlSetItem::addPlotItem);
     connect(menu_, &PlotItemMenu::cutPlaneChosen, this, &ControlSetItem::addCutPlane);
@@ -392,6 +402,8 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     form->addWidget(radius_, 1, 1);
     auto* upper = new PullDownCaption(controls_, QStringLiteral("View"), false, true, this);
     auto* lower = new PullDownCaption(edits_, QString(), false, false, this);
+    upper->rememberAs(QStringLiteral("controls"));
+    lower->rememberAs(QStringLiteral("info"));
     layout->addWidget(upper);
     layout->addWidget(controls_);
     layout->addWidget(lower);
@@ -492,6 +504,7 @@ ControlSetInfo::ControlSetInfo(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(0);
     text_ = new TextDisplay(this);
     auto* caption = new PullDownCaption(text_, QStringLiteral("Information"), false, true, this);
+    caption->rememberAs(QStringLiteral("message"));
     layout->addWidget(caption);
     layout->addWidget(text_);
     connect(caption, &PullDownCaption::closeButtonPressed, this, &QWidget::hide);

@@ -32,6 +32,9 @@ class PullDownCaption : public QWidget {
     Q_OBJECT
 public:
     PullDownCaption(QWidget* target, const QString& text, bool hidden, bool closeButton, QWidget* parent = nullptr);
+    // Keeps the folded state in the control panel's settings under key: read now, written on
+    // every change.
+    void rememberAs(const QString& key);
     bool isTargetHidden() const { return hidden_; }
     void setText(const QString& text);
     QString text() const;
