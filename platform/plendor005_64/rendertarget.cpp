@@ -2,8 +2,6 @@
 
 #include "ostrel005_64/exception.h"
 
-using kavoro::DVect;
-
 namespace didodave {
 
 RenderTarget::~RenderTarget() = default;
