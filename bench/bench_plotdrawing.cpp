@@ -3,6 +3,7 @@
 // through the OpenGL render target into a 1024 x 768 frame buffer (with the GL of the
 // machine; under Xvfb that is Mesa's software renderer).  Run under an X server:
 //   xvfb-run -a build/bin/bench_plotdrawing
+#include "plendor005_64/cutplane.h"
 #include "plendor005_64/displayitem.h"
 #include "plendor005_64/rendertargetopengl.h"
 #include "plendor005_64/view.h"
@@ -91,10 +92,41 @@ void redraw(benchmark::State& state, bool quads) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// The same quads behind an octant's corner: three passes through OpenGL clip planes, the
+// way a page draws under a cut.
+void BM_RedrawQuadsUnderOctantCut(benchmark::State& state) {
+    if (!glSetup) glSetup = std::make_unique<GlSetup>();
+    if (!glSetup->ok) {
+        state.SkipWithError("no OpenGL context or frame buffer");
+        return;
+    }
+    const int n = int(state.range(0));
+    didodave::DisplayItem d;
+    fill(d, n, true);
+    didodave::View view;
+    view.reset(d.extent());
+    didodave::RenderTargetOpenGL target;
+    target.setView(&view);
+    didodave::CPOctant octant;
+    octant.setOrigin(d.extent().centre());
+    const auto passes = octant.backRegions();
+    for (auto _ : state) {
+        target.beginFrame(QSize(1024, 768), Qt::white);
+        for (const auto& pass : passes) {
+            target.setClipRegion(pass);
+            d.draw(target);
+        }
+        target.setClipRegion({});
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 void BM_RedrawQuads(benchmark::State& state) { redraw(state, true); }
 void BM_RedrawLines(benchmark::State& state) { redraw(state, false); }
 BENCHMARK(BM_RedrawQuads)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RedrawLines)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RedrawQuadsUnderOctantCut)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

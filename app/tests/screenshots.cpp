@@ -20,6 +20,7 @@
 #include "dialogs/resetlatticedlg.h"
 #include "dialogs/sublatticezonedlgs.h"
 #include "dialogs/resolutioneditordlg.h"
+#include "framework/src/controlpanel.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/startupdialog.h"
 #include "modeldata/modeldata.h"
@@ -255,6 +256,23 @@ int takeAll(const QString& folder) {
     base->dock()->raise();
     shoot(base, folder, QStringLiteral("plot-page-base"));
     shoot(&w, folder, QStringLiteral("main-window-plot-page"));
+    // The same page cut by a wedge through the middle of the squares, which takes out the
+    // quarter in front of both planes; the control panel with the squares selected, then the
+    // wedge selected.
+    {
+        didodave::ControlPanelEntryPlotPage* panel = w.plotModule()->controlPanel();
+        const didodave::CutPlaneObject* wedgeKind = didodave::CutPlaneRegistry::global_->find(QStringLiteral("Wedge"));
+        didodave::CutPlaneObject* wedge = w.plotModule()->addCutPlane(wedgeKind);
+        wedge->setOrigin(kavoro::DVect(2.0, 2.0, 0.0));
+        base->properties().setJobTitle(QStringLiteral("Base: test squares cut by a wedge"));
+        didodave::PlotItemList* list = panel->itemPane()->listOf(base);
+        list->selectObject(squares);
+        shoot(base, folder, QStringLiteral("plot-page-cut-plane"));
+        shoot(panel->parentWidget(), folder, QStringLiteral("control-panel-item-selected"));
+        list->selectObject(wedge);
+        shoot(panel->parentWidget(), folder, QStringLiteral("control-panel-cut-plane-selected"));
+        shoot(&w, folder, QStringLiteral("main-window-control-panel"));
+    }
     return failures == 0 ? 0 : 1;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A plot item of the tests' own: flat squares in the plane z = 0, each filled in its colour
-// and outlined in black.  Its settings are the squares, so a plot file or a project holds them.
+// and outlined in black.  Its settings are the squares, so a plot file or a project holds them,
+// and two attributes: "Scale" multiplies every square's size, "Filled" switches the fill.
 
 #include "plendor005_64/plotitem.h"
 #include "plendor005_64/streamcheck.h"
@@ -19,7 +20,10 @@ public:
         QColor color = Qt::red;
     };
 
-    explicit TestSquares(QObject* parent = nullptr) : PlotItem(parent) {}
+    explicit TestSquares(QObject* parent = nullptr) : PlotItem(parent) {
+        scale_ = addDouble(QStringLiteral("Scale"), 1.0, 0.01, 100.0);
+        filled_ = addBool(QStringLiteral("Filled"), true);
+    }
 
     static constexpr const char* kTypeName = "testsquares";
     QString typeName() const override { return QString::fromLatin1(kTypeName); }
@@ -41,9 +45,10 @@ protected:
     void build(didodave::DisplayItem& display) override {
         ++builds_;
         for (const Square& s : squares_) {
-            const kavoro::DVect a(s.x - s.half, s.y - s.half, 0.0), b(s.x + s.half, s.y - s.half, 0.0),
-                c(s.x + s.half, s.y + s.half, 0.0), d(s.x - s.half, s.y + s.half, 0.0);
-            display.addQuad(a, b, c, d, s.color);
+            const double h = s.half * scale_->toDouble();
+            const kavoro::DVect a(s.x - h, s.y - h, 0.0), b(s.x + h, s.y - h, 0.0), c(s.x + h, s.y + h, 0.0),
+                d(s.x - h, s.y + h, 0.0);
+            if (filled_->toBool()) display.addQuad(a, b, c, d, s.color);
             display.addLine(a, b, Qt::black);
             display.addLine(b, c, Qt::black);
             display.addLine(c, d, Qt::black);
@@ -69,6 +74,8 @@ protected:
 private:
     QVector<Square> squares_;
     int builds_ = 0;
+    didodave::Attribute* scale_;   // owned by the item
+    didodave::Attribute* filled_;  // owned by the item
 };
 
 // Registers the test item's prototype once (the registry owns it).

@@ -5,7 +5,9 @@
 
 #include "ostrel005_64/exception.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -44,10 +46,18 @@ void Display::adopt(PlotItem* item) {
     connect(item, &PlotItem::changed, this, &Display::contentsChanged);
 }
 
+void Display::adoptCutPlane(CutPlaneObject* plane) {
+    plane->setParent(this);
+    cutPlanes_.append(plane);
+    connect(plane, &CutPlaneObject::renderRequested, this, qOverload<>(&QWidget::update));
+    connect(plane, &CutPlaneObject::changed, this, &Display::contentsChanged);
+}
+
 void Display::addPlotItem(PlotItem* item) {
     if (item == nullptr || items_.contains(item)) return;
     adopt(item);
     emit contentsChanged();
+    emit plotItemsChanged();
     update();
 }
 
@@ -55,13 +65,54 @@ void Display::removePlotItem(PlotItem* item) {
     if (!items_.removeOne(item)) return;
     delete item;
     emit contentsChanged();
+    emit plotItemsChanged();
     update();
+}
+
+void Display::addCutPlane(CutPlaneObject* plane) {
+    if (plane == nullptr || cutPlanes_.contains(plane)) return;
+    adoptCutPlane(plane);
+    emit contentsChanged();
+    emit plotItemsChanged();
+    update();
+}
+
+void Display::removeCutPlane(CutPlaneObject* plane) {
+    if (!cutPlanes_.removeOne(plane)) return;
+    delete plane;
+    emit contentsChanged();
+    emit plotItemsChanged();
+    update();
+}
+
+std::vector<std::vector<ClipHalfSpace>> Display::clipPasses() const {
+    // OpenGL guarantees six clip planes.
+    constexpr std::size_t kMaxPlanes = 6;
+    std::vector<std::vector<ClipHalfSpace>> passes(1);
+    for (const CutPlaneObject* plane : cutPlanes_) {
+        if (!plane->getActive()) continue;
+        std::vector<std::vector<ClipHalfSpace>> next;
+        bool fits = true;
+        for (const auto& pass : passes)
+            for (const auto& piece : plane->keptRegions()) {
+                std::vector<ClipHalfSpace> joined = pass;
+                joined.insert(joined.end(), piece.begin(), piece.end());
+                fits = fits && joined.size() <= kMaxPlanes;
+                next.push_back(std::move(joined));
+            }
+        if (fits) passes = std::move(next);
+    }
+    return passes;
 }
 
 void Display::clear() {
     const QList<PlotItem*> items = items_;
     items_.clear();
     qDeleteAll(items);
+    const QList<CutPlaneObject*> planes = cutPlanes_;
+    cutPlanes_.clear();
+    qDeleteAll(planes);
+    emit plotItemsChanged();
     update();
 }
 
@@ -95,7 +146,12 @@ void Display::render(RenderTarget& target, const QSize& size) {
         gl->setModelExtent(modelExtent());
         gl->beginFrame(size, background_);
     }
-    for (PlotItem* item : items_) item->render(target);
+    // A cut keeps a union of convex pieces: each piece is one pass over every item.
+    for (const auto& pass : clipPasses()) {
+        target.setClipRegion(pass);
+        for (PlotItem* item : items_) item->render(target);
+    }
+    target.setClipRegion({});
 }
 
 void Display::initializeGL() {}
@@ -109,6 +165,7 @@ void Display::paintGL() {
     target_.setOnScreen(true);
     target_.pushAll();
     render(target_, size);
+    if (InteractiveTarget* t = interactiveTarget()) t->interactiveRender(&target_);
     target_.popAll();
     painter.endNativePainting();
     renderDevice(painter, this->size());
@@ -175,12 +232,118 @@ QImage Display::renderImage(const QSize& size, bool overlays) {
     return image;
 }
 
+void Display::setInteractiveTarget(InteractiveTarget* target, QObject* owner) {
+    if (interacting_ && interactiveTarget() != nullptr) interactive_->interactiveAbort(&target_);
+    interacting_ = false;
+    interactive_ = owner != nullptr ? target : nullptr;
+    interactiveOwner_ = interactive_ != nullptr ? owner : nullptr;
+    setMouseTracking(interactive_ != nullptr);
+    update();
+}
+
+bool Display::getSurfacePosition(const QPoint& point, kavoro::DVect* position) {
+    const QSize window = size();
+    if (!rect().contains(point) || !makeAnyContextCurrent()) return false;
+    float depth = 1.0f;
+    {
+        QOpenGLFramebufferObjectFormat format;
+        format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+        QOpenGLFramebufferObject fbo(window, format);
+        if (fbo.isValid() && fbo.bind()) {
+            target_.pushAll();
+            target_.setOnScreen(false);
+            render(target_, window);
+            glReadPixels(point.x(), window.height() - 1 - point.y(), 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+            target_.setOnScreen(true);
+            target_.popAll();
+            fbo.release();
+        }
+    }
+    releaseContext();
+    target_.setWindowSize(window);
+    if (depth >= 1.0f) return false;
+    // Back from window and depth to model coordinates through the view's matrices.
+    const QMatrix4x4 toModel = (view_.projection(window) * view_.modelView()).inverted();
+    const QVector3D ndc(float(2.0 * (point.x() + 0.5) / window.width() - 1.0),
+                        float(1.0 - 2.0 * (point.y() + 0.5) / window.height()), 2.0f * depth - 1.0f);
+    const QVector3D p = toModel.map(ndc);
+    if (position != nullptr) *position = kavoro::DVect(p.x(), p.y(), p.z());
+    return true;
+}
+
 void Display::mousePressEvent(QMouseEvent* event) {
     lastMouse_ = event->position().toPoint();
+    target_.setWindowSize(size());
+    if (InteractiveTarget* t = interactiveTarget(); t != nullptr && t->mousePressEvent(&target_, event)) {
+        update();
+        event->accept();
+        return;
+    }
+    if (InteractiveTarget* t = interactiveTarget(); t != nullptr && event->button() == Qt::LeftButton) {
+        const int mode = t->getModeFromPosition(&target_, lastMouse_);
+        if (mode != 0) {
+            t->setMode(mode);
+            t->setStartPosWin(lastMouse_);
+            t->interactiveStart(&target_, event->button(), event->modifiers());
+            interacting_ = true;
+        }
+    }
     event->accept();
 }
 
+void Display::mouseReleaseEvent(QMouseEvent* event) {
+    if (interacting_ && interactiveTarget() != nullptr) {
+        interactive_->interactiveFinish(&target_);
+        emit contentsChanged();
+    }
+    interacting_ = false;
+    event->accept();
+}
+
+void Display::wheelEvent(QWheelEvent* event) {
+    target_.setWindowSize(size());
+    if (InteractiveTarget* t = interactiveTarget(); t != nullptr && t->wheelEvent(&target_, event)) {
+        update();
+        return;
+    }
+    QOpenGLWidget::wheelEvent(event);
+}
+
+void Display::keyPressEvent(QKeyEvent* event) {
+    target_.setWindowSize(size());
+    if (InteractiveTarget* t = interactiveTarget()) {
+        if (interacting_ && event->key() == Qt::Key_Escape) {
+            t->interactiveAbort(&target_);
+            interacting_ = false;
+            update();
+            event->accept();
+            return;
+        }
+        if (t->keyPressEvent(&target_, event)) {
+            update();
+            return;
+        }
+    }
+    QOpenGLWidget::keyPressEvent(event);
+}
+
 void Display::mouseMoveEvent(QMouseEvent* event) {
+    target_.setWindowSize(size());
+    if (InteractiveTarget* t = interactiveTarget()) {
+        const QPoint p = event->position().toPoint();
+        if (interacting_) {
+            t->setOffsetWin(p - t->getStartPosWin());
+            t->interactiveMove(&target_);
+            update();
+            event->accept();
+            return;
+        }
+        if (!(event->buttons() & Qt::LeftButton)) {
+            t->getModeFromPosition(&target_, p);
+            emit interactiveMessage({t->interactiveMessage()});
+            return;
+        }
+    }
     if (!(event->buttons() & Qt::LeftButton)) return;
     const QPoint p = event->position().toPoint();
     const QPoint d = p - lastMouse_;
@@ -193,7 +356,7 @@ void Display::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void Display::save(QDataStream& stream) const {
-    SaveBlock block(stream, QStringLiteral("Display"), 1);
+    SaveBlock block(stream, QStringLiteral("Display"), 2);
     stream << quint32(background_.rgb());
     view_.save(stream);
     stream << qint32(items_.size());
@@ -201,12 +364,17 @@ void Display::save(QDataStream& stream) const {
         stream << item->typeName();
         item->save(stream);
     }
+    stream << qint32(cutPlanes_.size());
+    for (const CutPlaneObject* plane : cutPlanes_) {
+        stream << plane->getName();
+        plane->save(stream);
+    }
 }
 
 void Display::restore(QDataStream& stream) { applyState(readState(stream)); }
 
 Display::State Display::readState(QDataStream& stream) {
-    RestoreBlock block(stream, QStringLiteral("Display"), 1);
+    RestoreBlock block(stream, QStringLiteral("Display"), 2);
     State state;
     quint32 rgb = 0;
     stream >> rgb;
@@ -224,6 +392,18 @@ Display::State Display::readState(QDataStream& stream) {
         item->restore(stream);
         state.items.push_back(std::move(item));
     }
+    if (block.version() >= 2) {
+        const qint32 planes = readCheckedCount(stream, 8, QStringLiteral("Display cut planes"));
+        for (qint32 i = 0; i < planes; ++i) {
+            const QString kind = readCheckedString(stream, QStringLiteral("Display cut planes"));
+            const CutPlaneObject* prototype =
+                CutPlaneRegistry::global_ != nullptr ? CutPlaneRegistry::global_->find(kind) : nullptr;
+            if (prototype == nullptr) throw kavoro::Exception(QStringLiteral("Unknown cut plane kind '%1'."), kind);
+            std::unique_ptr<CutPlaneObject> plane(prototype->clone(nullptr));
+            plane->restore(stream);
+            state.cutPlanes.push_back(std::move(plane));
+        }
+    }
     return state;
 }
 
@@ -231,6 +411,9 @@ void Display::applyState(State&& state) {
     clear();
     for (auto& item : state.items) adopt(item.release());
     state.items.clear();
+    for (auto& plane : state.cutPlanes) adoptCutPlane(plane.release());
+    state.cutPlanes.clear();
+    emit plotItemsChanged();
     background_ = state.background;
     view_ = state.view;
     update();

@@ -6,6 +6,8 @@
 // turns the view.  save and restore carry the view and the items; a damaged stream leaves
 // the display as it was.
 
+#include "plendor005_64/cutplaneobject.h"
+#include "plendor005_64/interactivetarget.h"
 #include "plendor005_64/plotitem.h"
 #include "plendor005_64/rendertargetopengl.h"
 #include "plendor005_64/view.h"
@@ -16,6 +18,7 @@
 #include <QList>
 #include <QOpenGLWidget>
 #include <QPoint>
+#include <QPointer>
 
 #include <memory>
 #include <vector>
@@ -49,6 +52,26 @@ public:
     void clear();
     const QList<PlotItem*>& plotItems() const { return items_; }
 
+    // Takes the cut plane (the display becomes its parent); the view is cut from the next paint.
+    void addCutPlane(CutPlaneObject* plane);
+    // Removes and deletes one cut plane.
+    void removeCutPlane(CutPlaneObject* plane);
+    const QList<CutPlaneObject*>& cutPlanes() const { return cutPlanes_; }
+    // The clip regions the view is drawn through, one drawing pass each: the intersection of
+    // what every active cut plane keeps, as disjoint convex pieces (one empty region when
+    // nothing is cut).  Cut planes that would need more than six half-spaces in one pass are
+    // left out.
+    std::vector<std::vector<ClipHalfSpace>> clipPasses() const;
+
+    // The object that receives the page's mouse, wheel and key events first and draws its
+    // handles over the items (null: none; the drag then turns the view).  owner is the
+    // target's QObject side: the page lets go of the target when it is destroyed.
+    void setInteractiveTarget(InteractiveTarget* target, QObject* owner);
+    InteractiveTarget* interactiveTarget() const { return interactiveOwner_.isNull() ? nullptr : interactive_; }
+    // The model point drawn at a window position (pixels, y down), found in the depth of a
+    // picture of the page at its size; false where nothing is drawn.
+    bool getSurfacePosition(const QPoint& point, kavoro::DVect* position);
+
     const QColor& background() const { return background_; }
     void setBackground(const QColor& color);
 
@@ -66,7 +89,7 @@ public:
     QImage renderImage(const QSize& size, bool overlays = true);
 
     // Writes and reads the display's block "Display": background, view, the items by type
-    // name.  restore throws kavoro::Exception on damage and then changes nothing.
+    // name, the cut planes by kind name.  restore throws kavoro::Exception on damage and then changes nothing.
     virtual void save(QDataStream& stream) const;
     virtual void restore(QDataStream& stream);
 
@@ -75,6 +98,7 @@ public:
         QColor background;
         View view;
         std::vector<std::unique_ptr<PlotItem>> items;
+        std::vector<std::unique_ptr<CutPlaneObject>> cutPlanes;
     };
     // Reads the block "Display" into a state (throws kavoro::Exception on damage).
     static State readState(QDataStream& stream);
@@ -84,6 +108,10 @@ public:
 signals:
     // The view was turned or the items changed: what the page shows is no longer what was saved.
     void contentsChanged();
+    // The list of items or cut planes changed.
+    void plotItemsChanged();
+    // What the current interactive target says about the pointer's position.
+    void interactiveMessage(const QStringList& lines);
 
 protected:
     // Paints the two-dimensional overlays over a picture of that size; nothing by default.
@@ -93,21 +121,29 @@ protected:
     void paintGL() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Makes a GL context current: the window's once it exists, else a private off-screen one.
     bool makeAnyContextCurrent();
     void releaseContext();
     void adopt(PlotItem* item);
+    void adoptCutPlane(CutPlaneObject* plane);
 
     View view_;
     RenderTargetOpenGL target_;
     QList<PlotItem*> items_;  // owned (Qt children), in drawing order
+    QList<CutPlaneObject*> cutPlanes_;  // owned (Qt children)
     QColor background_{Qt::white};
     QPoint lastMouse_;
     std::unique_ptr<QOpenGLContext> offscreenContext_;
     std::unique_ptr<QOffscreenSurface> offscreenSurface_;
     bool usingOffscreen_ = false;
+    InteractiveTarget* interactive_ = nullptr;  // borrowed; valid while interactiveOwner_ lives
+    QPointer<QObject> interactiveOwner_;
+    bool interacting_ = false;
 };
 
 } // namespace didodave

@@ -1,6 +1,9 @@
 #include "plotitem.h"
 
+#include "attributewidget.h"
 #include "saveblock.h"
+
+#include "ostrel005_64/exception.h"
 #include "streamcheck.h"
 
 #include <QStringList>
@@ -9,6 +12,69 @@ namespace didodave {
 
 Entity::~Entity() = default;
 PlotItem::~PlotItem() = default;
+
+Attribute* Entity::attribute(const QString& name) const {
+    for (Attribute* a : attributes_)
+        if (a->name() == name) return a;
+    return nullptr;
+}
+
+Attribute* Entity::addAttribute(Attribute* attribute) {
+    attribute->setParent(this);
+    attributes_.append(attribute);
+    connect(attribute, &Attribute::valueChanged, this, [this, attribute] {
+        attributeChanged(attribute);
+        emit changed();
+    });
+    return attribute;
+}
+
+Attribute* Entity::addBool(const QString& name, bool value) {
+    return addAttribute(new Attribute(Attribute::Bool, name, value));
+}
+
+Attribute* Entity::addInt(const QString& name, int value, int minimum, int maximum) {
+    auto* a = new Attribute(Attribute::Int, name, value);
+    a->setRange(minimum, maximum);
+    return addAttribute(a);
+}
+
+Attribute* Entity::addDouble(const QString& name, double value, double minimum, double maximum) {
+    auto* a = new Attribute(Attribute::Double, name, value);
+    a->setRange(minimum, maximum);
+    return addAttribute(a);
+}
+
+Attribute* Entity::addText(const QString& name, const QString& value) {
+    return addAttribute(new Attribute(Attribute::Text, name, value));
+}
+
+Attribute* Entity::addChoice(const QString& name, const QStringList& choices, int index) {
+    auto* a = new Attribute(Attribute::Choice, name, index);
+    a->setChoices(choices);
+    return addAttribute(a);
+}
+
+Attribute* Entity::addColor(const QString& name, const QColor& value) {
+    return addAttribute(new Attribute(Attribute::Color, name, QVariant::fromValue(value)));
+}
+
+Attribute* Entity::addVector(const QString& name, const kavoro::DVect& value) {
+    return addAttribute(new Attribute(Attribute::Vector, name, QVariant::fromValue(value)));
+}
+
+void Entity::copyAttributes(const Entity& other) {
+    for (Attribute* mine : attributes_) {
+        const Attribute* theirs = other.attribute(mine->name());
+        if (theirs != nullptr && theirs->kind() == mine->kind()) mine->setValue(theirs->value());
+    }
+}
+
+void Entity::addControls(QWidget* content) {
+    for (Attribute* a : attributes_) AttributeWidget::forAttribute(a, content);
+}
+
+void PlotItem::attributeChanged(Attribute*) { requestRegeneration(); }
 
 PlotItem* PlotItem::safeClone(QObject* parent) const {
     PlotItem* item = clone(parent);
@@ -19,6 +85,7 @@ PlotItem* PlotItem::safeClone(QObject* parent) const {
 void PlotItem::copyCommon(const PlotItem& other) {
     active_ = other.active_;
     label_ = other.label_;
+    copyAttributes(other);
     dirty_ = true;
 }
 
@@ -63,21 +130,50 @@ kavoro::Cube<double> PlotItem::getExtent() {
 }
 
 void PlotItem::save(QDataStream& stream) const {
-    SaveBlock block(stream, QStringLiteral("PlotItem"), 1);
+    SaveBlock block(stream, QStringLiteral("PlotItem"), 2);
     stream << active_ << label_;
+    stream << qint32(attributes().size());
+    for (const Attribute* a : attributes()) {
+        stream << a->name() << qint32(a->kind());
+        a->writeValue(stream);
+    }
     saveContents(stream);
 }
 
 void PlotItem::restore(QDataStream& stream) {
-    RestoreBlock block(stream, QStringLiteral("PlotItem"), 1);
+    RestoreBlock block(stream, QStringLiteral("PlotItem"), 2);
     bool active = true;
     stream >> active;
     checkStream(stream, QStringLiteral("PlotItem"));
     const QString label = readCheckedString(stream, QStringLiteral("PlotItem"));
+    // Attribute values are checked whole before any is applied; a name this item does not
+    // declare (written by a later version) is read and passed over.
+    QList<QPair<Attribute*, QVariant>> values;
+    if (block.version() >= 2) {
+        const QString what = QStringLiteral("PlotItem attributes");
+        // Each takes at least its name's byte count, its kind and one byte of value.
+        const qint32 count = readCheckedCount(stream, 9, what);
+        for (qint32 i = 0; i < count; ++i) {
+            const QString name = readCheckedString(stream, what);
+            qint32 kind = -1;
+            stream >> kind;
+            checkStream(stream, what);
+            if (kind < Attribute::Bool || kind > Attribute::Vector)
+                throw kavoro::Exception(QStringLiteral("Attribute '%1' has an unknown type %2."), name, int(kind));
+            const QVariant v = Attribute::readValue(stream, Attribute::Kind(kind), what);
+            Attribute* a = attribute(name);
+            if (a == nullptr) continue;
+            if (a->kind() != kind)
+                throw kavoro::Exception(QStringLiteral("Attribute '%1' is stored with another type."), name);
+            if (!a->accepts(v)) throw kavoro::Exception(QStringLiteral("Attribute '%1' holds a value out of range."), name);
+            values.append({a, v});
+        }
+    }
     restoreContents(stream);
     checkStream(stream, QStringLiteral("PlotItem"));
     active_ = active;
     label_ = label;
+    for (const auto& [a, v] : values) a->setValue(v);
     dirty_ = true;
 }
 
@@ -97,6 +193,7 @@ bool PlotItemRegistry::add(PlotItem* prototype) {
     }
     prototype->setParent(this);
     prototypes_.insert(prototype->typeName(), prototype);
+    emit plotItemRegistered(prototype);
     return true;
 }
 

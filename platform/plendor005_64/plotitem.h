@@ -5,6 +5,7 @@
 // made by cloning a prototype of the registry, found by type name, so the page never learns
 // which kinds exist.
 
+#include "attribute.h"
 #include "displayitem.h"
 
 #include <QDataStream>
@@ -22,9 +23,35 @@ public:
     explicit Entity(QObject* parent = nullptr) : QObject(parent) {}
     ~Entity() override;
 
+    // The declared attributes in declaration order (owned, Qt children).
+    const QList<Attribute*>& attributes() const { return attributes_; }
+    // The attribute of that name, or null.
+    Attribute* attribute(const QString& name) const;
+    // Fills the attribute pane's content widget: one editing row per attribute.
+    virtual void addControls(QWidget* content);
+
 signals:
     // A setting changed.
     void changed();
+
+protected:
+    // Declares an attribute (taken over); its changes are announced through changed and
+    // attributeChanged.  Returns it, so a subclass may keep it to read its value.
+    Attribute* addAttribute(Attribute* attribute);
+    Attribute* addBool(const QString& name, bool value);
+    Attribute* addInt(const QString& name, int value, int minimum, int maximum);
+    Attribute* addDouble(const QString& name, double value, double minimum, double maximum);
+    Attribute* addText(const QString& name, const QString& value);
+    Attribute* addChoice(const QString& name, const QStringList& choices, int index);
+    Attribute* addColor(const QString& name, const QColor& value);
+    Attribute* addVector(const QString& name, const kavoro::DVect& value);
+    // Called after an attribute took a new value.
+    virtual void attributeChanged(Attribute* attribute) {}
+    // Copies the values of the other entity's attributes of the same names and kinds.
+    void copyAttributes(const Entity& other);
+
+private:
+    QList<Attribute*> attributes_;
 };
 
 class PlotItem : public Entity {
@@ -76,8 +103,10 @@ protected:
     // version.  restoreContents reads into temporaries and stores only when all was read.
     virtual void saveContents(QDataStream& stream) const {}
     virtual void restoreContents(QDataStream& stream) {}
-    // Copies the common settings of other (used by clone).
+    // Copies the common settings and the attribute values of other (used by clone).
     void copyCommon(const PlotItem& other);
+    // An attribute change regenerates the item.
+    void attributeChanged(Attribute* attribute) override;
 
 private:
     bool active_ = true;
@@ -103,6 +132,10 @@ public:
     PlotItem* create(const QString& typeName, QObject* parent) const;
     // The registered type names in alphabetical order.
     QStringList typeNames() const { return prototypes_.keys(); }
+
+signals:
+    // A prototype was added (the control panel's menu offers it from then on).
+    void plotItemRegistered(const PlotItem* prototype);
 
 private:
     QMap<QString, PlotItem*> prototypes_;  // owned (Qt children)

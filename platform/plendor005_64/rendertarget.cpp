@@ -6,8 +6,69 @@ namespace didodave {
 
 RenderTarget::~RenderTarget() = default;
 
+void RenderTarget::setClipRegion(const std::vector<ClipHalfSpace>& region) {
+    clip_ = region;
+    onClipRegionChanged();
+}
+
+void RenderTarget::drawClipped(Object kind, const float* xyz, const unsigned char* rgba, int count) {
+    const int per = verticesPerPrimitive(kind);
+    if (per < 2) return;  // points and joined kinds are drawn unclipped by the caller
+    for (int first = 0; first + per <= count; first += per) {
+        // The primitive as a face (or an edge), cut down half-space by half-space; a
+        // half-space n . p + d >= 0 is the front of the plane through -d n with normal n.
+        CPFace face;
+        for (int i = 0; i < per; ++i) {
+            const float* p = xyz + 3 * (first + i);
+            CPVertex v;
+            v.position = DVect(p[0], p[1], p[2]);
+            face.vertices.push_back(v);
+        }
+        bool kept = true;
+        for (const ClipHalfSpace& h : clip_) {
+            const double m2 = h.normal.mag2();
+            if (m2 == 0.0) continue;
+            const DVect planePoint = h.normal * (-h.offset / m2);
+            if (per == 2) {
+                CPEdge edge{face.vertices[0], face.vertices[1], false}, part;
+                kept = CPPlane::isEdgeOnPlaneFrontside(planePoint, h.normal, edge, &part);
+                if (kept) face.vertices = {part.start, part.end};
+            } else {
+                CPFace part;
+                kept = CPPlane::isFaceOnPlaneFrontside(planePoint, h.normal, face, &part);
+                if (kept) face.vertices = part.vertices;
+            }
+            if (!kept) break;
+        }
+        if (!kept) continue;
+        if (rgba != nullptr) {
+            const unsigned char* c = rgba + 4 * first;
+            setColor(QColor::fromRgba(qRgba(c[0], c[1], c[2], c[3])));
+        }
+        if (per == 2) {
+            begin(Lines);
+            setVertex(face.vertices[0].position);
+            setVertex(face.vertices[1].position);
+            end();
+        } else {
+            // The clipped polygon is convex: a fan of triangles covers it.
+            begin(Triangles);
+            for (std::size_t i = 1; i + 1 < face.vertices.size(); ++i) {
+                setVertex(face.vertices[0].position);
+                setVertex(face.vertices[i].position);
+                setVertex(face.vertices[i + 1].position);
+            }
+            end();
+        }
+    }
+}
+
 void RenderTarget::drawArray(Object kind, const float* xyz, const unsigned char* rgba, int count) {
     if (count <= 0 || xyz == nullptr) return;
+    if (!clip_.empty() && verticesPerPrimitive(kind) >= 2) {
+        drawClipped(kind, xyz, rgba, count);
+        return;
+    }
     begin(kind);
     QRgb last = 0;
     bool haveColor = false;

@@ -5,6 +5,8 @@
 // modes.  Bulk geometry goes through drawArray in one call per batch; a target without vertex
 // arrays receives the same batch vertex by vertex through begin, setVertex and end.
 
+#include "cutplane.h"
+
 #include "ostrel005_64/cube.h"
 #include "ostrel005_64/vect.h"
 
@@ -61,6 +63,14 @@ public:
     virtual const View* getView() const = 0;
     virtual kavoro::Cube<double> getModelExtent() const = 0;
 
+    // ---- clipping ----
+    // From now on only what lies inside every half-space is drawn (an empty region clips
+    // nothing).  Cut planes reach every item this way.  Targets that clip themselves (OpenGL)
+    // override onClipRegionChanged; the others get the batches of independent lines,
+    // triangles and quads clipped here before begin, setVertex and end see them.
+    void setClipRegion(const std::vector<ClipHalfSpace>& region);
+    const std::vector<ClipHalfSpace>& clipRegion() const { return clip_; }
+
     // Saves and restores the target's whole state; the pairs nest.
     void pushAll();
     void popAll();
@@ -70,9 +80,13 @@ protected:
     // Called by pushAll and popAll around the nesting count.
     virtual void onPushAll() {}
     virtual void onPopAll() {}
+    virtual void onClipRegionChanged() {}
 
 private:
+    void drawClipped(Object kind, const float* xyz, const unsigned char* rgba, int count);
+
     int pushDepth_ = 0;
+    std::vector<ClipHalfSpace> clip_;
 };
 
 // Number of vertices one primitive of the kind takes in a batch of independent primitives

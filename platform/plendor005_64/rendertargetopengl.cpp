@@ -58,6 +58,23 @@ void RenderTargetOpenGL::drawArray(Object kind, const float* xyz, const unsigned
     verticesDrawn_ += count;
 }
 
+void RenderTargetOpenGL::onClipRegionChanged() {
+    // The planes are given in model coordinates: OpenGL takes them through the model-view
+    // matrix loaded by beginFrame.
+    const auto& region = clipRegion();
+    for (int i = 0; i < 6; ++i) {
+        const GLenum id = GLenum(GL_CLIP_PLANE0 + i);
+        if (i < int(region.size())) {
+            const ClipHalfSpace& h = region[std::size_t(i)];
+            const GLdouble equation[4] = {h.normal.x(), h.normal.y(), h.normal.z(), h.offset};
+            glClipPlane(id, equation);
+            glEnable(id);
+        } else {
+            glDisable(id);
+        }
+    }
+}
+
 void RenderTargetOpenGL::onPushAll() {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);

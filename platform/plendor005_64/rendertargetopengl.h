@@ -2,7 +2,8 @@
 // The render target that draws into the current OpenGL context (compatibility profile):
 // single primitives in immediate mode, batches through client vertex and colour arrays in one
 // glDrawArrays call each.  The owner (a page) makes its context current, tells the target the
-// window, view and extent, and calls beginFrame before the items draw.
+// window, view and extent, and calls beginFrame before the items draw.  A clip region is
+// handed to OpenGL's clip planes, so batches stay batches under a cut.
 
 #include "rendertarget.h"
 
@@ -43,6 +44,8 @@ public:
 protected:
     void onPushAll() override;
     void onPopAll() override;
+    // Up to six half-spaces become OpenGL clip planes in model coordinates.
+    void onClipRegionChanged() override;
 
 private:
     const View* view_ = nullptr;  // borrowed from the page

@@ -1,5 +1,9 @@
 #include "plotmodule.h"
 
+#include "controlpanel.h"
+#include "cutplaneobjects.h"
+#include "interactivetools.h"
+
 #include "kavoroapplication.h"
 
 #include "gravik005_64/application.h"
@@ -32,6 +36,7 @@ QWidget* centerWidget() {
 PlotModule::PlotModule(MainWindow* window) : GuiModule(QStringLiteral("Plot"), window) {
     global_ = this;
     if (PlotItemRegistry::global_ == nullptr) registry_ = new PlotItemRegistry(this);
+    if (CutPlaneRegistry::global_ == nullptr) cutPlaneRegistry_ = new CutPlaneRegistryGui(this);
     defaultProperties_ = new PlotPageProperties(this, true);
     defaultProperties_->load();
     globalProperties_ = new GlobalPlotPageProperties(this);
@@ -70,7 +75,61 @@ void PlotModule::setupModule(QMenu* newItemMenu) {
         QAction* entry = newItemMenu->addAction(QStringLiteral("Plot File"));
         connect(entry, &QAction::triggered, this, &PlotModule::create);
     }
+    if (MainWindow* mainWindow = window()) {
+        auto* dock = new QDockWidget(QStringLiteral("Control Panel"), mainWindow);
+        dock->setObjectName(QStringLiteral("ControlPanelDock"));
+        controlPanel_ = new ControlPanelEntryPlotPage(dock, true);
+        dock->setWidget(controlPanel_);
+        mainWindow->addDockWidget(dock, nullptr, Qt::RightDockWidgetArea);
+        // The panel runs the whole height beside the pages, so the pages below the window's
+        // centre keep their height.
+        mainWindow->setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+        mainWindow->setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
+        connect(controlPanel_, &ControlPanelEntryPlotPage::addPlotItem, this,
+                [this](const PlotItem* prototype, uint type) { addPlotItem(prototype, type); });
+        connect(controlPanel_, &ControlPanelEntryPlotPage::addCutPlane, this,
+                [this](const CutPlaneObject* prototype) { addCutPlane(prototype); });
+    }
     createPlotPage(1, QStringLiteral("Base"), true);
+    registerInteractiveTarget(new InteractiveTargetDistance(this, nullptr));
+    registerInteractiveTarget(new InteractiveTargetPlane(this, nullptr));
+}
+
+void PlotModule::registerInteractiveTarget(InteractiveTargetPlotPage* tool) {
+    if (tool == nullptr) return;
+    if (toolGroup_ == nullptr) {
+        toolGroup_ = new QActionGroup(this);
+        toolGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    }
+    tool->setParent(this);
+    tools_.append(tool);
+    QAction* action = tool->createAction(toolGroup_);
+    tool->setAction(action);
+    actions_.append(action);
+    for (PlotPage* page : PlotPage::registry()) {
+        InteractiveTargetPlotPage* copy = tool->clone(page);
+        copy->setAction(action);
+        connect(action, &QAction::toggled, copy, &InteractiveTargetPlotPage::onTrigger);
+    }
+}
+
+PlotItem* PlotModule::addPlotItem(const PlotItem* prototype, uint) {
+    PlotPage* page = currentPlotPage();
+    if (prototype == nullptr || page == nullptr) return nullptr;
+    PlotItem* item = prototype->safeClone(nullptr);
+    if (item == nullptr) return nullptr;
+    page->addPlotItem(item);
+    return item;
+}
+
+CutPlaneObject* PlotModule::addCutPlane(const CutPlaneObject* prototype) {
+    PlotPage* page = currentPlotPage();
+    if (prototype == nullptr || page == nullptr) return nullptr;
+    CutPlaneObject* plane = prototype->clone(nullptr);
+    const kavoro::Cube<double> extent = page->modelExtent();
+    if (!extent.isEmpty()) plane->setOrigin(extent.centre());
+    page->addCutPlane(plane);
+    return plane;
 }
 
 int PlotModule::plotPageCount() { return int(PlotPage::registry().size()); }
@@ -144,6 +203,12 @@ PlotPage* PlotModule::createPlotPage(quint32 number, const QString& fileName, bo
         connect(page, &PlotPage::shortNameChanged, dock, &QDockWidget::setWindowTitle);
         dock->show();
         dock->raise();
+    }
+    if (controlPanel_ != nullptr) controlPanel_->addPage(page);
+    for (InteractiveTargetPlotPage* tool : tools_) {
+        InteractiveTargetPlotPage* copy = tool->clone(page);
+        copy->setAction(tool->action());
+        connect(tool->action(), &QAction::toggled, copy, &InteractiveTargetPlotPage::onTrigger);
     }
     connect(page, &PlotPage::modifiedChanged, this, [this] { onModifyChanged(); });
     connect(page, &PlotPage::requestActionList, this, [this](QList<QAction*>* list) { list->append(actions_); });

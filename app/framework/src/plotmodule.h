@@ -10,12 +10,18 @@
 #include "gravik005_64/guimodule.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QList>
 
 class QMenu;
 
 namespace didodave {
 
+class ControlPanelEntryPlotPage;
+class InteractiveTargetPlotPage;
+class CutPlaneObject;
+class CutPlaneRegistry;
+class PlotItem;
 class PlotItemRegistry;
 
 class PlotModule : public GuiModule {
@@ -57,6 +63,18 @@ public:
     void clearModule();
     bool isRestoring() const { return restoring_; }
 
+    // The control panel beside the pages (made by setupModule; null before).
+    ControlPanelEntryPlotPage* controlPanel() const { return controlPanel_; }
+    // A new item cloned from the prototype, or a new cut plane of the prototype's kind through
+    // the middle of the page's items, added to the current page; the new object is returned.
+    PlotItem* addPlotItem(const PlotItem* prototype, uint type);
+    CutPlaneObject* addCutPlane(const CutPlaneObject* prototype);
+
+    // Adds a tool: its action joins the module's actions, and every page, existing or new,
+    // gets its own copy, made the page's interactive target while the action is checked.
+    void registerInteractiveTarget(InteractiveTargetPlotPage* tool);
+    const QList<InteractiveTargetPlotPage*>& tools() const { return tools_; }
+
     const QList<QAction*>& actions() const { return actions_; }
     const QStringList& openPlotFiles() const { return openFiles_; }
 
@@ -90,6 +108,10 @@ private:
     QString imageDirectory_;      // where the bitmap export starts; empty: the working directory
     QStringList openFiles_;       // absolute paths of the non-base pages' files, in opening order
     PlotItemRegistry* registry_ = nullptr;  // made here when no registry exists (Qt child)
+    CutPlaneRegistry* cutPlaneRegistry_ = nullptr;  // made here when none exists (Qt child)
+    QList<InteractiveTargetPlotPage*> tools_;         // prototypes, Qt children
+    QActionGroup* toolGroup_ = nullptr;               // Qt child
+    ControlPanelEntryPlotPage* controlPanel_ = nullptr;  // in its dock; the main window owns both
     PlotPageProperties* defaultProperties_ = nullptr;     // Qt child
     GlobalPlotPageProperties* globalProperties_ = nullptr;  // Qt child
 };

@@ -1,0 +1,541 @@
+#include "controlpanel.h"
+
+#include "plotpage.h"
+
+#include "plendor005_64/attributewidget.h"
+#include "plendor005_64/cutplaneobject.h"
+#include "plendor005_64/plotitem.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <cmath>
+#include <limits>
+
+namespace didodave {
+
+namespace {
+
+// Rows keep their object's address under the user role, and its kind one role above.
+constexpr int kAddressRole = Qt::UserRole;
+constexpr int kKindRole = Qt::UserRole + 1;
+enum RowKind { ItemRow = 0, CutPlaneRow = 1 };
+// Menu leaves: what they add, and the prototype's name or the cut-plane kind's index.
+constexpr int kMenuNameRole = Qt::UserRole;
+constexpr int kMenuTypeRole = Qt::UserRole + 1;
+constexpr int kMenuKindRole = Qt::UserRole + 2;
+
+QColor listGreen() { return QColor(Qt::green).darker(200); }
+
+QString itemTitle(const PlotItem* item) { return item->label().isEmpty() ? item->typeName() : item->label(); }
+
+} // namespace
+
+// ---------------------------------------------------------------- PullDownCaption
+
+PullDownCaption::PullDownCaption(QWidget* target, const QString& text, bool hidden, bool closeButton, QWidget* parent)
+    : QWidget(parent), target_(target), hidden_(!hidden) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 1, 2, 1);
+    fold_ = new QToolButton(this);
+    fold_->setAutoRaise(true);
+    label_ = new QLabel(text, this);
+    QFont bold = label_->font();
+    bold.setWeight(QFont::Bold);
+    label_->setFont(bold);
+    layout->addWidget(fold_);
+    layout->addWidget(label_, 1);
+    if (closeButton) {
+        auto* close = new QToolButton(this);
+        close->setAutoRaise(true);
+        close->setText(QStringLiteral("x"));
+        layout->addWidget(close);
+        connect(close, &QToolButton::clicked, this, &PullDownCaption::closeButtonPressed);
+    }
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Mid);
+    connect(fold_, &QToolButton::clicked, this, [this] { setTargetHidden(!hidden_); });
+    setTargetHidden(hidden);
+}
+
+void PullDownCaption::rememberAs(const QString& key) {
+    const QString path = QStringLiteral("ControlPanel/") + key;
+    setTargetHidden(QSettings().value(path, false).toBool());
+    connect(this, &PullDownCaption::hiddenChanged, this, [path](bool hidden) { QSettings().setValue(path, hidden); });
+}
+
+void PullDownCaption::setText(const QString& text) { label_->setText(text); }
+
+QString PullDownCaption::text() const { return label_->text(); }
+
+void PullDownCaption::setTargetHidden(bool hidden) {
+    if (hidden == hidden_) return;
+    hidden_ = hidden;
+    fold_->setArrowType(hidden ? Qt::RightArrow : Qt::DownArrow);
+    if (target_ != nullptr) target_->setVisible(!hidden);
+    emit hiddenChanged(hidden);
+}
+
+// ---------------------------------------------------------------- PlotItemList
+
+PlotItemList::PlotItemList(PlotPage* page, QWidget* parent) : QTreeWidget(parent), page_(page) {
+    setColumnCount(1);
+    header()->hide();
+    setRootIsDecorated(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setObjectName(QStringLiteral("PlotItemList"));
+    connect(this, &QTreeWidget::itemSelectionChanged, this, &PlotItemList::onSelectionChanged);
+    connect(this, &QTreeWidget::itemChanged, this, &PlotItemList::onItemChanged);
+    if (page != nullptr) connect(page, &Display::plotItemsChanged, this, &PlotItemList::rebuild);
+    rebuild();
+}
+
+QObject* PlotItemList::objectOf(const QTreeWidgetItem* row) const {
+    if (row == nullptr || page_.isNull()) return nullptr;
+    const quint64 address = row->data(0, kAddressRole).toULongLong();
+    // Only objects the page still holds are handed out.
+    for (PlotItem* item : page_->plotItems())
+        if (quint64(quintptr(item)) == address) return item;
+    for (CutPlaneObject* plane : page_->cutPlanes())
+        if (quint64(quintptr(plane)) == address) return plane;
+    return nullptr;
+}
+
+void PlotItemList::rebuild() {
+    const QObject* selected = objectOf(currentItem());
+    building_ = true;
+    clear();
+    if (!page_.isNull()) {
+        for (PlotItem* item : page_->plotItems()) {
+            auto* row = new QTreeWidgetItem(this, {itemTitle(item)});
+            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            row->setCheckState(0, item->getActive() ? Qt::Checked : Qt::Unchecked);
+            row->setData(0, kAddressRole, QVariant::fromValue(quint64(quintptr(item))));
+            row->setData(0, kKindRole, int(ItemRow));
+        }
+        for (CutPlaneObject* plane : page_->cutPlanes()) {
+            auto* row = new QTreeWidgetItem(this, {plane->getName()});
+            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            row->setCheckState(0, plane->getActive() ? Qt::Checked : Qt::Unchecked);
+            row->setForeground(0, QBrush(listGreen()));
+            row->setData(0, kAddressRole, QVariant::fromValue(quint64(quintptr(plane))));
+            row->setData(0, kKindRole, int(CutPlaneRow));
+        }
+    }
+    building_ = false;
+    if (selected != nullptr) selectObject(selected);
+    else onSelectionChanged();
+}
+
+void PlotItemList::selectObject(const QObject* object) {
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = topLevelItem(i);
+        if (row->data(0, kAddressRole).toULongLong() == quint64(quintptr(object))) {
+            setCurrentItem(row);
+            row->setSelected(true);
+            return;
+        }
+    }
+}
+
+void PlotItemList::onSelectionChanged() {
+    if (building_) return;
+    const QList<QTreeWidgetItem*> rows = selectedItems();
+    QObject* object = rows.isEmpty() ? nullptr : objectOf(rows.first());
+    if (auto* item = qobject_cast<PlotItem*>(object)) emit plotItemSelected(item);
+    else if (auto* plane = qobject_cast<CutPlaneObject*>(object)) emit cutPlaneSelected(plane);
+    else emit nothingSelected();
+}
+
+void PlotItemList::onItemChanged(QTreeWidgetItem* row, int) {
+    if (building_) return;
+    const bool on = row->checkState(0) == Qt::Checked;
+    QObject* object = objectOf(row);
+    if (auto* item = qobject_cast<PlotItem*>(object)) item->setActive(on);
+    else if (auto* plane = qobject_cast<CutPlaneObject*>(object)) plane->setActive(on);
+}
+
+void PlotItemList::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && !page_.isNull()) {
+        QObject* object = objectOf(currentItem());
+        if (auto* item = qobject_cast<PlotItem*>(object)) page_->removePlotItem(item);
+        else if (auto* plane = qobject_cast<CutPlaneObject*>(object)) page_->removeCutPlane(plane);
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------- PlotItemMenu
+
+PlotItemMenu::PlotItemMenu(QWidget* parent, bool cutPlanes) : QTreeWidget(parent), cutPlanes_(cutPlanes) {
+    setObjectName(QStringLiteral("PlotItemMenu"));
+    setFrameStyle(QFrame::NoFrame);
+    setColumnCount(2);
+    setColumnHidden(1, true);
+    header()->hide();
+    connect(this, &QTreeWidget::itemDoubleClicked, this, &PlotItemMenu::onDoubleClicked);
+    setAttribute(Qt::WA_MouseTracking);
+    PlotItemRegistry* registry = PlotItemRegistry::global_;
+    if (registry == nullptr) return;
+    for (const QString& type : registry->typeNames()) plotItemRegistered(registry->find(type));
+    const CutPlaneRegistry* planes = CutPlaneRegistry::global_;
+    if (cutPlanes_ && planes != nullptr && planes->size() > 0) {
+        QTreeWidgetItem* folder = insertPath({QStringLiteral("Cutting Planes")}, QStringLiteral("A "));
+        folder->setForeground(0, QBrush(listGreen()));
+        for (int i = 0; i < planes->size(); ++i) {
+            const CutPlaneObject* prototype = planes->get(i);
+            if (prototype == nullptr) continue;
+            QTreeWidgetItem* leaf =
+                insertPath({QStringLiteral("Cutting Planes"), prototype->getName()}, QStringLiteral("A "));
+            leaf->setForeground(0, QBrush(listGreen()));
+            leaf->setData(0, kMenuNameRole, i);
+            leaf->setData(0, kMenuKindRole, 1);
+        }
+        folder->setExpanded(true);
+    }
+    sortItems(1, Qt::AscendingOrder);
+    connect(registry, &PlotItemRegistry::plotItemRegistered, this, &PlotItemMenu::plotItemRegistered);
+}
+
+QTreeWidgetItem* PlotItemMenu::insertPath(const QStringList& parts, const QString& prefix) {
+    QTreeWidgetItem* node = nullptr;
+    for (const QString& part : parts) {
+        QTreeWidgetItem* found = nullptr;
+        const int count = node != nullptr ? node->childCount() : topLevelItemCount();
+        for (int i = 0; i < count && found == nullptr; ++i) {
+            QTreeWidgetItem* child = node != nullptr ? node->child(i) : topLevelItem(i);
+            if (child->text(0) == part) found = child;
+        }
+        if (found == nullptr) {
+            found = new QTreeWidgetItem({part, prefix + QStringLiteral("0") + part});
+            found->setFlags(Qt::ItemIsEnabled);
+            if (node != nullptr) node->addChild(found);
+            else addTopLevelItem(found);
+        }
+        node = found;
+    }
+    return node;
+}
+
+void PlotItemMenu::plotItemRegistered(const PlotItem* prototype) {
+    if (prototype == nullptr) return;
+    QTreeWidgetItem* leaf = insertPath({prototype->typeName()}, QStringLiteral("C "));
+    leaf->setData(0, kMenuNameRole, prototype->typeName());
+    leaf->setData(0, kMenuTypeRole, 0u);
+    leaf->setData(0, kMenuKindRole, 0);
+    sortItems(1, Qt::AscendingOrder);
+}
+
+void PlotItemMenu::onDoubleClicked(QTreeWidgetItem* node, int) {
+    if (node == nullptr || PlotItemRegistry::global_ == nullptr) return;
+    const QVariant kind = node->data(0, kMenuKindRole);
+    if (!kind.isValid()) return;  // a folder
+    if (kind.toInt() == 0) {
+        if (const PlotItem* prototype = PlotItemRegistry::global_->find(node->data(0, kMenuNameRole).toString()))
+            emit plotItemChosen(prototype, node->data(0, kMenuTypeRole).toUInt());
+    } else if (kind.toInt() == 1 && CutPlaneRegistry::global_ != nullptr) {
+        if (const CutPlaneObject* prototype = CutPlaneRegistry::global_->get(node->data(0, kMenuNameRole).toInt()))
+            emit cutPlaneChosen(prototype);
+    }
+}
+
+// ---------------------------------------------------------------- PlotItemAttributes
+
+PlotItemAttributes::PlotItemAttributes(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    container_ = new AttributeWidgetContainer(this);
+    caption_ = new PullDownCaption(container_, QString(), false, false, this);
+    caption_->setObjectName(QStringLiteral("AttributeCaption"));
+    layout->addWidget(caption_);
+    layout->addWidget(container_, 1);
+}
+
+void PlotItemAttributes::showEntity(Entity* entity, const QString& title) {
+    box()->clear();
+    disconnect(entityGone_);
+    entity_ = entity;
+    caption_->setText(entity != nullptr ? title : QString());
+    if (entity != nullptr) {
+        entity->addControls(box()->content());
+        // The rows go with the object they edit.
+        entityGone_ = connect(entity, &QObject::destroyed, this, [this] { showEntity(nullptr, QString()); });
+    }
+}
+
+void PlotItemAttributes::bringToTop() {
+    if (auto* stack = qobject_cast<QStackedWidget*>(parentWidget())) stack->setCurrentWidget(this);
+}
+
+// ---------------------------------------------------------------- ControlSetItem
+
+ControlSetItem::ControlSetItem(QWidget* parent, bool showCutPlanes) : QWidget(parent) {
+    setObjectName(QStringLiteral("ItemControl"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    lists_ = new QStackedWidget(this);
+    lists_->setFrameStyle(QFrame::NoFrame | QFrame::Plain);
+    lists_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    lists_->setMinimumHeight(60);
+    lists_->setMaximumHeight(140);
+    tabs_ = new QTabWidget(this);
+    menu_ = new PlotItemMenu(nullptr, showCutPlanes);
+    attributes_ = new QStackedWidget;
+    attributes_->setFrameStyle(QFrame::NoFrame | QFrame::Plain);
+    attributes_->setContentsMargins(4, 3, 4, 0);
+    tabs_->addTab(attributes_, QStringLiteral("Attributes"));
+    tabs_->addTab(menu_, QStringLiteral("List"));
+    tabs_->setCurrentWidget(menu_);
+    upper_ = new PullDownCaption(lists_, QStringLiteral("Plot Items"), false, true, this);
+    lower_ = new PullDownCaption(tabs_, QString(), false, false, this);
+    layout->addWidget(upper_);
+    layout->addWidget(lists_, 1);
+    layout->addWidget(lower_);
+    layout->addWidget(tabs_, 3);
+    upper_->setObjectName(QStringLiteral("PlotItemsCaption"));
+    upper_->rememberAs(QStringLiteral("list"));
+    lower_->rememberAs(QStringLiteral("menu"));
+    connect(upper_, &PullDownCaption::closeButtonPressed, this, &QWidget::hide);
+    connect(menu_, &PlotItemMenu::plotItemChosen, this, &ControlSetItem::addPlotItem);
+    connect(menu_, &PlotItemMenu::cutPlaneChosen, this, &ControlSetItem::addCutPlane);
+}
+
+void ControlSetItem::addPage(PlotPage* page) {
+    if (page == nullptr || listOf(page) != nullptr) return;
+    auto* attributes = new PlotItemAttributes(attributes_);
+    attributes->setProperty("page", QVariant::fromValue(quint64(quintptr(page))));
+    attributes_->addWidget(attributes);
+    auto* list = new PlotItemList(page, lists_);
+    lists_->addWidget(list);
+    connect(page, &QObject::destroyed, attributes, &QObject::deleteLater);
+    connect(page, &QObject::destroyed, list, &QObject::deleteLater);
+    const auto somethingSelected = [this] { tabs_->setCurrentIndex(0); };
+    // A selected cut plane becomes the page's interactive target; anything else ends that.
+    const QPointer<PlotPage> guard(page);
+    connect(list, &PlotItemList::plotItemSelected, attributes, [guard, attributes, somethingSelected](PlotItem* item) {
+        if (!guard.isNull()) guard->setInteractiveTarget(nullptr, nullptr);
+        attributes->showEntity(item, itemTitle(item));
+        somethingSelected();
+    });
+    connect(list, &PlotItemList::cutPlaneSelected, attributes,
+            [guard, attributes, somethingSelected](CutPlaneObject* plane) {
+                if (!guard.isNull()) guard->setInteractiveTarget(plane, plane);
+                attributes->showEntity(plane, plane->getName());
+                somethingSelected();
+            });
+    connect(list, &PlotItemList::nothingSelected, attributes, [guard, attributes] {
+        if (!guard.isNull()) guard->setInteractiveTarget(nullptr, nullptr);
+        attributes->showEntity(nullptr, {});
+    });
+}
+
+PlotItemList* ControlSetItem::listOf(const PlotPage* page) const {
+    for (int i = 0; i < lists_->count(); ++i)
+        if (auto* list = qobject_cast<PlotItemList*>(lists_->widget(i)); list != nullptr && list->page() == page)
+            return list;
+    return nullptr;
+}
+
+PlotItemAttributes* ControlSetItem::attributesOf(const PlotPage* page) const {
+    for (int i = 0; i < attributes_->count(); ++i)
+        if (attributes_->widget(i)->property("page").toULongLong() == quint64(quintptr(page)))
+            return qobject_cast<PlotItemAttributes*>(attributes_->widget(i));
+    return nullptr;
+}
+
+void ControlSetItem::showPage(const PlotPage* page) {
+    if (PlotItemList* list = listOf(page)) lists_->setCurrentWidget(list);
+    if (PlotItemAttributes* attributes = attributesOf(page)) attributes->bringToTop();
+}
+
+// ---------------------------------------------------------------- ControlSetView
+
+ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ViewControl"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    controls_ = new QWidget(this);
+    auto* grid = new QGridLayout(controls_);
+    grid->setContentsMargins(4, 4, 4, 4);
+    roller_ = new Roller(controls_);
+    roller_->setFixedSize(64, 64);
+    rotation_ = new ComboThumb(Qt::Horizontal, QStringLiteral("Roll"), controls_);
+    panHorizontal_ = new ComboThumb(Qt::Horizontal, QStringLiteral("Pan"), controls_);
+    zoom_ = new ComboThumb(Qt::Vertical, QStringLiteral("Zoom"), controls_);
+    panVertical_ = new ComboThumb(Qt::Vertical, QStringLiteral("Pan"), controls_);
+    rotation_->setObjectName(QStringLiteral("RollWheel"));
+    panHorizontal_->setObjectName(QStringLiteral("HorizontalPanWheel"));
+    zoom_->setObjectName(QStringLiteral("ZoomWheel"));
+    panVertical_->setObjectName(QStringLiteral("VerticalPanWheel"));
+    auto* reset = new QPushButton(QStringLiteral("Reset"), controls_);
+    reset->setObjectName(QStringLiteral("ResetView"));
+    grid->addWidget(zoom_, 0, 0, 2, 1);
+    grid->addWidget(roller_, 0, 1);
+    grid->addWidget(panVertical_, 0, 2, 2, 1);
+    grid->addWidget(rotation_, 2, 0, 1, 3);
+    grid->addWidget(panHorizontal_, 3, 0, 1, 3);
+    grid->addWidget(reset, 1, 1);
+    edits_ = new QWidget(this);
+    auto* form = new QGridLayout(edits_);
+    form->setContentsMargins(4, 2, 4, 4);
+    const double big = std::numeric_limits<double>::max();
+    centre_ = new DVectEdit(kavoro::DVect(0.0, 0.0, 0.0), -big, big, edits_);
+    centre_->setObjectName(QStringLiteral("Centre"));
+    radius_ = new DoubleEdit(1.0, std::numeric_limits<double>::min(), big, edits_);
+    radius_->setObjectName(QStringLiteral("Radius"));
+    form->addWidget(new QLabel(QStringLiteral("Centre"), edits_), 0, 0);
+    form->addWidget(centre_, 0, 1);
+    form->addWidget(new QLabel(QStringLiteral("Radius"), edits_), 1, 0);
+    form->addWidget(radius_, 1, 1);
+    auto* upper = new PullDownCaption(controls_, QStringLiteral("View"), false, true, this);
+    auto* lower = new PullDownCaption(edits_, QString(), false, false, this);
+    upper->rememberAs(QStringLiteral("controls"));
+    lower->rememberAs(QStringLiteral("info"));
+    layout->addWidget(upper);
+    layout->addWidget(controls_);
+    layout->addWidget(lower);
+    layout->addWidget(edits_);
+    connect(upper, &PullDownCaption::closeButtonPressed, this, &QWidget::hide);
+    connect(reset, &QPushButton::clicked, this, [this] {
+        if (!display_.isNull()) display_->resetView();
+    });
+    // Ten degrees a step about the screen's normal; a tenth of the radius a pan step; zoom by 10 %.
+    connect(rotation_, &ComboThumb::incremented, this, [this](int steps, Qt::KeyboardModifiers) {
+        if (display_.isNull()) return;
+        View& view = display_->getView();
+        view.setRotation(QQuaternion::fromAxisAndAngle(0.0f, 0.0f, 1.0f, float(10 * steps)) * view.rotation());
+        changed();
+    });
+    connect(panHorizontal_, &ComboThumb::incremented, this,
+            [this](int steps, Qt::KeyboardModifiers) { panBy(0.1 * steps, 0.0); });
+    connect(panVertical_, &ComboThumb::incremented, this,
+            [this](int steps, Qt::KeyboardModifiers) { panBy(0.0, 0.1 * steps); });
+    connect(zoom_, &ComboThumb::incremented, this, [this](int steps, Qt::KeyboardModifiers) {
+        if (display_.isNull()) return;
+        View& view = display_->getView();
+        view.setRadius(view.radius() * std::pow(0.9, steps));
+        changed();
+    });
+    connect(centre_, &DVectEdit::dvectChanged, this, [this](const kavoro::DVect& c) {
+        if (display_.isNull()) return;
+        display_->getView().setCentre(c);
+        changed();
+    });
+    connect(radius_, &DoubleEdit::doubleChanged, this, [this](const double& r) {
+        if (display_.isNull()) return;
+        display_->getView().setRadius(r);
+        changed();
+    });
+}
+
+void ControlSetView::setDisplay(Display* display) {
+    if (!display_.isNull()) disconnect(display_, nullptr, this, nullptr);
+    display_ = display;
+    roller_->setDisplay(display);
+    if (display != nullptr) connect(display, &Display::contentsChanged, this, &ControlSetView::viewChanged);
+    viewChanged();
+}
+
+void ControlSetView::panBy(double dx, double dy) {
+    if (display_.isNull()) return;
+    View& view = display_->getView();
+    const QVector3D shift = view.modelView().inverted().mapVector(
+        QVector3D(float(dx * view.radius()), float(dy * view.radius()), 0.0f));
+    view.setCentre(view.centre() + kavoro::DVect(shift.x(), shift.y(), shift.z()));
+    changed();
+}
+
+void ControlSetView::changed() {
+    emit display_->contentsChanged();
+    display_->update();
+}
+
+void ControlSetView::viewChanged() {
+    if (display_.isNull()) return;
+    centre_->setDVect(display_->getView().centre());
+    radius_->setDouble(display_->getView().radius());
+}
+
+// ---------------------------------------------------------------- information
+
+TextDisplay::TextDisplay(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("InformationText"));
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+}
+
+void TextDisplay::setLines(const QStringList& lines) {
+    lines_ = lines;
+    if (int(lines.size()) > maxLines_) {
+        maxLines_ = int(lines.size());
+        updateGeometry();
+    }
+    update();
+}
+
+QSize TextDisplay::sizeHint() const { return QSize(160, maxLines_ * fontMetrics().lineSpacing() + 6); }
+
+void TextDisplay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    int y = 3 + fontMetrics().ascent();
+    for (const QString& line : lines_) {
+        painter.drawText(4, y, line);
+        y += fontMetrics().lineSpacing();
+    }
+}
+
+ControlSetInfo::ControlSetInfo(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("InfoControl"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    text_ = new TextDisplay(this);
+    auto* caption = new PullDownCaption(text_, QStringLiteral("Information"), false, true, this);
+    caption->rememberAs(QStringLiteral("message"));
+    layout->addWidget(caption);
+    layout->addWidget(text_);
+    connect(caption, &PullDownCaption::closeButtonPressed, this, &QWidget::hide);
+}
+
+// ---------------------------------------------------------------- entry
+
+ControlPanelEntryPlotPage::ControlPanelEntryPlotPage(QWidget* parent, bool cutPlanesInMenu) : QWidget(parent) {
+    setObjectName(QStringLiteral("ControlPanelEntryPlotPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    items_ = new ControlSetItem(this, cutPlanesInMenu);
+    view_ = new ControlSetView(this);
+    info_ = new ControlSetInfo(this);
+    layout->addWidget(items_, 1);
+    layout->addWidget(view_);
+    layout->addWidget(info_);
+    connect(items_, &ControlSetItem::addPlotItem, this, &ControlPanelEntryPlotPage::addPlotItem);
+    connect(items_, &ControlSetItem::addCutPlane, this, &ControlPanelEntryPlotPage::addCutPlane);
+}
+
+void ControlPanelEntryPlotPage::addPage(PlotPage* page) {
+    items_->addPage(page);
+    connect(page, &PlotPage::hasBeenActivated, this, &ControlPanelEntryPlotPage::currentPageChanged);
+    connect(page, &Display::interactiveMessage, info_, &ControlSetInfo::displayInfo);
+}
+
+void ControlPanelEntryPlotPage::currentPageChanged(PlotPage* page) {
+    items_->showPage(page);
+    view_->setDisplay(page);
+}
+
+} // namespace didodave

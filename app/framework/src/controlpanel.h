@@ -1,0 +1,232 @@
+#pragma once
+// The control panel beside the plot pages.  Its entry holds three panes, top to bottom: the
+// plot-items pane (the current page's list of plot items and cut planes, and under it the tabs
+// "Attributes", the rows of whatever is selected in that list, and "List", the menu of what can
+// be added), the view pane (roller, thumb wheels and the view's numbers) and the information
+// pane (lines the page reports about what lies under the pointer).
+
+#include "roller.h"
+
+#include "gravik005_64/attributewidgetbox.h"
+
+#include <QPointer>
+#include <QTreeWidget>
+#include <QWidget>
+
+class QLabel;
+class QStackedWidget;
+class QTabWidget;
+class QToolButton;
+
+namespace didodave {
+
+class CutPlaneObject;
+class DoubleEdit;
+class DVectEdit;
+class Entity;
+class PlotItem;
+class PlotPage;
+
+// A caption with a button that folds away the widget it heads, and an optional close button.
+class PullDownCaption : public QWidget {
+    Q_OBJECT
+public:
+    PullDownCaption(QWidget* target, const QString& text, bool hidden, bool closeButton, QWidget* parent = nullptr);
+    // Keeps the folded state in the control panel's settings under key: read now, written on
+    // every change.
+    void rememberAs(const QString& key);
+    bool isTargetHidden() const { return hidden_; }
+    void setText(const QString& text);
+    QString text() const;
+
+public slots:
+    void setTargetHidden(bool hidden);
+
+signals:
+    void hiddenChanged(bool hidden);
+    void closeButtonPressed();
+
+private:
+    QWidget* target_;  // borrowed
+    QToolButton* fold_;
+    QLabel* label_;
+    bool hidden_;
+};
+
+// The plot items and cut planes of one page, in drawing order; the check box of a row
+// switches the object on and off, Delete removes the selected one from the page.
+class PlotItemList : public QTreeWidget {
+    Q_OBJECT
+public:
+    PlotItemList(PlotPage* page, QWidget* parent = nullptr);
+    PlotPage* page() const { return page_; }
+    // Rebuilds the rows from the page, keeping the selection where its object still exists.
+    void rebuild();
+    // Selects the row of that object (a plot item or a cut plane).
+    void selectObject(const QObject* object);
+
+signals:
+    void plotItemSelected(PlotItem* item);
+    void cutPlaneSelected(CutPlaneObject* plane);
+    void nothingSelected();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void onSelectionChanged();
+    void onItemChanged(QTreeWidgetItem* row, int column);
+    QObject* objectOf(const QTreeWidgetItem* row) const;
+
+    QPointer<PlotPage> page_;
+    bool building_ = false;
+};
+
+// What can be added to a page: each registered plot-item type, and under "Cutting Planes"
+// each cut-plane kind.  A double-click announces the prototype.
+class PlotItemMenu : public QTreeWidget {
+    Q_OBJECT
+public:
+    PlotItemMenu(QWidget* parent, bool cutPlanes);
+
+signals:
+    void plotItemChosen(const PlotItem* prototype, uint type);
+    void cutPlaneChosen(const CutPlaneObject* prototype);
+
+private:
+    void plotItemRegistered(const PlotItem* prototype);
+    void onDoubleClicked(QTreeWidgetItem* node, int column);
+    QTreeWidgetItem* insertPath(const QStringList& parts, const QString& prefix);
+    bool cutPlanes_;
+};
+
+// The rows of the object selected in one page's list, under a caption naming it.
+class PlotItemAttributes : public QWidget {
+    Q_OBJECT
+public:
+    explicit PlotItemAttributes(QWidget* parent = nullptr);
+    // Shows the rows of the entity (null: none) under the title.
+    void showEntity(Entity* entity, const QString& title);
+    Entity* entity() const { return entity_; }
+    AttributeWidgetBox* box() const { return container_->box(); }
+
+public slots:
+    // Makes this the visible page of the stack it lies in.
+    void bringToTop();
+
+private:
+    PullDownCaption* caption_;
+    AttributeWidgetContainer* container_;
+    QPointer<Entity> entity_;
+    QMetaObject::Connection entityGone_;
+};
+
+class ControlSetItem : public QWidget {
+    Q_OBJECT
+public:
+    ControlSetItem(QWidget* parent, bool showCutPlanes);
+    // Adds the list and the attribute pane of a new page.
+    void addPage(PlotPage* page);
+    // The list and attributes of the page (null when the page was never added).
+    PlotItemList* listOf(const PlotPage* page) const;
+    PlotItemAttributes* attributesOf(const PlotPage* page) const;
+    PlotItemMenu* menu() const { return menu_; }
+    QTabWidget* tabs() const { return tabs_; }
+    // Shows the page's list and attributes.
+    void showPage(const PlotPage* page);
+
+signals:
+    void addPlotItem(const PlotItem* prototype, uint type);
+    void addCutPlane(const CutPlaneObject* prototype);
+
+private:
+    QStackedWidget* lists_;
+    PlotItemMenu* menu_;
+    QStackedWidget* attributes_;
+    QTabWidget* tabs_;
+    PullDownCaption* upper_;
+    PullDownCaption* lower_;
+};
+
+class ControlSetView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ControlSetView(QWidget* parent = nullptr);
+    // The display whose view the pane moves and shows (null: none).
+    void setDisplay(Display* display);
+    Roller* roller() const { return roller_; }
+    DVectEdit* centreEdit() const { return centre_; }
+    DoubleEdit* radiusEdit() const { return radius_; }
+
+private:
+    void viewChanged();
+    void changed();
+    void panBy(double dx, double dy);
+
+    QPointer<Display> display_;
+    Roller* roller_;
+    ComboThumb* rotation_;
+    ComboThumb* panHorizontal_;
+    ComboThumb* zoom_;
+    ComboThumb* panVertical_;
+    DVectEdit* centre_;
+    DoubleEdit* radius_;
+    QWidget* controls_;
+    QWidget* edits_;
+};
+
+// Lines drawn in the pane's font, as many as it was ever given (four at least).
+class TextDisplay : public QWidget {
+    Q_OBJECT
+public:
+    explicit TextDisplay(QWidget* parent = nullptr);
+    void setLines(const QStringList& lines);
+    const QStringList& lines() const { return lines_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QStringList lines_;
+    int maxLines_ = 4;
+};
+
+class ControlSetInfo : public QWidget {
+    Q_OBJECT
+public:
+    explicit ControlSetInfo(QWidget* parent = nullptr);
+    TextDisplay* textDisplay() const { return text_; }
+
+public slots:
+    void displayInfo(const QStringList& lines) { text_->setLines(lines); }
+
+private:
+    TextDisplay* text_;
+};
+
+// The control panel's entry for the plot pages, holding the three panes.
+class ControlPanelEntryPlotPage : public QWidget {
+    Q_OBJECT
+public:
+    ControlPanelEntryPlotPage(QWidget* parent, bool cutPlanesInMenu);
+    ControlSetItem* itemPane() const { return items_; }
+    ControlSetView* viewPane() const { return view_; }
+    ControlSetInfo* infoPane() const { return info_; }
+    // Adds a new page's list and attributes and follows its activation and name.
+    void addPage(PlotPage* page);
+
+public slots:
+    void currentPageChanged(PlotPage* page);
+
+signals:
+    void addPlotItem(const PlotItem* prototype, uint type);
+    void addCutPlane(const CutPlaneObject* prototype);
+
+private:
+    ControlSetItem* items_;
+    ControlSetView* view_;
+    ControlSetInfo* info_;
+};
+
+} // namespace didodave

@@ -1,0 +1,171 @@
+#include "roller.h"
+
+#include "gravik005_64/display.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace didodave {
+
+Roller::Roller(QWidget* parent) : QWidget(parent) {
+    setMinimumSize(48, 48);
+    setToolTip(QStringLiteral("Drag with the left button to rotate, with the right button to move; the wheel zooms"));
+}
+
+void Roller::mousePressEvent(QMouseEvent* event) {
+    last_ = event->position().toPoint();
+    rotating_ = event->button() == Qt::LeftButton;
+    translating_ = event->button() == Qt::RightButton;
+    if (rotating_ || translating_) emit sketchModeChanged(true);
+    event->accept();
+}
+
+void Roller::mouseReleaseEvent(QMouseEvent* event) {
+    if (rotating_ || translating_) emit sketchModeChanged(false);
+    rotating_ = translating_ = false;
+    event->accept();
+}
+
+void Roller::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    const QPoint d = p - last_;
+    last_ = p;
+    if (display_.isNull() || d.isNull()) return;
+    View& view = display_->getView();
+    if (rotating_) {
+        // A drag across the ball turns the model half a turn.
+        const double perPixel = 180.0 / std::max(1, width());
+        view.rotate(perPixel * d.x(), perPixel * d.y());
+    } else if (translating_) {
+        // The ball's width moves the view by its radius, in the screen's directions.
+        const double scale = view.radius() / std::max(1, width());
+        const QMatrix4x4 toModel = view.modelView().inverted();
+        const QVector3D shift = toModel.mapVector(QVector3D(float(-d.x() * scale), float(d.y() * scale), 0.0f));
+        view.setCentre(view.centre() + kavoro::DVect(shift.x(), shift.y(), shift.z()));
+    } else {
+        return;
+    }
+    emit display_->contentsChanged();
+    display_->update();
+}
+
+void Roller::wheelEvent(QWheelEvent* event) {
+    if (display_.isNull()) return;
+    const int steps = event->angleDelta().y() / 120;
+    if (steps == 0) return;
+    View& view = display_->getView();
+    view.setRadius(view.radius() * std::pow(0.9, steps));
+    emit display_->contentsChanged();
+    display_->update();
+    event->accept();
+}
+
+void Roller::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int side = std::min(width(), height()) - 4;
+    const QRectF ball((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+    QRadialGradient shade(ball.center() - QPointF(side / 5.0, side / 5.0), side / 1.5);
+    shade.setColorAt(0.0, QColor(235, 240, 250));
+    shade.setColorAt(1.0, QColor(90, 110, 150));
+    painter.setBrush(shade);
+    painter.setPen(QPen(QColor(60, 70, 90), 1));
+    painter.drawEllipse(ball);
+}
+
+ToolButton::ToolButton(QWidget* parent) : QToolButton(parent) {
+    connect(this, &QToolButton::clicked, this, [this] {
+        emit clickedWith(modifiers_);
+        modifiers_ = Qt::NoModifier;
+    });
+}
+
+void ToolButton::mousePressEvent(QMouseEvent* event) {
+    modifiers_ = event->modifiers();
+    QToolButton::mousePressEvent(event);
+}
+
+ThumbWheel::ThumbWheel(Qt::Orientation orientation, QWidget* parent) : QWidget(parent), orientation_(orientation) {
+    setSizePolicy(orientation == Qt::Horizontal ? QSizePolicy::Expanding : QSizePolicy::Fixed,
+                  orientation == Qt::Horizontal ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+}
+
+QSize ThumbWheel::sizeHint() const { return orientation_ == Qt::Horizontal ? QSize(80, 18) : QSize(18, 80); }
+
+void ThumbWheel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint p = event->position().toPoint();
+    pressed_ = orientation_ == Qt::Horizontal ? p.x() : p.y();
+    modifiers_ = event->modifiers();
+    emit sliderPressed(true, modifiers_);
+    event->accept();
+}
+
+void ThumbWheel::mouseReleaseEvent(QMouseEvent* event) {
+    if (pressed_ < 0) return;
+    pressed_ = -1;
+    emit sliderPressed(false, modifiers_);
+    modifiers_ = Qt::NoModifier;
+    event->accept();
+}
+
+void ThumbWheel::mouseMoveEvent(QMouseEvent* event) {
+    if (pressed_ < 0) return;
+    const QPoint p = event->position().toPoint();
+    const int along = orientation_ == Qt::Horizontal ? p.x() : -p.y();
+    const int start = orientation_ == Qt::Horizontal ? pressed_ : -pressed_;
+    const int steps = (along - start) / kPixelsPerStep;
+    if (steps == 0) return;
+    pressed_ += orientation_ == Qt::Horizontal ? steps * kPixelsPerStep : -steps * kPixelsPerStep;
+    phase_ = (phase_ + steps * kPixelsPerStep) % 8;
+    update();
+    emit incremented(steps, event->modifiers());
+}
+
+void ThumbWheel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect r = rect().adjusted(0, 0, -1, -1);
+    painter.setBrush(QColor(200, 200, 205));
+    painter.setPen(QColor(90, 90, 100));
+    painter.drawRoundedRect(r, 3, 3);
+    painter.setPen(QColor(120, 120, 130));
+    const int length = orientation_ == Qt::Horizontal ? width() : height();
+    for (int x = 3 + ((phase_ % 8) + 8) % 8; x < length - 3; x += 8) {
+        if (orientation_ == Qt::Horizontal) painter.drawLine(x, 3, x, height() - 4);
+        else painter.drawLine(3, x, width() - 4, x);
+    }
+}
+
+ComboThumb::ComboThumb(Qt::Orientation orientation, const QString& label, QWidget* parent) : QWidget(parent) {
+    QBoxLayout* layout = new QBoxLayout(orientation == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    low_ = new ToolButton(this);
+    low_->setText(QStringLiteral("-"));
+    high_ = new ToolButton(this);
+    high_->setText(QStringLiteral("+"));
+    wheel_ = new ThumbWheel(orientation, this);
+    label_ = new QLabel(label, this);
+    layout->addWidget(label_);
+    layout->addWidget(low_);
+    layout->addWidget(wheel_, 1);
+    layout->addWidget(high_);
+    connect(wheel_, &ThumbWheel::sliderPressed, this, &ComboThumb::sliderPressed);
+    connect(wheel_, &ThumbWheel::incremented, this, &ComboThumb::incremented);
+    connect(low_, &ToolButton::clickedWith, this, [this](Qt::KeyboardModifiers m) {
+        emit buttonClicked(false, m);
+        emit incremented(-1, m);
+    });
+    connect(high_, &ToolButton::clickedWith, this, [this](Qt::KeyboardModifiers m) {
+        emit buttonClicked(true, m);
+        emit incremented(1, m);
+    });
+}
+
+} // namespace didodave

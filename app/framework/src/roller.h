@@ -1,0 +1,104 @@
+#pragma once
+// The input widgets of the view pane: a painted ball that turns the view when dragged with the
+// left button, moves it with the right button and zooms with the wheel; a thumb wheel that
+// reports steps as it is dragged; and a thumb wheel between "-" and "+" step buttons.  Each
+// reports the keyboard modifiers held, and the ball and wheels say when they are pressed and
+// released.
+
+#include <QPointer>
+#include <QToolButton>
+#include <QWidget>
+
+class QLabel;
+
+namespace didodave {
+
+class Display;
+
+class Roller : public QWidget {
+    Q_OBJECT
+public:
+    explicit Roller(QWidget* parent = nullptr);
+    // The display whose view is moved (guarded: null once it is destroyed).
+    void setDisplay(Display* display) { display_ = display; }
+    QSize sizeHint() const override { return QSize(72, 72); }
+
+signals:
+    void sketchModeChanged(bool on);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<Display> display_;
+    QPoint last_;
+    bool rotating_ = false;
+    bool translating_ = false;
+};
+
+// A button that reports, with its click, the modifiers held when it was pressed.
+class ToolButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit ToolButton(QWidget* parent = nullptr);
+
+signals:
+    void clickedWith(Qt::KeyboardModifiers modifiers);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    Qt::KeyboardModifiers modifiers_;
+};
+
+class ThumbWheel : public QWidget {
+    Q_OBJECT
+public:
+    ThumbWheel(Qt::Orientation orientation, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    // Pixels of drag per step.
+    static constexpr int kPixelsPerStep = 4;
+
+signals:
+    void sliderPressed(bool pressed, Qt::KeyboardModifiers modifiers);
+    void incremented(int steps, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Qt::Orientation orientation_;
+    int pressed_ = -1;  // coordinate along the wheel at the last step; -1 when not pressed
+    int phase_ = 0;     // ridges' offset, so the wheel looks turned
+    Qt::KeyboardModifiers modifiers_;
+};
+
+class ComboThumb : public QWidget {
+    Q_OBJECT
+public:
+    ComboThumb(Qt::Orientation orientation, const QString& label, QWidget* parent = nullptr);
+    ThumbWheel* wheel() const { return wheel_; }
+    ToolButton* lowButton() const { return low_; }
+    ToolButton* highButton() const { return high_; }
+
+signals:
+    void sliderPressed(bool pressed, Qt::KeyboardModifiers modifiers);
+    void incremented(int steps, Qt::KeyboardModifiers modifiers);
+    void buttonClicked(bool high, Qt::KeyboardModifiers modifiers);
+
+private:
+    ToolButton* low_;
+    ToolButton* high_;
+    ThumbWheel* wheel_;
+    QLabel* label_;
+};
+
+} // namespace didodave

@@ -1,0 +1,609 @@
+// The control panel beside the plot pages and the cut planes that slice a page: selecting an
+// item in the panel's list shows its attribute rows, an edit in a row changes the item and
+// regenerates it, attributes and cut planes travel through plot files, and a plane, a wedge or
+// an octant added from the panel's menu removes what the page shows on its far side.
+#include "guitesting.h"
+#include "testplotitem.h"
+
+#include "framework/src/controlpanel.h"
+#include "framework/src/cutplaneobjects.h"
+#include "framework/src/interactivetools.h"
+#include "framework/src/plotmodule.h"
+#include "zvmainwindow.h"
+
+#include "geometry/dxfdata.h"
+#include "geometry/dxfreader.h"
+#include "plendor005_64/attributewidget.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QSettings>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using didodave::Attribute;
+using didodave::AttributeWidget;
+using didodave::CutPlaneObject;
+using didodave::PlotItemList;
+using didodave::PlotModule;
+using didodave::PlotPage;
+using fraxotest::TestSquares;
+
+namespace {
+
+const QColor kRed(Qt::red);
+const QColor kWhite(Qt::white);
+
+class ControlPanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fraxotest::registerTestSquares();
+        module = fraxotest::window().plotModule();
+        ASSERT_NE(module, nullptr);
+        ASSERT_NE(module->controlPanel(), nullptr);
+        ASSERT_TRUE(dir.isValid());
+        previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        module->clearModule();
+        fraxotest::dialogs().clear();
+        page = module->basePage();
+        page->setActive();
+        page->setBackground(Qt::white);
+        page->getView().setCentre(kavoro::DVect(0.0, 0.0, 0.0));
+        page->getView().setRadius(1.0);
+        page->getView().setRotation(QQuaternion());
+    }
+    void TearDown() override {
+        module->clearModule();
+        QCoreApplication::processEvents();
+        QDir::setCurrent(previous);
+    }
+
+    // One red square of half size 0.3 at (0.5, 0.5): pixels 120..180 across, 20..80 down.
+    TestSquares* squares() {
+        auto* item = new TestSquares;
+        item->setLabel(QStringLiteral("squares"));
+        item->addSquare(0.5, 0.5, 0.3, Qt::red);
+        page->addPlotItem(item);
+        return item;
+    }
+
+    didodave::ControlSetItem* pane() const { return module->controlPanel()->itemPane(); }
+    PlotItemList* list() const { return pane()->listOf(page); }
+
+    // Clicks the list's row with that text, as the user would.
+    void clickRow(const QString& text) {
+        PlotItemList* rows = list();
+        ASSERT_NE(rows, nullptr);
+        const QList<QTreeWidgetItem*> found = rows->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        const QRect rect = rows->visualItemRect(found.first());
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    // Double-clicks the menu's leaf with that text.
+    void doubleClickMenu(const QString& text) {
+        didodave::PlotItemMenu* menu = pane()->menu();
+        pane()->tabs()->setCurrentWidget(menu);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(menu->isVisible());
+        const QList<QTreeWidgetItem*> found = menu->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        menu->scrollToItem(found.first());
+        const QRect rect = menu->visualItemRect(found.first());
+        QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(menu->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    AttributeWidget* row(const QString& title) const {
+        didodave::PlotItemAttributes* attributes = pane()->attributesOf(page);
+        return attributes != nullptr ? attributes->box()->content()->findChild<AttributeWidget*>(title) : nullptr;
+    }
+
+    // Types into a field and ends the edit with Return.
+    static void type(QWidget* field, const QString& text) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    QImage picture() { return page->renderImage(QSize(200, 200)); }
+
+    PlotModule* module = nullptr;
+    PlotPage* page = nullptr;
+    QTemporaryDir dir;
+    QString previous;
+};
+
+TEST_F(ControlPanel, SelectingAnItemShowsItsAttributeRows) {
+    squares();
+    ASSERT_NE(list(), nullptr);
+    ASSERT_EQ(list()->topLevelItemCount(), 1);
+    EXPECT_EQ(row(QStringLiteral("Scale")), nullptr);
+    clickRow(QStringLiteral("squares"));
+    AttributeWidget* scale = row(QStringLiteral("Scale"));
+    ASSERT_NE(scale, nullptr);
+    EXPECT_NE(row(QStringLiteral("Filled")), nullptr);
+    EXPECT_EQ(pane()->tabs()->currentIndex(), 0);
+    const auto* field = scale->findChild<didodave::DoubleEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("1"));
+    // Removing the item takes its rows with it.
+    page->removePlotItem(page->plotItems().first());
+    EXPECT_EQ(list()->topLevelItemCount(), 0);
+    EXPECT_EQ(row(QStringLiteral("Scale")), nullptr);
+}
+
+TEST_F(ControlPanel, AnEditInARowChangesTheItemAndRegeneratesIt) {
+    TestSquares* item = squares();
+    // Before: the square ends at pixel 180, so (190, 50) is white.
+    EXPECT_EQ(QColor(picture().pixel(190, 50)), kWhite);
+    const int builds = item->builds();
+    clickRow(QStringLiteral("squares"));
+    auto* field = row(QStringLiteral("Scale"))->findChild<didodave::DoubleEdit*>();
+    ASSERT_NE(field, nullptr);
+    type(field, QStringLiteral("1.5"));
+    EXPECT_DOUBLE_EQ(item->attribute(QStringLiteral("Scale"))->toDouble(), 1.5);
+    EXPECT_TRUE(item->needsRegeneration());
+    // Half size 0.45: the square now reaches x = 0.95, pixel 195.
+    const QImage wider = picture();
+    EXPECT_GT(item->builds(), builds);
+    EXPECT_EQ(QColor(wider.pixel(190, 50)), kRed);
+
+    // A value outside the range is refused and the field shows the value in force again.
+    type(field, QStringLiteral("1000"));
+    EXPECT_DOUBLE_EQ(item->attribute(QStringLiteral("Scale"))->toDouble(), 1.5);
+    EXPECT_EQ(field->text(), QStringLiteral("1.5"));
+
+    // The check box switches the fill off: the inside of the square turns white.
+    auto* filled = row(QStringLiteral("Filled"))->findChild<QCheckBox*>();
+    ASSERT_NE(filled, nullptr);
+    filled->setFocus();
+    QTest::keyClick(filled, Qt::Key_Space);
+    EXPECT_FALSE(item->attribute(QStringLiteral("Filled"))->toBool());
+    EXPECT_EQ(QColor(picture().pixel(150, 50)), kWhite);
+
+    // A change made elsewhere shows in the row.
+    item->attribute(QStringLiteral("Scale"))->setValue(0.5);
+    EXPECT_EQ(field->text(), QStringLiteral("0.5"));
+}
+
+TEST_F(ControlPanel, AttributesAndCutPlanesTravelThroughThePlotFile) {
+    module->create();
+    PlotPage* written = PlotModule::currentPlotPage();
+    ASSERT_NE(written, nullptr);
+    ASSERT_NE(written, page);
+    auto* item = new TestSquares;
+    item->addSquare(0.0, 0.0, 0.5, Qt::blue);
+    item->attribute(QStringLiteral("Scale"))->setValue(2.5);
+    item->attribute(QStringLiteral("Filled"))->setValue(false);
+    written->addPlotItem(item);
+    CutPlaneObject* wedge = module->addCutPlane(didodave::CutPlaneRegistry::global_->find(QStringLiteral("Wedge")));
+    ASSERT_NE(wedge, nullptr);
+    wedge->setOrigin(kavoro::DVect(0.25, -0.5, 1.0));
+    wedge->setNormal(1, kavoro::DVect(0.0, 1.0, 1.0));
+    wedge->setKeep(CutPlaneObject::KeepFront);
+    const QString file = written->fileName();
+    ASSERT_TRUE(written->writePlotFile(file));
+
+    ASSERT_TRUE(page->readPlotFile(file));
+    ASSERT_EQ(page->plotItems().size(), 1);
+    const didodave::PlotItem* read = page->plotItems().first();
+    EXPECT_DOUBLE_EQ(read->attribute(QStringLiteral("Scale"))->toDouble(), 2.5);
+    EXPECT_FALSE(read->attribute(QStringLiteral("Filled"))->toBool());
+    ASSERT_EQ(page->cutPlanes().size(), 1);
+    const CutPlaneObject* plane = page->cutPlanes().first();
+    EXPECT_EQ(plane->getName(), QStringLiteral("Wedge"));
+    EXPECT_EQ(plane->getOrigin(), kavoro::DVect(0.25, -0.5, 1.0));
+    EXPECT_EQ(plane->getNormalUser(1), kavoro::DVect(0.0, 1.0, 1.0));
+    EXPECT_EQ(plane->getKeep(), CutPlaneObject::KeepFront);
+    // The page that read the file shows its objects in its list.
+    EXPECT_EQ(list()->topLevelItemCount(), 2);
+}
+
+TEST_F(ControlPanel, TheMenuAddsItemsAndCutPlanesToTheCurrentPage) {
+    doubleClickMenu(QString::fromLatin1(TestSquares::kTypeName));
+    ASSERT_EQ(page->plotItems().size(), 1);
+    EXPECT_EQ(page->plotItems().first()->typeName(), QString::fromLatin1(TestSquares::kTypeName));
+    doubleClickMenu(QStringLiteral("Octant"));
+    ASSERT_EQ(page->cutPlanes().size(), 1);
+    EXPECT_EQ(page->cutPlanes().first()->getName(), QStringLiteral("Octant"));
+    EXPECT_EQ(list()->topLevelItemCount(), 2);
+    // Selecting the cut plane shows its rows; its check box in the list switches it off.
+    clickRow(QStringLiteral("Octant"));
+    EXPECT_NE(row(QStringLiteral("Normal3")), nullptr);
+    EXPECT_NE(row(QStringLiteral("Keep")), nullptr);
+    QTreeWidgetItem* planeRow = list()->findItems(QStringLiteral("Octant"), Qt::MatchExactly).first();
+    planeRow->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(page->cutPlanes().first()->getActive());
+    // Delete in the list removes the selected cut plane from the page.
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Delete);
+    EXPECT_TRUE(page->cutPlanes().isEmpty());
+}
+
+// Four squares of half size 0.2, one in each quarter of the plane z = 0, centred at (+-0.5,
+// +-0.5); which of them each cut leaves on the page.
+TEST_F(ControlPanel, CutPlanesRemoveWhatLiesOnTheirFarSide) {
+    auto* item = new TestSquares;
+    item->addSquare(0.5, 0.5, 0.2, Qt::red);
+    item->addSquare(-0.5, 0.5, 0.2, Qt::red);
+    item->addSquare(-0.5, -0.5, 0.2, Qt::red);
+    item->addSquare(0.5, -0.5, 0.2, Qt::red);
+    page->addPlotItem(item);
+    // Pixel centres of the quarters (+,+), (-,+), (-,-), (+,-).
+    const QPoint quarter[4] = {{150, 50}, {50, 50}, {50, 150}, {150, 150}};
+    struct Case {
+        const char* name;
+        const char* kind;
+        kavoro::DVect origin;
+        kavoro::DVect normal1;  // the first plane's normal (the others keep their defaults)
+        CutPlaneObject::Keep keep;
+        bool shown[4];
+    };
+    const Case cases[] = {
+        {"plane x = 0 keeps x < 0", "Plane", {0, 0, 0}, {1, 0, 0}, CutPlaneObject::KeepBack, {false, true, true, false}},
+        {"plane x = 0 kept in front", "Plane", {0, 0, 0}, {1, 0, 0}, CutPlaneObject::KeepFront, {true, false, false, true}},
+        {"plane y = 0 facing down kept in front", "Plane", {0, 0, 0}, {0, -1, 0}, CutPlaneObject::KeepFront,
+         {false, false, true, true}},
+        {"wedge cuts out x > 0, y > 0", "Wedge", {0, 0, 0}, {1, 0, 0}, CutPlaneObject::KeepBack, {false, true, true, true}},
+        {"wedge kept in front", "Wedge", {0, 0, 0}, {1, 0, 0}, CutPlaneObject::KeepFront, {true, false, false, false}},
+        {"wedge turned to x < 0, y > 0", "Wedge", {0, 0, 0}, {-1, 0, 0}, CutPlaneObject::KeepBack, {true, false, true, true}},
+        {"octant reaching below the page's plane", "Octant", {0, 0, -0.1}, {1, 0, 0}, CutPlaneObject::KeepBack,
+         {false, true, true, true}},
+        {"octant above the page's plane", "Octant", {0, 0, 0.1}, {1, 0, 0}, CutPlaneObject::KeepBack,
+         {true, true, true, true}},
+        {"octant above the page kept in front", "Octant", {0, 0, 0.1}, {1, 0, 0}, CutPlaneObject::KeepFront,
+         {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doubleClickMenu(QString::fromLatin1(c.kind));
+        ASSERT_EQ(page->cutPlanes().size(), 1);
+        CutPlaneObject* plane = page->cutPlanes().first();
+        plane->setOrigin(c.origin);
+        plane->setNormal(0, c.normal1);
+        plane->setKeep(c.keep);
+        const QImage image = picture();
+        for (int q = 0; q < 4; ++q)
+            EXPECT_EQ(QColor(image.pixel(quarter[q])), c.shown[q] ? kRed : kWhite) << "quarter " << q;
+        page->removeCutPlane(plane);
+    }
+    // Without a cut every square shows again; a switched-off cut cuts nothing.
+    const QImage whole = picture();
+    for (const QPoint& p : quarter) EXPECT_EQ(QColor(whole.pixel(p)), kRed);
+}
+
+TEST_F(ControlPanel, APlaneThroughASquareCutsItAlongTheLine) {
+    squares();
+    doubleClickMenu(QStringLiteral("Plane"));
+    ASSERT_EQ(page->cutPlanes().size(), 1);
+    CutPlaneObject* plane = page->cutPlanes().first();
+    // The plane x = 0.5 through the square's middle (pixel 150), keeping x < 0.5.
+    plane->setOrigin(kavoro::DVect(0.5, 0.0, 0.0));
+    plane->setNormal(0, kavoro::DVect(1.0, 0.0, 0.0));
+    const QImage image = picture();
+    EXPECT_EQ(QColor(image.pixel(140, 50)), kRed);
+    EXPECT_EQ(QColor(image.pixel(160, 50)), kWhite);
+    // Switched off in its rows, the cut leaves the square whole.
+    clickRow(QStringLiteral("Plane"));
+    auto* active = row(QStringLiteral("Active"))->findChild<QCheckBox*>();
+    ASSERT_NE(active, nullptr);
+    active->click();
+    EXPECT_FALSE(plane->getActive());
+    EXPECT_EQ(QColor(picture().pixel(160, 50)), kRed);
+}
+
+// A file target without clipping of its own gets only what the cut keeps: the DXF file of a
+// square cut through its middle holds the left half of its face and outline.
+TEST_F(ControlPanel, TheDxfFileHoldsOnlyWhatTheCutKeeps) {
+    squares();  // 0.2..0.8 in x and y
+    doubleClickMenu(QStringLiteral("Plane"));
+    CutPlaneObject* plane = page->cutPlanes().first();
+    plane->setOrigin(kavoro::DVect(0.5, 0, 0));
+    plane->setNormal(0, kavoro::DVect(1, 0, 0));  // keeps x <= 0.5
+    const QString file = QDir(dir.path()).absoluteFilePath(QStringLiteral("cut.dxf"));
+    ASSERT_TRUE(page->writeDXF(file, false));
+    voduzavavedur::DXFData data;
+    voduzavavedur::DXFReader reader;
+    data.fileName = file;
+    ASSERT_TRUE(data.read(nullptr, &reader)) << data.errors.join(QLatin1Char('\n')).toStdString();
+    const voduzavavedur::DXFLayer* layer = data.findLayer(QStringLiteral("squares"));
+    ASSERT_NE(layer, nullptr);
+    // The right edge is gone; the top and bottom edges end at the cut; the left one is whole.
+    EXPECT_EQ(layer->lines.size(), 3);
+    double maxX = -1.0;
+    for (const auto& line : layer->lines)
+        for (const kavoro::DVect& p : line) maxX = std::max(maxX, p.x());
+    double area = 0.0;
+    for (const auto& t : layer->triangles) {
+        for (const kavoro::DVect& p : {t.p1, t.p2, t.p3}) maxX = std::max(maxX, p.x());
+        area += (t.p2 - t.p1).cross(t.p3 - t.p1).mag() / 2.0;
+    }
+    for (const voduzavavedur::DXFQuad& q : layer->quads) {
+        for (const kavoro::DVect& p : {q.p1, q.p2, q.p3, q.p4}) maxX = std::max(maxX, p.x());
+        area += ((q.p2 - q.p1).cross(q.p3 - q.p1).mag() + (q.p3 - q.p1).cross(q.p4 - q.p1).mag()) / 2.0;
+    }
+    EXPECT_NEAR(maxX, 0.5, 1e-6);
+    EXPECT_NEAR(area, 0.3 * 0.6, 1e-6);
+}
+
+// A selected one-plane cut takes the page's wheel and keys: Ctrl+wheel and PgUp/PgDn move it
+// along its normal by the automatic increment (5 % of the view's radius), half notches add up,
+// the plain wheel is not the cut's; the pointer near its origin offers a move, elsewhere a
+// turn, and a drag turns the plane until Escape puts it back.
+TEST_F(ControlPanel, ASelectedCutPlaneMovesWithTheWheelAndKeysAndTurnsWithADrag) {
+    squares();
+    doubleClickMenu(QStringLiteral("Plane"));
+    auto* plane = qobject_cast<didodave::CutPlaneObjectSimple*>(page->cutPlanes().first());
+    ASSERT_NE(plane, nullptr);
+    plane->setOrigin(kavoro::DVect(0, 0, 0));
+    plane->setNormal(kavoro::DVect(1, 0, 0));
+    page->getView().setRadius(2.0);
+    EXPECT_EQ(page->interactiveTarget(), nullptr);
+    clickRow(QStringLiteral("Plane"));
+    ASSERT_EQ(page->interactiveTarget(), static_cast<didodave::InteractiveTarget*>(plane));
+    page->setFocus();
+
+    const auto wheel = [this](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(page->width() / 2.0, page->height() / 2.0);
+        QWheelEvent event(at, page->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(page, &event);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        double x;  // the origin's x afterwards
+    };
+    const Step steps[] = {
+        {"one notch with Ctrl", [&] { wheel(120, Qt::ControlModifier); }, 0.1},
+        {"half a notch: nothing yet", [&] { wheel(60, Qt::ControlModifier); }, 0.1},
+        {"the other half", [&] { wheel(60, Qt::ControlModifier); }, 0.2},
+        {"a notch back", [&] { wheel(-120, Qt::ControlModifier); }, 0.1},
+        {"the plain wheel is not the cut's", [&] { wheel(120, Qt::NoModifier); }, 0.1},
+        {"PgUp", [&] { QTest::keyClick(page, Qt::Key_PageUp); }, 0.2},
+        {"PgDn twice", [&] { QTest::keyClick(page, Qt::Key_PageDown); QTest::keyClick(page, Qt::Key_PageDown); }, 0.0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        EXPECT_NEAR(plane->getOrigin().x(), s.x, 1e-12);
+        EXPECT_NEAR(plane->normalIncrement(), 0.1, 1e-12);
+    }
+
+    // The origin sits in the middle of the page; the information pane shows what a drag does.
+    const QPoint middle(page->width() / 2, page->height() / 2);
+    QTest::mouseMove(page, middle);
+    EXPECT_EQ(plane->interactiveMessage().left(15), QStringLiteral("Left Drag: Move"));
+    const QStringList info = module->controlPanel()->infoPane()->textDisplay()->lines();
+    ASSERT_EQ(info.size(), 1);
+    EXPECT_EQ(info.first(), plane->interactiveMessage());
+    QTest::mouseMove(page, middle + QPoint(page->width() / 4, 0));
+    EXPECT_EQ(plane->interactiveMessage().left(18), QStringLiteral("Left Drag: 3D Rota"));
+    // A drag across turns the normal about the screen's vertical axis; Escape puts it back.
+    const QPoint start = middle + QPoint(page->width() / 4, 0);
+    QTest::mousePress(page, Qt::LeftButton, {}, start);
+    QTest::mouseMove(page, start + QPoint(60, 0));
+    EXPECT_NE(plane->getNormalUser(0), kavoro::DVect(1, 0, 0));
+    EXPECT_NEAR(plane->getNormal(0).z(), -std::sin(30.0 * M_PI / 180.0), 1e-6);
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_EQ(plane->getNormalUser(0), kavoro::DVect(1, 0, 0));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, start + QPoint(60, 0));
+    // Selecting the squares ends the cut's turn as the page's target.
+    clickRow(QStringLiteral("squares"));
+    EXPECT_EQ(page->interactiveTarget(), nullptr);
+}
+
+// Folding a caption is remembered in the settings and a new panel starts folded the same way.
+TEST_F(ControlPanel, FoldedCaptionsAreRemembered) {
+    auto* caption = pane()->findChild<didodave::PullDownCaption*>(QStringLiteral("PlotItemsCaption"));
+    ASSERT_NE(caption, nullptr);
+    ASSERT_FALSE(caption->isTargetHidden());
+    caption->setTargetHidden(true);
+    EXPECT_TRUE(QSettings().value(QStringLiteral("ControlPanel/list")).toBool());
+    {
+        didodave::ControlPanelEntryPlotPage other(nullptr, true);
+        auto* folded = other.itemPane()->findChild<didodave::PullDownCaption*>(QStringLiteral("PlotItemsCaption"));
+        EXPECT_TRUE(folded->isTargetHidden());
+    }
+    caption->setTargetHidden(false);
+    EXPECT_FALSE(QSettings().value(QStringLiteral("ControlPanel/list")).toBool());
+}
+
+// The plane-by-plane setters of the cut-plane kinds announce only real changes, in order, with
+// the values read back; the wedge reports its angle after every change of either plane.
+TEST(CutPlaneKinds, SettersAnnounceRealChangesInOrder) {
+    didodave::CutPlaneObjectSimple plane;
+    QList<QString> heard;
+    QObject::connect(&plane, &didodave::CutPlaneKind::planeNormalChanged, [&](int, const kavoro::DVect&) { heard << "normal"; });
+    QObject::connect(&plane, &didodave::CutPlaneKind::planeDipChanged, [&](int, const double&) { heard << "dip"; });
+    QObject::connect(&plane, &didodave::CutPlaneKind::planeDipDirectionChanged,
+                     [&](int, const double&) { heard << "dd"; });
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        QList<QString> expected;
+    };
+    const Case cases[] = {
+        {"a new normal", [&] { plane.setNormal(kavoro::DVect(1, 0, 0)); }, {"normal", "dip", "dd"}},
+        {"the same normal again", [&] { plane.setNormal(kavoro::DVect(1, 0, 0)); }, {}},
+        {"a new dip", [&] { plane.setDip(45.0); }, {"normal", "dip"}},
+        {"the same dip", [&] { plane.setDip(plane.getDip(0)); }, {}},
+        {"a new dip direction", [&] { plane.setDipDirection(180.0); }, {"normal", "dd"}},
+        {"a NaN always counts as a change", [&] { plane.setDip(nan); }, {"normal", "dip"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        c.act();
+        EXPECT_EQ(heard, c.expected);
+    }
+    plane.setDip(45.0);
+    plane.setDipDirection(90.0);
+    EXPECT_NEAR(plane.getDip(0), 45.0, 1e-9);
+    EXPECT_NEAR(plane.getNormal(0).x(), std::sqrt(0.5), 1e-9);  // dips toward east: normal leans east
+    EXPECT_NEAR(plane.getNormal(0).z(), std::sqrt(0.5), 1e-9);
+
+    // Typing an increment while it is automatic ends automatic mode first.
+    QList<QString> increments;
+    QObject::connect(&plane, &didodave::CutPlaneObjectSimple::normalIncrementAutoChanged,
+                     [&](bool on) { increments << QStringLiteral("auto %1").arg(on); });
+    QObject::connect(&plane, &didodave::CutPlaneObjectSimple::normalIncrementChanged,
+                     [&](const double& d) { increments << QStringLiteral("inc %1").arg(d); });
+    plane.setNormalIncrement(2.5);
+    EXPECT_EQ(increments, (QList<QString>{"auto 0", "inc 2.5"}));
+    EXPECT_FALSE(plane.normalIncrementAuto());
+
+    didodave::CutPlaneObjectWedge wedge;
+    EXPECT_DOUBLE_EQ(wedge.wedgeAngle(), 90.0);
+    // Normals 120 degrees apart: a wedge angle of 60.
+    wedge.changeNormal(1, kavoro::DVect(std::cos(2 * M_PI / 3), std::sin(2 * M_PI / 3), 0));
+    EXPECT_NEAR(wedge.wedgeAngle(), 60.0, 1e-9);
+    QList<double> angles;
+    QObject::connect(&wedge, &didodave::CutPlaneObjectWedge::wedgeAngleChanged, [&](const double& w) { angles << w; });
+    wedge.setWedgeAngle(90.0);
+    ASSERT_EQ(angles.size(), 1);
+    EXPECT_NEAR(angles.first(), 90.0, 1e-9);
+    EXPECT_EQ(wedge.getNormal(0), kavoro::DVect(1, 0, 0));  // plane 1 stays
+    EXPECT_NEAR(wedge.getNormal(1).x(), 0.0, 1e-9);
+    wedge.setWedgeAngle(wedge.wedgeAngle());
+    EXPECT_EQ(angles.size(), 1);
+}
+
+QByteArray savedPlane(const CutPlaneObject& plane) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_8);
+    plane.save(out);
+    return bytes;
+}
+
+void restorePlane(CutPlaneObject& plane, const QByteArray& bytes) {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream in(&buffer);
+    in.setVersion(QDataStream::Qt_4_8);
+    plane.restore(in);
+}
+
+TEST(CutPlaneKinds, APlaneComesBackWithItsIncrementsAndAnOldBlockKeepsThem) {
+    didodave::CutPlaneObjectSimple written;
+    written.setNormal(kavoro::DVect(0, 0, 2));
+    written.setNormalIncrement(2.5);
+    written.setNormalIncrementAuto(false);
+    const QByteArray bytes = savedPlane(written);
+    didodave::CutPlaneObjectSimple read;
+    restorePlane(read, bytes);
+    EXPECT_EQ(read.getNormalUser(0), kavoro::DVect(0, 0, 2));
+    EXPECT_DOUBLE_EQ(read.normalIncrement(), 2.5);
+    EXPECT_FALSE(read.normalIncrementAuto());
+    EXPECT_EQ(savedPlane(read), bytes);
+
+    // The same block as version 0 ends after the normal: the increments stay as they are.
+    QByteArray old = bytes;
+    const QByteArray name = QByteArrayLiteral("\0C\0u\0t\0P\0l\0a\0n\0e\0O\0b\0j\0e\0c\0t\0S\0i\0m\0p\0l\0e");
+    const qsizetype at = old.indexOf(name);
+    ASSERT_GT(at, 0);
+    old[at + name.size() + 3] = 0;  // the version's last byte
+    didodave::CutPlaneObjectSimple kept;
+    restorePlane(kept, old);
+    EXPECT_EQ(kept.getNormalUser(0), kavoro::DVect(0, 0, 2));
+    EXPECT_TRUE(kept.normalIncrementAuto());
+    EXPECT_DOUBLE_EQ(kept.normalIncrement(), 0.0);
+}
+
+// The view pane moves the current page's view: the zoom wheel's "+" zooms in by a tenth, the
+// radius typed in its field is taken, and the field follows the view.
+TEST_F(ControlPanel, TheViewPaneMovesTheCurrentPagesView) {
+    squares();
+    didodave::ControlSetView* view = module->controlPanel()->viewPane();
+    page->setActive();
+    auto* zoom = view->findChild<didodave::ComboThumb*>(QStringLiteral("ZoomWheel"));
+    ASSERT_NE(zoom, nullptr);
+    QTest::mouseClick(zoom->highButton(), Qt::LeftButton);
+    EXPECT_NEAR(page->getView().radius(), 0.9, 1e-12);
+    EXPECT_EQ(view->radiusEdit()->text(), QStringLiteral("0.9"));
+    type(view->radiusEdit(), QStringLiteral("4"));
+    EXPECT_DOUBLE_EQ(page->getView().radius(), 4.0);
+    type(view->centreEdit()->field(0), QStringLiteral("1.5"));
+    EXPECT_EQ(page->getView().centre(), kavoro::DVect(1.5, 0, 0));
+    // Dragging the ball across turns the view.
+    didodave::Roller* roller = view->roller();
+    QTest::mousePress(roller, Qt::LeftButton, {}, QPoint(10, 32));
+    QTest::mouseMove(roller, QPoint(42, 32));
+    QTest::mouseRelease(roller, Qt::LeftButton, {}, QPoint(42, 32));
+    EXPECT_FALSE(page->getView().rotation().isIdentity());
+}
+
+// "Measure Distance" picks two points on what the page shows and reports their distance;
+// "Define Plane" picks three and reports the plane; clicks beside the drawing pick nothing.
+TEST_F(ControlPanel, TheToolsMeasureBetweenPointsClickedOnThePage) {
+    auto* item = new TestSquares;
+    item->addSquare(0.0, 0.0, 0.8, Qt::red);  // covers -0.8..0.8 in x and y at z = 0
+    page->addPlotItem(item);
+    ASSERT_EQ(module->tools().size(), 2);
+    QAction* measure = module->tools().at(0)->action();
+    QAction* plane = module->tools().at(1)->action();
+    ASSERT_EQ(measure->text(), QStringLiteral("Measure Distance"));
+    measure->setChecked(true);
+    ASSERT_NE(page->interactiveTarget(), nullptr);
+    // The pixel of a model point on the page.
+    const auto pixel = [this](double x, double y) {
+        didodave::RenderTargetOpenGL& target = page->renderTarget();
+        target.setWindowSize(page->size());
+        return CutPlaneObject::toWindow(target, kavoro::DVect(x, y, 0.0)).toPoint();
+    };
+    // A click where nothing is drawn is not taken; then two points 1.0 apart along x.
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(0.95, 0.95));
+    EXPECT_TRUE(fraxotest::dialogs().asked().empty());
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(-0.5, 0.2));
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(0.5, 0.2));
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u) << fraxotest::dialogs().transcript().toStdString();
+    const QStringList rows = fraxotest::dialogs().asked().back().text.split(QLatin1Char('\n'));
+    ASSERT_EQ(rows.size(), 5);
+    ASSERT_TRUE(rows[2].startsWith(QStringLiteral("Distance: ")));
+    // Each point is found within a pixel or so of where it was clicked.
+    const double perPixel = 2.0 / std::min(page->width(), page->height());
+    EXPECT_NEAR(rows[2].mid(10).toDouble(), 1.0, 3 * perPixel);
+    EXPECT_TRUE(rows[3].startsWith(QStringLiteral("Azimuth (from +Y in degrees): ")));
+    EXPECT_NEAR(rows[3].mid(30).toDouble(), 90.0, 1.0);
+
+    // Three points of the square give the plane z = 0: dip 0.
+    fraxotest::dialogs().clear();
+    plane->setChecked(true);
+    EXPECT_FALSE(measure->isChecked());
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(-0.5, -0.5));
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(0.5, -0.5));
+    QTest::mouseClick(page, Qt::RightButton, {}, pixel(0.5, -0.5));  // starts over
+    EXPECT_TRUE(fraxotest::dialogs().asked().empty());
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(-0.5, -0.5));
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(0.5, -0.5));
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(0.0, 0.5));
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
+    const QStringList planeRows = fraxotest::dialogs().asked().back().text.split(QLatin1Char('\n'));
+    ASSERT_EQ(planeRows.size(), 6);
+    ASSERT_TRUE(planeRows[4].startsWith(QStringLiteral("Dip: ")));
+    EXPECT_NEAR(planeRows[4].mid(5).toDouble(), 0.0, 0.5);
+    plane->setChecked(false);
+    EXPECT_EQ(page->interactiveTarget(), nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }

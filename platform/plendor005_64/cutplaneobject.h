@@ -1,0 +1,128 @@
+#pragma once
+// A cut plane of a plot page: owns its clipping shape (one plane, a wedge or an octant),
+// keeps each plane's normal as the user gave it beside the unit normal the shape uses, with
+// dip and dip direction in degrees, and says which side of the cut the page keeps.  The page
+// hands the kept region to its render target, which clips every item's primitives, so no
+// plot item needs code of its own to be cut.  Kinds are made by cloning a prototype of the
+// cut-plane registry.
+
+#include "cutplane.h"
+#include "interactivetarget.h"
+#include "plotitem.h"
+
+#include <QDataStream>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QQuaternion>
+
+#include <memory>
+
+namespace didodave {
+
+class CutPlaneObject : public Entity, public InteractiveTarget {
+    Q_OBJECT
+public:
+    // Interaction modes: the origin follows the pointer (Ctrl: along the normal), or the
+    // planes turn with the drag.
+    enum { ModeMove = 1, ModeRotate = 18 };
+
+    // Which side of the cut stays visible.
+    enum Keep { KeepBack = 0, KeepFront = 1 };
+
+    // Takes the shape over.
+    CutPlaneObject(CPPlane* plane, QObject* parent = nullptr);
+    ~CutPlaneObject() override;
+
+    // The kind's name ("Plane", "Wedge", "Octant").
+    virtual QString getName() const = 0;
+    // A new object of the same kind with initial settings, owned by parent.
+    virtual CutPlaneObject* clone(QObject* parent) const = 0;
+    // Takes over the other object's origin, normals and switches.
+    virtual void copy(const CutPlaneObject& other);
+
+    const CPPlane& plane() const { return *plane_; }
+    int planeCount() const { return plane_->planeCount(); }
+
+    DVect getOrigin() const { return plane_->origin(); }
+    void setOrigin(const DVect& origin);
+    // The unit normal the shape uses, and the normal as the user gave it.
+    DVect getNormal(int i) const { return plane_->orientation(i).getNormal(); }
+    DVect getNormalUser(int i) const;
+    void setNormal(int i, const DVect& normal);
+    // Degrees.
+    double getDip(int i) const;
+    double getDipDirection(int i) const;
+    void setDip(int i, double degrees);
+    void setDipDirection(int i, double degrees);
+
+    bool getActive() const { return activeAttribute_->toBool(); }
+    void setActive(bool on) { activeAttribute_->setValue(on); }
+    Keep getKeep() const { return Keep(keepAttribute_->toInt()); }
+    void setKeep(Keep keep) { keepAttribute_->setValue(int(keep)); }
+
+    // The regions the page draws: one convex piece for the front, disjoint pieces for the back.
+    std::vector<std::vector<ClipHalfSpace>> keptRegions() const;
+
+    // ---- interaction ----
+    // Within window width / 64 pixels of the origin a drag moves the cut, elsewhere it turns it.
+    int getModeFromPosition(RenderTarget* target, const QPoint& point) override;
+    void interactiveStart(RenderTarget* target, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) override;
+    void interactiveMove(RenderTarget* target) override;
+    // Puts back the origin and the normals of the start.
+    void interactiveAbort(RenderTarget* target) override;
+    // A square of each plane around the origin, with its normal.
+    void interactiveRender(RenderTarget* target) override;
+    // Turns every plane from its normal at the start of the drag by the rotation.
+    virtual void rotateNormals(const QQuaternion& rotation);
+    // The window position (pixels, y down) of a model point in the target's view.
+    static QPointF toWindow(const RenderTarget& target, const DVect& p);
+
+    // Writes and reads the block "CutPlaneObject" (origin and switches); kinds follow with
+    // their own block.  restore throws kavoro::Exception on damage.
+    virtual void save(QDataStream& stream) const;
+    virtual void restore(QDataStream& stream);
+
+public slots:
+    void renderRequired() { emit renderRequested(); }
+
+signals:
+    void originChanged(const DVect& origin);
+    // What the page shows changed: it redraws.
+    void renderRequested();
+
+protected:
+    void attributeChanged(Attribute*) override { emit renderRequested(); }
+    // Sets plane i's normal; kinds announce it through their own signals.
+    virtual void applyNormal(int i, const DVect& normal) { setNormal(i, normal); }
+
+    std::unique_ptr<CPPlane> plane_;
+
+private:
+    DVect normalUser_[3];
+    DVect startOrigin_;
+    DVect startNormalUser_[3];
+    DVect startNormal_[3];
+    Attribute* activeAttribute_;
+    Attribute* keepAttribute_;
+};
+
+// The cut-plane kinds by prototype, in registration order; the one constructed last is global_.
+class CutPlaneRegistry : public QObject {
+    Q_OBJECT
+public:
+    explicit CutPlaneRegistry(QObject* parent = nullptr);
+    ~CutPlaneRegistry() override;
+    static CutPlaneRegistry* global_;
+
+    // Takes the prototype over (Qt child); its index, or -1 when a kind of that name exists.
+    virtual int add(CutPlaneObject* prototype);
+    int size() const { return int(prototypes_.size()); }
+    const CutPlaneObject* get(int index) const;
+    const CutPlaneObject* find(const QString& name) const;
+
+private:
+    QList<CutPlaneObject*> prototypes_;
+};
+
+} // namespace didodave
