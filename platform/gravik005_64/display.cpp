@@ -93,7 +93,7 @@ void Display::resetView() {
 void Display::render(RenderTarget& target, const QSize& size) {
     if (auto* gl = dynamic_cast<RenderTargetOpenGL*>(&target)) {
         gl->setModelExtent(modelExtent());
-        gl->beginFrame(size, background_);
+        gl->beginFrame(size, background_, viewPort(size));
     }
     for (PlotItem* item : items_) item->render(target);
 }

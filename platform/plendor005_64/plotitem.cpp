@@ -1,5 +1,6 @@
 #include "plotitem.h"
 
+#include "legendbase.h"
 #include "saveblock.h"
 #include "streamcheck.h"
 
@@ -19,6 +20,7 @@ PlotItem* PlotItem::safeClone(QObject* parent) const {
 void PlotItem::copyCommon(const PlotItem& other) {
     active_ = other.active_;
     label_ = other.label_;
+    showCaption_ = other.showCaption_;
     dirty_ = true;
 }
 
@@ -33,6 +35,18 @@ void PlotItem::setLabel(const QString& text) {
     if (text == label_) return;
     label_ = text;
     emit changed();
+}
+
+void PlotItem::setShowCaption(bool on) {
+    if (on == showCaption_) return;
+    showCaption_ = on;
+    emit changed();
+}
+
+void PlotItem::renderCaption(QPainter& painter, LegendBase& legend) {
+    if (label_.isEmpty()) return;
+    legend.setAttText(legend.getTitleAttText());
+    legend.add(painter, label_, 0, true);
 }
 
 void PlotItem::requestRegeneration() {

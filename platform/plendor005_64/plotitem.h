@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QString>
 
+class QPainter;
+
 #include <memory>
 
 namespace didodave {
@@ -26,6 +28,8 @@ signals:
     // A setting changed.
     void changed();
 };
+
+class LegendBase;
 
 class PlotItem : public Entity {
     Q_OBJECT
@@ -45,6 +49,12 @@ public:
     // The caption, also the layer name its primitives get in a DXF file.
     const QString& label() const { return label_; }
     void setLabel(const QString& text);
+
+    // Whether the item writes its caption into the page's legend, and the writing itself: by
+    // default the label as a title line in the legend's title look.
+    bool showCaption() const { return showCaption_; }
+    void setShowCaption(bool on);
+    virtual void renderCaption(QPainter& painter, LegendBase& legend);
 
     // Rebuilds the display item when a regeneration was requested.
     void regenerateIfNeeded();
@@ -83,6 +93,7 @@ private:
     bool active_ = true;
     QString label_;
     bool dirty_ = true;
+    bool showCaption_ = true;
     DisplayItem display_;
 };
 
