@@ -92,6 +92,7 @@ private:
     PlotItemRegistry* registry_ = nullptr;  // made here when no registry exists (Qt child)
     PlotPageProperties* defaultProperties_ = nullptr;     // Qt child
     GlobalPlotPageProperties* globalProperties_ = nullptr;  // Qt child
+    class GuiSettings* guiSettings_ = nullptr;  // Qt child, made when the program has none
 };
 
 } // namespace didodave
