@@ -319,6 +319,7 @@ TEST_F(LegendPages, DraggingTheLegendWithTheMouseMovesAndResizesItAndEscapeUndoe
     page->dock()->resize(600, 500);
     page->dock()->raise();
     ASSERT_TRUE(fraxotest::waitFor([page] { return page->isVisible() && page->width() > 200 && page->height() > 200; }, 5000));
+    fraxotest::waitFor([] { return false; }, 200);  // let the dock settle
     const QSize size = page->size();
     const auto send = [page](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QMouseEvent e(type, p, page->mapToGlobal(p), button, buttons, Qt::NoModifier);
@@ -336,7 +337,7 @@ TEST_F(LegendPages, DraggingTheLegendWithTheMouseMovesAndResizesItAndEscapeUndoe
     const QPoint end = start + QPoint(size.width() / 4, 0);
     send(QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(page->legend()->placement(), Legend::Floating);
-    EXPECT_EQ(page->legend()->x(), (size.width() / 4) * 100 / size.width());
+    EXPECT_EQ(page->legend()->x(), (end.x() - start.x()) * 100 / page->width());
     send(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(page->legend()->placement(), Legend::Floating);
     EXPECT_TRUE(page->getModified());
