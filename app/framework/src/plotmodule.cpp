@@ -2,6 +2,7 @@
 
 #include "guisettings.h"
 #include "kavoroapplication.h"
+#include "optiontabs.h"
 
 #include "gravik005_64/application.h"
 #include "gravik005_64/dialogservice.h"
@@ -46,6 +47,8 @@ PlotModule::PlotModule(MainWindow* window) : GuiModule(QStringLiteral("Plot"), w
         });
     }
     connect(globalProperties_, &GlobalPlotPageProperties::changed, this, [this] { setInternalModified(true); });
+    if (OptionsDialogHook::global_ != nullptr)
+        connect(OptionsDialogHook::global_, &OptionsDialogHook::optionsDialog, this, &PlotModule::optionsDialog);
     if (Listen::global_ == nullptr) new Listen(this);
     connect(Listen::global_, &Listen::cycleCompleted, this, &PlotModule::onCycleCompleted);
 
@@ -343,6 +346,11 @@ void PlotModule::printPlot() {
 
 void PlotModule::exportPlotBitmap() {
     if (PlotPage* page = currentPlotPage()) page->saveImage(imageDirectory_);
+}
+
+void PlotModule::optionsDialog(OptionsDialog* dialog) {
+    dialog->addTab(new DisplayOptionsTab);
+    dialog->addTab(new MovieOptionsTab);
 }
 
 void PlotModule::onCycleCompleted(const quint64& step) {

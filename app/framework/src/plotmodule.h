@@ -75,6 +75,8 @@ public slots:
     // Prints the current page through the print dialog.
     void printPlot();
     void onCycleCompleted(const quint64& step);
+    // Adds the display and movie pages to an options dialog being built.
+    void optionsDialog(class OptionsDialog* dialog);
 
 signals:
     void plotOpened(const QString& fullFileName);

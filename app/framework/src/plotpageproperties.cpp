@@ -200,7 +200,9 @@ QStringList PlotPageProperties::commandSwitches() const {
 
 // ---- the global page properties ----
 
-GlobalPlotPageProperties::GlobalPlotPageProperties(QObject* parent) : QObject(parent) { global_ = this; }
+GlobalPlotPageProperties::GlobalPlotPageProperties(QObject* parent, bool isCopy) : QObject(parent) {
+    if (!isCopy) global_ = this;
+}
 
 GlobalPlotPageProperties::~GlobalPlotPageProperties() {
     if (global_ == this) global_ = nullptr;
@@ -286,9 +288,7 @@ void GlobalPlotPageProperties::save(QDataStream& stream) const {
 
 void GlobalPlotPageProperties::restore(QDataStream& stream) {
     const QString what = QStringLiteral("GlobalPlotPageProperties");
-    GlobalPlotPageProperties* const inForce = global_;
-    GlobalPlotPageProperties read(nullptr);
-    global_ = inForce;  // the scratch object must not take the program-wide place
+    GlobalPlotPageProperties read(nullptr, true);
     read.copy(*this);
     {
         RestoreBlock block(stream, what, 2);

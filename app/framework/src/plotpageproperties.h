@@ -84,7 +84,8 @@ private:
 class GlobalPlotPageProperties : public QObject {
     Q_OBJECT
 public:
-    explicit GlobalPlotPageProperties(QObject* parent = nullptr);
+    // isCopy: an editing copy, which never becomes global_.
+    explicit GlobalPlotPageProperties(QObject* parent = nullptr, bool isCopy = false);
     ~GlobalPlotPageProperties() override;
 
     static GlobalPlotPageProperties* global_;
