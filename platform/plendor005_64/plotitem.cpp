@@ -46,7 +46,7 @@ void PlotItem::setShowCaption(bool on) {
 void PlotItem::renderCaption(QPainter& painter, LegendBase& legend) {
     if (label_.isEmpty()) return;
     legend.setAttText(legend.getTitleAttText());
-    legend.add(painter, label_, 0, true);
+    legend.add(painter, label_, 1, true);
 }
 
 void PlotItem::requestRegeneration() {

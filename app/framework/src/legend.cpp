@@ -324,6 +324,8 @@ void Legend::render(QPainter& painter, const View* view) {
         return;
     }
     box_ = extent_.toPainter(painter.window().height());
+    // A box over the view is filled, so the plot does not show through its text.
+    if (placement_ == Floating) painter.fillRect(box_, painter.background());
     if (outline_.on) {
         // The frame, without the side that lies on the window's edge.
         painter.setPen(QPen(outline_.color, outline_.width));

@@ -581,21 +581,31 @@ DisplayOptionsTab::DisplayOptionsTab(QWidget* parent)
     connect(placement, &QComboBox::currentIndexChanged, legend, &Legend::setPlacement);
     connect(legend, &Legend::placementChanged, placement, &QComboBox::setCurrentIndex);
     form->addRow(QStringLiteral("    Placement"), placement);
-    const auto intRow = [display, form, legend](const QString& label, const QString& name, int low, int high, int value,
-                                                void (Legend::*set)(int), void (Legend::*changed)(int)) {
-        auto* spin = new QSpinBox(display);
-        spin->setObjectName(name);
-        spin->setRange(low, high);
-        spin->setValue(value);
-        connect(spin, &QSpinBox::valueChanged, legend, set);
-        // The rules may move a neighbouring value: the spin boxes follow the legend.
-        connect(legend, changed, spin, &QSpinBox::setValue);
-        form->addRow(label, spin);
+    const auto pairRow = [display, form, legend](const QString& label, const QString& first, const QString& second,
+                                                 int low1, int high1, int low2, int high2, int v1, int v2,
+                                                 void (Legend::*set1)(int), void (Legend::*changed1)(int),
+                                                 void (Legend::*set2)(int), void (Legend::*changed2)(int)) {
+        auto* row = new QHBoxLayout;
+        const auto spin = [display, legend, row](const QString& name, int low, int high, int value,
+                                                 void (Legend::*set)(int), void (Legend::*changed)(int)) {
+            auto* s = new QSpinBox(display);
+            s->setObjectName(name);
+            s->setRange(low, high);
+            s->setValue(value);
+            connect(s, &QSpinBox::valueChanged, legend, set);
+            // The rules may move a neighbouring value: the spin boxes follow the legend.
+            connect(legend, changed, s, &QSpinBox::setValue);
+            row->addWidget(s);
+        };
+        spin(first, low1, high1, v1, set1, changed1);
+        spin(second, low2, high2, v2, set2, changed2);
+        form->addRow(label, row);
     };
-    intRow(QStringLiteral("    Width"), QStringLiteral("legendWidth"), 25, 50, legend->width(), &Legend::setWidth, &Legend::widthChanged);
-    intRow(QStringLiteral("    Height"), QStringLiteral("legendHeight"), 8, 100, legend->height(), &Legend::setHeight, &Legend::heightChanged);
-    intRow(QStringLiteral("    Position X"), QStringLiteral("legendX"), 0, 100, legend->x(), &Legend::setX, &Legend::xChanged);
-    intRow(QStringLiteral("    Position Y"), QStringLiteral("legendY"), 0, 100, legend->y(), &Legend::setY, &Legend::yChanged);
+    pairRow(QStringLiteral("    Width, Height (%)"), QStringLiteral("legendWidth"), QStringLiteral("legendHeight"), 25, 50, 8,
+            100, legend->width(), legend->height(), &Legend::setWidth, &Legend::widthChanged, &Legend::setHeight,
+            &Legend::heightChanged);
+    pairRow(QStringLiteral("    Position X, Y (%)"), QStringLiteral("legendX"), QStringLiteral("legendY"), 0, 100, 0, 100,
+            legend->x(), legend->y(), &Legend::setX, &Legend::xChanged, &Legend::setY, &Legend::yChanged);
     form->addRow(QStringLiteral("    View Info"), checkBox(QString(), legend->viewInfo(), QStringLiteral("legendViewInfo"),
                                                           display, [legend](bool b) { legend->setViewInfo(b); }));
     layout->addWidget(display);

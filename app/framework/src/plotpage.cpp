@@ -265,6 +265,8 @@ void PlotPage::renderTitles(QPainter& painter) { renderTitleBand(painter, proper
 void PlotPage::renderLegend(QPainter& painter) {
     Legend* l = legend();
     painter.save();
+    // The legend keeps its lines visible against the page's background.
+    painter.setBackground(background());
     l->render(painter, &getView());
     if (l->show()) {
         for (PlotItem* item : plotItems())
