@@ -7,6 +7,7 @@
 
 #include "facade/latticeinterface.h"
 #include "gravik005_64/dialogservice.h"
+#include "framework/src/plotitemscalebox.h"
 #include "framework/src/plotmodule.h"
 #include "gravik005_64/guimodule.h"
 #include "kernel/kernel.h"
@@ -64,6 +65,7 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     // The plot module first, so that its pages are part of every project.
     plotModule_ = new didodave::PlotModule(this);
     registerModule(plotModule_);
+    if (didodave::PlotItemRegistry::global_ != nullptr) didodave::PlotItemRegistry::global_->add(new didodave::PlotItemScaleBox);
 
     // Until the set-up page lands, the window's centre shows what the model manager holds.
     summary_ = new QLabel(this);

@@ -69,9 +69,11 @@ void PlotItem::render(RenderTarget& target) {
     regenerateIfNeeded();
     target.setLabel(label_);
     display_.draw(target);
+    renderMore(target);
 }
 
 kavoro::Cube<double> PlotItem::getExtent() {
+    if (!addsToExtent()) return kavoro::Cube<double>();
     regenerateIfNeeded();
     return display_.extent();
 }

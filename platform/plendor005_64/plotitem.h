@@ -82,6 +82,12 @@ signals:
 protected:
     // Fills the (cleared) display item with the item's primitives.
     virtual void build(DisplayItem& display) = 0;
+    // Drawing that depends on the view or on the other items, done on every render after the
+    // display item's primitives; nothing by default.
+    virtual void renderMore(RenderTarget& target) {}
+    // Whether the item's primitives count in the page's extent (an item that fits itself to
+    // the others answers false).
+    virtual bool addsToExtent() const { return true; }
     // The item's own settings, after the common ones; read from a stored block of that
     // version.  restoreContents reads into temporaries and stores only when all was read.
     virtual void saveContents(QDataStream& stream) const {}
