@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolBox>
 
@@ -40,6 +41,19 @@ struct Snapshot {
                title2 == o.title2 && splash == o.splash && project == o.project && movies == o.movies;
     }
 };
+
+// What differs between two snapshots, for the failure message.
+std::string difference(const Snapshot& a, const Snapshot& b) {
+    std::string d;
+    for (const QString& key : a.settings.keys() + b.settings.keys())
+        if (a.settings.value(key) != b.settings.value(key)) d += " setting " + key.toStdString();
+    if (a.defaults != b.defaults) d += " default page properties";
+    if (a.global != b.global) d += " global page properties";
+    if (a.title1 != b.title1 || a.title2 != b.title2) d += " customer titles";
+    if (a.splash != b.splash || a.project != b.project) d += " start-up";
+    if (a.movies != b.movies) d += " movie switches";
+    return d;
+}
 
 Snapshot snapshot() {
     Snapshot s;
@@ -101,12 +115,21 @@ void typeLine(QWidget& tab, const char* name, const QString& text) {
 }
 QVariant setting(const char* key) { return QSettings().value(QString::fromLatin1(key)); }
 
+// The pages write the user's settings store, which other runs of the program on the machine
+// share: each test works on a store of its own, so what it compares is only its own doing.
 class OptionsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fraxotest::window();
         fraxotest::dialogs().clear();
+        ASSERT_TRUE(store.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
     }
+    void TearDown() override {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
+    QTemporaryDir store;
 };
 
 TEST_F(OptionsDialogTest, PagesComeInOrderWithTheGeneralPageOpen) {
@@ -183,7 +206,8 @@ TEST_F(OptionsDialogTest, EachPageChangesWhatItNamesAndCancelChangesNothing) {
         SCOPED_TRACE(c.name);
         const Snapshot before = snapshot();
         EXPECT_EQ(runDialog(c.page, c.edit, QStringLiteral("&Cancel")), int(QDialog::Rejected));
-        EXPECT_TRUE(snapshot() == before) << "Cancel changed something";
+        const Snapshot after = snapshot();
+        EXPECT_TRUE(after == before) << "Cancel changed" << difference(before, after);
         EXPECT_EQ(runDialog(c.page, c.edit, QStringLiteral("&OK")), int(QDialog::Accepted));
         c.check();
         EXPECT_FALSE(snapshot() == before);
