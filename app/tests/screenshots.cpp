@@ -274,11 +274,19 @@ int takeAll(const QString& folder) {
     base->legend()->setY(5);
     shoot(base, folder, QStringLiteral("plot-page-floating-legend"));
     base->legend()->setPlacement(didodave::Legend::Left);
+    // The scale box around the squares, with its lines in the legend.
+    if (didodave::PlotItemRegistry::global_ != nullptr) {
+        if (didodave::PlotItem* box = didodave::PlotItemRegistry::global_->create(QStringLiteral("scalebox"), nullptr)) {
+            box->setLabel(QStringLiteral("Scale box"));
+            base->addPlotItem(box);
+            shoot(base, folder, QStringLiteral("plot-page-scale-box"));
+        }
+    }
 
     // The options dialog with each of its pages open in turn.
     {
         didodave::OptionsDialog d(&w);
-        d.resize(620, 640);
+        d.resize(620, 660);
         d.show();
         static const char* const names[] = {"general", "console", "skev", "listings", "email", "startup", "display", "movie"};
         for (int i = 0; i < d.toolBox()->count(); ++i) {
