@@ -314,6 +314,35 @@ TEST_F(LegendPages, ViewMovesIntoThePortBesideTheLegend) {
     EXPECT_NE(QColor(image.pixel(299, 50)), QColor(Qt::red));
 }
 
+TEST_F(LegendPages, HiddenLegendKeepsItsHeadingInTheLeftQuarterAndLinesStayVisible) {
+    PlotPage* page = squarePage(QStringLiteral("squares"));
+    page->legend()->setShow(false);
+    const QImage image = page->renderImage(QSize(400, 200));
+    ASSERT_FALSE(image.isNull());
+    // The view takes the whole window again: model (0.5, 0.5) at (250, 50).
+    EXPECT_EQ(QColor(image.pixel(250, 50)), QColor(Qt::red));
+    const auto dark = [&image](int x1, int x2) {
+        int n = 0;
+        for (int y = 0; y < 25; ++y)
+            for (int x = x1; x < x2; ++x) n += QColor(image.pixel(x, y)).lightness() < 128 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(dark(0, 100), 5);
+    EXPECT_EQ(dark(100, 200), 0);
+
+    // Black heading text on a black page turns white, and keeps that colour.
+    didodave::LegendText heading = page->legend()->text(Legend::Heading);
+    heading.color = Qt::black;
+    page->legend()->setText(Legend::Heading, heading);
+    page->setBackground(Qt::black);
+    page->legend()->setShow(true);
+    page->renderImage(QSize(400, 200));
+    EXPECT_EQ(page->legend()->text(Legend::Heading).color, QColor(Qt::white));
+    page->setBackground(Qt::white);
+    page->renderImage(QSize(400, 200));
+    EXPECT_EQ(page->legend()->text(Legend::Heading).color, QColor(Qt::black));
+}
+
 TEST_F(LegendPages, DraggingTheLegendWithTheMouseMovesAndResizesItAndEscapeUndoes) {
     PlotPage* page = squarePage(QStringLiteral("squares"));
     page->dock()->resize(600, 500);
