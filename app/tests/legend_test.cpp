@@ -343,6 +343,38 @@ TEST_F(LegendPages, HiddenLegendKeepsItsHeadingInTheLeftQuarterAndLinesStayVisib
     EXPECT_EQ(page->legend()->text(Legend::Heading).color, QColor(Qt::black));
 }
 
+TEST_F(LegendPages, ScreenShowsFaintPrintGuidesThatImagesLeaveOut) {
+    PlotPage* page = module->createPlotPage(0, QString(), false);
+    page->legend()->setShow(false);
+    page->setBackground(Qt::white);
+    page->getView().setCentre(kavoro::DVect(0.0, 0.0, 0.0));
+    page->getView().setRadius(1.0);
+    page->getView().setRotation(QQuaternion());
+    page->dock()->resize(900, 360);
+    page->dock()->raise();
+    // A window wider than the print (4 : 3) shows the print's sides as vertical lines.
+    ASSERT_TRUE(fraxotest::waitFor([page] { return page->isVisible() && page->width() > 1.5 * page->height(); }, 5000));
+    const auto faintColumns = [page](const QImage& image) {
+        const int y = image.height() / 2;
+        std::vector<int> xs;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c(image.pixel(x, y));
+            if (c != QColor(Qt::white) && c.lightness() > 150) xs.push_back(x);
+        }
+        return xs;
+    };
+    ASSERT_TRUE(page->properties().target());
+    QImage shot = page->grabFramebuffer();
+    const std::vector<int> xs = faintColumns(shot);
+    ASSERT_FALSE(xs.empty());
+    // Half-height is the radius: the sides sit 4/3 of half the height from the middle.
+    const double expected = shot.width() / 2.0 - (4.0 / 3.0) * shot.height() / 2.0;
+    EXPECT_NEAR(xs.front(), expected, 3.0);
+    EXPECT_TRUE(faintColumns(page->renderImage(shot.size())).empty());
+    page->properties().setTarget(false);
+    EXPECT_TRUE(faintColumns(page->grabFramebuffer()).empty());
+}
+
 TEST_F(LegendPages, DraggingTheLegendWithTheMouseMovesAndResizesItAndEscapeUndoes) {
     PlotPage* page = squarePage(QStringLiteral("squares"));
     page->dock()->resize(600, 500);

@@ -96,6 +96,7 @@ void Display::render(RenderTarget& target, const QSize& size) {
         gl->beginFrame(size, background_, viewPort(size));
     }
     for (PlotItem* item : items_) item->render(target);
+    renderGuides(target);
 }
 
 void Display::initializeGL() {}

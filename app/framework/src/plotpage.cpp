@@ -243,6 +243,40 @@ QRect PlotPage::viewPort(const QSize& window) {
     return QRect(p.x1, p.y1, p.width(), p.height());
 }
 
+void PlotPage::renderGuides(RenderTarget& target) {
+    if (!properties_.target() || !target.getOnScreen()) return;
+    const View& view = getView();
+    // A print of aspect a >= 1 shows the radius to its top and bottom and a times it to the
+    // sides (a < 1: the radius to the sides); U and V are the screen's axes in the model.
+    QSize print(1650, 1238);
+    if (GlobalPlotPageProperties::global_ != nullptr) print = GlobalPlotPageProperties::global_->printImage();
+    const double aspect = print.height() > 0 ? double(print.width()) / print.height() : 1.0;
+    const double su = aspect >= 1.0 ? view.radius() * aspect : view.radius();
+    const double sv = aspect >= 1.0 ? view.radius() : view.radius() / aspect;
+    const QQuaternion toModel = view.rotation().conjugated();
+    const QVector3D u3 = toModel.rotatedVector(QVector3D(1, 0, 0)), v3 = toModel.rotatedVector(QVector3D(0, 1, 0));
+    const kavoro::DVect u(u3.x(), u3.y(), u3.z()), v(v3.x(), v3.y(), v3.z());
+    const kavoro::DVect& m = view.centre();
+    target.pushAll();
+    try {
+        target.setLineWidth(1.0);
+        // Dark grey at a quarter strength over the background: faint on any background.
+        const QColor bg = background();
+        const auto mix = [](int b) { return (3 * b + 64) / 4; };
+        target.setColor(QColor(mix(bg.red()), mix(bg.green()), mix(bg.blue())));
+        target.begin(RenderTarget::LineLoop);
+        target.setVertex(m + u * su - v * sv);
+        target.setVertex(m + u * su + v * sv);
+        target.setVertex(m - u * su + v * sv);
+        target.setVertex(m - u * su - v * sv);
+        target.end();
+    } catch (...) {
+        target.popAll();
+        throw;
+    }
+    target.popAll();
+}
+
 void PlotPage::paintGL() {
     // Pages are not painted while the module restores them from a project.
     if (PlotModule::global_ != nullptr && PlotModule::global_->isRestoring()) return;

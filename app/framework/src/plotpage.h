@@ -120,6 +120,9 @@ signals:
 protected:
     void renderDevice(QPainter& painter, const QSize& size) override;
     QRect viewPort(const QSize& window) override;
+    // On the screen, with the page's target switch on: faint lines where a print at the print
+    // size ends.
+    void renderGuides(RenderTarget& target) override;
     void paintGL() override;
     // The titles band, and the legend with every shown item's caption.
     virtual void renderTitles(QPainter& painter);
