@@ -7,6 +7,8 @@
 
 #include "facade/latticeinterface.h"
 #include "gravik005_64/dialogservice.h"
+#include "framework/src/informationbox.h"
+#include "framework/src/plotitemscalebox.h"
 #include "framework/src/plotmodule.h"
 #include "gravik005_64/guimodule.h"
 #include "kernel/kernel.h"
@@ -64,6 +66,9 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     // The plot module first, so that its pages are part of every project.
     plotModule_ = new didodave::PlotModule(this);
     registerModule(plotModule_);
+    if (didodave::PlotItemRegistry::global_ != nullptr) didodave::PlotItemRegistry::global_->add(new didodave::PlotItemScaleBox);
+    // What picked objects offer, and their information boxes with a back history.
+    new didodave::TypeManager(this);
 
     // Until the set-up page lands, the window's centre shows what the model manager holds.
     summary_ = new QLabel(this);

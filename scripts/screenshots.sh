@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes PNG images of the desktop program into build/screenshots/: the main window with the
 # radial example opened, running and after its run, each dialog built so far, the Base plot
-# page with a plot item, the page cut by a wedge and the control panel beside it.  Runs under a
+# page with a plot item and its legend (docked, floating, and with a scale box), the page cut by a
+# wedge and the control panel beside it, and the options dialog with each of its pages open.  Runs under a
 # private X server; every image is checked to have its window's size and more than one colour.
 # Build first: ninja -C build fraxo300_screenshots
 set -euo pipefail

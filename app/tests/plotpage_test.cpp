@@ -58,8 +58,10 @@ protected:
 
     // The Base page with one red square of half size 0.3 at (0.5, 0.5) on white, seen from the
     // front with the origin in the middle and one model unit from the middle to the top edge.
+    // The legend is hidden, so the view takes the whole window.
     PlotPage* redSquarePage() {
         PlotPage* page = module->basePage();
+        page->legend()->setShow(false);
         auto* item = new TestSquares;
         item->setLabel(QStringLiteral("squares"));
         item->addSquare(0.5, 0.5, 0.3, Qt::red);
@@ -326,6 +328,10 @@ TEST_F(PlotPages, CopiedPageIsWrittenToTheChosenFileAndOpensAgain) {
 
 TEST_F(PlotPages, DamagedPlotFileGivesAClearMessageAndChangesNoPage) {
     PlotPage* base = redSquarePage();
+    didodave::PageTitle job = base->properties().jobTitleLine();
+    job.text = QStringLiteral("Job Title");
+    job.look.family = QStringLiteral("DejaVu Sans");
+    base->properties().setJobTitleLine(job);
     PlotPage* source = module->createPlotPage(0, QString(), false);
     source->copyFrom(*base);
     const QString good = path(QStringLiteral("good.plt"));
@@ -339,6 +345,10 @@ TEST_F(PlotPages, DamagedPlotFileGivesAClearMessageAndChangesNoPage) {
     const int typeCountAt = typeAt - 4;   // the 32-bit byte count of the item's type name
     const int itemCountAt = typeCountAt - 4;  // the display's item count
     const QString programName = didodave::KavoroApplication::instance()->programName();
+    const int jobTextAt = bytes.lastIndexOf(QByteArray::fromRawData("\0J\0o\0b\0 \0T\0i\0t\0l\0e", 18));
+    ASSERT_GT(jobTextAt, typeAt);
+    const int legendAt = bytes.lastIndexOf(QByteArray::fromRawData("\0L\0e\0g\0e\0n\0d", 12));
+    ASSERT_GT(legendAt, typeAt);
 
     const auto patched = [&bytes](int at, const QByteArray& with) {
         QByteArray b = bytes;
@@ -377,10 +387,11 @@ TEST_F(PlotPages, DamagedPlotFileGivesAClearMessageAndChangesNoPage) {
         {"negative item count", patched(itemCountAt, QByteArray::fromHex("FFFFFFFE")), QString()},
         {"unknown item type", patched(typeAt, QByteArray::fromRawData("\0X", 2)), QStringLiteral("Unknown plot item type 'Xestsquares'.")},
         // The page properties come after the items: the page must not take the items it read
-        // before it met the damage.  The movie index is the last value before the closing
-        // "PlotPage" block (a 16-byte name with its count, version and byte count: 32 bytes).
-        {"movie index out of range", patched(bytes.size() - 36, QByteArray::fromHex("00002710")),
-         QStringLiteral("PlotPageProperties: movie index 10000 lies outside 0 to 9999.")},
+        // before it met the damage.  The movie index lies just before the job title's look (an
+        // on switch, the family "DejaVu Sans", size, style and colour: 39 bytes) and its text.
+        {"negative movie index", patched(jobTextAt - 4 - 39 - 4, QByteArray::fromHex("FFFFFFFF")),
+         QStringLiteral("PlotPageProperties: movie index -1 is negative.")},
+        {"legend placement cut off", bytes.left(legendAt + 40), QString()},
         {"stream version from the future", patched(8, QByteArray::fromHex("00000FFF")), QString()},
     };
     ASSERT_NE(lowerName, bytes);

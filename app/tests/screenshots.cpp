@@ -21,6 +21,8 @@
 #include "dialogs/sublatticezonedlgs.h"
 #include "dialogs/resolutioneditordlg.h"
 #include "framework/src/controlpanel.h"
+#include "framework/src/guisettings.h"
+#include "framework/src/optionsdialog.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/startupdialog.h"
 #include "modeldata/modeldata.h"
@@ -43,8 +45,10 @@
 #include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBox>
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -244,7 +248,7 @@ int takeAll(const QString& folder) {
     fraxotest::registerTestSquares();
     didodave::PlotPage* base = w.plotModule()->basePage();
     auto* squares = new fraxotest::TestSquares;
-    squares->setLabel(QStringLiteral("squares"));
+    squares->setLabel(QStringLiteral("Test squares (5 x 5)"));
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 5; ++j)
             squares->addSquare(i, j, 0.4, QColor::fromHsv((i * 5 + j) * 14, 200, 230));
@@ -253,9 +257,33 @@ int takeAll(const QString& folder) {
     base->resetView();
     base->getView().rotate(25.0, -40.0);
     base->properties().setJobTitle(QStringLiteral("Base: test squares, turned 25 and -40 degrees"));
+    // The legend on the left with a step and the two customer title lines at its foot.
+    base->legend()->setShow(true);
+    base->legend()->setPlacement(didodave::Legend::Left);
+    base->legend()->setStep(12000);
+    if (didodave::GuiSettings::global_ != nullptr) {
+        didodave::GuiSettings::global_->setCustomerTitle1(QStringLiteral("Customer: North field"));
+        didodave::GuiSettings::global_->setCustomerTitle2(QStringLiteral("Well 7B, stage 3"));
+    }
     base->dock()->raise();
     shoot(base, folder, QStringLiteral("plot-page-base"));
     shoot(&w, folder, QStringLiteral("main-window-plot-page"));
+    // The same page with the legend floating over the view.
+    base->legend()->setPlacement(didodave::Legend::Floating);
+    base->legend()->setHeight(45);
+    base->legend()->setX(62);
+    base->legend()->setY(5);
+    shoot(base, folder, QStringLiteral("plot-page-floating-legend"));
+    base->legend()->setPlacement(didodave::Legend::Left);
+    // The scale box around the squares, with its lines in the legend.
+    if (didodave::PlotItemRegistry::global_ != nullptr) {
+        if (didodave::PlotItem* box = didodave::PlotItemRegistry::global_->create(QStringLiteral("scalebox"), nullptr)) {
+            box->setLabel(QStringLiteral("Scale box"));
+            base->addPlotItem(box);
+            shoot(base, folder, QStringLiteral("plot-page-scale-box"));
+        }
+    }
+
     // The same page cut by a wedge through the middle of the squares, which takes out the
     // quarter in front of both planes; the control panel with the squares selected, then the
     // wedge selected.
@@ -272,6 +300,19 @@ int takeAll(const QString& folder) {
         list->selectObject(wedge);
         shoot(panel->parentWidget(), folder, QStringLiteral("control-panel-cut-plane-selected"));
         shoot(&w, folder, QStringLiteral("main-window-control-panel"));
+    }
+
+    // The options dialog with each of its pages open in turn.
+    {
+        didodave::OptionsDialog d(&w);
+        d.resize(620, 660);
+        d.show();
+        static const char* const names[] = {"general", "console", "skev", "listings", "email", "startup", "display", "movie"};
+        for (int i = 0; i < d.toolBox()->count(); ++i) {
+            d.toolBox()->setCurrentIndex(i);
+            const QString name = i < int(std::size(names)) ? QString::fromLatin1(names[i]) : QString::number(i);
+            shoot(&d, folder, QStringLiteral("options-dialog-") + name);
+        }
     }
     return failures == 0 ? 0 : 1;
 }

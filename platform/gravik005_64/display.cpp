@@ -144,7 +144,7 @@ void Display::resetView() {
 void Display::render(RenderTarget& target, const QSize& size) {
     if (auto* gl = dynamic_cast<RenderTargetOpenGL*>(&target)) {
         gl->setModelExtent(modelExtent());
-        gl->beginFrame(size, background_);
+        gl->beginFrame(size, background_, viewPort(size));
     }
     // A cut keeps a union of convex pieces: each piece is one pass over every item.
     for (const auto& pass : clipPasses()) {
@@ -152,6 +152,7 @@ void Display::render(RenderTarget& target, const QSize& size) {
         for (PlotItem* item : items_) item->render(target);
     }
     target.setClipRegion({});
+    renderGuides(target);
 }
 
 void Display::initializeGL() {}

@@ -116,6 +116,11 @@ signals:
 protected:
     // Paints the two-dimensional overlays over a picture of that size; nothing by default.
     virtual void renderDevice(QPainter& painter, const QSize& size) {}
+    // Drawn into the three-dimensional scene after the items; nothing by default.
+    virtual void renderGuides(RenderTarget& target) {}
+    // The part of a window of that size the three-dimensional view takes (pixels, origin at
+    // the bottom left); the whole window by default.
+    virtual QRect viewPort(const QSize& window) { return QRect(QPoint(0, 0), window); }
 
     void initializeGL() override;
     void paintGL() override;

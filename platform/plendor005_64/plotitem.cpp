@@ -1,6 +1,7 @@
 #include "plotitem.h"
 
 #include "attributewidget.h"
+#include "legendbase.h"
 #include "saveblock.h"
 
 #include "ostrel005_64/exception.h"
@@ -86,6 +87,7 @@ void PlotItem::copyCommon(const PlotItem& other) {
     active_ = other.active_;
     label_ = other.label_;
     copyAttributes(other);
+    showCaption_ = other.showCaption_;
     dirty_ = true;
 }
 
@@ -100,6 +102,18 @@ void PlotItem::setLabel(const QString& text) {
     if (text == label_) return;
     label_ = text;
     emit changed();
+}
+
+void PlotItem::setShowCaption(bool on) {
+    if (on == showCaption_) return;
+    showCaption_ = on;
+    emit changed();
+}
+
+void PlotItem::renderCaption(QPainter& painter, LegendBase& legend) {
+    if (label_.isEmpty()) return;
+    legend.setAttText(legend.getTitleAttText());
+    legend.add(painter, label_, 1, true);
 }
 
 void PlotItem::requestRegeneration() {
@@ -122,9 +136,11 @@ void PlotItem::render(RenderTarget& target) {
     regenerateIfNeeded();
     target.setLabel(label_);
     display_.draw(target);
+    renderMore(target);
 }
 
 kavoro::Cube<double> PlotItem::getExtent() {
+    if (!addsToExtent()) return kavoro::Cube<double>();
     regenerateIfNeeded();
     return display_.extent();
 }

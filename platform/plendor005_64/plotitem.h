@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QString>
 
+class QPainter;
+
 #include <memory>
 
 namespace didodave {
@@ -54,6 +56,8 @@ private:
     QList<Attribute*> attributes_;
 };
 
+class LegendBase;
+
 class PlotItem : public Entity {
     Q_OBJECT
 public:
@@ -72,6 +76,12 @@ public:
     // The caption, also the layer name its primitives get in a DXF file.
     const QString& label() const { return label_; }
     void setLabel(const QString& text);
+
+    // Whether the item writes its caption into the page's legend, and the writing itself: by
+    // default the label as a title line in the legend's title look.
+    bool showCaption() const { return showCaption_; }
+    void setShowCaption(bool on);
+    virtual void renderCaption(QPainter& painter, LegendBase& legend);
 
     // Rebuilds the display item when a regeneration was requested.
     void regenerateIfNeeded();
@@ -99,6 +109,12 @@ signals:
 protected:
     // Fills the (cleared) display item with the item's primitives.
     virtual void build(DisplayItem& display) = 0;
+    // Drawing that depends on the view or on the other items, done on every render after the
+    // display item's primitives; nothing by default.
+    virtual void renderMore(RenderTarget& target) {}
+    // Whether the item's primitives count in the page's extent (an item that fits itself to
+    // the others answers false).
+    virtual bool addsToExtent() const { return true; }
     // The item's own settings, after the common ones; read from a stored block of that
     // version.  restoreContents reads into temporaries and stores only when all was read.
     virtual void saveContents(QDataStream& stream) const {}
@@ -112,6 +128,7 @@ private:
     bool active_ = true;
     QString label_;
     bool dirty_ = true;
+    bool showCaption_ = true;
     DisplayItem display_;
 };
 

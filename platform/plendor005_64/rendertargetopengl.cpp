@@ -1,5 +1,7 @@
 #include "rendertargetopengl.h"
 
+#include <algorithm>
+
 #include "view.h"
 
 #include <GL/gl.h>
@@ -7,10 +9,15 @@
 namespace didodave {
 
 void RenderTargetOpenGL::beginFrame(const QSize& window, const QColor& background) {
+    beginFrame(window, background, QRect(QPoint(0, 0), window));
+}
+
+void RenderTargetOpenGL::beginFrame(const QSize& window, const QColor& background, const QRect& port) {
     window_ = window;
     glViewport(0, 0, window.width(), window.height());
     glClearColor(GLfloat(background.redF()), GLfloat(background.greenF()), GLfloat(background.blueF()), 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glViewport(port.x(), port.y(), std::max(1, port.width()), std::max(1, port.height()));
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_LIGHTING);
@@ -22,7 +29,7 @@ void RenderTargetOpenGL::beginFrame(const QSize& window, const QColor& backgroun
     glMatrixMode(GL_PROJECTION);
     const View fallback;
     const View& view = view_ != nullptr ? *view_ : fallback;
-    glLoadMatrixf(view.projection(window).constData());
+    glLoadMatrixf(view.projection(QSize(std::max(1, port.width()), std::max(1, port.height()))).constData());
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(view.modelView().constData());
 }

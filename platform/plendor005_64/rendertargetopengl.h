@@ -7,6 +7,8 @@
 
 #include "rendertarget.h"
 
+#include <QRect>
+
 namespace didodave {
 
 class RenderTargetOpenGL : public RenderTarget {
@@ -15,6 +17,9 @@ public:
 
     // Viewport, cleared background and depth, and the view's matrices for a window of that size.
     void beginFrame(const QSize& window, const QColor& background);
+    // The same, with the view drawn into port (window pixels, origin at the bottom left) and
+    // the rest of the window cleared to the background.
+    void beginFrame(const QSize& window, const QColor& background, const QRect& port);
 
     void setView(const View* view) { view_ = view; }
     void setModelExtent(const kavoro::Cube<double>& extent) { extent_ = extent; }

@@ -1,6 +1,8 @@
 #include "kavoromainwindow.h"
 
 #include "kavoroapplication.h"
+#include "optionsdialog.h"
+#include "optiontabs.h"
 #include "startupdialog.h"
 
 #include "gravik005_64/dialogservice.h"
@@ -78,6 +80,8 @@ KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, 
       minorVersion_(minorVersion),
       argumentList_(arguments) {
     instance_ = this;
+    // The hook through which modules add their pages to every options dialog.
+    connect(new OptionsDialogHook(this), &OptionsDialogHook::optionsDialog, this, &KavoroMainWindow::optionsDialog);
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
     if (KavoroApplication* app = KavoroApplication::instance()) {
         app->setCenterWidget(this);
@@ -228,6 +232,7 @@ void KavoroMainWindow::buildMenus() {
     quitAction_ = fileMenu_->addAction(QStringLiteral("&Quit"), qApp, &QCoreApplication::quit);
 
     toolsMenu_ = menuBar_->addMenu(QStringLiteral("&Tools"));
+    optionsAction_ = toolsMenu_->addAction(QStringLiteral("&Options..."), this, &KavoroMainWindow::tools);
     QAction* tips = toolsMenu_->addAction(QStringLiteral("Disable Tooltips"));
     tips->setCheckable(true);
     if (KavoroApplication* app = KavoroApplication::instance()) {
@@ -271,6 +276,19 @@ QString KavoroMainWindow::generateWindowTitle() {
         title += base;
     }
     return title + MainWindow::generateWindowTitle();
+}
+
+OptionsDialog* KavoroMainWindow::createOptionsDialog() { return new OptionsDialog(this); }
+
+OptionsTab* KavoroMainWindow::createStartupTab() { return new StartupTab; }
+
+void KavoroMainWindow::optionsDialog(OptionsDialog* dialog) { dialog->addTab(createStartupTab()); }
+
+int KavoroMainWindow::tools() {
+    OptionsDialog* dialog = createOptionsDialog();
+    const int result = dialog->exec();
+    dialog->deleteLater();
+    return result;
 }
 
 void KavoroMainWindow::checkProjectActions() {

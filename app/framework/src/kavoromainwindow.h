@@ -26,6 +26,9 @@ class QToolBar;
 
 namespace didodave {
 
+class OptionsDialog;
+class OptionsTab;
+
 class KavoroMainWindow : public MainWindow {
     Q_OBJECT
 public:
@@ -125,11 +128,18 @@ public slots:
     void setWideLayout() { applyLayoutPreset(3); }
     void checkProjectActions();
     void onCheckModTriggered();
+    // Builds the options dialog, runs it modally and answers its result.
+    int tools();
+    // Adds the start-up page to an options dialog being built.
+    void optionsDialog(OptionsDialog* dialog);
 
 protected slots:
     void windowsMenuAboutToShow();
 
 protected:
+    // The options dialog the options action shows; a derived window may build another.
+    virtual OptionsDialog* createOptionsDialog();
+    virtual OptionsTab* createStartupTab();
     void customEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // True when the caller must stop: the user cancelled the save-changes question.

@@ -4,7 +4,9 @@
 #include "cutplaneobjects.h"
 #include "interactivetools.h"
 
+#include "guisettings.h"
 #include "kavoroapplication.h"
+#include "optiontabs.h"
 
 #include "gravik005_64/application.h"
 #include "gravik005_64/dialogservice.h"
@@ -41,7 +43,17 @@ PlotModule::PlotModule(MainWindow* window) : GuiModule(QStringLiteral("Plot"), w
     defaultProperties_->load();
     globalProperties_ = new GlobalPlotPageProperties(this);
     globalProperties_->load();
+    if (GuiSettings::global_ == nullptr) {
+        guiSettings_ = new GuiSettings(this);
+        guiSettings_->load();
+        // The legends show the customer titles from the next paint on.
+        connect(guiSettings_, &GuiSettings::changed, this, [] {
+            for (PlotPage* page : PlotPage::registry()) page->update();
+        });
+    }
     connect(globalProperties_, &GlobalPlotPageProperties::changed, this, [this] { setInternalModified(true); });
+    if (OptionsDialogHook::global_ != nullptr)
+        connect(OptionsDialogHook::global_, &OptionsDialogHook::optionsDialog, this, &PlotModule::optionsDialog);
     if (Listen::global_ == nullptr) new Listen(this);
     connect(Listen::global_, &Listen::cycleCompleted, this, &PlotModule::onCycleCompleted);
 
@@ -68,6 +80,7 @@ PlotModule::~PlotModule() {
     if (global_ == this) global_ = nullptr;
     defaultProperties_->store();
     globalProperties_->store();
+    if (guiSettings_ != nullptr) guiSettings_->store();
 }
 
 void PlotModule::setupModule(QMenu* newItemMenu) {
@@ -400,11 +413,19 @@ void PlotModule::exportPlotBitmap() {
     if (PlotPage* page = currentPlotPage()) page->saveImage(imageDirectory_);
 }
 
+void PlotModule::optionsDialog(OptionsDialog* dialog) {
+    dialog->addTab(new DisplayOptionsTab);
+    dialog->addTab(new MovieOptionsTab);
+}
+
 void PlotModule::onCycleCompleted(const quint64& step) {
     const int interval = qMax(1, globalProperties_->movieInterval());
+    for (PlotPage* page : PlotPage::registry()) page->legend()->setStep(step);
     if (step % quint64(interval) != 0) return;
+    QSize size = globalProperties_->movieImageSize();
+    if (size.isEmpty()) size = QSize(1024, 768);
     for (PlotPage* page : PlotPage::registry())
-        if (page->properties().movieActive()) page->createMovieImage(QString(), QSize(1024, 768));
+        if (page->properties().movieActive()) page->createMovieImage(QString(), size);
 }
 
 void PlotModule::setInternalModified(bool b) {

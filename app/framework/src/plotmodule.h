@@ -93,6 +93,8 @@ public slots:
     // Prints the current page through the print dialog.
     void printPlot();
     void onCycleCompleted(const quint64& step);
+    // Adds the display and movie pages to an options dialog being built.
+    void optionsDialog(class OptionsDialog* dialog);
 
 signals:
     void plotOpened(const QString& fullFileName);
@@ -114,6 +116,7 @@ private:
     ControlPanelEntryPlotPage* controlPanel_ = nullptr;  // in its dock; the main window owns both
     PlotPageProperties* defaultProperties_ = nullptr;     // Qt child
     GlobalPlotPageProperties* globalProperties_ = nullptr;  // Qt child
+    class GuiSettings* guiSettings_ = nullptr;  // Qt child, made when the program has none
 };
 
 } // namespace didodave

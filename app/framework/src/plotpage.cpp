@@ -1,6 +1,8 @@
 #include "plotpage.h"
 
+#include "guisettings.h"
 #include "kavoroapplication.h"
+#include "plotmodule.h"
 #include "rendertargetdxf.h"
 #include "saveimagedlg.h"
 
@@ -19,6 +21,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImageWriter>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -70,6 +73,7 @@ PlotPage::PlotPage(quint32 number, const QString& fileName, bool base, QWidget* 
     if (PlotPageProperties::global_ != nullptr) properties_.copy(*PlotPageProperties::global_);
     setObjectName(QStringLiteral("PlotPage%1").arg(number_));
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
     connect(this, &Display::contentsChanged, this, [this] { setModified(true); });
     connect(&properties_, &PlotPageProperties::changed, this, [this] {
         setModified(true);
@@ -232,19 +236,138 @@ bool PlotPage::readPlotFile(const QString& fileName) {
     return true;
 }
 
+QRect PlotPage::viewPort(const QSize& window) {
+    layout_ = layoutPort(window, properties_);
+    legend()->setExtent(layout_.legend);
+    const PageRect& p = layout_.port;
+    return QRect(p.x1, p.y1, p.width(), p.height());
+}
+
+void PlotPage::renderGuides(RenderTarget& target) {
+    if (!properties_.target() || !target.getOnScreen()) return;
+    const View& view = getView();
+    // A print of aspect a >= 1 shows the radius to its top and bottom and a times it to the
+    // sides (a < 1: the radius to the sides); U and V are the screen's axes in the model.
+    QSize print(1650, 1238);
+    if (GlobalPlotPageProperties::global_ != nullptr) print = GlobalPlotPageProperties::global_->printImage();
+    const double aspect = print.height() > 0 ? double(print.width()) / print.height() : 1.0;
+    const double su = aspect >= 1.0 ? view.radius() * aspect : view.radius();
+    const double sv = aspect >= 1.0 ? view.radius() : view.radius() / aspect;
+    const QQuaternion toModel = view.rotation().conjugated();
+    const QVector3D u3 = toModel.rotatedVector(QVector3D(1, 0, 0)), v3 = toModel.rotatedVector(QVector3D(0, 1, 0));
+    const kavoro::DVect u(u3.x(), u3.y(), u3.z()), v(v3.x(), v3.y(), v3.z());
+    const kavoro::DVect& m = view.centre();
+    target.pushAll();
+    try {
+        target.setLineWidth(1.0);
+        // Dark grey at a quarter strength over the background: faint on any background.
+        const QColor bg = background();
+        const auto mix = [](int b) { return (3 * b + 64) / 4; };
+        target.setColor(QColor(mix(bg.red()), mix(bg.green()), mix(bg.blue())));
+        target.begin(RenderTarget::LineLoop);
+        target.setVertex(m + u * su - v * sv);
+        target.setVertex(m + u * su + v * sv);
+        target.setVertex(m - u * su + v * sv);
+        target.setVertex(m - u * su - v * sv);
+        target.end();
+    } catch (...) {
+        target.popAll();
+        throw;
+    }
+    target.popAll();
+}
+
+void PlotPage::paintGL() {
+    // Pages are not painted while the module restores them from a project.
+    if (PlotModule::global_ != nullptr && PlotModule::global_->isRestoring()) return;
+    if (GuiSettings::global_ != nullptr)
+        legend()->setCustomerTitles(GuiSettings::global_->getCustomerTitle1(), GuiSettings::global_->getCustomerTitle2());
+    Display::paintGL();
+}
+
 void PlotPage::renderDevice(QPainter& painter, const QSize& size) {
-    const QString title = properties_.jobTitle();
-    if (title.isEmpty()) return;
-    // The job title in the band along the top edge, in the ink that shows on the background,
-    // shortened with an ellipsis when it is wider than the page.
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(qBound(11, size.height() / 50, 24));
-    painter.setFont(font);
-    painter.setPen(background().lightness() > 127 ? Qt::black : Qt::white);
-    const int margin = qMax(4, size.height() / 100);
-    const QString shown = QFontMetrics(font).elidedText(title, Qt::ElideRight, size.width() - 2 * margin);
-    painter.drawText(QRect(margin, margin, size.width() - 2 * margin, font.pixelSize() * 2),
-                     Qt::AlignLeft | Qt::AlignTop, shown);
+    // The layout of the picture being painted (a screen, an image or a print of another size).
+    viewPort(size);
+    const PlotPageProperties& p = properties_;
+    if (p.jobTitleLine().look.on || p.viewTitleLine().look.on) renderTitles(painter);
+    renderLegend(painter);
+    if (legendDragging_) legend()->interactiveRender(painter, size);
+}
+
+void PlotPage::renderTitles(QPainter& painter) { renderTitleBand(painter, properties_, layout_.caption); }
+
+void PlotPage::renderLegend(QPainter& painter) {
+    Legend* l = legend();
+    painter.save();
+    // The legend keeps its lines visible against the page's background.
+    painter.setBackground(background());
+    l->render(painter, &getView());
+    if (l->show()) {
+        for (PlotItem* item : plotItems())
+            if (item != nullptr && item->getActive() && item->showCaption()) item->renderCaption(painter, *l);
+    }
+    l->renderTitles(painter);
+    painter.restore();
+}
+
+void PlotPage::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    const int mode = legend()->modeFromPosition(p, size());
+    if (event->button() == Qt::LeftButton && mode != Legend::None) {
+        legend()->interactiveStart(mode, Qt::LeftButton, p, size());
+        legendDragStart_ = p;
+        legendDragging_ = true;
+        update();
+        event->accept();
+        return;
+    }
+    Display::mousePressEvent(event);
+}
+
+void PlotPage::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (legendDragging_) {
+        legend()->interactiveMove(p - legendDragStart_, size());
+        update();
+        event->accept();
+        return;
+    }
+    if (event->buttons() == Qt::NoButton) {
+        // The cursor tells what a press would do over the legend.
+        static const Qt::CursorShape shapes[] = {Qt::ArrowCursor,    Qt::SizeAllCursor,  Qt::ArrowCursor,
+                                                 Qt::SizeHorCursor,  Qt::SizeHorCursor,  Qt::SizeVerCursor,
+                                                 Qt::SizeVerCursor,  Qt::SizeFDiagCursor, Qt::SizeBDiagCursor,
+                                                 Qt::SizeBDiagCursor, Qt::SizeFDiagCursor};
+        const int mode = legend()->modeFromPosition(p, size());
+        if (mode == Legend::None) unsetCursor();
+        else {
+            setCursor(shapes[mode]);
+            setStatusTip(legend()->interactiveMessage());
+        }
+    }
+    Display::mouseMoveEvent(event);
+}
+
+void PlotPage::mouseReleaseEvent(QMouseEvent* event) {
+    if (legendDragging_ && event->button() == Qt::LeftButton) {
+        legendDragging_ = false;
+        legend()->interactiveFinish();
+        update();
+        event->accept();
+        return;
+    }
+    Display::mouseReleaseEvent(event);
+}
+
+void PlotPage::keyPressEvent(QKeyEvent* event) {
+    if (legendDragging_ && event->key() == Qt::Key_Escape) {
+        legendDragging_ = false;
+        legend()->interactiveAbort();
+        update();
+        event->accept();
+        return;
+    }
+    Display::keyPressEvent(event);
 }
 
 bool PlotPage::writeImage(const QSize& size, QString fileName) {
@@ -511,6 +634,11 @@ void PlotPage::contextMenuEvent(QContextMenuEvent* event) {
         menu.addActions(actions);
         menu.addSeparator();
     }
+    QAction* legendSwitch = menu.addAction(QStringLiteral("Show Legend"));
+    legendSwitch->setCheckable(true);
+    legendSwitch->setChecked(legend()->show());
+    connect(legendSwitch, &QAction::toggled, legend(), &Legend::setShow);
+    menu.addSeparator();
     connect(menu.addAction(QStringLiteral("Export PostScript...")), &QAction::triggered, this, &PlotPage::exportToPostscript);
     connect(menu.addAction(QStringLiteral("Export SVG...")), &QAction::triggered, this, &PlotPage::exportToSVG);
     connect(menu.addAction(QStringLiteral("Export DXF...")), &QAction::triggered, this, &PlotPage::exportToDXF);

@@ -5,6 +5,7 @@
 // Base page: number 1, file name "Base", never written to a plot file (the project keeps it).
 // A page writes itself as a plot file, an image, an SVG, an EPS or a DXF file.
 
+#include "pagelayout.h"
 #include "plotpageproperties.h"
 
 #include "gravik005_64/display.h"
@@ -43,6 +44,9 @@ public:
     QString longName() const { return fileName_; }
 
     PlotPageProperties& properties() { return properties_; }
+    Legend* legend() const { return properties_.legend(); }
+    // The layout of the last paint or image.
+    const PortLayout& layout() const { return layout_; }
     const PlotPageProperties& properties() const { return properties_; }
 
     bool getModified() const { return modified_; }
@@ -115,6 +119,19 @@ signals:
 
 protected:
     void renderDevice(QPainter& painter, const QSize& size) override;
+    QRect viewPort(const QSize& window) override;
+    // On the screen, with the page's target switch on: faint lines where a print at the print
+    // size ends.
+    void renderGuides(RenderTarget& target) override;
+    void paintGL() override;
+    // The titles band, and the legend with every shown item's caption.
+    virtual void renderTitles(QPainter& painter);
+    virtual void renderLegend(QPainter& painter);
+    // Over the legend the left button moves and resizes it; elsewhere it turns the view.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -127,6 +144,9 @@ private:
     QString fileName_;
     bool modified_ = false;
     PlotPageProperties properties_;
+    PortLayout layout_;
+    QPoint legendDragStart_;
+    bool legendDragging_ = false;
     QDockWidget* dock_ = nullptr;  // the main window owns it
 };
 

@@ -5,15 +5,65 @@
 
 #include "ostrel005_64/exception.h"
 
+#include <QImageWriter>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace didodave {
 
 PlotPageProperties* PlotPageProperties::global_ = nullptr;
 GlobalPlotPageProperties* GlobalPlotPageProperties::global_ = nullptr;
 
-PlotPageProperties::PlotPageProperties(QObject* parent, bool isDefault) : QObject(parent), isDefault_(isDefault) {
+namespace {
+
+PageTitle defaultTitle(const QString& text) {
+    PageTitle t;
+    t.look.on = false;
+    t.look.family = QStringLiteral("DejaVu Sans");
+    t.look.size = 22;
+    t.look.style = 0;
+    t.look.color = Qt::black;
+    t.text = text;
+    return t;
+}
+
+int normalisedIndex(int index) { return std::max(0, index) % 10000; }
+
+void saveTitle(QDataStream& stream, const PageTitle& t) {
+    t.look.save(stream);
+    stream << t.text;
+}
+
+PageTitle restoreTitle(QDataStream& stream) {
+    PageTitle t;
+    t.look.restore(stream);
+    t.text = readCheckedString(stream, QStringLiteral("PlotPageProperties"));
+    return t;
+}
+
+void loadTitle(QSettings& settings, const QString& key, PageTitle& t) {
+    t.look.load(settings, key);
+    t.text = settings.value(key + QStringLiteral("/text"), t.text).toString();
+}
+
+void storeTitle(QSettings& settings, const QString& key, const PageTitle& t) {
+    t.look.store(settings, key);
+    settings.setValue(key + QStringLiteral("/text"), t.text);
+}
+
+QStringList titleWords(const PageTitle& t) {
+    return {t.look.on ? QStringLiteral("on") : QStringLiteral("off"), QStringLiteral("text \"%1\"").arg(t.text),
+            QStringLiteral("size %1").arg(t.look.size), QStringLiteral("color %1").arg(t.look.color.name())};
+}
+
+} // namespace
+
+PlotPageProperties::PlotPageProperties(QObject* parent, bool isDefault)
+    : QObject(parent), isDefault_(isDefault), legend_(new Legend(this, isDefault)),
+      jobTitle_(defaultTitle(QStringLiteral("Job Title"))), viewTitle_(defaultTitle(QStringLiteral("View Title"))) {
     if (isDefault_) global_ = this;
+    connect(legend_, &Legend::changed, this, &PlotPageProperties::changed);
 }
 
 PlotPageProperties::~PlotPageProperties() {
@@ -21,9 +71,23 @@ PlotPageProperties::~PlotPageProperties() {
 }
 
 void PlotPageProperties::setJobTitle(const QString& title) {
+    PageTitle t = jobTitle_;
+    if (!title.isEmpty()) t.text = title;
+    t.look.on = !title.isEmpty();
+    setJobTitleLine(t);
+}
+
+void PlotPageProperties::setJobTitleLine(const PageTitle& title) {
     if (title == jobTitle_) return;
+    const QString before = jobTitle();
     jobTitle_ = title;
-    emit jobTitleChanged(title);
+    if (jobTitle() != before) emit jobTitleChanged(jobTitle());
+    emit changed();
+}
+
+void PlotPageProperties::setViewTitleLine(const PageTitle& title) {
+    if (title == viewTitle_) return;
+    viewTitle_ = title;
     emit changed();
 }
 
@@ -35,61 +99,140 @@ void PlotPageProperties::setMovieActive(bool on) {
 }
 
 void PlotPageProperties::setNextMovieIndex(int index) {
-    index = qBound(0, index, 9999);
+    index = normalisedIndex(index);
     if (index == nextMovieIndex_) return;
     nextMovieIndex_ = index;
+    emit nextMovieIndexChanged(index);
+}
+
+void PlotPageProperties::setTarget(bool on) {
+    if (on == target_) return;
+    target_ = on;
+    emit targetChanged(on);
     emit changed();
 }
 
 void PlotPageProperties::copy(const PlotPageProperties& other) {
-    setJobTitle(other.jobTitle_);
+    setJobTitleLine(other.jobTitle_);
+    setViewTitleLine(other.viewTitle_);
+    legend_->copy(*other.legend_);
     setMovieActive(other.movieActive_);
     setNextMovieIndex(other.nextMovieIndex_);
+    setTarget(other.target_);
 }
 
 void PlotPageProperties::save(QDataStream& stream) const {
-    SaveBlock block(stream, QStringLiteral("PlotPageProperties"), 1);
-    stream << jobTitle_ << movieActive_ << qint32(nextMovieIndex_);
+    SaveBlock block(stream, QStringLiteral("PlotPageProperties"), 2);
+    legend_->save(stream);
+    stream << movieActive_ << qint32(nextMovieIndex_);
+    saveTitle(stream, jobTitle_);
+    saveTitle(stream, viewTitle_);
+    stream << target_;
 }
 
 void PlotPageProperties::restore(QDataStream& stream) {
-    RestoreBlock block(stream, QStringLiteral("PlotPageProperties"), 1);
-    const QString title = readCheckedString(stream, QStringLiteral("PlotPageProperties"));
-    bool movie = false;
-    qint32 index = 0;
-    stream >> movie >> index;
-    checkStream(stream, QStringLiteral("PlotPageProperties"));
-    if (index < 0 || index > 9999)
-        throw kavoro::Exception(QStringLiteral("PlotPageProperties: movie index %1 lies outside 0 to 9999."), index);
-    setJobTitle(title);
-    setMovieActive(movie);
-    setNextMovieIndex(index);
+    // Everything is read into a scratch object first, so damage changes nothing here.
+    PlotPageProperties read;
+    read.copy(*this);
+    {
+        RestoreBlock block(stream, QStringLiteral("PlotPageProperties"), 2);
+        bool movie = false;
+        qint32 index = 0;
+        if (block.version() < 2) {
+            // The first form: the job title text, the movie switch and the frame number.
+            const QString title = readCheckedString(stream, QStringLiteral("PlotPageProperties"));
+            stream >> movie >> index;
+            checkStream(stream, QStringLiteral("PlotPageProperties"));
+            read.setJobTitle(title);
+        } else {
+            read.legend_->restore(stream);
+            stream >> movie >> index;
+            checkStream(stream, QStringLiteral("PlotPageProperties"));
+            read.jobTitle_ = restoreTitle(stream);
+            read.viewTitle_ = restoreTitle(stream);
+            bool target = true;
+            stream >> target;
+            checkStream(stream, QStringLiteral("PlotPageProperties"));
+            read.target_ = target;
+        }
+        if (index < 0)
+            throw kavoro::Exception(QStringLiteral("PlotPageProperties: movie index %1 is negative."), index);
+        read.movieActive_ = movie;
+        read.nextMovieIndex_ = normalisedIndex(index);
+    }
+    copy(read);
 }
 
 void PlotPageProperties::load() {
     QSettings settings;
     settings.beginGroup(QStringLiteral("PlotPage"));
-    setJobTitle(settings.value(QStringLiteral("job title"), jobTitle_).toString());
-    setMovieActive(settings.value(QStringLiteral("movie"), movieActive_).toBool());
+    legend_->loadSettings(settings);
+    PageTitle job = jobTitle_, view = viewTitle_;
+    loadTitle(settings, QStringLiteral("job title"), job);
+    loadTitle(settings, QStringLiteral("view title"), view);
+    setJobTitleLine(job);
+    setViewTitleLine(view);
+    setMovieActive(settings.value(QStringLiteral("movie"), false).toBool());
+    setNextMovieIndex(settings.value(QStringLiteral("next movie index"), 1).toInt());
+    setTarget(settings.value(QStringLiteral("target"), true).toBool());
 }
 
 void PlotPageProperties::store() const {
     QSettings settings;
     settings.beginGroup(QStringLiteral("PlotPage"));
-    settings.setValue(QStringLiteral("job title"), jobTitle_);
+    legend_->saveSettings(settings);
+    storeTitle(settings, QStringLiteral("job title"), jobTitle_);
+    storeTitle(settings, QStringLiteral("view title"), viewTitle_);
     settings.setValue(QStringLiteral("movie"), movieActive_);
+    settings.setValue(QStringLiteral("next movie index"), nextMovieIndex_);
+    settings.setValue(QStringLiteral("target"), target_);
 }
 
-GlobalPlotPageProperties::GlobalPlotPageProperties(QObject* parent) : QObject(parent) { global_ = this; }
+QStringList PlotPageProperties::commandSwitches() const {
+    QStringList list;
+    list << QStringLiteral("legend") << legend_->commandText();
+    list << QStringLiteral("movieactive") << (movieActive_ ? QStringLiteral("on") : QStringLiteral("off"));
+    list << QStringLiteral("index %1").arg(nextMovieIndex_);
+    list << QStringLiteral("jobtitle") << titleWords(jobTitle_);
+    list << QStringLiteral("viewtitle") << titleWords(viewTitle_);
+    return list;
+}
+
+// ---- the global page properties ----
+
+GlobalPlotPageProperties::GlobalPlotPageProperties(QObject* parent, bool isCopy) : QObject(parent) {
+    if (!isCopy) global_ = this;
+}
 
 GlobalPlotPageProperties::~GlobalPlotPageProperties() {
     if (global_ == this) global_ = nullptr;
 }
 
+QStringList GlobalPlotPageProperties::movieFormats() {
+    QStringList formats;
+    for (const QByteArray& f : QImageWriter::supportedImageFormats()) {
+        const QString name = QString::fromLatin1(f).toLower();
+        if (!formats.contains(name)) formats << name;
+    }
+    if (formats.isEmpty()) formats << QStringLiteral("png");
+    return formats;
+}
+
+int GlobalPlotPageProperties::movieFileExtensionIndex() const {
+    return int(movieFormats().indexOf(movieFileExtension_.toLower()));
+}
+
 void GlobalPlotPageProperties::setPrintImageX(int width) {
-    width = qMax(1, width);
-    if (width == printImageX_) return;
-    printImageX_ = width;
+    width = std::max(1, width);
+    if (width == printImage_.width()) return;
+    printImage_.setWidth(width);
+    emit changed();
+}
+
+void GlobalPlotPageProperties::setPrintImageY(int height) {
+    height = std::max(1, height);
+    if (height == printImage_.height()) return;
+    printImage_.setHeight(height);
     emit changed();
 }
 
@@ -100,9 +243,23 @@ void GlobalPlotPageProperties::setDXFWarning(bool on) {
 }
 
 void GlobalPlotPageProperties::setMovieInterval(int cycles) {
-    cycles = qMax(1, cycles);
+    // The cycle handler divides by it, so it never falls below 1.
+    cycles = std::max(1, cycles);
     if (cycles == movieInterval_) return;
     movieInterval_ = cycles;
+    emit changed();
+}
+
+void GlobalPlotPageProperties::setMovieFileExtension(const QString& extension) {
+    if (extension == movieFileExtension_) return;
+    movieFileExtension_ = extension;
+    emit changed();
+}
+
+void GlobalPlotPageProperties::setMovieImageSize(const QSize& size) {
+    const QSize s(std::max(0, size.width()), std::max(0, size.height()));
+    if (s == movieImageSize_) return;
+    movieImageSize_ = s;
     emit changed();
 }
 
@@ -112,40 +269,91 @@ void GlobalPlotPageProperties::setMovieFilePrefix(const QString& prefix) {
     emit changed();
 }
 
+void GlobalPlotPageProperties::copy(const GlobalPlotPageProperties& other) {
+    setPrintImageX(other.printImage_.width());
+    setPrintImageY(other.printImage_.height());
+    setDXFWarning(other.dxfWarning_);
+    setMovieInterval(other.movieInterval_);
+    setMovieFileExtension(other.movieFileExtension_);
+    setMovieImageSize(other.movieImageSize_);
+    setMovieFilePrefix(other.movieFilePrefix_);
+}
+
 void GlobalPlotPageProperties::save(QDataStream& stream) const {
-    SaveBlock block(stream, QStringLiteral("GlobalPlotPageProperties"), 1);
-    stream << qint32(printImageX_) << dxfWarning_ << qint32(movieInterval_) << movieFilePrefix_;
+    SaveBlock block(stream, QStringLiteral("GlobalPlotPageProperties"), 2);
+    stream << qint32(printImage_.width()) << qint32(printImage_.height()) << qint32(movieInterval_)
+           << movieFileExtension_ << qint32(movieImageSize_.width()) << qint32(movieImageSize_.height())
+           << movieFilePrefix_ << dxfWarning_;
 }
 
 void GlobalPlotPageProperties::restore(QDataStream& stream) {
-    RestoreBlock block(stream, QStringLiteral("GlobalPlotPageProperties"), 1);
-    qint32 width = 0, interval = 0;
-    bool dxf = true;
-    stream >> width >> dxf >> interval;
-    checkStream(stream, QStringLiteral("GlobalPlotPageProperties"));
-    const QString prefix = readCheckedString(stream, QStringLiteral("GlobalPlotPageProperties"));
-    setPrintImageX(width);
-    setDXFWarning(dxf);
-    setMovieInterval(interval);
-    setMovieFilePrefix(prefix);
+    const QString what = QStringLiteral("GlobalPlotPageProperties");
+    GlobalPlotPageProperties read(nullptr, true);
+    read.copy(*this);
+    {
+        RestoreBlock block(stream, what, 2);
+        if (block.version() < 2) {
+            qint32 width = 0, interval = 0;
+            bool dxf = true;
+            stream >> width >> dxf >> interval;
+            checkStream(stream, what);
+            read.setPrintImageX(width);
+            read.setDXFWarning(dxf);
+            read.setMovieInterval(interval);
+            read.setMovieFilePrefix(readCheckedString(stream, what));
+        } else {
+            qint32 pw = 0, ph = 0, interval = 0, mw = 0, mh = 0;
+            bool dxf = true;
+            stream >> pw >> ph >> interval;
+            checkStream(stream, what);
+            const QString extension = readCheckedString(stream, what);
+            stream >> mw >> mh;
+            checkStream(stream, what);
+            const QString prefix = readCheckedString(stream, what);
+            stream >> dxf;
+            checkStream(stream, what);
+            read.setPrintImageX(pw);
+            read.setPrintImageY(ph);
+            read.setMovieInterval(interval);
+            read.setMovieFileExtension(extension);
+            read.setMovieImageSize(QSize(mw, mh));
+            read.setMovieFilePrefix(prefix);
+            read.setDXFWarning(dxf);
+        }
+    }
+    copy(read);
 }
 
 void GlobalPlotPageProperties::load() {
     QSettings settings;
     settings.beginGroup(QStringLiteral("PlotPage"));
-    setPrintImageX(settings.value(QStringLiteral("print width"), printImageX_).toInt());
-    setDXFWarning(settings.value(QStringLiteral("dxf warning"), dxfWarning_).toBool());
+    const QSize print = settings.value(QStringLiteral("print size"), printImage_).toSize();
+    setPrintImageX(print.width());
+    setPrintImageY(print.height());
     setMovieInterval(settings.value(QStringLiteral("movie interval"), movieInterval_).toInt());
-    setMovieFilePrefix(settings.value(QStringLiteral("movie prefix"), movieFilePrefix_).toString());
+    setMovieFileExtension(settings.value(QStringLiteral("movie file extension"), movieFileExtension_).toString());
+    setMovieImageSize(settings.value(QStringLiteral("movie image size"), movieImageSize_).toSize());
+    setMovieFilePrefix(settings.value(QStringLiteral("movie file prefix"), movieFilePrefix_).toString());
+    setDXFWarning(settings.value(QStringLiteral("dxf warning"), dxfWarning_).toBool());
 }
 
 void GlobalPlotPageProperties::store() const {
     QSettings settings;
     settings.beginGroup(QStringLiteral("PlotPage"));
-    settings.setValue(QStringLiteral("print width"), printImageX_);
-    settings.setValue(QStringLiteral("dxf warning"), dxfWarning_);
+    settings.setValue(QStringLiteral("print size"), printImage_);
     settings.setValue(QStringLiteral("movie interval"), movieInterval_);
-    settings.setValue(QStringLiteral("movie prefix"), movieFilePrefix_);
+    settings.setValue(QStringLiteral("movie file extension"), movieFileExtension_);
+    settings.setValue(QStringLiteral("movie image size"), movieImageSize_);
+    settings.setValue(QStringLiteral("movie file prefix"), movieFilePrefix_);
+    settings.setValue(QStringLiteral("dxf warning"), dxfWarning_);
+}
+
+QStringList GlobalPlotPageProperties::commandSwitches() const {
+    return {QStringLiteral("printsize (%1,%2)").arg(printImage_.width()).arg(printImage_.height()),
+            QStringLiteral("movieinterval %1").arg(movieInterval_),
+            QStringLiteral("movieextension %1").arg(movieFileExtension_),
+            QStringLiteral("moviesize (%1,%2)").arg(movieImageSize_.width()).arg(movieImageSize_.height()),
+            QStringLiteral("movieprefix \"%1\"").arg(movieFilePrefix_)};
 }
 
 } // namespace didodave

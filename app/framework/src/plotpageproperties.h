@@ -1,15 +1,27 @@
 #pragma once
 // The display properties of plot pages.  PlotPageProperties belong to one page (a copy of the
-// program-wide default): the job title drawn over the view, the movie switch and the next
-// movie frame number.  GlobalPlotPageProperties hold for every page: the print width, the DXF
-// warning, and the movie interval and file prefix.  Both are kept in the settings group
+// program-wide default): the legend, the job title and the view title drawn in a band over the
+// view, the movie switch with the next movie frame number, and the print-bounds guides.
+// GlobalPlotPageProperties hold for every page: the print size, the DXF warning, and the movie
+// interval, image format, image size and file prefix.  Both are kept in the settings group
 // "PlotPage" and in stream blocks of their own.
+
+#include "legend.h"
 
 #include <QDataStream>
 #include <QObject>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace didodave {
+
+// A title line over the view: its look (with its on switch) and its text.
+struct PageTitle {
+    LegendText look;
+    QString text;
+    bool operator==(const PageTitle& o) const { return look == o.look && text == o.text; }
+};
 
 class PlotPageProperties : public QObject {
     Q_OBJECT
@@ -20,70 +32,106 @@ public:
 
     static PlotPageProperties* global_;
 
-    const QString& jobTitle() const { return jobTitle_; }
+    Legend* legend() const { return legend_; }
+    const PageTitle& jobTitleLine() const { return jobTitle_; }
+    const PageTitle& viewTitleLine() const { return viewTitle_; }
+    // The job title's text when it is shown, else empty.
+    QString jobTitle() const { return jobTitle_.look.on ? jobTitle_.text : QString(); }
     bool movieActive() const { return movieActive_; }
     // The number of the next movie frame, 0 to 9999.
     int nextMovieIndex() const { return nextMovieIndex_; }
+    bool target() const { return target_; }
 
+    // The text, shown when not empty and hidden when empty.
     void setJobTitle(const QString& title);
+    void setJobTitleLine(const PageTitle& title);
+    void setViewTitleLine(const PageTitle& title);
     void setMovieActive(bool on);
-    // Kept within 0 to 9999 (the frame number has four digits).
+    // Below 0 becomes 0, then the remainder modulo 10000 (the frame number has four digits).
+    // Emits nextMovieIndexChanged but not changed(): frames are no edit of the page.
     void setNextMovieIndex(int index);
-    // One past the current frame, back to 0 after 9999.
-    void advanceMovieIndex() { setNextMovieIndex(nextMovieIndex_ >= 9999 ? 0 : nextMovieIndex_ + 1); }
+    void advanceMovieIndex() { setNextMovieIndex(nextMovieIndex_ + 1); }
+    void setTarget(bool on);
 
     void copy(const PlotPageProperties& other);
+    // Block "PlotPageProperties", version 2 (version 1 is read as well).
     void save(QDataStream& stream) const;
     // Throws kavoro::Exception on damage and then changes nothing.
     void restore(QDataStream& stream);
-    // Settings group "PlotPage".
+    // Settings group "PlotPage" with the legend's group inside.
     void load();
     void store() const;
+    // The properties as command words.
+    QStringList commandSwitches() const;
 
 signals:
     void jobTitleChanged(const QString& title);
     void movieActiveChanged(bool on);
+    void nextMovieIndexChanged(int index);
+    void targetChanged(bool on);
     void changed();
 
 private:
     bool isDefault_;
-    QString jobTitle_;
+    Legend* legend_;  // Qt child
+    PageTitle jobTitle_;
+    PageTitle viewTitle_;
     bool movieActive_ = false;
     int nextMovieIndex_ = 0;
+    bool target_ = true;
 };
 
 class GlobalPlotPageProperties : public QObject {
     Q_OBJECT
 public:
-    explicit GlobalPlotPageProperties(QObject* parent = nullptr);
+    // isCopy: an editing copy, which never becomes global_.
+    explicit GlobalPlotPageProperties(QObject* parent = nullptr, bool isCopy = false);
     ~GlobalPlotPageProperties() override;
 
     static GlobalPlotPageProperties* global_;
 
-    int printImageX() const { return printImageX_; }
+    // The image formats movie frames may take, in lower case.
+    static QStringList movieFormats();
+
+    const QSize& printImage() const { return printImage_; }
+    int printImageX() const { return printImage_.width(); }
     bool dxfWarning() const { return dxfWarning_; }
     // Cycles between movie frames, at least 1.
     int movieInterval() const { return movieInterval_; }
+    const QString& movieFileExtension() const { return movieFileExtension_; }
+    // The extension's position among movieFormats(), -1 when it is none of them.
+    int movieFileExtensionIndex() const;
+    const QSize& movieImageSize() const { return movieImageSize_; }
     const QString& movieFilePrefix() const { return movieFilePrefix_; }
 
+    // Each at least 1.
     void setPrintImageX(int width);
+    void setPrintImageY(int height);
     void setDXFWarning(bool on);
     void setMovieInterval(int cycles);
+    void setMovieFileExtension(const QString& extension);
+    // Components below 1 become 0.
+    void setMovieImageSize(const QSize& size);
     void setMovieFilePrefix(const QString& prefix);
 
+    void copy(const GlobalPlotPageProperties& other);
+    // Block "GlobalPlotPageProperties", version 2 (version 1 is read as well).
     void save(QDataStream& stream) const;
     void restore(QDataStream& stream);
     void load();
     void store() const;
+    QStringList commandSwitches() const;
 
 signals:
     void changed();
 
 private:
-    int printImageX_ = 1650;
+    QSize printImage_{1650, 1238};
     bool dxfWarning_ = true;
-    int movieInterval_ = 100;
-    QString movieFilePrefix_;
+    int movieInterval_ = 1000;
+    QString movieFileExtension_ = QStringLiteral("png");
+    QSize movieImageSize_{1024, 768};
+    QString movieFilePrefix_ = QStringLiteral("movie_");
 };
 
 } // namespace didodave

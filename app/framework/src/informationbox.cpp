@@ -1,0 +1,150 @@
+#include "informationbox.h"
+
+#include "plendor005_64/programaccess.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace didodave {
+
+InformationBox::InformationBox(QWidget* parent) : QDialog(parent), layout_(new QVBoxLayout(this)), form_(new QFormLayout) {
+    setWindowTitle(QStringLiteral("Information"));
+    layout_->addLayout(form_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout_->addWidget(buttons);
+}
+
+InformationBox::~InformationBox() = default;
+
+void InformationBox::clear() {
+    while (form_->rowCount() > 0) form_->removeRow(0);
+}
+
+void InformationBox::addEntry(const QString& label, const QString& value) {
+    auto* v = new QLabel(value, this);
+    v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form_->addRow(label, v);
+}
+
+void InformationBox::addVector(const QString& label, const kavoro::DVect& v) {
+    addEntry(label, QStringLiteral("(%1, %2, %3)").arg(v.x(), 0, 'g', 6).arg(v.y(), 0, 'g', 6).arg(v.z(), 0, 'g', 6));
+}
+
+std::vector<std::pair<QString, QString>> InformationBox::entries() const {
+    std::vector<std::pair<QString, QString>> list;
+    for (int r = 0; r < form_->rowCount(); ++r) {
+        auto* l = qobject_cast<QLabel*>(form_->itemAt(r, QFormLayout::LabelRole)->widget());
+        auto* v = qobject_cast<QLabel*>(form_->itemAt(r, QFormLayout::FieldRole)->widget());
+        list.emplace_back(l != nullptr ? l->text() : QString(), v != nullptr ? v->text() : QString());
+    }
+    return list;
+}
+
+InformationBoxHistory::InformationBoxHistory(QWidget* parent) : InformationBox(parent) {
+    QIcon icon;
+    icon.addPixmap(QPixmap(QStringLiteral(":/Icons/undo_normal.png")), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(QPixmap(QStringLiteral(":/Icons/undo_active.png")), QIcon::Active, QIcon::Off);
+    auto* back = new QToolButton(this);
+    back->setObjectName(QStringLiteral("goBack"));
+    back->setIcon(icon);
+    back->setText(QStringLiteral("<"));
+    back->setToolTip(QStringLiteral("Go Back To Previous Object"));
+    boxLayout()->insertSpacing(0, 5);
+    boxLayout()->insertWidget(0, back, 0);
+    back->setEnabled(false);
+    connect(back, &QToolButton::clicked, this, &InformationBoxHistory::goBack);
+    connect(this, &InformationBoxHistory::stackEmpty, back, &QWidget::setDisabled);
+}
+
+InformationBoxHistory::~InformationBoxHistory() = default;
+
+void InformationBoxHistory::setPickObject(const PickObject& pick) {
+    InformationBox::setPickObject(pick);
+    history_.push_back(pick);
+    emit stackEmpty(history_.size() <= 1);
+}
+
+void InformationBoxHistory::goBack() {
+    if (history_.empty()) return;
+    history_.pop_back();
+    if (history_.empty()) return;
+    const PickObject previous = history_.back();
+    history_.pop_back();
+    // The refill hands the object back to the box, which records it again.
+    if (TypeManagerBase::global_ != nullptr) {
+        clear();
+        TypeManagerBase::global_->fillInformationBox(this, previous);
+    }
+}
+
+TypeManagerBase* TypeManagerBase::global_ = nullptr;
+
+TypeManagerBase::TypeManagerBase(QObject* parent) : QObject(parent) { global_ = this; }
+
+TypeManagerBase::~TypeManagerBase() {
+    if (global_ == this) global_ = nullptr;
+}
+
+void TypeManagerBase::query(QWidget* parent, const PickObject& pick) {
+    InformationBox* box = createInformationBox(parent);
+    if (fillInformationBox(box, pick)) box->exec();
+    delete box;
+}
+
+ILabelList::~ILabelList() = default;
+
+ILabelList* TypeManager::labelList_ = nullptr;
+
+TypeManager::TypeManager(QObject* parent) : TypeManagerBase(parent) {}
+
+TypeManager::~TypeManager() = default;
+
+uint TypeManager::labelType() {
+    // Read under the program claim; 0 while no label list exists, so the next call asks again.
+    ClaimProgram claim(-1);
+    return labelList_ != nullptr ? labelList_->getGeneralType() : 0;
+}
+
+bool TypeManager::supportsPosition(const uint& type) {
+    if (TypeManagerBase::supportsPosition(type)) return true;
+    const uint label = labelType();
+    return label != 0 && type == label;
+}
+
+bool TypeManager::supportsQuery(const uint& type) {
+    if (TypeManagerBase::supportsQuery(type)) return true;
+    const uint label = labelType();
+    return label != 0 && type == label;
+}
+
+kavoro::DVect TypeManager::getPosition(const PickObject& pick) {
+    const uint label = labelType();
+    if (label == 0 || pick.type != label) return TypeManagerBase::getPosition(pick);
+    ClaimProgram claim(-1);
+    const ModelLabel* l = labelList_ != nullptr ? labelList_->findLabel(pick.id) : nullptr;
+    return l != nullptr ? l->position : kavoro::DVect();
+}
+
+bool TypeManager::fillInformationBox(InformationBox* box, const PickObject& pick) {
+    const uint label = labelType();
+    if (label == 0 || pick.type != label) return TypeManagerBase::fillInformationBox(box, pick);
+    ClaimProgram claim(-1);
+    const ModelLabel* l = labelList_ != nullptr ? labelList_->findLabel(pick.id) : nullptr;
+    if (l == nullptr) return false;
+    box->clear();
+    box->addEntry(QStringLiteral("Type:"), QStringLiteral("Label"));
+    box->addVector(QStringLiteral("Position:"), l->position);
+    box->addVector(QStringLiteral("End:"), l->end);
+    box->addEntry(QStringLiteral("Arrow:"), l->arrow ? QStringLiteral("on") : QStringLiteral("off"));
+    box->addEntry(QStringLiteral("Text:"), l->text);
+    box->addEntry(QStringLiteral("ID:"), QString::number(l->id));
+    box->setPickObject(pick);
+    return true;
+}
+
+} // namespace didodave

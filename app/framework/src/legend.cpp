@@ -1,0 +1,552 @@
+#include "legend.h"
+
+#include "kavoroapplication.h"
+
+#include "plendor005_64/saveblock.h"
+#include "plendor005_64/streamcheck.h"
+#include "plendor005_64/view.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QPainter>
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
+
+namespace didodave {
+
+namespace {
+
+const char* const kTextKeys[Legend::TextRoleCount] = {"title", "caption", "heading", "copyright", "step",
+                                                      "time", "customer", "view center", "view normal",
+                                                      "view radius"};
+// The command words of the roles that have one, in listing order.
+struct RoleWord {
+    Legend::TextRole role;
+    const char* word;
+};
+const RoleWord kRoleWords[] = {{Legend::Heading, "heading"}, {Legend::Copyright, "copyright"},
+                               {Legend::StepText, "step"},   {Legend::Time, "time"},
+                               {Legend::Customer, "custit"}};
+
+QStringList textWords(const LegendText& t) {
+    return {t.on ? QStringLiteral("on") : QStringLiteral("off"), QStringLiteral("size %1").arg(t.size),
+            QStringLiteral("family \"%1\"").arg(t.family), QStringLiteral("style %1").arg(t.style),
+            QStringLiteral("color %1").arg(t.color.name())};
+}
+
+QString headingText() {
+    KavoroApplication* app = KavoroApplication::instance();
+    return app != nullptr ? app->programTitle(false) : QCoreApplication::applicationName();
+}
+
+QString copyrightText() {
+    QString owner = QCoreApplication::organizationName();
+    if (owner.isEmpty()) owner = QCoreApplication::applicationName();
+    return QStringLiteral("Copyright (c) %1").arg(owner);
+}
+
+} // namespace
+
+Legend::Legend(QObject* parent, bool global) : QObject(parent), global_(global) {
+    texts_[Title].family = QStringLiteral("DejaVu Serif");
+    texts_[Title].size = 55;
+    texts_[Title].style = 1;
+    texts_[Heading].family = QStringLiteral("DejaVu Serif");
+    texts_[Heading].size = 94;
+    texts_[Heading].style = 3;
+    texts_[Copyright].family = QStringLiteral("DejaVu Sans");
+    texts_[Copyright].size = 40;
+    texts_[Copyright].style = 0;
+    // The view lines start as centre, normal and radius shown.
+}
+
+Legend::~Legend() = default;
+
+// ---- settings with their rules ----
+
+void Legend::setShow(bool on) {
+    if (on == show_) return;
+    show_ = on;
+    emit showChanged(on);
+    emit changed();
+}
+
+void Legend::setPlacement(int placement) {
+    if (placement == placement_) return;
+    placement_ = placement;
+    emit placementChanged(placement);
+    emit changed();
+}
+
+void Legend::setWidth(int value) {
+    for (;;) {
+        if (placement_ == Floating) value = std::min(value, 4 * height_);
+        value = std::clamp(value, 25, 50);
+        if (value == width_) return;
+        width_ = value;
+        emit widthChanged(value);
+        emit changed();
+        if (x_ + width_ <= 100) return;
+        const int n = std::clamp(100 - width_, 0, 95);
+        if (n == x_) return;
+        x_ = n;
+        emit xChanged(n);
+        emit changed();
+        if (x_ + width_ <= 100) return;
+        value = 100 - x_;
+    }
+}
+
+void Legend::setHeight(int value) {
+    for (;;) {
+        value = std::clamp(value, 8, 100);
+        if (value == height_) return;
+        height_ = value;
+        emit heightChanged(value);
+        emit changed();
+        if (y_ + height_ <= 100) return;
+        const int n = std::clamp(100 - height_, 0, 95);
+        if (n == y_) return;
+        y_ = n;
+        emit yChanged(n);
+        emit changed();
+        if (y_ + height_ <= 100) return;
+        value = 100 - y_;
+    }
+}
+
+void Legend::setX(int value) {
+    value = std::clamp(value, 0, 95);
+    if (value == x_) return;
+    x_ = value;
+    emit xChanged(value);
+    emit changed();
+    if (x_ + width_ > 100) setWidth(100 - x_);
+}
+
+void Legend::setY(int value) {
+    value = std::clamp(value, 0, 95);
+    if (value == y_) return;
+    y_ = value;
+    emit yChanged(value);
+    emit changed();
+    if (y_ + height_ > 100) setHeight(100 - y_);
+}
+
+void Legend::setViewInfo(bool on) {
+    if (on == viewInfo_) return;
+    viewInfo_ = on;
+    emit viewInfoChanged(on);
+    emit changed();
+}
+
+void Legend::setText(TextRole role, const LegendText& text) {
+    if (texts_[role] == text) return;
+    texts_[role] = text;
+    emit changed();
+}
+
+void Legend::setOutline(const LegendLine& line) {
+    if (outline_ == line) return;
+    outline_ = line;
+    emit changed();
+}
+
+void Legend::copy(const Legend& other) {
+    show_ = other.show_;
+    placement_ = other.placement_;
+    x_ = other.x_;
+    y_ = other.y_;
+    width_ = other.width_;
+    height_ = other.height_;
+    viewInfo_ = other.viewInfo_;
+    outline_ = other.outline_;
+    for (int r = 0; r < TextRoleCount; ++r) texts_[r] = other.texts_[r];
+}
+
+// ---- settings store and stream ----
+
+void Legend::loadSettings(QSettings& settings) {
+    settings.beginGroup(QStringLiteral("Legend"));
+    show_ = settings.value(QStringLiteral("show"), show_).toBool();
+    placement_ = settings.value(QStringLiteral("placement"), placement_).toInt();
+    const QSize size = settings.value(QStringLiteral("size"), QSize(width_, height_)).toSize();
+    width_ = size.width();
+    height_ = size.height();
+    const QPoint position = settings.value(QStringLiteral("position"), QPoint(x_, y_)).toPoint();
+    x_ = position.x();
+    y_ = position.y();
+    settings.beginGroup(QStringLiteral("outline"));
+    outline_.on = settings.value(QStringLiteral("on"), outline_.on).toBool();
+    const QColor c(settings.value(QStringLiteral("color"), outline_.color.name()).toString());
+    if (c.isValid()) outline_.color = c;
+    outline_.width = std::clamp(settings.value(QStringLiteral("width"), outline_.width).toInt(), 1, 20);
+    settings.endGroup();
+    for (int r = 0; r < TextRoleCount; ++r) texts_[r].load(settings, QString::fromLatin1(kTextKeys[r]));
+    viewInfo_ = settings.value(QStringLiteral("view info"), viewInfo_).toBool();
+    settings.endGroup();
+}
+
+void Legend::saveSettings(QSettings& settings) const {
+    settings.beginGroup(QStringLiteral("Legend"));
+    settings.setValue(QStringLiteral("show"), show_);
+    settings.setValue(QStringLiteral("placement"), placement_);
+    settings.setValue(QStringLiteral("size"), QSize(width_, height_));
+    settings.setValue(QStringLiteral("position"), QPoint(x_, y_));
+    settings.beginGroup(QStringLiteral("outline"));
+    settings.setValue(QStringLiteral("on"), outline_.on);
+    settings.setValue(QStringLiteral("color"), outline_.color.name());
+    settings.setValue(QStringLiteral("width"), outline_.width);
+    settings.endGroup();
+    for (int r = 0; r < TextRoleCount; ++r) texts_[r].store(settings, QString::fromLatin1(kTextKeys[r]));
+    settings.setValue(QStringLiteral("view info"), viewInfo_);
+    settings.endGroup();
+}
+
+void Legend::save(QDataStream& stream) const {
+    SaveBlock block(stream, QStringLiteral("Legend"), 1);
+    stream << show_ << qint32(placement_) << qint32(width_) << qint32(height_) << qint32(x_) << qint32(y_);
+    stream << outline_.on << quint32(outline_.color.rgba()) << qint32(outline_.width);
+    for (const LegendText& t : texts_) t.save(stream);
+    stream << viewInfo_;
+}
+
+void Legend::restore(QDataStream& stream) {
+    bool show = true, viewInfo = false;
+    qint32 placement = 0, width = 0, height = 0, x = 0, y = 0;
+    LegendLine outline;
+    LegendText texts[TextRoleCount];
+    {
+        RestoreBlock block(stream, QStringLiteral("Legend"), 1);
+        quint32 rgba = 0;
+        qint32 lineWidth = 0;
+        stream >> show >> placement >> width >> height >> x >> y >> outline.on >> rgba >> lineWidth;
+        checkStream(stream, QStringLiteral("Legend"));
+        outline.color = QColor::fromRgba(rgba);
+        outline.width = std::clamp(int(lineWidth), 1, 20);
+        for (LegendText& t : texts) t.restore(stream);
+        stream >> viewInfo;
+        checkStream(stream, QStringLiteral("Legend"));
+    }
+    // Applied in the stored order through the setters' rules, each with its signals.
+    setShow(show);
+    setPlacement(placement);
+    setWidth(width);
+    setHeight(height);
+    setX(x);
+    setY(y);
+    setOutline(outline);
+    for (int r = 0; r < TextRoleCount; ++r) setText(TextRole(r), texts[r]);
+    setViewInfo(viewInfo);
+}
+
+QStringList Legend::commandText() const {
+    QStringList list;
+    list << (show_ ? QStringLiteral("on") : QStringLiteral("off")) << QStringLiteral("placement");
+    if (placement_ == Left) list << QStringLiteral("left");
+    else if (placement_ == Right) list << QStringLiteral("right");
+    else if (placement_ == Floating) list << QStringLiteral("float");
+    list << QStringLiteral("size %1 %2").arg(width_).arg(height_) << QStringLiteral("position %1 %2").arg(x_).arg(y_);
+    list << QStringLiteral("outline") << (outline_.on ? QStringLiteral("on") : QStringLiteral("off"))
+         << QStringLiteral("color %1").arg(outline_.color.name()) << QStringLiteral("width %1").arg(outline_.width);
+    for (const RoleWord& w : kRoleWords) list << QString::fromLatin1(w.word) << textWords(texts_[w.role]);
+    list << QStringLiteral("viewinfo") << (viewInfo_ ? QStringLiteral("on") : QStringLiteral("off"));
+    list << QStringLiteral("viewcenter") << textWords(texts_[ViewCenter]);
+    list << QStringLiteral("viewnormal") << textWords(texts_[ViewNormal]);
+    list << QStringLiteral("viewradius") << textWords(texts_[ViewRadius]);
+    return list;
+}
+
+// ---- drawing ----
+
+int Legend::spacing(int pointSize) const {
+    const float product = float(pointSize) * float(std::min(extent_.width(), extent_.height()));
+    return int(double(product) / 1000.0);
+}
+
+QPointF Legend::getEntryPosition(int level) const {
+    return QPointF(indent_ * level + (outline_.on ? outline_.width : 0), cursorY_);
+}
+
+void Legend::keepVisible(QPainter& painter, TextRole role) {
+    // A line in the colour of the background would vanish: it takes white or black instead,
+    // and keeps that colour.
+    const QColor bg = painter.background().color();
+    const QColor fg = texts_[role].color;
+    const double d = std::abs(fg.redF() - bg.redF()) + std::abs(fg.greenF() - bg.greenF()) +
+                     std::abs(fg.blueF() - bg.blueF());
+    if (d < 1.4) {
+        LegendText t = texts_[role];
+        t.color = bg.value() <= 127 ? QColor(Qt::white) : QColor(Qt::black);
+        setText(role, t);
+    }
+    painter.setPen(texts_[role].color);
+}
+
+void Legend::renderHeadingAndCopyright(QPainter& painter) {
+    const int w = extent_.width();
+    keepVisible(painter, Heading);
+    {
+        const QFont font = texts_[Heading].font(w - 50);
+        const QFontMetrics m(font);
+        cursorY_ += m.ascent() + m.leading();
+        const QString text = headingText();
+        painter.setFont(font);
+        painter.drawText(std::max(0, w / 2 - m.horizontalAdvance(text) / 2), cursorY_, text);
+        cursorY_ += m.descent();
+    }
+    keepVisible(painter, Copyright);
+    {
+        const QFont font = texts_[Copyright].font(w);
+        const QFontMetrics m(font);
+        painter.setFont(font);
+        cursorY_ += m.ascent() + m.leading();
+        const QString text = copyrightText();
+        painter.drawText(std::max(0, w / 2 - m.horizontalAdvance(text) / 2), cursorY_, text);
+        cursorY_ += m.height() / 2;
+    }
+}
+
+void Legend::render(QPainter& painter, const View* view) {
+    if (!show_) {
+        // Only the heading and copyright, in the left quarter of the area, unclipped.
+        extent_.x2 = extent_.x1 + extent_.width() / 4 - 1;
+        indent_ = extent_.width() / 20;
+        cursorY_ = 0;
+        const QRect r = extent_.toPainter(painter.window().height());
+        painter.save();
+        painter.translate(r.left(), r.top());
+        renderHeadingAndCopyright(painter);
+        painter.restore();
+        return;
+    }
+    box_ = extent_.toPainter(painter.window().height());
+    // A box over the view is filled, so the plot does not show through its text.
+    if (placement_ == Floating) painter.fillRect(box_, painter.background());
+    if (outline_.on) {
+        // The frame, without the side that lies on the window's edge.
+        painter.setPen(QPen(outline_.color, outline_.width));
+        painter.setBrush(Qt::NoBrush);
+        const double h = outline_.width / 2.0;
+        const QRectF f = QRectF(box_).adjusted(h, h, -h, -h);
+        if (placement_ != Left) painter.drawLine(f.topLeft(), f.bottomLeft());
+        if (placement_ != Right) painter.drawLine(f.topRight(), f.bottomRight());
+        painter.drawLine(f.topLeft(), f.topRight());
+        painter.drawLine(f.bottomLeft(), f.bottomRight());
+    }
+    indent_ = extent_.width() / 20;
+    cursorY_ = 0;
+    painter.translate(box_.left(), box_.top());
+    painter.setClipRect(QRect(0, 0, box_.width(), box_.height()), Qt::ReplaceClip);
+    renderHeadingAndCopyright(painter);
+    if (texts_[StepText].on && stepCount_ != ~quint64(0)) {
+        setAttText(texts_[StepText]);
+        add(painter, QStringLiteral("Step %1").arg(stepCount_), 1, true);
+    }
+    if (texts_[Time].on) {
+        setAttText(texts_[Time]);
+        const QDateTime now = QDateTime::currentDateTime();
+        const QLocale locale = QLocale::system();
+        add(painter, locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                         locale.toString(now.time(), QLocale::ShortFormat),
+            1, true);
+    }
+    int p = texts_[Caption].pointSize();
+    if (texts_[StepText].on) p = texts_[StepText].pointSize();
+    if (texts_[Time].on) p = texts_[Time].pointSize();
+    addSeparator(painter, spacing(p));
+    if (viewInfo_) renderViewInfo(painter, view);
+}
+
+void Legend::renderViewInfo(QPainter& painter, const View* view) {
+    int p = texts_[Caption].pointSize();
+    if (view != nullptr) {
+        const auto triple = [](double a, double b, double c, char format, int precision) {
+            return QStringLiteral("(%1,%2,%3)")
+                .arg(a, -1, format, precision)
+                .arg(b, -1, format, precision)
+                .arg(c, -1, format, precision);
+        };
+        if (texts_[ViewCenter].on) {
+            setAttText(texts_[ViewCenter]);
+            const kavoro::DVect& c = view->centre();
+            add(painter, QStringLiteral("Center: %1").arg(triple(c.x(), c.y(), c.z(), 'g', 3)), 1, true);
+            p = texts_[ViewCenter].pointSize();
+        }
+        if (texts_[ViewNormal].on) {
+            setAttText(texts_[ViewNormal]);
+            // The direction from the model towards the viewer.
+            const QVector3D n = view->rotation().conjugated().rotatedVector(QVector3D(0, 0, 1));
+            add(painter, QStringLiteral("Normal: %1").arg(triple(n.x(), n.y(), n.z(), 'f', 2)), 1, true);
+            p = texts_[ViewNormal].pointSize();
+        }
+        if (texts_[ViewRadius].on) {
+            setAttText(texts_[ViewRadius]);
+            add(painter, QStringLiteral("Radius: %1").arg(view->radius(), 0, 'g', 3, QLatin1Char(' ')), 1, true);
+            p = texts_[ViewRadius].pointSize();
+        }
+    }
+    addSeparator(painter, spacing(p));
+}
+
+void Legend::addSeparator(QPainter& painter, int s) {
+    cursorY_ += s / 2;
+    const int scale = std::min(painter.window().width(), painter.window().height());
+    painter.setPen(QPen(outline_.color, std::max(1, outline_.width * scale / 1000)));
+    painter.drawLine(indent_, cursorY_, extent_.width() - indent_, cursorY_);
+    cursorY_ += s - s / 2;
+}
+
+void Legend::renderTitles(QPainter& painter) {
+    if (!show_ || !texts_[Customer].on) return;
+    QStringList titles;
+    for (const QString* t : {&customerTitle1_, &customerTitle2_})
+        if (!t->isEmpty()) titles << *t;
+    if (titles.isEmpty()) return;
+    const QFontMetrics m(texts_[Customer].font(extent_.width()));
+    const int target = extent_.height() - int(titles.size() + 1) * m.lineSpacing();
+    if (cursorY_ > target) return;
+    advance(target - cursorY_);
+    addSeparator(painter, m.height() / 2);
+    for (const QString& t : titles) {
+        setAttText(texts_[Customer]);
+        add(painter, t, 1, true);
+    }
+    painter.translate(-box_.left(), -box_.top());
+    painter.setClipping(false);
+}
+
+// ---- mouse interaction ----
+
+int Legend::modeFromPosition(const QPoint& pointer, const QSize& window) {
+    if (!show_) return None;
+    const QPoint p(pointer.x(), window.height() - pointer.y());
+    const int t = std::max(4, 2 * outline_.width);
+    const PageRect& e = extent_;
+    if (p.x() < e.x1 - t || p.x() > e.x2 + t || p.y() < e.y1 - t || p.y() > e.y2 + t) return None;
+    const bool nearLeft = std::abs(p.x() - e.x1) <= t, nearRight = std::abs(p.x() - e.x2) <= t;
+    const bool nearBottom = std::abs(p.y() - e.y1) <= t, nearTop = std::abs(p.y() - e.y2) <= t;
+    const bool inside = p.x() > e.x1 && p.x() < e.x2 && p.y() > e.y1 && p.y() < e.y2;
+    const bool floating = placement_ == Floating;
+    int mode = None;
+    if (floating && nearBottom && nearLeft) mode = BottomLeft;
+    else if (floating && nearBottom && nearRight) mode = BottomRight;
+    else if (floating && nearLeft && nearTop) mode = TopLeft;
+    else if (floating && nearRight && nearTop) mode = TopRight;
+    else if (floating && nearBottom) mode = SideBottom;
+    else if (floating && nearTop) mode = SideTop;
+    else if (placement_ != Left && nearLeft) mode = SideLeft;
+    else if (placement_ != Right && nearRight) mode = SideRight;
+    else if (inside) mode = Move;
+    if (mode >= SideLeft) message_ = QStringLiteral("Left Drag: resize");
+    else if (mode == Move) message_ = QStringLiteral("Left Drag: move");
+    return mode;
+}
+
+void Legend::interactiveStart(int mode, Qt::MouseButton button, const QPoint& start, const QSize& window) {
+    if (button != Qt::LeftButton) {
+        mode_ = None;
+        return;
+    }
+    if (!show_) return;
+    mode_ = mode;
+    startPlacement_ = placement_;
+    startX_ = x_;
+    startY_ = y_;
+    startWidth_ = width_;
+    startHeight_ = height_;
+    anchor_ = QPoint(x_, y_);
+    const int h = std::max(1, window.height());
+    const int sy = (h - start.y()) * 100 / h;
+    if (placement_ == Left) anchor_ = QPoint(0, std::min(std::max(sy - height_ / 2, 0), 100 - height_));
+    else if (placement_ == Right) anchor_ = QPoint(100 - width_, sy - height_ / 2);
+}
+
+void Legend::interactiveMove(const QPoint& offset, const QSize& window) {
+    if (!show_) return;
+    const int w = std::max(1, window.width()), h = std::max(1, window.height());
+    const int dx = offset.x() * 100 / w;
+    const int dy = -offset.y() * 100 / h;
+    const auto right = [&] { setWidth(startWidth_ + std::min(dx, 100 - startX_ - startWidth_)); };
+    const auto left = [&] {
+        const int d = std::max(std::max(std::min(dx, startWidth_ - 5), startWidth_ - 50), -startX_);
+        setWidth(startWidth_ - d);
+        setX(startX_ + d);
+    };
+    const auto top = [&] { setHeight(startHeight_ + std::min(dy, 100 - startY_ - startHeight_)); };
+    const auto bottom = [&] {
+        const int d = std::max(std::max(std::min(dy, startHeight_ - 5), -startY_), startHeight_ - 100);
+        setHeight(startHeight_ - d);
+        setY(startY_ + d);
+    };
+    switch (mode_) {
+    case Move: {
+        const int nx = anchor_.x() + dx;
+        if (nx < 0) setPlacement(Left);
+        else if (nx + width_ > 100) setPlacement(Right);
+        else {
+            setPlacement(Floating);
+            const int ny = std::max(std::min(anchor_.y() + dy, 100 - height_), 0);
+            setX(nx);
+            setY(ny);
+        }
+        break;
+    }
+    case SideRight: right(); break;
+    case SideLeft: left(); break;
+    case SideTop: top(); break;
+    case SideBottom: bottom(); break;
+    case TopLeft: top(); left(); break;
+    case TopRight: top(); right(); break;
+    case BottomLeft: bottom(); left(); break;
+    case BottomRight: bottom(); right(); break;
+    default: break;
+    }
+}
+
+void Legend::interactiveFinish() {
+    // A move that ends docked at a side keeps the floating position from before the drag.
+    if (show_ && mode_ == Move && placement_ != Floating) {
+        setX(startX_);
+        setY(startY_);
+    }
+    mode_ = None;
+}
+
+void Legend::interactiveAbort() {
+    if (show_ && startWidth_ >= 0) {
+        setPlacement(startPlacement_);
+        setWidth(startWidth_);
+        setHeight(startHeight_);
+        setX(startX_);
+        setY(startY_);
+    }
+    mode_ = None;
+}
+
+void Legend::interactiveRender(QPainter& painter, const QSize& window) const {
+    if (!show_) return;
+    const double ow = outline_.width;
+    double a = 1.5, b = 1.5;
+    if (placement_ == Left) b = ow + 0.5;
+    if (placement_ == Right) a = ow + 1.5;
+    const double xf = extent_.x1 + 1 - a, xt = extent_.x2 + b, yf = extent_.y1 - 0.5, yt = extent_.y2 + 1.5;
+    const auto toPainter = [&](double x, double y) { return QPointF(x, window.height() - y); };
+    painter.save();
+    painter.setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(toPainter(xf, yt), toPainter(xt, yf)));
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::white);
+    static const double fractions[8][2] = {{0, 1}, {0.5, 1}, {1, 1}, {0, 0.5}, {1, 0.5}, {0, 0}, {0.5, 0}, {1, 0}};
+    for (const auto& f : fractions) {
+        const QPointF c = toPainter(xf + (xt - xf) * f[0], yf + (yt - yf) * f[1]);
+        painter.drawRect(QRectF(c.x() - 3, c.y() - 3, 6, 6));
+    }
+    painter.restore();
+}
+
+} // namespace didodave

@@ -1,0 +1,173 @@
+#pragma once
+// The legend of a plot page: a heading with the program's name and version, a copyright line,
+// the step count, the date and time, optional view information, then the caption entries of
+// the page's plot items, and at its foot up to two customer title lines.  It is a full-height
+// column at the left or right of the page or a box floating over the plot; the user moves and
+// resizes it with the mouse.  Geometry is held in percent of the page window; the page writes
+// the legend's pixel extent each time it lays itself out.
+//
+// Page rectangles are inclusive x1, y1, x2, y2 in window pixels with the origin at the bottom
+// left.
+
+#include "plendor005_64/legendbase.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QStringList>
+
+class QSettings;
+
+namespace didodave {
+
+class View;
+
+struct PageRect {
+    int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+    int width() const { return x2 - x1 + 1; }
+    int height() const { return y2 - y1 + 1; }
+    bool operator==(const PageRect& o) const { return x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2; }
+    // The rectangle in painter coordinates (y downwards) of a window windowHeight pixels high.
+    QRect toPainter(int windowHeight) const { return QRect(QPoint(x1, windowHeight - 1 - y2), QPoint(x2, windowHeight - 1 - y1)); }
+};
+
+// The pen of the legend's outline and separators.
+struct LegendLine {
+    bool on = true;
+    QColor color = Qt::black;
+    int width = 2;
+    bool operator==(const LegendLine& o) const { return on == o.on && color == o.color && width == o.width; }
+};
+
+class Legend : public QObject, public LegendBase {
+    Q_OBJECT
+public:
+    enum Placement { Left = 0, Right = 1, Floating = 2 };
+    // The modes of the mouse interaction: none, move, resize at a side or corner.
+    enum Mode {
+        None = 0, Move = 1, SideLeft = 3, SideRight = 4, SideBottom = 5, SideTop = 6,
+        TopLeft = 7, TopRight = 8, BottomLeft = 9, BottomRight = 10
+    };
+
+    explicit Legend(QObject* parent = nullptr, bool global = false);
+    ~Legend() override;
+
+    bool show() const { return show_; }
+    int placement() const { return placement_; }
+    int x() const { return x_; }
+    int y() const { return y_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool viewInfo() const { return viewInfo_; }
+    bool isGlobal() const { return global_; }
+
+    const PageRect& extent() const { return extent_; }
+    void setExtent(const PageRect& extent) { extent_ = extent; }
+
+    // The step printed as "Step %1"; all bits set: no step line.  No signal.
+    void setStep(const quint64& step) { stepCount_ = step; }
+    quint64 step() const { return stepCount_; }
+    void setCustomerTitles(const QString& first, const QString& second) {
+        customerTitle1_ = first;
+        customerTitle2_ = second;
+    }
+
+    // The looks of the legend's lines; an edit through the setter emits changed().
+    enum TextRole { Title, Caption, Heading, Copyright, StepText, Time, Customer,
+                    ViewCenter, ViewNormal, ViewRadius, TextRoleCount };
+    const LegendText& text(TextRole role) const { return texts_[role]; }
+    void setText(TextRole role, const LegendText& text);
+    const LegendLine& outline() const { return outline_; }
+    void setOutline(const LegendLine& line);
+
+    // Takes the other legend's settings (not its step, titles, extent or drag) without signals.
+    void copy(const Legend& other);
+    // Group "Legend" inside the settings' open group; plain values are stored without rules.
+    void loadSettings(QSettings& settings);
+    void saveSettings(QSettings& settings) const;
+    // Block "Legend", version 1.  restore reads everything first and changes nothing on damage.
+    void save(QDataStream& stream) const;
+    void restore(QDataStream& stream);
+    // The settings as command words.
+    QStringList commandText() const;
+
+    // ---- drawing (the painter's window is the page window) ----
+    // The box, outline, heading, copyright, step, time and view information.  Afterwards a
+    // shown legend leaves the painter translated to its box and clipped to it.
+    void render(QPainter& painter, const View* view);
+    // The customer titles at the foot; ends the legend's drawing.
+    void renderTitles(QPainter& painter);
+    virtual void renderViewInfo(QPainter& painter, const View* view);
+    // The line spacing unit for a size figure.
+    int spacing(int pointSize) const;
+    // The painter rectangle of the last render of a shown legend.
+    const QRect& box() const { return box_; }
+
+    // ---- LegendBase ----
+    QSize getSize() const override { return QSize(extent_.width(), extent_.height()); }
+    int getCurrentY() const override { return cursorY_; }
+    void advance(int d) override { cursorY_ += d; }
+    int getIndent() const override { return indent_; }
+    QPointF getEntryPosition(int level) const override;
+    const LegendText& getTitleAttText() const override { return texts_[Title]; }
+    const LegendText& getCaptionAttText() const override { return texts_[Caption]; }
+    void addSeparator(QPainter& painter, int spacing) override;
+
+    // ---- mouse interaction (window pixels; pointer positions in widget coordinates) ----
+    // The mode a pointer position offers, and the message that goes with it.
+    int modeFromPosition(const QPoint& pointer, const QSize& window);
+    const QString& interactiveMessage() const { return message_; }
+    int mode() const { return mode_; }
+    // Starts a drag in a mode (a button other than the left one sets mode none).
+    void interactiveStart(int mode, Qt::MouseButton button, const QPoint& start, const QSize& window);
+    // Applies the whole offset since the start.
+    void interactiveMove(const QPoint& offset, const QSize& window);
+    void interactiveFinish();
+    void interactiveAbort();
+    // The drag outline and its eight handles, in painter coordinates.
+    void interactiveRender(QPainter& painter, const QSize& window) const;
+
+public slots:
+    void setShow(bool on);
+    void setPlacement(int placement);
+    void setWidth(int width);
+    void setHeight(int height);
+    void setX(int x);
+    void setY(int y);
+    void setViewInfo(bool on);
+
+signals:
+    void changed();
+    void showChanged(bool b);
+    void placementChanged(int i);
+    void widthChanged(int i);
+    void heightChanged(int i);
+    void xChanged(int i);
+    void yChanged(int i);
+    void viewInfoChanged(bool b);
+
+private:
+    void renderHeadingAndCopyright(QPainter& painter);
+    void keepVisible(QPainter& painter, TextRole role);
+
+    bool global_;
+    bool show_ = true;
+    int placement_ = Left;
+    int x_ = 66, y_ = 40, width_ = 25, height_ = 50;
+    PageRect extent_;
+    QRect box_{0, 0, 0, 0};
+    int cursorY_ = 0;
+    int indent_ = 0;
+    LegendLine outline_;
+    LegendText texts_[TextRoleCount];
+    quint64 stepCount_ = ~quint64(0);
+    QString customerTitle1_, customerTitle2_;
+    bool viewInfo_ = false;
+    // Drag state.
+    int mode_ = None;
+    int startPlacement_ = Left;
+    int startX_ = 0, startY_ = 0, startWidth_ = -1, startHeight_ = -1;
+    QPoint anchor_;
+    QString message_;
+};
+
+} // namespace didodave

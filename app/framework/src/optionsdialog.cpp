@@ -1,0 +1,99 @@
+#include "optionsdialog.h"
+
+#include "optiontabs.h"
+
+#include "gravik005_64/application.h"
+#include "plendor005_64/programaccess.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPushButton>
+#include <QToolBox>
+#include <QVBoxLayout>
+
+namespace didodave {
+
+OptionsTab::~OptionsTab() = default;
+
+OptionsDialogHook* OptionsDialogHook::global_ = nullptr;
+
+OptionsDialogHook::OptionsDialogHook(QObject* parent) : QObject(parent) { global_ = this; }
+
+OptionsDialogHook::~OptionsDialogHook() {
+    if (global_ == this) global_ = nullptr;
+}
+
+OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent), toolBox_(new QToolBox(this)) {
+    setObjectName(QStringLiteral("OptionsDialog"));
+    const QFontMetrics metrics(font());
+    setMinimumSize(65 * metrics.averageCharWidth(), 35 * metrics.height());
+    setWindowTitle(Application::getDialogTitle() + QStringLiteral(" Options"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(toolBox_, 1);
+    toolBox_->hide();
+    {
+        // The engine's values are read under the program claim when a program is reached.
+        ClaimProgram claim(-1);
+        addTab(new GeneralTab);
+        addTab(new TerminalTab);
+        addTab(new SkevTab);
+        addTab(new ListTab);
+        addTab(new MailTab);
+    }
+    if (OptionsDialogHook::global_ != nullptr) OptionsDialogHook::global_->getOptionsDialogTabs(this);
+
+    auto* buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    const auto button = [this, buttons](const QString& text, void (OptionsDialog::*slot)()) {
+        buttons->addStretch(1);
+        auto* b = new QPushButton(text, this);
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        // A press acts at once: releasing outside the button does not undo it.
+        connect(b, &QPushButton::pressed, this, slot);
+    };
+    button(QStringLiteral("&OK"), &OptionsDialog::accept);
+    button(QStringLiteral("&Cancel"), &OptionsDialog::reject);
+    button(QStringLiteral("&Apply"), &OptionsDialog::apply);
+    buttons->addStretch(1);
+    if (!tabs_.isEmpty()) toolBox_->setCurrentIndex(0);
+    toolBox_->show();
+}
+
+OptionsDialog::~OptionsDialog() = default;
+
+void OptionsDialog::addTab(OptionsTab* tab) {
+    tab->hide();
+    const int index = toolBox_->addItem(tab, tab->title());
+    toolBox_->setItemToolTip(index, tab->description());
+    QIcon icon;
+    icon.addPixmap(QPixmap(tab->activeIcon()), QIcon::Normal, QIcon::On);
+    icon.addPixmap(QPixmap(tab->normalIcon()), QIcon::Normal, QIcon::Off);
+    toolBox_->setItemIcon(index, icon);
+    tabs_.append(tab);
+}
+
+OptionsTab* OptionsDialog::tab(const QString& title) const {
+    for (OptionsTab* t : tabs_)
+        if (t->title() == title) return t;
+    return nullptr;
+}
+
+void OptionsDialog::apply() {
+    ClaimProgram claim(-1);
+    for (OptionsTab* t : tabs_) t->apply();
+}
+
+void OptionsDialog::accept() {
+    ClaimProgram claim(-1);
+    for (OptionsTab* t : tabs_) t->apply();
+    QDialog::accept();
+}
+
+void OptionsDialog::reject() {
+    ClaimProgram claim(-1);
+    for (OptionsTab* t : tabs_) t->cancel();
+    QDialog::reject();
+}
+
+} // namespace didodave

@@ -1,0 +1,704 @@
+#include "optiontabs.h"
+
+#include "guisettings.h"
+#include "kavoroapplication.h"
+#include "plotmodule.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSettings>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <climits>
+#include <functional>
+
+namespace didodave {
+
+namespace {
+
+const char* const kTypeGroups[4] = {"normal", "notice", "warning", "error"};
+
+QCheckBox* checkBox(const QString& text, bool on, const QString& name, QWidget* parent,
+                    const std::function<void(bool)>& store) {
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    box->setChecked(on);
+    QObject::connect(box, &QCheckBox::toggled, parent, store);
+    return box;
+}
+
+QSpinBox* spinBox(int low, int high, int value, const QString& name, QWidget* parent,
+                  const std::function<void(int)>& store) {
+    auto* spin = new QSpinBox(parent);
+    spin->setObjectName(name);
+    spin->setRange(low, high);
+    spin->setValue(value);
+    QObject::connect(spin, &QSpinBox::valueChanged, parent, store);
+    return spin;
+}
+
+QLineEdit* lineEdit(const QString& text, const QString& name, QWidget* parent, const std::function<void(const QString&)>& store) {
+    auto* edit = new QLineEdit(text, parent);
+    edit->setObjectName(name);
+    QObject::connect(edit, &QLineEdit::textChanged, parent, store);
+    return edit;
+}
+
+// Paints sample lines of text in given fonts and colours on a background.
+class SampleText : public QWidget {
+public:
+    using Source = std::function<void(QPainter&, int& y)>;
+    SampleText(Source source, QWidget* parent) : QWidget(parent), source_(std::move(source)) { setMinimumHeight(90); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().window());
+        int y = painter.fontMetrics().lineSpacing();
+        source_(painter, y);
+    }
+
+private:
+    Source source_;
+};
+
+} // namespace
+
+// ---- colour button ----
+
+ColorButton::ColorButton(const QColor& color, QWidget* parent) : QPushButton(parent) {
+    setColor(color);
+    connect(this, &QPushButton::clicked, this, &ColorButton::choose);
+}
+
+void ColorButton::setColor(const QColor& color) {
+    const bool differs = color != color_;
+    color_ = color;
+    setText(color.isValid() ? color.name() : QString());
+    setStyleSheet(color.isValid() ? QStringLiteral("background-color: %1; color: %2")
+                                        .arg(color.name(), color.lightness() > 127 ? QStringLiteral("black") : QStringLiteral("white"))
+                                  : QString());
+    if (differs) emit colorChanged(color);
+}
+
+void ColorButton::choose() {
+    const QColor c = QColorDialog::getColor(color_, this);
+    if (c.isValid()) setColor(c);
+}
+
+// ---- stored console and listing settings ----
+
+ConsoleOptions ConsoleOptions::load() {
+    ConsoleOptions o;
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Terminal"));
+    o.errorDialog = settings.value(QStringLiteral("ErrorDialog"), o.errorDialog).toBool();
+    const QColor bg(settings.value(QStringLiteral("background"), o.background.name()).toString());
+    if (bg.isValid()) o.background = bg;
+    o.wrapMode = settings.value(QStringLiteral("linewrap"), o.wrapMode).toInt();
+    if (o.wrapMode != 0 && o.wrapMode != 1 && o.wrapMode != 3) o.wrapMode = 1;
+    o.wrapColumn = qBound(30, settings.value(QStringLiteral("linewrapcolumns"), o.wrapColumn).toInt(), 300);
+    o.rows = qBound(5, settings.value(QStringLiteral("rows"), o.rows).toInt(), 100000);
+    const QColor defaults[4] = {Qt::black, QColor(0, 128, 0), QColor(255, 85, 0), Qt::red};
+    for (int i = 0; i < 4; ++i) {
+        settings.beginGroup(QString::fromLatin1(kTypeGroups[i]));
+        QFont f(QStringLiteral("DejaVu Sans Mono"), 8);
+        f.setItalic(i == 1);
+        f.setBold(i >= 2);
+        f.fromString(settings.value(QStringLiteral("font"), f.toString()).toString());
+        o.fonts[i] = f;
+        const QColor c(settings.value(QStringLiteral("color"), defaults[i].name()).toString());
+        o.colors[i] = c.isValid() ? c : defaults[i];
+        settings.endGroup();
+    }
+    return o;
+}
+
+void ConsoleOptions::store() const {
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Terminal"));
+    settings.setValue(QStringLiteral("ErrorDialog"), errorDialog);
+    settings.setValue(QStringLiteral("background"), background.name());
+    settings.setValue(QStringLiteral("linewrap"), wrapMode);
+    settings.setValue(QStringLiteral("linewrapcolumns"), wrapColumn);
+    settings.setValue(QStringLiteral("rows"), rows);
+    for (int i = 0; i < 4; ++i) {
+        settings.beginGroup(QString::fromLatin1(kTypeGroups[i]));
+        settings.setValue(QStringLiteral("font"), fonts[i].toString());
+        settings.setValue(QStringLiteral("color"), colors[i].name());
+        settings.endGroup();
+    }
+}
+
+ListingOptions ListingOptions::load() {
+    ListingOptions o;
+    o.font = QFont(QStringLiteral("DejaVu Sans Mono"), 8);
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Terminal"));
+    o.moveListing = settings.value(QStringLiteral("move listing"), o.moveListing).toBool();
+    o.lineLimit = qBound(1, settings.value(QStringLiteral("line limit"), o.lineLimit).toInt(), 100000);
+    o.font.fromString(settings.value(QStringLiteral("list font"), o.font.toString()).toString());
+    const QColor c(settings.value(QStringLiteral("list color"), o.color.name()).toString());
+    if (c.isValid()) o.color = c;
+    const QColor b(settings.value(QStringLiteral("list back"), o.background.name()).toString());
+    if (b.isValid()) o.background = b;
+    return o;
+}
+
+void ListingOptions::store() const {
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Terminal"));
+    settings.setValue(QStringLiteral("move listing"), moveListing);
+    settings.setValue(QStringLiteral("line limit"), lineLimit);
+    settings.setValue(QStringLiteral("list font"), font.toString());
+    settings.setValue(QStringLiteral("list color"), color.name());
+    settings.setValue(QStringLiteral("list back"), background.name());
+}
+
+// ---- general ----
+
+GeneralTab::GeneralTab(QWidget* parent) : OptionsTab(parent) {
+    if (GuiSettings::global_ != nullptr) {
+        customerTitle1_ = GuiSettings::global_->getCustomerTitle1();
+        customerTitle2_ = GuiSettings::global_->getCustomerTitle2();
+        switches_ = GuiSettings::global_->switches();
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->setSpacing(3);
+    auto* titles = new QGridLayout;
+    titles->setSpacing(3);
+    auto* c1 = lineEdit(customerTitle1_, QStringLiteral("customerTitle1"), this, [this](const QString& t) { customerTitle1_ = t; });
+    auto* c2 = lineEdit(customerTitle2_, QStringLiteral("customerTitle2"), this, [this](const QString& t) { customerTitle2_ = t; });
+    auto* job = lineEdit(switches_.jobTitle, QStringLiteral("jobTitle"), this, [this](const QString& t) { switches_.jobTitle = t; });
+    auto* customerLabel = new QLabel(QStringLiteral("&Customer Title: "), this);
+    customerLabel->setBuddy(c1);
+    auto* jobLabel = new QLabel(QStringLiteral("&Job Title: "), this);
+    jobLabel->setBuddy(job);
+    customerLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    jobLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    titles->addWidget(customerLabel, 0, 0);
+    titles->addWidget(c1, 0, 1);
+    titles->addWidget(c2, 1, 1);
+    titles->addWidget(jobLabel, 2, 0);
+    titles->addWidget(job, 2, 1);
+    layout->addLayout(titles);
+    layout->addWidget(checkBox(QStringLiteral("&Notices"), switches_.notices, QStringLiteral("notices"), this,
+                               [this](bool b) { switches_.notices = b; }));
+    layout->addWidget(checkBox(QStringLiteral("&Warnings"), switches_.warnings, QStringLiteral("warnings"), this,
+                               [this](bool b) { switches_.warnings = b; }));
+    layout->addWidget(checkBox(QStringLiteral("C&ase Sensitivity"), switches_.caseSensitivity,
+                               QStringLiteral("caseSensitivity"), this, [this](bool b) { switches_.caseSensitivity = b; }));
+    layout->addWidget(checkBox(QStringLiteral("&Echo Input"), switches_.echo, QStringLiteral("echo"), this,
+                               [this](bool b) { switches_.echo = b; }));
+    auto* logRow = new QGridLayout;
+    logRow->setSpacing(3);
+    auto* log = checkBox(QStringLiteral("&Log Output"), switches_.log, QStringLiteral("log"), this,
+                         [this](bool b) { switches_.log = b; });
+    logFileLabel_ = new QLabel(switches_.logFile, this);
+    logFileLabel_->setObjectName(QStringLiteral("logFile"));
+    logFileLabel_->setTextFormat(Qt::PlainText);
+    auto* browse = new QPushButton(QStringLiteral("..."), this);
+    logFileLabel_->setEnabled(switches_.log);
+    browse->setEnabled(switches_.log);
+    connect(log, &QCheckBox::toggled, logFileLabel_, &QWidget::setEnabled);
+    connect(log, &QCheckBox::toggled, browse, &QWidget::setEnabled);
+    connect(browse, &QPushButton::clicked, this, &GeneralTab::changeLogFileName);
+    logRow->addWidget(log, 0, 0);
+    logRow->addWidget(logFileLabel_, 0, 1);
+    logRow->addWidget(browse, 0, 2);
+    layout->addLayout(logRow);
+    layout->addStretch(1);
+}
+
+void GeneralTab::changeLogFileName() {
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("SelectLog File"), QString(),
+                                                      QStringLiteral("Log Files (*.log)"), nullptr,
+                                                      QFileDialog::DontUseNativeDialog);
+    if (file.isEmpty()) return;
+    switches_.logFile = QDir::current().relativeFilePath(file);
+    logFileLabel_->setText(switches_.logFile);
+}
+
+void GeneralTab::apply() {
+    GuiSettings* settings = GuiSettings::global_;
+    if (settings == nullptr) return;
+    settings->setCustomerTitle1(customerTitle1_);
+    settings->setCustomerTitle2(customerTitle2_);
+    settings->setSwitches(switches_);
+    settings->store();
+}
+
+// ---- console ----
+
+TerminalTab::TerminalTab(QWidget* parent) : OptionsTab(parent), options_(ConsoleOptions::load()) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(3);
+    layout->addStrut(12 * fontMetrics().maxWidth());
+    auto* rowsRow = new QHBoxLayout;
+    auto* rowsLabel = new QLabel(QStringLiteral("&Rows:"), this);
+    auto* rows = spinBox(5, 100000, options_.rows, QStringLiteral("rows"), this, [this](int v) { options_.rows = v; });
+    rowsLabel->setBuddy(rows);
+    rowsRow->addWidget(rowsLabel);
+    rowsRow->addWidget(rows);
+    rowsRow->addStretch(1);
+    layout->addLayout(rowsRow);
+
+    auto* wrapRow = new QHBoxLayout;
+    auto* wrap = new QComboBox(this);
+    wrap->setObjectName(QStringLiteral("lineWrap"));
+    wrap->addItems({QStringLiteral("No Wrap"), QStringLiteral("Wrap"), QStringLiteral("Fixed Column Width")});
+    wrap->setCurrentIndex(options_.wrapMode == 3 ? 2 : (options_.wrapMode == 1 ? 1 : 0));
+    column_ = spinBox(30, 300, options_.wrapColumn, QStringLiteral("wrapColumn"), this, [this](int v) { options_.wrapColumn = v; });
+    column_->setEnabled(options_.wrapMode == 3);
+    connect(wrap, &QComboBox::currentIndexChanged, this, &TerminalTab::setLineWrap);
+    wrapRow->addWidget(wrap);
+    wrapRow->addWidget(column_);
+    wrapRow->addStretch(1);
+    layout->addLayout(wrapRow);
+    layout->addWidget(checkBox(QStringLiteral("Raise &dialog on command error"), options_.errorDialog,
+                               QStringLiteral("errorDialog"), this, [this](bool b) { options_.errorDialog = b; }));
+
+    auto* bgRow = new QHBoxLayout;
+    auto* bgLabel = new QLabel(QStringLiteral("&Background"), this);
+    auto* bg = new ColorButton(options_.background, this);
+    bg->setObjectName(QStringLiteral("background"));
+    bgLabel->setBuddy(bg);
+    connect(bg, &ColorButton::colorChanged, this, &TerminalTab::setBackground);
+    bgRow->addWidget(bgLabel);
+    bgRow->addWidget(bg);
+    bgRow->addStretch(1);
+    layout->addLayout(bgRow);
+
+    auto* typeRow = new QHBoxLayout;
+    auto* typeLabel = new QLabel(QStringLiteral("Output Type: "), this);
+    auto* type = new QComboBox(this);
+    type->setObjectName(QStringLiteral("outputType"));
+    type->addItems({QStringLiteral("Normal"), QStringLiteral("Information"), QStringLiteral("Warning"), QStringLiteral("Error")});
+    typeLabel->setBuddy(type);
+    typeRow->addWidget(typeLabel);
+    typeRow->addWidget(type);
+    typeRow->addStretch(1);
+    layout->addLayout(typeRow);
+
+    auto* fontRow = new QHBoxLayout;
+    fontLabel_ = new QLabel(QStringLiteral("Normal &Font:"), this);
+    auto* fontButton = new QPushButton(QStringLiteral("&Font"), this);
+    fontLabel_->setBuddy(fontButton);
+    textColor_ = new ColorButton(options_.colors[0], this);
+    textColor_->setObjectName(QStringLiteral("textColor"));
+    connect(fontButton, &QPushButton::clicked, this, &TerminalTab::selectFont);
+    connect(textColor_, &ColorButton::colorChanged, this, &TerminalTab::setColor);
+    connect(type, &QComboBox::currentIndexChanged, this, &TerminalTab::selectType);
+    fontRow->addWidget(fontLabel_);
+    fontRow->addWidget(fontButton);
+    fontRow->addWidget(textColor_);
+    fontRow->addStretch(1);
+    layout->addLayout(fontRow);
+
+    layout->addWidget(new QLabel(QStringLiteral("Sample Output:"), this));
+    preview_ = new SampleText(
+        [this](QPainter& painter, int& y) {
+            const int x = painter.fontMetrics().horizontalAdvance(QLatin1Char('W'));
+            static const char* const texts[4] = {"Normal Text", "Information Text", "Warning Text", "Error Text"};
+            for (int i = 0; i < 4; ++i) {
+                painter.setFont(options_.fonts[i]);
+                painter.setPen(options_.colors[i]);
+                painter.drawText(QPointF(x, y), QString::fromLatin1(texts[i]));
+                y += QFontMetrics(options_.fonts[i]).lineSpacing();
+            }
+        },
+        this);
+    preview_->setAutoFillBackground(false);
+    QPalette palette = preview_->palette();
+    palette.setColor(QPalette::Window, options_.background);
+    preview_->setPalette(palette);
+    layout->addWidget(preview_, 1);
+}
+
+void TerminalTab::selectFont() {
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, options_.fonts[type_], this);
+    if (ok) options_.fonts[type_] = f;
+    preview_->update();
+}
+
+void TerminalTab::setColor(const QColor& color) {
+    options_.colors[type_] = color;
+    preview_->update();
+}
+
+void TerminalTab::setBackground(const QColor& color) {
+    options_.background = color;
+    QPalette palette = preview_->palette();
+    palette.setColor(QPalette::Window, color);
+    preview_->setPalette(palette);
+    preview_->update();
+}
+
+void TerminalTab::selectType(int type) {
+    static const char* const labels[4] = {"Normal &Font: ", "Information &Font: ", "Warning &Font: ", "Error &Font: "};
+    if (type < 0 || type > 3) return;
+    fontLabel_->setText(QString::fromLatin1(labels[type]));
+    type_ = type;
+    // Showing the type's colour must not store it as an edit of the type.
+    const QSignalBlocker block(textColor_);
+    textColor_->setColor(options_.colors[type]);
+}
+
+void TerminalTab::setLineWrap(int index) {
+    if (index < 0 || index > 2) return;
+    options_.wrapMode = index == 2 ? 3 : index;
+    column_->setEnabled(index == 2);
+}
+
+void TerminalTab::apply() { options_.store(); }
+
+// ---- scripting interpreter ----
+
+namespace {
+const char* const kSkevKeys[4] = {"case sensitivity", "safe conversion", "auto create", "int conversion"};
+const bool kSkevDefaults[4] = {false, true, true, true};
+} // namespace
+
+SkevTab::SkevTab(QWidget* parent) : OptionsTab(parent) {
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Skev"));
+    for (int i = 0; i < 4; ++i) values_[i] = settings.value(QString::fromLatin1(kSkevKeys[i]), kSkevDefaults[i]).toBool();
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(3);
+    static const char* const texts[4] = {"&Case sensitivity during definition",
+                                         "&Safe conversion in command interpreter (@ required)",
+                                         "&Automatic creation of global symbols", "Allow conversion of &integers to indices"};
+    static const char* const names[4] = {"skevCaseSensitivity", "skevSafeConversion", "skevAutoCreate", "skevIntConversion"};
+    for (int i = 0; i < 4; ++i) {
+        auto* box = new QCheckBox(QString::fromLatin1(texts[i]), this);
+        box->setObjectName(QString::fromLatin1(names[i]));
+        box->setChecked(values_[i]);
+        connect(box, &QCheckBox::clicked, this, [this, i](bool b) { values_[i] = b; });
+        layout->addWidget(box);
+    }
+    layout->addStretch(1);
+}
+
+void SkevTab::apply() {
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Skev"));
+    for (int i = 0; i < 4; ++i) settings.setValue(QString::fromLatin1(kSkevKeys[i]), values_[i]);
+}
+
+// ---- listings ----
+
+ListTab::ListTab(QWidget* parent) : OptionsTab(parent), options_(ListingOptions::load()) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(3);
+    layout->addWidget(checkBox(QStringLiteral("&Move long lists to a listing window"), options_.moveListing,
+                               QStringLiteral("moveListing"), this, [this](bool b) { options_.moveListing = b; }));
+    auto* limitRow = new QHBoxLayout;
+    auto* limitLabel = new QLabel(QStringLiteral("Line &limit: "), this);
+    auto* limit = spinBox(1, 100000, options_.lineLimit, QStringLiteral("lineLimit"), this, [this](int v) { options_.lineLimit = v; });
+    limitLabel->setBuddy(limit);
+    limitRow->addWidget(limitLabel);
+    limitRow->addWidget(limit);
+    limitRow->addStretch(1);
+    layout->addLayout(limitRow);
+    auto* looks = new QHBoxLayout;
+    auto* font = new QPushButton(QStringLiteral("List &Font"), this);
+    auto* color = new ColorButton(options_.color, this);
+    color->setObjectName(QStringLiteral("listColor"));
+    auto* back = new ColorButton(options_.background, this);
+    back->setObjectName(QStringLiteral("listBackground"));
+    looks->addWidget(font);
+    looks->addWidget(new QLabel(QStringLiteral("Text:"), this));
+    looks->addWidget(color);
+    looks->addWidget(new QLabel(QStringLiteral("Background:"), this));
+    looks->addWidget(back);
+    looks->addStretch(1);
+    layout->addLayout(looks);
+    layout->addWidget(new QLabel(QStringLiteral("Sample Listing:"), this));
+    preview_ = new SampleText(
+        [this](QPainter& painter, int& y) {
+            painter.fillRect(painter.window(), options_.background);
+            painter.setFont(options_.font);
+            painter.setPen(options_.color);
+            for (const char* line : {"Name      Value", "stage     3", "rate      0.05"}) {
+                painter.drawText(QPointF(8, y), QString::fromLatin1(line));
+                y += QFontMetrics(options_.font).lineSpacing();
+            }
+        },
+        this);
+    layout->addWidget(preview_, 1);
+    connect(font, &QPushButton::clicked, this, [this] {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, options_.font, this);
+        if (ok) options_.font = f;
+        preview_->update();
+    });
+    connect(color, &ColorButton::colorChanged, this, [this](const QColor& c) {
+        options_.color = c;
+        preview_->update();
+    });
+    connect(back, &ColorButton::colorChanged, this, [this](const QColor& c) {
+        options_.background = c;
+        preview_->update();
+    });
+}
+
+void ListTab::apply() { options_.store(); }
+
+// ---- e-mail ----
+
+MailTab::MailTab(QWidget* parent) : OptionsTab(parent) {
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Mail"));
+    host_ = settings.value(QStringLiteral("smtp host")).toString();
+    domain_ = settings.value(QStringLiteral("domain")).toString();
+    account_ = settings.value(QStringLiteral("account")).toString();
+    auto* form = new QFormLayout(this);
+    form->addRow(QStringLiteral("SMTP &host:"), lineEdit(host_, QStringLiteral("smtpHost"), this, [this](const QString& t) { host_ = t; }));
+    form->addRow(QStringLiteral("&Domain:"), lineEdit(domain_, QStringLiteral("domain"), this, [this](const QString& t) { domain_ = t; }));
+    form->addRow(QStringLiteral("&Account:"), lineEdit(account_, QStringLiteral("account"), this, [this](const QString& t) { account_ = t; }));
+    // The stored password never comes back into the form: the field starts empty and a new
+    // entry replaces the stored one; what is typed shows only as bullets.
+    auto* password = lineEdit(QString(), QStringLiteral("password"), this, [this](const QString& t) { newPassword_ = t; });
+    password->setEchoMode(QLineEdit::Password);
+    password->setPlaceholderText(hasStoredPassword() ? QStringLiteral("(stored; type to replace)") : QStringLiteral("(none)"));
+    form->addRow(QStringLiteral("&Password:"), password);
+    auto* forget = checkBox(QStringLiteral("&Forget the stored password"), false, QStringLiteral("forgetPassword"), this,
+                            [this](bool b) { forget_ = b; });
+    forget->setEnabled(hasStoredPassword());
+    form->addRow(QString(), forget);
+    form->addRow(QString(), new QLabel(QStringLiteral("The password is kept only in this user's settings store."), this));
+}
+
+bool MailTab::hasStoredPassword() {
+    QSettings settings;
+    return !settings.value(QStringLiteral("Mail/password")).toString().isEmpty();
+}
+
+void MailTab::apply() {
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Mail"));
+    settings.setValue(QStringLiteral("smtp host"), host_);
+    settings.setValue(QStringLiteral("domain"), domain_);
+    settings.setValue(QStringLiteral("account"), account_);
+    if (!newPassword_.isEmpty()) settings.setValue(QStringLiteral("password"), newPassword_);
+    else if (forget_) settings.remove(QStringLiteral("password"));
+}
+
+// ---- start-up ----
+
+StartupTab::StartupTab(QWidget* parent) : OptionsTab(parent) {
+    if (KavoroApplication* app = KavoroApplication::instance()) {
+        splash_ = app->splashEnabled();
+        project_ = app->startupProjectChoice;
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(checkBox(QStringLiteral("Show the &splash screen"), splash_, QStringLiteral("splash"), this,
+                               [this](bool b) { splash_ = b; }));
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(QStringLiteral("At start-up &open: "), this);
+    auto* project = new QComboBox(this);
+    project->setObjectName(QStringLiteral("startupProject"));
+    project->addItems({QStringLiteral("Ask"), QStringLiteral("The last project"), QStringLiteral("An existing project"),
+                       QStringLiteral("A new project"), QStringLiteral("Nothing")});
+    project->setCurrentIndex(qBound(0, project_, 4));
+    label->setBuddy(project);
+    connect(project, &QComboBox::currentIndexChanged, this, [this](int i) { project_ = i; });
+    row->addWidget(label);
+    row->addWidget(project);
+    row->addStretch(1);
+    layout->addLayout(row);
+    layout->addStretch(1);
+}
+
+void StartupTab::apply() {
+    KavoroApplication* app = KavoroApplication::instance();
+    if (app == nullptr) return;
+    app->setSplashEnabled(splash_);
+    app->startupProjectChoice = project_;
+}
+
+// ---- display ----
+
+DisplayOptionsTab::DisplayOptionsTab(QWidget* parent)
+    : OptionsTab(parent), pageCopy_(new PlotPageProperties(this, false)), globalCopy_(new GlobalPlotPageProperties(this, true)) {
+    if (PlotPageProperties::global_ != nullptr) pageCopy_->copy(*PlotPageProperties::global_);
+    if (GlobalPlotPageProperties::global_ != nullptr) globalCopy_->copy(*GlobalPlotPageProperties::global_);
+    Legend* legend = pageCopy_->legend();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* display = new QGroupBox(QStringLiteral("Display Settings"), this);
+    auto* form = new QFormLayout(display);
+    const auto titleRow = [this, display, form](const QString& label, const QString& name, bool job) {
+        const PageTitle& t = job ? pageCopy_->jobTitleLine() : pageCopy_->viewTitleLine();
+        auto* row = new QHBoxLayout;
+        auto* on = new QCheckBox(display);
+        on->setObjectName(name + QStringLiteral("Shown"));
+        on->setChecked(t.look.on);
+        auto* text = new QLineEdit(t.text, display);
+        text->setObjectName(name);
+        const auto update = [this, job, on, text] {
+            PageTitle title = job ? pageCopy_->jobTitleLine() : pageCopy_->viewTitleLine();
+            title.look.on = on->isChecked();
+            title.text = text->text();
+            if (job) pageCopy_->setJobTitleLine(title);
+            else pageCopy_->setViewTitleLine(title);
+        };
+        connect(on, &QCheckBox::toggled, this, update);
+        connect(text, &QLineEdit::textChanged, this, update);
+        row->addWidget(on);
+        row->addWidget(text, 1);
+        form->addRow(label, row);
+    };
+    titleRow(QStringLiteral("Job Title"), QStringLiteral("jobTitle"), true);
+    titleRow(QStringLiteral("View Title"), QStringLiteral("viewTitle"), false);
+    auto* target = checkBox(QString(), pageCopy_->target(), QStringLiteral("target"), display,
+                            [this](bool b) { pageCopy_->setTarget(b); });
+    target->setWhatsThis(QStringLiteral("Shows/hides faint guidelines in the plot that indicate the likely bounds of printed output from that plot"));
+    form->addRow(QStringLiteral("Target"), target);
+    auto* legendShow = checkBox(QString(), legend->show(), QStringLiteral("legendShow"), display,
+                                [legend](bool b) { legend->setShow(b); });
+    legendShow->setWhatsThis(QStringLiteral("Specifies\\indicates whether to include the item on the plot legend."));
+    form->addRow(QStringLiteral("Legend"), legendShow);
+    auto* placement = new QComboBox(display);
+    placement->setObjectName(QStringLiteral("legendPlacement"));
+    placement->addItems({QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Floating")});
+    placement->setCurrentIndex(legend->placement());
+    connect(placement, &QComboBox::currentIndexChanged, legend, &Legend::setPlacement);
+    connect(legend, &Legend::placementChanged, placement, &QComboBox::setCurrentIndex);
+    form->addRow(QStringLiteral("    Placement"), placement);
+    const auto pairRow = [display, form, legend](const QString& label, const QString& first, const QString& second,
+                                                 int low1, int high1, int low2, int high2, int v1, int v2,
+                                                 void (Legend::*set1)(int), void (Legend::*changed1)(int),
+                                                 void (Legend::*set2)(int), void (Legend::*changed2)(int)) {
+        auto* row = new QHBoxLayout;
+        const auto spin = [display, legend, row](const QString& name, int low, int high, int value,
+                                                 void (Legend::*set)(int), void (Legend::*changed)(int)) {
+            auto* s = new QSpinBox(display);
+            s->setObjectName(name);
+            s->setRange(low, high);
+            s->setValue(value);
+            connect(s, &QSpinBox::valueChanged, legend, set);
+            // The rules may move a neighbouring value: the spin boxes follow the legend.
+            connect(legend, changed, s, &QSpinBox::setValue);
+            row->addWidget(s);
+        };
+        spin(first, low1, high1, v1, set1, changed1);
+        spin(second, low2, high2, v2, set2, changed2);
+        form->addRow(label, row);
+    };
+    pairRow(QStringLiteral("    Width, Height (%)"), QStringLiteral("legendWidth"), QStringLiteral("legendHeight"), 25, 50, 8,
+            100, legend->width(), legend->height(), &Legend::setWidth, &Legend::widthChanged, &Legend::setHeight,
+            &Legend::heightChanged);
+    pairRow(QStringLiteral("    Position X, Y (%)"), QStringLiteral("legendX"), QStringLiteral("legendY"), 0, 100, 0, 100,
+            legend->x(), legend->y(), &Legend::setX, &Legend::xChanged, &Legend::setY, &Legend::yChanged);
+    form->addRow(QStringLiteral("    View Info"), checkBox(QString(), legend->viewInfo(), QStringLiteral("legendViewInfo"),
+                                                          display, [legend](bool b) { legend->setViewInfo(b); }));
+    layout->addWidget(display);
+
+    auto* global = new QGroupBox(QStringLiteral("Global Settings"), this);
+    auto* globalForm = new QFormLayout(global);
+    auto* printRow = new QHBoxLayout;
+    printRow->addWidget(spinBox(20, INT_MAX, globalCopy_->printImage().width(), QStringLiteral("printWidth"), global,
+                                [this](int v) { globalCopy_->setPrintImageX(v); }));
+    printRow->addWidget(spinBox(20, INT_MAX, globalCopy_->printImage().height(), QStringLiteral("printHeight"), global,
+                                [this](int v) { globalCopy_->setPrintImageY(v); }));
+    globalForm->addRow(QStringLiteral("Print Size"), printRow);
+    globalForm->addRow(QStringLiteral("DXF Warning"), checkBox(QString(), globalCopy_->dxfWarning(), QStringLiteral("dxfWarning"),
+                                                               global, [this](bool b) { globalCopy_->setDXFWarning(b); }));
+    layout->addWidget(global);
+    layout->addStretch(1);
+}
+
+void DisplayOptionsTab::apply() {
+    if (PlotPageProperties::global_ != nullptr) PlotPageProperties::global_->copy(*pageCopy_);
+    if (GlobalPlotPageProperties::global_ != nullptr) GlobalPlotPageProperties::global_->copy(*globalCopy_);
+}
+
+// ---- movie ----
+
+MovieOptionsTab::MovieOptionsTab(QWidget* parent) : OptionsTab(parent) {
+    GlobalPlotPageProperties* g = GlobalPlotPageProperties::global_;
+    if (g == nullptr) return;
+    interval_ = g->movieInterval();
+    extensionIndex_ = g->movieFileExtensionIndex();
+    sizeX_ = g->movieImageSize().width();
+    sizeY_ = g->movieImageSize().height();
+    prefix_ = g->movieFilePrefix();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* grid = new QGridLayout;
+    const auto row = [this, grid](int r, const QString& label, QWidget* control) {
+        auto* l = new QLabel(label, this);
+        l->setBuddy(control);
+        grid->addWidget(l, r, 0);
+        grid->addWidget(control, r, 1);
+    };
+    row(0, QStringLiteral("&Movie Interval: "),
+        spinBox(1, INT_MAX, interval_, QStringLiteral("movieInterval"), this, [this](int v) { interval_ = v; }));
+    auto* type = new QComboBox(this);
+    type->setObjectName(QStringLiteral("movieType"));
+    type->addItems(GlobalPlotPageProperties::movieFormats());
+    type->setCurrentIndex(extensionIndex_);
+    connect(type, &QComboBox::currentIndexChanged, this, [this](int i) { extensionIndex_ = i; });
+    row(1, QStringLiteral("&Bitmap Type: "), type);
+    row(2, QStringLiteral("Image Size &X: "), spinBox(1, INT_MAX, sizeX_, QStringLiteral("movieSizeX"), this, [this](int v) { sizeX_ = v; }));
+    row(3, QStringLiteral("Image Size &Y: "), spinBox(1, INT_MAX, sizeY_, QStringLiteral("movieSizeY"), this, [this](int v) { sizeY_ = v; }));
+    row(4, QStringLiteral("Prefix: "), lineEdit(prefix_, QStringLiteral("moviePrefix"), this, [this](const QString& t) { prefix_ = t; }));
+    layout->addLayout(grid);
+    layout->addWidget(new QLabel(QStringLiteral("Displays:"), this));
+    auto* pages = new QGridLayout;
+    pages->addWidget(new QLabel(QStringLiteral("On"), this), 1, 0);
+    pages->addWidget(new QLabel(QStringLiteral("Name"), this), 1, 1);
+    pages->addWidget(new QLabel(QStringLiteral("Index"), this), 1, 2);
+    const int count = PlotModule::plotPageCount();
+    records_.resize(count);
+    for (int n = 0; n < count; ++n) {
+        Record& rec = records_[n];
+        rec.page = PlotModule::plotPageAt(n);
+        rec.on = rec.page->properties().movieActive();
+        rec.index = rec.page->properties().nextMovieIndex();
+        pages->addWidget(checkBox(QString(), rec.on, QStringLiteral("movieOn%1").arg(n), this,
+                                  [this, n](bool b) { records_[n].on = b; }),
+                         n + 2, 0);
+        auto* name = new QLineEdit(rec.page->shortName(), this);
+        name->setReadOnly(true);
+        pages->addWidget(name, n + 2, 1);
+        pages->addWidget(spinBox(0, 9999, rec.index, QStringLiteral("movieIndex%1").arg(n), this,
+                                 [this, n](int v) { records_[n].index = v; }),
+                         n + 2, 2);
+    }
+    layout->addLayout(pages);
+    layout->addStretch(1);
+}
+
+void MovieOptionsTab::apply() {
+    GlobalPlotPageProperties* g = GlobalPlotPageProperties::global_;
+    if (g == nullptr) return;
+    const QStringList formats = GlobalPlotPageProperties::movieFormats();
+    g->setMovieInterval(interval_);
+    g->setMovieFileExtension(extensionIndex_ >= 0 && extensionIndex_ < formats.size() ? formats[extensionIndex_] : formats.first());
+    g->setMovieImageSize(QSize(sizeX_, sizeY_));
+    g->setMovieFilePrefix(prefix_);
+    for (const Record& rec : records_) {
+        if (rec.page == nullptr) continue;  // closed while the dialog was open
+        rec.page->properties().setMovieActive(rec.on);
+        rec.page->properties().setNextMovieIndex(rec.index);
+    }
+}
+
+} // namespace didodave

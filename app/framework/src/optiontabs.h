@@ -1,0 +1,219 @@
+#pragma once
+// The option pages of the options dialog.  Each page reads its values when it is built, keeps
+// the user's edits in members of its own and writes them only in apply:
+//   General   - customer titles, job title and the engine switches (the GUI settings);
+//   Console   - the console's fonts, colours, rows, line wrap and error dialog (group "Terminal");
+//   Skev      - the scripting interpreter's switches (group "Skev");
+//   Listings  - where long lists go and how they look (group "Terminal");
+//   Email     - the mail service's host, domain, account and password (group "Mail"; the
+//               password only there, never shown once entered);
+//   Startup   - splash screen and start-up project;
+//   Display   - the default page properties with their legend, and the global page properties;
+//   Movie     - movie interval, image format, size and prefix, and each page's recording.
+
+#include "guisettings.h"
+#include "optionsdialog.h"
+#include "plotpageproperties.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QPushButton>
+#include <QVector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+namespace didodave {
+
+class PlotPage;
+
+// A push button that shows a colour and asks for another when clicked.
+class ColorButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit ColorButton(const QColor& color, QWidget* parent = nullptr);
+    const QColor& color() const { return color_; }
+public slots:
+    void setColor(const QColor& color);
+signals:
+    void colorChanged(const QColor& color);
+private:
+    void choose();
+    QColor color_;
+};
+
+// What the console keeps in settings group "Terminal": the four text types (normal,
+// information, warning, error) with font and colour, the background, the wrap mode (0 none,
+// 1 at the width, 3 at a column) and column, the rows kept and the error dialog switch.
+struct ConsoleOptions {
+    QFont fonts[4];
+    QColor colors[4];
+    QColor background{187, 187, 139};
+    int wrapMode = 1;
+    int wrapColumn = 98;
+    int rows = 20000;
+    bool errorDialog = true;
+    static ConsoleOptions load();
+    void store() const;
+};
+
+// The listing settings of group "Terminal".
+struct ListingOptions {
+    bool moveListing = true;
+    int lineLimit = 30;
+    QFont font;
+    QColor color = Qt::black;
+    QColor background{252, 245, 151};
+    static ListingOptions load();
+    void store() const;
+};
+
+class GeneralTab : public OptionsTab {
+    Q_OBJECT
+public:
+    explicit GeneralTab(QWidget* parent = nullptr);
+    void apply() override;
+    QString title() const override { return QStringLiteral("&General"); }
+    QString description() const override { return QStringLiteral("General engine options"); }
+    QString activeIcon() const override { return QStringLiteral(":/Icons/general.png"); }
+    QString normalIcon() const override { return QStringLiteral(":/Icons/general.png"); }
+
+private:
+    void changeLogFileName();
+    QString customerTitle1_, customerTitle2_;
+    EngineSwitches switches_;
+    QLabel* logFileLabel_;
+};
+
+class TerminalTab : public OptionsTab {
+    Q_OBJECT
+public:
+    explicit TerminalTab(QWidget* parent = nullptr);
+    void apply() override;
+    QString title() const override { return QStringLiteral("&Console"); }
+    QString description() const override { return QStringLiteral("Console output options"); }
+    QString activeIcon() const override { return QStringLiteral(":/Icons/terminal.png"); }
+    QString normalIcon() const override { return QStringLiteral(":/Icons/terminal.png"); }
+    const ConsoleOptions& values() const { return options_; }
+
+public slots:
+    void selectFont();
+    void setColor(const QColor& color);
+    void setBackground(const QColor& color);
+    void selectType(int type);
+    void setLineWrap(int index);
+
+private:
+    ConsoleOptions options_;
+    int type_ = 0;
+    QLabel* fontLabel_;
+    ColorButton* textColor_;
+    QSpinBox* column_;
+    QWidget* preview_;
+};
+
+class SkevTab : public OptionsTab {
+    Q_OBJECT
+public:
+    explicit SkevTab(QWidget* parent = nullptr);
+    void apply() override;
+    QString title() const override { return QStringLiteral("&Skev"); }
+    QString description() const override { return QStringLiteral("Skev parsing and execution options"); }
+    QString activeIcon() const override { return QStringLiteral(":/Icons/skev.png"); }
+    QString normalIcon() const override { return QStringLiteral(":/Icons/skev.png"); }
+
+private:
+    bool values_[4];
+};
+
+class ListTab : public OptionsTab {
+    Q_OBJECT
+public:
+    explicit ListTab(QWidget* parent = nullptr);
+    void apply() override;
+    QString title() const override { return QStringLiteral("&Listings"); }
+    QString description() const override { return QStringLiteral("Options for LIST command output"); }
+    QString activeIcon() const override { return QStringLiteral(":/Icons/listing.png"); }
+    QString normalIcon() const override { return QStringLiteral(":/Icons/listing.png"); }
+
+private:
+    ListingOptions options_;
+    QWidget* preview_;
+};
+
+class MailTab : public OptionsTab {
+    Q_OBJECT
+public:
+    explicit MailTab(QWidget* parent = nullptr);
+    void apply() override;
+    QString title() const override { return QStringLiteral("&Email"); }
+    QString description() const override { return QStringLiteral("Email setup"); }
+    QString activeIcon() const override { return QStringLiteral(":/Icons/mail.png"); }
+    QString normalIcon() const override { return QStringLiteral(":/Icons/mail.png"); }
+    // Whether the settings store holds a password.
+    static bool hasStoredPassword();
+
+private:
+    QString host_, domain_, account_;
+    QString newPassword_;  // empty: the stored one stays
+    bool forget_ = false;
+};
+
+class StartupTab : public OptionsTab {
+    Q_OBJECT
+public:
+    explicit StartupTab(QWidget* parent = nullptr);
+    void apply() override;
+    QString title() const override { return QStringLiteral("&Startup"); }
+    QString description() const override { return QStringLiteral("GUI startup options"); }
+    QString activeIcon() const override { return QStringLiteral(":/Icons/startup.png"); }
+    QString normalIcon() const override { return QStringLiteral(":/Icons/startup.png"); }
+
+private:
+    bool splash_ = false;
+    int project_ = 0;
+};
+
+class DisplayOptionsTab : public OptionsTab {
+    Q_OBJECT
+public:
+    explicit DisplayOptionsTab(QWidget* parent = nullptr);
+    void apply() override;
+    QString title() const override { return QStringLiteral("&Display"); }
+    QString description() const override { return QStringLiteral("Display (plotting) options and default values"); }
+    QString activeIcon() const override { return QStringLiteral(":/Icons/display.png"); }
+    QString normalIcon() const override { return QStringLiteral(":/Icons/display.png"); }
+
+private:
+    PlotPageProperties* pageCopy_;
+    GlobalPlotPageProperties* globalCopy_;
+};
+
+class MovieOptionsTab : public OptionsTab {
+    Q_OBJECT
+public:
+    explicit MovieOptionsTab(QWidget* parent = nullptr);
+    void apply() override;
+    QString title() const override { return QStringLiteral("&Movie"); }
+    QString description() const override { return QStringLiteral("Movie file generation options"); }
+    QString activeIcon() const override { return QStringLiteral(":/Icons/movie.png"); }
+    QString normalIcon() const override { return QStringLiteral(":/Icons/movie.png"); }
+
+private:
+    struct Record {
+        QPointer<PlotPage> page;
+        bool on = false;
+        int index = 0;
+    };
+    int interval_ = 1;
+    int extensionIndex_ = 0;
+    int sizeX_ = 1, sizeY_ = 1;
+    QString prefix_;
+    QVector<Record> records_;
+};
+
+} // namespace didodave

@@ -1,0 +1,94 @@
+#include "pagelayout.h"
+
+#include <QPainter>
+
+namespace didodave {
+
+int percentOf(int dimension, int percent) {
+    const float product = float(dimension * percent);
+    return int(double(product) / 100.0);
+}
+
+int titleBandHeight(const PlotPageProperties& properties, int width) {
+    const PageTitle& job = properties.jobTitleLine();
+    const PageTitle& view = properties.viewTitleLine();
+    int band = 0;
+    if (job.look.on) {
+        const QFontMetrics m(job.look.font(width));
+        band = m.height() / 4 + m.lineSpacing();
+        if (!view.look.on) band += m.height() / 4;
+    }
+    if (view.look.on) {
+        const QFontMetrics m(view.look.font(width));
+        if (band == 0) band += m.height() / 4;
+        band += m.lineSpacing() + m.height() / 4;
+    }
+    return band;
+}
+
+PortLayout layoutPort(const QSize& window, const PlotPageProperties& properties) {
+    const int w = window.width(), h = window.height();
+    const Legend& legend = *properties.legend();
+    PortLayout layout;
+    layout.port = {0, 0, w - 1, h - 1};
+    if (legend.show()) {
+        const int lw = percentOf(w, legend.width());
+        switch (legend.placement()) {
+        case Legend::Left:
+            layout.legend = {0, 0, lw - 1, h - 1};
+            layout.port = {lw - 1, 0, w - 1, h - 1};
+            break;
+        case Legend::Right:
+            layout.legend = {w - lw, 0, w - 1, h - 1};
+            layout.port = {0, 0, w - lw - 1, h - 1};
+            break;
+        case Legend::Floating: {
+            const int lh = percentOf(h, legend.height());
+            const int px = percentOf(w, legend.x()), py = percentOf(h, legend.y());
+            layout.legend = {px, py, px + lw - 1, py + lh - 1};
+            break;
+        }
+        default: layout.legend = {0, 0, -1, -1}; break;
+        }
+    }
+    if (properties.jobTitleLine().look.on || properties.viewTitleLine().look.on) {
+        const int band = titleBandHeight(properties, layout.port.width());
+        layout.caption = {layout.port.x1, layout.port.y2 - band, layout.port.x2, layout.port.y2};
+        layout.port.y2 -= band;
+    }
+    if (!legend.show()) layout.legend = layout.port;
+    return layout;
+}
+
+void renderTitleBand(QPainter& painter, const PlotPageProperties& properties, const PageRect& caption) {
+    const PageTitle& job = properties.jobTitleLine();
+    const PageTitle& view = properties.viewTitleLine();
+    const int windowHeight = painter.window().height();
+    painter.save();
+    // A thin line under the band sets it off from the view.
+    const QRect band = caption.toPainter(windowHeight);
+    painter.setPen(QPen(Qt::darkGray, 1));
+    painter.drawLine(band.bottomLeft(), band.bottomRight());
+    const int bw = caption.x2 - caption.x1, bh = caption.y2 - caption.y1;
+    painter.translate(caption.x1, windowHeight - 1 - caption.y2);
+    painter.setClipRect(QRect(0, 0, bw, bh), Qt::ReplaceClip);
+    const int margin = bw / 80;
+    int y = 0;
+    if (job.look.on) {
+        const QFont font = job.look.font(bw);
+        painter.setFont(font);
+        painter.setPen(job.look.color);
+        y = QFontMetrics(font).lineSpacing();
+        painter.drawText(margin, y, QFontMetrics(font).elidedText(job.text, Qt::ElideRight, bw - 2 * margin));
+    }
+    if (view.look.on && !view.text.isEmpty()) {
+        const QFont font = view.look.font(bw);
+        painter.setFont(font);
+        painter.setPen(view.look.color);
+        painter.drawText(margin, y + QFontMetrics(font).lineSpacing(),
+                         QFontMetrics(font).elidedText(view.text, Qt::ElideRight, bw - 2 * margin));
+    }
+    painter.restore();
+}
+
+} // namespace didodave

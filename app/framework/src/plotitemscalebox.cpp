@@ -1,0 +1,431 @@
+#include "plotitemscalebox.h"
+
+#include "plendor005_64/rendertarget.h"
+#include "plendor005_64/streamcheck.h"
+#include "plendor005_64/view.h"
+
+#include "ostrel005_64/exception.h"
+
+#include <QPainter>
+#include <QVector3D>
+
+#include <algorithm>
+#include <cmath>
+
+namespace didodave {
+
+using kavoro::DVect;
+
+namespace {
+
+// Corner i takes the upper value on x when bit 0 is set, on y with bit 1, on z with bit 2.
+DVect corner(const DVect& c, const DVect& h, int i) {
+    return {c.x() + ((i & 1) ? h.x() : -h.x()), c.y() + ((i & 2) ? h.y() : -h.y()), c.z() + ((i & 4) ? h.z() : -h.z())};
+}
+
+// The faces, corners counter-clockwise seen from outside; opposite faces share a colour.
+const int kFaces[6][4] = {{0, 1, 5, 4}, {2, 6, 7, 3}, {1, 3, 7, 5}, {0, 4, 6, 2}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+// The edges along each axis, as corner pairs, in the order they are tried for ticks.
+const int kEdges[3][4][2] = {{{0, 1}, {2, 3}, {4, 5}, {6, 7}}, {{0, 2}, {1, 3}, {4, 6}, {5, 7}}, {{0, 4}, {1, 5}, {2, 6}, {3, 7}}};
+const QColor kFaceColors[3] = {QColor(214, 226, 240), QColor(226, 236, 214), QColor(240, 232, 214)};
+
+double length(const DVect& v) { return std::sqrt(v.mag2()); }
+DVect unit(const DVect& v) {
+    const double l = length(v);
+    return l > 0.0 ? v / l : v;
+}
+
+// The direction from the model towards the viewer.
+DVect towardsViewer(const View& view) {
+    const QVector3D d = view.rotation().conjugated().rotatedVector(QVector3D(0, 0, 1));
+    return {d.x(), d.y(), d.z()};
+}
+
+LegendText captionText() {
+    LegendText t;
+    return t;
+}
+
+} // namespace
+
+PlotItemScaleBox::PlotItemScaleBox(QObject* parent)
+    : PlotItem(parent), rangeCaption_(captionText()), scaleCaption_(captionText()) {
+    updateExponent();
+    updateGeometry();
+}
+
+PlotItemScaleBox::~PlotItemScaleBox() = default;
+
+PlotItem* PlotItemScaleBox::clone(QObject* parent) const {
+    auto* item = new PlotItemScaleBox(parent);
+    item->copyCommon(*this);
+    item->autoRange_ = autoRange_;
+    item->min_ = min_;
+    item->max_ = max_;
+    item->margin_ = margin_;
+    item->showBox_ = showBox_;
+    item->showFront_ = showFront_;
+    item->showMinor_ = showMinor_;
+    item->showMajor_ = showMajor_;
+    item->showLabels_ = showLabels_;
+    item->autoMinor_ = autoMinor_;
+    item->autoMajor_ = autoMajor_;
+    item->minor_ = minor_;
+    item->major_ = major_;
+    item->autoExponent_ = autoExponent_;
+    item->exponent_ = exponent_;
+    item->rangeCaption_ = rangeCaption_;
+    item->scaleCaption_ = scaleCaption_;
+    item->updateExponent();
+    item->updateGeometry();
+    return item;
+}
+
+// ---- settings ----
+
+#define SCALEBOX_FLAG_SETTER(name, member)   \
+    void PlotItemScaleBox::name(bool on) {   \
+        if (on == member) return;            \
+        member = on;                         \
+        emit changed();                      \
+        requestRegeneration();               \
+    }
+SCALEBOX_FLAG_SETTER(setShowBox, showBox_)
+SCALEBOX_FLAG_SETTER(setShowFront, showFront_)
+SCALEBOX_FLAG_SETTER(setShowGridMinor, showMinor_)
+SCALEBOX_FLAG_SETTER(setShowGridMajor, showMajor_)
+SCALEBOX_FLAG_SETTER(setShowLabels, showLabels_)
+#undef SCALEBOX_FLAG_SETTER
+
+void PlotItemScaleBox::setAutoRange(bool on) {
+    if (on == autoRange_) return;
+    autoRange_ = on;
+    emit changed();
+    requestRegeneration();
+}
+
+void PlotItemScaleBox::setAutoGridMinor(bool on) {
+    if (on == autoMinor_) return;
+    autoMinor_ = on;
+    updateIntervals();
+    emit changed();
+    requestRegeneration();
+}
+
+void PlotItemScaleBox::setAutoGridMajor(bool on) {
+    if (on == autoMajor_) return;
+    autoMajor_ = on;
+    updateIntervals();
+    emit changed();
+    requestRegeneration();
+}
+
+void PlotItemScaleBox::setModelMin(const DVect& v) {
+    if (v == min_) return;
+    min_ = v;
+    emit changed();
+    updateExponent();
+    updateGeometry();
+}
+
+void PlotItemScaleBox::setModelMax(const DVect& v) {
+    if (v == max_) return;
+    max_ = v;
+    emit changed();
+    updateExponent();
+    updateGeometry();
+}
+
+void PlotItemScaleBox::setRangeMargin(double margin) {
+    margin = std::max(0.0, margin);
+    if (margin == margin_) return;
+    margin_ = margin;
+    emit changed();
+    updateGeometry();
+}
+
+void PlotItemScaleBox::setGridMinorScale(double interval) {
+    interval = std::max(1e-20, interval);
+    if (interval == minor_) return;
+    minor_ = interval;
+    emit changed();
+    requestRegeneration();
+}
+
+void PlotItemScaleBox::setGridMajorScale(double interval) {
+    interval = std::max(1e-20, interval);
+    if (interval == major_) return;
+    major_ = interval;
+    emit changed();
+    requestRegeneration();
+}
+
+void PlotItemScaleBox::setAutoExponent(bool on) {
+    if (on == autoExponent_) return;
+    autoExponent_ = on;
+    if (!on) setExponent(0);
+    else updateExponent();
+    emit changed();
+    requestRegeneration();
+}
+
+void PlotItemScaleBox::setExponent(int exponent) {
+    if (exponent == exponent_) return;
+    exponent_ = exponent;
+    emit changed();
+    requestRegeneration();
+}
+
+void PlotItemScaleBox::setRangeCaption(const LegendText& text) {
+    if (text == rangeCaption_) return;
+    rangeCaption_ = text;
+    emit changed();
+}
+
+void PlotItemScaleBox::setScaleCaption(const LegendText& text) {
+    if (text == scaleCaption_) return;
+    scaleCaption_ = text;
+    emit changed();
+}
+
+// ---- derived values ----
+
+int PlotItemScaleBox::automaticExponent(const DVect& a, const DVect& b) {
+    const auto power = [](const DVect& v) {
+        const double m = std::max({std::abs(v.x()), std::abs(v.y()), std::abs(v.z())});
+        return m == 0.0 ? 0 : int(std::floor(std::log10(m)));
+    };
+    return std::max(power(a), power(b));
+}
+
+void PlotItemScaleBox::updateExponent() {
+    if (autoExponent_) setExponent(automaticExponent(min_, max_));
+}
+
+std::pair<double, double> PlotItemScaleBox::automaticIntervals(double meanEdge) {
+    if (!(meanEdge > 0.0) || !std::isfinite(meanEdge)) return {0.1, 0.2};
+    const double s0 = std::pow(10.0, std::floor(std::log10(meanEdge) - 1.0));
+    const int d = int(std::floor(meanEdge / s0 + 0.5));
+    const double minor = d > 50 ? 5 * s0 : (d > 20 ? 2 * s0 : s0);
+    const double major = d < 20 ? 5 * s0 : (d > 50 ? 20 * s0 : 10 * s0);
+    return {minor, major};
+}
+
+void PlotItemScaleBox::updateIntervals() {
+    const auto [minor, major] = automaticIntervals(meanEdge_);
+    if (autoMinor_) setGridMinorScale(minor);
+    if (autoMajor_) setGridMajorScale(major);
+}
+
+void PlotItemScaleBox::updateGeometry() {
+    DVect lower, upper;
+    for (std::size_t k = 0; k < 3; ++k) {
+        lower[k] = std::min(min_[k], max_[k]);
+        upper[k] = std::max(min_[k], max_[k]);
+    }
+    centre_ = (lower + upper) / 2.0;
+    const DVect h = (upper - lower) / 2.0;
+    meanEdge_ = (std::abs(2 * h.x()) + std::abs(2 * h.y()) + std::abs(2 * h.z())) / 3.0;
+    const double pad = meanEdge_ * margin_ / 2.0;
+    half_ = h + DVect(pad, pad, pad);
+    updateIntervals();
+    requestRegeneration();
+}
+
+std::vector<double> PlotItemScaleBox::linePositions(double s, double e, double interval, int cap) {
+    std::vector<double> t;
+    const double l = e - s;
+    if (!(interval > 0.0) || !(l > 0.0)) return t;
+    if (l / interval > cap) interval = l / cap;
+    const double m = std::floor(((s + e) / 2.0) / interval) * interval;
+    const int first = int(std::min(100.0, std::floor((m - s) / interval)));
+    const int last = int(std::min(100.0, std::floor((e - m) / interval)));
+    if (std::abs(last - first) > 1000) return t;
+    const float f0 = float((m - s) / l), fs = float(interval / l);
+    for (int j = -first; j <= last; ++j) t.push_back(double(j * fs + f0));
+    return t;
+}
+
+// ---- drawing ----
+
+void PlotItemScaleBox::build(DisplayItem&) {
+    // Everything depends on the view and on the other items: drawn in renderMore.
+    updateIntervals();
+}
+
+void PlotItemScaleBox::faceGrid(RenderTarget& target, const DVect c[4], double interval) {
+    for (int pass = 0; pass < 2; ++pass) {
+        // Along c0->c1 the lines run from the c0-c1 edge to the c3-c2 edge, and the other way.
+        const DVect& a = c[0];
+        const DVect& b = pass == 0 ? c[1] : c[3];
+        const DVect d = b - a;
+        const std::size_t axis = (std::abs(d.x()) > std::abs(d.y()) && std::abs(d.x()) > std::abs(d.z()))
+                                     ? 0
+                                     : (std::abs(d.z()) < std::abs(d.y()) ? 1 : 2);
+        const double lo = std::min(a[axis], b[axis]), hi = std::max(a[axis], b[axis]);
+        for (double t : linePositions(lo, hi, interval, 200)) {
+            // Positions count from the lower end of the axis.
+            const double u = a[axis] <= b[axis] ? t : 1.0 - t;
+            const DVect p = pass == 0 ? c[0] + (c[1] - c[0]) * u : c[0] + (c[3] - c[0]) * u;
+            const DVect q = pass == 0 ? c[3] + (c[2] - c[3]) * u : c[1] + (c[2] - c[1]) * u;
+            target.begin(RenderTarget::Lines);
+            target.setVertex(p);
+            target.setVertex(q);
+            target.end();
+        }
+    }
+}
+
+void PlotItemScaleBox::renderMore(RenderTarget& target) {
+    if (autoRange_) {
+        const kavoro::Cube<double> extent = target.getModelExtent();
+        if (extent.isEmpty()) {
+            setModelMin(DVect(0.0, 0.0, 0.0));
+            setModelMax(DVect(1.0, 1.0, 1.0));
+        } else {
+            setModelMin(extent.lower());
+            setModelMax(extent.upper());
+        }
+        updateExponent();
+    }
+    if (!(half_.x() > 0.0 && half_.y() > 0.0 && half_.z() > 0.0) || length(centre_) > 1e20) return;
+    DVect c[8];
+    for (int i = 0; i < 8; ++i) c[i] = corner(centre_, half_, i);
+    const View* view = target.getView();
+    const DVect eye = view != nullptr ? towardsViewer(*view) : DVect(0.0, 0.0, 1.0);
+    bool away[6];
+    for (int f = 0; f < 6; ++f) {
+        const DVect n = (c[kFaces[f][1]] - c[kFaces[f][0]]).cross(c[kFaces[f][2]] - c[kFaces[f][0]]);
+        away[f] = n.dot(eye) < 0.0;
+    }
+    target.pushAll();
+    if (showBox_) {
+        for (int f = 0; f < 6; ++f) {
+            if (!away[f]) continue;
+            target.setColor(kFaceColors[f / 2]);
+            target.begin(RenderTarget::Quads);
+            for (int k = 0; k < 4; ++k) target.setVertex(c[kFaces[f][k]]);
+            target.end();
+        }
+    }
+    for (int f = 0; f < 6; ++f) {
+        if (!away[f] && !showFront_) continue;
+        const DVect fc[4] = {c[kFaces[f][0]], c[kFaces[f][1]], c[kFaces[f][2]], c[kFaces[f][3]]};
+        if (showMinor_) {
+            target.setColor(QColor(170, 170, 170));
+            target.setLineWidth(1.0);
+            faceGrid(target, fc, minor_);
+        }
+        if (showMajor_) {
+            target.setColor(QColor(90, 90, 90));
+            target.setLineWidth(2.0);
+            faceGrid(target, fc, major_);
+        }
+    }
+    if (showLabels_) {
+        // Ticks along one outline edge per axis of the faces turned away.
+        int count[8][8] = {};
+        for (int f = 0; f < 6; ++f) {
+            if (!away[f]) continue;
+            for (int k = 0; k < 4; ++k) {
+                const int a = kFaces[f][k], b = kFaces[f][(k + 1) % 4];
+                ++count[std::min(a, b)][std::max(a, b)];
+            }
+        }
+        const double diagonal = length(min_ - max_);
+        target.setColor(Qt::black);
+        target.setLineWidth(1.0);
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            for (const auto& e : kEdges[axis]) {
+                if (count[e[0]][e[1]] != 1) continue;
+                const DVect a = c[e[0]], b = c[e[1]];
+                target.begin(RenderTarget::Lines);
+                target.setVertex(a);
+                target.setVertex(b);
+                target.end();
+                const DVect u = unit(b - a);
+                const DVect w = unit((a - centre_).cross(b - centre_));
+                const DVect tick = w.cross(u) * (diagonal / 25.0);
+                for (double t : linePositions(a[axis], b[axis], major_, 25)) {
+                    const DVect p = a + (b - a) * t;
+                    target.begin(RenderTarget::Lines);
+                    target.setVertex(p);
+                    target.setVertex(p - tick);
+                    target.end();
+                }
+                break;
+            }
+        }
+    }
+    target.popAll();
+}
+
+void PlotItemScaleBox::renderCaption(QPainter& painter, LegendBase& legend) {
+    PlotItem::renderCaption(painter, legend);
+    if (showLabels_ && autoRange_) {
+        legend.setAttText(scaleCaption_);
+        legend.add(painter, QStringLiteral("Exponent multiplier = %1").arg(exponent_), 2, true);
+    }
+    if (scaleCaption_.on) {
+        legend.setAttText(scaleCaption_);
+        legend.add(painter, QStringLiteral("Scale = %1").arg(major_, 0, 'g'), 2, true);
+    }
+    if (rangeCaption_.on) {
+        legend.setAttText(rangeCaption_);
+        const DVect lo = boxMin(), hi = boxMax();
+        static const char* const names[3] = {"X", "Y", "Z"};
+        for (std::size_t k = 0; k < 3; ++k)
+            legend.add(painter, QStringLiteral("%1= %2 to %3").arg(QLatin1String(names[k])).arg(lo[k], 0, 'g').arg(hi[k], 0, 'g'), 2, true);
+    }
+}
+
+// ---- stream ----
+
+void PlotItemScaleBox::saveContents(QDataStream& stream) const {
+    stream << qint32(1) << autoRange_ << min_.x() << min_.y() << min_.z() << max_.x() << max_.y() << max_.z() << margin_
+           << showBox_ << showFront_ << showMinor_ << showMajor_ << showLabels_ << autoMinor_ << autoMajor_ << minor_
+           << major_ << autoExponent_ << qint32(exponent_);
+    rangeCaption_.save(stream);
+    scaleCaption_.save(stream);
+}
+
+void PlotItemScaleBox::restoreContents(QDataStream& stream) {
+    const QString what = QStringLiteral("scalebox");
+    qint32 version = 0, exponent = 0;
+    bool autoRange = true, box = true, front = false, minorOn = true, majorOn = true, labels = true, autoMinor = true,
+         autoMajor = true, autoExponent = true;
+    DVect lo, hi;
+    double margin = 0, minor = 0, major = 0;
+    stream >> version;
+    checkStream(stream, what);
+    if (version != 1) throw kavoro::Exception(QStringLiteral("scalebox: unknown version %1."), version);
+    stream >> autoRange >> lo.x() >> lo.y() >> lo.z() >> hi.x() >> hi.y() >> hi.z() >> margin >> box >> front >> minorOn >>
+        majorOn >> labels >> autoMinor >> autoMajor >> minor >> major >> autoExponent >> exponent;
+    checkStream(stream, what);
+    LegendText range, scale;
+    range.restore(stream);
+    scale.restore(stream);
+    if (!std::isfinite(margin) || !std::isfinite(minor) || !std::isfinite(major))
+        throw kavoro::Exception(QStringLiteral("scalebox: a margin or interval is not a number."));
+    autoRange_ = autoRange;
+    min_ = lo;
+    max_ = hi;
+    margin_ = std::max(0.0, margin);
+    showBox_ = box;
+    showFront_ = front;
+    showMinor_ = minorOn;
+    showMajor_ = majorOn;
+    showLabels_ = labels;
+    autoMinor_ = autoMinor;
+    autoMajor_ = autoMajor;
+    minor_ = std::max(1e-20, minor);
+    major_ = std::max(1e-20, major);
+    autoExponent_ = autoExponent;
+    rangeCaption_ = range;
+    scaleCaption_ = scale;
+    updateGeometry();
+    // The stored exponent wins over the one just computed.
+    exponent_ = exponent;
+}
+
+} // namespace didodave

@@ -1,0 +1,105 @@
+#pragma once
+// The scale box: a plot item that puts a box around what the page shows and makes it a ruler.
+// The faces turned away from the viewer are filled (one colour per pair of opposite faces) and
+// carry minor and major grid lines at multiples of their intervals; the edges on the outline of
+// those faces towards the viewer carry ticks at the major interval.  The legend gets the common
+// power-of-ten exponent of the values, the major interval and the range.  With the automatic
+// range the box follows the extent of the page's other items; the automatic intervals follow
+// the box's mean edge length.
+
+#include "plendor005_64/legendbase.h"
+#include "plendor005_64/plotitem.h"
+
+#include "ostrel005_64/vect.h"
+
+namespace didodave {
+
+class PlotItemScaleBox : public PlotItem {
+    Q_OBJECT
+public:
+    explicit PlotItemScaleBox(QObject* parent = nullptr);
+    ~PlotItemScaleBox() override;
+
+    static constexpr const char* kTypeName = "scalebox";
+    QString typeName() const override { return QString::fromLatin1(kTypeName); }
+    PlotItem* clone(QObject* parent) const override;
+
+    bool autoRange() const { return autoRange_; }
+    const kavoro::DVect& modelMin() const { return min_; }
+    const kavoro::DVect& modelMax() const { return max_; }
+    double rangeMargin() const { return margin_; }
+    bool showBox() const { return showBox_; }
+    bool showFront() const { return showFront_; }
+    bool showGridMinor() const { return showMinor_; }
+    bool showGridMajor() const { return showMajor_; }
+    bool showLabels() const { return showLabels_; }
+    bool autoGridMinor() const { return autoMinor_; }
+    bool autoGridMajor() const { return autoMajor_; }
+    double gridMinorScale() const { return minor_; }
+    double gridMajorScale() const { return major_; }
+    bool autoExponent() const { return autoExponent_; }
+    int exponent() const { return exponent_; }
+    const LegendText& rangeCaption() const { return rangeCaption_; }
+    const LegendText& scaleCaption() const { return scaleCaption_; }
+    // The box with its margin: minimum and maximum corner.
+    kavoro::DVect boxMin() const { return centre_ - half_; }
+    kavoro::DVect boxMax() const { return centre_ + half_; }
+
+    void setAutoRange(bool on);
+    void setModelMin(const kavoro::DVect& v);
+    void setModelMax(const kavoro::DVect& v);
+    // Never below 0.
+    void setRangeMargin(double margin);
+    void setShowBox(bool on);
+    void setShowFront(bool on);
+    void setShowGridMinor(bool on);
+    void setShowGridMajor(bool on);
+    void setShowLabels(bool on);
+    void setAutoGridMinor(bool on);
+    void setAutoGridMajor(bool on);
+    // Never below 1e-20.
+    void setGridMinorScale(double interval);
+    void setGridMajorScale(double interval);
+    void setAutoExponent(bool on);
+    void setExponent(int exponent);
+    void setRangeCaption(const LegendText& text);
+    void setScaleCaption(const LegendText& text);
+
+    // The automatic intervals for a mean edge length: (minor, major).
+    static std::pair<double, double> automaticIntervals(double meanEdge);
+    // The power of ten of the largest component magnitudes of the two corners.
+    static int automaticExponent(const kavoro::DVect& a, const kavoro::DVect& b);
+    // The positions along an edge from s to e where lines at multiples of interval fall, at
+    // most cap intervals apart over the whole edge (the interval widens beyond that).
+    static std::vector<double> linePositions(double s, double e, double interval, int cap);
+
+    void renderCaption(QPainter& painter, LegendBase& legend) override;
+
+protected:
+    void build(DisplayItem& display) override;
+    void renderMore(RenderTarget& target) override;
+    bool addsToExtent() const override { return !autoRange_; }
+    void saveContents(QDataStream& stream) const override;
+    void restoreContents(QDataStream& stream) override;
+
+private:
+    void updateGeometry();
+    void updateExponent();
+    void updateIntervals();
+    void faceGrid(RenderTarget& target, const kavoro::DVect c[4], double interval);
+
+    bool autoRange_ = true;
+    kavoro::DVect min_{0.0, 0.0, 0.0}, max_{1.0, 1.0, 1.0};
+    double margin_ = 0.5;
+    bool showBox_ = true, showFront_ = false, showMinor_ = true, showMajor_ = true, showLabels_ = true;
+    bool autoMinor_ = true, autoMajor_ = true;
+    double minor_ = 0.1, major_ = 0.2;
+    bool autoExponent_ = true;
+    int exponent_ = 0;
+    LegendText rangeCaption_, scaleCaption_;
+    // Derived box: centre, half extents with the margin, mean edge length of the range.
+    kavoro::DVect centre_, half_;
+    double meanEdge_ = 1.0;
+};
+
+} // namespace didodave

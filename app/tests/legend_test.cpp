@@ -1,0 +1,572 @@
+// The legend of a plot page and the page's layout: the rules that keep the legend's geometry
+// inside the window, the window divided between legend, titles band and view, the legend's
+// heading, step, item captions and customer titles where the page draws them, moving and
+// resizing it with the mouse, and its settings through plot files and the settings store.
+#include "guitesting.h"
+#include "testplotitem.h"
+
+#include "framework/src/guisettings.h"
+#include "framework/src/kavoroapplication.h"
+#include "framework/src/pagelayout.h"
+#include "framework/src/plotmodule.h"
+#include "zvmainwindow.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+using didodave::Legend;
+using didodave::PageRect;
+using didodave::PlotPage;
+using didodave::PlotPageProperties;
+using fraxotest::TestSquares;
+
+namespace didodave {
+void PrintTo(const PageRect& r, std::ostream* os) { *os << "(" << r.x1 << "," << r.y1 << "," << r.x2 << "," << r.y2 << ")"; }
+} // namespace didodave
+
+namespace {
+
+struct Geometry {
+    int placement, x, y, width, height;
+    bool operator==(const Geometry& o) const {
+        return placement == o.placement && x == o.x && y == o.y && width == o.width && height == o.height;
+    }
+};
+void PrintTo(const Geometry& g, std::ostream* os) {
+    *os << "placement " << g.placement << " x " << g.x << " y " << g.y << " w " << g.width << " h " << g.height;
+}
+Geometry geometryOf(const Legend& l) { return {l.placement(), l.x(), l.y(), l.width(), l.height()}; }
+
+// A legend brought to a geometry through its setters, in an order that keeps each value.
+void setGeometry(Legend& legend, const Geometry& g) {
+    legend.setPlacement(g.placement);
+    legend.setHeight(g.height);
+    legend.setWidth(g.width);
+    legend.setX(g.x);
+    legend.setY(g.y);
+}
+
+TEST(LegendRules, GeometrySettersKeepTheLegendInsideTheWindow) {
+    struct Case {
+        const char* name;
+        Geometry start;
+        std::function<void(Legend&)> act;
+        Geometry expected;
+        int emitted;  // changed() signals
+    };
+    const Case cases[] = {
+        {"x 95 keeps the width of 25", {0, 66, 40, 25, 50}, [](Legend& l) { l.setX(95); }, {0, 95, 40, 25, 50}, 1},
+        {"height 100 moves y to 0", {0, 66, 40, 25, 50}, [](Legend& l) { l.setHeight(100); }, {0, 66, 0, 25, 100}, 2},
+        {"floating of height 8 is at most 32 wide", {2, 10, 40, 25, 8}, [](Legend& l) { l.setWidth(50); }, {2, 10, 40, 32, 8}, 1},
+        {"docked width is not limited by the height", {0, 10, 40, 25, 8}, [](Legend& l) { l.setWidth(50); }, {0, 10, 40, 50, 8}, 1},
+        {"width is clamped to 25..50", {0, 10, 40, 30, 50}, [](Legend& l) { l.setWidth(10); }, {0, 10, 40, 25, 50}, 1},
+        {"the same width emits nothing", {0, 66, 40, 25, 50}, [](Legend& l) { l.setWidth(25); }, {0, 66, 40, 25, 50}, 0},
+        {"a wider legend moves left", {0, 66, 40, 25, 50}, [](Legend& l) { l.setWidth(50); }, {0, 50, 40, 50, 50}, 2},
+        {"any placement is stored", {0, 66, 40, 25, 50}, [](Legend& l) { l.setPlacement(7); }, {7, 66, 40, 25, 50}, 1},
+        {"position 100 100 ends at x 95, y 92, height 8", {0, 66, 40, 25, 50},
+         [](Legend& l) { l.setX(100); l.setY(100); }, {0, 95, 92, 25, 8}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Legend legend;
+        setGeometry(legend, c.start);
+        ASSERT_EQ(geometryOf(legend), c.start);
+        QSignalSpy changed(&legend, &Legend::changed);
+        c.act(legend);
+        EXPECT_EQ(geometryOf(legend), c.expected);
+        EXPECT_EQ(changed.count(), c.emitted);
+    }
+    // The listing names the placement only when it is one of the three.
+    Legend odd;
+    odd.setPlacement(7);
+    const QStringList words = odd.commandText();
+    ASSERT_GE(words.size(), 3);
+    EXPECT_EQ(words[1], QStringLiteral("placement"));
+    EXPECT_TRUE(words[2].startsWith(QStringLiteral("size ")));
+}
+
+TEST(LegendRules, CopyTakesSettingsWithoutSignalsAndNotTheStep) {
+    Legend a, b;
+    a.setPlacement(Legend::Right);
+    a.setWidth(40);
+    a.setViewInfo(true);
+    a.setStep(77);
+    didodave::LegendText heading = a.text(Legend::Heading);
+    heading.color = Qt::blue;
+    a.setText(Legend::Heading, heading);
+    QSignalSpy changed(&b, &Legend::changed);
+    b.copy(a);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(geometryOf(b), geometryOf(a));
+    EXPECT_TRUE(b.viewInfo());
+    EXPECT_EQ(b.text(Legend::Heading).color, QColor(Qt::blue));
+    EXPECT_EQ(b.step(), ~quint64(0));
+}
+
+TEST(PageLayout, LegendTitlesAndViewPortShareTheWindow) {
+    struct Case {
+        const char* name;
+        int placement, x, y, width, height;
+        bool show;
+        PageRect legend, port;
+    };
+    const Case cases[] = {
+        {"left", Legend::Left, 66, 40, 25, 50, true, {0, 0, 249, 799}, {249, 0, 999, 799}},
+        {"right", Legend::Right, 66, 40, 25, 50, true, {750, 0, 999, 799}, {0, 0, 749, 799}},
+        {"floating", Legend::Floating, 66, 40, 25, 50, true, {660, 320, 909, 719}, {0, 0, 999, 799}},
+        {"unknown placement", 5, 66, 40, 25, 50, true, {0, 0, -1, -1}, {0, 0, 999, 799}},
+        {"hidden", Legend::Left, 66, 40, 25, 50, false, {0, 0, 999, 799}, {0, 0, 999, 799}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotPageProperties properties;
+        Legend& l = *properties.legend();
+        l.setPlacement(c.placement);
+        l.setHeight(c.height);
+        l.setWidth(c.width);
+        l.setX(c.x);
+        l.setY(c.y);
+        l.setShow(c.show);
+        const didodave::PortLayout layout = didodave::layoutPort(QSize(1000, 800), properties);
+        EXPECT_EQ(layout.legend, c.legend);
+        EXPECT_EQ(layout.port, c.port);
+    }
+    // The titles band takes the top rows of the port: a quarter line above, the line, and a
+    // quarter line below (or the second title's line and quarter).
+    PlotPageProperties properties;
+    properties.legend()->setShow(false);
+    properties.setJobTitle(QStringLiteral("Job"));
+    const QFontMetrics job(properties.jobTitleLine().look.font(1000));
+    const int oneLine = job.height() / 4 + job.lineSpacing() + job.height() / 4;
+    didodave::PortLayout layout = didodave::layoutPort(QSize(1000, 800), properties);
+    EXPECT_EQ(layout.caption, (PageRect{0, 799 - oneLine, 999, 799}));
+    EXPECT_EQ(layout.port, (PageRect{0, 0, 999, 799 - oneLine}));
+    EXPECT_EQ(layout.legend, layout.port);
+    didodave::PageTitle view = properties.viewTitleLine();
+    view.look.on = true;
+    view.text.clear();  // a shown view title with no text still reserves its line
+    properties.setViewTitleLine(view);
+    layout = didodave::layoutPort(QSize(1000, 800), properties);
+    EXPECT_EQ(layout.caption.y1, 799 - (job.height() / 4 + 2 * job.lineSpacing() + job.height() / 4));
+}
+
+// Pages in the running window; every test leaves the module with the Base page alone.
+class LegendPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fraxotest::registerTestSquares();
+        module = fraxotest::window().plotModule();
+        ASSERT_NE(module, nullptr);
+        ASSERT_TRUE(dir.isValid());
+        previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        module->clearModule();
+        fraxotest::dialogs().clear();
+    }
+    void TearDown() override {
+        module->clearModule();
+        QCoreApplication::processEvents();
+        QDir::setCurrent(previous);
+    }
+
+    // A new page with one red square at (0.5, 0.5) on white seen from the front, and a shown
+    // Left legend 25 % wide.
+    PlotPage* squarePage(const QString& label) {
+        PlotPage* page = module->createPlotPage(0, QString(), false);
+        auto* item = new TestSquares;
+        item->setLabel(label);
+        item->addSquare(0.5, 0.5, 0.3, Qt::red);
+        page->addPlotItem(item);
+        page->setBackground(Qt::white);
+        page->getView().setCentre(kavoro::DVect(0.0, 0.0, 0.0));
+        page->getView().setRadius(1.0);
+        page->getView().setRotation(QQuaternion());
+        Legend* l = page->legend();
+        l->setShow(true);
+        l->setPlacement(Legend::Left);
+        l->setWidth(25);
+        return page;
+    }
+
+    static QByteArray pageBytes(const PlotPage& page) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream stream(&buffer);
+        stream.setVersion(QDataStream::Qt_4_8);
+        page.save(stream);
+        return buffer.data();
+    }
+
+    didodave::PlotModule* module = nullptr;
+    QTemporaryDir dir;
+    QString previous;
+};
+
+// The texts of an SVG file with their positions, in drawing order.
+struct SvgText {
+    QString text;
+    double x = 0, y = 0;
+};
+std::vector<SvgText> svgTexts(const QString& file) {
+    std::vector<SvgText> texts;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return texts;
+    QXmlStreamReader xml(&in);
+    // The generator writes each text inside a group that carries the painter's translation.
+    std::vector<QPointF> offsets{QPointF()};
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == QStringLiteral("g")) offsets.pop_back();
+        if (token != QXmlStreamReader::StartElement) continue;
+        if (xml.name() == QStringLiteral("g")) {
+            QPointF offset = offsets.back();
+            const QString transform = xml.attributes().value(QStringLiteral("transform")).toString();
+            if (transform.startsWith(QStringLiteral("matrix("))) {
+                const QStringList m = transform.mid(7, transform.size() - 8).split(QLatin1Char(','));
+                if (m.size() == 6) offset = QPointF(m[4].toDouble(), m[5].toDouble());
+            }
+            offsets.push_back(offset);
+        } else if (xml.name() == QStringLiteral("text")) {
+            SvgText t;
+            t.x = xml.attributes().value(QStringLiteral("x")).toDouble() + offsets.back().x();
+            t.y = xml.attributes().value(QStringLiteral("y")).toDouble() + offsets.back().y();
+            t.text = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            texts.push_back(t);
+        }
+    }
+    return texts;
+}
+
+TEST_F(LegendPages, LegendShowsItsTitleLinesInOrderInsideItsColumn) {
+    PlotPage* page = squarePage(QStringLiteral("Fracture squares"));
+    didodave::GuiSettings* settings = didodave::GuiSettings::global_;
+    ASSERT_NE(settings, nullptr);
+    const QString title1 = settings->getCustomerTitle1(), title2 = settings->getCustomerTitle2();
+    settings->setCustomerTitle1(QStringLiteral("Customer One"));
+    settings->setCustomerTitle2(QStringLiteral("Well 7B"));
+    page->legend()->setStep(1234);
+    page->legend()->setCustomerTitles(settings->getCustomerTitle1(), settings->getCustomerTitle2());
+    const QString file = QDir(dir.path()).absoluteFilePath(QStringLiteral("legend.svg"));
+    ASSERT_TRUE(page->writeSVG(QSize(800, 600), file));
+    settings->setCustomerTitle1(title1);
+    settings->setCustomerTitle2(title2);
+
+    const std::vector<SvgText> texts = svgTexts(file);
+    const auto find = [&texts](const QString& start) -> const SvgText* {
+        for (const SvgText& t : texts)
+            if (t.text.startsWith(start)) return &t;
+        return nullptr;
+    };
+    const QString heading = didodave::KavoroApplication::instance()->programTitle(false);
+    const SvgText* h = find(heading);
+    const SvgText* copyright = find(QStringLiteral("Copyright"));
+    const SvgText* step = find(QStringLiteral("Step 1234"));
+    const SvgText* caption = find(QStringLiteral("Fracture squares"));
+    const SvgText* c1 = find(QStringLiteral("Customer One"));
+    const SvgText* c2 = find(QStringLiteral("Well 7B"));
+    ASSERT_TRUE(h && copyright && step && caption && c1 && c2) << texts.size() << " texts";
+    // Top to bottom: heading, copyright, step, the item's caption; the customer titles at the
+    // foot of the 600-pixel column; all of it inside the legend's 200 pixels.
+    EXPECT_LT(h->y, copyright->y);
+    EXPECT_LT(copyright->y, step->y);
+    EXPECT_LT(step->y, caption->y);
+    EXPECT_LT(caption->y, c1->y);
+    EXPECT_LT(c1->y, c2->y);
+    EXPECT_GT(c2->y, 600 - 60);
+    EXPECT_LE(c2->y, 600);
+    EXPECT_LT(h->y, 60);
+    for (const SvgText* t : {h, copyright, step, caption, c1, c2}) {
+        EXPECT_GE(t->x, 0) << t->text.toStdString();
+        EXPECT_LT(t->x, 200) << t->text.toStdString();
+    }
+    // The heading is centred: it starts further in than the indented entries.
+    EXPECT_GT(h->x, step->x);
+}
+
+TEST_F(LegendPages, ViewMovesIntoThePortBesideTheLegend) {
+    PlotPage* page = squarePage(QStringLiteral("squares"));
+    // 400 x 200 with a Left legend of 25 %: the port is x 99..399, 301 wide, centre x 249;
+    // half-height 1 over 100 pixels puts model (0.5, 0.5) at (299, 50).
+    QImage image = page->renderImage(QSize(400, 200));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(QColor(image.pixel(299, 50)), QColor(Qt::red));
+    EXPECT_NE(QColor(image.pixel(249, 50)), QColor(Qt::red));
+    // The heading's dark pixels lie in the legend's top rows.
+    int dark = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 99; ++x) dark += QColor(image.pixel(x, y)).lightness() < 128 ? 1 : 0;
+    EXPECT_GT(dark, 20);
+    // On the right the view takes the left three quarters.
+    page->legend()->setPlacement(Legend::Right);
+    image = page->renderImage(QSize(400, 200));
+    EXPECT_EQ(QColor(image.pixel(199, 50)), QColor(Qt::red));
+    EXPECT_NE(QColor(image.pixel(299, 50)), QColor(Qt::red));
+}
+
+TEST_F(LegendPages, HiddenLegendKeepsItsHeadingInTheLeftQuarterAndLinesStayVisible) {
+    PlotPage* page = squarePage(QStringLiteral("squares"));
+    page->legend()->setShow(false);
+    const QImage image = page->renderImage(QSize(400, 200));
+    ASSERT_FALSE(image.isNull());
+    // The view takes the whole window again: model (0.5, 0.5) at (250, 50).
+    EXPECT_EQ(QColor(image.pixel(250, 50)), QColor(Qt::red));
+    const auto dark = [&image](int x1, int x2) {
+        int n = 0;
+        for (int y = 0; y < 25; ++y)
+            for (int x = x1; x < x2; ++x) n += QColor(image.pixel(x, y)).lightness() < 128 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(dark(0, 100), 5);
+    EXPECT_EQ(dark(100, 200), 0);
+
+    // Black heading text on a black page turns white, and keeps that colour.
+    didodave::LegendText heading = page->legend()->text(Legend::Heading);
+    heading.color = Qt::black;
+    page->legend()->setText(Legend::Heading, heading);
+    page->setBackground(Qt::black);
+    page->legend()->setShow(true);
+    page->renderImage(QSize(400, 200));
+    EXPECT_EQ(page->legend()->text(Legend::Heading).color, QColor(Qt::white));
+    page->setBackground(Qt::white);
+    page->renderImage(QSize(400, 200));
+    EXPECT_EQ(page->legend()->text(Legend::Heading).color, QColor(Qt::black));
+}
+
+TEST_F(LegendPages, ScreenShowsFaintPrintGuidesThatImagesLeaveOut) {
+    PlotPage* page = module->createPlotPage(0, QString(), false);
+    page->legend()->setShow(false);
+    page->setBackground(Qt::white);
+    page->getView().setCentre(kavoro::DVect(0.0, 0.0, 0.0));
+    page->getView().setRadius(1.0);
+    page->getView().setRotation(QQuaternion());
+    page->dock()->resize(900, 360);
+    page->dock()->raise();
+    // A window wider than the print (4 : 3) shows the print's sides as vertical lines.
+    ASSERT_TRUE(fraxotest::waitFor([page] { return page->isVisible() && page->width() > 1.5 * page->height(); }, 5000));
+    const auto faintColumns = [page](const QImage& image) {
+        const int y = image.height() / 2;
+        std::vector<int> xs;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c(image.pixel(x, y));
+            if (c != QColor(Qt::white) && c.lightness() > 150) xs.push_back(x);
+        }
+        return xs;
+    };
+    ASSERT_TRUE(page->properties().target());
+    QImage shot = page->grabFramebuffer();
+    const std::vector<int> xs = faintColumns(shot);
+    ASSERT_FALSE(xs.empty());
+    // Half-height is the radius: the sides sit 4/3 of half the height from the middle.
+    const double expected = shot.width() / 2.0 - (4.0 / 3.0) * shot.height() / 2.0;
+    EXPECT_NEAR(xs.front(), expected, 3.0);
+    EXPECT_TRUE(faintColumns(page->renderImage(shot.size())).empty());
+    page->properties().setTarget(false);
+    EXPECT_TRUE(faintColumns(page->grabFramebuffer()).empty());
+}
+
+TEST_F(LegendPages, DraggingTheLegendWithTheMouseMovesAndResizesItAndEscapeUndoes) {
+    PlotPage* page = squarePage(QStringLiteral("squares"));
+    page->dock()->resize(600, 500);
+    page->dock()->raise();
+    ASSERT_TRUE(fraxotest::waitFor([page] { return page->isVisible() && page->width() > 200 && page->height() > 200; }, 5000));
+    fraxotest::waitFor([] { return false; }, 200);  // let the dock settle
+    const QSize size = page->size();
+    const auto send = [page](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, p, page->mapToGlobal(p), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(page, &e);
+    };
+    page->update();
+    QCoreApplication::processEvents();
+    page->grabFramebuffer();  // lays the page out, which sets the legend's extent
+    const PageRect extent = page->legend()->extent();
+    ASSERT_GT(extent.width(), 10);
+    const QRect inPainter = extent.toPainter(size.height());
+    // Press inside the legend and drag to the right: it floats where the drag leaves it.
+    const QPoint start = inPainter.center();
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    const QPoint end = start + QPoint(size.width() / 4, 0);
+    send(QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(page->legend()->placement(), Legend::Floating);
+    EXPECT_EQ(page->legend()->x(), (end.x() - start.x()) * 100 / page->width());
+    send(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(page->legend()->placement(), Legend::Floating);
+    EXPECT_TRUE(page->getModified());
+
+    // Grab the floating box's right side and widen it, then Escape puts it back.
+    page->grabFramebuffer();
+    const PageRect floating = page->legend()->extent();
+    const Geometry before = geometryOf(*page->legend());
+    const QPoint side(floating.x2, size.height() - (floating.y1 + floating.y2) / 2);
+    EXPECT_EQ(page->legend()->modeFromPosition(side, size), Legend::SideRight);
+    send(QEvent::MouseButtonPress, side, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, side + QPoint(size.width() / 10, 0), Qt::NoButton, Qt::LeftButton);
+    EXPECT_GT(page->legend()->width(), before.width);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page, &escape);
+    EXPECT_EQ(geometryOf(*page->legend()), before);
+    send(QEvent::MouseButtonRelease, side, Qt::LeftButton, Qt::NoButton);
+
+    // Outside the legend the left button still turns the view.
+    const QQuaternion rotation = page->getView().rotation();
+    const QPoint away(size.width() - 20, size.height() / 2);
+    send(QEvent::MouseButtonPress, away, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, away - QPoint(60, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, away - QPoint(60, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(qFuzzyCompare(page->getView().rotation(), rotation));
+}
+
+TEST(LegendInteraction, DragsFollowTheRulesFromTheirStart) {
+    const QSize window(1000, 800);
+    struct Case {
+        const char* name;
+        Geometry start;
+        int mode;
+        QPoint startPointer;  // widget coordinates
+        QPoint offset;        // widget pixels
+        Geometry expected;
+    };
+    const Case cases[] = {
+        {"left side drag of 10 keeps the right side", {2, 30, 20, 40, 60}, Legend::SideLeft, {300, 400}, {100, 0}, {2, 40, 20, 30, 60}},
+        {"left side drag of -40 stops at width 50", {2, 30, 20, 40, 60}, Legend::SideLeft, {300, 400}, {-400, 0}, {2, 20, 20, 50, 60}},
+        {"left side drag of 38 stops at width 5, clamped to 25", {2, 30, 20, 40, 60}, Legend::SideLeft, {300, 400}, {380, 0}, {2, 65, 20, 25, 60}},
+        {"right side drag", {2, 30, 20, 30, 60}, Legend::SideRight, {600, 400}, {100, 0}, {2, 30, 20, 40, 60}},
+        {"top side drag upwards", {2, 30, 20, 30, 40}, Legend::SideTop, {450, 320}, {0, -80}, {2, 30, 20, 30, 50}},
+        {"bottom side drag keeps the top", {2, 30, 20, 30, 40}, Legend::SideBottom, {450, 640}, {0, -80}, {2, 30, 30, 30, 30}},
+        {"a Left legend dragged inwards floats", {0, 66, 40, 25, 50}, Legend::Move, {100, 400}, {100, 0}, {2, 10, 25, 25, 50}},
+        {"a floating legend dragged past the left edge docks", {2, 30, 20, 30, 40}, Legend::Move, {450, 500}, {-400, 0}, {0, 30, 20, 30, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Legend legend;
+        setGeometry(legend, c.start);
+        ASSERT_EQ(geometryOf(legend), c.start);
+        legend.interactiveStart(c.mode, Qt::LeftButton, c.startPointer, window);
+        legend.interactiveMove(c.offset / 2, window);
+        legend.interactiveMove(c.offset, window);  // each move starts from the start values
+        if (c.mode == Legend::Move) legend.interactiveFinish();
+        EXPECT_EQ(geometryOf(legend), c.expected);
+        legend.interactiveAbort();
+        EXPECT_EQ(geometryOf(legend), c.start);
+    }
+    // A right-button press starts nothing.
+    Legend legend;
+    legend.interactiveStart(Legend::Move, Qt::RightButton, QPoint(10, 10), window);
+    EXPECT_EQ(legend.mode(), Legend::None);
+    legend.interactiveMove(QPoint(300, 0), window);
+    EXPECT_EQ(legend.placement(), Legend::Left);
+}
+
+TEST(LegendInteraction, PointerPositionsGiveTheirModes) {
+    const QSize window(1000, 800);
+    // A Left legend of extent (0, 0, 249, 799) and a floating one of (300, 200, 549, 599).
+    Legend left;
+    left.setExtent({0, 0, 249, 799});
+    Legend floating;
+    floating.setPlacement(Legend::Floating);
+    floating.setExtent({300, 200, 549, 599});
+    const auto at = [&window](int x, int y) { return QPoint(x, window.height() - y); };
+    struct Case {
+        const char* name;
+        Legend* legend;
+        QPoint pointer;
+        int mode;
+    };
+    const Case cases[] = {
+        {"left legend at the window edge", &left, at(1, 400), Legend::Move},
+        {"left legend at its right side", &left, at(251, 400), Legend::SideRight},
+        {"left legend beyond the tolerance", &left, at(254, 400), Legend::None},
+        {"floating bottom-left corner", &floating, at(298, 203), Legend::BottomLeft},
+        {"floating top-right corner", &floating, at(550, 598), Legend::TopRight},
+        {"floating top side", &floating, at(400, 601), Legend::SideTop},
+        {"floating left side", &floating, at(302, 400), Legend::SideLeft},
+        {"floating inside", &floating, at(400, 400), Legend::Move},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.legend->modeFromPosition(c.pointer, window), c.mode);
+    }
+    EXPECT_EQ(floating.interactiveMessage(), QStringLiteral("Left Drag: move"));
+    // A wider outline widens the tolerance: 2 x 3 = 6 pixels.
+    didodave::LegendLine wide = left.outline();
+    wide.width = 3;
+    left.setOutline(wide);
+    EXPECT_EQ(left.modeFromPosition(at(254, 400), window), Legend::SideRight);
+    left.setShow(false);
+    EXPECT_EQ(left.modeFromPosition(at(100, 400), window), Legend::None);
+}
+
+TEST_F(LegendPages, PagePropertiesSavedRestoredAndSavedAgainGiveTheSameBytes) {
+    PlotPage* page = squarePage(QStringLiteral("squares"));
+    PlotPageProperties& p = page->properties();
+    p.setJobTitle(QStringLiteral("Stage 3"));
+    didodave::PageTitle view = p.viewTitleLine();
+    view.look.on = true;
+    view.text = QStringLiteral("Looking north");
+    p.setViewTitleLine(view);
+    p.setTarget(false);
+    p.setNextMovieIndex(12345);
+    EXPECT_EQ(p.nextMovieIndex(), 2345);
+    Legend* l = page->legend();
+    l->setPlacement(Legend::Floating);
+    l->setHeight(30);
+    l->setWidth(40);
+    l->setX(12);
+    l->setY(7);
+    l->setViewInfo(true);
+    didodave::LegendText step = l->text(Legend::StepText);
+    step.on = false;
+    l->setText(Legend::StepText, step);
+
+    const QString file = QDir(dir.path()).absoluteFilePath(QStringLiteral("props.plt"));
+    ASSERT_TRUE(page->writePlotFile(file));
+    const QByteArray first = fraxotest::readAll(file);
+    PlotPage* other = module->createPlotPage(0, QString(), false);
+    ASSERT_TRUE(other->readPlotFile(file));
+    EXPECT_EQ(geometryOf(*other->legend()), geometryOf(*l));
+    EXPECT_TRUE(other->legend()->viewInfo());
+    EXPECT_FALSE(other->legend()->text(Legend::StepText).on);
+    EXPECT_EQ(other->properties().viewTitleLine().text, QStringLiteral("Looking north"));
+    EXPECT_FALSE(other->properties().target());
+    EXPECT_EQ(other->properties().nextMovieIndex(), 2345);
+    const QString again = QDir(dir.path()).absoluteFilePath(QStringLiteral("again.plt"));
+    ASSERT_TRUE(other->writePlotFile(again));
+    // The files differ only in nothing: the name of the page is not inside them.
+    EXPECT_EQ(fraxotest::readAll(again), first);
+    EXPECT_EQ(pageBytes(*other), pageBytes(*page));
+}
+
+TEST_F(LegendPages, DefaultPropertiesGoThroughTheSettingsStore) {
+    PlotPageProperties* defaults = PlotPageProperties::global_;
+    ASSERT_NE(defaults, nullptr);
+    PlotPageProperties saved;
+    saved.copy(*defaults);
+    defaults->legend()->setPlacement(Legend::Right);
+    defaults->legend()->setWidth(33);
+    defaults->legend()->setViewInfo(true);
+    defaults->setJobTitle(QStringLiteral("From the settings"));
+    defaults->store();
+    PlotPageProperties loaded;
+    loaded.load();
+    EXPECT_EQ(geometryOf(*loaded.legend()), geometryOf(*defaults->legend()));
+    EXPECT_TRUE(loaded.legend()->viewInfo());
+    EXPECT_EQ(loaded.jobTitle(), QStringLiteral("From the settings"));
+    // A new page starts as a copy of the defaults.
+    PlotPage* page = module->createPlotPage(0, QString(), false);
+    EXPECT_EQ(page->legend()->placement(), Legend::Right);
+    EXPECT_EQ(page->legend()->width(), 33);
+    defaults->copy(saved);
+    defaults->store();
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+// The options dialog opened from the window's options action: its pages in order, each page
+// changing the settings it names when the dialog is accepted, and Cancel changing nothing;
+// the e-mail password kept only in the settings store and never shown once entered.
+#include "guitesting.h"
+#include "widgetinput.h"
+
+#include "framework/src/guisettings.h"
+#include "framework/src/kavoroapplication.h"
+#include "framework/src/optionsdialog.h"
+#include "framework/src/plotmodule.h"
+#include "zvmainwindow.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolBox>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using didodave::OptionsDialog;
+
+namespace {
+
+// Everything the pages may change: the settings store and the objects they apply to.
+struct Snapshot {
+    QVariantMap settings;
+    QByteArray defaults, global;
+    QString title1, title2;
+    bool splash = false;
+    int project = 0;
+    QList<bool> movies;
+    bool operator==(const Snapshot& o) const {
+        return settings == o.settings && defaults == o.defaults && global == o.global && title1 == o.title1 &&
+               title2 == o.title2 && splash == o.splash && project == o.project && movies == o.movies;
+    }
+};
+
+// What differs between two snapshots, for the failure message.
+std::string difference(const Snapshot& a, const Snapshot& b) {
+    std::string d;
+    for (const QString& key : a.settings.keys() + b.settings.keys())
+        if (a.settings.value(key) != b.settings.value(key)) d += " setting " + key.toStdString();
+    if (a.defaults != b.defaults) d += " default page properties";
+    if (a.global != b.global) d += " global page properties";
+    if (a.title1 != b.title1 || a.title2 != b.title2) d += " customer titles";
+    if (a.splash != b.splash || a.project != b.project) d += " start-up";
+    if (a.movies != b.movies) d += " movie switches";
+    return d;
+}
+
+Snapshot snapshot() {
+    Snapshot s;
+    QSettings settings;
+    for (const QString& key : settings.allKeys()) s.settings.insert(key, settings.value(key));
+    const auto bytes = [](const auto& object) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream stream(&buffer);
+        object.save(stream);
+        return buffer.data();
+    };
+    s.defaults = bytes(*didodave::PlotPageProperties::global_);
+    s.global = bytes(*didodave::GlobalPlotPageProperties::global_);
+    s.title1 = didodave::GuiSettings::global_->getCustomerTitle1();
+    s.title2 = didodave::GuiSettings::global_->getCustomerTitle2();
+    s.splash = didodave::KavoroApplication::instance()->splashEnabled();
+    s.project = didodave::KavoroApplication::instance()->startupProjectChoice;
+    for (int n = 0; n < didodave::PlotModule::plotPageCount(); ++n)
+        s.movies << didodave::PlotModule::plotPageAt(n)->properties().movieActive();
+    return s;
+}
+
+QPushButton* button(OptionsDialog& dialog, const QString& text) {
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+// Opens the dialog through the window's options action, opens the page titled title, edits
+// it and leaves through the button named; answers the dialog's result.
+int runDialog(const QString& title, const std::function<void(QWidget&)>& edit, const QString& leaveWith) {
+    fraxotest::whenModal<OptionsDialog>([title, edit, leaveWith](OptionsDialog& dialog) {
+        didodave::OptionsTab* tab = dialog.tab(title);
+        EXPECT_NE(tab, nullptr) << title.toStdString();
+        if (tab != nullptr) {
+            dialog.toolBox()->setCurrentWidget(tab);
+            edit(*tab);
+        }
+        QPushButton* b = button(dialog, leaveWith);
+        EXPECT_NE(b, nullptr);
+        if (b != nullptr) QTest::mouseClick(b, Qt::LeftButton);
+        else dialog.reject();
+    });
+    return fraxotest::window().tools();
+}
+
+void setSpin(QWidget& tab, const char* name, int value) {
+    if (auto* spin = fraxotest::child<QSpinBox>(tab, name)) fraxotest::typeInto(spin, QString::number(value));
+}
+void setCombo(QWidget& tab, const char* name, int index) {
+    if (auto* combo = fraxotest::child<QComboBox>(tab, name)) combo->setCurrentIndex(index);
+}
+void clickBox(QWidget& tab, const char* name) {
+    if (auto* box = fraxotest::child<QCheckBox>(tab, name)) fraxotest::click(box);
+}
+void typeLine(QWidget& tab, const char* name, const QString& text) {
+    if (auto* edit = fraxotest::child<QLineEdit>(tab, name)) fraxotest::typeInto(edit, text);
+}
+QVariant setting(const char* key) { return QSettings().value(QString::fromLatin1(key)); }
+
+// The pages write the user's settings store, which other runs of the program on the machine
+// share: each test works on a store of its own, so what it compares is only its own doing.
+class OptionsDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fraxotest::window();
+        fraxotest::dialogs().clear();
+        ASSERT_TRUE(store.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
+    }
+    void TearDown() override {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
+    QTemporaryDir store;
+};
+
+TEST_F(OptionsDialogTest, PagesComeInOrderWithTheGeneralPageOpen) {
+    QStringList titles;
+    int current = -1;
+    fraxotest::whenModal<OptionsDialog>([&titles, &current](OptionsDialog& dialog) {
+        for (int i = 0; i < dialog.toolBox()->count(); ++i) titles << dialog.toolBox()->itemText(i);
+        current = dialog.toolBox()->currentIndex();
+        EXPECT_EQ(dialog.toolBox()->itemToolTip(6), QStringLiteral("Display (plotting) options and default values"));
+        dialog.reject();
+    });
+    EXPECT_EQ(fraxotest::window().tools(), int(QDialog::Rejected));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("&General"), QStringLiteral("&Console"), QStringLiteral("&Skev"),
+                                   QStringLiteral("&Listings"), QStringLiteral("&Email"), QStringLiteral("&Startup"),
+                                   QStringLiteral("&Display"), QStringLiteral("&Movie")}));
+    EXPECT_EQ(current, 0);
+}
+
+TEST_F(OptionsDialogTest, EachPageChangesWhatItNamesAndCancelChangesNothing) {
+    struct Case {
+        const char* name;
+        QString page;
+        std::function<void(QWidget&)> edit;
+        std::function<void()> check;  // after OK
+    };
+    const Case cases[] = {
+        {"customer title", QStringLiteral("&General"), [](QWidget& t) { typeLine(t, "customerTitle2", QStringLiteral("Well 7B")); },
+         [] {
+             EXPECT_EQ(didodave::GuiSettings::global_->getCustomerTitle2(), QStringLiteral("Well 7B"));
+             EXPECT_EQ(setting("GuiSettings/customer title 2").toString(), QStringLiteral("Well 7B"));
+         }},
+        {"engine switches", QStringLiteral("&General"), [](QWidget& t) { clickBox(t, "echo"); typeLine(t, "jobTitle", QStringLiteral("Stage 4")); },
+         [] {
+             EXPECT_EQ(didodave::GuiSettings::global_->switches().jobTitle, QStringLiteral("Stage 4"));
+             EXPECT_FALSE(setting("GuiSettings/echo").toBool());
+         }},
+        {"console rows and error dialog", QStringLiteral("&Console"), [](QWidget& t) { setSpin(t, "rows", 500); clickBox(t, "errorDialog"); },
+         [] {
+             EXPECT_EQ(setting("Terminal/rows").toInt(), 500);
+             EXPECT_FALSE(setting("Terminal/ErrorDialog").toBool());
+         }},
+        {"console fixed column wrap", QStringLiteral("&Console"), [](QWidget& t) { setCombo(t, "lineWrap", 2); setSpin(t, "wrapColumn", 120); },
+         [] {
+             EXPECT_EQ(setting("Terminal/linewrap").toInt(), 3);
+             EXPECT_EQ(setting("Terminal/linewrapcolumns").toInt(), 120);
+         }},
+        {"interpreter case sensitivity", QStringLiteral("&Skev"), [](QWidget& t) { clickBox(t, "skevCaseSensitivity"); },
+         [] { EXPECT_TRUE(setting("Skev/case sensitivity").toBool()); }},
+        {"listing limit and move", QStringLiteral("&Listings"), [](QWidget& t) { setSpin(t, "lineLimit", 55); clickBox(t, "moveListing"); },
+         [] {
+             EXPECT_EQ(setting("Terminal/line limit").toInt(), 55);
+             EXPECT_FALSE(setting("Terminal/move listing").toBool());
+         }},
+        {"mail host", QStringLiteral("&Email"), [](QWidget& t) { typeLine(t, "smtpHost", QStringLiteral("smtp.example.org")); },
+         [] { EXPECT_EQ(setting("Mail/smtp host").toString(), QStringLiteral("smtp.example.org")); }},
+        {"splash screen", QStringLiteral("&Startup"), [](QWidget& t) { clickBox(t, "splash"); },
+         [] { EXPECT_TRUE(didodave::KavoroApplication::instance()->splashEnabled()); }},
+        {"legend placement and width", QStringLiteral("&Display"), [](QWidget& t) { setCombo(t, "legendPlacement", 1); setSpin(t, "legendWidth", 40); },
+         [] {
+             EXPECT_EQ(didodave::PlotPageProperties::global_->legend()->placement(), didodave::Legend::Right);
+             EXPECT_EQ(didodave::PlotPageProperties::global_->legend()->width(), 40);
+         }},
+        {"print size", QStringLiteral("&Display"), [](QWidget& t) { setSpin(t, "printWidth", 2000); },
+         [] { EXPECT_EQ(didodave::GlobalPlotPageProperties::global_->printImage().width(), 2000); }},
+        {"movie interval and the Base page's recording", QStringLiteral("&Movie"),
+         [](QWidget& t) { setSpin(t, "movieInterval", 7); clickBox(t, "movieOn0"); },
+         [] {
+             EXPECT_EQ(didodave::GlobalPlotPageProperties::global_->movieInterval(), 7);
+             EXPECT_TRUE(didodave::PlotModule::plotPageAt(0)->properties().movieActive());
+         }},
+    };
+    didodave::KavoroApplication::instance()->setSplashEnabled(false);  // the case switches it on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Snapshot before = snapshot();
+        EXPECT_EQ(runDialog(c.page, c.edit, QStringLiteral("&Cancel")), int(QDialog::Rejected));
+        const Snapshot after = snapshot();
+        EXPECT_TRUE(after == before) << "Cancel changed" << difference(before, after);
+        EXPECT_EQ(runDialog(c.page, c.edit, QStringLiteral("&OK")), int(QDialog::Accepted));
+        c.check();
+        EXPECT_FALSE(snapshot() == before);
+    }
+    // Put back what later tests rely on.
+    didodave::KavoroApplication::instance()->setSplashEnabled(false);
+    didodave::PlotModule::plotPageAt(0)->properties().setMovieActive(false);
+    didodave::GlobalPlotPageProperties::global_->setMovieInterval(1000);
+}
+
+TEST_F(OptionsDialogTest, MailPasswordStaysInTheSettingsStoreAndIsNeverShown) {
+    const QString secret = QStringLiteral("s3cret-Pa55");
+    runDialog(QStringLiteral("&Email"), [&secret](QWidget& t) {
+        auto* edit = fraxotest::child<QLineEdit>(t, "password");
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        fraxotest::typeInto(edit, secret);
+        EXPECT_EQ(edit->displayText().contains(secret), false);
+    }, QStringLiteral("&OK"));
+    EXPECT_EQ(setting("Mail/password").toString(), secret);
+    // Opened again, the form does not hold it, and applying without typing keeps it.
+    runDialog(QStringLiteral("&Email"), [](QWidget& t) {
+        auto* edit = fraxotest::child<QLineEdit>(t, "password");
+        ASSERT_NE(edit, nullptr);
+        EXPECT_TRUE(edit->text().isEmpty());
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+    }, QStringLiteral("&OK"));
+    EXPECT_EQ(setting("Mail/password").toString(), secret);
+    // Neither a plot file nor the project state carries it.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    didodave::PlotPage* page = fraxotest::window().plotModule()->createPlotPage(0, dir.filePath(QStringLiteral("p.plt")), false);
+    ASSERT_NE(page, nullptr);
+    QBuffer project;
+    project.open(QIODevice::WriteOnly);
+    QDataStream stream(&project);
+    fraxotest::window().plotModule()->saveProjectState(stream, false);
+    QByteArray utf16;
+    for (QChar ch : secret) utf16 += char(ch.unicode() >> 8), utf16 += char(ch.unicode() & 0xFF);
+    for (const QByteArray& bytes : {fraxotest::readAll(page->fileName()), project.data()}) {
+        EXPECT_FALSE(bytes.contains(utf16));
+        EXPECT_FALSE(bytes.contains(secret.toUtf8()));
+    }
+    fraxotest::window().plotModule()->clearModule();
+    // Forgetting removes it.
+    runDialog(QStringLiteral("&Email"), [](QWidget& t) { clickBox(t, "forgetPassword"); }, QStringLiteral("&OK"));
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("Mail/password")));
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+// The scale box plot item: its automatic grid intervals and exponent, the box it fits around
+// the page's other items with its margin, the filled far faces with their grid where the view
+// puts them, its caption lines in the legend, and its settings through a plot file.
+#include "guitesting.h"
+#include "testplotitem.h"
+
+#include "framework/src/plotitemscalebox.h"
+#include "framework/src/plotmodule.h"
+#include "zvmainwindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+using didodave::PlotItemScaleBox;
+using kavoro::DVect;
+
+namespace {
+
+TEST(ScaleBox, AutomaticIntervalsFollowTheMeanEdgeLength) {
+    struct Case {
+        double edge, minor, major;
+    };
+    const Case cases[] = {{1.0, 0.1, 0.5}, {2.0, 0.1, 1.0}, {2.1, 0.2, 1.0}, {3.7, 0.2, 1.0}, {6.0, 0.5, 2.0}, {450.0, 20.0, 100.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        PlotItemScaleBox box;
+        box.setAutoRange(false);
+        box.setModelMin(DVect(1.0, 1.0, 1.0));
+        box.setModelMax(DVect(1.0 + c.edge, 1.0 + c.edge, 1.0 + c.edge));
+        EXPECT_NEAR(box.gridMinorScale(), c.minor, 1e-12 * c.edge);
+        EXPECT_NEAR(box.gridMajorScale(), c.major, 1e-12 * c.edge);
+    }
+    // A manual interval stays; intervals never fall below 1e-20.
+    PlotItemScaleBox box;
+    box.setAutoGridMajor(false);
+    box.setGridMajorScale(0.75);
+    box.setModelMax(DVect(6.0, 6.0, 6.0));
+    EXPECT_EQ(box.gridMajorScale(), 0.75);
+    box.setGridMajorScale(-1.0);
+    EXPECT_EQ(box.gridMajorScale(), 1e-20);
+}
+
+TEST(ScaleBox, ExponentAndMarginFollowTheRange) {
+    PlotItemScaleBox box;
+    EXPECT_EQ(box.exponent(), 0);
+    // Default range 0..1 with margin 0.5: a quarter on each side.
+    EXPECT_EQ(box.boxMin(), DVect(-0.25, -0.25, -0.25));
+    EXPECT_EQ(box.boxMax(), DVect(1.25, 1.25, 1.25));
+    box.setModelMin(DVect(-250.0, 0.0, 3.0));
+    box.setModelMax(DVect(1200.0, 40.0, 7.0));
+    EXPECT_EQ(box.exponent(), 3);
+    box.setAutoExponent(false);
+    EXPECT_EQ(box.exponent(), 0);
+    box.setRangeMargin(-2.0);
+    EXPECT_EQ(box.rangeMargin(), 0.0);
+    EXPECT_EQ(box.boxMin(), DVect(-250.0, 0.0, 3.0));
+}
+
+TEST(ScaleBox, LinePositionsSitAtMultiplesAndSpreadOverTheEdge) {
+    // Edge 0.3..2.7 with interval 0.5: lines at 0.5, 1.0, ..., 2.5.
+    const std::vector<double> t = PlotItemScaleBox::linePositions(0.3, 2.7, 0.5, 200);
+    ASSERT_EQ(t.size(), 5u);
+    for (std::size_t i = 0; i < t.size(); ++i) EXPECT_NEAR(0.3 + t[i] * 2.4, 0.5 + 0.5 * double(i), 1e-6);
+    // An interval that would put 1000 lines on the edge is widened: about 200 lines from one
+    // end to the other, not 201 bunched around the middle.
+    const std::vector<double> dense = PlotItemScaleBox::linePositions(0.0, 1000.0, 1.0, 200);
+    EXPECT_GE(dense.size(), 199u);
+    EXPECT_LE(dense.size(), 201u);
+    EXPECT_LT(dense.front(), 0.01);
+    EXPECT_GT(dense.back(), 0.99);
+    EXPECT_TRUE(PlotItemScaleBox::linePositions(1.0, 1.0, 0.1, 200).empty());
+}
+
+class ScaleBoxPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fraxotest::registerTestSquares();
+        module = fraxotest::window().plotModule();
+        ASSERT_TRUE(dir.isValid());
+        previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        module->clearModule();
+        page = module->createPlotPage(0, QString(), false);
+        ASSERT_NE(page, nullptr);
+        page->legend()->setShow(false);
+        page->setBackground(Qt::white);
+        auto* squares = new fraxotest::TestSquares;
+        squares->addSquare(0.5, 0.5, 0.5, Qt::red);  // the unit square in z = 0
+        page->addPlotItem(squares);
+        auto* created = didodave::PlotItemRegistry::global_->create(QStringLiteral("scalebox"), nullptr);
+        box = qobject_cast<PlotItemScaleBox*>(created);
+        ASSERT_NE(box, nullptr);
+        box->setLabel(QStringLiteral("Scale box"));
+        page->addPlotItem(box);
+        page->getView().setCentre(DVect(0.5, 0.5, 0.0));
+        page->getView().setRadius(1.0);
+        page->getView().setRotation(QQuaternion());
+    }
+    void TearDown() override {
+        module->clearModule();
+        QCoreApplication::processEvents();
+        QDir::setCurrent(previous);
+    }
+
+    didodave::PlotModule* module = nullptr;
+    didodave::PlotPage* page = nullptr;
+    PlotItemScaleBox* box = nullptr;
+    QTemporaryDir dir;
+    QString previous;
+};
+
+TEST_F(ScaleBoxPage, BoxFitsTheOtherItemsAndFillsItsFarFaceBehindThem) {
+    // Rendering fits the automatic range to the square (0..1, 0..1, 0..0), which the box's own
+    // extent does not widen.
+    QImage image = page->renderImage(QSize(200, 200));
+    image = page->renderImage(QSize(200, 200));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(box->modelMin(), DVect(0.0, 0.0, 0.0));
+    EXPECT_EQ(box->modelMax(), DVect(1.0, 1.0, 0.0));
+    // Mean edge 2/3, margin 0.5: a sixth on every side.
+    EXPECT_NEAR(box->boxMin().x(), -1.0 / 6.0, 1e-12);
+    EXPECT_NEAR(box->boxMax().y(), 1.0 + 1.0 / 6.0, 1e-12);
+    EXPECT_NEAR(box->boxMin().z(), -1.0 / 6.0, 1e-12);
+    // Seen from the front, the far z face is filled around the square and the red square lies
+    // in front of it; outside the box the page is white.  One model unit is 100 pixels, the
+    // view's centre (0.5, 0.5) sits at pixel (100, 100).
+    const auto at = [&image](double x, double y) { return QColor(image.pixel(int(100 + (x - 0.5) * 100), int(100 - (y - 0.5) * 100))); };
+    EXPECT_EQ(at(0.5, 0.5), QColor(Qt::red));
+    const QColor fill = at(-0.12, 0.53);
+    EXPECT_NE(fill, QColor(Qt::white));
+    EXPECT_NE(fill, QColor(Qt::red));
+    EXPECT_EQ(at(-0.4, 0.53), QColor(Qt::white));
+    EXPECT_EQ(at(1.4, 0.53), QColor(Qt::white));
+    // Switching the box off leaves the page white around the square.
+    box->setShowBox(false);
+    box->setShowGridMinor(false);
+    box->setShowGridMajor(false);
+    box->setShowLabels(false);
+    image = page->renderImage(QSize(200, 200));
+    EXPECT_EQ(at(-0.12, 0.53), QColor(Qt::white));
+}
+
+TEST_F(ScaleBoxPage, CaptionLinesAndSettingsThroughAPlotFile) {
+    page->legend()->setShow(true);
+    page->renderImage(QSize(300, 200));
+    const QString svg = QDir(dir.path()).absoluteFilePath(QStringLiteral("box.svg"));
+    ASSERT_TRUE(page->writeSVG(QSize(600, 400), svg));
+    QFile in(svg);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QStringList texts;
+    QXmlStreamReader xml(&in);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QStringLiteral("text"))
+            texts << xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+    const QString joined = texts.join(QLatin1Char('|'));
+    EXPECT_TRUE(joined.contains(QStringLiteral("Scale box"))) << joined.toStdString();
+    EXPECT_TRUE(joined.contains(QStringLiteral("Exponent multiplier = 0"))) << joined.toStdString();
+    EXPECT_TRUE(joined.contains(QStringLiteral("Scale = %1").arg(box->gridMajorScale(), 0, 'g'))) << joined.toStdString();
+    EXPECT_TRUE(joined.contains(QStringLiteral("Z= %1 to %2").arg(box->boxMin().z(), 0, 'g').arg(box->boxMax().z(), 0, 'g')))
+        << joined.toStdString();
+
+    box->setAutoRange(false);
+    box->setModelMin(DVect(-250.0, 0.0, 3.0));
+    box->setModelMax(DVect(1200.0, 40.0, 7.0));
+    box->setRangeMargin(0.1);
+    box->setShowFront(true);
+    const QString file = QDir(dir.path()).absoluteFilePath(QStringLiteral("box.plt"));
+    ASSERT_TRUE(page->writePlotFile(file));
+    didodave::PlotPage* other = module->createPlotPage(0, QString(), false);
+    ASSERT_TRUE(other->readPlotFile(file));
+    ASSERT_EQ(other->plotItems().size(), 2);
+    auto* read = qobject_cast<PlotItemScaleBox*>(other->plotItems()[1]);
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(read->autoRange());
+    EXPECT_EQ(read->modelMax(), DVect(1200.0, 40.0, 7.0));
+    EXPECT_EQ(read->exponent(), 3);
+    EXPECT_TRUE(read->showFront());
+    EXPECT_EQ(read->rangeMargin(), 0.1);
+    const QString again = QDir(dir.path()).absoluteFilePath(QStringLiteral("again.plt"));
+    ASSERT_TRUE(other->writePlotFile(again));
+    EXPECT_EQ(fraxotest::readAll(again), fraxotest::readAll(file));
+}
+
+} // namespace
