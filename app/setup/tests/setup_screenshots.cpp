@@ -7,6 +7,8 @@
 #include "clusterdesigndlg.h"
 #include "editclusterdesigndlg.h"
 #include "editpumpingscheduledlg.h"
+#include "editresourcestagedlg.h"
+#include "stagedesigndlg.h"
 #include "pumpingscheduledlg.h"
 #include "pumpingscheduleitemdlg.h"
 #include "ui_zvgui.h"
@@ -112,6 +114,15 @@ int takeAll(const QString& folder) {
 
     for (bool fieldUnits : {false, true}) {
         const QString units = fieldUnits ? QStringLiteral("-field-units") : QStringLiteral("-metric");
+        {
+            EditResourceStageDlg dialog(&model, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("stage-design-items") + units);
+        }
+        {
+            StageDesign design = model.stageDesigns.value(QStringLiteral("Three clusters"));
+            StageDesignDlg dialog(&model, &model.stageDesigns, &design, fieldUnits, true, nullptr);
+            shoot(&dialog, folder, QStringLiteral("stage-design") + units);
+        }
         {
             WellGeometry record = lateral;
             WellGeometryDlg dialog(&model, true, &record, fieldUnits, nullptr);
