@@ -2,6 +2,7 @@
 
 #include "editwellgeometryitem.h"
 #include "tablefileimporter.h"
+#include "wellgeometryimportdlg.h"
 #include "gravik005_64/dialogservice.h"
 #include "ui_zvgui.h"
 
@@ -340,6 +341,15 @@ void ZvGui::resetGui() {
 std::vector<GuiItem*> ZvGui::tables() const { return {wellGeometries_}; }
 
 void ZvGui::onUpdateZvPage() { emit setChanged(); }
+
+void ZvGui::on_importWellTrajectoryBt_clicked() {
+    voduzavavedur::WellGeometry well;
+    WellGeometryImportDlg dialog(model_, &well, ui_->useFieldUnitsChk->isChecked(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    model_->wellGeometries[well.name] = well;
+    wellGeometries_->appendRecordRow(well);
+    emit setChanged();
+}
 
 void ZvGui::on_addWellTrajectoryBt_clicked() { wellGeometries_->add(); }
 void ZvGui::on_deleteWellTrajectoryBt_clicked() { wellGeometries_->deleteSelectedRows(); }

@@ -84,6 +84,7 @@ private slots:
     void on_propImportVelVsConcentrationTableBt_clicked();
     void on_propEraseConductivityVsStressTableBt_clicked();
     void on_propEraseVelVsConcentrationTableBt_clicked();
+    void on_importWellTrajectoryBt_clicked();
     void on_addWellTrajectoryBt_clicked();
     void on_deleteWellTrajectoryBt_clicked();
     void on_cloneWellTrajectoryBt_clicked();

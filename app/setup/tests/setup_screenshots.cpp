@@ -14,6 +14,9 @@
 #include "ui_zvgui.h"
 #include "wellbuilddlg.h"
 #include "wellgeometrydlg.h"
+#include "columnrolewidgets.h"
+#include "wellgeometryimportdlg.h"
+#include "ui_wellgeometryimportdlg.h"
 #include "wellgeometrysegmentdlg.h"
 #include "wellstagedesigndlg.h"
 #include "zvgui.h"
@@ -127,6 +130,17 @@ int takeAll(const QString& folder) {
             WellGeometry record = lateral;
             WellGeometryDlg dialog(&model, true, &record, fieldUnits, nullptr);
             shoot(&dialog, folder, QStringLiteral("well-trajectory") + units);
+        }
+        {
+            // Roles placed and a survey pasted, as the user sees it before Save.
+            WellGeometry record;
+            WellGeometryImportDlg dialog(&model, &record, fieldUnits, nullptr);
+            auto& f = dialog.form();
+            for (DragLabel* label : {f.mdLbl, f.inclinationLbl, f.azimuthLbl, f.skipLbl, f.tvdLbl})
+                f.segmentTableView->dropRole(label);
+            dialog.pasteText(QStringLiteral("0 0 0 x0 0\n250 90 90 x1 250\n600 90 90 x2 250\n").remove(QLatin1Char('x')));
+            f.nameEdt->setText(QStringLiteral("Imported"));
+            shoot(&dialog, folder, QStringLiteral("well-trajectory-import") + units);
         }
         {
             TvdMdSegment station = lateral.segments[1];
