@@ -18,9 +18,18 @@
 #include "wellstagedesignitem.h"
 #include "zvgui.h"
 
+#include "datafile/datafileload.h"
+#include "datafile/zvdata2file.h"
+#include "editresourcestagedlg.h"
 #include "modeldata/modeldata.h"
+#include "stagedesigndlg.h"
+#include "studies/batchsimulation.h"
+#include "ui_editresourcestagedlg.h"
+#include "ui_stagedesigndlg.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 
@@ -639,6 +648,101 @@ TEST(WellTrajectoryBuild, ButtonsLockWhileAModelExists) {
     EXPECT_EQ(shapeName(2), QStringLiteral("Triangular"));
     EXPECT_EQ(shapeName(3), QString());
     EXPECT_EQ(shapeName(-1), QString());
+}
+
+TEST(WellTrajectoryTable, WhatTheEditorsMakeIsWrittenAndReadBackMemberByMember) {
+    QTemporaryDir dir;
+    ModelData model;
+    BatchSimulation batch;
+    ASSERT_FALSE(
+        loadDataFile(setuptest::kernelTestData(QStringLiteral("smallcube.xml")), nullptr, &model, batch, nullptr).failed());
+    model.clusterDesigns["CD"].name = "CD";
+    {
+        EditResourceStageDlg stages(&model, false, nullptr);
+        setuptest::showAndWait(&stages);
+        whenModal<StageDesignDlg>([](StageDesignDlg& d) {
+            typeInto(d.form().nameEdt, QStringLiteral("Three"));
+            d.form().clusterDesignCb->setCurrentIndex(d.form().clusterDesignCb->findText(QStringLiteral("CD")));
+            typeInto(d.form().noOfClustersSb, QStringLiteral("3"));
+            typeInto(d.form().spacingBetweenClusterDsb, QStringLiteral("4.5"));
+            typeInto(d.form().resolutionDsb, QStringLiteral("12.5"));
+            click(d.form().dipDirUserInputRb);
+            typeInto(d.form().dipDirDsb, QStringLiteral("75"));
+            typeInto(d.form().numberOfResLayersSb, QStringLiteral("2"));
+            typeInto(d.form().dimensionFactorDsb, QStringLiteral("1.5"));
+            click(d.form().okBt);
+        });
+        click(stages.form().stagesAddBt);
+    }
+    ASSERT_TRUE(model.stageDesigns.contains("Three"));
+    {
+        Page p(&model);
+        whenModal<WellGeometryDlg>([](WellGeometryDlg& d) {
+            typeInto(d.form().nameEdt, QStringLiteral("Deviated"));
+            typeInto(d.form().radiusDsb, QStringLiteral("0.075"));
+            click(d.form().globalCordinateCkb);
+            typeInto(d.form().eastStartDsb, QStringLiteral("1.25"));
+            typeInto(d.form().upStartDsb, QStringLiteral("-2"));
+            const char* stations[][3] = {{"0", "0", "0"}, {"120.5", "35", "210"}, {"300", "88.5", "215.25"}};
+            for (const auto& station : stations) {
+                whenModal<WellGeometrySegmentDlg>([station](WellGeometrySegmentDlg& s) {
+                    typeInto(s.form().measuredDepthDsb, QString::fromLatin1(station[0]));
+                    typeInto(s.form().deviationDsb, QString::fromLatin1(station[1]));
+                    typeInto(s.form().azimuthDsb, QString::fromLatin1(station[2]));
+                    typeInto(s.form().northingDsb, QStringLiteral("-3.5"));
+                    click(s.form().saveBt);
+                });
+                click(d.form().segmentAddBt);
+            }
+            for (const char* name : {"Toe", "Heel"}) {
+                whenModal<WellStageDesignDlg>([name](WellStageDesignDlg& s) {
+                    typeInto(s.form().stageNameEdt, QString::fromLatin1(name));
+                    typeInto(s.form().measureDepthDsb, name[0] == 'T' ? QStringLiteral("280") : QStringLiteral("150"));
+                    click(s.form().okBt);
+                });
+                click(d.form().stagesAddBt);
+            }
+            click(d.form().okBt);
+        });
+        click(p.page.form().addWellTrajectoryBt);
+        setuptest::clickRow(p.view(), 0);
+        click(p.page.form().cloneWellTrajectoryBt);
+    }
+    ASSERT_EQ(model.wellGeometries.size(), 2u);
+
+    const QString path = dir.filePath(QStringLiteral("edited.xml"));
+    QFile file(path);
+    ZvData2File writer(&model);
+    ASSERT_TRUE(writer.writeBd(&file, batch, nullptr)) << writer.errorString().toStdString();
+    ModelData reread;
+    BatchSimulation rereadBatch;
+    const DataFileReport report = loadDataFile(path, nullptr, &reread, rereadBatch, nullptr);
+    ASSERT_FALSE(report.failed()) << report.errors.join(QLatin1Char('\n')).toStdString();
+    expectSame(reread.wellGeometries, model.wellGeometries);
+    ASSERT_EQ(reread.stageDesigns.keys(), model.stageDesigns.keys());
+    const StageDesign& a = reread.stageDesigns["Three"];
+    const StageDesign& b = model.stageDesigns["Three"];
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.clusterCount, b.clusterCount);
+    EXPECT_EQ(a.clusterDesignName, b.clusterDesignName);
+    EXPECT_EQ(a.clusterSpacing, b.clusterSpacing);
+    EXPECT_EQ(a.installVariableResolution, b.installVariableResolution);
+    EXPECT_EQ(a.resolutionDomain.localResolution, b.resolutionDomain.localResolution);
+    EXPECT_EQ(a.resolutionDomain.length, b.resolutionDomain.length);
+    EXPECT_EQ(a.resolutionDomain.thickness, b.resolutionDomain.thickness);
+    EXPECT_EQ(a.resolutionDomain.width, b.resolutionDomain.width);
+    EXPECT_EQ(a.resolutionDomain.dipDirection, b.resolutionDomain.dipDirection);
+    EXPECT_EQ(a.resolutionDipDirectionType, b.resolutionDipDirectionType);
+    EXPECT_EQ(a.createResolutionLayers, b.createResolutionLayers);
+    EXPECT_EQ(a.layerResolutionFactor, b.layerResolutionFactor);
+    EXPECT_EQ(a.resolutionLayerCount, b.resolutionLayerCount);
+    EXPECT_EQ(a.firstLayerDimension, b.firstLayerDimension);
+    EXPECT_EQ(a.layerDimensionFactor, b.layerDimensionFactor);
+    EXPECT_EQ(a.overrideWidth, b.overrideWidth);
+    // And the values are those typed.
+    EXPECT_EQ(b.resolutionDomain.dipDirection, 75.0);
+    EXPECT_EQ(b.layerDimensionFactor, 1.5);
+    EXPECT_EQ(model.wellGeometries.at("Deviated").segments[2].inclination, 88.5);
 }
 
 } // namespace
