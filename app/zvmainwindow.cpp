@@ -201,7 +201,7 @@ void ZvMainWindow::adjustFrameworkMenus() {
                    {"&Materials...", &ZvMainWindow::emitEditRock, false},
                    {"&Pumping Schedule...", &ZvMainWindow::emitEditPumpingSchedule, true},
                    {"&Simulation Sequence Design...", &ZvMainWindow::emitEditResourceSimSeqDesign, false},
-                   {"&Stage Design...", &ZvMainWindow::emitEditResourceStageDesign, false}};
+                   {"&Stage Design...", &ZvMainWindow::emitEditResourceStageDesign, true}};
     for (const auto& e : entries) {
         QAction* a = resources->addAction(QString::fromLatin1(e.text));
         connect(a, &QAction::triggered, this, e.signal);

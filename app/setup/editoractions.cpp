@@ -7,6 +7,7 @@
 
 #include "editclusterdesigndlg.h"
 #include "editpumpingscheduledlg.h"
+#include "editresourcestagedlg.h"
 #include "gravik005_64/dialogservice.h"
 #include "modeldata/modeldata.h"
 
@@ -32,5 +33,12 @@ void ModelManager::editClusterDesign() {
     if (!modelFree(*this, mainWindow_)) return;
     voduzavavedur::ModelData& model = globalModelData();
     EditClusterDesignDlg dialog(&model, model.useFieldUnits, mainWindow_);
+    dialog.exec();
+}
+
+void ModelManager::editResourceStageDesign() {
+    if (!modelFree(*this, mainWindow_)) return;
+    voduzavavedur::ModelData& model = globalModelData();
+    EditResourceStageDlg dialog(&model, model.useFieldUnits, mainWindow_);
     dialog.exec();
 }

@@ -77,6 +77,16 @@ void GuiItem::setColumnWidths(std::initializer_list<int> widths) {
     }
 }
 
+void GuiItem::fitColumnsToCells() {
+    if (view_ == nullptr) return;
+    QHeaderView* header = view_->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        const int width = header->sectionSize(column);
+        view_->resizeColumnToContents(column);
+        if (header->sectionSize(column) < width) header->resizeSection(column, width);
+    }
+}
+
 int GuiItem::fullWidth() const {
     if (view_ == nullptr) return 0;
     return view_->verticalHeader()->sizeHint().width() + view_->horizontalHeader()->length() +

@@ -67,6 +67,9 @@ public:
     // Sets the section widths in column order; a section whose header text needs more room
     // than its width gets that room, so no header is cut off.
     void setColumnWidths(std::initializer_list<int> widths);
+    // Widens every column whose cells need more room than it has, so that no number is cut
+    // off; columns are never narrowed.
+    void fitColumnsToCells();
     // The width the view needs to show every column without scrolling.
     int fullWidth() const;
 

@@ -1,6 +1,8 @@
 #include "zvgui.h"
 
+#include "editwellgeometryitem.h"
 #include "tablefileimporter.h"
+#include "wellgeometryimportdlg.h"
 #include "gravik005_64/dialogservice.h"
 #include "ui_zvgui.h"
 
@@ -78,6 +80,14 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
     ui_->gradientPresDsb->setMaximum(std::numeric_limits<double>::max());
     // After the table conversion of on_useFieldUnitsChk_toggled, which the form connected first.
     connect(ui_->useFieldUnitsChk, &QCheckBox::toggled, this, &ZvGui::loadLabels);
+
+    // The tables of the page: each opens its record dialog on a double click.
+    wellGeometries_ = new EditWellGeometryItem(model_, false, this);
+    connect(ui_->wellGeometryTableView, &QAbstractItemView::doubleClicked, wellGeometries_,
+            qOverload<const QModelIndex&>(&EditWellGeometryItem::editRow));
+    wellGeometries_->setView(ui_->wellGeometryTableView);
+    wellGeometries_->populate();
+    connect(wellGeometries_, &EditWellGeometryItem::updateZvPage, this, &ZvGui::onUpdateZvPage);
 
     // The program has no picture of the block yet.
     ui_->rockPicture->hide();
@@ -322,7 +332,29 @@ void ZvGui::resetGui() {
     onCalibrationModeChanged(ui_->stressCalibModeChkBox->isChecked());
     resetting_ = false;
     loadLabels(ui_->useFieldUnitsChk->isChecked());
+    for (GuiItem* table : tables()) {
+        table->setFieldUnits(ui_->useFieldUnitsChk->isChecked());
+        table->refresh();
+    }
 }
+
+std::vector<GuiItem*> ZvGui::tables() const { return {wellGeometries_}; }
+
+void ZvGui::onUpdateZvPage() { emit setChanged(); }
+
+void ZvGui::on_importWellTrajectoryBt_clicked() {
+    voduzavavedur::WellGeometry well;
+    WellGeometryImportDlg dialog(model_, &well, ui_->useFieldUnitsChk->isChecked(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    model_->wellGeometries[well.name] = well;
+    wellGeometries_->appendRecordRow(well);
+    emit setChanged();
+}
+
+void ZvGui::on_addWellTrajectoryBt_clicked() { wellGeometries_->add(); }
+void ZvGui::on_deleteWellTrajectoryBt_clicked() { wellGeometries_->deleteSelectedRows(); }
+void ZvGui::on_cloneWellTrajectoryBt_clicked() { wellGeometries_->cloneSelectedRows(); }
+void ZvGui::on_buildWellTrajectoryBt_clicked() { wellGeometries_->buildSelected(); }
 
 void ZvGui::updateModelData() {
     if (resetting_) return;
@@ -473,6 +505,10 @@ void ZvGui::on_useFieldUnitsChk_toggled(bool fieldUnits) {
     // opened next, or a save, never sees tables in one system under the other's flag.
     model_->convertTables(fieldUnits);
     model_->useFieldUnits = fieldUnits;
+    for (GuiItem* table : tables()) {
+        table->setFieldUnits(fieldUnits);
+        table->refresh();
+    }
 }
 
 void ZvGui::on_springModelCb_currentIndexChanged(int) { model_->springModel = ui_->springModelCb->currentText(); }
@@ -514,4 +550,5 @@ void ZvGui::onEnableSimulationVariables(bool enable) {
     ui_->fluidPropGb->setEnabled(unlocked);
     ui_->pressureSelectionGb->setEnabled(unlocked);
     ui_->pressureBoundaryConditionsGb->setEnabled(unlocked && ui_->stressRollerFarFieldBoundCkb->isChecked());
+    ui_->zvButtonsGb->setEnabled(unlocked);
 }

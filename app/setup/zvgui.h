@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Ui {
 class ZvGuiClass;
@@ -22,6 +23,8 @@ class ZvGuiClass;
 namespace voduzavavedur {
 class ModelData;
 }
+class EditWellGeometryItem;
+class GuiItem;
 class QComboBox;
 class QDoubleValidator;
 
@@ -36,6 +39,7 @@ public:
     static ZvGui* global_;
 
     Ui::ZvGuiClass& form() { return *ui_; }
+    EditWellGeometryItem& wellGeometryTable() { return *wellGeometries_; }
 
     // Fills every field from the model.
     void resetGui();
@@ -58,6 +62,9 @@ public slots:
     // The calibration and unit switches follow enable; the main rock pages are enabled only
     // when enable holds and no model exists in the solver.
     void onEnableSimulationVariables(bool enable);
+    // After a trajectory build: the tables that the build adds to follow the model, and the
+    // dataset is flagged modified.
+    void onUpdateZvPage();
 
 private slots:
     void on_springModelCb_currentIndexChanged(int index);
@@ -77,6 +84,11 @@ private slots:
     void on_propImportVelVsConcentrationTableBt_clicked();
     void on_propEraseConductivityVsStressTableBt_clicked();
     void on_propEraseVelVsConcentrationTableBt_clicked();
+    void on_importWellTrajectoryBt_clicked();
+    void on_addWellTrajectoryBt_clicked();
+    void on_deleteWellTrajectoryBt_clicked();
+    void on_cloneWellTrajectoryBt_clicked();
+    void on_buildWellTrajectoryBt_clicked();
 
 private:
     void fillRockCombos();
@@ -98,4 +110,7 @@ private:
     QStringList springModels_;
     bool resetting_ = false;
     std::function<bool()> modelExists_;
+    EditWellGeometryItem* wellGeometries_ = nullptr;  // child of the page
+    // The record tables of the page, which follow the unit switch and a reset.
+    std::vector<GuiItem*> tables() const;
 };

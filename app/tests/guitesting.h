@@ -1,7 +1,9 @@
 #pragma once
 // What the desktop program's GUI tests share: one main window per test program (a process
 // holds one kernel), made once with settings kept apart from the user's, the scripted dialog
-// service, and helpers that answer the run dialog and wait for the window as a user would.
+// service, helpers that answer the run dialog and wait for the window as a user would, and the
+// screenshot of a widget that the screenshot programs take.  shoot is defined here, so that
+// programs without the main window (the set-up editors') use it too.
 
 #include "scripteddialogs.h"
 
@@ -9,8 +11,17 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
+#include <QImage>
+#include <QOpenGLWidget>
+#include <QPixmap>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QTest>
 #include <QTimer>
+
+#include <cstdio>
 
 #include <functional>
 #include <memory>
@@ -66,6 +77,37 @@ void whenModal(std::function<void(T&)> act) {
         act(*dialog);
     });
     timer->start();
+}
+
+// Shows the widget and saves its image as folder/name.png, then checks that the image was
+// written, has the widget's size and more than one colour; prints the file and its size, or
+// what is wrong.  An OpenGL page renders its frame again for the image (a plain widget grab
+// leaves out the overlays it paints).  Whether the image passed.
+inline bool shoot(QWidget* widget, const QString& folder, const QString& name) {
+    widget->show();
+    widget->raise();
+    widget->activateWindow();
+    QTest::qWait(300);  // let it paint
+    auto* gl = qobject_cast<QOpenGLWidget*>(widget);
+    const QPixmap pixmap = gl != nullptr ? QPixmap::fromImage(gl->grabFramebuffer()) : widget->grab();
+    const QImage image = pixmap.toImage();
+    const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+    QStringList problems;
+    if (!image.save(file)) problems << QStringLiteral("not written");
+    const QSize expected = widget->size() * pixmap.devicePixelRatio();
+    if (image.size() != expected)
+        problems << QStringLiteral("size %1x%2, widget %3x%4")
+                        .arg(image.width()).arg(image.height()).arg(expected.width()).arg(expected.height());
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height() && colours.size() < 2; y += 3)
+        for (int x = 0; x < image.width() && colours.size() < 2; x += 3) colours.insert(image.pixel(x, y));
+    if (colours.size() < 2) problems << QStringLiteral("a single colour");
+    if (problems.isEmpty()) {
+        std::printf("%s: %dx%d\n", qPrintable(file), image.width(), image.height());
+        return true;
+    }
+    std::printf("%s: FAILED (%s)\n", qPrintable(file), qPrintable(problems.join(QStringLiteral(", "))));
+    return false;
 }
 
 // A program's main around body: MPI, test-mode settings (nothing to open at start, two solver

@@ -54,32 +54,8 @@ namespace {
 
 int failures = 0;
 
-// Saves the widget's image as folder/name.png and checks it.  An OpenGL page renders its
-// frame again for the image (a plain widget grab leaves the overlays it paints out).
 void shoot(QWidget* widget, const QString& folder, const QString& name) {
-    widget->raise();
-    widget->activateWindow();
-    fraxotest::waitFor([] { return false; }, 300);  // let it paint
-    auto* gl = qobject_cast<QOpenGLWidget*>(widget);
-    const QPixmap pixmap = gl != nullptr ? QPixmap::fromImage(gl->grabFramebuffer()) : widget->grab();
-    const QImage image = pixmap.toImage();
-    const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
-    QStringList problems;
-    if (!image.save(file)) problems << QStringLiteral("not written");
-    const QSize expected = widget->size() * pixmap.devicePixelRatio();
-    if (image.size() != expected)
-        problems << QStringLiteral("size %1x%2, widget %3x%4")
-                        .arg(image.width()).arg(image.height()).arg(expected.width()).arg(expected.height());
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height() && colours.size() < 2; y += 3)
-        for (int x = 0; x < image.width() && colours.size() < 2; x += 3) colours.insert(image.pixel(x, y));
-    if (colours.size() < 2) problems << QStringLiteral("a single colour");
-    if (problems.isEmpty()) {
-        std::printf("%s: %dx%d\n", qPrintable(file), image.width(), image.height());
-    } else {
-        ++failures;
-        std::printf("%s: FAILED (%s)\n", qPrintable(file), qPrintable(problems.join(QStringLiteral(", "))));
-    }
+    if (!fraxotest::shoot(widget, folder, name)) ++failures;
 }
 
 int takeAll(const QString& folder) {

@@ -12,6 +12,19 @@
 #include "datafile/datafileload.h"
 #include "editclusterdesigndlg.h"
 #include "editpumpingscheduledlg.h"
+#include "editresourcestagedlg.h"
+#include "kernel/kernel.h"
+#include "stagedesigndlg.h"
+#include "ui_editresourcestagedlg.h"
+#include "ui_stagedesigndlg.h"
+#include "ui_wellbuilddlg.h"
+#include "ui_wellgeometrydlg.h"
+#include "ui_wellgeometrysegmentdlg.h"
+#include "ui_wellstagedesigndlg.h"
+#include "wellbuilddlg.h"
+#include "wellgeometrydlg.h"
+#include "wellgeometrysegmentdlg.h"
+#include "wellstagedesigndlg.h"
 #include "modeldata/modeldata.h"
 #include "pumpingscheduledlg.h"
 #include "pumpingscheduleitemdlg.h"
@@ -69,6 +82,7 @@ void typeInto(QWidget* field, const QString& text) {
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_Delete);
     QTest::keyClicks(field, text);
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) spin->interpretText();
 }
 
 TEST(SetupPageInWindow, ShowsTheOpenedDatasetAndSavesWhatIsTyped) {
@@ -198,6 +212,137 @@ TEST(SetupPageInWindow, ACancelledSaveLeavesTheDatasetModified) {
     dialogs().answerFile(dir.filePath(QStringLiteral("named.xml")));
     trigger(w.saveDatasetAction);
     EXPECT_FALSE(w.modelManager()->isChanged());
+}
+
+// A model described only through the set-up page and its editors, from the template on: the
+// block, its stresses and resolution on the page, a stage design, a trajectory with two
+// stations and a stage built into a borehole with its clusters, and a pumping schedule.  The
+// writer saves it, the reader reads the same back, and the kernel runs it for a moment.
+TEST(SetupPageInWindow, AModelMadeOnlyThroughTheEditorsIsSavedAndRuns) {
+    ZvMainWindow& w = window();
+    trigger(w.newDatasetAction);
+    ZvGui* page = w.setupPage();
+    ASSERT_NE(page, nullptr);
+    auto& form = page->form();
+    const auto press = [](QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); };
+
+    form.mainTab->setCurrentWidget(form.rockTab);
+    form.rockMainTab->setCurrentIndex(0);
+    for (QLineEdit* e : {form.rockLengthEdt, form.rockWidthEdt, form.rockHeightEdt}) typeInto(e, QStringLiteral("5"));
+    form.rockMainTab->setCurrentIndex(1);
+    const char* magnitudes[] = {"3", "2", "1"};
+    QLineEdit* stressEdits[] = {form.stressSigma1MagEdt, form.stressSigma2MagEdt, form.stressSigma3MagEdt};
+    for (int i = 0; i < 3; ++i) typeInto(stressEdits[i], QString::fromLatin1(magnitudes[i]));
+    form.mainTab->setCurrentWidget(form.tabSolution);
+    typeInto(form.solutionParticleSizeEdt, QStringLiteral("35"));
+    typeInto(form.latticeGridEdgeDsb, QStringLiteral("2"));
+    page->updateModelData();
+
+    // A stage design of two clusters on the template's cluster design.
+    QAction* stages = resourceAction(QStringLiteral("&Stage Design..."));
+    ASSERT_NE(stages, nullptr);
+    whenModal<EditResourceStageDlg>([&](EditResourceStageDlg& items) {
+        whenModal<StageDesignDlg>([&](StageDesignDlg& d) {
+            typeInto(d.form().nameEdt, QStringLiteral("Pair"));
+            d.form().clusterDesignCb->setCurrentIndex(0);
+            typeInto(d.form().noOfClustersSb, QStringLiteral("2"));
+            typeInto(d.form().spacingBetweenClusterDsb, QStringLiteral("1"));
+            press(d.form().installVarResChk);  // off: no resolution domain
+            press(d.form().dipDirClustAvegRb);
+            press(d.form().okBt);
+        });
+        press(items.form().stagesAddBt);
+        press(items.form().okButton);
+    });
+    stages->trigger();
+    ASSERT_TRUE(globalModelData().stageDesigns.contains("Pair"));
+
+    // A vertical trajectory through the block's centre with one stage, built into a borehole.
+    form.mainTab->setCurrentWidget(form.tabClusters);
+    form.tabBoreholeWidget->setCurrentWidget(form.wellTrajectoryTab);
+    whenModal<WellGeometryDlg>([&](WellGeometryDlg& d) {
+        typeInto(d.form().nameEdt, QStringLiteral("Vertical"));
+        typeInto(d.form().radiusDsb, QStringLiteral("0.1"));
+        typeInto(d.form().upStartDsb, QStringLiteral("2.5"));
+        for (const char* md : {"0", "5"}) {
+            whenModal<WellGeometrySegmentDlg>([&, md](WellGeometrySegmentDlg& s) {
+                typeInto(s.form().measuredDepthDsb, QString::fromLatin1(md));
+                press(s.form().saveBt);
+            });
+            press(d.form().segmentAddBt);
+        }
+        whenModal<WellStageDesignDlg>([&](WellStageDesignDlg& s) {
+            typeInto(s.form().stageNameEdt, QStringLiteral("Stage1"));
+            typeInto(s.form().measureDepthDsb, QStringLiteral("2"));
+            press(s.form().okBt);
+        });
+        press(d.form().stagesAddBt);
+        press(d.form().okBt);
+    });
+    press(form.addWellTrajectoryBt);
+    ASSERT_EQ(globalModelData().wellGeometries.count("Vertical"), 1u);
+    whenModal<WellBuildDlg>([&](WellBuildDlg& b) { press(b.form().okBt); });
+    QTest::mouseClick(form.wellGeometryTableView->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      form.wellGeometryTableView->visualRect(form.wellGeometryTableView->model()->index(0, 0)).center());
+    press(form.buildWellTrajectoryBt);
+    ASSERT_EQ(globalModelData().boreholes.size(), 1u);
+    ASSERT_EQ(globalModelData().boreholes[0].segments.size(), 1u);
+    EXPECT_EQ(globalModelData().boreholes[0].segments[0].clusters.size(), 2u);
+
+    // A pumping schedule of one row.
+    whenModal<EditPumpingScheduleDlg>([&](EditPumpingScheduleDlg& items) {
+        whenModal<PumpingScheduleDlg>([&](PumpingScheduleDlg& d) {
+            typeInto(d.form().pumpingScheduleNameEdt, QStringLiteral("Ramp"));
+            whenModal<PumpingScheduleItemDlg>([&](PumpingScheduleItemDlg& r) {
+                typeInto(r.form().pumpTimeDsb, QStringLiteral("60"));
+                typeInto(r.form().finalPumpRateDsb, QStringLiteral("0.001"));
+                press(r.form().saveBt);
+            });
+            press(d.form().pumpScheduleAddBt);
+            press(d.form().okBt);
+        });
+        press(items.form().addBt);
+        press(items.form().okButton);
+    });
+    resourceAction(QStringLiteral("&Pumping Schedule..."))->trigger();
+    ASSERT_EQ(globalModelData().pumpingSchedules.count("Ramp"), 1u);
+    EXPECT_TRUE(w.modelManager()->isChanged());
+
+    // Saved by the writer and read back as edited.
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("edited.xml"));
+    dialogs().answerFile(saved);
+    trigger(w.saveDatasetAsAction);
+    voduzavavedur::ModelData reread;
+    voduzavavedur::BatchSimulation batch;
+    const auto report = voduzavavedur::loadDataFile(saved, nullptr, &reread, batch, nullptr);
+    ASSERT_FALSE(report.failed()) << report.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(reread.length, 5.0);
+    EXPECT_EQ(reread.modelResolution, 35.0);
+    ASSERT_EQ(reread.boreholes.size(), 1u);
+    EXPECT_EQ(reread.boreholes[0].name, QStringLiteral("Vertical"));
+    ASSERT_EQ(reread.boreholes[0].segments.size(), 1u);
+    EXPECT_EQ(reread.boreholes[0].segments[0].clusters.size(), 2u);
+    EXPECT_TRUE(reread.stageDesigns.contains("Pair"));
+    ASSERT_EQ(reread.wellGeometries.count("Vertical"), 1u);
+    EXPECT_EQ(reread.wellGeometries.at("Vertical").stages.size(), 1);
+    EXPECT_EQ(reread.pumpingSchedules.count("Ramp"), 1u);
+
+    // The kernel builds and runs it for a moment.
+    voduzavavedur::Kernel& kernel = *w.kernel();
+    bool finished = false;
+    QString result;
+    const QMetaObject::Connection c = QObject::connect(w.modelManager(), &ModelManager::runFinished, &w,
+                                                       [&](const QString& r) { finished = true; result = r; });
+    dialogs().clear();
+    fraxotest::answerRunDialog(0.0002);
+    trigger(w.startSimulationAction);
+    const bool ended = waitFor([&] { return finished; }, 240000);
+    QObject::disconnect(c);
+    ASSERT_TRUE(ended) << dialogs().transcript().toStdString();
+    EXPECT_EQ(result, QString()) << dialogs().transcript().toStdString();
+    ASSERT_NE(kernel.getGlobal(), nullptr) << dialogs().transcript().toStdString();
+    EXPECT_GT(kernel.simulationTime(), 0.0);
 }
 
 } // namespace

@@ -7,9 +7,18 @@
 #include "clusterdesigndlg.h"
 #include "editclusterdesigndlg.h"
 #include "editpumpingscheduledlg.h"
+#include "editresourcestagedlg.h"
+#include "stagedesigndlg.h"
 #include "pumpingscheduledlg.h"
 #include "pumpingscheduleitemdlg.h"
 #include "ui_zvgui.h"
+#include "wellbuilddlg.h"
+#include "wellgeometrydlg.h"
+#include "columnrolewidgets.h"
+#include "wellgeometryimportdlg.h"
+#include "ui_wellgeometryimportdlg.h"
+#include "wellgeometrysegmentdlg.h"
+#include "wellstagedesigndlg.h"
 #include "zvgui.h"
 
 #include "datafile/datafileload.h"
@@ -18,9 +27,6 @@
 #include "modeldata/modeldata.h"
 
 #include <QDir>
-#include <QImage>
-#include <QPixmap>
-#include <QSet>
 
 #include <cstdio>
 
@@ -31,27 +37,7 @@ namespace {
 int failures = 0;
 
 void shoot(QWidget* widget, const QString& folder, const QString& name) {
-    widget->show();
-    widget->raise();
-    widget->activateWindow();
-    setuptest::waitFor([] { return false; }, 200);
-    const QPixmap pixmap = widget->grab();
-    const QImage image = pixmap.toImage();
-    const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
-    QStringList problems;
-    if (!image.save(file)) problems << QStringLiteral("not written");
-    const QSize expected = widget->size() * pixmap.devicePixelRatio();
-    if (image.size() != expected) problems << QStringLiteral("size differs from the widget's");
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height() && colours.size() < 2; y += 3)
-        for (int x = 0; x < image.width() && colours.size() < 2; x += 3) colours.insert(image.pixel(x, y));
-    if (colours.size() < 2) problems << QStringLiteral("a single colour");
-    if (problems.isEmpty()) {
-        std::printf("%s: %dx%d\n", qPrintable(file), image.width(), image.height());
-    } else {
-        ++failures;
-        std::printf("%s: FAILED (%s)\n", qPrintable(file), qPrintable(problems.join(QStringLiteral(", "))));
-    }
+    if (!fraxotest::shoot(widget, folder, name)) ++failures;
     widget->hide();
 }
 
@@ -98,8 +84,79 @@ int takeAll(const QString& folder) {
     plain.cluster.radius = 0.25;
     model.clusterDesigns[plain.name] = plain;
 
+    // Two stage designs and a lateral with three stations and two stages.
+    for (const char* name : {"Two clusters", "Three clusters"}) {
+        StageDesign sd;
+        sd.name = name;
+        sd.clusterCount = name[0] == 'T' && name[1] == 'w' ? 2 : 3;
+        sd.clusterSpacing = 15.0;
+        sd.clusterDesignName = perforated.name;
+        sd.resolutionDomain.localResolution = 25.0;
+        sd.resolutionDomain.length = 60.0;
+        sd.resolutionDomain.thickness = 8.0;
+        model.stageDesigns.insert(QString::fromLatin1(name), sd);
+    }
+    WellGeometry lateral;
+    lateral.name = "Lateral1";
+    lateral.radius = 0.1;
+    lateral.locationEast = 120.5;
+    lateral.locationNorth = -40;
+    lateral.locationTop = -1500;
+    for (double md : {0.0, 250.0, 600.0}) {
+        TvdMdSegment station;
+        station.measuredDepth = md;
+        station.inclination = md > 0 ? 90 : 0;
+        station.azimuth = 90;
+        station.trueVerticalDepth = md > 0 ? 250 : 0;
+        station.easting = md > 0 ? md - 250 : 0;
+        lateral.segments.push_back(station);
+    }
+    lateral.stages = {StageMeasureDepth{QStringLiteral("Stage 1"), QStringLiteral("Three clusters"), 300.0},
+                      StageMeasureDepth{QStringLiteral("Stage 2"), QStringLiteral("Two clusters"), 450.0}};
+    model.wellGeometries[lateral.name] = lateral;
+
     for (bool fieldUnits : {false, true}) {
         const QString units = fieldUnits ? QStringLiteral("-field-units") : QStringLiteral("-metric");
+        {
+            EditResourceStageDlg dialog(&model, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("stage-design-items") + units);
+        }
+        {
+            StageDesign design = model.stageDesigns.value(QStringLiteral("Three clusters"));
+            StageDesignDlg dialog(&model, &model.stageDesigns, &design, fieldUnits, true, nullptr);
+            shoot(&dialog, folder, QStringLiteral("stage-design") + units);
+        }
+        {
+            WellGeometry record = lateral;
+            WellGeometryDlg dialog(&model, true, &record, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("well-trajectory") + units);
+        }
+        {
+            // Roles placed and a survey pasted, as the user sees it before Save.
+            WellGeometry record;
+            WellGeometryImportDlg dialog(&model, &record, fieldUnits, nullptr);
+            auto& f = dialog.form();
+            for (DragLabel* label : {f.mdLbl, f.inclinationLbl, f.azimuthLbl, f.skipLbl, f.tvdLbl})
+                f.segmentTableView->dropRole(label);
+            dialog.pasteText(QStringLiteral("0 0 0 x0 0\n250 90 90 x1 250\n600 90 90 x2 250\n").remove(QLatin1Char('x')));
+            f.nameEdt->setText(QStringLiteral("Imported"));
+            shoot(&dialog, folder, QStringLiteral("well-trajectory-import") + units);
+        }
+        {
+            TvdMdSegment station = lateral.segments[1];
+            WellGeometrySegmentDlg dialog(&model, &station, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("well-trajectory-station") + units);
+        }
+        {
+            StageMeasureDepth stage = lateral.stages[0];
+            WellStageDesignDlg dialog(&model, &stage, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("well-trajectory-stage") + units);
+        }
+        {
+            WellBuildDlg dialog(fieldUnits, false, lateral.locationEast, lateral.locationNorth, lateral.locationTop,
+                                QString::fromStdString(lateral.name));
+            shoot(&dialog, folder, QStringLiteral("well-trajectory-build") + units);
+        }
         {
             EditPumpingScheduleDlg dialog(&model, fieldUnits, nullptr);
             shoot(&dialog, folder, QStringLiteral("pumping-schedule-items") + units);
@@ -140,6 +197,14 @@ int takeAll(const QString& folder) {
     cube.fluidSettings.boundaryPressureActive[FluidSettings::Top] = true;
     cube.fluidSettings.boundaryPressure[FluidSettings::Top] = 12.5e6;
     cube.fluidSettings.uniformPressure = 10e6;
+    cube.stageDesigns = model.stageDesigns;
+    cube.wellGeometries = model.wellGeometries;
+    WellGeometry vertical;
+    vertical.name = "Vertical";
+    vertical.radius = 0.08;
+    vertical.segments.resize(2);
+    vertical.segments[1].measuredDepth = vertical.segments[1].trueVerticalDepth = 300;
+    cube.wellGeometries[vertical.name] = vertical;
     ZvGui page(&cube, {QStringLiteral("Default Model"), QStringLiteral("Flat Joint Model")}, nullptr);
     page.resize(460, 760);
     for (bool fieldUnits : {false, true}) {
@@ -155,6 +220,9 @@ int takeAll(const QString& folder) {
         shoot(&page, folder, QStringLiteral("setup-page-features-fluid") + units);
         page.form().tabWidgetFeatures->setCurrentWidget(page.form().tabPropant);
         shoot(&page, folder, QStringLiteral("setup-page-features-proppant") + units);
+        page.form().mainTab->setCurrentWidget(page.form().tabClusters);
+        page.form().tabBoreholeWidget->setCurrentWidget(page.form().wellTrajectoryTab);
+        shoot(&page, folder, QStringLiteral("setup-page-hydraulic-fracturing-trajectory") + units);
         page.form().mainTab->setCurrentWidget(page.form().tabSolution);
         shoot(&page, folder, QStringLiteral("setup-page-solution-mechanical") + units);
     }

@@ -3,6 +3,7 @@
 // dialog service, waiting for a modal dialog and answering it, and typing and clicking as a
 // user does.
 
+#include "guitesting.h"
 #include "scripteddialogs.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <functional>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 class QAbstractItemView;
 class QAbstractButton;
