@@ -5,7 +5,11 @@
 #include "guitesting.h"
 
 #include "framework/src/kavoroapplication.h"
+#include "framework/src/copyappdatadialog.h"
+#include "framework/src/promptdialog.h"
 #include "framework/src/startupdialog.h"
+#include "gravik005_64/application.h"
+#include "ostrel005_64/directories.h"
 #include "kerneloutput.h"
 #include "modelmanager.h"
 #include "runmodeldlg.h"
@@ -15,11 +19,14 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QUrl>
 #include <QProgressBar>
@@ -200,6 +207,163 @@ TEST(StartupDialog, RemembersTheChoiceAndCanStopAsking) {
     }
     EXPECT_EQ(app->startupProjectChoice, 1) << "later start-ups open the last project without asking";
     app->startupProjectChoice = before;
+}
+
+TEST(CopyAppData, AnExistingTargetIsMovedAsideUnderTheFirstFreeNumberAndTheCopyIsRemembered) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString target = root.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(target + QStringLiteral("/old")));
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("data.01"))));
+    dialogs().clear();
+    dialogs().answerChoice(1);  // Rename
+    EXPECT_TRUE(window().copyAppData(QDir(target))) << dialogs().transcript().toStdString();
+    EXPECT_EQ(lastAsked(), QStringLiteral("That directory already exists!"));
+    EXPECT_TRUE(QFileInfo(root.filePath(QStringLiteral("data.02/old"))).isDir()) << "the old folder moved aside";
+    EXPECT_TRUE(QFileInfo(target + QStringLiteral("/My Projects")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/old")));
+    EXPECT_EQ(QSettings().value(QStringLiteral("appdata")).toString(), QDir(target).absolutePath());
+    {
+        didodave::CopyAppDataDialog dialog(&window());
+        EXPECT_EQ(dialog.path, QDir(target).absolutePath()) << "a second opening starts from the last copy";
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("pathEdit"))->text(), dialog.path);
+    }
+    QSettings().remove(QStringLiteral("appdata"));
+}
+
+TEST(CopyAppData, RefusalsWarnAndCopyNothing) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QSettings().remove(QStringLiteral("appdata"));
+    // Every number from 01 to 99 is taken.
+    const QString full = root.filePath(QStringLiteral("full"));
+    ASSERT_TRUE(QDir().mkpath(full));
+    for (int n = 1; n <= 99; ++n)
+        ASSERT_TRUE(QDir().mkpath(full + QStringLiteral(".%1").arg(n, 2, 10, QLatin1Char('0'))));
+    dialogs().clear();
+    dialogs().answerChoice(1);
+    EXPECT_FALSE(window().copyAppData(QDir(full)));
+    EXPECT_EQ(lastAsked(), QStringLiteral("Failed to rename old directory!  Operation was canceled."));
+    EXPECT_FALSE(QFileInfo::exists(full + QStringLiteral("/My Projects")));
+    // Cancel in the existing-folder question.
+    dialogs().clear();
+    dialogs().answerChoice(2);
+    EXPECT_FALSE(window().copyAppData(QDir(full)));
+    EXPECT_EQ(dialogs().asked().size(), 1u);
+    // A folder inside the program's own folder is protected.
+    const QString inside = QCoreApplication::applicationDirPath() + QStringLiteral("/copy-app-data-test");
+    dialogs().clear();
+    EXPECT_FALSE(window().copyAppData(QDir(inside)));
+    EXPECT_EQ(lastAsked(), QStringLiteral("That directory is protected!  Operation was canceled."));
+    EXPECT_FALSE(QFileInfo::exists(inside + QStringLiteral("/My Projects")));
+    QDir(inside).removeRecursively();
+    // Cancel in the folder dialog, and an emptied path, copy nothing.
+    for (const bool cancel : {true, false}) {
+        fraxotest::whenModal<didodave::CopyAppDataDialog>([cancel](didodave::CopyAppDataDialog& d) {
+            if (cancel) {
+                d.reject();
+                return;
+            }
+            d.findChild<QLineEdit*>(QStringLiteral("pathEdit"))->clear();
+            d.accept();
+        });
+        EXPECT_FALSE(window().copyAppData()) << (cancel ? "cancel" : "emptied path");
+    }
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("appdata")));
+}
+
+TEST(CopyAppData, FoldersAreCopiedWithoutFollowingOrWritingThroughLinks) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString source = root.filePath(QStringLiteral("app/Examples"));
+    ASSERT_TRUE(QDir().mkpath(source + QStringLiteral("/sub")));
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(source + QStringLiteral("/a.xml"), "new a");
+    write(source + QStringLiteral("/sub/b.xml"), "b");
+    const QString secret = root.filePath(QStringLiteral("secret.txt"));
+    write(secret, "outside");
+    ASSERT_TRUE(QFile::link(secret, source + QStringLiteral("/link.txt")));
+    auto* app = qobject_cast<didodave::Application*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+
+    const QDir target(root.filePath(QStringLiteral("user")));
+    ASSERT_TRUE(QDir().mkpath(target.absoluteFilePath(QStringLiteral("Examples"))));
+    write(target.absoluteFilePath(QStringLiteral("Examples/a.xml")), "old a");
+    EXPECT_TRUE(app->copyDirectories({QDir(source)}, target, QString()));
+    EXPECT_EQ(fraxotest::readAll(target.absoluteFilePath(QStringLiteral("Examples/a.xml"))), "new a");
+    EXPECT_EQ(fraxotest::readAll(target.absoluteFilePath(QStringLiteral("Examples/sub/b.xml"))), "b");
+    EXPECT_FALSE(QFileInfo::exists(target.absoluteFilePath(QStringLiteral("Examples/link.txt"))))
+        << "a link in the data is not followed";
+    EXPECT_EQ(app->sizeOfDirectory(QDir(source)), 6);
+
+    // A link in place of a file of the target is refused, and what it points to is kept.
+    const QString victim = root.filePath(QStringLiteral("victim.txt"));
+    write(victim, "keep");
+    QFile::remove(target.absoluteFilePath(QStringLiteral("Examples/sub/b.xml")));
+    ASSERT_TRUE(QFile::link(victim, target.absoluteFilePath(QStringLiteral("Examples/sub/b.xml"))));
+    EXPECT_FALSE(app->copyDirectories({QDir(source)}, target, QString()));
+    EXPECT_EQ(fraxotest::readAll(victim), "keep");
+    EXPECT_FALSE(app->copyDirectories({QDir(root.filePath(QStringLiteral("missing")))}, target, QString()));
+}
+
+TEST(CopyAppData, ProtectedFolders) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const struct {
+        QString path;
+        bool protectedFolder;
+    } cases[] = {
+        {QStringLiteral("/"), true},
+        {QStringLiteral("/usr/share/doc"), true},
+        {QStringLiteral("/etc"), true},
+        {QCoreApplication::applicationDirPath(), true},
+        {QCoreApplication::applicationDirPath() + QStringLiteral("/not/yet"), true},
+        {root.path(), false},
+        {root.filePath(QStringLiteral("not/yet/there")), false},
+        {QStringLiteral("/usrdata"), !QFileInfo(QStringLiteral("/")).isWritable()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kavoro::isDirectoryProtected(QDir(c.path), QString()), c.protectedFolder) << c.path.toStdString();
+}
+
+TEST(PromptDialog, ButtonsCarryTheirMnemonicsAndAnswerByNumber) {
+    const struct {
+        QString option;
+        QString keys;
+        int id;
+        QString text;
+    } texts[] = {
+        {QStringLiteral("Yes"), QStringLiteral("yn"), 1, QStringLiteral("&Yes")},
+        {QStringLiteral("No"), QStringLiteral("yn"), 2, QStringLiteral("&No")},
+        {QStringLiteral("Save & quit"), QStringLiteral("s"), 1, QStringLiteral("&Save && quit")},
+        {QStringLiteral("Retry"), QStringLiteral("r"), 1, QStringLiteral("&Ret&ry")},
+        {QStringLiteral("Abort"), QStringLiteral("x"), 3, QStringLiteral("Abort")},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(didodave::PromptDialog::buttonText(t.option, t.keys, t.id), t.text) << t.option.toStdString();
+
+    // The second button answers 2, the first the accept answer, Escape the cancel answer.
+    const struct {
+        QString press;
+        unsigned answer;
+    } runs[] = {{QStringLiteral("option2"), 2u}, {QStringLiteral("option1"), 7u}, {QString(), 9u}};
+    for (const auto& r : runs) {
+        didodave::PromptDialog dialog(QStringLiteral("Continue?"), QStringLiteral("Yes,No"), QStringLiteral("yn"), 7, 9,
+                                      &window());
+        EXPECT_EQ(dialog.windowTitle(), didodave::Application::getDialogTitle());
+        const QString press = r.press;
+        QTimer::singleShot(0, [&dialog, press] {
+            if (press.isEmpty())
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else
+                QTest::mouseClick(dialog.findChild<QPushButton*>(press), Qt::LeftButton);
+        });
+        EXPECT_EQ(dialog.ask(), r.answer) << r.press.toStdString();
+    }
 }
 
 TEST(RunDialog, TimeUnitsSwitchesAndRefusalsFollowTheModel) {

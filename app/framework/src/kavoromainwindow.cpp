@@ -1,15 +1,20 @@
 #include "kavoromainwindow.h"
 
 #include "kavoroapplication.h"
+#include "copyappdatadialog.h"
+#include "promptdialog.h"
 #include "startupdialog.h"
+#include "gravik005_64/application.h"
 
 #include "gravik005_64/dialogservice.h"
 #include "gravik005_64/guimodule.h"
+#include "ostrel005_64/directories.h"
 #include "ostrel005_64/exception.h"
 #include "plendor005_64/saveblock.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDialog>
 #include <QDir>
@@ -17,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QDesktopServices>
@@ -279,6 +285,97 @@ void KavoroMainWindow::checkProjectActions() {
     if (saveProjectAction_ != nullptr) saveProjectAction_->setEnabled(!projectFile_.isEmpty());
 }
 
+// ---- Application data ----
+
+void KavoroMainWindow::addAppDataFolders(const QString& names) {
+    appDataFolders += names.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+void KavoroMainWindow::addCopyAppDataAction() {
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/Icons/modifications_normal.png"), QSize(), QIcon::Normal);
+    icon.addFile(QStringLiteral(":/Icons/modifications_active.png"), QSize(), QIcon::Active);
+    auto* action = new QAction(icon, QStringLiteral("Copy App Data ..."), this);
+    action->setObjectName(QStringLiteral("copyAppDataAction"));
+    connect(action, &QAction::triggered, this, [this](bool) { copyAppData(); });
+    const QList<QAction*> actions = helpMenu_->actions();
+    helpMenu_->insertAction(actions.isEmpty() ? nullptr : actions.first(), action);
+}
+
+bool KavoroMainWindow::copyAppData() {
+    QString path;
+    {
+        CopyAppDataDialog dialog(this);
+        dialog.exec();
+        path = dialog.path;
+    }
+    if (path.isEmpty()) return false;
+    return copyAppData(QDir(path));
+}
+
+bool KavoroMainWindow::copyAppData(const QDir& target) {
+    const QString title = Application::getDialogTitle();
+    QDir dir(target.absolutePath());
+    if (dir.exists()) {
+        const int answer = DialogService::instance().choose(
+            QMessageBox::Warning, this, title, QStringLiteral("That directory already exists!"),
+            {{QStringLiteral("&Overwrite"), QMessageBox::DestructiveRole},
+             {QStringLiteral("&Rename"), QMessageBox::AcceptRole},
+             {QStringLiteral("Cancel"), QMessageBox::RejectRole}},
+            2);
+        if (answer != 0 && answer != 1) return false;
+        if (answer == 1) {
+            const QString name = dir.dirName();
+            QDir parent(dir.absolutePath());
+            parent.cdUp();
+            bool renamed = false;
+            for (int n = 1; n <= 99 && !renamed; ++n) {
+                const QString aside = name + QLatin1Char('.') + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+                // QDir::rename would replace an empty folder of that name; an existing name is skipped.
+                if (QFileInfo::exists(parent.absoluteFilePath(aside)) ||
+                    QFileInfo(parent.absoluteFilePath(aside)).isSymLink())
+                    continue;
+                renamed = parent.rename(name, aside);
+            }
+            if (!renamed) {
+                warning(this, title, QStringLiteral("Failed to rename old directory!  Operation was canceled."));
+                return false;
+            }
+        }
+    }
+    if (!dir.exists() && !QDir().mkpath(dir.absolutePath())) {
+        warning(this, title, QStringLiteral("Failed to create the directory!  Operation was canceled."));
+        return false;
+    }
+    if (kavoro::isDirectoryProtected(dir, QString())) {
+        warning(this, title, QStringLiteral("That directory is protected!  Operation was canceled."));
+        return false;
+    }
+    QList<QDir> folders;
+    const QString applicationDir = QCoreApplication::applicationDirPath();
+    for (const QString& name : appDataFolders) {
+        QDir folder(applicationDir);
+        folder.cd(name);
+        folders << folder;
+    }
+    auto* app = qobject_cast<Application*>(QCoreApplication::instance());
+    const bool copied = app != nullptr && app->copyDirectories(folders, dir, QString());
+    if (!copied) {
+        warning(this, title, QStringLiteral("Failed to copy application data!"));
+        return false;
+    }
+    dir.mkdir(QStringLiteral("My Projects"));
+    QSettings().setValue(QStringLiteral("appdata"), dir.absolutePath());
+    return true;
+}
+
+void KavoroMainWindow::prompt(const QString& message, const QString& options, const QString& keys,
+                              unsigned acceptAnswer, unsigned cancelAnswer) {
+    auto* dialog = new PromptDialog(message, options, keys, acceptAnswer, cancelAnswer, this);
+    dialog->ask();
+    dialog->deleteLater();
+}
+
 // ---- Status feedback ----
 
 void KavoroMainWindow::progress(int percent, const QString& message) {
@@ -476,6 +573,12 @@ bool KavoroMainWindow::saveProject(const QString& path, bool interactive) {
     CurrentDirectoryGuard directory;
     const QFileInfo info(path);
     QDir::setCurrent(info.absolutePath());
+    if (interactive && kavoro::isDirectoryProtected(QDir(info.absolutePath()), QString()) &&
+        warning(this, Application::getDialogTitle(),
+                QStringLiteral("This is a protected directory!\nWriting to this location may fail,\nor you may "
+                               "overwrite valuable data."),
+                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+        return false;
     // Written beside the old file and put in its place only when whole.
     QSaveFile file(info.fileName());
     if (!file.open(QIODevice::WriteOnly)) {

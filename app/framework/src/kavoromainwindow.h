@@ -14,6 +14,7 @@
 
 class QAction;
 class QDataStream;
+class QDir;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QUrl;
@@ -103,6 +104,13 @@ public:
     bool updateCheckRunning() const { return updateReply_ != nullptr; }
     virtual QString modificationsUrl() const { return {}; }
 
+    // ---- Application data ----
+    // Appends the ";"-separated names (empty parts dropped) of application folders to copy.
+    void addAppDataFolders(const QString& names);
+    // Adds "Copy App Data ..." at the top of the Help menu.
+    void addCopyAppDataAction();
+    const QStringList& appDataFolderNames() const { return appDataFolders; }
+
     // Status feedback: -1 begins a report titled message, 0..100 sets the bar (only 100 ms
     // after the begin), above 100 ends it.
     void progress(int percent, const QString& message);
@@ -125,9 +133,16 @@ public slots:
     void setWideLayout() { applyLayoutPreset(3); }
     void checkProjectActions();
     void onCheckModTriggered();
+    // Asks for a folder and copies the application data into it; false when nothing was copied.
+    bool copyAppData();
+    virtual bool copyAppData(const QDir& dir);
 
 protected slots:
     void windowsMenuAboutToShow();
+    // A question of a computing engine: asks it and answers the engine (this program has none,
+    // so the answer only ends the dialog).
+    void prompt(const QString& message, const QString& options, const QString& keys, unsigned acceptAnswer,
+                unsigned cancelAnswer);
 
 protected:
     void customEvent(QEvent* event) override;
@@ -141,6 +156,8 @@ private:
     void checkModListVersion();
 
     static KavoroMainWindow* instance_;
+
+    QStringList appDataFolders;
 
     QProgressBar* progressBar_ = nullptr;
     QDialog* waitDialog_ = nullptr;
