@@ -364,6 +364,8 @@ void ZvMainWindow::fillToolBarOnce() {
     toolBarFilled_ = true;
 }
 
+void ZvMainWindow::onPageActivated(didodave::IPage*) { fillToolBarOnce(); }
+
 bool ZvMainWindow::initializeUserInterface() {
     if (!KavoroMainWindow::initializeUserInterface()) return false;
     plotModule_->setupModule(newItemMenu());

@@ -82,6 +82,8 @@ public:
     QAction* saveResultFileAction = nullptr;
 
     bool initializeUserInterface() override;
+    // The product's commands fill the module tool bar once; a page's activation changes nothing.
+    void onPageActivated(didodave::IPage* page) override;
     QString windowIconFile() const override { return QStringLiteral(":/gui/zv.png"); }
     QString largeIconFile() const override { return QStringLiteral(":/gui/zv256.png"); }
     QStringList loadPlugins() override;

@@ -9,6 +9,8 @@
 #include "framework/src/promptdialog.h"
 #include "framework/src/startupdialog.h"
 #include "gravik005_64/application.h"
+#include "gravik005_64/kavorodockwidget.h"
+#include "gravik005_64/page.h"
 #include "ostrel005_64/directories.h"
 #include "kerneloutput.h"
 #include "modelmanager.h"
@@ -27,6 +29,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QUrl>
 #include <QProgressBar>
@@ -68,6 +71,27 @@ public:
         if (e->type() == QEvent::ToolTip) ++tips;
         return QWidget::event(e);
     }
+};
+
+// A page that allows what it is told to and counts the commands it receives.
+class FakePage : public didodave::IPage {
+public:
+    QString title = QStringLiteral("Sketch*");
+    bool allow = false;
+    QStringList calls;
+    QString pageTitle() const override { return title; }
+    bool canSavePage() const override { return allow; }
+    void savePage() override { calls << QStringLiteral("save"); }
+    bool canSavePageAs() const override { return allow; }
+    bool canRenamePage() const override { return allow; }
+    bool canClosePage() const override { return allow; }
+    bool canPrintPage() const override { return allow; }
+    void printPage() override { calls << QStringLiteral("print"); }
+    bool canExportPage() const override { return allow; }
+    void fillExportMenu(QMenu* menu) override { menu->addAction(QStringLiteral("SVG...")); }
+    bool canPaste() const override { return allow; }
+    void paste() override { calls << QStringLiteral("paste"); }
+    void pageActivated() override { calls << QStringLiteral("activated"); }
 };
 
 QString lastAsked() { return dialogs().asked().empty() ? QString() : dialogs().asked().back().text; }
@@ -364,6 +388,60 @@ TEST(PromptDialog, ButtonsCarryTheirMnemonicsAndAnswerByNumber) {
         });
         EXPECT_EQ(dialog.ask(), r.answer) << r.press.toStdString();
     }
+}
+
+TEST(PageCommands, GoToTheActiveDocksPageWhenItAllowsThem) {
+    auto& w = window();
+    if (didodave::KavoroDockWidget* active = didodave::KavoroDockWidget::getActive()) active->activate(false);
+    // Without an active dock every entry names nothing and is disabled.
+    QMetaObject::invokeMethod(&w, "fileMenuAboutToShow");
+    for (QAction* a : w.pageActions()) {
+        EXPECT_TRUE(a->text().contains(QStringLiteral("(nothing)"))) << a->text().toStdString();
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    }
+    FakePage page;
+    auto* dock = new didodave::KavoroDockWidget(QStringLiteral("Fake"), &w);
+    auto* field = new QLineEdit;
+    dock->setPage(field, &page);
+    w.addDockWidget(dock, nullptr);
+    dock->show();
+    // Focus by the Tab key does not activate the dock; focus by the mouse does.
+    QApplication::setActiveWindow(&w);
+    field->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_NE(didodave::KavoroDockWidget::getActive(), dock);
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->clearFocus();
+    field->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(didodave::KavoroDockWidget::getActive(), dock);
+    EXPECT_EQ(page.calls, QStringList{QStringLiteral("activated")});
+
+    // The page's title without its "*"; disabled while the page allows nothing.
+    QMetaObject::invokeMethod(&w, "fileMenuAboutToShow");
+    EXPECT_EQ(w.pageActions().first()->text(), QStringLiteral("Sa&ve Sketch (Ctrl+S)"));
+    EXPECT_FALSE(w.pageActions().first()->isEnabled());
+    page.calls.clear();
+    w.onFileSaveContext();
+    w.onFilePrintContext();
+    EXPECT_TRUE(page.calls.isEmpty()) << "refused commands do not run";
+    // Paste is not asked first.
+    QMetaObject::invokeMethod(&w, "onPaste");
+    EXPECT_EQ(page.calls, QStringList{QStringLiteral("paste")});
+
+    page.allow = true;
+    page.calls.clear();
+    QMetaObject::invokeMethod(&w, "fileMenuAboutToShow");
+    for (QAction* a : w.pageActions()) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    ASSERT_NE(w.pageActions().last()->menu(), nullptr);
+    EXPECT_EQ(w.pageActions().last()->menu()->actions().size(), 1) << "the page fills the export menu";
+    QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+    w.onFilePrintContext();
+    EXPECT_EQ(page.calls, (QStringList{QStringLiteral("save"), QStringLiteral("print")})) << "Ctrl+S saves the page";
+
+    delete dock;
+    EXPECT_EQ(didodave::KavoroDockWidget::getActive(), nullptr);
+    w.onFileSaveContext();  // no page: nothing happens
 }
 
 TEST(RunDialog, TimeUnitsSwitchesAndRefusalsFollowTheModel) {

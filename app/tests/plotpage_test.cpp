@@ -3,6 +3,8 @@
 // mouse, plot files and the project state saved, restored and saved again, damaged plot
 // files, and the image, SVG, PostScript, DXF and movie-frame writers.
 #include "guitesting.h"
+
+#include "gravik005_64/kavorodockwidget.h"
 #include "testplotitem.h"
 
 #include "framework/src/kavoroapplication.h"
@@ -26,6 +28,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -241,6 +244,29 @@ TEST_F(PlotPages, WindowShowsTheItemAndDraggingTurnsTheView) {
     shot = page->grabFramebuffer();
     EXPECT_EQ(at(squareCentre(-1)), kRed);
     EXPECT_EQ(at(squareCentre(1)), kWhite);
+}
+
+TEST_F(PlotPages, CtrlSSavesTheActivePageAndTheFileMenuNamesIt) {
+    PlotPage* page = module->createPlotPage(0, path(QStringLiteral("Active.plt")), false);
+    ASSERT_NE(page, nullptr);
+    page->setActive();
+    ASSERT_EQ(didodave::KavoroDockWidget::getActive(), page->dock()) << "the page's dock is the active one";
+    page->getView().rotate(15.0, 0.0);
+    page->setModified(true);
+    EXPECT_EQ(page->pageTitle(), QStringLiteral("Active*"));
+    auto& w = fraxotest::window();
+    QMetaObject::invokeMethod(&w, "fileMenuAboutToShow");
+    EXPECT_EQ(w.pageActions().first()->text(), QStringLiteral("Sa&ve Active (Ctrl+S)"));
+    EXPECT_TRUE(w.pageActions().first()->isEnabled());
+    const QByteArray before = fraxotest::readAll(path(QStringLiteral("Active.plt")));
+    QApplication::setActiveWindow(&w);  // the shortcut acts while a window of the program is active
+    QTest::keyClick(page, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(page->getModified());
+    EXPECT_NE(fraxotest::readAll(path(QStringLiteral("Active.plt"))), before) << "the turned view was written";
+    // The Base page has no file of its own: its dock offers no save.
+    module->basePage()->setActive();
+    QMetaObject::invokeMethod(&w, "fileMenuAboutToShow");
+    EXPECT_FALSE(w.pageActions().first()->isEnabled());
 }
 
 TEST_F(PlotPages, PlotFileWrittenReadAndWrittenAgainGivesTheSameBytes) {

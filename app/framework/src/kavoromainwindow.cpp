@@ -8,6 +8,8 @@
 
 #include "gravik005_64/dialogservice.h"
 #include "gravik005_64/guimodule.h"
+#include "gravik005_64/kavorodockwidget.h"
+#include "gravik005_64/page.h"
 #include "ostrel005_64/directories.h"
 #include "ostrel005_64/exception.h"
 #include "plendor005_64/saveblock.h"
@@ -34,6 +36,8 @@
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QSettings>
+#include <QShortcut>
+#include <QFocusEvent>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -230,6 +234,34 @@ void KavoroMainWindow::buildMenus() {
     closeProjectAction_ = fileMenu_->addAction(QStringLiteral("Close Project"), this, &KavoroMainWindow::onFileClose);
     fileMenu_->addSeparator();
     newItemMenu_ = fileMenu_->addMenu(QStringLiteral("New &Item"));
+    saveAllItemsAction_ =
+        fileMenu_->addAction(QStringLiteral("Save All Items..."), this, &KavoroMainWindow::onFileSaveAllItems);
+    saveAllItemsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    saveAllItemsAction_->setShortcutContext(Qt::ApplicationShortcut);
+    fileMenu_->addSeparator();
+    const auto pageAction = [this](const char* text, void (KavoroMainWindow::*slot)(), QKeySequence key) {
+        QAction* action = fileMenu_->addAction(QString::fromLatin1(text), this, slot);
+        action->setData(QString::fromLatin1(text));  // the template; the page's name fills %1
+        if (!key.isEmpty()) {
+            action->setShortcut(key);
+            action->setShortcutContext(Qt::ApplicationShortcut);
+        }
+        return action;
+    };
+    saveContextAction_ = pageAction("Sa&ve %1 (Ctrl+S)", &KavoroMainWindow::onFileSaveContext, {});
+    saveContextAction_->setShortcutContext(Qt::ApplicationShortcut);
+    saveAsContextAction_ = pageAction("Save %1 As...", &KavoroMainWindow::onFileSaveAsContext,
+                                      QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    renameContextAction_ = pageAction("&Rename %1...", &KavoroMainWindow::onFileRenameContext, {});
+    closeContextAction_ = pageAction("&Close %1", &KavoroMainWindow::onFileCloseContext, QKeySequence(Qt::CTRL | Qt::Key_W));
+    printContextAction_ = pageAction("&Print %1", &KavoroMainWindow::onFilePrintContext, QKeySequence(Qt::CTRL | Qt::Key_P));
+    exportContextAction_ = pageAction("Export %1", &KavoroMainWindow::onFileExportContext, {});
+    connect(fileMenu_, &QMenu::aboutToShow, this, &KavoroMainWindow::fileMenuAboutToShow);
+    auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    save->setContext(Qt::ApplicationShortcut);
+    connect(save, &QShortcut::activated, this, &KavoroMainWindow::onFileSaveContext);
+    connect(save, &QShortcut::activatedAmbiguously, this, &KavoroMainWindow::onFileSaveContext);
+    fileMenuAboutToShow();
     fileMenu_->addSeparator();
     quitAction_ = fileMenu_->addAction(QStringLiteral("&Quit"), qApp, &QCoreApplication::quit);
 
@@ -283,6 +315,138 @@ void KavoroMainWindow::checkProjectActions() {
     for (QAction* a : {newProjectAction_, openProjectAction_, saveProjectAsAction_, closeProjectAction_})
         if (a != nullptr) a->setEnabled(true);
     if (saveProjectAction_ != nullptr) saveProjectAction_->setEnabled(!projectFile_.isEmpty());
+}
+
+// ---- Page and edit commands ----
+
+namespace {
+IPage* activePage() {
+    KavoroDockWidget* dock = KavoroDockWidget::getActive();
+    return dock != nullptr ? dock->getPage() : nullptr;
+}
+} // namespace
+
+QList<QAction*> KavoroMainWindow::pageActions() const {
+    return {saveContextAction_, saveAsContextAction_, renameContextAction_,
+            closeContextAction_, printContextAction_, exportContextAction_};
+}
+
+void KavoroMainWindow::fileMenuAboutToShow() {
+    QString name = QStringLiteral("(nothing)");
+    bool allowed[6] = {false, false, false, false, false, false};
+    exportContextAction_->setMenu(nullptr);
+    if (IPage* page = activePage()) {
+        allowed[0] = page->canSavePage();
+        allowed[1] = page->canSavePageAs();
+        allowed[2] = page->canRenamePage();
+        allowed[3] = page->canClosePage();
+        allowed[4] = page->canPrintPage();
+        allowed[5] = page->canExportPage();
+        name = page->pageTitle();
+        if (name.endsWith(QLatin1Char('*'))) name.chop(1);
+        auto* menu = new QMenu(fileMenu_);
+        page->fillExportMenu(menu);
+        exportContextAction_->setMenu(menu);
+    }
+    const QList<QAction*> actions = pageActions();
+    for (int i = 0; i < actions.size(); ++i) {
+        actions[i]->setText(actions[i]->data().toString().arg(name));
+        actions[i]->setEnabled(allowed[i]);
+    }
+}
+
+void KavoroMainWindow::onFileSaveContext() {
+    if (IPage* page = activePage(); page != nullptr && page->canSavePage()) page->savePage();
+}
+void KavoroMainWindow::onFileSaveAsContext() {
+    if (IPage* page = activePage(); page != nullptr && page->canSavePageAs()) page->savePageAs();
+}
+void KavoroMainWindow::onFileRenameContext() {
+    if (IPage* page = activePage(); page != nullptr && page->canRenamePage()) page->renamePage();
+}
+void KavoroMainWindow::onFileCloseContext() {
+    if (IPage* page = activePage(); page != nullptr && page->canClosePage()) page->closePage();
+}
+void KavoroMainWindow::onFilePrintContext() {
+    if (IPage* page = activePage(); page != nullptr && page->canPrintPage()) page->printPage();
+}
+void KavoroMainWindow::onFileExportContext() {
+    if (IPage* page = activePage(); page != nullptr && page->canExportPage()) page->exportPage();
+}
+void KavoroMainWindow::onExecute() {
+    if (IPage* page = activePage(); page != nullptr && page->canExecute()) page->execute();
+}
+
+void KavoroMainWindow::onFileSaveAllItems() {
+    for (GuiModule* module : getModuleList()) module->saveAllItems();
+}
+
+void KavoroMainWindow::onPageActivated(IPage* page) {
+    if (moduleToolBar_ == nullptr) return;
+    moduleToolBar_->clear();
+    if (page != nullptr) page->fillToolBar(moduleToolBar_);
+}
+
+void KavoroMainWindow::buildEditMenu() {
+    if (editMenu_ != nullptr) return;
+    const auto icon = [](const QString& name) {
+        QIcon i;
+        i.addFile(QStringLiteral(":/Icons/%1_normal.png").arg(name), QSize(), QIcon::Normal);
+        i.addFile(QStringLiteral(":/Icons/%1_active.png").arg(name), QSize(), QIcon::Active);
+        return i;
+    };
+    const auto make = [this, &icon](const char* file, const char* text, const char* key, const char* tip,
+                                    void (KavoroMainWindow::*slot)()) {
+        auto* action = new QAction(icon(QString::fromLatin1(file)), QString::fromLatin1(text), this);
+        action->setShortcut(QKeySequence(tr(key)));
+        action->setToolTip(QString::fromLatin1(tip));
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    cutAction_ = make("cut", "Cu&t", "CTRL+X", "Remove current selection and place on clipboard (CTRL+X)",
+                      &KavoroMainWindow::onCut);
+    copyAction_ = make("copy", "&Copy", "CTRL+C", "Copy current selection to clipboard (CTRL+C)", &KavoroMainWindow::onCopy);
+    pasteAction_ = make("paste", "&Paste", "CTRL+V", "Paste text contents of clipboard into data file. (CTRL+V)",
+                        &KavoroMainWindow::onPaste);
+    selectAllAction_ = make("selectall", "Select &All", "CTRL+A", "Select all. (CTRL+A)", &KavoroMainWindow::onSelectAll);
+    editMenu_ = new QMenu(QStringLiteral("&Edit"), menuBar_);
+    menuBar_->insertMenu(toolsMenu_->menuAction(), editMenu_);
+    connect(editMenu_, &QMenu::aboutToShow, this, &KavoroMainWindow::editMenuAboutToShow);
+    editMenu_->addActions({cutAction_, copyAction_, pasteAction_, selectAllAction_});
+}
+
+void KavoroMainWindow::editMenuAboutToShow() {
+    if (editMenu_ == nullptr) return;
+    IPage* page = activePage();
+    cutAction_->setEnabled(page != nullptr && page->canCut());
+    copyAction_->setEnabled(page != nullptr && page->canCopy());
+    pasteAction_->setEnabled(page != nullptr && page->canPaste());
+    selectAllAction_->setEnabled(page != nullptr && page->canSelectAll());
+}
+
+void KavoroMainWindow::onCut() {
+    if (IPage* page = activePage()) page->cut();
+}
+void KavoroMainWindow::onCopy() {
+    if (IPage* page = activePage()) page->copy();
+}
+void KavoroMainWindow::onPaste() {
+    if (IPage* page = activePage()) page->paste();
+}
+void KavoroMainWindow::onSelectAll() {
+    if (IPage* page = activePage()) page->selectAll();
+}
+
+bool KavoroMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::FocusIn) return false;
+    if (static_cast<QFocusEvent*>(event)->reason() == Qt::TabFocusReason) return false;
+    for (QObject* o = watched; o != nullptr; o = o->parent()) {
+        auto* dock = qobject_cast<KavoroDockWidget*>(o);
+        if (dock == nullptr || dock->getPage() == nullptr || !dock->getPage()->activateOnFocus()) continue;
+        if (KavoroDockWidget::getActive() != dock) dock->activate(true);
+        break;
+    }
+    return false;
 }
 
 // ---- Application data ----

@@ -27,6 +27,8 @@ class QToolBar;
 
 namespace didodave {
 
+class IPage;
+
 class KavoroMainWindow : public MainWindow {
     Q_OBJECT
 public:
@@ -46,6 +48,10 @@ public:
     virtual QMenu* layoutMenu() const { return layoutMenu_; }
     QMenu* windowsMenu() const { return windowsMenu_; }
     QMenu* helpMenu() const { return helpMenu_; }
+    // The Edit menu, null until buildEditMenu made it.
+    QMenu* editMenu() const { return editMenu_; }
+    // The six page commands of the File menu: save, save as, rename, close, print, export.
+    QList<QAction*> pageActions() const;
     QMenuBar* menuBarWidget() const { return menuBar_; }
     QToolBar* moduleToolBar() const { return moduleToolBar_; }
     QProgressBar* progressBar() const { return progressBar_; }
@@ -111,6 +117,9 @@ public:
     void addCopyAppDataAction();
     const QStringList& appDataFolderNames() const { return appDataFolders; }
 
+    // Makes the Edit menu (Cut, Copy, Paste, Select All) before the Tools menu, once.
+    void buildEditMenu();
+
     // Status feedback: -1 begins a report titled message, 0..100 sets the bar (only 100 ms
     // after the begin), above 100 ends it.
     void progress(int percent, const QString& message);
@@ -136,15 +145,35 @@ public slots:
     // Asks for a folder and copies the application data into it; false when nothing was copied.
     bool copyAppData();
     virtual bool copyAppData(const QDir& dir);
+    // The page commands, each on the active dock's page when that page allows it.
+    void onFileSaveContext();
+    void onFileSaveAsContext();
+    void onFileRenameContext();
+    void onFileCloseContext();
+    void onFilePrintContext();
+    void onFileExportContext();
+    void onFileSaveAllItems();
+    // Fills the module tool bar for a newly activated page.
+    virtual void onPageActivated(IPage* page);
 
 protected slots:
     void windowsMenuAboutToShow();
+    void fileMenuAboutToShow();
+    void editMenuAboutToShow();
+    // The edit commands go to the active page without asking it first.
+    void onCut();
+    void onCopy();
+    void onPaste();
+    void onSelectAll();
+    void onExecute();
     // A question of a computing engine: asks it and answers the engine (this program has none,
     // so the answer only ends the dialog).
     void prompt(const QString& message, const QString& options, const QString& keys, unsigned acceptAnswer,
                 unsigned cancelAnswer);
 
 protected:
+    // A focus-in (except by the Tab key) makes the dock of the page that took it the active one.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void customEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // True when the caller must stop: the user cancelled the save-changes question.
@@ -189,6 +218,18 @@ private:
     QMenu* layoutMenu_ = nullptr;
     QMenu* windowsMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;
+    QAction* saveAllItemsAction_ = nullptr;
+    QAction* saveContextAction_ = nullptr;
+    QAction* saveAsContextAction_ = nullptr;
+    QAction* renameContextAction_ = nullptr;
+    QAction* closeContextAction_ = nullptr;
+    QAction* printContextAction_ = nullptr;
+    QAction* exportContextAction_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    QAction* cutAction_ = nullptr;
+    QAction* copyAction_ = nullptr;
+    QAction* pasteAction_ = nullptr;
+    QAction* selectAllAction_ = nullptr;
     QNetworkAccessManager* network_ = nullptr;  // child, made for the first update check
     QNetworkReply* updateReply_ = nullptr;      // the request under way
     QAction* updateMarker_ = nullptr;
