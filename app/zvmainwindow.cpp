@@ -9,6 +9,7 @@
 #include "gravik005_64/dialogservice.h"
 #include "framework/src/plotmodule.h"
 #include "gravik005_64/guimodule.h"
+#include "gravik005_64/kavorodockwidget.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 
@@ -526,7 +527,7 @@ void ZvMainWindow::aboutVoro() {
 void ZvMainWindow::createSetupPage() {
     // The set-up page in a dock on the left: it shows the model description, writes the
     // fields back before every save and run, and marks the dataset modified when edited.
-    auto* dock = new QDockWidget(QStringLiteral("Model Set-up"), this);
+    auto* dock = new didodave::KavoroDockWidget(QStringLiteral("Model Set-up"), this);
     dock->setObjectName(QStringLiteral("modelSetupDock"));
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     setupPage_ = new ZvGui(&globalModelData(), kernel_->getSpringModelList(), dock);

@@ -34,6 +34,7 @@
 #include <QUrl>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -44,7 +45,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 #include <stdexcept>
 
 using fraxotest::dialogs;
@@ -442,6 +445,82 @@ TEST(PageCommands, GoToTheActiveDocksPageWhenItAllowsThem) {
     delete dock;
     EXPECT_EQ(didodave::KavoroDockWidget::getActive(), nullptr);
     w.onFileSaveContext();  // no page: nothing happens
+}
+
+TEST(WindowLayout, TheWindowsMenuNumbersTheFirstTenDocksAndKeepsTheirNumbers) {
+    auto& w = window();
+    std::vector<std::unique_ptr<didodave::KavoroDockWidget>> docks;
+    for (int i = 0; i < 12; ++i) {
+        docks.push_back(std::make_unique<didodave::KavoroDockWidget>(QStringLiteral("Extra %1").arg(i), &w));
+        w.addDockWidget(docks.back().get(), nullptr, Qt::RightDockWidgetArea);
+    }
+    QMenu* menu = w.windowsMenu();
+    emit menu->aboutToShow();
+    emit menu->aboutToShow();  // a second rebuild renumbers, it does not prefix twice
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), didodave::KavoroDockWidget::getList().size());
+    ASSERT_GT(actions.size(), 10);
+    for (int i = 0; i < 10; ++i) {
+        const QString prefix = QStringLiteral("&%1 ").arg((i + 1) % 10);
+        EXPECT_TRUE(actions[i]->text().startsWith(prefix)) << actions[i]->text().toStdString();
+        EXPECT_FALSE(actions[i]->text().mid(3).startsWith(QLatin1Char('&'))) << actions[i]->text().toStdString();
+        EXPECT_EQ(actions[i]->shortcut(), i < 9 ? QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)) : QKeySequence());
+    }
+    for (int i = 10; i < actions.size(); ++i)
+        EXPECT_FALSE(actions[i]->text().startsWith(QLatin1Char('&'))) << "past ten, texts stay as they were";
+    // A dock made later follows the numbered ones and the numbers stay where they were.
+    const QString first = actions[0]->text();
+    docks.push_back(std::make_unique<didodave::KavoroDockWidget>(QStringLiteral("Later"), &w));
+    w.addDockWidget(docks.back().get(), nullptr, Qt::RightDockWidgetArea);
+    emit menu->aboutToShow();
+    EXPECT_EQ(menu->actions().first()->text(), first);
+    EXPECT_FALSE(menu->actions().mid(0, 9).contains(docks.back()->toggleViewAction()));
+}
+
+TEST(WindowLayout, MaximizingADockHidesTheOthersExceptFloatingOnesAndSecondTimeUndoesIt) {
+    auto& w = window();
+    auto a = std::make_unique<didodave::KavoroDockWidget>(QStringLiteral("A"), &w);
+    auto b = std::make_unique<didodave::KavoroDockWidget>(QStringLiteral("B"), &w);
+    auto floating = std::make_unique<didodave::KavoroDockWidget>(QStringLiteral("Floating"), &w);
+    for (auto* d : {a.get(), b.get(), floating.get()}) {
+        d->setObjectName(d->windowTitle());  // the dock state names its docks
+        d->setWidget(new QLabel(d->windowTitle()));
+        w.addDockWidget(d, nullptr, Qt::RightDockWidgetArea);
+        d->show();
+    }
+    floating->setFloating(true);
+    QApplication::processEvents();
+    w.onDockWindowMaximize(a.get());
+    EXPECT_EQ(w.maximizedDock(), a.get());
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_FALSE(b->isVisible());
+    EXPECT_TRUE(floating->isVisible()) << "a floating dock is a window of its own";
+    w.onDockWindowMaximize(a.get());
+    EXPECT_EQ(w.maximizedDock(), nullptr);
+    EXPECT_TRUE(b->isVisible()) << "the arrangement before the maximize is back";
+    // Any change of a dock's state undoes a maximize.
+    w.onDockWindowMaximize(b.get());
+    EXPECT_FALSE(a->isVisible());
+    w.onDockWindowStateChanged();
+    EXPECT_EQ(w.maximizedDock(), nullptr);
+    EXPECT_TRUE(a->isVisible());
+}
+
+TEST(WindowLayout, TheNormalGeometryFollowsOnlyAWindowThatIsNeitherMaximizedNorMinimized) {
+    auto& w = window();
+    w.resize(w.width() + 10, w.height());
+    QApplication::processEvents();
+    const QRect normal = w.normalGeometryKept();
+    EXPECT_EQ(normal.size(), w.size());
+    w.setWindowState(Qt::WindowMaximized);
+    ASSERT_TRUE(w.isMaximized());
+    // What the window system sends when it grows a maximized window.
+    QResizeEvent grown(w.size() + QSize(40, 40), w.size());
+    QApplication::sendEvent(&w, &grown);
+    EXPECT_EQ(w.normalGeometryKept(), normal);
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(normal.size());
+    QApplication::processEvents();
 }
 
 TEST(RunDialog, TimeUnitsSwitchesAndRefusalsFollowTheModel) {

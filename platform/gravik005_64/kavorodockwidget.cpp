@@ -2,7 +2,9 @@
 
 #include "page.h"
 
+#include <QContextMenuEvent>
 #include <QMainWindow>
+#include <QMenu>
 
 namespace didodave {
 
@@ -46,6 +48,17 @@ void KavoroDockWidget::activate(bool on) {
     activeDock() = this;
     if (page_ != nullptr) page_->pageActivated();
     emit activated(this);
+}
+
+void KavoroDockWidget::contextMenuEvent(QContextMenuEvent* event) {
+    // Only the title bar offers the menu; the page handles its own context menu.
+    if (widget() != nullptr && widget()->geometry().contains(event->pos())) {
+        QDockWidget::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Maximize / Restore"), this, [this] { emit maximizeRequested(this); });
+    menu.exec(event->globalPos());
 }
 
 void KavoroDockWidget::adjustForTabification() {

@@ -33,6 +33,11 @@ public:
 
 signals:
     void activated(KavoroDockWidget* dock);
+    // The user asked from the title bar's menu to maximize the dock or undo it.
+    void maximizeRequested(QDockWidget* dock);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     IPage* page_ = nullptr;

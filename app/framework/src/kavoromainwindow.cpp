@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDialog>
@@ -43,6 +45,7 @@
 #include <QVBoxLayout>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace didodave {
@@ -208,13 +211,12 @@ void KavoroMainWindow::onCheckModTriggered() {
 KavoroMainWindow::~KavoroMainWindow() {
     QSettings settings;
     settings.beginGroup(QStringLiteral("Main Window"));
-    if (!isMinimized()) {
-        QPoint position = pos();
-        if (isMaximized()) position = QPoint(std::max(0, position.x()), std::max(0, position.y()));
-        settings.setValue(QStringLiteral("position"), position);
-        settings.setValue(QStringLiteral("size"), size());
-        settings.setValue(QStringLiteral("maximized"), isMaximized());
+    if (normalGeometry_.isValid()) {
+        // The geometry to come back to, even when the window ends maximized or minimized.
+        settings.setValue(QStringLiteral("position"), normalGeometry_.topLeft());
+        settings.setValue(QStringLiteral("size"), normalGeometry_.size());
     }
+    if (!isMinimized()) settings.setValue(QStringLiteral("maximized"), isMaximized());
     settings.setValue(QStringLiteral("dock state"), saveState(kStateVersion));
     settings.endGroup();
     if (KavoroApplication* app = KavoroApplication::instance()) {
@@ -713,22 +715,75 @@ void KavoroMainWindow::chooseStartupProject(bool argumentsProcessed) {
 }
 
 void KavoroMainWindow::windowsMenuAboutToShow() {
+    if (windowsMenu_ == nullptr) return;
     windowsMenu_->clear();
-    int position = 0;
-    for (QDockWidget* dock : findChildren<QDockWidget*>()) {
-        QAction* action = dock->toggleViewAction();
-        QString text = dock->windowTitle();
-        if (position < 10) {
-            text = QStringLiteral("&%1 %2").arg((position + 1) % 10).arg(text);
-            if (position < 9) {
-                action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + position)));
-                action->setShortcutContext(Qt::ApplicationShortcut);
-            }
+    QList<QAction*> actions;
+    for (KavoroDockWidget* dock : KavoroDockWidget::getList()) actions << dock->toggleViewAction();
+    // Numbered windows keep their numbers: actions with a shortcut first, in key order.
+    std::stable_sort(actions.begin(), actions.end(), [](QAction* a, QAction* b) {
+        const bool ka = !a->shortcut().isEmpty(), kb = !b->shortcut().isEmpty();
+        if (ka != kb) return ka;
+        return ka && a->shortcut() < b->shortcut();
+    });
+    for (int position = 0; position < actions.size() && position < 10; ++position) {
+        QAction* action = actions[position];
+        QString text = action->text();
+        if (text.size() > 3 && text.at(0) == QLatin1Char('&') && text.at(1).isDigit() && text.at(2) == QLatin1Char(' '))
+            text = text.mid(3);
+        action->setText(QStringLiteral("&%1 %2").arg((position + 1) % 10).arg(text));
+        action->setShortcut(QKeySequence());
+        if (position < 9) {
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + position)));
+            action->setShortcutContext(Qt::ApplicationShortcut);
         }
-        action->setText(text);
-        windowsMenu_->addAction(action);
-        ++position;
     }
+    windowsMenu_->addActions(actions);
+}
+
+void KavoroMainWindow::addDockWidget(QDockWidget* dock, QDockWidget* tabifyWith, Qt::DockWidgetArea area) {
+    MainWindow::addDockWidget(dock, tabifyWith, area);
+    if (auto* kavoroDock = qobject_cast<KavoroDockWidget*>(dock)) {
+        connect(kavoroDock, &KavoroDockWidget::maximizeRequested, this, &KavoroMainWindow::onDockWindowMaximize,
+                Qt::UniqueConnection);
+        connect(kavoroDock, &QDockWidget::topLevelChanged, this, &KavoroMainWindow::onDockWindowStateChanged,
+                Qt::UniqueConnection);
+        connect(kavoroDock, &QDockWidget::dockLocationChanged, this, &KavoroMainWindow::dockLocationChanged,
+                Qt::UniqueConnection);
+    }
+}
+
+void KavoroMainWindow::onDockWindowMaximize(QDockWidget* dock) {
+    if (dock != nullptr && dock == maximizedDock_) {
+        maximizedDock_ = nullptr;
+        restoreState(savedDockState_, 0);
+        return;
+    }
+    savedDockState_ = saveState(0);
+    for (KavoroDockWidget* other : KavoroDockWidget::getList())
+        if (other != dock && !other->isFloating()) other->onHide();
+    maximizedDock_ = dock;
+}
+
+void KavoroMainWindow::onDockWindowStateChanged() {
+    if (maximizedDock_ != nullptr) {
+        maximizedDock_ = nullptr;
+        restoreState(savedDockState_, 0);
+    }
+    KavoroDockWidget::adjustForTabification();
+}
+
+void KavoroMainWindow::dockLocationChanged(Qt::DockWidgetArea) { KavoroDockWidget::adjustForTabification(); }
+
+void KavoroMainWindow::topLevelChanged(bool) { KavoroDockWidget::adjustForTabification(); }
+
+void KavoroMainWindow::moveEvent(QMoveEvent* event) {
+    if (!isMaximized() && !isMinimized()) normalGeometry_ = geometry();
+    MainWindow::moveEvent(event);
+}
+
+void KavoroMainWindow::resizeEvent(QResizeEvent* event) {
+    if (!isMaximized() && !isMinimized()) normalGeometry_ = geometry();
+    MainWindow::resizeEvent(event);
 }
 
 // ---- Project file ----

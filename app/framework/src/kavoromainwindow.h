@@ -59,6 +59,13 @@ public:
     QLabel* waitLabel() const { return waitLabel_; }
 
     QString generateWindowTitle() override;
+    // Adds the dock as the base does, and follows a page dock's maximize and state changes.
+    void addDockWidget(QDockWidget* dock, QDockWidget* tabifyWith,
+                       Qt::DockWidgetArea area = Qt::LeftDockWidgetArea) override;
+    // The geometry while neither maximized nor minimized, stored at exit.
+    const QRect& normalGeometryKept() const { return normalGeometry_; }
+    // The dock shown alone by a maximize, or null.
+    QDockWidget* maximizedDock() const { return maximizedDock_; }
 
     // ---- Project file and window-state block ----
     // Writes the project file; interactive saving reports failures in boxes, otherwise throws.
@@ -155,6 +162,12 @@ public slots:
     void onFileSaveAllItems();
     // Fills the module tool bar for a newly activated page.
     virtual void onPageActivated(IPage* page);
+    // Shows dock alone (floating docks stay), or undoes that when dock is the maximized one.
+    virtual void onDockWindowMaximize(QDockWidget* dock);
+    // Undoes a maximize and lets the docks adjust their tabs.
+    virtual void onDockWindowStateChanged();
+    void dockLocationChanged(Qt::DockWidgetArea area);
+    void topLevelChanged(bool floating);
 
 protected slots:
     void windowsMenuAboutToShow();
@@ -175,6 +188,8 @@ protected:
     // A focus-in (except by the Tab key) makes the dock of the page that took it the active one.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void customEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // True when the caller must stop: the user cancelled the save-changes question.
     bool querySaveChanges();
@@ -187,6 +202,9 @@ private:
     static KavoroMainWindow* instance_;
 
     QStringList appDataFolders;
+    QRect normalGeometry_;
+    QDockWidget* maximizedDock_ = nullptr;
+    QByteArray savedDockState_;
 
     QProgressBar* progressBar_ = nullptr;
     QDialog* waitDialog_ = nullptr;
