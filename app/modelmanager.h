@@ -136,6 +136,14 @@ public slots:
     void onTestSubConnectivity();
     // The export dialogs of the loaded model's results; none opens while the kernel runs.
     void exportHistory();
+    // Exports written by the kernel straight into a file chosen by the user.
+    void exportDispHistory();
+    void exportJointDisplacement();
+    void exportNodes();
+    void exportPipes();
+    void exportClusters();
+    void exportSBNodes();
+    void exportSBSprings();
     void exportAcousticEmissions();
     void exportFluidElements();
     void exportMicrocracks();
@@ -179,6 +187,9 @@ signals:
     void updateSimulationStatus();
 
 private:
+    // Asks for the ".csv" file of a direct export, starting in the remembered folder; false when
+    // the user cancelled.  A chosen file's folder is remembered.
+    bool chooseExportFile(QString& fileName);
     struct RunRequest;
     void resetDatasetState();
     void loadXml(QIODevice& source, const QString& name);

@@ -317,14 +317,9 @@ void ZvMainWindow::createMenus() {
                    {"&Pipes", &ZvMainWindow::exportPipes},
                    {"&Sub-lattice nodes", &ZvMainWindow::exportSBNodes},
                    {"&Sub-lattice springs", &ZvMainWindow::exportSBSprings}};
-    // The exports that have their dialogs; the others are not available yet.
-    const QList<void (ZvMainWindow::*)()> withDialogs{&ZvMainWindow::exportFluidElements, &ZvMainWindow::exportHistory,
-                                                      &ZvMainWindow::exportMatrix, &ZvMainWindow::exportMicrocracks,
-                                                      &ZvMainWindow::exportAcousticEmissions};
     for (const auto& e : exports) {
         QAction* a = exportMenu->addAction(QString::fromLatin1(e.text));
         connect(a, &QAction::triggered, this, e.signal);
-        if (!withDialogs.contains(e.signal)) markNotAvailable(a);
     }
     file->addSeparator();
     QAction* grid = file->addAction(QStringLiteral("&Create export grid..."));
