@@ -1,5 +1,8 @@
 #include "modelmanager.h"
 
+#include "modelinterface.h"
+#include "framework/src/plotmodule.h"
+
 #include "appglobals.h"
 #include "dialogs/addperftunnelresolutiondlg.h"
 #include "dialogs/batchsimulationitemsdlg.h"
@@ -430,9 +433,22 @@ void ModelManager::onResetModel() {
     emit enableSimulationVariables(true);
 }
 
-void ModelManager::recordAVI(bool) {}
+void ModelManager::recordAVI(bool checked) {
+    if (modelInterface_ == nullptr) return;
+    try {
+        if (checked)
+            modelInterface_->startMovie();
+        else
+            modelInterface_->stopMovie();
+    } catch (const kavoro::Exception& e) {
+        didodave::critical(mainWindow_, QStringLiteral("Record AVI"), e.message());
+    }
+}
 
-void ModelManager::captureScreen() {}
+void ModelManager::captureScreen() {
+    if (modelInterface_ == nullptr) return;
+    modelInterface_->capturePlotPage(didodave::PlotModule::currentPlotPage(), lastPath_);
+}
 
 void ModelManager::startSimulation() {
     if (running_) return;
@@ -498,9 +514,9 @@ void ModelManager::onRunReturned(const QString& result) {
 }
 
 void ModelManager::endStart() {
+    // A run that ends by itself leaves a recording on; only Stop ends it.
     if (mainWindow_ != nullptr) mainWindow_->setSimulationRunning(false);
     kernel()->regeneratePlotItemsTime();
-    recordAVI(false);
 }
 
 void ModelManager::onStopSimulation() {

@@ -40,6 +40,7 @@ class ParametricStudyData;
 class ResetLattice;
 } // namespace voduzavavedur
 
+class ModelInterface;
 class ModelManager : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +57,9 @@ public:
     // ---- State ----
     bool isChanged() const { return changed_; }
     const QString& lastPath() const { return lastPath_; }
+    // The frame writer of runs (borrowed; null: no frames, no capture).
+    void setModelInterface(ModelInterface* frames) { modelInterface_ = frames; }
+    ModelInterface* modelInterface() const { return modelInterface_; }
     voduzavavedur::BatchSimulation& batch() { return batch_; }
     voduzavavedur::ParametricStudyData* studyData() const { return studyData_.get(); }
     KernelOutput& output() { return output_; }
@@ -118,7 +122,9 @@ public slots:
     void saveDataset();
     void saveDatasetAs(bool withPageState);
     void saveResultFile();
+    // Starts or stops the frames of a run; a failure is shown in a box.
     void recordAVI(bool checked);
+    // Writes the current plot page once as a PNG into the last dataset folder.
     void captureScreen();
     void startSimulation();
     void onStopSimulation();
@@ -208,6 +214,7 @@ private:
     ZvMainWindow* mainWindow_;  // borrowed
     bool changed_ = false;
     QString lastPath_;
+    ModelInterface* modelInterface_ = nullptr;
     voduzavavedur::BatchSimulation batch_;
     std::unique_ptr<voduzavavedur::ParametricStudyData> studyData_;
     KernelOutput output_;

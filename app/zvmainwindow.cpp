@@ -1,6 +1,7 @@
 #include "zvmainwindow.h"
 
 #include "appglobals.h"
+#include "modelinterface.h"
 #include "modelmanager.h"
 #include "setup/zvgui.h"
 #include "zv.h"
@@ -77,6 +78,8 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     modelData_ = &globalModelData();
     zv_ = new Zv(this);
     modelManager_ = zv_->modelManager();
+    modelInterface_ = new ModelInterface;
+    modelManager_->setModelInterface(modelInterface_);
     connect(modelManager_, &ModelManager::resetGui, this, &ZvMainWindow::refreshSummary);
     connect(modelManager_, &ModelManager::runFinished, this, &ZvMainWindow::onRunFinished);
     createSetupPage();
@@ -117,6 +120,8 @@ ZvMainWindow::~ZvMainWindow() {
     settings.endGroup();
     delete zv_;
     zv_ = nullptr;
+    delete modelInterface_;
+    modelInterface_ = nullptr;
     modelManager_ = nullptr;
     global_ = nullptr;
     modelData_ = nullptr;
@@ -255,7 +260,7 @@ void ZvMainWindow::createActions() {
     QAction* study = make(QStringLiteral("Parametric study"), "paramStudyAction");
     connect(study, &QAction::triggered, this, &ZvMainWindow::emitInvokeParamStudyDlg);
     separator();
-    for (QAction* a : {recordAviAction, capture, rock, fluid, study}) markNotAvailable(a);
+    for (QAction* a : {rock, fluid, study}) markNotAvailable(a);
 }
 
 void ZvMainWindow::createMenus() {

@@ -11,6 +11,8 @@
 #include "framework/src/plotmodule.h"
 #include "framework/src/rendertargetdxf.h"
 #include "framework/src/saveimagedlg.h"
+#include "modelinterface.h"
+#include "modelmanager.h"
 #include "zvmainwindow.h"
 
 #include "geometry/dxfdata.h"
@@ -267,6 +269,44 @@ TEST_F(PlotPages, CtrlSSavesTheActivePageAndTheFileMenuNamesIt) {
     module->basePage()->setActive();
     QMetaObject::invokeMethod(&w, "fileMenuAboutToShow");
     EXPECT_FALSE(w.pageActions().first()->isEnabled());
+}
+
+TEST_F(PlotPages, RecordingWritesAFrameOfEachRecordingPageOnlyWhenTheSimulationTimeMovesOn) {
+    auto& w = fraxotest::window();
+    ModelInterface* frames = w.modelManager()->modelInterface();
+    ASSERT_NE(frames, nullptr);
+    PlotPage* recording = module->createPlotPage(0, path(QStringLiteral("Rec.plt")), false);
+    PlotPage* quiet = module->createPlotPage(0, path(QStringLiteral("Quiet.plt")), false);
+    ASSERT_NE(recording, nullptr);
+    ASSERT_NE(quiet, nullptr);
+    recording->properties().setMovieActive(true);
+    const auto frameFiles = [this] {
+        return QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    };
+    // The window's "Record AVI" starts the recording; the first tick of a model at rest writes one frame.
+    w.recordAviAction->setChecked(true);
+    EXPECT_TRUE(frames->isRecording());
+    frames->createMovieImage();
+    EXPECT_EQ(frameFiles().size(), 1) << frameFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(frameFiles().value(0).startsWith(QStringLiteral("Rec")));
+    EXPECT_EQ(recording->properties().nextMovieIndex(), 1);
+    // While the simulation time stands still no tick writes another.
+    frames->createMovieImage();
+    frames->createMovieImage();
+    EXPECT_EQ(frameFiles().size(), 1);
+    // Stop unchecks the action and ends the timer.
+    w.modelManager()->onStopSimulation();
+    EXPECT_FALSE(w.recordAviAction->isChecked());
+    EXPECT_FALSE(frames->isRecording());
+
+    // A capture names the next free frame, does not advance the number, and adds the separator.
+    QDir(dir.path()).mkdir(QStringLiteral("shots"));
+    frames->capturePlotPage(quiet, dir.filePath(QStringLiteral("shots")));
+    frames->capturePlotPage(quiet, dir.filePath(QStringLiteral("shots")) + QLatin1Char('/'));
+    const QStringList shots = QDir(dir.filePath(QStringLiteral("shots"))).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(shots, (QStringList{QStringLiteral("Quiet0000.png"), QStringLiteral("Quiet0000_2.png")}));
+    EXPECT_EQ(quiet->properties().nextMovieIndex(), 0);
+    frames->capturePlotPage(nullptr, dir.path());
 }
 
 TEST_F(PlotPages, PlotFileWrittenReadAndWrittenAgainGivesTheSameBytes) {
