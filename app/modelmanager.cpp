@@ -1,5 +1,8 @@
 #include "modelmanager.h"
 
+#include "modelinterface.h"
+#include "framework/src/plotmodule.h"
+
 #include "appglobals.h"
 #include "dialogs/addperftunnelresolutiondlg.h"
 #include "dialogs/batchsimulationitemsdlg.h"
@@ -21,6 +24,7 @@
 #include "facade/latticeinterface.h"
 #include "geometry/cadlayer.h"
 #include "gravik005_64/dialogservice.h"
+#include "sublattice/igrid.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/perftunnel.h"
@@ -123,6 +127,13 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::exportFluidElements, this, &ModelManager::exportFluidElements);
     connect(w, &ZvMainWindow::exportMicrocracks, this, &ModelManager::exportMicrocracks);
     connect(w, &ZvMainWindow::exportMatrix, this, &ModelManager::exportMatrix);
+    connect(w, &ZvMainWindow::exportDispHistory, this, &ModelManager::exportDispHistory);
+    connect(w, &ZvMainWindow::exportJointDisplacement, this, &ModelManager::exportJointDisplacement);
+    connect(w, &ZvMainWindow::exportNodes, this, &ModelManager::exportNodes);
+    connect(w, &ZvMainWindow::exportPipes, this, &ModelManager::exportPipes);
+    connect(w, &ZvMainWindow::exportClusters, this, &ModelManager::exportClusters);
+    connect(w, &ZvMainWindow::exportSBNodes, this, &ModelManager::exportSBNodes);
+    connect(w, &ZvMainWindow::exportSBSprings, this, &ModelManager::exportSBSprings);
     connect(w, &ZvMainWindow::importMicroseismicEvents, this, &ModelManager::onImportMicroseismicEvents);
     connect(w, &ZvMainWindow::emitEditPumpingSchedule, this, &ModelManager::editPumpingSchedule);
     connect(w, &ZvMainWindow::emitEditClusterDesign, this, &ModelManager::editClusterDesign);
@@ -423,9 +434,22 @@ void ModelManager::onResetModel() {
     emit enableSimulationVariables(true);
 }
 
-void ModelManager::recordAVI(bool) {}
+void ModelManager::recordAVI(bool checked) {
+    if (modelInterface_ == nullptr) return;
+    try {
+        if (checked)
+            modelInterface_->startMovie();
+        else
+            modelInterface_->stopMovie();
+    } catch (const kavoro::Exception& e) {
+        didodave::critical(mainWindow_, QStringLiteral("Record AVI"), e.message());
+    }
+}
 
-void ModelManager::captureScreen() {}
+void ModelManager::captureScreen() {
+    if (modelInterface_ == nullptr) return;
+    modelInterface_->capturePlotPage(didodave::PlotModule::currentPlotPage(), lastPath_);
+}
 
 void ModelManager::startSimulation() {
     if (running_) return;
@@ -491,9 +515,9 @@ void ModelManager::onRunReturned(const QString& result) {
 }
 
 void ModelManager::endStart() {
+    // A run that ends by itself leaves a recording on; only Stop ends it.
     if (mainWindow_ != nullptr) mainWindow_->setSimulationRunning(false);
     kernel()->regeneratePlotItemsTime();
-    recordAVI(false);
 }
 
 void ModelManager::onStopSimulation() {
@@ -877,6 +901,82 @@ void ModelManager::exportAcousticEmissions() { runExportDialog<ExportMicroseismi
 void ModelManager::exportFluidElements() { runExportDialog<ExportFluidJointDlg>(running_, &lastPath_); }
 void ModelManager::exportMicrocracks() { runExportDialog<ExportMicrocracksDlg>(running_, &lastPath_); }
 void ModelManager::exportMatrix() { runExportDialog<ExportMatrixDlg>(running_, &lastPath_); }
+
+bool ModelManager::chooseExportFile(QString& fileName) {
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("ZvGui"));
+    lastPath_ = settings.value(QStringLiteral("path")).toString();
+    settings.endGroup();
+    fileName = didodave::DialogService::instance().saveFileName(mainWindow_, QStringLiteral("Save As"), lastPath_,
+                                                                QStringLiteral("Fraxo v3.0 (*.csv)"));
+    if (fileName.isEmpty()) return false;
+    lastPath_ = QFileInfo(fileName).absolutePath();
+    settings.beginGroup(QStringLiteral("ZvGui"));
+    settings.setValue(QStringLiteral("path"), lastPath_);
+    settings.endGroup();
+    return true;
+}
+
+void ModelManager::exportDispHistory() {
+    Kernel* k = kernel();
+    QString name;
+    if (running_ || k == nullptr || !chooseExportFile(name)) return;
+    k->exportDispHistory("Export Displacement History", name.toLatin1().constData());
+}
+
+void ModelManager::exportJointDisplacement() {
+    Kernel* k = kernel();
+    QString name;
+    if (running_ || k == nullptr || !chooseExportFile(name)) return;
+    k->exportJointDisplacement(QString::fromLatin1(name.toLatin1()));
+}
+
+void ModelManager::exportNodes() {
+    Kernel* k = kernel();
+    QString name;
+    if (running_ || k == nullptr || !chooseExportFile(name)) return;
+    k->exportNodes(QString::fromLatin1(name.toLatin1()));
+}
+
+void ModelManager::exportPipes() {
+    Kernel* k = kernel();
+    QString name;
+    if (running_ || k == nullptr || !chooseExportFile(name)) return;
+    k->exportPipes(QString::fromLatin1(name.toLatin1()));
+}
+
+void ModelManager::exportClusters() {
+    Kernel* k = kernel();
+    QString name;
+    if (running_ || k == nullptr || !chooseExportFile(name)) return;
+    k->exportClusters(QString::fromLatin1(name.toLatin1()));
+}
+
+void ModelManager::exportSBNodes() {
+    Kernel* k = kernel();
+    if (running_ || k == nullptr) return;
+    if (k->getSubLatticeGrid() == nullptr) {
+        didodave::warning(nullptr, QStringLiteral("Error"), QStringLiteral("Unable to export nodes: Sub-lattice is not active\n"));
+        return;
+    }
+    QString name;
+    if (!chooseExportFile(name)) return;
+    k->exportSBNodes(QString::fromLatin1(name.toLatin1()));
+}
+
+void ModelManager::exportSBSprings() {
+    Kernel* k = kernel();
+    if (running_ || k == nullptr) return;
+    const voduzavavedur::IGrid* grid = k->getSubLatticeGrid();
+    if (grid == nullptr) {
+        didodave::warning(nullptr, QStringLiteral("Error"),
+                          QStringLiteral("Unable to export springs: Sub-lattice is not active\n"));
+        return;
+    }
+    QString name;
+    if (!chooseExportFile(name)) return;
+    k->exportSBSprings(QString::fromLatin1(name.toLatin1()), 0, static_cast<unsigned>(grid->getZoneCount()));
+}
 
 void ModelManager::onActivateZone() {
     if (running_) return;

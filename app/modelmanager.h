@@ -40,6 +40,7 @@ class ParametricStudyData;
 class ResetLattice;
 } // namespace voduzavavedur
 
+class ModelInterface;
 class ModelManager : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +57,9 @@ public:
     // ---- State ----
     bool isChanged() const { return changed_; }
     const QString& lastPath() const { return lastPath_; }
+    // The frame writer of runs (borrowed; null: no frames, no capture).
+    void setModelInterface(ModelInterface* frames) { modelInterface_ = frames; }
+    ModelInterface* modelInterface() const { return modelInterface_; }
     voduzavavedur::BatchSimulation& batch() { return batch_; }
     voduzavavedur::ParametricStudyData* studyData() const { return studyData_.get(); }
     KernelOutput& output() { return output_; }
@@ -118,7 +122,9 @@ public slots:
     void saveDataset();
     void saveDatasetAs(bool withPageState);
     void saveResultFile();
+    // Starts or stops the frames of a run; a failure is shown in a box.
     void recordAVI(bool checked);
+    // Writes the current plot page once as a PNG into the last dataset folder.
     void captureScreen();
     void startSimulation();
     void onStopSimulation();
@@ -136,6 +142,14 @@ public slots:
     void onTestSubConnectivity();
     // The export dialogs of the loaded model's results; none opens while the kernel runs.
     void exportHistory();
+    // Exports written by the kernel straight into a file chosen by the user.
+    void exportDispHistory();
+    void exportJointDisplacement();
+    void exportNodes();
+    void exportPipes();
+    void exportClusters();
+    void exportSBNodes();
+    void exportSBSprings();
     void exportAcousticEmissions();
     void exportFluidElements();
     void exportMicrocracks();
@@ -180,6 +194,9 @@ signals:
     void updateSimulationStatus();
 
 private:
+    // Asks for the ".csv" file of a direct export, starting in the remembered folder; false when
+    // the user cancelled.  A chosen file's folder is remembered.
+    bool chooseExportFile(QString& fileName);
     struct RunRequest;
     void resetDatasetState();
     void loadXml(QIODevice& source, const QString& name);
@@ -198,6 +215,7 @@ private:
     ZvMainWindow* mainWindow_;  // borrowed
     bool changed_ = false;
     QString lastPath_;
+    ModelInterface* modelInterface_ = nullptr;
     voduzavavedur::BatchSimulation batch_;
     std::unique_ptr<voduzavavedur::ParametricStudyData> studyData_;
     KernelOutput output_;

@@ -1,6 +1,7 @@
 #include "zvmainwindow.h"
 
 #include "appglobals.h"
+#include "modelinterface.h"
 #include "modelmanager.h"
 #include "setup/zvgui.h"
 #include "zv.h"
@@ -11,6 +12,7 @@
 #include "framework/src/plotitemscalebox.h"
 #include "framework/src/plotmodule.h"
 #include "gravik005_64/guimodule.h"
+#include "gravik005_64/kavorodockwidget.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 
@@ -81,6 +83,8 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     modelData_ = &globalModelData();
     zv_ = new Zv(this);
     modelManager_ = zv_->modelManager();
+    modelInterface_ = new ModelInterface;
+    modelManager_->setModelInterface(modelInterface_);
     connect(modelManager_, &ModelManager::resetGui, this, &ZvMainWindow::refreshSummary);
     connect(modelManager_, &ModelManager::runFinished, this, &ZvMainWindow::onRunFinished);
     createSetupPage();
@@ -121,6 +125,8 @@ ZvMainWindow::~ZvMainWindow() {
     settings.endGroup();
     delete zv_;
     zv_ = nullptr;
+    delete modelInterface_;
+    modelInterface_ = nullptr;
     modelManager_ = nullptr;
     global_ = nullptr;
     modelData_ = nullptr;
@@ -259,7 +265,7 @@ void ZvMainWindow::createActions() {
     QAction* study = make(QStringLiteral("Parametric study"), "paramStudyAction");
     connect(study, &QAction::triggered, this, &ZvMainWindow::emitInvokeParamStudyDlg);
     separator();
-    for (QAction* a : {recordAviAction, capture, rock, fluid, study}) markNotAvailable(a);
+    for (QAction* a : {rock, fluid, study}) markNotAvailable(a);
 }
 
 void ZvMainWindow::createMenus() {
@@ -321,14 +327,9 @@ void ZvMainWindow::createMenus() {
                    {"&Pipes", &ZvMainWindow::exportPipes},
                    {"&Sub-lattice nodes", &ZvMainWindow::exportSBNodes},
                    {"&Sub-lattice springs", &ZvMainWindow::exportSBSprings}};
-    // The exports that have their dialogs; the others are not available yet.
-    const QList<void (ZvMainWindow::*)()> withDialogs{&ZvMainWindow::exportFluidElements, &ZvMainWindow::exportHistory,
-                                                      &ZvMainWindow::exportMatrix, &ZvMainWindow::exportMicrocracks,
-                                                      &ZvMainWindow::exportAcousticEmissions};
     for (const auto& e : exports) {
         QAction* a = exportMenu->addAction(QString::fromLatin1(e.text));
         connect(a, &QAction::triggered, this, e.signal);
-        if (!withDialogs.contains(e.signal)) markNotAvailable(a);
     }
     file->addSeparator();
     QAction* grid = file->addAction(QStringLiteral("&Create export grid..."));
@@ -368,6 +369,8 @@ void ZvMainWindow::fillToolBarOnce() {
     moduleToolBar()->setToolButtonStyle(Qt::ToolButtonTextOnly);
     toolBarFilled_ = true;
 }
+
+void ZvMainWindow::onPageActivated(didodave::IPage*) { fillToolBarOnce(); }
 
 bool ZvMainWindow::initializeUserInterface() {
     if (!KavoroMainWindow::initializeUserInterface()) return false;
@@ -529,7 +532,7 @@ void ZvMainWindow::aboutVoro() {
 void ZvMainWindow::createSetupPage() {
     // The set-up page in a dock on the left: it shows the model description, writes the
     // fields back before every save and run, and marks the dataset modified when edited.
-    auto* dock = new QDockWidget(QStringLiteral("Model Set-up"), this);
+    auto* dock = new didodave::KavoroDockWidget(QStringLiteral("Model Set-up"), this);
     dock->setObjectName(QStringLiteral("modelSetupDock"));
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     setupPage_ = new ZvGui(&globalModelData(), kernel_->getSpringModelList(), dock);

@@ -12,6 +12,7 @@
 
 class QLabel;
 class QThread;
+class ModelInterface;
 class ModelManager;
 class ZvGui;
 class Zv;
@@ -82,6 +83,8 @@ public:
     QAction* saveResultFileAction = nullptr;
 
     bool initializeUserInterface() override;
+    // The product's commands fill the module tool bar once; a page's activation changes nothing.
+    void onPageActivated(didodave::IPage* page) override;
     QString windowIconFile() const override { return QStringLiteral(":/gui/zv.png"); }
     QString largeIconFile() const override { return QStringLiteral(":/gui/zv256.png"); }
     QStringList loadPlugins() override;
@@ -187,6 +190,7 @@ private:
     QThread* kernelThread_ = nullptr;          // owned
     Zv* zv_ = nullptr;                         // owned; owns the model manager
     ModelManager* modelManager_ = nullptr;     // the facade's
+    ModelInterface* modelInterface_ = nullptr; // owned; the frame writer of runs
     ZvGui* setupPage_ = nullptr;               // in its dock
     didodave::PlotModule* plotModule_ = nullptr;  // Qt child, registered as a module
     QLabel* summary_ = nullptr;

@@ -890,6 +890,66 @@ TEST(ExportDialogs, EachWritesTheFileOfTheKernelsExportCalledDirectly) {
     }
 }
 
+TEST(DirectExports, EachAsksForACsvFileRemembersItsFolderAndWritesTheKernelsFile) {
+    QTemporaryDir dir;
+    runRadialExample(dir);
+    voduzavavedur::Kernel& kernel = *window().kernel();
+    const QString folder = dir.filePath(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        const char* action;
+        std::function<bool(const QString&)> direct;
+        bool mustWrite;
+    } cases[] = {
+        {"&Clusters", [&](const QString& f) { return kernel.exportClusters(f); }, false},  // no cluster here
+        {"&Displacement history",
+         [&](const QString& f) {
+             kernel.exportDispHistory("Export Displacement History", f.toLatin1().constData());
+             return QFileInfo::exists(f);
+         },
+         false},  // the example records no displacement history
+        {"&Joint normal displacement", [&](const QString& f) { return kernel.exportJointDisplacement(f); }, false},
+        {"&Nodes", [&](const QString& f) { return kernel.exportNodes(f); }, true},
+        {"&Pipes", [&](const QString& f) { return kernel.exportPipes(f); }, true},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const QString fromMenu = QDir(folder).filePath(QStringLiteral("menu%1.csv").arg(index));
+        const QString direct = dir.filePath(QStringLiteral("direct%1.csv").arg(index++));
+        dialogs().clear();
+        dialogs().answerFile(fromMenu);
+        trigger(fileMenuAction(c.action));
+        EXPECT_EQ(dialogs().fileCaptions(), QStringList{QStringLiteral("Save As")}) << c.action;
+        EXPECT_EQ(QSettings().value(QStringLiteral("ZvGui/path")).toString(), QDir(folder).absolutePath()) << c.action;
+        const bool written = c.direct(direct);
+        if (c.mustWrite) {
+            ASSERT_TRUE(written) << c.action;
+        }
+        EXPECT_EQ(QFileInfo::exists(fromMenu), written) << c.action;
+        if (written) {
+            EXPECT_GT(QFileInfo(direct).size(), 0) << c.action;
+            EXPECT_EQ(fraxotest::readAll(fromMenu), fraxotest::readAll(direct)) << c.action;
+        }
+    }
+    // Cancel writes nothing and keeps the remembered folder.
+    QSettings().setValue(QStringLiteral("ZvGui/path"), dir.path());
+    dialogs().clear();
+    dialogs().answerFile(QString());
+    trigger(fileMenuAction("&Nodes"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("ZvGui/path")).toString(), dir.path());
+    // Without a sub-lattice the sub-lattice exports warn and ask for no file.
+    for (const char* action : {"&Sub-lattice nodes", "&Sub-lattice springs"}) {
+        dialogs().clear();
+        trigger(fileMenuAction(action));
+        EXPECT_TRUE(dialogs().fileCaptions().isEmpty()) << action;
+        ASSERT_EQ(dialogs().asked().size(), 1u) << action;
+        EXPECT_EQ(dialogs().asked().front().title, QStringLiteral("Error"));
+        EXPECT_TRUE(dialogs().asked().front().text.endsWith(QStringLiteral(": Sub-lattice is not active\n")))
+            << dialogs().asked().front().text.toStdString();
+    }
+    dialogs().clear();
+}
+
 TEST(ExportDialogs, IncompleteEntriesAreRefusedAndWriteNothing) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("out.csv"));

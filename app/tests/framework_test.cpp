@@ -5,7 +5,13 @@
 #include "guitesting.h"
 
 #include "framework/src/kavoroapplication.h"
+#include "framework/src/copyappdatadialog.h"
+#include "framework/src/promptdialog.h"
 #include "framework/src/startupdialog.h"
+#include "gravik005_64/application.h"
+#include "gravik005_64/kavorodockwidget.h"
+#include "gravik005_64/page.h"
+#include "ostrel005_64/directories.h"
 #include "kerneloutput.h"
 #include "modelmanager.h"
 #include "runmodeldlg.h"
@@ -15,15 +21,20 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QUrl>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -34,7 +45,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 #include <stdexcept>
 
 using fraxotest::dialogs;
@@ -61,6 +74,27 @@ public:
         if (e->type() == QEvent::ToolTip) ++tips;
         return QWidget::event(e);
     }
+};
+
+// A page that allows what it is told to and counts the commands it receives.
+class FakePage : public didodave::IPage {
+public:
+    QString title = QStringLiteral("Sketch*");
+    bool allow = false;
+    QStringList calls;
+    QString pageTitle() const override { return title; }
+    bool canSavePage() const override { return allow; }
+    void savePage() override { calls << QStringLiteral("save"); }
+    bool canSavePageAs() const override { return allow; }
+    bool canRenamePage() const override { return allow; }
+    bool canClosePage() const override { return allow; }
+    bool canPrintPage() const override { return allow; }
+    void printPage() override { calls << QStringLiteral("print"); }
+    bool canExportPage() const override { return allow; }
+    void fillExportMenu(QMenu* menu) override { menu->addAction(QStringLiteral("SVG...")); }
+    bool canPaste() const override { return allow; }
+    void paste() override { calls << QStringLiteral("paste"); }
+    void pageActivated() override { calls << QStringLiteral("activated"); }
 };
 
 QString lastAsked() { return dialogs().asked().empty() ? QString() : dialogs().asked().back().text; }
@@ -200,6 +234,293 @@ TEST(StartupDialog, RemembersTheChoiceAndCanStopAsking) {
     }
     EXPECT_EQ(app->startupProjectChoice, 1) << "later start-ups open the last project without asking";
     app->startupProjectChoice = before;
+}
+
+TEST(CopyAppData, AnExistingTargetIsMovedAsideUnderTheFirstFreeNumberAndTheCopyIsRemembered) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString target = root.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(target + QStringLiteral("/old")));
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("data.01"))));
+    dialogs().clear();
+    dialogs().answerChoice(1);  // Rename
+    EXPECT_TRUE(window().copyAppData(QDir(target))) << dialogs().transcript().toStdString();
+    EXPECT_EQ(lastAsked(), QStringLiteral("That directory already exists!"));
+    EXPECT_TRUE(QFileInfo(root.filePath(QStringLiteral("data.02/old"))).isDir()) << "the old folder moved aside";
+    EXPECT_TRUE(QFileInfo(target + QStringLiteral("/My Projects")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/old")));
+    EXPECT_EQ(QSettings().value(QStringLiteral("appdata")).toString(), QDir(target).absolutePath());
+    {
+        didodave::CopyAppDataDialog dialog(&window());
+        EXPECT_EQ(dialog.path, QDir(target).absolutePath()) << "a second opening starts from the last copy";
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("pathEdit"))->text(), dialog.path);
+    }
+    QSettings().remove(QStringLiteral("appdata"));
+}
+
+TEST(CopyAppData, RefusalsWarnAndCopyNothing) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QSettings().remove(QStringLiteral("appdata"));
+    // Every number from 01 to 99 is taken.
+    const QString full = root.filePath(QStringLiteral("full"));
+    ASSERT_TRUE(QDir().mkpath(full));
+    for (int n = 1; n <= 99; ++n)
+        ASSERT_TRUE(QDir().mkpath(full + QStringLiteral(".%1").arg(n, 2, 10, QLatin1Char('0'))));
+    dialogs().clear();
+    dialogs().answerChoice(1);
+    EXPECT_FALSE(window().copyAppData(QDir(full)));
+    EXPECT_EQ(lastAsked(), QStringLiteral("Failed to rename old directory!  Operation was canceled."));
+    EXPECT_FALSE(QFileInfo::exists(full + QStringLiteral("/My Projects")));
+    // Cancel in the existing-folder question.
+    dialogs().clear();
+    dialogs().answerChoice(2);
+    EXPECT_FALSE(window().copyAppData(QDir(full)));
+    EXPECT_EQ(dialogs().asked().size(), 1u);
+    // A folder inside the program's own folder is protected.
+    const QString inside = QCoreApplication::applicationDirPath() + QStringLiteral("/copy-app-data-test");
+    dialogs().clear();
+    EXPECT_FALSE(window().copyAppData(QDir(inside)));
+    EXPECT_EQ(lastAsked(), QStringLiteral("That directory is protected!  Operation was canceled."));
+    EXPECT_FALSE(QFileInfo::exists(inside + QStringLiteral("/My Projects")));
+    QDir(inside).removeRecursively();
+    // Cancel in the folder dialog, and an emptied path, copy nothing.
+    for (const bool cancel : {true, false}) {
+        fraxotest::whenModal<didodave::CopyAppDataDialog>([cancel](didodave::CopyAppDataDialog& d) {
+            if (cancel) {
+                d.reject();
+                return;
+            }
+            d.findChild<QLineEdit*>(QStringLiteral("pathEdit"))->clear();
+            d.accept();
+        });
+        EXPECT_FALSE(window().copyAppData()) << (cancel ? "cancel" : "emptied path");
+    }
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("appdata")));
+}
+
+TEST(CopyAppData, FoldersAreCopiedWithoutFollowingOrWritingThroughLinks) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString source = root.filePath(QStringLiteral("app/Examples"));
+    ASSERT_TRUE(QDir().mkpath(source + QStringLiteral("/sub")));
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(source + QStringLiteral("/a.xml"), "new a");
+    write(source + QStringLiteral("/sub/b.xml"), "b");
+    const QString secret = root.filePath(QStringLiteral("secret.txt"));
+    write(secret, "outside");
+    ASSERT_TRUE(QFile::link(secret, source + QStringLiteral("/link.txt")));
+    auto* app = qobject_cast<didodave::Application*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+
+    const QDir target(root.filePath(QStringLiteral("user")));
+    ASSERT_TRUE(QDir().mkpath(target.absoluteFilePath(QStringLiteral("Examples"))));
+    write(target.absoluteFilePath(QStringLiteral("Examples/a.xml")), "old a");
+    EXPECT_TRUE(app->copyDirectories({QDir(source)}, target, QString()));
+    EXPECT_EQ(fraxotest::readAll(target.absoluteFilePath(QStringLiteral("Examples/a.xml"))), "new a");
+    EXPECT_EQ(fraxotest::readAll(target.absoluteFilePath(QStringLiteral("Examples/sub/b.xml"))), "b");
+    EXPECT_FALSE(QFileInfo::exists(target.absoluteFilePath(QStringLiteral("Examples/link.txt"))))
+        << "a link in the data is not followed";
+    EXPECT_EQ(app->sizeOfDirectory(QDir(source)), 6);
+
+    // A link in place of a file of the target is refused, and what it points to is kept.
+    const QString victim = root.filePath(QStringLiteral("victim.txt"));
+    write(victim, "keep");
+    QFile::remove(target.absoluteFilePath(QStringLiteral("Examples/sub/b.xml")));
+    ASSERT_TRUE(QFile::link(victim, target.absoluteFilePath(QStringLiteral("Examples/sub/b.xml"))));
+    EXPECT_FALSE(app->copyDirectories({QDir(source)}, target, QString()));
+    EXPECT_EQ(fraxotest::readAll(victim), "keep");
+    EXPECT_FALSE(app->copyDirectories({QDir(root.filePath(QStringLiteral("missing")))}, target, QString()));
+}
+
+TEST(CopyAppData, ProtectedFolders) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const struct {
+        QString path;
+        bool protectedFolder;
+    } cases[] = {
+        {QStringLiteral("/"), true},
+        {QStringLiteral("/usr/share/doc"), true},
+        {QStringLiteral("/etc"), true},
+        {QCoreApplication::applicationDirPath(), true},
+        {QCoreApplication::applicationDirPath() + QStringLiteral("/not/yet"), true},
+        {root.path(), false},
+        {root.filePath(QStringLiteral("not/yet/there")), false},
+        {QStringLiteral("/usrdata"), !QFileInfo(QStringLiteral("/")).isWritable()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kavoro::isDirectoryProtected(QDir(c.path), QString()), c.protectedFolder) << c.path.toStdString();
+}
+
+TEST(PromptDialog, ButtonsCarryTheirMnemonicsAndAnswerByNumber) {
+    const struct {
+        QString option;
+        QString keys;
+        int id;
+        QString text;
+    } texts[] = {
+        {QStringLiteral("Yes"), QStringLiteral("yn"), 1, QStringLiteral("&Yes")},
+        {QStringLiteral("No"), QStringLiteral("yn"), 2, QStringLiteral("&No")},
+        {QStringLiteral("Save & quit"), QStringLiteral("s"), 1, QStringLiteral("&Save && quit")},
+        {QStringLiteral("Retry"), QStringLiteral("r"), 1, QStringLiteral("&Ret&ry")},
+        {QStringLiteral("Abort"), QStringLiteral("x"), 3, QStringLiteral("Abort")},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(didodave::PromptDialog::buttonText(t.option, t.keys, t.id), t.text) << t.option.toStdString();
+
+    // The second button answers 2, the first the accept answer, Escape the cancel answer.
+    const struct {
+        QString press;
+        unsigned answer;
+    } runs[] = {{QStringLiteral("option2"), 2u}, {QStringLiteral("option1"), 7u}, {QString(), 9u}};
+    for (const auto& r : runs) {
+        didodave::PromptDialog dialog(QStringLiteral("Continue?"), QStringLiteral("Yes,No"), QStringLiteral("yn"), 7, 9,
+                                      &window());
+        EXPECT_EQ(dialog.windowTitle(), didodave::Application::getDialogTitle());
+        const QString press = r.press;
+        QTimer::singleShot(0, [&dialog, press] {
+            if (press.isEmpty())
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else
+                QTest::mouseClick(dialog.findChild<QPushButton*>(press), Qt::LeftButton);
+        });
+        EXPECT_EQ(dialog.ask(), r.answer) << r.press.toStdString();
+    }
+}
+
+TEST(PageCommands, GoToTheActiveDocksPageWhenItAllowsThem) {
+    auto& w = window();
+    if (didodave::KavoroDockWidget* active = didodave::KavoroDockWidget::getActive()) active->activate(false);
+    // Without an active dock every entry names nothing and is disabled.
+    QMetaObject::invokeMethod(&w, "fileMenuAboutToShow");
+    for (QAction* a : w.pageActions()) {
+        EXPECT_TRUE(a->text().contains(QStringLiteral("(nothing)"))) << a->text().toStdString();
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    }
+    FakePage page;
+    auto* dock = new didodave::KavoroDockWidget(QStringLiteral("Fake"), &w);
+    auto* field = new QLineEdit;
+    dock->setPage(field, &page);
+    w.addDockWidget(dock, nullptr);
+    dock->show();
+    // Focus by the Tab key does not activate the dock; focus by the mouse does.
+    QApplication::setActiveWindow(&w);
+    field->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_NE(didodave::KavoroDockWidget::getActive(), dock);
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->clearFocus();
+    field->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(didodave::KavoroDockWidget::getActive(), dock);
+    EXPECT_EQ(page.calls, QStringList{QStringLiteral("activated")});
+
+    // The page's title without its "*"; disabled while the page allows nothing.
+    QMetaObject::invokeMethod(&w, "fileMenuAboutToShow");
+    EXPECT_EQ(w.pageActions().first()->text(), QStringLiteral("Sa&ve Sketch (Ctrl+S)"));
+    EXPECT_FALSE(w.pageActions().first()->isEnabled());
+    page.calls.clear();
+    w.onFileSaveContext();
+    w.onFilePrintContext();
+    EXPECT_TRUE(page.calls.isEmpty()) << "refused commands do not run";
+    // Paste is not asked first.
+    QMetaObject::invokeMethod(&w, "onPaste");
+    EXPECT_EQ(page.calls, QStringList{QStringLiteral("paste")});
+
+    page.allow = true;
+    page.calls.clear();
+    QMetaObject::invokeMethod(&w, "fileMenuAboutToShow");
+    for (QAction* a : w.pageActions()) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    ASSERT_NE(w.pageActions().last()->menu(), nullptr);
+    EXPECT_EQ(w.pageActions().last()->menu()->actions().size(), 1) << "the page fills the export menu";
+    QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+    w.onFilePrintContext();
+    EXPECT_EQ(page.calls, (QStringList{QStringLiteral("save"), QStringLiteral("print")})) << "Ctrl+S saves the page";
+
+    delete dock;
+    EXPECT_EQ(didodave::KavoroDockWidget::getActive(), nullptr);
+    w.onFileSaveContext();  // no page: nothing happens
+}
+
+TEST(WindowLayout, TheWindowsMenuNumbersTheFirstTenDocksAndKeepsTheirNumbers) {
+    auto& w = window();
+    std::vector<std::unique_ptr<didodave::KavoroDockWidget>> docks;
+    for (int i = 0; i < 12; ++i) {
+        docks.push_back(std::make_unique<didodave::KavoroDockWidget>(QStringLiteral("Extra %1").arg(i), &w));
+        w.addDockWidget(docks.back().get(), nullptr, Qt::RightDockWidgetArea);
+    }
+    QMenu* menu = w.windowsMenu();
+    emit menu->aboutToShow();
+    emit menu->aboutToShow();  // a second rebuild renumbers, it does not prefix twice
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), didodave::KavoroDockWidget::getList().size());
+    ASSERT_GT(actions.size(), 10);
+    for (int i = 0; i < 10; ++i) {
+        const QString prefix = QStringLiteral("&%1 ").arg((i + 1) % 10);
+        EXPECT_TRUE(actions[i]->text().startsWith(prefix)) << actions[i]->text().toStdString();
+        EXPECT_FALSE(actions[i]->text().mid(3).startsWith(QLatin1Char('&'))) << actions[i]->text().toStdString();
+        EXPECT_EQ(actions[i]->shortcut(), i < 9 ? QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)) : QKeySequence());
+    }
+    for (int i = 10; i < actions.size(); ++i)
+        EXPECT_FALSE(actions[i]->text().startsWith(QLatin1Char('&'))) << "past ten, texts stay as they were";
+    // A dock made later follows the numbered ones and the numbers stay where they were.
+    const QString first = actions[0]->text();
+    docks.push_back(std::make_unique<didodave::KavoroDockWidget>(QStringLiteral("Later"), &w));
+    w.addDockWidget(docks.back().get(), nullptr, Qt::RightDockWidgetArea);
+    emit menu->aboutToShow();
+    EXPECT_EQ(menu->actions().first()->text(), first);
+    EXPECT_FALSE(menu->actions().mid(0, 9).contains(docks.back()->toggleViewAction()));
+}
+
+TEST(WindowLayout, MaximizingADockHidesTheOthersExceptFloatingOnesAndSecondTimeUndoesIt) {
+    auto& w = window();
+    auto a = std::make_unique<didodave::KavoroDockWidget>(QStringLiteral("A"), &w);
+    auto b = std::make_unique<didodave::KavoroDockWidget>(QStringLiteral("B"), &w);
+    auto floating = std::make_unique<didodave::KavoroDockWidget>(QStringLiteral("Floating"), &w);
+    for (auto* d : {a.get(), b.get(), floating.get()}) {
+        d->setObjectName(d->windowTitle());  // the dock state names its docks
+        d->setWidget(new QLabel(d->windowTitle()));
+        w.addDockWidget(d, nullptr, Qt::RightDockWidgetArea);
+        d->show();
+    }
+    floating->setFloating(true);
+    QApplication::processEvents();
+    w.onDockWindowMaximize(a.get());
+    EXPECT_EQ(w.maximizedDock(), a.get());
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_FALSE(b->isVisible());
+    EXPECT_TRUE(floating->isVisible()) << "a floating dock is a window of its own";
+    w.onDockWindowMaximize(a.get());
+    EXPECT_EQ(w.maximizedDock(), nullptr);
+    EXPECT_TRUE(b->isVisible()) << "the arrangement before the maximize is back";
+    // Any change of a dock's state undoes a maximize.
+    w.onDockWindowMaximize(b.get());
+    EXPECT_FALSE(a->isVisible());
+    w.onDockWindowStateChanged();
+    EXPECT_EQ(w.maximizedDock(), nullptr);
+    EXPECT_TRUE(a->isVisible());
+}
+
+TEST(WindowLayout, TheNormalGeometryFollowsOnlyAWindowThatIsNeitherMaximizedNorMinimized) {
+    auto& w = window();
+    w.resize(w.width() + 10, w.height());
+    QApplication::processEvents();
+    const QRect normal = w.normalGeometryKept();
+    EXPECT_EQ(normal.size(), w.size());
+    w.setWindowState(Qt::WindowMaximized);
+    ASSERT_TRUE(w.isMaximized());
+    // What the window system sends when it grows a maximized window.
+    QResizeEvent grown(w.size() + QSize(40, 40), w.size());
+    QApplication::sendEvent(&w, &grown);
+    EXPECT_EQ(w.normalGeometryKept(), normal);
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(normal.size());
+    QApplication::processEvents();
 }
 
 TEST(RunDialog, TimeUnitsSwitchesAndRefusalsFollowTheModel) {

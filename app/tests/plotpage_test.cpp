@@ -3,12 +3,16 @@
 // mouse, plot files and the project state saved, restored and saved again, damaged plot
 // files, and the image, SVG, PostScript, DXF and movie-frame writers.
 #include "guitesting.h"
+
+#include "gravik005_64/kavorodockwidget.h"
 #include "testplotitem.h"
 
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/rendertargetdxf.h"
 #include "framework/src/saveimagedlg.h"
+#include "modelinterface.h"
+#include "modelmanager.h"
 #include "zvmainwindow.h"
 
 #include "geometry/dxfdata.h"
@@ -26,6 +30,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -243,6 +248,67 @@ TEST_F(PlotPages, WindowShowsTheItemAndDraggingTurnsTheView) {
     shot = page->grabFramebuffer();
     EXPECT_EQ(at(squareCentre(-1)), kRed);
     EXPECT_EQ(at(squareCentre(1)), kWhite);
+}
+
+TEST_F(PlotPages, CtrlSSavesTheActivePageAndTheFileMenuNamesIt) {
+    PlotPage* page = module->createPlotPage(0, path(QStringLiteral("Active.plt")), false);
+    ASSERT_NE(page, nullptr);
+    page->setActive();
+    ASSERT_EQ(didodave::KavoroDockWidget::getActive(), page->dock()) << "the page's dock is the active one";
+    page->getView().rotate(15.0, 0.0);
+    page->setModified(true);
+    EXPECT_EQ(page->pageTitle(), QStringLiteral("Active*"));
+    auto& w = fraxotest::window();
+    QMetaObject::invokeMethod(&w, "fileMenuAboutToShow");
+    EXPECT_EQ(w.pageActions().first()->text(), QStringLiteral("Sa&ve Active (Ctrl+S)"));
+    EXPECT_TRUE(w.pageActions().first()->isEnabled());
+    const QByteArray before = fraxotest::readAll(path(QStringLiteral("Active.plt")));
+    QApplication::setActiveWindow(&w);  // the shortcut acts while a window of the program is active
+    QTest::keyClick(page, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(page->getModified());
+    EXPECT_NE(fraxotest::readAll(path(QStringLiteral("Active.plt"))), before) << "the turned view was written";
+    // The Base page has no file of its own: its dock offers no save.
+    module->basePage()->setActive();
+    QMetaObject::invokeMethod(&w, "fileMenuAboutToShow");
+    EXPECT_FALSE(w.pageActions().first()->isEnabled());
+}
+
+TEST_F(PlotPages, RecordingWritesAFrameOfEachRecordingPageOnlyWhenTheSimulationTimeMovesOn) {
+    auto& w = fraxotest::window();
+    ModelInterface* frames = w.modelManager()->modelInterface();
+    ASSERT_NE(frames, nullptr);
+    PlotPage* recording = module->createPlotPage(0, path(QStringLiteral("Rec.plt")), false);
+    PlotPage* quiet = module->createPlotPage(0, path(QStringLiteral("Quiet.plt")), false);
+    ASSERT_NE(recording, nullptr);
+    ASSERT_NE(quiet, nullptr);
+    recording->properties().setMovieActive(true);
+    const auto frameFiles = [this] {
+        return QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    };
+    // The window's "Record AVI" starts the recording; the first tick of a model at rest writes one frame.
+    w.recordAviAction->setChecked(true);
+    EXPECT_TRUE(frames->isRecording());
+    frames->createMovieImage();
+    EXPECT_EQ(frameFiles().size(), 1) << frameFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(frameFiles().value(0).startsWith(QStringLiteral("Rec")));
+    EXPECT_EQ(recording->properties().nextMovieIndex(), 1);
+    // While the simulation time stands still no tick writes another.
+    frames->createMovieImage();
+    frames->createMovieImage();
+    EXPECT_EQ(frameFiles().size(), 1);
+    // Stop unchecks the action and ends the timer.
+    w.modelManager()->onStopSimulation();
+    EXPECT_FALSE(w.recordAviAction->isChecked());
+    EXPECT_FALSE(frames->isRecording());
+
+    // A capture names the next free frame, does not advance the number, and adds the separator.
+    QDir(dir.path()).mkdir(QStringLiteral("shots"));
+    frames->capturePlotPage(quiet, dir.filePath(QStringLiteral("shots")));
+    frames->capturePlotPage(quiet, dir.filePath(QStringLiteral("shots")) + QLatin1Char('/'));
+    const QStringList shots = QDir(dir.filePath(QStringLiteral("shots"))).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(shots, (QStringList{QStringLiteral("Quiet0000.png"), QStringLiteral("Quiet0000_2.png")}));
+    EXPECT_EQ(quiet->properties().nextMovieIndex(), 0);
+    frames->capturePlotPage(nullptr, dir.path());
 }
 
 TEST_F(PlotPages, PlotFileWrittenReadAndWrittenAgainGivesTheSameBytes) {

@@ -42,6 +42,11 @@ QString DialogService::saveFileName(QWidget* parent, const QString& caption, con
                                         QFileDialog::DontUseNativeDialog);
 }
 
+QString DialogService::existingDirectory(QWidget* parent, const QString& caption, const QString& directory) {
+    return QFileDialog::getExistingDirectory(parent, caption, directory,
+                                             QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+}
+
 void DialogService::about(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::about(parent, title, text);
 }

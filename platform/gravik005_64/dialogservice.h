@@ -30,6 +30,8 @@ public:
                                  const QString& filter);
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,
                                  const QString& filter);
+    // An existing directory; empty when the user cancelled.
+    virtual QString existingDirectory(QWidget* parent, const QString& caption, const QString& directory);
     // A rich-text about box.
     virtual void about(QWidget* parent, const QString& title, const QString& text);
 

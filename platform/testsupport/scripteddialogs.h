@@ -31,6 +31,9 @@ public:
     // Answers for the next file dialogs, in order (an empty text cancels); a file dialog
     // without a queued answer is a test failure and is cancelled.
     void answerFile(const QString& path) { files_.push_back(path); }
+    // Answers for the next boxes with buttons of their own (the index of the button; -1 closes
+    // the box); without one a box gets its default button.
+    void answerChoice(int index) { choices_.push_back(index); }
 
     const std::vector<Asked>& asked() const { return asked_; }
     const QStringList& fileCaptions() const { return fileCaptions_; }
@@ -63,12 +66,20 @@ public:
     int choose(QMessageBox::Icon icon, QWidget*, const QString& title, const QString& text,
                const QList<QPair<QString, QMessageBox::ButtonRole>>& choices, int defaultIndex) override {
         asked_.push_back({icon, title, text});
+        if (!choices_.empty()) {
+            const int index = choices_.front();
+            choices_.pop_front();
+            return index;
+        }
         return defaultIndex >= 0 ? defaultIndex : (choices.isEmpty() ? -1 : 0);
     }
     QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override {
         return nextFile(caption);
     }
     QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&) override {
+        return nextFile(caption);
+    }
+    QString existingDirectory(QWidget*, const QString& caption, const QString&) override {
         return nextFile(caption);
     }
     void about(QWidget*, const QString& title, const QString& text) override {
@@ -90,6 +101,7 @@ private:
     didodave::DialogService* previous_ = nullptr;
     std::deque<QMessageBox::StandardButton> buttons_;
     std::deque<QString> files_;
+    std::deque<int> choices_;
     std::vector<Asked> asked_;
     QStringList fileCaptions_;
 };

@@ -3,15 +3,24 @@
 #include "kavoroapplication.h"
 #include "optionsdialog.h"
 #include "optiontabs.h"
+#include "copyappdatadialog.h"
+#include "promptdialog.h"
 #include "startupdialog.h"
+#include "gravik005_64/application.h"
 
 #include "gravik005_64/dialogservice.h"
 #include "gravik005_64/guimodule.h"
+#include "gravik005_64/kavorodockwidget.h"
+#include "gravik005_64/page.h"
+#include "ostrel005_64/directories.h"
 #include "ostrel005_64/exception.h"
 #include "plendor005_64/saveblock.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDialog>
 #include <QDir>
@@ -19,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QDesktopServices>
@@ -30,11 +40,14 @@
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QSettings>
+#include <QShortcut>
+#include <QFocusEvent>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace didodave {
@@ -202,13 +215,12 @@ void KavoroMainWindow::onCheckModTriggered() {
 KavoroMainWindow::~KavoroMainWindow() {
     QSettings settings;
     settings.beginGroup(QStringLiteral("Main Window"));
-    if (!isMinimized()) {
-        QPoint position = pos();
-        if (isMaximized()) position = QPoint(std::max(0, position.x()), std::max(0, position.y()));
-        settings.setValue(QStringLiteral("position"), position);
-        settings.setValue(QStringLiteral("size"), size());
-        settings.setValue(QStringLiteral("maximized"), isMaximized());
+    if (normalGeometry_.isValid()) {
+        // The geometry to come back to, even when the window ends maximized or minimized.
+        settings.setValue(QStringLiteral("position"), normalGeometry_.topLeft());
+        settings.setValue(QStringLiteral("size"), normalGeometry_.size());
     }
+    if (!isMinimized()) settings.setValue(QStringLiteral("maximized"), isMaximized());
     settings.setValue(QStringLiteral("dock state"), saveState(kStateVersion));
     settings.endGroup();
     if (KavoroApplication* app = KavoroApplication::instance()) {
@@ -228,6 +240,34 @@ void KavoroMainWindow::buildMenus() {
     closeProjectAction_ = fileMenu_->addAction(QStringLiteral("Close Project"), this, &KavoroMainWindow::onFileClose);
     fileMenu_->addSeparator();
     newItemMenu_ = fileMenu_->addMenu(QStringLiteral("New &Item"));
+    saveAllItemsAction_ =
+        fileMenu_->addAction(QStringLiteral("Save All Items..."), this, &KavoroMainWindow::onFileSaveAllItems);
+    saveAllItemsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    saveAllItemsAction_->setShortcutContext(Qt::ApplicationShortcut);
+    fileMenu_->addSeparator();
+    const auto pageAction = [this](const char* text, void (KavoroMainWindow::*slot)(), QKeySequence key) {
+        QAction* action = fileMenu_->addAction(QString::fromLatin1(text), this, slot);
+        action->setData(QString::fromLatin1(text));  // the template; the page's name fills %1
+        if (!key.isEmpty()) {
+            action->setShortcut(key);
+            action->setShortcutContext(Qt::ApplicationShortcut);
+        }
+        return action;
+    };
+    saveContextAction_ = pageAction("Sa&ve %1 (Ctrl+S)", &KavoroMainWindow::onFileSaveContext, {});
+    saveContextAction_->setShortcutContext(Qt::ApplicationShortcut);
+    saveAsContextAction_ = pageAction("Save %1 As...", &KavoroMainWindow::onFileSaveAsContext,
+                                      QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    renameContextAction_ = pageAction("&Rename %1...", &KavoroMainWindow::onFileRenameContext, {});
+    closeContextAction_ = pageAction("&Close %1", &KavoroMainWindow::onFileCloseContext, QKeySequence(Qt::CTRL | Qt::Key_W));
+    printContextAction_ = pageAction("&Print %1", &KavoroMainWindow::onFilePrintContext, QKeySequence(Qt::CTRL | Qt::Key_P));
+    exportContextAction_ = pageAction("Export %1", &KavoroMainWindow::onFileExportContext, {});
+    connect(fileMenu_, &QMenu::aboutToShow, this, &KavoroMainWindow::fileMenuAboutToShow);
+    auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    save->setContext(Qt::ApplicationShortcut);
+    connect(save, &QShortcut::activated, this, &KavoroMainWindow::onFileSaveContext);
+    connect(save, &QShortcut::activatedAmbiguously, this, &KavoroMainWindow::onFileSaveContext);
+    fileMenuAboutToShow();
     fileMenu_->addSeparator();
     quitAction_ = fileMenu_->addAction(QStringLiteral("&Quit"), qApp, &QCoreApplication::quit);
 
@@ -295,6 +335,229 @@ void KavoroMainWindow::checkProjectActions() {
     for (QAction* a : {newProjectAction_, openProjectAction_, saveProjectAsAction_, closeProjectAction_})
         if (a != nullptr) a->setEnabled(true);
     if (saveProjectAction_ != nullptr) saveProjectAction_->setEnabled(!projectFile_.isEmpty());
+}
+
+// ---- Page and edit commands ----
+
+namespace {
+IPage* activePage() {
+    KavoroDockWidget* dock = KavoroDockWidget::getActive();
+    return dock != nullptr ? dock->getPage() : nullptr;
+}
+} // namespace
+
+QList<QAction*> KavoroMainWindow::pageActions() const {
+    return {saveContextAction_, saveAsContextAction_, renameContextAction_,
+            closeContextAction_, printContextAction_, exportContextAction_};
+}
+
+void KavoroMainWindow::fileMenuAboutToShow() {
+    QString name = QStringLiteral("(nothing)");
+    bool allowed[6] = {false, false, false, false, false, false};
+    exportContextAction_->setMenu(nullptr);
+    if (IPage* page = activePage()) {
+        allowed[0] = page->canSavePage();
+        allowed[1] = page->canSavePageAs();
+        allowed[2] = page->canRenamePage();
+        allowed[3] = page->canClosePage();
+        allowed[4] = page->canPrintPage();
+        allowed[5] = page->canExportPage();
+        name = page->pageTitle();
+        if (name.endsWith(QLatin1Char('*'))) name.chop(1);
+        auto* menu = new QMenu(fileMenu_);
+        page->fillExportMenu(menu);
+        exportContextAction_->setMenu(menu);
+    }
+    const QList<QAction*> actions = pageActions();
+    for (int i = 0; i < actions.size(); ++i) {
+        actions[i]->setText(actions[i]->data().toString().arg(name));
+        actions[i]->setEnabled(allowed[i]);
+    }
+}
+
+void KavoroMainWindow::onFileSaveContext() {
+    if (IPage* page = activePage(); page != nullptr && page->canSavePage()) page->savePage();
+}
+void KavoroMainWindow::onFileSaveAsContext() {
+    if (IPage* page = activePage(); page != nullptr && page->canSavePageAs()) page->savePageAs();
+}
+void KavoroMainWindow::onFileRenameContext() {
+    if (IPage* page = activePage(); page != nullptr && page->canRenamePage()) page->renamePage();
+}
+void KavoroMainWindow::onFileCloseContext() {
+    if (IPage* page = activePage(); page != nullptr && page->canClosePage()) page->closePage();
+}
+void KavoroMainWindow::onFilePrintContext() {
+    if (IPage* page = activePage(); page != nullptr && page->canPrintPage()) page->printPage();
+}
+void KavoroMainWindow::onFileExportContext() {
+    if (IPage* page = activePage(); page != nullptr && page->canExportPage()) page->exportPage();
+}
+void KavoroMainWindow::onExecute() {
+    if (IPage* page = activePage(); page != nullptr && page->canExecute()) page->execute();
+}
+
+void KavoroMainWindow::onFileSaveAllItems() {
+    for (GuiModule* module : getModuleList()) module->saveAllItems();
+}
+
+void KavoroMainWindow::onPageActivated(IPage* page) {
+    if (moduleToolBar_ == nullptr) return;
+    moduleToolBar_->clear();
+    if (page != nullptr) page->fillToolBar(moduleToolBar_);
+}
+
+void KavoroMainWindow::buildEditMenu() {
+    if (editMenu_ != nullptr) return;
+    const auto icon = [](const QString& name) {
+        QIcon i;
+        i.addFile(QStringLiteral(":/Icons/%1_normal.png").arg(name), QSize(), QIcon::Normal);
+        i.addFile(QStringLiteral(":/Icons/%1_active.png").arg(name), QSize(), QIcon::Active);
+        return i;
+    };
+    const auto make = [this, &icon](const char* file, const char* text, const char* key, const char* tip,
+                                    void (KavoroMainWindow::*slot)()) {
+        auto* action = new QAction(icon(QString::fromLatin1(file)), QString::fromLatin1(text), this);
+        action->setShortcut(QKeySequence(tr(key)));
+        action->setToolTip(QString::fromLatin1(tip));
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    cutAction_ = make("cut", "Cu&t", "CTRL+X", "Remove current selection and place on clipboard (CTRL+X)",
+                      &KavoroMainWindow::onCut);
+    copyAction_ = make("copy", "&Copy", "CTRL+C", "Copy current selection to clipboard (CTRL+C)", &KavoroMainWindow::onCopy);
+    pasteAction_ = make("paste", "&Paste", "CTRL+V", "Paste text contents of clipboard into data file. (CTRL+V)",
+                        &KavoroMainWindow::onPaste);
+    selectAllAction_ = make("selectall", "Select &All", "CTRL+A", "Select all. (CTRL+A)", &KavoroMainWindow::onSelectAll);
+    editMenu_ = new QMenu(QStringLiteral("&Edit"), menuBar_);
+    menuBar_->insertMenu(toolsMenu_->menuAction(), editMenu_);
+    connect(editMenu_, &QMenu::aboutToShow, this, &KavoroMainWindow::editMenuAboutToShow);
+    editMenu_->addActions({cutAction_, copyAction_, pasteAction_, selectAllAction_});
+}
+
+void KavoroMainWindow::editMenuAboutToShow() {
+    if (editMenu_ == nullptr) return;
+    IPage* page = activePage();
+    cutAction_->setEnabled(page != nullptr && page->canCut());
+    copyAction_->setEnabled(page != nullptr && page->canCopy());
+    pasteAction_->setEnabled(page != nullptr && page->canPaste());
+    selectAllAction_->setEnabled(page != nullptr && page->canSelectAll());
+}
+
+void KavoroMainWindow::onCut() {
+    if (IPage* page = activePage()) page->cut();
+}
+void KavoroMainWindow::onCopy() {
+    if (IPage* page = activePage()) page->copy();
+}
+void KavoroMainWindow::onPaste() {
+    if (IPage* page = activePage()) page->paste();
+}
+void KavoroMainWindow::onSelectAll() {
+    if (IPage* page = activePage()) page->selectAll();
+}
+
+bool KavoroMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::FocusIn) return false;
+    if (static_cast<QFocusEvent*>(event)->reason() == Qt::TabFocusReason) return false;
+    for (QObject* o = watched; o != nullptr; o = o->parent()) {
+        auto* dock = qobject_cast<KavoroDockWidget*>(o);
+        if (dock == nullptr || dock->getPage() == nullptr || !dock->getPage()->activateOnFocus()) continue;
+        if (KavoroDockWidget::getActive() != dock) dock->activate(true);
+        break;
+    }
+    return false;
+}
+
+// ---- Application data ----
+
+void KavoroMainWindow::addAppDataFolders(const QString& names) {
+    appDataFolders += names.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+void KavoroMainWindow::addCopyAppDataAction() {
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/Icons/modifications_normal.png"), QSize(), QIcon::Normal);
+    icon.addFile(QStringLiteral(":/Icons/modifications_active.png"), QSize(), QIcon::Active);
+    auto* action = new QAction(icon, QStringLiteral("Copy App Data ..."), this);
+    action->setObjectName(QStringLiteral("copyAppDataAction"));
+    connect(action, &QAction::triggered, this, [this](bool) { copyAppData(); });
+    const QList<QAction*> actions = helpMenu_->actions();
+    helpMenu_->insertAction(actions.isEmpty() ? nullptr : actions.first(), action);
+}
+
+bool KavoroMainWindow::copyAppData() {
+    QString path;
+    {
+        CopyAppDataDialog dialog(this);
+        dialog.exec();
+        path = dialog.path;
+    }
+    if (path.isEmpty()) return false;
+    return copyAppData(QDir(path));
+}
+
+bool KavoroMainWindow::copyAppData(const QDir& target) {
+    const QString title = Application::getDialogTitle();
+    QDir dir(target.absolutePath());
+    if (dir.exists()) {
+        const int answer = DialogService::instance().choose(
+            QMessageBox::Warning, this, title, QStringLiteral("That directory already exists!"),
+            {{QStringLiteral("&Overwrite"), QMessageBox::DestructiveRole},
+             {QStringLiteral("&Rename"), QMessageBox::AcceptRole},
+             {QStringLiteral("Cancel"), QMessageBox::RejectRole}},
+            2);
+        if (answer != 0 && answer != 1) return false;
+        if (answer == 1) {
+            const QString name = dir.dirName();
+            QDir parent(dir.absolutePath());
+            parent.cdUp();
+            bool renamed = false;
+            for (int n = 1; n <= 99 && !renamed; ++n) {
+                const QString aside = name + QLatin1Char('.') + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+                // QDir::rename would replace an empty folder of that name; an existing name is skipped.
+                if (QFileInfo::exists(parent.absoluteFilePath(aside)) ||
+                    QFileInfo(parent.absoluteFilePath(aside)).isSymLink())
+                    continue;
+                renamed = parent.rename(name, aside);
+            }
+            if (!renamed) {
+                warning(this, title, QStringLiteral("Failed to rename old directory!  Operation was canceled."));
+                return false;
+            }
+        }
+    }
+    if (!dir.exists() && !QDir().mkpath(dir.absolutePath())) {
+        warning(this, title, QStringLiteral("Failed to create the directory!  Operation was canceled."));
+        return false;
+    }
+    if (kavoro::isDirectoryProtected(dir, QString())) {
+        warning(this, title, QStringLiteral("That directory is protected!  Operation was canceled."));
+        return false;
+    }
+    QList<QDir> folders;
+    const QString applicationDir = QCoreApplication::applicationDirPath();
+    for (const QString& name : appDataFolders) {
+        QDir folder(applicationDir);
+        folder.cd(name);
+        folders << folder;
+    }
+    auto* app = qobject_cast<Application*>(QCoreApplication::instance());
+    const bool copied = app != nullptr && app->copyDirectories(folders, dir, QString());
+    if (!copied) {
+        warning(this, title, QStringLiteral("Failed to copy application data!"));
+        return false;
+    }
+    dir.mkdir(QStringLiteral("My Projects"));
+    QSettings().setValue(QStringLiteral("appdata"), dir.absolutePath());
+    return true;
+}
+
+void KavoroMainWindow::prompt(const QString& message, const QString& options, const QString& keys,
+                              unsigned acceptAnswer, unsigned cancelAnswer) {
+    auto* dialog = new PromptDialog(message, options, keys, acceptAnswer, cancelAnswer, this);
+    dialog->ask();
+    dialog->deleteLater();
 }
 
 // ---- Status feedback ----
@@ -470,22 +733,75 @@ void KavoroMainWindow::chooseStartupProject(bool argumentsProcessed) {
 }
 
 void KavoroMainWindow::windowsMenuAboutToShow() {
+    if (windowsMenu_ == nullptr) return;
     windowsMenu_->clear();
-    int position = 0;
-    for (QDockWidget* dock : findChildren<QDockWidget*>()) {
-        QAction* action = dock->toggleViewAction();
-        QString text = dock->windowTitle();
-        if (position < 10) {
-            text = QStringLiteral("&%1 %2").arg((position + 1) % 10).arg(text);
-            if (position < 9) {
-                action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + position)));
-                action->setShortcutContext(Qt::ApplicationShortcut);
-            }
+    QList<QAction*> actions;
+    for (KavoroDockWidget* dock : KavoroDockWidget::getList()) actions << dock->toggleViewAction();
+    // Numbered windows keep their numbers: actions with a shortcut first, in key order.
+    std::stable_sort(actions.begin(), actions.end(), [](QAction* a, QAction* b) {
+        const bool ka = !a->shortcut().isEmpty(), kb = !b->shortcut().isEmpty();
+        if (ka != kb) return ka;
+        return ka && a->shortcut() < b->shortcut();
+    });
+    for (int position = 0; position < actions.size() && position < 10; ++position) {
+        QAction* action = actions[position];
+        QString text = action->text();
+        if (text.size() > 3 && text.at(0) == QLatin1Char('&') && text.at(1).isDigit() && text.at(2) == QLatin1Char(' '))
+            text = text.mid(3);
+        action->setText(QStringLiteral("&%1 %2").arg((position + 1) % 10).arg(text));
+        action->setShortcut(QKeySequence());
+        if (position < 9) {
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + position)));
+            action->setShortcutContext(Qt::ApplicationShortcut);
         }
-        action->setText(text);
-        windowsMenu_->addAction(action);
-        ++position;
     }
+    windowsMenu_->addActions(actions);
+}
+
+void KavoroMainWindow::addDockWidget(QDockWidget* dock, QDockWidget* tabifyWith, Qt::DockWidgetArea area) {
+    MainWindow::addDockWidget(dock, tabifyWith, area);
+    if (auto* kavoroDock = qobject_cast<KavoroDockWidget*>(dock)) {
+        connect(kavoroDock, &KavoroDockWidget::maximizeRequested, this, &KavoroMainWindow::onDockWindowMaximize,
+                Qt::UniqueConnection);
+        connect(kavoroDock, &QDockWidget::topLevelChanged, this, &KavoroMainWindow::onDockWindowStateChanged,
+                Qt::UniqueConnection);
+        connect(kavoroDock, &QDockWidget::dockLocationChanged, this, &KavoroMainWindow::dockLocationChanged,
+                Qt::UniqueConnection);
+    }
+}
+
+void KavoroMainWindow::onDockWindowMaximize(QDockWidget* dock) {
+    if (dock != nullptr && dock == maximizedDock_) {
+        maximizedDock_ = nullptr;
+        restoreState(savedDockState_, 0);
+        return;
+    }
+    savedDockState_ = saveState(0);
+    for (KavoroDockWidget* other : KavoroDockWidget::getList())
+        if (other != dock && !other->isFloating()) other->onHide();
+    maximizedDock_ = dock;
+}
+
+void KavoroMainWindow::onDockWindowStateChanged() {
+    if (maximizedDock_ != nullptr) {
+        maximizedDock_ = nullptr;
+        restoreState(savedDockState_, 0);
+    }
+    KavoroDockWidget::adjustForTabification();
+}
+
+void KavoroMainWindow::dockLocationChanged(Qt::DockWidgetArea) { KavoroDockWidget::adjustForTabification(); }
+
+void KavoroMainWindow::topLevelChanged(bool) { KavoroDockWidget::adjustForTabification(); }
+
+void KavoroMainWindow::moveEvent(QMoveEvent* event) {
+    if (!isMaximized() && !isMinimized()) normalGeometry_ = geometry();
+    MainWindow::moveEvent(event);
+}
+
+void KavoroMainWindow::resizeEvent(QResizeEvent* event) {
+    if (!isMaximized() && !isMinimized()) normalGeometry_ = geometry();
+    MainWindow::resizeEvent(event);
 }
 
 // ---- Project file ----
@@ -494,6 +810,12 @@ bool KavoroMainWindow::saveProject(const QString& path, bool interactive) {
     CurrentDirectoryGuard directory;
     const QFileInfo info(path);
     QDir::setCurrent(info.absolutePath());
+    if (interactive && kavoro::isDirectoryProtected(QDir(info.absolutePath()), QString()) &&
+        warning(this, Application::getDialogTitle(),
+                QStringLiteral("This is a protected directory!\nWriting to this location may fail,\nor you may "
+                               "overwrite valuable data."),
+                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+        return false;
     // Written beside the old file and put in its place only when whole.
     QSaveFile file(info.fileName());
     if (!file.open(QIODevice::WriteOnly)) {

@@ -14,6 +14,7 @@
 
 class QAction;
 class QDataStream;
+class QDir;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QUrl;
@@ -28,6 +29,7 @@ namespace didodave {
 
 class OptionsDialog;
 class OptionsTab;
+class IPage;
 
 class KavoroMainWindow : public MainWindow {
     Q_OBJECT
@@ -48,6 +50,10 @@ public:
     virtual QMenu* layoutMenu() const { return layoutMenu_; }
     QMenu* windowsMenu() const { return windowsMenu_; }
     QMenu* helpMenu() const { return helpMenu_; }
+    // The Edit menu, null until buildEditMenu made it.
+    QMenu* editMenu() const { return editMenu_; }
+    // The six page commands of the File menu: save, save as, rename, close, print, export.
+    QList<QAction*> pageActions() const;
     QMenuBar* menuBarWidget() const { return menuBar_; }
     QToolBar* moduleToolBar() const { return moduleToolBar_; }
     QProgressBar* progressBar() const { return progressBar_; }
@@ -55,6 +61,13 @@ public:
     QLabel* waitLabel() const { return waitLabel_; }
 
     QString generateWindowTitle() override;
+    // Adds the dock as the base does, and follows a page dock's maximize and state changes.
+    void addDockWidget(QDockWidget* dock, QDockWidget* tabifyWith,
+                       Qt::DockWidgetArea area = Qt::LeftDockWidgetArea) override;
+    // The geometry while neither maximized nor minimized, stored at exit.
+    const QRect& normalGeometryKept() const { return normalGeometry_; }
+    // The dock shown alone by a maximize, or null.
+    QDockWidget* maximizedDock() const { return maximizedDock_; }
 
     // ---- Project file and window-state block ----
     // Writes the project file; interactive saving reports failures in boxes, otherwise throws.
@@ -106,6 +119,16 @@ public:
     bool updateCheckRunning() const { return updateReply_ != nullptr; }
     virtual QString modificationsUrl() const { return {}; }
 
+    // ---- Application data ----
+    // Appends the ";"-separated names (empty parts dropped) of application folders to copy.
+    void addAppDataFolders(const QString& names);
+    // Adds "Copy App Data ..." at the top of the Help menu.
+    void addCopyAppDataAction();
+    const QStringList& appDataFolderNames() const { return appDataFolders; }
+
+    // Makes the Edit menu (Cut, Copy, Paste, Select All) before the Tools menu, once.
+    void buildEditMenu();
+
     // Status feedback: -1 begins a report titled message, 0..100 sets the bar (only 100 ms
     // after the begin), above 100 ends it.
     void progress(int percent, const QString& message);
@@ -132,15 +155,50 @@ public slots:
     int tools();
     // Adds the start-up page to an options dialog being built.
     void optionsDialog(OptionsDialog* dialog);
+    // Asks for a folder and copies the application data into it; false when nothing was copied.
+    bool copyAppData();
+    virtual bool copyAppData(const QDir& dir);
+    // The page commands, each on the active dock's page when that page allows it.
+    void onFileSaveContext();
+    void onFileSaveAsContext();
+    void onFileRenameContext();
+    void onFileCloseContext();
+    void onFilePrintContext();
+    void onFileExportContext();
+    void onFileSaveAllItems();
+    // Fills the module tool bar for a newly activated page.
+    virtual void onPageActivated(IPage* page);
+    // Shows dock alone (floating docks stay), or undoes that when dock is the maximized one.
+    virtual void onDockWindowMaximize(QDockWidget* dock);
+    // Undoes a maximize and lets the docks adjust their tabs.
+    virtual void onDockWindowStateChanged();
+    void dockLocationChanged(Qt::DockWidgetArea area);
+    void topLevelChanged(bool floating);
 
 protected slots:
     void windowsMenuAboutToShow();
+    void fileMenuAboutToShow();
+    void editMenuAboutToShow();
+    // The edit commands go to the active page without asking it first.
+    void onCut();
+    void onCopy();
+    void onPaste();
+    void onSelectAll();
+    void onExecute();
+    // A question of a computing engine: asks it and answers the engine (this program has none,
+    // so the answer only ends the dialog).
+    void prompt(const QString& message, const QString& options, const QString& keys, unsigned acceptAnswer,
+                unsigned cancelAnswer);
 
 protected:
     // The options dialog the options action shows; a derived window may build another.
     virtual OptionsDialog* createOptionsDialog();
     virtual OptionsTab* createStartupTab();
+    // A focus-in (except by the Tab key) makes the dock of the page that took it the active one.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void customEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // True when the caller must stop: the user cancelled the save-changes question.
     bool querySaveChanges();
@@ -151,6 +209,11 @@ private:
     void checkModListVersion();
 
     static KavoroMainWindow* instance_;
+
+    QStringList appDataFolders;
+    QRect normalGeometry_;
+    QDockWidget* maximizedDock_ = nullptr;
+    QByteArray savedDockState_;
 
     QProgressBar* progressBar_ = nullptr;
     QDialog* waitDialog_ = nullptr;
@@ -182,6 +245,18 @@ private:
     QMenu* layoutMenu_ = nullptr;
     QMenu* windowsMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;
+    QAction* saveAllItemsAction_ = nullptr;
+    QAction* saveContextAction_ = nullptr;
+    QAction* saveAsContextAction_ = nullptr;
+    QAction* renameContextAction_ = nullptr;
+    QAction* closeContextAction_ = nullptr;
+    QAction* printContextAction_ = nullptr;
+    QAction* exportContextAction_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    QAction* cutAction_ = nullptr;
+    QAction* copyAction_ = nullptr;
+    QAction* pasteAction_ = nullptr;
+    QAction* selectAllAction_ = nullptr;
     QNetworkAccessManager* network_ = nullptr;  // child, made for the first update check
     QNetworkReply* updateReply_ = nullptr;      // the request under way
     QAction* updateMarker_ = nullptr;

@@ -7,9 +7,11 @@
 #include "guisettings.h"
 #include "kavoroapplication.h"
 #include "optiontabs.h"
+#include "kavoromainwindow.h"
 
 #include "gravik005_64/application.h"
 #include "gravik005_64/dialogservice.h"
+#include "gravik005_64/kavorodockwidget.h"
 #include "gravik005_64/mainwindow.h"
 #include "plendor005_64/programaccess.h"
 #include "plendor005_64/saveblock.h"
@@ -204,10 +206,12 @@ PlotPage* PlotModule::createPlotPage(quint32 number, const QString& fileName, bo
     auto* page = new PlotPage(number, name, base);
     MainWindow* mainWindow = window();
     if (mainWindow != nullptr) {
-        auto* dock = new QDockWidget(page->shortName(), mainWindow);
+        auto* dock = new KavoroDockWidget(page->shortName(), mainWindow);
         dock->setObjectName(QStringLiteral("PlotDock%1").arg(page->number()));
-        dock->setWidget(page);
+        dock->setPage(page, page);
         page->setDock(dock);
+        if (auto* window = qobject_cast<KavoroMainWindow*>(mainWindow))
+            connect(page, &PlotPage::hasBeenActivated, window, [window](PlotPage* p) { window->onPageActivated(p); });
         // The pages share one dock area below the window's centre, beside the docks on the left;
         // the first page's dock starts at two thirds of the window's height, not its minimum.
         mainWindow->addDockWidget(dock, basePg != nullptr ? basePg->dock() : nullptr, Qt::BottomDockWidgetArea);

@@ -7,6 +7,7 @@
 #include "saveimagedlg.h"
 
 #include "gravik005_64/dialogservice.h"
+#include "gravik005_64/kavorodockwidget.h"
 #include "plendor005_64/saveblock.h"
 #include "plendor005_64/streamcheck.h"
 
@@ -100,9 +101,18 @@ void PlotPage::setModified(bool modified) {
 }
 
 void PlotPage::setActive() {
+    if (auto* dock = qobject_cast<KavoroDockWidget*>(dock_)) dock->activate(true);
     if (currentPage == this) return;
     currentPage = this;
     emit hasBeenActivated(this);
+}
+
+QString PlotPage::pageTitle() const { return modified_ ? shortName() + QLatin1Char('*') : shortName(); }
+
+void PlotPage::fillExportMenu(QMenu* menu) {
+    menu->addAction(QStringLiteral("PostScript..."), this, &PlotPage::exportToPostscript);
+    menu->addAction(QStringLiteral("SVG..."), this, &PlotPage::exportToSVG);
+    menu->addAction(QStringLiteral("DXF..."), this, &PlotPage::exportToDXF);
 }
 
 void PlotPage::focusInEvent(QFocusEvent* event) {

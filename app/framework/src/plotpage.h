@@ -9,6 +9,7 @@
 #include "plotpageproperties.h"
 
 #include "gravik005_64/display.h"
+#include "gravik005_64/page.h"
 
 #include <QMap>
 #include <QSizeF>
@@ -18,7 +19,7 @@ class QPrinter;
 
 namespace didodave {
 
-class PlotPage : public Display {
+class PlotPage : public Display, public IPage {
     Q_OBJECT
 public:
     // fileName is made absolute unless base; the page takes the smallest free number from
@@ -51,8 +52,19 @@ public:
 
     bool getModified() const { return modified_; }
     void setModified(bool modified);
-    // Makes this the current page.
+    // Makes this the current page (and its dock the active one).
     void setActive();
+
+    // ---- page commands of the main window ----
+    // The short name, with "*" while modified.
+    QString pageTitle() const override;
+    bool canSavePage() const override { return !base_; }
+    void savePage() override { save(); }
+    bool canPrintPage() const override { return true; }
+    void printPage() override { executePrint(true); }
+    bool canExportPage() const override { return true; }
+    void fillExportMenu(QMenu* menu) override;
+    void pageActivated() override { setActive(); }
 
     QDockWidget* dock() const { return dock_; }
     void setDock(QDockWidget* dock) { dock_ = dock; }

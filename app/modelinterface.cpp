@@ -1,0 +1,72 @@
+#include "modelinterface.h"
+
+#include "framework/src/plotmodule.h"
+#include "framework/src/plotpage.h"
+#include "framework/src/plotpageproperties.h"
+#include "kernel/kernel.h"
+#include "zvmainwindow.h"
+
+#include <QAction>
+#include <QTimer>
+
+using voduzavavedur::Kernel;
+
+double ModelInterface::intervalSampling = 0.001;
+
+namespace {
+
+double simulationTime() {
+    Kernel* k = Kernel::instancePtr();
+    return k != nullptr ? k->simulationTime() : 0.0;
+}
+
+// Frames are this size unless the page settings give none.
+const QSize kFrameSize(1024, 768);
+
+} // namespace
+
+ModelInterface::ModelInterface() = default;
+
+ModelInterface::~ModelInterface() {
+    delete timer_;
+    timer_ = nullptr;
+}
+
+void ModelInterface::startMovie() {
+    lastFrameTime_ = simulationTime();
+    if (timer_ == nullptr) {
+        timer_ = new QTimer(this);
+        connect(timer_, &QTimer::timeout, this, &ModelInterface::createMovieImage);
+    }
+    timer_->start(1000);
+}
+
+void ModelInterface::stopMovie() {
+    if (timer_ != nullptr) timer_->stop();
+    lastFrameTime_ = simulationTime();
+    if (auto* window = qobject_cast<ZvMainWindow*>(didodave::KavoroMainWindow::instance()))
+        if (window->recordAviAction != nullptr && window->recordAviAction->isChecked())
+            window->recordAviAction->setChecked(false);
+}
+
+bool ModelInterface::isRecording() const { return timer_ != nullptr && timer_->isActive(); }
+
+void ModelInterface::createMovieImage() {
+    const double t = simulationTime();
+    const double last = lastFrameTime_;
+    if (last != 0.0 && intervalSampling >= t - last) return;
+    lastFrameTime_ = last == 0.0 ? 1e-7 : t;
+    // The page count is read on every round: a frame may not change it, but a page may go.
+    for (int i = 0; i < didodave::PlotModule::plotPageCount(); ++i) {
+        didodave::PlotPage* page = didodave::PlotModule::plotPageAt(i);
+        if (page != nullptr && page->properties().movieActive()) page->createMovieImage(QString(), kFrameSize);
+    }
+}
+
+void ModelInterface::capturePlotPage(didodave::PlotPage* page, QString directory) {
+    if (page == nullptr) return;
+    if (!directory.isEmpty() && !directory.endsWith(QLatin1Char('/')) && !directory.endsWith(QLatin1Char('\\')))
+        directory += QLatin1Char('/');
+    const QSize size = didodave::GlobalPlotPageProperties::global_ != nullptr ? kFrameSize : QSize(2048, 1536);
+    page->writeImage(size, page->movieFrameFileName(directory, QStringLiteral("png")));
+}

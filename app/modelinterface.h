@@ -1,0 +1,40 @@
+#pragma once
+// Turns the plot pages into pictures while a model runs: while recording, a one-second timer
+// writes a frame of every page whose movie switch is on whenever the simulation time has moved
+// on by more than the sampling interval; a capture writes the current page once as a PNG.
+
+#include <QObject>
+#include <QString>
+
+class QTimer;
+
+namespace didodave {
+class PlotPage;
+}
+
+class ModelInterface : public QObject {
+    Q_OBJECT
+public:
+    ModelInterface();
+    ~ModelInterface() override;
+
+    // The simulation seconds that must pass between two frames (program-wide, 0.001 at start).
+    static double intervalSampling;
+
+    // Starts (or restarts) recording from the current simulation time.
+    void startMovie();
+    // Stops recording and unchecks the window's "Record AVI" action.
+    void stopMovie();
+    bool isRecording() const;
+    // Writes page as a PNG into directory under the page's next free frame name (the frame
+    // number does not advance); nothing without a page.
+    void capturePlotPage(didodave::PlotPage* page, QString directory);
+
+public slots:
+    // One timer tick: a frame of every recording page when the time has moved on far enough.
+    void createMovieImage();
+
+private:
+    QTimer* timer_ = nullptr;  // child, made on the first start
+    double lastFrameTime_ = 0.0;
+};

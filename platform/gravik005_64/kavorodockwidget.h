@@ -1,0 +1,46 @@
+#pragma once
+// The dock windows that hold the main window's pages.  One of them is the active dock: the
+// one whose page the page and edit commands act on.
+
+#include <QDockWidget>
+#include <QList>
+
+namespace didodave {
+
+class IPage;
+
+class KavoroDockWidget : public QDockWidget {
+    Q_OBJECT
+public:
+    KavoroDockWidget(const QString& title, QWidget* parent);
+    ~KavoroDockWidget() override;
+
+    // Shows widget as the dock's page (page may be null for a dock without page commands).
+    void setPage(QWidget* widget, IPage* page);
+    IPage* getPage() const { return page_; }
+
+    // The active dock (null when none), and every dock in creation order.
+    static KavoroDockWidget* getActive();
+    static const QList<KavoroDockWidget*>& getList();
+
+    // Makes this the active dock (and tells its page) when on; when off and this is the active
+    // dock, no dock is active.
+    void activate(bool on = true);
+    // Hides the dock.
+    void onHide() { hide(); }
+    // Tabbed docks show their tabs at the top of their area.
+    static void adjustForTabification();
+
+signals:
+    void activated(KavoroDockWidget* dock);
+    // The user asked from the title bar's menu to maximize the dock or undo it.
+    void maximizeRequested(QDockWidget* dock);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    IPage* page_ = nullptr;
+};
+
+} // namespace didodave
