@@ -28,6 +28,7 @@
 #include "modeldata/seams.h"
 #include "ostrel005_64/exception.h"
 #include "studies/parametricstudy.h"
+#include "parametricstudydlg.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -117,6 +118,7 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::startSimulation, this, &ModelManager::startSimulation);
     connect(w, &ZvMainWindow::closeBatchSimulationDlg, this, &ModelManager::onCloseBatchSimulationDlg);
     connect(w, &ZvMainWindow::batchSimulate, this, &ModelManager::onBatchSimulate);
+    connect(w, &ZvMainWindow::emitInvokeParamStudyDlg, this, &ModelManager::callParamStudyDlg);
     connect(w, &ZvMainWindow::resetLattice, this, &ModelManager::resetLattice);
     connect(w, &ZvMainWindow::exportHistory, this, &ModelManager::exportHistory);
     connect(w, &ZvMainWindow::exportAcousticEmissions, this, &ModelManager::exportAcousticEmissions);
@@ -830,6 +832,11 @@ void ModelManager::onBatchSimulate() {
     batchDialog_->initOutputNames(fieldUnits, matrixFlow);
     emit updateModelData();
     batchDialog_->showRefreshed();
+}
+
+void ModelManager::callParamStudyDlg() {
+    ParametricStudyDlg dlg(currentDatasetPath, &globalModelData(), &batch_, studyData_.get(), nullptr);
+    dlg.exec();
 }
 
 void ModelManager::resetLattice() {

@@ -168,7 +168,7 @@ void ZvMainWindow::adjustFrameworkMenus() {
         a->setWhatsThis(tip);
         connect(a, &QAction::triggered, this, signal);
         if (signal != &ZvMainWindow::batchSimulate && signal != &ZvMainWindow::activateZone &&
-            signal != &ZvMainWindow::testSubConnectivity)
+            signal != &ZvMainWindow::testSubConnectivity && signal != &ZvMainWindow::emitInvokeParamStudyDlg)
             markNotAvailable(a);
     };
     toolsMenu()->addSeparator();
@@ -254,7 +254,7 @@ void ZvMainWindow::createActions() {
     QAction* study = make(QStringLiteral("Parametric study"), "paramStudyAction");
     connect(study, &QAction::triggered, this, &ZvMainWindow::emitInvokeParamStudyDlg);
     separator();
-    for (QAction* a : {recordAviAction, capture, rock, fluid, study}) markNotAvailable(a);
+    for (QAction* a : {recordAviAction, capture, rock, fluid}) markNotAvailable(a);
 }
 
 void ZvMainWindow::createMenus() {
