@@ -15,6 +15,8 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include <algorithm>
+
 using voduzavavedur::Distribution;
 using voduzavavedur::ParamFluid;
 using voduzavavedur::ParamMaterial;
@@ -286,6 +288,11 @@ void ParamTableItem::replaceRow(int r, const QList<QStandardItem*>& cells) {
     tableModel()->removeRow(r + 1);
 }
 
+void ParamTableItem::fitColumns() {
+    for (int c = 0; c < tableModel()->columnCount(); ++c)
+        view_->setColumnWidth(c, std::max(view_->columnWidth(c), static_cast<QAbstractItemView*>(view_)->sizeHintForColumn(c)));
+}
+
 void ParamRockGuiItem::setView(QWidget* view) {
     headers_ = fieldUnits_ ? QStringList{QStringLiteral("Active"), QStringLiteral("Name"), QStringLiteral("UCS(psi)"),
                                          QStringLiteral("Tens strength(psi)"), QStringLiteral("Fract toughness(psi-in^0.5)"),
@@ -306,6 +313,7 @@ QList<QStandardItem*> ParamRockGuiItem::rowOf(const ParamMaterial& m) const {
 void ParamRockGuiItem::populate() {
     study_->ppSetup().fillMaterialsProps(model_);
     for (const ParamMaterial& m : study_->ppSetup().materials()) tableModel()->appendRow(rowOf(m));
+    fitColumns();
 }
 
 void ParamRockGuiItem::editRow(const QModelIndex& index) {
@@ -317,6 +325,7 @@ void ParamRockGuiItem::editRow(const QModelIndex& index) {
     if (dlg.exec() != QDialog::Accepted) return;
     list[r] = copy;
     replaceRow(r, rowOf(copy));
+    fitColumns();
 }
 
 void ParamFluidGuiItem::setView(QWidget* view) {
@@ -338,6 +347,7 @@ QList<QStandardItem*> ParamFluidGuiItem::rowOf(const ParamFluid& f) const {
 void ParamFluidGuiItem::populate() {
     study_->ppSetup().fillFluidsProps(model_->fluidProperties);
     for (const ParamFluid& f : study_->ppSetup().fluids()) tableModel()->appendRow(rowOf(f));
+    fitColumns();
 }
 
 void ParamFluidGuiItem::editRow(const QModelIndex& index) {
@@ -349,6 +359,7 @@ void ParamFluidGuiItem::editRow(const QModelIndex& index) {
     if (dlg.exec() != QDialog::Accepted) return;
     list[r] = copy;
     replaceRow(r, rowOf(copy));
+    fitColumns();
 }
 
 void ParamStressGuiItem::setView(QWidget* view) {
@@ -374,9 +385,11 @@ void ParamStressGuiItem::editRow(const QModelIndex& index) {
     if (dlg.exec() != QDialog::Accepted) return;
     list[r] = copy;
     replaceRow(r, rowOf(copy));
+    fitColumns();
 }
 
 void ParamStressGuiItem::populate() {
     study_->ppSetup().fillStressProps(model_);
     for (const ParamStress& s : study_->ppSetup().stress()) tableModel()->appendRow(rowOf(s));
+    fitColumns();
 }

@@ -152,6 +152,8 @@ public slots:
 protected:
     // Replaces row r by cells: the new row is inserted at r and the old one removed below it.
     void replaceRow(int r, const QList<QStandardItem*>& cells);
+    // Widens every column that is too narrow for its numbers, so that no cell wraps.
+    void fitColumns();
     voduzavavedur::ParametricStudyData* study_;  // borrowed
 };
 

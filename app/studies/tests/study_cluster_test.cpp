@@ -162,13 +162,16 @@ TEST_F(StudyOnTheCell, AThreeVariantStudyIsGeneratedSubmittedWatchedAndCollected
         EXPECT_EQ(studytest::readAll(results).count("Completed"), 1);
     }
 
-    // The study's statistics, gathered from the tasks' post-processing.
-    whenModal<ParamResultsDlg>([](ParamResultsDlg& d) {
+    // The study's statistics, gathered from the tasks' post-processing folder: the cube has no
+    // clusters, so there are no peak pressures or fracture areas to sum up.
+    QString summary;
+    whenModal<ParamResultsDlg>([&summary](ParamResultsDlg& d) {
         click(d.form().resultsBt);
-        d.setProperty("summary", d.form().resultsEdt->toPlainText());
-        d.accept();
+        summary = d.form().resultsEdt->toPlainText();
+        click(d.form().cancelBt);
     });
     click(u.resultsBt);
+    EXPECT_EQ(summary, QStringLiteral("No statistics found."));
 }
 
 TEST_F(StudyOnTheCell, ASubmittedJobIsTerminatedFromTheDialog) {

@@ -58,9 +58,9 @@ int takeAll(const QString& folder) {
     r.model.rockProperties["Granite"].youngsModulusStdDev = 2.5e8;
     r.model.fluidProperties["Slickwater"] = r.model.fluidProperties["Water"];
     r.study.ppRun().setJobName(QStringLiteral("cubestudy"));
+    r.study.ppRun().setWorkingDir(QStringLiteral("/data/studies"));
     {
         ParametricStudyDlg dlg(QStringLiteral("/data/studies/cube.xml"), &r.model, &r.batch, &r.study);
-        dlg.resize(dlg.sizeHint().expandedTo(QSize(900, 700)));
         const char* names[] = {"study_completion_design", "study_field_conditions", "study_existing_files",
                                "study_post_process", "study_job_definition", "study_job_status"};
         for (int tab = 0; tab < 6; ++tab) {
