@@ -128,6 +128,8 @@ public slots:
     void onBatchSimulate();
     // Runs the parametric study dialog on the study and batch records of the open dataset.
     void callParamStudyDlg();
+    // Runs the import of a DXF file's layers as joint sets and seams of the model.
+    void onImportDXFData();
     void onBatchSimulationDone() {}
     // The reset-lattice dialog, then the lattice reset of the running model with its record.
     void resetLattice();

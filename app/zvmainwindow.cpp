@@ -347,6 +347,7 @@ void ZvMainWindow::createMenus() {
         if (!a->isSeparator() && a->text() != QLatin1String("Microseismic events") &&
             a->text() != QLatin1String("DFN from a file in &FRACMAN format") &&
             a->text() != QLatin1String("DFN from a file in &XML format") &&
+            a->text() != QLatin1String("DFN and Seams from a D&XF file") &&
             a->text() != QLatin1String("DFN from a file in &CSV (Kavoro-SKEV) format"))
             markNotAvailable(a);
     file->addSeparator();
