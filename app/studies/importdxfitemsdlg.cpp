@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMap>
 #include <QSettings>
 #include <QStandardItemModel>
@@ -74,6 +75,18 @@ ImportDxfDlg::ImportDxfDlg(CADLayer* layer, const voduzavavedur::ModelData& mode
     ui_->excludeFromSubLatticeChk->setChecked(layer_->excludeFromSubLatticeCreation);
     ui_->seamMaterialCb->setCurrentIndex(ui_->seamMaterialCb->findText(layer_->seamMaterial));
     ui_->flatJointChk->setChecked(layer_->usesFlatJointModel);
+
+    // Joint values are held in the dataset's units, as the joint dialogs show them.
+    const bool field = model.useFieldUnits;
+    const QString stress = field ? QStringLiteral("psi") : QStringLiteral("MPa");
+    const QString stiffness = field ? QStringLiteral("psi/ft") : QStringLiteral("GPa/m");
+    ui_->tensileStrengthLbl->setText(QStringLiteral("Tensile strength (%1)").arg(stress));
+    ui_->cohesionLbl->setText(QStringLiteral("Cohesion (%1)").arg(stress));
+    ui_->apertureLbl->setText(field ? QStringLiteral("Aperture (in)") : QStringLiteral("Aperture (m)"));
+    ui_->normalStiffnessLbl->setText(QStringLiteral("Normal stiffness (%1)").arg(stiffness));
+    ui_->shearStiffnessLbl->setText(QStringLiteral("Shear stiffness (%1)").arg(stiffness));
+    ui_->zeroDilationSlipLbl->setText(field ? QStringLiteral("Zero dilation slip (inch)")
+                                            : QStringLiteral("Zero dilation slip (mm)"));
 }
 
 ImportDxfDlg::~ImportDxfDlg() = default;
@@ -114,6 +127,8 @@ ImportDXFItemsDlg::ImportDXFItemsDlg(QWidget* mainWindow, QString* lastPath, vod
     table_ = new QStandardItemModel(0, 2, ui_->cadLayerTableView);
     table_->setHorizontalHeaderLabels({QStringLiteral("Layer Name"), QStringLiteral("Type")});
     ui_->cadLayerTableView->setModel(table_);
+    ui_->cadLayerTableView->setColumnWidth(0, 130);
+    ui_->cadLayerTableView->horizontalHeader()->setStretchLastSection(true);
     connect(ui_->cadLayerTableView, &QAbstractItemView::doubleClicked, this, &ImportDXFItemsDlg::editRow);
     ui_->readBt->setEnabled(false);
 }

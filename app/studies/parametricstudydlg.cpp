@@ -1,5 +1,6 @@
 #include "parametricstudydlg.h"
 
+#include "paramdfn.h"
 #include "paramresultsdlg.h"
 #include "paramtables.h"
 #include "selectcompdesignmergefilesdlg.h"
@@ -126,6 +127,7 @@ ParametricStudyDlg::~ParametricStudyDlg() {
     rockItem_.reset();
     fluidItem_.reset();
     stressItem_.reset();
+    dfnItem_.reset();
 }
 
 void ParametricStudyDlg::createTables() {
@@ -141,6 +143,10 @@ void ParametricStudyDlg::createTables() {
     stressItem_ = std::make_unique<ParamStressGuiItem>(study_, model_, fieldUnits, this);
     connect(ui_->stressTableView, &QAbstractItemView::doubleClicked, stressItem_.get(), &ParamStressGuiItem::editRow);
     stressItem_->setView(ui_->stressTableView);
+    dfnItem_ = std::make_unique<ParamDfnGuiItem>(study_, model_, datasetPath_, fieldUnits, this);
+    connect(ui_->dfnTableView, &QAbstractItemView::doubleClicked, dfnItem_.get(), &ParamDfnGuiItem::editRow);
+    dfnItem_->setView(ui_->dfnTableView);
+    dfnItem_->populate();
     // A model whose rock table lacks a material in use cannot be listed; the study dialog
     // still opens, with the table empty, and says why.
     for (GuiItem* item : std::initializer_list<GuiItem*>{rockItem_.get(), fluidItem_.get(), stressItem_.get()}) {
@@ -151,9 +157,9 @@ void ParametricStudyDlg::createTables() {
         }
     }
 
-    // The varied fracture sets and the completion and pumping variants are not edited here.
+    // The completion and pumping variants are not edited here.
     for (QWidget* w : std::initializer_list<QWidget*>{
-             ui_->dfnAddBt, ui_->dfnCloneItemsBt, ui_->dfnDeleteBt, ui_->stageDesignAddBt, ui_->stageDesignCloneItemsBt,
+             ui_->stageDesignAddBt, ui_->stageDesignCloneItemsBt,
              ui_->stageDesignDeleteBt, ui_->simSeqDesignDesignAddBt, ui_->simSeqDesignDesignCloneItemsBt,
              ui_->simSeqDesignDesignDeleteBt})
         w->setEnabled(false);
@@ -338,7 +344,8 @@ void ParametricStudyDlg::on_paramStudyTabWidget_currentChanged(int index) { ui_-
 
 void ParametricStudyDlg::on_resetBt_clicked() {
     study_->reset();
-    for (GuiItem* item : std::initializer_list<GuiItem*>{rockItem_.get(), fluidItem_.get(), stressItem_.get()}) {
+    for (GuiItem* item :
+         std::initializer_list<GuiItem*>{rockItem_.get(), fluidItem_.get(), stressItem_.get(), dfnItem_.get()}) {
         try {
             item->refresh();
         } catch (const kavoro::Exception& e) {
@@ -412,6 +419,10 @@ void ParametricStudyDlg::on_overrideCalculatedEpsilonValueChk_toggled(bool on) {
 }
 
 void ParametricStudyDlg::on_paramStudyFilesRb_toggled(bool) {}
+
+void ParametricStudyDlg::on_dfnAddBt_clicked() { dfnItem_->add(); }
+void ParametricStudyDlg::on_dfnCloneItemsBt_clicked() { dfnItem_->cloneSelectedRows(); }
+void ParametricStudyDlg::on_dfnDeleteBt_clicked() { dfnItem_->deleteSelectedRows(); }
 
 void ParametricStudyDlg::on_resultsBt_clicked() {
     ParamResultsDlg dlg(study_, study_->ppRun().workingDir(), this);

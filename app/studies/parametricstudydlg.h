@@ -16,6 +16,7 @@ class QStandardItemModel;
 class ParamRockGuiItem;
 class ParamFluidGuiItem;
 class ParamStressGuiItem;
+class ParamDfnGuiItem;
 
 namespace Ui {
 class ParametricStudyDlgClass;
@@ -64,6 +65,9 @@ private slots:
     void on_outputMicrocracksUsingGridCbx_toggled(bool on);
     void on_statusRefreshIntervalSb_valueChanged(int seconds);
     void on_parallelEnvironmentCb_currentIndexChanged(int index);
+    void on_dfnCloneItemsBt_clicked();
+    void on_dfnAddBt_clicked();
+    void on_dfnDeleteBt_clicked();
     void on_resultsBt_clicked();
     void on_loadFilesBt_clicked();
     void on_removeFilesBt_clicked();
@@ -108,6 +112,7 @@ private:
     std::unique_ptr<ParamRockGuiItem> rockItem_;
     std::unique_ptr<ParamFluidGuiItem> fluidItem_;
     std::unique_ptr<ParamStressGuiItem> stressItem_;
+    std::unique_ptr<ParamDfnGuiItem> dfnItem_;
     QStringList fileList_;
     QStandardItemModel* loadedFilesModel_ = nullptr;  // owned by the view
     QTimer* statusTimer_ = nullptr;                   // child of the dialog

@@ -5,11 +5,14 @@
 // whether all of them passed.
 #include "studytesting.h"
 
+#include "importdxfitemsdlg.h"
+#include "paramdfn.h"
 #include "paramresultsdlg.h"
 #include "parametricstudydlg.h"
 #include "paramtables.h"
 #include "selectcompdesignmergefilesdlg.h"
 #include "ui_parametricstudydlg.h"
+#include "ui_importdxfitemsdlg.h"
 #include "ui_paramresultsdlg.h"
 
 #include "kernel/kernel.h"
@@ -79,11 +82,24 @@ int takeAll(const QString& folder) {
         ParamFluidDlg fluidDlg(0, &fluid, &r.model, fieldUnits);
         shoot(&fluidDlg, folder, QStringLiteral("study_fluid_record") + suffix);
     }
+    voduzavavedur::ParamDfn dfn;
+    dfn.setLabel(QStringLiteral("Natural set A"));
+    dfn.setFilename(QStringLiteral("/data/studies/setA.fab"));
+    ParamDfnDlg dfnDlg(&dfn, &r.model, QStringLiteral("/data/studies/cube.xml"), false);
+    shoot(&dfnDlg, folder, QStringLiteral("study_dfn_record"));
     ParamResultsDlg results(&r.study, QStringLiteral("/data/studies"));
     results.form().resultsEdt->setPlainText(QStringLiteral("No statistics found."));
     shoot(&results, folder, QStringLiteral("study_results"));
     SelectCompDesignMergeFilesDlg merge(QStringLiteral("/data/studies"));
     shoot(&merge, folder, QStringLiteral("study_merge_files"));
+    QString lastPath;
+    ImportDXFItemsDlg dxf(nullptr, &lastPath, &r.model, false);
+    dxf.form().filenameEdt->setText(QStringLiteral("/data/studies/faults.dxf"));
+    shoot(&dxf, folder, QStringLiteral("import_dxf_layers"));
+    voduzavavedur::CADLayer layer(QStringLiteral("FAULT_1"), QStringLiteral("Granite"));
+    layer.type = voduzavavedur::CADLayer::LayerJoint;
+    ImportDxfDlg layerDlg(&layer, r.model);
+    shoot(&layerDlg, folder, QStringLiteral("import_dxf_layer_properties"));
     return failures == 0 ? 0 : 1;
 }
 
