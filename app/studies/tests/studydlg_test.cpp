@@ -480,3 +480,44 @@ TEST(StudyResults, TheSummaryListsTheStatisticsFilesAskedFor) {
         EXPECT_EQ(u.resultsEdt->toPlainText(), c.summary);
     }
 }
+
+TEST_F(StudyDialog, MergeFilesAreWrittenAndMergedIntoDatasetsAndACancelledChoiceWritesNothing) {
+    voduzavavedur::Param0StageDesign design;
+    design.setFileId(QStringLiteral("A"));
+    r.study.ppSetup().param0StageDesigns().append(design);
+    voduzavavedur::Param0SimSequence sequence;
+    sequence.setFileId(QStringLiteral("B"));
+    r.study.ppSetup().param0SimSequences().append(sequence);
+    open();
+    typeInto(ui().workingDirEdt, dir());
+    click(ui().createMergeFilesBt);
+    ASSERT_EQ(dialogs().asked().size(), 1u);
+    EXPECT_EQ(dialogs().asked()[0].title,
+              QStringLiteral("Results for generating 'merge' files completion design and simulation sequence"));
+    EXPECT_TRUE(QFileInfo::exists(dir() + "/sd_A.xml")) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir() + "/ss_B.xml"));
+
+    // Cancelled in the choice of pairs: not even the temporary dataset is written.
+    const QStringList before = QDir(dir()).entryList(QDir::Files);
+    whenModal<SelectCompDesignMergeFilesDlg>([](SelectCompDesignMergeFilesDlg& d) { click(d.form().cancelBt); });
+    click(ui().mergeFilesBt);
+    EXPECT_EQ(QDir(dir()).entryList(QDir::Files), before);
+
+    dialogs().clear();
+    const QString sd = dir() + "/sd_A.xml";
+    const QString ss = dir() + "/ss_B.xml";
+    whenModal<SelectCompDesignMergeFilesDlg>([sd, ss](SelectCompDesignMergeFilesDlg& d) {
+        typeInto(d.form().stageDesignFileNameEdt, sd);
+        typeInto(d.form().simSequenceFileNameEdt, ss);
+        click(d.form().addBt);
+        click(d.form().saveBt);
+    });
+    click(ui().mergeFilesBt);
+    ASSERT_FALSE(dialogs().asked().empty());
+    EXPECT_EQ(dialogs().asked().back().title,
+              QStringLiteral("Results for merging files completion design and simulation sequence"))
+        << dialogs().transcript().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir() + "/temp.xml")) << "the temporary dataset is removed";
+    EXPECT_TRUE(QFileInfo::exists(dir() + "/cube_sd_A_ss_B.xml")) << dialogs().transcript().toStdString()
+                                                                  << QDir(dir()).entryList().join(' ').toStdString();
+}
