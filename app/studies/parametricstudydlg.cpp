@@ -727,6 +727,14 @@ void ParametricStudyDlg::on_mergeFilesBt_clicked() {
     voduzavavedur::ParametricStudyData scratchStudy(batch_);
     const QString temp = QStringLiteral("%1/temp.xml").arg(directory);
     QString error;
+    // The scratch copy is written and removed again: a link or a folder in its place is the
+    // user's and would be written through or lost, so the merge stops instead.
+    const QFileInfo place(temp);
+    if (place.isSymLink() || (place.exists() && !place.isFile())) {
+        didodave::warning(this, QStringLiteral("Unable create merged files"),
+                          QStringLiteral("Unable to save current state. Error: %1 is not a plain file").arg(temp));
+        return;
+    }
     {
         QFile file(temp);
         if (!kernel->saveXmlFile(file, model_, *batch_, study_, error)) {

@@ -503,6 +503,23 @@ TEST_F(StudyDialog, MergeFilesAreWrittenAndMergedIntoDatasetsAndACancelledChoice
     click(ui().mergeFilesBt);
     EXPECT_EQ(QDir(dir()).entryList(QDir::Files), before);
 
+    // A link in the place of the scratch copy is neither written through nor removed.
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("keep.xml"));
+    ASSERT_TRUE(studytest::writeFile(target, "keep"));
+    ASSERT_TRUE(QFile::link(target, dir() + "/temp.xml"));
+    dialogs().clear();
+    whenModal<SelectCompDesignMergeFilesDlg>([](SelectCompDesignMergeFilesDlg& d) {
+        click(d.form().addBt);
+        click(d.form().saveBt);
+    });
+    click(ui().mergeFilesBt);
+    ASSERT_EQ(dialogs().asked().size(), 1u);
+    EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Unable create merged files"));
+    EXPECT_EQ(studytest::readAll(target), QByteArray("keep"));
+    EXPECT_TRUE(QFileInfo(dir() + "/temp.xml").isSymLink());
+    ASSERT_TRUE(QFile::remove(dir() + "/temp.xml"));
+
     dialogs().clear();
     const QString sd = dir() + "/sd_A.xml";
     const QString ss = dir() + "/ss_B.xml";
