@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 using voduzavavedur::BatchSimulation;
 using voduzavavedur::ClusterNameKind;
@@ -507,7 +508,10 @@ void ParametricStudyDlg::on_generateBt_clicked() {
         // Every realisation is written, read back, drawn and written again by the kernel's
         // study files, which also remove what they wrote when one fails.
         QStringList written;
-        if (!voduzavavedur::generateStudyFiles(*model_, *batch_, *study_, written, error)) written.clear();
+        const auto report = [](int i, int count) {
+            progress(static_cast<int>(std::floor(static_cast<double>(i - 1) / count * 100.0)));
+        };
+        if (!voduzavavedur::generateStudyFiles(*model_, *batch_, *study_, written, error, report)) written.clear();
         fileList_ = written;
     }
     waitNotice(false, QString());

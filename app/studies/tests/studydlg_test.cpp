@@ -6,10 +6,13 @@
 
 #include "paramresultsdlg.h"
 #include "parametricstudydlg.h"
+#include "recordingoutput.h"
 #include "selectcompdesignmergefilesdlg.h"
 #include "ui_parametricstudydlg.h"
 #include "ui_paramresultsdlg.h"
 #include "ui_selectcompdesignmergefilesdlg.h"
+
+#include "kernel/kernel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -537,4 +540,27 @@ TEST_F(StudyDialog, MergeFilesAreWrittenAndMergedIntoDatasetsAndACancelledChoice
     EXPECT_FALSE(QFileInfo::exists(dir() + "/temp.xml")) << "the temporary dataset is removed";
     EXPECT_TRUE(QFileInfo::exists(dir() + "/cube_sd_A_ss_B.xml")) << dialogs().transcript().toStdString()
                                                                   << QDir(dir()).entryList().join(' ').toStdString();
+}
+
+TEST_F(StudyDialog, TheGenerationReportsAWaitNoticeAndItsProgressPerRealisation) {
+    kavoro::RecordingOutput sink;
+    voduzavavedur::Kernel::instance().setOutput(&sink);
+    open();
+    typeInto(ui().workingDirEdt, dir());
+    typeInto(ui().baseFileNameEdt, QStringLiteral("cube"));
+    typeInto(ui().jobNameEdt, QStringLiteral("five"));
+    click(ui().paramStudyFilesRb);
+    ui().noRealizationsSb->setValue(5);
+    click(ui().generateBt);
+    voduzavavedur::Kernel::instance().setOutput(nullptr);
+    QList<int> progress;
+    QStringList notices;
+    for (const auto& e : sink.entries()) {
+        if (e.kind == kavoro::RecordingOutput::Kind::Progress) progress << e.value;
+        if (e.kind == kavoro::RecordingOutput::Kind::WaitNotice && e.value == 1) notices << e.text;
+    }
+    EXPECT_EQ(progress, (QList<int>{-1, 0, 20, 40, 60, 80, 101}));
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Please wait, generating 5 files at %1").arg(dir())});
+    EXPECT_FALSE(sink.waitNoticeShown());
+    EXPECT_EQ(dlg->fileList().size(), 5);
 }
