@@ -32,6 +32,8 @@
 #include "modeldata/seams.h"
 #include "ostrel005_64/exception.h"
 #include "studies/parametricstudy.h"
+#include "importdxfitemsdlg.h"
+#include "parametricstudydlg.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -121,6 +123,8 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::startSimulation, this, &ModelManager::startSimulation);
     connect(w, &ZvMainWindow::closeBatchSimulationDlg, this, &ModelManager::onCloseBatchSimulationDlg);
     connect(w, &ZvMainWindow::batchSimulate, this, &ModelManager::onBatchSimulate);
+    connect(w, &ZvMainWindow::emitInvokeParamStudyDlg, this, &ModelManager::callParamStudyDlg);
+    connect(w, &ZvMainWindow::importDXFData, this, &ModelManager::onImportDXFData);
     connect(w, &ZvMainWindow::resetLattice, this, &ModelManager::resetLattice);
     connect(w, &ZvMainWindow::exportHistory, this, &ModelManager::exportHistory);
     connect(w, &ZvMainWindow::exportAcousticEmissions, this, &ModelManager::exportAcousticEmissions);
@@ -855,6 +859,18 @@ void ModelManager::onBatchSimulate() {
     batchDialog_->initOutputNames(fieldUnits, matrixFlow);
     emit updateModelData();
     batchDialog_->showRefreshed();
+}
+
+void ModelManager::callParamStudyDlg() {
+    ParametricStudyDlg dlg(currentDatasetPath, &globalModelData(), &batch_, studyData_.get(), nullptr);
+    dlg.exec();
+}
+
+void ModelManager::onImportDXFData() {
+    voduzavavedur::ModelData& model = globalModelData();
+    ImportDXFItemsDlg dialog(mainWindow_, &lastPath_, &model, model.useFieldUnits);
+    connect(&dialog, &ImportDXFItemsDlg::modelChanged, mainWindow_, &ZvMainWindow::onUpdateJointPage);
+    dialog.exec();
 }
 
 void ModelManager::resetLattice() {

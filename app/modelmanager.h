@@ -132,6 +132,10 @@ public slots:
     void onCloseBatchSimulationDlg();
     // Opens the batch steps window, made on the first request and kept (hidden) between requests.
     void onBatchSimulate();
+    // Runs the parametric study dialog on the study and batch records of the open dataset.
+    void callParamStudyDlg();
+    // Runs the import of a DXF file's layers as joint sets and seams of the model.
+    void onImportDXFData();
     void onBatchSimulationDone() {}
     // The reset-lattice dialog, then the lattice reset of the running model with its record.
     void resetLattice();

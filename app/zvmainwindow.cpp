@@ -179,7 +179,7 @@ void ZvMainWindow::adjustFrameworkMenus() {
         a->setWhatsThis(tip);
         connect(a, &QAction::triggered, this, signal);
         if (signal != &ZvMainWindow::batchSimulate && signal != &ZvMainWindow::activateZone &&
-            signal != &ZvMainWindow::testSubConnectivity)
+            signal != &ZvMainWindow::testSubConnectivity && signal != &ZvMainWindow::emitInvokeParamStudyDlg)
             markNotAvailable(a);
     };
     toolsMenu()->addSeparator();
@@ -265,7 +265,7 @@ void ZvMainWindow::createActions() {
     QAction* study = make(QStringLiteral("Parametric study"), "paramStudyAction");
     connect(study, &QAction::triggered, this, &ZvMainWindow::emitInvokeParamStudyDlg);
     separator();
-    for (QAction* a : {rock, fluid, study}) markNotAvailable(a);
+    for (QAction* a : {rock, fluid}) markNotAvailable(a);
 }
 
 void ZvMainWindow::createMenus() {
@@ -353,6 +353,7 @@ void ZvMainWindow::createMenus() {
         if (!a->isSeparator() && a->text() != QLatin1String("Microseismic events") &&
             a->text() != QLatin1String("DFN from a file in &FRACMAN format") &&
             a->text() != QLatin1String("DFN from a file in &XML format") &&
+            a->text() != QLatin1String("DFN and Seams from a D&XF file") &&
             a->text() != QLatin1String("DFN from a file in &CSV (Kavoro-SKEV) format"))
             markNotAvailable(a);
     file->addSeparator();

@@ -20,3 +20,8 @@ setup_program="$FRAXO_BUILD_DIR/bin/fraxo300_setup_screenshots"
 if [ -x "$setup_program" ]; then
   xvfb-run -a -s "-screen 0 1600x1000x24" "$setup_program" "$out"
 fi
+# The parametric study editors on the small cube with a study of its own.
+study_program="$FRAXO_BUILD_DIR/bin/fraxo300_study_screenshots"
+if [ -x "$study_program" ]; then
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$study_program" "$out"
+fi

@@ -22,6 +22,8 @@
 #include "dialogs/importmicroseismiceventsdlg.h"
 #include "dialogs/resetlatticedlg.h"
 #include "dialogs/resolutioneditordlg.h"
+#include "importdxfitemsdlg.h"
+#include "parametricstudydlg.h"
 #include "modelmanager.h"
 #include "zvmainwindow.h"
 
@@ -31,6 +33,7 @@
 #include "modeldata/jointsets.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/perftunnel.h"
+#include "studies/parametricstudy.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1881,3 +1884,24 @@ TEST(ResolutionEditor, EditsTheResetRecordsDomainsWithinTheModelResolution) {
 }
 
 int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }
+
+TEST(StudyAndDxfImport, OpenFromTheWindowAndTheStudyKeepsWhatCloseStores) {
+    ZvMainWindow& w = window();
+    bool opened = false;
+    whenModal<ParametricStudyDlg>([&](ParametricStudyDlg& d) {
+        opened = true;
+        child<QLineEdit>(d, "projectNameEdt")->setText(QStringLiteral("windowproject"));
+        click(child<QPushButton>(d, "closeBt"));
+    });
+    trigger(w.findChild<QAction*>(QStringLiteral("paramStudyAction")));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(w.modelManager()->studyData()->ppRun().projectName(), QStringLiteral("windowproject"));
+
+    opened = false;
+    whenModal<ImportDXFItemsDlg>([&](ImportDXFItemsDlg& d) {
+        opened = true;
+        click(child<QPushButton>(d, "cancelBt"));
+    });
+    trigger(fileMenuAction("DFN and Seams from a D&XF file"));
+    EXPECT_TRUE(opened);
+}

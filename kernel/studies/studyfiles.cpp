@@ -67,7 +67,7 @@ bool writeRealisation(ModelData& model, BatchSimulation& batch, ParametricStudyD
 } // namespace
 
 bool generateStudyFiles(ModelData& model, BatchSimulation& batch, ParametricStudyData& study, QStringList& files,
-                        QString& error) {
+                        QString& error, const std::function<void(int, int)>& beforeRealisation) {
     files.clear();
     const ParametricStudyRun& run = study.ppRun();
     const QString directory = run.workingDir();
@@ -104,6 +104,7 @@ bool generateStudyFiles(ModelData& model, BatchSimulation& batch, ParametricStud
     for (int i = 1; i <= run.noRealizations(); ++i) {
         const QString name = run.getFileName(i);
         files.append(name);
+        if (beforeRealisation) beforeRealisation(i, run.noRealizations());
         if (!writeRealisation(model, batch, study, name, error)) {
             for (const QString& written : std::as_const(files)) QFile::remove(written);
             files.clear();

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace voduzavavedur {
 
 class ModelData;
@@ -23,7 +25,9 @@ struct BatchSimulation;
 // holds a character a file name cannot hold, a realisation file's place is taken by a link
 // or by something other than a file (nothing is written then), or a realisation fails (then
 // every file named so far is removed and files is emptied).  The base model and study are not changed.
+// beforeRealisation, when set, is called with i and the number of realisations before
+// realisation i is written (for a caller's progress report).
 bool generateStudyFiles(ModelData& model, BatchSimulation& batch, ParametricStudyData& study, QStringList& files,
-                        QString& error);
+                        QString& error, const std::function<void(int, int)>& beforeRealisation = {});
 
 } // namespace voduzavavedur

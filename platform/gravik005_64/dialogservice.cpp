@@ -36,15 +36,21 @@ QString DialogService::openFileName(QWidget* parent, const QString& caption, con
                                         QFileDialog::DontUseNativeDialog);
 }
 
+QStringList DialogService::openFileNames(QWidget* parent, const QString& caption, const QString& directory,
+                                         const QString& filter) {
+    return QFileDialog::getOpenFileNames(parent, caption, directory, filter, nullptr, QFileDialog::DontUseNativeDialog);
+}
+
+QString DialogService::directoryName(QWidget* parent, const QString& caption, const QString& directory) {
+    return QFileDialog::getExistingDirectory(
+        parent, caption, directory,
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks | QFileDialog::DontUseNativeDialog);
+}
+
 QString DialogService::saveFileName(QWidget* parent, const QString& caption, const QString& directory,
                                     const QString& filter) {
     return QFileDialog::getSaveFileName(parent, caption, directory, filter, nullptr,
                                         QFileDialog::DontUseNativeDialog);
-}
-
-QString DialogService::existingDirectory(QWidget* parent, const QString& caption, const QString& directory) {
-    return QFileDialog::getExistingDirectory(parent, caption, directory,
-                                             QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
 }
 
 void DialogService::about(QWidget* parent, const QString& title, const QString& text) {

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -30,8 +31,11 @@ public:
                                  const QString& filter);
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,
                                  const QString& filter);
-    // An existing directory; empty when the user cancelled.
-    virtual QString existingDirectory(QWidget* parent, const QString& caption, const QString& directory);
+    // Several existing files to open; empty when the user cancelled.
+    virtual QStringList openFileNames(QWidget* parent, const QString& caption, const QString& directory,
+                                      const QString& filter);
+    // An existing directory (symbolic links not resolved); empty when the user cancelled.
+    virtual QString directoryName(QWidget* parent, const QString& caption, const QString& directory);
     // A rich-text about box.
     virtual void about(QWidget* parent, const QString& title, const QString& text);
 

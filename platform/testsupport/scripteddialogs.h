@@ -79,9 +79,12 @@ public:
     QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&) override {
         return nextFile(caption);
     }
-    QString existingDirectory(QWidget*, const QString& caption, const QString&) override {
-        return nextFile(caption);
+    // Several files: one queued answer, its paths separated by line feeds (empty cancels).
+    QStringList openFileNames(QWidget*, const QString& caption, const QString&, const QString&) override {
+        const QString answer = nextFile(caption);
+        return answer.isEmpty() ? QStringList() : answer.split(QLatin1Char('\n'));
     }
+    QString directoryName(QWidget*, const QString& caption, const QString&) override { return nextFile(caption); }
     void about(QWidget*, const QString& title, const QString& text) override {
         asked_.push_back({QMessageBox::NoIcon, title, text});
     }

@@ -47,7 +47,7 @@ CopyAppDataDialog::CopyAppDataDialog(QWidget* mainWindow) : QDialog(mainWindow) 
 void CopyAppDataDialog::browse() {
     const QDir start(path);
     const QString from = start.exists() ? start.absolutePath() : QDir::homePath();
-    const QString chosen = DialogService::instance().existingDirectory(this, Application::getDialogTitle(), from);
+    const QString chosen = DialogService::instance().directoryName(this, Application::getDialogTitle(), from);
     if (chosen.isEmpty()) return;
     edit_->setText(chosen + QStringLiteral("/Kavoro/") + kEngineDirectory);
 }
