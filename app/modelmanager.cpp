@@ -126,6 +126,8 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::importMicroseismicEvents, this, &ModelManager::onImportMicroseismicEvents);
     connect(w, &ZvMainWindow::emitEditPumpingSchedule, this, &ModelManager::editPumpingSchedule);
     connect(w, &ZvMainWindow::emitEditClusterDesign, this, &ModelManager::editClusterDesign);
+    connect(w, &ZvMainWindow::emitEditRock, this, &ModelManager::editRock);
+    connect(w, &ZvMainWindow::emitEditFluid, this, &ModelManager::editFluid);
     connect(w, &ZvMainWindow::activateZone, this, &ModelManager::onActivateZone);
     connect(w, &ZvMainWindow::testSubConnectivity, this, &ModelManager::onTestSubConnectivity);
     connect(w, &ZvMainWindow::importFracman, this, &ModelManager::onImportFracman);

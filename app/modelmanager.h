@@ -145,6 +145,8 @@ public slots:
     // The item dialogs of the Edit menu, on the program's model description.
     void editPumpingSchedule();
     void editClusterDesign();
+    void editRock();
+    void editFluid();
     // The FRACMAN import: one new joint set of the model description.
     void onImportFracman();
     // The joint-table import: one new joint set per imported file.

@@ -2,6 +2,7 @@
 
 #include "appglobals.h"
 #include "modelmanager.h"
+#include "featuretab.h"
 #include "setup/zvgui.h"
 #include "zv.h"
 
@@ -192,8 +193,8 @@ void ZvMainWindow::adjustFrameworkMenus() {
         bool available;
     } entries[] = {{"&Conductivity curves...", &ZvMainWindow::emitConductivityCurves, false},
                    {"&Cluster Design...", &ZvMainWindow::emitEditClusterDesign, true},
-                   {"&Fluid...", &ZvMainWindow::emitEditFluid, false},
-                   {"&Materials...", &ZvMainWindow::emitEditRock, false},
+                   {"&Fluid...", &ZvMainWindow::emitEditFluid, true},
+                   {"&Materials...", &ZvMainWindow::emitEditRock, true},
                    {"&Pumping Schedule...", &ZvMainWindow::emitEditPumpingSchedule, true},
                    {"&Simulation Sequence Design...", &ZvMainWindow::emitEditResourceSimSeqDesign, false},
                    {"&Stage Design...", &ZvMainWindow::emitEditResourceStageDesign, false}};
@@ -254,7 +255,15 @@ void ZvMainWindow::createActions() {
     QAction* study = make(QStringLiteral("Parametric study"), "paramStudyAction");
     connect(study, &QAction::triggered, this, &ZvMainWindow::emitInvokeParamStudyDlg);
     separator();
-    for (QAction* a : {recordAviAction, capture, rock, fluid, study}) markNotAvailable(a);
+    for (QAction* a : {recordAviAction, capture, study}) markNotAvailable(a);
+}
+
+void ZvMainWindow::onRockPropertyChanged() {
+    if (setupPage_ != nullptr) setupPage_->onRockPropertyChanged();
+}
+
+void ZvMainWindow::onFluidPropertyChanged() {
+    if (setupPage_ != nullptr) setupPage_->onFluidPropertyChanged();
 }
 
 void ZvMainWindow::createMenus() {
@@ -538,4 +547,20 @@ void ZvMainWindow::createSetupPage() {
     connect(modelManager_, &ModelManager::updateModelData, setupPage_, &ZvGui::updateModelData);
     connect(setupPage_, &ZvGui::setChanged, modelManager_, &ModelManager::setChanged);
     connect(this, &ZvMainWindow::enableSimulationVariables, setupPage_, &ZvGui::onEnableSimulationVariables);
+    // The resolution-domain table keeps the batch steps' copies of the domain list in step.
+    ModelManager* manager = modelManager_;
+    BatchDomainCopies batchCopies;
+    batchCopies.append = [manager](const voduzavavedur::ResolutionSpecification& d) { manager->appendToBatchItems(d); };
+    batchCopies.erase = [manager](int index) { manager->deleteVARFromBatchItems(index); };
+    batchCopies.resolutionGroupActive = [manager] {
+        for (const voduzavavedur::BatchSimulationData& item : manager->batch().items)
+            if (item.resetLattice.resolutionGroupActive) return true;
+        return false;
+    };
+    rockMassTabs_ = installRockMassTabs(setupPage_, &globalModelData(), batchCopies);
+    for (FeatureTab* tab : rockMassTabs_) connect(modelManager_, &ModelManager::resetGui, tab, &FeatureTab::refresh);
+}
+
+void ZvMainWindow::onUpdateJointPage() {
+    for (FeatureTab* tab : rockMassTabs_) tab->refresh();
 }

@@ -14,6 +14,7 @@ class QLabel;
 class QThread;
 class ModelManager;
 class ZvGui;
+class FeatureTab;
 class Zv;
 namespace didodave {
 class PlotModule;
@@ -138,8 +139,11 @@ signals:
 public slots:
     virtual void onStepCountChanged(int stepCount);
     void restoreOriginalLayout() { setLayout(0); }
-    void onUpdateJointPage() {}
+    void onUpdateJointPage();
     void onUpdateHistoryPage() {}
+    // The material tables' notices: the set-up page refills its rock and fluid choices.
+    void onRockPropertyChanged();
+    void onFluidPropertyChanged();
     void aboutVoro();
     void aboutGui() override;
     void onProgress(int per, const QString& message) { progress(per, message); }
@@ -188,6 +192,7 @@ private:
     Zv* zv_ = nullptr;                         // owned; owns the model manager
     ModelManager* modelManager_ = nullptr;     // the facade's
     ZvGui* setupPage_ = nullptr;               // in its dock
+    QList<FeatureTab*> rockMassTabs_;          // tabs of the set-up page
     didodave::PlotModule* plotModule_ = nullptr;  // Qt child, registered as a module
     QLabel* summary_ = nullptr;
     int lastStep_ = 0;

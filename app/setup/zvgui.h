@@ -58,6 +58,11 @@ public slots:
     // The calibration and unit switches follow enable; the main rock pages are enabled only
     // when enable holds and no model exists in the solver.
     void onEnableSimulationVariables(bool enable);
+    // Refills the rock-material box from the rock table, keeping the chosen material; when it
+    // is gone the first material is chosen and the user is asked to choose one.
+    void onRockPropertyChanged();
+    // Refills the three fluid boxes from the fluid table, keeping the chosen fluids.
+    void onFluidPropertyChanged();
 
 private slots:
     void on_springModelCb_currentIndexChanged(int index);
