@@ -4,13 +4,22 @@
 #include "guitesting.h"
 
 #include "appglobals.h"
+#include "editfluiddlg.h"
+#include "editrockdlg.h"
+#include "featuretab.h"
 #include "modelmanager.h"
+#include "ui_editfluiddlg.h"
+#include "ui_editrockdlg.h"
 #include "zvmainwindow.h"
 
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -29,6 +38,7 @@ using fraxotest::dialogs;
 using fraxotest::readAll;
 using fraxotest::trigger;
 using fraxotest::waitFor;
+using fraxotest::whenModal;
 using fraxotest::window;
 using voduzavavedur::Kernel;
 
@@ -103,6 +113,57 @@ TEST(MainWindowStart, ShowsTheProductMenusToolBarAndTitleAfterItsStartupChain) {
     ASSERT_GE(histories.size(), 3u);
     EXPECT_EQ(histories[histories.size() - 3].name, QStringLiteral("Cracks"));
     EXPECT_EQ(histories.back().name, QStringLiteral("Relative unbal. vol."));
+}
+
+TEST(RockMassEditors, OpenFromTheWindowAndTheSetUpPageFollowsTheirChanges) {
+    ZvMainWindow& w = window();
+    voduzavavedur::ModelData& model = globalModelData();
+    for (const char* name : {"Resolution", "Joints", "Depletion"}) {
+        auto* features = w.findChild<QTabWidget*>(QStringLiteral("tabWidgetFeatures"));
+        ASSERT_NE(features, nullptr);
+        bool found = false;
+        for (int i = 0; i < features->count(); ++i) found = found || features->tabText(i) == QLatin1String(name);
+        EXPECT_TRUE(found) << name;
+    }
+    auto* rocks = w.findChild<QComboBox*>(QStringLiteral("rockMaterialCb"));
+    ASSERT_NE(rocks, nullptr);
+    const QString chosen = rocks->currentText();
+    ASSERT_FALSE(chosen.isEmpty());
+    const std::size_t before = model.rockProperties.size();
+    QAction* rockAction = w.findChild<QAction*>(QStringLiteral("editRockAction"));
+    ASSERT_NE(rockAction, nullptr);
+    EXPECT_TRUE(rockAction->isEnabled());
+    dialogs().clear();
+    // The materials dialog lists the model's rocks; deleting the page's choice makes the page
+    // choose another and say so.
+    whenModal<EditRockDlg>([&](EditRockDlg& d) {
+        QTableView* view = d.form().materialTableView;
+        EXPECT_EQ(view->model()->rowCount(), static_cast<int>(before));
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            if (view->model()->index(row, 0).data().toString() == chosen) view->selectRow(row);
+        d.form().deleteBt->click();
+        d.form().okButton->click();
+    });
+    trigger(rockAction);
+    EXPECT_EQ(model.rockProperties.size(), before - 1);
+    EXPECT_TRUE(askedContains(QStringLiteral("Rock material property '%1' was deleted").arg(chosen)))
+        << dialogs().transcript().toStdString();
+    EXPECT_NE(rocks->currentText(), chosen);
+    EXPECT_EQ(QString::fromStdString(model.material), rocks->currentText());
+
+    const std::size_t fluids = model.fluidProperties.size();
+    whenModal<EditFluidDlg>([](EditFluidDlg& d) {
+        d.form().fluidTableView->selectRow(0);
+        d.form().cloneBt->click();
+        d.form().okButton->click();
+    });
+    trigger(w.findChild<QAction*>(QStringLiteral("editFluidAction")));
+    EXPECT_EQ(model.fluidProperties.size(), fluids + 1);
+    auto* fluidBox = w.findChild<QComboBox*>(QStringLiteral("fluidPropCb"));
+    ASSERT_NE(fluidBox, nullptr);
+    EXPECT_EQ(fluidBox->count(), static_cast<int>(fluids + 1));
+    // Back to the dataset as the window opened it.
+    trigger(w.newDatasetAction);
 }
 
 TEST(Datasets, OpenSaveAsAndReopenKeepTheDatasetAndWriteItsPageState) {
