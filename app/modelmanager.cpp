@@ -128,6 +128,7 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::emitEditClusterDesign, this, &ModelManager::editClusterDesign);
     connect(w, &ZvMainWindow::emitEditRock, this, &ModelManager::editRock);
     connect(w, &ZvMainWindow::emitEditFluid, this, &ModelManager::editFluid);
+    connect(w, &ZvMainWindow::emitConductivityCurves, this, &ModelManager::editConductivityCurves);
     connect(w, &ZvMainWindow::activateZone, this, &ModelManager::onActivateZone);
     connect(w, &ZvMainWindow::testSubConnectivity, this, &ModelManager::onTestSubConnectivity);
     connect(w, &ZvMainWindow::importFracman, this, &ModelManager::onImportFracman);

@@ -147,6 +147,7 @@ public slots:
     void editClusterDesign();
     void editRock();
     void editFluid();
+    void editConductivityCurves();
     // The FRACMAN import: one new joint set of the model description.
     void onImportFracman();
     // The joint-table import: one new joint set per imported file.

@@ -191,7 +191,7 @@ void ZvMainWindow::adjustFrameworkMenus() {
         const char* text;
         void (ZvMainWindow::*signal)();
         bool available;
-    } entries[] = {{"&Conductivity curves...", &ZvMainWindow::emitConductivityCurves, false},
+    } entries[] = {{"&Conductivity curves...", &ZvMainWindow::emitConductivityCurves, true},
                    {"&Cluster Design...", &ZvMainWindow::emitEditClusterDesign, true},
                    {"&Fluid...", &ZvMainWindow::emitEditFluid, true},
                    {"&Materials...", &ZvMainWindow::emitEditRock, true},
@@ -264,6 +264,10 @@ void ZvMainWindow::onRockPropertyChanged() {
 
 void ZvMainWindow::onFluidPropertyChanged() {
     if (setupPage_ != nullptr) setupPage_->onFluidPropertyChanged();
+}
+
+void ZvMainWindow::onPermFunctionConductivityCurvesChanged() {
+    if (setupPage_ != nullptr) setupPage_->onPermFunctionConductivityCurvesChanged();
 }
 
 void ZvMainWindow::createMenus() {

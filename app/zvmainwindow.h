@@ -144,6 +144,7 @@ public slots:
     // The material tables' notices: the set-up page refills its rock and fluid choices.
     void onRockPropertyChanged();
     void onFluidPropertyChanged();
+    void onPermFunctionConductivityCurvesChanged();
     void aboutVoro();
     void aboutGui() override;
     void onProgress(int per, const QString& message) { progress(per, message); }

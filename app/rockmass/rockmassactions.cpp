@@ -1,4 +1,4 @@
-// The model manager's slots that open the rock and fluid tables.  Each edits the program's one
+// The model manager's slots that open the rock, fluid and proppant conductivity-curve tables.  Each edits the program's one
 // model description in place, with the main window as parent so that the window hears of a
 // changed table; neither opens while a run holds the model.
 #include "modelmanager.h"
@@ -6,6 +6,7 @@
 #include "appglobals.h"
 #include "zvmainwindow.h"
 
+#include "conductivitycurvesdlg.h"
 #include "editfluiddlg.h"
 #include "editrockdlg.h"
 #include "gravik005_64/dialogservice.h"
@@ -33,5 +34,12 @@ void ModelManager::editFluid() {
     if (!modelFree(*this, mainWindow_)) return;
     voduzavavedur::ModelData& model = globalModelData();
     EditFluidDlg dialog(&model, model.useFieldUnits, mainWindow_);
+    dialog.exec();
+}
+
+void ModelManager::editConductivityCurves() {
+    if (!modelFree(*this, mainWindow_)) return;
+    voduzavavedur::ModelData& model = globalModelData();
+    ConductivityCurvesDlg dialog(&model, model.useFieldUnits, mainWindow_);
     dialog.exec();
 }

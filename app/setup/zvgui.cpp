@@ -512,6 +512,15 @@ void ZvGui::onFluidPropertyChanged() {
     }
 }
 
+void ZvGui::onPermFunctionConductivityCurvesChanged() {
+    QComboBox* box = ui_->permFunctionConductivityCurveNameCb;
+    const QSignalBlocker quiet(box);
+    const QString chosen = box->currentText();
+    box->clear();
+    box->addItems(model_->conductivityCurves.keys());
+    selectExact(box, chosen);
+}
+
 void ZvGui::on_rockMaterialCb_currentIndexChanged(int) {
     model_->material = ui_->rockMaterialCb->currentText().toStdString();
 }

@@ -63,6 +63,8 @@ public slots:
     void onRockPropertyChanged();
     // Refills the three fluid boxes from the fluid table, keeping the chosen fluids.
     void onFluidPropertyChanged();
+    // Refills the conductivity-curve box from the curve table, keeping the chosen proppant.
+    void onPermFunctionConductivityCurvesChanged();
 
 private slots:
     void on_springModelCb_currentIndexChanged(int index);

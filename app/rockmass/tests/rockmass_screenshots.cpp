@@ -5,6 +5,8 @@
 #include "setuptesting.h"
 
 #include "addnestseamdlg.h"
+#include "conductivitycurveitemdlg.h"
+#include "conductivitycurvesdlg.h"
 #include "depletionspecdlg.h"
 #include "editfluiddlg.h"
 #include "editrockdlg.h"
@@ -14,6 +16,7 @@
 #include "jointstatsinfo.h"
 #include "resolutionspecdlg.h"
 #include "rockdlg.h"
+#include "stressconductivitydlg.h"
 #include "zvgui.h"
 
 #include "modeldata/modeldata.h"
@@ -124,6 +127,13 @@ int takeAll(const QString& folder) {
     depleted.radius2 = 150;
     depleted.pressureDrop = 2.5;
     model.depletionSpecifications.push_back(depleted);
+    ConductivityCurve low;
+    low.concentration = 0.49;
+    low.points = {{0, 8.11e-13}, {3.4, 6.92e-13}, {6.9, 5.4e-13}};
+    ConductivityCurve high = low;
+    high.concentration = 0.98;
+    model.conductivityCurves[QStringLiteral("Ceramic 30/50")] = {low, high};
+    model.conductivityCurves[QStringLiteral("Sand 40/70")] = {low};
     model.modelResolution = 20;
     ResolutionSpecification fine;
     fine.name = QStringLiteral("Near well");
@@ -183,6 +193,20 @@ int takeAll(const QString& folder) {
         {
             JointsetDlg dialog(true, &model, 1, fieldUnits, nullptr);
             shoot(&dialog, folder, QStringLiteral("joint-set-dxf") + units);
+        }
+        {
+            ConductivityCurvesDlg dialog(&model, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("conductivity-curves") + units);
+        }
+        {
+            ConductivityCurve copy = low;
+            ConductivityCurveItemDlg dialog(QStringLiteral("Ceramic 30/50"), true, &model, &copy, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("conductivity-curve") + units);
+        }
+        {
+            QPair<double, double> point(3.4, 6.92e-13);
+            StressConductivityDlg dialog(&point, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("stress-conductivity-point") + units);
         }
         {
             ResolutionSpecDlg dialog(true, &model, 0, fieldUnits, nullptr);
