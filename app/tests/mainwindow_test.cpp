@@ -4,10 +4,14 @@
 #include "guitesting.h"
 
 #include "appglobals.h"
+#include "conductivitycurveitemdlg.h"
+#include "conductivitycurvesdlg.h"
 #include "editfluiddlg.h"
 #include "editrockdlg.h"
 #include "featuretab.h"
 #include "modelmanager.h"
+#include "ui_conductivitycurveitemdlg.h"
+#include "ui_conductivitycurvesdlg.h"
 #include "ui_editfluiddlg.h"
 #include "ui_editrockdlg.h"
 #include "zvmainwindow.h"
@@ -17,6 +21,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -162,6 +167,27 @@ TEST(RockMassEditors, OpenFromTheWindowAndTheSetUpPageFollowsTheirChanges) {
     auto* fluidBox = w.findChild<QComboBox*>(QStringLiteral("fluidPropCb"));
     ASSERT_NE(fluidBox, nullptr);
     EXPECT_EQ(fluidBox->count(), static_cast<int>(fluids + 1));
+
+    // A proppant added from the Resources menu is offered on the set-up page at once.
+    QAction* curvesAction = nullptr;
+    for (QAction* a : menuNamed("&Resources")->actions())
+        if (a->text() == QStringLiteral("&Conductivity curves...")) curvesAction = a;
+    ASSERT_NE(curvesAction, nullptr);
+    EXPECT_TRUE(curvesAction->isEnabled());
+    auto* curveBox = w.findChild<QComboBox*>(QStringLiteral("permFunctionConductivityCurveNameCb"));
+    ASSERT_NE(curveBox, nullptr);
+    const int curves = curveBox->count();
+    whenModal<ConductivityCurvesDlg>([](ConductivityCurvesDlg& d) {
+        whenModal<ConductivityCurveItemDlg>([](ConductivityCurveItemDlg& c) {
+            c.form().proppantNameEdt->setText(QStringLiteral("Window proppant"));
+            c.form().okBt->click();
+        });
+        d.form().addProppantBt->click();
+        d.form().okButton->click();
+    });
+    curvesAction->trigger();
+    EXPECT_EQ(curveBox->count(), curves + 1);
+    EXPECT_NE(curveBox->findText(QStringLiteral("Window proppant")), -1);
     // Back to the dataset as the window opened it.
     trigger(w.newDatasetAction);
 }
