@@ -81,6 +81,10 @@ void FeatureTab::reload(bool fieldUnits) {
 
 QList<FeatureTab*> installRockMassTabs(ZvGui* page, voduzavavedur::ModelData* model,
                                        const BatchDomainCopies& batchCopies) {
+    // On the page: joint sets, resolution domains, depletion domains.
+    FeatureTab* joints = FeatureTab::install(
+        page, FeatureTab::tr("Joints"), QStringLiteral("jointSet"),
+        [](voduzavavedur::ModelData* m, bool fieldUnits) { return new JointsetGuiItem(m, fieldUnits, nullptr); }, model);
     FeatureTab* resolution = FeatureTab::install(
         page, FeatureTab::tr("Resolution"), QStringLiteral("resolutionSpec"),
         [batchCopies](voduzavavedur::ModelData* m, bool fieldUnits) {
@@ -91,15 +95,9 @@ QList<FeatureTab*> installRockMassTabs(ZvGui* page, voduzavavedur::ModelData* mo
         model);
     resolution->addActionButton(FeatureTab::tr("&Nest"), "NestBt",
                                 [resolution] { resolution->tableAs<ResolutionSpecGuiItem>()->nestSelected(); });
-    return {FeatureTab::install(
-                page, FeatureTab::tr("Joints"), QStringLiteral("jointSet"),
-                [](voduzavavedur::ModelData* m, bool fieldUnits) { return new JointsetGuiItem(m, fieldUnits, nullptr); },
-                model),
-            FeatureTab::install(
-                page, FeatureTab::tr("Depletion"), QStringLiteral("depletion"),
-                [](voduzavavedur::ModelData* m, bool fieldUnits) {
-                    return new DepletionSpecGuiItem(m, fieldUnits, nullptr);
-                },
-                model),
-            resolution};
+    FeatureTab* depletion = FeatureTab::install(
+        page, FeatureTab::tr("Depletion"), QStringLiteral("depletion"),
+        [](voduzavavedur::ModelData* m, bool fieldUnits) { return new DepletionSpecGuiItem(m, fieldUnits, nullptr); },
+        model);
+    return {joints, depletion, resolution};
 }

@@ -65,7 +65,8 @@ private:
     QString prefix_;
 };
 
-// The joint-set, depletion-domain and resolution-domain tabs of the set-up page, in that
-// order; the resolution-domain table keeps the batch steps' copies through batchCopies.
+// Adds the joint-set, resolution-domain and depletion-domain tabs to the set-up page and
+// returns them as joint sets, depletion domains, resolution domains; the resolution-domain
+// table keeps the batch steps' copies through batchCopies.
 QList<FeatureTab*> installRockMassTabs(ZvGui* page, voduzavavedur::ModelData* model,
                                        const BatchDomainCopies& batchCopies);
