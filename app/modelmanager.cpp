@@ -142,6 +142,9 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::emitEditPumpingSchedule, this, &ModelManager::editPumpingSchedule);
     connect(w, &ZvMainWindow::emitEditClusterDesign, this, &ModelManager::editClusterDesign);
     connect(w, &ZvMainWindow::emitEditResourceStageDesign, this, &ModelManager::editResourceStageDesign);
+    connect(w, &ZvMainWindow::emitEditRock, this, &ModelManager::editRock);
+    connect(w, &ZvMainWindow::emitEditFluid, this, &ModelManager::editFluid);
+    connect(w, &ZvMainWindow::emitConductivityCurves, this, &ModelManager::editConductivityCurves);
     connect(w, &ZvMainWindow::activateZone, this, &ModelManager::onActivateZone);
     connect(w, &ZvMainWindow::testSubConnectivity, this, &ModelManager::onTestSubConnectivity);
     connect(w, &ZvMainWindow::importFracman, this, &ModelManager::onImportFracman);

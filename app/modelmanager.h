@@ -164,6 +164,9 @@ public slots:
     void editPumpingSchedule();
     void editClusterDesign();
     void editResourceStageDesign();
+    void editRock();
+    void editFluid();
+    void editConductivityCurves();
     // The FRACMAN import: one new joint set of the model description.
     void onImportFracman();
     // The joint-table import: one new joint set per imported file.

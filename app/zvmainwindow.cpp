@@ -3,6 +3,7 @@
 #include "appglobals.h"
 #include "modelinterface.h"
 #include "modelmanager.h"
+#include "featuretab.h"
 #include "setup/zvgui.h"
 #include "zv.h"
 
@@ -201,10 +202,10 @@ void ZvMainWindow::adjustFrameworkMenus() {
         const char* text;
         void (ZvMainWindow::*signal)();
         bool available;
-    } entries[] = {{"&Conductivity curves...", &ZvMainWindow::emitConductivityCurves, false},
+    } entries[] = {{"&Conductivity curves...", &ZvMainWindow::emitConductivityCurves, true},
                    {"&Cluster Design...", &ZvMainWindow::emitEditClusterDesign, true},
-                   {"&Fluid...", &ZvMainWindow::emitEditFluid, false},
-                   {"&Materials...", &ZvMainWindow::emitEditRock, false},
+                   {"&Fluid...", &ZvMainWindow::emitEditFluid, true},
+                   {"&Materials...", &ZvMainWindow::emitEditRock, true},
                    {"&Pumping Schedule...", &ZvMainWindow::emitEditPumpingSchedule, true},
                    {"&Simulation Sequence Design...", &ZvMainWindow::emitEditResourceSimSeqDesign, false},
                    {"&Stage Design...", &ZvMainWindow::emitEditResourceStageDesign, true}};
@@ -265,7 +266,18 @@ void ZvMainWindow::createActions() {
     QAction* study = make(QStringLiteral("Parametric study"), "paramStudyAction");
     connect(study, &QAction::triggered, this, &ZvMainWindow::emitInvokeParamStudyDlg);
     separator();
-    for (QAction* a : {rock, fluid}) markNotAvailable(a);
+}
+
+void ZvMainWindow::onRockPropertyChanged() {
+    if (setupPage_ != nullptr) setupPage_->onRockPropertyChanged();
+}
+
+void ZvMainWindow::onFluidPropertyChanged() {
+    if (setupPage_ != nullptr) setupPage_->onFluidPropertyChanged();
+}
+
+void ZvMainWindow::onPermFunctionConductivityCurvesChanged() {
+    if (setupPage_ != nullptr) setupPage_->onPermFunctionConductivityCurvesChanged();
 }
 
 void ZvMainWindow::createMenus() {
@@ -547,4 +559,20 @@ void ZvMainWindow::createSetupPage() {
     connect(modelManager_, &ModelManager::updateModelData, setupPage_, &ZvGui::updateModelData);
     connect(setupPage_, &ZvGui::setChanged, modelManager_, &ModelManager::setChanged);
     connect(this, &ZvMainWindow::enableSimulationVariables, setupPage_, &ZvGui::onEnableSimulationVariables);
+    // The resolution-domain table keeps the batch steps' copies of the domain list in step.
+    ModelManager* manager = modelManager_;
+    BatchDomainCopies batchCopies;
+    batchCopies.append = [manager](const voduzavavedur::ResolutionSpecification& d) { manager->appendToBatchItems(d); };
+    batchCopies.erase = [manager](int index) { manager->deleteVARFromBatchItems(index); };
+    batchCopies.resolutionGroupActive = [manager] {
+        for (const voduzavavedur::BatchSimulationData& item : manager->batch().items)
+            if (item.resetLattice.resolutionGroupActive) return true;
+        return false;
+    };
+    rockMassTabs_ = installRockMassTabs(setupPage_, &globalModelData(), batchCopies);
+    for (FeatureTab* tab : rockMassTabs_) connect(modelManager_, &ModelManager::resetGui, tab, &FeatureTab::refresh);
+}
+
+void ZvMainWindow::onUpdateJointPage() {
+    for (FeatureTab* tab : rockMassTabs_) tab->refresh();
 }

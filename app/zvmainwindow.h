@@ -15,6 +15,7 @@ class QThread;
 class ModelInterface;
 class ModelManager;
 class ZvGui;
+class FeatureTab;
 class Zv;
 namespace didodave {
 class PlotModule;
@@ -141,8 +142,12 @@ signals:
 public slots:
     virtual void onStepCountChanged(int stepCount);
     void restoreOriginalLayout() { setLayout(0); }
-    void onUpdateJointPage() {}
+    void onUpdateJointPage();
     void onUpdateHistoryPage() {}
+    // The material tables' notices: the set-up page refills its rock and fluid choices.
+    void onRockPropertyChanged();
+    void onFluidPropertyChanged();
+    void onPermFunctionConductivityCurvesChanged();
     void aboutVoro();
     void aboutGui() override;
     void onProgress(int per, const QString& message) { progress(per, message); }
@@ -192,6 +197,7 @@ private:
     ModelManager* modelManager_ = nullptr;     // the facade's
     ModelInterface* modelInterface_ = nullptr; // owned; the frame writer of runs
     ZvGui* setupPage_ = nullptr;               // in its dock
+    QList<FeatureTab*> rockMassTabs_;          // tabs of the set-up page
     didodave::PlotModule* plotModule_ = nullptr;  // Qt child, registered as a module
     QLabel* summary_ = nullptr;
     int lastStep_ = 0;

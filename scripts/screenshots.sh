@@ -25,3 +25,8 @@ study_program="$FRAXO_BUILD_DIR/bin/fraxo300_study_screenshots"
 if [ -x "$study_program" ]; then
   xvfb-run -a -s "-screen 0 1600x1000x24" "$study_program" "$out"
 fi
+# The rock-mass editors on a small model of their own, in metric and oil-field units.
+rockmass_program="$FRAXO_BUILD_DIR/bin/fraxo300_rockmass_screenshots"
+if [ -x "$rockmass_program" ]; then
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$rockmass_program" "$out"
+fi

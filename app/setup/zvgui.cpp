@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -512,6 +513,49 @@ void ZvGui::on_useFieldUnitsChk_toggled(bool fieldUnits) {
 }
 
 void ZvGui::on_springModelCb_currentIndexChanged(int) { model_->springModel = ui_->springModelCb->currentText(); }
+
+void ZvGui::onRockPropertyChanged() {
+    const QString chosen = ui_->rockMaterialCb->currentText();
+    {
+        const QSignalBlocker quiet(ui_->rockMaterialCb);
+        ui_->rockMaterialCb->clear();
+        for (const auto& [name, rock] : model_->rockProperties) ui_->rockMaterialCb->addItem(QString::fromStdString(name));
+        selectExact(ui_->rockMaterialCb, chosen);
+    }
+    if (ui_->rockMaterialCb->currentIndex() >= 0) return;
+    ui_->rockMaterialCb->setCurrentIndex(ui_->rockMaterialCb->count() > 0 ? 0 : -1);
+    on_rockMaterialCb_currentIndexChanged(ui_->rockMaterialCb->currentIndex());
+    ui_->rockMaterialCb->setFocus();
+    didodave::warning(this, QStringLiteral("Warning"),
+                      QStringLiteral("Rock material property '%1' was deleted. Please select a new material on 'Main "
+                                     "Rock/Geometry' tab")
+                          .arg(chosen));
+}
+
+void ZvGui::onFluidPropertyChanged() {
+    const QString fluid = ui_->fluidPropCb->currentText();
+    const QString base = ui_->baseFluidPropCb->currentText();
+    const QString highViscosity = ui_->highViscFluidPropCb->currentText();
+    fillFluidBox(ui_->baseFluidPropCb);
+    {
+        const QSignalBlocker quiet(ui_->baseFluidPropCb);
+        selectExact(ui_->baseFluidPropCb, base);
+    }
+    for (QComboBox* box : {ui_->fluidPropCb, ui_->highViscFluidPropCb}) fillFluidBox(box);
+    for (auto [box, name] : {std::pair{ui_->fluidPropCb, fluid}, std::pair{ui_->highViscFluidPropCb, highViscosity}}) {
+        const QSignalBlocker quiet(box);
+        selectExact(box, name);
+    }
+}
+
+void ZvGui::onPermFunctionConductivityCurvesChanged() {
+    QComboBox* box = ui_->permFunctionConductivityCurveNameCb;
+    const QSignalBlocker quiet(box);
+    const QString chosen = box->currentText();
+    box->clear();
+    box->addItems(model_->conductivityCurves.keys());
+    selectExact(box, chosen);
+}
 
 void ZvGui::on_rockMaterialCb_currentIndexChanged(int) {
     model_->material = ui_->rockMaterialCb->currentText().toStdString();

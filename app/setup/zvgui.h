@@ -65,6 +65,13 @@ public slots:
     // After a trajectory build: the tables that the build adds to follow the model, and the
     // dataset is flagged modified.
     void onUpdateZvPage();
+    // Refills the rock-material box from the rock table, keeping the chosen material; when it
+    // is gone the first material is chosen and the user is asked to choose one.
+    void onRockPropertyChanged();
+    // Refills the three fluid boxes from the fluid table, keeping the chosen fluids.
+    void onFluidPropertyChanged();
+    // Refills the conductivity-curve box from the curve table, keeping the chosen proppant.
+    void onPermFunctionConductivityCurvesChanged();
 
 private slots:
     void on_springModelCb_currentIndexChanged(int index);

@@ -4,13 +4,27 @@
 #include "guitesting.h"
 
 #include "appglobals.h"
+#include "conductivitycurveitemdlg.h"
+#include "conductivitycurvesdlg.h"
+#include "editfluiddlg.h"
+#include "editrockdlg.h"
+#include "featuretab.h"
 #include "modelmanager.h"
+#include "ui_conductivitycurveitemdlg.h"
+#include "ui_conductivitycurvesdlg.h"
+#include "ui_editfluiddlg.h"
+#include "ui_editrockdlg.h"
 #include "zvmainwindow.h"
 
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -29,6 +43,7 @@ using fraxotest::dialogs;
 using fraxotest::readAll;
 using fraxotest::trigger;
 using fraxotest::waitFor;
+using fraxotest::whenModal;
 using fraxotest::window;
 using voduzavavedur::Kernel;
 
@@ -103,6 +118,78 @@ TEST(MainWindowStart, ShowsTheProductMenusToolBarAndTitleAfterItsStartupChain) {
     ASSERT_GE(histories.size(), 3u);
     EXPECT_EQ(histories[histories.size() - 3].name, QStringLiteral("Cracks"));
     EXPECT_EQ(histories.back().name, QStringLiteral("Relative unbal. vol."));
+}
+
+TEST(RockMassEditors, OpenFromTheWindowAndTheSetUpPageFollowsTheirChanges) {
+    ZvMainWindow& w = window();
+    voduzavavedur::ModelData& model = globalModelData();
+    for (const char* name : {"Resolution", "Joints", "Depletion"}) {
+        auto* features = w.findChild<QTabWidget*>(QStringLiteral("tabWidgetFeatures"));
+        ASSERT_NE(features, nullptr);
+        bool found = false;
+        for (int i = 0; i < features->count(); ++i) found = found || features->tabText(i) == QLatin1String(name);
+        EXPECT_TRUE(found) << name;
+    }
+    auto* rocks = w.findChild<QComboBox*>(QStringLiteral("rockMaterialCb"));
+    ASSERT_NE(rocks, nullptr);
+    const QString chosen = rocks->currentText();
+    ASSERT_FALSE(chosen.isEmpty());
+    const std::size_t before = model.rockProperties.size();
+    QAction* rockAction = w.findChild<QAction*>(QStringLiteral("editRockAction"));
+    ASSERT_NE(rockAction, nullptr);
+    EXPECT_TRUE(rockAction->isEnabled());
+    dialogs().clear();
+    // The materials dialog lists the model's rocks; deleting the page's choice makes the page
+    // choose another and say so.
+    whenModal<EditRockDlg>([&](EditRockDlg& d) {
+        QTableView* view = d.form().materialTableView;
+        EXPECT_EQ(view->model()->rowCount(), static_cast<int>(before));
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            if (view->model()->index(row, 0).data().toString() == chosen) view->selectRow(row);
+        d.form().deleteBt->click();
+        d.form().okButton->click();
+    });
+    trigger(rockAction);
+    EXPECT_EQ(model.rockProperties.size(), before - 1);
+    EXPECT_TRUE(askedContains(QStringLiteral("Rock material property '%1' was deleted").arg(chosen)))
+        << dialogs().transcript().toStdString();
+    EXPECT_NE(rocks->currentText(), chosen);
+    EXPECT_EQ(QString::fromStdString(model.material), rocks->currentText());
+
+    const std::size_t fluids = model.fluidProperties.size();
+    whenModal<EditFluidDlg>([](EditFluidDlg& d) {
+        d.form().fluidTableView->selectRow(0);
+        d.form().cloneBt->click();
+        d.form().okButton->click();
+    });
+    trigger(w.findChild<QAction*>(QStringLiteral("editFluidAction")));
+    EXPECT_EQ(model.fluidProperties.size(), fluids + 1);
+    auto* fluidBox = w.findChild<QComboBox*>(QStringLiteral("fluidPropCb"));
+    ASSERT_NE(fluidBox, nullptr);
+    EXPECT_EQ(fluidBox->count(), static_cast<int>(fluids + 1));
+
+    // A proppant added from the Resources menu is offered on the set-up page at once.
+    QAction* curvesAction = nullptr;
+    for (QAction* a : menuNamed("&Resources")->actions())
+        if (a->text() == QStringLiteral("&Conductivity curves...")) curvesAction = a;
+    ASSERT_NE(curvesAction, nullptr);
+    EXPECT_TRUE(curvesAction->isEnabled());
+    auto* curveBox = w.findChild<QComboBox*>(QStringLiteral("permFunctionConductivityCurveNameCb"));
+    ASSERT_NE(curveBox, nullptr);
+    const int curves = curveBox->count();
+    whenModal<ConductivityCurvesDlg>([](ConductivityCurvesDlg& d) {
+        whenModal<ConductivityCurveItemDlg>([](ConductivityCurveItemDlg& c) {
+            c.form().proppantNameEdt->setText(QStringLiteral("Window proppant"));
+            c.form().okBt->click();
+        });
+        d.form().addProppantBt->click();
+        d.form().okButton->click();
+    });
+    curvesAction->trigger();
+    EXPECT_EQ(curveBox->count(), curves + 1);
+    EXPECT_NE(curveBox->findText(QStringLiteral("Window proppant")), -1);
+    // Back to the dataset as the window opened it.
+    trigger(w.newDatasetAction);
 }
 
 TEST(Datasets, OpenSaveAsAndReopenKeepTheDatasetAndWriteItsPageState) {

@@ -1,0 +1,103 @@
+#include "featuretab.h"
+
+#include "depletionspecguiitem.h"
+#include "jointsetguiitem.h"
+#include "resolutionspecguiitem.h"
+#include "zvgui.h"
+
+#include "modeldata/modeldata.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+FeatureTab::FeatureTab(const QString& prefix, Factory factory, voduzavavedur::ModelData* model, bool fieldUnits,
+                       QWidget* parent)
+    : QWidget(parent), factory_(std::move(factory)), model_(model), view_(new QTableView(this)), prefix_(prefix) {
+    setObjectName(prefix + QStringLiteral("Tab"));
+    view_->setObjectName(prefix + QStringLiteral("TableView"));
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    const auto button = [this, &prefix](const QString& text, const char* name) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(prefix + QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    add_ = button(tr("&Add"), "AddBt");
+    delete_ = button(tr("&Delete"), "DeleteBt");
+    clone_ = button(tr("C&lone"), "CloneBt");
+    auto* buttons = new QHBoxLayout;
+    buttons->setObjectName(QStringLiteral("buttonRow"));
+    buttons->addStretch();
+    for (QPushButton* b : {add_, delete_, clone_}) buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(view_);
+    layout->addLayout(buttons);
+    connect(add_, &QPushButton::clicked, this, [this] { table_->add(); });
+    connect(delete_, &QPushButton::clicked, this, [this] { table_->deleteSelectedRows(); });
+    connect(clone_, &QPushButton::clicked, this, [this] { table_->cloneSelectedRows(); });
+    connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { table_->editRow(index); });
+    reload(fieldUnits);
+}
+
+FeatureTab::~FeatureTab() { delete item_; }
+
+FeatureTab* FeatureTab::install(ZvGui* page, const QString& title, const QString& prefix, Factory factory,
+                                voduzavavedur::ModelData* model) {
+    // The page's features and its unit switch, by their object names.
+    auto* features = page->findChild<QTabWidget*>(QStringLiteral("tabWidgetFeatures"));
+    auto* units = page->findChild<QCheckBox*>(QStringLiteral("useFieldUnitsChk"));
+    Q_ASSERT(features != nullptr && units != nullptr);
+    auto* tab = new FeatureTab(prefix, std::move(factory), model, units->isChecked(), features);
+    features->addTab(tab, title);
+    connect(units, &QCheckBox::toggled, tab, &FeatureTab::reload);
+    return tab;
+}
+
+void FeatureTab::refresh() { table_->refresh(); }
+
+QPushButton* FeatureTab::addActionButton(const QString& text, const char* name, std::function<void()> action) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(prefix_ + QLatin1String(name));
+    b->setAutoDefault(false);
+    findChild<QHBoxLayout*>(QStringLiteral("buttonRow"))->addWidget(b);
+    connect(b, &QPushButton::clicked, this, std::move(action));
+    return b;
+}
+
+void FeatureTab::reload(bool fieldUnits) {
+    delete item_;
+    QAbstractItemModel* old = view_->model();
+    item_ = factory_(model_, fieldUnits);
+    table_ = dynamic_cast<GuiItem*>(item_);
+    Q_ASSERT(table_ != nullptr);
+    table_->setView(view_);
+    table_->populate();
+    delete old;
+}
+
+QList<FeatureTab*> installRockMassTabs(ZvGui* page, voduzavavedur::ModelData* model,
+                                       const BatchDomainCopies& batchCopies) {
+    // On the page: joint sets, resolution domains, depletion domains.
+    FeatureTab* joints = FeatureTab::install(
+        page, FeatureTab::tr("Joints"), QStringLiteral("jointSet"),
+        [](voduzavavedur::ModelData* m, bool fieldUnits) { return new JointsetGuiItem(m, fieldUnits, nullptr); }, model);
+    FeatureTab* resolution = FeatureTab::install(
+        page, FeatureTab::tr("Resolution"), QStringLiteral("resolutionSpec"),
+        [batchCopies](voduzavavedur::ModelData* m, bool fieldUnits) {
+            auto* item = new ResolutionSpecGuiItem(m, fieldUnits, nullptr);
+            item->setBatchCopies(batchCopies);
+            return item;
+        },
+        model);
+    resolution->addActionButton(FeatureTab::tr("&Nest"), "NestBt",
+                                [resolution] { resolution->tableAs<ResolutionSpecGuiItem>()->nestSelected(); });
+    FeatureTab* depletion = FeatureTab::install(
+        page, FeatureTab::tr("Depletion"), QStringLiteral("depletion"),
+        [](voduzavavedur::ModelData* m, bool fieldUnits) { return new DepletionSpecGuiItem(m, fieldUnits, nullptr); },
+        model);
+    return {joints, depletion, resolution};
+}

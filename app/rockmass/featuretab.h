@@ -1,0 +1,72 @@
+#pragma once
+// A tab of the set-up page's features that holds one record table with its Add, Delete and
+// Clone buttons.  The table is made anew when the page's unit switch changes, so that its
+// headers name the units in force, and refreshed whenever the model description is reloaded.
+// The rock-mass tabs are the joint sets ("Joints"), the depletion domains ("Depletion") and the
+// resolution domains ("Resolution", with a Nest button).
+
+#include "resolutionspecguiitem.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace voduzavavedur {
+class ModelData;
+}
+class GuiItem;
+class QPushButton;
+class QTableView;
+class ZvGui;
+
+class FeatureTab : public QWidget {
+    Q_OBJECT
+public:
+    // Makes the table item (a QObject that is also a GuiItem) for the model and unit flag.
+    using Factory = std::function<QObject*(voduzavavedur::ModelData* model, bool fieldUnits)>;
+
+    // prefix names the widgets: prefix + "TableView", "AddBt", "DeleteBt", "CloneBt".
+    FeatureTab(const QString& prefix, Factory factory, voduzavavedur::ModelData* model, bool fieldUnits,
+               QWidget* parent);
+    ~FeatureTab() override;
+
+    // Adds a tab with the given title to the features of the set-up page and follows its unit
+    // switch.
+    static FeatureTab* install(ZvGui* page, const QString& title, const QString& prefix, Factory factory,
+                               voduzavavedur::ModelData* model);
+
+    GuiItem* table() const { return table_; }
+    template <typename T>
+    T* tableAs() const {
+        return qobject_cast<T*>(item_);
+    }
+    QTableView* view() const { return view_; }
+    QPushButton* addButton() const { return add_; }
+    QPushButton* deleteButton() const { return delete_; }
+    QPushButton* cloneButton() const { return clone_; }
+    // A further button after Clone, named prefix + name, that runs action.
+    QPushButton* addActionButton(const QString& text, const char* name, std::function<void()> action);
+
+public slots:
+    // Rows rebuilt from the model description.
+    void refresh();
+    // The table made anew with the headers of the unit system.
+    void reload(bool fieldUnits);
+
+private:
+    Factory factory_;
+    voduzavavedur::ModelData* model_;  // borrowed
+    QObject* item_ = nullptr;          // owned
+    GuiItem* table_ = nullptr;         // the GuiItem part of item_
+    QTableView* view_;
+    QPushButton* add_;
+    QPushButton* delete_;
+    QPushButton* clone_;
+    QString prefix_;
+};
+
+// Adds the joint-set, resolution-domain and depletion-domain tabs to the set-up page and
+// returns them as joint sets, depletion domains, resolution domains; the resolution-domain
+// table keeps the batch steps' copies through batchCopies.
+QList<FeatureTab*> installRockMassTabs(ZvGui* page, voduzavavedur::ModelData* model,
+                                       const BatchDomainCopies& batchCopies);

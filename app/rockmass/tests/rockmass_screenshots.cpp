@@ -1,0 +1,232 @@
+// Writes PNG images of the rock-mass editors into the folder given as the first argument, each
+// opened on a small model with records, in metric and in oil-field units.  Each image is
+// checked to have its widget's size and more than one colour; the exit status says whether
+// all of them passed.
+#include "setuptesting.h"
+
+#include "addnestseamdlg.h"
+#include "conductivitycurveitemdlg.h"
+#include "conductivitycurvesdlg.h"
+#include "depletionspecdlg.h"
+#include "editfluiddlg.h"
+#include "editrockdlg.h"
+#include "featuretab.h"
+#include "fluiddlg.h"
+#include "jointsetdlg.h"
+#include "jointstatsinfo.h"
+#include "resolutionspecdlg.h"
+#include "rockdlg.h"
+#include "stressconductivitydlg.h"
+#include "zvgui.h"
+
+#include "modeldata/modeldata.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QSet>
+#include <QTabWidget>
+
+#include <cstdio>
+
+using namespace voduzavavedur;
+
+namespace {
+
+int failures = 0;
+
+void shoot(QWidget* widget, const QString& folder, const QString& name) {
+    widget->show();
+    widget->raise();
+    widget->activateWindow();
+    setuptest::waitFor([] { return false; }, 200);
+    const QPixmap pixmap = widget->grab();
+    const QImage image = pixmap.toImage();
+    const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+    QStringList problems;
+    if (!image.save(file)) problems << QStringLiteral("not written");
+    if (image.size() != widget->size() * pixmap.devicePixelRatio()) problems << QStringLiteral("size differs from the widget's");
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height() && colours.size() < 2; y += 3)
+        for (int x = 0; x < image.width() && colours.size() < 2; x += 3) colours.insert(image.pixel(x, y));
+    if (colours.size() < 2) problems << QStringLiteral("a single colour");
+    if (problems.isEmpty()) {
+        std::printf("%s: %dx%d\n", qPrintable(file), image.width(), image.height());
+    } else {
+        ++failures;
+        std::printf("%s: FAILED (%s)\n", qPrintable(file), qPrintable(problems.join(QStringLiteral(", "))));
+    }
+    widget->hide();
+}
+
+int takeAll(const QString& folder) {
+    QDir().mkpath(folder);
+    ModelData model;
+    model.distributions = {{1, "Gauss"}, {2, "Log-Normal"}, {3, "Uniform"}};
+    RockProperty shale;
+    shale.name = "Shale";
+    shale.density = 2550;
+    shale.youngsModulus = 2.5e10;
+    shale.poissonsRatio = 0.27;
+    shale.ucs = 95;
+    shale.tensileStrength = 6e6;
+    shale.permeability = 1e-19;
+    shale.porosity = 4;
+    shale.spatialVariabilityDistribution = QStringLiteral("Gauss");
+    shale.anisotropyActive = true;
+    shale.anisotropyDipAngle = 10;
+    shale.anisotropyDipDirection = 90;
+    shale.anisotropyYoungsModulus = 1.5e10;
+    shale.anisotropyTensileStrength = 3e6;
+    shale.permeabilityK1[0] = 1e-18;
+    shale.permeabilityK3[0] = 1e-20;
+    model.rockProperties[shale.name] = shale;
+    RockProperty sandstone = shale;
+    sandstone.name = "Sandstone";
+    sandstone.anisotropyActive = false;
+    sandstone.density = 2650;
+    model.rockProperties[sandstone.name] = sandstone;
+    FluidProperty water;
+    water.name = "Water";
+    water.density = 1000;
+    water.bulkModulus = 2.2e9;
+    model.fluidProperties[water.name] = water;
+    FluidProperty gel;
+    gel.name = "Linear gel";
+    gel.density = 1020;
+    gel.bulkModulus = 2e9;
+    gel.newtonian = false;
+    gel.flowBehaviorIndex = 0.55;
+    gel.flowConsistencyIndex = 0.8;
+    gel.upperBoundViscosity = 1;
+    model.fluidProperties[gel.name] = gel;
+
+    model.jointConditions = {"Very weak (0.01)", "Weak= (0.10)", "Strong (1.00)"};
+    auto* joints = new JointSetStat;
+    joints->description = "Weak= (0.10)";
+    joints->referencePoint = kavoro::DVect(10, -5, 2);
+    joints->dipAngle = Distribution(60, 5, "Gauss");
+    joints->dipDirection = Distribution(135, 10, "Gauss");
+    joints->spacing = Distribution(2.5, 0.5, "Uniform");
+    joints->aperture = Distribution(0.0001, 0, "Gauss");
+    joints->normalStiffness = 10;
+    joints->shearStiffness = 4;
+    joints->number = 5;
+    model.jointSets.push_back(joints);
+    auto* dxf = new JointSetDXF;
+    dxf->filename = QStringLiteral("faults.dxf");
+    dxf->description = "Strong (1.00)";
+    model.jointSets.push_back(dxf);
+    auto* seam = new Seam;
+    seam->setMaterial("Shale");
+    model.seams.push_back(seam);
+    DepletionSpecification depleted;
+    depleted.name = QStringLiteral("1");
+    depleted.layerName = QStringLiteral("1-Shale");
+    depleted.radius1 = 50;
+    depleted.radius2 = 150;
+    depleted.pressureDrop = 2.5;
+    model.depletionSpecifications.push_back(depleted);
+    ConductivityCurve low;
+    low.concentration = 0.49;
+    low.points = {{0, 8.11e-13}, {3.4, 6.92e-13}, {6.9, 5.4e-13}};
+    ConductivityCurve high = low;
+    high.concentration = 0.98;
+    model.conductivityCurves[QStringLiteral("Ceramic 30/50")] = {low, high};
+    model.conductivityCurves[QStringLiteral("Sand 40/70")] = {low};
+    model.modelResolution = 20;
+    ResolutionSpecification fine;
+    fine.name = QStringLiteral("Near well");
+    fine.seamType = ResolutionSpecification::ClosedVolume;
+    fine.length = 40;
+    fine.width = 20;
+    fine.thickness = 10;
+    fine.localResolution = 5;
+    model.resolutionSpecifications.push_back(fine);
+    ResolutionSpecification plane = fine;
+    plane.name = QStringLiteral("Seam plane");
+    plane.seamType = ResolutionSpecification::InfinitePlane;
+    plane.dip = 10;
+    model.resolutionSpecifications.push_back(plane);
+
+    {
+        ZvGui page(&model, {}, nullptr);
+        const QList<FeatureTab*> tabs = installRockMassTabs(&page, &model, {});
+        auto* features = page.findChild<QTabWidget*>(QStringLiteral("tabWidgetFeatures"));
+        page.findChild<QTabWidget*>(QStringLiteral("mainTab"))
+            ->setCurrentWidget(page.findChild<QWidget*>(QStringLiteral("tabFeatures")));
+        page.resize(560, 700);
+        features->setCurrentWidget(tabs[0]);
+        shoot(&page, folder, QStringLiteral("setup-joint-sets"));
+        features->setCurrentWidget(tabs[1]);
+        shoot(&page, folder, QStringLiteral("setup-depletion-domains"));
+        features->setCurrentWidget(tabs[2]);
+        shoot(&page, folder, QStringLiteral("setup-resolution-domains"));
+    }
+    {
+        JointStatsInfo dialog(&model, nullptr);
+        dialog.setJoint(3, QString(), 0, 0, 0, 0, 0);
+        shoot(&dialog, folder, QStringLiteral("joint-strength"));
+    }
+    for (bool fieldUnits : {false, true}) {
+        const QString units = fieldUnits ? QStringLiteral("-field-units") : QStringLiteral("-metric");
+        {
+            EditRockDlg dialog(&model, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("rock-materials") + units);
+        }
+        {
+            RockDlg dialog(&model, 0, &model.rockProperties["Shale"], fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("rock-material") + units);
+        }
+        {
+            EditFluidDlg dialog(&model, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("fluids") + units);
+        }
+        {
+            FluidDlg dialog(&model, 0, &model.fluidProperties["Linear gel"], fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("fluid") + units);
+        }
+        {
+            JointsetDlg dialog(true, &model, 0, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("joint-set") + units);
+        }
+        {
+            JointsetDlg dialog(true, &model, 1, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("joint-set-dxf") + units);
+        }
+        {
+            ConductivityCurvesDlg dialog(&model, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("conductivity-curves") + units);
+        }
+        {
+            ConductivityCurve copy = low;
+            ConductivityCurveItemDlg dialog(QStringLiteral("Ceramic 30/50"), true, &model, &copy, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("conductivity-curve") + units);
+        }
+        {
+            QPair<double, double> point(3.4, 6.92e-13);
+            StressConductivityDlg dialog(&point, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("stress-conductivity-point") + units);
+        }
+        {
+            ResolutionSpecDlg dialog(true, &model, 0, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("resolution-domain") + units);
+        }
+        {
+            AddNestSeamDlg dialog(fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("nested-domains") + units);
+        }
+        {
+            DepletionSpecDlg dialog(true, &model, 0, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("depletion-domain") + units);
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    return setuptest::runWithApplication(argc, argv, [&] { return takeAll(folder); });
+}
