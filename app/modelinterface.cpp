@@ -20,8 +20,11 @@ double simulationTime() {
     return k != nullptr ? k->simulationTime() : 0.0;
 }
 
-// Frames are this size unless the page settings give none.
-const QSize kFrameSize(1024, 768);
+// The frame size of the page settings in force.
+QSize frameSize(const QSize& withoutSettings) {
+    const auto* global = didodave::GlobalPlotPageProperties::global_;
+    return global != nullptr ? global->movieImageSize() : withoutSettings;
+}
 
 } // namespace
 
@@ -59,7 +62,7 @@ void ModelInterface::createMovieImage() {
     // The page count is read on every round: a frame may not change it, but a page may go.
     for (int i = 0; i < didodave::PlotModule::plotPageCount(); ++i) {
         didodave::PlotPage* page = didodave::PlotModule::plotPageAt(i);
-        if (page != nullptr && page->properties().movieActive()) page->createMovieImage(QString(), kFrameSize);
+        if (page != nullptr && page->properties().movieActive()) page->createMovieImage(QString(), frameSize(QSize(1024, 768)));
     }
 }
 
@@ -67,6 +70,5 @@ void ModelInterface::capturePlotPage(didodave::PlotPage* page, QString directory
     if (page == nullptr) return;
     if (!directory.isEmpty() && !directory.endsWith(QLatin1Char('/')) && !directory.endsWith(QLatin1Char('\\')))
         directory += QLatin1Char('/');
-    const QSize size = didodave::GlobalPlotPageProperties::global_ != nullptr ? kFrameSize : QSize(2048, 1536);
-    page->writeImage(size, page->movieFrameFileName(directory, QStringLiteral("png")));
+    page->writeImage(frameSize(QSize(2048, 1536)), page->movieFrameFileName(directory, QStringLiteral("png")));
 }

@@ -61,6 +61,7 @@ protected:
         page = module->basePage();
         page->setActive();
         page->setBackground(Qt::white);
+        page->legend()->setShow(false);  // the view takes the whole page
         page->getView().setCentre(kavoro::DVect(0.0, 0.0, 0.0));
         page->getView().setRadius(1.0);
         page->getView().setRotation(QQuaternion());

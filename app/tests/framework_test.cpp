@@ -611,7 +611,11 @@ TEST(RunActions, StopAndTheModelActionSwitchFollowTheRunStateAndLeaveMissingComm
     QSignalSpy stop(&w, &ZvMainWindow::stopSimulation);
     QSignalSpy load(&w, &ZvMainWindow::loadDataset);
     // Commands whose operations this version lacks stay disabled whatever the run state.
-    for (QAction* missing : {w.recordAviAction}) {
+    QAction* missing = nullptr;
+    for (QAction* a : w.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("&Simulation Sequence Design...")) missing = a;
+    ASSERT_NE(missing, nullptr);
+    {
         EXPECT_FALSE(missing->isEnabled()) << missing->text().toStdString();
         EXPECT_TRUE(missing->toolTip().endsWith(QStringLiteral("(not available in this version)")));
     }

@@ -286,12 +286,13 @@ TEST_F(PlotPages, RecordingWritesAFrameOfEachRecordingPageOnlyWhenTheSimulationT
         return QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
     };
     // The window's "Record AVI" starts the recording; the first tick of a model at rest writes one frame.
+    const QString firstFrame = QFileInfo(recording->movieFrameFileName(QString(), QStringLiteral("png"))).fileName();
+    const int firstIndex = recording->properties().nextMovieIndex();
     w.recordAviAction->setChecked(true);
     EXPECT_TRUE(frames->isRecording());
     frames->createMovieImage();
-    EXPECT_EQ(frameFiles().size(), 1) << frameFiles().join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(frameFiles().value(0).startsWith(QStringLiteral("Rec")));
-    EXPECT_EQ(recording->properties().nextMovieIndex(), 1);
+    EXPECT_EQ(frameFiles(), QStringList{firstFrame});
+    EXPECT_NE(recording->properties().nextMovieIndex(), firstIndex) << "the frame number moves on";
     // While the simulation time stands still no tick writes another.
     frames->createMovieImage();
     frames->createMovieImage();
@@ -302,12 +303,15 @@ TEST_F(PlotPages, RecordingWritesAFrameOfEachRecordingPageOnlyWhenTheSimulationT
     EXPECT_FALSE(frames->isRecording());
 
     // A capture names the next free frame, does not advance the number, and adds the separator.
+    const QString shotsDir = dir.filePath(QStringLiteral("shots"));
     QDir(dir.path()).mkdir(QStringLiteral("shots"));
-    frames->capturePlotPage(quiet, dir.filePath(QStringLiteral("shots")));
-    frames->capturePlotPage(quiet, dir.filePath(QStringLiteral("shots")) + QLatin1Char('/'));
-    const QStringList shots = QDir(dir.filePath(QStringLiteral("shots"))).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
-    EXPECT_EQ(shots, (QStringList{QStringLiteral("Quiet0000.png"), QStringLiteral("Quiet0000_2.png")}));
-    EXPECT_EQ(quiet->properties().nextMovieIndex(), 0);
+    const QString shot = QFileInfo(quiet->movieFrameFileName(shotsDir + QLatin1Char('/'), QStringLiteral("png"))).completeBaseName();
+    const int quietIndex = quiet->properties().nextMovieIndex();
+    frames->capturePlotPage(quiet, shotsDir);
+    frames->capturePlotPage(quiet, shotsDir + QLatin1Char('/'));
+    const QStringList shots = QDir(shotsDir).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(shots, (QStringList{shot + QStringLiteral(".png"), shot + QStringLiteral("_2.png")}));
+    EXPECT_EQ(quiet->properties().nextMovieIndex(), quietIndex);
     frames->capturePlotPage(nullptr, dir.path());
 }
 

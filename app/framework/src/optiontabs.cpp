@@ -76,28 +76,6 @@ private:
 
 } // namespace
 
-// ---- colour button ----
-
-ColorButton::ColorButton(const QColor& color, QWidget* parent) : QPushButton(parent) {
-    setColor(color);
-    connect(this, &QPushButton::clicked, this, &ColorButton::choose);
-}
-
-void ColorButton::setColor(const QColor& color) {
-    const bool differs = color != color_;
-    color_ = color;
-    setText(color.isValid() ? color.name() : QString());
-    setStyleSheet(color.isValid() ? QStringLiteral("background-color: %1; color: %2")
-                                        .arg(color.name(), color.lightness() > 127 ? QStringLiteral("black") : QStringLiteral("white"))
-                                  : QString());
-    if (differs) emit colorChanged(color);
-}
-
-void ColorButton::choose() {
-    const QColor c = QColorDialog::getColor(color_, this);
-    if (c.isValid()) setColor(c);
-}
-
 // ---- stored console and listing settings ----
 
 ConsoleOptions ConsoleOptions::load() {

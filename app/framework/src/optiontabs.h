@@ -15,6 +15,8 @@
 #include "optionsdialog.h"
 #include "plotpageproperties.h"
 
+#include "plendor005_64/attributewidget.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPointer>
@@ -30,21 +32,6 @@ class QSpinBox;
 namespace didodave {
 
 class PlotPage;
-
-// A push button that shows a colour and asks for another when clicked.
-class ColorButton : public QPushButton {
-    Q_OBJECT
-public:
-    explicit ColorButton(const QColor& color, QWidget* parent = nullptr);
-    const QColor& color() const { return color_; }
-public slots:
-    void setColor(const QColor& color);
-signals:
-    void colorChanged(const QColor& color);
-private:
-    void choose();
-    QColor color_;
-};
 
 // What the console keeps in settings group "Terminal": the four text types (normal,
 // information, warning, error) with font and colour, the background, the wrap mode (0 none,

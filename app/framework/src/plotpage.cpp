@@ -565,7 +565,11 @@ QString PlotPage::movieFrameFileName(const QString& directory, const QString& ex
 }
 
 bool PlotPage::createMovieImage(const QString& directory, const QSize& size) {
-    const QString name = movieFrameFileName(directory, QStringLiteral("png"));
+    const GlobalPlotPageProperties* global = GlobalPlotPageProperties::global_;
+    const QString extension = global != nullptr && !global->movieFileExtension().isEmpty()
+                                  ? global->movieFileExtension()
+                                  : QStringLiteral("png");
+    const QString name = movieFrameFileName(directory, extension);
     for (PlotItem* item : plotItems()) item->requestRegeneration();
     if (!writeImage(size, name)) return false;
     // The frame number moves on without marking the page changed: frames are no edit.
