@@ -18,7 +18,6 @@
 #include "wellbore/clust.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include <mpi.h>
 
@@ -230,14 +229,19 @@ double FluidJoint::runPropagateClusterPressure(Clust* cluster, double q, std::in
         thread_local std::vector<kavoro::Accumulator> volumes;
         volumes.resize(threadCount());
         for (kavoro::Accumulator& v : volumes) v.seed(kVolumeLimit);
-        std::atomic<std::int64_t> counter{0};
+        thread_local std::vector<std::vector<clusterkernels::PropagationMove>> moves;
+        moves.resize(threadCount());
+        for (std::vector<clusterkernels::PropagationMove>& m : moves) m.clear();
         const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
-        const clusterkernels::PropagationRecord record{cluster, q, &counter, volumes.data()};
+        const clusterkernels::PropagationRecord record{cluster, q, volumes.data(), moves.data()};
         fjoints_.runParallel([joints = fjoints_.constData(), &c, &record](FJointList::Position first,
                                                                           FJointList::Position end, int index, int) {
             clusterkernels::propagateClusterPressure(joints, first, end, c, record, index);
         });
-        waiting = counter.load();
+        // The threads' moves in one list, written back in the joints' order.
+        std::vector<clusterkernels::PropagationMove>& all = moves.front();
+        for (std::size_t t = 1; t < moves.size(); ++t) all.insert(all.end(), moves[t].begin(), moves[t].end());
+        waiting = clusterkernels::applyPropagation(all, *cluster);
         kavoro::Accumulator total;
         total.seed(kVolumeLimit);
         for (const kavoro::Accumulator& v : volumes) total.accumulate(v);
