@@ -238,9 +238,19 @@ double FluidJoint::runPropagateClusterPressure(Clust* cluster, double q, std::in
                                                                           FJointList::Position end, int index, int) {
             clusterkernels::propagateClusterPressure(joints, first, end, c, record, index);
         });
-        // The threads' moves in one list, written back in the joints' order.
+        // The threads' moves in one list, written back in the joints' order.  A thread takes
+        // its chunks in list order, so each thread's moves are in order already and merging
+        // them is enough; the write-back checks the order again.
         std::vector<clusterkernels::PropagationMove>& all = moves.front();
-        for (std::size_t t = 1; t < moves.size(); ++t) all.insert(all.end(), moves[t].begin(), moves[t].end());
+        const auto byId = [](const clusterkernels::PropagationMove& a, const clusterkernels::PropagationMove& b) {
+            return a.id < b.id;
+        };
+        for (std::size_t t = 1; t < moves.size(); ++t) {
+            if (moves[t].empty()) continue;
+            const auto middle = static_cast<std::ptrdiff_t>(all.size());
+            all.insert(all.end(), moves[t].begin(), moves[t].end());
+            std::inplace_merge(all.begin(), all.begin() + middle, all.end(), byId);
+        }
         waiting = clusterkernels::applyPropagation(all, *cluster);
         kavoro::Accumulator total;
         total.seed(kVolumeLimit);

@@ -169,6 +169,7 @@ void propagateClusterPressure(FJoint* const* joints, qsizetype first, qsizetype 
             continue;
         }
         PropagationMove move;
+        move.id = j.id;
         move.joint = &j;
         FJoint* u = j.upstream;
         if (u == nullptr) {
@@ -205,8 +206,9 @@ void propagateClusterPressure(FJoint* const* joints, qsizetype first, qsizetype 
 
 std::int64_t applyPropagation(std::vector<PropagationMove>& moves, Clust& cluster) {
     // The fines front moves and the fines run out in this order, whatever thread saw a joint.
-    std::sort(moves.begin(), moves.end(),
-              [](const PropagationMove& a, const PropagationMove& b) { return a.joint->id < b.joint->id; });
+    const auto byId = [](const PropagationMove& a, const PropagationMove& b) { return a.id < b.id; };
+    // One thread's moves come in list order, which is id order: nothing to sort then.
+    if (!std::is_sorted(moves.begin(), moves.end(), byId)) std::sort(moves.begin(), moves.end(), byId);
     std::int64_t waiting = 0;
     for (const PropagationMove& move : moves) {
         FJoint& j = *move.joint;

@@ -40,6 +40,7 @@ struct PropagationMove {
         Wait,   // the upstream joint has no pressure yet
         Set     // pressure := pressure below
     };
+    std::int64_t id = 0;  // the joint's id, the order of the write-back
     FJoint* joint = nullptr;
     FJoint* upstream = nullptr;  // the joint's upstream joint after the pass (Wait and Set)
     FJoint* demoted = nullptr;   // a neighbour that stops being the fines front (the search)
