@@ -18,7 +18,6 @@
 #include "wellbore/clust.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include <mpi.h>
 
@@ -230,14 +229,29 @@ double FluidJoint::runPropagateClusterPressure(Clust* cluster, double q, std::in
         thread_local std::vector<kavoro::Accumulator> volumes;
         volumes.resize(threadCount());
         for (kavoro::Accumulator& v : volumes) v.seed(kVolumeLimit);
-        std::atomic<std::int64_t> counter{0};
+        thread_local std::vector<std::vector<clusterkernels::PropagationMove>> moves;
+        moves.resize(threadCount());
+        for (std::vector<clusterkernels::PropagationMove>& m : moves) m.clear();
         const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
-        const clusterkernels::PropagationRecord record{cluster, q, &counter, volumes.data()};
+        const clusterkernels::PropagationRecord record{cluster, q, volumes.data(), moves.data()};
         fjoints_.runParallel([joints = fjoints_.constData(), &c, &record](FJointList::Position first,
                                                                           FJointList::Position end, int index, int) {
             clusterkernels::propagateClusterPressure(joints, first, end, c, record, index);
         });
-        waiting = counter.load();
+        // The threads' moves in one list, written back in the joints' order.  A thread takes
+        // its chunks in list order, so each thread's moves are in order already and merging
+        // them is enough; the write-back checks the order again.
+        std::vector<clusterkernels::PropagationMove>& all = moves.front();
+        const auto byId = [](const clusterkernels::PropagationMove& a, const clusterkernels::PropagationMove& b) {
+            return a.id < b.id;
+        };
+        for (std::size_t t = 1; t < moves.size(); ++t) {
+            if (moves[t].empty()) continue;
+            const auto middle = static_cast<std::ptrdiff_t>(all.size());
+            all.insert(all.end(), moves[t].begin(), moves[t].end());
+            std::inplace_merge(all.begin(), all.begin() + middle, all.end(), byId);
+        }
+        waiting = clusterkernels::applyPropagation(all, *cluster);
         kavoro::Accumulator total;
         total.seed(kVolumeLimit);
         for (const kavoro::Accumulator& v : volumes) total.accumulate(v);

@@ -3,7 +3,6 @@
 #include "driver/global.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
-#include "lattice/spinlock.h"
 #include "lattice/spring.h"
 #include "mpi/impidomain.h"
 #include "wellbore/clust.h"
@@ -157,57 +156,88 @@ void setClusterJointPressures(FJoint* const* joints, qsizetype first, qsizetype 
 
 void propagateClusterPressure(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                               const PropagationRecord& record, int threadIndex) {
-    Clust& cluster = *record.cluster;
+    const Clust& cluster = *record.cluster;
+    std::vector<PropagationMove>& moves = record.threadMoves[threadIndex];
     for (qsizetype i = first; i < end; ++i) {
         FJoint& j = *joints[i];
-        if (j.cluster != &cluster || !owned(j, c) || !j.refreshSpringState()) continue;
+        if (j.cluster != &cluster || !owned(j, c)) continue;
+        // The spring state changes between fluid steps only: the neighbours' cached states
+        // are those of the last joint pass, as the search expects.
+        if (!j.refreshSpringState()) continue;
         if (j.pathCluster == &cluster) {
             record.threadVolumes[threadIndex].accumulate(j.volume);
             continue;
         }
+        PropagationMove move;
+        move.id = j.id;
+        move.joint = &j;
         FJoint* u = j.upstream;
         if (u == nullptr) {
             bool front = false;
             u = findUpstream(j, cluster, front, c);
             if (front) {
-                j.pathFront = true;
-                if (u != nullptr) u->pathFront = false;
+                move.front = true;
+                move.demoted = u;
             }
-            if (u == nullptr) {
-                j.upstream = nullptr;
-                j.pressure = 0.0;
-                continue;
-            }
-            j.upstream = u;
         }
-        const bool upstreamOnPath = u->pathCluster == &cluster;
-        if (u->upstream == nullptr && !upstreamOnPath) {
-            j.upstream = nullptr;
-            j.pressure = 0.0;
+        if (u == nullptr || (u->upstream == nullptr && u->pathCluster != &cluster)) {
+            move.kind = PropagationMove::Clear;
+            moves.push_back(move);
             continue;
         }
+        move.upstream = u;
         const double pu = u->pressure;
         if (pu == 0.0) {
-            record.waiting->fetch_add(1, std::memory_order_relaxed);
+            move.kind = PropagationMove::Wait;
+            moves.push_back(move);
             continue;
         }
         const double w = 0.5 * (u->aperture + j.aperture);
         const double g = w != 0.0 ? 12.0 * record.q * c.model->viscosity / (w * w) : 0.0;
         double drop = g > 0.0 ? g * (j.position - u->position).mag() : 0.0;
         if (j.finesPlugged) drop *= kFinesLossFactor;
-        if (upstreamOnPath) drop += cluster.pressureDrop;
+        if (u->pathCluster == &cluster) drop += cluster.pressureDrop;
         const double target = pu - std::min(drop, (1.0 - kLeastPressureShare) * pu);
-        j.pressure = rampInValue(c.simulationTime, c.dt, *j.spring, target, 0.0);
-        if (cluster.finesDropped && j.pathFront && !j.finesPlugged) {
-            SpinLockGuard guard(cluster.lockWord());
-            if (cluster.finesVolume > 0.0) {
-                j.finesPlugged = true;
-                u->pathFront = true;
-                cluster.finesVolume -= j.volume;
-                if (cluster.finesVolume < 0.0) cluster.finesVolume = 0.0;
-            }
+        move.kind = PropagationMove::Set;
+        move.pressure = rampInValue(c.simulationTime, c.dt, *j.spring, target, 0.0);
+        moves.push_back(move);
+    }
+}
+
+std::int64_t applyPropagation(std::vector<PropagationMove>& moves, Clust& cluster) {
+    // The fines front moves and the fines run out in this order, whatever thread saw a joint.
+    const auto byId = [](const PropagationMove& a, const PropagationMove& b) { return a.id < b.id; };
+    // One thread's moves come in list order, which is id order: nothing to sort then.
+    if (!std::is_sorted(moves.begin(), moves.end(), byId)) std::sort(moves.begin(), moves.end(), byId);
+    std::int64_t waiting = 0;
+    for (const PropagationMove& move : moves) {
+        FJoint& j = *move.joint;
+        if (move.front) {
+            j.pathFront = true;
+            if (move.demoted != nullptr) move.demoted->pathFront = false;
+        }
+        switch (move.kind) {
+        case PropagationMove::Clear:
+            j.upstream = nullptr;
+            j.pressure = 0.0;
+            continue;
+        case PropagationMove::Wait:
+            j.upstream = move.upstream;
+            ++waiting;
+            continue;
+        case PropagationMove::Set:
+            j.upstream = move.upstream;
+            j.pressure = move.pressure;
+            break;
+        }
+        if (cluster.finesDropped && j.pathFront && !j.finesPlugged && cluster.finesVolume > 0.0) {
+            j.finesPlugged = true;
+            move.upstream->pathFront = true;
+            cluster.finesVolume -= j.volume;
+            if (cluster.finesVolume < 0.0) cluster.finesVolume = 0.0;
         }
     }
+    return waiting;
 }
 
 } // namespace clusterkernels

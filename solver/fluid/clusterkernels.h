@@ -4,15 +4,15 @@
 // its joints and the propagation of a cluster's pressure from its path out along upstream
 // joints.  Like the flow kernels each walks one chunk of the joint list and reads the rest
 // from a FlowContext; per-cluster sums go to rows owned by the calling thread, so no body
-// takes a lock except for the cluster's fines volume.
+// takes a lock.
 //
 // Path membership is read from FJoint::pathCluster, which FluidJoint::refreshPathClusters
 // copies from the clusters' path sets before the pass.
 
 #include "fluid/flowkernels.h"
 
-#include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace voduzavavedur {
 
@@ -30,17 +30,42 @@ void setClusterProppantIncrements(FJoint* const* joints, qsizetype first, qsizet
 // negative pressure drop unless the cluster is fully plugged.
 void setClusterJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c);
 
+// What one joint of the cluster does in a propagation pass.  The pass is split in two so that
+// its outcome does not depend on the thread count or on the order the chunks run in: the
+// parallel half reads only the state the joints had when the pass began and writes one move
+// per outer joint; applyPropagation then writes the moves back in the order of the joint ids.
+struct PropagationMove {
+    enum Kind : std::uint8_t {
+        Clear,  // no upstream joint: link cleared, pressure 0
+        Wait,   // the upstream joint has no pressure yet
+        Set     // pressure := pressure below
+    };
+    std::int64_t id = 0;  // the joint's id, the order of the write-back
+    FJoint* joint = nullptr;
+    FJoint* upstream = nullptr;  // the joint's upstream joint after the pass (Wait and Set)
+    FJoint* demoted = nullptr;   // a neighbour that stops being the fines front (the search)
+    double pressure = 0.0;       // Pa (Set)
+    Kind kind = Clear;
+    bool front = false;  // the search made the joint the fines front
+};
+
 // What one propagation pass shares between its chunks.
 struct PropagationRecord {
     Clust* cluster = nullptr;
-    double q = 0.0;                            // m3/s through the path
-    std::atomic<std::int64_t>* waiting = nullptr;  // joints whose upstream has no pressure yet
+    double q = 0.0;  // m3/s through the path
     // One per thread: path joints' volume, in fixed point so that the total does not depend on
     // how the joints were split among the threads.
     kavoro::Accumulator* threadVolumes = nullptr;
+    // One per thread: the moves of the outer joints that thread looked at.
+    std::vector<PropagationMove>* threadMoves = nullptr;
 };
+// Reads the pressures, upstream links and fines fronts as they were when the pass began and
+// writes nothing to any joint: the moves go to record.threadMoves[threadIndex].
 void propagateClusterPressure(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                               const PropagationRecord& record, int threadIndex);
+// Writes moves back in the order of the joints' ids (sorts moves), plugging fines front
+// joints while the cluster has fines left; returns the number of waiting joints.
+std::int64_t applyPropagation(std::vector<PropagationMove>& moves, Clust& cluster);
 
 // The upstream search of FJoint::findUpstreamFJoint over the node array of c.
 FJoint* findUpstream(const FJoint& joint, const Clust& cluster, bool& front, const FlowContext& c);

@@ -621,15 +621,12 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
         const bool carry = c.proppant != nullptr && !light && e1.volume != 0.0 && e2.volume != 0.0;
         if (carry) moved = proppantkernels::pipeTransport(p, c, mu, apertureBefore);
 
-        // The ends take the flow, the recomputed conductance sums and what the flow carries
-        // from the pipe's share.
+        // The ends take the flow and what the flow carries from the pipe's share.  The
+        // conductance sums that bound the fluid time step are the conductance pass's: the
+        // step runs that pass just before this one, and adding the recomputed conductances
+        // as well would count every pipe twice at each end and halve the step.
         share.flow = flow;
         std::uint32_t parts = PipeShare::kFlow;
-        if (recompute) {
-            share.conductance = p.conductance;
-            share.weighted = p.conductance * p.length;
-            parts |= PipeShare::kConductance;
-        }
         if (carry) {
             share.proppant = moved.proppant;
             share.fluid = moved.fluid;

@@ -335,31 +335,50 @@ double SBLattice::computeTimestep(const Global& global) {
                 }
             }
         });
-        // A spring's ends may lie in a zone another worker handles: the sums are taken under
-        // the nodes' locks.
-        runZoneLoop([&](ZoneSB& zone) {
-            if (!zone.isActive()) return;
-            for (ISpring* s : zone.getSprings()) {
-                auto* spring = static_cast<SpringSB*>(s);
-                if (spring->isInactive()) continue;
-                NodeSB* a = zone.gridNode(static_cast<unsigned>(spring->end1()));
-                NodeSB* b = zone.gridNode(static_cast<unsigned>(spring->end2()));
-                if (a == nullptr || b == nullptr || outOfMechanics(*a) || outOfMechanics(*b)) continue;
-                const double length = (referencePosition(*a) - referencePosition(*b)).mag();
-                const double kn =
-                    springNormalStiffness(rows, *spring, *a, *b, materials, constants, halfStiffness, length);
-                double kr = 0.0;
-                if (spring->faceArea() != 0.0 && spring->joint() == nullptr && !spring->broken()) {
-                    kr = 0.25 * length * length * kn;
-                    if (const FlatJoint* flat = spring->flatJoint()) kr += kn * flat->radius * flat->radius;
+        // A spring's ends may lie in a zone another worker handles.  The stiffnesses are
+        // computed zone by zone in parallel and added to the nodes afterwards on this thread,
+        // zone after zone and spring after spring, so that every node's sums are taken in the
+        // same order whatever the thread count.
+        struct SpringStiffness {
+            NodeSB* a;
+            NodeSB* b;
+            double kn;
+            double kr;
+        };
+        ZoneVector& zones = grid.zones();
+        std::vector<std::vector<SpringStiffness>> perZone(static_cast<std::size_t>(zones.size()));
+        zones.forEachZone(
+            [&](ZoneVector& z, ZoneVector::Position p, int, int) {
+                ZoneSB& zone = *z[p];
+                if (!zone.isActive()) return;
+                std::vector<SpringStiffness>& out = perZone[static_cast<std::size_t>(p)];
+                out.reserve(static_cast<std::size_t>(zone.getSprings().size()));
+                for (ISpring* s : zone.getSprings()) {
+                    auto* spring = static_cast<SpringSB*>(s);
+                    if (spring->isInactive()) continue;
+                    NodeSB* a = zone.gridNode(static_cast<unsigned>(spring->end1()));
+                    NodeSB* b = zone.gridNode(static_cast<unsigned>(spring->end2()));
+                    if (a == nullptr || b == nullptr || outOfMechanics(*a) || outOfMechanics(*b)) continue;
+                    const double length = (referencePosition(*a) - referencePosition(*b)).mag();
+                    const double kn =
+                        springNormalStiffness(rows, *spring, *a, *b, materials, constants, halfStiffness, length);
+                    double kr = 0.0;
+                    if (spring->faceArea() != 0.0 && spring->joint() == nullptr && !spring->broken()) {
+                        kr = 0.25 * length * length * kn;
+                        if (const FlatJoint* flat = spring->flatJoint()) kr += kn * flat->radius * flat->radius;
+                    }
+                    out.push_back({a, b, kn, kr});
                 }
-                for (NodeSB* node : {a, b}) {
-                    SpinLockGuard guard(node->lockWord());
-                    node->setStiffnessSum(node->stiffnessSum() + kn);
-                    node->setRotationalStiffnessSum(node->rotationalStiffnessSum() + kr);
+            },
+            0, 0);
+        for (const std::vector<SpringStiffness>& springs : perZone) {
+            for (const SpringStiffness& k : springs) {
+                for (NodeSB* node : {k.a, k.b}) {
+                    node->setStiffnessSum(node->stiffnessSum() + k.kn);
+                    node->setRotationalStiffnessSum(node->rotationalStiffnessSum() + k.kr);
                 }
             }
-        });
+        }
         // One slot per thread index; the minimum does not depend on which thread saw a node.
         const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
         std::vector<double> perThread((pool != nullptr ? pool->services().size() : 0) + 1, kNoTimestep);

@@ -12,6 +12,7 @@
 
 #include <QSet>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -311,11 +312,9 @@ TEST(FluidClusterKernels, PropagationLosesTheChannelDropButKeepsOnePercent) {
     EXPECT_EQ(waiting, 0);
     const double dropA = 12.0 * q * 1e-3 / (1.5e-4 * 1.5e-4) * 0.5 + 1e5;
     EXPECT_NEAR(a->pressure, 2e6 - dropA, 1e-6);
-    // b read a's pressure before or after a's update, depending on the chunk order.
+    // b follows the pressure a had when the pass began, not the one a takes in the pass.
     const double dropB = 12.0 * q * 1e-3 / (1e-4 * 1e-4) * 1.0;
-    EXPECT_TRUE(std::fabs(b->pressure - (1.5e6 - dropB)) < 1e-6 ||
-                std::fabs(b->pressure - (a->pressure - dropB)) < 1e-6)
-        << b->pressure;
+    EXPECT_NEAR(b->pressure, 1.5e6 - dropB, 1e-6);
     EXPECT_EQ(lone->pressure, 0.0);  // no upstream to be found
     EXPECT_EQ(lone->upstream, nullptr);
 
@@ -468,4 +467,136 @@ TEST(FluidClusterKernels, FinesPlugTheFrontJointAndMoveTheFrontUpstream) {
     m.net->runPropagateClusterPressure(c, q, waiting);
     EXPECT_TRUE(b->finesPlugged);
     EXPECT_EQ(c->finesVolume, 0.0);
+}
+
+TEST(FluidClusterKernels, FinesGoToTheFrontJointsInTheOrderOfTheirIds) {
+    // Two front joints behind the path, 4e-7 m3 each, and fines for one of them: the joint of
+    // the lower id plugs and takes all that is left, whatever thread looks at which joint.
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        fluidtest::PoolScope pool(threads);
+        FluidModel m;
+        Clust* c = addCluster(m, 2, {});
+        c->pressure = 2e6;
+        c->finesDropped = true;
+        c->finesVolume = 3e-7;
+        FJoint* p = m.addJoint(DVect(0.0), 1e-4);
+        FJoint* first = m.addJoint(DVect(0.5, 0.0, 0.0), 1e-4);
+        FJoint* second = m.addJoint(DVect(-0.5, 0.0, 0.0), 1e-4);
+        ASSERT_LT(first->id, second->id);
+        c->pathOneFJoints().insert(p);
+        p->pressure = 2e6;
+        for (FJoint* j : {first, second}) {
+            join(m, p, j);
+            j->upstream = p;
+            j->pathFront = true;
+            j->volume = 4e-7;
+        }
+        for (FJoint* j : {p, first, second}) j->setCluster(c);
+        std::int64_t waiting = 0;
+        m.net->runPropagateClusterPressure(c, 1e-6, waiting);
+        EXPECT_TRUE(first->finesPlugged);
+        EXPECT_FALSE(second->finesPlugged);
+        EXPECT_EQ(c->finesVolume, 0.0);
+    }
+}
+
+namespace {
+
+// What passes of the cluster pressure propagation leave on the cube network below, joint by
+// joint in list order, with the bits of every pressure.
+struct PropagationOutcome {
+    std::vector<std::uint64_t> pressures;
+    std::vector<std::int64_t> upstreams;  // the upstream joint's id, -1 without
+    std::vector<int> flags;               // 1 fines front, 2 plugged
+    std::vector<std::int64_t> waiting;    // per pass
+    std::vector<std::uint64_t> pathVolumes;
+    std::uint64_t finesLeft = 0;
+    bool operator==(const PropagationOutcome&) const = default;
+};
+
+// A cube of 10^3 joints 0.5 m apart, each joined to its six neighbours, all in one cluster
+// whose pressure path is the 2^3 joints at the centre; apertures and volumes vary from joint
+// to joint, and the cluster holds fines for about twenty joints.  passes passes run
+// with the given thread count.
+PropagationOutcome propagateOnCube(unsigned threads, int passes) {
+    fluidtest::PoolScope pool(threads);
+    FluidModel m;
+    Clust* c = addCluster(m, 2, {});
+    c->pressure = 3e6;
+    c->pressureDrop = 1e5;
+    c->finesDropped = true;
+    c->finesVolume = 2e-6;
+    constexpr int n = 10;
+    std::mt19937 rng(20261217);
+    std::uniform_real_distribution<double> spread(0.5, 1.5);
+    std::vector<FJoint*> joints;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            for (int k = 0; k < n; ++k) {
+                FJoint* x = m.addJoint(DVect(0.5 * i - 2.25, 0.5 * j - 2.25, 0.5 * k - 2.25), 1e-4 * spread(rng));
+                x->volume = 1e-7 * spread(rng);
+                joints.push_back(x);
+            }
+    const auto at = [&](int i, int j, int k) { return joints[static_cast<std::size_t>((i * n + j) * n + k)]; };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            for (int k = 0; k < n; ++k) {
+                if (i + 1 < n) join(m, at(i, j, k), at(i + 1, j, k));
+                if (j + 1 < n) join(m, at(i, j, k), at(i, j + 1, k));
+                if (k + 1 < n) join(m, at(i, j, k), at(i, j, k + 1));
+            }
+    for (FJoint* x : joints) x->setCluster(c);
+    for (int i : {n / 2 - 1, n / 2})
+        for (int j : {n / 2 - 1, n / 2})
+            for (int k : {n / 2 - 1, n / 2}) {
+                c->pathOneFJoints().insert(at(i, j, k));
+                at(i, j, k)->pressure = c->pressure;
+            }
+    PropagationOutcome outcome;
+    for (int pass = 0; pass < passes; ++pass) {
+        std::int64_t waiting = 0;
+        const double volume = m.net->runPropagateClusterPressure(c, 1e-5, waiting);
+        outcome.waiting.push_back(waiting);
+        outcome.pathVolumes.push_back(std::bit_cast<std::uint64_t>(volume));
+    }
+    for (const FJoint* x : joints) {
+        outcome.pressures.push_back(std::bit_cast<std::uint64_t>(x->pressure));
+        outcome.upstreams.push_back(x->upstream != nullptr ? x->upstream->id : -1);
+        outcome.flags.push_back((x->pathFront ? 1 : 0) + (x->finesPlugged ? 2 : 0));
+    }
+    outcome.finesLeft = std::bit_cast<std::uint64_t>(c->finesVolume);
+    return outcome;
+}
+
+} // namespace
+
+TEST(FluidClusterKernels, PropagationGivesTheSameBitsOnAnyThreadCount) {
+    constexpr int kPasses = 12;
+    const PropagationOutcome one = propagateOnCube(1, kPasses);
+    // The passes did something worth comparing: the pressure spread beyond the 24 joints
+    // beside the path, joints plugged, and the fines ran out on the way.
+    int pressurised = 0, linked = 0, plugged = 0;
+    for (std::size_t i = 0; i < one.pressures.size(); ++i) {
+        pressurised += std::bit_cast<double>(one.pressures[i]) > 0.0 ? 1 : 0;
+        linked += one.upstreams[i] >= 0 ? 1 : 0;
+        plugged += (one.flags[i] & 2) != 0 ? 1 : 0;
+    }
+    EXPECT_GT(pressurised, 24);
+    EXPECT_GT(linked, 24);
+    EXPECT_GT(plugged, 10);
+    EXPECT_EQ(std::bit_cast<double>(one.finesLeft), 0.0);
+    for (const unsigned threads : {3u, 8u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        // Several runs: a pass whose outcome hung on the threads' timing would differ in some.
+        for (int run = 0; run < 3; ++run) {
+            const PropagationOutcome many = propagateOnCube(threads, kPasses);
+            EXPECT_EQ(many.pressures, one.pressures);
+            EXPECT_EQ(many.upstreams, one.upstreams);
+            EXPECT_EQ(many.flags, one.flags);
+            EXPECT_EQ(many.waiting, one.waiting);
+            EXPECT_EQ(many.pathVolumes, one.pathVolumes);
+            EXPECT_EQ(many.finesLeft, one.finesLeft);
+        }
+    }
 }

@@ -77,6 +77,29 @@ TEST(FluidConductance, SetUpSumsConductancesAndHalfLengthsAtTheEnds) {
     EXPECT_DOUBLE_EQ(p.pipe->length, 0.8);
 }
 
+TEST(FluidConductance, AFullFlowStepCountsEachPipeOnceInTheTimeStep) {
+    // The passes of a full flow step in the model driver's order: the conductance pass, the
+    // pipe-flow pass that recomputes the conductances, then the time step.  Nothing changed
+    // since the set-up, so the step must be the one the set-up's conductance pass gives, and
+    // each end's sum must hold the pipe's conductance once.
+    PipePair p;
+    p.net->runClearConductanceSums();
+    p.net->runConductancePass();
+    p.net->computeFluidTimeStep();
+    const double alone = p.net->fTimeStep();
+    ASSERT_LT(alone, 1e20) << "the joints bound the step";
+
+    p.net->runClearConductanceSums();
+    p.net->runConductancePass();
+    p.net->runFlowPass(false, true);
+    for (const FJoint* end : {p.a, p.b}) {
+        EXPECT_NEAR(end->conductanceSum.toDouble(), p.pipe->conductance, 6e-20);
+        EXPECT_NEAR(end->weightedConductance.toDouble(), p.pipe->conductance * p.pipe->length, 6e-20);
+    }
+    p.net->computeFluidTimeStep();
+    EXPECT_EQ(p.net->fTimeStep(), alone);
+}
+
 TEST(FluidConductance, SlurryCorrectionsDivideTheConductance) {
     struct Case {
         int mode;

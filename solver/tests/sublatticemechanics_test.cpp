@@ -19,10 +19,15 @@
 #include "sublattice/springsb.h"
 #include "sublattice/zonesb.h"
 
+#include "fluidtesting.h"
+
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -504,6 +509,67 @@ TEST(SubLatticeTimestep, CriticalStepOfTheActiveZones) {
         EXPECT_NEAR(rig.sub.computeTimestep(rig.global), expected, 1e-9 * expected);
         EXPECT_NEAR(rig.node(rig.a).stiffnessSum(), 1.42e8, 1.0);
         EXPECT_NEAR(rig.node(rig.a).rotationalStiffnessSum(), 3.55e5, 1e-3);
+    }
+}
+
+namespace {
+
+// The stiffness sums of a sub-lattice of eight zones along x after the time-step computation
+// with the given thread count: the bits of every node's two sums and of the step.  Nodes on a
+// jittered grid, each joined to its neighbours along x, y and z by facets of varied area, so
+// that the nodes beside a zone face take springs of two zones.
+struct StiffnessBits {
+    std::vector<std::uint64_t> sums;
+    std::uint64_t step = 0;
+    bool operator==(const StiffnessBits&) const = default;
+};
+
+StiffnessBits stiffnessSumsWith(unsigned threads) {
+    fluidtest::PoolScope pool(threads);
+    constexpr int kZones = 8;
+    constexpr int nx = 8 * kZones, ny = 6, nz = 6;
+    Rig rig(kZones);
+    std::mt19937 rng(4711);
+    std::uniform_real_distribution<double> jitter(-0.02, 0.02);
+    std::uniform_real_distribution<double> area(0.002, 0.02);
+    std::vector<int> ids;
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            for (int k = 0; k < nz; ++k)
+                ids.push_back(rig.add(DVect((i + 0.5) / 8.0 + jitter(rng), (j + 0.5) / ny + jitter(rng),
+                                            (k + 0.5) / nz + jitter(rng))));
+    const auto at = [&](int i, int j, int k) { return ids[static_cast<std::size_t>((i * ny + j) * nz + k)]; };
+    const auto join = [&](int a, int b) {
+        rig.connect(a, b, area(rng), (rig.node(a).position() + rig.node(b).position()) * 0.5);
+    };
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            for (int k = 0; k < nz; ++k) {
+                if (i + 1 < nx) join(at(i, j, k), at(i + 1, j, k));
+                if (j + 1 < ny) join(at(i, j, k), at(i, j + 1, k));
+                if (k + 1 < nz) join(at(i, j, k), at(i, j, k + 1));
+            }
+    rig.switchOn({0, 1, 2, 3, 4, 5, 6, 7});
+    StiffnessBits bits;
+    bits.step = std::bit_cast<std::uint64_t>(rig.sub.computeTimestep(rig.global));
+    for (int id : ids) {
+        bits.sums.push_back(std::bit_cast<std::uint64_t>(rig.node(id).stiffnessSum()));
+        bits.sums.push_back(std::bit_cast<std::uint64_t>(rig.node(id).rotationalStiffnessSum()));
+    }
+    return bits;
+}
+
+} // namespace
+
+TEST(SubLatticeTimestep, StiffnessSumsAreTheSameOnAnyThreadCount) {
+    const StiffnessBits one = stiffnessSumsWith(1);
+    ASSERT_GT(std::bit_cast<double>(one.step), 0.0);
+    ASSERT_LT(std::bit_cast<double>(one.step), 1e20);
+    for (const unsigned threads : {3u, 8u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        // Several runs: sums taken in the order the threads happen to reach the nodes would
+        // differ in their last bits from run to run.
+        for (int run = 0; run < 4; ++run) EXPECT_TRUE(stiffnessSumsWith(threads) == one) << "run " << run;
     }
 }
 

@@ -100,6 +100,15 @@ Outcome pump(LatticeInterface& facade, ModelData& model, int nx, int ny) {
     for (const voduzavavedur::InjectionRate& r : rows) head->schedule->append(r);
     rows[1].initialProppantConcentration = 200.0;  // kg/m3
     rows[1].finalProppantConcentration = 400.0;
+    // The stage pressure moves by 1e-6 x E x (pumped less taken-up volume) / open volume at
+    // each balance, E the rock's 10 GPa.  At the wellbore's rate (3e-12 m3/s, 7e-17 m3 a step
+    // into some 3e-5 m3 of open clusters) the pumped fluid is lost beside the 1e-10 to 1e-9 m3
+    // by which the lattice's own settling changes the clusters' volume in a mechanical step,
+    // and the stage pressure falls to 0.  At 1e-4 m3/s (2e-9 m3 a step) it builds to some
+    // 60 Pa and pushes fluid and proppant from the inner joints into the outer ones, below
+    // the 100 Pa at which outer joints start to follow the cluster's pressure front.
+    rows[1].initialRate = 1e-4;  // m3/s
+    rows[1].finalRate = 5e-5;
     model.boreholes[0].injectionRates = rows;
 
     MPIDomainSimple* domain = nullptr;
@@ -132,12 +141,13 @@ TEST_F(SimplifiedPumping, ClusterSumsAndPressuresAreThoseOfOneProcess) {
     const Outcome many = pump(facade, split, nx, ny);
     facade.deleteMpi();
 
-    // The run is not empty: the second stage's bucket holds inner fluid and its clusters have
-    // inner and outer joints.
+    // The run is not empty: the second stage's bucket holds inner fluid, its pipes handed
+    // proppant to the inner joints, and its clusters have inner and outer joints.
     ASSERT_EQ(one.clusters.size(), 3u);
     ASSERT_EQ(one.stages.size(), 2u);
     const StageState& stage = one.stages[1];
     ASSERT_GT(stage.bucketVolume, 0.0);
+    ASSERT_NE(stage.placed, 0.0) << "the clusters' pipes carried proppant to the inner joints";
     int inner = 0, outer = 0;
     for (const auto& [id, state] : one.joints)
         if (state.cluster > 0) ++(state.inner ? inner : outer);
