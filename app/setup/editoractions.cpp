@@ -1,13 +1,18 @@
-// The model manager's slots that open the item dialogs of the Edit menu.  Each dialog edits
-// the program's one model description in place, so none opens while a run holds the model.
+// The model manager's slots that open the item and rock-mass tables of the Resources menu and
+// the tool bar.  Each dialog edits the program's one model description in place, with the
+// main window as parent so that the window hears of a changed table; none opens while a run
+// holds the model.
 #include "modelmanager.h"
 
 #include "appglobals.h"
 #include "zvmainwindow.h"
 
+#include "conductivitycurvesdlg.h"
 #include "editclusterdesigndlg.h"
+#include "editfluiddlg.h"
 #include "editpumpingscheduledlg.h"
 #include "editresourcestagedlg.h"
+#include "editrockdlg.h"
 #include "gravik005_64/dialogservice.h"
 #include "modeldata/modeldata.h"
 
@@ -20,25 +25,19 @@ bool modelFree(const ModelManager& manager, QWidget* parent) {
     return false;
 }
 
+template <class Dialog>
+void runEditor(const ModelManager& manager, QWidget* parent) {
+    if (!modelFree(manager, parent)) return;
+    voduzavavedur::ModelData& model = globalModelData();
+    Dialog dialog(&model, model.useFieldUnits, parent);
+    dialog.exec();
+}
+
 } // namespace
 
-void ModelManager::editPumpingSchedule() {
-    if (!modelFree(*this, mainWindow_)) return;
-    voduzavavedur::ModelData& model = globalModelData();
-    EditPumpingScheduleDlg dialog(&model, model.useFieldUnits, mainWindow_);
-    dialog.exec();
-}
-
-void ModelManager::editClusterDesign() {
-    if (!modelFree(*this, mainWindow_)) return;
-    voduzavavedur::ModelData& model = globalModelData();
-    EditClusterDesignDlg dialog(&model, model.useFieldUnits, mainWindow_);
-    dialog.exec();
-}
-
-void ModelManager::editResourceStageDesign() {
-    if (!modelFree(*this, mainWindow_)) return;
-    voduzavavedur::ModelData& model = globalModelData();
-    EditResourceStageDlg dialog(&model, model.useFieldUnits, mainWindow_);
-    dialog.exec();
-}
+void ModelManager::editPumpingSchedule() { runEditor<EditPumpingScheduleDlg>(*this, mainWindow_); }
+void ModelManager::editClusterDesign() { runEditor<EditClusterDesignDlg>(*this, mainWindow_); }
+void ModelManager::editResourceStageDesign() { runEditor<EditResourceStageDlg>(*this, mainWindow_); }
+void ModelManager::editRock() { runEditor<EditRockDlg>(*this, mainWindow_); }
+void ModelManager::editFluid() { runEditor<EditFluidDlg>(*this, mainWindow_); }
+void ModelManager::editConductivityCurves() { runEditor<ConductivityCurvesDlg>(*this, mainWindow_); }

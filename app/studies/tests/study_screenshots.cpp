@@ -3,6 +3,7 @@
 // the results and the merge-file choice, on the small cube with a study of its own.  Each
 // image is checked to have its widget's size and more than one colour; the exit status says
 // whether all of them passed.
+#include "guitesting.h"
 #include "studytesting.h"
 
 #include "importdxfitemsdlg.h"
@@ -30,27 +31,9 @@ namespace {
 
 int failures = 0;
 
+// Each image through the shared check; the widget is hidden again for the next one.
 void shoot(QWidget* widget, const QString& folder, const QString& name) {
-    widget->show();
-    widget->raise();
-    widget->activateWindow();
-    setuptest::waitFor([] { return false; }, 200);
-    const QPixmap pixmap = widget->grab();
-    const QImage image = pixmap.toImage();
-    const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
-    QStringList problems;
-    if (!image.save(file)) problems << QStringLiteral("not written");
-    if (image.size() != widget->size() * pixmap.devicePixelRatio()) problems << QStringLiteral("size differs from the widget's");
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height() && colours.size() < 2; y += 3)
-        for (int x = 0; x < image.width() && colours.size() < 2; x += 3) colours.insert(image.pixel(x, y));
-    if (colours.size() < 2) problems << QStringLiteral("a single colour");
-    if (problems.isEmpty()) {
-        std::printf("%s: %dx%d\n", qPrintable(file), image.width(), image.height());
-    } else {
-        ++failures;
-        std::printf("%s: FAILED (%s)\n", qPrintable(file), qPrintable(problems.join(QStringLiteral(", "))));
-    }
+    if (!fraxotest::shoot(widget, folder, name)) ++failures;
     widget->hide();
 }
 
