@@ -6,6 +6,7 @@
 
 #include "driver/global.h"
 #include "driver/materialtable.h"
+#include "lattice/flatjoint.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
@@ -25,6 +26,7 @@
 using kavoro::Accumulator;
 using kavoro::DVect;
 using kavoro::ThreadPool;
+using voduzavavedur::FlatJoint;
 using voduzavavedur::Global;
 using voduzavavedur::JointProp;
 using voduzavavedur::Lattice;
@@ -72,8 +74,9 @@ struct Grid {
     Lattice* lattice = nullptr;
     JointProp* joint = nullptr;
 
-    // With reversed, the springs stand in the list in the reverse order of their ids.
-    explicit Grid(bool reversed = false) {
+    // With reversed, the springs stand in the list in the reverse order of their ids; with
+    // flatJoints, every thirteenth spring carries a flat joint of four bonded contacts.
+    explicit Grid(bool reversed = false, bool flatJoints = false) {
         global = std::make_unique<Global>(nullptr);
         global->setResolution(kResolution);
         global->values().gravity = 0.0;
@@ -119,6 +122,18 @@ struct Grid {
                         const bool flip = (id % 2) != 0;
                         addSpring(id++, flip ? index(x2, y2, z2) : index(x, y, z), flip ? index(x, y, z) : index(x2, y2, z2));
                     }
+        if (flatJoints) {
+            for (SpringML* spring : lattice->getSprings()) {
+                if (spring->getId() % 13 != 6) continue;
+                auto* flat = new FlatJoint(4);
+                for (int c = 0; c < 4; ++c) {
+                    const double y = c < 2 ? 0.02 : -0.02;
+                    flat->contacts[static_cast<std::size_t>(c)].arm1 = DVect(-0.1, y, 0.01 * c);
+                    flat->contacts[static_cast<std::size_t>(c)].arm2 = DVect(0.1, y, -0.01 * c);
+                }
+                spring->setFlatJoint(flat);
+            }
+        }
         if (reversed) {
             auto& list = lattice->getSprings().elements();
             std::reverse(list.begin(), list.end());
@@ -239,6 +254,47 @@ TEST(SpringForceGather, NodeSumsDoNotDependOnTheOrderOfTheSpringList) {
     for (std::size_t n = 0; n < forward.listOrderSums.size(); ++n)
         if (forward.listOrderSums[n] != reversed.listOrderSums[n]) ++differing;
     ASSERT_GT(differing, 0) << "the fixture's sums do not depend on their order";
+}
+
+TEST(SpringForceGather, NodeSumsAgreeWithTheExactSumsOfEveryTerm) {
+    // The deterministic mode adds every term to the node's accumulators exactly, under the
+    // node's lock; the normal mode sums a node's terms in doubles.  Over intact, joint,
+    // flat-joint and inactive springs the two must give the same forces and moments up to the
+    // rounding of a few doubles.
+    struct Outcome {
+        std::vector<DVect> forces;
+        std::vector<DVect> moments;
+        int flatJoints = 0;
+    };
+    const auto run = [](Accumulator::Config::AccumulationMode mode) {
+        AccumulatorConfigScope restore;
+        Accumulator::config_.mode = mode;
+        PoolScope pool(4);
+        Grid g(false, true);
+        for (int step = 0; step < 3; ++step) g.lattice->forceDisplacement(*g.global, false, false, false);
+        Outcome o;
+        for (const Node* node : g.lattice->getNodes()) {
+            o.forces.push_back(node->forceValue());
+            o.moments.push_back(node->momentValue());
+        }
+        for (const SpringML* s : g.lattice->getSprings())
+            if (s->flatJoint() != nullptr && !s->isInactive()) ++o.flatJoints;
+        return o;
+    };
+    const Outcome exact = run(Accumulator::Config::Deterministic);
+    const Outcome summed = run(Accumulator::Config::Normal);
+    ASSERT_GT(exact.flatJoints, 20);
+    double scale = 0.0;
+    for (const DVect& f : exact.forces) scale = std::max(scale, f.mag());
+    ASSERT_GT(scale, 0.0) << "the grid must load its nodes";
+    ASSERT_EQ(exact.forces.size(), summed.forces.size());
+    for (std::size_t n = 0; n < exact.forces.size(); ++n) {
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(summed.forces[n][a], exact.forces[n][a], 1e-12 * scale) << "node " << n << " axis " << a;
+            EXPECT_NEAR(summed.moments[n][a], exact.moments[n][a], 1e-12 * scale * kResolution)
+                << "node " << n << " axis " << a;
+        }
+    }
 }
 
 TEST(SpringForceGather, ForcesFollowSpringsMovedAddedOrSwitchedOff) {
