@@ -69,6 +69,14 @@ inline void prefetchEnds(const SpringML& spring, const NodeArray& nodes) {
     }
 }
 
+// Asks for every cache line of spring: the step reads members from its first line to its
+// last, and its end indices may straddle two lines.
+inline void prefetchSpring(const SpringML* spring) {
+    const char* bytes = reinterpret_cast<const char*>(spring);
+    for (std::size_t offset = 0; offset < sizeof(SpringML); offset += 64) __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + sizeof(SpringML) - 1);
+}
+
 } // namespace
 
 void Lattice::updateSpringChunk(const Global& global, SpringList::Position first, SpringList::Position end,
@@ -84,7 +92,7 @@ void Lattice::updateSpringChunk(const Global& global, SpringList::Position first
         SpringML* spring = springs_[i];
         // The spring twice as far ahead is fetched first, so that its end indices are at hand
         // when its nodes are asked for.
-        if (i + 2 * kPrefetchDistance < end) __builtin_prefetch(springs_[i + 2 * kPrefetchDistance]);
+        if (i + 2 * kPrefetchDistance < end) prefetchSpring(springs_[i + 2 * kPrefetchDistance]);
         if (i + kPrefetchDistance < end) prefetchEnds(*springs_[i + kPrefetchDistance], nodes_);
         // A spring that applies nothing this step leaves its slot empty.
         if (gather != nullptr) gather->clearSlot(i);
