@@ -1,28 +1,92 @@
-// The force-displacement phase of a mechanical step: springs updated per second on a block of
-// the built-in brick joined by distance (about 1.2 10^6 springs), on one thread and on every
-// hardware thread.  Building the block is left out of the timing; the nodes carry a uniform
-// stretch rate so that every spring's force changes, but no spring comes near its strength.
-// The second argument runs the step in strength-capping mode (an elastic run).
+// The force-displacement phase of a mechanical step, alone and followed by the motion step:
+// springs updated per second on a block of the built-in brick joined by distance, on one
+// thread and on every core the process may run on (taskset narrows them).  Building the
+// block is left out of the timing; the nodes carry a uniform stretch rate so that every
+// spring's force changes, but no spring comes near its strength.
+//
+//   BM_ForceDisplacement/threads/elastic     the 1.3 10^6-spring block; elastic 1 runs the step
+//                                            in strength-capping mode (an elastic run)
+//   BM_MechanicalStep/threads/block/kind     force-displacement plus motion; block 0 is the
+//                                            1.3 10^6-spring block, 1 a block of about 10^7
+//                                            springs; kind 0 intact rock, 1 every spring
+//                                            crossing a joint, 2 every spring a flat joint
+//
+// bytes_per_spring is the growth of the process's resident size (/proc/self/statm) from
+// before the block was built to after its first step, over the block's springs: nodes,
+// springs, every index and list the step keeps.  Only the first lattice built in the process
+// shows it (a later one reuses the memory of those before), so select one case alone, e.g.
+// --benchmark_filter=BM_MechanicalStep/1/0/0, for this figure.
 #include "brickblock.h"
 #include "driver/global.h"
+#include "lattice/flatjoint.h"
+#include "lattice/jointprop.h"
 #include "lattice/lattice.h"
+#include "lattice/spring.h"
 #include "pelmar005_64/threadpool.h"
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <utility>
 #include <thread>
 
 using kavoro::DVect;
 using kavoro::ThreadPool;
+using voduzavavedur::FlatJoint;
 using voduzavavedur::Global;
+using voduzavavedur::JointProp;
 using voduzavavedur::Lattice;
 
 namespace {
 
-// A 10 x 10 x 15 m block (about 2.4 10^5 nodes) joined by distance, with one material.
-Lattice* buildBlock(Global& g) {
-    return benchblock::buildBrickBlock(g, DVect(0, 0, 0), DVect(10, 10, 15), DVect(1, 1, 1), DVect(1, 1, 1.5));
+// A 10 x 10 x 15 m block (about 2.4 10^5 nodes, 1.3 10^6 springs), or a 20 x 20 x 28.5 m
+// one (about 10^7 springs), joined by distance, with one material.
+Lattice* buildBlock(Global& g, bool large) {
+    const DVect hi = large ? DVect(20, 20, 28.5) : DVect(10, 10, 15);
+    return benchblock::buildBrickBlock(g, DVect(0, 0, 0), hi, DVect(1, 1, 1), DVect(1, 1, 1.5));
+}
+
+// The process's resident size in bytes, 0 when it cannot be read.
+double residentBytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr) return 0.0;
+    long size = 0;
+    long resident = 0;
+    const int read = std::fscanf(f, "%ld %ld", &size, &resident);
+    std::fclose(f);
+    return read == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) : 0.0;
+}
+
+// Makes every spring of the lattice cross one joint (kind 1) or carry a flat joint of four
+// bonded contacts (kind 2), strong enough that none breaks.
+void giveJoints(Lattice& lattice, int kind) {
+    auto& springs = lattice.getSprings();
+    if (kind == 1) {
+        auto* joint = new JointProp;
+        joint->normal = DVect(0, 0, 1);
+        joint->frictionAngle = 0.6;
+        joint->cohesion = 1e12;
+        joint->tensileStrength = 1e12;
+        lattice.jointProps().push_back(joint);
+        for (qsizetype i = 0; i < springs.size(); ++i)
+            springs[i]->setJoint(joint, 0.0, 1e10, 4e9, false, 0.0, true, false);
+    } else if (kind == 2) {
+        for (qsizetype i = 0; i < springs.size(); ++i) {
+            auto* flat = new FlatJoint(4);
+            for (int c = 0; c < 4; ++c) {
+                const double y = c < 2 ? 0.02 : -0.02;
+                flat->contacts[static_cast<std::size_t>(c)].arm1 = DVect(-0.1, y, 0);
+                flat->contacts[static_cast<std::size_t>(c)].arm2 = DVect(0.1, y, 0);
+            }
+            springs[i]->setFlatJoint(flat);
+        }
+    }
 }
 
 void BM_ForceDisplacement(benchmark::State& state) {
@@ -32,7 +96,7 @@ void BM_ForceDisplacement(benchmark::State& state) {
     ThreadPool::global_ = pool.get();
     {
         Global g(nullptr);
-        Lattice* lattice = buildBlock(g);
+        Lattice* lattice = buildBlock(g, false);
         g.values().elasticOnly = state.range(1) != 0;
         std::int64_t springs = 0;
         for (auto _ : state) {
@@ -46,10 +110,67 @@ void BM_ForceDisplacement(benchmark::State& state) {
     ThreadPool::global_ = saved;
 }
 
+void BM_MechanicalStep(benchmark::State& state) {
+    ThreadPool* saved = ThreadPool::global_;
+    const auto threads = static_cast<unsigned>(state.range(0));
+    std::unique_ptr<ThreadPool> pool(new ThreadPool(nullptr, threads));
+    ThreadPool::global_ = pool.get();
+    {
+        // Only the first lattice of the process shows its size: the next one reuses the pool
+        // memory its predecessor left, so the figure of the first build is kept per case.
+        static std::map<std::pair<long, long>, double> bytesPerSpring;
+        static bool first = true;
+        const double before = residentBytes();
+        Global g(nullptr);
+        Lattice* lattice = buildBlock(g, state.range(1) != 0);
+        giveJoints(*lattice, static_cast<int>(state.range(2)));
+        lattice->forceDisplacement(g, false, false, false);
+        lattice->motion(g);
+        const double after = residentBytes();
+        if (first) bytesPerSpring[{state.range(1), state.range(2)}] = (after - before) / double(lattice->getSpringCount());
+        first = false;
+        std::int64_t springs = 0;
+        for (auto _ : state) {
+            lattice->forceDisplacement(g, false, false, false);
+            lattice->motion(g);
+            springs += lattice->getSpringCount();
+        }
+        state.SetItemsProcessed(springs);
+        state.counters["springs"] = lattice->getSpringCount();
+        state.counters["broken"] = lattice->getCounter();
+        const auto measured = bytesPerSpring.find({state.range(1), state.range(2)});
+        if (measured != bytesPerSpring.end()) state.counters["bytes_per_spring"] = measured->second;
+        state.counters["nodes"] = lattice->getNodeCount();
+    }
+    ThreadPool::global_ = saved;
+}
+
+// The cores this process may run on (taskset narrows them), at least one.
+long usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) return static_cast<long>(std::thread::hardware_concurrency());
+    return std::max(1L, static_cast<long>(CPU_COUNT(&set)));
+}
+
+const long kAllThreads = usableCores();
+
 BENCHMARK(BM_ForceDisplacement)
     ->Args({1, 0})
     ->Args({1, 1})
-    ->Args({static_cast<long>(std::thread::hardware_concurrency()), 0})
+    ->Args({kAllThreads, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_MechanicalStep)
+    ->Args({1, 0, 0})
+    ->Args({kAllThreads, 0, 0})
+    ->Args({1, 0, 1})
+    ->Args({kAllThreads, 0, 1})
+    ->Args({1, 0, 2})
+    ->Args({kAllThreads, 0, 2})
+    ->Args({1, 1, 0})
+    ->Args({kAllThreads, 1, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -10,6 +10,7 @@
 #include "lattice/node.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
+#include "lattice/springforcegather.h"
 #include "lattice/springkernels.h"
 #include "mpi/idomainintercomm.h"
 #include "ostrel005_64/exception.h"
@@ -49,6 +50,33 @@ void pollGui() {
     if (LatticeInterface::me_ != nullptr) (void)LatticeInterface::me_->checkGuiEvents();
 }
 
+// Springs ahead of the current one whose end nodes are fetched into the cache: far enough
+// for the fetch to arrive, near enough for the lines to stay.
+constexpr SpringList::Position kPrefetchDistance = 8;
+
+// Asks for the cache lines of spring's end nodes that setting the spring up reads (flags and
+// material, then position, velocity and angular velocity), so that their latency overlaps the
+// springs before it.
+inline void prefetchEnds(const SpringML& spring, const NodeArray& nodes) {
+    const NodeArray::Position count = nodes.size();
+    for (const std::int64_t index : {spring.end1(), spring.end2()}) {
+        if (index < 0 || index >= count) continue;
+        const Node* node = nodes[static_cast<NodeArray::Position>(index)];
+        if (node == nullptr) continue;
+        __builtin_prefetch(&node->Node::getFlags());
+        __builtin_prefetch(&node->position());
+        __builtin_prefetch(&node->angularVelocity());
+    }
+}
+
+// Asks for every cache line of spring: the step reads members from its first line to its
+// last, and its end indices may straddle two lines.
+inline void prefetchSpring(const SpringML* spring) {
+    const char* bytes = reinterpret_cast<const char*>(spring);
+    for (std::size_t offset = 0; offset < sizeof(SpringML); offset += 64) __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + sizeof(SpringML) - 1);
+}
+
 } // namespace
 
 void Lattice::updateSpringChunk(const Global& global, SpringList::Position first, SpringList::Position end,
@@ -58,11 +86,19 @@ void Lattice::updateSpringChunk(const Global& global, SpringList::Position first
     const std::vector<MaterialRecord>& materials = global.materials();
     BrokenSpringList* list = &broken[static_cast<std::size_t>(threadIndex)];
 
+    SpringForceGather* gather = activeForceGather_;
     SpringMechRecord record = springRecordBase(global, threadIndex);
     for (SpringList::Position i = first; i < end; ++i) {
         SpringML* spring = springs_[i];
+        // The spring twice as far ahead is fetched first, so that its end indices are at hand
+        // when its nodes are asked for.
+        if (i + 2 * kPrefetchDistance < end) prefetchSpring(springs_[i + 2 * kPrefetchDistance]);
+        if (i + kPrefetchDistance < end) prefetchEnds(*springs_[i + kPrefetchDistance], nodes_);
+        // A spring that applies nothing this step leaves its slot empty.
+        if (gather != nullptr) gather->clearSlot(i);
         if (spring->isInactive()) continue;
         record.spring = spring;
+        record.position = i;
         if (!setUpSpring(record, materials, constants, resolution)) continue;
         if (spring->isInactive()) continue;
 
@@ -116,6 +152,19 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     jointKernelSettings_.refresh(&global, fluidNetwork_);
     eventsMerged_ = false;
 
+    // In the normal accumulation mode springs write their forces into slots that the nodes sum
+    // in a fixed order afterwards, so the spring loop takes no lock; the other modes keep the
+    // exact sums of every term under the node locks.
+    const bool sumByNode = kavoro::Accumulator::config_.mode == kavoro::Accumulator::Config::Normal;
+    if (sumByNode && !forceGather_) forceGather_ = std::make_unique<SpringForceGather>();
+    activeForceGather_ =
+        sumByNode && forceGather_->beginStep(springs_, nodes_, rotationalDof_) ? forceGather_.get() : nullptr;
+    // Whatever leaves the step, later force applications go to the nodes again.
+    struct GatherReset {
+        SpringForceGather*& active;
+        ~GatherReset() { active = nullptr; }
+    } gatherReset{activeForceGather_};
+
     std::vector<BrokenSpringList> broken(threads);
     pendingCrackJoints_.resize(threads);
     springs_.runParallel([this, &global, &broken](SpringList::Position first, SpringList::Position end, int index,
@@ -160,6 +209,12 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     maxSpringCandidates_ = std::max(maxSpringCandidates_, candidateCount);
     maxLatencyListSize_ = std::max(maxLatencyListSize_, latencyCount);
     kavoro::Timer::stop(breakageTimer());
+
+    // Every force of the step is in its slot now, the candidates' included.
+    if (SpringForceGather* gather = activeForceGather_) {
+        activeForceGather_ = nullptr;
+        gather->gather(nodes_, springs_, [this](const SpringML& spring) { return breakOrderId(spring); });
+    }
 
     // An event swallowed by a later break lives on in that break's event only.
     if (global.microseismicityActive() && eventsMerged_) {

@@ -1,4 +1,5 @@
 #include "lattice/lattice.h"
+#include "lattice/springforcegather.h"
 #include "mpi/mpicheck.h"
 
 #include "facade/aevents.h"

@@ -65,6 +65,7 @@ class JointSetStat;
 class ModelData;
 class Seam;
 class SpringData;
+class SpringForceGather;
 struct RegionFill;
 struct ResolutionSpecification;
 struct LatticeBlockHooks;
@@ -681,7 +682,9 @@ public:
     void updateCrackWithFluidJoint(SpringMechRecord& record, FJoint& fluid, double dt, double increment,
                                    double pressureArea, double thermalOpening);
     // Stores the record's force in its spring and adds it and its moments to the end nodes
-    // under their locks; does nothing for an inactive spring.
+    // under their locks; does nothing for an inactive spring.  Inside a force-displacement
+    // step that sums forces by node (the normal accumulation mode), a record visited by that
+    // step writes the spring's slot instead, which the nodes sum after the breakage decision.
     void applySpringForces(SpringMechRecord& record);
 
     // ---- Force-displacement phase ----
@@ -1046,6 +1049,11 @@ private:
     MotionControls motionControls_;
     StepFlags stepFlags_;
     JointKernelSettings jointKernelSettings_;
+    // The spring force slots and node incidence rows of the force-displacement step, kept
+    // across steps; null until the first step that sums by node.
+    std::unique_ptr<SpringForceGather> forceGather_;
+    // forceGather_ while a force-displacement step fills its slots, else null.
+    SpringForceGather* activeForceGather_ = nullptr;
     std::atomic<int> permeableJointCount_{0};
     std::array<int, 4> stimulatedAreaLocks_{};  // one per total of stimulatedAreas_
     int tensionTallyLock_ = 0;                  // guards microcrackAreaHistoryA_

@@ -13,6 +13,7 @@
 #include "lattice/node.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
+#include "lattice/springforcegather.h"
 
 namespace voduzavavedur {
 
@@ -221,9 +222,32 @@ void Lattice::applySpringForces(SpringMechRecord& record) {
     Node* end1 = nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
     Node* end2 = nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())];
 
-    // Each node is locked on its own, never both at once, so no lock order is needed.  The
-    // accumulators sum exactly, so the totals do not depend on which thread comes first.
-    if (spring.flatJoint() != nullptr) {
+    SpringForceGather* gather = record.position >= 0 ? activeForceGather_ : nullptr;
+    if (gather != nullptr) {
+        // The spring's slot holds the force on end 2 (end 1 takes its negative); a flat joint
+        // builds its two end forces as exact negatives of each other.
+        const bool moments = gather->moments();
+        if (spring.flatJoint() != nullptr) {
+            gather->store(record.position, spring.getNode1Index(), spring.getNode2Index(), record.forceOnNode2,
+                          moments ? record.momentOnNode1 : kavoro::DVect(),
+                          moments ? record.momentOnNode2 : kavoro::DVect());
+        } else {
+            const kavoro::DVect force = record.normal * record.normalForce + record.shearForce;
+            spring.force() = force;
+            if (moments) {
+                const bool contactArms = spring.faceArea() != 0.0 && !spring.broken() && spring.joint() == nullptr;
+                const kavoro::DVect& arm1 = contactArms ? record.contactArm1 : record.leverArm;
+                const kavoro::DVect& arm2 = contactArms ? record.contactArm2 : record.leverArm;
+                gather->store(record.position, spring.getNode1Index(), spring.getNode2Index(), force,
+                              arm1.cross(force), arm2.cross(force));
+            } else {
+                gather->store(record.position, spring.getNode1Index(), spring.getNode2Index(), force,
+                              kavoro::DVect(), kavoro::DVect());
+            }
+        }
+    } else if (spring.flatJoint() != nullptr) {
+        // Each node is locked on its own, never both at once, so no lock order is needed.  The
+        // accumulators sum exactly, so the totals do not depend on which thread comes first.
         {
             SpinLockGuard guard(end1->lockWord());
             end1->accumulateForce(record.forceOnNode1);

@@ -17,6 +17,7 @@ class Node;
 // read by Lattice::applySpringForces) of one spring visit.  Reused for every spring of a chunk.
 struct SpringMechRecord {
     SpringML* spring = nullptr;           // borrowed: the spring list owns it
+    qsizetype position = -1;              // of spring in the lattice's spring list; -1 unknown
     int threadIndex = 0;                  // selects the thread's broken list and cluster row
     double area = 0.0;                    // m2, cross-section of the spring
     double normalStiffness = 0.0;         // N/m, kn

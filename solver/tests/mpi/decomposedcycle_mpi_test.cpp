@@ -1,6 +1,7 @@
 // One model run decomposed over the processes against the same model in one process: a small
 // block pulled apart must break the same springs and leave every node where one process leaves
-// it, exactly, since node force sums are fixed-point and ghosts take their owners' sums.
+// it, exactly, since every node sums its springs' forces in the order of their global ids and
+// ghosts take their owners' sums.
 
 #include "../smallblock.h"
 

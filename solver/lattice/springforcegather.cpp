@@ -1,0 +1,131 @@
+#include "lattice/springforcegather.h"
+
+#include "lattice/latticecontainers.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "pelmar005_64/accumulator.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace voduzavavedur {
+
+namespace {
+
+constexpr std::uint32_t kNoNode = std::numeric_limits<std::uint32_t>::max();
+// Rows between the one summed and the one whose slots are fetched into the cache.
+constexpr qsizetype kRowsAhead = 6;
+
+} // namespace
+
+bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& nodes, bool moments) {
+    const qsizetype springCount = springs.size();
+    // Entries hold twice the spring position, and ends must stay below the sentinel.
+    if (springCount >= qsizetype(std::numeric_limits<std::uint32_t>::max() / 2) ||
+        nodes.size() >= qsizetype(kNoNode))
+        return false;
+    const auto n = static_cast<std::size_t>(springCount);
+    if (ends_.size() != 2 * n || rowStart_.size() != static_cast<std::size_t>(nodes.size()) + 1)
+        stale_.store(true, std::memory_order_relaxed);
+    if (ends_.size() != 2 * n) ends_.assign(2 * n, kNoNode);
+    moments_ = moments;
+    force_.resize(3 * n);
+    moment_.resize(moments ? 6 * n : 0);
+    return true;
+}
+
+std::size_t SpringForceGather::bytes() const {
+    return force_.capacity() * sizeof(double) + moment_.capacity() * sizeof(double) +
+           (ends_.capacity() + rowStart_.capacity() + entries_.capacity()) * sizeof(std::uint32_t);
+}
+
+void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey) {
+    const qsizetype springCount = springs.size();
+    const qsizetype nodeCount = nodes.size();
+    const auto n = static_cast<std::size_t>(springCount);
+    ends_.assign(2 * n, kNoNode);
+    rowStart_.assign(static_cast<std::size_t>(nodeCount) + 1, 0);
+    for (qsizetype i = 0; i < springCount; ++i) {
+        const SpringML* spring = springs[i];
+        if (spring == nullptr) continue;
+        const std::int64_t e[2] = {spring->getNode1Index(), spring->getNode2Index()};
+        for (int k = 0; k < 2; ++k) {
+            if (e[k] < 0 || e[k] >= nodeCount) continue;
+            ends_[2 * static_cast<std::size_t>(i) + k] = static_cast<std::uint32_t>(e[k]);
+            ++rowStart_[static_cast<std::size_t>(e[k]) + 1];
+        }
+    }
+    for (std::size_t r = 1; r < rowStart_.size(); ++r) rowStart_[r] += rowStart_[r - 1];
+    entries_.resize(rowStart_.back());
+    entries_.shrink_to_fit();
+    std::vector<std::uint32_t> next(rowStart_.begin(), rowStart_.end() - 1);
+    for (std::size_t e = 0; e < 2 * n; ++e)
+        if (ends_[e] != kNoNode) entries_[next[ends_[e]]++] = static_cast<std::uint32_t>(e);
+    std::vector<std::int64_t> keys(n, 0);
+    for (qsizetype i = 0; i < springCount; ++i)
+        if (springs[i] != nullptr) keys[static_cast<std::size_t>(i)] = orderKey(*springs[i]);
+    // A spring joining a node to itself comes twice, end 1 first.
+    const auto before = [&keys](std::uint32_t a, std::uint32_t b) {
+        const std::int64_t ka = keys[a >> 1];
+        const std::int64_t kb = keys[b >> 1];
+        return ka != kb ? ka < kb : a < b;
+    };
+    for (std::size_t r = 0; r + 1 < rowStart_.size(); ++r)
+        std::sort(entries_.begin() + rowStart_[r], entries_.begin() + rowStart_[r + 1], before);
+    stale_.store(false, std::memory_order_relaxed);
+}
+
+void SpringForceGather::gather(NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey) {
+    if (stale()) rebuild(nodes, springs, orderKey);
+    const double* force = force_.data();
+    const double* moment = moments_ ? moment_.data() : nullptr;
+    const std::uint32_t* rowStart = rowStart_.data();
+    const std::uint32_t* entries = entries_.data();
+    Node* const* nodeData = nodes.data();
+    nodes.runParallel([=](qsizetype first, qsizetype end) {
+        for (qsizetype r = first; r < end; ++r) {
+            // The slots of a node's springs lie apart in memory: ask for those of a row ahead
+            // so that their latency overlaps the rows before it.
+            if (r + kRowsAhead < end) {
+                for (std::uint32_t k = rowStart[r + kRowsAhead]; k < rowStart[r + kRowsAhead + 1]; ++k) {
+                    const std::size_t spring = entries[k] >> 1;
+                    __builtin_prefetch(force + 3 * spring);
+                    if (moment != nullptr) __builtin_prefetch(moment + 6 * spring + 3 * (entries[k] & 1));
+                }
+            }
+            Node* node = nodeData[r];
+            const std::uint32_t begin = rowStart[r];
+            const std::uint32_t stop = rowStart[r + 1];
+            if (node == nullptr || begin == stop) continue;
+            double f[3] = {0.0, 0.0, 0.0};
+            for (std::uint32_t k = begin; k < stop; ++k) {
+                const std::uint32_t e = entries[k];
+                const double* s = force + 3 * static_cast<std::size_t>(e >> 1);
+                // End 2 takes the slot's force, end 1 its negative.
+                if ((e & 1) != 0) {
+                    f[0] += s[0];
+                    f[1] += s[1];
+                    f[2] += s[2];
+                } else {
+                    f[0] -= s[0];
+                    f[1] -= s[1];
+                    f[2] -= s[2];
+                }
+            }
+            node->accumulateForce(kavoro::DVect(f[0], f[1], f[2]));
+            if (moment == nullptr) continue;
+            double m[3] = {0.0, 0.0, 0.0};
+            for (std::uint32_t k = begin; k < stop; ++k) {
+                const std::uint32_t e = entries[k];
+                // Six per spring: end 1's moment first, then end 2's.
+                const double* s = moment + 6 * static_cast<std::size_t>(e >> 1) + 3 * (e & 1);
+                m[0] += s[0];
+                m[1] += s[1];
+                m[2] += s[2];
+            }
+            node->accumulateMoment(kavoro::DVect(m[0], m[1], m[2]));
+        }
+    });
+}
+
+} // namespace voduzavavedur

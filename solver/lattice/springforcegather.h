@@ -1,0 +1,95 @@
+#pragma once
+// Spring forces applied to nodes without locks.
+//
+// In the parallel spring loop every spring writes its force (and, with rotational terms, the
+// moment on each end) once into its own slot, indexed by its position in the spring list.
+// Afterwards each node sums the slots of its springs over an incidence list in compressed
+// rows, in doubles, in a fixed order (the springs' break-order ids, which are the same in
+// every process), and adds that sum to its accumulators.  The order of every addition is
+// thus fixed by the lattice alone, so the node forces are bit for bit the same for any thread
+// count and any hand-out of chunks.
+//
+// The incidence list is built from the spring ends it was last given and kept across steps.
+// Every store checks the spring's ends against those; a spring whose ends moved, or a spring
+// list or node array of another length, marks the list stale and the gather rebuilds it first.
+
+#include "ostrel005_64/vect.h"
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace voduzavavedur {
+
+class NodeArray;
+class SpringList;
+class SpringML;
+
+class SpringForceGather {
+public:
+    // Readies one slot per spring for a step over springs, whose ends index nodes (null
+    // entries are skipped by the gather).  With moments, the slots also hold moments.  False
+    // when the lattice is beyond what the slot indices hold: the caller then adds forces to
+    // the nodes itself.
+    bool beginStep(const SpringList& springs, const NodeArray& nodes, bool moments);
+    // Empties slot i: a spring that applies nothing this step adds nothing.
+    void clearSlot(qsizetype i) {
+        double* f = &force_[3 * static_cast<std::size_t>(i)];
+        f[0] = f[1] = f[2] = 0.0;
+        if (moments_) {
+            double* m = &moment_[6 * static_cast<std::size_t>(i)];
+            for (int a = 0; a < 6; ++a) m[a] = 0.0;
+        }
+    }
+    // Stores the force on end 2 (end 1 takes its negative) and, when the step holds moments,
+    // the moments on ends 1 and 2, of the spring at position i with ends end1 and end2.
+    void store(qsizetype i, std::int64_t end1, std::int64_t end2, const kavoro::DVect& force,
+               const kavoro::DVect& moment1, const kavoro::DVect& moment2) {
+        const auto s = static_cast<std::size_t>(i);
+        if (end1 != ends_[2 * s] || end2 != ends_[2 * s + 1]) stale_.store(true, std::memory_order_relaxed);
+        double* f = &force_[3 * s];
+        f[0] = force.x();
+        f[1] = force.y();
+        f[2] = force.z();
+        if (moments_) {
+            double* m = &moment_[6 * s];
+            m[0] = moment1.x();
+            m[1] = moment1.y();
+            m[2] = moment1.z();
+            m[3] = moment2.x();
+            m[4] = moment2.y();
+            m[5] = moment2.z();
+        }
+    }
+    // True when the step holds moments.
+    bool moments() const { return moments_; }
+    // The key that orders the springs of a node's row: unique per spring and the same for a
+    // spring in every process.  Called only when the list is rebuilt.
+    using OrderKey = std::function<std::int64_t(const SpringML&)>;
+    // Sums the slots of every node's springs and adds the sums to the node's accumulators,
+    // rebuilding the incidence list first when it is stale.  Runs over the nodes on the global
+    // thread pool.  An end outside the node array, or at a null entry, is skipped.
+    void gather(NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey);
+
+    // True when the incidence list will be rebuilt by the next gather.
+    bool stale() const { return stale_.load(std::memory_order_relaxed); }
+    // Bytes held by the slots and the incidence list.
+    std::size_t bytes() const;
+
+private:
+    // Rebuilds ends_, rowStart_ and entries_ from the springs' current ends.
+    void rebuild(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey);
+
+    bool moments_ = false;
+    std::vector<double> force_;              // N, 3 per spring: the force on end 2
+    std::vector<double> moment_;             // N m, 6 per spring: ends 1 and 2; empty without moments
+    std::vector<std::uint32_t> ends_;        // the ends of each spring the list was built from
+    std::vector<std::uint32_t> rowStart_;    // per node, where its entries start; one more than nodes
+    std::vector<std::uint32_t> entries_;     // 2 * spring position + end (0: end 1, 1: end 2)
+    std::atomic<bool> stale_{true};
+};
+
+} // namespace voduzavavedur

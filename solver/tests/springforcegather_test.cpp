@@ -1,0 +1,386 @@
+// How the force-displacement step hands the springs' forces and moments to their end nodes:
+// every node must receive the forces of the springs it ends, with the right sign and moment
+// arm, bit for bit the same on any thread count and whatever the order of the spring list,
+// also after springs were moved to other nodes or added; the integer accumulation mode keeps
+// rounding every term on its own.
+
+#include "driver/global.h"
+#include "driver/materialtable.h"
+#include "lattice/flatjoint.h"
+#include "lattice/jointprop.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "pelmar005_64/accumulator.h"
+#include "pelmar005_64/threadpool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+using kavoro::Accumulator;
+using kavoro::DVect;
+using kavoro::ThreadPool;
+using voduzavavedur::FlatJoint;
+using voduzavavedur::Global;
+using voduzavavedur::JointProp;
+using voduzavavedur::Lattice;
+using voduzavavedur::MaterialRecord;
+using voduzavavedur::Node;
+using voduzavavedur::SpringML;
+namespace springflags = voduzavavedur::springflags;
+
+namespace {
+
+constexpr double kResolution = 0.5;  // m
+
+class PoolScope {
+public:
+    explicit PoolScope(unsigned threads) : saved_(ThreadPool::global_), pool_(new ThreadPool(nullptr, threads)) {
+        ThreadPool::global_ = pool_.get();
+    }
+    ~PoolScope() { ThreadPool::global_ = saved_; }
+    PoolScope(const PoolScope&) = delete;
+    PoolScope& operator=(const PoolScope&) = delete;
+
+private:
+    ThreadPool* saved_;
+    std::unique_ptr<ThreadPool> pool_;
+};
+
+class AccumulatorConfigScope {
+public:
+    AccumulatorConfigScope() : saved_(Accumulator::config_) {}
+    ~AccumulatorConfigScope() { Accumulator::config_ = saved_; }
+    AccumulatorConfigScope(const AccumulatorConfigScope&) = delete;
+    AccumulatorConfigScope& operator=(const AccumulatorConfigScope&) = delete;
+
+private:
+    Accumulator::Config saved_;
+};
+
+// A 6 x 5 x 4 grid of nodes 0.5 m apart, each joined to its neighbours along the axes and the
+// face diagonals (ends in both orientations), moving with velocities that differ from node to
+// node, far below what breaks a spring.  Every seventh spring crosses a joint, every eleventh
+// is inactive.
+struct Grid {
+    static constexpr int kX = 6, kY = 5, kZ = 4;
+    std::unique_ptr<Global> global;
+    Lattice* lattice = nullptr;
+    JointProp* joint = nullptr;
+
+    // With reversed, the springs stand in the list in the reverse order of their ids; with
+    // flatJoints, every thirteenth spring carries a flat joint of four bonded contacts.
+    explicit Grid(bool reversed = false, bool flatJoints = false) {
+        global = std::make_unique<Global>(nullptr);
+        global->setResolution(kResolution);
+        global->values().gravity = 0.0;
+        global->values().modelBoxMin = DVect(-1000.0);
+        global->values().modelBoxMax = DVect(1000.0);
+        MaterialRecord rock;
+        rock.youngsModulus = 2e9;
+        rock.shearModulus = 1e9;
+        rock.tensileStrength = 4e9;
+        rock.ucs = 40e9;
+        rock.fractureToughness = 1e12;
+        rock.density = 2500.0;
+        global->setMaterials({rock});
+        lattice = global->createLattice();
+        lattice->materialParameters().build(global->materials(), global->getLatticeConstants(), kResolution);
+        lattice->setTimestep(1e-4);
+        joint = new JointProp;
+        joint->normal = DVect(0.6, 0.0, 0.8);
+        joint->frictionAngle = 0.6;
+        joint->cohesion = 1e12;
+        joint->tensileStrength = 1e12;
+        lattice->jointProps().push_back(joint);
+
+        for (int z = 0; z < kZ; ++z)
+            for (int y = 0; y < kY; ++y)
+                for (int x = 0; x < kX; ++x) {
+                    auto* node = new Node;
+                    node->position() = DVect(x, y, z) * kResolution;
+                    node->velocity() = DVect(std::sin(1.0 + x * y), std::cos(2.0 * z + y), std::sin(0.3 * x + z)) * 1e-3;
+                    node->angularVelocity() = DVect(std::cos(x + 2.0 * z), 0.5, std::sin(y * z + 1.0)) * 1e-3;
+                    node->setIntactSpringCount(12);
+                    lattice->getNodes().append(node);
+                }
+        const int offsets[][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, -1, 0}, {0, 1, 1}, {1, 0, -1}};
+        std::uint32_t id = 0;
+        for (int z = 0; z < kZ; ++z)
+            for (int y = 0; y < kY; ++y)
+                for (int x = 0; x < kX; ++x)
+                    for (const auto& o : offsets) {
+                        const int x2 = x + o[0], y2 = y + o[1], z2 = z + o[2];
+                        if (x2 < 0 || x2 >= kX || y2 < 0 || y2 >= kY || z2 < 0 || z2 >= kZ) continue;
+                        // Alternate which end is end 1, so both signs meet at every node.
+                        const bool flip = (id % 2) != 0;
+                        addSpring(id++, flip ? index(x2, y2, z2) : index(x, y, z), flip ? index(x, y, z) : index(x2, y2, z2));
+                    }
+        if (flatJoints) {
+            for (SpringML* spring : lattice->getSprings()) {
+                if (spring->getId() % 13 != 6) continue;
+                auto* flat = new FlatJoint(4);
+                for (int c = 0; c < 4; ++c) {
+                    const double y = c < 2 ? 0.02 : -0.02;
+                    flat->contacts[static_cast<std::size_t>(c)].arm1 = DVect(-0.1, y, 0.01 * c);
+                    flat->contacts[static_cast<std::size_t>(c)].arm2 = DVect(0.1, y, -0.01 * c);
+                }
+                spring->setFlatJoint(flat);
+            }
+        }
+        if (reversed) {
+            auto& list = lattice->getSprings().elements();
+            std::reverse(list.begin(), list.end());
+            lattice->getSprings().firstChangeHook();
+        }
+    }
+    static std::int64_t index(int x, int y, int z) { return x + kX * (y + kY * z); }
+    SpringML* addSpring(std::uint32_t id, std::int64_t end1, std::int64_t end2) {
+        auto* spring = new SpringML;
+        spring->setId(id);
+        spring->setEnd1(end1);
+        spring->setEnd2(end2);
+        if (id % 7 == 3) spring->setJoint(joint, 0.0, 1e10, 4e9, false, 0.0, true, false);
+        if (id % 11 == 5) spring->addFlags(springflags::kInactive);
+        lattice->getSprings().append(spring);
+        return spring;
+    }
+    void clearNodeForces() {
+        for (Node* node : lattice->getNodes()) node->clearForceAndMoment();
+    }
+};
+
+// Checks every node's force and moment against the sums worked out from the springs' stored
+// forces: end 2 takes a spring's force, end 1 its negative, and each end the moment of the
+// force about it through the half-way lever arm (for a joint spring, its part along the
+// joint normal).
+void expectNodeSums(const Grid& g) {
+    const auto& nodes = g.lattice->getNodes();
+    const auto& springs = g.lattice->getSprings();
+    std::vector<DVect> force(static_cast<std::size_t>(nodes.size()));
+    std::vector<DVect> moment(force.size());
+    double scale = 0.0;
+    int active = 0;
+    for (qsizetype i = 0; i < springs.size(); ++i) {
+        const SpringML& s = *springs[i];
+        if (s.isInactive()) continue;
+        ++active;
+        const auto a = static_cast<std::size_t>(s.getNode1Index());
+        const auto b = static_cast<std::size_t>(s.getNode2Index());
+        const DVect f = s.force();
+        const DVect d = nodes[qsizetype(a)]->position() - nodes[qsizetype(b)]->position();
+        const DVect h = s.joint() != nullptr ? s.joint()->normal * (d.dot(s.joint()->normal) / 2.0) : d / 2.0;
+        force[a] -= f;
+        force[b] += f;
+        moment[a] += h.cross(f);
+        moment[b] += h.cross(f);
+        scale = std::max(scale, f.mag());
+    }
+    ASSERT_GT(active, 300);
+    ASSERT_GT(scale, 0.0) << "the grid must load its springs";
+    for (std::size_t n = 0; n < force.size(); ++n) {
+        const DVect gotForce = nodes[qsizetype(n)]->forceValue();
+        const DVect gotMoment = nodes[qsizetype(n)]->momentValue();
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(gotForce[a], force[n][a], 1e-12 * scale) << "node " << n << " axis " << a;
+            EXPECT_NEAR(gotMoment[a], moment[n][a], 1e-12 * scale * kResolution) << "node " << n << " axis " << a;
+        }
+    }
+}
+
+TEST(SpringForceGather, NodesReceiveTheirSpringsForcesAndMomentsOnAnyThreadCount) {
+    std::vector<std::vector<DVect>> results;
+    for (unsigned threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        PoolScope pool(threads);
+        Grid g;
+        g.lattice->forceDisplacement(*g.global, false, false, false);
+        expectNodeSums(g);
+        std::vector<DVect> forces;
+        for (Node* node : g.lattice->getNodes()) {
+            forces.push_back(node->forceValue());
+            forces.push_back(node->momentValue());
+        }
+        results.push_back(forces);
+    }
+    // Bit for bit the same whatever the thread count.
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
+}
+
+TEST(SpringForceGather, NodeSumsDoNotDependOnTheOrderOfTheSpringList) {
+    // A process of a decomposed model holds a node's springs in another list order than the
+    // whole model does; the node's force must still come out the same, bit for bit.
+    struct Outcome {
+        std::vector<DVect> forces;
+        std::vector<DVect> moments;
+        // Each node's terms summed in list order, which the step must not do.
+        std::vector<DVect> listOrderSums;
+    };
+    const auto run = [](bool reversed) {
+        PoolScope pool(4);
+        Grid g(reversed);
+        g.lattice->forceDisplacement(*g.global, false, false, false);
+        expectNodeSums(g);
+        Outcome o;
+        for (const Node* node : g.lattice->getNodes()) {
+            o.forces.push_back(node->forceValue());
+            o.moments.push_back(node->momentValue());
+        }
+        o.listOrderSums.resize(o.forces.size());
+        for (const SpringML* s : g.lattice->getSprings()) {
+            if (s->isInactive()) continue;
+            o.listOrderSums[static_cast<std::size_t>(s->getNode1Index())] -= s->force();
+            o.listOrderSums[static_cast<std::size_t>(s->getNode2Index())] += s->force();
+        }
+        return o;
+    };
+    const Outcome forward = run(false);
+    const Outcome reversed = run(true);
+    ASSERT_EQ(forward.forces.size(), reversed.forces.size());
+    for (std::size_t n = 0; n < forward.forces.size(); ++n) {
+        EXPECT_EQ(forward.forces[n], reversed.forces[n]) << "node " << n;
+        EXPECT_EQ(forward.moments[n], reversed.moments[n]) << "node " << n;
+    }
+    // Summing in list order would tell the two lists apart, so the fixture does show the
+    // order of the sums.
+    int differing = 0;
+    for (std::size_t n = 0; n < forward.listOrderSums.size(); ++n)
+        if (forward.listOrderSums[n] != reversed.listOrderSums[n]) ++differing;
+    ASSERT_GT(differing, 0) << "the fixture's sums do not depend on their order";
+}
+
+TEST(SpringForceGather, NodeSumsAgreeWithTheExactSumsOfEveryTerm) {
+    // The deterministic mode adds every term to the node's accumulators exactly, under the
+    // node's lock; the normal mode sums a node's terms in doubles.  Over intact, joint,
+    // flat-joint and inactive springs the two must give the same forces and moments up to the
+    // rounding of a few doubles.
+    struct Outcome {
+        std::vector<DVect> forces;
+        std::vector<DVect> moments;
+        int flatJoints = 0;
+    };
+    const auto run = [](Accumulator::Config::AccumulationMode mode) {
+        AccumulatorConfigScope restore;
+        Accumulator::config_.mode = mode;
+        PoolScope pool(4);
+        Grid g(false, true);
+        for (int step = 0; step < 3; ++step) g.lattice->forceDisplacement(*g.global, false, false, false);
+        Outcome o;
+        for (const Node* node : g.lattice->getNodes()) {
+            o.forces.push_back(node->forceValue());
+            o.moments.push_back(node->momentValue());
+        }
+        for (const SpringML* s : g.lattice->getSprings())
+            if (s->flatJoint() != nullptr && !s->isInactive()) ++o.flatJoints;
+        return o;
+    };
+    const Outcome exact = run(Accumulator::Config::Deterministic);
+    const Outcome summed = run(Accumulator::Config::Normal);
+    ASSERT_GT(exact.flatJoints, 20);
+    double scale = 0.0;
+    for (const DVect& f : exact.forces) scale = std::max(scale, f.mag());
+    ASSERT_GT(scale, 0.0) << "the grid must load its nodes";
+    ASSERT_EQ(exact.forces.size(), summed.forces.size());
+    for (std::size_t n = 0; n < exact.forces.size(); ++n) {
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(summed.forces[n][a], exact.forces[n][a], 1e-12 * scale) << "node " << n << " axis " << a;
+            EXPECT_NEAR(summed.moments[n][a], exact.moments[n][a], 1e-12 * scale * kResolution)
+                << "node " << n << " axis " << a;
+        }
+    }
+}
+
+TEST(SpringForceGather, ForcesFollowSpringsMovedAddedOrSwitchedOff) {
+    // Between steps the lattice changes the way removal, repair and core removal change it;
+    // each change must reach the nodes in the very next step.
+    struct Case {
+        const char* name;
+        void (*change)(Grid&);
+    };
+    const Case cases[] = {
+        {"an end moved to another node",
+         [](Grid& g) { g.lattice->getSprings()[10]->setEnd2(Grid::index(5, 4, 3)); }},
+        {"ends swapped",
+         [](Grid& g) {
+             SpringML* s = g.lattice->getSprings()[20];
+             const std::int64_t a = s->getNode1Index();
+             s->setEnd1(s->getNode2Index());
+             s->setEnd2(a);
+         }},
+        {"a spring added", [](Grid& g) { g.addSpring(100000, Grid::index(0, 0, 0), Grid::index(2, 2, 2)); }},
+        {"the last spring removed",
+         [](Grid& g) {
+             auto& list = g.lattice->getSprings().elements();
+             delete list.back();
+             list.pop_back();
+         }},
+        {"a spring switched off", [](Grid& g) { g.lattice->getSprings()[0]->addFlags(springflags::kInactive); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PoolScope pool(4);
+        Grid g;
+        g.lattice->forceDisplacement(*g.global, false, false, false);
+        c.change(g);
+        g.lattice->getSprings().firstChangeHook();
+        g.clearNodeForces();
+        g.lattice->forceDisplacement(*g.global, false, false, false);
+        expectNodeSums(g);
+    }
+}
+
+TEST(SpringForceGather, IntegerAccumulationRoundsEveryTermToTheQuantum) {
+    // With the nodal force limit at 1e40 N the quantum is 2^7 = 128 N, so rounding each term
+    // and rounding the sum give different totals: the integer mode must round each term, as
+    // the accumulators always did.
+    AccumulatorConfigScope restore;
+    Accumulator::config_.mode = Accumulator::Config::Integer;
+    Accumulator::config_.limits[Accumulator::Config::NodalForces] = 1e40;
+    Accumulator::config_.limits[Accumulator::Config::Moment] = 1e40;
+    PoolScope pool(4);
+    Grid g;
+    for (Node* node : g.lattice->getNodes()) node->velocity() *= 1e3;  // forces of some 1e3 N
+    g.lattice->forceDisplacement(*g.global, false, false, false);
+
+    const auto& nodes = g.lattice->getNodes();
+    const auto& springs = g.lattice->getSprings();
+    // Expected: each term rounded on its own.  The alternative, the double sum rounded once,
+    // is worked out too, to show that the fixture tells the two apart.
+    std::vector<std::array<Accumulator, 3>> perTerm(static_cast<std::size_t>(nodes.size()));
+    std::vector<DVect> doubleSum(perTerm.size());
+    for (auto& row : perTerm)
+        for (Accumulator& a : row) a.seed(1e40);
+    for (qsizetype i = 0; i < springs.size(); ++i) {
+        const SpringML& s = *springs[i];
+        if (s.isInactive()) continue;
+        const auto e1 = static_cast<std::size_t>(s.getNode1Index());
+        const auto e2 = static_cast<std::size_t>(s.getNode2Index());
+        for (int a = 0; a < 3; ++a) {
+            perTerm[e1][static_cast<std::size_t>(a)].accumulate(-s.force()[a]);
+            perTerm[e2][static_cast<std::size_t>(a)].accumulate(s.force()[a]);
+        }
+        doubleSum[e1] -= s.force();
+        doubleSum[e2] += s.force();
+    }
+    int roundedSumDiffers = 0;
+    for (std::size_t n = 0; n < perTerm.size(); ++n) {
+        for (int a = 0; a < 3; ++a) {
+            const double want = perTerm[n][static_cast<std::size_t>(a)].toDouble();
+            EXPECT_EQ(nodes[qsizetype(n)]->forceAccumulators()[a].toDouble(), want) << "node " << n << " axis " << a;
+            Accumulator once;
+            once.seed(1e40);
+            once.accumulate(doubleSum[n][a]);
+            if (once.toDouble() != want) ++roundedSumDiffers;
+        }
+    }
+    ASSERT_GT(roundedSumDiffers, 10) << "the quantum is too fine to show the rounding of each term";
+}
+
+} // namespace
