@@ -61,7 +61,8 @@ void applyCondition(FJoint& joint, Clust& cluster, double value) {
         // take none, rather than an infinite rate or one left from before.
         joint.injectionRate = cluster.fluidJointCount() > 0 ? value / cluster.fluidJointCount() : 0.0;
         joint.saturation = 1.0;
-        joint.aperture = std::max(joint.aperture, kLeastInjectionAperture);
+        joint.holdOpen(kLeastInjectionAperture,
+                       joint.volume > 0.0 && joint.aperture > 0.0 ? joint.volume / joint.aperture : 0.0);
         break;
     default:
         break;
