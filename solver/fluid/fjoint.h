@@ -194,18 +194,9 @@ public:
     double leakoffStartTime = -1.0;      // s
     double leakoffVolume = 0.0;          // m3
     // m3 of the joint's volume whose fluid has not reached it yet: a crack joint is made full,
-    // a joint held open at a least aperture is wider than its fluid fills, and the inflow pays
-    // that volume back before it widens or pressurises the joint.  Not kept in the saved state
-    // (a restored joint owes nothing).
+    // and the inflow pays its volume back before it widens or pressurises the joint.  Not
+    // kept in the saved state (a restored joint owes nothing).
     double owedVolume = 0.0;
-    // Sets the aperture to at least floor (m).  volumePerAperture (m2) is the joint's volume
-    // over its aperture: the volume the wider joint gains is owed, since its fluid has to come
-    // from the inflow, not from nowhere.
-    void holdOpen(double floor, double volumePerAperture) {
-        if (aperture >= floor) return;
-        if (volumePerAperture > 0.0 && aperture >= 0.0) owedVolume += saturation * (floor - aperture) * volumePerAperture;
-        aperture = floor;
-    }
     ICluster* cluster = nullptr;         // borrowed: the lattice owns its clusters
     FJoint* upstream = nullptr;          // borrowed: the joint cluster pressure comes through
     // The cluster whose pressure path holds this joint (its path set), or null: a copy of the

@@ -5,6 +5,7 @@
 // pumped into it.
 
 #include "fluid/fluidjoint.h"
+#include "fluid/heldopen.h"
 
 #include "lattice/crackfluid.h"
 #include "lattice/lattice.h"
@@ -48,7 +49,7 @@ void addPipeEnd(FJoint& j, Pipe* pipe, double h, bool keepFluid, double volumeFa
         const double kept = j.aperture * (before / after) * (before / after);
         const double floor = std::min(j.aperture, apertureFloor(j));
         j.aperture = kept;
-        j.holdOpen(floor, std::numbers::pi * volumeFactor * after * after);
+        holdOpen(j, floor, std::numbers::pi * volumeFactor * after * after);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "fluid/flowkernels.h"
 
 #include "fluid/clusterkernels.h"
+#include "fluid/heldopen.h"
 #include "fluid/proppantkernels.h"
 
 #include "driver/global.h"
@@ -292,8 +293,8 @@ void resetPipeCounts(FJoint* const* joints, qsizetype first, qsizetype end) {
         // The least apertures (wider for a joint that takes an injection) hold the joint open;
         // its volume per aperture is that of the last volume pass, if there was one.
         const double perAperture = j.volume > 0.0 && j.aperture > 0.0 ? j.volume / j.aperture : 0.0;
-        j.holdOpen(1e-6, perAperture);
-        if (j.injectionRate != 0.0) j.holdOpen(1e-4, perAperture);
+        holdOpen(j, 1e-6, perAperture);
+        if (j.injectionRate != 0.0) holdOpen(j, 1e-4, perAperture);
     }
 }
 
@@ -479,8 +480,8 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
                         double a = (dv / volume + 1.0) * j.aperture;
                         if (s.apertureLimit > 0.0) a = std::min(a, s.apertureLimit);
                         j.aperture = std::isfinite(a) ? a : 0.0;
-                        j.holdOpen(1e-6, perAperture);
-                        if (spring.connectivityPath() != nullptr) j.holdOpen(1e-4, perAperture);
+                        holdOpen(j, 1e-6, perAperture);
+                        if (spring.connectivityPath() != nullptr) holdOpen(j, 1e-4, perAperture);
                     }
                 }
                 if (partialFilling && j.pressure < 0.0) {
