@@ -5,6 +5,7 @@
 
 #include "fluid/clusterkernels.h"
 #include "fluid/fluidjoint.h"
+#include "fluid/heldopen.h"
 #include "fluid/proppantkernels.h"
 
 #include "driver/global.h"
@@ -60,7 +61,8 @@ void applyCondition(FJoint& joint, Clust& cluster, double value) {
         // take none, rather than an infinite rate or one left from before.
         joint.injectionRate = cluster.fluidJointCount() > 0 ? value / cluster.fluidJointCount() : 0.0;
         joint.saturation = 1.0;
-        joint.aperture = std::max(joint.aperture, kLeastInjectionAperture);
+        holdOpen(joint, kLeastInjectionAperture,
+                       joint.volume > 0.0 && joint.aperture > 0.0 ? joint.volume / joint.aperture : 0.0);
         break;
     default:
         break;

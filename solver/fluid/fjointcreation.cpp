@@ -5,6 +5,7 @@
 // pumped into it.
 
 #include "fluid/fluidjoint.h"
+#include "fluid/heldopen.h"
 
 #include "lattice/crackfluid.h"
 #include "lattice/lattice.h"
@@ -34,8 +35,9 @@ double apertureFloor(const FJoint& j) {
 // Adds a pipe of half length h to the joint's mean half length and count; holds the joint lock.
 // The joint's volume is a disc of that half length: with keepFluid, a joint that holds fluid
 // keeps it, so its aperture takes the change of the disc's area (a wider disc, a thinner
-// film), down to the floor the flow passes keep it at.
-void addPipeEnd(FJoint& j, Pipe* pipe, double h, bool keepFluid) {
+// film), down to the floor the flow passes keep it at; what the floor holds open beyond the
+// kept fluid is owed.
+void addPipeEnd(FJoint& j, Pipe* pipe, double h, bool keepFluid, double volumeFactor) {
     SpinLockGuard guard(j.lock);
     const double count = j.pipeCount;
     const double before = j.averageLength.toDouble();
@@ -45,7 +47,9 @@ void addPipeEnd(FJoint& j, Pipe* pipe, double h, bool keepFluid) {
     j.addPipe(pipe);
     if (keepFluid && before > 0.0 && after > 0.0 && j.saturation > 0.0 && j.aperture > 0.0) {
         const double kept = j.aperture * (before / after) * (before / after);
-        j.aperture = std::max(kept, std::min(j.aperture, apertureFloor(j)));
+        const double floor = std::min(j.aperture, apertureFloor(j));
+        j.aperture = kept;
+        holdOpen(j, floor, std::numbers::pi * volumeFactor * after * after);
     }
 }
 
@@ -106,8 +110,8 @@ void FluidJoint::createFJointAtSpring(SpringML* spring, Lattice* lattice, bool i
         }
         pipe->length = std::max(d, 0.5 * radius);
         const double h = 0.5 * pipe->length;
-        addPipeEnd(*joint, pipe, h, false);  // a new joint has no fluid of its own yet
-        addPipeEnd(*other, pipe, h, true);
+        addPipeEnd(*joint, pipe, h, false, volumeFactor);  // a new joint has no fluid of its own yet
+        addPipeEnd(*other, pipe, h, true, volumeFactor);
         pipe->aperture = 0.5 * (joint->aperture + other->aperture);
         other->volume = discVolume(other->averageLength.toDouble(), other->aperture, volumeFactor);
         joint->volume = discVolume(joint->averageLength.toDouble(), joint->aperture, volumeFactor);

@@ -1,6 +1,7 @@
 #include "fluid/flowkernels.h"
 
 #include "fluid/clusterkernels.h"
+#include "fluid/heldopen.h"
 #include "fluid/proppantkernels.h"
 
 #include "driver/global.h"
@@ -289,8 +290,11 @@ void resetPipeCounts(FJoint* const* joints, qsizetype first, qsizetype end) {
         clearSum(j.conductanceSum);
         clearSum(j.weightedConductance);
         if (j.aperture == 0.0) j.zeroApertureAtSetUp = true;
-        if (!(j.aperture > 1e-6)) j.aperture = 1e-6;
-        if (j.injectionRate != 0.0 && !(j.aperture > 1e-4)) j.aperture = 1e-4;
+        // The least apertures (wider for a joint that takes an injection) hold the joint open;
+        // its volume per aperture is that of the last volume pass, if there was one.
+        const double perAperture = j.volume > 0.0 && j.aperture > 0.0 ? j.volume / j.aperture : 0.0;
+        holdOpen(j, 1e-6, perAperture);
+        if (j.injectionRate != 0.0) holdOpen(j, 1e-4, perAperture);
     }
 }
 
@@ -467,11 +471,17 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
                 } else {
                     j.pressure += k * dv / volume;
                     if (s.allowApertureChange && !keepAperture) {
+                        // The joint takes its net inflow as a change of its aperture.  A joint
+                        // that would drain below its least aperture (wider for a cluster's
+                        // joint, which takes the injection) is held open at it, and the fluid
+                        // of the part held open is owed: the joint did not keep fluid that
+                        // flowed out of it.
+                        const double perAperture = j.aperture > 0.0 ? volume / j.aperture : 0.0;
                         double a = (dv / volume + 1.0) * j.aperture;
-                        if (!(a > 1e-6)) a = 1e-6;
                         if (s.apertureLimit > 0.0) a = std::min(a, s.apertureLimit);
-                        if (spring.connectivityPath() != nullptr && !(a > 1e-4)) a = 1e-4;
-                        j.aperture = a;
+                        j.aperture = std::isfinite(a) ? a : 0.0;
+                        holdOpen(j, 1e-6, perAperture);
+                        if (spring.connectivityPath() != nullptr) holdOpen(j, 1e-4, perAperture);
                     }
                 }
                 if (partialFilling && j.pressure < 0.0) {

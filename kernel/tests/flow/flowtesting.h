@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <cmath>
 #include <numbers>
 
 namespace flowtest {
@@ -79,13 +80,30 @@ public:
         } else if (phase == voduzavavedur::CyclePhase::TimeAdvance) {
             volume += rate_ * (global_.getSimulationTime() - start_);
             if (rate_ != 0.0 && firstDelivery < 0.0) firstDelivery = start_;
+            if (baseline_ != nullptr && volume > 0.0) {
+                // The network's gain against the delivery after every step.
+                const NetworkFluid now = networkFluid(global_);
+                const double found = now.held - baseline_->held + now.leaked - baseline_->leaked;
+                const double departure = std::abs(found - volume) / volume;
+                if (departure > worstDeparture) {
+                    worstDeparture = departure;
+                    worstTime = global_.getSimulationTime();
+                }
+            }
         }
     }
+    // From now on, compares after every step the network's fluid gain since baseline with the
+    // fluid delivered.
+    void watchBalance(const NetworkFluid& baseline) { baseline_ = &baseline; }
+
     double volume = 0.0;          // m3
     double firstDelivery = -1.0;  // s, start of the first step that delivered fluid
+    double worstDeparture = 0.0;  // largest |gain - delivered| / delivered after a step
+    double worstTime = 0.0;       // s, when it was seen
 
 private:
     voduzavavedur::Global& global_;
+    const NetworkFluid* baseline_ = nullptr;
     double rate_ = 0.0;
     double start_ = 0.0;
 };
