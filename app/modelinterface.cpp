@@ -5,13 +5,12 @@
 #include "framework/src/plotpageproperties.h"
 #include "kernel/kernel.h"
 #include "zvmainwindow.h"
+#include "zvmovieoptionstab.h"
 
 #include <QAction>
 #include <QTimer>
 
 using voduzavavedur::Kernel;
-
-double ModelInterface::intervalSampling = 0.001;
 
 namespace {
 
@@ -57,7 +56,7 @@ bool ModelInterface::isRecording() const { return timer_ != nullptr && timer_->i
 void ModelInterface::createMovieImage() {
     const double t = simulationTime();
     const double last = lastFrameTime_;
-    if (last != 0.0 && intervalSampling >= t - last) return;
+    if (last != 0.0 && ZvMovieOptionsTab::intervalSampling >= t - last) return;
     lastFrameTime_ = last == 0.0 ? 1e-7 : t;
     // The page count is read on every round: a frame may not change it, but a page may go.
     for (int i = 0; i < didodave::PlotModule::plotPageCount(); ++i) {

@@ -18,9 +18,6 @@ public:
     ModelInterface();
     ~ModelInterface() override;
 
-    // The simulation seconds that must pass between two frames (program-wide, 0.001 at start).
-    static double intervalSampling;
-
     // Starts (or restarts) recording from the current simulation time.
     void startMovie();
     // Stops recording and unchecks the window's "Record AVI" action.

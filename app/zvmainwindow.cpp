@@ -3,6 +3,7 @@
 #include "appglobals.h"
 #include "modelinterface.h"
 #include "modelmanager.h"
+#include "zvmovieoptionstab.h"
 #include "featuretab.h"
 #include "setup/zvgui.h"
 #include "zv.h"
@@ -68,6 +69,8 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
 
     // The plot module first, so that its pages are part of every project.
     plotModule_ = new didodave::PlotModule(this);
+    // This program's movie page: frames follow the simulation time, not the cycle count.
+    plotModule_->setMovieTabFactory([] { return new ZvMovieOptionsTab; });
     registerModule(plotModule_);
     if (didodave::PlotItemRegistry::global_ != nullptr) didodave::PlotItemRegistry::global_->add(new didodave::PlotItemScaleBox);
     // What picked objects offer, and their information boxes with a back history.

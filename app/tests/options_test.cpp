@@ -9,9 +9,11 @@
 #include "framework/src/optionsdialog.h"
 #include "framework/src/plotmodule.h"
 #include "zvmainwindow.h"
+#include "zvmovieoptionstab.h"
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QPushButton>
 #include <QSettings>
@@ -194,10 +196,10 @@ TEST_F(OptionsDialogTest, EachPageChangesWhatItNamesAndCancelChangesNothing) {
          }},
         {"print size", QStringLiteral("&Display"), [](QWidget& t) { setSpin(t, "printWidth", 2000); },
          [] { EXPECT_EQ(didodave::GlobalPlotPageProperties::global_->printImage().width(), 2000); }},
-        {"movie interval and the Base page's recording", QStringLiteral("&Movie"),
-         [](QWidget& t) { setSpin(t, "movieInterval", 7); clickBox(t, "movieOn0"); },
+        {"frame size and the Base page's recording", QStringLiteral("&Movie"),
+         [](QWidget& t) { setSpin(t, "sizeXSpinBox", 640); setSpin(t, "sizeYSpinBox", 360); clickBox(t, "movieOn0"); },
          [] {
-             EXPECT_EQ(didodave::GlobalPlotPageProperties::global_->movieInterval(), 7);
+             EXPECT_EQ(didodave::GlobalPlotPageProperties::global_->movieImageSize(), QSize(640, 360));
              EXPECT_TRUE(didodave::PlotModule::plotPageAt(0)->properties().movieActive());
          }},
     };
@@ -215,7 +217,39 @@ TEST_F(OptionsDialogTest, EachPageChangesWhatItNamesAndCancelChangesNothing) {
     // Put back what later tests rely on.
     didodave::KavoroApplication::instance()->setSplashEnabled(false);
     didodave::PlotModule::plotPageAt(0)->properties().setMovieActive(false);
-    didodave::GlobalPlotPageProperties::global_->setMovieInterval(1000);
+    didodave::GlobalPlotPageProperties::global_->setMovieImageSize(QSize(1024, 768));
+}
+
+TEST_F(OptionsDialogTest, TheMoviePageMatchesSizesToPresetsAndTheIntervalActsAtOnce) {
+    didodave::GlobalPlotPageProperties::global_->setMovieImageSize(QSize(1024, 768));
+    const double interval = ZvMovieOptionsTab::intervalSampling;
+    runDialog(QStringLiteral("&Movie"), [](QWidget& t) {
+        auto* combo = fraxotest::child<QComboBox>(t, "resolutionCombo");
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->currentText(), QStringLiteral("Standard (4:3) HD (1024 X 768)"));
+        combo->setCurrentText(QStringLiteral("Widescreen (16:9) HD (1920 X 1080)"));
+        EXPECT_EQ(fraxotest::child<QSpinBox>(t, "sizeXSpinBox")->value(), 1920);
+        EXPECT_EQ(fraxotest::child<QSpinBox>(t, "sizeYSpinBox")->value(), 1080);
+        combo->setCurrentText(QStringLiteral("Custom"));
+        EXPECT_EQ(fraxotest::child<QSpinBox>(t, "sizeXSpinBox")->value(), 1920) << "Custom keeps the size";
+        setSpin(t, "sizeXSpinBox", 640);
+        setSpin(t, "sizeYSpinBox", 360);
+        EXPECT_EQ(combo->currentText(), QStringLiteral("Widescreen (16:9) LD (640 X 360)"));
+        setSpin(t, "sizeYSpinBox", 361);
+        EXPECT_EQ(combo->currentText(), QStringLiteral("Custom"));
+        auto* seconds = fraxotest::child<QDoubleSpinBox>(t, "samplingIntervalDsb");
+        ASSERT_NE(seconds, nullptr);
+        seconds->setValue(0.25);
+    }, QStringLiteral("&Cancel"));
+    EXPECT_EQ(ZvMovieOptionsTab::intervalSampling, 0.25) << "the interval takes effect at once, even on Cancel";
+    EXPECT_EQ(didodave::GlobalPlotPageProperties::global_->movieImageSize(), QSize(1024, 768)) << "the size waits for OK";
+    ZvMovieOptionsTab::intervalSampling = interval;
+    // A size that is no preset opens as Custom.
+    didodave::GlobalPlotPageProperties::global_->setMovieImageSize(QSize(1000, 700));
+    runDialog(QStringLiteral("&Movie"), [](QWidget& t) {
+        EXPECT_EQ(fraxotest::child<QComboBox>(t, "resolutionCombo")->currentText(), QStringLiteral("Custom"));
+    }, QStringLiteral("&Cancel"));
+    didodave::GlobalPlotPageProperties::global_->setMovieImageSize(QSize(1024, 768));
 }
 
 TEST_F(OptionsDialogTest, MailPasswordStaysInTheSettingsStoreAndIsNeverShown) {

@@ -419,7 +419,7 @@ void PlotModule::exportPlotBitmap() {
 
 void PlotModule::optionsDialog(OptionsDialog* dialog) {
     dialog->addTab(new DisplayOptionsTab);
-    dialog->addTab(new MovieOptionsTab);
+    dialog->addTab(movieTabFactory_ ? movieTabFactory_() : new MovieOptionsTab);
 }
 
 void PlotModule::onCycleCompleted(const quint64& step) {

@@ -13,9 +13,13 @@
 #include <QActionGroup>
 #include <QList>
 
+#include <functional>
+
 class QMenu;
 
 namespace didodave {
+
+class OptionsTab;
 
 class ControlPanelEntryPlotPage;
 class InteractiveTargetPlotPage;
@@ -95,6 +99,8 @@ public slots:
     void onCycleCompleted(const quint64& step);
     // Adds the display and movie pages to an options dialog being built.
     void optionsDialog(class OptionsDialog* dialog);
+    // The movie page a program puts in place of the framework's own (null: the framework's).
+    void setMovieTabFactory(std::function<OptionsTab*()> factory) { movieTabFactory_ = std::move(factory); }
 
 signals:
     void plotOpened(const QString& fullFileName);
@@ -109,6 +115,7 @@ private:
     QList<QAction*> actions_;     // Qt children
     QString imageDirectory_;      // where the bitmap export starts; empty: the working directory
     QStringList openFiles_;       // absolute paths of the non-base pages' files, in opening order
+    std::function<OptionsTab*()> movieTabFactory_;
     PlotItemRegistry* registry_ = nullptr;  // made here when no registry exists (Qt child)
     CutPlaneRegistry* cutPlaneRegistry_ = nullptr;  // made here when none exists (Qt child)
     QList<InteractiveTargetPlotPage*> tools_;         // prototypes, Qt children

@@ -1,0 +1,56 @@
+#pragma once
+// The "&Movie" page of the options dialog in this program: the simulation-time interval
+// between movie frames, the frame size (typed or from a list of presets), the frame file
+// prefix, and for every plot page whether it records, with its next frame number.
+
+#include "framework/src/optionsdialog.h"
+
+#include <QPointer>
+#include <QVector>
+
+class QComboBox;
+class QSpinBox;
+
+namespace didodave {
+class PlotPage;
+}
+
+class ZvMovieOptionsTab : public didodave::OptionsTab {
+    Q_OBJECT
+public:
+    ZvMovieOptionsTab();
+
+    // Simulation seconds between two frames of a recording; program-wide, takes effect at once.
+    static double intervalSampling;
+
+    void apply() override;
+    QString title() const override { return QStringLiteral("&Movie"); }
+    QString description() const override { return QStringLiteral("Movie file generation options"); }
+
+    // Makes current the preset of that size, or "Custom".
+    void updateResolutionCombo(int width, int height);
+
+    int sizeX = 0;
+    int sizeY = 0;
+    QString prefix;
+    QSpinBox* sizeXSpinBox = nullptr;
+    QSpinBox* sizeYSpinBox = nullptr;
+    QComboBox* resolutionCombo = nullptr;
+
+private slots:
+    void setIntervalSampling(double seconds) { intervalSampling = seconds; }
+    void setSizeX(int width);
+    void setSizeY(int height);
+    void setPrefix(const QString& text) { prefix = text; }
+    void resolutionComboChanged(const QString& text);
+
+private:
+    // One plot page's row: recording and next frame number, applied with OK or Apply.
+    struct MovieData {
+        QPointer<didodave::PlotPage> page;
+        bool on = false;
+        int index = 0;
+    };
+    int extensionIndex = -1;
+    QVector<MovieData> movieData;
+};
