@@ -292,8 +292,10 @@ void Legend::renderHeadingAndCopyright(QPainter& painter) {
     {
         const QFont font = texts_[Heading].font(w - 50);
         const QFontMetrics m(font);
-        cursorY_ += m.ascent() + m.leading();
         const QString text = headingText();
+        // The tallest glyph of the heading and the frame's top line both stay clear of each other.
+        const int top = std::max(m.ascent(), -m.boundingRect(text).top());
+        cursorY_ += top + m.leading() + (show_ && outline_.on ? outline_.width : 0);
         painter.setFont(font);
         painter.drawText(std::max(0, w / 2 - m.horizontalAdvance(text) / 2), cursorY_, text);
         cursorY_ += m.descent();
