@@ -1,5 +1,7 @@
 #include "zvmainwindow.h"
 
+#include "plotitems.h"
+
 #include "appglobals.h"
 #include "modelinterface.h"
 #include "modelmanager.h"
@@ -72,7 +74,10 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     // This program's movie page: frames follow the simulation time, not the cycle count.
     plotModule_->setMovieTabFactory([] { return new ZvMovieOptionsTab; });
     registerModule(plotModule_);
-    if (didodave::PlotItemRegistry::global_ != nullptr) didodave::PlotItemRegistry::global_->add(new didodave::PlotItemScaleBox);
+    if (didodave::PlotItemRegistry::global_ != nullptr) {
+        didodave::PlotItemRegistry::global_->add(new didodave::PlotItemScaleBox);
+        registerPlotItems(*didodave::PlotItemRegistry::global_);
+    }
     // What picked objects offer, and their information boxes with a back history.
     new didodave::TypeManager(this);
 

@@ -25,6 +25,16 @@ public:
     void addTriangle(const kavoro::DVect& a, const kavoro::DVect& b, const kavoro::DVect& c, const QColor& color);
     void addQuad(const kavoro::DVect& a, const kavoro::DVect& b, const kavoro::DVect& c, const kavoro::DVect& d,
                  const QColor& color);
+    // A point drawn pointSize() pixels wide.
+    void addPoint(const kavoro::DVect& p, const QColor& color);
+    void setPointSize(double pixels) { pointSize_ = pixels; }
+    double pointSize() const { return pointSize_; }
+
+    // Picking: an item appends one pick point per object it draws, in drawing order, so the
+    // object under the mouse is the index of the nearest pick point on screen (see
+    // PlotItem::getObjectNumber).  Answers the index given.
+    int addPickPoint(const kavoro::DVect& p);
+    const std::vector<kavoro::DVect>& pickPoints() const { return pickPoints_; }
     // Room for that many primitives of each kind, so a regeneration does not reallocate.
     void reserve(int lines, int triangles, int quads);
     // Forgets every primitive (the arrays keep their capacity).
@@ -33,12 +43,14 @@ public:
     const Batch& lines() const { return lines_; }
     const Batch& triangles() const { return triangles_; }
     const Batch& quads() const { return quads_; }
-    // Lines, triangles and quads together.
+    const Batch& points() const { return points_; }
+    // Points, lines, triangles and quads together.
     qint64 primitiveCount() const;
     // The box of every vertex (empty when there is none).
     kavoro::Cube<double> extent() const { return extent_; }
 
-    // Hands each non-empty batch to the target in one drawArray call: quads, triangles, lines.
+    // Hands each non-empty batch to the target in one drawArray call: quads, triangles, lines,
+    // points.
     void draw(RenderTarget& target) const;
 
 private:
@@ -47,6 +59,9 @@ private:
     Batch lines_;
     Batch triangles_;
     Batch quads_;
+    Batch points_;
+    double pointSize_ = 4.0;
+    std::vector<kavoro::DVect> pickPoints_;
     kavoro::Cube<double> extent_;
 };
 

@@ -11,7 +11,10 @@
 #include <QDataStream>
 #include <QMap>
 #include <QObject>
+#include <QPoint>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 
@@ -32,11 +35,6 @@ public:
     // Fills the attribute pane's content widget: one editing row per attribute.
     virtual void addControls(QWidget* content);
 
-signals:
-    // A setting changed.
-    void changed();
-
-protected:
     // Declares an attribute (taken over); its changes are announced through changed and
     // attributeChanged.  Returns it, so a subclass may keep it to read its value.
     Attribute* addAttribute(Attribute* attribute);
@@ -47,6 +45,12 @@ protected:
     Attribute* addChoice(const QString& name, const QStringList& choices, int index);
     Attribute* addColor(const QString& name, const QColor& value);
     Attribute* addVector(const QString& name, const kavoro::DVect& value);
+
+signals:
+    // A setting changed.
+    void changed();
+
+protected:
     // Called after an attribute took a new value.
     virtual void attributeChanged(Attribute* attribute) {}
     // Copies the values of the other entity's attributes of the same names and kinds.
@@ -57,6 +61,7 @@ private:
 };
 
 class LegendBase;
+class View;
 
 class PlotItem : public Entity {
     Q_OBJECT
@@ -66,6 +71,13 @@ public:
 
     // The registered type name (also the key in plot files).
     virtual QString typeName() const = 0;
+    // The name the menu and the item list show; unique among the registered types.
+    virtual QString displayName() const { return typeName(); }
+    // The command keyword that creates the item.
+    virtual QString keyword() const { return typeName(); }
+    // The item's menu entries, each a path whose parts are separated by "/" (the last part is
+    // the entry's text).
+    virtual QStringList treeNames() const { return {displayName()}; }
     // A new item of the same type and settings, owned by parent.
     virtual PlotItem* clone(QObject* parent) const = 0;
     // clone, then marked for regeneration (the copy never shares the original's primitives).
@@ -93,6 +105,12 @@ public:
     // The box of the primitives (regenerates first when needed).
     kavoro::Cube<double> getExtent();
     const DisplayItem& displayItem() const { return display_; }
+
+    // The object under a window point: the index of the display item's pick point nearest to
+    // it on screen within tolerance pixels (the lowest index among equals), or -1.
+    int getObjectNumber(const View& view, const QSize& window, const QPoint& point, int tolerance = 6) const;
+    // The hover lines for an object number; an item adds its line for a valid number.
+    virtual QStringList processMouseOver(int objectNumber) const { return {}; }
 
     // Writes and reads the item's block "PlotItem" with the item's own settings inside.
     // restore throws kavoro::Exception on damage and then leaves the item unchanged.
@@ -145,6 +163,8 @@ public:
     // Adds a prototype (owned); a type name already registered is refused (false, prototype deleted).
     bool add(PlotItem* prototype);
     const PlotItem* find(const QString& typeName) const;
+    // The prototype with that command keyword (case-insensitive), or null.
+    const PlotItem* findByKeyword(const QString& keyword) const;
     // A new item of that type owned by parent, or null for an unknown type.
     PlotItem* create(const QString& typeName, QObject* parent) const;
     // The registered type names in alphabetical order.

@@ -1,0 +1,42 @@
+#include "modelread.h"
+
+#include "driver/iglobal.h"
+#include "kernel/kernel.h"
+#include "modeldata/modeldata.h"
+#include "plendor005_64/plotitem.h"
+
+namespace plotitems {
+
+voduzavavedur::Kernel* kernel() { return voduzavavedur::Kernel::instancePtr(); }
+
+const voduzavavedur::ModelData* modelData() {
+    const voduzavavedur::Kernel* k = kernel();
+    return k != nullptr ? k->modelData() : nullptr;
+}
+
+bool ModelRead::begin() {
+    data = modelData();
+    global = nullptr;
+    fieldUnits = false;
+    if (data == nullptr) return false;
+    fieldUnits = data->useFieldUnits;
+    global = kernel()->getGlobal();
+    return global != nullptr && global->allowGuiAcess();
+}
+
+bool ModelRead::allowed() const { return global != nullptr && global->allowGuiAcess(); }
+
+void followKernel(didodave::PlotItem* item, bool sketch) {
+    voduzavavedur::Kernel* k = kernel();
+    if (k == nullptr || item == nullptr) return;
+    QObject::connect(k, &voduzavavedur::Kernel::updatePlot, item, [item] { item->requestRegeneration(); });
+    if (sketch)
+        QObject::connect(k, &voduzavavedur::Kernel::updateSketch, item, [item] { item->requestRegeneration(); });
+}
+
+GroupColors& GroupColors::instance() {
+    static GroupColors colors;
+    return colors;
+}
+
+} // namespace plotitems

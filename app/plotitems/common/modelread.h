@@ -1,0 +1,69 @@
+#pragma once
+// The guarded start of every plot-item build that reads the running model, and what items share
+// to follow it.  A build runs on the GUI thread while the page holds a ModelReadClaim (the model
+// runs on the kernel's thread, which waits between steps while a page reads); the model's own
+// access flag (IGlobal::allowGuiAcess, false while the solver rebuilds its data) is asked before
+// the loop and before every element, and the pass ends quietly at the first refusal.
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+namespace didodave {
+class PlotItem;
+}
+
+namespace voduzavavedur {
+class IGlobal;
+class ModelData;
+class Kernel;
+}
+
+namespace plotitems {
+
+// Display conversions shared by the items.
+constexpr double kFeetPerMetre = 3.280839895013123;
+constexpr double kPsiPerPascal = 1.0 / 6894.757293168361;
+constexpr double kLbfPerNewton = 0.2248089;
+constexpr double kLbPerFt3PerKgPerM3 = 0.062427961;
+constexpr double kMilliDarcyPerM2 = 1.013249966e15;
+
+struct ModelRead {
+    const voduzavavedur::ModelData* data = nullptr;  // the model description
+    const voduzavavedur::IGlobal* global = nullptr;  // the running model
+    bool fieldUnits = false;                          // the description's oil-field switch
+
+    // Steps of every build: the description (null: nothing to draw), its units switch, the
+    // running model (none: nothing) and its access flag.  True when the item may read.
+    bool begin();
+    // Before every element: false when the model's data are being rebuilt (end the pass).
+    bool allowed() const;
+    // A length in metres as the display shows it (feet with the switch).
+    double length(double metres) const { return fieldUnits ? metres * kFeetPerMetre : metres; }
+    // Picks the label of the unit system in force.
+    QString unit(const QString& si, const QString& field) const { return fieldUnits ? field : si; }
+};
+
+// The kernel singleton, or null.
+voduzavavedur::Kernel* kernel();
+// The model description the kernel holds, or null.
+const voduzavavedur::ModelData* modelData();
+
+// Connects the kernel's updatePlot (and with sketch also updateSketch) to the item's
+// regeneration; nothing when no kernel exists.
+void followKernel(didodave::PlotItem* item, bool sketch = false);
+
+// The program-wide group colours: an item whose user changes the colour of a group (cluster,
+// stage) calls setGroupColor; every item showing group colours follows groupColorChanged.  The
+// main window stores the colours in the model description.
+class GroupColors : public QObject {
+    Q_OBJECT
+public:
+    static GroupColors& instance();
+    void setGroupColor(const QColor& color, const QString& name) { emit groupColorChanged(color, name); }
+
+signals:
+    void groupColorChanged(QColor color, QString name);
+};
+
+} // namespace plotitems

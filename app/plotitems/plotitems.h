@@ -1,0 +1,9 @@
+#pragma once
+// Registration of the program's plot items: the colour ramps first, then one prototype of every
+// item class, family by family.  The main window calls this once at start-up.
+
+namespace didodave {
+class PlotItemRegistry;
+}
+
+void registerPlotItems(didodave::PlotItemRegistry& registry);

@@ -1,0 +1,74 @@
+#pragma once
+// The colour contour of a plot item: which ramp colours its values, over which range, and the
+// colour bar it writes into the legend.  Its settings are attributes of the owning item, so
+// they are saved, restored, cloned and edited with the item's other attributes, and changing
+// one regenerates the item:
+//   "<prefix>Ramp"           choice of the registered ramps (default the first)
+//   "<prefix>Automatic range" bool, default true: the range is the data range of the last build
+//   "<prefix>Minimum", "<prefix>Maximum"  double, the range used when not automatic
+//   "<prefix>Legend steps"   int 2..32, default 10: the swatches of the legend bar
+// During a build the item resets the data range and includes every value it colours; it then
+// asks for colours.  A value outside the range takes the colour of the nearer end.
+
+#include "colorramp.h"
+
+#include <QList>
+#include <QString>
+
+#include <limits>
+
+class QPainter;
+
+namespace didodave {
+
+class Attribute;
+class Entity;
+class LegendBase;
+
+class AttContour {
+public:
+    // Declares the attributes on owner (prefix may be empty).
+    explicit AttContour(Entity& owner, const QString& prefix = QString());
+
+    // The program-wide ramps, in registration order; registration takes ownership.  Without
+    // any registered ramp the rainbow is used.
+    static void registerRamp(ColorRamp* ramp);
+    static const QList<ColorRamp*>& ramps();
+    static void clearRamps();
+
+    // The data range of the current build.
+    void resetData();
+    void include(double value);  // NaN and infinities are ignored
+    bool hasData() const { return dataMin_ <= dataMax_; }
+    double dataMinimum() const { return dataMin_; }
+    double dataMaximum() const { return dataMax_; }
+
+    // The range colours run over: the data range when automatic (0..1 without data), else the
+    // set minimum and maximum.
+    double low() const;
+    double high() const;
+    // The colour of a value (a range of zero width gives the middle colour; NaN gives grey).
+    QColor color(double value) const;
+    const ColorRamp& ramp() const;
+
+    bool automatic() const;
+    // Sets a fixed range (switches automatic off) or returns to the automatic range.
+    void setRange(double minimum, double maximum);
+    void setAutomatic(bool on);
+    int steps() const;
+
+    // Writes the legend bar at indentation level: one swatch per step from high to low, each
+    // with its value (format 'g', 4 digits) and the unit after the top value.
+    void renderLegend(QPainter& painter, LegendBase& legend, const QString& unit, int level = 2) const;
+
+private:
+    Attribute* ramp_;
+    Attribute* automatic_;
+    Attribute* minimum_;
+    Attribute* maximum_;
+    Attribute* steps_;
+    double dataMin_ = std::numeric_limits<double>::infinity();
+    double dataMax_ = -std::numeric_limits<double>::infinity();
+};
+
+} // namespace didodave
