@@ -7,3 +7,5 @@ class PlotItemRegistry;
 }
 
 void registerPlotItems(didodave::PlotItemRegistry& registry);
+// The lattice items of springs, nodes, materials and fields (lattice/registerlatticemodel.cpp).
+void registerLatticeModelPlotItems(didodave::PlotItemRegistry& registry);
