@@ -2,6 +2,7 @@
 
 #include "plotitems.h"
 
+#include "lattice/plotitemsdisplacementcontour.h"
 #include "lattice/plotitemsdisplacementfield.h"
 #include "lattice/plotitemsfixity.h"
 #include "lattice/plotitemsmaterial.h"
@@ -22,6 +23,7 @@ void registerLatticeModelPlotItems(didodave::PlotItemRegistry& registry) {
     registry.add(new plotitems::PlotItemUnbreakableSprings);
     registry.add(new plotitems::PlotItemSpringModel);
     registry.add(new plotitems::PlotItemUDM);
+    registry.add(new plotitems::PlotItemsDisplacementContour);
     registry.add(new plotitems::PlotItemsDisplacementField);
     registry.add(new plotitems::PlotItemsVelocityField);
     registry.add(new plotitems::PlotItemsMaterial);
