@@ -5,6 +5,7 @@
 #include "lattice/plotitemsdisplacementcontour.h"
 #include "lattice/plotitemsdisplacementfield.h"
 #include "lattice/plotitemsfixity.h"
+#include "lattice/plotitemsjintegral.h"
 #include "lattice/plotitemsmaterial.h"
 #include "lattice/plotitemspringforce.h"
 #include "lattice/plotitemspringlength.h"
@@ -28,4 +29,5 @@ void registerLatticeModelPlotItems(didodave::PlotItemRegistry& registry) {
     registry.add(new plotitems::PlotItemsVelocityField);
     registry.add(new plotitems::PlotItemsMaterial);
     registry.add(new plotitems::PlotItemsFixity);
+    registry.add(new plotitems::PlotItemsJintegral);
 }

@@ -9,6 +9,7 @@
 #include "lattice/plotitemsdisplacementcontour.h"
 #include "lattice/plotitemsdisplacementfield.h"
 #include "lattice/plotitemsfixity.h"
+#include "lattice/plotitemsjintegral.h"
 #include "lattice/plotitemsmaterial.h"
 #include "lattice/plotitemspringforce.h"
 #include "lattice/plotitemspringlength.h"
@@ -38,7 +39,7 @@ const char* const kAllTypes[] = {
     plotitems::PlotItemSpringModel::kTypeName,        plotitems::PlotItemUDM::kTypeName,
     plotitems::PlotItemsDisplacementField::kTypeName, plotitems::PlotItemsVelocityField::kTypeName,
     plotitems::PlotItemsMaterial::kTypeName,          plotitems::PlotItemsFixity::kTypeName,
-    plotitems::PlotItemsDisplacementContour::kTypeName,
+    plotitems::PlotItemsDisplacementContour::kTypeName, plotitems::PlotItemsJintegral::kTypeName,
 };
 
 template <class T>
@@ -101,6 +102,7 @@ TEST(LatticeItemsRegistry, NamesKeywordsAndMenuEntries) {
         {plotitems::PlotItemsFixity::kTypeName, "fixity", "Fixity", "Monitor/Fixity"},
         {plotitems::PlotItemsDisplacementContour::kTypeName, "dispCont", "Displacement Contour",
          "Displacement Contour"},
+        {plotitems::PlotItemsJintegral::kTypeName, "jintegral", "J-integral", "Monitor/J-integral"},
     };
     createItem(cases[0].type);  // registers the items
     for (const auto& c : cases) {
@@ -379,6 +381,70 @@ TEST(DisplacementContourItem, APointPerNodeValuedByTheChosenComponent) {
     EXPECT_EQ(item->processMouseOver(0),
               (QStringList{QStringLiteral("Component: Z Direction"),
                            QStringLiteral("Value = %1").arg(double(contour.records().front().value), 0, 'e', 3)}));
+}
+
+TEST(BoxRange, ContainsItsFacesAndNothingWhenInverted) {
+    plotitems::PlotItemsJintegral item;
+    plotitems::AttRange& box = item.range();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(box.contains(DVect(1e12, -1e12, 0.0)));
+    EXPECT_FALSE(box.contains(DVect(1.0000001e12, 0.0, 0.0)));
+    box.setLower(DVect(0.0, 0.0, 0.0));
+    box.setUpper(DVect(1.0, 2.0, 3.0));
+    const struct {
+        DVect p;
+        bool inside;
+    } cases[] = {{DVect(0.5, 1.0, 1.5), true}, {DVect(1.0, 2.0, 3.0), true},   {DVect(0.0, 0.0, 0.0), true},
+                 {DVect(1.0, 2.0, 3.001), false}, {DVect(-1e-9, 1.0, 1.0), false}, {DVect(nan, 1.0, 1.0), false}};
+    for (const auto& c : cases) EXPECT_EQ(box.contains(c.p), c.inside) << c.p.x() << "," << c.p.y() << "," << c.p.z();
+    box.setLower(DVect(0.5, 0.0, 0.0));
+    EXPECT_EQ(box.caption(), QStringLiteral("Range:   0.5,    0,    0 to     1,    2,    3"));
+    box.setLower(DVect(2.0, 0.0, 0.0));
+    EXPECT_FALSE(box.contains(DVect(1.5, 1.0, 1.0)));
+}
+
+TEST(JIntegralItem, EvaluatesOnRefreshOnly) {
+    runModel();
+    auto item = createItem(plotitems::PlotItemsJintegral::kTypeName);
+    auto& j = as<plotitems::PlotItemsJintegral>(item);
+    // A fresh item (radius 0) stays empty on "Refresh".
+    j.refreshPlot();
+    item->regenerate();
+    EXPECT_TRUE(j.records().empty());
+
+    // The springs the test expects: intact, joint-free, in tension, inside the lower half of x.
+    const double radius = 1.0;
+    double middle = 0.0;
+    for (int i = 0; i < lattice().getNodeCount(); ++i) middle += lattice().getNodePosition(i, false).x();
+    middle /= lattice().getNodeCount();
+    j.range().setUpper(DVect(middle, 1e12, 1e12));
+    ASSERT_TRUE(item->attribute(QStringLiteral("Radius(meters)"))->setValue(radius));
+    item->regenerate();
+    EXPECT_TRUE(j.records().empty()) << "a setting alone does not evaluate";
+    j.refreshPlot();
+    item->regenerate();
+    std::size_t expected = 0, candidates = 0;
+    for (const ISpring* s : springs()) {
+        if (s->isBroken() || s->isJoint()) continue;
+        const DVect p1 = lattice().getNodePosition(int(s->getNode1Index()), false);
+        const DVect p2 = lattice().getNodePosition(int(s->getNode2Index()), false);
+        if (p1.x() > middle || p2.x() > middle) continue;
+        const double f = (p1 - p2).unit().dot(s->getForce(false));
+        if (!(f > 0.0)) continue;
+        ++candidates;
+        auto& mutableLattice = *kernel().getGlobal()->L();
+        if (mutableLattice.computeJIntegral(f, *s, radius) > 0.0) ++expected;
+    }
+    ASSERT_GT(candidates, 0u);
+    expectObjects(*item, j.records().size(), expected);
+    if (!j.records().empty()) EXPECT_EQ(item->processMouseOver(0).size(), 2);
+
+    // A radius of 0 keeps the last evaluation.
+    const std::size_t before = j.records().size();
+    ASSERT_TRUE(item->attribute(QStringLiteral("Radius(meters)"))->setValue(0.0));
+    j.refreshPlot();
+    item->regenerate();
+    EXPECT_EQ(j.records().size(), before);
 }
 
 TEST(FixityItem, EveryNodeUnderItsFixityLabel) {
