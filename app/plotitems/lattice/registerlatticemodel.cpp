@@ -2,6 +2,7 @@
 
 #include "plotitems.h"
 
+#include "lattice/plotitemmaterialprop.h"
 #include "lattice/plotitemsdisplacementcontour.h"
 #include "lattice/plotitemsdisplacementfield.h"
 #include "lattice/plotitemsfixity.h"
@@ -28,6 +29,7 @@ void registerLatticeModelPlotItems(didodave::PlotItemRegistry& registry) {
     registry.add(new plotitems::PlotItemsDisplacementField);
     registry.add(new plotitems::PlotItemsVelocityField);
     registry.add(new plotitems::PlotItemsMaterial);
+    registry.add(new plotitems::PlotItemMaterialProp);
     registry.add(new plotitems::PlotItemsFixity);
     registry.add(new plotitems::PlotItemsJintegral);
 }

@@ -8,6 +8,7 @@
 #include "lattice/inode.h"
 #include "lattice/plotitemsdisplacementcontour.h"
 #include "lattice/plotitemsdisplacementfield.h"
+#include "lattice/plotitemmaterialprop.h"
 #include "lattice/plotitemsfixity.h"
 #include "lattice/plotitemsjintegral.h"
 #include "lattice/plotitemsmaterial.h"
@@ -40,6 +41,7 @@ const char* const kAllTypes[] = {
     plotitems::PlotItemsDisplacementField::kTypeName, plotitems::PlotItemsVelocityField::kTypeName,
     plotitems::PlotItemsMaterial::kTypeName,          plotitems::PlotItemsFixity::kTypeName,
     plotitems::PlotItemsDisplacementContour::kTypeName, plotitems::PlotItemsJintegral::kTypeName,
+    plotitems::PlotItemMaterialProp::kTypeName,
 };
 
 template <class T>
@@ -103,6 +105,7 @@ TEST(LatticeItemsRegistry, NamesKeywordsAndMenuEntries) {
         {plotitems::PlotItemsDisplacementContour::kTypeName, "dispCont", "Displacement Contour",
          "Displacement Contour"},
         {plotitems::PlotItemsJintegral::kTypeName, "jintegral", "J-integral", "Monitor/J-integral"},
+        {plotitems::PlotItemMaterialProp::kTypeName, "materialprop", "Material Properties", "Materials/Properties"},
     };
     createItem(cases[0].type);  // registers the items
     for (const auto& c : cases) {
@@ -463,6 +466,30 @@ TEST(FixityItem, EveryNodeUnderItsFixityLabel) {
     fixity.labels().setBool(fixity.labels().find(QStringLiteral("___")), false);
     item->regenerate();
     EXPECT_EQ(fixity.records().size(), std::size_t(nodes - free));
+}
+
+TEST(MaterialPropertyItem, EveryNodeValuedByItsRockProperty) {
+    runModel();
+    auto item = createItem(plotitems::PlotItemMaterialProp::kTypeName);
+    auto& prop = as<plotitems::PlotItemMaterialProp>(item);
+    int nodes = 0;
+    for (int i = 0; i < lattice().getNodeCount(); ++i)
+        if (lattice().getNode(i) != nullptr) ++nodes;
+    // The small cube's granite: E 1e10 Pa, toughness 1e9, tensile strength 5e6 Pa, UCS 200 MPa,
+    // density 2500 kg/m3.
+    const double expected[] = {1.0e10, 1.0e9, 5.0e6, 200.0, 2500.0};
+    for (int property = 0; property < 5; ++property) {
+        ASSERT_TRUE(item->attribute(QStringLiteral("Property Name"))->setValue(property));
+        item->regenerate();
+        expectObjects(*item, prop.records().size(), std::size_t(nodes));
+        EXPECT_DOUBLE_EQ(prop.contour().dataMinimum(), expected[property]) << property;
+        EXPECT_DOUBLE_EQ(prop.contour().dataMaximum(), expected[property]) << property;
+    }
+    ASSERT_TRUE(item->attribute(QStringLiteral("Property Name"))->setValue(int(plotitems::PlotItemMaterialProp::Ucs)));
+    item->regenerate();
+    EXPECT_EQ(item->processMouseOver(0),
+              QStringList{QStringLiteral("Node Index = %1, UCS 2.000e+02").arg(prop.records().front().node)});
+    EXPECT_EQ(plotitems::PlotItemMaterialProp::captionTexts(false).value(4), QStringLiteral(" Density (kg/m^3)"));
 }
 
 TEST(MaterialItem, EveryNodeUnderItsMaterialName) {
