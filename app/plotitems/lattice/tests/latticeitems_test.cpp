@@ -407,7 +407,7 @@ TEST(BoxRange, ContainsItsFacesAndNothingWhenInverted) {
 }
 
 TEST(JIntegralItem, EvaluatesOnRefreshOnly) {
-    runModel();
+    runModel(false, true);
     auto item = createItem(plotitems::PlotItemsJintegral::kTypeName);
     auto& j = as<plotitems::PlotItemsJintegral>(item);
     // A fresh item (radius 0) stays empty on "Refresh".
@@ -415,11 +415,15 @@ TEST(JIntegralItem, EvaluatesOnRefreshOnly) {
     item->regenerate();
     EXPECT_TRUE(j.records().empty());
 
-    // The springs the test expects: intact, joint-free, in tension, inside the lower half of x.
+    // The springs the test expects: intact, joint-free, in tension, inside the lowest quarter
+    // of x (the box keeps the evaluation short).
     const double radius = 1.0;
-    double middle = 0.0;
-    for (int i = 0; i < lattice().getNodeCount(); ++i) middle += lattice().getNodePosition(i, false).x();
-    middle /= lattice().getNodeCount();
+    double lowX = std::numeric_limits<double>::infinity(), highX = -lowX;
+    for (int i = 0; i < lattice().getNodeCount(); ++i) {
+        lowX = std::min(lowX, lattice().getNodePosition(i, false).x());
+        highX = std::max(highX, lattice().getNodePosition(i, false).x());
+    }
+    const double middle = lowX + 0.25 * (highX - lowX);
     j.range().setUpper(DVect(middle, 1e12, 1e12));
     ASSERT_TRUE(item->attribute(QStringLiteral("Radius(meters)"))->setValue(radius));
     item->regenerate();
@@ -439,8 +443,9 @@ TEST(JIntegralItem, EvaluatesOnRefreshOnly) {
         if (mutableLattice.computeJIntegral(f, *s, radius) > 0.0) ++expected;
     }
     ASSERT_GT(candidates, 0u);
+    ASSERT_GT(expected, 0u);
     expectObjects(*item, j.records().size(), expected);
-    if (!j.records().empty()) EXPECT_EQ(item->processMouseOver(0).size(), 2);
+    EXPECT_TRUE(item->processMouseOver(0).value(1).startsWith(QStringLiteral("JIntegral = ")));
 
     // A radius of 0 keeps the last evaluation.
     const std::size_t before = j.records().size();

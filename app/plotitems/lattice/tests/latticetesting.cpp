@@ -22,10 +22,11 @@ namespace {
 struct Run {
     std::unique_ptr<voduzavavedur::Kernel> kernel;
     kavoro::RecordingOutput out;
-    voduzavavedur::ModelData model;
+    std::unique_ptr<voduzavavedur::ModelData> model = std::make_unique<voduzavavedur::ModelData>();
     CountingModel plugin;
     bool running = false;
     bool withPlugin = false;
+    bool tension = false;
 };
 
 Run& run() {
@@ -63,24 +64,27 @@ voduzavavedur::Kernel& kernel() {
     return *r.kernel;
 }
 
-voduzavavedur::ModelData& runModel(bool withPlugin) {
+voduzavavedur::ModelData& runModel(bool withPlugin, bool tension) {
     Run& r = run();
     voduzavavedur::Kernel& k = kernel();
-    if (r.running && r.withPlugin == withPlugin) {
-        r.model.useFieldUnits = false;
-        return r.model;
+    if (r.running && r.withPlugin == withPlugin && r.tension == tension) {
+        r.model->useFieldUnits = false;
+        return *r.model;
     }
     k.resetModel();
-    r.model = voduzavavedur::ModelData();
+    r.model = std::make_unique<voduzavavedur::ModelData>();
     voduzavavedur::BatchSimulation batch;
-    const auto report = k.loadXmlFile(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/smallcube.xml"), &r.model, batch,
+    const auto report = k.loadXmlFile(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/smallcube.xml"), r.model.get(), batch,
                                       nullptr, false);
     EXPECT_FALSE(report.failed()) << report.errors.join(QLatin1Char('\n')).toStdString();
-    if (withPlugin) r.model.springModel = QString::fromWCharArray(CountingModel::kName);
-    EXPECT_EQ(k.run(&r.model, false, 1e-5, true, false, false, false, false, false, {}), QString());
+    if (withPlugin) r.model->springModel = QString::fromWCharArray(CountingModel::kName);
+    if (tension)
+        for (kavoro::DVect* sigma : {&r.model->sigma1, &r.model->sigma2, &r.model->sigma3}) (*sigma)[0] = -(*sigma)[0];
+    EXPECT_EQ(k.run(r.model.get(), false, 1e-5, true, false, false, false, false, false, {}), QString());
     r.running = k.getGlobal() != nullptr;
     r.withPlugin = withPlugin;
-    return r.model;
+    r.tension = tension;
+    return *r.model;
 }
 
 void resetModel() {

@@ -44,10 +44,11 @@ private:
     double next_ = 0.0;
 };
 
-// The running model: the small cube built and run (again when withPlugin differs from the
-// running one).  Leaves oil-field units off.
+// The running model: the small cube built and run (again when the variant differs from the
+// running one): with every spring running the tests' plug-in, or with its in-situ stresses
+// turned to tension.  Leaves oil-field units off.
 voduzavavedur::Kernel& kernel();
-voduzavavedur::ModelData& runModel(bool withPlugin = false);
+voduzavavedur::ModelData& runModel(bool withPlugin = false, bool tension = false);
 // Resets the running model (items then find none).
 void resetModel();
 const voduzavavedur::ILattice& lattice();

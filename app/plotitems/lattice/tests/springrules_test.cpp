@@ -20,14 +20,14 @@ namespace {
 struct ForceCase {
     const char* name;
     int type = PlotItemSpringForce::NormalTension;
-    DVect force;
+    DVect force = DVect();
     double lower = -1e30, upper = 1e30;
     bool coincident = false;     // both end nodes at one position
     bool joint = false;
-    DVect jointNormal;
+    DVect jointNormal = DVect();
     bool flat = false;           // a flat-joint spring with the contacts' forces below
-    std::vector<DVect> contacts;
-    DVect previous;
+    std::vector<DVect> contacts = {};
+    DVect previous = DVect();
     bool currentMinusStored = false;
     bool hasJoint = false, excludeBroken = false, broken = false;
     double strength1 = 0.0, strength2 = 0.0;
@@ -52,7 +52,11 @@ TEST_P(SpringForceRule, DrawsAndValues) {
     spring.strength1 = c.strength1;
     spring.strength2 = c.strength2;
     FakeFlatJoint flat;
-    for (const DVect& f : c.contacts) flat.contacts.push_back({{}, f});
+    for (const DVect& f : c.contacts) {
+        FakeContact contact;
+        contact.force = f;
+        flat.contacts.push_back(contact);
+    }
     if (c.flat) spring.flat = &flat;
 
     PlotItemSpringForce::Settings s;
@@ -64,8 +68,11 @@ TEST_P(SpringForceRule, DrawsAndValues) {
     s.currentMinusStored = c.currentMinusStored;
     PlotItemSpringForce::Sample out;
     ASSERT_EQ(PlotItemSpringForce::evaluate(lattice, spring, s, c.field, out), c.drawn);
-    if (c.drawn) EXPECT_NEAR(out.value, c.value, 1e-12);
-    if (c.drawn && c.field) EXPECT_NEAR(out.p1.x(), 2.0 * 3.280839895013123, 1e-12);
+    if (!c.drawn) return;
+    EXPECT_NEAR(out.value, c.value, 1e-12);
+    if (c.field) {
+        EXPECT_NEAR(out.p1.x(), 2.0 * 3.280839895013123, 1e-12);
+    }
 }
 
 using T = PlotItemSpringForce;
