@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
         QCoreApplication application(argc, argv);
         Kernel k;
         k.logActive(false);
-        k.setNoThreads(std::max(1, QThread::idealThreadCount()));
+        // Three solver threads: the machine the benchmark was written on is shared.
+        k.setNoThreads(std::min(3, std::max(1, QThread::idealThreadCount())));
         ModelData data;
         kernel = &k;
         model = &data;

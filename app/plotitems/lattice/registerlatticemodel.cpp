@@ -3,6 +3,7 @@
 #include "plotitems.h"
 
 #include "lattice/plotitemmaterialprop.h"
+#include "lattice/plotitemmaterialspacialvar.h"
 #include "lattice/plotitemsdisplacementcontour.h"
 #include "lattice/plotitemsdisplacementfield.h"
 #include "lattice/plotitemsfixity.h"
@@ -30,6 +31,7 @@ void registerLatticeModelPlotItems(didodave::PlotItemRegistry& registry) {
     registry.add(new plotitems::PlotItemsVelocityField);
     registry.add(new plotitems::PlotItemsMaterial);
     registry.add(new plotitems::PlotItemMaterialProp);
+    registry.add(new plotitems::PlotItemMaterialSpacialVar);
     registry.add(new plotitems::PlotItemsFixity);
     registry.add(new plotitems::PlotItemsJintegral);
 }

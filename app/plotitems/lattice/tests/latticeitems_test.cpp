@@ -9,6 +9,7 @@
 #include "lattice/plotitemsdisplacementcontour.h"
 #include "lattice/plotitemsdisplacementfield.h"
 #include "lattice/plotitemmaterialprop.h"
+#include "lattice/plotitemmaterialspacialvar.h"
 #include "lattice/plotitemsfixity.h"
 #include "lattice/plotitemsjintegral.h"
 #include "lattice/plotitemsmaterial.h"
@@ -41,7 +42,7 @@ const char* const kAllTypes[] = {
     plotitems::PlotItemsDisplacementField::kTypeName, plotitems::PlotItemsVelocityField::kTypeName,
     plotitems::PlotItemsMaterial::kTypeName,          plotitems::PlotItemsFixity::kTypeName,
     plotitems::PlotItemsDisplacementContour::kTypeName, plotitems::PlotItemsJintegral::kTypeName,
-    plotitems::PlotItemMaterialProp::kTypeName,
+    plotitems::PlotItemMaterialProp::kTypeName,        plotitems::PlotItemMaterialSpacialVar::kTypeName,
 };
 
 template <class T>
@@ -106,6 +107,8 @@ TEST(LatticeItemsRegistry, NamesKeywordsAndMenuEntries) {
          "Displacement Contour"},
         {plotitems::PlotItemsJintegral::kTypeName, "jintegral", "J-integral", "Monitor/J-integral"},
         {plotitems::PlotItemMaterialProp::kTypeName, "materialprop", "Material Properties", "Materials/Properties"},
+        {plotitems::PlotItemMaterialSpacialVar::kTypeName, "materialspacvar", "Space Variability",
+         "Materials/Space Variability"},
     };
     createItem(cases[0].type);  // registers the items
     for (const auto& c : cases) {
@@ -495,6 +498,37 @@ TEST(MaterialPropertyItem, EveryNodeValuedByItsRockProperty) {
     EXPECT_EQ(item->processMouseOver(0),
               QStringList{QStringLiteral("Node Index = %1, UCS 2.000e+02").arg(prop.records().front().node)});
     EXPECT_EQ(plotitems::PlotItemMaterialProp::captionTexts(false).value(4), QStringLiteral(" Density (kg/m^3)"));
+}
+
+TEST(MaterialSpatialVariabilityItem, EverySpringValuedByItsMaterialsAndFactor) {
+    runModel();
+    auto item = createItem(plotitems::PlotItemMaterialSpacialVar::kTypeName);
+    auto& var = as<plotitems::PlotItemMaterialSpacialVar>(item);
+    // The small cube's granite on both ends: E 1e10 Pa, toughness 1e9, tensile strength 5e6 Pa,
+    // UCS 200 MPa (the two ends' sum over 2.8), each times the spring's own factor.
+    const struct {
+        double base;
+        double (ISpring::*factor)() const;
+    } cases[] = {{1.0e10, &ISpring::getYoungsModulusFactor},
+                 {1.0e9, &ISpring::getFractureToughnessFactor},
+                 {5.0e6, &ISpring::getTensileStrengthFactor},
+                 {400.0 / 2.8, &ISpring::getUcsFactor}};
+    const auto all = springs();
+    for (int property = 0; property < 4; ++property) {
+        ASSERT_TRUE(item->attribute(QStringLiteral("Property Name"))->setValue(property));
+        item->regenerate();
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        for (const ISpring* s : all) {
+            const double v = cases[property].base * (s->*cases[property].factor)();
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        expectObjects(*item, var.records().size(), all.size());
+        EXPECT_NEAR(var.contour().dataMinimum(), low, 1e-9 * high) << property;
+        EXPECT_NEAR(var.contour().dataMaximum(), high, 1e-9 * high) << property;
+    }
+    EXPECT_TRUE(item->processMouseOver(0).value(0).startsWith(
+        QStringLiteral("Spring ID = %1, UCS ").arg(qint64(all.front()->getId()))));
 }
 
 TEST(MaterialItem, EveryNodeUnderItsMaterialName) {
