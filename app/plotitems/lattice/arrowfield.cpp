@@ -1,5 +1,7 @@
 #include "arrowfield.h"
 
+#include "colortable.h"
+
 #include "plendor005_64/attcontour.h"
 #include "plendor005_64/displayitem.h"
 
@@ -30,12 +32,13 @@ double ArrowField::drawScale(double scale) const {
 void ArrowField::draw(didodave::DisplayItem& display, const didodave::AttContour& contour, double scale) const {
     const double factor = drawScale(scale);
     display.reserve(int(positions.size()), 0, 0);
+    const ColorTable colors(contour);
     for (std::size_t i = 0; i < positions.size(); ++i) {
         const kavoro::DVect& p = positions[i];
         // A vector that is not finite (a diverged node) shows as a grey dot at the node.
         const double m = vectors[i].mag();
         const kavoro::DVect tip = std::isfinite(m) ? p + vectors[i] * factor : p;
-        display.addLine(p, tip, contour.color(m));
+        display.addLine(p, tip, colors.color(m));
         display.addPickPoint(p);
     }
 }

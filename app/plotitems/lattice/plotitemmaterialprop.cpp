@@ -1,5 +1,6 @@
 #include "plotitemmaterialprop.h"
 
+#include "colortable.h"
 #include "common/modelread.h"
 
 #include "driver/iglobal.h"
@@ -113,8 +114,9 @@ void PlotItemMaterialProp::build(didodave::DisplayItem& display) {
             contour_->include(lastValue);
         }
     }
+    const ColorTable colors(*contour_);
     for (std::size_t i = 0; i < records_.size(); ++i) {
-        display.addPoint(points_[i], contour_->color(records_[i].value));
+        display.addPoint(points_[i], colors.color(records_[i].value));
         display.addPickPoint(points_[i]);
     }
 }

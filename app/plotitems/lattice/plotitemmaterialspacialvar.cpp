@@ -1,5 +1,6 @@
 #include "plotitemmaterialspacialvar.h"
 
+#include "colortable.h"
 #include "common/modelread.h"
 
 #include "driver/iglobal.h"
@@ -116,8 +117,9 @@ void PlotItemMaterialSpacialVar::build(didodave::DisplayItem& display) {
             contour_->include(v);
         }
     }
+    const ColorTable colors(*contour_);
     for (std::size_t i = 0; i < records_.size(); ++i) {
-        display.addPoint(points_[i], contour_->color(records_[i].value));
+        display.addPoint(points_[i], colors.color(records_[i].value));
         display.addPickPoint(points_[i]);
     }
 }

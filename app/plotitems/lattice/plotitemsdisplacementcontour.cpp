@@ -1,5 +1,6 @@
 #include "plotitemsdisplacementcontour.h"
 
+#include "colortable.h"
 #include "common/modelread.h"
 
 #include "driver/iglobal.h"
@@ -79,8 +80,9 @@ void PlotItemsDisplacementContour::build(didodave::DisplayItem& display) {
             contour_->include(value);
         }
     }
+    const ColorTable colors(*contour_);
     for (std::size_t i = 0; i < records_.size(); ++i) {
-        display.addPoint(points_[i], contour_->color(records_[i].value));
+        display.addPoint(points_[i], colors.color(records_[i].value));
         display.addPickPoint(points_[i]);
     }
 }

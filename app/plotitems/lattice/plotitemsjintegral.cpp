@@ -1,5 +1,6 @@
 #include "plotitemsjintegral.h"
 
+#include "colortable.h"
 #include "common/modelread.h"
 
 #include "driver/iglobal.h"
@@ -97,8 +98,9 @@ void PlotItemsJintegral::build(didodave::DisplayItem& display) {
     }
     contour_->resetData();
     for (const Record& r : records_) contour_->include(r.value);
+    const ColorTable colors(*contour_);
     for (std::size_t i = 0; i < records_.size(); ++i) {
-        didodave::addMarker(display, midpoints_[i], markerSize_, contour_->color(records_[i].value));
+        didodave::addMarker(display, midpoints_[i], markerSize_, colors.color(records_[i].value));
         display.addPickPoint(midpoints_[i]);
     }
 }

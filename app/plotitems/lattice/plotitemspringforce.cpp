@@ -1,5 +1,6 @@
 #include "plotitemspringforce.h"
 
+#include "colortable.h"
 #include "common/modelread.h"
 
 #include "driver/iglobal.h"
@@ -117,6 +118,8 @@ void PlotItemSpringForce::build(didodave::DisplayItem& display) {
         const ILattice* lattice = read.global->L();
         const int count = lattice != nullptr ? lattice->getSpringCount() : 0;
         const Settings s = settings();
+        records_.reserve(std::size_t(count));
+        ends_.reserve(2 * std::size_t(count));
         Sample sample;
         for (int i = 0; i < count; ++i) {
             const ISpring* spring = lattice->getSpring(i);
@@ -132,10 +135,11 @@ void PlotItemSpringForce::build(didodave::DisplayItem& display) {
     }
     // Colours need the whole range, so the lines are added once every value is known.
     display.reserve(int(records_.size()), 0, 0);
+    const ColorTable colors(*contour_);
     for (std::size_t i = 0; i < records_.size(); ++i) {
         const kavoro::DVect& a = ends_[2 * i];
         const kavoro::DVect& b = ends_[2 * i + 1];
-        display.addLine(a, b, contour_->color(records_[i].value));
+        display.addLine(a, b, colors.color(records_[i].value));
         display.addPickPoint((a + b) * 0.5);
     }
 }

@@ -1,5 +1,6 @@
 #include "plotitemspringlength.h"
 
+#include "colortable.h"
 #include "common/modelread.h"
 
 #include "driver/iglobal.h"
@@ -64,8 +65,9 @@ void PlotItemSpringLength::build(didodave::DisplayItem& display) {
             contour_->include(length);
         }
     }
+    const ColorTable colors(*contour_);
     for (std::size_t i = 0; i < records_.size(); ++i) {
-        display.addPoint(points_[i], contour_->color(records_[i].length));
+        display.addPoint(points_[i], colors.color(records_[i].length));
         display.addPickPoint(points_[i]);
     }
 }

@@ -4,10 +4,13 @@
 
 #include "latticetesting.h"
 
+#include "lattice/colortable.h"
 #include "lattice/plotitemsfixity.h"
 #include "lattice/plotitemspringforce.h"
 #include "lattice/plotitemspringmodel.h"
 #include "lattice/plotitemspringstate.h"
+
+#include "plendor005_64/attcontour.h"
 
 #include <cmath>
 
@@ -171,6 +174,26 @@ TEST(FixityLabel, OneLetterPerFixedDirection) {
                  {0x20000 | 0x20000000 | 0x40000000, "_Y_"}};
     for (const auto& c : cases)
         EXPECT_EQ(plotitems::PlotItemsFixity::fixityLabel(c.flags), QString::fromLatin1(c.label)) << c.flags;
+}
+
+} // namespace
+
+namespace {
+
+TEST(ColorTable, MatchesTheContourAtItsEndsAndClamps) {
+    didodave::Entity owner;
+    didodave::AttContour contour(owner);
+    contour.setRange(-2.0, 8.0);
+    const plotitems::ColorTable table(contour);
+    const struct {
+        double value;
+        double as;  // the value whose contour colour the table gives
+    } cases[] = {{-2.0, -2.0}, {8.0, 8.0}, {-100.0, -2.0}, {1e300, 8.0}, {3.0, 3.0}};
+    for (const auto& c : cases) EXPECT_EQ(table.color(c.value), contour.color(c.as)) << c.value;
+    EXPECT_EQ(table.color(std::nan("")), contour.color(std::nan("")));
+    // A range of no width colours everything alike.
+    contour.setRange(1.0, 1.0);
+    EXPECT_EQ(plotitems::ColorTable(contour).color(-5.0), contour.color(1.0));
 }
 
 } // namespace
