@@ -263,8 +263,9 @@ QTreeWidgetItem* menuChild(QTreeWidget* menu, QTreeWidgetItem* node, const QStri
 
 TEST_F(ControlPanel, TheMenuOffersAnItemUnderEachOfItsPathsAndTheListShowsItsName) {
     // Registered while the menu already exists: the menu learns of it through the registry.
-    if (didodave::PlotItemRegistry::global_->find(QStringLiteral("testnestedsquares")) == nullptr)
+    if (didodave::PlotItemRegistry::global_->find(QStringLiteral("testnestedsquares")) == nullptr) {
         ASSERT_TRUE(didodave::PlotItemRegistry::global_->add(new NestedSquares));
+    }
     didodave::PlotItemMenu* menu = pane()->menu();
     QTreeWidgetItem* family = menuChild(menu, nullptr, QStringLiteral("Test family"));
     ASSERT_NE(family, nullptr);
