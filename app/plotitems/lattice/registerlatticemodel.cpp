@@ -13,6 +13,7 @@
 #include "lattice/plotitemspringlength.h"
 #include "lattice/plotitemspringmodel.h"
 #include "lattice/plotitemspringstate.h"
+#include "lattice/plotitemstresstensor.h"
 #include "lattice/plotitemsvelocityfield.h"
 #include "lattice/plotitemudm.h"
 #include "lattice/plotitemunbreakablesprings.h"
@@ -33,5 +34,6 @@ void registerLatticeModelPlotItems(didodave::PlotItemRegistry& registry) {
     registry.add(new plotitems::PlotItemMaterialProp);
     registry.add(new plotitems::PlotItemMaterialSpacialVar);
     registry.add(new plotitems::PlotItemsFixity);
+    registry.add(new plotitems::PlotItemStressTensor);
     registry.add(new plotitems::PlotItemsJintegral);
 }

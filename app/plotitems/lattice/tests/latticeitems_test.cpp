@@ -5,6 +5,10 @@
 #include "latticetesting.h"
 
 #include "driver/iglobal.h"
+#include "driver/izone.h"
+#include "export/runningmodelview.h"
+#include "sublattice/igrid.h"
+#include "ostrel005_64/symtensor.h"
 #include "lattice/inode.h"
 #include "lattice/plotitemsdisplacementcontour.h"
 #include "lattice/plotitemsdisplacementfield.h"
@@ -17,6 +21,7 @@
 #include "lattice/plotitemspringlength.h"
 #include "lattice/plotitemspringmodel.h"
 #include "lattice/plotitemspringstate.h"
+#include "lattice/plotitemstresstensor.h"
 #include "lattice/plotitemsvelocityfield.h"
 #include "lattice/plotitemudm.h"
 #include "lattice/plotitemunbreakablesprings.h"
@@ -43,6 +48,7 @@ const char* const kAllTypes[] = {
     plotitems::PlotItemsMaterial::kTypeName,          plotitems::PlotItemsFixity::kTypeName,
     plotitems::PlotItemsDisplacementContour::kTypeName, plotitems::PlotItemsJintegral::kTypeName,
     plotitems::PlotItemMaterialProp::kTypeName,        plotitems::PlotItemMaterialSpacialVar::kTypeName,
+    plotitems::PlotItemStressTensor::kTypeName,
 };
 
 template <class T>
@@ -109,6 +115,7 @@ TEST(LatticeItemsRegistry, NamesKeywordsAndMenuEntries) {
         {plotitems::PlotItemMaterialProp::kTypeName, "materialprop", "Material Properties", "Materials/Properties"},
         {plotitems::PlotItemMaterialSpacialVar::kTypeName, "materialspacvar", "Space Variability",
          "Materials/Space Variability"},
+        {plotitems::PlotItemStressTensor::kTypeName, "stresstensorfield", "Stress Tensor Field", "Stress/Tensor"},
     };
     createItem(cases[0].type);  // registers the items
     for (const auto& c : cases) {
@@ -117,6 +124,10 @@ TEST(LatticeItemsRegistry, NamesKeywordsAndMenuEntries) {
         EXPECT_EQ(p->typeName(), QString::fromLatin1(c.type));
         EXPECT_EQ(p->displayName(), QString::fromLatin1(c.display));
         EXPECT_EQ(p->treeNames(), QStringList{QString::fromLatin1(c.menu)});
+        // Settings are stored by name: two of one name would restore into one.
+        QStringList names;
+        for (const didodave::Attribute* a : p->attributes()) names << a->name();
+        EXPECT_EQ(names.removeDuplicates(), 0) << c.type;
     }
 }
 
@@ -456,6 +467,45 @@ TEST(JIntegralItem, EvaluatesOnRefreshOnly) {
     j.refreshPlot();
     item->regenerate();
     EXPECT_EQ(j.records().size(), before);
+}
+
+TEST(StressTensorItem, PrincipalStressesOfEveryZoneInTheWindow) {
+    runModel();
+    auto item = createItem(plotitems::PlotItemStressTensor::kTypeName);
+    auto& tensor = as<plotitems::PlotItemStressTensor>(item);
+    // The principal values of every zone, from the zones' own stress records.
+    const voduzavavedur::RunningModelView view = voduzavavedur::RunningModelView::of(kernel().facade());
+    ASSERT_NE(view.exportGrid, nullptr);
+    std::vector<double> values;
+    for (int i = 0; i < view.exportGrid->getZoneCount(); ++i) {
+        auto* zone = dynamic_cast<voduzavavedur::IZoneExport*>(view.exportGrid->getZone(i));
+        const double* s = zone->getStressTensor(view.lattice, false)->getSecondTensor();
+        const DVect v = kavoro::SymTensor(s[0], s[1], s[2], s[3], s[4], s[5]).getEigenInfo(nullptr);
+        values.insert(values.end(), {v.x(), v.y(), v.z()});
+    }
+    ASSERT_FALSE(values.empty());
+    item->regenerate();
+    expectObjects(*item, tensor.records().size(), values.size());
+    double largest = 0.0;
+    for (double v : values) largest = std::max(largest, std::abs(v));
+    EXPECT_NEAR(tensor.contour().dataMaximum(), largest, 1e-9 * largest);
+    EXPECT_EQ(tensor.records().front().number, 2u);
+    EXPECT_EQ(item->processMouseOver(0), QStringList{QStringLiteral("Stress:  %1").arg(double(float(values[0])), 0, 'e', 3)});
+
+    // Sigma2 off: two segments a zone; a window above every magnitude: none.
+    ASSERT_TRUE(item->attribute(QStringLiteral("Sigma2"))->setValue(false));
+    item->regenerate();
+    EXPECT_EQ(tensor.records().size(), values.size() / 3 * 2);
+    ASSERT_TRUE(item->attribute(QStringLiteral("Minimum"))->setValue(largest * 2));
+    item->regenerate();
+    EXPECT_TRUE(tensor.records().empty());
+
+    // Oil-field units: psi.
+    ASSERT_TRUE(item->attribute(QStringLiteral("Minimum"))->setValue(-1e30));
+    runModel().useFieldUnits = true;
+    item->regenerate();
+    EXPECT_NEAR(tensor.contour().dataMaximum(), largest / 6894.757293168361, 1e-9 * largest);
+    runModel().useFieldUnits = false;
 }
 
 TEST(FixityItem, EveryNodeUnderItsFixityLabel) {
