@@ -15,6 +15,13 @@
 
 #include <mpi.h>
 
+// With the plot items' shared test fixture in the program, its window holds the process's one
+// kernel (and the fixture holds main); without it this file makes both.
+#if __has_include("plotitemtesting.h")
+#include "plotitemtesting.h"
+#define LATTICE_TESTS_WITH_FIXTURE 1
+#endif
+
 namespace latticetest {
 
 namespace {
@@ -34,6 +41,7 @@ Run& run() {
     return r;
 }
 
+#ifndef LATTICE_TESTS_WITH_FIXTURE
 // Deletes the kernel while the application object still exists.
 class KernelEnvironment : public ::testing::Environment {
 public:
@@ -42,6 +50,7 @@ public:
         delete didodave::PlotItemRegistry::global_;
     }
 };
+#endif
 
 } // namespace
 
@@ -54,6 +63,15 @@ double CountingModel::getVariableValue(const void* data, int variable) const {
 
 voduzavavedur::Kernel& kernel() {
     Run& r = run();
+#ifdef LATTICE_TESTS_WITH_FIXTURE
+    static bool registered = false;
+    voduzavavedur::Kernel& k = plotitemtest::kernel();
+    if (!registered) {
+        k.facade().springModels().insert(QString::fromWCharArray(CountingModel::kName), &r.plugin);
+        registered = true;
+    }
+    return k;
+#else
     if (!r.kernel) {
         r.kernel = std::make_unique<voduzavavedur::Kernel>();
         r.kernel->setOutput(&r.out);
@@ -62,6 +80,7 @@ voduzavavedur::Kernel& kernel() {
         r.kernel->facade().springModels().insert(QString::fromWCharArray(CountingModel::kName), &r.plugin);
     }
     return *r.kernel;
+#endif
 }
 
 voduzavavedur::ModelData& runModel(bool withPlugin, bool tension) {
@@ -118,6 +137,7 @@ QByteArray saved(const didodave::PlotItem& item) {
 
 } // namespace latticetest
 
+#ifndef LATTICE_TESTS_WITH_FIXTURE
 // The test program's own entry: an application object for the items' widgets and timers.
 int main(int argc, char** argv) {
     int provided = 0;
@@ -135,3 +155,4 @@ int main(int argc, char** argv) {
     MPI_Finalize();
     return status;
 }
+#endif

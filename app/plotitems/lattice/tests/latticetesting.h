@@ -21,7 +21,12 @@
 #include <memory>
 #include <vector>
 
+// Texts in test failures are printed as text (the GUI test helpers say so where they are in).
+#if __has_include("guitesting.h")
+#include "guitesting.h"
+#else
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+#endif
 
 namespace latticetest {
 
