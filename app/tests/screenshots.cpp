@@ -78,6 +78,9 @@ void shootLatticeItems(ZvMainWindow& w, const QString& folder) {
         {"PlotItemsDisplacementContour", "plot-page-displacement-contour"},
         {"PlotItemsMaterial", "plot-page-materials"},
         {"PlotItemsFixity", "plot-page-fixity"},
+        {"PlotItemMaterialProp", "plot-page-material-properties"},
+        {"PlotItemMaterialSpacialVar", "plot-page-material-spatial-variability"},
+        {"PlotItemStressTensor", "plot-page-stress-tensor"},
     };
     base->legend()->setShow(true);
     base->legend()->setPlacement(didodave::Legend::Left);

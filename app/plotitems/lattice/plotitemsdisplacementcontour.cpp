@@ -23,7 +23,7 @@ const QString kBlock = QStringLiteral("PlotItemsDisplacementContour");
 constexpr qint32 kBlockVersion = 2;
 // The node flag bit of excavated nodes, as the solver facade gives it.
 constexpr std::uint64_t kExcavationFlag = 0x40000000;
-constexpr double kPointSize = 6.0;
+constexpr double kPointSize = 3.0;
 } // namespace
 
 PlotItemsDisplacementContour::PlotItemsDisplacementContour(QObject* parent) : PlotItem(parent) {
