@@ -27,7 +27,7 @@
 #include <QPainter>
 #include <QMatrix4x4>
 #include <QTextItem>
-#include <QVector3D>
+#include <QVector4D>
 
 #include <cmath>
 #include <ostream>
@@ -315,9 +315,11 @@ QStringList hoverAt(didodave::PlotPage& page, const didodave::PlotItem& item, co
 
 QPoint pickPixel(didodave::PlotPage& page, const didodave::PlotItem& item, int n, const QSize& size) {
     const kavoro::DVect& p = item.displayItem().pickPoints().at(size_t(n));
-    const QVector3D ndc = (page.getView().projection(size) * page.getView().modelView()).map(QVector3D(float(p.x()), float(p.y()), float(p.z())));
-    return QPoint(int(std::lround((ndc.x() + 1.0) * 0.5 * size.width())),
-                  int(std::lround((1.0 - ndc.y()) * 0.5 * size.height())));
+    const QMatrix4x4 toClip = page.getView().projection(size) * page.getView().modelView();
+    const QVector4D c = toClip * QVector4D(float(p.x()), float(p.y()), float(p.z()), 1.0f);
+    // Pixel centres at half-integers, as the page reads them.
+    return QPoint(int(std::lround((c.x() / c.w() + 1.0) * 0.5 * size.width() - 0.5)),
+                  int(std::lround((1.0 - c.y() / c.w()) * 0.5 * size.height() - 0.5)));
 }
 
 QByteArray itemBytes(const didodave::PlotItem& item) {
