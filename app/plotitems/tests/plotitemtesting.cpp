@@ -22,6 +22,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -139,8 +140,19 @@ ModelCounts modelCounts() {
 }
 
 void dropRunningModel() {
+    const QString dataset = currentDatasetPath;
     fraxotest::trigger(window().resetModelAction);
     runningExample = -1;
+    // The reset leaves the kernel without a description; the dataset opened again brings the
+    // description back (its folder holds no model state, so no running model comes with it).
+    if (kernel().modelData() == nullptr && !dataset.isEmpty()) {
+        QFile::remove(QFileInfo(dataset).path() + QLatin1Char('/') + QFileInfo(dataset).completeBaseName() +
+                      QStringLiteral(".sav"));
+        fraxotest::dialogs().answerFile(dataset);
+        fraxotest::trigger(window().loadDatasetAction);
+    }
+    EXPECT_NE(kernel().modelData(), nullptr);
+    EXPECT_EQ(kernel().getGlobal(), nullptr);
 }
 
 NoModelDescription::NoModelDescription() : saved_(&modelData()) { kernel().setModelData(nullptr); }
