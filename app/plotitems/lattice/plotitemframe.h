@@ -13,8 +13,9 @@
 
 namespace plotitems {
 
-// Legend levels of the items' own caption lines: contour lines, and unit lines.
-constexpr int kContourCaptionLevel = 4;
+// Legend levels of the items' own caption lines: contour lines, and unit lines (both at the
+// legend's second level, so that the longest contour names fit beside the colour bar).
+constexpr int kContourCaptionLevel = 2;
 constexpr int kUnitCaptionLevel = 2;
 
 // A number as hover and caption lines show it: Qt's default 'g' format (six digits).
