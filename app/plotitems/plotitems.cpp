@@ -11,5 +11,5 @@ void registerPlotItems(didodave::PlotItemRegistry& registry) {
         didodave::AttContour::registerRamp(new didodave::ColorRampRainbow);
         didodave::AttContour::registerRamp(new didodave::ColorRampGray);
     }
-    (void)registry;
+    registerLatticePlotItems(registry);
 }
