@@ -7,5 +7,8 @@ class PlotItemRegistry;
 }
 
 void registerPlotItems(didodave::PlotItemRegistry& registry);
+
+// The lattice family: contours, fields, materials and springs of the lattice.
+void registerLatticePlotItems(didodave::PlotItemRegistry& registry);
 // The lattice items of springs, nodes, materials and fields (lattice/registerlatticemodel.cpp).
 void registerLatticeModelPlotItems(didodave::PlotItemRegistry& registry);

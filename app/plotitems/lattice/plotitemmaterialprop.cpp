@@ -2,6 +2,7 @@
 
 #include "colortable.h"
 #include "common/modelread.h"
+#include "plotitemframe.h"
 
 #include "driver/iglobal.h"
 #include "lattice/ilattice.h"
@@ -124,7 +125,7 @@ void PlotItemMaterialProp::build(didodave::DisplayItem& display) {
 void PlotItemMaterialProp::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
     legend.setAttText(legend.getCaptionAttText());
-    legend.add(painter, QStringLiteral("Contour of ") + captionTexts(fieldUnits_).value(contourBy_->toInt()), 4, true);
+    legend.add(painter, QStringLiteral("Contour of ") + captionTexts(fieldUnits_).value(contourBy_->toInt()), kContourCaptionLevel, true);
     if (!records_.empty()) contour_->renderLegend(painter, legend, QString());
 }
 

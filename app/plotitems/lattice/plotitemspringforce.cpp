@@ -2,6 +2,7 @@
 
 #include "colortable.h"
 #include "common/modelread.h"
+#include "plotitemframe.h"
 
 #include "driver/iglobal.h"
 #include "lattice/iflatjoint.h"
@@ -157,7 +158,7 @@ void PlotItemSpringForce::renderCaption(QPainter& painter, didodave::LegendBase&
         text += QStringLiteral(" (") + unit + QStringLiteral(")");
     }
     legend.setAttText(legend.getCaptionAttText());
-    legend.add(painter, text, 4, true);
+    legend.add(painter, text, kContourCaptionLevel, true);
     if (!records_.empty()) contour_->renderLegend(painter, legend, unit);
 }
 
