@@ -18,7 +18,13 @@
 // With the plot items' shared test fixture in the program, its window holds the process's one
 // kernel (and the fixture holds main); without it this file makes both.
 #if __has_include("plotitemtesting.h")
+#include "modelmanager.h"
 #include "plotitemtesting.h"
+#include "zvmainwindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #define LATTICE_TESTS_WITH_FIXTURE 1
 #endif
 
@@ -83,9 +89,53 @@ voduzavavedur::Kernel& kernel() {
 #endif
 }
 
+namespace {
+
+// Turns the description into the variant asked for.
+void applyVariant(voduzavavedur::ModelData& model, bool withPlugin, bool tension) {
+    if (withPlugin) model.springModel = QString::fromWCharArray(CountingModel::kName);
+    if (tension)
+        for (kavoro::DVect* sigma : {&model.sigma1, &model.sigma2, &model.sigma3}) (*sigma)[0] = -(*sigma)[0];
+}
+
+} // namespace
+
 voduzavavedur::ModelData& runModel(bool withPlugin, bool tension) {
     Run& r = run();
     voduzavavedur::Kernel& k = kernel();
+#ifdef LATTICE_TESTS_WITH_FIXTURE
+    // The window opens the small cube and runs it from its Start action, as a user does.
+    if (r.running && r.withPlugin == withPlugin && r.tension == tension && k.getGlobal() != nullptr) {
+        plotitemtest::modelData().useFieldUnits = false;
+        return plotitemtest::modelData();
+    }
+    plotitemtest::dropRunningModel();
+    static QTemporaryDir folder;
+    const QString copy = QDir(folder.path()).filePath(QStringLiteral("smallcube.xml"));
+    QFile::remove(copy);
+    QFile::remove(QDir(folder.path()).filePath(QStringLiteral("smallcube.sav")));
+    EXPECT_TRUE(QFile::copy(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/smallcube.xml"), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    ZvMainWindow& w = plotitemtest::window();
+    fraxotest::dialogs().clear();
+    fraxotest::dialogs().answerFile(copy);
+    fraxotest::trigger(w.loadDatasetAction);
+    voduzavavedur::ModelData& loaded = plotitemtest::modelData();
+    applyVariant(loaded, withPlugin, tension);
+    QString result = QStringLiteral("(none)");
+    const QMetaObject::Connection c = QObject::connect(w.modelManager(), &ModelManager::runFinished, &w,
+                                                       [&](const QString& text) { result = text; });
+    fraxotest::answerRunDialog(1e-5);
+    fraxotest::trigger(w.startSimulationAction);
+    EXPECT_TRUE(fraxotest::waitFor([&] { return !w.modelManager()->isRunning(); }, 300000));
+    QObject::disconnect(c);
+    EXPECT_EQ(result, QString());
+    r.running = k.getGlobal() != nullptr;
+    r.withPlugin = withPlugin;
+    r.tension = tension;
+    loaded.useFieldUnits = false;
+    return loaded;
+#else
     if (r.running && r.withPlugin == withPlugin && r.tension == tension) {
         r.model->useFieldUnits = false;
         return *r.model;
@@ -96,18 +146,21 @@ voduzavavedur::ModelData& runModel(bool withPlugin, bool tension) {
     const auto report = k.loadXmlFile(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/smallcube.xml"), r.model.get(), batch,
                                       nullptr, false);
     EXPECT_FALSE(report.failed()) << report.errors.join(QLatin1Char('\n')).toStdString();
-    if (withPlugin) r.model->springModel = QString::fromWCharArray(CountingModel::kName);
-    if (tension)
-        for (kavoro::DVect* sigma : {&r.model->sigma1, &r.model->sigma2, &r.model->sigma3}) (*sigma)[0] = -(*sigma)[0];
+    applyVariant(*r.model, withPlugin, tension);
     EXPECT_EQ(k.run(r.model.get(), false, 1e-5, true, false, false, false, false, false, {}), QString());
     r.running = k.getGlobal() != nullptr;
     r.withPlugin = withPlugin;
     r.tension = tension;
     return *r.model;
+#endif
 }
 
 void resetModel() {
+#ifdef LATTICE_TESTS_WITH_FIXTURE
+    plotitemtest::dropRunningModel();
+#else
     kernel().resetModel();
+#endif
     run().running = false;
 }
 
