@@ -89,6 +89,7 @@ voduzavavedur::Kernel& kernel() {
 #endif
 }
 
+#ifndef LATTICE_TESTS_WITH_FIXTURE
 namespace {
 
 // Turns the description into the variant asked for.
@@ -99,6 +100,7 @@ void applyVariant(voduzavavedur::ModelData& model, bool withPlugin, bool tension
 }
 
 } // namespace
+#endif
 
 voduzavavedur::ModelData& runModel(bool withPlugin, bool tension) {
     Run& r = run();
@@ -109,23 +111,33 @@ voduzavavedur::ModelData& runModel(bool withPlugin, bool tension) {
         plotitemtest::modelData().useFieldUnits = false;
         return plotitemtest::modelData();
     }
-    plotitemtest::dropRunningModel();
+    if (k.getGlobal() != nullptr) plotitemtest::dropRunningModel();
     static QTemporaryDir folder;
     const QString copy = QDir(folder.path()).filePath(QStringLiteral("smallcube.xml"));
     QFile::remove(copy);
     QFile::remove(QDir(folder.path()).filePath(QStringLiteral("smallcube.sav")));
-    EXPECT_TRUE(QFile::copy(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/smallcube.xml"), copy));
-    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    // The variant goes into the dataset itself: the window takes its settings from the file.
+    QFile source(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/smallcube.xml"));
+    EXPECT_TRUE(source.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(source.readAll());
+    if (withPlugin)
+        text.replace(QStringLiteral("<item name=\"spring model\" type=\"string\">Default Model</item>"),
+                     QStringLiteral("<item name=\"spring model\" type=\"string\">%1</item>")
+                         .arg(QString::fromWCharArray(CountingModel::kName)));
+    if (tension) text.replace(QStringLiteral("<item name=\"magnitude\">"), QStringLiteral("<item name=\"magnitude\">-"));
+    QFile file(copy);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0);
+    file.close();
     ZvMainWindow& w = plotitemtest::window();
     fraxotest::dialogs().clear();
     fraxotest::dialogs().answerFile(copy);
     fraxotest::trigger(w.loadDatasetAction);
     voduzavavedur::ModelData& loaded = plotitemtest::modelData();
-    applyVariant(loaded, withPlugin, tension);
     QString result = QStringLiteral("(none)");
     const QMetaObject::Connection c = QObject::connect(w.modelManager(), &ModelManager::runFinished, &w,
-                                                       [&](const QString& text) { result = text; });
-    fraxotest::answerRunDialog(1e-5);
+                                                       [&](const QString& message) { result = message; });
+    // The run dialog's field takes plain decimals: a millisecond, about a hundred steps.
+    fraxotest::answerRunDialog(0.001);
     fraxotest::trigger(w.startSimulationAction);
     EXPECT_TRUE(fraxotest::waitFor([&] { return !w.modelManager()->isRunning(); }, 300000));
     QObject::disconnect(c);
@@ -157,7 +169,7 @@ voduzavavedur::ModelData& runModel(bool withPlugin, bool tension) {
 
 void resetModel() {
 #ifdef LATTICE_TESTS_WITH_FIXTURE
-    plotitemtest::dropRunningModel();
+    if (kernel().getGlobal() != nullptr) plotitemtest::dropRunningModel();
 #else
     kernel().resetModel();
 #endif
