@@ -7,3 +7,5 @@ class PlotItemRegistry;
 }
 
 void registerPlotItems(didodave::PlotItemRegistry& registry);
+// The cluster, wellbore and monitoring items.
+void registerClusterPlotItems(didodave::PlotItemRegistry& registry);
