@@ -42,6 +42,8 @@ void PlotItemBoreholeFlowRate::build(didodave::DisplayItem& display) {
         }
         if (stopped) break;
     }
+    // The wellbore nodes are few and far apart: they are drawn as large points.
+    display.setPointSize(10.0);
     drawValueMarks(display, contour_, marks, false);
 }
 

@@ -83,9 +83,10 @@ double PlotItemsSimulationTime::timeToFinish(double span, double simulated, doub
 quint32 PlotItemsSimulationTime::processMemory() {
     // The resident set of the process, as the kernel reports it in kibibytes.
     QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) return 0;
-    while (!status.atEnd()) {
-        const QByteArray line = status.readLine(256);
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    // The file reports no size, so it is read whole rather than until atEnd.
+    const QByteArray text = status.read(1 << 16);
+    for (const QByteArray& line : text.split('\n')) {
         if (!line.startsWith("VmRSS:")) continue;
         const QList<QByteArray> parts = line.mid(6).simplified().split(' ');
         bool ok = false;

@@ -19,6 +19,8 @@
 
 #include "plendor005_64/attribute.h"
 
+#include "ostrel005_64/exception.h"
+
 #include "driver/iglobal.h"
 #include "export/runningmodelview.h"
 #include "fluid/ifjoint.h"
@@ -42,6 +44,8 @@
 #include <cmath>
 #include <limits>
 #include <set>
+
+#include <unistd.h>
 
 using namespace plotitemtest;
 using namespace plotitems::clusters;
@@ -108,16 +112,6 @@ TEST_P(ClusterItemIdentity, RegisteredFoundByKeywordAndStoredWhole) {
     roundTrip(*item);
 }
 
-TEST_P(ClusterItemIdentity, DrawsNothingAndHoversNothingWithoutAModel) {
-    ASSERT_TRUE(runExample(kStage));
-    didodave::PlotItem* item = add(QString::fromLatin1(GetParam().keyword));
-    ASSERT_NE(item, nullptr);
-    dropRunningModel();
-    regenerate(*item);
-    EXPECT_EQ(primitives(*item).picks, 0);
-    EXPECT_EQ(hover(*item, 0), QStringList());
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Items, ClusterItemIdentity,
     ::testing::Values(
@@ -136,6 +130,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Identity>& info) { return std::string(info.param.typeName); });
 
 using ClusterItems = PlotItemTest;
+
+TEST_F(ClusterItems, NoneDrawsOrHoversWithoutARunningModel) {
+    ASSERT_TRUE(runExample(kStage));
+    QList<didodave::PlotItem*> items;
+    for (const char* keyword : {"boreholeClusterInjectionRate", "cleakoff", "custbound", "clustfjoints", "custnodes",
+                                "custpipes", "fjconnectedpipes", "grid", "jointprop", "path"}) {
+        items << add(QString::fromLatin1(keyword));
+        ASSERT_NE(items.last(), nullptr) << keyword;
+        regenerate(*items.last());
+        EXPECT_GT(primitives(*items.last()).picks, 0) << keyword << " draws nothing on the running model";
+    }
+    // The description stays, the running model goes (the next test runs the example again).
+    dropRunningModel();
+    for (didodave::PlotItem* item : items) {
+        regenerate(*item);
+        EXPECT_EQ(primitives(*item).picks, 0) << item->typeName().toStdString();
+        EXPECT_EQ(hover(*item, 0), QStringList()) << item->typeName().toStdString();
+    }
+}
 
 // ---- wellbore flow ----
 
@@ -434,6 +447,8 @@ TEST_F(ClusterItems, JointPropertiesAtTheSpringsCrossingJoints) {
     setAttribute(*item, QStringLiteral("Display Value"), 3);
     regenerate(*item);
     for (const auto& r : item->records()) EXPECT_TRUE(r.value == 0.0f || r.value == 1.0f);
+    setAttribute(*item, QStringLiteral("Display Value"), 0);
+    regenerate(*item);
     snapshot(*page, QStringLiteral("plotitem-joint-properties"));
 }
 
@@ -473,6 +488,7 @@ TEST_F(ClusterItems, PathMarksNodesByPathIndexAndHidesALabelsNodes) {
     EXPECT_EQ(primitives(*item).picks, all - int(ofPath));
     EXPECT_GE(item->paths().find(QStringLiteral("Path=%1").arg(first.path)), 0);
     item->paths().setBool(label, true);
+    setAttribute(*item, QStringLiteral("Has cluster"), true);
     regenerate(*item);
     snapshot(*page, QStringLiteral("plotitem-path"));
 }
@@ -583,7 +599,14 @@ TEST(SimulationTime, EstimateExtrapolatesTheElapsedTime) {
         EXPECT_NEAR(PlotItemsSimulationTime::timeToFinish(c.span, c.simulated, c.elapsed), c.estimate, 1e-12) << c.span;
     // At simulated time 0 the remaining share is the whole span.
     EXPECT_TRUE(std::isinf(PlotItemsSimulationTime::timeToFinish(10.0, 0.0, 1.0)));
-    EXPECT_GT(PlotItemsSimulationTime::processMemory(), 0u);
+    // The resident memory in thousands of bytes, against the resident pages the system
+    // counts in another file.
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    ASSERT_TRUE(statm.open(QIODevice::ReadOnly));
+    const QList<QByteArray> fields = statm.read(256).simplified().split(' ');
+    ASSERT_GE(fields.size(), 2);
+    const double resident = fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1000.0;
+    EXPECT_NEAR(PlotItemsSimulationTime::processMemory(), resident, 0.05 * resident);
 }
 
 TEST_F(ClusterItems, SimulationTimeLinesFollowTheirSwitchesAndUnits) {
@@ -643,6 +666,11 @@ TEST_F(ClusterItems, GlobalCoordinatesFollowTheDescriptionsAzimuth) {
         regenerate(*item);
         EXPECT_TRUE(std::isnan(item->azimuth()));
     }
+    // A changed description reaches the item with the kernel's sketch signal.
+    plotitemtest::kernel().regenerateSketch();
+    EXPECT_TRUE(item->needsRegeneration());
+    regenerate(*item);
+    EXPECT_EQ(item->azimuth(), plotitemtest::modelData().azimuth);
     add(QStringLiteral("custpipes"));
     snapshot(*page, QStringLiteral("plotitem-global-coordinates"));
 }
