@@ -111,10 +111,6 @@ public:
     // Writes the next movie frame as PNG into directory; the movie index advances when written.
     bool createMovieImage(const QString& directory, const QSize& size);
 
-    // The hover lines of the object under a window point: the active items are asked from
-    // the last added to the first, and the first that finds an object there answers.
-    QStringList hoverLines(const QPoint& point);
-
 public slots:
     // Asks for a bitmap file and size (starting in the last image directory, the first time
     // in curDirectory) and writes the image.
