@@ -7,5 +7,9 @@ class PlotItemRegistry;
 }
 
 void registerPlotItems(didodave::PlotItemRegistry& registry);
+
+// The lattice family: contours, fields, materials and springs of the lattice.
+void registerLatticePlotItems(didodave::PlotItemRegistry& registry);
+
 // The cluster, wellbore and monitoring items.
 void registerClusterPlotItems(didodave::PlotItemRegistry& registry);
