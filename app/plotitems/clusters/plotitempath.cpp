@@ -5,7 +5,6 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
-#include "plendor005_64/shapes.h"
 
 #include "driver/iglobal.h"
 #include "lattice/ilattice.h"
