@@ -4,4 +4,6 @@
 
 void registerPlotItems(didodave::PlotItemRegistry& registry) {
     (void)registry;
+    registerSketchPlotItems(registry);
+    registerSubLatticePlotItems(registry);
 }

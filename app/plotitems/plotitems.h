@@ -7,3 +7,7 @@ class PlotItemRegistry;
 }
 
 void registerPlotItems(didodave::PlotItemRegistry& registry);
+// The sketch of the model description.
+void registerSketchPlotItems(didodave::PlotItemRegistry& registry);
+// The items of the sub-lattice.
+void registerSubLatticePlotItems(didodave::PlotItemRegistry& registry);

@@ -1,0 +1,12 @@
+#include "plotitems.h"
+#include "plotitemsbgrid.h"
+#include "plotitemsbjointtrace.h"
+#include "plotitemsbspringpressure.h"
+
+#include "plendor005_64/plotitem.h"
+
+void registerSubLatticePlotItems(didodave::PlotItemRegistry& registry) {
+    registry.add(new plotitems::PlotItemSbGrid);
+    registry.add(new plotitems::PlotItemSbJointTrace);
+    registry.add(new plotitems::PlotItemSbSpringPressure);
+}
