@@ -59,7 +59,8 @@ protected:
 
 TEST_F(SubLatticeTest, GridDrawsEveryZoneInBothDisplayTypes) {
     int active = 0, inactive = 0;
-    for (int i = 0; i < grid->getZoneCount(); ++i) (zone(i)->isActive() ? active : inactive) += 1;
+    for (int i = 0; i < grid->getZoneCount(); ++i)
+        if (zone(i) != nullptr) (zone(i)->isActive() ? active : inactive) += 1;
     auto* item = addAs<plotitems::PlotItemSbGrid>(QStringLiteral("subgrid"));
     ASSERT_NE(item, nullptr);
     for (int type : {0, 1}) {
@@ -110,10 +111,8 @@ TEST_F(SubLatticeTest, GridFollowsTheUnitSwitchAndCountsZonesInTheGrid) {
     }
     // The grid indices count zones along each axis from 1: as many distinct triples as zones.
     std::set<std::tuple<int, int, int>> ijk;
-    int largestI = 0;
     for (const auto& r : item->records()) {
         ijk.insert({r.i, r.j, r.k});
-        largestI = std::max(largestI, r.i);
         EXPECT_GE(std::min({r.i, r.j, r.k}), 1);
     }
     EXPECT_EQ(int(ijk.size()), grid->getZoneCount());
@@ -138,9 +137,10 @@ TEST_F(SubLatticeTest, JointTraceMarksEveryJointSpring) {
     plotitemtest::regenerate(*item);
     EXPECT_EQ(plotitemtest::primitives(*item).points, joints);
     for (int id : sets) EXPECT_GE(item->colors().find(QStringLiteral("Joint Set %1").arg(id + 1)), 0);
-    if (joints > 0)
+    if (joints > 0) {
         EXPECT_EQ(plotitemtest::hover(*item, 0),
                   QStringList() << QStringLiteral("Joint %1").arg(item->records()[0].label + 1));
+    }
     plotitemtest::roundTrip(*item);
 }
 

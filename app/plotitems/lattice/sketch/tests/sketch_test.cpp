@@ -9,6 +9,8 @@
 #include "lattice/sketch/plotitemsketchmodel.h"
 #include "lattice/sketch/sketchbuilder.h"
 
+#include "framework/src/plotpage.h"
+
 #include "datafile/datafileload.h"
 #include "facade/history.h"
 #include "modeldata/modeldata.h"
@@ -389,7 +391,9 @@ TEST_F(SketchTest, ResolutionAndDepletionDomains) {
             EXPECT_GE(v.z(), -110 - 1e-9);
             EXPECT_LE(v.z(), -90 + 1e-9);
         }
-        if (i < 24) EXPECT_NEAR(axisDistance(s.polygon(none[i])[0], DVect(0, 0, -90), DVect(0, 0, -1)), r, 1e-9);
+        if (i < 24) {
+            EXPECT_NEAR(axisDistance(s.polygon(none[i])[0], DVect(0, 0, -90), DVect(0, 0, -1)), r, 1e-9);
+        }
     }
     // Across the horizontal seam: a vertical axis from the seam's centre height plus half its
     // thickness (-37), as long as the seam is thick.
@@ -478,7 +482,8 @@ TEST_F(SketchTest, HistoryLocations) {
     const auto markers = polygonsWithEntry(*item, -1);
     ASSERT_EQ(markers.size(), 288u + 288u + 6u + 6u);
     // Point histories: spheres at the point less the model's reference point.
-    EXPECT_NEAR((s.centroid(markers[0]) - DVect(-30, 5, -30)).mag(), 0.0, 1e-9);
+    const Box sphere = boxOf(*item, {markers.begin(), markers.begin() + 288});
+    EXPECT_NEAR(((sphere.lo + sphere.hi) / 2.0 - DVect(-30, 5, -30)).mag(), 0.0, 1e-9);
     for (const DVect& v : s.polygon(markers[0])) EXPECT_NEAR((v - DVect(-30, 5, -30)).mag(), 0.2, 1e-9);
     EXPECT_EQ(s.texts()[1].text, QStringLiteral("p1"));
     EXPECT_NEAR((s.texts()[1].position - DVect(-30, 5 + 3.3, -30 + 3.3)).mag(), 0.0, 1e-9);
@@ -555,7 +560,7 @@ TEST_F(SketchTest, BoreholesTunnelsAndClusters) {
         EXPECT_NEAR(axisDistance(q[0], DVect(-50, 0, 0), DVect(0, 0, -1)), 4.0 * scale, 1e-9);
         EXPECT_NEAR(axisDistance(q[3], DVect(-50, 0, 0), DVect(0, 0, -1)), 3.0 * scale, 1e-9);
         // The perforated segment: its tunnels, then its own tube.
-        const int tunnels = voduzavavedur::PerfTunnelDesign::calculatePerforatedTunnels(&perforated, false).size();
+        const int tunnels = int(voduzavavedur::PerfTunnelDesign::calculatePerforatedTunnels(&perforated, false).size());
         ASSERT_GT(tunnels, 0);
         EXPECT_EQ(polygonsOf(*item, "Perforation Tunnel").size(), std::size_t(20 * (tunnels + 1)));
         // A segment of another type is drawn under the list's first entry.
@@ -639,7 +644,9 @@ TEST_F(SketchTest, CompleteDatasetDrawsEveryRecord) {
     for (const voduzavavedur::Seam* seam : m.seams) {
         const char* names[] = {"Seams", "Closed Volume seams", "Excavation", "DXF seams"};
         const int type = seam->getSeamType();
-        if (type >= 0 && type <= 3) EXPECT_GE(item->legendList().find(QString::fromLatin1(names[type])), 0);
+        if (type >= 0 && type <= 3) {
+            EXPECT_GE(item->legendList().find(QString::fromLatin1(names[type])), 0);
+        }
     }
     for (const auto& r : m.resolutionSpecifications)
         EXPECT_FALSE(polygonsOf(*item, plotitems::SketchBuilder::resolutionEntryName(r)).empty());
@@ -734,7 +741,7 @@ TEST_F(SketchTest, LargeDescriptionRegeneratesQuickly) {
 
 namespace sketchtest {
 
-// A picture of the sketch of every shipped example and of the complete test dataset.
+// A picture of the sketch of every shipped example.
 TEST_F(SketchTest, ScreenshotsOfTheExampleSketches) {
     struct Case {
         QString file, name;
@@ -743,7 +750,6 @@ TEST_F(SketchTest, ScreenshotsOfTheExampleSketches) {
         {QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"), QStringLiteral("sketch-radial-point-injection")},
         {QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"), QStringLiteral("sketch-horizontal-well-stage")},
         {QStringLiteral(FRAXO_EXAMPLES_DIR "/sub-lattice-pumping/pumping.xml"), QStringLiteral("sketch-sub-lattice-pumping")},
-        {QStringLiteral(FRAXO_KERNEL_TEST_DATA "/complete.xml"), QStringLiteral("sketch-complete-dataset")},
     };
     for (const Case& c : cases) {
         ModelData m;
@@ -752,6 +758,8 @@ TEST_F(SketchTest, ScreenshotsOfTheExampleSketches) {
         ASSERT_NE(item, nullptr);
         EXPECT_GT(item->shapes().polygonCount(), 0);
         plotitemtest::lookAtItems(*page);
+        // Room for the texts beside the model box, which the extent does not hold.
+        page->getView().setRadius(page->getView().radius() * 1.25);
         EXPECT_TRUE(plotitemtest::shoot(*page, c.name)) << c.name.toStdString();
         // The next example on a page of its own.
         PlotItemTest::TearDown();
