@@ -26,8 +26,8 @@ constexpr int kFaces[6][4] = {{0, 1, 5, 4}, {2, 6, 7, 3}, {1, 3, 7, 5}, {0, 4, 6
 
 PlotItemSbGrid::PlotItemSbGrid(QObject* parent) : PlotItem(parent), colors_(QStringLiteral("Colors")) {
     displayType_ = addChoice(QStringLiteral("Display type"), kDisplayTypes, 0);
-    active_ = colors_.findOrCreateLabel(QStringLiteral("Active"));
-    inactive_ = colors_.findOrCreateLabel(QStringLiteral("Inactive"));
+    active_ = colors_.findOrCreateLabel(QStringLiteral("Active"), QColor(60, 180, 75));
+    inactive_ = colors_.findOrCreateLabel(QStringLiteral("Inactive"), QColor(230, 25, 75));
     connect(&colors_, &didodave::AttList::changed, this, &PlotItem::requestRegeneration);
     followKernel(this);
 }

@@ -107,7 +107,7 @@ TEST_F(SubLatticeTest, GridFollowsTheUnitSwitchAndCountsZonesInTheGrid) {
         // Zone mode, face 0 starts at corner 0: the lower bounds.
         EXPECT_NEAR(xyz[0], e.x1() * f, 1e-4 * std::abs(e.x1() * f) + 1e-6);
         EXPECT_NEAR(xyz[2], e.z1() * f, 1e-4 * std::abs(e.z1() * f) + 1e-6);
-        EXPECT_EQ(plotitemtest::captionTexts(*item).last(), field ? QStringLiteral("zone (ft)") : QStringLiteral("zone (m)"));
+        EXPECT_TRUE(plotitemtest::captionTexts(*item).contains(field ? QStringLiteral("zone (ft)") : QStringLiteral("zone (m)")));
     }
     // The grid indices count zones along each axis from 1: as many distinct triples as zones.
     std::set<std::tuple<int, int, int>> ijk;
