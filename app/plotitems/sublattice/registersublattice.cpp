@@ -1,5 +1,6 @@
 #include "plotitems.h"
 #include "plotitemsbgrid.h"
+#include "plotitemsbnodefield.h"
 #include "plotitemsbjointtrace.h"
 #include "plotitemsbspringpressure.h"
 
@@ -9,4 +10,6 @@ void registerSubLatticePlotItems(didodave::PlotItemRegistry& registry) {
     registry.add(new plotitems::PlotItemSbGrid);
     registry.add(new plotitems::PlotItemSbJointTrace);
     registry.add(new plotitems::PlotItemSbSpringPressure);
+    registry.add(new plotitems::PlotItemSbDisplacementField);
+    registry.add(new plotitems::PlotItemSbVelocityField);
 }

@@ -5,6 +5,7 @@
 
 #include "sublattice/plotitemsbgrid.h"
 #include "sublattice/plotitemsbjointtrace.h"
+#include "sublattice/plotitemsbnodefield.h"
 #include "sublattice/plotitemsbspringpressure.h"
 
 #include "kernel/kernel.h"
@@ -185,8 +186,64 @@ TEST_F(SubLatticeTest, PorePressureAboveTheThresholdInTheDisplayUnit) {
     plotitemtest::roundTrip(*item);
 }
 
+TEST_F(SubLatticeTest, NodeFieldsDrawAnArrowPerNodeUpToTheThreshold) {
+    struct Case {
+        const char* keyword;
+        const char* threshold;
+        const char* word;
+        double fieldFactor;  // display unit per SI unit under oil-field units
+        DVect (*vector)(const voduzavavedur::INode&, bool);
+    };
+    const Case cases[] = {
+        {"sb-dispField", "Disp. mag. threshold ", "Displacement", 39.37007874015748,
+         [](const voduzavavedur::INode& n, bool f) { return n.getDisplacement(f); }},
+        {"sb-velocityField", "Vel. mag. threshold ", "Velocity", 3.280839895013123,
+         [](const voduzavavedur::INode& n, bool f) { return n.getVelocity(f); }},
+    };
+    for (const Case& c : cases) {
+        auto* item = addAs<plotitems::PlotItemSbNodeField>(QString::fromLatin1(c.keyword));
+        ASSERT_NE(item, nullptr);
+        // Nodes counted from the grid: all drawn with the initial threshold, none below zero.
+        std::vector<int> drawn;
+        double largest = 0.0;
+        int still = 0;  // nodes of a zero vector: an arrow of its shaft only
+        for (int i = 0; i < grid->getNodeCount(); ++i) {
+            const voduzavavedur::INode* n = grid->getNode(unsigned(i));
+            if (n == nullptr || n->isFlag31Set() || n->isExcavated()) continue;
+            drawn.push_back(i);
+            largest = std::max(largest, c.vector(*n, false).mag());
+            still += c.vector(*n, false).mag2() == 0.0 ? 1 : 0;
+        }
+        ASSERT_FALSE(drawn.empty());
+        plotitemtest::regenerate(*item);
+        // An arrow is three lines (its shaft alone when it has no length); one pick point and
+        // record per arrow.
+        EXPECT_EQ(plotitemtest::primitives(*item).lines, 3 * int(drawn.size()) - 2 * still) << c.keyword;
+        EXPECT_EQ(plotitemtest::primitives(*item).picks, int(drawn.size()));
+        EXPECT_NEAR(item->contour().dataMaximum(), largest, 1e-12 * (1.0 + largest));
+        const auto& first = item->records()[0];
+        EXPECT_EQ(first.node, quint64(drawn[0]) + 1);
+        const float m = std::sqrt(first.x * first.x + first.y * first.y + first.z * first.z);
+        EXPECT_EQ(plotitemtest::hover(*item, 0), QStringList() << QStringLiteral("Node ID %1 %2 %3")
+                                                                     .arg(drawn[0] + 1)
+                                                                     .arg(QString::fromLatin1(c.word))
+                                                                     .arg(double(m), 0, 'e', 3));
+        // Oil-field units: the same vectors in the display unit.
+        const DVect si = c.vector(*grid->getNode(unsigned(drawn[0])), false);
+        {
+            plotitemtest::UnitsSwitch units(true);
+            plotitemtest::regenerate(*item);
+            EXPECT_NEAR(item->records()[0].x, float(si.x() * c.fieldFactor), 1e-5 * std::abs(si.x() * c.fieldFactor) + 1e-30);
+        }
+        item->attribute(QString::fromLatin1(c.threshold))->setValue(-1.0);
+        plotitemtest::regenerate(*item);
+        EXPECT_EQ(plotitemtest::primitives(*item).lines, 0);
+        plotitemtest::roundTrip(*item);
+    }
+}
+
 TEST_F(SubLatticeTest, NothingWithoutAModel) {
-    for (const char* name : {"subgrid", "sb-jointTrace", "brksprpress"}) {
+    for (const char* name : {"subgrid", "sb-jointTrace", "brksprpress", "sb-dispField", "sb-velocityField"}) {
         didodave::PlotItem* item = add(QString::fromLatin1(name));
         ASSERT_NE(item, nullptr);
         plotitemtest::NoModelDescription none;
@@ -197,7 +254,7 @@ TEST_F(SubLatticeTest, NothingWithoutAModel) {
 }
 
 TEST_F(SubLatticeTest, Screenshots) {
-    for (const char* name : {"subgrid", "sb-jointTrace", "brksprpress"}) {
+    for (const char* name : {"subgrid", "sb-jointTrace", "brksprpress", "sb-dispField", "sb-velocityField"}) {
         PlotItemTest::TearDown();
         PlotItemTest::SetUp();
         didodave::PlotItem* item = add(QString::fromLatin1(name));
