@@ -2,6 +2,7 @@
 #include "plotitemsbgrid.h"
 #include "plotitemsbnodefield.h"
 #include "plotitemsbjointtrace.h"
+#include "plotitemsbmicrocracks.h"
 #include "plotitemsbspringpressure.h"
 
 #include "plendor005_64/plotitem.h"
@@ -12,4 +13,5 @@ void registerSubLatticePlotItems(didodave::PlotItemRegistry& registry) {
     registry.add(new plotitems::PlotItemSbSpringPressure);
     registry.add(new plotitems::PlotItemSbDisplacementField);
     registry.add(new plotitems::PlotItemSbVelocityField);
+    registry.add(new plotitems::PlotItemSbMicroCracks);
 }

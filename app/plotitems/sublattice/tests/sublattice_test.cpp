@@ -5,10 +5,12 @@
 
 #include "sublattice/plotitemsbgrid.h"
 #include "sublattice/plotitemsbjointtrace.h"
+#include "sublattice/plotitemsbmicrocracks.h"
 #include "sublattice/plotitemsbnodefield.h"
 #include "sublattice/plotitemsbspringpressure.h"
 
 #include "kernel/kernel.h"
+#include "lattice/iflatjoint.h"
 #include "lattice/inode.h"
 #include "lattice/ispring.h"
 #include "modeldata/modeldata.h"
@@ -242,8 +244,49 @@ TEST_F(SubLatticeTest, NodeFieldsDrawAnArrowPerNodeUpToTheThreshold) {
     }
 }
 
+TEST_F(SubLatticeTest, MicrocracksByJointType) {
+    // Broken springs and springs with partly broken flat-joint contacts, counted from the grid.
+    int broken = 0, partly = 0, either = 0;
+    forEachSpring([&](const voduzavavedur::ISpring& s, const DVect&) {
+        int b = 0;
+        if (const voduzavavedur::IFlatJoint* f = s.getFlatJoint())
+            for (int c = 0; c < f->getContactCount(); ++c) b += f->getContact(c)->getState() != 0 ? 1 : 0;
+        broken += s.isBroken() ? 1 : 0;
+        partly += b > 0 ? 1 : 0;
+        either += s.isBroken() || b > 0 ? 1 : 0;
+    });
+    // (The fixture's short run may break no sub-lattice spring: the counts then say nothing is drawn.)
+    auto* item = addAs<plotitems::PlotItemSbMicroCracks>(QStringLiteral("sb-microCracks"));
+    ASSERT_NE(item, nullptr);
+    const int expected[3] = {either, partly, broken};
+    for (int type = 0; type < 3; ++type) {
+        item->attribute(QStringLiteral("Joint Type"))->setValue(type);
+        plotitemtest::regenerate(*item);
+        // A disk of six triangles, one pick point and record each.
+        EXPECT_EQ(plotitemtest::primitives(*item).picks, expected[type]) << type;
+        EXPECT_EQ(plotitemtest::primitives(*item).triangles, 6 * expected[type]);
+        EXPECT_TRUE(plotitemtest::captionTexts(*item).contains(
+            QStringLiteral("Joint Type: ") + QStringList{QStringLiteral("all"), QStringLiteral("flat joints"),
+                                                         QStringLiteral("broken springs")}[type]));
+    }
+    if (!item->records().empty()) {
+        const auto& r = item->records()[0];
+        EXPECT_EQ(plotitemtest::hover(*item, 0).value(0), QStringLiteral("Spring id = %1 ").arg(r.springId + 1));
+    }
+    // The flat-joint labels: one of three contacts broken, all of them, none.
+    EXPECT_EQ(plotitems::PlotItemSbMicroCracks::flatJointLabel(1, 3), QStringLiteral("FJ 33.33 % broken"));
+    EXPECT_EQ(plotitems::PlotItemSbMicroCracks::flatJointLabel(3, 3), QStringLiteral("FJ 100.00 % broken"));
+    EXPECT_EQ(plotitems::PlotItemSbMicroCracks::flatJointLabel(0, 3), QString());
+    // Switching the empty label off leaves only the partly broken flat joints.
+    item->attribute(QStringLiteral("Joint Type"))->setValue(0);
+    item->colors().setBool(item->colors().find(QString()), false);
+    plotitemtest::regenerate(*item);
+    EXPECT_EQ(plotitemtest::primitives(*item).picks, partly);
+    plotitemtest::roundTrip(*item);
+}
+
 TEST_F(SubLatticeTest, NothingWithoutAModel) {
-    for (const char* name : {"subgrid", "sb-jointTrace", "brksprpress", "sb-dispField", "sb-velocityField"}) {
+    for (const char* name : {"subgrid", "sb-jointTrace", "brksprpress", "sb-dispField", "sb-velocityField", "sb-microCracks"}) {
         didodave::PlotItem* item = add(QString::fromLatin1(name));
         ASSERT_NE(item, nullptr);
         plotitemtest::NoModelDescription none;
@@ -254,7 +297,7 @@ TEST_F(SubLatticeTest, NothingWithoutAModel) {
 }
 
 TEST_F(SubLatticeTest, Screenshots) {
-    for (const char* name : {"subgrid", "sb-jointTrace", "brksprpress", "sb-dispField", "sb-velocityField"}) {
+    for (const char* name : {"subgrid", "sb-jointTrace", "brksprpress", "sb-dispField", "sb-velocityField", "sb-microCracks"}) {
         PlotItemTest::TearDown();
         PlotItemTest::SetUp();
         didodave::PlotItem* item = add(QString::fromLatin1(name));
