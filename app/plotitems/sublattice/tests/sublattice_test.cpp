@@ -296,8 +296,9 @@ TEST_F(SubLatticeTest, NothingWithoutAModel) {
     }
 }
 
+// The fixture's short run breaks no sub-lattice spring, so the microcracks have no picture.
 TEST_F(SubLatticeTest, Screenshots) {
-    for (const char* name : {"subgrid", "sb-jointTrace", "brksprpress", "sb-dispField", "sb-velocityField", "sb-microCracks"}) {
+    for (const char* name : {"subgrid", "sb-jointTrace", "brksprpress", "sb-dispField", "sb-velocityField"}) {
         PlotItemTest::TearDown();
         PlotItemTest::SetUp();
         didodave::PlotItem* item = add(QString::fromLatin1(name));
