@@ -12,4 +12,6 @@ void registerPlotItems(didodave::PlotItemRegistry& registry) {
         didodave::AttContour::registerRamp(new didodave::ColorRampGray);
     }
     registerLatticePlotItems(registry);
+    registerSketchPlotItems(registry);
+    registerSubLatticePlotItems(registry);
 }
