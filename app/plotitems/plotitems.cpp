@@ -14,4 +14,5 @@ void registerPlotItems(didodave::PlotItemRegistry& registry) {
     registerLatticePlotItems(registry);
     registerSketchPlotItems(registry);
     registerSubLatticePlotItems(registry);
+    registerClusterPlotItems(registry);
 }

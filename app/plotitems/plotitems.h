@@ -14,3 +14,5 @@ void registerLatticePlotItems(didodave::PlotItemRegistry& registry);
 void registerSketchPlotItems(didodave::PlotItemRegistry& registry);
 // The items of the sub-lattice.
 void registerSubLatticePlotItems(didodave::PlotItemRegistry& registry);
+// The cluster, wellbore and monitoring items.
+void registerClusterPlotItems(didodave::PlotItemRegistry& registry);
