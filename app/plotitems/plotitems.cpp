@@ -4,4 +4,5 @@
 
 void registerPlotItems(didodave::PlotItemRegistry& registry) {
     (void)registry;
+    registerFluidPlotItems(registry);
 }

@@ -7,3 +7,6 @@ class PlotItemRegistry;
 }
 
 void registerPlotItems(didodave::PlotItemRegistry& registry);
+
+// The fluid family: fluid nodes, pipes, flow, clusters, matrix, temperature and proppant.
+void registerFluidPlotItems(didodave::PlotItemRegistry& registry);
