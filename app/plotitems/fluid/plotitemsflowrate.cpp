@@ -78,7 +78,8 @@ void PlotItemsFlowRate::build(didodave::DisplayItem& display) {
             v = u * (8.0 * q / (length * a * a));
         }
         const double magnitude = v.mag();
-        if (!(magnitude > largest / 100.0)) continue;
+        // A closed pipe (aperture 0) has no finite shear rate to draw.
+        if (!(magnitude > largest / 100.0) || !std::isfinite(magnitude)) continue;
         Record r;
         r.anchor = (p1 + p2) * 0.5;
         r.v[0] = float(v.x());
