@@ -57,10 +57,15 @@ void PlotItemsClusterSprings::build(didodave::DisplayItem& display) {
     for (const voduzavavedur::ICluster* cluster : lattice->getClusters()) {
         if (!read.allowed()) break;
         if (cluster == nullptr) continue;
-        // Labels come on first use, so a model without clusters leaves the list empty.
-        const int inside = labels_.findOrCreateLabel(QStringLiteral("Inside"));
+        // Labels come on first use, so a model without clusters leaves the list empty; making
+        // them is part of this build, not an edit that asks for another.
+        int inside = 0, crossing = 0;
+        {
+            const QSignalBlocker quiet(&labels_);
+            inside = labels_.findOrCreateLabel(QStringLiteral("Inside"));
+            crossing = labels_.findOrCreateLabel(QStringLiteral("In-Out"));
+        }
         drawSprings(cluster->getSpringsInside(), inside);
-        const int crossing = labels_.findOrCreateLabel(QStringLiteral("In-Out"));
         drawSprings(cluster->getSpringsIntersecting(), crossing);
     }
 }
