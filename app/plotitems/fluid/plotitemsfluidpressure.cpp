@@ -57,9 +57,7 @@ void PlotItemsFluidPressure::renderCaption(QPainter& painter, didodave::LegendBa
     legend.add(painter, QStringLiteral("Fluid nodes (%L2)").arg(quint64(recordCount())), 2, true);
     const voduzavavedur::ModelData* data = modelData();
     if (data == nullptr) return;
-    ModelRead units;
-    units.fieldUnits = data->useFieldUnits;
-    const QString unit = units.unit(QStringLiteral("Pa"), QStringLiteral("psi"));
+    const QString unit = data->useFieldUnits ? QStringLiteral("psi") : QStringLiteral("Pa");
     legend.add(painter, QStringLiteral("Pressure (%1)").arg(unit), 2, true);
     renderContourLegend(painter, legend, unit);
 }
