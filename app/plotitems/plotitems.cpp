@@ -11,6 +11,6 @@ void registerPlotItems(didodave::PlotItemRegistry& registry) {
         didodave::AttContour::registerRamp(new didodave::ColorRampRainbow);
         didodave::AttContour::registerRamp(new didodave::ColorRampGray);
     }
-    (void)registry;
+    registerLatticePlotItems(registry);
     registerFluidPlotItems(registry);
 }

@@ -8,5 +8,8 @@ class PlotItemRegistry;
 
 void registerPlotItems(didodave::PlotItemRegistry& registry);
 
+// The lattice family: contours, fields, materials and springs of the lattice.
+void registerLatticePlotItems(didodave::PlotItemRegistry& registry);
+
 // The fluid family: fluid nodes, pipes, flow, clusters, matrix, temperature and proppant.
 void registerFluidPlotItems(didodave::PlotItemRegistry& registry);
