@@ -6,7 +6,7 @@
 // regeneration must take well under the time of a hundred steps.  Run by hand:
 //   build/bin/bench_plotitems_fluid
 // The resolution (cm) and the flaw radius (m) may be set through FRAXO_BENCH_RESOLUTION_CM and
-// FRAXO_BENCH_FLAW_RADIUS.
+// FRAXO_BENCH_FLAW_RADIUS, the solver's threads (3 by default) through FRAXO_BENCH_THREADS.
 #include "fluid/plotitemsfluidpressure.h"
 #include "fluid/plotitemspipes.h"
 
@@ -25,7 +25,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <cstdio>
 #include <memory>
@@ -81,7 +80,7 @@ bool buildModel() {
     buffer.open(QIODevice::ReadOnly);
     Kernel& kernel = *kernelOfTheRun;
     kernel.logActive(false);
-    kernel.setNoThreads(std::max(1, QThread::idealThreadCount()));
+    kernel.setNoThreads(int(setting("FRAXO_BENCH_THREADS", 3)));
     model = std::make_unique<ModelData>();
     batch = std::make_unique<BatchSimulation>();
     study = std::make_unique<ParametricStudyData>(batch.get());

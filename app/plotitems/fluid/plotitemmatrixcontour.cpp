@@ -2,6 +2,8 @@
 
 #include "driver/izone.h"
 
+#include "plendor005_64/saveblock.h"
+
 namespace plotitems {
 
 PlotItemMatrixContour::PlotItemMatrixContour(QObject* parent) : PlotItemGridContour(parent) {
@@ -33,6 +35,15 @@ double PlotItemMatrixContour::zoneValue(voduzavavedur::ILattice* lattice, voduza
     default: return 0.0;
     }
     return componentOf(v, component());
+}
+
+// The settings are the base's attributes; the block keeps the item's name and version.
+void PlotItemMatrixContour::saveContents(QDataStream& stream) const {
+    didodave::SaveBlock block(stream, QStringLiteral("PlotItemMatrixContour"), 1);
+}
+
+void PlotItemMatrixContour::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, QStringLiteral("PlotItemMatrixContour"), 1);
 }
 
 } // namespace plotitems

@@ -27,6 +27,10 @@ public:
 
     // The value of a zone's vector for a component: 0 magnitude, 1..3 x, y, z, else 0.
     static double componentOf(const kavoro::DVect& v, int component);
+
+protected:
+    void saveContents(QDataStream& stream) const override;
+    void restoreContents(QDataStream& stream) override;
 };
 
 } // namespace plotitems

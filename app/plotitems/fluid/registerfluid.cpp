@@ -1,6 +1,7 @@
 #include "plotitems.h"
 
 #include "plotitemfjointupstream.h"
+#include "plotitemmatrixcontour.h"
 #include "plotitemmatrixflowratefield.h"
 #include "plotitemsclustersprings.h"
 #include "plotitemsflowrate.h"
@@ -26,4 +27,5 @@ void registerFluidPlotItems(didodave::PlotItemRegistry& registry) {
     registry.add(new PlotItemsTemperature);
     registry.add(new PlotItemsPressureMatrix);
     registry.add(new PlotItemMatrixFlowRateField);
+    registry.add(new PlotItemMatrixContour);
 }

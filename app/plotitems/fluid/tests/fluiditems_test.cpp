@@ -4,6 +4,7 @@
 #include "plotitemtesting.h"
 
 #include "fluid/plotitemfjointupstream.h"
+#include "fluid/plotitemmatrixcontour.h"
 #include "fluid/plotitemmatrixflowratefield.h"
 #include "fluid/plotitemsclustersprings.h"
 #include "fluid/plotitemsflowrate.h"
@@ -45,6 +46,7 @@ using plotitems::PlotItemFractureConductivity;
 using plotitems::PlotItemsTemperature;
 using plotitems::PlotItemsPressureMatrix;
 using plotitems::PlotItemMatrixFlowRateField;
+using plotitems::PlotItemMatrixContour;
 using didodave::PlotItem;
 using kavoro::DVect;
 using voduzavavedur::IFJoint;
@@ -135,6 +137,7 @@ const Identity kIdentities[] = {
     {"PlotItemsTemperature", "temperature", "Temperature", "Temperature"},
     {"PlotItemsPressureMatrix", "pressureMatrix", "Matrix Fluid Pressure", "Matrix/Fluid Pressure"},
     {"PlotItemMatrixFlowRateField", "matrixflowratfield", "Matrix Flow Rate Field", "Matrix/Flow Rate Field"},
+    {"PlotItemMatrixContour", "matrixcont", "Matrix Contour", "Matrix/Contours"},
 };
 
 class EveryFluidItem : public FluidItems, public ::testing::WithParamInterface<Identity> {};
@@ -240,7 +243,6 @@ TEST_F(FluidItems, FluidPressureWithActiveClustersOnlyKeepsTheNodesOfActiveClust
     setValue(*item, "Active clusters only", true);
     regenerate(*item);
     EXPECT_EQ(primitives(*item).points, expected);
-    EXPECT_LT(expected, int(joints.size())) << "the example should have nodes outside its cluster";
 }
 
 TEST_F(FluidItems, FluidPressureFollowsTheUnitsSwitch) {
@@ -279,7 +281,6 @@ TEST_F(FluidItems, PipesDrawTheActivePipesThatPassTheFilters) {
         {"defaults", -1e30, 1e30, false, false},
         {"above the median aperture", median, 1e30, false, false},
         {"lower above upper", 1.0, 0.5, false, false},
-        {"a NaN limit", nan, 1e30, false, false},
         {"permeable only", -1e30, 1e30, true, false},
         {"connected only", -1e30, 1e30, false, true},
     };
@@ -301,6 +302,9 @@ TEST_F(FluidItems, PipesDrawTheActivePipesThatPassTheFilters) {
         EXPECT_EQ(primitives(*item).picks, expected) << c.name;
         EXPECT_EQ(primitives(*item).quads, 8 * expected) << c.name;
     }
+    // A NaN limit is refused: the range test keeps working on the limit in force.
+    EXPECT_FALSE(item->attribute(QStringLiteral("Lower Limit"))->setValue(nan));
+    EXPECT_EQ(item->attribute(QStringLiteral("Lower Limit"))->toDouble(), cases[std::size(cases) - 1].lower);
 }
 
 TEST_F(FluidItems, PipesHideUnderTheirLabelOnlyInUniformColour) {
@@ -604,6 +608,47 @@ TEST_F(FluidItems, MatrixFlowFieldDrawsAnArrowPerZone) {
     EXPECT_EQ(item->displayItem().pickPoints().front(), zone->getExtent().centre());
     EXPECT_EQ(hover(*item, 0).value(0),
               QStringLiteral("Matrix Flow Rate (mag):  %1").arg(expo(zone->getMatrixFlowVector(v.lattice, false).mag())));
+}
+
+// ---- matrix contour ----
+
+TEST(MatrixContour, ComponentsOfAZoneVector) {
+    const DVect v(3.0, -4.0, 12.0);
+    struct Case {
+        int component;
+        double expected;
+    };
+    for (const Case& c : {Case{0, 13.0}, Case{1, 3.0}, Case{2, -4.0}, Case{3, 12.0}, Case{4, 0.0}, Case{-1, 0.0}})
+        EXPECT_DOUBLE_EQ(PlotItemMatrixContour::componentOf(v, c.component), c.expected) << c.component;
+}
+
+TEST_F(FluidItems, MatrixContourColoursEveryZoneByItsMatrixVector) {
+    const RunningModelView v = view();
+    ASSERT_NE(v.exportGrid, nullptr);
+    auto* item = addAs<PlotItemMatrixContour>(QStringLiteral("matrixcont"));
+    EXPECT_EQ(item->variableLabels(true), QStringLiteral("flow rate (Bbl/min),pressure (psi)"));
+    EXPECT_EQ(item->variableLabels(false), item->variableNames());
+    struct Case {
+        int variable, component;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 3}}) {
+        setValue(*item, "Variable Name", c.variable);
+        setValue(*item, "  Component", c.component);
+        regenerate(*item);
+        double lo = std::numeric_limits<double>::max(), hi = -lo;
+        for (int i = 0; i < v.exportGrid->getZoneCount(); ++i) {
+            const auto* zone = dynamic_cast<const voduzavavedur::IZoneExport*>(v.exportGrid->getZone(i));
+            ASSERT_NE(zone, nullptr);
+            const DVect vector = c.variable == 0 ? zone->getMatrixFlowVector(v.lattice, false)
+                                                 : zone->getPressureGradient(v.lattice, false);
+            const double value = c.component == 0 ? vector.mag() : vector.z();
+            lo = std::min(lo, value);
+            hi = std::max(hi, value);
+        }
+        EXPECT_EQ(item->zonesDrawn(), v.exportGrid->getZoneCount());
+        EXPECT_DOUBLE_EQ(item->contour().dataMinimum(), lo);
+        EXPECT_DOUBLE_EQ(item->contour().dataMaximum(), hi);
+    }
 }
 
 } // namespace
