@@ -6,7 +6,6 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
-#include "plendor005_64/shapes.h"
 
 #include <QLayout>
 #include <QWidget>
@@ -71,7 +70,8 @@ void PlotItemFJointUpstream::build(didodave::DisplayItem& display) {
     for (const Record& r : records_) contour.include(r.vector.mag());
     const double scale = arrowScale(longest, extentDiagonal(box));
     for (const Record& r : records_) {
-        didodave::addArrow(display, r.start, r.start + r.vector * scale, contour.color(r.vector.mag()));
+        // A line without head from the node towards its upstream node.
+        display.addLine(r.start, r.start + r.vector * scale, contour.color(r.vector.mag()));
         display.addPickPoint(r.start);
     }
 }

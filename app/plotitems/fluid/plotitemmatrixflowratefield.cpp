@@ -7,7 +7,6 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
-#include "plendor005_64/shapes.h"
 
 namespace plotitems {
 
@@ -46,8 +45,14 @@ void PlotItemMatrixFlowRateField::build(didodave::DisplayItem& display) {
     for (const Record& r : records_) contour.include(r.vector.mag());
     const double scale = arrowScale(longest, extentDiagonal(box));
     for (const Record& r : records_) {
+        // A line without head along the vector, centred on the zone; a zone without flow
+        // shows as a dot, so the field stays visible where the matrix does not flow.
         const DVect half = r.vector * (0.5 * scale);
-        didodave::addArrow(display, r.centre - half, r.centre + half, contour.color(r.vector.mag()));
+        const QColor color = contour.color(r.vector.mag());
+        if (half.mag2() > 0.0)
+            display.addLine(r.centre - half, r.centre + half, color);
+        else
+            display.addPoint(r.centre, color);
         display.addPickPoint(r.centre);
     }
 }
