@@ -68,7 +68,7 @@ bool buildModel() {
         return false;
     }
     QString text = QString::fromUtf8(file.readAll());
-    const double resolution = setting("FRAXO_BENCH_RESOLUTION_CM", 5.0);
+    const double resolution = setting("FRAXO_BENCH_RESOLUTION_CM", 6.0);
     const double flaw = setting("FRAXO_BENCH_FLAW_RADIUS", 1.4);
     text.replace(QRegularExpression(QStringLiteral("<item name=\"model resolution \\(cm\\)\">[^<]*</item>")),
                  QStringLiteral("<item name=\"model resolution (cm)\">%1</item>").arg(resolution));
