@@ -39,7 +39,7 @@ bool onConnectivityPath(const voduzavavedur::ILattice* lattice, const voduzavave
 // A number as the hover lines show it: exponent form, 3 digits after the point.
 inline QString exponentText(double value) { return QStringLiteral("%1").arg(value, 0, 'e', 3); }
 
-// The side of a cube around every point given: the length of its diagonal (0 for none).
+// The length of a box's diagonal (0 for an empty box).
 double extentDiagonal(const kavoro::Cube<double>& box);
 // The factor that draws the longest of the vectors at a twentieth of the diagonal of their box
 // (1 when either is 0): rates and pressures are not lengths and need a scale to be seen.
