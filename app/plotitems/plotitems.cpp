@@ -12,5 +12,7 @@ void registerPlotItems(didodave::PlotItemRegistry& registry) {
         didodave::AttContour::registerRamp(new didodave::ColorRampGray);
     }
     registerLatticePlotItems(registry);
+    registerSketchPlotItems(registry);
+    registerSubLatticePlotItems(registry);
     registerFluidPlotItems(registry);
 }
