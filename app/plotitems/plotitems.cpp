@@ -15,4 +15,5 @@ void registerPlotItems(didodave::PlotItemRegistry& registry) {
     registerSketchPlotItems(registry);
     registerSubLatticePlotItems(registry);
     registerClusterPlotItems(registry);
+    registerFluidPlotItems(registry);
 }

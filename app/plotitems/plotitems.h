@@ -16,3 +16,5 @@ void registerSketchPlotItems(didodave::PlotItemRegistry& registry);
 void registerSubLatticePlotItems(didodave::PlotItemRegistry& registry);
 // The cluster, wellbore and monitoring items.
 void registerClusterPlotItems(didodave::PlotItemRegistry& registry);
+// The fluid family: fluid nodes, pipes, flow, clusters, matrix, temperature and proppant.
+void registerFluidPlotItems(didodave::PlotItemRegistry& registry);
