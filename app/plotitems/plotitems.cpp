@@ -13,4 +13,8 @@ void registerPlotItems(didodave::PlotItemRegistry& registry) {
     }
     registerLatticePlotItems(registry);
     registerLatticeModelPlotItems(registry);
+    registerSketchPlotItems(registry);
+    registerSubLatticePlotItems(registry);
+    registerClusterPlotItems(registry);
+    registerFluidPlotItems(registry);
 }

@@ -12,3 +12,11 @@ void registerPlotItems(didodave::PlotItemRegistry& registry);
 void registerLatticePlotItems(didodave::PlotItemRegistry& registry);
 // The lattice items of springs, nodes, materials and fields (lattice/registerlatticemodel.cpp).
 void registerLatticeModelPlotItems(didodave::PlotItemRegistry& registry);
+// The sketch of the model description.
+void registerSketchPlotItems(didodave::PlotItemRegistry& registry);
+// The items of the sub-lattice.
+void registerSubLatticePlotItems(didodave::PlotItemRegistry& registry);
+// The cluster, wellbore and monitoring items.
+void registerClusterPlotItems(didodave::PlotItemRegistry& registry);
+// The fluid family: fluid nodes, pipes, flow, clusters, matrix, temperature and proppant.
+void registerFluidPlotItems(didodave::PlotItemRegistry& registry);
