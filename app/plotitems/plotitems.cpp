@@ -12,6 +12,7 @@ void registerPlotItems(didodave::PlotItemRegistry& registry) {
         didodave::AttContour::registerRamp(new didodave::ColorRampGray);
     }
     registerLatticePlotItems(registry);
+    registerLatticeModelPlotItems(registry);
     registerSketchPlotItems(registry);
     registerSubLatticePlotItems(registry);
     registerClusterPlotItems(registry);

@@ -10,6 +10,8 @@ void registerPlotItems(didodave::PlotItemRegistry& registry);
 
 // The lattice family: contours, fields, materials and springs of the lattice.
 void registerLatticePlotItems(didodave::PlotItemRegistry& registry);
+// The lattice items of springs, nodes, materials and fields (lattice/registerlatticemodel.cpp).
+void registerLatticeModelPlotItems(didodave::PlotItemRegistry& registry);
 // The sketch of the model description.
 void registerSketchPlotItems(didodave::PlotItemRegistry& registry);
 // The items of the sub-lattice.

@@ -25,6 +25,7 @@
 #include "framework/src/optionsdialog.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/startupdialog.h"
+#include "lattice/plotitemspringstate.h"
 #include "modeldata/modeldata.h"
 #include "modelmanager.h"
 #include "runmodeldlg.h"
@@ -58,6 +59,52 @@ void shoot(QWidget* widget, const QString& folder, const QString& name) {
     if (!fraxotest::shoot(widget, folder, name)) ++failures;
 }
 
+// One image of the base page per lattice item on the model the radial run left: each item
+// alone, the page fitted to it and turned, its legend on the left.  The example has neither
+// unbreakable springs nor a spring-model plug-in, so those two items would show nothing.
+void shootLatticeItems(ZvMainWindow& w, const QString& folder) {
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    if (base == nullptr || didodave::PlotItemRegistry::global_ == nullptr) return;
+    static const struct {
+        const char* type;
+        const char* image;
+    } items[] = {
+        {"PlotItemSpringForce", "plot-page-spring-forces"},
+        {"PlotItemSpringState", "plot-page-spring-state"},
+        {"PlotItemSpringLength", "plot-page-spring-length"},
+        {"PlotItemSpringModel", "plot-page-spring-model"},
+        {"PlotItemsDisplacementField", "plot-page-displacement-field"},
+        {"PlotItemsVelocityField", "plot-page-velocity-field"},
+        {"PlotItemsDisplacementContour", "plot-page-displacement-contour"},
+        {"PlotItemsMaterial", "plot-page-materials"},
+        {"PlotItemsFixity", "plot-page-fixity"},
+        {"PlotItemMaterialProp", "plot-page-material-properties"},
+        {"PlotItemMaterialSpacialVar", "plot-page-material-spatial-variability"},
+        {"PlotItemStressTensor", "plot-page-stress-tensor"},
+    };
+    base->legend()->setShow(true);
+    base->legend()->setPlacement(didodave::Legend::Left);
+    base->dock()->raise();
+    for (const auto& entry : items) {
+        didodave::PlotItem* item = didodave::PlotItemRegistry::global_->create(QString::fromLatin1(entry.type), nullptr);
+        if (item == nullptr) {
+            std::fprintf(stderr, "no plot item %s\n", entry.type);
+            ++failures;
+            continue;
+        }
+        item->setLabel(item->displayName());
+        // Springs without a state flag are hidden by default; the image shows every spring.
+        if (auto* state = qobject_cast<plotitems::PlotItemSpringState*>(item))
+            state->labels().setBool(state->labels().find(QString()), true);
+        base->addPlotItem(item);
+        base->properties().setJobTitle(QStringLiteral("Radial example: ") + item->displayName());
+        base->resetView();
+        base->getView().rotate(25.0, -40.0);
+        shoot(base, folder, QString::fromLatin1(entry.image));
+        base->removePlotItem(item);
+    }
+}
+
 int takeAll(const QString& folder) {
     QDir().mkpath(folder);
     ZvMainWindow& w = fraxotest::window();
@@ -80,6 +127,7 @@ int takeAll(const QString& folder) {
     shoot(&w, folder, QStringLiteral("main-window-radial-running"));
     fraxotest::waitFor([&] { return !w.modelManager()->isRunning(); }, 1200000);
     shoot(&w, folder, QStringLiteral("main-window-radial-after-run"));
+    shootLatticeItems(w, folder);
 
     {
         didodave::StartupDialog startup(&w);

@@ -1,0 +1,41 @@
+#include "attrange.h"
+
+#include "plendor005_64/legendbase.h"
+#include "plendor005_64/plotitem.h"
+
+namespace plotitems {
+
+AttRange::AttRange(didodave::Entity& owner) {
+    lower_ = owner.addVector(QStringLiteral("Lower Bound"), kavoro::DVect(-1e12, -1e12, -1e12));
+    upper_ = owner.addVector(QStringLiteral("Upper Bound"), kavoro::DVect(1e12, 1e12, 1e12));
+}
+
+kavoro::DVect AttRange::lower() const { return lower_->toDVect(); }
+kavoro::DVect AttRange::upper() const { return upper_->toDVect(); }
+void AttRange::setLower(const kavoro::DVect& v) { lower_->setValue(QVariant::fromValue(v)); }
+void AttRange::setUpper(const kavoro::DVect& v) { upper_->setValue(QVariant::fromValue(v)); }
+
+bool AttRange::contains(const kavoro::DVect& p) const {
+    const kavoro::DVect low = lower(), high = upper();
+    for (std::size_t k = 0; k < 3; ++k)
+        if (!(low[k] <= p[k] && p[k] <= high[k])) return false;
+    return true;
+}
+
+QString AttRange::caption() const {
+    const kavoro::DVect low = lower(), high = upper();
+    return QStringLiteral("Range: %1,%2,%3 to %4,%5,%6")
+        .arg(low.x(), 5, 'g', -1)
+        .arg(low.y(), 5, 'g', -1)
+        .arg(low.z(), 5, 'g', -1)
+        .arg(high.x(), 5, 'g', -1)
+        .arg(high.y(), 5, 'g', -1)
+        .arg(high.z(), 5, 'g', -1);
+}
+
+void AttRange::renderCaption(QPainter& painter, didodave::LegendBase& legend) const {
+    legend.setAttText(legend.getCaptionAttText());
+    legend.add(painter, caption(), 1, true);
+}
+
+} // namespace plotitems

@@ -1,0 +1,44 @@
+#pragma once
+// A box range of a plot item: an axis-aligned box given by its lower and upper corner, which
+// tells whether a point lies inside it (faces included).  The corners are attributes of the
+// owning item ("Lower Bound" and "Upper Bound"), so they are saved, restored, cloned and edited
+// with the item's other settings.  They carry no unit: they are compared with the item's
+// points in the item's length unit.
+
+#include "ostrel005_64/vect.h"
+
+#include <QString>
+
+class QPainter;
+
+namespace didodave {
+class Attribute;
+class Entity;
+class LegendBase;
+}
+
+namespace plotitems {
+
+class AttRange {
+public:
+    // Declares the two corner attributes on owner, the box (-1e12, 1e12) on every axis.
+    explicit AttRange(didodave::Entity& owner);
+
+    kavoro::DVect lower() const;
+    kavoro::DVect upper() const;
+    // Sets a corner (the attributes announce a change only when a component differs).
+    void setLower(const kavoro::DVect& v);
+    void setUpper(const kavoro::DVect& v);
+    // True when every coordinate of p lies between the corners' (bounds included); a NaN
+    // coordinate, or a lower corner above the upper one, makes it false.
+    bool contains(const kavoro::DVect& p) const;
+    // "Range: lx,ly,lz to ux,uy,uz", each coordinate right-aligned in five characters.
+    QString caption() const;
+    void renderCaption(QPainter& painter, didodave::LegendBase& legend) const;
+
+private:
+    didodave::Attribute* lower_;  // owned by the entity
+    didodave::Attribute* upper_;
+};
+
+} // namespace plotitems

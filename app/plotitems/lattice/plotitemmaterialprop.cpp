@@ -1,0 +1,148 @@
+#include "plotitemmaterialprop.h"
+
+#include "colortable.h"
+#include "common/modelread.h"
+#include "plotitemframe.h"
+
+#include "driver/iglobal.h"
+#include "lattice/ilattice.h"
+#include "lattice/inode.h"
+#include "modeldata/modeldata.h"
+
+#include "plendor005_64/legendbase.h"
+#include "plendor005_64/saveblock.h"
+
+#include <QDebug>
+
+using voduzavavedur::ILattice;
+using voduzavavedur::INode;
+
+namespace plotitems {
+
+namespace {
+const QString kBlock = QStringLiteral("PlotItemMaterialProp");
+constexpr qint32 kBlockVersion = 1;
+constexpr double kPointSize = 4.0;
+// The node flag bits of seam and excavated nodes, as the solver facade gives them.
+constexpr std::uint64_t kSeamFlag = 0x20000000;
+constexpr std::uint64_t kExcavationFlag = 0x40000000;
+} // namespace
+
+PlotItemMaterialProp::PlotItemMaterialProp(QObject* parent) : PlotItem(parent) {
+    contourBy_ = addChoice(QStringLiteral("Property Name"), propertyTexts(), YoungsModulus);
+    plotSeam_ = addBool(QStringLiteral("Plot Seam"), true);
+    plotMaterial_ = addBool(QStringLiteral("Plot Material"), true);
+    plotExcavation_ = addBool(QStringLiteral("Plot Excavation"), true);
+    contour_ = std::make_unique<didodave::AttContour>(*this);
+    followKernel(this);
+}
+
+PlotItemMaterialProp::~PlotItemMaterialProp() = default;
+
+QString PlotItemMaterialProp::displayName() const { return QStringLiteral("Material Properties"); }
+QString PlotItemMaterialProp::keyword() const { return QStringLiteral("materialprop"); }
+QStringList PlotItemMaterialProp::treeNames() const { return {QStringLiteral("Materials/Properties")}; }
+didodave::PlotItem* PlotItemMaterialProp::clone(QObject* parent) const { return new PlotItemMaterialProp(parent); }
+
+QStringList PlotItemMaterialProp::propertyTexts() {
+    return QStringLiteral("Young's Modulus,Fracture toughness,Tensile strength,UCS,Density").split(QLatin1Char(','));
+}
+
+QStringList PlotItemMaterialProp::captionTexts(bool fieldUnits) {
+    return (fieldUnits ? QStringLiteral("Young's Modulus (psi),Fracture toughness (psi*in^0.5),Tensile strength (psi),"
+                                        "UCS (psi),Density (lb/ft^3)")
+                       : QStringLiteral("Young's Modulus (Pa),Fracture toughness (Pa*m^0.5),Tensile strength(Pa),"
+                                        "UCS (Mpa), Density (kg/m^3)"))
+        .split(QLatin1Char(','));
+}
+
+// The description holds every rock value in the unit system its switch selects, which is the
+// display's: Pa or psi, MPa or psi for UCS, Pa*m^0.5 or psi*in^0.5, kg/m^3 or lb/ft^3.  The
+// running model derives its bulk modulus from the same Young's modulus and Poisson's ratio, so
+// the modulus shown is the description's.
+double PlotItemMaterialProp::propertyValue(const voduzavavedur::ModelData& data, const QString& material,
+                                           int property) {
+    const auto it = data.rockProperties.find(material.toStdString());
+    if (it == data.rockProperties.end()) {
+        qDebug().noquote() << QStringLiteral("Can't find ") + material + QLatin1Char(' ');
+        return 0.0;
+    }
+    const voduzavavedur::RockProperty& rock = it->second;
+    switch (property) {
+    case YoungsModulus: return rock.youngsModulus;
+    case FractureToughness: return rock.fractureToughness;
+    case TensileStrength: return rock.tensileStrength;
+    case Ucs: return rock.ucs;
+    case Density: return rock.density;
+    default: return 0.0;
+    }
+}
+
+void PlotItemMaterialProp::build(didodave::DisplayItem& display) {
+    records_.clear();
+    points_.clear();
+    contour_->resetData();
+    display.setPointSize(kPointSize);
+    ModelRead read;
+    if (read.begin()) {
+        fieldUnits_ = read.fieldUnits;
+        const ILattice* lattice = read.global->L();
+        const int count = lattice != nullptr ? lattice->getNodeCount() : 0;
+        const bool seams = plotSeam_->toBool(), others = plotMaterial_->toBool(),
+                   excavated = plotExcavation_->toBool();
+        const int property = contourBy_->toInt();
+        std::int64_t number = 1;
+        // Neighbouring nodes mostly share their material: its value is looked up on a change.
+        QString lastName;
+        double lastValue = 0.0;
+        bool haveLast = false;
+        for (int i = 0; i < count; ++i) {
+            if (!read.allowed()) break;
+            const INode* node = lattice->getNode(i);
+            if (node == nullptr) continue;
+            const std::uint64_t flags = node->getFlags();
+            const bool selected = (flags & kExcavationFlag) != 0 ? excavated : (flags & kSeamFlag) != 0 ? seams : others;
+            if (!selected) continue;
+            const char* raw = lattice->getNodeMaterialName(i);
+            const QString name = raw != nullptr ? QString::fromLatin1(raw) : QString();
+            if (!haveLast || name != lastName) {
+                lastName = name;
+                lastValue = propertyValue(*read.data, name, property);
+                haveLast = true;
+            }
+            points_.push_back(node->getPosition(read.fieldUnits));
+            records_.push_back({number++, i, float(lastValue)});
+            contour_->include(lastValue);
+        }
+    }
+    const ColorTable colors(*contour_);
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        display.addPoint(points_[i], colors.color(records_[i].value));
+        display.addPickPoint(points_[i]);
+    }
+}
+
+void PlotItemMaterialProp::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
+    PlotItem::renderCaption(painter, legend);
+    legend.setAttText(legend.getCaptionAttText());
+    legend.add(painter, QStringLiteral("Contour of ") + captionTexts(fieldUnits_).value(contourBy_->toInt()), kContourCaptionLevel, true);
+    if (!records_.empty()) contour_->renderLegend(painter, legend, QString());
+}
+
+QStringList PlotItemMaterialProp::processMouseOver(int objectNumber) const {
+    QStringList lines = PlotItem::processMouseOver(objectNumber);
+    if (objectNumber < 0 || objectNumber >= int(records_.size())) return lines;
+    const Record& r = records_[std::size_t(objectNumber)];
+    if (r.point == 0) return lines;
+    lines << QStringLiteral("Node Index = %1, %2 %3")
+                 .arg(r.node)
+                 .arg(propertyTexts().value(contourBy_->toInt()))
+                 .arg(double(r.value), 0, 'e', 3);
+    return lines;
+}
+
+void PlotItemMaterialProp::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kBlock, kBlockVersion); }
+
+void PlotItemMaterialProp::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kBlock, kBlockVersion); }
+
+} // namespace plotitems

@@ -1,0 +1,69 @@
+#pragma once
+// Material properties: one point per node of the running lattice, coloured by a property of
+// the node's rock material (Young's modulus, fracture toughness, tensile strength, UCS or
+// density) in display units.  The same three switches as the uniform material item choose
+// seam, plain and excavated nodes.
+
+#include "plendor005_64/attcontour.h"
+#include "plendor005_64/plotitem.h"
+
+#include "ostrel005_64/vect.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace voduzavavedur {
+class ModelData;
+}
+
+namespace plotitems {
+
+class PlotItemMaterialProp : public didodave::PlotItem {
+    Q_OBJECT
+public:
+    explicit PlotItemMaterialProp(QObject* parent = nullptr);
+    ~PlotItemMaterialProp() override;
+
+    static constexpr const char* kTypeName = "PlotItemMaterialProp";
+    QString typeName() const override { return QString::fromLatin1(kTypeName); }
+    QString displayName() const override;
+    QString keyword() const override;
+    QStringList treeNames() const override;
+    PlotItem* clone(QObject* parent) const override;
+    void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
+    QStringList processMouseOver(int objectNumber) const override;
+
+    enum Property { YoungsModulus = 0, FractureToughness, TensileStrength, Ucs, Density };
+    static QStringList propertyTexts();
+    // The caption texts in the unit system of the switch.
+    static QStringList captionTexts(bool fieldUnits);
+    // The value of property of the named rock material, in the description's display units
+    // (Pa or psi, MPa or psi for UCS, ...); 0 when the description has no such material.
+    static double propertyValue(const voduzavavedur::ModelData& data, const QString& material, int property);
+
+    struct Record {
+        std::int64_t point = 0;  // 1 for the first point of a build
+        int node = 0;            // the node's index in the lattice
+        float value = 0;
+    };
+    const std::vector<Record>& records() const { return records_; }
+    const didodave::AttContour& contour() const { return *contour_; }
+
+protected:
+    void build(didodave::DisplayItem& display) override;
+    void saveContents(QDataStream& stream) const override;
+    void restoreContents(QDataStream& stream) override;
+
+private:
+    didodave::Attribute* contourBy_;  // owned by the item
+    didodave::Attribute* plotSeam_;
+    didodave::Attribute* plotMaterial_;
+    didodave::Attribute* plotExcavation_;
+    std::unique_ptr<didodave::AttContour> contour_;
+    bool fieldUnits_ = false;  // the switch the last build saw, for the caption
+    std::vector<Record> records_;
+    std::vector<kavoro::DVect> points_;  // positions, kept between builds for their capacity
+};
+
+} // namespace plotitems

@@ -1,0 +1,53 @@
+#pragma once
+// Displacement field: an arrow per node of the running lattice, from the node along its
+// displacement since the last reset ("relative") or since the model started ("total"), coloured
+// by magnitude; arrows longer than a threshold are left out.
+
+#include "arrowfield.h"
+
+#include "plendor005_64/attcontour.h"
+#include "plendor005_64/plotitem.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace plotitems {
+
+class PlotItemsDisplacementField : public didodave::PlotItem {
+    Q_OBJECT
+public:
+    explicit PlotItemsDisplacementField(QObject* parent = nullptr);
+    ~PlotItemsDisplacementField() override;
+
+    static constexpr const char* kTypeName = "PlotItemsDisplacementField";
+    QString typeName() const override { return QString::fromLatin1(kTypeName); }
+    QString displayName() const override;
+    QString keyword() const override;
+    QStringList treeNames() const override;
+    PlotItem* clone(QObject* parent) const override;
+    void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
+    QStringList processMouseOver(int objectNumber) const override;
+
+    struct Record {
+        std::uint32_t node = 0;      // the node's index plus 1
+        float x = 0, y = 0, z = 0;  // the displacement as drawn (display unit)
+    };
+    const std::vector<Record>& records() const { return records_; }
+    const didodave::AttContour& contour() const { return *contour_; }
+
+protected:
+    void build(didodave::DisplayItem& display) override;
+    void saveContents(QDataStream& stream) const override;
+    void restoreContents(QDataStream& stream) override;
+
+private:
+    didodave::Attribute* threshold_;  // owned by the item
+    didodave::Attribute* type_;
+    didodave::Attribute* scale_;
+    std::unique_ptr<didodave::AttContour> contour_;
+    std::vector<Record> records_;
+    ArrowField arrows_;
+};
+
+} // namespace plotitems

@@ -1,0 +1,72 @@
+#pragma once
+// J-integral: evaluates the J-integral of the running lattice at the intact, joint-free springs
+// in tension whose end nodes lie inside a box, over the neighbourhood within a radius, and marks
+// the springs whose value lies between two cut-offs.  The evaluation is costly, so it runs only
+// when the user presses "Refresh"; changing a setting alone changes nothing on screen.
+
+#include "attrange.h"
+
+#include "plendor005_64/attcontour.h"
+#include "plendor005_64/plotitem.h"
+
+#include "ostrel005_64/vect.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace plotitems {
+
+class PlotItemsJintegral : public didodave::PlotItem {
+    Q_OBJECT
+public:
+    explicit PlotItemsJintegral(QObject* parent = nullptr);
+    ~PlotItemsJintegral() override;
+
+    static constexpr const char* kTypeName = "PlotItemsJintegral";
+    QString typeName() const override { return QString::fromLatin1(kTypeName); }
+    QString displayName() const override;
+    QString keyword() const override;
+    QStringList treeNames() const override;
+    PlotItem* clone(QObject* parent) const override;
+    void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
+    QStringList processMouseOver(int objectNumber) const override;
+    // The "Refresh" button first, then the settings.
+    void addControls(QWidget* content) override;
+
+    struct Record {
+        std::int64_t sequence = 0;     // 1 for the first marker of an evaluation
+        float x1 = 0, y1 = 0, z1 = 0;  // first end node
+        float x2 = 0, y2 = 0, z2 = 0;  // second end node
+        float value = 0;               // the J-integral
+    };
+    const std::vector<Record>& records() const { return records_; }
+    AttRange& range() { return *range_; }
+    const didodave::AttContour& contour() const { return *contour_; }
+
+public slots:
+    // Evaluates anew at the next regeneration (and asks for it).
+    void refreshPlot();
+
+protected:
+    void build(didodave::DisplayItem& display) override;
+    void attributeChanged(didodave::Attribute* attribute) override;
+    void saveContents(QDataStream& stream) const override;
+    void restoreContents(QDataStream& stream) override;
+
+private:
+    void evaluate();
+
+    didodave::Attribute* radius_;  // owned by the item
+    didodave::Attribute* minCutoff_;
+    didodave::Attribute* maxCutoff_;
+    std::unique_ptr<AttRange> range_;
+    std::unique_ptr<didodave::AttContour> contour_;
+    bool refresh_ = false;
+    // The last evaluation, drawn again by every regeneration until the next one.
+    std::vector<Record> records_;
+    std::vector<kavoro::DVect> midpoints_;
+    double markerSize_ = 0.0;
+};
+
+} // namespace plotitems

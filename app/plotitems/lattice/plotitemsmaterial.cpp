@@ -1,0 +1,112 @@
+#include "plotitemsmaterial.h"
+
+#include "common/modelread.h"
+
+#include "driver/iglobal.h"
+#include "kernel/kernel.h"
+#include "lattice/ilattice.h"
+#include "lattice/inode.h"
+#include "modeldata/modeldata.h"
+
+#include "plendor005_64/attributewidget.h"
+#include "plendor005_64/legendbase.h"
+#include "plendor005_64/saveblock.h"
+
+using voduzavavedur::ILattice;
+using voduzavavedur::INode;
+
+namespace plotitems {
+
+namespace {
+const QString kBlock = QStringLiteral("PlotItemsMaterial");
+constexpr qint32 kBlockVersion = 1;
+constexpr double kPointSize = 3.0;
+// The node flag bits of seam and excavated nodes, as the solver facade gives them.
+constexpr std::uint64_t kSeamFlag = 0x20000000;
+constexpr std::uint64_t kExcavationFlag = 0x40000000;
+} // namespace
+
+PlotItemsMaterial::PlotItemsMaterial(QObject* parent) : PlotItem(parent), labels_(QStringLiteral("Materials"), this) {
+    plotSeam_ = addBool(QStringLiteral("Plot Seam"), true);
+    plotMaterial_ = addBool(QStringLiteral("Plot Material"), true);
+    plotExcavation_ = addBool(QStringLiteral("Plot Excavation"), true);
+    connect(&labels_, &didodave::AttList::changed, this, [this] {
+        emit changed();
+        requestRegeneration();
+    });
+    followKernel(this);
+}
+
+PlotItemsMaterial::~PlotItemsMaterial() = default;
+
+QString PlotItemsMaterial::displayName() const { return QStringLiteral("Materials"); }
+QString PlotItemsMaterial::keyword() const { return QStringLiteral("Materials"); }
+QStringList PlotItemsMaterial::treeNames() const { return {QStringLiteral("Materials/Uniform")}; }
+didodave::PlotItem* PlotItemsMaterial::clone(QObject* parent) const { return new PlotItemsMaterial(parent); }
+
+void PlotItemsMaterial::build(didodave::DisplayItem& display) {
+    records_.clear();
+    display.setPointSize(kPointSize);
+    ModelRead read;
+    if (!read.begin()) return;
+    const ILattice* lattice = read.global->L();
+    const int count = lattice != nullptr ? lattice->getNodeCount() : 0;
+    const bool seams = plotSeam_->toBool(), others = plotMaterial_->toBool(), excavated = plotExcavation_->toBool();
+    for (int i = 0; i < count; ++i) {
+        if (!read.allowed()) break;
+        const INode* node = lattice->getNode(i);
+        if (node == nullptr) continue;
+        const std::uint64_t flags = node->getFlags();
+        const char* name = lattice->getNodeMaterialName(i);
+        const QString material = name != nullptr ? QString::fromLatin1(name) : QString();
+        QString label;
+        if ((flags & kExcavationFlag) != 0) {
+            if (!excavated) continue;
+            label = QStringLiteral("Excavation");
+        } else {
+            if (!((flags & kSeamFlag) != 0 ? seams : others)) continue;
+            const bool known = name != nullptr && read.data->rockProperties.count(std::string(name)) != 0;
+            label = known ? material : QStringLiteral("invalid Property");
+        }
+        const int index = labels_.findOrCreateLabel(label);
+        if (!labels_.getBool(index)) continue;
+        const kavoro::DVect p = node->getPosition(read.fieldUnits);
+        display.addPoint(p, labels_.getColor(index));
+        display.addPickPoint(p);
+        records_.push_back({i, material});
+    }
+}
+
+void PlotItemsMaterial::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
+    PlotItem::renderCaption(painter, legend);
+    legend.setAttText(legend.getCaptionAttText());
+    legend.add(painter, QStringLiteral("Number of nodes: %L1").arg(qulonglong(records_.size())), 2, true);
+    labels_.renderLegend(painter, legend);
+}
+
+QStringList PlotItemsMaterial::processMouseOver(int objectNumber) const {
+    QStringList lines = PlotItem::processMouseOver(objectNumber);
+    if (objectNumber < 0 || objectNumber >= int(records_.size())) return lines;
+    const Record& r = records_[std::size_t(objectNumber)];
+    lines << QStringLiteral("Index = %1 - %2").arg(r.node).arg(r.material);
+    return lines;
+}
+
+void PlotItemsMaterial::addControls(QWidget* content) {
+    PlotItem::addControls(content);
+    auto* row = new didodave::AttributeWidget(QStringLiteral("Colors"), content);
+    row->addContentWidget(labels_.createEditor(row));
+    row->setOpen(true);
+}
+
+void PlotItemsMaterial::saveContents(QDataStream& stream) const {
+    didodave::SaveBlock block(stream, kBlock, kBlockVersion);
+    labels_.save(stream);
+}
+
+void PlotItemsMaterial::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, kBlock, kBlockVersion);
+    labels_.restore(stream);
+}
+
+} // namespace plotitems

@@ -1,0 +1,51 @@
+#pragma once
+// Uniform material: one marker per node of the running lattice, coloured by the name of the
+// node's rock material (each name an entry of the colour list).  Three switches choose the
+// groups shown: seam nodes, the other nodes, and excavated nodes, which show under the single
+// label "Excavation".  A material the model description does not know shows as
+// "invalid Property".
+
+#include "plendor005_64/attlist.h"
+#include "plendor005_64/plotitem.h"
+
+#include <vector>
+
+namespace plotitems {
+
+class PlotItemsMaterial : public didodave::PlotItem {
+    Q_OBJECT
+public:
+    explicit PlotItemsMaterial(QObject* parent = nullptr);
+    ~PlotItemsMaterial() override;
+
+    static constexpr const char* kTypeName = "PlotItemsMaterial";
+    QString typeName() const override { return QString::fromLatin1(kTypeName); }
+    QString displayName() const override;
+    QString keyword() const override;
+    QStringList treeNames() const override;
+    PlotItem* clone(QObject* parent) const override;
+    void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
+    QStringList processMouseOver(int objectNumber) const override;
+    void addControls(QWidget* content) override;
+
+    struct Record {
+        int node = 0;      // the node's index in the lattice
+        QString material;  // its material's name (also for excavated nodes)
+    };
+    const std::vector<Record>& records() const { return records_; }
+    didodave::AttList& labels() { return labels_; }
+
+protected:
+    void build(didodave::DisplayItem& display) override;
+    void saveContents(QDataStream& stream) const override;
+    void restoreContents(QDataStream& stream) override;
+
+private:
+    didodave::Attribute* plotSeam_;  // owned by the item
+    didodave::Attribute* plotMaterial_;
+    didodave::Attribute* plotExcavation_;
+    didodave::AttList labels_;
+    std::vector<Record> records_;
+};
+
+} // namespace plotitems

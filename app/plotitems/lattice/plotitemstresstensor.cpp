@@ -1,0 +1,114 @@
+#include "plotitemstresstensor.h"
+
+#include "common/modelread.h"
+
+#include "driver/iglobal.h"
+#include "driver/izone.h"
+#include "export/runningmodelview.h"
+#include "facade/latticeinterface.h"
+#include "kernel/kernel.h"
+#include "modeldata/modeldata.h"
+#include "sublattice/igrid.h"
+
+#include "ostrel005_64/symtensor.h"
+#include "plendor005_64/legendbase.h"
+#include "plendor005_64/saveblock.h"
+
+#include <limits>
+
+namespace plotitems {
+
+namespace {
+const QString kBlock = QStringLiteral("PlotItemStressTensor");
+constexpr qint32 kBlockVersion = 2;
+} // namespace
+
+PlotItemStressTensor::PlotItemStressTensor(QObject* parent) : PlotItem(parent) {
+    constexpr double big = std::numeric_limits<double>::max();
+    currentMinusStored_ = addBool(QStringLiteral("Current minus Stored"), false);
+    currentMinusStored_->setHelp(QStringLiteral("Plot current minus stored forces"));
+    sigma_[0] = addBool(QStringLiteral("Sigma1"), true);
+    sigma_[1] = addBool(QStringLiteral("Sigma2"), true);
+    sigma_[2] = addBool(QStringLiteral("Sigma3"), true);
+    maximum_ = addDouble(QStringLiteral("Maximum"), 1e30, -big, big);
+    minimum_ = addDouble(QStringLiteral("Minimum"), -1e30, -big, big);
+    scale_ = addDouble(QStringLiteral("Segment scale"), 0.0, 0.0, big);
+    scale_->setHelp(QStringLiteral("Drawn length per unit of stress; 0 scales the longest segment to a "
+                                   "twentieth of the model"));
+    // The colour range's settings take a prefix: the window already has "Minimum" and "Maximum".
+    contour_ = std::make_unique<didodave::AttContour>(*this, QStringLiteral("Colour "));
+    followKernel(this);
+}
+
+PlotItemStressTensor::~PlotItemStressTensor() = default;
+
+QString PlotItemStressTensor::displayName() const { return QStringLiteral("Stress Tensor Field"); }
+QString PlotItemStressTensor::keyword() const { return QStringLiteral("stresstensorfield"); }
+QStringList PlotItemStressTensor::treeNames() const { return {QStringLiteral("Stress/Tensor")}; }
+didodave::PlotItem* PlotItemStressTensor::clone(QObject* parent) const { return new PlotItemStressTensor(parent); }
+
+void PlotItemStressTensor::build(didodave::DisplayItem& display) {
+    records_.clear();
+    segments_.clear();
+    contour_->resetData();
+    ModelRead read;
+    if (read.begin()) {
+        const voduzavavedur::RunningModelView view = voduzavavedur::RunningModelView::of(kernel()->facade());
+        voduzavavedur::IGrid* grid = view.lattice != nullptr ? view.exportGrid : nullptr;
+        const int count = grid != nullptr ? grid->getZoneCount() : 0;
+        const bool delta = currentMinusStored_->toBool();
+        const bool shown[3] = {sigma_[0]->toBool(), sigma_[1]->toBool(), sigma_[2]->toBool()};
+        const double low = minimum_->toDouble(), high = maximum_->toDouble();
+        const double stressFactor = read.fieldUnits ? kPsiPerPascal : 1.0;
+        std::uint64_t number = 1;
+        for (int i = 0; i < count; ++i) {
+            if (!read.allowed()) break;
+            auto* zone = dynamic_cast<voduzavavedur::IZoneExport*>(grid->getZone(i));
+            if (zone == nullptr) continue;
+            // The zone's stress is computed anew from its springs (held in the zone's record).
+            const voduzavavedur::IZoneData* data = zone->getStressTensor(view.lattice, delta);
+            if (data == nullptr) continue;
+            const double* s = data->getSecondTensor();
+            const kavoro::SymTensor tensor(s[0], s[1], s[2], s[3], s[4], s[5]);
+            const kavoro::SymTensorInfo info = tensor.getEigenInfo();
+            const kavoro::DVect centre = zone->getExtent().centre() * (read.fieldUnits ? kFeetPerMetre : 1.0);
+            for (int k = 0; k < 3; ++k) {
+                if (!shown[k]) continue;
+                const double value = info.getValue(k) * stressFactor;
+                const kavoro::DVect segment = info.getVector(k) * value;
+                const double length = segment.mag();
+                if (!(low <= length && length <= high)) continue;
+                ++number;
+                records_.push_back({number, float(value)});
+                segments_.positions.push_back(centre);
+                segments_.vectors.push_back(segment);
+                contour_->include(length);
+            }
+        }
+    }
+    segments_.draw(display, *contour_, scale_->toDouble());
+}
+
+void PlotItemStressTensor::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
+    PlotItem::renderCaption(painter, legend);
+    const auto* data = modelData();
+    if (data == nullptr) return;
+    const QString unit = data->useFieldUnits ? QStringLiteral("psi") : QStringLiteral("Pa");
+    legend.setAttText(legend.getCaptionAttText());
+    legend.add(painter, QStringLiteral("Stress (") + unit + QStringLiteral(")"), 2, true);
+    if (!records_.empty()) contour_->renderLegend(painter, legend, unit);
+}
+
+QStringList PlotItemStressTensor::processMouseOver(int objectNumber) const {
+    QStringList lines = PlotItem::processMouseOver(objectNumber);
+    if (objectNumber < 0 || objectNumber >= int(records_.size())) return lines;
+    const Record& r = records_[std::size_t(objectNumber)];
+    if (r.number != 0) lines << QStringLiteral("Stress:  %1").arg(double(r.value), 0, 'e', 3);
+    return lines;
+}
+
+void PlotItemStressTensor::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kBlock, kBlockVersion); }
+
+void PlotItemStressTensor::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kBlock, kBlockVersion); }
+
+} // namespace plotitems

@@ -1,0 +1,57 @@
+#pragma once
+// Stress tensor: the principal stresses of the lattice on the zones of the export grid.  From
+// every zone's centre up to three segments, one along each principal axis, as long as its
+// principal value (pointing against the axis for a negative one), coloured by length.  A window
+// on the length and three switches choose what is drawn; "Current minus Stored" draws the
+// change of stress since the spring forces were last stored.
+
+#include "arrowfield.h"
+
+#include "plendor005_64/attcontour.h"
+#include "plendor005_64/plotitem.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace plotitems {
+
+class PlotItemStressTensor : public didodave::PlotItem {
+    Q_OBJECT
+public:
+    explicit PlotItemStressTensor(QObject* parent = nullptr);
+    ~PlotItemStressTensor() override;
+
+    static constexpr const char* kTypeName = "PlotItemStressTensor";
+    QString typeName() const override { return QString::fromLatin1(kTypeName); }
+    QString displayName() const override;
+    QString keyword() const override;
+    QStringList treeNames() const override;
+    PlotItem* clone(QObject* parent) const override;
+    void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
+    QStringList processMouseOver(int objectNumber) const override;
+
+    struct Record {
+        std::uint64_t number = 0;  // running number; the first segment of a build carries 2
+        float value = 0;           // the principal value (Pa or psi)
+    };
+    const std::vector<Record>& records() const { return records_; }
+    const didodave::AttContour& contour() const { return *contour_; }
+
+protected:
+    void build(didodave::DisplayItem& display) override;
+    void saveContents(QDataStream& stream) const override;
+    void restoreContents(QDataStream& stream) override;
+
+private:
+    didodave::Attribute* currentMinusStored_;  // owned by the item
+    didodave::Attribute* sigma_[3];
+    didodave::Attribute* maximum_;
+    didodave::Attribute* minimum_;
+    didodave::Attribute* scale_;
+    std::unique_ptr<didodave::AttContour> contour_;
+    std::vector<Record> records_;
+    ArrowField segments_;
+};
+
+} // namespace plotitems

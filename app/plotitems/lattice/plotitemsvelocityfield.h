@@ -1,0 +1,51 @@
+#pragma once
+// Velocity field: an arrow per node of the running lattice, from the node along its velocity,
+// coloured by magnitude; arrows longer than a threshold are left out.
+
+#include "arrowfield.h"
+
+#include "plendor005_64/attcontour.h"
+#include "plendor005_64/plotitem.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace plotitems {
+
+class PlotItemsVelocityField : public didodave::PlotItem {
+    Q_OBJECT
+public:
+    explicit PlotItemsVelocityField(QObject* parent = nullptr);
+    ~PlotItemsVelocityField() override;
+
+    static constexpr const char* kTypeName = "PlotItemsVelocityField";
+    QString typeName() const override { return QString::fromLatin1(kTypeName); }
+    QString displayName() const override;
+    QString keyword() const override;
+    QStringList treeNames() const override;
+    PlotItem* clone(QObject* parent) const override;
+    void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
+    QStringList processMouseOver(int objectNumber) const override;
+
+    struct Record {
+        std::uint64_t node = 0;      // the node's index plus 1
+        float x = 0, y = 0, z = 0;  // the velocity as drawn (display unit)
+    };
+    const std::vector<Record>& records() const { return records_; }
+    const didodave::AttContour& contour() const { return *contour_; }
+
+protected:
+    void build(didodave::DisplayItem& display) override;
+    void saveContents(QDataStream& stream) const override;
+    void restoreContents(QDataStream& stream) override;
+
+private:
+    didodave::Attribute* threshold_;  // owned by the item
+    didodave::Attribute* scale_;
+    std::unique_ptr<didodave::AttContour> contour_;
+    std::vector<Record> records_;
+    ArrowField arrows_;
+};
+
+} // namespace plotitems

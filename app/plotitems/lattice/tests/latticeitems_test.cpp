@@ -1,0 +1,600 @@
+// The lattice items on a running model (the small cube run one short step): what each item
+// draws is checked against counts and ranges worked out here from the model's own interfaces,
+// then the unit switch, hover texts, plot-file round trips and the state before any model.
+
+#include "latticetesting.h"
+
+#include "driver/iglobal.h"
+#include "driver/izone.h"
+#include "export/runningmodelview.h"
+#include "sublattice/igrid.h"
+#include "ostrel005_64/symtensor.h"
+#include "lattice/inode.h"
+#include "lattice/plotitemsdisplacementcontour.h"
+#include "lattice/plotitemsdisplacementfield.h"
+#include "lattice/plotitemmaterialprop.h"
+#include "lattice/plotitemmaterialspacialvar.h"
+#include "lattice/plotitemsfixity.h"
+#include "lattice/plotitemsjintegral.h"
+#include "lattice/plotitemsmaterial.h"
+#include "lattice/plotitemspringforce.h"
+#include "lattice/plotitemspringlength.h"
+#include "lattice/plotitemspringmodel.h"
+#include "lattice/plotitemspringstate.h"
+#include "lattice/plotitemstresstensor.h"
+#include "lattice/plotitemsvelocityfield.h"
+#include "lattice/plotitemudm.h"
+#include "lattice/plotitemunbreakablesprings.h"
+
+#include <QBuffer>
+#include <QDataStream>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using kavoro::DVect;
+using namespace latticetest;
+using voduzavavedur::INode;
+using voduzavavedur::ISpring;
+
+namespace {
+
+const char* const kAllTypes[] = {
+    plotitems::PlotItemSpringForce::kTypeName,        plotitems::PlotItemSpringState::kTypeName,
+    plotitems::PlotItemSpringLength::kTypeName,       plotitems::PlotItemUnbreakableSprings::kTypeName,
+    plotitems::PlotItemSpringModel::kTypeName,        plotitems::PlotItemUDM::kTypeName,
+    plotitems::PlotItemsDisplacementField::kTypeName, plotitems::PlotItemsVelocityField::kTypeName,
+    plotitems::PlotItemsMaterial::kTypeName,          plotitems::PlotItemsFixity::kTypeName,
+    plotitems::PlotItemsDisplacementContour::kTypeName, plotitems::PlotItemsJintegral::kTypeName,
+    plotitems::PlotItemMaterialProp::kTypeName,        plotitems::PlotItemMaterialSpacialVar::kTypeName,
+    plotitems::PlotItemStressTensor::kTypeName,
+};
+
+template <class T>
+T& as(const std::unique_ptr<didodave::PlotItem>& item) {
+    return *static_cast<T*>(item.get());
+}
+
+// The non-empty spring slots of the running lattice.
+std::vector<const ISpring*> springs() {
+    std::vector<const ISpring*> out;
+    const auto& l = lattice();
+    for (int i = 0; i < l.getSpringCount(); ++i)
+        if (const ISpring* s = l.getSpring(i)) out.push_back(s);
+    return out;
+}
+
+// The nodes that the field items draw: present, neither excavated nor cored out.
+int drawnNodeCount() {
+    const auto& l = lattice();
+    int n = 0;
+    for (int i = 0; i < l.getNodeCount(); ++i)
+        if (const INode* node = l.getNode(i); node != nullptr && !node->isExcavated() && !node->isFlag31Set()) ++n;
+    return n;
+}
+
+void expectObjects(const didodave::PlotItem& item, std::size_t records, std::size_t expected) {
+    EXPECT_EQ(records, expected) << item.typeName().toStdString();
+    EXPECT_EQ(item.displayItem().pickPoints().size(), expected) << item.typeName().toStdString();
+}
+
+TEST(LatticeItemsBeforeAnyModel, DrawNothingAndHoverNothing) {
+    resetModel();
+    for (const char* type : kAllTypes) {
+        auto item = createItem(type);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->displayItem().primitiveCount(), 0) << type;
+        EXPECT_TRUE(item->displayItem().pickPoints().empty()) << type;
+        EXPECT_TRUE(item->processMouseOver(0).isEmpty()) << type;
+    }
+}
+
+TEST(LatticeItemsRegistry, NamesKeywordsAndMenuEntries) {
+    const struct {
+        const char* type;
+        const char* keyword;
+        const char* display;
+        const char* menu;
+    } cases[] = {
+        {plotitems::PlotItemSpringForce::kTypeName, "springforces", "Spring Forces", "Monitor/Spring Forces"},
+        {plotitems::PlotItemSpringState::kTypeName, "springstate", "Spring State", "Monitor/Spring State"},
+        {plotitems::PlotItemSpringLength::kTypeName, "springlength", "Spring Length", "Monitor/Spring Length"},
+        {plotitems::PlotItemUnbreakableSprings::kTypeName, "unbreakablesprings", "UnbreakableSprings",
+         "Cluster/Unbreakable springs"},
+        {plotitems::PlotItemSpringModel::kTypeName, "spmodel", "Spring Model", "Monitor/Spring Model"},
+        {plotitems::PlotItemUDM::kTypeName, "udm", "UDM", "User Defined Model"},
+        {plotitems::PlotItemsDisplacementField::kTypeName, "displacementField", "Displacement Field",
+         "Displacement Field"},
+        {plotitems::PlotItemsVelocityField::kTypeName, "velocityField", "Velocity Field", "Velocity Field"},
+        {plotitems::PlotItemsMaterial::kTypeName, "Materials", "Materials", "Materials/Uniform"},
+        {plotitems::PlotItemsFixity::kTypeName, "fixity", "Fixity", "Monitor/Fixity"},
+        {plotitems::PlotItemsDisplacementContour::kTypeName, "dispCont", "Displacement Contour",
+         "Displacement Contour"},
+        {plotitems::PlotItemsJintegral::kTypeName, "jintegral", "J-integral", "Monitor/J-integral"},
+        {plotitems::PlotItemMaterialProp::kTypeName, "materialprop", "Material Properties", "Materials/Properties"},
+        {plotitems::PlotItemMaterialSpacialVar::kTypeName, "materialspacvar", "Space Variability",
+         "Materials/Space Variability"},
+        {plotitems::PlotItemStressTensor::kTypeName, "stresstensorfield", "Stress Tensor Field", "Stress/Tensor"},
+    };
+    createItem(cases[0].type);  // registers the items
+    for (const auto& c : cases) {
+        const didodave::PlotItem* p = didodave::PlotItemRegistry::global_->findByKeyword(QString::fromLatin1(c.keyword));
+        ASSERT_NE(p, nullptr) << c.keyword;
+        EXPECT_EQ(p->typeName(), QString::fromLatin1(c.type));
+        EXPECT_EQ(p->displayName(), QString::fromLatin1(c.display));
+        EXPECT_EQ(p->treeNames(), QStringList{QString::fromLatin1(c.menu)});
+        // Settings are stored by name: two of one name would restore into one.
+        QStringList names;
+        for (const didodave::Attribute* a : p->attributes()) names << a->name();
+        EXPECT_EQ(names.removeDuplicates(), 0) << c.type;
+    }
+}
+
+TEST(LatticeItemsPlotFile, RestoredItemSavesTheSameBytes) {
+    runModel();
+    for (const char* type : kAllTypes) {
+        auto item = createItem(type);
+        // A setting away from its default, where the item has one.
+        for (didodave::Attribute* a : item->attributes())
+            if (a->kind() == didodave::Attribute::Double) a->setValue(a->toDouble() == 0.0 ? 2.5 : -7.25);
+        const QByteArray bytes = saved(*item);
+        auto copy = createItem(type);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QDataStream stream(&buffer);
+        stream.setVersion(QDataStream::Qt_4_8);
+        copy->restore(stream);
+        EXPECT_EQ(saved(*copy), bytes) << type;
+    }
+}
+
+TEST(SpringForcesItem, DrawsEverySpringInRangeColouredByNormalForce) {
+    runModel();
+    auto item = createItem(plotitems::PlotItemSpringForce::kTypeName);
+    auto& forces = as<plotitems::PlotItemSpringForce>(item);
+    ASSERT_TRUE(item->attribute(QStringLiteral("Force"))->setValue(int(plotitems::PlotItemSpringForce::Normal)));
+    item->regenerate();
+
+    // The normal force of every spring: its force along the unit vector from node 2 to node 1.
+    const auto all = springs();
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    std::size_t tension = 0;
+    for (const ISpring* s : all) {
+        const DVect d = (lattice().getNodePosition(int(s->getNode1Index()), false) -
+                         lattice().getNodePosition(int(s->getNode2Index()), false)).unit();
+        const double f = s->isJoint() ? std::abs(d.dot(s->getForce(false))) : d.dot(s->getForce(false));
+        low = std::min(low, f);
+        high = std::max(high, f);
+        if (f > 0) ++tension;
+    }
+    ASSERT_GT(all.size(), 100u);
+    expectObjects(*item, forces.records().size(), all.size());
+    EXPECT_EQ(item->displayItem().lines().vertexCount(), int(2 * all.size()));
+    EXPECT_NEAR(forces.contour().dataMinimum(), low, 1e-9 * std::max(1.0, std::abs(low)));
+    EXPECT_NEAR(forces.contour().dataMaximum(), high, 1e-9 * std::max(1.0, std::abs(high)));
+
+    // The hover of the first spring names its id plus 1 and the record's midpoint.
+    const auto& r = forces.records().front();
+    const QStringList hover = item->processMouseOver(0);
+    ASSERT_EQ(hover.size(), 2);
+    EXPECT_EQ(hover[0], QStringLiteral("ID = %1 Pos=%2,%3,%4")
+                            .arg(qint64(all.front()->getId()) + 1)
+                            .arg(double(r.x), 0, 'e', 3)
+                            .arg(double(r.y), 0, 'e', 3)
+                            .arg(double(r.z), 0, 'e', 3));
+    EXPECT_TRUE(item->processMouseOver(int(forces.records().size())).isEmpty());
+
+    // The default "normal tension" keeps the springs in tension only.
+    ASSERT_TRUE(item->attribute(QStringLiteral("Force"))->setValue(int(plotitems::PlotItemSpringForce::NormalTension)));
+    item->regenerate();
+    EXPECT_EQ(forces.records().size(), tension);
+
+    // Oil-field units: forces in lbf, positions in feet.
+    ASSERT_TRUE(item->attribute(QStringLiteral("Force"))->setValue(int(plotitems::PlotItemSpringForce::Normal)));
+    item->regenerate();
+    const auto si = forces.records().front();
+    runModel().useFieldUnits = true;
+    item->regenerate();
+    EXPECT_NEAR(forces.contour().dataMaximum(), high * 0.2248089, 1e-9 * std::max(1.0, std::abs(high)));
+    EXPECT_NEAR(forces.records().front().x, si.x * 3.280839895013123, 1e-4 * std::abs(si.x) + 1e-6);
+    runModel().useFieldUnits = false;
+}
+
+TEST(SpringStateItem, HidesUnflaggedSpringsUntilTheirEntryIsOn) {
+    runModel();
+    auto item = createItem(plotitems::PlotItemSpringState::kTypeName);
+    auto& state = as<plotitems::PlotItemSpringState>(item);
+    const auto all = springs();
+    const std::uint32_t stateFlags = 0x4000 | 0x8000 | 0x1 | 0x10000 | 0x100 | 0x20000 | 0x2000 | 0x800000;
+    const auto flagged = std::count_if(all.begin(), all.end(), [&](const ISpring* s) {
+        return (s->getFlags() & stateFlags) != 0 || s->isJoint() || s->isFluidNode();
+    });
+    expectObjects(*item, state.records().size(), std::size_t(flagged));
+    const int empty = state.labels().find(QString());
+    ASSERT_GE(empty, 0);
+    EXPECT_FALSE(state.labels().getBool(empty));
+    state.labels().setBool(empty, true);
+    EXPECT_TRUE(item->needsRegeneration());
+    item->regenerate();
+    expectObjects(*item, state.records().size(), all.size());
+    EXPECT_EQ(item->processMouseOver(0).value(0).section(QLatin1Char(' '), 0, 2),
+              QStringLiteral("ID = %1").arg(qint64(all.front()->getId())));
+}
+
+TEST(SpringLengthItem, PointsBetweenTheCutOffsColouredByLength) {
+    runModel();
+    auto item = createItem(plotitems::PlotItemSpringLength::kTypeName);
+    auto& length = as<plotitems::PlotItemSpringLength>(item);
+    std::vector<double> lengths;
+    for (const ISpring* s : springs())
+        lengths.push_back((lattice().getNodePosition(int(s->getNode1Index()), false) -
+                           lattice().getNodePosition(int(s->getNode2Index()), false)).mag());
+    const auto positive = std::count_if(lengths.begin(), lengths.end(), [](double l) { return l > 0.0; });
+    const auto [shortest, longest] = std::minmax_element(lengths.begin(), lengths.end());
+    expectObjects(*item, length.records().size(), std::size_t(positive));
+    EXPECT_EQ(item->displayItem().points().vertexCount(), int(positive));
+    EXPECT_DOUBLE_EQ(length.contour().dataMinimum(), *shortest);
+    EXPECT_DOUBLE_EQ(length.contour().dataMaximum(), *longest);
+    EXPECT_EQ(item->processMouseOver(0).value(1), QStringLiteral("Length = %1").arg(double(float(lengths.front())), 0, 'g', -1));
+
+    // Cut-offs exclude their own value.
+    ASSERT_TRUE(item->attribute(QStringLiteral("Cutoff - Maximum"))->setValue(*longest));
+    item->regenerate();
+    EXPECT_EQ(length.records().size(),
+              std::size_t(std::count_if(lengths.begin(), lengths.end(), [&](double l) { return l > 0.0 && l < *longest; })));
+
+    runModel().useFieldUnits = true;
+    ASSERT_TRUE(item->attribute(QStringLiteral("Cutoff - Maximum"))->setValue(std::numeric_limits<double>::max()));
+    item->regenerate();
+    EXPECT_NEAR(length.contour().dataMaximum(), *longest * 3.280839895013123, 1e-9);
+    runModel().useFieldUnits = false;
+}
+
+TEST(UnbreakableSpringsItem, ADiskPerUnbreakableSpring) {
+    runModel();
+    auto item = createItem(plotitems::PlotItemUnbreakableSprings::kTypeName);
+    auto& unbreakable = as<plotitems::PlotItemUnbreakableSprings>(item);
+    const auto all = springs();
+    const auto count = std::count_if(all.begin(), all.end(), [](const ISpring* s) { return s->isUnbreakable(); });
+    expectObjects(*item, unbreakable.records().size(), std::size_t(count));
+    EXPECT_TRUE(unbreakable.error().isEmpty());
+    for (std::size_t i = 0; i < unbreakable.records().size(); ++i)
+        EXPECT_EQ(unbreakable.records()[i].sequence, std::int64_t(i + 1));
+    // The label switched off hides every disk.
+    unbreakable.labels().setBool(0, false);
+    item->regenerate();
+    EXPECT_EQ(item->displayItem().primitiveCount(), 0);
+}
+
+TEST(SpringModelItem, GroupsByTheModelEachSpringRuns) {
+    const struct {
+        bool plugin;
+        const char* group;
+    } cases[] = {{false, "Default Model"}, {true, "Counting"}};
+    for (const auto& c : cases) {
+        runModel(c.plugin);
+        auto item = createItem(plotitems::PlotItemSpringModel::kTypeName);
+        auto& model = as<plotitems::PlotItemSpringModel>(item);
+        const auto all = springs();
+        expectObjects(*item, model.records().size(), all.size());
+        ASSERT_EQ(model.labels().count(), 1);
+        EXPECT_EQ(model.labels().text(0), QString::fromLatin1(c.group));
+        EXPECT_EQ(item->processMouseOver(0), QStringList{QStringLiteral("Spring ID %1").arg(all.front()->getId() + 1)});
+        model.labels().setBool(0, false);
+        item->regenerate();
+        EXPECT_TRUE(model.records().empty());
+    }
+}
+
+TEST(UserDefinedModelItem, ContoursThePlugInVariableOfEverySpring) {
+    // Without a plug-in in the description nothing is drawn.
+    runModel(false);
+    EXPECT_TRUE(as<plotitems::PlotItemUDM>(createItem(plotitems::PlotItemUDM::kTypeName)).records().empty());
+
+    runModel(true);
+    auto item = createItem(plotitems::PlotItemUDM::kTypeName);
+    auto& udm = as<plotitems::PlotItemUDM>(item);
+    // Empty names between commas are kept.
+    EXPECT_EQ(udm.variableNames().values(), (QStringList{QStringLiteral("number"), QString(), QStringLiteral("third")}));
+    const struct {
+        int index;
+        double scale;  // the variable as a multiple of the data's creation number
+    } cases[] = {{0, 1.0}, {1, 0.0}, {2, 1.0 / 3.0}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(item->attribute(QStringLiteral("Variable Name"))->setValue(c.index));
+        item->regenerate();
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        std::size_t count = 0;
+        for (const ISpring* s : springs()) {
+            if (s->getSpringModel() == nullptr) continue;
+            const double v = *static_cast<const double*>(s->getSpringModelData()) * c.scale;
+            low = std::min(low, v);
+            high = std::max(high, v);
+            ++count;
+        }
+        ASSERT_GT(count, 0u);
+        expectObjects(*item, udm.records().size(), count);
+        EXPECT_DOUBLE_EQ(udm.contour().dataMinimum(), low) << c.index;
+        EXPECT_DOUBLE_EQ(udm.contour().dataMaximum(), high) << c.index;
+    }
+    // The value line comes first, with five significant digits.
+    const double first = udm.records().front().value;
+    EXPECT_EQ(item->processMouseOver(0).value(0), QStringLiteral("Value = %1").arg(first, 0, 'g', 5));
+    // A range that leaves out everything but one value, bounds included.
+    ASSERT_TRUE(item->attribute(QStringLiteral("Lower Limit"))->setValue(first));
+    ASSERT_TRUE(item->attribute(QStringLiteral("Upper Limit"))->setValue(first));
+    item->regenerate();
+    EXPECT_EQ(udm.records().size(), 1u);
+}
+
+TEST(FieldItems, AnArrowPerNodeInTheDisplayedUnit) {
+    runModel();
+    const int nodes = drawnNodeCount();
+    ASSERT_GT(nodes, 100);
+    auto disp = createItem(plotitems::PlotItemsDisplacementField::kTypeName);
+    auto vel = createItem(plotitems::PlotItemsVelocityField::kTypeName);
+    expectObjects(*disp, as<plotitems::PlotItemsDisplacementField>(disp).records().size(), std::size_t(nodes));
+    expectObjects(*vel, as<plotitems::PlotItemsVelocityField>(vel).records().size(), std::size_t(nodes));
+
+    // The largest magnitudes, worked out from the nodes.
+    double maxDisp = 0.0, maxVel = 0.0;
+    int firstNode = -1;
+    for (int i = 0; i < lattice().getNodeCount(); ++i) {
+        const INode* n = lattice().getNode(i);
+        if (n == nullptr || n->isExcavated() || n->isFlag31Set()) continue;
+        if (firstNode < 0) firstNode = i;
+        maxDisp = std::max(maxDisp, n->getDisplacement(false).mag());
+        maxVel = std::max(maxVel, n->getVelocity(false).mag());
+    }
+    ASSERT_GT(maxDisp, 0.0);
+    EXPECT_DOUBLE_EQ(as<plotitems::PlotItemsDisplacementField>(disp).contour().dataMaximum(), maxDisp);
+    EXPECT_DOUBLE_EQ(as<plotitems::PlotItemsVelocityField>(vel).contour().dataMaximum(), maxVel);
+    EXPECT_TRUE(disp->processMouseOver(0).value(0).startsWith(QStringLiteral("Node ID %1 Displacement ").arg(firstNode + 1)));
+
+    // A threshold at the largest magnitude keeps it; just below, that arrow goes.
+    ASSERT_TRUE(disp->attribute(QStringLiteral("Disp. mag. threshold "))->setValue(maxDisp));
+    disp->regenerate();
+    EXPECT_EQ(as<plotitems::PlotItemsDisplacementField>(disp).records().size(), std::size_t(nodes));
+    ASSERT_TRUE(disp->attribute(QStringLiteral("Disp. mag. threshold "))->setValue(maxDisp * (1 - 1e-9)));
+    disp->regenerate();
+    EXPECT_LT(as<plotitems::PlotItemsDisplacementField>(disp).records().size(), std::size_t(nodes));
+
+    // Oil-field units: displacements in inches, velocities in ft/s.
+    runModel().useFieldUnits = true;
+    ASSERT_TRUE(disp->attribute(QStringLiteral("Disp. mag. threshold "))->setValue(1e30));
+    disp->regenerate();
+    vel->regenerate();
+    EXPECT_NEAR(as<plotitems::PlotItemsDisplacementField>(disp).contour().dataMaximum(), maxDisp * 39.37007874015748,
+                1e-9 * maxDisp * 39.37);
+    EXPECT_NEAR(as<plotitems::PlotItemsVelocityField>(vel).contour().dataMaximum(), maxVel * 3.28084, 1e-9 * maxVel * 3.3);
+    runModel().useFieldUnits = false;
+}
+
+TEST(DisplacementContourItem, APointPerNodeValuedByTheChosenComponent) {
+    runModel();
+    auto item = createItem(plotitems::PlotItemsDisplacementContour::kTypeName);
+    auto& contour = as<plotitems::PlotItemsDisplacementContour>(item);
+    // Every node not excavated (cored-out nodes included), by component: magnitude, x, y, z.
+    for (int component = 0; component < 4; ++component) {
+        ASSERT_TRUE(item->attribute(QStringLiteral("Component"))->setValue(component));
+        item->regenerate();
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        std::size_t count = 0;
+        for (int i = 0; i < lattice().getNodeCount(); ++i) {
+            const INode* n = lattice().getNode(i);
+            if (n == nullptr || n->isExcavated()) continue;
+            const DVect d = n->getDisplacement(false);
+            const double v = component == 0 ? d.mag() : d[std::size_t(component - 1)];
+            low = std::min(low, v);
+            high = std::max(high, v);
+            ++count;
+        }
+        expectObjects(*item, contour.records().size(), count);
+        EXPECT_DOUBLE_EQ(contour.contour().dataMinimum(), low) << component;
+        EXPECT_DOUBLE_EQ(contour.contour().dataMaximum(), high) << component;
+    }
+    EXPECT_EQ(item->processMouseOver(0),
+              (QStringList{QStringLiteral("Component: Z Direction"),
+                           QStringLiteral("Value = %1").arg(double(contour.records().front().value), 0, 'e', 3)}));
+}
+
+TEST(BoxRange, ContainsItsFacesAndNothingWhenInverted) {
+    plotitems::PlotItemsJintegral item;
+    plotitems::AttRange& box = item.range();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(box.contains(DVect(1e12, -1e12, 0.0)));
+    EXPECT_FALSE(box.contains(DVect(1.0000001e12, 0.0, 0.0)));
+    box.setLower(DVect(0.0, 0.0, 0.0));
+    box.setUpper(DVect(1.0, 2.0, 3.0));
+    const struct {
+        DVect p;
+        bool inside;
+    } cases[] = {{DVect(0.5, 1.0, 1.5), true}, {DVect(1.0, 2.0, 3.0), true},   {DVect(0.0, 0.0, 0.0), true},
+                 {DVect(1.0, 2.0, 3.001), false}, {DVect(-1e-9, 1.0, 1.0), false}, {DVect(nan, 1.0, 1.0), false}};
+    for (const auto& c : cases) EXPECT_EQ(box.contains(c.p), c.inside) << c.p.x() << "," << c.p.y() << "," << c.p.z();
+    box.setLower(DVect(0.5, 0.0, 0.0));
+    EXPECT_EQ(box.caption(), QStringLiteral("Range:   0.5,    0,    0 to     1,    2,    3"));
+    box.setLower(DVect(2.0, 0.0, 0.0));
+    EXPECT_FALSE(box.contains(DVect(1.5, 1.0, 1.0)));
+}
+
+TEST(JIntegralItem, EvaluatesOnRefreshOnly) {
+    runModel(false, true);
+    auto item = createItem(plotitems::PlotItemsJintegral::kTypeName);
+    auto& j = as<plotitems::PlotItemsJintegral>(item);
+    // A fresh item (radius 0) stays empty on "Refresh".
+    j.refreshPlot();
+    item->regenerate();
+    EXPECT_TRUE(j.records().empty());
+
+    // The springs the test expects: intact, joint-free, in tension, inside the lowest quarter
+    // of x (the box keeps the evaluation short).
+    const double radius = 1.0;
+    double lowX = std::numeric_limits<double>::infinity(), highX = -lowX;
+    for (int i = 0; i < lattice().getNodeCount(); ++i) {
+        lowX = std::min(lowX, lattice().getNodePosition(i, false).x());
+        highX = std::max(highX, lattice().getNodePosition(i, false).x());
+    }
+    const double middle = lowX + 0.25 * (highX - lowX);
+    j.range().setUpper(DVect(middle, 1e12, 1e12));
+    ASSERT_TRUE(item->attribute(QStringLiteral("Radius(meters)"))->setValue(radius));
+    item->regenerate();
+    EXPECT_TRUE(j.records().empty()) << "a setting alone does not evaluate";
+    j.refreshPlot();
+    item->regenerate();
+    std::size_t expected = 0, candidates = 0;
+    for (const ISpring* s : springs()) {
+        if (s->isBroken() || s->isJoint()) continue;
+        const DVect p1 = lattice().getNodePosition(int(s->getNode1Index()), false);
+        const DVect p2 = lattice().getNodePosition(int(s->getNode2Index()), false);
+        if (p1.x() > middle || p2.x() > middle) continue;
+        const double f = (p1 - p2).unit().dot(s->getForce(false));
+        if (!(f > 0.0)) continue;
+        ++candidates;
+        auto& mutableLattice = *kernel().getGlobal()->L();
+        if (mutableLattice.computeJIntegral(f, *s, radius) > 0.0) ++expected;
+    }
+    ASSERT_GT(candidates, 0u);
+    ASSERT_GT(expected, 0u);
+    expectObjects(*item, j.records().size(), expected);
+    EXPECT_TRUE(item->processMouseOver(0).value(1).startsWith(QStringLiteral("JIntegral = ")));
+
+    // A radius of 0 keeps the last evaluation.
+    const std::size_t before = j.records().size();
+    ASSERT_TRUE(item->attribute(QStringLiteral("Radius(meters)"))->setValue(0.0));
+    j.refreshPlot();
+    item->regenerate();
+    EXPECT_EQ(j.records().size(), before);
+}
+
+TEST(StressTensorItem, PrincipalStressesOfEveryZoneInTheWindow) {
+    runModel();
+    auto item = createItem(plotitems::PlotItemStressTensor::kTypeName);
+    auto& tensor = as<plotitems::PlotItemStressTensor>(item);
+    // The principal values of every zone, from the zones' own stress records.
+    const voduzavavedur::RunningModelView view = voduzavavedur::RunningModelView::of(kernel().facade());
+    ASSERT_NE(view.exportGrid, nullptr);
+    std::vector<double> values;
+    for (int i = 0; i < view.exportGrid->getZoneCount(); ++i) {
+        auto* zone = dynamic_cast<voduzavavedur::IZoneExport*>(view.exportGrid->getZone(i));
+        const double* s = zone->getStressTensor(view.lattice, false)->getSecondTensor();
+        const DVect v = kavoro::SymTensor(s[0], s[1], s[2], s[3], s[4], s[5]).getEigenInfo(nullptr);
+        values.insert(values.end(), {v.x(), v.y(), v.z()});
+    }
+    ASSERT_FALSE(values.empty());
+    item->regenerate();
+    expectObjects(*item, tensor.records().size(), values.size());
+    double largest = 0.0;
+    for (double v : values) largest = std::max(largest, std::abs(v));
+    EXPECT_NEAR(tensor.contour().dataMaximum(), largest, 1e-9 * largest);
+    EXPECT_EQ(tensor.records().front().number, 2u);
+    EXPECT_EQ(item->processMouseOver(0), QStringList{QStringLiteral("Stress:  %1").arg(double(float(values[0])), 0, 'e', 3)});
+
+    // Sigma2 off: two segments a zone; a window above every magnitude: none.
+    ASSERT_TRUE(item->attribute(QStringLiteral("Sigma2"))->setValue(false));
+    item->regenerate();
+    EXPECT_EQ(tensor.records().size(), values.size() / 3 * 2);
+    ASSERT_TRUE(item->attribute(QStringLiteral("Minimum"))->setValue(largest * 2));
+    item->regenerate();
+    EXPECT_TRUE(tensor.records().empty());
+
+    // Oil-field units: psi.
+    ASSERT_TRUE(item->attribute(QStringLiteral("Minimum"))->setValue(-1e30));
+    runModel().useFieldUnits = true;
+    item->regenerate();
+    EXPECT_NEAR(tensor.contour().dataMaximum(), largest / 6894.757293168361, 1e-9 * largest);
+    runModel().useFieldUnits = false;
+}
+
+TEST(FixityItem, EveryNodeUnderItsFixityLabel) {
+    runModel();
+    auto item = createItem(plotitems::PlotItemsFixity::kTypeName);
+    auto& fixity = as<plotitems::PlotItemsFixity>(item);
+    int nodes = 0, free = 0;
+    for (int i = 0; i < lattice().getNodeCount(); ++i)
+        if (const INode* n = lattice().getNode(i)) {
+            ++nodes;
+            if ((n->getFlags() & 0x70000) == 0) ++free;
+        }
+    expectObjects(*item, fixity.records().size(), std::size_t(nodes));
+    EXPECT_EQ(std::count(fixity.records().begin(), fixity.records().end(), QStringLiteral("___")), free);
+    // Free nodes hidden: only the fixed ones stay.
+    fixity.labels().setBool(fixity.labels().find(QStringLiteral("___")), false);
+    item->regenerate();
+    EXPECT_EQ(fixity.records().size(), std::size_t(nodes - free));
+}
+
+TEST(MaterialPropertyItem, EveryNodeValuedByItsRockProperty) {
+    runModel();
+    auto item = createItem(plotitems::PlotItemMaterialProp::kTypeName);
+    auto& prop = as<plotitems::PlotItemMaterialProp>(item);
+    int nodes = 0;
+    for (int i = 0; i < lattice().getNodeCount(); ++i)
+        if (lattice().getNode(i) != nullptr) ++nodes;
+    // The small cube's granite: E 1e10 Pa, toughness 1e9, tensile strength 5e6 Pa, UCS 200 MPa,
+    // density 2500 kg/m3.
+    const double expected[] = {1.0e10, 1.0e9, 5.0e6, 200.0, 2500.0};
+    for (int property = 0; property < 5; ++property) {
+        ASSERT_TRUE(item->attribute(QStringLiteral("Property Name"))->setValue(property));
+        item->regenerate();
+        expectObjects(*item, prop.records().size(), std::size_t(nodes));
+        EXPECT_DOUBLE_EQ(prop.contour().dataMinimum(), expected[property]) << property;
+        EXPECT_DOUBLE_EQ(prop.contour().dataMaximum(), expected[property]) << property;
+    }
+    ASSERT_TRUE(item->attribute(QStringLiteral("Property Name"))->setValue(int(plotitems::PlotItemMaterialProp::Ucs)));
+    item->regenerate();
+    EXPECT_EQ(item->processMouseOver(0),
+              QStringList{QStringLiteral("Node Index = %1, UCS 2.000e+02").arg(prop.records().front().node)});
+    EXPECT_EQ(plotitems::PlotItemMaterialProp::captionTexts(false).value(4), QStringLiteral(" Density (kg/m^3)"));
+}
+
+TEST(MaterialSpatialVariabilityItem, EverySpringValuedByItsMaterialsAndFactor) {
+    runModel();
+    auto item = createItem(plotitems::PlotItemMaterialSpacialVar::kTypeName);
+    auto& var = as<plotitems::PlotItemMaterialSpacialVar>(item);
+    // The small cube's granite on both ends: E 1e10 Pa, toughness 1e9, tensile strength 5e6 Pa,
+    // UCS 200 MPa (the two ends' sum over 2.8), each times the spring's own factor.
+    const struct {
+        double base;
+        double (ISpring::*factor)() const;
+    } cases[] = {{1.0e10, &ISpring::getYoungsModulusFactor},
+                 {1.0e9, &ISpring::getFractureToughnessFactor},
+                 {5.0e6, &ISpring::getTensileStrengthFactor},
+                 {400.0 / 2.8, &ISpring::getUcsFactor}};
+    const auto all = springs();
+    for (int property = 0; property < 4; ++property) {
+        ASSERT_TRUE(item->attribute(QStringLiteral("Property Name"))->setValue(property));
+        item->regenerate();
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        for (const ISpring* s : all) {
+            const double v = cases[property].base * (s->*cases[property].factor)();
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        expectObjects(*item, var.records().size(), all.size());
+        EXPECT_NEAR(var.contour().dataMinimum(), low, 1e-9 * high) << property;
+        EXPECT_NEAR(var.contour().dataMaximum(), high, 1e-9 * high) << property;
+    }
+    EXPECT_TRUE(item->processMouseOver(0).value(0).startsWith(
+        QStringLiteral("Spring ID = %1, UCS ").arg(qint64(all.front()->getId()))));
+}
+
+TEST(MaterialItem, EveryNodeUnderItsMaterialName) {
+    runModel();
+    auto item = createItem(plotitems::PlotItemsMaterial::kTypeName);
+    auto& material = as<plotitems::PlotItemsMaterial>(item);
+    int nodes = 0;
+    for (int i = 0; i < lattice().getNodeCount(); ++i)
+        if (lattice().getNode(i) != nullptr) ++nodes;
+    expectObjects(*item, material.records().size(), std::size_t(nodes));
+    ASSERT_GE(material.labels().find(QStringLiteral("Granite")), 0);
+    EXPECT_EQ(item->processMouseOver(0), QStringList{QStringLiteral("Index = %1 - Granite").arg(material.records().front().node)});
+    // Plain nodes switched off: a cube without seams or excavation shows nothing.
+    ASSERT_TRUE(item->attribute(QStringLiteral("Plot Material"))->setValue(false));
+    item->regenerate();
+    EXPECT_TRUE(material.records().empty());
+}
+
+} // namespace
