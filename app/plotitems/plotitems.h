@@ -7,3 +7,6 @@ class PlotItemRegistry;
 }
 
 void registerPlotItems(didodave::PlotItemRegistry& registry);
+
+// The crack, event and gap family (cracks/).
+void registerCrackPlotItems(didodave::PlotItemRegistry& registry);
