@@ -12,6 +12,7 @@
 #include "cracks/plotitemsmicrocracks.h"
 
 #include "driver/global.h"
+#include "facade/latticeinterface.h"
 #include "kernel/kernel.h"
 #include "lattice/lattice.h"
 #include "lattice/spring.h"

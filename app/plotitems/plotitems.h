@@ -8,5 +8,8 @@ class PlotItemRegistry;
 
 void registerPlotItems(didodave::PlotItemRegistry& registry);
 
+// The lattice family: contours, fields, materials and springs of the lattice.
+void registerLatticePlotItems(didodave::PlotItemRegistry& registry);
+
 // The crack, event and gap family (cracks/).
 void registerCrackPlotItems(didodave::PlotItemRegistry& registry);

@@ -1,4 +1,4 @@
-#include "crackplotitems.h"
+#include "plotitems.h"
 
 #include "plotitemgap.h"
 #include "plotitemsacousticemission.h"
@@ -6,6 +6,7 @@
 #include "plotitemsjointtrace.h"
 #include "plotitemsmicrocracks.h"
 #include "plotitemsmicrocracksaverageorientation.h"
+#include "plotitemsmicrocrackscontour.h"
 #include "plotitemsmicrocrackspermtensorfield.h"
 
 #include "plendor005_64/plotitem.h"
@@ -14,6 +15,7 @@ void registerCrackPlotItems(didodave::PlotItemRegistry& registry) {
     using namespace plotitems::cracks;
     registry.add(new PlotItemsMicroCracks);
     registry.add(new PlotItemsMicroCracksAverageOrientation);
+    registry.add(new PlotItemsMicroCracksContour);
     registry.add(new PlotItemsMicroCracksPermTensorField);
     registry.add(new PlotItemsJointTrace);
     registry.add(new PlotItemGap);
