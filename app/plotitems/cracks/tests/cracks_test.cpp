@@ -10,6 +10,7 @@
 #include "cracks/plotitemsjointtrace.h"
 #include "cracks/plotitemsmicrocracks.h"
 #include "cracks/plotitemsmicrocracksaverageorientation.h"
+#include "cracks/plotitemsmicrocrackscontour.h"
 #include "cracks/plotitemsmicrocrackspermtensorfield.h"
 
 #include "driver/iglobal.h"
@@ -69,6 +70,7 @@ const Identity kItems[] = {
     {"PlotItemGap", "gap", "Gap", "Monitor/Gap"},
     {"PlotItemsAcousticEmission", "pae", "Predicted Microseismicity", "Microseismicity/Predicted"},
     {"PlotItemsAcousticEmissionImported", "iae", "Imported Microseismic Events", "Microseismicity/Imported"},
+    {"PlotItemsMicroCracksContour", "microcrackscontours", "Micro Cracks Contours", "Micro Cracks/Contours"},
 };
 
 const ILattice& lattice() { return *global()->L(); }
@@ -658,4 +660,82 @@ TEST_F(CrackItems, EveryItemShowsOnAPageOfItsOwn) {
         ASSERT_FALSE(image.isNull());
     }
     events.clear();
+}
+
+// ---- crack contours ----
+
+TEST_F(CrackItems, CrackContoursGiveEachZoneTheSolversCrackStatisticsPerVolume) {
+    auto* item = addAs<PlotItemsMicroCracksContour>(QStringLiteral("microcrackscontours"));
+    ASSERT_NE(item, nullptr);
+    ILattice* l = global()->L();
+    const voduzavavedur::IGrid* grid = exportGrid(global());
+    ASSERT_NE(grid, nullptr);
+    struct Case {
+        const char* what;
+        int variable, component;
+        bool field;
+        std::function<double(const voduzavavedur::IZoneData&)> value;
+    };
+    const double mD = 1.013249966e15;
+    const Case cases[] = {
+        {"density", 0, 0, false, [](const auto& d) { return double(d.getCount()); }},
+        {"fracture porosity", 1, 0, false, [](const auto& d) { return d.getTotalCrackVolume(); }},
+        {"fluid saturarion", 3, 0, true, [](const auto& d) { return d.getTotalScaledCrackVolume(); }},
+        {"largest principal permeability", 2, 1, false,
+         [](const auto& d) { return d.getPermeabilityTensor().getEigenInfo(nullptr).z(); }},
+        {"xx permeability in mD", 2, 4, true, [mD](const auto& d) { return d.getPermeabilityTensor().xx() * mD; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UnitsSwitch units(c.field);
+        set(*item, "Variable Name", c.variable);
+        set(*item, "  Component", c.component);
+        regenerate(*item);
+        const auto& faces = item->objectMap().records();
+        ASSERT_FALSE(faces.empty());
+        int nonzero = 0;
+        for (std::size_t f = 0; f < faces.size(); f += 6) {
+            auto* zone = dynamic_cast<voduzavavedur::IZoneExport*>(grid->getZone(int(faces[f].gridIndex)));
+            ASSERT_NE(zone, nullptr);
+            // The solver's own statistics of the zone, computed afresh with the item's options.
+            zone->clearZoneData();
+            const double noCap = -1.0;
+            const auto* data = zone->computeFluidData(l, 0, false, &noCap, false);
+            const DVect size = zone->getExtent().size();
+            const double expected = c.value(*data) / (size.x() * size.y() * size.z());
+            EXPECT_NEAR(faces[f].value, expected, 1e-9 * std::abs(expected) + 1e-300) << "zone " << faces[f].gridIndex;
+            zone->clearZoneData();
+            nonzero += expected != 0.0;
+        }
+        if (c.variable == 0) {
+            EXPECT_GT(nonzero, 0) << "some zone holds a crack";
+        }
+    }
+}
+
+TEST_F(CrackItems, CrackContourCapIsTypedInInchesUnderOilFieldUnits) {
+    auto* item = addAs<PlotItemsMicroCracksContour>(QStringLiteral("microcrackscontours"));
+    ASSERT_NE(item, nullptr);
+    struct Case {
+        bool use, field;
+        double stored, metres;
+    };
+    for (const Case& c : {Case{false, false, 0.5, -1.0}, Case{false, true, 0.5, -1.0}, Case{true, false, 0.5, 0.5},
+                          Case{true, true, 0.5, 0.0127}}) {
+        SCOPED_TRACE(testing::Message() << c.use << c.field);
+        UnitsSwitch units(c.field);
+        set(*item, "Use this aperture cap for conductivity calculation", c.use);
+        set(*item, "Aperture cap", c.stored);
+        regenerate(*item);
+        EXPECT_DOUBLE_EQ(item->capInMetres(), c.metres);
+    }
+    set(*item, "Variable Name", 2);
+    set(*item, "  Component", 1);
+    UnitsSwitch field(true);
+    regenerate(*item);
+    const QStringList captions = captionTexts(*item);
+    EXPECT_TRUE(std::any_of(captions.begin(), captions.end(), [](const QString& line) {
+        return line.contains(QStringLiteral("permeability tensor(mD)")) && line.contains(QStringLiteral("principal maximun"));
+    })) << captions.join(QLatin1Char('|')).toStdString();
+    roundTrip(*item);
 }
