@@ -17,4 +17,5 @@ void registerPlotItems(didodave::PlotItemRegistry& registry) {
     registerSubLatticePlotItems(registry);
     registerClusterPlotItems(registry);
     registerFluidPlotItems(registry);
+    registerCrackPlotItems(registry);
 }

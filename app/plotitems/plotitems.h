@@ -20,3 +20,5 @@ void registerSubLatticePlotItems(didodave::PlotItemRegistry& registry);
 void registerClusterPlotItems(didodave::PlotItemRegistry& registry);
 // The fluid family: fluid nodes, pipes, flow, clusters, matrix, temperature and proppant.
 void registerFluidPlotItems(didodave::PlotItemRegistry& registry);
+// The crack, event and gap family: microcracks, joint traces, gaps and microseismic events.
+void registerCrackPlotItems(didodave::PlotItemRegistry& registry);

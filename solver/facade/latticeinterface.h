@@ -227,6 +227,7 @@ public:
     void applyBoreholeInitCondition(int boreholeId, const double& a, const double& b);
     // The imported microseismic events (owned by the facade).
     QVector<MicroseismicEvent>* microseismicEvents() { return microseismicEvents_.get(); }
+    const QVector<MicroseismicEvent>* microseismicEvents() const { return microseismicEvents_.get(); }
     // Their reference time.
     QDateTime* microseismicEventReferenceTime() { return &microseismicEventReferenceTime_; }
     const QDateTime& microseismicEventReferenceTime() const { return microseismicEventReferenceTime_; }

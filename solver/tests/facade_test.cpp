@@ -197,6 +197,17 @@ TEST_F(FacadeTest, FailedInitLeavesNoModelAndNoEventsButKeepsTheReferenceTime) {
     EXPECT_EQ(*f.microseismicEventReferenceTime(), reference);
 }
 
+TEST_F(FacadeTest, ReadOnlyViewOfTheImportedEventsIsTheSameList) {
+    f.microseismicEvents()->append(
+        voduzavavedur::MicroseismicEvent(kavoro::DVect(1.0, 2.0, 3.0), QDateTime(QDate(2021, 1, 2), QTime(3, 4)), 2.5, 4));
+    const auto& reader = static_cast<const voduzavavedur::LatticeInterface&>(f);
+    ASSERT_EQ(reader.microseismicEvents(), f.microseismicEvents());
+    ASSERT_EQ(reader.microseismicEvents()->size(), 1);
+    EXPECT_EQ(reader.microseismicEvents()->front().stage(), 4);
+    f.microseismicEvents()->clear();
+    EXPECT_TRUE(reader.microseismicEvents()->isEmpty());
+}
+
 TEST_F(FacadeTest, InitThatThrowsLeavesNoHalfBuiltModel) {
     FakeDriver driver;
     FakeModel::nextInitThrows = true;

@@ -1,0 +1,115 @@
+#include "plotitemsacousticemissionimported.h"
+
+#include "crackmodel.h"
+
+#include "common/modelread.h"
+
+#include "plendor005_64/legendbase.h"
+#include "plendor005_64/shapes.h"
+
+#include "facade/latticeinterface.h"
+#include "facade/microseismicevent.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace plotitems::cracks {
+
+using namespace voduzavavedur;
+
+namespace {
+
+const LatticeInterface* facade() { return LatticeInterface::me_; }
+
+QString formatDateTime(const QDateTime& t) {
+    return t.toString(QString::fromLatin1(PlotItemsAcousticEmissionImported::kDateTimeFormat));
+}
+
+} // namespace
+
+PlotItemsAcousticEmissionImported::PlotItemsAcousticEmissionImported(QObject* parent)
+    : PlotItem(parent),
+      reference_(addText(QStringLiteral("Date/Time Reference"),
+                         facade() != nullptr ? formatDateTime(facade()->microseismicEventReferenceTime()) : QString())),
+      colorBy_(addChoice(QStringLiteral("ColorBy"), QString::fromLatin1(kColorByChoices).split(QLatin1Char(',')), 0)),
+      autoScale_(addBool(QStringLiteral("Automatic scale"), true)),
+      scaleFactor_(addDouble(QStringLiteral("Scale factor"), 1.0, 0.0, DBL_MAX)),
+      contour_(*this) {
+    reference_->setHelp(QStringLiteral("MM-dd-yyyy hh:mm:ss.zzz"));
+    autoScale_->setHelp(QStringLiteral("Sizes the largest sphere to a fortieth of the events' extent"));
+    scaleFactor_->setHelp(QStringLiteral("Multiplies the sphere radii when the scale is not automatic"));
+    followKernel(this);
+}
+
+PlotItemsAcousticEmissionImported::~PlotItemsAcousticEmissionImported() = default;
+
+didodave::PlotItem* PlotItemsAcousticEmissionImported::clone(QObject* parent) const {
+    return new PlotItemsAcousticEmissionImported(parent);
+}
+
+QDateTime PlotItemsAcousticEmissionImported::referenceDateTime() const {
+    return QDateTime::fromString(reference_->toText(), QString::fromLatin1(kDateTimeFormat));
+}
+
+void PlotItemsAcousticEmissionImported::setReferenceDateTime(const QDateTime& dateTime) {
+    reference_->setValue(formatDateTime(dateTime));
+}
+
+void PlotItemsAcousticEmissionImported::build(didodave::DisplayItem& display) {
+    records_.clear();
+    contour_.resetData();
+    const LatticeInterface* f = facade();
+    const QVector<MicroseismicEvent>* events = f != nullptr ? f->microseismicEvents() : nullptr;
+    if (events == nullptr || events->isEmpty()) return;
+    double largest = -DBL_MAX;
+    kavoro::Cube<double> box;
+    for (const MicroseismicEvent& e : *events) {
+        largest = std::max(largest, e.amp());
+        box.expandToInclude(e.pos());
+    }
+    if (autoScale_->toBool()) {
+        const double length = box.size().mag();
+        scale_ = autoScaleFactor(std::abs(largest), length > 0.0 ? length : 1.0);
+    } else {
+        scale_ = scaleFactor_->toDouble();
+    }
+    const QDateTime reference = referenceDateTime();
+    const int colorBy = colorBy_->toInt();
+    std::vector<double> values;
+    values.reserve(std::size_t(events->size()));
+    for (const MicroseismicEvent& e : *events) {
+        const qint64 offset = reference.msecsTo(e.dateTime());
+        const double value = colorBy == 0 ? e.amp() : colorBy == 1 ? double(offset) / 1000.0 : double(e.stage());
+        values.push_back(value);
+        contour_.include(value);
+        records_.push_back({qint32(records_.size()) + 1, float(e.amp()), offset});
+    }
+    for (qsizetype i = 0; i < events->size(); ++i) {
+        const MicroseismicEvent& e = events->at(i);
+        didodave::addSphere(display, e.pos(), std::max(0.0, scale_ * e.amp()), contour_.color(values[std::size_t(i)]), 1);
+        display.addPickPoint(e.pos());
+    }
+}
+
+void PlotItemsAcousticEmissionImported::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
+    PlotItem::renderCaption(painter, legend);
+    legend.setAttText(legend.getCaptionAttText());
+    QString line = QStringLiteral("Color by: ") + choiceText(kColorByChoices, colorBy_->toInt());
+    if (colorBy_->toInt() == 1) line += QStringLiteral("-secs");
+    legend.add(painter, line, 4, true);
+    contour_.renderLegend(painter, legend, colorBy_->toInt() == 1 ? QStringLiteral("s") : QString());
+}
+
+QStringList PlotItemsAcousticEmissionImported::processMouseOver(int objectNumber) const {
+    QStringList lines = PlotItem::processMouseOver(objectNumber);
+    if (objectNumber < 0 || objectNumber >= int(records_.size())) return lines;
+    const Record& r = records_[std::size_t(objectNumber)];
+    if (r.key != 0)
+        lines << QStringLiteral("Magnitude = %1, Time = %2")
+                     .arg(double(r.amplitude), 0, 'e', 3)
+                     .arg(formatDateTime(referenceDateTime().addMSecs(r.offset)));
+    return lines;
+}
+
+} // namespace plotitems::cracks

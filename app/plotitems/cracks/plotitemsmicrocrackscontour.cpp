@@ -1,0 +1,115 @@
+#include "plotitemsmicrocrackscontour.h"
+
+#include "cracks/crackmodel.h"
+
+#include "common/modelread.h"
+
+#include "driver/izone.h"
+#include "lattice/ilattice.h"
+#include "lattice/ispring.h"
+#include "ostrel005_64/symtensor.h"
+
+#include <cmath>
+
+namespace plotitems::cracks {
+
+using namespace voduzavavedur;
+
+PlotItemsMicroCracksContour::PlotItemsMicroCracksContour(QObject* parent) : PlotItemGridContour(parent) {
+    includeNatural_ = addBool(QStringLiteral("Include Natural Fractures"), false);
+    includeNatural_->setHelp(QStringLiteral("Include DFN"));
+    includeOpen_ = addBool(QStringLiteral("Include Open Fractures"), false);
+    includeOpen_->setHelp(QStringLiteral("Include open fractures"));
+    useThisCap_ = addBool(QStringLiteral("Use this aperture cap for conductivity calculation"), false);
+    useThisCap_->setHelp(QStringLiteral("Use this aperture cap for conductivity calculation"));
+    apertureCap_ = addDouble(QStringLiteral("Aperture cap"), 0.0, 0.0, 99.99);
+    apertureCap_->setHelp(QStringLiteral("Aperture cap (in) with oil-field units, else (m)"));
+    declareContourAttributes();
+}
+
+PlotItemsMicroCracksContour::~PlotItemsMicroCracksContour() = default;
+
+didodave::PlotItem* PlotItemsMicroCracksContour::clone(QObject* parent) const {
+    return new PlotItemsMicroCracksContour(parent);
+}
+
+QString PlotItemsMicroCracksContour::variableNames() const {
+    return QStringLiteral("density,fracture porosity,permeability tensor,fluid saturarion");
+}
+
+QString PlotItemsMicroCracksContour::variableLabels(bool imperial) const {
+    return imperial ? QStringLiteral("density (#of cracks),fracture porosity(Fraction),permeability tensor(mD),"
+                                     "fluid saturarion(Fraction)")
+                    : QStringLiteral("density (#of cracks),fracture porosity(Fraction),permeability tensor(m2),"
+                                     "fluid saturarion(Fraction)");
+}
+
+QString PlotItemsMicroCracksContour::componentNames() const {
+    return QStringLiteral("principal magnitude,principal maximun,principal intermediate,principal minimum,xx,xy,xz,"
+                          "yy,yz,zz");
+}
+
+double PlotItemsMicroCracksContour::capInMetres() const {
+    if (!useThisCap_->toBool()) return -1.0;
+    const double cap = apertureCap_->toDouble();
+    return unitFlag() ? cap * kMetresPerInch : cap;
+}
+
+double PlotItemsMicroCracksContour::tensorComponent(const kavoro::SymTensor& tensor, int component) {
+    if (component >= 0 && component <= 3) {
+        const kavoro::DVect p = tensor.getEigenInfo(nullptr);  // smallest first
+        switch (component) {
+        case 0: return std::sqrt(p.x() * p.x() + p.y() * p.y() + p.z() * p.z());
+        case 1: return p.z();
+        case 2: return p.y();
+        default: return p.x();
+        }
+    }
+    switch (component) {
+    case 4: return tensor.xx();
+    case 5: return tensor.xy();
+    case 6: return tensor.xz();
+    case 7: return tensor.yy();
+    case 8: return tensor.yz();
+    case 9: return tensor.zz();
+    default: return 0.0;
+    }
+}
+
+double PlotItemsMicroCracksContour::zoneValue(ILattice* lattice, IZone* zone) {
+    if (lattice == nullptr || zone == nullptr) return 0.0;
+    const int variable = contourBy();
+    if (variable < 0 || variable > 3) return 0.0;
+    const double volume = boxVolume(zone->getExtent());
+    if (volume == 0.0) return 0.0;
+    // The statistics the zone would cache, computed here without touching the model: the
+    // fluid-carrying springs that are broken or propagate an initial crack (any such spring
+    // with natural fractures included).
+    const auto* quantities = dynamic_cast<const ILatticeZoneQuantities*>(lattice);
+    const bool includeAll = includeNatural_->toBool();
+    const bool cubic = includeOpen_->toBool();
+    const double cap = capInMetres();
+    int count = 0;
+    double crackVolume = 0.0, scaledVolume = 0.0;
+    kavoro::SymTensor tensor;
+    for (const ISpring* s : static_cast<const IZone*>(zone)->getSprings()) {
+        if (s == nullptr) continue;
+        if (!((s->isBroken() || s->isInitialCrackPropagation() || includeAll) && s->isFluidNode())) continue;
+        ++count;
+        if (variable == 1 && quantities != nullptr) crackVolume += quantities->getCrackVolume(*s);
+        if (variable == 3 && quantities != nullptr) scaledVolume += quantities->getScaledCrackVolume(*s);
+        if (variable == 2) s->addPermeabilityContribution(lattice, &tensor, &cap, cubic);
+    }
+    switch (variable) {
+    case 0: return count / volume;
+    case 1: return crackVolume / volume;
+    case 3: return scaledVolume / volume;
+    default: {
+        double value = tensorComponent(tensor, component());
+        if (unitFlag()) value *= kMilliDarcyPerM2;
+        return value / volume;
+    }
+    }
+}
+
+} // namespace plotitems::cracks

@@ -1,0 +1,49 @@
+#pragma once
+// Crack statistics contoured over the zones of the running model's export grid: per zone the
+// crack density, the fracture porosity, a component of the crack permeability tensor or the
+// fluid saturation, each per zone volume.  The grid-contour base draws, colours, captions and
+// hovers; this item says what a zone's value is and which cracks count.
+
+#include "lattice/plotitemgridcontour.h"
+
+#include "ostrel005_64/symtensor.h"
+
+namespace plotitems::cracks {
+
+class PlotItemsMicroCracksContour : public PlotItemGridContour {
+    Q_OBJECT
+public:
+    explicit PlotItemsMicroCracksContour(QObject* parent = nullptr);
+    ~PlotItemsMicroCracksContour() override;
+
+    static constexpr const char* kTypeName = "PlotItemsMicroCracksContour";
+    // Inches to metres, for a cap typed in inches under oil-field units.
+    static constexpr double kMetresPerInch = 0.0254;
+    QString typeName() const override { return QString::fromLatin1(kTypeName); }
+    QString displayName() const override { return QStringLiteral("Micro Cracks Contours"); }
+    QString keyword() const override { return QStringLiteral("microcrackscontours"); }
+    QStringList treeNames() const override { return {QStringLiteral("Micro Cracks/Contours")}; }
+    PlotItem* clone(QObject* parent) const override;
+
+    QString variableNames() const override;
+    QString variableLabels(bool imperial) const override;
+    QString componentNames() const override;
+    double zoneValue(voduzavavedur::ILattice* lattice, voduzavavedur::IZone* zone) override;
+    bool hasComponents() const override { return contourBy() == 2; }
+    bool usesSubLattice() const override { return false; }
+
+    // The cap handed to the crack statistics: -1 (none) unless "Use this aperture cap" is on,
+    // then the stored cap in metres (it is typed in inches under oil-field units).
+    double capInMetres() const;
+    // The permeability value of a tensor for a component index (principal magnitude,
+    // maximum, intermediate, minimum, then xx, xy, xz, yy, yz, zz); 0 for another index.
+    static double tensorComponent(const kavoro::SymTensor& tensor, int component);
+
+private:
+    didodave::Attribute* includeNatural_;
+    didodave::Attribute* includeOpen_;
+    didodave::Attribute* useThisCap_;
+    didodave::Attribute* apertureCap_;
+};
+
+} // namespace plotitems::cracks

@@ -1,0 +1,741 @@
+// The crack, event and gap items on the radial example's running model: what each draws is
+// counted again here from the solver's interfaces, and hover lines, captions, units, stored
+// blocks and page pictures are checked against the model.
+#include "plotitemtesting.h"
+
+#include "cracks/crackmodel.h"
+#include "cracks/plotitemgap.h"
+#include "cracks/plotitemsacousticemission.h"
+#include "cracks/plotitemsacousticemissionimported.h"
+#include "cracks/plotitemsjointtrace.h"
+#include "cracks/plotitemsmicrocracks.h"
+#include "cracks/plotitemsmicrocracksaverageorientation.h"
+#include "cracks/plotitemsmicrocrackscontour.h"
+#include "cracks/plotitemsmicrocrackspermtensorfield.h"
+
+#include "driver/iglobal.h"
+#include "driver/izone.h"
+#include "facade/aevents.h"
+#include "facade/latticeinterface.h"
+#include "facade/microseismicevent.h"
+#include "fluid/ifjoint.h"
+#include "framework/src/plotmodule.h"
+#include "framework/src/plotpage.h"
+#include "kernel/kernel.h"
+#include "lattice/iflatjoint.h"
+#include "lattice/ilattice.h"
+#include "lattice/ispring.h"
+#include "lattice/lattice.h"
+#include "modeldata/modeldata.h"
+#include "sublattice/igrid.h"
+#include "wellbore/icluster.h"
+
+#include "ostrel005_64/symtensor.h"
+#include "plendor005_64/attlist.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <vector>
+
+using namespace plotitemtest;
+using namespace plotitems::cracks;
+using kavoro::DVect;
+using voduzavavedur::ILattice;
+using voduzavavedur::ISpring;
+
+namespace {
+
+constexpr Example kExample = Example::RadialPointInjection;
+// Simulated seconds: the whole injection, so that the rim of the flaw has broken.
+constexpr double kRunSeconds = 0.01;
+constexpr double kFeet = 3.280839895013123;
+
+struct Identity {
+    const char* type;
+    const char* keyword;
+    const char* display;
+    const char* menu;
+};
+const Identity kItems[] = {
+    {"PlotItemsMicroCracks", "microCracks", "Micro Cracks", "Micro Cracks/Disks"},
+    {"PlotItemsMicroCracksAverageOrientation", "microcracksavgorientation", "Micro Cracks Average Orientation",
+     "Micro Cracks/Average Orientation"},
+    {"PlotItemsMicroCracksPermTensorField", "mcpermtensorfield", "Micro Cracks Permeability Tensor Field",
+     "Micro Cracks/Permeability Tensor Field"},
+    {"PlotItemsJointTrace", "jointTrace", "Joint Trace", "Joint Trace"},
+    {"PlotItemGap", "gap", "Gap", "Monitor/Gap"},
+    {"PlotItemsAcousticEmission", "pae", "Predicted Microseismicity", "Microseismicity/Predicted"},
+    {"PlotItemsAcousticEmissionImported", "iae", "Imported Microseismic Events", "Microseismicity/Imported"},
+    {"PlotItemsMicroCracksContour", "microcrackscontours", "Micro Cracks Contours", "Micro Cracks/Contours"},
+};
+
+const ILattice& lattice() { return *global()->L(); }
+
+// The springs of the running model that pass test, in index order.
+std::vector<const ISpring*> springsWhere(const std::function<bool(const ISpring&)>& test) {
+    std::vector<const ISpring*> found;
+    const ILattice& l = lattice();
+    for (int i = 0; i < l.getSpringCount(); ++i)
+        if (const ISpring* s = l.getSpring(i); s != nullptr && test(*s)) found.push_back(s);
+    return found;
+}
+
+int brokenContacts(const ISpring& s) {
+    const auto* flat = s.getFlatJoint();
+    int n = 0;
+    for (int k = 0; flat != nullptr && k < flat->getContactCount(); ++k) n += flat->getContact(k)->getState() != 0;
+    return n;
+}
+
+// A crack as the disks item shows it with its default joint type "all".
+bool isCrack(const ISpring& s) { return s.isBroken() || brokenContacts(s) > 0; }
+
+// The numbers of a text, in order.
+std::vector<double> numbersIn(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
+    std::vector<double> values;
+    for (auto it = number.globalMatch(text); it.hasNext();) values.push_back(it.next().captured().toDouble());
+    return values;
+}
+
+void expectNear(double expected, double actual, const char* what) {
+    EXPECT_NEAR(actual, expected, 1e-5 * std::max(1.0, std::abs(expected))) << what;
+}
+
+QStringList labels(const didodave::AttList& list) {
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i) texts << list.text(i);
+    return texts;
+}
+
+void set(didodave::PlotItem& item, const char* name, const QVariant& value) {
+    didodave::Attribute* a = item.attribute(QString::fromLatin1(name));
+    ASSERT_NE(a, nullptr) << name;
+    a->setValue(value);
+    ASSERT_EQ(a->value(), value) << name;
+}
+
+class CrackItems : public PlotItemTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(runExample(kExample, kRunSeconds));
+        PlotItemTest::SetUp();
+    }
+};
+
+} // namespace
+
+// ---- identity and the state without a model ----
+
+TEST(CrackItemsRegistry, EveryItemIsRegisteredUnderItsNameKeywordAndMenuPath) {
+    window();
+    for (const Identity& id : kItems) {
+        SCOPED_TRACE(id.type);
+        const didodave::PlotItem* byName = prototype(QString::fromLatin1(id.type));
+        ASSERT_NE(byName, nullptr);
+        EXPECT_EQ(prototype(QString::fromLatin1(id.keyword)), byName);
+        EXPECT_EQ(byName->displayName(), QString::fromLatin1(id.display));
+        EXPECT_EQ(byName->treeNames(), QStringList{QString::fromLatin1(id.menu)});
+    }
+}
+
+// Runs before the example: the window has no running model yet.
+TEST_F(PlotItemTest, CrackItemsBeforeAnyModelDrawNothingAndHoverNothing) {
+    if (global() != nullptr) GTEST_SKIP() << "a model is already running";
+    for (const Identity& id : kItems) {
+        SCOPED_TRACE(id.type);
+        didodave::PlotItem* item = add(QString::fromLatin1(id.type));
+        ASSERT_NE(item, nullptr);
+        regenerate(*item);
+        EXPECT_EQ(primitives(*item), Primitives{});
+        EXPECT_TRUE(hover(*item, 0).isEmpty());
+    }
+}
+
+// ---- microcrack disks ----
+
+TEST_F(CrackItems, DisksShowEveryCrackUnderOneLabelWithItsEndNodesInTheHover) {
+    auto* item = addAs<PlotItemsMicroCracks>(QStringLiteral("microCracks"));
+    regenerate(*item);
+    const auto cracks = springsWhere(isCrack);
+    ASSERT_FALSE(cracks.empty());
+    const Primitives p = primitives(*item);
+    EXPECT_EQ(p.picks, int(cracks.size()));
+    EXPECT_EQ(p.triangles, 6 * int(cracks.size()));
+    EXPECT_EQ(labels(item->colorList()), QStringList{QStringLiteral("Microcracks")});
+
+    const QStringList lines = hover(*item, 0);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("End1 (")));
+    const std::vector<double> v = numbersIn(lines[0].mid(4));  // past "End1"
+    ASSERT_EQ(v.size(), 7u);  // x y z, the 2 of "End2", x y z
+    const DVect a = lattice().getNodePosition(int(cracks[0]->getNode1Index()), false);
+    const DVect b = lattice().getNodePosition(int(cracks[0]->getNode2Index()), false);
+    for (int k = 0; k < 3; ++k) {
+        expectNear(a[k], v[std::size_t(k)], "end 1");
+        expectNear(b[k], v[std::size_t(k) + 4], "end 2");
+    }
+    EXPECT_TRUE(hover(*item, p.picks).isEmpty()) << "the object number equal to the count has no record";
+
+    // Oil-field units: the same ends in feet.
+    UnitsSwitch field(true);
+    regenerate(*item);
+    const std::vector<double> f = numbersIn(hover(*item, 0).value(0).mid(4));
+    ASSERT_EQ(f.size(), 7u);
+    for (int k = 0; k < 3; ++k) expectNear(a[k] * kFeet, f[std::size_t(k)], "end 1 in ft");
+}
+
+TEST_F(CrackItems, DisksFollowTheCreationTimeWindowAndTheJointType) {
+    const auto cracks = springsWhere(isCrack);
+    ASSERT_FALSE(cracks.empty());
+    const double t0 = cracks.front()->getBreakTime();
+    double latest = 0.0;
+    for (const ISpring* s : cracks) latest = std::max(latest, s->getBreakTime());
+    const auto count = [](const std::function<bool(const ISpring&)>& f) { return int(springsWhere(f).size()); };
+    struct Case {
+        const char* what;
+        double lower, upper;
+        int jointType;
+        int expected;
+    };
+    const Case cases[] = {
+        {"both limits at one break time", t0, t0, 0,
+         count([t0](const ISpring& s) { return isCrack(s) && s.getBreakTime() == t0; })},
+        {"lower above upper", latest, t0 - 1.0, 0, 0},
+        {"window after the last break", latest + 1.0, 1e30, 0, 0},
+        {"flat joints", 0.0, 1e30, 1, count([](const ISpring& s) { return brokenContacts(s) > 0; })},
+        {"broken springs", 0.0, 1e30, 2, count([](const ISpring& s) { return s.isBroken(); })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* item = addAs<PlotItemsMicroCracks>(QStringLiteral("microCracks"));
+        set(*item, "Min. Creation Time", c.lower);
+        set(*item, "Max. Creation Time", c.upper);
+        set(*item, "Joint Type", c.jointType);
+        regenerate(*item);
+        EXPECT_EQ(primitives(*item).picks, c.expected);
+        EXPECT_EQ(int(item->records().size()), c.expected);
+    }
+}
+
+TEST_F(CrackItems, DisksWithTheGapAreColouredByTheApertureOfTheDrawnCracks) {
+    auto* item = addAs<PlotItemsMicroCracks>(QStringLiteral("microCracks"));
+    set(*item, "Use gap", true);
+    for (const bool field : {false, true}) {
+        SCOPED_TRACE(field ? "in" : "m");
+        UnitsSwitch units(field);
+        regenerate(*item);
+        double low = 1e300, high = -1e300;
+        for (const ISpring* s : springsWhere(isCrack)) {
+            low = std::min(low, s->getAperture(field));
+            high = std::max(high, s->getAperture(field));
+        }
+        expectNear(low, item->gapContour().dataMinimum(), "smallest aperture");
+        expectNear(high, item->gapContour().dataMaximum(), "largest aperture");
+        const QStringList lines = hover(*item, 0);
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Gap = ")));
+        EXPECT_TRUE(lines[1].endsWith(field ? QStringLiteral(" in") : QStringLiteral(" m")));
+    }
+}
+
+TEST_F(CrackItems, ConnectedDisksAreGroupedByTheirClusterAndEveryClusterHasALabel) {
+    auto* item = addAs<PlotItemsMicroCracks>(QStringLiteral("microCracks"));
+    set(*item, "Connected", true);
+    set(*item, "Group by", 1);  // by cluster: the list is filled with every cluster's name
+    const voduzavavedur::ModelData& data = modelData();
+    std::set<QString> expected;
+    for (std::size_t b = 0; b < data.boreholes.size(); ++b)
+        for (std::size_t s = 0; s < data.boreholes[b].segments.size(); ++s)
+            for (std::size_t c = 0; c < data.boreholes[b].segments[s].clusters.size(); ++c)
+                expected.insert(data.clusterDisplayName(QStringLiteral("%1-%2-%3").arg(b + 1).arg(s + 1).arg(c + 1), 0));
+    ASSERT_FALSE(expected.empty());
+    const QStringList filled = labels(item->colorList());
+    EXPECT_EQ(std::set<QString>(filled.begin(), filled.end()), expected);
+
+    regenerate(*item);
+    const auto connected = springsWhere([](const ISpring& s) {
+        return isCrack(s) && s.getFJoint() != nullptr && s.getFJoint()->isActive();
+    });
+    EXPECT_EQ(primitives(*item).picks, int(connected.size()));
+    for (const ISpring* s : connected) {
+        const auto* cluster = s->getFJoint()->getCluster();
+        expected.insert(cluster != nullptr ? data.clusterDisplayName(cluster->getPrintableIndex(), 0)
+                                           : QStringLiteral("no group"));
+    }
+    const QStringList built = labels(item->colorList());
+    EXPECT_EQ(std::set<QString>(built.begin(), built.end()), expected);
+    EXPECT_TRUE(captionTexts(*item).contains(QStringLiteral("Connected microcracks by cluster")));
+
+    // A label switched off hides its cracks.
+    const int first = item->colorList().find(expected.count(QStringLiteral("no group")) ? QStringLiteral("no group")
+                                                                                         : *expected.begin());
+    int under = 0;
+    for (const ISpring* s : connected) {
+        const auto* cluster = s->getFJoint()->getCluster();
+        under += (cluster != nullptr ? data.clusterDisplayName(cluster->getPrintableIndex(), 0)
+                                     : QStringLiteral("no group")) == item->colorList().text(first);
+    }
+    item->colorList().setBool(first, false);
+    regenerate(*item);
+    EXPECT_EQ(primitives(*item).picks, int(connected.size()) - under);
+}
+
+TEST_F(CrackItems, StoredDisksComeBackWithTheirLabelsAndGrouping) {
+    auto* item = addAs<PlotItemsMicroCracks>(QStringLiteral("microCracks"));
+    set(*item, "By layer", true);
+    set(*item, "Use counter", true);
+    set(*item, "Max. Creation Time", 5.0);
+    regenerate(*item);
+    ASSERT_GT(item->colorList().count(), 0);
+    item->colorList().setColor(0, QColor(1, 2, 3));
+    const std::unique_ptr<didodave::PlotItem> back = roundTrip(*item);
+    auto* restored = dynamic_cast<PlotItemsMicroCracks*>(back.get());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(labels(restored->colorList()), labels(item->colorList()));
+    EXPECT_EQ(restored->colorList().getColor(0), QColor(1, 2, 3));
+}
+
+// ---- zone items ----
+
+namespace {
+
+// The zones of the export grid with their counted cracks: broken springs with a fluid joint.
+struct ZoneCracks {
+    const voduzavavedur::IZone* zone;
+    std::vector<const ISpring*> cracks;
+};
+std::vector<ZoneCracks> crackedZones() {
+    std::vector<ZoneCracks> zones;
+    const voduzavavedur::IGrid* grid = exportGrid(global());
+    for (int i = 0; grid != nullptr && i < grid->getZoneCount(); ++i) {
+        ZoneCracks z{grid->getZone(i), {}};
+        for (const ISpring* s : z.zone->getSprings())
+            if (s != nullptr && s->isBroken() && s->isFluidNode()) z.cracks.push_back(s);
+        if (!z.cracks.empty()) zones.push_back(z);
+    }
+    return zones;
+}
+
+DVect unitAlong(const ISpring& s) {
+    return (lattice().getNodePosition(int(s.getNode2Index()), false) -
+            lattice().getNodePosition(int(s.getNode1Index()), false))
+        .unit();
+}
+
+} // namespace
+
+TEST_F(CrackItems, AverageOrientationDrawsADiskPerCrackedZoneFacingItsCracks) {
+    auto* item = addAs<PlotItemsMicroCracksAverageOrientation>(QStringLiteral("microcracksavgorientation"));
+    // Weights by the cubic law of the apertures: the example's cracks hold no proppant, so
+    // their conductivity weights are zero.
+    set(*item, "Include Open Fractures", true);
+    regenerate(*item);
+    const auto zones = crackedZones();
+    ASSERT_FALSE(zones.empty());
+    EXPECT_EQ(primitives(*item).picks, int(zones.size()));
+    EXPECT_EQ(primitives(*item).triangles, 8 * int(zones.size()));
+    double low = 1e300, high = -1e300;
+    for (std::size_t k = 0; k < zones.size(); ++k) {
+        const DVect size = zones[k].zone->getExtent().size();
+        const double density = double(zones[k].cracks.size()) / (size.x() * size.y() * size.z());
+        low = std::min(low, density);
+        high = std::max(high, density);
+        // Each crack adds w (identity - d d) for its spring direction d, w its cubic-law
+        // weight, so the disk normal is the direction v that maximises sum w (v.d)^2: no axis
+        // and no crack direction of the zone may do better.
+        const double zero = 0.0;
+        const auto alignment = [&](const DVect& v) {
+            double sum = 0.0;
+            for (const ISpring* c : zones[k].cracks) {
+                const double b = c->getFluidQuantity(false, &zero, 3);
+                const double e = lattice().getSpringResolution(*c);
+                sum += b * b * b * e * e * std::pow(v.dot(unitAlong(*c)), 2);
+            }
+            return sum;
+        };
+        const DVect n = item->records()[k].normal.unit();
+        const double best = alignment(n);
+        std::vector<DVect> candidates{DVect(1, 0, 0), DVect(0, 1, 0), DVect(0, 0, 1)};
+        for (const ISpring* c : zones[k].cracks) candidates.push_back(unitAlong(*c));
+        for (const DVect& v : candidates) EXPECT_GE(best * (1.0 + 1e-9), alignment(v)) << "zone " << k;
+    }
+    expectNear(low, item->contour().dataMinimum(), "least density");
+    expectNear(high, item->contour().dataMaximum(), "largest density");
+    const QStringList lines = hover(*item, 0);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Dip (")));
+    EXPECT_TRUE(captionTexts(*item).contains(QStringLiteral("Contour Density")));
+}
+
+TEST_F(CrackItems, PermeabilityFieldDrawsThreePerpendicularAxesPerZoneInBothUnits) {
+    auto* item = addAs<PlotItemsMicroCracksPermTensorField>(QStringLiteral("mcpermtensorfield"));
+    set(*item, "Include Open Fractures", true);
+    regenerate(*item);
+    const auto zones = crackedZones();
+    ASSERT_FALSE(zones.empty());
+    const Primitives p = primitives(*item);
+    EXPECT_EQ(p.lines, 3 * int(zones.size()));
+    EXPECT_EQ(p.picks, 3 * int(zones.size()));
+    const auto& records = item->records();
+    ASSERT_EQ(records.size(), 3 * zones.size());
+    EXPECT_EQ(records.front().key, 2);
+    EXPECT_GT(std::max_element(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.value < b.value; })
+                  ->value,
+              0.0f);
+    const auto& xyz = item->displayItem().lines().xyz;
+    for (std::size_t z = 0; z < zones.size(); ++z) {
+        EXPECT_LE(records[3 * z].value, records[3 * z + 1].value) << "least value first";
+        EXPECT_LE(records[3 * z + 1].value, records[3 * z + 2].value);
+        DVect axes[3];
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t at = (3 * z + std::size_t(k)) * 6;
+            axes[k] = DVect(xyz[at + 3] - xyz[at], xyz[at + 4] - xyz[at + 1], xyz[at + 5] - xyz[at + 2]);
+        }
+        for (int i = 0; i < 3; ++i) {
+            for (int j = i + 1; j < 3; ++j) {
+                if (axes[i].mag() > 0.0 && axes[j].mag() > 0.0) {
+                    EXPECT_NEAR(axes[i].unit().dot(axes[j].unit()), 0.0, 1e-3) << "zone " << z;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(captionTexts(*item).contains(QStringLiteral("(m2)")));
+    EXPECT_TRUE(hover(*item, 0).value(0).startsWith(QStringLiteral("Principal permeability:  ")));
+
+    std::vector<float> si;
+    for (const auto& r : records) si.push_back(r.value);
+    UnitsSwitch field(true);
+    regenerate(*item);
+    ASSERT_EQ(item->records().size(), si.size());
+    // mD per ft3 against m2 per m3.
+    const double factor = 1.013249966e15 / 35.31466672148859;
+    for (std::size_t k = 0; k < si.size(); ++k)
+        EXPECT_NEAR(item->records()[k].value, si[k] * factor, 1e-4 * std::abs(si[k] * factor) + 1e-30) << k;
+    EXPECT_TRUE(captionTexts(*item).contains(QStringLiteral("(mD)")));
+}
+
+// ---- joint traces and gaps ----
+
+TEST_F(CrackItems, JointTracesMarkEveryJointSpringUnderItsStateLabel) {
+    auto* item = addAs<PlotItemsJointTrace>(QStringLiteral("jointTrace"));
+    regenerate(*item);
+    const auto joints = springsWhere([](const ISpring& s) { return s.isJoint(); });
+    ASSERT_FALSE(joints.empty()) << "the example's starter flaw is a joint";
+    EXPECT_EQ(primitives(*item).points, int(joints.size()));
+    EXPECT_EQ(labels(item->labelList()), QStringList{QStringLiteral("Joint Set 1")});
+    EXPECT_EQ(hover(*item, 0), QStringList{QStringLiteral("Joint 1")});
+
+    struct Case {
+        int property;
+        quint32 bit;
+        const char* set;
+        const char* clear;
+    };
+    for (const Case& c : {Case{1, PlotItemsJointTrace::kSlippedFlag, "Has slipped", "Has not slipped"},
+                          Case{2, PlotItemsJointTrace::kOpenFlag, "Open", "Closed"}}) {
+        SCOPED_TRACE(c.set);
+        set(*item, "Property", c.property);
+        EXPECT_EQ(item->labelList().count(), 0) << "another property empties the list";
+        regenerate(*item);
+        int withBit = 0;
+        for (const ISpring* s : joints) withBit += (s->getFlags() & c.bit) != 0;
+        const QStringList made = labels(item->labelList());
+        EXPECT_EQ(made.contains(QString::fromLatin1(c.set)), withBit > 0);
+        EXPECT_EQ(made.contains(QString::fromLatin1(c.clear)), withBit < int(joints.size()));
+        const int clear = item->labelList().find(QString::fromLatin1(c.clear));
+        if (clear < 0) continue;
+        item->labelList().setBool(clear, false);
+        regenerate(*item);
+        EXPECT_EQ(primitives(*item).points, withBit);
+        EXPECT_EQ(int(item->records().size()), withBit);
+    }
+    roundTrip(*item);
+}
+
+TEST_F(CrackItems, GapMarksFluidSpringsStrictlyBelowTheThreshold) {
+    auto* item = addAs<PlotItemGap>(QStringLiteral("gap"));
+    regenerate(*item);
+    const auto fluid = springsWhere([](const ISpring& s) { return s.getFJoint() != nullptr; });
+    ASSERT_FALSE(fluid.empty());
+    EXPECT_EQ(primitives(*item).lines, 3 * int(fluid.size()));
+    EXPECT_EQ(primitives(*item).picks, int(fluid.size()));
+    const std::vector<double> first = numbersIn(hover(*item, 0).value(0));
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0], double(fluid[0]->getId() + 1));
+    EXPECT_NEAR(first[1], fluid[0]->getAperture(false), 1e-3 * fluid[0]->getAperture(false));
+    EXPECT_TRUE(captionTexts(*item).contains(QStringLiteral("Gap (m)")));
+
+    // The threshold at one spring's aperture leaves that spring out.
+    std::vector<double> apertures;
+    for (const ISpring* s : fluid) apertures.push_back(s->getAperture(false));
+    std::sort(apertures.begin(), apertures.end());
+    const double threshold = apertures[apertures.size() / 2];
+    set(*item, "Gap threshold", threshold);
+    regenerate(*item);
+    const auto below = std::count_if(apertures.begin(), apertures.end(), [&](double a) { return a < threshold; });
+    EXPECT_EQ(primitives(*item).picks, int(below));
+
+    // In oil-field units the threshold is in inches.
+    UnitsSwitch field(true);
+    set(*item, "Gap threshold", threshold * 39.37007874015748);
+    regenerate(*item);
+    EXPECT_EQ(primitives(*item).picks, int(below));
+    EXPECT_TRUE(captionTexts(*item).contains(QStringLiteral("Gap (in)")));
+    roundTrip(*item);
+}
+
+TEST_F(CrackItems, WithoutAModelDescriptionNothingIsDrawnAndNoUnitLineWritten) {
+    const char* types[] = {"PlotItemGap", "PlotItemsMicroCracks", "PlotItemsMicroCracksPermTensorField"};
+    for (const char* type : types) {
+        SCOPED_TRACE(type);
+        didodave::PlotItem* item = add(QString::fromLatin1(type));
+        NoModelDescription none;
+        regenerate(*item);
+        EXPECT_EQ(primitives(*item), Primitives{});
+        for (const QString& line : captionTexts(*item))
+            EXPECT_FALSE(line.startsWith(QStringLiteral("Gap (")) || line == QStringLiteral("(m2)")) << line.toStdString();
+    }
+}
+
+// ---- acoustic emission ----
+
+namespace {
+
+// The example runs without acoustic emission, so its lattice records no events: while it lives
+// this puts two joint-slip and three broken-spring events into the running lattice's lists
+// (owned by the scope, taken out again at its end).
+class RecordedEvents {
+public:
+    RecordedEvents() {
+        lattice_ = dynamic_cast<voduzavavedur::Lattice*>(global()->L());
+        if (lattice_ == nullptr) return;
+        struct E {
+            bool slip;
+            double x, magnitude, time;
+        };
+        for (const E& e : {E{true, 1.2, -1.5, 0.002}, E{true, 1.8, 0.5, 0.004}, E{false, 1.5, -10.0, 0.003},
+                           E{false, 1.4, 0.5, 0.006}, E{false, 1.6, -0.25, 0.008}}) {
+            AE* event = e.slip ? static_cast<AE*>(new AESlipJoint) : static_cast<AE*>(new AEBrokenSpring);
+            event->setPosition(DVect(e.x, 1.5, 1.5));
+            event->setMagnitude(e.magnitude);
+            event->setStartTime(e.time);
+            (e.slip ? lattice_->jointSlipEvents() : lattice_->brokenSpringEvents()).append(event);
+            added_.append(event);
+        }
+    }
+    ~RecordedEvents() {
+        if (lattice_ == nullptr) return;
+        for (AE* event : added_) {
+            lattice_->jointSlipEvents().removeOne(event);
+            lattice_->brokenSpringEvents().removeOne(event);
+            delete event;
+        }
+    }
+    RecordedEvents(const RecordedEvents&) = delete;
+    RecordedEvents& operator=(const RecordedEvents&) = delete;
+
+private:
+    voduzavavedur::Lattice* lattice_ = nullptr;
+    QList<AE*> added_;
+};
+
+} // namespace
+
+TEST_F(CrackItems, PredictedEventsFollowTheEmissionTypeAndTheMagnitudeWindow) {
+    RecordedEvents recorded;
+    const ILattice& l = lattice();
+    std::vector<const IAE*> slips, breaks;
+    for (int i = 0; i < l.getJointSlipEventCount(); ++i) slips.push_back(l.getJointSlipEvent(i));
+    for (int i = 0; i < l.getBrokenSpringEventCount(); ++i) breaks.push_back(l.getBrokenSpringEvent(i));
+    ASSERT_FALSE(slips.empty() || breaks.empty());
+    double largest = -1e300;
+    for (const auto* list : {&slips, &breaks})
+        for (const IAE* e : *list) largest = std::max(largest, e->getMagnitude());
+
+    struct Case {
+        int type;
+        double minimum;
+        std::size_t expected;
+        const IAE* first;
+    };
+    const IAE* firstOfAll = slips.empty() ? breaks.front() : slips.front();
+    const Case cases[] = {
+        {0, -30000.0, slips.size() + breaks.size(), firstOfAll},
+        {1, -30000.0, slips.size(), slips.empty() ? nullptr : slips.front()},
+        {2, -30000.0, breaks.size(), breaks.empty() ? nullptr : breaks.front()},
+        {0, largest, std::size_t(std::count_if(slips.begin(), slips.end(),
+                                               [&](const IAE* e) { return e->getMagnitude() == largest; }) +
+                                 std::count_if(breaks.begin(), breaks.end(),
+                                               [&](const IAE* e) { return e->getMagnitude() == largest; })),
+         nullptr},
+        {0, std::nextafter(largest, 1e300), 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " minimum " << c.minimum);
+        auto* item = addAs<PlotItemsAcousticEmission>(QStringLiteral("pae"));
+        set(*item, "Emission Type", c.type);
+        set(*item, "Min. value", c.minimum);
+        regenerate(*item);
+        EXPECT_EQ(primitives(*item).picks, int(c.expected));
+        if (c.first == nullptr) continue;
+        EXPECT_EQ(hover(*item, 0), QStringList{QStringLiteral("Magnitude = %1, Start time = %2")
+                                                   .arg(double(float(c.first->getMagnitude())), 0, 'e', 3)
+                                                   .arg(double(float(c.first->getStartTime())), 0, 'e', 3)});
+    }
+    auto* item = addAs<PlotItemsAcousticEmission>(QStringLiteral("pae"));
+    set(*item, "ColorBy", 1);
+    regenerate(*item);
+    const QStringList captions = captionTexts(*item);
+    const auto at = captions.indexOf(QStringLiteral("Color by: start time"));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(captions.value(at + 1), QStringLiteral("Emission Type: all"));
+    roundTrip(*item);
+}
+
+TEST_F(CrackItems, ImportedEventsAreColouredByTimeFromTheReferenceOrByStage) {
+    QVector<voduzavavedur::MicroseismicEvent>& events = *kernel().facade().microseismicEvents();
+    const QDateTime reference(QDate(2024, 5, 6), QTime(7, 8, 9, 100));
+    events = {
+        voduzavavedur::MicroseismicEvent(DVect(0, 0, 0), reference.addMSecs(-1000), 1.0, 3),
+        voduzavavedur::MicroseismicEvent(DVect(1, 0, 0), reference.addMSecs(1500), 2.0, 1),
+        voduzavavedur::MicroseismicEvent(DVect(0, 2, 0), reference.addMSecs(4000), 0.0, 2),
+    };
+    auto* item = addAs<PlotItemsAcousticEmissionImported>(QStringLiteral("iae"));
+    item->setReferenceDateTime(reference);
+    struct Case {
+        int colorBy;
+        double low, high;
+        const char* caption;
+    };
+    for (const Case& c : {Case{0, 0.0, 2.0, "Color by: amplitude"}, Case{1, -1.0, 4.0, "Color by: date/time-secs"},
+                          Case{2, 1.0, 3.0, "Color by: stage"}}) {
+        SCOPED_TRACE(c.caption);
+        set(*item, "ColorBy", c.colorBy);
+        regenerate(*item);
+        EXPECT_EQ(primitives(*item).picks, 3);
+        EXPECT_EQ(item->contour().dataMinimum(), c.low);
+        EXPECT_EQ(item->contour().dataMaximum(), c.high);
+        EXPECT_TRUE(captionTexts(*item).contains(QString::fromLatin1(c.caption)));
+    }
+    EXPECT_EQ(hover(*item, 1), QStringList{QStringLiteral("Magnitude = 2.000e+00, Time = 05-06-2024 07:08:10.600")});
+    // A later reference moves the colour values, not the times shown.
+    item->setReferenceDateTime(reference.addSecs(10));
+    set(*item, "ColorBy", 1);
+    regenerate(*item);
+    EXPECT_EQ(item->contour().dataMinimum(), -11.0);
+    EXPECT_EQ(hover(*item, 1), QStringList{QStringLiteral("Magnitude = 2.000e+00, Time = 05-06-2024 07:08:10.600")});
+    roundTrip(*item);
+    events.clear();
+}
+
+// ---- pictures ----
+
+TEST_F(CrackItems, EveryItemShowsOnAPageOfItsOwn) {
+    RecordedEvents recorded;
+    QVector<voduzavavedur::MicroseismicEvent>& events = *kernel().facade().microseismicEvents();
+    const QDateTime reference(QDate(2024, 5, 6), QTime(7, 8, 9));
+    for (int i = 0; i < 12; ++i)
+        events.append(voduzavavedur::MicroseismicEvent(DVect(1.5 + 0.8 * std::cos(i), 1.5 + 0.8 * std::sin(i), 1.0 + 0.1 * i),
+                                                       reference.addSecs(i), 0.5 + 0.1 * i, 1 + i % 3));
+    for (const Identity& id : kItems) {
+        SCOPED_TRACE(id.type);
+        module->clearModule();
+        page = module->createPlotPage(0, QString(), false);
+        ASSERT_NE(page, nullptr);
+        page->setActive();
+        page->resize(640, 480);
+        didodave::PlotItem* item = add(QString::fromLatin1(id.type));
+        ASSERT_NE(item, nullptr);
+        if (didodave::Attribute* open = item->attribute(QStringLiteral("Include Open Fractures")))
+            open->setValue(true);
+        regenerate(*item);
+        ASSERT_GT(primitives(*item).picks, 0);
+        lookAtItems(*page);
+        const QImage image = writeImage(*page, QStringLiteral("plotitem_cracks_%1").arg(QLatin1String(id.keyword)));
+        ASSERT_FALSE(image.isNull());
+    }
+    events.clear();
+}
+
+// ---- crack contours ----
+
+TEST_F(CrackItems, CrackContoursGiveEachZoneTheSolversCrackStatisticsPerVolume) {
+    auto* item = addAs<PlotItemsMicroCracksContour>(QStringLiteral("microcrackscontours"));
+    ASSERT_NE(item, nullptr);
+    ILattice* l = global()->L();
+    const voduzavavedur::IGrid* grid = exportGrid(global());
+    ASSERT_NE(grid, nullptr);
+    struct Case {
+        const char* what;
+        int variable, component;
+        bool field;
+        std::function<double(const voduzavavedur::IZoneData&)> value;
+    };
+    const double mD = 1.013249966e15;
+    const Case cases[] = {
+        {"density", 0, 0, false, [](const auto& d) { return double(d.getCount()); }},
+        {"fracture porosity", 1, 0, false, [](const auto& d) { return d.getTotalCrackVolume(); }},
+        {"fluid saturarion", 3, 0, true, [](const auto& d) { return d.getTotalScaledCrackVolume(); }},
+        {"largest principal permeability", 2, 1, false,
+         [](const auto& d) { return d.getPermeabilityTensor().getEigenInfo(nullptr).z(); }},
+        {"xx permeability in mD", 2, 4, true, [mD](const auto& d) { return d.getPermeabilityTensor().xx() * mD; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UnitsSwitch units(c.field);
+        set(*item, "Variable Name", c.variable);
+        set(*item, "  Component", c.component);
+        regenerate(*item);
+        const auto& faces = item->objectMap().records();
+        ASSERT_FALSE(faces.empty());
+        int nonzero = 0;
+        for (std::size_t f = 0; f < faces.size(); f += 6) {
+            auto* zone = dynamic_cast<voduzavavedur::IZoneExport*>(grid->getZone(int(faces[f].gridIndex)));
+            ASSERT_NE(zone, nullptr);
+            // The solver's own statistics of the zone, computed afresh with the item's options.
+            zone->clearZoneData();
+            const double noCap = -1.0;
+            const auto* data = zone->computeFluidData(l, 0, false, &noCap, false);
+            const DVect size = zone->getExtent().size();
+            const double expected = c.value(*data) / (size.x() * size.y() * size.z());
+            EXPECT_NEAR(faces[f].value, expected, 1e-9 * std::abs(expected) + 1e-300) << "zone " << faces[f].gridIndex;
+            zone->clearZoneData();
+            nonzero += expected != 0.0;
+        }
+        if (c.variable == 0) {
+            EXPECT_GT(nonzero, 0) << "some zone holds a crack";
+        }
+    }
+}
+
+TEST_F(CrackItems, CrackContourCapIsTypedInInchesUnderOilFieldUnits) {
+    auto* item = addAs<PlotItemsMicroCracksContour>(QStringLiteral("microcrackscontours"));
+    ASSERT_NE(item, nullptr);
+    struct Case {
+        bool use, field;
+        double stored, metres;
+    };
+    for (const Case& c : {Case{false, false, 0.5, -1.0}, Case{false, true, 0.5, -1.0}, Case{true, false, 0.5, 0.5},
+                          Case{true, true, 0.5, 0.0127}}) {
+        SCOPED_TRACE(testing::Message() << c.use << c.field);
+        UnitsSwitch units(c.field);
+        set(*item, "Use this aperture cap for conductivity calculation", c.use);
+        set(*item, "Aperture cap", c.stored);
+        regenerate(*item);
+        EXPECT_DOUBLE_EQ(item->capInMetres(), c.metres);
+    }
+    set(*item, "Variable Name", 2);
+    set(*item, "  Component", 1);
+    UnitsSwitch field(true);
+    regenerate(*item);
+    const QStringList captions = captionTexts(*item);
+    EXPECT_TRUE(std::any_of(captions.begin(), captions.end(), [](const QString& line) {
+        return line.contains(QStringLiteral("permeability tensor(mD)")) && line.contains(QStringLiteral("principal maximun"));
+    })) << captions.join(QLatin1Char('|')).toStdString();
+    roundTrip(*item);
+}
