@@ -3,5 +3,5 @@
 #include "plendor005_64/plotitem.h"
 
 void registerPlotItems(didodave::PlotItemRegistry& registry) {
-    (void)registry;
+    registerHistoryPlotItems(registry);
 }

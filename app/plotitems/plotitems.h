@@ -7,3 +7,4 @@ class PlotItemRegistry;
 }
 
 void registerPlotItems(didodave::PlotItemRegistry& registry);
+void registerHistoryPlotItems(didodave::PlotItemRegistry& registry);
