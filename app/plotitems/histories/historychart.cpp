@@ -70,8 +70,9 @@ std::vector<double> HistoryChart::ticks(double lo, double hi, int count) {
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     const double fraction = raw / power;
     const double step = (fraction < 1.5 ? 1.0 : fraction < 3.5 ? 2.0 : fraction < 7.5 ? 5.0 : 10.0) * power;
-    const double first = std::ceil(lo / step - 1e-9) * step;
-    for (double v = first; v <= hi + step * 1e-9; v += step) out.push_back(v);
+    // Positions by index, so the steps do not add up rounding errors.
+    const double first = std::ceil(lo / step - 1e-9);
+    for (double i = first; i * step <= hi + step * 1e-9; i += 1.0) out.push_back(i * step);
     return out;
 }
 
