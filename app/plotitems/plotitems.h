@@ -7,4 +7,8 @@ class PlotItemRegistry;
 }
 
 void registerPlotItems(didodave::PlotItemRegistry& registry);
+
+// The lattice family: contours, fields, materials and springs of the lattice.
+void registerLatticePlotItems(didodave::PlotItemRegistry& registry);
+// The history charts: model, cluster and stage histories against time.
 void registerHistoryPlotItems(didodave::PlotItemRegistry& registry);

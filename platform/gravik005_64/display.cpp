@@ -1,5 +1,6 @@
 #include "display.h"
 
+#include "plendor005_64/modelreadguard.h"
 #include "plendor005_64/saveblock.h"
 #include "plendor005_64/streamcheck.h"
 
@@ -142,6 +143,9 @@ void Display::resetView() {
 }
 
 void Display::render(RenderTarget& target, const QSize& size) {
+    // One model read claim over every item, so all of them show the same model state; an item
+    // that cannot build for want of it draws its old primitives.
+    const ModelReadClaim claim;
     if (auto* gl = dynamic_cast<RenderTargetOpenGL*>(&target)) {
         gl->setModelExtent(modelExtent());
         gl->beginFrame(size, background_, viewPort(size));
@@ -238,8 +242,13 @@ void Display::setInteractiveTarget(InteractiveTarget* target, QObject* owner) {
     interacting_ = false;
     interactive_ = owner != nullptr ? target : nullptr;
     interactiveOwner_ = interactive_ != nullptr ? owner : nullptr;
-    setMouseTracking(interactive_ != nullptr);
+    setMouseTracking(interactive_ != nullptr || hoverTracking_);
     update();
+}
+
+void Display::setHoverTracking(bool on) {
+    hoverTracking_ = on;
+    setMouseTracking(interactive_ != nullptr || hoverTracking_);
 }
 
 bool Display::getSurfacePosition(const QPoint& point, kavoro::DVect* position) {

@@ -114,6 +114,10 @@ signals:
     void interactiveMessage(const QStringList& lines);
 
 protected:
+    // Keeps mouse moves without a button coming in whether or not an interactive target is set
+    // (a page that answers hovering needs them).
+    void setHoverTracking(bool on);
+
     // Paints the two-dimensional overlays over a picture of that size; nothing by default.
     virtual void renderDevice(QPainter& painter, const QSize& size) {}
     // Drawn into the three-dimensional scene after the items; nothing by default.
@@ -149,6 +153,7 @@ private:
     InteractiveTarget* interactive_ = nullptr;  // borrowed; valid while interactiveOwner_ lives
     QPointer<QObject> interactiveOwner_;
     bool interacting_ = false;
+    bool hoverTracking_ = false;
 };
 
 } // namespace didodave

@@ -34,6 +34,13 @@ void DisplayItem::addQuad(const kavoro::DVect& a, const kavoro::DVect& b, const 
     append(quads_, d, color);
 }
 
+void DisplayItem::addPoint(const kavoro::DVect& p, const QColor& color) { append(points_, p, color); }
+
+int DisplayItem::addPickPoint(const kavoro::DVect& p) {
+    pickPoints_.push_back(p);
+    return int(pickPoints_.size()) - 1;
+}
+
 void DisplayItem::reserve(int lines, int triangles, int quads) {
     lines_.xyz.reserve(size_t(lines) * 6);
     lines_.rgba.reserve(size_t(lines) * 8);
@@ -44,15 +51,16 @@ void DisplayItem::reserve(int lines, int triangles, int quads) {
 }
 
 void DisplayItem::clear() {
-    for (Batch* b : {&lines_, &triangles_, &quads_}) {
+    for (Batch* b : {&lines_, &triangles_, &quads_, &points_}) {
         b->xyz.clear();
         b->rgba.clear();
     }
+    pickPoints_.clear();
     extent_.reset();
 }
 
 qint64 DisplayItem::primitiveCount() const {
-    return qint64(lines_.vertexCount() / 2) + qint64(triangles_.vertexCount() / 3) + qint64(quads_.vertexCount() / 4);
+    return qint64(points_.vertexCount()) + qint64(lines_.vertexCount() / 2) + qint64(triangles_.vertexCount() / 3) + qint64(quads_.vertexCount() / 4);
 }
 
 void DisplayItem::draw(RenderTarget& target) const {
@@ -62,6 +70,10 @@ void DisplayItem::draw(RenderTarget& target) const {
     drawBatch(RenderTarget::Quads, quads_);
     drawBatch(RenderTarget::Triangles, triangles_);
     drawBatch(RenderTarget::Lines, lines_);
+    if (points_.vertexCount() > 0) {
+        target.setPointSize(pointSize_);
+        drawBatch(RenderTarget::Points, points_);
+    }
 }
 
 } // namespace didodave

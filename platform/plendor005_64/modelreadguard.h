@@ -31,6 +31,7 @@ public:
 private:
     bool claimed_ = false;
     bool acquired_ = false;
+    ModelReadGuard* guard_ = nullptr;  // the guard this claim acquired, released by it
 };
 
 } // namespace didodave

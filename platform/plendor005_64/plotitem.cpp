@@ -2,12 +2,17 @@
 
 #include "attributewidget.h"
 #include "legendbase.h"
+#include "modelreadguard.h"
 #include "saveblock.h"
 
 #include "ostrel005_64/exception.h"
 #include "streamcheck.h"
+#include "view.h"
 
+#include <QMatrix4x4>
 #include <QStringList>
+#include <QTimer>
+#include <QVector4D>
 
 namespace didodave {
 
@@ -122,9 +127,46 @@ void PlotItem::requestRegeneration() {
 }
 
 void PlotItem::regenerate() {
+    const ModelReadClaim claim;
+    if (!claim.claimed()) {
+        // The model is busy: keep what was built, stay marked and ask again a little later.
+        dirty_ = true;
+        if (!retryPending_) {
+            retryPending_ = true;
+            QTimer::singleShot(200, this, [this] {
+                retryPending_ = false;
+                requestRegeneration();
+            });
+        }
+        return;
+    }
     display_.clear();
     build(display_);
     dirty_ = false;
+}
+
+int PlotItem::getObjectNumber(const View& view, const QSize& window, const QPoint& point, int tolerance) const {
+    const std::vector<kavoro::DVect>& picks = display_.pickPoints();
+    if (picks.empty() || window.isEmpty()) return -1;
+    const QMatrix4x4 toClip = view.projection(window) * view.modelView();
+    const double limit = double(tolerance) * tolerance;
+    double best = limit;
+    int found = -1;
+    for (std::size_t i = 0; i < picks.size(); ++i) {
+        const kavoro::DVect& p = picks[i];
+        const QVector4D c = toClip * QVector4D(float(p.x()), float(p.y()), float(p.z()), 1.0f);
+        if (c.w() <= 0.0f) continue;  // behind the eye
+        // Window pixels, y down, pixel centres at half-integers as the page reads depths.
+        const double x = (c.x() / c.w() + 1.0) * 0.5 * window.width() - 0.5;
+        const double y = (1.0 - c.y() / c.w()) * 0.5 * window.height() - 0.5;
+        const double d2 = (x - point.x()) * (x - point.x()) + (y - point.y()) * (y - point.y());
+        // Strictly nearer only, so the lowest index wins among equals.
+        if (d2 < best || (found < 0 && d2 <= limit)) {
+            best = d2;
+            found = int(i);
+        }
+    }
+    return found;
 }
 
 void PlotItem::regenerateIfNeeded() {
@@ -214,6 +256,12 @@ bool PlotItemRegistry::add(PlotItem* prototype) {
 }
 
 const PlotItem* PlotItemRegistry::find(const QString& typeName) const { return prototypes_.value(typeName, nullptr); }
+
+const PlotItem* PlotItemRegistry::findByKeyword(const QString& keyword) const {
+    for (const PlotItem* p : prototypes_)
+        if (p->keyword().compare(keyword, Qt::CaseInsensitive) == 0) return p;
+    return nullptr;
+}
 
 PlotItem* PlotItemRegistry::create(const QString& typeName, QObject* parent) const {
     const PlotItem* prototype = find(typeName);

@@ -102,7 +102,9 @@ public:
 
     // Rebuilds the display item when a regeneration was requested.
     void regenerateIfNeeded();
-    // Rebuilds the display item now.
+    // Rebuilds the display item now, under a model read claim.  When the model cannot be
+    // claimed the old primitives stay, the item stays marked, and it asks again about 200 ms
+    // later (at most one such request pending).
     void regenerate();
     bool needsRegeneration() const { return dirty_; }
     // Regenerates when needed, then draws the primitives into the target (nothing when inactive).
@@ -152,6 +154,7 @@ private:
     QString label_;
     bool dirty_ = true;
     bool showCaption_ = true;
+    bool retryPending_ = false;  // a regeneration refused for want of the model is asked again
     DisplayItem display_;
 };
 

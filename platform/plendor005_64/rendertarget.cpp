@@ -13,7 +13,36 @@ void RenderTarget::setClipRegion(const std::vector<ClipHalfSpace>& region) {
 
 void RenderTarget::drawClipped(Object kind, const float* xyz, const unsigned char* rgba, int count) {
     const int per = verticesPerPrimitive(kind);
-    if (per < 2) return;  // points and joined kinds are drawn unclipped by the caller
+    if (per < 1) return;  // joined kinds are drawn unclipped by the caller
+    if (per == 1) {
+        // A point is kept whole when it lies in every half-space, else dropped.
+        begin(Points);
+        QRgb last = 0;
+        bool haveColor = false;
+        for (int i = 0; i < count; ++i) {
+            const float* p = xyz + 3 * i;
+            const DVect position(p[0], p[1], p[2]);
+            bool inside = true;
+            for (const ClipHalfSpace& h : clip_)
+                if (h.normal.mag2() > 0.0 && h.normal.dot(position) + h.offset < 0.0) {
+                    inside = false;
+                    break;
+                }
+            if (!inside) continue;
+            if (rgba != nullptr) {
+                const unsigned char* c = rgba + 4 * i;
+                const QRgb rgb = qRgba(c[0], c[1], c[2], c[3]);
+                if (!haveColor || rgb != last) {
+                    setColor(QColor::fromRgba(rgb));
+                    last = rgb;
+                    haveColor = true;
+                }
+            }
+            setVertex(position);
+        }
+        end();
+        return;
+    }
     for (int first = 0; first + per <= count; first += per) {
         // The primitive as a face (or an edge), cut down half-space by half-space; a
         // half-space n . p + d >= 0 is the front of the plane through -d n with normal n.
@@ -65,7 +94,7 @@ void RenderTarget::drawClipped(Object kind, const float* xyz, const unsigned cha
 
 void RenderTarget::drawArray(Object kind, const float* xyz, const unsigned char* rgba, int count) {
     if (count <= 0 || xyz == nullptr) return;
-    if (!clip_.empty() && verticesPerPrimitive(kind) >= 2) {
+    if (!clip_.empty() && verticesPerPrimitive(kind) >= 1) {
         drawClipped(kind, xyz, rgba, count);
         return;
     }

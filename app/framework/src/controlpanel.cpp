@@ -36,7 +36,7 @@ constexpr int kMenuKindRole = Qt::UserRole + 2;
 
 QColor listGreen() { return QColor(Qt::green).darker(200); }
 
-QString itemTitle(const PlotItem* item) { return item->label().isEmpty() ? item->typeName() : item->label(); }
+QString itemTitle(const PlotItem* item) { return item->label().isEmpty() ? item->displayName() : item->label(); }
 
 } // namespace
 
@@ -229,10 +229,15 @@ QTreeWidgetItem* PlotItemMenu::insertPath(const QStringList& parts, const QStrin
 
 void PlotItemMenu::plotItemRegistered(const PlotItem* prototype) {
     if (prototype == nullptr) return;
-    QTreeWidgetItem* leaf = insertPath({prototype->typeName()}, QStringLiteral("C "));
-    leaf->setData(0, kMenuNameRole, prototype->typeName());
-    leaf->setData(0, kMenuTypeRole, 0u);
-    leaf->setData(0, kMenuKindRole, 0);
+    // One leaf per menu path of the item; each finds the prototype again by its type name.
+    for (const QString& path : prototype->treeNames()) {
+        const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (parts.isEmpty()) continue;
+        QTreeWidgetItem* leaf = insertPath(parts, QStringLiteral("C "));
+        leaf->setData(0, kMenuNameRole, prototype->typeName());
+        leaf->setData(0, kMenuTypeRole, 0u);
+        leaf->setData(0, kMenuKindRole, 0);
+    }
     sortItems(1, Qt::AscendingOrder);
 }
 

@@ -28,6 +28,7 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QSvgGenerator>
+#include <QToolTip>
 
 #include <stdexcept>
 
@@ -74,7 +75,7 @@ PlotPage::PlotPage(quint32 number, const QString& fileName, bool base, QWidget* 
     if (PlotPageProperties::global_ != nullptr) properties_.copy(*PlotPageProperties::global_);
     setObjectName(QStringLiteral("PlotPage%1").arg(number_));
     setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
+    setHoverTracking(true);
     connect(this, &Display::contentsChanged, this, [this] { setModified(true); });
     connect(&properties_, &PlotPageProperties::changed, this, [this] {
         setModified(true);
@@ -323,6 +324,26 @@ void PlotPage::renderLegend(QPainter& painter) {
     painter.restore();
 }
 
+QStringList PlotPage::hoverLines(const QPoint& point) {
+    // The items draw into the view port (its y counted upwards from the window's bottom, as
+    // OpenGL counts), in device pixels.
+    const double ratio = devicePixelRatioF();
+    const QSize window(int(width() * ratio), int(height() * ratio));
+    const QRect port = viewPort(window);
+    const QPoint devicePoint(int(point.x() * ratio), int(point.y() * ratio));
+    const QPoint inPort(devicePoint.x() - port.x(), devicePoint.y() - (window.height() - port.y() - port.height()));
+    const QList<PlotItem*>& items = plotItems();
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        const PlotItem* item = *it;
+        if (!item->getActive()) continue;
+        const int object = item->getObjectNumber(getView(), port.size(), inPort);
+        if (object < 0) continue;
+        const QStringList lines = item->processMouseOver(object);
+        if (!lines.isEmpty()) return lines;
+    }
+    return {};
+}
+
 void PlotPage::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     const int mode = legend()->modeFromPosition(p, size());
@@ -352,8 +373,13 @@ void PlotPage::mouseMoveEvent(QMouseEvent* event) {
                                                  Qt::SizeVerCursor,  Qt::SizeFDiagCursor, Qt::SizeBDiagCursor,
                                                  Qt::SizeBDiagCursor, Qt::SizeFDiagCursor};
         const int mode = legend()->modeFromPosition(p, size());
-        if (mode == Legend::None) unsetCursor();
-        else {
+        if (mode == Legend::None) {
+            unsetCursor();
+            // Over the view the tool tip tells about the object under the pointer.
+            const QStringList lines = hoverLines(p);
+            if (!lines.isEmpty()) QToolTip::showText(event->globalPosition().toPoint(), lines.join(QLatin1Char('\n')), this);
+            else QToolTip::hideText();
+        } else {
             setCursor(shapes[mode]);
             setStatusTip(legend()->interactiveMessage());
         }

@@ -128,6 +128,9 @@ signals:
     void hasBeenActivated(PlotPage* page);
     // Asked for when the context menu opens: listeners append their actions.
     void requestActionList(QList<QAction*>* list);
+    // The hover lines of the object under a window point: the active items are asked from
+    // the last added to the first, and the first that finds an object there answers.
+    QStringList hoverLines(const QPoint& point);
 
 protected:
     void renderDevice(QPainter& painter, const QSize& size) override;

@@ -59,6 +59,10 @@ void RenderTargetDXF::setVertex(const kavoro::DVect& p) {
     ++cycleCount_;
     const kavoro::DVect* P = last_;
     switch (kind_) {
+    case Points:
+        startEntity("POINT");
+        corner(0, p);
+        break;
     case Lines:
         if (cycleCount_ == 2) {
             cycleCount_ = 0;

@@ -1,0 +1,386 @@
+#include "plotitemtesting.h"
+
+#include "appglobals.h"
+#include "modelmanager.h"
+#include "zvmainwindow.h"
+
+#include "driver/histcontainer.h"
+#include "driver/iglobal.h"
+#include "export/runningmodelview.h"
+#include "fluid/ifjoint.h"
+#include "fluid/ifjointcontainer.h"
+#include "framework/src/plotmodule.h"
+#include "framework/src/plotpage.h"
+#include "kernel/kernel.h"
+#include "lattice/ilattice.h"
+#include "lattice/ispring.h"
+#include "modeldata/modeldata.h"
+#include "sublattice/igrid.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QMatrix4x4>
+#include <QTextItem>
+#include <QVector3D>
+
+#include <cmath>
+#include <ostream>
+
+namespace plotitemtest {
+
+namespace {
+
+struct ExampleFile {
+    const char* folder;
+    const char* file;
+    double span;  // simulated seconds of the fixture's run
+};
+
+const ExampleFile& exampleFile(Example example) {
+    static const ExampleFile files[] = {
+        {"radial-point-injection", "radial.xml", 0.004},
+        {"horizontal-well-stage", "stage.xml", 0.004},
+        {"sub-lattice-pumping", "pumping.xml", 0.002},
+    };
+    return files[int(example)];
+}
+
+// The example whose running model the kernel holds (-1: none of the fixture's).
+int runningExample = -1;
+
+QTemporaryDir& datasetFolder() {
+    static QTemporaryDir folder;
+    return folder;
+}
+
+} // namespace
+
+ZvMainWindow& window() { return fraxotest::window(); }
+
+voduzavavedur::Kernel& kernel() { return *window().kernel(); }
+
+voduzavavedur::ModelData& modelData() {
+    window();
+    return globalModelData();
+}
+
+double fixtureSpan(Example example) { return exampleFile(example).span; }
+
+bool runExample(Example example, double seconds) {
+    ZvMainWindow& w = window();
+    if (runningExample == int(example) && kernel().getGlobal() != nullptr) return true;
+    runningExample = -1;
+    const ExampleFile& e = exampleFile(example);
+    const QString source = QStringLiteral(FRAXO_EXAMPLES_DIR "/%1/%2").arg(QLatin1String(e.folder), QLatin1String(e.file));
+    const QString copy = QDir(datasetFolder().path()).filePath(QLatin1String(e.file));
+    QFile::remove(copy);
+    if (!QFile::copy(source, copy)) {
+        ADD_FAILURE() << "cannot copy " << source.toStdString();
+        return false;
+    }
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+
+    fraxotest::dialogs().clear();
+    fraxotest::dialogs().answerFile(copy);
+    fraxotest::trigger(w.loadDatasetAction);
+    if (currentDatasetPath != copy) {
+        ADD_FAILURE() << "the window did not open " << copy.toStdString() << ": "
+                      << fraxotest::dialogs().transcript().toStdString();
+        return false;
+    }
+    // Histories sampled often enough that a short run has several records.
+    w.setHistSamplingInterval(10);
+    QString result = QStringLiteral("(none)");
+    const QMetaObject::Connection c = QObject::connect(w.modelManager(), &ModelManager::runFinished, &w,
+                                                       [&](const QString& r) { result = r; });
+    fraxotest::answerRunDialog(seconds > 0.0 ? seconds : e.span);
+    fraxotest::trigger(w.startSimulationAction);
+    const bool ended = fraxotest::waitFor([&] { return !w.modelManager()->isRunning(); }, 300000);
+    QObject::disconnect(c);
+    if (!ended || !result.isEmpty() || kernel().getGlobal() == nullptr) {
+        ADD_FAILURE() << "the run of " << copy.toStdString() << " failed: " << result.toStdString() << " "
+                      << fraxotest::dialogs().transcript().toStdString();
+        return false;
+    }
+    runningExample = int(example);
+    return true;
+}
+
+const voduzavavedur::IGlobal* global() { return kernel().getGlobal(); }
+
+ModelCounts modelCounts() {
+    ModelCounts counts;
+    const voduzavavedur::RunningModelView view = voduzavavedur::RunningModelView::of(kernel().facade());
+    if (view.global == nullptr) return counts;
+    if (const voduzavavedur::ILattice* lattice = view.lattice) {
+        counts.nodes = lattice->getNodeCount();
+        counts.springs = lattice->getSpringCount();
+        for (int i = 0; i < counts.springs; ++i)
+            if (const voduzavavedur::ISpring* s = lattice->getSpring(i); s != nullptr && s->isBroken())
+                ++counts.brokenSprings;
+        counts.clusters = int(lattice->getClusters().size());
+    }
+    if (const voduzavavedur::IFJointContainer* fluid = view.fluid) {
+        counts.fluidJoints = fluid->getFJointCount();
+        for (int i = 0; i < counts.fluidJoints; ++i)
+            if (const voduzavavedur::IFJoint* j = fluid->getFJoint(i); j != nullptr && j->getPressure(false) > 0.0)
+                ++counts.pressurisedJoints;
+    }
+    if (view.histories != nullptr) counts.historyRecords = view.histories->getRecordCount();
+    if (view.exportGrid != nullptr) counts.exportZones = view.exportGrid->getZoneCount();
+    counts.subLatticeActive = view.subLatticeActive;
+    return counts;
+}
+
+void dropRunningModel() {
+    fraxotest::trigger(window().resetModelAction);
+    runningExample = -1;
+}
+
+NoModelDescription::NoModelDescription() : saved_(&modelData()) { kernel().setModelData(nullptr); }
+NoModelDescription::~NoModelDescription() { kernel().setModelData(saved_); }
+
+UnitsSwitch::UnitsSwitch(bool fieldUnits) : saved_(modelData().useFieldUnits) { modelData().useFieldUnits = fieldUnits; }
+UnitsSwitch::~UnitsSwitch() { modelData().useFieldUnits = saved_; }
+
+// ---- pages and items ----
+
+void PlotItemTest::SetUp() {
+    module = window().plotModule();
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(dir.isValid());
+    previous_ = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    module->clearModule();
+    fraxotest::dialogs().clear();
+    page = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(page, nullptr);
+    page->setActive();
+    page->resize(640, 480);
+}
+
+void PlotItemTest::TearDown() {
+    if (module != nullptr) module->clearModule();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!previous_.isEmpty()) QDir::setCurrent(previous_);
+}
+
+const didodave::PlotItem* prototype(const QString& name) {
+    window();
+    const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
+    if (registry == nullptr) return nullptr;
+    if (const didodave::PlotItem* p = registry->find(name)) return p;
+    return registry->findByKeyword(name);
+}
+
+didodave::PlotItem* PlotItemTest::add(const QString& name) {
+    const didodave::PlotItem* p = prototype(name);
+    if (p == nullptr) {
+        ADD_FAILURE() << "no plot item is registered as " << name.toStdString();
+        return nullptr;
+    }
+    page->setActive();
+    didodave::PlotItem* item = module->addPlotItem(p, 0);
+    EXPECT_NE(item, nullptr);
+    if (item != nullptr) {
+        EXPECT_TRUE(page->plotItems().contains(item));
+    }
+    return item;
+}
+
+void regenerate(didodave::PlotItem& item) { item.regenerate(); }
+
+Primitives primitives(const didodave::PlotItem& item) {
+    const didodave::DisplayItem& d = item.displayItem();
+    Primitives p;
+    p.lines = d.lines().vertexCount() / 2;
+    p.triangles = d.triangles().vertexCount() / 3;
+    p.quads = d.quads().vertexCount() / 4;
+    p.points = d.points().vertexCount();
+    p.picks = int(d.pickPoints().size());
+    return p;
+}
+
+std::ostream& operator<<(std::ostream& os, const Primitives& p) {
+    return os << "{lines " << p.lines << ", triangles " << p.triangles << ", quads " << p.quads << ", points "
+              << p.points << ", picks " << p.picks << "}";
+}
+
+namespace {
+
+// A legend whose entries are recorded instead of shown: an entry's level is told by its
+// horizontal position (kLevelStep pixels a level), its swatch by the rectangle filled just
+// before its text.
+constexpr int kLevelStep = 1000;
+
+class RecordingEngine : public QPaintEngine {
+public:
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState& state) override {
+        if (state.state() & QPaintEngine::DirtyBrush) brush_ = state.brush();
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawRects(const QRectF*, int) override {
+        if (brush_.style() != Qt::NoBrush) swatch_ = brush_.color();
+    }
+    void drawRects(const QRect* rects, int count) override {
+        for (int i = 0; i < count; ++i) {
+            const QRectF r(rects[i]);
+            drawRects(&r, 1);
+        }
+    }
+    void drawTextItem(const QPointF& p, const QTextItem& textItem) override {
+        lines.append({textItem.text(), int(p.x()) / kLevelStep, swatch_});
+        swatch_ = QColor();
+    }
+    Type type() const override { return QPaintEngine::User; }
+
+    QList<CaptionLine> lines;
+
+private:
+    QBrush brush_;
+    QColor swatch_;
+};
+
+class RecordingDevice : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return &engine; }
+    mutable RecordingEngine engine;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth: return 8 * kLevelStep;
+        case PdmHeight: return 4000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 1000;
+        }
+    }
+};
+
+class RecordingLegend : public didodave::LegendBase {
+public:
+    QSize getSize() const override { return QSize(300, 4000); }
+    int getCurrentY() const override { return y_; }
+    void advance(int d) override { y_ += d; }
+    int getIndent() const override { return kLevelStep; }
+    QPointF getEntryPosition(int level) const override { return QPointF(level * kLevelStep, y_); }
+    const didodave::LegendText& getTitleAttText() const override { return text_; }
+    const didodave::LegendText& getCaptionAttText() const override { return text_; }
+    void addSeparator(QPainter&, int spacing) override { y_ += spacing; }
+
+private:
+    int y_ = 0;
+    didodave::LegendText text_;
+};
+
+} // namespace
+
+QList<CaptionLine> caption(didodave::PlotItem& item) {
+    RecordingDevice device;
+    RecordingLegend legend;
+    {
+        QPainter painter(&device);
+        item.renderCaption(painter, legend);
+    }
+    return device.engine.lines;
+}
+
+QStringList captionTexts(didodave::PlotItem& item) {
+    QStringList texts;
+    for (const CaptionLine& line : caption(item)) texts << line.text;
+    return texts;
+}
+
+QStringList hover(const didodave::PlotItem& item, int objectNumber) { return item.processMouseOver(objectNumber); }
+
+QStringList hoverAt(didodave::PlotPage& page, const didodave::PlotItem& item, const QSize& size, const QPoint& point) {
+    return item.processMouseOver(item.getObjectNumber(page.getView(), size, point));
+}
+
+QPoint pickPixel(didodave::PlotPage& page, const didodave::PlotItem& item, int n, const QSize& size) {
+    const kavoro::DVect& p = item.displayItem().pickPoints().at(size_t(n));
+    const QVector3D ndc = (page.getView().projection(size) * page.getView().modelView()).map(QVector3D(float(p.x()), float(p.y()), float(p.z())));
+    return QPoint(int(std::lround((ndc.x() + 1.0) * 0.5 * size.width())),
+                  int(std::lround((1.0 - ndc.y()) * 0.5 * size.height())));
+}
+
+QByteArray itemBytes(const didodave::PlotItem& item) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream stream(&buffer);
+    stream.setVersion(QDataStream::Qt_4_8);
+    item.save(stream);
+    return buffer.data();
+}
+
+std::unique_ptr<didodave::PlotItem> roundTrip(const didodave::PlotItem& item) {
+    const QByteArray first = itemBytes(item);
+    const didodave::PlotItem* p = prototype(item.typeName());
+    if (p == nullptr) {
+        ADD_FAILURE() << "no prototype of " << item.typeName().toStdString();
+        return nullptr;
+    }
+    std::unique_ptr<didodave::PlotItem> copy(p->safeClone(nullptr));
+    QDataStream stream(first);
+    stream.setVersion(QDataStream::Qt_4_8);
+    try {
+        copy->restore(stream);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "restore refused the item's own bytes: " << e.what();
+        return nullptr;
+    }
+    EXPECT_TRUE(stream.atEnd()) << "restore left bytes unread";
+    EXPECT_EQ(itemBytes(*copy), first) << "the restored item saves other bytes";
+    return copy;
+}
+
+QImage render(didodave::PlotPage& page, const QSize& size) { return page.renderImage(size); }
+
+QString screenshotFolder() {
+    const QString folder = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../screenshots"));
+    QDir().mkpath(folder);
+    return QDir::cleanPath(folder);
+}
+
+QImage writeImage(didodave::PlotPage& page, const QString& name, const QSize& size) {
+    const QString file = QDir(screenshotFolder()).filePath(name + QStringLiteral(".png"));
+    QFile::remove(file);
+    if (!page.writeImage(size, file)) {
+        ADD_FAILURE() << "the page did not write " << file.toStdString();
+        return {};
+    }
+    QImage image(file);
+    EXPECT_FALSE(image.isNull()) << file.toStdString();
+    return image;
+}
+
+bool shoot(didodave::PlotPage& page, const QString& name) {
+    page.regenerateAll();
+    return fraxotest::shoot(&page, screenshotFolder(), name);
+}
+
+void lookAtItems(didodave::PlotPage& page, float turnX, float turnY) {
+    for (didodave::PlotItem* item : page.plotItems()) item->regenerateIfNeeded();
+    page.getView().reset(page.modelExtent());
+    page.getView().rotate(turnX, turnY);
+}
+
+} // namespace plotitemtest
+
+int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }

@@ -1,0 +1,114 @@
+#include "attcontour.h"
+
+#include "legendbase.h"
+#include "plotitem.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace didodave {
+
+namespace {
+
+// Owned program-wide ramps.
+QList<ColorRamp*>& rampList() {
+    static QList<ColorRamp*> list;
+    return list;
+}
+
+const ColorRamp& fallbackRamp() {
+    static const ColorRampRainbow rainbow;
+    return rainbow;
+}
+
+QStringList rampNames() {
+    QStringList names;
+    for (const ColorRamp* r : rampList()) names << r->name();
+    if (names.isEmpty()) names << fallbackRamp().name();
+    return names;
+}
+
+} // namespace
+
+AttContour::AttContour(Entity& owner, const QString& prefix) {
+    const double big = std::numeric_limits<double>::max();
+    ramp_ = owner.addChoice(prefix + QStringLiteral("Ramp"), rampNames(), 0);
+    automatic_ = owner.addBool(prefix + QStringLiteral("Automatic range"), true);
+    minimum_ = owner.addDouble(prefix + QStringLiteral("Minimum"), 0.0, -big, big);
+    maximum_ = owner.addDouble(prefix + QStringLiteral("Maximum"), 1.0, -big, big);
+    steps_ = owner.addInt(prefix + QStringLiteral("Legend steps"), 10, 2, 32);
+}
+
+void AttContour::registerRamp(ColorRamp* ramp) {
+    if (ramp != nullptr) rampList().append(ramp);
+}
+
+const QList<ColorRamp*>& AttContour::ramps() { return rampList(); }
+
+void AttContour::clearRamps() {
+    qDeleteAll(rampList());
+    rampList().clear();
+}
+
+void AttContour::resetData() {
+    dataMin_ = std::numeric_limits<double>::infinity();
+    dataMax_ = -std::numeric_limits<double>::infinity();
+}
+
+void AttContour::include(double value) {
+    if (!std::isfinite(value)) return;
+    if (value < dataMin_) dataMin_ = value;
+    if (value > dataMax_) dataMax_ = value;
+}
+
+double AttContour::low() const {
+    if (!automatic()) return minimum_->toDouble();
+    return hasData() ? dataMin_ : 0.0;
+}
+
+double AttContour::high() const {
+    if (!automatic()) return maximum_->toDouble();
+    return hasData() ? dataMax_ : 1.0;
+}
+
+const ColorRamp& AttContour::ramp() const {
+    const QList<ColorRamp*>& list = rampList();
+    const int i = ramp_->toInt();
+    return i >= 0 && i < list.size() ? *list[i] : fallbackRamp();
+}
+
+QColor AttContour::color(double value) const {
+    if (std::isnan(value)) return QColor(128, 128, 128);
+    const double lo = low(), hi = high();
+    if (hi == lo) return ramp().color(0.5);
+    // The ramp clamps, so values beyond either end take that end's colour.
+    return ramp().color((value - lo) / (hi - lo));
+}
+
+bool AttContour::automatic() const { return automatic_->toBool(); }
+
+void AttContour::setRange(double minimum, double maximum) {
+    minimum_->setValue(minimum);
+    maximum_->setValue(maximum);
+    automatic_->setValue(false);
+}
+
+void AttContour::setAutomatic(bool on) { automatic_->setValue(on); }
+
+int AttContour::steps() const { return steps_->toInt(); }
+
+void AttContour::renderLegend(QPainter& painter, LegendBase& legend, const QString& unit, int level) const {
+    const int n = qMax(2, steps());
+    const double lo = low(), hi = high();
+    legend.setAttText(legend.getCaptionAttText());
+    for (int i = 0; i < n; ++i) {
+        // From the top value down to the bottom one, the last exactly at low.
+        const double v = i == n - 1 ? lo : hi - (hi - lo) * i / (n - 1);
+        QString text = QString::number(v, 'g', 4);
+        if (i == 0 && !unit.isEmpty()) text += QLatin1Char(' ') + unit;
+        legend.addColor(painter, color(v), text, level);
+    }
+}
+
+} // namespace didodave
