@@ -233,7 +233,9 @@ TEST_F(HistoryChartTest, AccelerationIsTheDifferenceQuotientOfTheVelocityRecords
             for (std::size_t r = 1; r < rows.size(); ++r) {
                 const double dt = rows[r][0] - rows[r - 1][0];
                 const double expected = dt > 0.0 ? (rows[r][column] - rows[r - 1][column]) * factor / dt : 0.0;
-                expectClose(points[qsizetype(r)].y, expected, "record " + std::to_string(r));
+                // Converting before differencing rounds at the scale of the values themselves.
+                const double scale = dt > 0.0 ? (std::abs(rows[r][column]) + std::abs(rows[r - 1][column])) * factor / dt : 0.0;
+                EXPECT_NEAR(points[qsizetype(r)].y, expected, 1e-9 * scale + 1e-12) << "record " << r;
             }
         }
     }
@@ -283,7 +285,7 @@ TEST_F(HistoryChartTest, HistoriesPanelOffersTheFittingHistoriesAndAddsAndRemove
 
         // A typed number outside the description's list adds nothing.
         panel->numberField()->setValue(DefinitionCount + 1);
-        QTest::mouseClick(panel->findChild<QToolButton*>(), Qt::LeftButton);
+        QTest::mouseClick(panel->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly), Qt::LeftButton);
         EXPECT_EQ(item->chart().size(), 1);
 
         // The series' row removes it again.
@@ -345,7 +347,7 @@ TEST_F(HistoryChartTest, ChosenStageDropsEarlierRecordsAndStartsTheTimeAxisThere
 
     // Choosing the same stage again requests nothing.
     regenerate(*item);
-    box->setCurrentIndex(0);
+    item->setStage(0);
     EXPECT_FALSE(item->needsRegeneration());
     rates[1].stageName = saved;
 }
@@ -439,8 +441,10 @@ TEST_F(HistoryChartTest, SeriesBeyondTheRecordedColumnsShowAnErrorInsteadOfLines
     EXPECT_TRUE(item->chart().series(1).points.isEmpty());
     EXPECT_EQ(item->chart().notice(), QStringLiteral("Invalid history data"));
     modelData().histories = saved;
+    item->removeSeries(1);
     regenerate(*item);
     EXPECT_TRUE(item->chart().notice().isEmpty());
+    EXPECT_EQ(std::size_t(item->chart().series(0).points.size()), rows.size());
 }
 
 TEST_F(HistoryChartTest, WithoutModelDescriptionNothingIsChartedOrAdded) {
