@@ -6,12 +6,12 @@
 // a model description draws nothing, and each chart paints its lines into the page's image.
 #include "plotitemtesting.h"
 
-#include "clusterhistories.h"
-#include "historychart.h"
-#include "latticeattributewidgethistory.h"
-#include "modelhistories.h"
-#include "plotitemshistbase.h"
-#include "stagehistories.h"
+#include "histories/clusterhistories.h"
+#include "histories/historychart.h"
+#include "histories/latticeattributewidgethistory.h"
+#include "histories/modelhistories.h"
+#include "histories/plotitemshistbase.h"
+#include "histories/stagehistories.h"
 
 #include "appglobals.h"
 #include "modelmanager.h"
@@ -19,6 +19,7 @@
 
 #include "driver/histcontainer.h"
 #include "export/runningmodelview.h"
+#include "framework/src/plotmodule.h"
 #include "framework/src/plotpage.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
