@@ -22,6 +22,7 @@
 #include "datafile/zvdata2file.h"
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
+#include "facade/modelaccess.h"
 #include "geometry/cadlayer.h"
 #include "gravik005_64/dialogservice.h"
 #include "sublattice/igrid.h"
@@ -500,6 +501,8 @@ void ModelManager::runKernel(const RunRequest& request, std::function<void(const
     QMetaObject::invokeMethod(
         runner_,
         [this, k, model, request, done = std::move(done)] {
+            // The model is this thread's while the run lasts; plot pages read it between steps.
+            const voduzavavedur::ModelAccess::Writer writer;
             const QString result = k->run(model, request.calibration, request.time, request.mechanical, request.elastic,
                                           request.fluid, request.simplified, request.gradient, request.thermal,
                                           request.resolutions);

@@ -66,6 +66,7 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     kernelThread_->setObjectName(QStringLiteral("kernel"));
     kernel_->moveToThread(kernelThread_);
     kernelThread_->start();
+    modelReadGuard_ = std::make_unique<plotitems::KernelModelReadGuard>();
     global_ = this;
 
     adjustFrameworkMenus();

@@ -10,6 +10,8 @@
 #include <QColor>
 #include <QList>
 
+#include <memory>
+
 class QLabel;
 class QThread;
 class ModelInterface;
@@ -17,6 +19,10 @@ class ModelManager;
 class ZvGui;
 class FeatureTab;
 class Zv;
+namespace plotitems {
+class KernelModelReadGuard;
+}
+
 namespace didodave {
 class PlotModule;
 }
@@ -193,6 +199,8 @@ private:
     QList<QAction*> toolBarActions_;
     voduzavavedur::Kernel* kernel_ = nullptr;  // owned
     QThread* kernelThread_ = nullptr;          // owned
+    // Plot pages read the model between the kernel thread's steps.
+    std::unique_ptr<plotitems::KernelModelReadGuard> modelReadGuard_;
     Zv* zv_ = nullptr;                         // owned; owns the model manager
     ModelManager* modelManager_ = nullptr;     // the facade's
     ModelInterface* modelInterface_ = nullptr; // owned; the frame writer of runs

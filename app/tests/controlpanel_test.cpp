@@ -236,6 +236,63 @@ TEST_F(ControlPanel, TheMenuAddsItemsAndCutPlanesToTheCurrentPage) {
     EXPECT_TRUE(page->cutPlanes().isEmpty());
 }
 
+// Squares offered under two menu paths with a name of their own.
+class NestedSquares : public TestSquares {
+public:
+    QString typeName() const override { return QStringLiteral("testnestedsquares"); }
+    QString displayName() const override { return QStringLiteral("Nested squares"); }
+    QStringList treeNames() const override {
+        return {QStringLiteral("Test family/Nested squares"), QStringLiteral("Other family/Deeper/Nested squares")};
+    }
+    PlotItem* clone(QObject* parent) const override {
+        auto* item = new NestedSquares;
+        item->setParent(parent);
+        return item;
+    }
+};
+
+// The menu child of node (a top-level entry when node is null) with that text, or null.
+QTreeWidgetItem* menuChild(QTreeWidget* menu, QTreeWidgetItem* node, const QString& text) {
+    const int count = node != nullptr ? node->childCount() : menu->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* child = node != nullptr ? node->child(i) : menu->topLevelItem(i);
+        if (child->text(0) == text) return child;
+    }
+    return nullptr;
+}
+
+TEST_F(ControlPanel, TheMenuOffersAnItemUnderEachOfItsPathsAndTheListShowsItsName) {
+    // Registered while the menu already exists: the menu learns of it through the registry.
+    if (didodave::PlotItemRegistry::global_->find(QStringLiteral("testnestedsquares")) == nullptr) {
+        ASSERT_TRUE(didodave::PlotItemRegistry::global_->add(new NestedSquares));
+    }
+    didodave::PlotItemMenu* menu = pane()->menu();
+    QTreeWidgetItem* family = menuChild(menu, nullptr, QStringLiteral("Test family"));
+    ASSERT_NE(family, nullptr);
+    QTreeWidgetItem* leaf = menuChild(menu, family, QStringLiteral("Nested squares"));
+    ASSERT_NE(leaf, nullptr);
+    QTreeWidgetItem* deeper = menuChild(menu, menuChild(menu, nullptr, QStringLiteral("Other family")), QStringLiteral("Deeper"));
+    ASSERT_NE(deeper, nullptr);
+    EXPECT_NE(menuChild(menu, deeper, QStringLiteral("Nested squares")), nullptr);
+    EXPECT_EQ(menu->findItems(QStringLiteral("testnestedsquares"), Qt::MatchExactly | Qt::MatchRecursive).size(), 0);
+
+    pane()->tabs()->setCurrentWidget(menu);
+    family->setExpanded(true);
+    QCoreApplication::processEvents();
+    menu->scrollToItem(leaf);
+    const QRect rect = menu->visualItemRect(leaf);
+    ASSERT_FALSE(rect.isEmpty());
+    QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(menu->viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_EQ(page->plotItems().size(), 1);
+    EXPECT_EQ(page->plotItems().first()->typeName(), QStringLiteral("testnestedsquares"));
+    EXPECT_EQ(list()->findItems(QStringLiteral("Nested squares"), Qt::MatchExactly).size(), 1);
+    // A folder adds nothing.
+    const QRect folderRect = menu->visualItemRect(family);
+    QTest::mouseDClick(menu->viewport(), Qt::LeftButton, {}, folderRect.center());
+    EXPECT_EQ(page->plotItems().size(), 1);
+}
+
 // Four squares of half size 0.2, one in each quarter of the plane z = 0, centred at (+-0.5,
 // +-0.5); which of them each cut leaves on the page.
 TEST_F(ControlPanel, CutPlanesRemoveWhatLiesOnTheirFarSide) {

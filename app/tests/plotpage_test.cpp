@@ -17,6 +17,10 @@
 
 #include "geometry/dxfdata.h"
 #include "geometry/dxfreader.h"
+#include "plendor005_64/attcontour.h"
+#include "plendor005_64/attlist.h"
+#include "plendor005_64/attributewidget.h"
+#include "plendor005_64/legendbase.h"
 #include "plendor005_64/programaccess.h"
 
 #include <QApplication>
@@ -29,10 +33,16 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QSettings>
+#include <QCheckBox>
+#include <QPaintEngine>
 #include <QSpinBox>
+#include <QTableWidget>
+#include <QToolTip>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -710,7 +720,7 @@ TEST_F(PlotPages, DxfFileReadsBackIntoTheItemsLayer) {
 
 TEST_F(PlotPages, DxfTargetTurnsEachPrimitiveKindIntoItsEntities) {
     // Five vertices around a pentagon-like path (enough for every kind), then what OpenGL
-    // would draw of them: 5 points none; lines 2 segments (the fifth vertex is left over);
+    // would draw of them: 5 points (POINT entities, which the reader passes over); lines 2 segments (the fifth vertex is left over);
     // a loop one closed polyline; a strip 4 segments; triangles 1 (two left over); a
     // triangle strip 3; a fan and a polygon 3 each; quads 1; a quad strip 1 (a fifth vertex
     // completes no second quad).
@@ -736,6 +746,14 @@ TEST_F(PlotPages, DxfTargetTurnsEachPrimitiveKindIntoItsEntities) {
             for (const kavoro::DVect& p : v) target.setVertex(p);
             target.end();
         }
+    }
+    {
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString text = QString::fromLatin1(in.readAll());
+        EXPECT_EQ(text.count(QStringLiteral("  0\nPOINT\n  8\nkind0\n  10\n")), 5);
+        EXPECT_EQ(text.count(QStringLiteral("POINT\n")), 5);
+        EXPECT_TRUE(text.contains(QStringLiteral("POINT\n  8\nkind0\n  10\n0.5\n  20\n2\n  30\n0\n")));
     }
     voduzavavedur::DXFData data;
     voduzavavedur::DXFReader reader;
@@ -863,6 +881,222 @@ TEST_F(PlotPages, RecordingPagesWriteNumberedFramesOnEveryIntervalCycle) {
 
     global->setMovieInterval(interval);
     global->setMovieFilePrefix(prefix);
+}
+
+// ---------------------------------------------------------------- hover, legend bars, colour lists
+
+// Squares that answer the pointer: a pick point at every square's centre and a hover line
+// with the item's label and the square's number.
+class PickSquares : public TestSquares {
+public:
+    void addPickSquare(double x, double y, double half, const QColor& color) {
+        centres_.push_back(kavoro::DVect(x, y, 0.0));
+        addSquare(x, y, half, color);
+    }
+    QStringList processMouseOver(int n) const override {
+        if (n < 0 || n >= int(centres_.size())) return {};
+        return {QStringLiteral("%1 square %2").arg(label()).arg(n)};
+    }
+
+protected:
+    void build(didodave::DisplayItem& display) override {
+        TestSquares::build(display);
+        for (const kavoro::DVect& c : centres_) display.addPickPoint(c);
+    }
+
+private:
+    std::vector<kavoro::DVect> centres_;
+};
+
+TEST_F(PlotPages, HoveringShowsTheLineOfTheLastActiveItemWithAnObjectThere) {
+    PlotPage* page = module->basePage();
+    page->legend()->setShow(false);
+    page->setBackground(Qt::white);
+    page->getView().setCentre(kavoro::DVect(0.0, 0.0, 0.0));
+    page->getView().setRadius(1.0);
+    page->getView().setRotation(QQuaternion());
+    auto* lower = new PickSquares;
+    lower->setLabel(QStringLiteral("lower"));
+    lower->addPickSquare(0.5, 0.5, 0.3, Qt::red);
+    lower->addPickSquare(-0.5, -0.5, 0.2, Qt::blue);
+    auto* upper = new PickSquares;
+    upper->setLabel(QStringLiteral("upper"));
+    upper->addPickSquare(0.5, 0.5, 0.1, Qt::green);
+    page->addPlotItem(lower);
+    page->addPlotItem(upper);
+    page->dock()->resize(500, 400);
+    page->dock()->raise();
+    ASSERT_TRUE(fraxotest::waitFor([page] { return page->isVisible() && page->width() > 100 && page->height() > 100; }, 5000));
+    page->grabFramebuffer();  // the items build as the page draws
+    // The window's smaller side spans two model units around the middle.
+    const auto pixel = [page](double x, double y) {
+        const int w = page->width(), h = page->height(), s = std::min(w, h);
+        return QPoint(w / 2 + int(x * s / 2), h / 2 - int(y * s / 2));
+    };
+    const auto tipAfterMove = [page](QPoint at, const QString& expected) {
+        QTest::mouseMove(page, at);
+        return fraxotest::waitFor([&] { return QToolTip::isVisible() && QToolTip::text() == expected; }, 2000);
+    };
+    EXPECT_TRUE(tipAfterMove(pixel(0.5, 0.5), QStringLiteral("upper square 0")));
+    upper->setActive(false);
+    EXPECT_TRUE(tipAfterMove(pixel(0.5, 0.5) + QPoint(1, 0), QStringLiteral("lower square 0")));
+    EXPECT_TRUE(tipAfterMove(pixel(-0.5, -0.5), QStringLiteral("lower square 1")));
+    // Where no item has an object the tip goes.
+    QTest::mouseMove(page, pixel(-0.5, 0.5));
+    EXPECT_TRUE(fraxotest::waitFor([] { return !QToolTip::isVisible(); }, 2000));
+    EXPECT_TRUE(page->hoverLines(pixel(-0.5, 0.5)).isEmpty());
+    EXPECT_EQ(page->hoverLines(pixel(-0.5, -0.5)), QStringList{QStringLiteral("lower square 1")});
+}
+
+// Paints nothing; keeps the texts written and the colours rectangles are filled with.
+class RecordingEngine : public QPaintEngine {
+public:
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState& state) override {
+        if (state.state().testFlag(QPaintEngine::DirtyBrush)) brush_ = state.brush();
+    }
+    void drawRects(const QRectF*, int count) override {
+        if (brush_.style() == Qt::SolidPattern)
+            for (int i = 0; i < count; ++i) fills.append(brush_.color());
+    }
+    void drawTextItem(const QPointF&, const QTextItem& item) override { texts.append(item.text()); }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    Type type() const override { return QPaintEngine::User; }
+
+    QStringList texts;
+    QList<QColor> fills;
+
+private:
+    QBrush brush_;
+};
+
+class RecordingDevice : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return &engine; }
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth: return 400;
+        case PdmHeight: return 800;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 96;
+        }
+    }
+    mutable RecordingEngine engine;
+};
+
+// A legend of fixed size whose entries go down from the top; it keeps the levels asked for.
+class RecordingLegend : public didodave::LegendBase {
+public:
+    QSize getSize() const override { return QSize(400, 800); }
+    int getCurrentY() const override { return y_; }
+    void advance(int d) override { y_ += d; }
+    int getIndent() const override { return 12; }
+    QPointF getEntryPosition(int level) const override {
+        levels.push_back(level);
+        return QPointF(level * 12, y_);
+    }
+    const didodave::LegendText& getTitleAttText() const override { return title_; }
+    const didodave::LegendText& getCaptionAttText() const override { return caption_; }
+    void addSeparator(QPainter&, int) override {}
+
+    mutable std::vector<int> levels;
+
+private:
+    int y_ = 0;
+    didodave::LegendText title_, caption_;
+};
+
+TEST(LegendEntries, TheContourBarRunsFromHighToLowAndTheListShowsItsLabelsThatAreOn) {
+    fraxotest::window();  // the program registers its ramps at start
+    ASSERT_GE(didodave::AttContour::ramps().size(), 1);
+    ASSERT_EQ(didodave::AttContour::ramps().first()->name(), QStringLiteral("Rainbow"));
+    didodave::Entity owner;
+    didodave::AttContour contour(owner);
+    contour.setRange(0.0, 12345.6);
+    ASSERT_TRUE(owner.attribute(QStringLiteral("Legend steps"))->setValue(5));
+    struct Case {
+        int level;
+        QString unit;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {2, QStringLiteral("m"),
+         {QStringLiteral("1.235e+04 m"), QStringLiteral("9259"), QStringLiteral("6173"), QStringLiteral("3086"),
+          QStringLiteral("0")}},
+        {3, QString(),
+         {QStringLiteral("1.235e+04"), QStringLiteral("9259"), QStringLiteral("6173"), QStringLiteral("3086"),
+          QStringLiteral("0")}},
+    };
+    const QList<QColor> rainbowDown = {QColor(255, 0, 0), QColor(255, 255, 0), QColor(0, 255, 0), QColor(0, 255, 255),
+                                       QColor(0, 0, 255)};
+    for (const Case& c : cases) {
+        RecordingDevice device;
+        RecordingLegend legend;
+        {
+            QPainter painter(&device);
+            contour.renderLegend(painter, legend, c.unit, c.level);
+        }
+        EXPECT_EQ(device.engine.texts, c.texts);
+        EXPECT_EQ(device.engine.fills, rainbowDown);
+        EXPECT_EQ(legend.levels, std::vector<int>(5, c.level));
+        EXPECT_GT(legend.getCurrentY(), 0);
+    }
+
+    didodave::AttList list(QStringLiteral("Clusters"));
+    list.addLabel(QStringLiteral("A"), Qt::red, true);
+    list.addLabel(QStringLiteral("B"), Qt::green, false);
+    list.addLabel(QStringLiteral("C"), Qt::blue, true);
+    RecordingDevice device;
+    RecordingLegend legend;
+    {
+        QPainter painter(&device);
+        list.renderLegend(painter, legend);
+    }
+    EXPECT_EQ(device.engine.texts, QStringList({QStringLiteral("A"), QStringLiteral("C")}));
+    EXPECT_EQ(device.engine.fills, QList<QColor>({QColor(Qt::red), QColor(Qt::blue)}));
+}
+
+TEST(ColorListEditor, RowsFollowTheListAndEditIt) {
+    didodave::AttList list(QStringLiteral("Clusters"));
+    list.addLabel(QStringLiteral("A"), Qt::red, true);
+    list.addLabel(QStringLiteral("B"), Qt::green, false);
+    std::unique_ptr<QWidget> editor(list.createEditor(nullptr));
+    auto* table = qobject_cast<QTableWidget*>(editor.get());
+    ASSERT_NE(table, nullptr);
+    table->resize(300, 200);
+    table->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(table));
+    ASSERT_EQ(table->rowCount(), 2);
+    const auto check = [table](int row) { return qobject_cast<QCheckBox*>(table->cellWidget(row, 0)); };
+    const auto button = [table](int row) { return qobject_cast<didodave::ColorButton*>(table->cellWidget(row, 1)); };
+    ASSERT_NE(check(1), nullptr);
+    ASSERT_NE(button(1), nullptr);
+    EXPECT_EQ(check(0)->text(), QStringLiteral("A"));
+    EXPECT_TRUE(check(0)->isChecked());
+    EXPECT_FALSE(check(1)->isChecked());
+
+    // A click on a check box switches its label; a colour chosen on a button colours it.
+    QTest::mouseClick(check(0), Qt::LeftButton, {}, QPoint(6, check(0)->height() / 2));
+    EXPECT_FALSE(list.getBool(0));
+    emit button(1)->colorChanged(Qt::cyan);
+    EXPECT_EQ(list.getColor(1), QColor(Qt::cyan));
+
+    // Changes of the list reach the rows.
+    list.setBool(1, true);
+    list.setColor(0, Qt::yellow);
+    list.addLabel(QStringLiteral("C"), Qt::blue, false);
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_TRUE(check(1)->isChecked());
+    EXPECT_EQ(button(0)->toolTip(), QColor(Qt::yellow).name());
+    EXPECT_EQ(check(2)->text(), QStringLiteral("C"));
+    EXPECT_FALSE(check(2)->isChecked());
+    list.clear();
+    EXPECT_EQ(table->rowCount(), 0);
 }
 
 } // namespace

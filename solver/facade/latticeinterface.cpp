@@ -3,6 +3,7 @@
 #include "driver/iglobal.h"
 #include "driver/izonegrid.h"
 #include "facade/microseismicevent.h"
+#include "facade/modelaccess.h"
 #include "facade/modelfactory.h"
 #include "facade/textcompare.h"
 #include "facade/trace.h"
@@ -189,6 +190,8 @@ void LatticeInterface::buildRelaxationGrid(ModelData* data) { rebuildRelaxationG
 const IGrid* LatticeInterface::getRelaxationGrid() const { return relaxationGrid_.get(); }
 
 bool LatticeInterface::checkGuiEvents() {
+    // Between two steps: a plot page waiting to read the model goes first.
+    ModelAccess::yieldToReaders();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return !canceled_;
 }

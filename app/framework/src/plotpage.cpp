@@ -375,8 +375,10 @@ void PlotPage::mouseMoveEvent(QMouseEvent* event) {
         const int mode = legend()->modeFromPosition(p, size());
         if (mode == Legend::None) {
             unsetCursor();
-            // Over the view the tool tip tells about the object under the pointer.
-            const QStringList lines = hoverLines(p);
+            // Over the view the tool tip tells about the object under the pointer, unless the
+            // program's tool tips are switched off.
+            const KavoroApplication* app = KavoroApplication::instance();
+            const QStringList lines = app != nullptr && app->stopToolTip() ? QStringList() : hoverLines(p);
             if (!lines.isEmpty()) QToolTip::showText(event->globalPosition().toPoint(), lines.join(QLatin1Char('\n')), this);
             else QToolTip::hideText();
         } else {

@@ -13,6 +13,7 @@
 
 #include <QMap>
 #include <QSizeF>
+#include <QStringList>
 
 class QDockWidget;
 class QPrinter;

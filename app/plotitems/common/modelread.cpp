@@ -1,11 +1,18 @@
 #include "modelread.h"
 
 #include "driver/iglobal.h"
+#include "facade/modelaccess.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 #include "plendor005_64/plotitem.h"
 
 namespace plotitems {
+
+KernelModelReadGuard::KernelModelReadGuard() { global_ = this; }
+
+bool KernelModelReadGuard::tryAcquire(int timeoutMs) { return voduzavavedur::ModelAccess::tryBeginRead(timeoutMs); }
+
+void KernelModelReadGuard::release() { voduzavavedur::ModelAccess::endRead(); }
 
 voduzavavedur::Kernel* kernel() { return voduzavavedur::Kernel::instancePtr(); }
 

@@ -5,6 +5,8 @@
 // access flag (IGlobal::allowGuiAcess, false while the solver rebuilds its data) is asked before
 // the loop and before every element, and the pass ends quietly at the first refusal.
 
+#include "plendor005_64/modelreadguard.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -42,6 +44,16 @@ struct ModelRead {
     double length(double metres) const { return fieldUnits ? metres * kFeetPerMetre : metres; }
     // Picks the label of the unit system in force.
     QString unit(const QString& si, const QString& field) const { return fieldUnits ? field : si; }
+};
+
+// The program's read guard: plot pages read the running model between the kernel thread's
+// steps (the thread that runs the model holds it as writer for the whole run).  Constructing
+// one installs it for the program; it uninstalls itself when destroyed.
+class KernelModelReadGuard : public didodave::ModelReadGuard {
+public:
+    KernelModelReadGuard();
+    bool tryAcquire(int timeoutMs) override;
+    void release() override;
 };
 
 // The kernel singleton, or null.
