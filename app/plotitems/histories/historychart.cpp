@@ -108,7 +108,8 @@ void HistoryChart::paint(QPainter& painter, const QRect& area) const {
             y1 = std::max(y1, p.y);
         }
     if (x0 > x1) x0 = 0.0, x1 = 1.0, y0 = 0.0, y1 = 1.0;
-    std::tie(x0, x1) = axisRange(x0, x1);
+    // Time runs from the first record to the last; values get whole ticks at both ends.
+    if (x0 == x1) std::tie(x0, x1) = axisRange(x0, x1);
     std::tie(y0, y1) = axisRange(y0, y1);
     const std::vector<double> xt = ticks(x0, x1, 6), yt = ticks(y0, y1, 5);
     const double xs = xt.size() > 1 ? xt[1] - xt[0] : x1 - x0, ys = yt.size() > 1 ? yt[1] - yt[0] : y1 - y0;
