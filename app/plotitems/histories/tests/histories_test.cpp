@@ -509,6 +509,70 @@ TEST_F(HistoryChartTest, EveryChartPaintsItsSeriesIntoThePageImage) {
     }
 }
 
+TEST_F(HistoryChartTest, OilFieldValuesAndLabelsOfEveryConversion) {
+    struct ConversionCase {
+        const char* type;
+        double si, field;
+        const char* fieldLabel;
+    };
+    const ConversionCase cases[] = {
+        {"PlotItemsFluidPressureHistory", 1000000.0, 145.0377438972831, "FluidPressure History (psi)"},
+        {"PlotItemsFlowRateHistory", 0.01, 3.7738864623, "Flow Rate History (Bbl/min)"},
+        {"PlotitemTotalVolumeHistory", 2.0, 70.62933344297718, "Total Volume History (ft3)"},
+        {"PlotItemsTemperatureHistory", 20.0, 68.0, "Temperature History (F)"},
+        {"PlotItemsTemperatureHistory", 100.0, 212.0, "Temperature History (F)"},
+        {"PlotItemFluidTimeStepHistory", 90.0, 1.5, "Fluid Time Step History (min)"},
+        {"PlotItemsViscosityHistory", 0.0025, 2.5, "Viscosity History"},
+        {"PlotItemFluidSubStepCountHistory", 7.0, 7.0, "Fluid sub-step count"},
+        {"PlotItemsCrackHistory", 12.0, 12.0, "Cracks History (No. of cracks)"},
+        {"PlotItemClusterPressureHistory", 6894.757, 1.0, "Cluster Pressure History (psi)"},
+        {"PlotItemClusterPlacedProppantHist", 10.0, 22.0462262, "Cluster Placed Proppant History (lb)"},
+        {"PlotItemClusterAverageVelocityHistory", 1.0, 3.28084, "Cluster Average Velocity History (f/s)"},
+        {"PlotItemsCalibForceHistory", 10.0, 2.248089, "Calibration Force (lbf)"},
+        {"PlotItemApertureHistory", 0.0254, 1.0, "Aperture History (in)"},
+        {"PlotItemStageRelUnbalVolHistory", 0.25, 0.25, "Stage Relative Unbalanced Volume History"},
+        {"PlotItemStagePlacedProppantHist", 10.0, 22.0462262, "Stage Placed Proppant History (lb)"},
+    };
+    UnitsSwitch units(true);
+    for (const ConversionCase& c : cases) {
+        SCOPED_TRACE(c.type);
+        PlotItemsHistBase* item = chart(QString::fromLatin1(c.type));
+        ASSERT_NE(item, nullptr);
+        regenerate(*item);  // takes the units switch
+        ASSERT_TRUE(item->oilFieldUnits());
+        EXPECT_NEAR(item->toOilField(&c.si), c.field, 1e-6 * std::abs(c.field));
+        EXPECT_EQ(item->chart().yLabel(), QString::fromLatin1(c.fieldLabel));
+    }
+}
+
+TEST_F(HistoryChartTest, StimulatedAreaKindsChartTheirOwnHistories) {
+    struct KindCase {
+        const char* type;
+        int code;
+        const char* name;
+        const char* menu;
+    };
+    const KindCase cases[] = {
+        {"PlotItemsStimulatedAreaHistoryTension", 20, "Stimulated Area Tension History", "History/Stimulated Area Tension"},
+        {"PlotItemsStimulatedAreaHistoryShear", 21, "Stimulated Area Shear History", "History/Stimulated Area Shear"},
+        {"PlotItemsStimulatedAreaHistoryTotal", 22, "Stimulated Area Total History", "History/Stimulated Area Total"},
+    };
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.type);
+        PlotItemsHistBase* item = chart(QString::fromLatin1(c.type));
+        ASSERT_NE(item, nullptr);
+        for (int code = 20; code <= 22; ++code) EXPECT_EQ(item->acceptsHistoryType(code), code == c.code) << code;
+        EXPECT_EQ(item->displayName(), QString::fromLatin1(c.name));
+        EXPECT_EQ(item->treeNames(), QStringList{QString::fromLatin1(c.menu)});
+        EXPECT_EQ(item->chart().yLabel(), QString::fromLatin1(c.name));
+        regenerate(*item);
+        EXPECT_EQ(item->chart().yLabel(), QString::fromLatin1(c.name) + QStringLiteral(" (m2)"));
+        // A clone is of the same kind.
+        std::unique_ptr<didodave::PlotItem> copy(item->clone(nullptr));
+        EXPECT_EQ(copy->typeName(), QString::fromLatin1(c.type));
+    }
+}
+
 TEST(HistoryChartAxes, TicksFallOnRoundStepsInsideTheRange) {
     struct TickCase {
         double lo, hi;
