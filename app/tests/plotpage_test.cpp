@@ -909,7 +909,10 @@ private:
 };
 
 TEST_F(PlotPages, HoveringShowsTheLineOfTheLastActiveItemWithAnObjectThere) {
-    PlotPage* page = module->basePage();
+    // A page of its own: the base page keeps the titles other tests gave it, which move the
+    // view port away from the window's middle.
+    PlotPage* page = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(page, nullptr);
     page->legend()->setShow(false);
     page->setBackground(Qt::white);
     page->getView().setCentre(kavoro::DVect(0.0, 0.0, 0.0));

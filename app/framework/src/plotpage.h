@@ -67,6 +67,10 @@ public:
     void fillExportMenu(QMenu* menu) override;
     void pageActivated() override { setActive(); }
 
+    // The hover lines of the object under a window point: the active items are asked from
+    // the last added to the first, and the first that finds an object there answers.
+    QStringList hoverLines(const QPoint& point);
+
     QDockWidget* dock() const { return dock_; }
     void setDock(QDockWidget* dock) { dock_ = dock; }
 

@@ -22,12 +22,13 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QMatrix4x4>
 #include <QTextItem>
-#include <QVector3D>
+#include <QVector4D>
 
 #include <cmath>
 #include <ostream>
@@ -139,8 +140,19 @@ ModelCounts modelCounts() {
 }
 
 void dropRunningModel() {
+    const QString dataset = currentDatasetPath;
     fraxotest::trigger(window().resetModelAction);
     runningExample = -1;
+    // The reset leaves the kernel without a description; the dataset opened again brings the
+    // description back (its folder holds no model state, so no running model comes with it).
+    if (kernel().modelData() == nullptr && !dataset.isEmpty()) {
+        QFile::remove(QFileInfo(dataset).path() + QLatin1Char('/') + QFileInfo(dataset).completeBaseName() +
+                      QStringLiteral(".sav"));
+        fraxotest::dialogs().answerFile(dataset);
+        fraxotest::trigger(window().loadDatasetAction);
+    }
+    EXPECT_NE(kernel().modelData(), nullptr);
+    EXPECT_EQ(kernel().getGlobal(), nullptr);
 }
 
 NoModelDescription::NoModelDescription() : saved_(&modelData()) { kernel().setModelData(nullptr); }
@@ -315,9 +327,11 @@ QStringList hoverAt(didodave::PlotPage& page, const didodave::PlotItem& item, co
 
 QPoint pickPixel(didodave::PlotPage& page, const didodave::PlotItem& item, int n, const QSize& size) {
     const kavoro::DVect& p = item.displayItem().pickPoints().at(size_t(n));
-    const QVector3D ndc = (page.getView().projection(size) * page.getView().modelView()).map(QVector3D(float(p.x()), float(p.y()), float(p.z())));
-    return QPoint(int(std::lround((ndc.x() + 1.0) * 0.5 * size.width())),
-                  int(std::lround((1.0 - ndc.y()) * 0.5 * size.height())));
+    const QMatrix4x4 toClip = page.getView().projection(size) * page.getView().modelView();
+    const QVector4D c = toClip * QVector4D(float(p.x()), float(p.y()), float(p.z()), 1.0f);
+    // Pixel centres at half-integers, as the page reads them.
+    return QPoint(int(std::lround((c.x() / c.w() + 1.0) * 0.5 * size.width() - 0.5)),
+                  int(std::lround((1.0 - c.y() / c.w()) * 0.5 * size.height() - 0.5)));
 }
 
 QByteArray itemBytes(const didodave::PlotItem& item) {

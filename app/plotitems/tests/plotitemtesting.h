@@ -79,8 +79,9 @@ struct ModelCounts {
 };
 ModelCounts modelCounts();
 
-// Deletes the running model as the window's Reset model action does; the description stays
-// (the state "description without a running model").  The next runExample runs again.
+// Deletes the running model with the window's Reset model action and opens the dataset again
+// without a model state: the state "description without a running model".  The next
+// runExample runs again.
 void dropRunningModel();
 
 // While it lives the kernel holds no model description (the state "no model"); the window's
