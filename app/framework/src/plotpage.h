@@ -123,10 +123,6 @@ public slots:
     // Prints the page at the print width, after the print dialog when interactive.
     void executePrint(bool interactive = true);
 
-    // The hover lines of the object under a window point: the active items are asked from
-    // the last added to the first, and the first that finds an object there answers.
-    QStringList hoverLines(const QPoint& point);
-
 signals:
     void shortNameChanged(const QString& name);
     void longNameChanged(const QString& name);
