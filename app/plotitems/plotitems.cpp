@@ -12,5 +12,9 @@ void registerPlotItems(didodave::PlotItemRegistry& registry) {
         didodave::AttContour::registerRamp(new didodave::ColorRampGray);
     }
     registerLatticePlotItems(registry);
+    registerSketchPlotItems(registry);
+    registerSubLatticePlotItems(registry);
+    registerClusterPlotItems(registry);
+    registerFluidPlotItems(registry);
     registerHistoryPlotItems(registry);
 }

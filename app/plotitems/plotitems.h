@@ -10,5 +10,13 @@ void registerPlotItems(didodave::PlotItemRegistry& registry);
 
 // The lattice family: contours, fields, materials and springs of the lattice.
 void registerLatticePlotItems(didodave::PlotItemRegistry& registry);
+// The sketch of the model description.
+void registerSketchPlotItems(didodave::PlotItemRegistry& registry);
+// The items of the sub-lattice.
+void registerSubLatticePlotItems(didodave::PlotItemRegistry& registry);
+// The cluster, wellbore and monitoring items.
+void registerClusterPlotItems(didodave::PlotItemRegistry& registry);
+// The fluid family: fluid nodes, pipes, flow, clusters, matrix, temperature and proppant.
+void registerFluidPlotItems(didodave::PlotItemRegistry& registry);
 // The history charts: model, cluster and stage histories against time.
 void registerHistoryPlotItems(didodave::PlotItemRegistry& registry);

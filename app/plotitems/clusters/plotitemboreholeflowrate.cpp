@@ -1,0 +1,77 @@
+#include "plotitemboreholeflowrate.h"
+
+#include "clusteritems.h"
+#include "common/modelread.h"
+
+#include "plendor005_64/legendbase.h"
+#include "plendor005_64/saveblock.h"
+
+#include "modeldata/modeldata.h"
+#include "wellbore/ifboreholecontainer.h"
+
+namespace plotitems::clusters {
+
+PlotItemBoreholeFlowRate::PlotItemBoreholeFlowRate(QObject* parent) : PlotItem(parent), contour_(*this) {
+    followKernel(this);
+}
+
+void PlotItemBoreholeFlowRate::build(didodave::DisplayItem& display) {
+    records_.clear();
+    ModelRead read;
+    if (!read.begin()) return;
+    const voduzavavedur::IFBoreholeContainer* wellbore = runningParts().wellbore;
+    if (wellbore == nullptr) return;
+    std::vector<ValueMark> marks;
+    qint64 n = 1;
+    // The count is asked again after every wellbore.
+    for (int i = 0; i < wellbore->getBoreholeCount(); ++i) {
+        if (!read.allowed()) break;
+        const voduzavavedur::IFluidBorehole* borehole = wellbore->getBorehole(i);
+        const voduzavavedur::IFluidBHNode* first = borehole != nullptr ? borehole->getFirstNode() : nullptr;
+        if (first == nullptr) continue;
+        bool stopped = false;
+        // The wellhead node gets no marker.
+        for (const voduzavavedur::IFluidBHNode* node = first->getNext(); node != nullptr; node = node->getNext()) {
+            if (!read.allowed()) {
+                stopped = true;
+                break;
+            }
+            const double rate = node->getFlowRate(read.fieldUnits);
+            marks.push_back({node->getPosition(read.fieldUnits), rate, 0.0});
+            records_.push_back({n++, float(rate)});
+        }
+        if (stopped) break;
+    }
+    // The wellbore nodes are few and far apart: they are drawn as large points.
+    display.setPointSize(10.0);
+    drawValueMarks(display, contour_, marks, false);
+}
+
+QStringList PlotItemBoreholeFlowRate::processMouseOver(int objectNumber) const {
+    QStringList lines = PlotItem::processMouseOver(objectNumber);
+    if (objectNumber >= 0 && objectNumber < int(records_.size()) && records_[objectNumber].sequence != 0)
+        lines << QStringLiteral("Flow Rate %2").arg(hoverNumber(records_[objectNumber].value));
+    return lines;
+}
+
+void PlotItemBoreholeFlowRate::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
+    PlotItem::renderCaption(painter, legend);
+    const voduzavavedur::ModelData* data = modelData();
+    if (data == nullptr) return;
+    legend.setAttText(legend.getCaptionAttText());
+    ModelRead units;
+    units.fieldUnits = data->useFieldUnits;
+    legend.add(painter, units.unit(QStringLiteral("Injection Rate (m3/s)"), QStringLiteral("Injection Rate (Bbl/min)")),
+               2, true);
+    contour_.renderLegend(painter, legend, QString());
+}
+
+void PlotItemBoreholeFlowRate::saveContents(QDataStream& stream) const {
+    didodave::SaveBlock block(stream, QStringLiteral("PlotItemBoreholeFlowRate"), 0);
+}
+
+void PlotItemBoreholeFlowRate::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, QStringLiteral("PlotItemBoreholeFlowRate"), 0);
+}
+
+} // namespace plotitems::clusters

@@ -1,0 +1,40 @@
+#pragma once
+// Compass axes turned by the model azimuth: arrows towards global north, east and up drawn in
+// the model's coordinates at the low corner of what the page shows, so the user sees how the
+// model lies against the geographic directions.  Only the model description's azimuth is read;
+// the item follows changes of the description.
+
+#include "plendor005_64/plotitem.h"
+
+namespace plotitems::clusters {
+
+class PlotitemGlobalCoordinates : public didodave::PlotItem {
+    Q_OBJECT
+public:
+    explicit PlotitemGlobalCoordinates(QObject* parent = nullptr);
+
+    QString typeName() const override { return QStringLiteral("PlotitemGlobalCoordinates"); }
+    QString displayName() const override { return QStringLiteral("Global Coordinates Axes"); }
+    QString keyword() const override { return QStringLiteral("globalcoord"); }
+    QStringList treeNames() const override { return {QStringLiteral("Misc/Global Coordinates Axes")}; }
+    didodave::PlotItem* clone(QObject* parent) const override { return new PlotitemGlobalCoordinates(parent); }
+
+    // The azimuth of the last build (degrees, clockwise from north), or NaN when there was no
+    // model description.
+    double azimuth() const { return azimuth_; }
+    // The compass: north, east and up arrows of the given length from origin, north turned
+    // azimuth degrees anticlockwise from the model's y axis (the model is turned clockwise).
+    static void addCompass(didodave::DisplayItem& display, const kavoro::DVect& origin, double length, double azimuth);
+
+protected:
+    void build(didodave::DisplayItem& display) override;
+    void renderMore(didodave::RenderTarget& target) override;
+    bool addsToExtent() const override { return false; }
+    void saveContents(QDataStream& stream) const override;
+    void restoreContents(QDataStream& stream) override;
+
+private:
+    double azimuth_;
+};
+
+} // namespace plotitems::clusters

@@ -1,0 +1,38 @@
+#pragma once
+// The lattice nodes on the boundaries of the perforation clusters, one point each, so the
+// shape of the clusters shows in the lattice.  Its colour list holds one label whose colour
+// and switch apply to every point.
+
+#include "plendor005_64/attlist.h"
+#include "plendor005_64/plotitem.h"
+
+namespace plotitems::clusters {
+
+class PlotItemsClusterBoundary : public didodave::PlotItem {
+    Q_OBJECT
+public:
+    explicit PlotItemsClusterBoundary(QObject* parent = nullptr);
+
+    QString typeName() const override { return QStringLiteral("PlotItemsClusterBoundary"); }
+    QString displayName() const override { return QStringLiteral("Cluster Boundary Nodes"); }
+    QString keyword() const override { return QStringLiteral("custbound"); }
+    QStringList treeNames() const override { return {QStringLiteral("Cluster/Boundary Nodes")}; }
+    didodave::PlotItem* clone(QObject* parent) const override { return new PlotItemsClusterBoundary(parent); }
+
+    void addControls(QWidget* content) override;
+    void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
+    didodave::AttList& colors() { return colors_; }
+    // The lattice index of each point drawn, in drawing order.
+    const std::vector<int>& nodes() const { return nodes_; }
+
+protected:
+    void build(didodave::DisplayItem& display) override;
+    void saveContents(QDataStream& stream) const override;
+    void restoreContents(QDataStream& stream) override;
+
+private:
+    didodave::AttList colors_;
+    std::vector<int> nodes_;
+};
+
+} // namespace plotitems::clusters

@@ -1,0 +1,62 @@
+#pragma once
+// The pipes of the perforation clusters as cones between their end fluid nodes, each end as
+// wide as its node's aperture (scaled so that the widest end is a hundredth of the drawn
+// pipes' extent).  They are coloured uniformly by the colour list's label, or by the mean
+// aperture of their ends or their flow rate.  Either the pipes inside a cluster or those that
+// cross a cluster boundary are drawn, optionally only the permeable ones.
+
+#include "plendor005_64/attcontour.h"
+#include "plendor005_64/attlist.h"
+#include "plendor005_64/plotitem.h"
+
+#include <array>
+#include <vector>
+
+namespace plotitems::clusters {
+
+class PlotItemsClusterPipes : public didodave::PlotItem {
+    Q_OBJECT
+public:
+    explicit PlotItemsClusterPipes(QObject* parent = nullptr);
+
+    QString typeName() const override { return QStringLiteral("PlotItemsClusterPipes"); }
+    QString displayName() const override { return QStringLiteral("Cluster Pipes"); }
+    QString keyword() const override { return QStringLiteral("custpipes"); }
+    QStringList treeNames() const override { return {QStringLiteral("Cluster/Pipes")}; }
+    didodave::PlotItem* clone(QObject* parent) const override { return new PlotItemsClusterPipes(parent); }
+
+    void addControls(QWidget* content) override;
+    void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
+    QStringList processMouseOver(int objectNumber) const override;
+
+    // 0 uniform, 1 aperture, 2 flow rate.
+    int property() const;
+    bool permeableOnly() const;
+    bool boundaryOnly() const;
+    // Properties 1 and 2 colour by value; uniform colouring takes the colour list's label.
+    bool colorByMagnitude() const { return property() == 1 || property() == 2; }
+    didodave::AttList& colors() { return colors_; }
+
+    struct Record {
+        qint64 valid = 0;
+        std::array<float, 3> end1{};
+        std::array<float, 3> end2{};
+        float value = 0.0f;
+    };
+    const std::vector<Record>& records() const { return records_; }
+
+protected:
+    void build(didodave::DisplayItem& display) override;
+    void saveContents(QDataStream& stream) const override;
+    void restoreContents(QDataStream& stream) override;
+
+private:
+    didodave::Attribute* permeableOnly_;
+    didodave::Attribute* property_;
+    didodave::Attribute* boundaryOnly_;
+    didodave::AttContour contour_;
+    didodave::AttList colors_;
+    std::vector<Record> records_;
+};
+
+} // namespace plotitems::clusters

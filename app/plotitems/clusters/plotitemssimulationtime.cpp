@@ -1,0 +1,195 @@
+#include "plotitemssimulationtime.h"
+
+#include "common/modelread.h"
+
+#include "plendor005_64/attributewidget.h"
+#include "plendor005_64/legendbase.h"
+#include "plendor005_64/saveblock.h"
+
+#include "kernel/kernel.h"
+#include "modeldata/modeldata.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace plotitems::clusters {
+
+namespace {
+
+struct LineSpec {
+    const char* name;
+    bool on;
+    int pointSize;
+};
+// Names, switches at construction and font sizes, in attribute order.
+const LineSpec kLines[PlotItemsSimulationTime::LineCount] = {
+    {"Simulation Time", true, 12},
+    {"Elapsed Time", false, 10},
+    {"Time to finish", true, 10},
+    {"Memory", true, 10},
+    {"Number of Nodes", true, 10},
+    {"Number of Springs", true, 10},
+    {"Number of Sub-Lattice Nodes", true, 10},
+    {"Number of Sub-Lattice Springs", true, 10},
+    {"Fluid Time Step", false, 10},
+};
+
+// Painting order after the first line: the fluid time step comes before the sub-lattice lines.
+const PlotItemsSimulationTime::Line kOrder[] = {
+    PlotItemsSimulationTime::ElapsedTime, PlotItemsSimulationTime::TimeToFinish, PlotItemsSimulationTime::Memory,
+    PlotItemsSimulationTime::Nodes,       PlotItemsSimulationTime::Springs,      PlotItemsSimulationTime::FluidStep,
+    PlotItemsSimulationTime::SubNodes,    PlotItemsSimulationTime::SubSprings};
+
+QFont lineFont(int line) { return QFont(QStringLiteral("Times New Roman"), kLines[line].pointSize, QFont::Bold, false); }
+
+} // namespace
+
+PlotItemsSimulationTime::PlotItemsSimulationTime(QObject* parent) : PlotItem(parent) {
+    for (int i = 0; i < LineCount; ++i) switches_[i] = addBool(QString::fromLatin1(kLines[i].name), kLines[i].on);
+    for (int i = 0; i < LineCount; ++i)
+        colors_[i] = addColor(QString::fromLatin1(kLines[i].name) + QStringLiteral(" colour"), QColor(Qt::black));
+    followKernel(this);
+    if (voduzavavedur::Kernel* k = kernel()) {
+        connect(k, &voduzavavedur::Kernel::cycleStarted, this, &PlotItemsSimulationTime::onSimulationStart);
+        connect(k, &voduzavavedur::Kernel::cycleCompleted, this, &PlotItemsSimulationTime::onSimulationFinished);
+    }
+}
+
+void PlotItemsSimulationTime::onSimulationStart(double time) {
+    span_ = time;
+    elapsed_ = 0.0;
+    clock_.start();
+}
+
+void PlotItemsSimulationTime::onSimulationFinished() {
+    updateElapsed();
+    span_ = 0.0;
+    clock_.invalidate();
+}
+
+void PlotItemsSimulationTime::setTextColor(const QColor& color) { colors_[SimulationTime]->setValue(QVariant::fromValue(color)); }
+
+void PlotItemsSimulationTime::updateElapsed() const {
+    if (clock_.isValid()) elapsed_ = clock_.elapsed() / 1000.0;
+}
+
+double PlotItemsSimulationTime::timeToFinish(double span, double simulated, double elapsed) {
+    if (!(span > 0.0)) return 0.0;
+    const double r = (span - simulated) / span;
+    return elapsed * r / (1.0 - r);
+}
+
+quint32 PlotItemsSimulationTime::processMemory() {
+    // The resident set of the process, as the kernel reports it in kibibytes.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    // The file reports no size, so it is read whole rather than until atEnd.
+    const QByteArray text = status.read(1 << 16);
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.startsWith("VmRSS:")) continue;
+        const QList<QByteArray> parts = line.mid(6).simplified().split(' ');
+        bool ok = false;
+        const qulonglong kib = parts.isEmpty() ? 0 : parts.first().toULongLong(&ok);
+        return ok ? quint32(kib * 1024 / 1000) : 0;
+    }
+    return 0;
+}
+
+QStringList PlotItemsSimulationTime::lines() const {
+    bool any = false;
+    for (const didodave::Attribute* s : switches_) any = any || s->toBool();
+    if (!any) return {};
+    updateElapsed();
+    const voduzavavedur::ModelData* data = modelData();
+    const bool field = data != nullptr && data->useFieldUnits;
+    const voduzavavedur::Kernel* k = kernel();
+    const double t = k != nullptr ? k->simulationTime() : 0.0;
+    const bool subLattice = k != nullptr && k->isSubLatticeActive();
+    const double minutes = field ? 60.0 : 1.0;
+    QStringList out;
+    // The first line is painted whatever its own switch says.
+    out << (field ? QStringLiteral("Simulation time (min): %1 ") : QStringLiteral("Simulation time (sec): %1 "))
+               .arg(t / minutes, 0, 'f', 7);
+    for (const Line line : kOrder) {
+        if (!switches_[line]->toBool()) continue;
+        if ((line == SubNodes || line == SubSprings) && !subLattice) continue;
+        switch (line) {
+        case ElapsedTime:
+            out << (field ? QStringLiteral("Elapsed time (min): %1") : QStringLiteral("Elapsed time (sec): %1"))
+                       .arg(elapsed_ / minutes, 0, 'g');
+            break;
+        case TimeToFinish:
+            out << (field ? QStringLiteral("Time to finish (min): %1") : QStringLiteral("Time to finish (sec): %1"))
+                       .arg(timeToFinish(span_, t, elapsed_) / minutes, 0, 'g');
+            break;
+        case Memory: out << QStringLiteral("Memory usage (Kb): %L1").arg(processMemory()); break;
+        case Nodes: out << QStringLiteral("Number of nodes: %L1").arg(k != nullptr ? k->getNNodes() : 0); break;
+        case Springs: out << QStringLiteral("Number of springs: %L1").arg(k != nullptr ? k->getSpringCount() : 0); break;
+        case FluidStep:
+            out << (field ? QStringLiteral("Fluid time step (min): %1") : QStringLiteral("Fluid time step (sec): %1"))
+                       .arg((k != nullptr ? k->getFluidTimeStep() : 0.0) / minutes, 0, 'e', 5);
+            break;
+        case SubNodes:
+            out << QStringLiteral("Number of sub-lattice nodes: %L1").arg(k != nullptr ? k->getSBNodeCount() : 0);
+            break;
+        case SubSprings:
+            out << QStringLiteral("Number of sub-lattice springs: %L1").arg(k != nullptr ? k->getSBSpringCount() : 0);
+            break;
+        default: break;
+        }
+    }
+    return out;
+}
+
+void PlotItemsSimulationTime::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
+    const QStringList texts = lines();
+    if (texts.isEmpty()) return;
+    // The legend has moved the painter to its box: the box's left edge and width tell whether
+    // the legend occupies the left of the picture.
+    const double legendLeft = painter.transform().dx();
+    const double legendWidth = legend.getSize().width();
+    painter.save();
+    painter.resetTransform();
+    painter.setClipping(false);
+    const double width = painter.window().width();
+    double x = 0.05 * width;
+    if (legendLeft <= x && legendLeft + legendWidth < 0.5 * width) x = legendLeft + legendWidth + 0.02 * width;
+    // The lines that lines() wrote, matched to their attributes in painting order.
+    const bool subLattice = kernel() != nullptr && kernel()->isSubLatticeActive();
+    QList<int> attributes{SimulationTime};
+    for (const Line line : kOrder)
+        if (switches_[line]->toBool() && !((line == SubNodes || line == SubSprings) && !subLattice)) attributes << line;
+    double y = 0.0;
+    for (int i = 0; i < texts.size() && i < attributes.size(); ++i) {
+        const QFont font = lineFont(attributes[i]);
+        const int h = QFontMetrics(font, painter.device()).height();
+        y += i == 0 ? h + 2 : 0;
+        painter.setPen(colors_[attributes[i]]->toColor());
+        painter.setFont(font);
+        painter.drawText(QPointF(x, y), texts[i]);
+        y += h;
+    }
+    painter.restore();
+}
+
+void PlotItemsSimulationTime::addControls(QWidget* content) {
+    // Rows of the lines after the first; those of the sub-lattice only while it is active.
+    QList<int> shown{ElapsedTime, TimeToFinish, Memory, Nodes, Springs, FluidStep};
+    if (kernel() != nullptr && kernel()->isSubLatticeActive()) shown << SubNodes << SubSprings;
+    for (const int line : shown) {
+        didodave::AttributeWidget::forAttribute(switches_[line], content);
+        didodave::AttributeWidget::forAttribute(colors_[line], content);
+    }
+    didodave::AttributeWidget::forAttribute(colors_[SimulationTime], content);
+}
+
+void PlotItemsSimulationTime::saveContents(QDataStream& stream) const {
+    didodave::SaveBlock block(stream, QStringLiteral("PlotItemsSimulationTime"), 4);
+}
+
+void PlotItemsSimulationTime::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, QStringLiteral("PlotItemsSimulationTime"), 4);
+}
+
+} // namespace plotitems::clusters

@@ -1,0 +1,64 @@
+#pragma once
+// A block of text lines over the plot with the simulated time, the wall-clock time of the
+// current run and an estimate of what it still needs, the program's memory use, the numbers
+// of lattice nodes and springs, the fluid time step and, while a sub-lattice is active, its
+// numbers of nodes and springs.  It draws nothing into the scene.  Each line has a switch and
+// a colour; the first line is painted whenever any line is switched on.
+
+#include "plendor005_64/plotitem.h"
+
+#include <QElapsedTimer>
+
+namespace plotitems::clusters {
+
+class PlotItemsSimulationTime : public didodave::PlotItem {
+    Q_OBJECT
+public:
+    explicit PlotItemsSimulationTime(QObject* parent = nullptr);
+
+    QString typeName() const override { return QStringLiteral("PlotItemsSimulationTime"); }
+    QString displayName() const override { return QStringLiteral("Simulation Time"); }
+    QString keyword() const override { return QStringLiteral("simulationTime"); }
+    QStringList treeNames() const override { return {QStringLiteral("Simulation Time")}; }
+    didodave::PlotItem* clone(QObject* parent) const override { return new PlotItemsSimulationTime(parent); }
+
+    // The lines in attribute order.
+    enum Line { SimulationTime, ElapsedTime, TimeToFinish, Memory, Nodes, Springs, SubNodes, SubSprings, FluidStep, LineCount };
+
+    void addControls(QWidget* content) override;
+    // Paints the text block at the top left of the picture, right of a legend placed there.
+    void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
+
+    // The texts painted now, in painting order (empty when every line is switched off).
+    QStringList lines() const;
+    // The colour of the first line.
+    void setTextColor(const QColor& color);
+
+    // The estimate of wall-clock seconds still needed: with span S > 0 and simulated time t,
+    // r = (S - t) / S and elapsed * r / (1 - r); 0 without a span.
+    static double timeToFinish(double span, double simulated, double elapsed);
+    // The resident memory of this process in thousands of bytes; 0 when it cannot be read.
+    static quint32 processMemory();
+
+public slots:
+    void onSimulationStart(double time);
+    void onSimulationFinished();
+
+protected:
+    void build(didodave::DisplayItem&) override {}
+    bool addsToExtent() const override { return false; }
+    void saveContents(QDataStream& stream) const override;
+    void restoreContents(QDataStream& stream) override;
+
+private:
+    // Brings the elapsed time up to date while a run goes on.
+    void updateElapsed() const;
+
+    didodave::Attribute* switches_[LineCount];
+    didodave::Attribute* colors_[LineCount];
+    double span_ = 0.0;
+    QElapsedTimer clock_;
+    mutable double elapsed_ = 0.0;
+};
+
+} // namespace plotitems::clusters

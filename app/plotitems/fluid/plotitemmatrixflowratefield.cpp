@@ -1,0 +1,82 @@
+#include "plotitemmatrixflowratefield.h"
+
+#include "driver/iglobal.h"
+#include "driver/izone.h"
+#include "modeldata/modeldata.h"
+#include "sublattice/igrid.h"
+
+#include "plendor005_64/legendbase.h"
+#include "plendor005_64/saveblock.h"
+
+namespace plotitems {
+
+using kavoro::DVect;
+
+PlotItemMatrixFlowRateField::PlotItemMatrixFlowRateField(QObject* parent) : PlotItem(parent) {
+    setLabel(displayName());
+    contour_ = std::make_unique<didodave::AttContour>(*this);
+    followKernel(this);
+}
+
+void PlotItemMatrixFlowRateField::build(didodave::DisplayItem& display) {
+    records_.clear();
+    ModelRead read;
+    if (!read.begin()) return;
+    voduzavavedur::ILattice* lattice = read.global->L();
+    const voduzavavedur::IGrid* grid = exportGrid(read.global);
+    if (lattice == nullptr || grid == nullptr) return;
+    const int n = grid->getZoneCount();
+    kavoro::Cube<double> box;
+    double longest = 0.0;
+    for (int i = 0; i < n; ++i) {
+        if (!read.allowed()) break;
+        const auto* zone = dynamic_cast<const voduzavavedur::IZoneExport*>(grid->getZone(i));
+        if (zone == nullptr) continue;
+        const kavoro::Cube<double> extent = zone->getExtent();
+        const DVect centre = extent.centre() * (read.fieldUnits ? kFeetPerMetre : 1.0);
+        const DVect v = zone->getMatrixFlowVector(lattice, read.fieldUnits);
+        records_.push_back({centre, v});
+        longest = std::max(longest, v.mag());
+        box.expandToInclude(extent.lower() * (read.fieldUnits ? kFeetPerMetre : 1.0));
+        box.expandToInclude(extent.upper() * (read.fieldUnits ? kFeetPerMetre : 1.0));
+    }
+    didodave::AttContour& contour = *contour_;
+    contour.resetData();
+    for (const Record& r : records_) contour.include(r.vector.mag());
+    const double scale = arrowScale(longest, extentDiagonal(box));
+    for (const Record& r : records_) {
+        // A line without head along the vector, centred on the zone; a zone without flow
+        // shows as a dot, so the field stays visible where the matrix does not flow.
+        const DVect half = r.vector * (0.5 * scale);
+        const QColor color = contour.color(r.vector.mag());
+        if (half.mag2() > 0.0)
+            display.addLine(r.centre - half, r.centre + half, color);
+        else
+            display.addPoint(r.centre, color);
+        display.addPickPoint(r.centre);
+    }
+}
+
+void PlotItemMatrixFlowRateField::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
+    PlotItem::renderCaption(painter, legend);
+    legend.setAttText(legend.getCaptionAttText());
+    if (!records_.empty()) contour_->renderLegend(painter, legend, QString());
+}
+
+QStringList PlotItemMatrixFlowRateField::processMouseOver(int objectNumber) const {
+    QStringList lines = PlotItem::processMouseOver(objectNumber);
+    if (objectNumber >= 0 && objectNumber < int(records_.size()))
+        lines << QStringLiteral("Matrix Flow Rate (mag):  %1")
+                     .arg(exponentText(float(records_[std::size_t(objectNumber)].vector.mag())));
+    return lines;
+}
+
+void PlotItemMatrixFlowRateField::saveContents(QDataStream& stream) const {
+    didodave::SaveBlock block(stream, QStringLiteral("PlotItemMatrixFlowRateField"), 0);
+}
+
+void PlotItemMatrixFlowRateField::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, QStringLiteral("PlotItemMatrixFlowRateField"), 0);
+}
+
+} // namespace plotitems

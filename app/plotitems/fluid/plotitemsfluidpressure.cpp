@@ -1,0 +1,83 @@
+#include "plotitemsfluidpressure.h"
+
+#include "fluid/ifjoint.h"
+#include "fluid/ifjointcontainer.h"
+#include "modeldata/modeldata.h"
+#include "wellbore/icluster.h"
+
+#include "plendor005_64/legendbase.h"
+#include "plendor005_64/saveblock.h"
+
+#include <limits>
+
+namespace plotitems {
+
+namespace {
+constexpr double kHuge = std::numeric_limits<double>::max();
+const char* const kBlock = "PlotItemsFluidPressure";
+constexpr qint32 kVersion = 4;
+} // namespace
+
+PlotItemsFluidPressure::PlotItemsFluidPressure(QObject* parent) : ContourPointsItem(parent) {
+    setLabel(displayName());
+    threshold_ = addDouble(QStringLiteral("Pressure threshold"), -1e30, -kHuge, kHuge);
+    activeClusters_ = addBool(QStringLiteral("Active clusters only"), false);
+    activeClusters_->setHelp(QStringLiteral("If checked only active clusters will be displayed"));
+    addContour();
+    followKernel(this);
+}
+
+void PlotItemsFluidPressure::build(didodave::DisplayItem& display) {
+    beginElements();
+    ModelRead read;
+    if (!read.begin()) return;
+    const voduzavavedur::IFJointContainer* network = fluidNetwork(read.global);
+    if (network == nullptr) return;
+    const int n = network->getFJointCount();
+    const double threshold = threshold_->toDouble();
+    const bool clustersOnly = activeClusters_->toBool();
+    for (int i = 0; i < n; ++i) {
+        if (!read.allowed()) break;
+        const voduzavavedur::IFJoint* joint = network->getFJoint(i);
+        if (joint == nullptr || !joint->isActive()) continue;
+        if (clustersOnly) {
+            const voduzavavedur::ICluster* cluster = joint->getCluster();
+            if (cluster == nullptr || !cluster->isActive()) continue;
+        }
+        const double p = joint->getPressure(read.fieldUnits);
+        if (!(p > threshold)) continue;  // strictly above; a NaN pressure fails
+        addElement(joint->getPosition(read.fieldUnits), p, joint->getId());
+    }
+    drawPoints(display);
+}
+
+void PlotItemsFluidPressure::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
+    PlotItem::renderCaption(painter, legend);
+    legend.setAttText(legend.getCaptionAttText());
+    legend.add(painter, QStringLiteral("Fluid nodes (%L2)").arg(quint64(recordCount())), 2, true);
+    const voduzavavedur::ModelData* data = modelData();
+    if (data == nullptr) return;
+    const QString unit = data->useFieldUnits ? QStringLiteral("psi") : QStringLiteral("Pa");
+    legend.add(painter, QStringLiteral("Pressure (%1)").arg(unit), 2, true);
+    renderContourLegend(painter, legend, unit);
+}
+
+QStringList PlotItemsFluidPressure::processMouseOver(int objectNumber) const {
+    QStringList lines = PlotItem::processMouseOver(objectNumber);
+    if (objectNumber >= 0 && objectNumber < recordCount())
+        lines << QStringLiteral("Id = %1, Pressure %2")
+                     .arg(recordId(objectNumber))
+                     .arg(exponentText(float(recordValue(objectNumber))));
+    return lines;
+}
+
+void PlotItemsFluidPressure::saveContents(QDataStream& stream) const {
+    // The settings are attributes; the block keeps the item's name and version in the file.
+    didodave::SaveBlock block(stream, QString::fromLatin1(kBlock), kVersion);
+}
+
+void PlotItemsFluidPressure::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, QString::fromLatin1(kBlock), kVersion);
+}
+
+} // namespace plotitems

@@ -1,0 +1,108 @@
+#include "plotitemsspringpoints.h"
+
+#include "driver/iglobal.h"
+#include "lattice/ilattice.h"
+#include "lattice/ispring.h"
+
+#include "plendor005_64/legendbase.h"
+#include "plendor005_64/saveblock.h"
+
+#include <limits>
+
+namespace plotitems {
+
+namespace {
+constexpr double kHuge = std::numeric_limits<double>::max();
+} // namespace
+
+void SpringPointsItem::build(didodave::DisplayItem& display) {
+    beginElements();
+    display.setPointSize(5.0);
+    ModelRead read;
+    if (!read.begin()) return;
+    const voduzavavedur::ILattice* lattice = read.global->L();
+    if (lattice == nullptr) return;
+    const int n = lattice->getSpringCount();
+    const int nodes = lattice->getNodeCount();
+    for (int i = 0; i < n; ++i) {
+        if (!read.allowed()) break;
+        const voduzavavedur::ISpring* spring = lattice->getSpring(i);
+        if (spring == nullptr) continue;
+        const std::int64_t n1 = spring->getNode1Index(), n2 = spring->getNode2Index();
+        if (n1 < 0 || n2 < 0 || n1 >= nodes || n2 >= nodes) continue;
+        const double value = springValue(*spring, read.fieldUnits);
+        if (!accept(value)) continue;
+        const kavoro::DVect middle =
+            (lattice->getNodePosition(int(n1), read.fieldUnits) + lattice->getNodePosition(int(n2), read.fieldUnits)) * 0.5;
+        addElement(middle, value, i);
+    }
+    drawPoints(display);
+}
+
+QStringList SpringPointsItem::hoverLines(int objectNumber, const QString& word) const {
+    QStringList lines = PlotItem::processMouseOver(objectNumber);
+    if (objectNumber >= 0 && objectNumber < recordCount())
+        lines << QStringLiteral("%1 %2").arg(word, exponentText(float(recordValue(objectNumber))));
+    return lines;
+}
+
+// ---- matrix pore pressure ----
+
+PlotItemsPressureMatrix::PlotItemsPressureMatrix(QObject* parent) : SpringPointsItem(parent) {
+    setLabel(displayName());
+    lowerLimit_ = addDouble(QStringLiteral("Lower Limit"), -1e30, -kHuge, kHuge);
+    upperLimit_ = addDouble(QStringLiteral("Upper Limit"), 1e30, -kHuge, kHuge);
+    addContour();
+    followKernel(this);
+}
+
+double PlotItemsPressureMatrix::springValue(const voduzavavedur::ISpring& spring, bool fieldUnits) const {
+    return spring.getPorePressure(fieldUnits);
+}
+
+bool PlotItemsPressureMatrix::accept(double value) const {
+    // Both ends inclusive; a NaN fails.
+    return lowerLimit_->toDouble() <= value && value <= upperLimit_->toDouble();
+}
+
+void PlotItemsPressureMatrix::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
+    PlotItem::renderCaption(painter, legend);
+    legend.setAttText(legend.getCaptionAttText());
+    renderContourLegend(painter, legend, QString());
+}
+
+void PlotItemsPressureMatrix::saveContents(QDataStream& stream) const {
+    didodave::SaveBlock block(stream, QStringLiteral("PlotItemsPressureMatrix"), 1);
+}
+
+void PlotItemsPressureMatrix::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, QStringLiteral("PlotItemsPressureMatrix"), 1);
+}
+
+// ---- temperature ----
+
+PlotItemsTemperature::PlotItemsTemperature(QObject* parent) : SpringPointsItem(parent) {
+    setLabel(displayName());
+    addContour();
+    followKernel(this);
+}
+
+double PlotItemsTemperature::springValue(const voduzavavedur::ISpring& spring, bool fieldUnits) const {
+    return spring.getTemperature(fieldUnits);
+}
+
+void PlotItemsTemperature::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
+    PlotItem::renderCaption(painter, legend);
+    legend.setAttText(legend.getCaptionAttText());
+    renderContourLegend(painter, legend, QString());
+}
+
+void PlotItemsTemperature::saveContents(QDataStream& stream) const {
+    didodave::SaveBlock block(stream, QStringLiteral("PlotItemsTemperature"), 0);
+}
+
+void PlotItemsTemperature::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, QStringLiteral("PlotItemsTemperature"), 0);
+}
+
+} // namespace plotitems

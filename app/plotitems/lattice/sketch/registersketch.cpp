@@ -1,0 +1,6 @@
+#include "plotitemsketchmodel.h"
+#include "plotitems.h"
+
+void registerSketchPlotItems(didodave::PlotItemRegistry& registry) {
+    registry.add(new plotitems::PlotItemSketchModel);
+}

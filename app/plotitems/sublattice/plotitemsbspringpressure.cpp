@@ -1,0 +1,92 @@
+#include "plotitemsbspringpressure.h"
+
+#include "sublatticeread.h"
+
+#include "common/modelread.h"
+#include "kernel/kernel.h"
+#include "lattice/ispring.h"
+#include "modeldata/modeldata.h"
+#include "plendor005_64/legendbase.h"
+#include "sublattice/igrid.h"
+#include "sublattice/izonesb.h"
+
+#include <limits>
+
+namespace plotitems {
+
+namespace {
+
+const QStringList kStates = QString::fromLatin1("All,Broken,Intact").split(QLatin1Char(','));
+
+} // namespace
+
+PlotItemSbSpringPressure::PlotItemSbSpringPressure(QObject* parent)
+    : PlotItem(parent),
+      threshold_(addDouble(QStringLiteral("Pressure threshold"), -1e30, -std::numeric_limits<double>::max(),
+                           std::numeric_limits<double>::max())),
+      state_(addChoice(QStringLiteral("Spring State"), kStates, 0)),
+      contour_(*this) {
+    followKernel(this);
+}
+
+didodave::PlotItem* PlotItemSbSpringPressure::clone(QObject* parent) const {
+    return new PlotItemSbSpringPressure(parent);
+}
+
+void PlotItemSbSpringPressure::build(didodave::DisplayItem& display) {
+    records_.clear();
+    contour_.resetData();
+    ModelRead read;
+    if (!read.begin()) return;
+    const voduzavavedur::IGrid* grid = kernel()->getSubLatticeGrid();
+    if (grid == nullptr) return;
+    const double threshold = threshold_->toDouble();
+    const int state = state_->toInt();
+    // Points first, coloured once the range of every value is known.
+    std::vector<kavoro::DVect> points;
+    quint64 number = 1;
+    for (int z = 0; z < grid->getZoneCount() && read.allowed(); ++z) {
+        const auto* zone = dynamic_cast<const voduzavavedur::IZoneSB*>(grid->getZone(z));
+        if (zone == nullptr) continue;
+        for (const voduzavavedur::ISpring* spring : zone->getSprings()) {
+            if (spring == nullptr) continue;
+            if ((state == 1 && !spring->isBroken()) || (state == 2 && spring->isBroken())) continue;
+            const double pressure = spring->getPorePressure(read.fieldUnits);
+            // Strictly above the threshold; a NaN pressure never is.
+            if (!(pressure > threshold)) continue;
+            kavoro::DVect middle;
+            if (!springMiddle(*zone, *spring, read.fieldUnits, middle)) continue;
+            points.push_back(middle);
+            records_.push_back({number++, int(spring->getId() + 1), float(pressure)});
+            contour_.include(pressure);
+        }
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        display.addPoint(points[i], contour_.color(records_[i].pressure));
+        display.addPickPoint(points[i]);
+    }
+}
+
+QStringList PlotItemSbSpringPressure::processMouseOver(int objectNumber) const {
+    if (objectNumber < 0 || objectNumber >= int(records_.size())) return {};
+    const Record& r = records_[std::size_t(objectNumber)];
+    if (r.number == 0) return {};
+    return {QStringLiteral("Id = %1, Pressure %2").arg(r.id).arg(double(r.pressure), 0, 'e', 3)};
+}
+
+void PlotItemSbSpringPressure::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
+    PlotItem::renderCaption(painter, legend);
+    const voduzavavedur::ModelData* model = modelData();
+    if (model == nullptr) return;
+    const int state = state_->toInt();
+    const QString part = state == 0   ? QStringLiteral("All springs,")
+                         : state == 1 ? QStringLiteral("Broken springs,")
+                         : state == 2 ? QStringLiteral("Intact springs,")
+                                      : QString();
+    const QString unit = model->useFieldUnits ? QStringLiteral("psi") : QStringLiteral("Pa");
+    legend.setAttText(legend.getCaptionAttText());
+    legend.add(painter, part + QStringLiteral(" Pressure (%1)").arg(unit), 2, true);
+    if (contour_.hasData()) contour_.renderLegend(painter, legend, unit, 2);
+}
+
+} // namespace plotitems

@@ -1,0 +1,312 @@
+// The sub-lattice items on the sub-lattice example after a short run: what they draw is counted
+// independently from the sub-lattice grid's own interfaces.
+
+#include "plotitemtesting.h"
+
+#include "sublattice/plotitemsbgrid.h"
+#include "sublattice/plotitemsbjointtrace.h"
+#include "sublattice/plotitemsbmicrocracks.h"
+#include "sublattice/plotitemsbnodefield.h"
+#include "sublattice/plotitemsbspringpressure.h"
+
+#include "kernel/kernel.h"
+#include "lattice/iflatjoint.h"
+#include "lattice/inode.h"
+#include "lattice/ispring.h"
+#include "modeldata/modeldata.h"
+#include "plendor005_64/attlist.h"
+#include "sublattice/igrid.h"
+#include "sublattice/izonesb.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+using kavoro::DVect;
+using plotitemtest::Example;
+
+namespace {
+
+class SubLatticeTest : public plotitemtest::PlotItemTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(plotitemtest::runExample(Example::SubLatticePumping));
+        PlotItemTest::SetUp();
+        grid = plotitemtest::kernel().getSubLatticeGrid();
+        ASSERT_NE(grid, nullptr);
+        ASSERT_GT(grid->getZoneCount(), 0);
+    }
+
+    const voduzavavedur::IZoneSB* zone(int i) const {
+        return dynamic_cast<const voduzavavedur::IZoneSB*>(grid->getZone(i));
+    }
+
+    // Calls f(zone, spring, middle in metres) for every spring of the grid whose end nodes the zone has.
+    template <class F>
+    void forEachSpring(F f) const {
+        for (int z = 0; z < grid->getZoneCount(); ++z) {
+            const voduzavavedur::IZoneSB* zn = zone(z);
+            if (zn == nullptr) continue;
+            for (const voduzavavedur::ISpring* s : zn->getSprings()) {
+                const voduzavavedur::INode* a = zn->getNode(unsigned(s->getNode1Index()));
+                const voduzavavedur::INode* b = zn->getNode(unsigned(s->getNode2Index()));
+                if (a != nullptr && b != nullptr) f(*s, (a->getPosition(false) + b->getPosition(false)) / 2.0);
+            }
+        }
+    }
+
+    const voduzavavedur::IGrid* grid = nullptr;
+};
+
+TEST_F(SubLatticeTest, GridDrawsEveryZoneInBothDisplayTypes) {
+    int active = 0, inactive = 0;
+    for (int i = 0; i < grid->getZoneCount(); ++i)
+        if (zone(i) != nullptr) (zone(i)->isActive() ? active : inactive) += 1;
+    auto* item = addAs<plotitems::PlotItemSbGrid>(QStringLiteral("subgrid"));
+    ASSERT_NE(item, nullptr);
+    for (int type : {0, 1}) {
+        item->attribute(QStringLiteral("Display type"))->setValue(type);
+        plotitemtest::regenerate(*item);
+        // Six outlined faces per zone, one pick point and record per face.
+        const plotitemtest::Primitives p = plotitemtest::primitives(*item);
+        EXPECT_EQ(p.lines, 24 * (active + inactive));
+        EXPECT_EQ(p.picks, 6 * (active + inactive));
+        EXPECT_EQ(item->records().size(), std::size_t(p.picks));
+    }
+    // The first face of the first zone in face mode: the zone's own corners.
+    DVect corners[4];
+    zone(0)->getFaceVertices(0, corners);
+    const auto& lines = item->displayItem().lines().xyz;
+    EXPECT_NEAR(lines[0], corners[0].x(), 1e-5);
+    EXPECT_NEAR(lines[1], corners[0].y(), 1e-5);
+    EXPECT_NEAR(lines[2], corners[0].z(), 1e-5);
+    EXPECT_EQ(plotitemtest::hover(*item, 0), QStringList() << QStringLiteral("Zone (0) - IJK = (%1,%2,%3)")
+                                                                 .arg(item->records()[0].i)
+                                                                 .arg(item->records()[0].j)
+                                                                 .arg(item->records()[0].k));
+    EXPECT_TRUE(plotitemtest::hover(*item, -1).isEmpty());
+
+    // Switching labels off: only active zones, then nothing.
+    item->colors().setBool(item->colors().find(QStringLiteral("Inactive")), false);
+    plotitemtest::regenerate(*item);
+    EXPECT_EQ(plotitemtest::primitives(*item).picks, 6 * active);
+    item->colors().setBool(item->colors().find(QStringLiteral("Active")), false);
+    plotitemtest::regenerate(*item);
+    EXPECT_EQ(plotitemtest::primitives(*item).picks, 0);
+}
+
+TEST_F(SubLatticeTest, GridFollowsTheUnitSwitchAndCountsZonesInTheGrid) {
+    auto* item = addAs<plotitems::PlotItemSbGrid>(QStringLiteral("subgrid"));
+    ASSERT_NE(item, nullptr);
+    const kavoro::DCube e = zone(0)->getExtent();
+    for (bool field : {false, true}) {
+        plotitemtest::UnitsSwitch units(field);
+        plotitemtest::regenerate(*item);
+        const double f = field ? 3.280839895013123 : 1.0;
+        const auto& xyz = item->displayItem().lines().xyz;
+        ASSERT_FALSE(xyz.empty());
+        // Zone mode, face 0 starts at corner 0: the lower bounds.
+        EXPECT_NEAR(xyz[0], e.x1() * f, 1e-4 * std::abs(e.x1() * f) + 1e-6);
+        EXPECT_NEAR(xyz[2], e.z1() * f, 1e-4 * std::abs(e.z1() * f) + 1e-6);
+        EXPECT_TRUE(plotitemtest::captionTexts(*item).contains(field ? QStringLiteral("zone (ft)") : QStringLiteral("zone (m)")));
+    }
+    // The grid indices count zones along each axis from 1: as many distinct triples as zones.
+    std::set<std::tuple<int, int, int>> ijk;
+    for (const auto& r : item->records()) {
+        ijk.insert({r.i, r.j, r.k});
+        EXPECT_GE(std::min({r.i, r.j, r.k}), 1);
+    }
+    EXPECT_EQ(int(ijk.size()), grid->getZoneCount());
+    plotitemtest::roundTrip(*item);
+}
+
+TEST_F(SubLatticeTest, JointTraceMarksEveryJointSpring) {
+    int joints = 0;
+    std::set<int> sets;
+    forEachSpring([&](const voduzavavedur::ISpring& s, const DVect&) {
+        if (s.isJoint()) {
+            ++joints;
+            sets.insert(s.getJointId());
+        }
+    });
+    auto* item = addAs<plotitems::PlotItemSbJointTrace>(QStringLiteral("sb-jointTrace"));
+    ASSERT_NE(item, nullptr);
+    plotitemtest::regenerate(*item);
+    EXPECT_EQ(plotitemtest::primitives(*item).points, joints);
+    EXPECT_EQ(item->colors().count(), joints > 0 ? 1 : 0);
+    item->attribute(QStringLiteral("Use color"))->setValue(true);
+    plotitemtest::regenerate(*item);
+    EXPECT_EQ(plotitemtest::primitives(*item).points, joints);
+    for (int id : sets) EXPECT_GE(item->colors().find(QStringLiteral("Joint Set %1").arg(id + 1)), 0);
+    if (joints > 0) {
+        EXPECT_EQ(plotitemtest::hover(*item, 0),
+                  QStringList() << QStringLiteral("Joint %1").arg(item->records()[0].label + 1));
+    }
+    plotitemtest::roundTrip(*item);
+}
+
+TEST_F(SubLatticeTest, PorePressureAboveTheThresholdInTheDisplayUnit) {
+    auto* item = addAs<plotitems::PlotItemSbSpringPressure>(QStringLiteral("brksprpress"));
+    ASSERT_NE(item, nullptr);
+    struct Case {
+        double threshold;
+        int state;
+        bool field;
+    };
+    const Case cases[] = {{-1e30, 0, false}, {0.0, 0, false}, {-1e30, 1, false}, {-1e30, 2, false}, {1000.0, 0, true}};
+    for (const Case& c : cases) {
+        plotitemtest::UnitsSwitch units(c.field);
+        int expected = 0;
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        forEachSpring([&](const voduzavavedur::ISpring& s, const DVect&) {
+            if ((c.state == 1 && !s.isBroken()) || (c.state == 2 && s.isBroken())) return;
+            const double p = s.getPorePressure(c.field);
+            if (!(p > c.threshold)) return;
+            ++expected;
+            lo = std::min(lo, p);
+            hi = std::max(hi, p);
+        });
+        item->attribute(QStringLiteral("Pressure threshold"))->setValue(c.threshold);
+        item->attribute(QStringLiteral("Spring State"))->setValue(c.state);
+        plotitemtest::regenerate(*item);
+        EXPECT_EQ(plotitemtest::primitives(*item).points, expected) << c.threshold << " " << c.state;
+        if (expected > 0) {
+            EXPECT_DOUBLE_EQ(item->contour().dataMinimum(), lo);
+            EXPECT_DOUBLE_EQ(item->contour().dataMaximum(), hi);
+            const auto& r = item->records()[0];
+            EXPECT_EQ(plotitemtest::hover(*item, 0),
+                      QStringList() << QStringLiteral("Id = %1, Pressure %2").arg(r.id).arg(double(r.pressure), 0, 'e', 3));
+        }
+        const QString first = c.state == 0 ? QStringLiteral("All springs,")
+                              : c.state == 1 ? QStringLiteral("Broken springs,")
+                                             : QStringLiteral("Intact springs,");
+        EXPECT_TRUE(plotitemtest::captionTexts(*item).contains(
+            first + (c.field ? QStringLiteral(" Pressure (psi)") : QStringLiteral(" Pressure (Pa)"))));
+    }
+    plotitemtest::roundTrip(*item);
+}
+
+TEST_F(SubLatticeTest, NodeFieldsDrawAnArrowPerNodeUpToTheThreshold) {
+    struct Case {
+        const char* keyword;
+        const char* threshold;
+        const char* word;
+        double fieldFactor;  // display unit per SI unit under oil-field units
+        DVect (*vector)(const voduzavavedur::INode&, bool);
+    };
+    const Case cases[] = {
+        {"sb-dispField", "Disp. mag. threshold ", "Displacement", 39.37007874015748,
+         [](const voduzavavedur::INode& n, bool f) { return n.getDisplacement(f); }},
+        {"sb-velocityField", "Vel. mag. threshold ", "Velocity", 3.280839895013123,
+         [](const voduzavavedur::INode& n, bool f) { return n.getVelocity(f); }},
+    };
+    for (const Case& c : cases) {
+        auto* item = addAs<plotitems::PlotItemSbNodeField>(QString::fromLatin1(c.keyword));
+        ASSERT_NE(item, nullptr);
+        // Nodes counted from the grid: all drawn with the initial threshold, none below zero.
+        std::vector<int> drawn;
+        double largest = 0.0;
+        int still = 0;  // nodes of a zero vector: an arrow of its shaft only
+        for (int i = 0; i < grid->getNodeCount(); ++i) {
+            const voduzavavedur::INode* n = grid->getNode(unsigned(i));
+            if (n == nullptr || n->isFlag31Set() || n->isExcavated()) continue;
+            drawn.push_back(i);
+            largest = std::max(largest, c.vector(*n, false).mag());
+            still += c.vector(*n, false).mag2() == 0.0 ? 1 : 0;
+        }
+        ASSERT_FALSE(drawn.empty());
+        plotitemtest::regenerate(*item);
+        // An arrow is three lines (its shaft alone when it has no length); one pick point and
+        // record per arrow.
+        EXPECT_EQ(plotitemtest::primitives(*item).lines, 3 * int(drawn.size()) - 2 * still) << c.keyword;
+        EXPECT_EQ(plotitemtest::primitives(*item).picks, int(drawn.size()));
+        EXPECT_NEAR(item->contour().dataMaximum(), largest, 1e-12 * (1.0 + largest));
+        const auto& first = item->records()[0];
+        EXPECT_EQ(first.node, quint64(drawn[0]) + 1);
+        const float m = std::sqrt(first.x * first.x + first.y * first.y + first.z * first.z);
+        EXPECT_EQ(plotitemtest::hover(*item, 0), QStringList() << QStringLiteral("Node ID %1 %2 %3")
+                                                                     .arg(drawn[0] + 1)
+                                                                     .arg(QString::fromLatin1(c.word))
+                                                                     .arg(double(m), 0, 'e', 3));
+        // Oil-field units: the same vectors in the display unit.
+        const DVect si = c.vector(*grid->getNode(unsigned(drawn[0])), false);
+        {
+            plotitemtest::UnitsSwitch units(true);
+            plotitemtest::regenerate(*item);
+            EXPECT_NEAR(item->records()[0].x, float(si.x() * c.fieldFactor), 1e-5 * std::abs(si.x() * c.fieldFactor) + 1e-30);
+        }
+        item->attribute(QString::fromLatin1(c.threshold))->setValue(-1.0);
+        plotitemtest::regenerate(*item);
+        EXPECT_EQ(plotitemtest::primitives(*item).lines, 0);
+        plotitemtest::roundTrip(*item);
+    }
+}
+
+TEST_F(SubLatticeTest, MicrocracksByJointType) {
+    // Broken springs and springs with partly broken flat-joint contacts, counted from the grid.
+    int broken = 0, partly = 0, either = 0;
+    forEachSpring([&](const voduzavavedur::ISpring& s, const DVect&) {
+        int b = 0;
+        if (const voduzavavedur::IFlatJoint* f = s.getFlatJoint())
+            for (int c = 0; c < f->getContactCount(); ++c) b += f->getContact(c)->getState() != 0 ? 1 : 0;
+        broken += s.isBroken() ? 1 : 0;
+        partly += b > 0 ? 1 : 0;
+        either += s.isBroken() || b > 0 ? 1 : 0;
+    });
+    // (The fixture's short run may break no sub-lattice spring: the counts then say nothing is drawn.)
+    auto* item = addAs<plotitems::PlotItemSbMicroCracks>(QStringLiteral("sb-microCracks"));
+    ASSERT_NE(item, nullptr);
+    const int expected[3] = {either, partly, broken};
+    for (int type = 0; type < 3; ++type) {
+        item->attribute(QStringLiteral("Joint Type"))->setValue(type);
+        plotitemtest::regenerate(*item);
+        // A disk of six triangles, one pick point and record each.
+        EXPECT_EQ(plotitemtest::primitives(*item).picks, expected[type]) << type;
+        EXPECT_EQ(plotitemtest::primitives(*item).triangles, 6 * expected[type]);
+        EXPECT_TRUE(plotitemtest::captionTexts(*item).contains(
+            QStringLiteral("Joint Type: ") + QStringList{QStringLiteral("all"), QStringLiteral("flat joints"),
+                                                         QStringLiteral("broken springs")}[type]));
+    }
+    if (!item->records().empty()) {
+        const auto& r = item->records()[0];
+        EXPECT_EQ(plotitemtest::hover(*item, 0).value(0), QStringLiteral("Spring id = %1 ").arg(r.springId + 1));
+    }
+    // The flat-joint labels: one of three contacts broken, all of them, none.
+    EXPECT_EQ(plotitems::PlotItemSbMicroCracks::flatJointLabel(1, 3), QStringLiteral("FJ 33.33 % broken"));
+    EXPECT_EQ(plotitems::PlotItemSbMicroCracks::flatJointLabel(3, 3), QStringLiteral("FJ 100.00 % broken"));
+    EXPECT_EQ(plotitems::PlotItemSbMicroCracks::flatJointLabel(0, 3), QString());
+    // Switching the empty label off leaves only the partly broken flat joints.
+    item->attribute(QStringLiteral("Joint Type"))->setValue(0);
+    item->colors().setBool(item->colors().find(QString()), false);
+    plotitemtest::regenerate(*item);
+    EXPECT_EQ(plotitemtest::primitives(*item).picks, partly);
+    plotitemtest::roundTrip(*item);
+}
+
+TEST_F(SubLatticeTest, NothingWithoutAModel) {
+    for (const char* name : {"subgrid", "sb-jointTrace", "brksprpress", "sb-dispField", "sb-velocityField", "sb-microCracks"}) {
+        didodave::PlotItem* item = add(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr);
+        plotitemtest::NoModelDescription none;
+        plotitemtest::regenerate(*item);
+        EXPECT_EQ(plotitemtest::primitives(*item), plotitemtest::Primitives{}) << name;
+        EXPECT_TRUE(plotitemtest::hover(*item, 0).isEmpty());
+    }
+}
+
+// The fixture's short run breaks no sub-lattice spring, so the microcracks have no picture.
+TEST_F(SubLatticeTest, Screenshots) {
+    for (const char* name : {"subgrid", "sb-jointTrace", "brksprpress", "sb-dispField", "sb-velocityField"}) {
+        PlotItemTest::TearDown();
+        PlotItemTest::SetUp();
+        didodave::PlotItem* item = add(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr);
+        plotitemtest::regenerate(*item);
+        plotitemtest::lookAtItems(*page);
+        EXPECT_TRUE(plotitemtest::shoot(*page, QStringLiteral("sublattice-%1").arg(QString::fromLatin1(name))));
+    }
+}
+
+} // namespace
