@@ -92,6 +92,13 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     setCentralWidget(summary_);
 
     modelData_ = &globalModelData();
+    // A group colour chosen in a plot item (a cluster's colour in the history charts) is kept
+    // in the model description's cluster colours and announced to the window's listeners.
+    connect(&plotitems::GroupColors::instance(), &plotitems::GroupColors::groupColorChanged, this,
+            [this](QColor colour, QString name) {
+                modelData_->clusterColors.insert(name, {colour.red(), colour.green(), colour.blue(), colour.alpha()});
+                emit clusterColorChanged(colour, name);
+            });
     zv_ = new Zv(this);
     modelManager_ = zv_->modelManager();
     modelInterface_ = new ModelInterface;

@@ -18,4 +18,5 @@ void registerPlotItems(didodave::PlotItemRegistry& registry) {
     registerClusterPlotItems(registry);
     registerFluidPlotItems(registry);
     registerCrackPlotItems(registry);
+    registerHistoryPlotItems(registry);
 }

@@ -22,3 +22,5 @@ void registerClusterPlotItems(didodave::PlotItemRegistry& registry);
 void registerFluidPlotItems(didodave::PlotItemRegistry& registry);
 // The crack, event and gap family: microcracks, joint traces, gaps and microseismic events.
 void registerCrackPlotItems(didodave::PlotItemRegistry& registry);
+// The history charts: model, cluster and stage histories against time.
+void registerHistoryPlotItems(didodave::PlotItemRegistry& registry);

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -94,6 +95,10 @@ public:
     bool showCaption() const { return showCaption_; }
     void setShowCaption(bool on);
     virtual void renderCaption(QPainter& painter, LegendBase& legend);
+    // Flat drawing over the page's picture (charts), inside area: the page's view port in
+    // painter coordinates (y downwards).  Called on every paint after the three-dimensional
+    // drawing, before the titles and the legend; nothing by default.
+    virtual void renderOverlay(QPainter& painter, const QRect& area) {}
 
     // Rebuilds the display item when a regeneration was requested.
     void regenerateIfNeeded();

@@ -300,6 +300,9 @@ void PlotPage::renderDevice(QPainter& painter, const QSize& size) {
     // The layout of the picture being painted (a screen, an image or a print of another size).
     viewPort(size);
     const PlotPageProperties& p = properties_;
+    const QRect port = layout_.port.toPainter(size.height());
+    for (PlotItem* item : plotItems())
+        if (item != nullptr && item->getActive()) item->renderOverlay(painter, port);
     if (p.jobTitleLine().look.on || p.viewTitleLine().look.on) renderTitles(painter);
     renderLegend(painter);
     if (legendDragging_) legend()->interactiveRender(painter, size);

@@ -1,0 +1,285 @@
+#include "plotitemshistbase.h"
+
+#include "common/modelread.h"
+
+#include "driver/global.h"
+#include "ostrel005_64/exception.h"
+#include "driver/histcontainer.h"
+#include "kernel/kernel.h"
+#include "modeldata/modeldata.h"
+
+#include "plendor005_64/attributewidget.h"
+#include "plendor005_64/legendbase.h"
+#include "plendor005_64/saveblock.h"
+#include "plendor005_64/streamcheck.h"
+
+#include <QComboBox>
+#include <QPainter>
+#include <QToolButton>
+
+#include <vector>
+
+namespace plotitems {
+
+namespace {
+
+const QString kAll = QStringLiteral("all");
+
+// Stage history codes: their series are named by number and stage name.
+bool isStageHistoryCode(int code) {
+    switch (code) {
+    case 32: case 33: case 36: case 44: case 48: case 49: case 50: case 51: return true;
+    default: return false;
+    }
+}
+
+// The running model's history records, or null.
+const voduzavavedur::IHistoryContainer* historyRecords(const voduzavavedur::IGlobal* global) {
+    const auto* model = dynamic_cast<const voduzavavedur::Global*>(global);
+    return model != nullptr ? &model->getHistoryContainer() : nullptr;
+}
+
+} // namespace
+
+PlotItemsHistBase::PlotItemsHistBase(QObject* parent) : PlotItem(parent) {
+    chart_.setXLabel(QStringLiteral("Time (s)"));
+    followKernel(this);
+    connect(&GroupColors::instance(), &GroupColors::groupColorChanged, this,
+            &PlotItemsHistBase::regenerateClusterColors);
+}
+
+PlotItemsHistBase::~PlotItemsHistBase() = default;
+
+void PlotItemsHistBase::initialize() {
+    model_ = modelData();
+    if (model_ == nullptr) return;
+    oilFieldUnits_ = model_->useFieldUnits;
+    chart_.setXLabel(oilFieldUnits_ ? QStringLiteral("Time (min)") : QStringLiteral("Time (sec)"));
+    regenerateStageList();
+}
+
+void PlotItemsHistBase::regenerateStageList() {
+    if (!usesStages()) return;
+    stageTimes_.clear();
+    stageTimes_.insert(kAll, 0.0);
+    const voduzavavedur::ModelData* model = modelData();
+    if (model == nullptr) return;
+    // Every injection-rate row that names a stage gives its start time (as the description
+    // holds it, so minutes in oil-field units like the time axis); a later row wins.
+    for (const voduzavavedur::ZvBorehole& borehole : model->boreholes)
+        for (const voduzavavedur::InjectionRate& row : borehole.injectionRates)
+            if (!row.stageName.isEmpty()) stageTimes_.insert(row.stageName, row.startTime);
+}
+
+void PlotItemsHistBase::addHistory(quintptr id) {
+    if (model_ == nullptr) model_ = modelData();
+    if (model_ == nullptr || model_->histories.empty() || id < 1 || id > model_->histories.size()) return;
+    const voduzavavedur::History& history = model_->histories[id - 1];
+    if (usesStages()) {
+        const QString name = model_->clusterDisplayName(history.clusterIndex, 0);
+        const int index = chart_.addSeries(name, id);
+        const auto stored = model_->clusterColors.constFind(name);
+        if (stored != model_->clusterColors.constEnd()) {
+            chart_.setColor(index, QColor(stored->red, stored->green, stored->blue, stored->alpha));
+        } else {
+            // The cluster's first series gives the cluster its colour everywhere.
+            GroupColors::instance().setGroupColor(chart_.series(index).color, name);
+        }
+    } else {
+        const QString what = isStageHistoryCode(int(history.type)) ? history.stageName : history.name;
+        chart_.addSeries(QStringLiteral("%1 %2").arg(id).arg(what), id);
+    }
+    rebuildSeriesRows();
+    emit changed();
+    requestRegeneration();
+}
+
+void PlotItemsHistBase::removeSeries(int index) {
+    if (index < 0 || index >= chart_.size()) return;
+    chart_.removeSeries(index);
+    rebuildSeriesRows();
+    emit changed();
+    requestRegeneration();
+}
+
+void PlotItemsHistBase::setStage(int index) {
+    const QString text = stageBox_.isNull() ? QString() : stageBox_->itemText(index);
+    if (text == stage_) return;
+    stage_ = text;
+    emit changed();
+    requestRegeneration();
+}
+
+void PlotItemsHistBase::regenerateClusterColors(const QColor& colour, const QString& name) {
+    bool recoloured = false;
+    // Every series of that name follows (two histories of one cluster are one cluster).
+    for (int i = 0; i < chart_.size(); ++i)
+        if (chart_.series(i).name == name && chart_.series(i).color != colour) {
+            chart_.setColor(i, colour);
+            recoloured = true;
+        }
+    if (!recoloured) return;
+    rebuildSeriesRows();
+    emit changed();
+    emit regenerateRequired();
+}
+
+void PlotItemsHistBase::onSeriesColorChanged(const QColor& colour, const QString& name) {
+    GroupColors::instance().setGroupColor(colour, name);
+}
+
+void PlotItemsHistBase::build(didodave::DisplayItem&) {
+    initialize();
+    try {
+        generate();
+    } catch (const std::exception& e) {
+        // A page never sees a half-built chart: it shows why there is none.
+        chart_.clear();
+        chart_.setNotice(QString::fromUtf8(e.what()));
+    }
+}
+
+void PlotItemsHistBase::generate() {
+    if (model_ == nullptr || model_->histories.empty()) return;
+    const voduzavavedur::Kernel* k = kernel();
+    const voduzavavedur::IGlobal* global = k != nullptr ? k->getGlobal() : nullptr;
+    if (global == nullptr) {
+        chart_.clear();
+        return;
+    }
+    if (!global->allowGuiAcess()) return;
+    const voduzavavedur::IHistoryContainer* store = historyRecords(global);
+    if (store == nullptr) return;
+    chart_.clear();
+    const qint32 n = store->getRecordSize();
+    if (n <= 0) return;
+    std::vector<double> buffer(std::size_t(n), 0.0);
+    const int s = chart_.size();
+    if (s == 0) return;
+    double offset = 0.0;
+    if (usesStages() && stage_ != kAll) offset = stageTimes_.value(stage_, 0.0);
+    std::vector<QVector<HistoryChart::Point>> lists(static_cast<std::size_t>(s));
+    for (auto& list : lists) list.reserve(store->getRecordCount());
+    beginSeries(unsigned(s));
+    for (qint32 r = 0; r < store->getRecordCount(); ++r) {
+        // The solver is rebuilding its data: the chart stays empty until the next build.
+        if (!global->allowGuiAcess()) return;
+        store->getRecord(r, buffer.data(), n);
+        double t = buffer[0];
+        if (oilFieldUnits_) t /= 60.0;
+        if (t < offset) continue;
+        const double x = t - offset;
+        for (int j = 0; j < s; ++j) {
+            const quint64 id = chart_.getSeriesID(j);
+            if (id >= quint64(n)) throw kavoro::Exception(QStringLiteral("Invalid history data"));
+            HistoryChart::Point point{x, toOilField(&buffer[std::size_t(id)])};
+            beforePoint(unsigned(j), &point);
+            transformPoint(unsigned(j), &point);
+            lists[std::size_t(j)].append(point);
+        }
+        setPreviousSample(buffer.data());
+    }
+    for (int j = 0; j < s; ++j) chart_.setPoints(j, std::move(lists[std::size_t(j)]));
+}
+
+void PlotItemsHistBase::renderOverlay(QPainter& painter, const QRect& area) {
+    regenerateIfNeeded();
+    chart_.paint(painter, area);
+}
+
+void PlotItemsHistBase::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
+    PlotItem::renderCaption(painter, legend);
+    legend.setAttText(legend.getCaptionAttText());
+    for (int i = 0; i < chart_.size(); ++i) legend.addColor(painter, chart_.series(i).color, chart_.series(i).name, 2);
+    if (usesStages()) legend.add(painter, QStringLiteral("Current Stage: ") + stage_, 2, true);
+}
+
+void PlotItemsHistBase::addControls(QWidget* content) {
+    regenerateStageList();
+    auto* stages = new didodave::AttributeWidget(QStringLiteral("Stages"), content);
+    stages->setObjectName(QStringLiteral("Stages"));
+    const QStringList keys = stageTimes_.keys();
+    QComboBox* box = stages->addListTool(keys, 0);
+    box->setObjectName(QStringLiteral("stageBox"));
+    box->setCurrentIndex(keys.indexOf(stage_));
+    stages->addStretchTool(1);
+    stageBox_ = box;
+    connect(box, &QComboBox::currentIndexChanged, this, qOverload<int>(&PlotItemsHistBase::setStage));
+    connect(this, &PlotItemsHistBase::stageChanged, box, &QComboBox::setCurrentIndex);
+
+    auto* histories = new LatticeAttributeWidgetHistory(content, historyListType());
+    histories->setOpen(true);
+    connect(histories, &LatticeAttributeWidgetHistory::selected, this, &PlotItemsHistBase::addHistory);
+
+    seriesRows_ = new didodave::AttributeWidget(QStringLiteral("Series"), content);
+    seriesRows_->setObjectName(QStringLiteral("Series"));
+    seriesRows_->setOpen(true);
+    rebuildSeriesRows();
+    PlotItem::addControls(content);
+}
+
+void PlotItemsHistBase::rebuildSeriesRows() {
+    if (seriesRows_.isNull()) return;
+    while (seriesRows_->getNumberOfContentItems() > 0) delete seriesRows_->getContentItem(0);
+    for (int i = 0; i < chart_.size(); ++i) {
+        const HistoryChart::Series& s = chart_.series(i);
+        auto* row = new didodave::AttributeWidget(s.name);
+        row->setObjectName(QStringLiteral("series%1").arg(i));
+        didodave::ColorButton* colour = row->addColorTool(s.color);
+        QToolButton* remove = row->addButtonTool(QIcon());
+        remove->setText(QStringLiteral("-"));
+        remove->setToolTip(QStringLiteral("Remove the series from the chart"));
+        row->addStretchTool(1);
+        seriesRows_->addContentWidget(row);
+        // The row rebuilds (and is deleted) on these, so the slots run after the click's handler.
+        connect(colour, &didodave::ColorButton::colorChanged, this,
+                [this, i](const QColor& c) {
+                    if (i >= chart_.size()) return;
+                    chart_.setColor(i, c);
+                    onSeriesColorChanged(c, chart_.series(i).name);
+                    emit regenerateRequired();
+                },
+                Qt::QueuedConnection);
+        connect(remove, &QToolButton::clicked, this, [this, i] { removeSeries(i); }, Qt::QueuedConnection);
+    }
+}
+
+void PlotItemsHistBase::saveContents(QDataStream& stream) const {
+    {
+        didodave::SaveBlock block(stream, QStringLiteral("PlotItemsHistBase"), 4);
+        chart_.save(stream);
+        stream << stage_ << qint32(stageTimes_.size());
+        for (auto it = stageTimes_.cbegin(); it != stageTimes_.cend(); ++it) stream << it.key() << it.value();
+    }
+    didodave::SaveBlock own(stream, blockName(), 0);
+}
+
+void PlotItemsHistBase::restoreContents(QDataStream& stream) {
+    const QString what = QStringLiteral("PlotItemsHistBase");
+    HistoryChart chart = chart_;
+    QString stage = stage_;
+    QMap<QString, double> times = stageTimes_;
+    {
+        didodave::RestoreBlock block(stream, what, 4);
+        chart.restore(stream);
+        if (block.version() > 3) {
+            stage = didodave::readCheckedString(stream, what);
+            // Each entry takes at least its name's byte count and its time.
+            const qint32 count = didodave::readCheckedCount(stream, 12, what);
+            for (qint32 i = 0; i < count; ++i) {
+                const QString name = didodave::readCheckedString(stream, what);
+                double time = 0.0;
+                stream >> time;
+                didodave::checkStream(stream, what);
+                times.insert(name, time);
+            }
+        }
+    }
+    { didodave::RestoreBlock own(stream, blockName(), 0); }
+    chart_ = std::move(chart);
+    stage_ = stage;
+    stageTimes_ = times;
+    rebuildSeriesRows();
+}
+
+} // namespace plotitems

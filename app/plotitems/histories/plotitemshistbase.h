@@ -1,0 +1,124 @@
+#pragma once
+// The base of every history chart: a two-dimensional chart of recorded histories of the
+// running model against simulation time, painted over its plot page.  Each series stands for
+// one history definition of the model description (its id is the definition's 1-based place in
+// the description's history list, which is also the column of its value in every recorded
+// row).  The base reads the records, converts the time axis (minutes in oil-field units),
+// offsets time by a chosen stage's start, names and colours the series, and builds the
+// controls ("Stages", "Histories", "Series"); a derived chart only says which histories it
+// offers, how its values convert to oil-field units, its labels and its names.
+
+#include "historychart.h"
+#include "latticeattributewidgethistory.h"
+
+#include "plendor005_64/plotitem.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QString>
+
+class QComboBox;
+
+namespace didodave {
+class AttributeWidget;
+}
+
+namespace voduzavavedur {
+class ModelData;
+}
+
+namespace plotitems {
+
+class PlotItemsHistBase : public didodave::PlotItem {
+    Q_OBJECT
+public:
+    explicit PlotItemsHistBase(QObject* parent);
+    ~PlotItemsHistBase() override;
+
+    QString displayName() const override { return QStringLiteral("History"); }
+    QString keyword() const override { return QStringLiteral("history"); }
+    // The base is never listed in a menu.
+    QStringList treeNames() const override { return {}; }
+
+    // The item's title, then a colour swatch and the name of every series, then (for charts of
+    // clusters) the selected stage.
+    void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
+    // Paints the chart over the page's view port.
+    void renderOverlay(QPainter& painter, const QRect& area) override;
+    // The "Stages" list, the "Histories" list, a "Series" row per series (colour, removal).
+    void addControls(QWidget* content) override;
+
+    const HistoryChart& chart() const { return chart_; }
+    const QString& stage() const { return stage_; }
+    const QMap<QString, double>& stageTimes() const { return stageTimes_; }
+    bool oilFieldUnits() const { return oilFieldUnits_; }
+    // Record time (s, before unit conversion and stage offset) of the last record charted.
+    double previousSampleTime() const { return previousSampleTime_; }
+
+    // ---- what a chart says of itself ----
+    // True for the history type codes the chart plots.
+    virtual bool acceptsHistoryType(int code) const = 0;
+    // The list type of the "Histories" list.
+    virtual HistoryType historyListType() const = 0;
+    // The display value of a recorded SI value (converted while oilFieldUnits is set).
+    virtual double toOilField(const double* value) const = 0;
+    // True for charts whose series stand for clusters: stage offset, "Current Stage: " line,
+    // cluster names and shared cluster colours.
+    virtual bool usesStages() const { return false; }
+
+public slots:
+    // Adds the history of that number (1-based place in the description's list) as a series;
+    // numbers outside the list are ignored.
+    void addHistory(quintptr id);
+    // Takes the series at index off the chart.
+    void removeSeries(int index);
+    void setStage(const QString& s) { stage_ = s; }
+    // Selects entry index of the "Stages" list and regenerates when the stage changed.
+    void setStage(int index);
+    // Rebuilds the stage map ("all" and every stage's start time) for charts of clusters.
+    void regenerateStageList();
+    // Recolours the series of that name.
+    void regenerateClusterColors(const QColor& colour, const QString& name);
+    // Announces a series' new colour program-wide (every chart showing that name follows).
+    void onSeriesColorChanged(const QColor& colour, const QString& name);
+
+signals:
+    void stageChanged(int index);
+
+protected:
+    // Captures the model description and its units switch, labels the time axis and refills
+    // the stage map; derived charts then set their y-axis label.  Runs before every build.
+    virtual void initialize();
+    // Called once per build before the first point with the number of series.
+    virtual void beginSeries(unsigned count) {}
+    // Called for every point before transformPoint.
+    virtual void beforePoint(unsigned series, HistoryChart::Point* point) {}
+    // May change a point before it is charted.
+    virtual void transformPoint(unsigned series, HistoryChart::Point* point) {}
+    virtual void setPreviousSample(const double* record) { previousSampleTime_ = record[0]; }
+    // The name of the derived chart's own block (its class name).
+    virtual QString blockName() const = 0;
+
+    void build(didodave::DisplayItem& display) override;
+    bool addsToExtent() const override { return false; }
+    void saveContents(QDataStream& stream) const override;
+    void restoreContents(QDataStream& stream) override;
+
+    HistoryChart& chartData() { return chart_; }
+    const voduzavavedur::ModelData* model() const { return model_; }
+
+private:
+    void generate();
+    void rebuildSeriesRows();
+
+    HistoryChart chart_;
+    const voduzavavedur::ModelData* model_ = nullptr;  // the kernel's description, not owned
+    double previousSampleTime_ = 0.0;
+    bool oilFieldUnits_ = false;
+    QString stage_ = QStringLiteral("all");
+    QMap<QString, double> stageTimes_;
+    QPointer<QComboBox> stageBox_;                    // the "Stages" list, owned by the control panel
+    QPointer<didodave::AttributeWidget> seriesRows_;  // the "Series" row, owned by the control panel
+};
+
+} // namespace plotitems
