@@ -258,6 +258,11 @@ bool PlotItemRegistry::add(PlotItem* prototype) {
 const PlotItem* PlotItemRegistry::find(const QString& typeName) const { return prototypes_.value(typeName, nullptr); }
 
 const PlotItem* PlotItemRegistry::findByKeyword(const QString& keyword) const {
+    // Keywords that differ only in case name different items ("flowRate", "FlowRate"): the
+    // exact spelling wins, and a keyword typed in another case finds the first in type order.
+    if (keyword.isEmpty()) return nullptr;
+    for (const PlotItem* p : prototypes_)
+        if (p->keyword() == keyword) return p;
     for (const PlotItem* p : prototypes_)
         if (p->keyword().compare(keyword, Qt::CaseInsensitive) == 0) return p;
     return nullptr;

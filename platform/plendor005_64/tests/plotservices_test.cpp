@@ -513,4 +513,27 @@ TEST(Registry, FindsAPrototypeByItsKeywordInAnyCase) {
     EXPECT_EQ(registry.findByKeyword(QStringLiteral("TestPointsItem")), nullptr);
 }
 
+// A second kind whose keyword differs from the first only in case, and whose type name sorts first.
+class ShoutingPointsItem : public PointsItem {
+public:
+    QString typeName() const override { return QStringLiteral("AShoutingPointsItem"); }
+    QString keyword() const override { return QStringLiteral("TEST-POINTS"); }
+    PlotItem* clone(QObject* parent) const override {
+        auto* item = new ShoutingPointsItem;
+        item->setParent(parent);
+        return item;
+    }
+};
+
+TEST(Registry, TheExactSpellingOfAKeywordWinsOverAnotherCase) {
+    PlotItemRegistry registry;
+    ASSERT_TRUE(registry.add(new PointsItem));
+    ASSERT_TRUE(registry.add(new ShoutingPointsItem));
+    EXPECT_EQ(registry.findByKeyword(QStringLiteral("test-points")), registry.find(QStringLiteral("TestPointsItem")));
+    EXPECT_EQ(registry.findByKeyword(QStringLiteral("TEST-POINTS")), registry.find(QStringLiteral("AShoutingPointsItem")));
+    // Neither spelling: the first in type-name order.
+    EXPECT_EQ(registry.findByKeyword(QStringLiteral("Test-Points")), registry.find(QStringLiteral("AShoutingPointsItem")));
+    EXPECT_EQ(registry.findByKeyword(QString()), nullptr);
+}
+
 } // namespace
