@@ -2,7 +2,7 @@
 // The charts of per-cluster histories: every series is one perforation cluster, named and
 // coloured as the cluster is everywhere, and the time axis may start at a stage's start.
 
-#include "spechistorychart.h"
+#include "tablehistorychart.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
 #pragma once
 // The charts of model-wide histories: fluid network and wellbore flow, matrix and fluid, the
 // solver's timing, lattice mechanics and cracking.  Every class is one row of the chart table
-// (spechistorychart.h); the acceleration chart differentiates the velocity histories and the
+// (tablehistorychart.h); the acceleration chart differentiates the velocity histories and the
 // stimulated-area chart comes in three kinds.
 
-#include "spechistorychart.h"
+#include "tablehistorychart.h"
 
 #include <vector>
 
@@ -148,7 +148,7 @@ public:
 
 // The stimulated area in tension (type 1), in shear (2) or in both (3); the type chooses the
 // history it plots, its names and its labels, and is fixed from construction on.
-class PlotItemsStimulatedAreaHistory final : public SpecHistoryChart {
+class PlotItemsStimulatedAreaHistory final : public TableHistoryChart {
     Q_OBJECT
 public:
     explicit PlotItemsStimulatedAreaHistory(QObject* parent = nullptr, unsigned type = 1);

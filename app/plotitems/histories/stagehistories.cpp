@@ -4,21 +4,21 @@ namespace plotitems {
 
 namespace {
 
-const HistoryChartSpec kPlotItemStageFEVolChangeHistory{"PlotItemStageFEVolChangeHistory", "History/Stage Volume Change", "StgVolChangeHist", "Stage Volume Change History", "Stage Volume Change History",
+const HistoryChartRow kPlotItemStageFEVolChangeHistory{"PlotItemStageFEVolChangeHistory", "History/Stage Volume Change", "StgVolChangeHist", "Stage Volume Change History", "Stage Volume Change History",
     {44, 0, 0}, 33, OilFieldConversion::Factor, 35.31466672148859, "Stage Volume Change History (ft3)", "Stage Volume Change History (m3)", false};
-const HistoryChartSpec kPlotItemStageRelUnbalVolHistory{"PlotItemStageRelUnbalVolHistory", "History/Stage Relative Unbalanced Volume", "Stage Relative Unbalanced Volume History", "Stage Relative Unbalanced Volume History", "Stage Relative Unbalanced Volume History",
+const HistoryChartRow kPlotItemStageRelUnbalVolHistory{"PlotItemStageRelUnbalVolHistory", "History/Stage Relative Unbalanced Volume", "Stage Relative Unbalanced Volume History", "Stage Relative Unbalanced Volume History", "Stage Relative Unbalanced Volume History",
     {33, 0, 0}, 22, OilFieldConversion::None, 0.0, "Stage Relative Unbalanced Volume History", "Stage Relative Unbalanced Volume History", false};
-const HistoryChartSpec kPlotItemStageTotalCarterLeakoffHist{"PlotItemStageTotalCarterLeakoffHist", "History/Stage Total Carter Leak-off", "", "Stage Total Carter Leak-off History", "Stage Total Carter Leak-off History",
+const HistoryChartRow kPlotItemStageTotalCarterLeakoffHist{"PlotItemStageTotalCarterLeakoffHist", "History/Stage Total Carter Leak-off", "", "Stage Total Carter Leak-off History", "Stage Total Carter Leak-off History",
     {36, 0, 0}, 25, OilFieldConversion::Factor, 35.31466672148859, "Stage Total Carter Leak-off History (ft3)", "Stage Total Carter Leak-off History (m3)", false};
-const HistoryChartSpec kPlotItemStageUnbalVolHistory{"PlotItemStageUnbalVolHistory", "History/Stage Unbalanced Volume", "Stage Unbalanced Volume History", "Stage Unbalanced Volume History", "Stage Unbalanced Volume History",
+const HistoryChartRow kPlotItemStageUnbalVolHistory{"PlotItemStageUnbalVolHistory", "History/Stage Unbalanced Volume", "Stage Unbalanced Volume History", "Stage Unbalanced Volume History", "Stage Unbalanced Volume History",
     {32, 0, 0}, 21, OilFieldConversion::Factor, 35.31466672148859, "Stage Unbalanced Volume History (ft3)", "Stage Unbalanced Volume History (m3)", false};
-const HistoryChartSpec kPlotItemStageInjectedVolumeHist{"PlotItemStageInjectedVolumeHist", "History/Stage Injected Volume", "StgInjVolHist", "Stage Injected Volume History", "Stage Injected Volume History",
+const HistoryChartRow kPlotItemStageInjectedVolumeHist{"PlotItemStageInjectedVolumeHist", "History/Stage Injected Volume", "StgInjVolHist", "Stage Injected Volume History", "Stage Injected Volume History",
     {48, 0, 0}, 37, OilFieldConversion::Factor, 35.31466672148859, "Stage Injected Volume History (ft3)", "Stage Injected Volume History (m3)", false};
-const HistoryChartSpec kPlotItemStageInjectedProppantHist{"PlotItemStageInjectedProppantHist", "History/Stage Injected Proppant", "Stage Injected Proppant History", "Stage Injected Proppant History", "Stage Injected Proppant History",
+const HistoryChartRow kPlotItemStageInjectedProppantHist{"PlotItemStageInjectedProppantHist", "History/Stage Injected Proppant", "Stage Injected Proppant History", "Stage Injected Proppant History", "Stage Injected Proppant History",
     {49, 0, 0}, 38, OilFieldConversion::Factor, 2.20462262, "Stage Injected Proppant History (lb)", "Stage Injected Proppant History (kg)", false};
-const HistoryChartSpec kPlotItemStagePlacedProppantHist{"PlotItemStagePlacedProppantHist", "History/Stage Placed Proppant", "", "Stage Placed Proppant History", "Stage Placed Proppant History",
+const HistoryChartRow kPlotItemStagePlacedProppantHist{"PlotItemStagePlacedProppantHist", "History/Stage Placed Proppant", "", "Stage Placed Proppant History", "Stage Placed Proppant History",
     {50, 0, 0}, 39, OilFieldConversion::Factor, 2.20462262, "Stage Placed Proppant History (lb)", "Stage Placed Proppant History (kg)", false};
-const HistoryChartSpec kPlotItemStageVolumeHist{"PlotItemStageVolumeHist", "History/Stage Volume", "Stage Volume History", "Stage Volume History", "Stage Volume History",
+const HistoryChartRow kPlotItemStageVolumeHist{"PlotItemStageVolumeHist", "History/Stage Volume", "Stage Volume History", "Stage Volume History", "Stage Volume History",
     {51, 0, 0}, 40, OilFieldConversion::Factor, 35.31466672148859, "Stage Volume History (ft3)", "Stage Volume History (m3)", false};
 
 } // namespace

@@ -2,7 +2,7 @@
 // The charts of per-stage histories: every series is one stage, named by its history number
 // and stage name, plotted against the simulation time.
 
-#include "spechistorychart.h"
+#include "tablehistorychart.h"
 
 #include <vector>
 

@@ -12,7 +12,7 @@ namespace plotitems {
 // How a chart converts a recorded SI value while the oil-field switch is set.
 enum class OilFieldConversion { None, Factor, CelsiusToFahrenheit, SecondsToMinutes };
 
-struct HistoryChartSpec {
+struct HistoryChartRow {
     const char* className;     // the type name and the name of the chart's own saved block
     const char* menuPath;      // the menu entry, parts separated by "/"
     const char* keyword;
@@ -27,35 +27,35 @@ struct HistoryChartSpec {
     bool usesStages;           // series stand for clusters
 };
 
-class SpecHistoryChart : public PlotItemsHistBase {
+class TableHistoryChart : public PlotItemsHistBase {
     Q_OBJECT
 public:
-    SpecHistoryChart(const HistoryChartSpec& spec, QObject* parent);
-    ~SpecHistoryChart() override;
+    TableHistoryChart(const HistoryChartRow& row, QObject* parent);
+    ~TableHistoryChart() override;
 
-    QString typeName() const override { return QString::fromLatin1(spec_->className); }
-    QString displayName() const override { return QString::fromLatin1(spec_->displayName); }
-    QString keyword() const override { return QString::fromLatin1(spec_->keyword); }
-    QStringList treeNames() const override { return {QString::fromLatin1(spec_->menuPath)}; }
+    QString typeName() const override { return QString::fromLatin1(row_->className); }
+    QString displayName() const override { return QString::fromLatin1(row_->displayName); }
+    QString keyword() const override { return QString::fromLatin1(row_->keyword); }
+    QStringList treeNames() const override { return {QString::fromLatin1(row_->menuPath)}; }
 
     bool acceptsHistoryType(int code) const override;
-    HistoryType historyListType() const override { return spec_->listType; }
+    HistoryType historyListType() const override { return row_->listType; }
     double toOilField(const double* value) const override;
-    bool usesStages() const override { return spec_->usesStages; }
+    bool usesStages() const override { return row_->usesStages; }
 
 protected:
     void initialize() override;
-    QString blockName() const override { return QString::fromLatin1(spec_->className); }
+    QString blockName() const override { return QString::fromLatin1(row_->className); }
 
 private:
-    const HistoryChartSpec* spec_;  // a static table row
+    const HistoryChartRow* row_;  // a static table row
 };
 
 // A chart class T over one row: clone makes a new T with default settings.
 template <class T>
-class HistoryChartOf : public SpecHistoryChart {
+class HistoryChartOf : public TableHistoryChart {
 public:
-    using SpecHistoryChart::SpecHistoryChart;
+    using TableHistoryChart::TableHistoryChart;
     didodave::PlotItem* clone(QObject* parent) const override { return new T(parent); }
 };
 
