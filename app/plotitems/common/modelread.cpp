@@ -1,5 +1,6 @@
 #include "modelread.h"
 
+#include "driver/global.h"
 #include "driver/iglobal.h"
 #include "facade/modelaccess.h"
 #include "kernel/kernel.h"
@@ -13,6 +14,21 @@ KernelModelReadGuard::KernelModelReadGuard() { global_ = this; }
 bool KernelModelReadGuard::tryAcquire(int timeoutMs) { return voduzavavedur::ModelAccess::tryBeginRead(timeoutMs); }
 
 void KernelModelReadGuard::release() { voduzavavedur::ModelAccess::endRead(); }
+
+const voduzavavedur::IFJointContainer* fluidNetwork(const voduzavavedur::IGlobal* global) {
+    const auto* model = dynamic_cast<const voduzavavedur::Global*>(global);
+    return model != nullptr ? model->getFJointContainer() : nullptr;
+}
+
+const voduzavavedur::IGrid* exportGrid(const voduzavavedur::IGlobal* global) {
+    const auto* model = dynamic_cast<const voduzavavedur::Global*>(global);
+    return model != nullptr ? model->getExportGrid() : nullptr;
+}
+
+const voduzavavedur::IHistoryContainer* historyRecords(const voduzavavedur::IGlobal* global) {
+    const auto* model = dynamic_cast<const voduzavavedur::Global*>(global);
+    return model != nullptr ? &model->getHistoryContainer() : nullptr;
+}
 
 voduzavavedur::Kernel* kernel() { return voduzavavedur::Kernel::instancePtr(); }
 

@@ -16,7 +16,10 @@ class PlotItem;
 }
 
 namespace voduzavavedur {
+class IFJointContainer;
 class IGlobal;
+class IGrid;
+class IHistoryContainer;
 class ModelData;
 class Kernel;
 }
@@ -55,6 +58,14 @@ public:
     bool tryAcquire(int timeoutMs) override;
     void release() override;
 };
+
+// Parts of the running model that IGlobal does not offer; null without a model or the part.
+// The fracture fluid network.
+const voduzavavedur::IFJointContainer* fluidNetwork(const voduzavavedur::IGlobal* global);
+// The regular grid of zones over which the model averages its results.
+const voduzavavedur::IGrid* exportGrid(const voduzavavedur::IGlobal* global);
+// The history records.
+const voduzavavedur::IHistoryContainer* historyRecords(const voduzavavedur::IGlobal* global);
 
 // The kernel singleton, or null.
 voduzavavedur::Kernel* kernel();

@@ -11,11 +11,6 @@
 
 namespace plotitems::cracks {
 
-const voduzavavedur::IGrid* exportGrid(const voduzavavedur::IGlobal* global) {
-    const auto* model = dynamic_cast<const voduzavavedur::Global*>(global);
-    return model != nullptr ? model->getExportGrid() : nullptr;
-}
-
 double boxVolume(const kavoro::Cube<double>& box) {
     const kavoro::DVect s = box.size();
     return s.x() * s.y() * s.z();

@@ -2,6 +2,8 @@
 // What the crack, event and gap items share: the running model's export grid, the volume of a
 // zone box, the midpoint of a spring and the automatic size of event spheres.
 
+#include "common/modelread.h"
+
 #include "ostrel005_64/cube.h"
 #include "ostrel005_64/vect.h"
 
@@ -17,9 +19,6 @@ class IZone;
 
 namespace plotitems::cracks {
 
-// The regular grid of zones over which the running model averages its results, or null when
-// the model keeps none.
-const voduzavavedur::IGrid* exportGrid(const voduzavavedur::IGlobal* global);
 // The volume of a box (m3 for a box in metres); a NaN edge gives NaN.
 double boxVolume(const kavoro::Cube<double>& box);
 // The volume of a zone of the export grid: m3, or ft3 with imperial.

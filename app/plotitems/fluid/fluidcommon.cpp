@@ -14,16 +14,6 @@ namespace plotitems {
 
 using voduzavavedur::Global;
 
-const voduzavavedur::IFJointContainer* fluidNetwork(const voduzavavedur::IGlobal* global) {
-    const auto* model = dynamic_cast<const Global*>(global);
-    return model != nullptr ? model->getFJointContainer() : nullptr;
-}
-
-const voduzavavedur::IGrid* exportGrid(const voduzavavedur::IGlobal* global) {
-    const auto* model = dynamic_cast<const Global*>(global);
-    return model != nullptr ? model->getExportGrid() : nullptr;
-}
-
 double proppantDensity(const voduzavavedur::IGlobal* global, bool imperial) {
     const auto* model = dynamic_cast<const Global*>(global);
     return model != nullptr ? model->getProppantDensity(imperial) : 0.0;

@@ -25,10 +25,6 @@ class ISpring;
 
 namespace plotitems {
 
-// The fracture fluid network of the running model, or null without one.
-const voduzavavedur::IFJointContainer* fluidNetwork(const voduzavavedur::IGlobal* global);
-// The model's export grid of zones, or null.
-const voduzavavedur::IGrid* exportGrid(const voduzavavedur::IGlobal* global);
 // The proppant particle density: kg/m3, or lb/ft3 with imperial; 0 without a model.
 double proppantDensity(const voduzavavedur::IGlobal* global, bool imperial);
 // True for a crack whose fluid joint is active.

@@ -33,12 +33,6 @@ bool isStageHistoryCode(int code) {
     }
 }
 
-// The running model's history records, or null.
-const voduzavavedur::IHistoryContainer* historyRecords(const voduzavavedur::IGlobal* global) {
-    const auto* model = dynamic_cast<const voduzavavedur::Global*>(global);
-    return model != nullptr ? &model->getHistoryContainer() : nullptr;
-}
-
 } // namespace
 
 PlotItemsHistBase::PlotItemsHistBase(QObject* parent) : PlotItem(parent) {

@@ -43,6 +43,7 @@
 
 using namespace plotitemtest;
 using namespace plotitems::cracks;
+using plotitems::exportGrid;
 using kavoro::DVect;
 using voduzavavedur::ILattice;
 using voduzavavedur::ISpring;
