@@ -7,13 +7,17 @@
 #include "ui_zvgui.h"
 
 #include "modeldata/modeldata.h"
+#include "modeldata/seams.h"
 
 #include <QDoubleValidator>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollArea>
+#include <QStyle>
 #include <QStandardItemModel>
 #include <QSignalBlocker>
 
+#include <array>
 #include <limits>
 #include <utility>
 
@@ -43,6 +47,21 @@ void selectExact(QComboBox* box, const QString& text) {
     box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
+// The seven limits of the 64-bit integer accumulation, in the model's order.
+std::array<QLineEdit*, kavoro::Accumulator::Config::LimitCount> accumulatorEdits(Ui::ZvGuiClass& ui) {
+    return {ui.accumAvePipeLenEdt, ui.accumUnbalFlowRateEdt, ui.accumMaxFlowRateEdt, ui.accumFlowRateEdt,
+            ui.accumPropConcIncEdt, ui.accumNodalForcesEdt, ui.accumMomentEdt};
+}
+
+// Whether the text is a number inside the edit's validator range.
+bool accepted(const QLineEdit* edit) {
+    QString text = edit->text();
+    int position = 0;
+    return edit->validator() == nullptr || edit->validator()->validate(text, position) == QValidator::Acceptable;
+}
+
+QString general(double value) { return QString::number(value, 'g', 6); }
+
 } // namespace
 
 ZvGui* ZvGui::global_ = nullptr;
@@ -50,11 +69,26 @@ ZvGui* ZvGui::global_ = nullptr;
 ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::ZvGuiClass>()), model_(model), springModels_(springModels) {
     ui_->setupUi(this);
+    // The tabs scroll up and down when the page is shorter than they are; the page is as wide
+    // as the tabs and their scroll bar.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("mainScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui_->pageLayout->replaceWidget(ui_->mainTab, scroll);
+    scroll->setWidget(ui_->mainTab);
+    scroll->setMinimumWidth(ui_->mainTab->minimumSizeHint().width() +
+                            scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     for (QLineEdit* e : {ui_->rockLengthEdt, ui_->rockWidthEdt, ui_->rockHeightEdt}) attachValidator(e, 0, 1e16, 14);
     attachValidator(ui_->stressCalibVelEdt, -1e16, 1e16, 14);
     attachValidator(ui_->solutionParticleSizeEdt, 0, 1e16, 14);
     for (QLineEdit* e : {ui_->stressSigma1MagEdt, ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt})
         attachValidator(e, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), 14);
+    attachValidator(ui_->simplifiedMaxFluidTimeStepEdt, 0, 999999.999, 12);
+    attachValidator(ui_->simpReferenceYoungModulusEdt, 0, 1e21, 6);
+    attachValidator(ui_->simpPressureDropRelaxFactEdt, 1e-08, 1, 6);
+    for (QLineEdit* e : accumulatorEdits(*ui_)) attachValidator(e, 0, 1e21, 6);
 
     // The magnitudes show their whole exponent text.
     for (QLineEdit* e : {ui_->stressSigma1MagEdt, ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt})
@@ -63,11 +97,14 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
     // Every edit of a field marks the dataset modified.
     for (QDoubleSpinBox* box : findChildren<QDoubleSpinBox*>())
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { if (!resetting_) emit setChanged(); });
-    connect(ui_->looseNodeCriterionSb, &QSpinBox::valueChanged, this, [this] { if (!resetting_) emit setChanged(); });
-    connect(ui_->solutionMultistepMaxValSb, &QSpinBox::valueChanged, this, [this] { if (!resetting_) emit setChanged(); });
+    for (QSpinBox* box : findChildren<QSpinBox*>())
+        connect(box, &QSpinBox::valueChanged, this, [this] { if (!resetting_) emit setChanged(); });
     for (QLineEdit* edit : {ui_->solutionParticleSizeEdt, ui_->rockLengthEdt, ui_->rockWidthEdt, ui_->rockHeightEdt, ui_->stressSigma1MagEdt,
-                            ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt, ui_->stressCalibVelEdt})
+                            ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt, ui_->stressCalibVelEdt,
+                            ui_->simplifiedMaxFluidTimeStepEdt, ui_->simpReferenceYoungModulusEdt,
+                            ui_->simpPressureDropRelaxFactEdt})
         connect(edit, &QLineEdit::textEdited, this, &ZvGui::guiChanged);
+    for (QLineEdit* edit : accumulatorEdits(*ui_)) connect(edit, &QLineEdit::textEdited, this, &ZvGui::guiChanged);
     for (QAbstractButton* box : findChildren<QAbstractButton*>())
         if (box->isCheckable()) connect(box, &QAbstractButton::clicked, this, &ZvGui::guiChanged);
     for (QTextEdit* text : {ui_->userNotesEdt, ui_->fileInfoEdt})
@@ -92,6 +129,8 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
 
     // The program has no picture of the block yet.
     ui_->rockPicture->hide();
+    // The j-i mode is not offered.
+    ui_->jIntegralGb->hide();
     resetGui();
     global_ = this;
 }
@@ -261,6 +300,7 @@ void ZvGui::loadSolution() {
     ui_->solutionMultistepMaxValSb->setValue(m.substepMaxValue);
     ui_->solutionMultistepFactorDsb->setValue(m.substepFactor);
     on_solutionSubstepActiveChk_toggled(m.substepActive);
+    loadSolutionOptions();
 }
 
 void ZvGui::on_solutionSubstepActiveChk_toggled(bool on) {
@@ -324,6 +364,9 @@ void ZvGui::populateProppantProp() {
 }
 
 void ZvGui::resetGui() {
+    // The exclusion between the flat joint model and the sub-lattice is worked out anew.
+    ui_->subGridActiveChk->setEnabled(true);
+    ui_->fjModelActiveChk->setEnabled(true);
     resetting_ = true;
     fillRockCombos();
     loadMainRock();
@@ -434,6 +477,8 @@ void ZvGui::updateModelData() {
     if (!ui_->propEffectSlurryViscActiveChk->isChecked()) p.proppantViscosityEffect = 0;
     else if (ui_->propEffectSlurryViscNoltesFormulaChk->isChecked()) p.proppantViscosityEffect = 2;
     else if (ui_->propEffectSlurryViscKecksFormulaChk->isChecked()) p.proppantViscosityEffect = 1;
+
+    storeSolutionOptions();
 }
 
 void ZvGui::loadLabels(bool fieldUnits) {
@@ -457,7 +502,19 @@ void ZvGui::loadLabels(bool fieldUnits) {
     ui_->particleDiameterLbl->setText(fieldUnits ? tr("Particle diameter (in)") : tr("Particle diameter (mm)"));
     ui_->confModulusPackProppLbl->setText(fieldUnits ? tr("Conf. modulus pack. propp. (psi)")
                                                      : tr("Conf. modulus pack. propp. (MPa)"));
+    ui_->fixedApertureCapRb->setText(fieldUnits ? tr("Apply fixed cap (in)") : tr("Apply fixed cap (m)"));
+    ui_->simpReferenceYoungModulusLbl->setText(fieldUnits ? tr("Reference Young's (psi)") : tr("Reference Young's (Pa)"));
+    ui_->slipThresholdLbl->setText(fieldUnits ? tr("Slip Threshold (in)") : tr("Slip Threshold (m)"));
+    ui_->initRockTempLb->setText(fieldUnits ? tr("Initial rock temp. (F)") : tr("Initial rock temp. (C)"));
+    ui_->initInjectedFluidTempLb->setText(fieldUnits ? tr("Injected fluid temp. (F)") : tr("Injected fluid temp. (C)"));
+    ui_->subGridResolutionLbl->setText(fieldUnits ? tr("Resolution (ft)") : tr("Resolution (cm)"));
+    ui_->subGridExtentGb->setTitle(fieldUnits ? tr("Extent (ft)") : tr("Extent (m)"));
+    ui_->simplifiedMaxFluidTimeStepLbl->setText(fieldUnits ? tr("Maximum time step (min)") : tr("Maximum time step (sec)"));
     populateProppantProp();
+    // The slip threshold is not offered.
+    ui_->slipThresholdLbl->hide();
+    ui_->slipThresholdDsb->hide();
+    ui_->gravityLbl->setText(fieldUnits ? tr("Gravity (ft/s^2)") : tr("Gravity (m/s^2)"));
 }
 
 void ZvGui::on_permFunctionConductivityCurveNameCb_currentIndexChanged(int) {
@@ -467,6 +524,7 @@ void ZvGui::on_permFunctionConductivityCurveNameCb_currentIndexChanged(int) {
 void ZvGui::on_permFunctionStressChk_toggled(bool on) {
     ui_->propConductivityVsStressGb->setEnabled(on);
     ui_->permFunctionConductivityCurveNameCb->setEnabled(!on);
+    emit permFunctionStressChkToggled(on);
 }
 
 void ZvGui::on_propEffectSlurryViscActiveChk_toggled(bool on) {
@@ -596,3 +654,284 @@ void ZvGui::onEnableSimulationVariables(bool enable) {
     ui_->pressureBoundaryConditionsGb->setEnabled(unlocked && ui_->stressRollerFarFieldBoundCkb->isChecked());
     ui_->zvButtonsGb->setEnabled(unlocked);
 }
+
+// ---------------------------------------------------------------- Solution tab run options
+
+void ZvGui::loadSolutionOptions() {
+    const voduzavavedur::ModelData& m = *model_;
+    ui_->solutionFluidFlowRb->setChecked(m.fluidFlowOption);
+    ui_->solutionMatrixFlowRb->setChecked(m.matrixFlowOption);
+    ui_->solutionCarterLeakoffRb->setChecked(m.carterLeakOffOption);
+    ui_->fluidInitConvergeceFactorDsb->setValue(m.fluidInitConvergenceFactor);
+    ui_->allowApertureChangeCbx->setChecked(m.allowApertureChange);
+    // Another value checks none of the buttons.
+    if (m.applyApertureCap == 0) ui_->doNotApplyCapRb->setChecked(true);
+    else if (m.applyApertureCap == 1) ui_->fixedApertureCapRb->setChecked(true);
+    else if (m.applyApertureCap == 2) ui_->clusterAverageApertureFactorRb->setChecked(true);
+    ui_->fixedApertureCapDsb->setValue(m.fixedApertureCap);
+    ui_->clusterAverageApertureFactorDsb->setValue(m.clusterAverageCapFactor);
+    ui_->clusterAverageUpdateIntervalDs->setValue(m.clusterAverageUpdateInterval);
+    if (m.apertureCapEffect == 0) ui_->limitFlowRateRb->setChecked(true);
+    else if (m.apertureCapEffect == 1) ui_->noPressureDropRb->setChecked(true);
+    ui_->pressureDropUpdateIntervalDs->setValue(m.pressureDropUpdateInterval);
+    ui_->fluidTimeStepIntervalSb->setValue(m.fluidTimeStepUpdateInterval);
+    ui_->fluidTimeStepFactorDsb->setValue(m.fluidTimeStepFactor);
+    ui_->simplifiedMaxFluidTimeStepEdt->setText(exponent(m.simplifiedMaximumTimeStep, 6));
+    ui_->simplifiedRelaxFactorDsb->setValue(m.simplifiedRelaxationFactor);
+    ui_->simplifiedMaxRelUnbalVolDsb->setValue(m.simplifiedMaximumUnbalancedVolume);
+    ui_->simplifiedMaxNoMechStepsDsb->setValue(m.simplifiedMaximumMechanicalSteps);
+    ui_->simplifiedFluidVelFactorDsb->setValue(m.simplifiedFluidVelocityFactor);
+    ui_->simpUseYoungMinValChk->setChecked(m.simplifiedUsesSmallestYoungsModulus);
+    // A reference modulus not above 0 shows the smallest modulus of the rock materials.
+    ui_->simpReferenceYoungModulusEdt->setText(exponent(
+        m.simplifiedReferenceYoungsModulus > 0.0 ? m.simplifiedReferenceYoungsModulus : m.smallestYoungsModulusFromRockProps(),
+        6));
+    ui_->simpPressureDropRelaxFactEdt->setText(exponent(m.simplifiedPressureDropRelaxationFactor, 6));
+    ui_->solutionThermalRb->setChecked(m.thermalActive);
+    ui_->initRockTempDsp->setValue(m.initialRockTemperature);
+    ui_->initInjectedFluidTempDsp->setValue(m.initialInjectedFluidTemperature);
+    using Config = kavoro::Accumulator::Config;
+    switch (m.accumulatorConfig.mode) {
+    case Config::Normal: ui_->accumNonDeterministicBt->setChecked(true); break;
+    case Config::Deterministic: ui_->accumDeterministicFloatQuadBt->setChecked(true); break;
+    case Config::Integer: ui_->accumDeterministicInteger64Bt->setChecked(true); break;
+    }
+    const auto limits = accumulatorEdits(*ui_);
+    for (int i = 0; i < Config::LimitCount; ++i) limits[static_cast<size_t>(i)]->setText(exponent(m.accumulatorConfig.limits[i], 6));
+    ui_->j_iModeActiveChk->setChecked(m.jiModeActive);
+    ui_->j_iModeToleranceDsb->setValue(m.jiModeTolerance);
+    ui_->acousticEmissionActiveChk->setChecked(m.acousticEmissionActive);
+    ui_->removeTopValuesSb->setValue(m.removeTopValues);
+    ui_->slipThresholdDsb->setValue(m.shearVolumeThreshold);
+    ui_->fjModelActiveChk->setChecked(m.flatJointModelActive);
+    ui_->fjNumberContactPointsSb->setValue(m.flatJointContactPoints);
+    ui_->fjDiskRadiusMultiplierDsb->setValue(m.flatJointRadiusMultiplier);
+    ui_->spFailLateRadiusMultiplierDsb->setValue(m.springFailureLatencyRadiusMultiplier);
+    ui_->spFailLateTimeStepMultiplierDsb->setValue(m.springFailureLatencyTimeStepMultiplier);
+    ui_->subGridActiveChk->setChecked(m.subgridActive);
+    ui_->subGridResolutionDsb->setValue(m.subgridResolution);
+    ui_->subGridDXFAddSeamNeigborInfoChk->setChecked(m.subgridAddDxfSeamsWithNeighborInfo);
+    on_subGridActiveChk_toggled(m.subgridActive);
+    setSubGridExtentLimits();
+    // An empty box shows the default box around the model.
+    const kavoro::DCube extent = m.subgridExtent == kavoro::DCube()
+                                     ? kavoro::DCube(-m.length, 0.0, -m.width / 2.0, m.width / 2.0, -m.height, 0.0)
+                                     : m.subgridExtent;
+    ui_->subGridBottomXDsb->setValue(extent.x1());
+    ui_->subGridTopXDsb->setValue(extent.x2());
+    ui_->subGridBottomYDsb->setValue(extent.y1());
+    ui_->subGridTopYDsb->setValue(extent.y2());
+    ui_->subGridBottomZDsb->setValue(extent.z1());
+    ui_->subGridTopZDsb->setValue(extent.z2());
+    ui_->gravityDsb->setValue(m.gravity);
+    ui_->seedDsb->setValue(m.seedValue);
+
+    // The enable state that the values give.
+    on_allowApertureChangeCbx_toggled(m.allowApertureChange);
+    ui_->pressureDropUpdateIntervalDs->setEnabled(ui_->noPressureDropRb->isChecked());
+    ui_->solutionMatrixFlowRb->setEnabled(m.fluidFlowOption);
+    ui_->solutionCarterLeakoffRb->setEnabled(m.fluidFlowOption);
+    ui_->j_iModeToleranceDsb->setEnabled(ui_->j_iModeActiveChk->isChecked());
+    on_acousticEmissionActiveChk_clicked(m.acousticEmissionActive);
+    if (m.carterLeakOffOption) ui_->solutionMatrixFlowRb->setEnabled(false);
+    on_fjModelActiveChk_toggled(ui_->fjModelActiveChk->isChecked());
+    on_simpUseYoungMinValChk_toggled(m.simplifiedUsesSmallestYoungsModulus);
+    on_accumDeterministicInteger64Bt_toggled(m.accumulatorConfig.mode == Config::Integer);
+    on_calibBendingTestChkBox_toggled(m.calibrationBendingTest);
+    applyFlatJointSubGridExclusion();
+}
+
+bool ZvGui::checkEdit(QLineEdit* edit, const QString& title, const QString& what) {
+    if (accepted(edit)) return true;
+    const auto* validator = qobject_cast<const QDoubleValidator*>(edit->validator());
+    didodave::warning(edit, title,
+                      QStringLiteral("Value for '%1' may be in wrong format or outside the range %2 to %3")
+                          .arg(what, general(validator->bottom()), general(validator->top())));
+    edit->setFocus();
+    return false;
+}
+
+void ZvGui::storeSolutionOptions() {
+    voduzavavedur::ModelData& m = *model_;
+    m.matrixFlowOption = ui_->solutionMatrixFlowRb->isChecked();
+    m.carterLeakOffOption = ui_->solutionCarterLeakoffRb->isChecked();
+    m.fluidInitConvergenceFactor = ui_->fluidInitConvergeceFactorDsb->value();
+    m.allowApertureChange = ui_->allowApertureChangeCbx->isChecked();
+    m.applyApertureCap = ui_->doNotApplyCapRb->isChecked() ? 0 : ui_->fixedApertureCapRb->isChecked() ? 1 : 2;
+    m.fixedApertureCap = ui_->fixedApertureCapDsb->value();
+    m.clusterAverageCapFactor = ui_->clusterAverageApertureFactorDsb->value();
+    m.clusterAverageUpdateInterval = ui_->clusterAverageUpdateIntervalDs->value();
+    if (ui_->limitFlowRateRb->isChecked()) m.apertureCapEffect = 0;
+    else if (ui_->noPressureDropRb->isChecked()) m.apertureCapEffect = 1;
+    m.pressureDropUpdateInterval = ui_->pressureDropUpdateIntervalDs->value();
+    m.fluidTimeStepUpdateInterval = ui_->fluidTimeStepIntervalSb->value();
+    m.fluidTimeStepFactor = ui_->fluidTimeStepFactorDsb->value();
+    // A rejected value is reported and stored as its text converts.
+    const QString fluidTab = QStringLiteral("Invalid Entry on Tab Solution/Fluid");
+    checkEdit(ui_->simplifiedMaxFluidTimeStepEdt, fluidTab, QStringLiteral("Maximum Fluid time step"));
+    m.simplifiedMaximumTimeStep = number(ui_->simplifiedMaxFluidTimeStepEdt);
+    m.simplifiedRelaxationFactor = ui_->simplifiedRelaxFactorDsb->value();
+    m.simplifiedMaximumUnbalancedVolume = ui_->simplifiedMaxRelUnbalVolDsb->value();
+    m.simplifiedMaximumMechanicalSteps = ui_->simplifiedMaxNoMechStepsDsb->value();
+    m.simplifiedFluidVelocityFactor = ui_->simplifiedFluidVelFactorDsb->value();
+    m.simplifiedUsesSmallestYoungsModulus = ui_->simpUseYoungMinValChk->isChecked();
+    checkEdit(ui_->simpReferenceYoungModulusEdt, fluidTab, QStringLiteral("Simplified regime reference Young's Module"));
+    m.simplifiedReferenceYoungsModulus = number(ui_->simpReferenceYoungModulusEdt);
+    checkEdit(ui_->simpPressureDropRelaxFactEdt, fluidTab,
+              QStringLiteral("Simplified regime pressure drop relaxation factor"));
+    m.simplifiedPressureDropRelaxationFactor = number(ui_->simpPressureDropRelaxFactEdt);
+    m.thermalActive = ui_->solutionThermalRb->isChecked();
+    m.initialRockTemperature = ui_->initRockTempDsp->value();
+    m.initialInjectedFluidTemperature = ui_->initInjectedFluidTempDsp->value();
+    using Config = kavoro::Accumulator::Config;
+    if (ui_->accumNonDeterministicBt->isChecked()) m.accumulatorConfig.mode = Config::Normal;
+    else if (ui_->accumDeterministicFloatQuadBt->isChecked()) m.accumulatorConfig.mode = Config::Deterministic;
+    else if (ui_->accumDeterministicInteger64Bt->isChecked()) m.accumulatorConfig.mode = Config::Integer;
+    // All seven limits are checked before any is stored.
+    const auto limits = accumulatorEdits(*ui_);
+    for (QLineEdit* edit : limits)
+        checkEdit(edit, QStringLiteral("Invalid Entry"), QStringLiteral("Accumulator Limit for 64-bit integer"));
+    for (int i = 0; i < Config::LimitCount; ++i) m.accumulatorConfig.limits[i] = number(limits[static_cast<size_t>(i)]);
+    m.jiModeActive = ui_->j_iModeActiveChk->isChecked();
+    m.jiModeTolerance = ui_->j_iModeToleranceDsb->value();
+    m.acousticEmissionActive = ui_->acousticEmissionActiveChk->isChecked();
+    m.removeTopValues = ui_->removeTopValuesSb->value();
+    m.shearVolumeThreshold = ui_->slipThresholdDsb->value();
+    m.flatJointModelActive = ui_->fjModelActiveChk->isChecked();
+    m.flatJointContactPoints = ui_->fjNumberContactPointsSb->value();
+    m.flatJointRadiusMultiplier = ui_->fjDiskRadiusMultiplierDsb->value();
+    m.springFailureLatencyRadiusMultiplier = ui_->spFailLateRadiusMultiplierDsb->value();
+    m.springFailureLatencyTimeStepMultiplier = ui_->spFailLateTimeStepMultiplierDsb->value();
+    m.subgridActive = ui_->subGridActiveChk->isChecked();
+    m.subgridResolution = ui_->subGridResolutionDsb->value();
+    m.subgridAddDxfSeamsWithNeighborInfo = ui_->subGridDXFAddSeamNeigborInfoChk->isChecked();
+    const QDoubleSpinBox* bottoms[] = {ui_->subGridBottomXDsb, ui_->subGridBottomYDsb, ui_->subGridBottomZDsb};
+    const QDoubleSpinBox* tops[] = {ui_->subGridTopXDsb, ui_->subGridTopYDsb, ui_->subGridTopZDsb};
+    if (m.subgridActive) {
+        QStringList errors;
+        const char* axes[] = {"X", "Y", "Z"};
+        for (int i = 0; i < 3; ++i) {
+            const double lower = bottoms[i]->value(), upper = tops[i]->value();
+            if ((lower != 0.0 || upper != 0.0) && lower >= upper)
+                errors << QStringLiteral("Value for sub Lattice grid '%1' (%2) is greater than '%3 (%4)")
+                              .arg(QStringLiteral("Bottom (%1)").arg(QLatin1String(axes[i])), QString::number(lower, 'g'),
+                                   QString::number(upper, 'g'), QStringLiteral("Top (%1)").arg(QLatin1String(axes[i])));
+        }
+        if (!errors.isEmpty()) didodave::warning(this, QStringLiteral("Invalid SubLattice Extent"), errors.join('\n'));
+    }
+    m.subgridExtent = kavoro::DCube(bottoms[0]->value(), tops[0]->value(), bottoms[1]->value(), tops[1]->value(),
+                                    bottoms[2]->value(), tops[2]->value());
+    m.gravity = ui_->gravityDsb->value();
+    m.seedValue = static_cast<int>(ui_->seedDsb->value());
+}
+
+void ZvGui::setSubGridExtentLimits() {
+    if (model_ == nullptr) return;
+    const double l = model_->length, w = model_->width, h = model_->height;
+    ui_->subGridBottomXDsb->setRange(-l, 0.0);
+    ui_->subGridTopXDsb->setRange(-l, 0.0);
+    ui_->subGridBottomYDsb->setRange(-w / 2.0, w / 2.0);
+    ui_->subGridTopYDsb->setRange(-w / 2.0, w / 2.0);
+    ui_->subGridBottomZDsb->setRange(-h, 0.0);
+    ui_->subGridTopZDsb->setRange(-h, 0.0);
+}
+
+bool ZvGui::seamUsesFlatJoints() const {
+    for (const voduzavavedur::Seam* seam : model_->seams)
+        if (seam->getSpringModel() == QStringLiteral("Flat Joint Model")) return true;
+    return false;
+}
+
+void ZvGui::applyFlatJointSubGridExclusion() {
+    const bool flatJoints = ui_->fjModelActiveChk->isChecked() || seamUsesFlatJoints();
+    if (flatJoints && ui_->subGridActiveChk->isChecked()) {
+        const auto answer = didodave::warning(
+            this, QStringLiteral("Invalid settings"),
+            QStringLiteral("Flat joint model and Sub-grid are selected.\nPress 'YES' to leave Sub-grid active or 'NO' "
+                           "to unselect it (will leave flat joint selected)"),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes) {
+            ui_->fjModelActiveChk->setChecked(false);
+            ui_->fjModelActiveChk->setEnabled(false);
+            ui_->subGridActiveChk->setChecked(true);
+            ui_->subGridActiveChk->setEnabled(true);
+        } else {
+            ui_->subGridActiveChk->setChecked(false);
+            ui_->subGridActiveChk->setEnabled(false);
+            ui_->fjModelActiveChk->setChecked(true);
+            ui_->fjModelActiveChk->setEnabled(true);
+        }
+    } else if (ui_->subGridActiveChk->isChecked()) {
+        ui_->fjModelActiveChk->setEnabled(false);
+    } else if (ui_->fjModelActiveChk->isChecked()) {
+        ui_->subGridActiveChk->setEnabled(false);
+    }
+}
+
+void ZvGui::on_acousticEmissionActiveChk_clicked(bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->slipThresholdLbl, ui_->slipThresholdDsb,
+                                                      ui_->removeTopValuesLbl, ui_->removeTopValuesSb})
+        w->setEnabled(on);
+}
+
+void ZvGui::on_fjModelActiveChk_toggled(bool on) {
+    ui_->fjDiskRadiusMultiplierDsb->setEnabled(on);
+    ui_->fjNumberContactPointsSb->setEnabled(on);
+    ui_->subGridActiveChk->setEnabled(!on && !seamUsesFlatJoints());
+}
+
+void ZvGui::on_subGridActiveChk_toggled(bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->subGridResolutionDsb, ui_->subGridResolutionLbl,
+                                                      ui_->subGridDXFAddSeamNeigborInfoChk, ui_->subGridExtentGb})
+        w->setEnabled(on);
+    ui_->fjModelActiveChk->setEnabled(!on);
+    emit setChanged();
+}
+
+void ZvGui::on_solutionFluidFlowRb_toggled(bool on) {
+    // Written at once, not by the write-back.
+    model_->fluidFlowOption = on;
+    ui_->solutionMatrixFlowRb->setEnabled(on);
+    ui_->solutionCarterLeakoffRb->setEnabled(on);
+}
+
+void ZvGui::on_solutionCarterLeakoffRb_toggled(bool on) { ui_->solutionMatrixFlowRb->setEnabled(!on); }
+
+void ZvGui::on_allowApertureChangeCbx_toggled(bool on) {
+    ui_->applyApertyreCapGb->setEnabled(on);
+    if (on) {
+        ui_->fixedApertureCapDsb->setEnabled(ui_->fixedApertureCapRb->isChecked());
+        const bool average = ui_->clusterAverageApertureFactorRb->isChecked();
+        ui_->clusterAverageApertureFactorDsb->setEnabled(average);
+        ui_->clusterAverageUpdateIntervalDs->setEnabled(average);
+    }
+    ui_->apertureCapEffectGb->setEnabled(on);
+    emit allowApertureChangeCbxToggled(on);
+}
+
+void ZvGui::on_fixedApertureCapRb_toggled(bool on) {
+    ui_->fixedApertureCapDsb->setEnabled(on);
+    ui_->clusterAverageApertureFactorDsb->setEnabled(!on);
+}
+
+void ZvGui::on_clusterAverageApertureFactorRb_toggled(bool on) {
+    ui_->fixedApertureCapDsb->setEnabled(!on);
+    ui_->clusterAverageApertureFactorDsb->setEnabled(on);
+    ui_->clusterAverageUpdateIntervalDs->setEnabled(on);
+}
+
+void ZvGui::on_doNotApplyCapRb_toggled(bool on) {
+    ui_->fixedApertureCapDsb->setEnabled(!on);
+    ui_->clusterAverageApertureFactorDsb->setEnabled(!on);
+}
+
+void ZvGui::on_noPressureDropRb_toggled(bool on) { ui_->pressureDropUpdateIntervalDs->setEnabled(on); }
+
+void ZvGui::on_accumDeterministicInteger64Bt_toggled(bool on) { ui_->accumulatorLimitsGb->setEnabled(on); }
+
+void ZvGui::on_simpUseYoungMinValChk_toggled(bool on) {
+    ui_->simpReferenceYoungModulusLbl->setEnabled(!on);
+    ui_->simpReferenceYoungModulusEdt->setEnabled(!on);
+}
+
+void ZvGui::on_j_iModeActiveChk_clicked(bool on) { ui_->j_iModeToleranceDsb->setEnabled(on); }

@@ -7,8 +7,12 @@
 //
 // This page holds the main rock (geometry, stresses and calibration), the fluid settings with
 // the initial and boundary pressures, the proppant settings with their two look-up tables,
-// the lattice generation, loose-node, grid and sub-stepping options, and the notes.  The fluid pressures are held in Pa with metric units and shown in MPa.  A
-// name that its list does not offer is kept in the model as it is.
+// the run options of the Solution tab (lattice generation, loose nodes, grid, sub-stepping,
+// microseismicity, flat joints, spring failure latency, gravity and seed; the fluid solution
+// with its time step, the simplified regime and the aperture cap; the sub-lattice; the
+// determinism of the accumulations; the thermal analysis), and the notes.  The fluid
+// pressures are held in Pa with metric units and shown in MPa.  A name that its list does
+// not offer is kept in the model as it is.
 
 #include <QStringList>
 #include <QWidget>
@@ -27,6 +31,7 @@ class EditWellGeometryItem;
 class GuiItem;
 class QComboBox;
 class QDoubleValidator;
+class QLineEdit;
 
 class ZvGui : public QWidget {
     Q_OBJECT
@@ -52,6 +57,9 @@ public:
 signals:
     // The dataset was modified.
     void setChanged();
+    // The aperture and permeability switches, which plot items follow.
+    void allowApertureChangeCbxToggled(bool on);
+    void permFunctionStressChkToggled(bool on);
 
 public slots:
     void guiChanged() { emit setChanged(); }
@@ -72,6 +80,9 @@ public slots:
     void onFluidPropertyChanged();
     // Refills the conductivity-curve box from the curve table, keeping the chosen proppant.
     void onPermFunctionConductivityCurvesChanged();
+    // The ranges of the six sub-lattice extent fields from the model's stored length, width
+    // and height: x from -L to 0, y from -W/2 to W/2, z from -H to 0.
+    void setSubGridExtentLimits();
 
 private slots:
     void on_springModelCb_currentIndexChanged(int index);
@@ -96,6 +107,20 @@ private slots:
     void on_deleteWellTrajectoryBt_clicked();
     void on_cloneWellTrajectoryBt_clicked();
     void on_buildWellTrajectoryBt_clicked();
+    // Enable rules of the Solution tab.
+    void on_acousticEmissionActiveChk_clicked(bool on);
+    void on_fjModelActiveChk_toggled(bool on);
+    void on_subGridActiveChk_toggled(bool on);
+    void on_solutionFluidFlowRb_toggled(bool on);
+    void on_solutionCarterLeakoffRb_toggled(bool on);
+    void on_allowApertureChangeCbx_toggled(bool on);
+    void on_fixedApertureCapRb_toggled(bool on);
+    void on_clusterAverageApertureFactorRb_toggled(bool on);
+    void on_doNotApplyCapRb_toggled(bool on);
+    void on_noPressureDropRb_toggled(bool on);
+    void on_accumDeterministicInteger64Bt_toggled(bool on);
+    void on_simpUseYoungMinValChk_toggled(bool on);
+    void on_j_iModeActiveChk_clicked(bool on);
 
 private:
     void fillRockCombos();
@@ -103,6 +128,16 @@ private:
     void loadProppant();
     void loadFluid();
     void loadSolution();
+    // The Solution tab's run options beyond the lattice generation (flow options to seed).
+    void loadSolutionOptions();
+    void storeSolutionOptions();
+    // Whether a seam of the model uses the flat joint spring model.
+    bool seamUsesFlatJoints() const;
+    // The flat joint model and the sub-lattice exclude each other; a dataset with both asks
+    // which to keep.
+    void applyFlatJointSubGridExclusion();
+    // Warns when a line edit's text is outside its validator's range; true when accepted.
+    bool checkEdit(QLineEdit* edit, const QString& title, const QString& what);
     // Refills one of the three fluid boxes: the base fluid box starts with "NONE", the
     // high-viscosity box leaves out the current base fluid.
     void fillFluidBox(QComboBox* box);

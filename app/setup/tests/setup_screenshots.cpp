@@ -206,7 +206,7 @@ int takeAll(const QString& folder) {
     vertical.segments[1].measuredDepth = vertical.segments[1].trueVerticalDepth = 300;
     cube.wellGeometries[vertical.name] = vertical;
     ZvGui page(&cube, {QStringLiteral("Default Model"), QStringLiteral("Flat Joint Model")}, nullptr);
-    page.resize(460, 760);
+    page.resize(540, 990);  // every row of the longest tab, without scrolling
     for (bool fieldUnits : {false, true}) {
         const QString units = fieldUnits ? QStringLiteral("-field-units") : QStringLiteral("-metric");
         if (page.form().useFieldUnitsChk->isChecked() != fieldUnits) page.form().useFieldUnitsChk->click();
@@ -224,7 +224,12 @@ int takeAll(const QString& folder) {
         page.form().tabBoreholeWidget->setCurrentWidget(page.form().wellTrajectoryTab);
         shoot(&page, folder, QStringLiteral("setup-page-hydraulic-fracturing-trajectory") + units);
         page.form().mainTab->setCurrentWidget(page.form().tabSolution);
-        shoot(&page, folder, QStringLiteral("setup-page-solution-mechanical") + units);
+        const char* solutionTabs[] = {"mechanical", "fluid", "sub-lattice", "determinism", "thermal"};
+        for (int i = 0; i < page.form().solutionTab->count(); ++i) {
+            page.form().solutionTab->setCurrentIndex(i);
+            shoot(&page, folder, QStringLiteral("setup-page-solution-") + QLatin1String(solutionTabs[i]) + units);
+        }
+        page.form().solutionTab->setCurrentIndex(0);
     }
     page.form().mainTab->setCurrentWidget(page.form().fileInfoTab);
     shoot(&page, folder, QStringLiteral("setup-page-info"));

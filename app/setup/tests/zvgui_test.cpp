@@ -56,6 +56,25 @@ auto pageValues(const ModelData& m) {
                            m.substepMaxValue, m.substepFactor);
 }
 
+// The run options of the Solution tab beyond the lattice generation.
+auto solutionValues(const ModelData& m) {
+    std::vector<double> limits(std::begin(m.accumulatorConfig.limits), std::end(m.accumulatorConfig.limits));
+    return std::make_tuple(
+        m.fluidFlowOption, m.matrixFlowOption, m.carterLeakOffOption, m.fluidInitConvergenceFactor,
+        m.allowApertureChange, m.applyApertureCap, m.fixedApertureCap, m.clusterAverageCapFactor,
+        m.clusterAverageUpdateInterval, m.apertureCapEffect, m.pressureDropUpdateInterval,
+        m.fluidTimeStepUpdateInterval, m.fluidTimeStepFactor, m.simplifiedMaximumTimeStep,
+        m.simplifiedRelaxationFactor, m.simplifiedMaximumUnbalancedVolume, m.simplifiedMaximumMechanicalSteps,
+        m.simplifiedFluidVelocityFactor, m.simplifiedUsesSmallestYoungsModulus, m.simplifiedReferenceYoungsModulus,
+        m.simplifiedPressureDropRelaxationFactor, m.thermalActive, m.initialRockTemperature,
+        m.initialInjectedFluidTemperature, int(m.accumulatorConfig.mode), limits, m.jiModeActive, m.jiModeTolerance,
+        m.acousticEmissionActive, m.removeTopValues, m.shearVolumeThreshold, m.flatJointModelActive,
+        m.flatJointContactPoints, m.flatJointRadiusMultiplier, m.springFailureLatencyRadiusMultiplier,
+        m.springFailureLatencyTimeStepMultiplier, m.subgridActive, m.subgridResolution,
+        m.subgridAddDxfSeamsWithNeighborInfo, m.subgridExtent.x1(), m.subgridExtent.x2(), m.subgridExtent.y1(),
+        m.subgridExtent.y2(), m.subgridExtent.z1(), m.subgridExtent.z2(), m.gravity, m.seedValue);
+}
+
 TEST(SetupPage, WriteBackWithoutEditsLeavesTheModelAsLoaded) {
     Loaded d;
     d.model.springModel = springModels[1];
@@ -64,13 +83,28 @@ TEST(SetupPage, WriteBackWithoutEditsLeavesTheModelAsLoaded) {
     d.model.proppantSettings.conductivityVsStress = {{1e-12, 5}, {2e-12, 10}};
     d.model.proppantSettings.proppantViscosityEffect = 2;
     d.model.proppantSettings.particleDensity = 2650.5;
+    d.model.applyApertureCap = 2;
+    d.model.apertureCapEffect = 1;
+    d.model.simplifiedReferenceYoungsModulus = 2.5e10;
+    d.model.simplifiedUsesSmallestYoungsModulus = false;
+    d.model.accumulatorConfig.mode = kavoro::Accumulator::Config::Integer;
+    d.model.accumulatorConfig.limits[3] = 2.5e7;
+    d.model.seedValue = -123456789;
+    d.model.subgridExtent = kavoro::DCube(-d.model.length / 2, -1.0, -0.5, 0.5, -d.model.height, -0.25);
+    d.model.gravity = -9.5;
+    d.model.carterLeakOffOption = true;
+    d.model.fluidFlowOption = true;
     const auto before = pageValues(d.model);
+    const auto beforeSolution = solutionValues(d.model);
     ZvGui page(&d.model, springModels, nullptr);
     QSignalSpy changed(&page, &ZvGui::setChanged);
     page.resetGui();
+    changed.clear();  // the sub-lattice switch announces itself while loading
     page.updateModelData();
     EXPECT_EQ(pageValues(d.model), before);
+    EXPECT_EQ(solutionValues(d.model), beforeSolution);
     EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(setuptest::dialogs().asked().empty()) << setuptest::dialogs().transcript().toStdString();
     EXPECT_EQ(page.form().rockLengthEdt->text(), QString::number(d.model.length, 'e', 8));
     EXPECT_EQ(page.form().stressSigma2MagEdt->text(), QStringLiteral("-1.250000e+01"));
 }
@@ -99,6 +133,20 @@ TEST(SetupPage, TypedValuesAreWrittenBackAndReadBackFromTheDatasetFile) {
     typeInto(ui.looseNodeCriterionSb, QStringLiteral("6"));
     if (!ui.solutionSubstepActiveChk->isChecked()) click(ui.solutionSubstepActiveChk);
     typeInto(ui.solutionMultistepMaxValSb, QStringLiteral("250"));
+    if (!ui.acousticEmissionActiveChk->isChecked()) click(ui.acousticEmissionActiveChk);
+    typeInto(ui.removeTopValuesSb, QStringLiteral("17"));
+    typeInto(ui.seedDsb, QStringLiteral("4242"));
+    ui.solutionTab->setCurrentWidget(ui.solutionFluidTab);
+    if (!ui.allowApertureChangeCbx->isChecked()) click(ui.allowApertureChangeCbx);
+    click(ui.fixedApertureCapRb);
+    typeInto(ui.fixedApertureCapDsb, QStringLiteral("0.0025"));
+    typeInto(ui.simplifiedMaxFluidTimeStepEdt, QStringLiteral("2.5e-3"));
+    typeInto(ui.simplifiedMaxNoMechStepsDsb, QStringLiteral("12"));
+    ui.solutionTab->setCurrentWidget(ui.solutionDetreminismTab);
+    click(ui.accumDeterministicFloatQuadBt);
+    ui.solutionTab->setCurrentWidget(ui.solutionThermalTab);
+    if (!ui.solutionThermalRb->isChecked()) click(ui.solutionThermalRb);
+    typeInto(ui.initRockTempDsp, QStringLiteral("85.5"));
     ui.mainTab->setCurrentWidget(ui.fileInfoTab);
     ui.userNotesEdt->setFocus();
     QTest::keyClicks(ui.userNotesEdt, QStringLiteral("typed note"));
@@ -119,6 +167,16 @@ TEST(SetupPage, TypedValuesAreWrittenBackAndReadBackFromTheDatasetFile) {
     EXPECT_EQ(d.model.looseNodeCriterion, 6);
     EXPECT_EQ(d.model.substepMaxValue, 250);
     EXPECT_TRUE(d.model.substepActive);
+    EXPECT_TRUE(d.model.acousticEmissionActive);
+    EXPECT_EQ(d.model.removeTopValues, 17);
+    EXPECT_EQ(d.model.seedValue, 4242);
+    EXPECT_EQ(d.model.applyApertureCap, 1);
+    EXPECT_EQ(d.model.fixedApertureCap, 0.0025);
+    EXPECT_EQ(d.model.simplifiedMaximumTimeStep, 2.5e-3);
+    EXPECT_EQ(d.model.simplifiedMaximumMechanicalSteps, 12);
+    EXPECT_EQ(d.model.accumulatorConfig.mode, kavoro::Accumulator::Config::Deterministic);
+    EXPECT_TRUE(d.model.thermalActive);
+    EXPECT_EQ(d.model.initialRockTemperature, 85.5);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("page.xml"));
@@ -129,6 +187,7 @@ TEST(SetupPage, TypedValuesAreWrittenBackAndReadBackFromTheDatasetFile) {
     BatchSimulation rereadBatch;
     ASSERT_FALSE(loadDataFile(path, nullptr, &reread, rereadBatch, nullptr).failed());
     EXPECT_EQ(pageValues(reread), pageValues(d.model));
+    EXPECT_EQ(solutionValues(reread), solutionValues(d.model));
 }
 
 TEST(SetupPage, TheUnitSwitchRelabelsAndConvertsTablesButNotFields) {
@@ -427,6 +486,142 @@ TEST(SetupPage, NamesMissingFromTheirListsAreKeptOnWriteBack) {
     EXPECT_EQ(d.model.fluidSettings.highViscosityFluidType, QStringLiteral("YF125FlexD"));
     EXPECT_EQ(d.model.fluidSettings.baseFluidType, QStringLiteral("Water"));
     EXPECT_EQ(d.model.proppantSettings.conductivityTableName, QStringLiteral("gone"));
+}
+
+} // namespace
+
+namespace {
+
+// The enable rules of the Solution tab, each driven by the user's click.
+TEST(SetupPage, SolutionSwitchesEnableTheFieldsTheyGovern) {
+    Loaded d;
+    d.model.fluidFlowOption = true;
+    d.model.carterLeakOffOption = false;
+    d.model.allowApertureChange = true;
+    d.model.applyApertureCap = 0;
+    d.model.apertureCapEffect = 0;
+    d.model.accumulatorConfig.mode = kavoro::Accumulator::Config::Normal;
+    ZvGui page(&d.model, springModels, nullptr);
+    setuptest::showAndWait(&page);
+    auto& ui = page.form();
+    ui.mainTab->setCurrentWidget(ui.tabSolution);
+    ui.solutionTab->setCurrentWidget(ui.solutionFluidTab);
+    QSignalSpy aperture(&page, &ZvGui::allowApertureChangeCbxToggled);
+
+    EXPECT_TRUE(ui.solutionMatrixFlowRb->isEnabled());
+    click(ui.solutionCarterLeakoffRb);
+    EXPECT_FALSE(ui.solutionMatrixFlowRb->isEnabled());
+    click(ui.solutionFluidFlowRb);
+    EXPECT_FALSE(d.model.fluidFlowOption);  // written at once
+    EXPECT_FALSE(ui.solutionCarterLeakoffRb->isEnabled());
+
+    EXPECT_FALSE(ui.fixedApertureCapDsb->isEnabled());
+    click(ui.fixedApertureCapRb);
+    EXPECT_TRUE(ui.fixedApertureCapDsb->isEnabled());
+    EXPECT_FALSE(ui.clusterAverageApertureFactorDsb->isEnabled());
+    click(ui.clusterAverageApertureFactorRb);
+    EXPECT_FALSE(ui.fixedApertureCapDsb->isEnabled());
+    EXPECT_TRUE(ui.clusterAverageUpdateIntervalDs->isEnabled());
+    EXPECT_FALSE(ui.pressureDropUpdateIntervalDs->isEnabled());
+    click(ui.noPressureDropRb);
+    EXPECT_TRUE(ui.pressureDropUpdateIntervalDs->isEnabled());
+    click(ui.allowApertureChangeCbx);
+    EXPECT_FALSE(ui.applyApertyreCapGb->isEnabled());
+    EXPECT_FALSE(ui.apertureCapEffectGb->isEnabled());
+    ASSERT_EQ(aperture.count(), 1);
+    EXPECT_FALSE(aperture.front().front().toBool());
+
+    ui.solutionTab->setCurrentWidget(ui.solutionDetreminismTab);
+    EXPECT_FALSE(ui.accumulatorLimitsGb->isEnabled());
+    ui.accumDeterministicInteger64Bt->setEnabled(true);  // offered only to datasets that use it
+    click(ui.accumDeterministicInteger64Bt);
+    EXPECT_TRUE(ui.accumulatorLimitsGb->isEnabled());
+
+    ui.solutionTab->setCurrentWidget(ui.solutionMechanicalTab);
+    if (ui.fjModelActiveChk->isChecked()) click(ui.fjModelActiveChk);
+    EXPECT_TRUE(ui.subGridActiveChk->isEnabled());
+    click(ui.fjModelActiveChk);
+    EXPECT_TRUE(ui.fjDiskRadiusMultiplierDsb->isEnabled());
+    EXPECT_FALSE(ui.subGridActiveChk->isEnabled());
+    EXPECT_TRUE(ui.slipThresholdDsb->isHidden());
+    EXPECT_TRUE(ui.jIntegralGb->isHidden());
+}
+
+// The write-back checks: a rejected value is reported with its range, focused and stored as
+// its text converts; a bad sub-lattice extent is reported axis by axis in one message.
+TEST(SetupPage, SolutionWriteBackReportsValuesOutsideTheirRanges) {
+    Loaded d;
+    d.model.subgridActive = true;
+    d.model.flatJointModelActive = false;
+    ZvGui page(&d.model, springModels, nullptr);
+    auto& ui = page.form();
+    ui.simplifiedMaxFluidTimeStepEdt->clear();
+    ui.simpPressureDropRelaxFactEdt->setText(QStringLiteral("2"));
+    ui.accumMomentEdt->setText(QStringLiteral("-1"));
+    ui.subGridBottomXDsb->setValue(-5);
+    ui.subGridTopXDsb->setValue(-5);
+    ui.subGridBottomZDsb->setValue(-1);
+    ui.subGridTopZDsb->setValue(-2);
+    setuptest::dialogs().clear();
+    page.updateModelData();
+    const auto& asked = setuptest::dialogs().asked();
+    ASSERT_EQ(asked.size(), 4u) << setuptest::dialogs().transcript().toStdString();
+    EXPECT_EQ(asked[0].title, QStringLiteral("Invalid Entry on Tab Solution/Fluid"));
+    EXPECT_EQ(asked[0].text, QStringLiteral("Value for 'Maximum Fluid time step' may be in wrong format or outside the "
+                                            "range 0 to 1e+06"));
+    EXPECT_EQ(asked[1].text, QStringLiteral("Value for 'Simplified regime pressure drop relaxation factor' may be in "
+                                            "wrong format or outside the range 1e-08 to 1"));
+    EXPECT_EQ(asked[2].title, QStringLiteral("Invalid Entry"));
+    EXPECT_EQ(asked[2].text, QStringLiteral("Value for 'Accumulator Limit for 64-bit integer' may be in wrong format "
+                                            "or outside the range 0 to 1e+21"));
+    EXPECT_EQ(asked[3].title, QStringLiteral("Invalid SubLattice Extent"));
+    EXPECT_EQ(asked[3].text, QStringLiteral("Value for sub Lattice grid 'Bottom (X)' (-5) is greater than '-5 (Top (X))\n"
+                                            "Value for sub Lattice grid 'Bottom (Z)' (-1) is greater than '-2 (Top (Z))"));
+    // Stored all the same, as the texts convert.
+    EXPECT_EQ(d.model.simplifiedMaximumTimeStep, 0.0);
+    EXPECT_EQ(d.model.simplifiedPressureDropRelaxationFactor, 2.0);
+    EXPECT_EQ(d.model.accumulatorConfig.limits[kavoro::Accumulator::Config::Moment], -1.0);
+    EXPECT_EQ(d.model.subgridExtent.x1(), -5.0);
+    EXPECT_EQ(d.model.subgridExtent.z2(), -2.0);
+}
+
+TEST(SetupPage, AnEmptySubLatticeExtentShowsTheDefaultBoxAroundTheModel) {
+    Loaded d;
+    d.model.subgridExtent = kavoro::DCube();
+    ZvGui page(&d.model, springModels, nullptr);
+    auto& ui = page.form();
+    EXPECT_EQ(ui.subGridBottomXDsb->value(), -d.model.length);
+    EXPECT_EQ(ui.subGridTopXDsb->value(), 0.0);
+    EXPECT_EQ(ui.subGridBottomYDsb->value(), -d.model.width / 2);
+    EXPECT_EQ(ui.subGridTopYDsb->value(), d.model.width / 2);
+    EXPECT_EQ(ui.subGridBottomZDsb->value(), -d.model.height);
+    EXPECT_EQ(ui.subGridTopZDsb->minimum(), -d.model.height);
+    page.updateModelData();
+    EXPECT_EQ(d.model.subgridExtent,
+              kavoro::DCube(-d.model.length, 0.0, -d.model.width / 2, d.model.width / 2, -d.model.height, 0.0));
+}
+
+// A dataset with both the flat joint model and the sub-lattice asks which to keep.
+TEST(SetupPage, FlatJointsAndTheSubLatticeExcludeEachOther) {
+    for (const QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::No}) {
+        Loaded d;
+        d.model.subgridActive = true;
+        d.model.flatJointModelActive = true;
+        setuptest::dialogs().clear();
+        setuptest::dialogs().answerNext(answer);
+        ZvGui page(&d.model, springModels, nullptr);
+        auto& ui = page.form();
+        ASSERT_EQ(setuptest::dialogs().asked().size(), 1u);
+        EXPECT_EQ(setuptest::dialogs().asked().front().title, QStringLiteral("Invalid settings"));
+        const bool keepSubLattice = answer == QMessageBox::Yes;
+        EXPECT_EQ(ui.subGridActiveChk->isChecked(), keepSubLattice);
+        EXPECT_EQ(ui.subGridActiveChk->isEnabled(), keepSubLattice);
+        EXPECT_EQ(ui.fjModelActiveChk->isChecked(), !keepSubLattice);
+        EXPECT_EQ(ui.fjModelActiveChk->isEnabled(), !keepSubLattice);
+        page.updateModelData();
+        EXPECT_EQ(d.model.subgridActive, keepSubLattice);
+        EXPECT_EQ(d.model.flatJointModelActive, !keepSubLattice);
+    }
 }
 
 } // namespace
