@@ -1,6 +1,7 @@
 #include "zvmainwindow.h"
 
 #include "plotitems.h"
+#include "common/aperturecaplink.h"
 #include "common/modelread.h"
 
 #include "appglobals.h"
@@ -568,6 +569,8 @@ void ZvMainWindow::createSetupPage() {
     setupPage_ = new ZvGui(&globalModelData(), kernel_->getSpringModelList(), dock);
     Kernel* k = kernel_;
     setupPage_->setModelExists([k] { return k->getGlobal() != nullptr; });
+    // The conductivity items' aperture-cap settings follow the page.
+    plotitems::setSetupPage(setupPage_);
     dock->setWidget(setupPage_);
     // The set-up page keeps the whole height on the left; the plot pages dock below the centre.
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);

@@ -180,6 +180,15 @@ TEST_F(ControlPanel, AnEditInARowChangesTheItemAndRegeneratesIt) {
     // A change made elsewhere shows in the row.
     item->attribute(QStringLiteral("Scale"))->setValue(0.5);
     EXPECT_EQ(field->text(), QStringLiteral("0.5"));
+
+    // The row follows its attribute's switch and title; the file still knows it by its name.
+    didodave::Attribute* scale = item->attribute(QStringLiteral("Scale"));
+    scale->setEnabled(false);
+    EXPECT_FALSE(row(QStringLiteral("Scale"))->isEnabled());
+    scale->setLabel(QStringLiteral("Scale (m)"));
+    EXPECT_EQ(row(QStringLiteral("Scale"))->title(), QStringLiteral("Scale (m)"));
+    scale->setEnabled(true);
+    EXPECT_TRUE(row(QStringLiteral("Scale"))->isEnabled());
 }
 
 TEST_F(ControlPanel, AttributesAndCutPlanesTravelThroughThePlotFile) {

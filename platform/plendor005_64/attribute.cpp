@@ -17,6 +17,18 @@ Attribute::Attribute(Kind kind, const QString& name, const QVariant& value, QObj
 
 Attribute::~Attribute() = default;
 
+void Attribute::setLabel(const QString& text) {
+    if (text == label()) return;
+    label_ = text;
+    emit labelChanged(label());
+}
+
+void Attribute::setEnabled(bool on) {
+    if (on == enabled_) return;
+    enabled_ = on;
+    emit enabledChanged(on);
+}
+
 void Attribute::setRange(double minimum, double maximum) {
     minimum_ = minimum;
     maximum_ = maximum;

@@ -40,6 +40,13 @@ public:
     // Help shown with the editing row.
     const QString& help() const { return help_; }
     void setHelp(const QString& text) { help_ = text; }
+    // The title of the editing row: the name unless given (a unit that follows a setting).
+    // Not stored: files know the attribute by its name.
+    QString label() const { return label_.isEmpty() ? name_ : label_; }
+    void setLabel(const QString& text);
+    // Whether the editing row takes edits; not stored.
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool on);
 
     bool toBool() const { return value_.toBool(); }
     int toInt() const { return value_.toInt(); }
@@ -61,6 +68,8 @@ public:
 
 signals:
     void valueChanged(const QVariant& value);
+    void labelChanged(const QString& label);
+    void enabledChanged(bool on);
 
 private:
     QVariant normalized(const QVariant& v) const;
@@ -72,6 +81,8 @@ private:
     double maximum_;
     QStringList choices_;
     QString help_;
+    QString label_;
+    bool enabled_ = true;
 };
 
 } // namespace didodave

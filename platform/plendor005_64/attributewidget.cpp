@@ -204,9 +204,12 @@ QWidget* AttributeWidget::getContentItem(int index) const {
 }
 
 AttributeWidget* AttributeWidget::forAttribute(Attribute* a, QWidget* content) {
-    auto* row = new AttributeWidget(a->name(), content);
+    auto* row = new AttributeWidget(a->label(), content);
     row->setObjectName(a->name());
     if (!a->help().isEmpty()) row->setWhatsThis(a->help());
+    row->setEnabled(a->isEnabled());
+    connect(a, &Attribute::enabledChanged, row, &QWidget::setEnabled);
+    connect(a, &Attribute::labelChanged, row->titleLabel_, &QLabel::setText);
     switch (a->kind()) {
     case Attribute::Bool: {
         QCheckBox* box = row->addBoolTool(a->toBool());

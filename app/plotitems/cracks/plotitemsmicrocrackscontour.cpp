@@ -1,5 +1,7 @@
 #include "plotitemsmicrocrackscontour.h"
 
+#include "common/aperturecaplink.h"
+
 #include "cracks/crackmodel.h"
 
 #include "common/modelread.h"
@@ -25,6 +27,7 @@ PlotItemsMicroCracksContour::PlotItemsMicroCracksContour(QObject* parent) : Plot
     apertureCap_ = addDouble(QStringLiteral("Aperture cap"), 0.0, 0.0, 99.99);
     apertureCap_->setHelp(QStringLiteral("Aperture cap (in) with oil-field units, else (m)"));
     declareContourAttributes();
+    plotitems::linkApertureCap(this, useThisCap_, apertureCap_);
 }
 
 PlotItemsMicroCracksContour::~PlotItemsMicroCracksContour() = default;

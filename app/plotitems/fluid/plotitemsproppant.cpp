@@ -1,5 +1,7 @@
 #include "plotitemsproppant.h"
 
+#include "common/aperturecaplink.h"
+
 #include "driver/iglobal.h"
 #include "fluid/ifjoint.h"
 #include "fluid/ifjointcontainer.h"
@@ -193,14 +195,17 @@ PlotItemFractureConductivity::PlotItemFractureConductivity(QObject* parent) : Pr
     apertureCap_->setHelp(QStringLiteral("Aperture cap (in) with oil-field units, Aperture cap (m) otherwise"));
     addContour();
     followKernel(this);
+    plotitems::linkApertureCap(this, useThisCap_, apertureCap_);
 }
 
 void PlotItemFractureConductivity::build(didodave::DisplayItem& display) {
-    // An item whose cap is still 0 takes the model's fixed aperture cap.
+    // An item whose cap is still 0 takes the fixed aperture cap of the set-up page (of the
+    // model description when there is no page).
     const voduzavavedur::ModelData* data = modelData();
-    if (data != nullptr && apertureCap_->toDouble() == 0.0 && data->fixedApertureCap != 0.0) {
+    const double fixedCap = plotitems::setupPageFixedApertureCap(data != nullptr ? data->fixedApertureCap : 0.0);
+    if (apertureCap_->toDouble() == 0.0 && fixedCap != 0.0) {
         const QSignalBlocker block(apertureCap_);
-        apertureCap_->setValue(data->fixedApertureCap);
+        apertureCap_->setValue(fixedCap);
     }
     ProppantPointsItem::build(display);
 }

@@ -12,6 +12,7 @@
 #include "cracks/plotitemsmicrocracksaverageorientation.h"
 #include "cracks/plotitemsmicrocrackscontour.h"
 #include "cracks/plotitemsmicrocrackspermtensorfield.h"
+#include "fluid/plotitemsproppant.h"
 
 #include "driver/iglobal.h"
 #include "driver/izone.h"
@@ -27,6 +28,9 @@
 #include "lattice/ispring.h"
 #include "lattice/lattice.h"
 #include "modeldata/modeldata.h"
+#include "setup/zvgui.h"
+#include "zvmainwindow.h"
+#include "ui_zvgui.h"
 #include "sublattice/igrid.h"
 #include "wellbore/icluster.h"
 
@@ -712,6 +716,52 @@ TEST_F(CrackItems, CrackContoursGiveEachZoneTheSolversCrackStatisticsPerVolume) 
             EXPECT_GT(nonzero, 0) << "some zone holds a crack";
         }
     }
+}
+
+// The cap rows of the conductivity items follow the set-up page of the window: its aperture
+// switch, its permeability method, its unit switch and its fixed cap.
+TEST_F(CrackItems, ApertureCapRowsFollowTheSetupPage) {
+    // The page is locked while the example's model exists: its switches are set as the page's
+    // own code sets them.
+    Ui::ZvGuiClass& ui = window().setupPage()->form();
+    if (!ui.allowApertureChangeCbx->isChecked()) ui.allowApertureChangeCbx->toggle();
+    if (ui.useFieldUnitsChk->isChecked()) ui.useFieldUnitsChk->toggle();
+    auto* item = addAs<PlotItemsMicroCracksContour>(QStringLiteral("microcrackscontours"));
+    ASSERT_NE(item, nullptr);
+    didodave::Attribute* use = item->attribute(QStringLiteral("Use this aperture cap for conductivity calculation"));
+    didodave::Attribute* cap = item->attribute(QStringLiteral("Aperture cap"));
+    ASSERT_TRUE(use != nullptr && cap != nullptr);
+    EXPECT_TRUE(use->isEnabled());
+    EXPECT_FALSE(cap->isEnabled());  // the cap is off
+    EXPECT_EQ(cap->label(), QStringLiteral("Aperture cap (m)"));
+    use->setValue(true);
+    EXPECT_TRUE(cap->isEnabled());
+
+    ui.allowApertureChangeCbx->toggle();  // aperture change no longer allowed
+    EXPECT_FALSE(use->isEnabled());
+    EXPECT_FALSE(cap->isEnabled());
+    ui.allowApertureChangeCbx->toggle();
+    EXPECT_TRUE(use->isEnabled());
+    EXPECT_TRUE(cap->isEnabled());
+    // A conductivity-curve permeability switches the row off even while aperture change is allowed.
+    if (ui.permFunctionStressChk->isChecked()) {
+        ui.permFunctionConductivityChk->setChecked(true);
+        EXPECT_FALSE(use->isEnabled());
+        ui.permFunctionStressChk->setChecked(true);
+        EXPECT_TRUE(use->isEnabled());
+    }
+    ui.useFieldUnitsChk->toggle();
+    EXPECT_EQ(cap->label(), QStringLiteral("Aperture cap (in)"));
+    ui.useFieldUnitsChk->toggle();
+    EXPECT_EQ(cap->label(), QStringLiteral("Aperture cap (m)"));
+
+    // The fracture conductivity item starts from the page's fixed cap.
+    ui.fixedApertureCapDsb->setValue(0.004);
+    auto* conductivity = addAs<plotitems::PlotItemFractureConductivity>(QStringLiteral("fractconduct"));
+    ASSERT_NE(conductivity, nullptr);
+    regenerate(*conductivity);
+    EXPECT_EQ(conductivity->attribute(QStringLiteral("Aperture cap"))->toDouble(), 0.004);
+    ui.fixedApertureCapDsb->setValue(0.0);
 }
 
 TEST_F(CrackItems, CrackContourCapIsTypedInInchesUnderOilFieldUnits) {
