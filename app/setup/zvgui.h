@@ -24,6 +24,8 @@ namespace voduzavavedur {
 class ModelData;
 }
 class EditWellGeometryItem;
+class HistoryGuiItem;
+class SimSequenceItem;
 class GuiItem;
 class QComboBox;
 class QDoubleValidator;
@@ -40,6 +42,8 @@ public:
 
     Ui::ZvGuiClass& form() { return *ui_; }
     EditWellGeometryItem& wellGeometryTable() { return *wellGeometries_; }
+    SimSequenceItem& simSequenceTable() { return *simSequences_; }
+    HistoryGuiItem& historyTable() { return *histories_; }
 
     // Fills every field from the model.
     void resetGui();
@@ -72,6 +76,8 @@ public slots:
     void onFluidPropertyChanged();
     // Refills the conductivity-curve box from the curve table, keeping the chosen proppant.
     void onPermFunctionConductivityCurvesChanged();
+    // The kernel changed the history list: the history table follows it.
+    void onUpdateHistoryPage();
 
 private slots:
     void on_springModelCb_currentIndexChanged(int index);
@@ -96,6 +102,14 @@ private slots:
     void on_deleteWellTrajectoryBt_clicked();
     void on_cloneWellTrajectoryBt_clicked();
     void on_buildWellTrajectoryBt_clicked();
+    void on_simSequenceAddBt_clicked();
+    void on_simSequenceDeleteBt_clicked();
+    void on_simSequenceCloneBt_clicked();
+    void on_simSequenceUpBt_clicked();
+    void on_simSequenceDownBt_clicked();
+    void on_historyAddBt_clicked();
+    void on_historyDeleteBt_clicked();
+    void on_historyCloneBt_clicked();
 
 private:
     void fillRockCombos();
@@ -118,6 +132,8 @@ private:
     bool resetting_ = false;
     std::function<bool()> modelExists_;
     EditWellGeometryItem* wellGeometries_ = nullptr;  // child of the page
+    SimSequenceItem* simSequences_ = nullptr;         // child of the page
+    HistoryGuiItem* histories_ = nullptr;             // child of the page
     // The record tables of the page, which follow the unit switch and a reset.
     std::vector<GuiItem*> tables() const;
 };
