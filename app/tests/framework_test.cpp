@@ -615,8 +615,9 @@ TEST(RunActions, StopAndTheModelActionSwitchFollowTheRunStateAndLeaveMissingComm
     QAction* templates = nullptr;
     for (QAction* a : w.findChildren<QAction*>()) {
         if (a->text() == QStringLiteral("&Simulation Sequence Design...")) templates = a;
-        if (a->toolTip().endsWith(QStringLiteral("(not available in this version)")))
+        if (a->toolTip().endsWith(QStringLiteral("(not available in this version)"))) {
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        }
     }
     ASSERT_NE(templates, nullptr);
     EXPECT_TRUE(templates->isEnabled());
