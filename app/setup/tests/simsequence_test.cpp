@@ -731,6 +731,48 @@ TEST(SequenceTemplates, TheItemsDialogNeedsPumpingSchedules) {
     EXPECT_EQ(dialog.form().simSequenceresourceTableView->model()->rowCount(), 1);
 }
 
+TEST(SequenceTemplates, ImportFromAnotherDatasetRenamesTakenNames) {
+    QTemporaryDir dir;
+    ModelData source;
+    BatchSimulation batch;
+    ASSERT_FALSE(loadDataFile(setuptest::kernelTestData(QStringLiteral("smallcube.xml")), nullptr, &source, batch, nullptr).failed());
+    source.simSequences.clear();
+    source.simSequenceTable.clear();
+    for (const char* name : {"T", "V"}) {
+        SimSequence t;
+        t.description = QString::fromLatin1(name);
+        t.equilibrateTime = name[0] == 'T' ? 11 : 22;
+        source.simSequenceTable.insert(t.description, t);
+    }
+    const QString path = dir.filePath(QStringLiteral("templates.xml"));
+    {
+        QFile file(path);
+        ZvData2File writer(&source);
+        ASSERT_TRUE(writer.writeBd(&file, batch, nullptr)) << writer.errorString().toStdString();
+    }
+    Fixture f;
+    SimSeqResourcesItemsDlg dialog(&f.model, false, nullptr);
+    setuptest::showAndWait(&dialog);
+    dialogs().clear();
+    dialogs().answerFile(path);
+    click(dialog.form().importBt);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    // The model's own T stays; the imported T is stored under a clone name, V as it is.
+    ASSERT_EQ(f.model.simSequenceTable.size(), 3);
+    EXPECT_EQ(f.model.simSequenceTable.value(QStringLiteral("T")).equilibrateTime, 42.0);
+    EXPECT_EQ(f.model.simSequenceTable.value(QStringLiteral("V")).equilibrateTime, 22.0);
+    const QString clone = f.model.simSequenceTable.firstKey() == QStringLiteral("T")
+                              ? f.model.simSequenceTable.keys()[1]
+                              : f.model.simSequenceTable.firstKey();
+    EXPECT_TRUE(clone.startsWith(QStringLiteral("T-")) && clone.endsWith(QStringLiteral("-clone"))) << clone.toStdString();
+    EXPECT_EQ(f.model.simSequenceTable.value(clone).description, clone);
+    EXPECT_EQ(f.model.simSequenceTable.value(clone).equilibrateTime, 11.0);
+    auto* table = dialog.form().simSequenceresourceTableView;
+    ASSERT_EQ(table->model()->rowCount(), 3);
+    EXPECT_EQ(cellText(table, 1, 0), clone);
+    EXPECT_EQ(cellText(table, 2, 0), QStringLiteral("V"));
+}
+
 // ---- the whole road: a dataset edited here, written, read back, and built by the kernel ----
 
 #define SAME(member) EXPECT_EQ(a.member, b.member) << where << ": " #member
