@@ -6,10 +6,12 @@
 #include "setuptesting.h"
 
 #include "datasetchanges.h"
+#include "historydlg.h"
 #include "injectionsequencedlg.h"
 #include "injectionsequenceitems.h"
 #include "simsequencedlg.h"
 #include "simsequenceitems.h"
+#include "ui_historydlg.h"
 #include "ui_injectionsequencedlg.h"
 #include "ui_injectionsequencewellstagedlg.h"
 #include "ui_pumpingschedule2simseqdlg.h"
@@ -889,6 +891,23 @@ TEST(SimSequenceDataset, SequencesAndTemplatesEditedHereReadBackTheSame) {
     }
     ASSERT_EQ(model.simSequences.size(), 1);
     ASSERT_EQ(model.simSequenceTable.size(), 1);
+    // Two histories through their dialog: a point velocity and a named stimulated area by layer.
+    {
+        HistoryDlg velocity(true, &model, -1, nullptr);
+        setuptest::showAndWait(&velocity);
+        click(velocity.form().historyYDirectionRbt);
+        typeInto(velocity.form().historyRefEastEdt, QStringLiteral("12.5"));
+        typeInto(velocity.form().historyRefUpEdt, QStringLiteral("-1e3"));
+        click(velocity.form().historySaveBt);
+        HistoryDlg area(true, &model, -1, nullptr);
+        setuptest::showAndWait(&area);
+        click(area.form().historystimulatedAreaTotalRbt);
+        click(area.form().saProppedRbt);
+        click(area.form().saByLayerChb);
+        typeInto(area.form().historyNameTxt, QStringLiteral("SRV"));
+        click(area.form().historySaveBt);
+    }
+    ASSERT_EQ(model.histories.size(), 2u);
 
     // The small cube supplies the pages the writer needs; the records edited here join it.
     ModelData cube;
@@ -899,6 +918,7 @@ TEST(SimSequenceDataset, SequencesAndTemplatesEditedHereReadBackTheSame) {
     cube.resolutionSpecifications = model.resolutionSpecifications;
     cube.simSequences = model.simSequences;
     cube.simSequenceTable = model.simSequenceTable;
+    cube.histories = model.histories;
     const QString path = dir.filePath(QStringLiteral("sequences.xml"));
     QFile file(path);
     ZvData2File writer(&cube);
@@ -909,6 +929,25 @@ TEST(SimSequenceDataset, SequencesAndTemplatesEditedHereReadBackTheSame) {
     ASSERT_FALSE(report.failed()) << report.errors.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(reread.simSequences.size(), 1);
     expectSame(reread.simSequences[0], cube.simSequences[0], "sequence");
+    ASSERT_EQ(reread.histories.size(), cube.histories.size());
+    for (std::size_t i = 0; i < cube.histories.size(); ++i) {
+        const History& a = reread.histories[i];
+        const History& b = cube.histories[i];
+        EXPECT_EQ(a.type, b.type) << i;
+        EXPECT_EQ(a.name, b.name) << i;
+        EXPECT_EQ(a.referencePoint, b.referencePoint) << i;
+        EXPECT_EQ(a.clusterIndex, b.clusterIndex) << i;
+        EXPECT_EQ(a.stageName, b.stageName) << i;
+        EXPECT_EQ(a.stimulatedAreaType, b.stimulatedAreaType) << i;
+        EXPECT_EQ(a.stimulatedAreaLayer, b.stimulatedAreaLayer) << i;
+        EXPECT_EQ(a.accumulateByLayer, b.accumulateByLayer) << i;
+        EXPECT_EQ(a.includePreExistingJoints, b.includePreExistingJoints) << i;
+        EXPECT_EQ(a.macrocrackAreaMethod, b.macrocrackAreaMethod) << i;
+    }
+    EXPECT_EQ(cube.histories[0].type, History::YVelocity);
+    EXPECT_EQ(cube.histories[0].referencePoint, kavoro::DVect(12.5, 0, -1000));
+    EXPECT_EQ(cube.histories[1].stimulatedAreaType, 1);
+    EXPECT_TRUE(cube.histories[1].accumulateByLayer);
     // The reader also offers the page's sequences as templates; the template made here is
     // read back as it was written.
     // A template's resolution domains are not kept in the data file: a sequence made from a
