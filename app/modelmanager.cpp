@@ -143,6 +143,7 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     connect(w, &ZvMainWindow::emitEditPumpingSchedule, this, &ModelManager::editPumpingSchedule);
     connect(w, &ZvMainWindow::emitEditClusterDesign, this, &ModelManager::editClusterDesign);
     connect(w, &ZvMainWindow::emitEditResourceStageDesign, this, &ModelManager::editResourceStageDesign);
+    connect(w, &ZvMainWindow::emitEditResourceSimSeqDesign, this, &ModelManager::onEditResourceSimSeqDesign);
     connect(w, &ZvMainWindow::emitEditRock, this, &ModelManager::editRock);
     connect(w, &ZvMainWindow::emitEditFluid, this, &ModelManager::editFluid);
     connect(w, &ZvMainWindow::emitConductivityCurves, this, &ModelManager::editConductivityCurves);

@@ -164,6 +164,8 @@ public slots:
     void editPumpingSchedule();
     void editClusterDesign();
     void editResourceStageDesign();
+    // The simulation-sequence templates; shown only when the model has pumping schedules.
+    void onEditResourceSimSeqDesign();
     void editRock();
     void editFluid();
     void editConductivityCurves();

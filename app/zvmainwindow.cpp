@@ -225,7 +225,7 @@ void ZvMainWindow::adjustFrameworkMenus() {
                    {"&Fluid...", &ZvMainWindow::emitEditFluid, true},
                    {"&Materials...", &ZvMainWindow::emitEditRock, true},
                    {"&Pumping Schedule...", &ZvMainWindow::emitEditPumpingSchedule, true},
-                   {"&Simulation Sequence Design...", &ZvMainWindow::emitEditResourceSimSeqDesign, false},
+                   {"&Simulation Sequence Design...", &ZvMainWindow::emitEditResourceSimSeqDesign, true},
                    {"&Stage Design...", &ZvMainWindow::emitEditResourceStageDesign, true}};
     for (const auto& e : entries) {
         QAction* a = resources->addAction(QString::fromLatin1(e.text));
@@ -595,4 +595,8 @@ void ZvMainWindow::createSetupPage() {
 
 void ZvMainWindow::onUpdateJointPage() {
     for (FeatureTab* tab : rockMassTabs_) tab->refresh();
+}
+
+void ZvMainWindow::onUpdateHistoryPage() {
+    if (setupPage_ != nullptr) setupPage_->onUpdateHistoryPage();
 }

@@ -149,7 +149,8 @@ public slots:
     virtual void onStepCountChanged(int stepCount);
     void restoreOriginalLayout() { setLayout(0); }
     void onUpdateJointPage();
-    void onUpdateHistoryPage() {}
+    // The kernel changed the model's history list: the set-up page's history table follows.
+    void onUpdateHistoryPage();
     // The material tables' notices: the set-up page refills its rock and fluid choices.
     void onRockPropertyChanged();
     void onFluidPropertyChanged();

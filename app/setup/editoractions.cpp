@@ -8,15 +8,30 @@
 #include "zvmainwindow.h"
 
 #include "conductivitycurvesdlg.h"
+#include "dialogs/resolutioneditordlg.h"
 #include "editclusterdesigndlg.h"
 #include "editfluiddlg.h"
 #include "editpumpingscheduledlg.h"
 #include "editresourcestagedlg.h"
 #include "editrockdlg.h"
+#include "simsequencedlg.h"
+#include "simsequenceitems.h"
 #include "gravik005_64/dialogservice.h"
 #include "modeldata/modeldata.h"
 
 namespace {
+
+// The sequence dialog edits a sequence's resolution domains with the program's resolution
+// editor, which lives above the set-up library.
+[[maybe_unused]] const bool resolutionEditorInstalled = [] {
+    SimSequenceDlg::setResolutionEditor([](voduzavavedur::ModelData* model, bool fieldUnits,
+                                           std::vector<voduzavavedur::ResolutionSpecification>* domains,
+                                           QWidget* parent) {
+        ResolutionEditorDlg editor(model, fieldUnits, domains, parent);
+        return editor.exec() == QDialog::Accepted;
+    });
+    return true;
+}();
 
 bool modelFree(const ModelManager& manager, QWidget* parent) {
     if (!manager.isRunning()) return true;
@@ -41,3 +56,10 @@ void ModelManager::editResourceStageDesign() { runEditor<EditResourceStageDlg>(*
 void ModelManager::editRock() { runEditor<EditRockDlg>(*this, mainWindow_); }
 void ModelManager::editFluid() { runEditor<EditFluidDlg>(*this, mainWindow_); }
 void ModelManager::editConductivityCurves() { runEditor<ConductivityCurvesDlg>(*this, mainWindow_); }
+
+void ModelManager::onEditResourceSimSeqDesign() {
+    if (!modelFree(*this, mainWindow_)) return;
+    voduzavavedur::ModelData& model = globalModelData();
+    SimSeqResourcesItemsDlg dialog(&model, model.useFieldUnits, mainWindow_);
+    if (dialog.hasPumpingSchedules) dialog.exec();
+}

@@ -2,6 +2,7 @@
 
 #include "datasetitemimport.h"
 #include "editpumpingscheduleitem.h"
+#include "pumpingscheduleimportdlg.h"
 #include "ui_editpumpingscheduledlg.h"
 
 #include "modeldata/modeldata.h"
@@ -9,10 +10,8 @@
 #include <QResizeEvent>
 
 EditPumpingScheduleDlg::EditPumpingScheduleDlg(voduzavavedur::ModelData* model, bool fieldUnits, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::PumpingScheduleItemsDlgClass>()), model_(model) {
+    : QDialog(parent), ui_(std::make_unique<Ui::PumpingScheduleItemsDlgClass>()), model_(model), fieldUnits_(fieldUnits) {
     ui_->setupUi(this);
-    // The text import of a schedule is not offered yet.
-    ui_->generateBt->hide();
     item_ = new EditPumpingScheduleItem(model, fieldUnits, this);
     connect(ui_->pumpingScheduleTableView, &QAbstractItemView::doubleClicked, item_,
             qOverload<const QModelIndex&>(&EditPumpingScheduleItem::editRow));
@@ -46,4 +45,14 @@ void EditPumpingScheduleDlg::on_importBt_clicked() {
             [](voduzavavedur::PumpingSchedule& s, const QString& name) { s.name = name; },
             [this](const voduzavavedur::PumpingSchedule& s) { item_->appendRecordRow(s); });
     });
+}
+
+void EditPumpingScheduleDlg::on_generateBt_clicked() {
+    // A new schedule from a text table; the dialog refuses a name the model holds already.
+    voduzavavedur::PumpingSchedule schedule;
+    schedule.fluidTimeStepFactor = 1.0;
+    PumpingScheduleImportDlg dialog(model_, &schedule, fieldUnits_, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    model_->pumpingSchedules[schedule.name.toStdString()] = schedule;
+    item_->appendRecordRow(schedule);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The pumping schedules of the model in one table: add, edit (double click), delete, clone
-// and the import of schedules from another dataset.  Every change goes straight into the
+// The pumping schedules of the model in one table: add, edit (double click), delete, clone,
+// a new schedule from a text table and the import of schedules from another dataset.  Every change goes straight into the
 // model description; "Close" only closes.
 
 #include <QDialog>
@@ -33,9 +33,11 @@ private slots:
     void on_deleteBt_clicked();
     void on_addBt_clicked();
     void on_importBt_clicked();
+    void on_generateBt_clicked();
 
 private:
     std::unique_ptr<Ui::PumpingScheduleItemsDlgClass> ui_;
     voduzavavedur::ModelData* model_;
     EditPumpingScheduleItem* item_ = nullptr;  // owned
+    bool fieldUnits_;
 };

@@ -1,6 +1,8 @@
 #include "zvgui.h"
 
 #include "editwellgeometryitem.h"
+#include "historyguiitem.h"
+#include "simsequenceitems.h"
 #include "tablefileimporter.h"
 #include "wellgeometryimportdlg.h"
 #include "gravik005_64/dialogservice.h"
@@ -16,6 +18,7 @@
 #include <QStyle>
 #include <QStandardItemModel>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include <array>
 #include <limits>
@@ -126,6 +129,20 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
     wellGeometries_->setView(ui_->wellGeometryTableView);
     wellGeometries_->populate();
     connect(wellGeometries_, &EditWellGeometryItem::updateZvPage, this, &ZvGui::onUpdateZvPage);
+    simSequences_ = new SimSequenceItem(model_, false, this);
+    simSequences_->moveUpBt = ui_->simSequenceUpBt;
+    simSequences_->moveDownBt = ui_->simSequenceDownBt;
+    ui_->simSequenceUpBt->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    ui_->simSequenceDownBt->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    connect(ui_->simSequenceTableView, &QAbstractItemView::doubleClicked, simSequences_,
+            qOverload<const QModelIndex&>(&SimSequenceItem::editRow));
+    simSequences_->setView(ui_->simSequenceTableView);
+    simSequences_->populate();
+    histories_ = new HistoryGuiItem(model_, false, this);
+    connect(ui_->historyTableView, &QAbstractItemView::doubleClicked, histories_,
+            qOverload<const QModelIndex&>(&HistoryGuiItem::editRow));
+    histories_->setView(ui_->historyTableView);
+    histories_->populate();
 
     // The program has no picture of the block yet.
     ui_->rockPicture->hide();
@@ -382,9 +399,23 @@ void ZvGui::resetGui() {
     }
 }
 
-std::vector<GuiItem*> ZvGui::tables() const { return {wellGeometries_}; }
+std::vector<GuiItem*> ZvGui::tables() const { return {wellGeometries_, simSequences_, histories_}; }
 
-void ZvGui::onUpdateZvPage() { emit setChanged(); }
+void ZvGui::onUpdateZvPage() {
+    histories_->refresh();
+    emit setChanged();
+}
+
+void ZvGui::onUpdateHistoryPage() { histories_->refresh(); }
+
+void ZvGui::on_simSequenceAddBt_clicked() { simSequences_->add(); }
+void ZvGui::on_simSequenceDeleteBt_clicked() { simSequences_->deleteSelectedRows(); }
+void ZvGui::on_simSequenceCloneBt_clicked() { simSequences_->cloneSelectedRows(); }
+void ZvGui::on_simSequenceUpBt_clicked() { simSequences_->moveUp(); }
+void ZvGui::on_simSequenceDownBt_clicked() { simSequences_->moveDown(); }
+void ZvGui::on_historyAddBt_clicked() { histories_->add(); }
+void ZvGui::on_historyDeleteBt_clicked() { histories_->deleteSelectedRows(); }
+void ZvGui::on_historyCloneBt_clicked() { histories_->cloneSelectedRows(); }
 
 void ZvGui::on_importWellTrajectoryBt_clicked() {
     voduzavavedur::WellGeometry well;

@@ -28,6 +28,8 @@ namespace voduzavavedur {
 class ModelData;
 }
 class EditWellGeometryItem;
+class HistoryGuiItem;
+class SimSequenceItem;
 class GuiItem;
 class QComboBox;
 class QDoubleValidator;
@@ -45,6 +47,8 @@ public:
 
     Ui::ZvGuiClass& form() { return *ui_; }
     EditWellGeometryItem& wellGeometryTable() { return *wellGeometries_; }
+    SimSequenceItem& simSequenceTable() { return *simSequences_; }
+    HistoryGuiItem& historyTable() { return *histories_; }
 
     // Fills every field from the model.
     void resetGui();
@@ -83,6 +87,8 @@ public slots:
     // The ranges of the six sub-lattice extent fields from the model's stored length, width
     // and height: x from -L to 0, y from -W/2 to W/2, z from -H to 0.
     void setSubGridExtentLimits();
+    // The kernel changed the history list: the history table follows it.
+    void onUpdateHistoryPage();
 
 private slots:
     void on_springModelCb_currentIndexChanged(int index);
@@ -121,6 +127,14 @@ private slots:
     void on_accumDeterministicInteger64Bt_toggled(bool on);
     void on_simpUseYoungMinValChk_toggled(bool on);
     void on_j_iModeActiveChk_clicked(bool on);
+    void on_simSequenceAddBt_clicked();
+    void on_simSequenceDeleteBt_clicked();
+    void on_simSequenceCloneBt_clicked();
+    void on_simSequenceUpBt_clicked();
+    void on_simSequenceDownBt_clicked();
+    void on_historyAddBt_clicked();
+    void on_historyDeleteBt_clicked();
+    void on_historyCloneBt_clicked();
 
 private:
     void fillRockCombos();
@@ -153,6 +167,8 @@ private:
     bool resetting_ = false;
     std::function<bool()> modelExists_;
     EditWellGeometryItem* wellGeometries_ = nullptr;  // child of the page
+    SimSequenceItem* simSequences_ = nullptr;         // child of the page
+    HistoryGuiItem* histories_ = nullptr;             // child of the page
     // The record tables of the page, which follow the unit switch and a reset.
     std::vector<GuiItem*> tables() const;
 };

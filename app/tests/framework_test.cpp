@@ -610,15 +610,18 @@ TEST(RunActions, StopAndTheModelActionSwitchFollowTheRunStateAndLeaveMissingComm
     ZvMainWindow& w = window();
     QSignalSpy stop(&w, &ZvMainWindow::stopSimulation);
     QSignalSpy load(&w, &ZvMainWindow::loadDataset);
-    // Commands whose operations this version lacks stay disabled whatever the run state.
-    QAction* missing = nullptr;
-    for (QAction* a : w.findChildren<QAction*>())
-        if (a->text() == QStringLiteral("&Simulation Sequence Design...")) missing = a;
-    ASSERT_NE(missing, nullptr);
-    {
-        EXPECT_FALSE(missing->isEnabled()) << missing->text().toStdString();
-        EXPECT_TRUE(missing->toolTip().endsWith(QStringLiteral("(not available in this version)")));
+    // Commands whose operations this version lacks stay disabled whatever the run state; the
+    // simulation-sequence templates are offered.
+    QAction* templates = nullptr;
+    for (QAction* a : w.findChildren<QAction*>()) {
+        if (a->text() == QStringLiteral("&Simulation Sequence Design...")) templates = a;
+        if (a->toolTip().endsWith(QStringLiteral("(not available in this version)"))) {
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        }
     }
+    ASSERT_NE(templates, nullptr);
+    EXPECT_TRUE(templates->isEnabled());
+    EXPECT_FALSE(templates->toolTip().endsWith(QStringLiteral("(not available in this version)")));
     w.enableModelActions(false);
     EXPECT_FALSE(w.startSimulationAction->isEnabled());
     EXPECT_FALSE(w.stopSimulationAction->isEnabled()) << "the model switch leaves Stop alone";

@@ -20,6 +20,12 @@
 #include "wellgeometrysegmentdlg.h"
 #include "wellstagedesigndlg.h"
 #include "zvgui.h"
+#include "historydlg.h"
+#include "injectionsequencedlg.h"
+#include "pumpingscheduleimportdlg.h"
+#include "simsequencedlg.h"
+#include "simsequenceitems.h"
+#include "ui_pumpingscheduleimportdlg.h"
 
 #include "datafile/datafileload.h"
 #include "studies/batchsimulation.h"
@@ -39,6 +45,125 @@ int failures = 0;
 void shoot(QWidget* widget, const QString& folder, const QString& name) {
     if (!fraxotest::shoot(widget, folder, name)) ++failures;
     widget->hide();
+}
+
+// The simulation-sequence, history and schedule-import editors on the model of the other
+// images, with a borehole, sequences, templates and histories added.
+void takeSequenceShots(ModelData& model, const QString& folder) {
+    ZvBorehole well;
+    well.name = QStringLiteral("Lateral1");
+    well.segments.resize(2);
+    well.segments[0].setEnds({0, 0, -1500}, {300, 0, -1500});
+    well.segments[0].clusters.resize(3);
+    for (int i = 0; i < 3; ++i) well.segments[0].clusters[static_cast<std::size_t>(i)].stageName = QStringLiteral("Stage 1");
+    well.segments[1].type = Segment::PerforationTunnels;
+    well.segments[1].setEnds({300, 0, -1500}, {302, 0, -1500});
+    well.segments[1].stageName = QStringLiteral("Stage 2");
+    model.boreholes.push_back(well);
+    ResolutionSpecification domain;
+    domain.name = QStringLiteral("Stage 1 domain");
+    domain.localResolution = 25;
+    model.resolutionSpecifications = {domain};
+    InjectionSequence pad;
+    pad.pumpingSchedule = QStringLiteral("Pad");
+    pad.pumpingTime = 300;
+    pad.fluidType = QStringLiteral("Slickwater");
+    pad.wellStages = {{"Lateral1", "Stage 1"}};
+    InjectionSequence ramp = pad;
+    ramp.pumpingSchedule = QStringLiteral("Stage ramp");
+    ramp.startTime = 300;
+    ramp.pumpingTime = 1560;
+    ramp.toughnessDominatedRegime = true;
+    ramp.addPluggingBalls = true;
+    ramp.pluggingBallCount = 20;
+    ramp.wellStages = {{"Lateral1", "Stage 1"}, {"Lateral1", "Stage 2"}};
+    SimSequence sequence;
+    sequence.description = QStringLiteral("Stage 1");
+    sequence.phases = {pad, ramp};
+    sequence.equilibrateTime = 60;
+    sequence.resolutionSpecifications = model.resolutionSpecifications;
+    sequence.relaxationGridFactor = 2;
+    model.simSequences = {sequence, sequence};
+    model.simSequences[1].description = QStringLiteral("Stage 2");
+    model.simSequences[1].resolutionGroupActive = false;
+    SimSequence templ = sequence;
+    templ.description = QStringLiteral("Two-step ramp");
+    for (auto& p : templ.phases) p.wellStages.clear();
+    model.simSequenceTable.insert(templ.description, templ);
+    History pressure;
+    pressure.type = History::ClusterPressure;
+    pressure.clusterIndex = QStringLiteral("1-1-2");
+    History inflow;
+    inflow.type = History::TotalInflow;
+    inflow.name = QStringLiteral("Q");
+    model.histories = {pressure, inflow};
+
+    for (bool fieldUnits : {false, true}) {
+        const QString units = fieldUnits ? QStringLiteral("-field-units") : QStringLiteral("-metric");
+        model.useFieldUnits = fieldUnits;
+        {
+            SimSequence record = sequence;
+            SimSequenceDlg dialog(true, fieldUnits, &model, &record, nullptr);
+            shoot(&dialog, folder, QStringLiteral("simulation-sequence") + units);
+        }
+        {
+            SimSequence record = templ;
+            SimSequenceResourceDlg dialog(true, fieldUnits, &model, &record, nullptr);
+            shoot(&dialog, folder, QStringLiteral("simulation-sequence-template") + units);
+        }
+        {
+            SimSeqResourcesItemsDlg dialog(&model, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("simulation-sequence-template-items") + units);
+        }
+        {
+            InjectionSequence record = ramp;
+            InjectionSequenceDlg dialog(true, &model, &record, 300, nullptr);
+            shoot(&dialog, folder, QStringLiteral("injection-phase") + units);
+        }
+        {
+            InjectionSequence record = templ.phases[1];
+            PumpingSchedule2SimSeqDlg dialog(true, &model, &record, 300, nullptr);
+            shoot(&dialog, folder, QStringLiteral("injection-phase-template") + units);
+        }
+    }
+    model.useFieldUnits = false;
+    {
+        InjectionSequenceWellStageDlg dialog(true, &model, QStringLiteral("Lateral1"), QStringLiteral("Stage 2"), nullptr);
+        shoot(&dialog, folder, QStringLiteral("injection-phase-well-stage"));
+    }
+    {
+        SimSequence target;
+        SimSequenceSelectionDlg dialog(&model, &target, nullptr);
+        shoot(&dialog, folder, QStringLiteral("simulation-sequence-template-choice"));
+    }
+    {
+        HistoryDlg dialog(true, &model, 0, nullptr);
+        shoot(&dialog, folder, QStringLiteral("history"));
+    }
+    {
+        HistoryDlg dialog(true, &model, -1, nullptr);
+        shoot(&dialog, folder, QStringLiteral("history-new"));
+    }
+    {
+        // Roles placed and a schedule pasted, as the user sees it before Save.
+        PumpingSchedule record;
+        PumpingScheduleImportDlg dialog(&model, &record, false, nullptr);
+        auto& f = dialog.form();
+        for (DragLabel* label : {f.pumpingTimeLbl, f.initialRateLbl, f.finalRateLbl, f.skipLbl, f.proppantConcEndLbl, f.fluidTypelLbl})
+            f.pumpingScheduleTableView->dropRole(label);
+        dialog.pasteText(QStringLiteral("300,0.1,0.1,1,0,Slickwater\n600,0.1,0.15,2,120,Slickwater\n900,0.15,0.15,3,240,Gel\n"));
+        f.nameEdt->setText(QStringLiteral("Imported ramp"));
+        shoot(&dialog, folder, QStringLiteral("pumping-schedule-import"));
+    }
+    {
+        ZvGui page(&model, {QStringLiteral("Default Model")}, nullptr);
+        page.resize(460, 500);
+        page.form().mainTab->setCurrentWidget(page.form().tabClusters);
+        page.form().tabBoreholeWidget->setCurrentWidget(page.form().simSequenceTab);
+        shoot(&page, folder, QStringLiteral("setup-page-hydraulic-fracturing-sim-sequence"));
+        page.form().mainTab->setCurrentWidget(page.form().tabHistory);
+        shoot(&page, folder, QStringLiteral("setup-page-history"));
+    }
 }
 
 int takeAll(const QString& folder) {
@@ -114,6 +239,7 @@ int takeAll(const QString& folder) {
     lateral.stages = {StageMeasureDepth{QStringLiteral("Stage 1"), QStringLiteral("Three clusters"), 300.0},
                       StageMeasureDepth{QStringLiteral("Stage 2"), QStringLiteral("Two clusters"), 450.0}};
     model.wellGeometries[lateral.name] = lateral;
+    takeSequenceShots(model, folder);
 
     for (bool fieldUnits : {false, true}) {
         const QString units = fieldUnits ? QStringLiteral("-field-units") : QStringLiteral("-metric");
