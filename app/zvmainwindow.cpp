@@ -1,5 +1,7 @@
 #include "zvmainwindow.h"
 
+#include "framework/src/consolepage.h"
+
 #include "plotitems.h"
 #include "common/modelread.h"
 
@@ -405,6 +407,14 @@ void ZvMainWindow::onPageActivated(didodave::IPage*) { fillToolBarOnce(); }
 bool ZvMainWindow::initializeUserInterface() {
     if (!KavoroMainWindow::initializeUserInterface()) return false;
     plotModule_->setupModule(newItemMenu());
+    // The console beside the plot pages: commands such as "plot" are typed there.
+    {
+        auto* dock = new QDockWidget(QStringLiteral("Console"), this);
+        dock->setObjectName(QStringLiteral("ConsoleDock"));
+        console_ = new didodave::ConsolePage(dock);
+        dock->setWidget(console_);
+        addDockWidget(dock, nullptr, Qt::BottomDockWidgetArea);
+    }
     createActions();
     createMenus();
     updateWindowTitle(QString());
