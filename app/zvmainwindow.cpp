@@ -413,7 +413,9 @@ bool ZvMainWindow::initializeUserInterface() {
         dock->setObjectName(QStringLiteral("ConsoleDock"));
         console_ = new didodave::ConsolePage(dock);
         dock->setWidget(console_);
-        addDockWidget(dock, nullptr, Qt::BottomDockWidgetArea);
+        // Below the plot pages, a few lines high, so the pages keep their width.
+        QMainWindow::addDockWidget(Qt::BottomDockWidgetArea, dock, Qt::Vertical);
+        resizeDocks({dock}, {150}, Qt::Vertical);
     }
     createActions();
     createMenus();

@@ -412,6 +412,49 @@ TEST_F(PlotCommand, PageFilesWrittenByTheCommandReadBack) {
     EXPECT_FALSE(rebuilt->legend()->show());
 }
 
+TEST_F(PlotCommand, SettingsPrintDescriptionsAndPlugIns) {
+    PlotPage* page = redSquarePage();
+    didodave::GlobalPlotPageProperties* global = didodave::GlobalPlotPageProperties::global_;
+    didodave::GlobalPlotPageProperties saved(nullptr, true);
+    saved.copy(*global);
+    // Global settings first, then the page's view, properties and name.
+    ASSERT_EQ(run(QStringLiteral("plot set movieinterval 7 printsize (800,600) center (1,2,3) radius 4 legend on")), QString());
+    EXPECT_EQ(global->movieInterval(), 7);
+    EXPECT_EQ(global->printImage(), QSize(800, 600));
+    EXPECT_EQ(page->getView().centre(), kavoro::DVect(1, 2, 3));
+    EXPECT_EQ(page->getView().radius(), 4.0);
+    EXPECT_TRUE(page->legend()->show());
+    EXPECT_EQ(run(QStringLiteral("plot set movieprefix ../x")), QStringLiteral("Invalid movie file prefix ../x."));
+    // The Base page takes no name.
+    ASSERT_EQ(run(QStringLiteral("plot set name other")), QString());
+    EXPECT_EQ(page->shortName(), QStringLiteral("Base"));
+    ASSERT_EQ(run(QStringLiteral("plot reset")), QString());
+    EXPECT_NE(page->getView().centre(), kavoro::DVect(1, 2, 3));
+    ASSERT_EQ(run(QStringLiteral("plot show")), QString());
+
+    // A script's print goes to a PDF file.
+    ASSERT_EQ(run(QStringLiteral("plot hardcopy")), QString());
+    const QStringList pdf = QDir(dir.path()).entryList({QStringLiteral("*_Base.pdf")});
+    ASSERT_EQ(pdf.size(), 1);
+    EXPECT_TRUE(fraxotest::readAll(path(pdf[0])).startsWith("%PDF"));
+
+    ASSERT_EQ(run(QStringLiteral("plot -whatsthis")), QString());
+    const QString whatsThis = QString::fromUtf8(fraxotest::readAll(path(QStringLiteral("whatsthis.txt"))));
+    EXPECT_TRUE(whatsThis.startsWith(QStringLiteral("Today is: ")));
+    EXPECT_TRUE(whatsThis.contains(QStringLiteral("\ntestsquares: testsquares")));
+
+    // Plot items are built in: loading a plug-in says so.
+    EXPECT_EQ(run(QStringLiteral("plot load myitems 2")),
+              QStringLiteral("Unable to load plot-item plug-in myitems: this program has its plot items built in."));
+    ASSERT_EQ(run(QStringLiteral("plot load automatic")), QString());
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
+    EXPECT_EQ(fraxotest::dialogs().asked()[0].icon, QMessageBox::Warning);
+
+    ASSERT_EQ(run(QStringLiteral("plot clear")), QString());
+    EXPECT_TRUE(page->plotItems().isEmpty());
+    global->copy(saved);
+}
+
 TEST_F(PlotCommand, FilesAreNeverWrittenThroughLinks) {
     redSquarePage();
     const QString target = path(QStringLiteral("precious.txt"));

@@ -54,7 +54,7 @@ private:
     bool hidden_;
 };
 
-// The plot items and cut planes of one page, in drawing order; the check box of a row
+// The plot items, cut planes and clip boxes of one page, in drawing order; the check box of a row
 // switches the object on and off, Delete removes the selected one from the page.
 class PlotItemList : public QTreeWidget {
     Q_OBJECT
