@@ -117,7 +117,7 @@ signals:
     void plotOpened(const QString& fullFileName);
 
 private:
-    // The plot command's pieces.
+    // Helpers of the plot command.
     PlotPage* parseViewSpec(Parse& parser, bool allowCreate);
     PlotPage* requireViewSpec(Parse& parser);
     PlotPage* targetPage(Parse& parser);
