@@ -1,5 +1,7 @@
 #include "zvmainwindow.h"
 
+#include "framework/src/consolepage.h"
+
 #include "plotitems.h"
 #include "common/aperturecaplink.h"
 #include "common/modelread.h"
@@ -406,6 +408,16 @@ void ZvMainWindow::onPageActivated(didodave::IPage*) { fillToolBarOnce(); }
 bool ZvMainWindow::initializeUserInterface() {
     if (!KavoroMainWindow::initializeUserInterface()) return false;
     plotModule_->setupModule(newItemMenu());
+    // The console beside the plot pages: commands such as "plot" are typed there.
+    {
+        auto* dock = new QDockWidget(QStringLiteral("Console"), this);
+        dock->setObjectName(QStringLiteral("ConsoleDock"));
+        console_ = new didodave::ConsolePage(dock);
+        dock->setWidget(console_);
+        // Below the plot pages, a few lines high, so the pages keep their width.
+        QMainWindow::addDockWidget(Qt::BottomDockWidgetArea, dock, Qt::Vertical);
+        resizeDocks({dock}, {150}, Qt::Vertical);
+    }
     createActions();
     createMenus();
     updateWindowTitle(QString());

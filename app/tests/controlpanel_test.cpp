@@ -674,3 +674,33 @@ TEST_F(ControlPanel, TheToolsMeasureBetweenPointsClickedOnThePage) {
 } // namespace
 
 int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }
+
+namespace {
+
+TEST_F(ControlPanel, TheMenuAddsAClipBoxThatTheListShowsAndDeletes) {
+    squares();
+    doubleClickMenu(QStringLiteral("Clip Box"));
+    ASSERT_EQ(page->clipBoxes().size(), 1);
+    // Fitted to the view: the centre plus and minus the radius on each axis.
+    EXPECT_EQ(page->clipBoxes().first()->minimum(), kavoro::DVect(-1.0, -1.0, -1.0));
+    EXPECT_EQ(page->clipBoxes().first()->maximum(), kavoro::DVect(1.0, 1.0, 1.0));
+    EXPECT_EQ(QColor(picture().pixel(150, 50)), kRed);
+    // Its rows edit it: a smaller maximum takes the square's right part away.
+    clickRow(QStringLiteral("Clip Box"));
+    ASSERT_NE(row(QStringLiteral("Minimum")), nullptr);
+    ASSERT_NE(row(QStringLiteral("Maximum")), nullptr);
+    page->clipBoxes().first()->setBox(kavoro::DVect(-1.0, -1.0, -1.0), kavoro::DVect(0.5, 1.0, 1.0));
+    EXPECT_EQ(QColor(picture().pixel(160, 50)), kWhite);
+    EXPECT_EQ(QColor(picture().pixel(135, 50)), kRed);
+    // The list's check box switches it off; Delete removes it.
+    QTreeWidgetItem* boxRow = list()->findItems(QStringLiteral("Clip Box"), Qt::MatchExactly).first();
+    boxRow->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(page->clipBoxes().first()->getActive());
+    EXPECT_EQ(QColor(picture().pixel(160, 50)), kRed);
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Delete);
+    EXPECT_TRUE(page->clipBoxes().isEmpty());
+    EXPECT_EQ(list()->topLevelItemCount(), 1);
+}
+
+} // namespace

@@ -3,6 +3,8 @@
 // image is checked to have its widget's size and more than one colour; the exit status says
 // whether all of them passed.
 #include "guitesting.h"
+
+#include "framework/src/consolepage.h"
 #include "testplotitem.h"
 
 #include "appglobals.h"
@@ -103,6 +105,27 @@ void shootLatticeItems(ZvMainWindow& w, const QString& folder) {
         shoot(base, folder, QString::fromLatin1(entry.image));
         base->removePlotItem(item);
     }
+}
+
+// The squares page with a clip box given through the console: only the middle nine squares
+// (and the parts of their neighbours inside the box) stay; then the window with the console.
+void shootClipBox(ZvMainWindow& w, const QString& folder, didodave::PlotPage* base) {
+    didodave::ConsolePage* console = w.console();
+    if (console == nullptr) return;
+    const QList<didodave::CutPlaneObject*> planes = base->cutPlanes();
+    for (didodave::CutPlaneObject* plane : planes) base->removeCutPlane(plane);
+    base->properties().setJobTitle(QStringLiteral("Base: test squares inside a clip box"));
+    base->setActive();
+    const QString error =
+        console->runLine(QStringLiteral("plot clip add name Centre minimum (0.7,0.7,-1) maximum (3.3,3.3,1)"));
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "clip box: %s\n", qPrintable(error));
+        ++failures;
+        return;
+    }
+    base->dock()->raise();
+    shoot(base, folder, QStringLiteral("plot-page-clip-box"));
+    shoot(&w, folder, QStringLiteral("main-window-console"));
 }
 
 int takeAll(const QString& folder) {
@@ -325,6 +348,7 @@ int takeAll(const QString& folder) {
         shoot(panel->parentWidget(), folder, QStringLiteral("control-panel-cut-plane-selected"));
         shoot(&w, folder, QStringLiteral("main-window-control-panel"));
     }
+    shootClipBox(w, folder, base);
 
     // The options dialog with each of its pages open in turn.
     {

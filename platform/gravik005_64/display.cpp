@@ -54,6 +54,29 @@ void Display::adoptCutPlane(CutPlaneObject* plane) {
     connect(plane, &CutPlaneObject::changed, this, &Display::contentsChanged);
 }
 
+void Display::adoptClipBox(ClipBox* box) {
+    box->setParent(this);
+    clipBoxes_.append(box);
+    connect(box, &ClipBox::renderRequested, this, qOverload<>(&QWidget::update));
+    connect(box, &ClipBox::changed, this, &Display::contentsChanged);
+}
+
+void Display::addClipBox(ClipBox* box) {
+    if (box == nullptr || clipBoxes_.contains(box)) return;
+    adoptClipBox(box);
+    emit contentsChanged();
+    emit plotItemsChanged();
+    update();
+}
+
+void Display::removeClipBox(ClipBox* box) {
+    if (!clipBoxes_.removeOne(box)) return;
+    delete box;
+    emit contentsChanged();
+    emit plotItemsChanged();
+    update();
+}
+
 void Display::addPlotItem(PlotItem* item) {
     if (item == nullptr || items_.contains(item)) return;
     adopt(item);
@@ -103,6 +126,13 @@ std::vector<std::vector<ClipHalfSpace>> Display::clipPasses() const {
             }
         if (fits) passes = std::move(next);
     }
+    // Every active box keeps its inside in every pass.  Its faces come first: a target with
+    // fewer clip planes than a pass needs clips the rest (the cut planes) itself.
+    for (auto it = clipBoxes_.rbegin(); it != clipBoxes_.rend(); ++it) {
+        if (!(*it)->getActive()) continue;
+        const std::vector<ClipHalfSpace> faces = (*it)->region();
+        for (auto& pass : passes) pass.insert(pass.begin(), faces.begin(), faces.end());
+    }
     return passes;
 }
 
@@ -113,6 +143,9 @@ void Display::clear() {
     const QList<CutPlaneObject*> planes = cutPlanes_;
     cutPlanes_.clear();
     qDeleteAll(planes);
+    const QList<ClipBox*> boxes = clipBoxes_;
+    clipBoxes_.clear();
+    qDeleteAll(boxes);
     emit plotItemsChanged();
     update();
 }
@@ -366,7 +399,7 @@ void Display::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void Display::save(QDataStream& stream) const {
-    SaveBlock block(stream, QStringLiteral("Display"), 2);
+    SaveBlock block(stream, QStringLiteral("Display"), 3);
     stream << quint32(background_.rgb());
     view_.save(stream);
     stream << qint32(items_.size());
@@ -379,12 +412,14 @@ void Display::save(QDataStream& stream) const {
         stream << plane->getName();
         plane->save(stream);
     }
+    stream << qint32(clipBoxes_.size());
+    for (const ClipBox* box : clipBoxes_) box->save(stream);
 }
 
 void Display::restore(QDataStream& stream) { applyState(readState(stream)); }
 
 Display::State Display::readState(QDataStream& stream) {
-    RestoreBlock block(stream, QStringLiteral("Display"), 2);
+    RestoreBlock block(stream, QStringLiteral("Display"), 3);
     State state;
     quint32 rgb = 0;
     stream >> rgb;
@@ -414,6 +449,14 @@ Display::State Display::readState(QDataStream& stream) {
             state.cutPlanes.push_back(std::move(plane));
         }
     }
+    if (block.version() >= 3) {
+        const qint32 boxes = readCheckedCount(stream, 8, QStringLiteral("Display clip boxes"));
+        for (qint32 i = 0; i < boxes; ++i) {
+            auto box = std::make_unique<ClipBox>();
+            box->restore(stream);
+            state.clipBoxes.push_back(std::move(box));
+        }
+    }
     return state;
 }
 
@@ -423,6 +466,8 @@ void Display::applyState(State&& state) {
     state.items.clear();
     for (auto& plane : state.cutPlanes) adoptCutPlane(plane.release());
     state.cutPlanes.clear();
+    for (auto& box : state.clipBoxes) adoptClipBox(box.release());
+    state.clipBoxes.clear();
     emit plotItemsChanged();
     background_ = state.background;
     view_ = state.view;

@@ -6,6 +6,7 @@
 // turns the view.  save and restore carry the view and the items; a damaged stream leaves
 // the display as it was.
 
+#include "plendor005_64/clipbox.h"
 #include "plendor005_64/cutplaneobject.h"
 #include "plendor005_64/interactivetarget.h"
 #include "plendor005_64/plotitem.h"
@@ -57,10 +58,16 @@ public:
     // Removes and deletes one cut plane.
     void removeCutPlane(CutPlaneObject* plane);
     const QList<CutPlaneObject*>& cutPlanes() const { return cutPlanes_; }
+    // Takes the clip box (the display becomes its parent); from the next paint only what lies
+    // inside every active box is drawn.
+    void addClipBox(ClipBox* box);
+    // Removes and deletes one clip box.
+    void removeClipBox(ClipBox* box);
+    const QList<ClipBox*>& clipBoxes() const { return clipBoxes_; }
     // The clip regions the view is drawn through, one drawing pass each: the intersection of
     // what every active cut plane keeps, as disjoint convex pieces (one empty region when
     // nothing is cut).  Cut planes that would need more than six half-spaces in one pass are
-    // left out.
+    // left out; the faces of every active clip box are added to every pass.
     std::vector<std::vector<ClipHalfSpace>> clipPasses() const;
 
     // The object that receives the page's mouse, wheel and key events first and draws its
@@ -89,7 +96,7 @@ public:
     QImage renderImage(const QSize& size, bool overlays = true);
 
     // Writes and reads the display's block "Display": background, view, the items by type
-    // name, the cut planes by kind name.  restore throws kavoro::Exception on damage and then changes nothing.
+    // name, the cut planes by kind name, the clip boxes.  restore throws kavoro::Exception on damage and then changes nothing.
     virtual void save(QDataStream& stream) const;
     virtual void restore(QDataStream& stream);
 
@@ -99,6 +106,7 @@ public:
         View view;
         std::vector<std::unique_ptr<PlotItem>> items;
         std::vector<std::unique_ptr<CutPlaneObject>> cutPlanes;
+        std::vector<std::unique_ptr<ClipBox>> clipBoxes;
     };
     // Reads the block "Display" into a state (throws kavoro::Exception on damage).
     static State readState(QDataStream& stream);
@@ -140,11 +148,13 @@ private:
     void releaseContext();
     void adopt(PlotItem* item);
     void adoptCutPlane(CutPlaneObject* plane);
+    void adoptClipBox(ClipBox* box);
 
     View view_;
     RenderTargetOpenGL target_;
     QList<PlotItem*> items_;  // owned (Qt children), in drawing order
     QList<CutPlaneObject*> cutPlanes_;  // owned (Qt children)
+    QList<ClipBox*> clipBoxes_;         // owned (Qt children)
     QColor background_{Qt::white};
     QPoint lastMouse_;
     std::unique_ptr<QOpenGLContext> offscreenContext_;

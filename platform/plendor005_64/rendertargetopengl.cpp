@@ -8,6 +8,10 @@
 
 namespace didodave {
 
+namespace {
+constexpr std::size_t kGLClipPlanes = 6;
+}
+
 void RenderTargetOpenGL::beginFrame(const QSize& window, const QColor& background) {
     beginFrame(window, background, QRect(QPoint(0, 0), window));
 }
@@ -53,6 +57,18 @@ void RenderTargetOpenGL::end() { glEnd(); }
 
 void RenderTargetOpenGL::drawArray(Object kind, const float* xyz, const unsigned char* rgba, int count) {
     if (count <= 0 || xyz == nullptr) return;
+    // OpenGL clips with six planes; the half-spaces beyond them cut the batch here: the base
+    // target clips a batch by its region, so for this batch the region is only the rest,
+    // while the OpenGL planes keep the first six.
+    if (clipRegion().size() > kGLClipPlanes && verticesPerPrimitive(kind) >= 1 && !clippingRest_) {
+        const std::vector<ClipHalfSpace> full = clipRegion();
+        clippingRest_ = true;
+        setClipRegion(std::vector<ClipHalfSpace>(full.begin() + kGLClipPlanes, full.end()));
+        RenderTarget::drawArray(kind, xyz, rgba, count);
+        setClipRegion(full);
+        clippingRest_ = false;
+        return;
+    }
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, xyz);
     if (rgba != nullptr) {
@@ -68,8 +84,9 @@ void RenderTargetOpenGL::drawArray(Object kind, const float* xyz, const unsigned
 void RenderTargetOpenGL::onClipRegionChanged() {
     // The planes are given in model coordinates: OpenGL takes them through the model-view
     // matrix loaded by beginFrame.
+    if (clippingRest_) return;  // the OpenGL planes stay while a batch is cut by the rest
     const auto& region = clipRegion();
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < int(kGLClipPlanes); ++i) {
         const GLenum id = GLenum(GL_CLIP_PLANE0 + i);
         if (i < int(region.size())) {
             const ClipHalfSpace& h = region[std::size_t(i)];

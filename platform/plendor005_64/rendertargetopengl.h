@@ -58,6 +58,7 @@ private:
     QSize window_{1, 1};
     bool onScreen_ = true;
     qint64 verticesDrawn_ = 0;
+    bool clippingRest_ = false;  // a batch is being cut by the half-spaces beyond OpenGL's six
 };
 
 } // namespace didodave

@@ -28,7 +28,7 @@ namespace {
 // Rows keep their object's address under the user role, and its kind one role above.
 constexpr int kAddressRole = Qt::UserRole;
 constexpr int kKindRole = Qt::UserRole + 1;
-enum RowKind { ItemRow = 0, CutPlaneRow = 1 };
+enum RowKind { ItemRow = 0, CutPlaneRow = 1, ClipBoxRow = 2 };
 // Menu leaves: what they add, and the prototype's name or the cut-plane kind's index.
 constexpr int kMenuNameRole = Qt::UserRole;
 constexpr int kMenuTypeRole = Qt::UserRole + 1;
@@ -107,6 +107,8 @@ QObject* PlotItemList::objectOf(const QTreeWidgetItem* row) const {
         if (quint64(quintptr(item)) == address) return item;
     for (CutPlaneObject* plane : page_->cutPlanes())
         if (quint64(quintptr(plane)) == address) return plane;
+    for (ClipBox* box : page_->clipBoxes())
+        if (quint64(quintptr(box)) == address) return box;
     return nullptr;
 }
 
@@ -129,6 +131,14 @@ void PlotItemList::rebuild() {
             row->setForeground(0, QBrush(listGreen()));
             row->setData(0, kAddressRole, QVariant::fromValue(quint64(quintptr(plane))));
             row->setData(0, kKindRole, int(CutPlaneRow));
+        }
+        for (ClipBox* box : page_->clipBoxes()) {
+            auto* row = new QTreeWidgetItem(this, {box->name()});
+            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            row->setCheckState(0, box->getActive() ? Qt::Checked : Qt::Unchecked);
+            row->setForeground(0, QBrush(listGreen()));
+            row->setData(0, kAddressRole, QVariant::fromValue(quint64(quintptr(box))));
+            row->setData(0, kKindRole, int(ClipBoxRow));
         }
     }
     building_ = false;
@@ -153,6 +163,7 @@ void PlotItemList::onSelectionChanged() {
     QObject* object = rows.isEmpty() ? nullptr : objectOf(rows.first());
     if (auto* item = qobject_cast<PlotItem*>(object)) emit plotItemSelected(item);
     else if (auto* plane = qobject_cast<CutPlaneObject*>(object)) emit cutPlaneSelected(plane);
+    else if (auto* box = qobject_cast<ClipBox*>(object)) emit clipBoxSelected(box);
     else emit nothingSelected();
 }
 
@@ -162,6 +173,7 @@ void PlotItemList::onItemChanged(QTreeWidgetItem* row, int) {
     QObject* object = objectOf(row);
     if (auto* item = qobject_cast<PlotItem*>(object)) item->setActive(on);
     else if (auto* plane = qobject_cast<CutPlaneObject*>(object)) plane->setActive(on);
+    else if (auto* box = qobject_cast<ClipBox*>(object)) box->setActive(on);
 }
 
 void PlotItemList::keyPressEvent(QKeyEvent* event) {
@@ -169,6 +181,7 @@ void PlotItemList::keyPressEvent(QKeyEvent* event) {
         QObject* object = objectOf(currentItem());
         if (auto* item = qobject_cast<PlotItem*>(object)) page_->removePlotItem(item);
         else if (auto* plane = qobject_cast<CutPlaneObject*>(object)) page_->removeCutPlane(plane);
+        else if (auto* box = qobject_cast<ClipBox*>(object)) page_->removeClipBox(box);
         event->accept();
         return;
     }
@@ -203,6 +216,10 @@ PlotItemMenu::PlotItemMenu(QWidget* parent, bool cutPlanes) : QTreeWidget(parent
         }
         folder->setExpanded(true);
     }
+    // The clip box, after the cut planes.
+    QTreeWidgetItem* clip = insertPath({QStringLiteral("Clip Box")}, QStringLiteral("B "));
+    clip->setForeground(0, QBrush(listGreen()));
+    clip->setData(0, kMenuKindRole, 2);
     sortItems(1, Qt::AscendingOrder);
     connect(registry, &PlotItemRegistry::plotItemRegistered, this, &PlotItemMenu::plotItemRegistered);
 }
@@ -251,6 +268,8 @@ void PlotItemMenu::onDoubleClicked(QTreeWidgetItem* node, int) {
     } else if (kind.toInt() == 1 && CutPlaneRegistry::global_ != nullptr) {
         if (const CutPlaneObject* prototype = CutPlaneRegistry::global_->get(node->data(0, kMenuNameRole).toInt()))
             emit cutPlaneChosen(prototype);
+    } else if (kind.toInt() == 2) {
+        emit clipBoxChosen();
     }
 }
 
@@ -315,6 +334,7 @@ ControlSetItem::ControlSetItem(QWidget* parent, bool showCutPlanes) : QWidget(pa
     connect(upper_, &PullDownCaption::closeButtonPressed, this, &QWidget::hide);
     connect(menu_, &PlotItemMenu::plotItemChosen, this, &ControlSetItem::addPlotItem);
     connect(menu_, &PlotItemMenu::cutPlaneChosen, this, &ControlSetItem::addCutPlane);
+    connect(menu_, &PlotItemMenu::clipBoxChosen, this, &ControlSetItem::addClipBox);
 }
 
 void ControlSetItem::addPage(PlotPage* page) {
@@ -340,6 +360,11 @@ void ControlSetItem::addPage(PlotPage* page) {
                 attributes->showEntity(plane, plane->getName());
                 somethingSelected();
             });
+    connect(list, &PlotItemList::clipBoxSelected, attributes, [guard, attributes, somethingSelected](ClipBox* box) {
+        if (!guard.isNull()) guard->setInteractiveTarget(nullptr, nullptr);
+        attributes->showEntity(box, box->name());
+        somethingSelected();
+    });
     connect(list, &PlotItemList::nothingSelected, attributes, [guard, attributes] {
         if (!guard.isNull()) guard->setInteractiveTarget(nullptr, nullptr);
         attributes->showEntity(nullptr, {});
@@ -530,6 +555,7 @@ ControlPanelEntryPlotPage::ControlPanelEntryPlotPage(QWidget* parent, bool cutPl
     layout->addWidget(info_);
     connect(items_, &ControlSetItem::addPlotItem, this, &ControlPanelEntryPlotPage::addPlotItem);
     connect(items_, &ControlSetItem::addCutPlane, this, &ControlPanelEntryPlotPage::addCutPlane);
+    connect(items_, &ControlSetItem::addClipBox, this, &ControlPanelEntryPlotPage::addClipBox);
 }
 
 void ControlPanelEntryPlotPage::addPage(PlotPage* page) {

@@ -20,6 +20,7 @@ class QToolButton;
 
 namespace didodave {
 
+class ClipBox;
 class CutPlaneObject;
 class DoubleEdit;
 class DVectEdit;
@@ -53,7 +54,7 @@ private:
     bool hidden_;
 };
 
-// The plot items and cut planes of one page, in drawing order; the check box of a row
+// The plot items, cut planes and clip boxes of one page, in drawing order; the check box of a row
 // switches the object on and off, Delete removes the selected one from the page.
 class PlotItemList : public QTreeWidget {
     Q_OBJECT
@@ -68,6 +69,7 @@ public:
 signals:
     void plotItemSelected(PlotItem* item);
     void cutPlaneSelected(CutPlaneObject* plane);
+    void clipBoxSelected(ClipBox* box);
     void nothingSelected();
 
 protected:
@@ -92,6 +94,7 @@ public:
 signals:
     void plotItemChosen(const PlotItem* prototype, uint type);
     void cutPlaneChosen(const CutPlaneObject* prototype);
+    void clipBoxChosen();
 
 private:
     void plotItemRegistered(const PlotItem* prototype);
@@ -138,6 +141,7 @@ public:
 signals:
     void addPlotItem(const PlotItem* prototype, uint type);
     void addCutPlane(const CutPlaneObject* prototype);
+    void addClipBox();
 
 private:
     QStackedWidget* lists_;
@@ -222,6 +226,7 @@ public slots:
 signals:
     void addPlotItem(const PlotItem* prototype, uint type);
     void addCutPlane(const CutPlaneObject* prototype);
+    void addClipBox();
 
 private:
     ControlSetItem* items_;

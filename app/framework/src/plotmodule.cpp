@@ -10,6 +10,7 @@
 #include "kavoromainwindow.h"
 
 #include "gravik005_64/application.h"
+#include "gravik005_64/commandchannel.h"
 #include "gravik005_64/dialogservice.h"
 #include "gravik005_64/kavorodockwidget.h"
 #include "gravik005_64/mainwindow.h"
@@ -76,6 +77,9 @@ PlotModule::PlotModule(MainWindow* window) : GuiModule(QStringLiteral("Plot"), w
     auto* separator = new QAction(this);
     separator->setSeparator(true);
     actions_.append(separator);
+    // The plot command reaches the module through the program's command channel, on the GUI thread.
+    CommandChannel::instance().registerCommand(QStringLiteral("pl^ot"), [this](Parse& parser) { plotCommand(parser); },
+                                               this);
 }
 
 PlotModule::~PlotModule() {
@@ -104,6 +108,7 @@ void PlotModule::setupModule(QMenu* newItemMenu) {
                 [this](const PlotItem* prototype, uint type) { addPlotItem(prototype, type); });
         connect(controlPanel_, &ControlPanelEntryPlotPage::addCutPlane, this,
                 [this](const CutPlaneObject* prototype) { addCutPlane(prototype); });
+        connect(controlPanel_, &ControlPanelEntryPlotPage::addClipBox, this, [this] { addClipBox(); });
     }
     createPlotPage(1, QStringLiteral("Base"), true);
     registerInteractiveTarget(new InteractiveTargetDistance(this, nullptr));
@@ -228,6 +233,14 @@ PlotPage* PlotModule::createPlotPage(quint32 number, const QString& fileName, bo
         connect(tool->action(), &QAction::toggled, copy, &InteractiveTargetPlotPage::onTrigger);
     }
     connect(page, &PlotPage::modifiedChanged, this, [this] { onModifyChanged(); });
+    // A renamed or saved-as page keeps its place in the list of open files under its new name.
+    connect(page, &PlotPage::nameChanged, this, [this](const QString& oldPath, const QString& newPath) {
+        const qsizetype at = openFiles_.indexOf(oldPath);
+        if (at < 0) return;
+        if (openFiles_.contains(newPath)) openFiles_.removeAt(at);
+        else openFiles_[at] = newPath;
+        setInternalModified(true);
+    });
     connect(page, &PlotPage::requestActionList, this, [this](QList<QAction*>* list) { list->append(actions_); });
     page->setActive();
     if (!base && !fileName.isEmpty()) {
@@ -274,18 +287,8 @@ void PlotModule::open(const QString& fileName) {
     }
 }
 
-namespace {
-// The caption and filter of the plot-file dialogs, for a purpose ("open", "create").
-QPair<QString, QString> plotFileDialogTexts(const QString& purpose) {
-    auto* app = KavoroApplication::instance();
-    const QString program = app != nullptr ? app->programName() : QCoreApplication::applicationName();
-    return {QStringLiteral("Choose a %1 plot file to ").arg(program) + purpose,
-            QStringLiteral("%1 Plot Files (*.%2)").arg(program, PlotPage::plotFileExtension())};
-}
-} // namespace
-
 void PlotModule::openNewPlot() {
-    const auto texts = plotFileDialogTexts(QStringLiteral("open"));
+    const auto texts = PlotPage::plotFileDialogTexts(QStringLiteral("open"));
     const QString file =
         DialogService::instance().openFileName(centerWidget(), texts.first, QDir::currentPath(), texts.second);
     if (!file.isEmpty()) open(file);
@@ -294,7 +297,7 @@ void PlotModule::openNewPlot() {
 void PlotModule::copyPlot() {
     PlotPage* current = currentPlotPage();
     if (current == nullptr) return;
-    const auto texts = plotFileDialogTexts(QStringLiteral("create"));
+    const auto texts = PlotPage::plotFileDialogTexts(QStringLiteral("create"));
     QString file = DialogService::instance().saveFileName(centerWidget(), texts.first, newPlotFileName(),
                                                           texts.second + QStringLiteral(";;All Files (*)"));
     if (file.isEmpty()) return;
@@ -407,6 +410,14 @@ void PlotModule::saveAllPlots() {
 
 void PlotModule::regenerate() {
     if (PlotPage* page = currentPlotPage()) page->regenerateAll();
+}
+
+void PlotModule::save() {
+    if (PlotPage* page = currentPlotPage()) page->save();
+}
+
+void PlotModule::saveAs() {
+    if (PlotPage* page = currentPlotPage()) page->saveAs();
 }
 
 void PlotModule::printPlot() {

@@ -23,8 +23,10 @@ class OptionsTab;
 
 class ControlPanelEntryPlotPage;
 class InteractiveTargetPlotPage;
+class ClipBox;
 class CutPlaneObject;
 class CutPlaneRegistry;
+class Parse;
 class PlotItem;
 class PlotItemRegistry;
 
@@ -73,6 +75,12 @@ public:
     // the middle of the page's items, added to the current page; the new object is returned.
     PlotItem* addPlotItem(const PlotItem* prototype, uint type);
     CutPlaneObject* addCutPlane(const CutPlaneObject* prototype);
+    // A new clip box fitted to the current page's view, added to that page (null without one).
+    ClipBox* addClipBox();
+
+    // The plot command, given the parser after the word "plot"; errors are thrown as
+    // kavoro::Exception.  Registered with the program's command channel as "plot".
+    void plotCommand(Parse& parser);
 
     // Adds a tool: its action joins the module's actions, and every page, existing or new,
     // gets its own copy, made the page's interactive target while the action is checked.
@@ -92,6 +100,9 @@ public slots:
     // Asks for a new plot file and copies the current page into a new page written there.
     void copyPlot();
     void regenerate();
+    // Save and Save As of the current page.
+    void save();
+    void saveAs();
     // The current page's bitmap export through the save-image dialog.
     void exportPlotBitmap();
     // Prints the current page through the print dialog.
@@ -106,6 +117,13 @@ signals:
     void plotOpened(const QString& fullFileName);
 
 private:
+    // Helpers of the plot command.
+    PlotPage* parseViewSpec(Parse& parser, bool allowCreate);
+    PlotPage* requireViewSpec(Parse& parser);
+    PlotPage* targetPage(Parse& parser);
+    void plotItemForm(Parse& parser);
+    void addItemsFromParse(PlotPage* page, Parse& parser);
+    void writeWhatsThis();
     void setInternalModified(bool b = true);
     void onModifyChanged();
     void fileOpened(const QString& path);

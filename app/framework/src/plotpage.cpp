@@ -128,9 +128,24 @@ void PlotPage::message(const QString& text, bool isCritical) const {
 }
 
 void PlotPage::setFileName(const QString& absolute) {
+    const QString old = fileName_;
     fileName_ = absolute;
     emit shortNameChanged(shortName());
     emit longNameChanged(longName());
+    if (old == fileName_) return;
+    emit titleChanged(pageTitle());
+    emit nameChanged(old, fileName_, QStringLiteral("Plot"));
+}
+
+bool PlotPage::setNumber(quint32 number) {
+    if (number == number_) return true;
+    if (number == 0 || pageRegistry.contains(number)) return false;
+    if (pageRegistry.value(number_) == this) pageRegistry.remove(number_);
+    number_ = number;
+    pageRegistry.insert(number_, this);
+    setObjectName(QStringLiteral("PlotPage%1").arg(number_));
+    emit titleChanged(pageTitle());
+    return true;
 }
 
 bool PlotPage::save() {
@@ -156,6 +171,33 @@ void PlotPage::restore(QDataStream& stream) {
     }
     applyState(std::move(state));
     properties_.copy(properties);
+}
+
+void PlotPage::copyFrom(const PlotPage& other, bool settings, bool items) {
+    if (&other == this || (!settings && !items)) return;
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    QDataStream out(&buffer);
+    out.setVersion(QDataStream::Qt_4_8);
+    other.save(out);
+    buffer.seek(0);
+    // Everything is read before anything of the page changes.
+    State state = readState(out);
+    PlotPageProperties properties;
+    properties.restore(out);
+    if (items) {
+        clear();
+        for (auto& item : state.items) addPlotItem(item.release());
+        for (auto& plane : state.cutPlanes) addCutPlane(plane.release());
+        for (auto& box : state.clipBoxes) addClipBox(box.release());
+    }
+    if (settings) {
+        setBackground(state.background);
+        getView() = state.view;
+        properties_.copy(properties);
+    }
+    emit contentsChanged();
+    update();
 }
 
 void PlotPage::copyFrom(const PlotPage& other) {

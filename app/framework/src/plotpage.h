@@ -17,8 +17,11 @@
 
 class QDockWidget;
 class QPrinter;
+class QTextStream;
 
 namespace didodave {
+
+class Parse;
 
 class PlotPage : public Display, public IPage {
     Q_OBJECT
@@ -33,6 +36,8 @@ public:
     static PlotPage* current();
     // The extension of plot files.
     static QString plotFileExtension() { return QStringLiteral("plt"); }
+    // The caption and filter of the plot-file dialogs, for a purpose ("open", "save"...).
+    static QPair<QString, QString> plotFileDialogTexts(const QString& verb);
     // The first 8 bytes of every plot file.
     static constexpr quint64 kMagic = 0x7514858028EFEFEFull;
 
@@ -61,6 +66,10 @@ public:
     QString pageTitle() const override;
     bool canSavePage() const override { return !base_; }
     void savePage() override { save(); }
+    bool canSavePageAs() const override { return !base_; }
+    void savePageAs() override { saveAs(); }
+    bool canRenamePage() const override { return !base_; }
+    void renamePage() override { renameInteractive(); }
     bool canPrintPage() const override { return true; }
     void printPage() override { executePrint(true); }
     bool canExportPage() const override { return true; }
@@ -70,6 +79,30 @@ public:
     // The hover lines of the object under a window point: the active items are asked from
     // the last added to the first, and the first that finds an object there answers.
     QStringList hoverLines(const QPoint& point);
+
+    // Moves the page to another number; false (nothing changes) when another page has it.
+    bool setNumber(quint32 number);
+    // Renames the page's file to fullPathName, moving the file on disk when it exists; false
+    // (nothing changes) when a file or link is already there, the move fails, or this is the
+    // Base page.  A page whose file was never written is renamed in memory only.
+    bool rename(const QString& fullPathName);
+    // Whether name may become a short name: no path separators, not "." or "..".
+    static bool isValidShortName(const QString& name);
+    // Asks for a new file name and renames the page to it, then writes it there.
+    void renameInteractive();
+    // Asks for a file and writes the page there; the page takes the new name.
+    void saveAs();
+
+    // The page's share of the plot command: view, page properties and "name" keywords; true
+    // when a keyword was consumed.
+    bool processCommand(Parse& parser);
+    // The help lines of those keywords.
+    QStringList commandHelp() const;
+    // The page as plot command lines: create, clear, cut, clip, one add per item, set.
+    QStringList commandLines() const;
+    // Writes commandLines to the file (replaced only once written whole, never through a
+    // link); false when it cannot be written.
+    bool writeCommandFile(const QString& fileName) const;
 
     QDockWidget* dock() const { return dock_; }
     void setDock(QDockWidget* dock) { dock_ = dock; }
@@ -88,6 +121,9 @@ public:
     void restore(QDataStream& stream) override;
     // Copies the other page's properties and items.
     void copyFrom(const PlotPage& other);
+    // Copies the other page's settings (properties, view, background) and/or its items (plot
+    // items, cut planes, clip boxes; the page's own go).
+    void copyFrom(const PlotPage& other, bool settings, bool items);
 
     // ---- pictures ----
     // Renders and writes a bitmap; a name without suffix gets ".png".  False after a warning
@@ -122,6 +158,11 @@ public slots:
     void exportToDXF();
     // Prints the page at the print width, after the print dialog when interactive.
     void executePrint(bool interactive = true);
+    // Renames the page to name with its file's directory and suffix (nothing for the Base page,
+    // for the current short name, or for a name with path separators).
+    void changeShortName(const QString& name);
+    // Asks for a file and writes the page's plot command lines into it.
+    void exportCommandsToFile();
 
 signals:
     void shortNameChanged(const QString& name);
@@ -130,6 +171,8 @@ signals:
     void modified(const QString& path, const QString& type);
     void saved(const QString& path, const QString& type);
     void modifiedChanged(bool modified);
+    // The page's file took another name (a rename, or a save under another name).
+    void nameChanged(const QString& oldPath, const QString& newPath, const QString& type);
     void hasBeenActivated(PlotPage* page);
     // Asked for when the context menu opens: listeners append their actions.
     void requestActionList(QList<QAction*>* list);

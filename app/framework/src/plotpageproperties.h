@@ -16,6 +16,8 @@
 
 namespace didodave {
 
+class Parse;
+
 // A title line over the view: its look (with its on switch) and its text.
 struct PageTitle {
     LegendText look;
@@ -63,6 +65,10 @@ public:
     void store() const;
     // The properties as command words.
     QStringList commandSwitches() const;
+    // The switches modify reads back: "legend", "movieactive", "index".
+    QStringList readableSwitches() const;
+    // Reads one of those keywords at the parser's token; false (nothing consumed) when none.
+    bool modify(Parse& parser);
 
 signals:
     void jobTitleChanged(const QString& title);
@@ -121,6 +127,9 @@ public:
     void load();
     void store() const;
     QStringList commandSwitches() const;
+    // Reads one of the keywords of commandSwitches at the parser's token; false (nothing
+    // consumed) when the token is none of them.
+    bool modify(Parse& parser);
 
 signals:
     void changed();

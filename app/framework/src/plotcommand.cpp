@@ -1,0 +1,512 @@
+// The plot command: page creation, selection, copying, renaming and destruction, plot items,
+// cut planes and clip boxes by keyword, page and global display settings, and the page's
+// files (command file, bitmap, PostScript, SVG, DXF, print).  File names from the command are
+// used only as files to write, through QSaveFile, never through a symbolic link.
+#include "plotmodule.h"
+
+#include "kavoroapplication.h"
+
+#include "gravik005_64/application.h"
+#include "gravik005_64/dialogservice.h"
+#include "gravik005_64/entitycommand.h"
+#include "gravik005_64/parse.h"
+
+#include "ostrel005_64/exception.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <limits>
+#include <memory>
+
+namespace didodave {
+
+namespace {
+
+const QString kMainKeywords = QStringLiteral(
+    "copy  , create    , current, destroy, export  ,rename, show      , set    , add    , subtract,modify, "
+    "clear     , reset  , load   , hardcopy print,bitmap, postscript, dxf    , svg    , -whatsthis, cut   , clip");
+
+enum MainKeyword {
+    Copy = 1, Create, Current, Destroy, Export, Rename, Show, Set, Add, Subtract, Modify, Clear, Reset, Load,
+    Print, Bitmap, Postscript, Dxf, Svg, WhatsThis, Cut, Clip
+};
+
+constexpr double kMillimetre = 0.0393700787;
+constexpr int kIntMax = std::numeric_limits<int>::max();
+constexpr double kDoubleMax = std::numeric_limits<double>::max();
+
+QString programName() {
+    KavoroApplication* app = KavoroApplication::instance();
+    return app != nullptr ? app->programName() : QCoreApplication::applicationName();
+}
+
+QString defaultFileName(const PlotPage& page, const QString& extension) {
+    return programName() + QLatin1Char('_') + page.shortName() + QLatin1Char('.') + extension;
+}
+
+bool isDecimal(const QString& text) {
+    if (text.isEmpty()) return false;
+    for (const QChar c : text)
+        if (!c.isDigit()) return false;
+    return true;
+}
+
+// A file the command may write: not a symbolic link.
+void checkWritable(const QString& fileName) {
+    if (QFileInfo(fileName).isSymLink()) throw kavoro::Exception(QStringLiteral("Unable to open file %1."), fileName);
+}
+
+// "origin v", "normal i v", "dip i d", "ddir i d" and the plane's attribute switches.
+bool modifyCutPlane(CutPlaneObject& plane, Parse& parser) {
+    if (modifyEntity(plane, parser)) return true;
+    unsigned index = 0;
+    if (parser.isKeyword(QStringLiteral("origin,normal,dip,ddir dipdirection"), &index) != 0) return false;
+    if (index == 1) {
+        plane.setOrigin(parser.toDVect3());
+        return true;
+    }
+    const int i = parser.toInt(1, plane.planeCount()) - 1;
+    if (index == 2) {
+        const kavoro::DVect n = parser.toDVect3();
+        if (n.mag2() == 0.0) throw kavoro::Exception(QStringLiteral("A cut plane's normal cannot be zero."));
+        plane.setNormal(i, n);
+    } else if (index == 3) {
+        plane.setDip(i, parser.toDouble(-360.0, 360.0));
+    } else {
+        plane.setDipDirection(i, parser.toDouble(-360.0, 360.0));
+    }
+    return true;
+}
+
+// The cut-plane keywords of a page: "add kind switches", "modify n switches", "delete n".
+bool modifyCutPlanes(PlotPage& page, Parse& parser) {
+    unsigned index = 0;
+    if (parser.isKeyword(QStringLiteral("add,modify,delete"), &index) != 0) return false;
+    if (index == 1) {
+        const CutPlaneRegistry* registry = CutPlaneRegistry::global_;
+        if (registry == nullptr || registry->size() == 0) return false;
+        QStringList kinds;
+        for (int k = 0; k < registry->size(); ++k) kinds << commandKeyword(registry->get(k)->getName());
+        const unsigned kind = parser.toKeyword(kinds.join(QLatin1Char(',')));
+        std::unique_ptr<CutPlaneObject> plane(registry->get(int(kind) - 1)->clone(nullptr));
+        const kavoro::Cube<double> extent = page.modelExtent();
+        if (!extent.isEmpty()) plane->setOrigin(extent.centre());
+        while (modifyCutPlane(*plane, parser)) {}
+        page.addCutPlane(plane.release());
+        return true;
+    }
+    const int n = parser.toInt(1, int(page.cutPlanes().size()));
+    CutPlaneObject* plane = page.cutPlanes().at(n - 1);
+    if (index == 3) page.removeCutPlane(plane);
+    else
+        while (modifyCutPlane(*plane, parser)) {}
+    return true;
+}
+
+// The clip-box keywords of a page: "add switches", "modify n switches", "delete n".
+bool modifyClipBoxes(PlotPage& page, Parse& parser) {
+    unsigned index = 0;
+    if (parser.isKeyword(QStringLiteral("add,modify,delete"), &index) != 0) return false;
+    if (index == 1) {
+        auto box = std::make_unique<ClipBox>();
+        box->initialize(page.getView());
+        while (modifyEntity(*box, parser)) {}
+        page.addClipBox(box.release());
+        return true;
+    }
+    const int n = parser.toInt(1, int(page.clipBoxes().size()));
+    ClipBox* box = page.clipBoxes().at(n - 1);
+    if (index == 3) page.removeClipBox(box);
+    else
+        while (modifyEntity(*box, parser)) {}
+    return true;
+}
+
+} // namespace
+
+PlotPage* PlotModule::parseViewSpec(Parse& parser, bool allowCreate) {
+    if (parser.isKeyword(QStringLiteral("vi^ew")) != 0) return nullptr;
+    parser.addHelp(QStringLiteral("View"));
+    if (!parser.isToken()) parser.checkError(1);
+    const QString text = parser.getToken();
+    PlotPage* page = nullptr;
+    if (isDecimal(text)) {
+        bool ok = false;
+        const quint32 n = text.toUInt(&ok);
+        if (!ok || n == 0) parser.checkError(2);
+        page = findPlotPageById(n);
+        if (page == nullptr) {
+            if (!allowCreate) throw kavoro::Exception(QStringLiteral("Failed to find view %1."), n);
+            page = createPlotPage(n, QString(), false);
+        }
+    } else {
+        const QString name = Parse::unquote(text);
+        page = findPlotPageByName(name);
+        if (page == nullptr) {
+            if (!allowCreate) throw kavoro::Exception(QStringLiteral("Failed to find view %1."), name);
+            if (!PlotPage::isValidShortName(name) || name.isEmpty())
+                throw kavoro::Exception(QStringLiteral("Invalid plot name %1."), name);
+            const QString file = QFileInfo(name).suffix().isEmpty() ? name + QLatin1Char('.') + PlotPage::plotFileExtension()
+                                                                    : name;
+            page = createPlotPage(0, file, false);
+        }
+    }
+    parser.increment();
+    return page;
+}
+
+PlotPage* PlotModule::requireViewSpec(Parse& parser) {
+    PlotPage* page = parseViewSpec(parser, false);
+    if (page != nullptr) return page;
+    if (!parser.isToken()) parser.checkError(1);
+    throw kavoro::Exception(QStringLiteral("View specification (View xxx) required."));
+}
+
+PlotPage* PlotModule::targetPage(Parse& parser) {
+    PlotPage* page = parseViewSpec(parser, false);
+    return page != nullptr ? page : currentPlotPage();
+}
+
+void PlotModule::addItemsFromParse(PlotPage* page, Parse& parser) {
+    std::unique_ptr<PlotItem> item(createPlotItemFromParse(parser, nullptr));
+    if (!item) parser.checkError(parser.isToken() ? 2 : 1);
+    while (item) {
+        while (modifyPlotItem(*item, parser)) {}
+        if (parser.isHelp()) parser.checkError(2);
+        page->addPlotItem(item.release());
+        item.reset(createPlotItemFromParse(parser, nullptr));
+    }
+}
+
+void PlotModule::plotItemForm(Parse& parser) {
+    // Either a plot item or a cross-section (a plane through the view's centre across the view).
+    const auto next = [&parser](std::unique_ptr<PlotItem>& item, std::unique_ptr<CutPlaneObject>& cross) {
+        item.reset(createPlotItemFromParse(parser, nullptr));
+        if (item) return true;
+        const CutPlaneRegistry* registry = CutPlaneRegistry::global_;
+        if (registry != nullptr && registry->size() > 0 && parser.isKeyword(QStringLiteral("xsection")) == 0) {
+            cross.reset(registry->get(0)->clone(nullptr));
+            return true;
+        }
+        return false;
+    };
+    std::unique_ptr<PlotItem> item;
+    std::unique_ptr<CutPlaneObject> cross;
+    if (!next(item, cross)) parser.checkError(2);
+    PlotPage* base = basePage();
+    if (base == nullptr) return;
+    base->clear();
+    do {
+        if (item) {
+            while (modifyPlotItem(*item, parser)) {}
+            if (parser.isHelp()) parser.checkError(2);
+            base->addPlotItem(item.release());
+        } else {
+            const View& view = base->getView();
+            const QVector3D d = view.rotation().conjugated().rotatedVector(QVector3D(0.0f, 0.0f, -1.0f));
+            cross->setOrigin(view.centre());
+            cross->setNormal(0, kavoro::DVect(d.x(), d.y(), d.z()));
+            if (parser.isHelp()) parser.checkError(2);
+            base->addCutPlane(cross.release());
+        }
+    } while (next(item, cross));
+    if (parser.isToken()) parser.checkError(2);
+}
+
+void PlotModule::writeWhatsThis() {
+    const QString name = QStringLiteral("whatsthis.txt");
+    if (QFileInfo(name).isSymLink()) return;
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return;
+    {
+        QTextStream out(&file);
+        const QDateTime now = QDateTime::currentDateTime();
+        out << "Today is: " << now.date().toString(Qt::TextDate) << ' ' << now.time().toString(Qt::TextDate)
+            << '\n';
+        if (const PlotItemRegistry* registry = PlotItemRegistry::global_)
+            for (const QString& type : registry->typeNames()) {
+                const PlotItem* prototype = registry->find(type);
+                out << commandKeyword(prototype->keyword()) << ": " << prototype->displayName() << " ("
+                    << prototype->treeNames().join(QStringLiteral("; ")) << ")\n";
+            }
+        out << '\n';
+    }
+    file.commit();
+}
+
+ClipBox* PlotModule::addClipBox() {
+    PlotPage* page = currentPlotPage();
+    if (page == nullptr) return nullptr;
+    auto* box = new ClipBox;
+    box->initialize(page->getView());
+    page->addClipBox(box);
+    return box;
+}
+
+void PlotModule::plotCommand(Parse& parser) {
+    if (parser.isHelp()) {
+        QStringList lines;
+        QFile resource(QStringLiteral(":/doc/cmd_plot_gui.txt"));
+        if (resource.open(QIODevice::ReadOnly | QIODevice::Text))
+            lines << QString::fromUtf8(resource.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (PlotPage* page = currentPlotPage()) lines << page->commandHelp();
+        throw kavoro::Exception(lines.join(QLatin1Char('\n')));
+    }
+    unsigned key = 0;
+    if (parser.isKeyword(kMainKeywords, &key) != 0) {
+        if (parser.isHelp()) parser.checkError(2);
+        plotItemForm(parser);
+        return;
+    }
+    parser.addHelp(kMainKeywords.split(QLatin1Char(',')).at(int(key) - 1).simplified());
+    switch (MainKeyword(key)) {
+    case Copy: {
+        PlotPage* source = requireViewSpec(parser);
+        PlotPage* destination = parseViewSpec(parser, true);
+        unsigned which = 3;
+        parser.isKeyword(QStringLiteral("settings,items,both"), &which);
+        if (destination == nullptr) destination = createPlotPage(0, newPlotFileName(), false);
+        if (destination == nullptr) return;
+        destination->copyFrom(*source, which != 2, which != 1);
+        return;
+    }
+    case Create: {
+        unsigned number = 0;
+        QString name;
+        if (parser.isKeyword(QStringLiteral("vi^ew")) == 0) {
+            parser.addHelp(QStringLiteral("View"));
+            if (parser.isUInt(&number) != 0) name = parser.toString();
+        }
+        PlotPage* page = !name.isEmpty() ? findPlotPageByName(name) : number != 0 ? findPlotPageById(number) : nullptr;
+        if (page != nullptr) {
+            page->clear();
+            page->resetView();
+            page->setActive();
+            return;
+        }
+        if (!name.isEmpty() && !PlotPage::isValidShortName(name))
+            throw kavoro::Exception(QStringLiteral("Invalid plot name %1."), name);
+        const QString file =
+            name.isEmpty() ? newPlotFileName() : name + QLatin1Char('.') + PlotPage::plotFileExtension();
+        page = createPlotPage(number, file, false);
+        if (page != nullptr) page->setActive();
+        return;
+    }
+    case Current:
+        if (PlotPage* page = targetPage(parser)) page->setActive();
+        return;
+    case Destroy:
+        if (PlotPage* page = targetPage(parser); page != nullptr && !page->isBase()) destroyPlotPage(page);
+        return;
+    case Export: {
+        PlotPage* page = targetPage(parser);
+        const QString file = parser.toFilename(QStringLiteral("dat"));
+        if (page == nullptr) return;
+        if (!page->writeCommandFile(file)) throw kavoro::Exception(QStringLiteral("Unable to open file %1."), file);
+        return;
+    }
+    case Rename: {
+        PlotPage* page = targetPage(parser);
+        if (page == nullptr) return;
+        if (page->isBase()) throw kavoro::Exception(QStringLiteral("Cannot rename Base view."));
+        const QString text = parser.toString();
+        if (isDecimal(text)) {
+            bool ok = false;
+            const quint32 n = text.toUInt(&ok);
+            if (!ok || n == 0) throw kavoro::Exception(QStringLiteral("Bad plot ID %1."), text);
+            if (n == page->number()) return;
+            if (findPlotPageById(n) != nullptr) throw kavoro::Exception(QStringLiteral("Plot IDs must be unique."));
+            page->setNumber(n);
+            return;
+        }
+        if (text.isEmpty() || !PlotPage::isValidShortName(text))
+            throw kavoro::Exception(QStringLiteral("Invalid plot name %1."), text);
+        page->changeShortName(text);
+        if (page->shortName() != text)
+            throw kavoro::Exception(QStringLiteral("Cannot rename view %1 to %2: that file exists."), page->shortName(),
+                                    text);
+        return;
+    }
+    case Show: return;
+    case Set: {
+        while (globalProperties_->modify(parser)) {}
+        if (PlotPage* page = targetPage(parser))
+            while (page->processCommand(parser)) {}
+        return;
+    }
+    case Add: {
+        if (PlotPage* page = targetPage(parser)) addItemsFromParse(page, parser);
+        return;
+    }
+    case Subtract: {
+        PlotPage* page = currentPlotPage();
+        if (page == nullptr) return;
+        const int n = parser.toInt(1, int(page->plotItems().size()));
+        page->removePlotItem(page->plotItems().at(n - 1));
+        return;
+    }
+    case Modify: {
+        PlotPage* page = targetPage(parser);
+        if (page == nullptr) return;
+        const int n = parser.toInt(1, int(page->plotItems().size()));
+        PlotItem* item = page->plotItems().at(n - 1);
+        std::unique_ptr<PlotItem> made(createPlotItemFromParse(parser, nullptr));
+        if (!made) parser.checkError(parser.isToken() ? 2 : 1);
+        if (made->typeName() != item->typeName()) throw kavoro::Exception(QStringLiteral("Mismatched PlotItem type."));
+        made.reset();
+        while (modifyPlotItem(*item, parser)) {}
+        return;
+    }
+    case Clear:
+        if (PlotPage* page = targetPage(parser)) page->clear();
+        return;
+    case Reset:
+        if (PlotPage* page = targetPage(parser)) page->resetView();
+        return;
+    case Load: {
+        if (PlotItemRegistry::global_ == nullptr) return;
+        // Plot items are built into this program: there is no plug-in folder to load from.
+        if (parser.isKeyword(QStringLiteral("automatic")) == 0) {
+            QString folder = QStringLiteral("plugins/plotitems");
+            parser.isString(&folder);
+            warning(nullptr, Application::getDialogTitle(),
+                    QStringLiteral("No plot-item plug-ins were loaded from %1: this program has its plot items "
+                                   "built in.\n")
+                        .arg(folder));
+            return;
+        }
+        const QString name = parser.toString();
+        unsigned number = 0;
+        parser.isUInt(&number);
+        throw kavoro::Exception(QStringLiteral("Unable to load plot-item plug-in %1: this program has its plot "
+                                               "items built in."),
+                                name);
+    }
+    case Print: {
+        PlotPage* page = targetPage(parser);
+        if (page == nullptr) return;
+        if (parser.isInteractive()) {
+            page->executePrint(true);
+            return;
+        }
+        // A script's print goes to a PDF file beside the working directory's other outputs.
+        const QString file = defaultFileName(*page, QStringLiteral("pdf"));
+        checkWritable(file);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        page->printImage(printer, page->printSize());
+        return;
+    }
+    case Bitmap:
+    case Svg: {
+        PlotPage* page = targetPage(parser);
+        const bool svg = key == Svg;
+        const QString extension = svg ? QStringLiteral("svg") : QStringLiteral("png");
+        QSize size = svg ? globalProperties_->printImage() : QSize(1024, 768);
+        QString file;
+        unsigned option = 0;
+        while (parser.isKeyword(QStringLiteral("filename,size"), &option) == 0) {
+            if (option == 1) {
+                file = parser.toFilename(extension);
+            } else {
+                const int w = parser.toInt(16, kIntMax);
+                const int h = parser.toInt(16, kIntMax);
+                size = QSize(w, h);
+            }
+        }
+        if (page == nullptr) return;
+        if (file.isEmpty()) file = defaultFileName(*page, extension);
+        checkWritable(file);
+        const bool written = svg ? page->writeSVG(size, file) : page->writeImage(size, file);
+        if (!written) throw kavoro::Exception(QStringLiteral("Unable to open file %1."), file);
+        return;
+    }
+    case Postscript: {
+        PlotPage* page = targetPage(parser);
+        QSize size = globalProperties_ != nullptr ? globalProperties_->printImage() : QSize(1659, 1239);
+        QString file;
+        bool landscape = false;
+        QSizeF paper(11.0, 8.5);
+        double margins[4] = {0.25, 0.25, 0.25, 0.25};
+        unsigned option = 0;
+        const auto unitFactor = [&parser]() {
+            unsigned unit = 0;
+            if (parser.isKeyword(QStringLiteral("inches,millimeters"), &unit) == 0 && unit == 2) return kMillimetre;
+            return 1.0;
+        };
+        while (parser.isKeyword(QStringLiteral("filename,size,landscape,paper,margin,manual"), &option) == 0) {
+            switch (option) {
+            case 1: file = parser.toFilename(QStringLiteral("ps")); break;
+            case 2: {
+                const int w = parser.toInt(16, kIntMax);
+                const int h = parser.toInt(16, kIntMax);
+                size = QSize(w, h);
+                break;
+            }
+            case 3: landscape = true; break;
+            case 4: {
+                const double w = parser.toDouble(0.0, kDoubleMax);
+                const double h = parser.toDouble(0.0, kDoubleMax);
+                const double f = unitFactor();
+                paper = QSizeF(w * f, h * f);
+                break;
+            }
+            case 5: {
+                double m[4];
+                for (double& v : m) v = parser.toDouble(0.0, kDoubleMax);
+                const double f = unitFactor();
+                for (int i = 0; i < 4; ++i) margins[i] = m[i] * f;
+                break;
+            }
+            default:
+                paper = QSizeF(11.0, 7.8);
+                for (double& v : margins) v = 0.0;
+                landscape = false;
+                break;
+            }
+        }
+        if (page == nullptr) return;
+        if (file.isEmpty()) file = defaultFileName(*page, QStringLiteral("ps"));
+        checkWritable(file);
+        if (!page->writePostscript(size, file, landscape, paper, margins[0], margins[1], margins[2], margins[3]))
+            throw kavoro::Exception(QStringLiteral("Unable to open file %1."), file);
+        return;
+    }
+    case Dxf: {
+        PlotPage* page = targetPage(parser);
+        QString file;
+        if (parser.isKeyword(QStringLiteral("filename")) == 0) file = parser.toFilename(QStringLiteral("dxf"));
+        if (page == nullptr) return;
+        if (file.isEmpty()) file = defaultFileName(*page, QStringLiteral("dxf"));
+        checkWritable(file);
+        page->writeDXF(file, parser.isInteractive());
+        return;
+    }
+    case WhatsThis: writeWhatsThis(); return;
+    case Cut: {
+        PlotPage* page = targetPage(parser);
+        if (page == nullptr) return;
+        if (!modifyCutPlanes(*page, parser)) parser.checkError(2);
+        parser.checkEnd();
+        return;
+    }
+    case Clip: {
+        PlotPage* page = targetPage(parser);
+        if (page == nullptr) return;
+        if (!modifyClipBoxes(*page, parser)) parser.checkError(2);
+        parser.checkEnd();
+        return;
+    }
+    }
+}
+
+} // namespace didodave

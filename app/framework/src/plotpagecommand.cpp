@@ -1,0 +1,286 @@
+// The plot page's naming and renaming, Save As, its share of the plot command (view, page
+// properties and name keywords, with their help), the global page keywords, and the page
+// written as plot command lines.
+#include "plotpage.h"
+
+#include "kavoroapplication.h"
+
+#include "gravik005_64/application.h"
+#include "gravik005_64/dialogservice.h"
+#include "gravik005_64/entitycommand.h"
+#include "gravik005_64/parse.h"
+
+#include "ostrel005_64/exception.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace didodave {
+
+namespace {
+
+QString programName() {
+    KavoroApplication* app = KavoroApplication::instance();
+    return app != nullptr ? app->programName() : QCoreApplication::applicationName();
+}
+
+QString number(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
+
+QString vectorText(const kavoro::DVect& v) {
+    return QStringLiteral("(%1,%2,%3)").arg(number(v.x()), number(v.y()), number(v.z()));
+}
+
+// Two integers, as "(a,b)" or as two tokens.
+QSize readSize(Parse& parser, int minimum) {
+    const QString token = parser.getToken();
+    if (token.startsWith(QLatin1Char('(')) && token.endsWith(QLatin1Char(')'))) {
+        const QStringList parts = token.mid(1, token.size() - 2).split(QLatin1Char(','));
+        bool okW = false, okH = false;
+        const int w = parts.value(0).trimmed().toInt(&okW);
+        const int h = parts.value(1).trimmed().toInt(&okH);
+        if (parts.size() != 2 || !okW || !okH) parser.checkError(2);
+        if (w < minimum || h < minimum) parser.checkError(3);
+        parser.increment();
+        return QSize(w, h);
+    }
+    const int w = parser.toInt(minimum);
+    const int h = parser.toInt(minimum);
+    return QSize(w, h);
+}
+
+// The file name completed with the extension of the chosen filter "Name (*.ext ...)".
+QString addExtension(const QString& name, const QString& filter) {
+    if (name.isEmpty() || !QFileInfo(name).suffix().isEmpty()) return name;
+    const int star = int(filter.indexOf(QStringLiteral("*.")));
+    if (star < 0) return name;
+    QString ext;
+    for (int i = star + 2; i < filter.size() && (filter[i].isLetterOrNumber() || filter[i] == QLatin1Char('_')); ++i)
+        ext += filter[i];
+    return ext.isEmpty() ? name : name + QLatin1Char('.') + ext;
+}
+
+// The view keywords: "center (x,y,z)", "radius r", "rotation (x,y,z)" (degrees about x, y, z),
+// "reset".  True when one was read.
+bool modifyView(Display& display, Parse& parser) {
+    unsigned index = 0;
+    if (parser.isKeyword(QStringLiteral("center centre,radius,rotation,reset"), &index) != 0) return false;
+    View& view = display.getView();
+    switch (index) {
+    case 1: view.setCentre(parser.toDVect3()); break;
+    case 2: view.setRadius(parser.toDouble(std::numeric_limits<double>::min())); break;
+    case 3: {
+        const kavoro::DVect e = parser.toDVect3();
+        view.setRotation(QQuaternion::fromEulerAngles(float(e.x()), float(e.y()), float(e.z())));
+        break;
+    }
+    default: display.resetView(); return true;
+    }
+    emit display.contentsChanged();
+    display.update();
+    return true;
+}
+
+QStringList viewSwitches(const View& view) {
+    const QVector3D e = view.rotation().toEulerAngles();
+    return {QStringLiteral("center ") + vectorText(view.centre()), QStringLiteral("radius ") + number(view.radius()),
+            QStringLiteral("rotation ") + vectorText(kavoro::DVect(e.x(), e.y(), e.z()))};
+}
+
+} // namespace
+
+QPair<QString, QString> PlotPage::plotFileDialogTexts(const QString& verb) {
+    const QString program = programName();
+    return {QStringLiteral("Choose a %1 plot file to ").arg(program) + verb,
+            QStringLiteral("%1 Plot Files (*.%2)").arg(program, plotFileExtension())};
+}
+
+// ---- names ----
+
+bool PlotPage::isValidShortName(const QString& name) {
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && name != QLatin1String(".") &&
+           name != QLatin1String("..");
+}
+
+bool PlotPage::rename(const QString& fullPathName) {
+    if (base_) return false;
+    const QFileInfo target(fullPathName);
+    const QString newPath = target.absoluteFilePath();
+    if (newPath == fileName_) return true;
+    // Another file, or a link (even a dangling one), is never replaced.
+    if (target.exists() || target.isSymLink()) return false;
+    if (QFileInfo::exists(fileName_) || QFileInfo(fileName_).isSymLink()) {
+        if (!QFile::rename(fileName_, newPath)) return false;
+    }
+    setFileName(newPath);
+    return true;
+}
+
+void PlotPage::changeShortName(const QString& name) {
+    if (base_ || name == shortName() || !isValidShortName(name)) return;
+    const QFileInfo file(fileName_);
+    const QString path = !shortName().isEmpty()
+                             ? file.absolutePath() + QLatin1Char('/') + name + QLatin1Char('.') + file.suffix()
+                             : QDir::currentPath() + QLatin1Char('/') + name + QLatin1Char('.') + plotFileExtension();
+    rename(path);
+}
+
+void PlotPage::renameInteractive() {
+    if (base_) return;
+    const auto texts = plotFileDialogTexts(QStringLiteral("rename"));
+    const QString filter = texts.second + QStringLiteral(";;Any File (*)");
+    QString answer = DialogService::instance().saveFileName(this, texts.first, fileName_, filter);
+    if (answer.isEmpty()) return;
+    answer = addExtension(answer, texts.second);
+    const QFileInfo info(answer);
+    if (info.exists() || info.isSymLink()) {
+        message(QStringLiteral("That file already exists!"), false);
+        return;
+    }
+    if (rename(answer)) save();
+}
+
+void PlotPage::saveAs() {
+    if (base_) return;
+    const auto texts = plotFileDialogTexts(QStringLiteral("save"));
+    const QString filter = texts.second + QStringLiteral(";;Any File (*)");
+    QString answer = DialogService::instance().saveFileName(this, texts.first, QDir::currentPath(), filter);
+    if (answer.isEmpty()) return;
+    answer = QFileInfo(addExtension(answer, texts.second)).absoluteFilePath();
+    // Another open page's file is not taken over.
+    for (PlotPage* page : registry())
+        if (page != this && !page->isBase() && page->fileName().compare(answer, Qt::CaseInsensitive) == 0) {
+            message(QStringLiteral("The plot file %1 is currently open.").arg(answer), true);
+            return;
+        }
+    writePlotFile(answer);
+}
+
+// ---- the page's keywords ----
+
+bool PlotPage::processCommand(Parse& parser) {
+    if (!parser.isToken() || parser.isHelp()) return false;
+    if (modifyView(*this, parser)) return true;
+    if (properties_.modify(parser)) return true;
+    if (base_) return false;
+    if (parser.isKeyword(QStringLiteral("name")) != 0) return false;
+    const QString name = parser.toString();
+    if (!isValidShortName(name)) throw kavoro::Exception(QStringLiteral("Invalid plot name %1."), name);
+    changeShortName(name);
+    return true;
+}
+
+QStringList PlotPage::commandHelp() const {
+    QStringList lines{
+        QStringLiteral("(displayview) = CENter /vector/ | RADius /float/ | ROTation /vector/ | RESet"),
+        QStringLiteral("(displayproperties) = LEGend /bool/ | MOVIEActive /bool/ | INDex /int/"),
+        QStringLiteral("(displaypropertiesglobal) = PRINTSize /int/ /int/ | MOVIEInterval /int/ | "
+                       "MOVIEExtension /string/ | MOVIESize /int/ /int/ | MOVIEPrefix /string/")};
+    QFile resource(QStringLiteral(":/doc/cmd_display.txt"));
+    if (resource.open(QIODevice::ReadOnly | QIODevice::Text))
+        lines << QString::fromUtf8(resource.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines;
+}
+
+QStringList PlotPageProperties::readableSwitches() const {
+    return {QStringLiteral("legend ") + (legend_->show() ? QStringLiteral("on") : QStringLiteral("off")),
+            QStringLiteral("movieactive ") + (movieActive_ ? QStringLiteral("on") : QStringLiteral("off")),
+            QStringLiteral("index %1").arg(nextMovieIndex_)};
+}
+
+bool PlotPageProperties::modify(Parse& parser) {
+    unsigned index = 0;
+    if (parser.isKeyword(QStringLiteral("legend,movieactive,index"), &index) != 0) return false;
+    switch (index) {
+    case 1: legend_->setShow(parser.toBool()); break;
+    case 2: setMovieActive(parser.toBool()); break;
+    default: setNextMovieIndex(parser.toInt(0, 9999)); break;
+    }
+    return true;
+}
+
+bool GlobalPlotPageProperties::modify(Parse& parser) {
+    unsigned index = 0;
+    if (parser.isKeyword(QStringLiteral("printsize,movieinterval,movieextension,moviesize,movieprefix"), &index) != 0)
+        return false;
+    switch (index) {
+    case 1: {
+        const QSize size = readSize(parser, 1);
+        setPrintImageX(size.width());
+        setPrintImageY(size.height());
+        break;
+    }
+    case 2: setMovieInterval(parser.toInt(1)); break;
+    case 3: {
+        const QString extension = parser.toString().toLower();
+        if (!movieFormats().contains(extension))
+            throw kavoro::Exception(QStringLiteral("Unknown movie image format %1."), extension);
+        setMovieFileExtension(extension);
+        break;
+    }
+    case 4: setMovieImageSize(readSize(parser, 16)); break;
+    default: {
+        const QString prefix = parser.toString();
+        if (!PlotPage::isValidShortName(prefix))
+            throw kavoro::Exception(QStringLiteral("Invalid movie file prefix %1."), prefix);
+        setMovieFilePrefix(prefix);
+        break;
+    }
+    }
+    return true;
+}
+
+// ---- command file ----
+
+QStringList PlotPage::commandLines() const {
+    const QString head = QStringLiteral("plot");
+    const auto line = [&head](const QString& word, const QStringList& switches) {
+        return switches.isEmpty() ? head + word : head + word + QLatin1Char(' ') + switches.join(QLatin1Char(' '));
+    };
+    QStringList lines;
+    lines << line(QStringLiteral(" create"), {}) << line(QStringLiteral(" clear"), {});
+    for (const CutPlaneObject* plane : cutPlanes()) {
+        QStringList switches{QStringLiteral("add"), commandKeyword(plane->getName())};
+        switches << QStringLiteral("origin ") + vectorText(plane->getOrigin());
+        for (int i = 0; i < plane->planeCount(); ++i)
+            switches << QStringLiteral("normal %1 ").arg(i + 1) + vectorText(plane->getNormalUser(i));
+        switches << entitySwitches(*plane);
+        lines << line(QStringLiteral(" cut"), switches);
+    }
+    for (const ClipBox* box : clipBoxes()) {
+        QStringList switches{QStringLiteral("add")};
+        switches << entitySwitches(*box);
+        lines << line(QStringLiteral(" clip"), switches);
+    }
+    for (const PlotItem* item : plotItems())
+        if (item != nullptr) lines << line(QStringLiteral(" add"), {plotItemFullCommand(*item)});
+    lines << line(QStringLiteral(" set"), viewSwitches(getView()) + properties_.readableSwitches());
+    return lines;
+}
+
+bool PlotPage::writeCommandFile(const QString& fileName) const {
+    if (QFileInfo(fileName).isSymLink()) return false;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
+    {
+        QTextStream out(&file);
+        for (const QString& l : commandLines()) out << l << Qt::endl;
+    }
+    return file.commit();
+}
+
+void PlotPage::exportCommandsToFile() {
+    // The folder of the first export of the run, every time.
+    static const QString directory = QDir::currentPath();
+    const QString file = DialogService::instance().saveFileName(
+        this, QStringLiteral("Export data file"), directory,
+        QStringLiteral("Data Files (*.dat *.skb *.txt *.dvr)"));
+    if (file.isEmpty()) return;
+    if (!writeCommandFile(file)) message(QStringLiteral("Unable to open file %1.").arg(file), false);
+}
+
+} // namespace didodave

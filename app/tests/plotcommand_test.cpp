@@ -1,0 +1,548 @@
+// The plot command typed into the console of the running window and run through the command
+// channel: pages made, selected, copied, renamed and destroyed, plot items added and changed
+// by keyword, cut planes and clip boxes, the page written as files that read back, the errors
+// of the command and of the parser; renaming and Save As of a page on disk; and what a clip
+// box removes from the picture.
+#include "guitesting.h"
+
+#include "testplotitem.h"
+
+#include "framework/src/consolepage.h"
+#include "framework/src/plotmodule.h"
+#include "zvmainwindow.h"
+
+#include "geometry/dxfdata.h"
+#include "geometry/dxfreader.h"
+#include "gravik005_64/commandchannel.h"
+#include "gravik005_64/entitycommand.h"
+
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+using didodave::CommandChannel;
+using didodave::PlotModule;
+using didodave::PlotPage;
+using fraxotest::TestSquares;
+
+namespace {
+
+class PlotCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fraxotest::registerTestSquares();
+        module = fraxotest::window().plotModule();
+        ASSERT_NE(module, nullptr);
+        ASSERT_TRUE(dir.isValid());
+        previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        module->clearModule();
+        module->basePage()->setActive();
+        fraxotest::dialogs().clear();
+    }
+    void TearDown() override {
+        module->clearModule();
+        QCoreApplication::processEvents();
+        QDir::setCurrent(previous);
+    }
+
+    // Runs a line as a script would; answers its error text.
+    static QString run(const QString& line) { return CommandChannel::instance().execute(line, false); }
+
+    QString path(const QString& name) const { return QDir(dir.path()).absoluteFilePath(name); }
+
+    // The Base page with one red square from 0.2 to 0.8 in x and y, on white, seen from the
+    // front with one model unit from the middle to the top edge, without legend.
+    PlotPage* redSquarePage() {
+        PlotPage* page = module->basePage();
+        page->legend()->setShow(false);
+        auto* item = new TestSquares;
+        item->setLabel(QStringLiteral("squares"));
+        item->addSquare(0.5, 0.5, 0.3, Qt::red);
+        page->addPlotItem(item);
+        page->setBackground(Qt::white);
+        page->getView().setCentre(kavoro::DVect(0.0, 0.0, 0.0));
+        page->getView().setRadius(1.0);
+        page->getView().setRotation(QQuaternion());
+        return page;
+    }
+
+    // The pixel of a 200 x 200 picture at model (x, y) of the red-square view.
+    static QColor at(const QImage& image, double x, double y) {
+        return QColor(image.pixel(int(100 + x * 100), int(100 - y * 100)));
+    }
+
+    PlotModule* module = nullptr;
+    QTemporaryDir dir;
+    QString previous;
+};
+
+double attributeValue(const didodave::PlotItem* item, const char* name) {
+    return item->attribute(QString::fromLatin1(name))->value().toDouble();
+}
+
+TEST_F(PlotCommand, ConsoleLineReachesTheModuleAndShowsErrors) {
+    didodave::ConsolePage* console = fraxotest::window().console();
+    ASSERT_NE(console, nullptr);
+    QLineEdit* input = console->input();
+    QTest::keyClicks(input, QStringLiteral("plot create"));
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_EQ(PlotModule::plotPageCount(), 2);
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("View001.plt"))));
+    EXPECT_EQ(PlotModule::currentPlotPage()->shortName(), QStringLiteral("View001"));
+    EXPECT_TRUE(input->text().isEmpty());
+
+    QTest::keyClicks(input, QStringLiteral("plot current view 7"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_TRUE(console->output()->toPlainText().endsWith(QStringLiteral("Failed to find view 7.")));
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
+    EXPECT_EQ(fraxotest::dialogs().asked()[0].text, QStringLiteral("Failed to find view 7."));
+    EXPECT_TRUE(fraxotest::dialogs().asked()[0].title.endsWith(QStringLiteral(" Command Processing Error")));
+    // Help: the command's forms and the page's display keywords.
+    const QString help = CommandChannel::instance().execute(QStringLiteral("plot ?"), false);
+    EXPECT_TRUE(help.contains(QStringLiteral("PLot COPy VIew /id/"))) << help.toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral("(displayview) = CENter")));
+    EXPECT_TRUE(help.contains(QStringLiteral("  [+] Name /string/")));
+    // Up recalls the line before.
+    QTest::keyClick(input, Qt::Key_Up);
+    EXPECT_EQ(input->text(), QStringLiteral("plot current view 7"));
+}
+
+TEST_F(PlotCommand, PagesAreMadeSelectedRenamedAndDestroyed) {
+    struct Step {
+        const char* line;
+        const char* error;  // empty: none; else the whole text or, ending in "*", its start
+    };
+    const Step steps[] = {
+        {"plot create", ""},                    // page 2, View001.plt
+        {"plot create view 5", ""},             // page 5, View002.plt
+        {"plot create view foo", ""},           // page 3, foo.plt
+        {"plot create view FOO", ""},           // the same page again
+        {"plot current view 2", ""},
+        {"plot rename 4", ""},                  // page 2 becomes page 4
+        {"plot rename 5", "Plot IDs must be unique."},
+        {"plot rename view 1 other", "Cannot rename Base view."},
+        {"plot rename view 4 Run2", ""},        // View001.plt becomes Run2.plt
+        {"plot rename view 4 ../escape", "Invalid plot name ../escape."},
+        {"plot current view 9", "Failed to find view 9."},
+        {"plot current view nosuch", "Failed to find view nosuch."},
+        {"plot copy", "Missing expected parameter number 2.*"},
+        {"plot copy foo", "View specification (View xxx) required."},
+        {"plot destroy view 1", ""},
+        {"plot destroy view 'run2'", ""},
+        {"plot frobnicate", "Bad conversion of parameter number 1 (frobnicate).*"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.line);
+        const QString error = run(QString::fromLatin1(s.line));
+        const QString expected = QString::fromLatin1(s.error);
+        if (expected.endsWith(QLatin1Char('*'))) EXPECT_TRUE(error.startsWith(expected.chopped(1))) << error.toStdString();
+        else EXPECT_EQ(error, expected);
+    }
+    QCoreApplication::processEvents();  // destroyed pages go with the next events
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(PlotModule::plotPageCount(), 3);  // Base, foo (3), page 5
+    ASSERT_NE(module->findPlotPageById(5), nullptr);
+    EXPECT_EQ(module->findPlotPageById(5)->shortName(), QStringLiteral("View002"));
+    ASSERT_NE(module->findPlotPageById(3), nullptr);
+    EXPECT_EQ(module->findPlotPageById(3)->fileName(), path(QStringLiteral("foo.plt")));
+    EXPECT_EQ(module->findPlotPageById(4), nullptr);
+    // The rename moved the file; destroying the page left it on disk.
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("View001.plt"))));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Run2.plt"))));
+    EXPECT_TRUE(module->isModified());
+}
+
+TEST_F(PlotCommand, ItemsAreAddedAndChangedByKeyword) {
+    PlotPage* base = module->basePage();
+    base->addPlotItem(new TestSquares);
+    base->addPlotItem(new TestSquares);
+    // The item form replaces whatever the Base page held.
+    ASSERT_EQ(run(QStringLiteral("plot testsquares scale 2 filled off label 'two words' testsquares")), QString());
+    ASSERT_EQ(base->plotItems().size(), 2);
+    const didodave::PlotItem* first = base->plotItems()[0];
+    EXPECT_DOUBLE_EQ(attributeValue(first, "Scale"), 2.0);
+    EXPECT_FALSE(first->attribute(QStringLiteral("Filled"))->toBool());
+    EXPECT_EQ(first->label(), QStringLiteral("two words"));
+    EXPECT_DOUBLE_EQ(attributeValue(base->plotItems()[1], "Scale"), 1.0);
+
+    // Another registered type, for the mismatch.
+    QString other;
+    for (const QString& type : didodave::PlotItemRegistry::global_->typeNames())
+        if (type != QLatin1String(TestSquares::kTypeName))
+            other = didodave::commandKeyword(didodave::PlotItemRegistry::global_->find(type)->keyword());
+    ASSERT_FALSE(other.isEmpty());
+
+    struct Step {
+        QString line;
+        QString error;  // ending in "*": its start
+        int items;      // on the Base page afterwards
+    };
+    const Step steps[] = {
+        {"plot add testsquares scale 3", "", 3},
+        {"plot modify 1 testsquares scale 4 active off", "", 3},
+        {"plot modify 1 " + other, "Mismatched PlotItem type.", 3},
+        {"plot modify 4 testsquares", "Parameter 2 (4) falls outside of allowed range.*", 3},
+        {"plot modify 1", "Missing expected parameter number 3.*", 3},
+        {"plot add", "Missing expected parameter number 2.*", 3},
+        {"plot add nonsense", "Bad conversion of parameter number 2 (nonsense).*", 3},
+        {"plot add testsquares scale 500", "Parameter 4 (500) falls outside of allowed range.*", 3},
+        {"plot subtract 2", "", 2},
+        {"plot nonsense", "Bad conversion of parameter number 1 (nonsense).*", 2},
+        // What was done before the error stays: the Base page was cleared and got the item.
+        {"plot testsquares bogus", "Bad conversion of parameter number 2 (bogus).*", 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.line.toStdString());
+        const QString error = run(s.line);
+        if (s.error.endsWith(QLatin1Char('*'))) EXPECT_TRUE(error.startsWith(s.error.chopped(1))) << error.toStdString();
+        else EXPECT_EQ(error, s.error);
+        EXPECT_EQ(base->plotItems().size(), s.items);
+        if (s.items == 2 && s.line == QLatin1String("plot subtract 2")) {
+            // The third item (scale 3) moved up; the first kept what modify gave it.
+            EXPECT_DOUBLE_EQ(attributeValue(base->plotItems()[0], "Scale"), 4.0);
+            EXPECT_FALSE(base->plotItems()[0]->getActive());
+            EXPECT_DOUBLE_EQ(attributeValue(base->plotItems()[1], "Scale"), 3.0);
+        }
+    }
+}
+
+TEST_F(PlotCommand, CutPlanesAndClipBoxesByKeyword) {
+    PlotPage* page = redSquarePage();
+    ASSERT_EQ(run(QStringLiteral("plot cut add plane origin (0,0.5,0) normal 1 (0,2,0) keep front")), QString());
+    ASSERT_EQ(page->cutPlanes().size(), 1);
+    EXPECT_EQ(page->cutPlanes()[0]->getOrigin(), kavoro::DVect(0, 0.5, 0));
+    const kavoro::DVect normal = page->cutPlanes()[0]->getNormal(0);
+    EXPECT_NEAR(normal.x(), 0.0, 1e-9);
+    EXPECT_NEAR(normal.y(), 1.0, 1e-9);
+    EXPECT_NEAR(normal.z(), 0.0, 1e-9);
+    EXPECT_EQ(page->cutPlanes()[0]->getKeep(), didodave::CutPlaneObject::KeepFront);
+
+    ASSERT_EQ(run(QStringLiteral("plot clip add name left minimum (0,0,-1) maximum (0.5,1,1)")), QString());
+    ASSERT_EQ(page->clipBoxes().size(), 1);
+    const didodave::ClipBox* box = page->clipBoxes()[0];
+    EXPECT_EQ(box->name(), QStringLiteral("left"));
+    EXPECT_EQ(box->maximum(), kavoro::DVect(0.5, 1, 1));
+    ASSERT_EQ(run(QStringLiteral("plot clip modify 1 active off")), QString());
+    EXPECT_FALSE(box->getActive());
+
+    const struct {
+        const char* line;
+        const char* start;
+    } errors[] = {
+        {"plot clip", "Missing expected parameter number 2."},
+        {"plot clip grow", "Bad conversion of parameter number 2 (grow)."},
+        {"plot clip modify 2 active on", "Parameter 3 (2) falls outside of allowed range."},
+        {"plot clip add maximum (1,1)", "Bad conversion of parameter number 4 ((1,1))."},
+        {"plot cut add plane extra", "Unused extra parameter 4 (extra) found on command line."},
+        {"plot cut add plane normal 1 (0,0,0)", "A cut plane's normal cannot be zero."},
+    };
+    for (const auto& e : errors) {
+        SCOPED_TRACE(e.line);
+        EXPECT_TRUE(run(QString::fromLatin1(e.line)).startsWith(QString::fromLatin1(e.start)))
+            << run(QString::fromLatin1(e.line)).toStdString();
+    }
+    // Only "plot cut add plane extra" left a plane behind (the extra token is found after it).
+    EXPECT_EQ(page->cutPlanes().size(), 2);
+    EXPECT_EQ(page->clipBoxes().size(), 1);
+    ASSERT_EQ(run(QStringLiteral("plot clip delete 1")), QString());
+    ASSERT_EQ(run(QStringLiteral("plot cut delete 2")), QString());
+    EXPECT_TRUE(page->clipBoxes().isEmpty());
+    EXPECT_EQ(page->cutPlanes().size(), 1);
+}
+
+TEST_F(PlotCommand, ClipBoxRemovesWhatLiesOutsideIt) {
+    PlotPage* page = redSquarePage();
+    const QImage whole = page->renderImage(QSize(200, 200));
+    EXPECT_EQ(at(whole, 0.35, 0.35), QColor(Qt::red));
+    EXPECT_EQ(at(whole, 0.65, 0.35), QColor(Qt::red));
+
+    // The control panel's menu entry adds a box fitted to the view: it keeps everything shown.
+    ASSERT_NE(module->addClipBox(), nullptr);
+    ASSERT_EQ(page->clipBoxes().size(), 1);
+    EXPECT_EQ(page->clipBoxes()[0]->minimum(), kavoro::DVect(-1, -1, -1));
+    EXPECT_EQ(at(page->renderImage(QSize(200, 200)), 0.65, 0.65), QColor(Qt::red));
+
+    // Cut down to x <= 0.5: the right half of the square goes.
+    ASSERT_EQ(run(QStringLiteral("plot clip modify 1 maximum (0.5,1,1)")), QString());
+    const QImage left = page->renderImage(QSize(200, 200));
+    EXPECT_EQ(at(left, 0.35, 0.35), QColor(Qt::red));
+    EXPECT_EQ(at(left, 0.65, 0.35), QColor(Qt::white));
+    EXPECT_EQ(at(left, 0.65, 0.65), QColor(Qt::white));
+
+    // With a cut plane as well a pass needs seven half-spaces, one more than OpenGL clips
+    // with: the last is cut by the target itself.  Only y >= 0.5 and x <= 0.5 stay.
+    ASSERT_EQ(run(QStringLiteral("plot cut add plane origin (0,0.5,0) normal 1 (0,1,0) keep front")), QString());
+    const QImage quarter = page->renderImage(QSize(200, 200));
+    EXPECT_EQ(at(quarter, 0.35, 0.65), QColor(Qt::red));
+    EXPECT_EQ(at(quarter, 0.35, 0.35), QColor(Qt::white));
+    EXPECT_EQ(at(quarter, 0.65, 0.65), QColor(Qt::white));
+
+    // The DXF file holds only the clipped faces and edges.
+    ASSERT_EQ(run(QStringLiteral("plot cut delete 1")), QString());
+    ASSERT_EQ(run(QStringLiteral("plot dxf filename clipped")), QString());
+    voduzavavedur::DXFData data;
+    voduzavavedur::DXFReader reader;
+    data.fileName = path(QStringLiteral("clipped.dxf"));
+    ASSERT_TRUE(data.read(nullptr, &reader)) << data.errors.join(QLatin1Char('\n')).toStdString();
+    const voduzavavedur::DXFLayer* layer = data.findLayer(QStringLiteral("squares"));
+    ASSERT_NE(layer, nullptr);
+    // Of the four outline edges the right one (x = 0.8) is gone and two are cut at x = 0.5.
+    EXPECT_EQ(layer->lines.size(), 3);
+    double maxX = 0.0;
+    for (const auto& l : layer->lines)
+        for (const kavoro::DVect& p : l) maxX = std::max(maxX, p.x());
+    EXPECT_NEAR(maxX, 0.5, 1e-9);
+    // The face is cut at x = 0.5 too: its pieces reach there and no further.
+    EXPECT_FALSE(layer->quads.isEmpty() && layer->triangles.isEmpty());
+    double faceMaxX = 0.0;
+    for (const auto& q : layer->quads)
+        for (const kavoro::DVect& p : {q.p1, q.p2, q.p3, q.p4}) faceMaxX = std::max(faceMaxX, p.x());
+    for (const auto& t : layer->triangles)
+        for (const kavoro::DVect& p : {t.p1, t.p2, t.p3}) faceMaxX = std::max(faceMaxX, p.x());
+    EXPECT_NEAR(faceMaxX, 0.5, 1e-9);
+
+    // A box switched off clips nothing; the box is saved with the page.
+    page->clipBoxes()[0]->setActive(false);
+    EXPECT_EQ(at(page->renderImage(QSize(200, 200)), 0.65, 0.35), QColor(Qt::red));
+    page->clipBoxes()[0]->setActive(true);
+    ASSERT_EQ(run(QStringLiteral("plot copy view 1 view boxed")), QString());
+    PlotPage* copy = module->findPlotPageByName(QStringLiteral("boxed"));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(copy->save());
+    ASSERT_EQ(run(QStringLiteral("plot destroy view boxed")), QString());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    module->open(path(QStringLiteral("boxed.plt")));
+    PlotPage* reopened = module->findPlotPageByName(QStringLiteral("boxed"));
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_EQ(reopened->clipBoxes().size(), 1);
+    EXPECT_EQ(reopened->clipBoxes()[0]->maximum(), kavoro::DVect(0.5, 1, 1));
+    EXPECT_EQ(at(reopened->renderImage(QSize(200, 200)), 0.65, 0.35), QColor(Qt::white));
+}
+
+TEST_F(PlotCommand, PageFilesWrittenByTheCommandReadBack) {
+    PlotPage* page = redSquarePage();
+    struct Case {
+        const char* line;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"plot bitmap filename shot size 320 240", "shot.png"},
+        {"plot bitmap", "_Base.png"},  // the program's name, "_", the page's name
+        {"plot svg size 300 200 filename drawing", "drawing.svg"},
+        {"plot postscript filename page paper 210 297 millimeters margin 0 0 0 0", "page.ps"},
+        {"plot postscript manual filename manual.eps", "manual.eps"},
+        {"plot dxf filename lines", "lines.dxf"},
+        {"plot export commands", "commands.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(run(QString::fromLatin1(c.line)), QString());
+    }
+    EXPECT_EQ(QImage(path(QStringLiteral("shot.png"))).size(), QSize(320, 240));
+    const QStringList defaults = QDir(dir.path()).entryList({QStringLiteral("*_Base.png")});
+    ASSERT_EQ(defaults.size(), 1);
+    EXPECT_EQ(QImage(path(defaults[0])).size(), QSize(1024, 768));
+
+    QFile svg(path(QStringLiteral("drawing.svg")));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svg);
+    ASSERT_TRUE(xml.readNextStartElement());
+    EXPECT_EQ(xml.name(), QStringLiteral("svg"));
+    EXPECT_EQ(xml.attributes().value(QStringLiteral("viewBox")), QStringLiteral("0 0 300 200"));
+    while (!xml.atEnd()) xml.readNext();
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+
+    // The PostScript picture fits the A4 paper (595 x 842 points) without margins, and the
+    // manual preset's 11 x 7.8 inches (792 x 561.6 points).
+    const auto boundingBox = [this](const char* name) {
+        const QByteArray eps = fraxotest::readAll(path(QString::fromLatin1(name)));
+        EXPECT_TRUE(eps.startsWith("%!PS-Adobe-3.0 EPSF-3.0"));
+        const int at = int(eps.indexOf("%%BoundingBox: "));
+        const QList<QByteArray> v = eps.mid(at + 15, eps.indexOf('\n', at) - at - 15).split(' ');
+        return v.size() == 4 ? QRect(QPoint(v[0].toInt(), v[1].toInt()), QPoint(v[2].toInt(), v[3].toInt())) : QRect();
+    };
+    const QRect a4 = boundingBox("page.ps");
+    EXPECT_EQ(a4.left(), 0);
+    EXPECT_EQ(a4.right(), 595);  // the width limits: 1650 x 1238 scaled to 595 points wide
+    EXPECT_LE(a4.bottom(), 842);
+    const QRect manual = boundingBox("manual.eps");
+    EXPECT_TRUE(manual.right() == 792 || manual.bottom() == 562) << manual.right() << " " << manual.bottom();
+
+    voduzavavedur::DXFData data;
+    voduzavavedur::DXFReader reader;
+    data.fileName = path(QStringLiteral("lines.dxf"));
+    ASSERT_TRUE(data.read(nullptr, &reader));
+    ASSERT_NE(data.findLayer(QStringLiteral("squares")), nullptr);
+    EXPECT_EQ(data.findLayer(QStringLiteral("squares"))->lines.size(), 4);
+
+    // The command file rebuilds the page: run its lines into a cleared module.
+    page->plotItems()[0]->attribute(QStringLiteral("Scale"))->setValue(2.5);
+    ASSERT_EQ(run(QStringLiteral("plot clip add name keep minimum (-1,-1,-1) maximum (0.5,1,1)")), QString());
+    ASSERT_EQ(run(QStringLiteral("plot export view 1 commands")), QString());
+    const QStringList lines = QString::fromUtf8(fraxotest::readAll(path(QStringLiteral("commands.dat"))))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], QStringLiteral("plot create"));
+    EXPECT_EQ(lines[1], QStringLiteral("plot clear"));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("plot clip add name keep active on minimum (-1,-1,-1)")));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("plot add testsquares scale 2.5 filled on")));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("plot set center (0,0,0) radius 1")));
+    module->clearModule();
+    for (const QString& line : lines) ASSERT_EQ(run(line), QString()) << line.toStdString();
+    PlotPage* rebuilt = PlotModule::currentPlotPage();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_FALSE(rebuilt->isBase());
+    ASSERT_EQ(rebuilt->plotItems().size(), 1);
+    EXPECT_DOUBLE_EQ(attributeValue(rebuilt->plotItems()[0], "Scale"), 2.5);
+    EXPECT_EQ(rebuilt->plotItems()[0]->label(), QStringLiteral("squares"));
+    ASSERT_EQ(rebuilt->clipBoxes().size(), 1);
+    EXPECT_EQ(rebuilt->clipBoxes()[0]->name(), QStringLiteral("keep"));
+    EXPECT_EQ(rebuilt->getView().radius(), 1.0);
+    EXPECT_FALSE(rebuilt->legend()->show());
+}
+
+TEST_F(PlotCommand, SettingsPrintDescriptionsAndPlugIns) {
+    PlotPage* page = redSquarePage();
+    didodave::GlobalPlotPageProperties* global = didodave::GlobalPlotPageProperties::global_;
+    didodave::GlobalPlotPageProperties saved(nullptr, true);
+    saved.copy(*global);
+    // Global settings first, then the page's view, properties and name.
+    ASSERT_EQ(run(QStringLiteral("plot set movieinterval 7 printsize (800,600) center (1,2,3) radius 4 legend on")), QString());
+    EXPECT_EQ(global->movieInterval(), 7);
+    EXPECT_EQ(global->printImage(), QSize(800, 600));
+    EXPECT_EQ(page->getView().centre(), kavoro::DVect(1, 2, 3));
+    EXPECT_EQ(page->getView().radius(), 4.0);
+    EXPECT_TRUE(page->legend()->show());
+    EXPECT_EQ(run(QStringLiteral("plot set movieprefix ../x")), QStringLiteral("Invalid movie file prefix ../x."));
+    // The Base page takes no name.
+    ASSERT_EQ(run(QStringLiteral("plot set name other")), QString());
+    EXPECT_EQ(page->shortName(), QStringLiteral("Base"));
+    ASSERT_EQ(run(QStringLiteral("plot reset")), QString());
+    EXPECT_NE(page->getView().centre(), kavoro::DVect(1, 2, 3));
+    ASSERT_EQ(run(QStringLiteral("plot show")), QString());
+
+    // A script's print goes to a PDF file.
+    ASSERT_EQ(run(QStringLiteral("plot hardcopy")), QString());
+    const QStringList pdf = QDir(dir.path()).entryList({QStringLiteral("*_Base.pdf")});
+    ASSERT_EQ(pdf.size(), 1);
+    EXPECT_TRUE(fraxotest::readAll(path(pdf[0])).startsWith("%PDF"));
+
+    ASSERT_EQ(run(QStringLiteral("plot -whatsthis")), QString());
+    const QString whatsThis = QString::fromUtf8(fraxotest::readAll(path(QStringLiteral("whatsthis.txt"))));
+    EXPECT_TRUE(whatsThis.startsWith(QStringLiteral("Today is: ")));
+    EXPECT_TRUE(whatsThis.contains(QStringLiteral("\ntestsquares: testsquares")));
+
+    // Plot items are built in: loading a plug-in says so.
+    EXPECT_EQ(run(QStringLiteral("plot load myitems 2")),
+              QStringLiteral("Unable to load plot-item plug-in myitems: this program has its plot items built in."));
+    ASSERT_EQ(run(QStringLiteral("plot load automatic")), QString());
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
+    EXPECT_EQ(fraxotest::dialogs().asked()[0].icon, QMessageBox::Warning);
+
+    ASSERT_EQ(run(QStringLiteral("plot clear")), QString());
+    EXPECT_TRUE(page->plotItems().isEmpty());
+    global->copy(saved);
+}
+
+TEST_F(PlotCommand, FilesAreNeverWrittenThroughLinks) {
+    redSquarePage();
+    const QString target = path(QStringLiteral("precious.txt"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    for (const char* name : {"link.png", "link.svg", "link.ps", "link.dxf", "link.dat"}) {
+        SCOPED_TRACE(name);
+        const QString link = path(QString::fromLatin1(name));
+        ASSERT_TRUE(QFile::link(target, link));
+        const QString suffix = QFileInfo(link).suffix();
+        const QString line = suffix == QLatin1String("png")  ? QStringLiteral("plot bitmap filename ")
+                             : suffix == QLatin1String("svg") ? QStringLiteral("plot svg filename ")
+                             : suffix == QLatin1String("ps")  ? QStringLiteral("plot postscript filename ")
+                             : suffix == QLatin1String("dxf") ? QStringLiteral("plot dxf filename ")
+                                                              : QStringLiteral("plot export ");
+        EXPECT_EQ(run(line + QString::fromLatin1(name)), QStringLiteral("Unable to open file %1.").arg(QString::fromLatin1(name)));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+    EXPECT_EQ(fraxotest::readAll(target), QByteArray("keep me"));
+}
+
+TEST_F(PlotCommand, RenameAndSaveAsOfAPageOnDisk) {
+    ASSERT_EQ(run(QStringLiteral("plot create view alpha")), QString());
+    PlotPage* page = module->findPlotPageByName(QStringLiteral("alpha"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QFileInfo::exists(path(QStringLiteral("alpha.plt"))));
+    QStringList titles;
+    QObject::connect(page, &PlotPage::titleChanged, [&titles](const QString& t) { titles << t; });
+
+    // Another file of the wanted name, or a link there (even a dangling one), is never replaced.
+    {
+        QFile other(path(QStringLiteral("beta.plt")));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("other");
+    }
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("nowhere")), path(QStringLiteral("gamma.plt"))));
+    EXPECT_EQ(run(QStringLiteral("plot rename view alpha beta")),
+              QStringLiteral("Cannot rename view alpha to beta: that file exists."));
+    page->changeShortName(QStringLiteral("gamma"));
+    page->changeShortName(QStringLiteral("../up"));
+    EXPECT_EQ(page->fileName(), path(QStringLiteral("alpha.plt")));
+    EXPECT_EQ(fraxotest::readAll(path(QStringLiteral("beta.plt"))), QByteArray("other"));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("gamma.plt"))).isSymLink());
+    EXPECT_TRUE(titles.isEmpty());
+
+    // A rename moves the file and follows in the dock's title and the list of open files.
+    page->changeShortName(QStringLiteral("delta"));
+    EXPECT_EQ(page->fileName(), path(QStringLiteral("delta.plt")));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("alpha.plt"))));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("delta.plt"))));
+    EXPECT_EQ(page->dock()->windowTitle(), QStringLiteral("delta"));
+    EXPECT_TRUE(module->openPlotFiles().contains(path(QStringLiteral("delta.plt"))));
+    EXPECT_FALSE(module->openPlotFiles().contains(path(QStringLiteral("alpha.plt"))));
+    EXPECT_EQ(titles.size(), 1);
+
+    // The interactive rename refuses an existing file with a message.
+    fraxotest::dialogs().answerFile(path(QStringLiteral("beta.plt")));
+    page->renamePage();
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
+    EXPECT_EQ(fraxotest::dialogs().asked()[0].text, QStringLiteral("That file already exists!"));
+    EXPECT_EQ(page->fileName(), path(QStringLiteral("delta.plt")));
+
+    // Save As through the module writes the page under the new name (the filter's extension
+    // added) and keeps the old file.
+    page->setActive();
+    page->addPlotItem(new TestSquares);
+    EXPECT_TRUE(page->getModified());
+    fraxotest::dialogs().answerFile(path(QStringLiteral("saved")));
+    module->saveAs();
+    EXPECT_EQ(page->fileName(), path(QStringLiteral("saved.plt")));
+    EXPECT_FALSE(page->getModified());
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("delta.plt"))));
+    EXPECT_EQ(page->dock()->windowTitle(), QStringLiteral("saved"));
+    EXPECT_TRUE(module->openPlotFiles().contains(path(QStringLiteral("saved.plt"))));
+    EXPECT_FALSE(module->openPlotFiles().contains(path(QStringLiteral("delta.plt"))));
+    module->open(path(QStringLiteral("saved.plt")));  // already open: no new page
+    EXPECT_EQ(PlotModule::plotPageCount(), 2);
+
+    // Page numbers move only to free numbers.
+    EXPECT_TRUE(page->setNumber(9));
+    EXPECT_EQ(module->findPlotPageById(9), page);
+    EXPECT_EQ(module->findPlotPageById(2), nullptr);
+    EXPECT_FALSE(page->setNumber(1));
+    EXPECT_EQ(page->number(), 9u);
+    EXPECT_EQ(module->basePage()->number(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// The command-language face of entities (plot items, clip boxes): every attribute is a keyword
+// made from its name (lower case, blanks as '_') followed by its value, so a command line can
+// change any setting the control panel edits, and the current settings can be written back
+// as such a line.  Value forms: on/off; a number; a text (quoted when it holds blanks); a
+// choice's text in keyword form; a colour name or #rrggbb; a vector (x,y,z).
+
+#include "parse.h"
+
+#include "plendor005_64/plotitem.h"
+
+namespace didodave {
+
+// The keyword form of a name: lower case, runs of blanks and dashes as one '_', other
+// characters that are neither letters nor digits dropped.
+QString commandKeyword(const QString& name);
+
+// Reads one "keyword value" of the entity's attributes at the parser's token; false (nothing
+// consumed) when the token names none of them.  A bad or missing value throws the parser's error.
+bool modifyEntity(Entity& entity, Parse& parser);
+// "keyword value" of every attribute, in declaration order.
+QStringList entitySwitches(const Entity& entity);
+// A value as a command token.
+QString commandValue(const Attribute& attribute);
+QString quoteText(const QString& text);
+
+// As modifyEntity, plus the item's own switches "active on|off", "caption on|off" and
+// "label text".
+bool modifyPlotItem(PlotItem& item, Parse& parser);
+// The item's keyword followed by all its switches.
+QString plotItemFullCommand(const PlotItem& item);
+// A new item (owned by parent) of the registered type whose keyword is at the token, which is
+// consumed; null (nothing consumed) when no type's keyword matches or no registry exists.
+PlotItem* createPlotItemFromParse(Parse& parser, QObject* parent);
+
+} // namespace didodave
