@@ -7,6 +7,7 @@
 #include "modelinterface.h"
 #include "modelmanager.h"
 #include "zvmovieoptionstab.h"
+#include "zvstartupoptionstab.h"
 #include "featuretab.h"
 #include "setup/zvgui.h"
 #include "zv.h"
@@ -167,7 +168,18 @@ void ZvMainWindow::stopKernelThread() {
 
 void ZvMainWindow::setNoThreads(int n) {
     noThreads_ = n;
-    if (voduzavavedur::LatticeInterface::me_ != nullptr) voduzavavedur::LatticeInterface::me_->setNoThreads(n);
+    // The worker pool serves the kernel's thread: it is resized there, where no parallel loop
+    // can be in flight at that moment.
+    if (kernel_ != nullptr && kernelThread_ != nullptr && kernelThread_->isRunning()) {
+        Kernel* k = kernel_;
+        QMetaObject::invokeMethod(k, [k, n] { k->setNoThreads(n); }, Qt::QueuedConnection);
+    } else if (voduzavavedur::LatticeInterface::me_ != nullptr) {
+        voduzavavedur::LatticeInterface::me_->setNoThreads(n);
+    }
+}
+
+didodave::OptionsTab* ZvMainWindow::createStartupOptionsTab(QWidget* parent) {
+    return new ZvStartupOptionsTab(this, parent);
 }
 
 // ---- Menus and actions ----

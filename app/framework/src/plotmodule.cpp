@@ -105,6 +105,10 @@ void PlotModule::setupModule(QMenu* newItemMenu) {
         connect(controlPanel_, &ControlPanelEntryPlotPage::addCutPlane, this,
                 [this](const CutPlaneObject* prototype) { addCutPlane(prototype); });
     }
+    // The window's Open Item command opens plot files into new pages.
+    if (MainWindow* mainWindow = window())
+        mainWindow->registerOpen(QStringLiteral("Plot File"), QStringLiteral("*.%1").arg(PlotPage::plotFileExtension()),
+                                 this, "open");
     createPlotPage(1, QStringLiteral("Base"), true);
     registerInteractiveTarget(new InteractiveTargetDistance(this, nullptr));
     registerInteractiveTarget(new InteractiveTargetPlane(this, nullptr));
