@@ -834,8 +834,10 @@ TEST(OpenItem, OpensPlotFilesIntoPagesAndRefusesOtherFiles) {
     w.onFileOpenItem();
     EXPECT_TRUE(dialogs().asked().empty());
     EXPECT_EQ(didodave::PlotModule::plotPageCount(), pages + 1);
+    // Leave the window as the test found it: no extra pages, nothing to save at closing.
     plots->clearModule();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w.setModified(false);
 }
 
 
