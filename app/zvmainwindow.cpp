@@ -17,6 +17,8 @@
 #include "framework/src/informationbox.h"
 #include "framework/src/plotitemscalebox.h"
 #include "framework/src/plotmodule.h"
+#include "framework/src/plotpage.h"
+#include "framework/src/legend.h"
 #include "gravik005_64/guimodule.h"
 #include "gravik005_64/kavorodockwidget.h"
 #include "kernel/kernel.h"
@@ -501,6 +503,9 @@ void ZvMainWindow::updateWindowTitle(const QString& fileName) {
 
 void ZvMainWindow::onStepCountChanged(int stepCount) {
     lastStep_ = stepCount;
+    // The current plot page's legend prints the step its picture shows.
+    if (didodave::PlotPage* page = didodave::PlotModule::currentPlotPage(); page != nullptr && page->legend() != nullptr)
+        page->legend()->setStep(static_cast<quint64>(stepCount));
     if (modelManager_ != nullptr && modelManager_->isRunning() && summary_ != nullptr) refreshSummary();
 }
 

@@ -8,6 +8,7 @@
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpage.h"
+#include "framework/src/legend.h"
 #include "framework/src/progressfile.h"
 #include "gravik005_64/guimodule.h"
 #include "framework/src/copyappdatadialog.h"
@@ -22,6 +23,7 @@
 #include "runmodeldlg.h"
 #include "zvmainwindow.h"
 
+#include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 
 #include <QAction>
@@ -665,6 +667,18 @@ TEST(RunActions, StopAndTheModelActionSwitchFollowTheRunStateAndLeaveMissingComm
     w.loadStateAction->trigger();
     ASSERT_EQ(load.count(), 1);
     EXPECT_FALSE(load.at(0).at(0).toBool());
+}
+
+// The kernel's plot refresh carries the step count to the current plot page's legend.
+TEST(RunActions, ThePlotRefreshPrintsTheStepInTheCurrentPagesLegend) {
+    ZvMainWindow& w = window();
+    didodave::PlotPage* page = didodave::PlotModule::currentPlotPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->legend(), nullptr);
+    const quint64 before = page->legend()->step();
+    emit w.kernel()->updatePlot(4321);
+    EXPECT_EQ(page->legend()->step(), 4321u);
+    page->legend()->setStep(before);
 }
 
 TEST(DatasetNames, CompanionsReplaceTheXmlExtensionInAnyCaseAndNeverNameTheDatasetItself) {
