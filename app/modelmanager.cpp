@@ -50,6 +50,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
 
 using voduzavavedur::Kernel;
 
@@ -491,17 +492,26 @@ void ModelManager::startSimulation() {
 void ModelManager::runKernel(const RunRequest& request, std::function<void(const QString&)> done) {
     Kernel* k = kernel();
     emit enableSimulationVariables(false);
-    if (mainWindow_ != nullptr) {
-        k->setUpdatePlotInterval(mainWindow_->refreshInterval());
-        k->setUpdatePlotIntervalType(static_cast<Kernel::PlotItemIntervalType>(mainWindow_->refreshType()));
-        k->setNoThreads(mainWindow_->noThreads());
-        k->setHistSamplingInterval(mainWindow_->histSamplingInterval());
-    }
+    // The window's run options as they are now; the solver takes them on its own thread, where
+    // nothing else touches its worker pool.
+    struct Options {
+        int refreshInterval, refreshType, threads, sampling;
+    };
+    std::optional<Options> options;
+    if (mainWindow_ != nullptr)
+        options = Options{mainWindow_->refreshInterval(), mainWindow_->refreshType(), mainWindow_->noThreads(),
+                          mainWindow_->histSamplingInterval()};
     running_ = true;
     voduzavavedur::ModelData* model = &globalModelData();
     QMetaObject::invokeMethod(
         runner_,
-        [this, k, model, request, done = std::move(done)] {
+        [this, k, model, request, options, done = std::move(done)] {
+            if (options) {
+                k->setUpdatePlotInterval(options->refreshInterval);
+                k->setUpdatePlotIntervalType(static_cast<Kernel::PlotItemIntervalType>(options->refreshType));
+                k->setNoThreads(options->threads);
+                k->setHistSamplingInterval(options->sampling);
+            }
             // The model is this thread's while the run lasts; plot pages read it between steps.
             const voduzavavedur::ModelAccess::Writer writer;
             const QString result = k->run(model, request.calibration, request.time, request.mechanical, request.elastic,

@@ -10,6 +10,7 @@
 #include "modelinterface.h"
 #include "modelmanager.h"
 #include "zvmovieoptionstab.h"
+#include "zvstartupoptionstab.h"
 #include "featuretab.h"
 #include "setup/zvgui.h"
 #include "zv.h"
@@ -19,6 +20,8 @@
 #include "framework/src/informationbox.h"
 #include "framework/src/plotitemscalebox.h"
 #include "framework/src/plotmodule.h"
+#include "framework/src/plotpage.h"
+#include "framework/src/legend.h"
 #include "gravik005_64/guimodule.h"
 #include "gravik005_64/kavorodockwidget.h"
 #include "kernel/kernel.h"
@@ -170,7 +173,18 @@ void ZvMainWindow::stopKernelThread() {
 
 void ZvMainWindow::setNoThreads(int n) {
     noThreads_ = n;
-    if (voduzavavedur::LatticeInterface::me_ != nullptr) voduzavavedur::LatticeInterface::me_->setNoThreads(n);
+    // The worker pool serves the kernel's thread: it is resized there, where no parallel loop
+    // can be in flight at that moment.
+    if (kernel_ != nullptr && kernelThread_ != nullptr && kernelThread_->isRunning()) {
+        Kernel* k = kernel_;
+        QMetaObject::invokeMethod(k, [k, n] { k->setNoThreads(n); }, Qt::QueuedConnection);
+    } else if (voduzavavedur::LatticeInterface::me_ != nullptr) {
+        voduzavavedur::LatticeInterface::me_->setNoThreads(n);
+    }
+}
+
+didodave::OptionsTab* ZvMainWindow::createStartupOptionsTab(QWidget* parent) {
+    return new ZvStartupOptionsTab(this, parent);
 }
 
 // ---- Menus and actions ----
@@ -502,6 +516,9 @@ void ZvMainWindow::updateWindowTitle(const QString& fileName) {
 
 void ZvMainWindow::onStepCountChanged(int stepCount) {
     lastStep_ = stepCount;
+    // The current plot page's legend prints the step its picture shows.
+    if (didodave::PlotPage* page = didodave::PlotModule::currentPlotPage(); page != nullptr && page->legend() != nullptr)
+        page->legend()->setStep(static_cast<quint64>(stepCount));
     if (modelManager_ != nullptr && modelManager_->isRunning() && summary_ != nullptr) refreshSummary();
 }
 

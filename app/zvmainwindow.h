@@ -53,10 +53,15 @@ public:
     int refreshType() const { return refreshType_; }
     const QString& filesPath() const { return filesPath_; }
     void setAutoSave(bool on) { autoSave_ = on; }
+    // Stores the count and sizes the solver's worker pool to it on the kernel's thread (at once
+    // when idle, between two steps of a run in progress).
     void setNoThreads(int n);
     void setHistSamplingInterval(int n) { histSamplingInterval_ = n; }
     void setRefreshInterval(int ms) { refreshInterval_ = ms; }
     void setRefreshType(int type) { refreshType_ = type; }
+    // Kept for the start-up page only; not stored in the settings.
+    bool loadPlotItems() const { return loadPlotItems_; }
+    void setLoadPlotItems(bool on) { loadPlotItems_ = on; }
 
     // ---- Run state ----
     bool simulationRunning() const { return simulationRunning_; }
@@ -99,6 +104,8 @@ public:
     QStringList loadPlugins() override;
     void defaultLayout(QByteArray& state) override;
     void applyLayoutPreset(int preset) override;
+    // The program's own start-up page: the run options in place of the framework's choices.
+    didodave::OptionsTab* createStartupOptionsTab(QWidget* parent) override;
 
 signals:
     void closeBatchSimulationDlg();
@@ -197,6 +204,7 @@ private:
     QString filesPath_;
     int refreshInterval_ = 2000;
     int refreshType_ = 0;
+    bool loadPlotItems_ = true;
     bool simulationRunning_ = false;
     bool toolBarFilled_ = false;
     QList<QAction*> toolBarActions_;

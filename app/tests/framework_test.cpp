@@ -1,10 +1,16 @@
 // The framework and product classes around the run, each driven on the program's one
 // window: event delivery that survives a throwing handler, the status-bar progress rule, the
 // project file with its damaged cases, the start-up dialog, the run dialog's rules, the output
-// sink's routing, and the switching of the run actions.
+// sink's routing, the switching of the run actions, the project file's reading progress and
+// the Open Item command.
 #include "guitesting.h"
 
 #include "framework/src/kavoroapplication.h"
+#include "framework/src/plotmodule.h"
+#include "framework/src/plotpage.h"
+#include "framework/src/legend.h"
+#include "framework/src/progressfile.h"
+#include "gravik005_64/guimodule.h"
 #include "framework/src/copyappdatadialog.h"
 #include "framework/src/promptdialog.h"
 #include "framework/src/startupdialog.h"
@@ -17,6 +23,7 @@
 #include "runmodeldlg.h"
 #include "zvmainwindow.h"
 
+#include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 
 #include <QAction>
@@ -33,6 +40,7 @@
 #include <QMenuBar>
 #include <QUrl>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSettings>
@@ -98,6 +106,26 @@ public:
 };
 
 QString lastAsked() { return dialogs().asked().empty() ? QString() : dialogs().asked().back().text; }
+
+// A module whose part of a project is a block of padding; while its part is read it notes
+// the reading-progress dialog that is up.
+class ProgressProbe : public didodave::GuiModule {
+public:
+    explicit ProgressProbe(didodave::MainWindow* w) : GuiModule(QStringLiteral("ProgressProbe"), w) {}
+    QString label;
+    int value = -1;
+    bool windowModal = false;
+    void saveProjectState(QDataStream& stream, bool) override { stream << QByteArray(20000, 'p'); }
+    void restoreProjectState(QDataStream& stream) override {
+        if (auto* d = window()->findChild<QProgressDialog*>(QStringLiteral("fileProgressDialog"))) {
+            label = d->labelText();
+            value = d->value();
+            windowModal = d->windowModality() == Qt::WindowModal && d->isVisible();
+        }
+        QByteArray padding;
+        stream >> padding;
+    }
+};
 
 } // namespace
 
@@ -644,6 +672,18 @@ TEST(RunActions, StopAndTheModelActionSwitchFollowTheRunStateAndLeaveMissingComm
     EXPECT_FALSE(load.at(0).at(0).toBool());
 }
 
+// The kernel's plot refresh carries the step count to the current plot page's legend.
+TEST(RunActions, ThePlotRefreshPrintsTheStepInTheCurrentPagesLegend) {
+    ZvMainWindow& w = window();
+    didodave::PlotPage* page = didodave::PlotModule::currentPlotPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->legend(), nullptr);
+    const quint64 before = page->legend()->step();
+    emit w.kernel()->updatePlot(4321);
+    EXPECT_EQ(page->legend()->step(), 4321u);
+    page->legend()->setStep(before);
+}
+
 TEST(DatasetNames, CompanionsReplaceTheXmlExtensionInAnyCaseAndNeverNameTheDatasetItself) {
     struct Case {
         const char* dataset;
@@ -705,6 +745,118 @@ TEST(UpdateCheck, NoServerIsQuietAndANewerBuildAddsTheMarkerOnce) {
     EXPECT_EQ(w.updateMarker()->toolTip(), QStringLiteral("New update available"));
     EXPECT_TRUE(w.menuBarWidget()->actions().contains(w.updateMarker()));
 }
+
+TEST(ProjectFile, IsReadThroughAProgressDialogThatFollowsTheBytesRead) {
+    QTemporaryDir dir;
+    // The dialog starts at the share read before it, moves with every read that changes the
+    // per mille, and an empty file counts as read through.
+    const QString path = dir.filePath(QStringLiteral("bytes.bin"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4000, 'x'));
+    }
+    {
+        didodave::ProgressFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        EXPECT_EQ(file.read(2000).size(), 2000);
+        file.startProgress(QStringLiteral("project"), &window());
+        QProgressDialog* d = file.progressDialog();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->labelText(), QStringLiteral("Reading project file %1...").arg(path));
+        EXPECT_EQ(d->maximum(), 1000);
+        EXPECT_EQ(d->value(), 500);
+        EXPECT_EQ(d->windowModality(), Qt::WindowModal);
+        EXPECT_TRUE(d->findChildren<QPushButton*>().isEmpty()) << "no cancel button";
+        file.read(1000);
+        EXPECT_EQ(d->value(), 750);
+        file.read(3);
+        EXPECT_EQ(d->value(), 750) << "3 of 4000 bytes do not move the per mille";
+        file.read(1);
+        EXPECT_EQ(d->value(), 751);
+    }
+    EXPECT_EQ(window().findChild<QProgressDialog*>(), nullptr) << "the dialog goes with the file";
+    const QString empty = dir.filePath(QStringLiteral("empty.bin"));
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    didodave::ProgressFile file(empty);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    file.startProgress(QStringLiteral("project"), nullptr);
+    ASSERT_NE(file.progressDialog(), nullptr);
+    EXPECT_NE(file.progressDialog()->value(), 0) << "an empty file is read through, without a division by zero";
+
+    // Opening a project shows the progress while the modules read their parts.
+    ZvMainWindow& w = window();
+    auto* probe = new ProgressProbe(&w);
+    w.registerModule(probe);
+    const QString project = dir.filePath(QStringLiteral("progress.prj"));
+    dialogs().clear();
+    ASSERT_TRUE(w.saveProject(project, true));
+    const bool opened = w.openProject(project);
+    const QString label = probe->label;
+    const int value = probe->value;
+    const bool windowModal = probe->windowModal;
+    delete probe;
+    ASSERT_TRUE(opened) << dialogs().transcript().toStdString();
+    EXPECT_EQ(label, QStringLiteral("Reading project file progress.prj..."));
+    EXPECT_GT(value, 0);
+    EXPECT_LT(value, 1000);
+    EXPECT_TRUE(windowModal);
+    EXPECT_EQ(w.findChild<QProgressDialog*>(QStringLiteral("fileProgressDialog")), nullptr);
+    w.closeProject();
+}
+
+// Ctrl+O opens files of the registered item types through their receivers (plot files into
+// new pages) and refuses a file of any other type with a warning.
+TEST(OpenItem, OpensPlotFilesIntoPagesAndRefusesOtherFiles) {
+    ZvMainWindow& w = window();
+    didodave::PlotModule* plots = w.plotModule();
+    ASSERT_FALSE(w.openHandlers().isEmpty());
+    EXPECT_EQ(w.openHandlers().first().name, QStringLiteral("Plot File"));
+    EXPECT_EQ(w.openHandlers().first().filter, QStringLiteral("*.plt"));
+
+    QTemporaryDir dir;
+    const QString plot = dir.filePath(QStringLiteral("Fractures.PLT"));
+    didodave::PlotPage* made = plots->createPlotPage(0, plot, false);
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(QFileInfo::exists(plot));
+    plots->clearModule();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(plots->findPlotPage(plot), nullptr);
+    const int pages = didodave::PlotModule::plotPageCount();
+
+    const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a plot");
+    }
+    dialogs().clear();
+    dialogs().answerFile(plot + QLatin1Char('\n') + notes);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 5000));
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(dialogs().fileCaptions(), QStringList{QStringLiteral("Open Item")});
+    EXPECT_NE(plots->findPlotPage(plot), nullptr) << "the plot file opened through the plot module";
+    EXPECT_EQ(didodave::PlotModule::plotPageCount(), pages + 1);
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(lastAsked(),
+              QStringLiteral("Unable to open %1: it is not of a file type that can be opened as an item.").arg(notes));
+
+    // A cancelled dialog opens nothing.
+    dialogs().clear();
+    dialogs().answerFile(QString());
+    w.onFileOpenItem();
+    EXPECT_TRUE(dialogs().asked().empty());
+    EXPECT_EQ(didodave::PlotModule::plotPageCount(), pages + 1);
+    // Leave the window as the test found it: no extra pages, nothing to save at closing.
+    plots->clearModule();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w.setModified(false);
+}
+
 
 // Runs last (declared last in the last file): closing the idle window asks the model manager
 // to stop a run once and closes.

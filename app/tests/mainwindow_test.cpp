@@ -15,6 +15,11 @@
 #include "ui_editfluiddlg.h"
 #include "ui_editrockdlg.h"
 #include "zvmainwindow.h"
+#include "common/modelread.h"
+#include "framework/src/optionsdialog.h"
+
+#include "driver/histcontainer.h"
+#include "facade/latticeinterface.h"
 
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
@@ -23,6 +28,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QFile>
@@ -37,7 +43,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 using fraxotest::dialogs;
 using fraxotest::readAll;
@@ -407,6 +415,64 @@ TEST(SingleRun, AutoSaveWritesTheDatasetAndItsStateAfterARun) {
     ASSERT_TRUE(QFileInfo::exists(sav)) << dialogs().transcript().toStdString();
     EXPECT_EQ(readAll(sav).left(20), Kernel::getFileHash(radial));
     EXPECT_FALSE(w.modelManager()->isChanged());
+}
+
+// The run options of the start-up page reach the solver through the run: a run hands over the
+// window's thread count and history sampling interval, and takes its history records at step 1,
+// at every multiple of the interval and once more at its end.
+TEST(SingleRun, TheStartupPagesThreadCountAndSamplingIntervalGoWithTheRun) {
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    ZvMainWindow& w = window();
+    openDataset(radial);
+    ASSERT_EQ(w.kernel()->getGlobal(), nullptr) << "a fresh model, sampled from its first step";
+    const int threads = w.noThreads();
+    const int sampling = w.histSamplingInterval();
+    constexpr int kInterval = 3;
+    whenModal<didodave::OptionsDialog>([](didodave::OptionsDialog& d) {
+        didodave::OptionsTab* page = d.tab(QStringLiteral("&Startup"));
+        ASSERT_NE(page, nullptr);
+        page->findChild<QSpinBox*>(QStringLiteral("noThreadsSb"))->setValue(3);
+        page->findChild<QSpinBox*>(QStringLiteral("histSamplingIntervalSb"))->setValue(kInterval);
+        d.accept();
+    });
+    w.tools();
+    ASSERT_EQ(w.histSamplingInterval(), kInterval);
+    // Something else sized the pool since: the run sets it again from the window.
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    QMetaObject::invokeMethod(
+        w.kernel(),
+        [done] {
+            voduzavavedur::LatticeInterface::me_->setNoThreads(1);
+            *done = true;
+        },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(waitFor([done] { return done->load(); }, 20000));
+    ASSERT_EQ(voduzavavedur::LatticeInterface::me_->noThreads(), 1);
+
+    bool finished = false;
+    const QMetaObject::Connection c =
+        QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString&) { finished = true; });
+    fraxotest::answerRunDialog(0.0002);
+    trigger(w.startSimulationAction);
+    const bool ended = waitFor([&] { return finished; }, 120000);
+    QObject::disconnect(c);
+    const int runThreads = voduzavavedur::LatticeInterface::me_->noThreads();
+    const int runSampling = voduzavavedur::LatticeInterface::me_->histSamplingInterval();
+    w.setHistSamplingInterval(sampling);
+    w.setNoThreads(threads);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(runThreads, 3);
+    EXPECT_EQ(runSampling, kInterval);
+
+    const auto* records = plotitems::historyRecords(w.kernel()->getGlobal());
+    ASSERT_NE(records, nullptr);
+    const long steps = static_cast<long>(w.kernel()->stepCount());
+    ASSERT_GE(steps, 2L * kInterval) << "a run long enough to tell the interval";
+    long expected = 0;
+    for (long s = 1; s <= steps; ++s) expected += (s == 1 || s % kInterval == 0) ? 1 : 0;
+    if (steps % kInterval == 0) ++expected;
+    EXPECT_EQ(records->getRecordCount(), expected) << steps << " steps";
 }
 
 int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }

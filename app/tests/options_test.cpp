@@ -1,6 +1,7 @@
 // The options dialog opened from the window's options action: its pages in order, each page
 // changing the settings it names when the dialog is accepted, and Cancel changing nothing;
-// the e-mail password kept only in the settings store and never shown once entered.
+// the e-mail password kept only in the settings store and never shown once entered; the
+// start-up page's run options reaching the window and the solver.
 #include "guitesting.h"
 #include "widgetinput.h"
 
@@ -10,20 +11,27 @@
 #include "framework/src/plotmodule.h"
 #include "zvmainwindow.h"
 #include "zvmovieoptionstab.h"
+#include "zvstartupoptionstab.h"
+
+#include "facade/latticeinterface.h"
+#include "kernel/kernel.h"
 
 #include <QBuffer>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDir>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QGroupBox>
 #include <QToolBox>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 using didodave::OptionsDialog;
@@ -38,9 +46,11 @@ struct Snapshot {
     bool splash = false;
     int project = 0;
     QList<bool> movies;
+    // The main window's run options: autosave, refresh interval and type, threads, sampling.
+    QList<int> run;
     bool operator==(const Snapshot& o) const {
         return settings == o.settings && defaults == o.defaults && global == o.global && title1 == o.title1 &&
-               title2 == o.title2 && splash == o.splash && project == o.project && movies == o.movies;
+               title2 == o.title2 && splash == o.splash && project == o.project && movies == o.movies && run == o.run;
     }
 };
 
@@ -54,6 +64,7 @@ std::string difference(const Snapshot& a, const Snapshot& b) {
     if (a.title1 != b.title1 || a.title2 != b.title2) d += " customer titles";
     if (a.splash != b.splash || a.project != b.project) d += " start-up";
     if (a.movies != b.movies) d += " movie switches";
+    if (a.run != b.run) d += " run options";
     return d;
 }
 
@@ -76,6 +87,8 @@ Snapshot snapshot() {
     s.project = didodave::KavoroApplication::instance()->startupProjectChoice;
     for (int n = 0; n < didodave::PlotModule::plotPageCount(); ++n)
         s.movies << didodave::PlotModule::plotPageAt(n)->properties().movieActive();
+    const ZvMainWindow& w = fraxotest::window();
+    s.run = {int(w.autoSave()), w.refreshInterval(), w.refreshType(), w.noThreads(), w.histSamplingInterval()};
     return s;
 }
 
@@ -116,6 +129,16 @@ void typeLine(QWidget& tab, const char* name, const QString& text) {
     if (auto* edit = fraxotest::child<QLineEdit>(tab, name)) fraxotest::typeInto(edit, text);
 }
 QVariant setting(const char* key) { return QSettings().value(QString::fromLatin1(key)); }
+
+// The solver's thread count, read on the kernel's thread after what was queued there before.
+int solverThreads() {
+    voduzavavedur::Kernel* kernel = fraxotest::window().kernel();
+    auto seen = std::make_shared<std::atomic<int>>(-1);
+    QMetaObject::invokeMethod(
+        kernel, [seen] { *seen = voduzavavedur::LatticeInterface::me_->noThreads(); }, Qt::QueuedConnection);
+    EXPECT_TRUE(fraxotest::waitFor([seen] { return *seen >= 0; }, 20000));
+    return *seen;
+}
 
 // The pages write the user's settings store, which other runs of the program on the machine
 // share: each test works on a store of its own, so what it compares is only its own doing.
@@ -187,8 +210,12 @@ TEST_F(OptionsDialogTest, EachPageChangesWhatItNamesAndCancelChangesNothing) {
          }},
         {"mail host", QStringLiteral("&Email"), [](QWidget& t) { typeLine(t, "smtpHost", QStringLiteral("smtp.example.org")); },
          [] { EXPECT_EQ(setting("Mail/smtp host").toString(), QStringLiteral("smtp.example.org")); }},
-        {"splash screen", QStringLiteral("&Startup"), [](QWidget& t) { clickBox(t, "splash"); },
-         [] { EXPECT_TRUE(didodave::KavoroApplication::instance()->splashEnabled()); }},
+        {"run options", QStringLiteral("&Startup"),
+         [](QWidget& t) { clickBox(t, "autoSaveChk"); setSpin(t, "histSamplingIntervalSb", 64); },
+         [] {
+             EXPECT_TRUE(fraxotest::window().autoSave());
+             EXPECT_EQ(fraxotest::window().histSamplingInterval(), 64);
+         }},
         {"legend placement and width", QStringLiteral("&Display"), [](QWidget& t) { setCombo(t, "legendPlacement", 1); setSpin(t, "legendWidth", 40); },
          [] {
              EXPECT_EQ(didodave::PlotPageProperties::global_->legend()->placement(), didodave::Legend::Right);
@@ -203,7 +230,6 @@ TEST_F(OptionsDialogTest, EachPageChangesWhatItNamesAndCancelChangesNothing) {
              EXPECT_TRUE(didodave::PlotModule::plotPageAt(0)->properties().movieActive());
          }},
     };
-    didodave::KavoroApplication::instance()->setSplashEnabled(false);  // the case switches it on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Snapshot before = snapshot();
@@ -216,6 +242,8 @@ TEST_F(OptionsDialogTest, EachPageChangesWhatItNamesAndCancelChangesNothing) {
     }
     // Put back what later tests rely on.
     didodave::KavoroApplication::instance()->setSplashEnabled(false);
+    fraxotest::window().setAutoSave(false);
+    fraxotest::window().setHistSamplingInterval(500);
     didodave::PlotModule::plotPageAt(0)->properties().setMovieActive(false);
     didodave::GlobalPlotPageProperties::global_->setMovieImageSize(QSize(1024, 768));
 }
@@ -289,6 +317,124 @@ TEST_F(OptionsDialogTest, MailPasswordStaysInTheSettingsStoreAndIsNeverShown) {
     // Forgetting removes it.
     runDialog(QStringLiteral("&Email"), [](QWidget& t) { clickBox(t, "forgetPassword"); }, QStringLiteral("&OK"));
     EXPECT_FALSE(QSettings().contains(QStringLiteral("Mail/password")));
+}
+
+// The program's start-up page: the framework's project and splash choices are hidden and left
+// as they were; the run options show the window's values, keep to their ranges, reach the
+// window on OK and size the solver's worker pool at once.
+TEST_F(OptionsDialogTest, TheStartupPageEditsTheRunOptionsAndAppliesTheThreadCountAtOnce) {
+    ZvMainWindow& w = fraxotest::window();
+    auto* app = didodave::KavoroApplication::instance();
+    const bool splash = app->splashEnabled();
+    const int project = app->startupProjectChoice;
+    const int threads = w.noThreads();
+    w.setRefreshInterval(2000);
+    w.setRefreshType(0);
+    runDialog(QStringLiteral("&Startup"), [&](QWidget& t) {
+        auto* box = t.findChild<QGroupBox*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->title(), QStringLiteral("Project"));
+        EXPECT_TRUE(box->isHidden());
+        auto* splashBox = fraxotest::child<QCheckBox>(t, "splashChk");
+        ASSERT_NE(splashBox, nullptr);
+        EXPECT_TRUE(splashBox->isHidden());
+        splashBox->setChecked(!splash);  // hidden: whatever happens to it is not applied
+        auto* newProject = t.findChild<QRadioButton*>(QStringLiteral("startupProject3Rb"));
+        ASSERT_NE(newProject, nullptr);
+        newProject->click();
+        auto* autoSave = fraxotest::child<QCheckBox>(t, "autoSaveChk");
+        ASSERT_NE(autoSave, nullptr);
+        EXPECT_EQ(autoSave->text(), QStringLiteral("Autosave model after simulation"));
+        EXPECT_FALSE(autoSave->isChecked());
+        EXPECT_EQ(fraxotest::child<QSpinBox>(t, "refreshIntervalSb")->value(), 2000);
+        auto* type = fraxotest::child<QComboBox>(t, "refreshTypeCb");
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->currentText(), QStringLiteral("Time(ms)"));
+        EXPECT_EQ(type->count(), 2);
+        EXPECT_EQ(fraxotest::child<QSpinBox>(t, "noThreadsSb")->value(), threads);
+        EXPECT_EQ(fraxotest::child<QSpinBox>(t, "histSamplingIntervalSb")->value(), 500);
+        const struct {
+            const char* field;
+            int minimum, maximum;
+        } ranges[] = {{"noThreadsSb", 1, 132}, {"histSamplingIntervalSb", 1, 4096}, {"refreshIntervalSb", 1, 2147483647}};
+        for (const auto& r : ranges) {
+            auto* spin = fraxotest::child<QSpinBox>(t, r.field);
+            ASSERT_NE(spin, nullptr);
+            EXPECT_EQ(spin->minimum(), r.minimum) << r.field;
+            EXPECT_EQ(spin->maximum(), r.maximum) << r.field;
+        }
+        // "Step count" makes the same number a count of steps.
+        setSpin(t, "refreshIntervalSb", 25);
+        setCombo(t, "refreshTypeCb", 1);
+        setSpin(t, "noThreadsSb", 4);
+        setSpin(t, "histSamplingIntervalSb", 7);
+    }, QStringLiteral("&OK"));
+    EXPECT_EQ(w.refreshInterval(), 25);
+    EXPECT_EQ(w.refreshType(), 1);
+    EXPECT_EQ(w.noThreads(), 4);
+    EXPECT_EQ(w.histSamplingInterval(), 7);
+    EXPECT_EQ(solverThreads(), 4) << "applying sizes the solver's pool";
+    EXPECT_EQ(app->splashEnabled(), splash);
+    EXPECT_EQ(app->startupProjectChoice, project);
+
+    // Apply acts without closing; Cancel afterwards keeps what was applied and drops the rest.
+    runDialog(QStringLiteral("&Startup"), [](QWidget& t) {
+        setSpin(t, "noThreadsSb", 3);
+        auto* dialog = qobject_cast<OptionsDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(button(*dialog, QStringLiteral("&Apply")), Qt::LeftButton);
+        setSpin(t, "histSamplingIntervalSb", 9);
+    }, QStringLiteral("&Cancel"));
+    EXPECT_EQ(w.noThreads(), 3);
+    EXPECT_EQ(solverThreads(), 3);
+    EXPECT_EQ(w.histSamplingInterval(), 7);
+
+    // A window value beyond the field's range shows at the bound and stays as it is unless the
+    // field is edited.
+    w.setHistSamplingInterval(5000);
+    runDialog(QStringLiteral("&Startup"), [](QWidget& t) {
+        EXPECT_EQ(fraxotest::child<QSpinBox>(t, "histSamplingIntervalSb")->value(), 4096);
+    }, QStringLiteral("&OK"));
+    EXPECT_EQ(w.histSamplingInterval(), 5000);
+
+    w.setRefreshInterval(2000);
+    w.setRefreshType(0);
+    w.setHistSamplingInterval(500);
+    w.setNoThreads(threads);
+    EXPECT_EQ(solverThreads(), threads);
+}
+
+// Without a main window the page is the framework's: the project choice and the splash switch,
+// handed to the application only by apply.
+TEST_F(OptionsDialogTest, TheFrameworkStartupPageHandsItsChoicesToTheApplicationOnApply) {
+    auto* app = didodave::KavoroApplication::instance();
+    const bool splash = app->splashEnabled();
+    const int project = app->startupProjectChoice;
+    app->startupProjectChoice = 2;  // open an existing project: no button of its own
+    {
+        ZvStartupOptionsTab page(nullptr);
+        EXPECT_EQ(page.title(), QStringLiteral("&Startup"));
+        EXPECT_EQ(page.description(), QStringLiteral("GUI startup options"));
+        EXPECT_EQ(page.findChild<QCheckBox*>(QStringLiteral("autoSaveChk")), nullptr);
+        const QList<QRadioButton*> buttons = page.findChildren<QRadioButton*>();
+        QStringList texts;
+        for (QRadioButton* b : buttons) {
+            texts << b->text();
+            EXPECT_FALSE(b->isChecked()) << b->text().toStdString();
+        }
+        EXPECT_EQ(texts, (QStringList{QStringLiteral("Show startup dialog"), QStringLiteral("Open most recent"),
+                                      QStringLiteral("Start new"), QStringLiteral("Do nothing")}));
+        page.show();
+        fraxotest::click(buttons[2]);  // "Start new"
+        fraxotest::click(fraxotest::child<QCheckBox>(page, "splashChk"));
+        EXPECT_EQ(app->startupProjectChoice, 2) << "nothing reaches the application before apply";
+        EXPECT_EQ(app->splashEnabled(), splash);
+        page.apply();
+        EXPECT_EQ(app->startupProjectChoice, 3);
+        EXPECT_EQ(app->splashEnabled(), !splash);
+    }
+    app->startupProjectChoice = project;
+    app->setSplashEnabled(splash);
 }
 
 } // namespace

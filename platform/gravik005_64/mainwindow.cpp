@@ -1,8 +1,13 @@
 #include "mainwindow.h"
 
+#include "application.h"
+#include "dialogservice.h"
 #include "guimodule.h"
 
+#include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
+#include <QMetaObject>
 
 namespace didodave {
 
@@ -30,6 +35,39 @@ void MainWindow::addDockWidget(QDockWidget* dock, QDockWidget* tabifyWith, Qt::D
     } else {
         QMainWindow::addDockWidget(area, dock);
     }
+}
+
+void MainWindow::registerOpen(const QString& name, const QString& filter, QObject* receiver, const char* member) {
+    if (receiver == nullptr || member == nullptr) return;
+    openHandlers_.append({name, filter, receiver, QByteArray(member)});
+}
+
+QStringList MainWindow::createFileOpenItemDialog() {
+    QStringList filters;
+    for (const OpenHandler& h : openHandlers_) filters << QStringLiteral("%1 (%2)").arg(h.name, h.filter);
+    filters << QStringLiteral("All Files (*)");
+    return DialogService::instance().openFileNames(this, QStringLiteral("Open Item"), QDir::currentPath(),
+                                                   filters.join(QStringLiteral(";;")));
+}
+
+void MainWindow::openItems() {
+    for (const QString& path : createFileOpenItemDialog()) openItem(path);
+}
+
+bool MainWindow::openItem(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    for (const OpenHandler& h : openHandlers_) {
+        if (!QDir::match(h.filter.split(QLatin1Char(' '), Qt::SkipEmptyParts), name)) continue;
+        if (h.receiver != nullptr &&
+            QMetaObject::invokeMethod(h.receiver.data(), h.member.constData(), Qt::DirectConnection, Q_ARG(QString, path)))
+            return true;
+        warning(this, Application::getDialogTitle(),
+                QStringLiteral("Unable to open %1: the %2 reader is no longer available.").arg(path, h.name));
+        return false;
+    }
+    warning(this, Application::getDialogTitle(),
+            QStringLiteral("Unable to open %1: it is not of a file type that can be opened as an item.").arg(path));
+    return false;
 }
 
 } // namespace didodave

@@ -1,10 +1,14 @@
 #pragma once
 // Base of the desktop program's main window: the registered GUI modules in registration order,
-// the window title built by a virtual operation, and the window's modified state.
+// the window title built by a virtual operation, the window's modified state, and the file
+// types that the Open Item command opens, each through the receiver that registered it.
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QList>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 namespace didodave {
 
@@ -32,6 +36,26 @@ public:
     // Marks the window modified or unmodified.
     void setModified(bool modified) { setWindowModified(modified); }
 
+    // A file type of the Open Item command: its name, its file-name patterns separated by
+    // blanks ("*.plt") and the receiver's slot or invokable method that opens a file by path.
+    struct OpenHandler {
+        QString name;
+        QString filter;
+        QPointer<QObject> receiver;
+        QByteArray member;
+    };
+    // Adds a file type; the first registered type whose patterns match a file opens it.
+    void registerOpen(const QString& name, const QString& filter, QObject* receiver, const char* member);
+    const QList<OpenHandler>& openHandlers() const { return openHandlers_; }
+    // The Open Item command: asks for files and opens each through its type's receiver.
+    virtual void openItems();
+    // Asks for the files to open (one filter per registered type, then all files); empty when
+    // the user cancelled.
+    virtual QStringList createFileOpenItemDialog();
+    // Opens one file through the first type that matches its name; false (after a warning)
+    // when no registered type matches or its receiver is gone.
+    bool openItem(const QString& path);
+
     // Places dock beside tabifyWith (tabbed with it), or in the left area when there is none.
     // Adds a dock in the given area, or as a tab beside another dock (in that dock's area).
     virtual void addDockWidget(QDockWidget* dock, QDockWidget* tabifyWith,
@@ -39,6 +63,7 @@ public:
 
 private:
     QList<GuiModule*> modules_;  // borrowed
+    QList<OpenHandler> openHandlers_;
 };
 
 } // namespace didodave

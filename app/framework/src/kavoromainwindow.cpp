@@ -3,6 +3,8 @@
 #include "kavoroapplication.h"
 #include "optionsdialog.h"
 #include "optiontabs.h"
+#include "kavorostartupoptionstab.h"
+#include "progressfile.h"
 #include "copyappdatadialog.h"
 #include "promptdialog.h"
 #include "startupdialog.h"
@@ -240,6 +242,13 @@ void KavoroMainWindow::buildMenus() {
     closeProjectAction_ = fileMenu_->addAction(QStringLiteral("Close Project"), this, &KavoroMainWindow::onFileClose);
     fileMenu_->addSeparator();
     newItemMenu_ = fileMenu_->addMenu(QStringLiteral("New &Item"));
+    openItemAction_ = fileMenu_->addAction(QStringLiteral("O&pen Item..."), this, &KavoroMainWindow::onFileOpenItem);
+    openItemAction_->setObjectName(QStringLiteral("openItemAction"));
+    openItemAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    openItemAction_->setShortcutContext(Qt::ApplicationShortcut);
+    // The window carries it too: its shortcut holds even where a program takes the entry out of
+    // its File menu.
+    addAction(openItemAction_);
     saveAllItemsAction_ =
         fileMenu_->addAction(QStringLiteral("Save All Items..."), this, &KavoroMainWindow::onFileSaveAllItems);
     saveAllItemsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
@@ -320,9 +329,11 @@ QString KavoroMainWindow::generateWindowTitle() {
 
 OptionsDialog* KavoroMainWindow::createOptionsDialog() { return new OptionsDialog(this); }
 
-OptionsTab* KavoroMainWindow::createStartupTab() { return new StartupTab; }
+OptionsTab* KavoroMainWindow::createStartupOptionsTab(QWidget* parent) {
+    return new KavoroStartupOptionsTab(this, parent);
+}
 
-void KavoroMainWindow::optionsDialog(OptionsDialog* dialog) { dialog->addTab(createStartupTab()); }
+void KavoroMainWindow::optionsDialog(OptionsDialog* dialog) { dialog->addTab(createStartupOptionsTab(dialog)); }
 
 int KavoroMainWindow::tools() {
     OptionsDialog* dialog = createOptionsDialog();
@@ -859,7 +870,8 @@ bool KavoroMainWindow::openProject(const QString& path) {
     QDir::setCurrent(info.absolutePath());
     KavoroApplication* app = KavoroApplication::instance();
     const QString title = app != nullptr ? app->displayName() : Application::getDialogTitle();
-    QFile file(info.fileName());
+    // Unbuffered: every read of the stream passes the file's progress count.
+    ProgressFile file(info.fileName());
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         warning(this, title, QStringLiteral("Failed to open file %1.").arg(info.absoluteFilePath()));
         return false;
@@ -904,6 +916,7 @@ bool KavoroMainWindow::openProject(const QString& path) {
                 return false;
             }
         }
+        file.startProgress(QStringLiteral("project"), this);
         restoreWindowState(stream);
     } catch (const kavoro::Exception& e) {
         warning(this, title, QStringLiteral("%1 is damaged: %2").arg(path, e.message()));

@@ -45,6 +45,7 @@ public:
 
     virtual QMenu* fileMenu() const { return fileMenu_; }
     virtual QMenu* newItemMenu() const { return newItemMenu_; }
+    QAction* openItemAction() const { return openItemAction_; }
     virtual QAction* quitAction() const { return quitAction_; }
     virtual QMenu* toolsMenu() const { return toolsMenu_; }
     virtual QMenu* layoutMenu() const { return layoutMenu_; }
@@ -165,6 +166,8 @@ public slots:
     void onFileCloseContext();
     void onFilePrintContext();
     void onFileExportContext();
+    // Opens files of the registered item types, each through its type's receiver.
+    void onFileOpenItem() { openItems(); }
     void onFileSaveAllItems();
     // Fills the module tool bar for a newly activated page.
     virtual void onPageActivated(IPage* page);
@@ -193,7 +196,9 @@ protected slots:
 protected:
     // The options dialog the options action shows; a derived window may build another.
     virtual OptionsDialog* createOptionsDialog();
-    virtual OptionsTab* createStartupTab();
+    // The "&Startup" page of the options dialog (the caller owns it); a program puts its own
+    // page in place of the framework's.
+    virtual OptionsTab* createStartupOptionsTab(QWidget* parent);
     // A focus-in (except by the Tab key) makes the dock of the page that took it the active one.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void customEvent(QEvent* event) override;
@@ -239,6 +244,7 @@ private:
     QAction* saveProjectAsAction_ = nullptr;
     QAction* closeProjectAction_ = nullptr;
     QMenu* newItemMenu_ = nullptr;
+    QAction* openItemAction_ = nullptr;
     QAction* quitAction_ = nullptr;
     QMenu* toolsMenu_ = nullptr;
     QAction* optionsAction_ = nullptr;

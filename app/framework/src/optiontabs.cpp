@@ -1,7 +1,6 @@
 #include "optiontabs.h"
 
 #include "guisettings.h"
-#include "kavoroapplication.h"
 #include "plotmodule.h"
 
 #include <QCheckBox>
@@ -478,36 +477,6 @@ void MailTab::apply() {
 
 // ---- start-up ----
 
-StartupTab::StartupTab(QWidget* parent) : OptionsTab(parent) {
-    if (KavoroApplication* app = KavoroApplication::instance()) {
-        splash_ = app->splashEnabled();
-        project_ = app->startupProjectChoice;
-    }
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(checkBox(QStringLiteral("Show the &splash screen"), splash_, QStringLiteral("splash"), this,
-                               [this](bool b) { splash_ = b; }));
-    auto* row = new QHBoxLayout;
-    auto* label = new QLabel(QStringLiteral("At start-up &open: "), this);
-    auto* project = new QComboBox(this);
-    project->setObjectName(QStringLiteral("startupProject"));
-    project->addItems({QStringLiteral("Ask"), QStringLiteral("The last project"), QStringLiteral("An existing project"),
-                       QStringLiteral("A new project"), QStringLiteral("Nothing")});
-    project->setCurrentIndex(qBound(0, project_, 4));
-    label->setBuddy(project);
-    connect(project, &QComboBox::currentIndexChanged, this, [this](int i) { project_ = i; });
-    row->addWidget(label);
-    row->addWidget(project);
-    row->addStretch(1);
-    layout->addLayout(row);
-    layout->addStretch(1);
-}
-
-void StartupTab::apply() {
-    KavoroApplication* app = KavoroApplication::instance();
-    if (app == nullptr) return;
-    app->setSplashEnabled(splash_);
-    app->startupProjectChoice = project_;
-}
 
 // ---- display ----
 

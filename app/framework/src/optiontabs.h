@@ -7,7 +7,6 @@
 //   Listings  - where long lists go and how they look (group "Terminal");
 //   Email     - the mail service's host, domain, account and password (group "Mail"; the
 //               password only there, never shown once entered);
-//   Startup   - splash screen and start-up project;
 //   Display   - the default page properties with their legend, and the global page properties;
 //   Movie     - movie interval, image format, size and prefix, and each page's recording.
 
@@ -148,21 +147,6 @@ private:
     QString host_, domain_, account_;
     QString newPassword_;  // empty: the stored one stays
     bool forget_ = false;
-};
-
-class StartupTab : public OptionsTab {
-    Q_OBJECT
-public:
-    explicit StartupTab(QWidget* parent = nullptr);
-    void apply() override;
-    QString title() const override { return QStringLiteral("&Startup"); }
-    QString description() const override { return QStringLiteral("GUI startup options"); }
-    QString activeIcon() const override { return QStringLiteral(":/Icons/startup.png"); }
-    QString normalIcon() const override { return QStringLiteral(":/Icons/startup.png"); }
-
-private:
-    bool splash_ = false;
-    int project_ = 0;
 };
 
 class DisplayOptionsTab : public OptionsTab {

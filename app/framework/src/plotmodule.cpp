@@ -110,6 +110,10 @@ void PlotModule::setupModule(QMenu* newItemMenu) {
                 [this](const CutPlaneObject* prototype) { addCutPlane(prototype); });
         connect(controlPanel_, &ControlPanelEntryPlotPage::addClipBox, this, [this] { addClipBox(); });
     }
+    // The window's Open Item command opens plot files into new pages.
+    if (MainWindow* mainWindow = window())
+        mainWindow->registerOpen(QStringLiteral("Plot File"), QStringLiteral("*.%1").arg(PlotPage::plotFileExtension()),
+                                 this, "open");
     createPlotPage(1, QStringLiteral("Base"), true);
     registerInteractiveTarget(new InteractiveTargetDistance(this, nullptr));
     registerInteractiveTarget(new InteractiveTargetPlane(this, nullptr));

@@ -6,6 +6,7 @@
 #include "gravik005_64/guimodule.h"
 #include "gravik005_64/mainwindow.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -96,6 +97,40 @@ TEST(DialogServiceTest, DialogTitleFallsBackToTheApplicationName) {
     Application::setDialogTitle(QStringLiteral("Prog 3.00"));
     EXPECT_EQ(Application::getDialogTitle(), QStringLiteral("Prog 3.00"));
     Application::setDialogTitle(QString());
+}
+
+// Open Item hands a file to the first registered type whose patterns match its name (in any
+// case), and warns about a file no type matches or whose receiver is gone.
+TEST(OpenItems, TheFirstMatchingTypeOpensTheFileAndOthersAreRefused) {
+    MainWindow window;
+    // Line edits stand for the receivers: their setText slot takes the path.
+    QLineEdit states, plots;
+    auto* gone = new QLineEdit;
+    window.registerOpen(QStringLiteral("Saved State: Restore"), QStringLiteral("*.sav *.zst"), &states, "setText");
+    window.registerOpen(QStringLiteral("Plot File"), QStringLiteral("*.plt"), &plots, "setText");
+    window.registerOpen(QStringLiteral("Saved State: Add"), QStringLiteral("*.sav"), &plots, "setText");
+    window.registerOpen(QStringLiteral("Scratch"), QStringLiteral("*.tmp"), gone, "setText");
+    delete gone;
+    CountingService service;
+    DialogService* before = DialogService::install(&service);
+    const struct {
+        const char* path;
+        QLineEdit* by;  // null: refused
+    } cases[] = {{"/data/run 7/state.sav", &states}, {"/data/a.ZST", &states},     {"/data/view.plt", &plots},
+                 {"/data/view.plt.bak", nullptr},     {"/data/notes.txt", nullptr}, {"/data/x.tmp", nullptr}};
+    for (const auto& c : cases) {
+        const QString path = QString::fromLatin1(c.path);
+        states.clear();
+        plots.clear();
+        const int asked = service.asked;
+        EXPECT_EQ(window.openItem(path), c.by != nullptr) << c.path;
+        for (QLineEdit* e : {&states, &plots}) EXPECT_EQ(e->text(), e == c.by ? path : QString()) << c.path;
+        EXPECT_EQ(service.asked, asked + (c.by != nullptr ? 0 : 1)) << c.path;
+        if (c.by == nullptr) {
+            EXPECT_TRUE(service.lastText.contains(path)) << c.path;
+        }
+    }
+    DialogService::install(before);
 }
 
 int main(int argc, char** argv) {

@@ -1,0 +1,45 @@
+#pragma once
+// The "&Startup" page of the options dialog in this program: the framework's page with its
+// project and splash choices hidden, and the run options of the main window in their place:
+// autosave after a simulation, how often the plot items refresh (milliseconds or steps), the
+// solver's thread count and the history sampling interval.  The page edits copies; apply hands
+// them to the window (which stores them in settings group "startup" when it closes) and sizes
+// the solver's worker pool at once.
+
+#include "framework/src/kavorostartupoptionstab.h"
+
+class ZvMainWindow;
+
+class ZvStartupOptionsTab : public didodave::KavoroStartupOptionsTab {
+    Q_OBJECT
+public:
+    // mainWindow is borrowed and may be null: then the page is the framework's, unchanged.
+    ZvStartupOptionsTab(ZvMainWindow* mainWindow, QWidget* parent = nullptr);
+
+    void apply() override;
+
+    bool autoSave() const { return autoSave_; }
+    int noThreads() const { return noThreads_; }
+    int histSamplingInterval() const { return histSamplingInterval_; }
+    bool loadPlotItems() const { return loadPlotItems_; }
+
+public slots:
+    void setLoadPlotItems(bool on) { loadPlotItems_ = on; }
+    void setAutosave(bool on) { autoSave_ = on; }
+    void setInterval(int value) { interval_ = value; }
+    int getInterval() const { return interval_; }
+    // 0 the interval is in milliseconds, 1 in steps.
+    void setIntervalType(int type) { intervalType_ = type; }
+    int getIntervalType() const { return intervalType_; }
+    void setNoThreads(int count) { noThreads_ = count; }
+    void setHistSamplingInterval(int cycles) { histSamplingInterval_ = cycles; }
+
+private:
+    ZvMainWindow* mainWindow_;  // borrowed
+    bool loadPlotItems_ = true;
+    bool autoSave_ = false;
+    int interval_ = 2000;
+    int intervalType_ = 0;
+    int noThreads_ = 12;
+    int histSamplingInterval_ = 500;
+};
