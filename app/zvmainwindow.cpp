@@ -17,6 +17,7 @@
 #include "framework/src/plotitemscalebox.h"
 #include "framework/src/plotmodule.h"
 #include "gravik005_64/guimodule.h"
+#include "gravik005_64/guirangeelement.h"
 #include "gravik005_64/kavorodockwidget.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
@@ -80,6 +81,8 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
         didodave::PlotItemRegistry::global_->add(new didodave::PlotItemScaleBox);
         registerPlotItems(*didodave::PlotItemRegistry::global_);
     }
+    // The editors of range elements (every kind is edited by the generic one).
+    new didodave::GuiRangeElementRegistry(this);
     // What picked objects offer, and their information boxes with a back history.
     new didodave::TypeManager(this);
 

@@ -317,8 +317,11 @@ void PlotPage::renderLegend(QPainter& painter) {
     painter.setBackground(background());
     l->render(painter, &getView());
     if (l->show()) {
-        for (PlotItem* item : plotItems())
-            if (item != nullptr && item->getActive() && item->showCaption()) item->renderCaption(painter, *l);
+        // While a range preview replaces the items, its caption replaces theirs.
+        if (displayTargetActive()) displayTarget()->renderCaption(painter, *l);
+        else
+            for (PlotItem* item : plotItems())
+                if (item != nullptr && item->getActive() && item->showCaption()) item->renderCaption(painter, *l);
     }
     l->renderTitles(painter);
     painter.restore();

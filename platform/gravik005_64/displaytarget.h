@@ -1,0 +1,36 @@
+#pragma once
+// What a display can draw in place of its plot items: while a target is set on a display and
+// active, the display draws the target (and the page puts its caption in the legend) instead
+// of its items.  The range editor's preview is one.
+
+#include "ostrel005_64/cube.h"
+
+#include <QObject>
+
+class QPainter;
+
+namespace didodave {
+
+class LegendBase;
+class RenderTarget;
+
+class DisplayTarget : public QObject {
+    Q_OBJECT
+public:
+    explicit DisplayTarget(QObject* parent = nullptr) : QObject(parent) {}
+    ~DisplayTarget() override;
+
+    // Whether the display draws the target instead of its items.
+    virtual bool isActive() const = 0;
+    virtual void render(RenderTarget& target) = 0;
+    // The box of what the target draws (empty when inactive).
+    virtual kavoro::Cube<double> getExtent() = 0;
+    // The target's legend lines; nothing by default.
+    virtual void renderCaption(QPainter& painter, LegendBase& legend) {}
+
+signals:
+    // What the target shows changed.
+    void renderRequired();
+};
+
+} // namespace didodave
