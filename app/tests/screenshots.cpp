@@ -148,6 +148,8 @@ void shootRangeEditor(ZvMainWindow& w, const QString& folder) {
     }
     cracks->getRange()->setName(QStringLiteral("lower half"));
     shoot(&w, folder, QStringLiteral("main-window-range-editor"));
+    base->legend()->setShow(true);
+    shoot(base, folder, QStringLiteral("plot-page-range-preview"));
     shoot(dialog, folder, QStringLiteral("range-dialog"));
     dialog->cancelSlot();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
