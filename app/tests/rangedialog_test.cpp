@@ -573,6 +573,18 @@ TEST_F(RangeEditor, PreviewSwitchedOffAfterAChangeRegeneratesTheItem) {
     EXPECT_EQ(drawnDots(), 9);
 }
 
+TEST_F(RangeEditor, RemovingTheItemWhileEditingClosesTheEditor) {
+    RangeDialog* dialog = openFromList();
+    ASSERT_NE(dialog, nullptr);
+    addFromMenu(dialog, QStringLiteral("Box"));
+    page->removePlotItem(item);
+    item = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(module->rangeDialog(), nullptr);
+    EXPECT_EQ(page->displayTarget(), nullptr);
+    EXPECT_FALSE(module->controlPanel()->itemPane()->isHidden());
+}
+
 TEST_F(RangeEditor, ScreenshotOfTheEditorWithItsPreview) {
     RangeDialog* dialog = openFromList();
     ASSERT_NE(dialog, nullptr);
