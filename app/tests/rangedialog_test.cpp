@@ -458,6 +458,7 @@ TEST_F(RangeEditor, ElementListNegatesDeletesAndResetRestoresTheElement) {
 
     // The delete column removes that row's element; its editor goes with it.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cellCentre(list, list->topLevelItem(0), 1));
+    QCoreApplication::processEvents();
     ASSERT_EQ(item->getRange()->getNumberOfElements(), 1);
     EXPECT_EQ(item->getRange()->getElement(0)->getName(), QStringLiteral("Sphere"));
     EXPECT_EQ(dialog->elementEditor(), nullptr);

@@ -182,8 +182,18 @@ void RangeElementList::setItemSelection() {
 void RangeElementList::setItemClicked(QTreeWidgetItem* row, int column) {
     RangeElement* e = elementOf(row);
     if (e == nullptr) return;
-    if (column == 0) e->setNot(!e->isNot());
-    else if (column == 1) range_->removeElement(indexOfTopLevelItem(row));
+    if (column == 0) {
+        e->setNot(!e->isNot());
+    } else if (column == 1) {
+        // The rows are rebuilt by the removal: it runs once the click has been handled.
+        QPointer<RangeElement> element(e);
+        QMetaObject::invokeMethod(
+            this,
+            [this, element] {
+                if (!element.isNull() && !range_.isNull()) range_->removeElement(range_->indexOf(element));
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 // ---------------------------------------------------------------- RangeControl
