@@ -382,6 +382,12 @@ TEST_F(RangeEditor, BoxEditedThroughItsFieldsAndAcceptedRestrictsTheItem) {
     preview->plotItem()->regenerateIfNeeded();
     EXPECT_EQ(preview->plotItem()->selectedCount(), 9);
     EXPECT_EQ(regenerations.count(), 0);
+    // Hovering over the view's centre, the dot at (2, 2, 0), names that selected dot.
+    page->legend()->setShow(false);  // the view takes the whole page
+    const QPoint middle(page->width() / 2, page->height() / 2);
+    const QStringList hover = page->hoverLines(middle);
+    ASSERT_EQ(hover.size(), 1);
+    EXPECT_EQ(hover[0], QStringLiteral("Selected object at (2, 2, 0)"));
     EXPECT_EQ(item->builds, buildsBefore);
 
     // The user narrows the box to x in [1, 2] by typing the upper x.

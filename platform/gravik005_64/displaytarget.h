@@ -6,6 +6,9 @@
 #include "ostrel005_64/cube.h"
 
 #include <QObject>
+#include <QPoint>
+#include <QSize>
+#include <QStringList>
 
 class QPainter;
 
@@ -13,6 +16,7 @@ namespace didodave {
 
 class LegendBase;
 class RenderTarget;
+class View;
 
 class DisplayTarget : public QObject {
     Q_OBJECT
@@ -27,6 +31,9 @@ public:
     virtual kavoro::Cube<double> getExtent() = 0;
     // The target's legend lines; nothing by default.
     virtual void renderCaption(QPainter& painter, LegendBase& legend) {}
+    // The hover lines of what the target draws at point (pixels of a view port of that size,
+    // y down); none by default.
+    virtual QStringList hoverLines(const View& view, const QSize& port, const QPoint& point) { return {}; }
 
 signals:
     // What the target shows changed.

@@ -39,6 +39,12 @@ void DisplayTargetRange::renderCaption(QPainter& painter, LegendBase& legend) {
     if (isActive()) item_->renderCaption(painter, legend);
 }
 
+QStringList DisplayTargetRange::hoverLines(const View& view, const QSize& port, const QPoint& point) {
+    if (!isActive()) return {};
+    const int object = item_->getObjectNumber(view, port, point);
+    return object < 0 ? QStringList() : item_->processMouseOver(object);
+}
+
 QString DisplayTargetRange::getFilterName() const {
     return editor_.isNull() ? QStringLiteral("Uniform") : editor_->getFilterName();
 }

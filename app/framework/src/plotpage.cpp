@@ -335,6 +335,8 @@ QStringList PlotPage::hoverLines(const QPoint& point) {
     const QRect port = viewPort(window);
     const QPoint devicePoint(int(point.x() * ratio), int(point.y() * ratio));
     const QPoint inPort(devicePoint.x() - port.x(), devicePoint.y() - (window.height() - port.y() - port.height()));
+    // A range preview in place of the items answers for what it draws.
+    if (displayTargetActive()) return displayTarget()->hoverLines(getView(), port.size(), inPort);
     const QList<PlotItem*>& items = plotItems();
     for (auto it = items.crbegin(); it != items.crend(); ++it) {
         const PlotItem* item = *it;
