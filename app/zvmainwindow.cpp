@@ -23,6 +23,7 @@
 #include "framework/src/plotpage.h"
 #include "framework/src/legend.h"
 #include "gravik005_64/guimodule.h"
+#include "gravik005_64/guirangeelement.h"
 #include "gravik005_64/kavorodockwidget.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
@@ -86,6 +87,8 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
         didodave::PlotItemRegistry::global_->add(new didodave::PlotItemScaleBox);
         registerPlotItems(*didodave::PlotItemRegistry::global_);
     }
+    // The editors of range elements (every kind is edited by the generic one).
+    new didodave::GuiRangeElementRegistry(this);
     // What picked objects offer, and their information boxes with a back history.
     new didodave::TypeManager(this);
 

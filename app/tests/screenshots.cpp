@@ -26,6 +26,8 @@
 #include "framework/src/guisettings.h"
 #include "framework/src/optionsdialog.h"
 #include "framework/src/plotmodule.h"
+#include "framework/src/rangedialog.h"
+#include "plendor005_64/range.h"
 #include "framework/src/startupdialog.h"
 #include "lattice/plotitemspringstate.h"
 #include "modeldata/modeldata.h"
@@ -128,6 +130,56 @@ void shootClipBox(ZvMainWindow& w, const QString& folder, didodave::PlotPage* ba
     shoot(&w, folder, QStringLiteral("main-window-console"));
 }
 
+// The range editor of the micro cracks on the model the radial run left, opened from the
+// control panel as a user does, with a box around the model's lower half: the panel shows the
+// editor, the page the preview (the box and the crack centres it selects).
+void shootRangeEditor(ZvMainWindow& w, const QString& folder) {
+    didodave::PlotModule* module = w.plotModule();
+    didodave::PlotPage* base = module->basePage();
+    if (base == nullptr || didodave::PlotItemRegistry::global_ == nullptr) return;
+    didodave::PlotItem* cracks =
+        didodave::PlotItemRegistry::global_->create(QStringLiteral("PlotItemsMicroCracks"), nullptr);
+    if (cracks == nullptr || !cracks->usesRange()) {
+        std::fprintf(stderr, "no micro cracks with a range\n");
+        ++failures;
+        delete cracks;
+        return;
+    }
+    cracks->setLabel(cracks->displayName());
+    base->addPlotItem(cracks);
+    base->properties().setJobTitle(QStringLiteral("Radial example: range of the micro cracks"));
+    base->resetView();
+    base->getView().rotate(25.0, -40.0);
+    base->dock()->raise();
+    emit module->controlPanel()->editPlotItemRange(cracks);
+    didodave::RangeDialog* dialog = module->rangeDialog();
+    if (dialog == nullptr) {
+        std::fprintf(stderr, "the range editor did not open\n");
+        ++failures;
+        base->removePlotItem(cracks);
+        return;
+    }
+    // Defaults from the whole model, then the box's upper z lowered to the model's middle.
+    didodave::RangeDialog::defaultsFromViewAction()->setChecked(false);
+    dialog->addElement(QStringLiteral("Box"), QString());
+    QCoreApplication::processEvents();
+    if (didodave::RangeElement* box = cracks->getRange()->getElement(0)) {
+        kavoro::DVect lo = box->attribute(QStringLiteral("Lower Bound"))->toDVect();
+        kavoro::DVect hi = box->attribute(QStringLiteral("Upper Bound"))->toDVect();
+        hi = kavoro::DVect(hi.x(), hi.y(), 0.5 * (lo.z() + hi.z()));
+        box->attribute(QStringLiteral("Upper Bound"))->setValue(QVariant::fromValue(hi));
+    }
+    cracks->getRange()->setName(QStringLiteral("lower half"));
+    shoot(&w, folder, QStringLiteral("main-window-range-editor"));
+    base->legend()->setShow(true);
+    shoot(base, folder, QStringLiteral("plot-page-range-preview"));
+    shoot(dialog, folder, QStringLiteral("range-dialog"));
+    dialog->cancelSlot();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    didodave::RangeDialog::defaultsFromViewAction()->setChecked(true);
+    base->removePlotItem(cracks);
+}
+
 int takeAll(const QString& folder) {
     QDir().mkpath(folder);
     ZvMainWindow& w = fraxotest::window();
@@ -151,6 +203,7 @@ int takeAll(const QString& folder) {
     fraxotest::waitFor([&] { return !w.modelManager()->isRunning(); }, 1200000);
     shoot(&w, folder, QStringLiteral("main-window-radial-after-run"));
     shootLatticeItems(w, folder);
+    shootRangeEditor(w, folder);
 
     {
         didodave::StartupDialog startup(&w);

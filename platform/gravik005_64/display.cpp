@@ -150,6 +150,18 @@ void Display::clear() {
     update();
 }
 
+void Display::setDisplayTarget(DisplayTarget* target) {
+    if (target == displayTarget_) return;
+    if (!displayTarget_.isNull()) disconnect(displayTarget_, nullptr, this, nullptr);
+    displayTarget_ = target;
+    if (target != nullptr) connect(target, &DisplayTarget::renderRequired, this, qOverload<>(&QWidget::update));
+    update();
+}
+
+void Display::deleteDisplayTarget(DisplayTarget* target) {
+    if (target != nullptr && target == displayTarget_) setDisplayTarget(nullptr);
+}
+
 void Display::setBackground(const QColor& color) {
     if (color == background_) return;
     background_ = color;
@@ -186,7 +198,9 @@ void Display::render(RenderTarget& target, const QSize& size) {
     // A cut keeps a union of convex pieces: each piece is one pass over every item.
     for (const auto& pass : clipPasses()) {
         target.setClipRegion(pass);
-        for (PlotItem* item : items_) item->render(target);
+        if (displayTargetActive()) displayTarget_->render(target);
+        else
+            for (PlotItem* item : items_) item->render(target);
     }
     target.setClipRegion({});
     renderGuides(target);

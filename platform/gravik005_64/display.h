@@ -7,6 +7,8 @@
 // the display as it was.
 
 #include "plendor005_64/clipbox.h"
+#include "displaytarget.h"
+
 #include "plendor005_64/cutplaneobject.h"
 #include "plendor005_64/interactivetarget.h"
 #include "plendor005_64/plotitem.h"
@@ -79,6 +81,13 @@ public:
     // picture of the page at its size; false where nothing is drawn.
     bool getSurfacePosition(const QPoint& point, kavoro::DVect* position);
 
+    // What the display draws in place of its items while it is active (null: none).  The
+    // display does not own it and forgets it when it is destroyed.
+    void setDisplayTarget(DisplayTarget* target);
+    DisplayTarget* displayTarget() const { return displayTarget_; }
+    // True while a target is set and active.
+    bool displayTargetActive() const { return !displayTarget_.isNull() && displayTarget_->isActive(); }
+
     const QColor& background() const { return background_; }
     void setBackground(const QColor& color);
 
@@ -112,6 +121,10 @@ public:
     static State readState(QDataStream& stream);
     // Replaces the background, view and items by the state's.
     void applyState(State&& state);
+
+public slots:
+    // Forgets the target when it is the one set.
+    void deleteDisplayTarget(DisplayTarget* target);
 
 signals:
     // The view was turned or the items changed: what the page shows is no longer what was saved.
@@ -162,6 +175,7 @@ private:
     bool usingOffscreen_ = false;
     InteractiveTarget* interactive_ = nullptr;  // borrowed; valid while interactiveOwner_ lives
     QPointer<QObject> interactiveOwner_;
+    QPointer<DisplayTarget> displayTarget_;
     bool interacting_ = false;
     bool hoverTracking_ = false;
 };

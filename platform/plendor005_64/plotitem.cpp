@@ -3,6 +3,7 @@
 #include "attributewidget.h"
 #include "legendbase.h"
 #include "modelreadguard.h"
+#include "range.h"
 #include "saveblock.h"
 
 #include "ostrel005_64/exception.h"
@@ -92,8 +93,22 @@ void PlotItem::copyCommon(const PlotItem& other) {
     active_ = other.active_;
     label_ = other.label_;
     copyAttributes(other);
+    if (range_ != nullptr && other.range_ != nullptr) *range_ = *other.range_;
     showCaption_ = other.showCaption_;
     dirty_ = true;
+}
+
+Range* PlotItem::enableRange() {
+    if (range_ != nullptr) return range_;
+    range_ = new Range(this);
+    // Every change of the range is a change of the item's settings (the page then counts as
+    // modified); regeneration is left to whoever edits the range.
+    connect(range_, &Range::unionChanged, this, &Entity::changed);
+    connect(range_, &Range::nameChanged, this, &Entity::changed);
+    connect(range_, &Range::elementChanged, this, &Entity::changed);
+    connect(range_, &Range::elementListChanged, this, &Entity::changed);
+    connect(range_, &Range::notChanged, this, &Entity::changed);
+    return range_;
 }
 
 void PlotItem::setActive(bool on) {
@@ -188,18 +203,20 @@ kavoro::Cube<double> PlotItem::getExtent() {
 }
 
 void PlotItem::save(QDataStream& stream) const {
-    SaveBlock block(stream, QStringLiteral("PlotItem"), 2);
+    SaveBlock block(stream, QStringLiteral("PlotItem"), 3);
     stream << active_ << label_;
     stream << qint32(attributes().size());
     for (const Attribute* a : attributes()) {
         stream << a->name() << qint32(a->kind());
         a->writeValue(stream);
     }
+    stream << bool(range_ != nullptr);
+    if (range_ != nullptr) range_->save(stream);
     saveContents(stream);
 }
 
 void PlotItem::restore(QDataStream& stream) {
-    RestoreBlock block(stream, QStringLiteral("PlotItem"), 2);
+    RestoreBlock block(stream, QStringLiteral("PlotItem"), 3);
     bool active = true;
     stream >> active;
     checkStream(stream, QStringLiteral("PlotItem"));
@@ -227,8 +244,20 @@ void PlotItem::restore(QDataStream& stream) {
             values.append({a, v});
         }
     }
+    // The range is read into a copy and taken over only when all was read.
+    std::unique_ptr<Range> range;
+    if (block.version() >= 3) {
+        bool hasRange = false;
+        stream >> hasRange;
+        checkStream(stream, QStringLiteral("PlotItem"));
+        if (hasRange) {
+            range = std::make_unique<Range>();
+            range->restore(stream);
+        }
+    }
     restoreContents(stream);
     checkStream(stream, QStringLiteral("PlotItem"));
+    if (range && range_ != nullptr) *range_ = *range;
     active_ = active;
     label_ = label;
     for (const auto& [a, v] : values) a->setValue(v);

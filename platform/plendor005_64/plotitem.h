@@ -62,6 +62,7 @@ private:
 };
 
 class LegendBase;
+class Range;
 class View;
 
 class PlotItem : public Entity {
@@ -83,6 +84,15 @@ public:
     virtual PlotItem* clone(QObject* parent) const = 0;
     // clone, then marked for regeneration (the copy never shares the original's primitives).
     PlotItem* safeClone(QObject* parent) const;
+
+    // The range that restricts the item to part of the model, or null for an item that uses
+    // none.  The item owns it; it is saved, restored and cloned with the item.
+    Range* getRange() const { return range_; }
+    bool usesRange() const { return range_ != nullptr; }
+    // What the range preview needs of the item: the positions of the objects the item can
+    // draw, as a QList<kavoro::DVect>, so the preview shows which of them the range selects;
+    // nothing by default.
+    virtual QVariant getRangePlotItemData() const { return {}; }
 
     bool getActive() const { return active_; }
     void setActive(bool on);
@@ -144,8 +154,11 @@ protected:
     // version.  restoreContents reads into temporaries and stores only when all was read.
     virtual void saveContents(QDataStream& stream) const {}
     virtual void restoreContents(QDataStream& stream) {}
-    // Copies the common settings and the attribute values of other (used by clone).
+    // Copies the common settings, the attribute values and the range of other (used by clone).
     void copyCommon(const PlotItem& other);
+    // Gives the item its range (once, in the constructor of an item that uses one); a range
+    // change marks the item's settings changed, and the range editor asks for regeneration.
+    Range* enableRange();
     // An attribute change regenerates the item.
     void attributeChanged(Attribute* attribute) override;
 
@@ -155,6 +168,7 @@ private:
     bool dirty_ = true;
     bool showCaption_ = true;
     bool retryPending_ = false;  // a regeneration refused for want of the model is asked again
+    Range* range_ = nullptr;     // Qt child; null when the item uses no range
     DisplayItem display_;
 };
 

@@ -5,12 +5,16 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/cutplaneobject.h"
 #include "plendor005_64/plotitem.h"
+#include "plendor005_64/range.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QPainterPath>
+#include <QContextMenuEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
@@ -37,6 +41,31 @@ constexpr int kMenuKindRole = Qt::UserRole + 2;
 QColor listGreen() { return QColor(Qt::green).darker(200); }
 
 QString itemTitle(const PlotItem* item) { return item->label().isEmpty() ? item->displayName() : item->label(); }
+
+// The range state of an item's row: a funnel, filled when the range holds elements.
+QIcon rangeIcon(bool on) {
+    auto draw = [](bool filled) {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath funnel(QPointF(2, 3));
+        funnel.lineTo(14, 3);
+        funnel.lineTo(9.5, 8.5);
+        funnel.lineTo(9.5, 13.5);
+        funnel.lineTo(6.5, 12);
+        funnel.lineTo(6.5, 8.5);
+        funnel.closeSubpath();
+        p.setPen(QPen(filled ? QColor(0, 90, 200) : QColor(130, 130, 130), 1.2));
+        p.setBrush(filled ? QColor(90, 160, 250) : Qt::NoBrush);
+        p.drawPath(funnel);
+        p.end();
+        return QIcon(pixmap);
+    };
+    static const QIcon withElements = draw(true);
+    static const QIcon empty = draw(false);
+    return on ? withElements : empty;
+}
 
 } // namespace
 
@@ -95,7 +124,10 @@ PlotItemList::PlotItemList(PlotPage* page, QWidget* parent) : QTreeWidget(parent
     setObjectName(QStringLiteral("PlotItemList"));
     connect(this, &QTreeWidget::itemSelectionChanged, this, &PlotItemList::onSelectionChanged);
     connect(this, &QTreeWidget::itemChanged, this, &PlotItemList::onItemChanged);
-    if (page != nullptr) connect(page, &Display::plotItemsChanged, this, &PlotItemList::rebuild);
+    if (page != nullptr) {
+        connect(page, &Display::plotItemsChanged, this, &PlotItemList::rebuild);
+        connect(page, &Display::contentsChanged, this, &PlotItemList::refreshRangeIcons);
+    }
     rebuild();
 }
 
@@ -123,6 +155,7 @@ void PlotItemList::rebuild() {
             row->setCheckState(0, item->getActive() ? Qt::Checked : Qt::Unchecked);
             row->setData(0, kAddressRole, QVariant::fromValue(quint64(quintptr(item))));
             row->setData(0, kKindRole, int(ItemRow));
+            if (item->usesRange()) row->setToolTip(0, QStringLiteral("Right-click to edit the range"));
         }
         for (CutPlaneObject* plane : page_->cutPlanes()) {
             auto* row = new QTreeWidgetItem(this, {plane->getName()});
@@ -142,8 +175,50 @@ void PlotItemList::rebuild() {
         }
     }
     building_ = false;
+    refreshRangeIcons();
     if (selected != nullptr) selectObject(selected);
     else onSelectionChanged();
+}
+
+void PlotItemList::refreshRangeIcons() {
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = topLevelItem(i);
+        const auto* item = qobject_cast<PlotItem*>(objectOf(row));
+        if (item == nullptr || !item->usesRange()) continue;
+        const bool wasBuilding = building_;
+        building_ = true;  // an icon change is no check-box change
+        row->setIcon(0, rangeIcon(item->getRange()->getNumberOfElements() > 0));
+        building_ = wasBuilding;
+    }
+}
+
+void PlotItemList::contextMenuEvent(QContextMenuEvent* event) {
+    QTreeWidgetItem* row = itemAt(event->pos());
+    QObject* object = objectOf(row);
+    if (object == nullptr) return;
+    QPointer<QObject> guard(object);
+    QMenu menu(this);
+    if (auto* item = qobject_cast<PlotItem*>(object)) {
+        menu.addAction(item->getActive() ? QStringLiteral("Deactivate plot item") : QStringLiteral("Activate plot item"),
+                       this, [guard] {
+                           if (auto* i = qobject_cast<PlotItem*>(guard.data())) i->setActive(!i->getActive());
+                       });
+        if (item->usesRange())
+            menu.addAction(QStringLiteral("Edit range"), this, [this, guard] {
+                if (auto* i = qobject_cast<PlotItem*>(guard.data()); i != nullptr && i->usesRange())
+                    emit editPlotItemRange(i);
+            });
+        menu.addAction(QStringLiteral("Delete plot item"), this, [this, guard] {
+            if (auto* i = qobject_cast<PlotItem*>(guard.data()); i != nullptr && !page_.isNull()) page_->removePlotItem(i);
+        });
+    } else if (qobject_cast<CutPlaneObject*>(object) != nullptr) {
+        menu.addAction(QStringLiteral("Delete cut plane"), this, [this, guard] {
+            if (auto* p = qobject_cast<CutPlaneObject*>(guard.data()); p != nullptr && !page_.isNull())
+                page_->removeCutPlane(p);
+        });
+    }
+    menu.exec(event->globalPos());
+    event->accept();
 }
 
 void PlotItemList::selectObject(const QObject* object) {
@@ -346,6 +421,7 @@ void ControlSetItem::addPage(PlotPage* page) {
     lists_->addWidget(list);
     connect(page, &QObject::destroyed, attributes, &QObject::deleteLater);
     connect(page, &QObject::destroyed, list, &QObject::deleteLater);
+    connect(list, &PlotItemList::editPlotItemRange, this, &ControlSetItem::editPlotItemRange);
     const auto somethingSelected = [this] { tabs_->setCurrentIndex(0); };
     // A selected cut plane becomes the page's interactive target; anything else ends that.
     const QPointer<PlotPage> guard(page);
@@ -556,6 +632,25 @@ ControlPanelEntryPlotPage::ControlPanelEntryPlotPage(QWidget* parent, bool cutPl
     connect(items_, &ControlSetItem::addPlotItem, this, &ControlPanelEntryPlotPage::addPlotItem);
     connect(items_, &ControlSetItem::addCutPlane, this, &ControlPanelEntryPlotPage::addCutPlane);
     connect(items_, &ControlSetItem::addClipBox, this, &ControlPanelEntryPlotPage::addClipBox);
+    connect(items_, &ControlSetItem::editPlotItemRange, this, &ControlPanelEntryPlotPage::editPlotItemRange);
+}
+
+void ControlPanelEntryPlotPage::setTopWidget(QWidget* widget) {
+    if (widget == top_) return;
+    delete top_.data();
+    top_ = widget;
+    items_->setVisible(widget == nullptr);
+    if (widget == nullptr) return;
+    widget->setParent(this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, widget, 1);
+    widget->show();
+    // The plot-items pane comes back when the widget goes.
+    connect(widget, &QObject::destroyed, items_, [this, widget] {
+        if (top_.isNull() || top_.data() == widget) {
+            top_ = nullptr;
+            items_->show();
+        }
+    });
 }
 
 void ControlPanelEntryPlotPage::addPage(PlotPage* page) {

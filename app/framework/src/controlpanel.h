@@ -66,14 +66,22 @@ public:
     // Selects the row of that object (a plot item or a cut plane).
     void selectObject(const QObject* object);
 
+    // Shows, on the row of each item that uses a range, whether its range holds elements.
+    void refreshRangeIcons();
+
 signals:
     void plotItemSelected(PlotItem* item);
     void cutPlaneSelected(CutPlaneObject* plane);
     void clipBoxSelected(ClipBox* box);
     void nothingSelected();
+    // The user asked to edit the item's range (from the row's context menu).
+    void editPlotItemRange(PlotItem* item);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A plot item's row offers "Activate plot item" or "Deactivate plot item", "Edit range"
+    // when the item uses a range, and "Delete plot item"; a cut plane's "Delete cut plane".
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void onSelectionChanged();
@@ -142,6 +150,7 @@ signals:
     void addPlotItem(const PlotItem* prototype, uint type);
     void addCutPlane(const CutPlaneObject* prototype);
     void addClipBox();
+    void editPlotItemRange(PlotItem* item);
 
 private:
     QStackedWidget* lists_;
@@ -219,6 +228,10 @@ public:
     ControlSetInfo* infoPane() const { return info_; }
     // Adds a new page's list and attributes and follows its activation and name.
     void addPage(PlotPage* page);
+    // Places a widget (the range editor) over the plot-items pane, which hides until the
+    // widget is destroyed; a widget placed earlier is deleted first.  Null removes it.
+    void setTopWidget(QWidget* widget);
+    QWidget* topWidget() const { return top_; }
 
 public slots:
     void currentPageChanged(PlotPage* page);
@@ -227,8 +240,10 @@ signals:
     void addPlotItem(const PlotItem* prototype, uint type);
     void addCutPlane(const CutPlaneObject* prototype);
     void addClipBox();
+    void editPlotItemRange(PlotItem* item);
 
 private:
+    QPointer<QWidget> top_;
     ControlSetItem* items_;
     ControlSetView* view_;
     ControlSetInfo* info_;

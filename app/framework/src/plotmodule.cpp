@@ -3,6 +3,7 @@
 #include "controlpanel.h"
 #include "cutplaneobjects.h"
 #include "interactivetools.h"
+#include "rangedialog.h"
 
 #include "guisettings.h"
 #include "kavoroapplication.h"
@@ -15,6 +16,7 @@
 #include "gravik005_64/kavorodockwidget.h"
 #include "gravik005_64/mainwindow.h"
 #include "plendor005_64/programaccess.h"
+#include "plendor005_64/range.h"
 #include "plendor005_64/saveblock.h"
 #include "plendor005_64/streamcheck.h"
 
@@ -58,6 +60,8 @@ PlotModule::PlotModule(MainWindow* window) : GuiModule(QStringLiteral("Plot"), w
     if (OptionsDialogHook::global_ != nullptr)
         connect(OptionsDialogHook::global_, &OptionsDialogHook::optionsDialog, this, &PlotModule::optionsDialog);
     if (Listen::global_ == nullptr) new Listen(this);
+    // The named ranges that range elements refer to.
+    if (RangeList::global_ == nullptr) new RangeList(this);
     connect(Listen::global_, &Listen::cycleCompleted, this, &PlotModule::onCycleCompleted);
 
     const auto addAction = [this](const QString& text, const QString& tip, void (PlotModule::*slot)()) {
@@ -109,6 +113,7 @@ void PlotModule::setupModule(QMenu* newItemMenu) {
         connect(controlPanel_, &ControlPanelEntryPlotPage::addCutPlane, this,
                 [this](const CutPlaneObject* prototype) { addCutPlane(prototype); });
         connect(controlPanel_, &ControlPanelEntryPlotPage::addClipBox, this, [this] { addClipBox(); });
+        connect(controlPanel_, &ControlPanelEntryPlotPage::editPlotItemRange, this, &PlotModule::editPlotItemRange);
     }
     // The window's Open Item command opens plot files into new pages.
     if (MainWindow* mainWindow = window())
@@ -144,6 +149,27 @@ PlotItem* PlotModule::addPlotItem(const PlotItem* prototype, uint) {
     if (item == nullptr) return nullptr;
     page->addPlotItem(item);
     return item;
+}
+
+RangeDialog* PlotModule::rangeDialog() const { return rangeDialog_; }
+
+void PlotModule::editPlotItemRange(PlotItem* item) {
+    PlotPage* page = currentPlotPage();
+    if (item == nullptr || !item->usesRange() || page == nullptr) return;
+    // Held while the editor is wired; a program without a framework kernel has nothing to claim.
+    const ClaimProgram claim;
+    if (ProgramAccess::instance() != nullptr && !claim.claimed()) return;
+    const QString name = item->label().isEmpty() ? item->displayName() : item->label();
+    auto* dialog = new RangeDialog(page, item->getRange(), item->getRangePlotItemData(),
+                                   QStringLiteral("PlotItem ") + name, nullptr);
+    if (controlPanel_ != nullptr) controlPanel_->setTopWidget(dialog);
+    rangeDialog_ = dialog;
+    connect(dialog, &RangeDialog::regenerateRequired, item, &PlotItem::requestRegeneration);
+    connect(dialog, &RangeDialog::renderRequired, page, qOverload<>(&QWidget::update));
+    connect(dialog, &RangeDialog::deleteDisplayTarget, page, &Display::deleteDisplayTarget);
+    dialog->show();
+    page->setDisplayTarget(dialog->displayTarget());
+    page->update();
 }
 
 CutPlaneObject* PlotModule::addCutPlane(const CutPlaneObject* prototype) {

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 
@@ -88,6 +89,8 @@ public:
     const QList<InteractiveTargetPlotPage*>& tools() const { return tools_; }
 
     const QList<QAction*>& actions() const { return actions_; }
+    // The range editor open over the control panel (null when none).
+    class RangeDialog* rangeDialog() const;
     const QStringList& openPlotFiles() const { return openFiles_; }
 
 public slots:
@@ -108,6 +111,10 @@ public slots:
     // Prints the current page through the print dialog.
     void printPlot();
     void onCycleCompleted(const quint64& step);
+    // Opens the range editor of the item on the current page, over the control panel, with
+    // the range preview set on the page.  Nothing for an item without a range, without a
+    // current page, or when the program cannot be claimed.
+    void editPlotItemRange(PlotItem* item);
     // Adds the display and movie pages to an options dialog being built.
     void optionsDialog(class OptionsDialog* dialog);
     // The movie page a program puts in place of the framework's own (null: the framework's).
@@ -142,6 +149,7 @@ private:
     PlotPageProperties* defaultProperties_ = nullptr;     // Qt child
     GlobalPlotPageProperties* globalProperties_ = nullptr;  // Qt child
     class GuiSettings* guiSettings_ = nullptr;  // Qt child, made when the program has none
+    QPointer<class RangeDialog> rangeDialog_;   // in the control panel, which owns it
 };
 
 } // namespace didodave

@@ -359,8 +359,11 @@ void PlotPage::renderLegend(QPainter& painter) {
     painter.setBackground(background());
     l->render(painter, &getView());
     if (l->show()) {
-        for (PlotItem* item : plotItems())
-            if (item != nullptr && item->getActive() && item->showCaption()) item->renderCaption(painter, *l);
+        // While a range preview replaces the items, its caption replaces theirs.
+        if (displayTargetActive()) displayTarget()->renderCaption(painter, *l);
+        else
+            for (PlotItem* item : plotItems())
+                if (item != nullptr && item->getActive() && item->showCaption()) item->renderCaption(painter, *l);
     }
     l->renderTitles(painter);
     painter.restore();
@@ -374,6 +377,8 @@ QStringList PlotPage::hoverLines(const QPoint& point) {
     const QRect port = viewPort(window);
     const QPoint devicePoint(int(point.x() * ratio), int(point.y() * ratio));
     const QPoint inPort(devicePoint.x() - port.x(), devicePoint.y() - (window.height() - port.y() - port.height()));
+    // A range preview in place of the items answers for what it draws.
+    if (displayTargetActive()) return displayTarget()->hoverLines(getView(), port.size(), inPort);
     const QList<PlotItem*>& items = plotItems();
     for (auto it = items.crbegin(); it != items.crend(); ++it) {
         const PlotItem* item = *it;

@@ -6,6 +6,7 @@
 
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
+#include "plendor005_64/range.h"
 #include "plendor005_64/saveblock.h"
 #include "plendor005_64/shapes.h"
 #include "plendor005_64/streamcheck.h"
@@ -80,6 +81,8 @@ PlotItemsMicroCracks::PlotItemsMicroCracks(QObject* parent)
     connect(&colors_, &didodave::AttList::changed, this, &PlotItemsMicroCracks::onColorListChanged);
     connect(&GroupColors::instance(), &GroupColors::groupColorChanged, this,
             &PlotItemsMicroCracks::regenerateClusterColors);
+    // The range restricts the disks to cracks whose centres it selects.
+    enableRange();
     followKernel(this);
 }
 
@@ -172,6 +175,7 @@ void PlotItemsMicroCracks::regenerateClusterColors(const QColor& color, const QS
 
 void PlotItemsMicroCracks::build(didodave::DisplayItem& display) {
     records_.clear();
+    rangeCandidates_.clear();
     contour_.resetData();
     ModelRead read;
     if (!read.begin()) return;
@@ -230,6 +234,8 @@ void PlotItemsMicroCracks::build(didodave::DisplayItem& display) {
         const DVect end2 = lattice->getNodePosition(index2, imperial);
         DVect centre = spring->getCrackPosition(imperial);
         if (centre.x() == 0.0 && centre.y() == 0.0 && centre.z() == 0.0) centre = (end1 + end2) * 0.5;
+        rangeCandidates_.append(centre);
+        if (!getRange()->contains(centre)) continue;
         DVect normal = end2 - end1;
         const double length = normal.mag();
         if (length != 0.0) normal = normal / length;

@@ -12,7 +12,9 @@
 #include "plendor005_64/plotitem.h"
 
 #include <QColor>
+#include <QList>
 #include <QMap>
+#include <QVariant>
 #include <QString>
 
 #include <vector>
@@ -37,6 +39,9 @@ public:
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;
     void addControls(QWidget* content) override;
+    // The centres of the cracks the last build found before the range was applied, for the
+    // range editor's preview.
+    QVariant getRangePlotItemData() const override { return QVariant::fromValue(rangeCandidates_); }
 
     // The labels the disks are drawn under.
     didodave::AttList& colorList() { return colors_; }
@@ -91,6 +96,7 @@ private:
     QMap<QString, QColor> colorSnapshot_;
     bool fieldUnits_ = false;  // the units switch of the last build, for the hover
     std::vector<Record> records_;
+    QList<kavoro::DVect> rangeCandidates_;
 };
 
 } // namespace plotitems::cracks

@@ -36,6 +36,7 @@
 
 #include "ostrel005_64/symtensor.h"
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/range.h"
 
 #include <QRegularExpression>
 
@@ -192,6 +193,35 @@ TEST_F(CrackItems, DisksShowEveryCrackUnderOneLabelWithItsEndNodesInTheHover) {
     const std::vector<double> f = numbersIn(hover(*item, 0).value(0).mid(4));
     ASSERT_EQ(f.size(), 7u);
     for (int k = 0; k < 3; ++k) expectNear(a[k] * kFeet, f[std::size_t(k)], "end 1 in ft");
+}
+
+TEST_F(CrackItems, DisksKeepToTheItemsRangeAndHandEveryCentreToThePreview) {
+    auto* item = addAs<PlotItemsMicroCracks>(QStringLiteral("microCracks"));
+    ASSERT_TRUE(item->usesRange());
+    regenerate(*item);
+    const auto cracks = springsWhere(isCrack);
+    const QList<DVect> centres = item->getRangePlotItemData().value<QList<DVect>>();
+    ASSERT_EQ(centres.size(), qsizetype(cracks.size()));
+    // A box over the lower half of the centres' heights keeps the disks of those cracks only.
+    std::vector<double> heights;
+    for (const DVect& c : centres) heights.push_back(c.z());
+    std::sort(heights.begin(), heights.end());
+    const double cut = heights[heights.size() / 2];
+    const int below = int(std::count_if(heights.begin(), heights.end(), [cut](double z) { return z <= cut; }));
+    ASSERT_LT(below, int(cracks.size()));
+    didodave::RangeElement* box = didodave::RangeElementRegistry::global().create(QStringLiteral("Box"));
+    box->attribute(QStringLiteral("Upper Bound"))->setValue(QVariant::fromValue(DVect(1e12, 1e12, cut)));
+    item->getRange()->addElement(box);
+    item->requestRegeneration();
+    regenerate(*item);
+    EXPECT_EQ(primitives(*item).picks, below);
+    EXPECT_EQ(int(item->records().size()), below);
+    // The preview still gets every centre; negated, the box keeps the other half.
+    EXPECT_EQ(item->getRangePlotItemData().value<QList<DVect>>().size(), centres.size());
+    box->setNot(true);
+    item->requestRegeneration();
+    regenerate(*item);
+    EXPECT_EQ(primitives(*item).picks, int(cracks.size()) - below);
 }
 
 TEST_F(CrackItems, DisksFollowTheCreationTimeWindowAndTheJointType) {

@@ -1,0 +1,363 @@
+#include "rangecontrol.h"
+
+#include "gravik005_64/guirangeelement.h"
+#include "plendor005_64/range.h"
+
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+namespace didodave {
+
+namespace {
+
+// Rows keep their element's address under the user role of a column beyond the shown ones.
+constexpr int kAddressColumn = 3;
+
+// A 16 by 16 icon drawn by draw on a transparent square.
+template <typename Draw>
+QIcon paintIcon(Draw draw) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QPen pen(const QColor& color, double width = 1.6) { return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+
+} // namespace
+
+namespace rangeicons {
+
+QIcon notActive() {
+    // A red "not" sign: the element is negated.
+    static const QIcon icon = paintIcon([](QPainter& p) {
+        p.setPen(pen(QColor(200, 0, 0), 2.0));
+        p.drawLine(QPointF(2.5, 6.5), QPointF(13.5, 6.5));
+        p.drawLine(QPointF(13.5, 6.5), QPointF(13.5, 11.5));
+    });
+    return icon;
+}
+
+QIcon notInactive() {
+    static const QIcon icon = paintIcon([](QPainter& p) {
+        p.setPen(pen(QColor(190, 190, 190), 1.2));
+        p.drawLine(QPointF(2.5, 6.5), QPointF(13.5, 6.5));
+        p.drawLine(QPointF(13.5, 6.5), QPointF(13.5, 11.5));
+    });
+    return icon;
+}
+
+QIcon deleteElement() {
+    static const QIcon icon = paintIcon([](QPainter& p) {
+        p.setPen(pen(QColor(120, 0, 0), 2.0));
+        p.drawLine(QPointF(4, 4), QPointF(12, 12));
+        p.drawLine(QPointF(12, 4), QPointF(4, 12));
+    });
+    return icon;
+}
+
+QIcon addToRange() {
+    static const QIcon icon = paintIcon([](QPainter& p) {
+        p.setPen(pen(QColor(0, 120, 0), 2.2));
+        p.drawLine(QPointF(8, 2.5), QPointF(8, 13.5));
+        p.drawLine(QPointF(2.5, 8), QPointF(13.5, 8));
+    });
+    return icon;
+}
+
+QIcon addNamedRange() {
+    static const QIcon icon = paintIcon([](QPainter& p) {
+        p.setPen(pen(QColor(0, 70, 170), 1.4));
+        p.setBrush(QColor(200, 220, 250));
+        p.drawRoundedRect(QRectF(1.5, 3.5, 13, 9), 2, 2);
+        p.setPen(pen(QColor(0, 70, 170), 1.6));
+        p.drawLine(QPointF(8, 5.5), QPointF(8, 10.5));
+        p.drawLine(QPointF(5.5, 8), QPointF(10.5, 8));
+    });
+    return icon;
+}
+
+QIcon unionMode() {
+    static const QIcon icon = paintIcon([](QPainter& p) {
+        p.setPen(pen(QColor(0, 0, 0), 1.8));
+        QPainterPath path(QPointF(3.5, 2.5));
+        path.lineTo(3.5, 9);
+        path.arcTo(QRectF(3.5, 4.5, 9, 9), 180, 180);
+        path.lineTo(12.5, 2.5);
+        p.drawPath(path);
+    });
+    return icon;
+}
+
+QIcon intersectionMode() {
+    static const QIcon icon = paintIcon([](QPainter& p) {
+        p.setPen(pen(QColor(0, 0, 0), 1.8));
+        QPainterPath path(QPointF(3.5, 13.5));
+        path.lineTo(3.5, 7);
+        path.arcTo(QRectF(3.5, 2.5, 9, 9), 180, -180);
+        path.lineTo(12.5, 13.5);
+        p.drawPath(path);
+    });
+    return icon;
+}
+
+} // namespace rangeicons
+
+// ---------------------------------------------------------------- RangeElementList
+
+RangeElementList::RangeElementList(Range* range, QWidget* parent) : QTreeWidget(parent), range_(range) {
+    setObjectName(QStringLiteral("RangeElementList"));
+    setFrameStyle(QFrame::NoFrame);
+    header()->hide();
+    setColumnCount(3);
+    setRootIsDecorated(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(2, QHeaderView::Stretch);
+    connect(this, &QTreeWidget::itemSelectionChanged, this, &RangeElementList::setItemSelection);
+    connect(this, &QTreeWidget::itemClicked, this, &RangeElementList::setItemClicked);
+    if (range != nullptr) connect(range, &Range::notChanged, this, &RangeElementList::setNot);
+    regenerateList();
+}
+
+RangeElement* RangeElementList::elementOf(const QTreeWidgetItem* row) const {
+    if (row == nullptr || range_.isNull()) return nullptr;
+    const quint64 address = row->data(kAddressColumn, Qt::UserRole).toULongLong();
+    // Only elements the range still holds are handed out.
+    for (int i = 0; i < range_->getNumberOfElements(); ++i) {
+        RangeElement* e = range_->getElement(i);
+        if (e != nullptr && quint64(quintptr(e)) == address) return e;
+    }
+    return nullptr;
+}
+
+void RangeElementList::regenerateList() {
+    // The rows are made anew: a selected row goes, and its element is reported as deselected.
+    const bool hadSelection = !selectedItems().isEmpty();
+    {
+        const QSignalBlocker quiet(this);
+        clear();
+    }
+    if (hadSelection) emit selectedRangeElementChanged(nullptr);
+    if (range_.isNull()) return;
+    for (int i = 0; i < range_->getNumberOfElements(); ++i) {
+        RangeElement* e = range_->getElement(i);
+        if (e == nullptr) continue;
+        auto* row = new QTreeWidgetItem(this);
+        row->setIcon(0, e->isNot() ? rangeicons::notActive() : rangeicons::notInactive());
+        row->setIcon(1, rangeicons::deleteElement());
+        row->setText(2, e->getName());
+        row->setData(kAddressColumn, Qt::UserRole, QVariant::fromValue(quint64(quintptr(e))));
+        row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        row->setToolTip(0, QStringLiteral("Negate the element"));
+        row->setToolTip(1, QStringLiteral("Delete the element"));
+    }
+}
+
+void RangeElementList::setNot(RangeElement* element, bool on) {
+    if (element == nullptr) return;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = topLevelItem(i);
+        if (row->data(kAddressColumn, Qt::UserRole).toULongLong() == quint64(quintptr(element)))
+            row->setIcon(0, on ? rangeicons::notActive() : rangeicons::notInactive());
+    }
+}
+
+void RangeElementList::setItemSelection() {
+    const QList<QTreeWidgetItem*> rows = selectedItems();
+    emit selectedRangeElementChanged(rows.isEmpty() ? nullptr : elementOf(rows.first()));
+}
+
+void RangeElementList::setItemClicked(QTreeWidgetItem* row, int column) {
+    RangeElement* e = elementOf(row);
+    if (e == nullptr) return;
+    if (column == 0) {
+        e->setNot(!e->isNot());
+    } else if (column == 1) {
+        // The rows are rebuilt by the removal: it runs once the click has been handled.
+        QPointer<RangeElement> element(e);
+        QMetaObject::invokeMethod(
+            this,
+            [this, element] {
+                if (!element.isNull() && !range_.isNull()) range_->removeElement(range_->indexOf(element));
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+// ---------------------------------------------------------------- RangeControl
+
+RangeControl::RangeControl(Range* range, QWidget* parent) : QFrame(parent), range_(range) {
+    setObjectName(QStringLiteral("RangeControl"));
+    setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Sunken);
+    setLineWidth(1);
+    setMidLineWidth(0);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    mode_ = new QToolButton(this);
+    mode_->setObjectName(QStringLiteral("RangeMode"));
+    mode_->setAutoRaise(true);
+    mode_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    mode_->setToolTip(QStringLiteral("Switch between union and intersection"));
+    label_ = new QLabel(this);
+    top->addWidget(mode_);
+    top->addWidget(label_, 1);
+    layout->addLayout(top);
+    list_ = new RangeElementList(range, this);
+    layout->addWidget(list_, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(0);
+    name_ = new QLineEdit(this);
+    name_->setObjectName(QStringLiteral("RangeName"));
+    save_ = new QPushButton(QStringLiteral("Save Project Range"), this);
+    save_->setObjectName(QStringLiteral("SaveProjectRange"));
+    bottom->addWidget(name_, 1);
+    bottom->addWidget(save_);
+    layout->addLayout(bottom);
+    connect(mode_, &QToolButton::clicked, this, &RangeControl::internalUnionChange);
+    connect(list_, &RangeElementList::selectedRangeElementChanged, this, &RangeControl::selectedRangeElementChanged);
+    connect(name_, &QLineEdit::editingFinished, this, [this] { emit nameChanged(name_->text()); });
+    connect(save_, &QPushButton::clicked, this, &RangeControl::saveNamedRange);
+    setUnion(range != nullptr && range->getUnion());
+    setName(range != nullptr ? range->getName() : QString());
+}
+
+void RangeControl::regenerateList() { list_->regenerateList(); }
+
+void RangeControl::setNot(RangeElement* element, bool on) { list_->setNot(element, on); }
+
+void RangeControl::setUnion(bool on) {
+    mode_->setIcon(on ? rangeicons::unionMode() : rangeicons::intersectionMode());
+    label_->setText(on ? QStringLiteral("Union of:") : QStringLiteral("Intersection of:"));
+}
+
+void RangeControl::setName(const QString& name) {
+    if (name_->text() != name) name_->setText(name);
+}
+
+void RangeControl::selectElement(int index) {
+    if (QTreeWidgetItem* row = list_->topLevelItem(index)) list_->setCurrentItem(row);
+}
+
+void RangeControl::internalUnionChange() {
+    if (!range_.isNull()) range_->setUnion(!range_->getUnion());
+}
+
+// ---------------------------------------------------------------- menus
+
+namespace {
+
+void lookOfMenu(QTreeWidget* menu) {
+    menu->setFrameStyle(QFrame::NoFrame);
+    menu->setColumnCount(2);
+    menu->header()->hide();
+    menu->setRootIsDecorated(false);
+    menu->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    menu->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+}
+
+void addMenuRow(QTreeWidget* menu, int type, const QIcon& icon, const QString& name) {
+    auto* row = new QTreeWidgetItem(menu, type);
+    row->setIcon(0, icon);
+    row->setText(1, name);
+}
+
+} // namespace
+
+GuiRangeElementMenu::GuiRangeElementMenu(QWidget* parent) : QTreeWidget(parent) {
+    setObjectName(QStringLiteral("GuiRangeElementMenu"));
+    lookOfMenu(this);
+    connect(this, &QTreeWidget::itemClicked, this, &GuiRangeElementMenu::getItemClicked);
+    connect(this, &QTreeWidget::itemDoubleClicked, this, &GuiRangeElementMenu::getItemDoubleClicked);
+    populate();
+}
+
+void GuiRangeElementMenu::populate() {
+    const GuiRangeElementRegistry* editors = GuiRangeElementRegistry::global_;
+    if (editors == nullptr) return;
+    const RangeElementRegistry& kinds = RangeElementRegistry::global();
+    for (int i = 0; i < kinds.size(); ++i) {
+        const RangeElement* prototype = kinds.getByIndex(i);
+        if (prototype == nullptr) continue;
+        QIcon icon = rangeicons::addToRange();
+        if (const GuiRangeElement* editor = editors->find(prototype->getName()))
+            if (!editor->getIcon().isNull()) icon = editor->getIcon();
+        addMenuRow(this, KindRow, icon, prototype->getName());
+    }
+    RangeList* list = RangeList::global_;
+    if (list == nullptr) return;
+    for (const QString& name : list->getAllNames()) addElement(name);
+    if (!attached_) {
+        // A range named later arrives through the event loop, so the row is added on the
+        // menu's thread whichever thread named it.
+        connect(list, &RangeList::rangeAdded, this, &GuiRangeElementMenu::addElement, Qt::QueuedConnection);
+        attached_ = true;
+    }
+}
+
+void GuiRangeElementMenu::addElement(const QString& name) {
+    addMenuRow(this, NamedRow, rangeicons::addNamedRange(), name);
+}
+
+void GuiRangeElementMenu::choose(QTreeWidgetItem* row) {
+    const QString name = row->text(1);
+    if (row->type() == NamedRow) emit selected(QStringLiteral("Project Range"), name);
+    else emit selected(name, QString());
+}
+
+void GuiRangeElementMenu::getItemClicked(QTreeWidgetItem* row, int column) {
+    if (row != nullptr && column == 0) choose(row);
+}
+
+void GuiRangeElementMenu::getItemDoubleClicked(QTreeWidgetItem* row, int column) {
+    if (row != nullptr && column != 0) choose(row);
+}
+
+GuiRangeListMenu::GuiRangeListMenu(QWidget* parent) : QTreeWidget(parent) {
+    setObjectName(QStringLiteral("GuiRangeListMenu"));
+    lookOfMenu(this);
+    connect(this, &QTreeWidget::itemClicked, this, &GuiRangeListMenu::getItemClicked);
+    connect(this, &QTreeWidget::itemDoubleClicked, this, &GuiRangeListMenu::getItemDoubleClicked);
+    populate();
+}
+
+void GuiRangeListMenu::populate() {
+    RangeList* list = RangeList::global_;
+    if (list == nullptr) return;
+    for (const QString& name : list->getAllNames()) addOne(name);
+    if (!attached_) {
+        connect(list, &RangeList::rangeAdded, this, &GuiRangeListMenu::addOne, Qt::QueuedConnection);
+        attached_ = true;
+    }
+}
+
+void GuiRangeListMenu::addOne(const QString& name) { addMenuRow(this, 0, rangeicons::addNamedRange(), name); }
+
+void GuiRangeListMenu::getItemClicked(QTreeWidgetItem* row, int column) {
+    if (row != nullptr && column == 0) emit selected(row->text(1));
+}
+
+void GuiRangeListMenu::getItemDoubleClicked(QTreeWidgetItem* row, int column) {
+    if (row != nullptr && column != 0) emit selected(row->text(1));
+}
+
+} // namespace didodave

@@ -1,0 +1,7 @@
+#include "displaytarget.h"
+
+namespace didodave {
+
+DisplayTarget::~DisplayTarget() = default;
+
+} // namespace didodave

@@ -1,0 +1,43 @@
+#pragma once
+// What a display can draw in place of its plot items: while a target is set on a display and
+// active, the display draws the target (and the page puts its caption in the legend) instead
+// of its items.  The range editor's preview is one.
+
+#include "ostrel005_64/cube.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QSize>
+#include <QStringList>
+
+class QPainter;
+
+namespace didodave {
+
+class LegendBase;
+class RenderTarget;
+class View;
+
+class DisplayTarget : public QObject {
+    Q_OBJECT
+public:
+    explicit DisplayTarget(QObject* parent = nullptr) : QObject(parent) {}
+    ~DisplayTarget() override;
+
+    // Whether the display draws the target instead of its items.
+    virtual bool isActive() const = 0;
+    virtual void render(RenderTarget& target) = 0;
+    // The box of what the target draws (empty when inactive).
+    virtual kavoro::Cube<double> getExtent() = 0;
+    // The target's legend lines; nothing by default.
+    virtual void renderCaption(QPainter& painter, LegendBase& legend) {}
+    // The hover lines of what the target draws at point (pixels of a view port of that size,
+    // y down); none by default.
+    virtual QStringList hoverLines(const View& view, const QSize& port, const QPoint& point) { return {}; }
+
+signals:
+    // What the target shows changed.
+    void renderRequired();
+};
+
+} // namespace didodave

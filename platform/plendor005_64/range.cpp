@@ -1,0 +1,431 @@
+#include "range.h"
+
+#include "displayitem.h"
+#include "saveblock.h"
+#include "streamcheck.h"
+
+#include "ostrel005_64/exception.h"
+
+#include <QSet>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+
+namespace didodave {
+
+namespace {
+
+constexpr double kHuge = 1e12;
+
+// Lines of the box's twelve edges.
+void addBoxEdges(DisplayItem& display, const kavoro::DVect& lo, const kavoro::DVect& hi, const QColor& color) {
+    auto corner = [&](int i) {
+        return kavoro::DVect(i & 1 ? hi.x() : lo.x(), i & 2 ? hi.y() : lo.y(), i & 4 ? hi.z() : lo.z());
+    };
+    for (int i = 0; i < 8; ++i)
+        for (int bit : {1, 2, 4})
+            if ((i & bit) == 0) display.addLine(corner(i), corner(i | bit), color);
+}
+
+// An axis-aligned box, faces included.
+class RangeElementBox : public RangeElement {
+public:
+    explicit RangeElementBox(QObject* parent = nullptr) : RangeElement(parent) {
+        lower_ = addVector(QStringLiteral("Lower Bound"), kavoro::DVect(-kHuge, -kHuge, -kHuge));
+        upper_ = addVector(QStringLiteral("Upper Bound"), kavoro::DVect(kHuge, kHuge, kHuge));
+    }
+    QString getName() const override { return QStringLiteral("Box"); }
+    RangeElement* clone(QObject* parent) const override { return new RangeElementBox(parent); }
+    bool contains(const kavoro::DVect& p) const override {
+        const kavoro::DVect lo = lower_->toDVect(), hi = upper_->toDVect();
+        for (std::size_t k = 0; k < 3; ++k)
+            if (!(lo[k] <= p[k] && p[k] <= hi[k])) return false;
+        return true;
+    }
+    bool usesDefault() const override { return true; }
+    void setDefault(const kavoro::Cube<double>& box) override {
+        if (box.isEmpty()) return;
+        lower_->setValue(QVariant::fromValue(box.lower()));
+        upper_->setValue(QVariant::fromValue(box.upper()));
+    }
+    void outline(DisplayItem& display, const QColor& color) const override {
+        const kavoro::DVect lo = lower_->toDVect(), hi = upper_->toDVect();
+        // The default box reaches past any model: it is not drawn.
+        for (std::size_t k = 0; k < 3; ++k)
+            if (!(lo[k] <= hi[k]) || std::abs(lo[k]) >= kHuge || std::abs(hi[k]) >= kHuge) return;
+        addBoxEdges(display, lo, hi, color);
+    }
+
+private:
+    Attribute* lower_;
+    Attribute* upper_;
+};
+
+// A ball around a centre, its surface included.
+class RangeElementSphere : public RangeElement {
+public:
+    explicit RangeElementSphere(QObject* parent = nullptr) : RangeElement(parent) {
+        centre_ = addVector(QStringLiteral("Centre"), kavoro::DVect(0.0, 0.0, 0.0));
+        radius_ = addDouble(QStringLiteral("Radius"), 1.0, 0.0, kHuge);
+    }
+    QString getName() const override { return QStringLiteral("Sphere"); }
+    RangeElement* clone(QObject* parent) const override { return new RangeElementSphere(parent); }
+    bool contains(const kavoro::DVect& p) const override {
+        const kavoro::DVect d = p - centre_->toDVect();
+        const double r = radius_->toDouble();
+        return d.x() * d.x() + d.y() * d.y() + d.z() * d.z() <= r * r;
+    }
+    bool usesDefault() const override { return true; }
+    void setDefault(const kavoro::Cube<double>& box) override {
+        if (box.isEmpty()) return;
+        const kavoro::DVect size = box.size();
+        const double half = 0.5 * std::max({size.x(), size.y(), size.z()});
+        centre_->setValue(QVariant::fromValue(box.centre()));
+        if (half > 0.0) radius_->setValue(half);
+    }
+    void outline(DisplayItem& display, const QColor& color) const override {
+        // Three great circles.
+        const kavoro::DVect c = centre_->toDVect();
+        const double r = radius_->toDouble();
+        constexpr int kSegments = 48;
+        for (int axis = 0; axis < 3; ++axis) {
+            auto point = [&](int i) {
+                const double a = 2.0 * std::numbers::pi * i / kSegments;
+                const double u = r * std::cos(a), v = r * std::sin(a);
+                if (axis == 0) return c + kavoro::DVect(u, v, 0.0);
+                if (axis == 1) return c + kavoro::DVect(u, 0.0, v);
+                return c + kavoro::DVect(0.0, u, v);
+            };
+            for (int i = 0; i < kSegments; ++i) display.addLine(point(i), point(i + 1), color);
+        }
+    }
+
+private:
+    Attribute* centre_;
+    Attribute* radius_;
+};
+
+// How deep named ranges may refer to each other while a point is tested; a chain deeper than
+// this is a loop that recursionCheck would have refused, and selects nothing.
+thread_local int namedDepth = 0;
+
+// Refers to a named range of the program's list; selects what that range selects, nothing
+// while no range of that name exists.
+class RangeElementNamed : public RangeElement {
+public:
+    explicit RangeElementNamed(QObject* parent = nullptr) : RangeElement(parent) {
+        name_ = addText(QStringLiteral("Name"), QString());
+    }
+    QString getName() const override { return QStringLiteral("Project Range"); }
+    RangeElement* clone(QObject* parent) const override { return new RangeElementNamed(parent); }
+    void setInfo(const QString& info) override { name_->setValue(info); }
+    QStringList namedRanges() const override { return {name_->toText()}; }
+    bool contains(const kavoro::DVect& p) const override {
+        if (RangeList::global_ == nullptr || namedDepth > 32) return false;
+        const Range* named = RangeList::global_->findRangeWithName(name_->toText());
+        if (named == nullptr) return false;
+        ++namedDepth;
+        const bool in = named->contains(p);
+        --namedDepth;
+        return in;
+    }
+
+private:
+    Attribute* name_;
+};
+
+} // namespace
+
+QString rangeRecursionMessage() {
+    return QStringLiteral(
+        "This would create a recursively named range!\nRemove the named range element causing recursion,\nor rename "
+        "the range.");
+}
+
+// ---------------------------------------------------------------- RangeElement
+
+RangeElement::~RangeElement() = default;
+
+void RangeElement::copy(const RangeElement& other) {
+    copyAttributes(other);
+    setNot(other.isNot());
+}
+
+void RangeElement::setNot(bool on) {
+    if (on == not_) return;
+    not_ = on;
+    emit notChanged(on);
+}
+
+void RangeElement::save(QDataStream& stream) const {
+    SaveBlock block(stream, QStringLiteral("RangeElement"), 0);
+    stream << getName() << not_ << qint32(attributes().size());
+    for (const Attribute* a : attributes()) {
+        stream << a->name() << qint32(a->kind());
+        a->writeValue(stream);
+    }
+}
+
+RangeElement* RangeElement::restore(QDataStream& stream, QObject* parent) {
+    const QString what = QStringLiteral("RangeElement");
+    RestoreBlock block(stream, what, 0);
+    const QString kind = readCheckedString(stream, what);
+    bool negated = false;
+    stream >> negated;
+    checkStream(stream, what);
+    std::unique_ptr<RangeElement> element(RangeElementRegistry::global().create(kind));
+    if (!element) throw kavoro::Exception(QStringLiteral("Attempt to restore an unknown range element type (%1)."), kind);
+    // Values are checked whole before any is applied; names this kind does not declare are passed over.
+    QList<QPair<Attribute*, QVariant>> values;
+    const qint32 count = readCheckedCount(stream, 9, what);
+    for (qint32 i = 0; i < count; ++i) {
+        const QString name = readCheckedString(stream, what);
+        qint32 k = -1;
+        stream >> k;
+        checkStream(stream, what);
+        if (k < Attribute::Bool || k > Attribute::Vector)
+            throw kavoro::Exception(QStringLiteral("Attribute '%1' has an unknown type %2."), name, int(k));
+        const QVariant v = Attribute::readValue(stream, Attribute::Kind(k), what);
+        Attribute* a = element->attribute(name);
+        if (a == nullptr) continue;
+        if (a->kind() != k || !a->accepts(v))
+            throw kavoro::Exception(QStringLiteral("Range element attribute '%1' holds an invalid value."), name);
+        values.append({a, v});
+    }
+    for (const auto& [a, v] : values) a->setValue(v);
+    element->setNot(negated);
+    element->setParent(parent);
+    return element.release();
+}
+
+// ---------------------------------------------------------------- registry
+
+RangeElementRegistry::RangeElementRegistry() = default;
+
+RangeElementRegistry::~RangeElementRegistry() { qDeleteAll(prototypes_); }
+
+RangeElementRegistry& RangeElementRegistry::global() {
+    static RangeElementRegistry registry;
+    static const bool filled = registry.add(new RangeElementBox) && registry.add(new RangeElementSphere) &&
+                               registry.add(new RangeElementNamed);
+    (void)filled;
+    return registry;
+}
+
+bool RangeElementRegistry::add(RangeElement* prototype) {
+    if (prototype == nullptr) return false;
+    if (find(prototype->getName()) != nullptr) {
+        delete prototype;
+        return false;
+    }
+    prototypes_.append(prototype);
+    return true;
+}
+
+const RangeElement* RangeElementRegistry::getByIndex(int index) const {
+    return index >= 0 && index < prototypes_.size() ? prototypes_.at(index) : nullptr;
+}
+
+const RangeElement* RangeElementRegistry::find(const QString& name) const {
+    for (const RangeElement* p : prototypes_)
+        if (p->getName() == name) return p;
+    return nullptr;
+}
+
+RangeElement* RangeElementRegistry::create(const QString& name, QObject* parent) const {
+    const RangeElement* prototype = find(name);
+    return prototype != nullptr ? prototype->clone(parent) : nullptr;
+}
+
+// ---------------------------------------------------------------- Range
+
+Range::Range(QObject* parent) : QObject(parent) {}
+
+Range::~Range() {
+    // The elements go without announcing anything.
+    for (RangeElement* e : elements_) disconnect(e, nullptr, this, nullptr);
+}
+
+void Range::adopt(RangeElement* element) {
+    element->setParent(this);
+    elements_.append(element);
+    connect(element, &Entity::changed, this, [this, element] {
+        const int i = elements_.indexOf(element);
+        if (i >= 0) emit elementChanged(element, i);
+    });
+    connect(element, &RangeElement::notChanged, this, [this, element](bool on) { emit notChanged(element, on); });
+}
+
+Range& Range::operator=(const Range& other) {
+    if (&other == this) return *this;
+    // Copies first, so an element of other that lives in this range is read before it goes.
+    QList<RangeElement*> copies;
+    for (const RangeElement* e : other.elements_) {
+        RangeElement* c = e->clone(nullptr);
+        c->copy(*e);
+        copies.append(c);
+    }
+    const bool unionFlag = other.union_;
+    const QString name = other.name_;
+    for (RangeElement* e : elements_) disconnect(e, nullptr, this, nullptr);
+    qDeleteAll(elements_);
+    elements_.clear();
+    for (RangeElement* c : copies) adopt(c);
+    emit elementListChanged(int(elements_.size()));
+    setUnion(unionFlag);
+    setName(name);
+    return *this;
+}
+
+RangeElement* Range::getElement(int index) const {
+    return index >= 0 && index < elements_.size() ? elements_.at(index) : nullptr;
+}
+
+int Range::addElement(const QString& kind, const QString& info) {
+    RangeElement* element = RangeElementRegistry::global().create(kind);
+    if (element == nullptr) return -1;
+    element->setInfo(info);
+    return addElement(element);
+}
+
+int Range::addElement(RangeElement* element) {
+    if (element == nullptr) return -1;
+    adopt(element);
+    emit elementListChanged(int(elements_.size()));
+    return int(elements_.size()) - 1;
+}
+
+void Range::removeElement(int index) {
+    if (index < 0 || index >= elements_.size()) return;
+    RangeElement* e = elements_.takeAt(index);
+    disconnect(e, nullptr, this, nullptr);
+    delete e;
+    emit elementListChanged(int(elements_.size()));
+}
+
+void Range::clearElements() {
+    if (elements_.isEmpty()) return;
+    for (RangeElement* e : elements_) disconnect(e, nullptr, this, nullptr);
+    qDeleteAll(elements_);
+    elements_.clear();
+    emit elementListChanged(0);
+}
+
+void Range::setUnion(bool on) {
+    if (on == union_) return;
+    union_ = on;
+    emit unionChanged(on);
+}
+
+void Range::setName(const QString& name) {
+    if (name == name_) return;
+    name_ = name;
+    emit nameChanged(name);
+}
+
+bool Range::contains(const kavoro::DVect& p) const {
+    if (elements_.isEmpty()) return true;
+    for (const RangeElement* e : elements_) {
+        const bool in = e->selects(p);
+        if (union_ && in) return true;
+        if (!union_ && !in) return false;
+    }
+    return !union_;
+}
+
+bool Range::recursionCheck() const {
+    // Walks the named ranges reachable from this range's elements; reaching this range's own
+    // name, or a named range already on the path, is a recursion.
+    QStringList path;
+    if (!name_.isEmpty()) path.append(name_);
+    std::function<bool(const Range&)> visit = [&](const Range& range) {
+        for (const RangeElement* e : range.elements_)
+            for (const QString& name : e->namedRanges()) {
+                if (path.contains(name)) return true;
+                const Range* named = RangeList::global_ != nullptr ? RangeList::global_->findRangeWithName(name) : nullptr;
+                if (named == nullptr) continue;
+                path.append(name);
+                if (visit(*named)) return true;
+                path.removeLast();
+            }
+        return false;
+    };
+    return visit(*this);
+}
+
+void Range::save(QDataStream& stream) const {
+    SaveBlock block(stream, QStringLiteral("Range"), 0);
+    stream << name_ << union_ << qint32(elements_.size());
+    for (const RangeElement* e : elements_) e->save(stream);
+}
+
+void Range::restore(QDataStream& stream) {
+    const QString what = QStringLiteral("Range");
+    RestoreBlock block(stream, what, 0);
+    const QString name = readCheckedString(stream, what);
+    bool unionFlag = false;
+    stream >> unionFlag;
+    checkStream(stream, what);
+    // An element block holds at least its header (name, version, byte count).
+    const qint32 count = readCheckedCount(stream, 16, what);
+    std::vector<std::unique_ptr<RangeElement>> elements;
+    for (qint32 i = 0; i < count; ++i) elements.emplace_back(RangeElement::restore(stream));
+    for (RangeElement* e : elements_) disconnect(e, nullptr, this, nullptr);
+    qDeleteAll(elements_);
+    elements_.clear();
+    for (auto& e : elements) adopt(e.release());
+    emit elementListChanged(int(elements_.size()));
+    setUnion(unionFlag);
+    setName(name);
+}
+
+// ---------------------------------------------------------------- RangeList
+
+RangeList* RangeList::global_ = nullptr;
+
+RangeList::RangeList(QObject* parent) : QObject(parent) { global_ = this; }
+
+RangeList::~RangeList() {
+    if (global_ == this) global_ = nullptr;
+}
+
+const Range* RangeList::findRangeWithName(const QString& name) const {
+    for (const Range* r : ranges_)
+        if (r->getName() == name) return r;
+    return nullptr;
+}
+
+QStringList RangeList::getAllNames() const {
+    QStringList names;
+    for (const Range* r : ranges_) names.append(r->getName());
+    return names;
+}
+
+void RangeList::add(const Range& range) {
+    if (range.getName().isEmpty()) throw kavoro::Exception(QStringLiteral("A named range needs a name."));
+    // The check runs against the list as it would be, with the copy in place of any range of
+    // that name; nothing is stored when it fails.
+    Range* existing = const_cast<Range*>(findRangeWithName(range.getName()));
+    auto copy = std::make_unique<Range>();
+    *copy = range;
+    if (existing != nullptr) {
+        const int at = int(ranges_.indexOf(existing));
+        ranges_[at] = copy.get();
+        const bool recursive = copy->recursionCheck();
+        ranges_[at] = existing;
+        if (recursive) throw kavoro::Exception(rangeRecursionMessage());
+        *existing = *copy;
+        return;
+    }
+    ranges_.append(copy.get());
+    const bool recursive = copy->recursionCheck();
+    ranges_.removeLast();
+    if (recursive) throw kavoro::Exception(rangeRecursionMessage());
+    copy->setParent(this);
+    ranges_.append(copy.release());
+    emit rangeAdded(range.getName());
+}
+
+} // namespace didodave

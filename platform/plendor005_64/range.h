@@ -1,0 +1,184 @@
+#pragma once
+// Ranges: the filter that restricts a plot item to part of the model.  A range is a list of
+// range elements, each a test on a model point (inside a box, inside a sphere, inside a named
+// range...) that a not-flag may negate, combined either by union (a point is selected when any
+// element selects it) or by intersection (when every element does).  An empty range selects
+// everything.  A range may carry a name; the program keeps a list of named ranges that an
+// element of the kind "Project Range" refers to by name.
+//
+// The settings of an element are attributes (see Entity), so an element is saved, copied and
+// edited like any plot item's settings.  A Range announces every change by a signal; the range
+// editor and the plot item that owns the range follow those signals.
+
+#include "plotitem.h"
+
+#include "ostrel005_64/cube.h"
+
+#include <QDataStream>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace didodave {
+
+class DisplayItem;
+
+class RangeElement : public Entity {
+    Q_OBJECT
+public:
+    explicit RangeElement(QObject* parent = nullptr) : Entity(parent) {}
+    ~RangeElement() override;
+
+    // The kind's name: its key in the element registry and the text the lists show.
+    virtual QString getName() const = 0;
+    // A new element of the same kind with default settings.
+    virtual RangeElement* clone(QObject* parent = nullptr) const = 0;
+    // Takes the other element's settings and not-flag (elements of another kind give only
+    // the attributes both declare).
+    void copy(const RangeElement& other);
+
+    bool isNot() const { return not_; }
+    // Announces notChanged on a real change.
+    void setNot(bool on);
+
+    // Whether the element's own test passes for p (the not-flag not applied).
+    virtual bool contains(const kavoro::DVect& p) const = 0;
+    // The test with the not-flag applied.
+    bool selects(const kavoro::DVect& p) const { return contains(p) != not_; }
+
+    // The text an element added from a list of names receives (the named range's name for a
+    // "Project Range"); nothing by default.
+    virtual void setInfo(const QString& info) {}
+    // Whether the element computes default settings from a box of the model, and the
+    // computation.
+    virtual bool usesDefault() const { return false; }
+    virtual void setDefault(const kavoro::Cube<double>& box) {}
+    // The element's geometry as lines, for the range preview; nothing by default.
+    virtual void outline(DisplayItem& display, const QColor& color) const {}
+    // The names of the named ranges the element refers to (none by default).
+    virtual QStringList namedRanges() const { return {}; }
+
+    // The element's kind name, not-flag and attributes; restore reads a stored element of any
+    // kind the registry knows and throws kavoro::Exception on damage or an unknown kind.
+    void save(QDataStream& stream) const;
+    static RangeElement* restore(QDataStream& stream, QObject* parent = nullptr);
+
+signals:
+    void notChanged(bool on);
+
+private:
+    bool not_ = false;
+};
+
+// The kinds of range elements the program offers, one prototype each, in the order the menus
+// list them.  The program-wide registry holds the built-in kinds from its first use.
+class RangeElementRegistry {
+public:
+    RangeElementRegistry();
+    ~RangeElementRegistry();
+    RangeElementRegistry(const RangeElementRegistry&) = delete;
+    RangeElementRegistry& operator=(const RangeElementRegistry&) = delete;
+
+    static RangeElementRegistry& global();
+
+    // Takes the prototype; a kind already registered is refused (false, prototype deleted).
+    bool add(RangeElement* prototype);
+    int size() const { return int(prototypes_.size()); }
+    // The prototype at index, or null outside the list.
+    const RangeElement* getByIndex(int index) const;
+    const RangeElement* find(const QString& name) const;
+    // A new element of that kind with default settings, or null for an unknown kind.
+    RangeElement* create(const QString& name, QObject* parent = nullptr) const;
+
+private:
+    QList<RangeElement*> prototypes_;  // owned
+};
+
+class Range : public QObject {
+    Q_OBJECT
+public:
+    explicit Range(QObject* parent = nullptr);
+    ~Range() override;
+
+    // Copies the elements (with their settings and not-flags), the union flag and the name,
+    // announcing what changed.
+    Range& operator=(const Range& other);
+
+    int getNumberOfElements() const { return int(elements_.size()); }
+    // The element at index, or null outside the list.
+    RangeElement* getElement(int index) const;
+    int indexOf(const RangeElement* element) const { return elements_.indexOf(const_cast<RangeElement*>(element)); }
+    // Adds a new element of the registered kind with the info text; its index, or -1 for an
+    // unknown kind.
+    int addElement(const QString& kind, const QString& info);
+    // Takes the element and appends it; its index.
+    int addElement(RangeElement* element);
+    // Removes and deletes the element at index (nothing outside the list).
+    void removeElement(int index);
+    void clearElements();
+
+    bool getUnion() const { return union_; }
+    const QString& getName() const { return name_; }
+
+    // Whether the range selects p: everything when empty, else the elements' tests joined by
+    // union or intersection.
+    bool contains(const kavoro::DVect& p) const;
+    // True when the range, through its "Project Range" elements and the named ranges they
+    // name, refers to itself (by its own name) or to a named range that refers to itself.
+    bool recursionCheck() const;
+
+    // The name, the union flag and the elements.  restore throws kavoro::Exception on damage
+    // and then leaves the range as it was; it announces the restored contents.
+    void save(QDataStream& stream) const;
+    void restore(QDataStream& stream);
+
+public slots:
+    void setUnion(bool on);
+    void setName(const QString& name);
+
+signals:
+    void unionChanged(bool on);
+    void nameChanged(const QString& name);
+    // An element's settings changed.
+    void elementChanged(RangeElement* element, int index);
+    // Elements were added or removed; the new count.
+    void elementListChanged(int count);
+    // An element's not-flag changed.
+    void notChanged(RangeElement* element, bool on);
+
+private:
+    void adopt(RangeElement* element);
+
+    QList<RangeElement*> elements_;  // owned (Qt children)
+    bool union_ = false;
+    QString name_;
+};
+
+// The program's named ranges, each a copy stored under its name, in the order they were made.
+// Constructing one makes it the program-wide list.
+class RangeList : public QObject {
+    Q_OBJECT
+public:
+    explicit RangeList(QObject* parent = nullptr);
+    ~RangeList() override;
+    static RangeList* global_;
+
+    const Range* findRangeWithName(const QString& name) const;
+    QStringList getAllNames() const;
+    // Stores a copy of range under its name (creating the named range, and announcing it,
+    // when none of that name exists).  Throws kavoro::Exception, storing nothing, when the
+    // name is empty or the copy would make a named range refer to itself.
+    void add(const Range& range);
+
+signals:
+    void rangeAdded(const QString& name);
+
+private:
+    QList<Range*> ranges_;  // owned (Qt children)
+};
+
+// The message of a range that would refer to itself.
+QString rangeRecursionMessage();
+
+} // namespace didodave
