@@ -3,6 +3,7 @@
 #include "depletionspecguiitem.h"
 #include "jointsetguiitem.h"
 #include "resolutionspecguiitem.h"
+#include "seamguiitem.h"
 #include "zvgui.h"
 
 #include "modeldata/modeldata.h"
@@ -81,10 +82,13 @@ void FeatureTab::reload(bool fieldUnits) {
 
 QList<FeatureTab*> installRockMassTabs(ZvGui* page, voduzavavedur::ModelData* model,
                                        const BatchDomainCopies& batchCopies) {
-    // On the page: joint sets, resolution domains, depletion domains.
+    // On the page: joint sets, seams, resolution domains, depletion domains.
     FeatureTab* joints = FeatureTab::install(
         page, FeatureTab::tr("Joints"), QStringLiteral("jointSet"),
         [](voduzavavedur::ModelData* m, bool fieldUnits) { return new JointsetGuiItem(m, fieldUnits, nullptr); }, model);
+    FeatureTab* seams = FeatureTab::install(
+        page, FeatureTab::tr("Seams"), QStringLiteral("seam"),
+        [](voduzavavedur::ModelData* m, bool fieldUnits) { return new SeamGuiItem(m, fieldUnits, nullptr); }, model);
     FeatureTab* resolution = FeatureTab::install(
         page, FeatureTab::tr("Resolution"), QStringLiteral("resolutionSpec"),
         [batchCopies](voduzavavedur::ModelData* m, bool fieldUnits) {
@@ -99,5 +103,5 @@ QList<FeatureTab*> installRockMassTabs(ZvGui* page, voduzavavedur::ModelData* mo
         page, FeatureTab::tr("Depletion"), QStringLiteral("depletion"),
         [](voduzavavedur::ModelData* m, bool fieldUnits) { return new DepletionSpecGuiItem(m, fieldUnits, nullptr); },
         model);
-    return {joints, depletion, resolution};
+    return {joints, depletion, resolution, seams};
 }

@@ -2,8 +2,8 @@
 // A tab of the set-up page's features that holds one record table with its Add, Delete and
 // Clone buttons.  The table is made anew when the page's unit switch changes, so that its
 // headers name the units in force, and refreshed whenever the model description is reloaded.
-// The rock-mass tabs are the joint sets ("Joints"), the depletion domains ("Depletion") and the
-// resolution domains ("Resolution", with a Nest button).
+// The rock-mass tabs are the joint sets ("Joints"), the seams ("Seams"), the depletion domains
+// ("Depletion") and the resolution domains ("Resolution", with a Nest button).
 
 #include "resolutionspecguiitem.h"
 
@@ -65,8 +65,8 @@ private:
     QString prefix_;
 };
 
-// Adds the joint-set, resolution-domain and depletion-domain tabs to the set-up page and
-// returns them as joint sets, depletion domains, resolution domains; the resolution-domain
+// Adds the joint-set, seam, resolution-domain and depletion-domain tabs to the set-up page and
+// returns them as joint sets, depletion domains, resolution domains, seams; the resolution-domain
 // table keeps the batch steps' copies through batchCopies.
 QList<FeatureTab*> installRockMassTabs(ZvGui* page, voduzavavedur::ModelData* model,
                                        const BatchDomainCopies& batchCopies);

@@ -1,6 +1,5 @@
 #include "importdxfitemsdlg.h"
 
-#include "ui_importdxfdlg.h"
 #include "ui_importdxfitemsdlg.h"
 
 #include "geometry/dxfdata.h"
@@ -26,97 +25,6 @@ using voduzavavedur::CADLayer;
 using voduzavavedur::DXFData;
 using voduzavavedur::DXFLayer;
 
-namespace {
-
-QString roleName(int type) {
-    switch (type) {
-    case CADLayer::LayerJoint: return QStringLiteral("Joint");
-    case CADLayer::LayerSeam: return QStringLiteral("Seam");
-    default: return QStringLiteral("None");
-    }
-}
-
-QStandardItem* readOnlyCell(const QString& text) {
-    auto* cell = new QStandardItem(text);
-    cell->setEditable(false);
-    return cell;
-}
-
-} // namespace
-
-// ---- One layer's role and settings ----
-
-ImportDxfDlg::ImportDxfDlg(CADLayer* layer, const voduzavavedur::ModelData& model, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::ImportDxfDlgClass>()), layer_(layer) {
-    ui_->setupUi(this);
-    ui_->layerNameEdt->setText(layer_->name);
-    ui_->layerTypeCb->addItem(QStringLiteral("Joint"), int(CADLayer::LayerJoint));
-    ui_->layerTypeCb->addItem(QStringLiteral("Seam"), int(CADLayer::LayerSeam));
-    ui_->layerTypeCb->addItem(QStringLiteral("None"), int(CADLayer::LayerNone));
-    ui_->jointConditionCb->addItem(QStringLiteral("User Defined"));
-    for (const std::string& condition : model.jointConditions)
-        ui_->jointConditionCb->addItem(QString::fromStdString(condition));
-    for (const auto& [name, rock] : model.rockProperties) ui_->seamMaterialCb->addItem(QString::fromStdString(name));
-
-    const int role = ui_->layerTypeCb->findData(layer_->type);
-    ui_->layerTypeCb->setCurrentIndex(role >= 0 ? role : 2);
-    on_layerTypeCb_currentIndexChanged(ui_->layerTypeCb->currentIndex());
-    const int condition = ui_->jointConditionCb->findText(layer_->jointCondition);
-    ui_->jointConditionCb->setCurrentIndex(condition >= 0 ? condition : 0);
-    ui_->tensileStrengthDsb->setValue(layer_->tensileStrength);
-    ui_->frictionDsb->setValue(layer_->frictionAngle);
-    ui_->cohesionDsb->setValue(layer_->cohesion);
-    ui_->apertureDsb->setValue(layer_->aperture);
-    ui_->normalStiffnessDsb->setValue(layer_->normalStiffness);
-    ui_->shearStiffnessDsb->setValue(layer_->shearStiffness);
-    ui_->dilationAngleDsb->setValue(layer_->dilationAngle);
-    ui_->zeroDilationSlipDsb->setValue(layer_->zeroDilationSlip);
-    ui_->impermeableChk->setChecked(layer_->impermeable);
-    ui_->excludeFromSubLatticeChk->setChecked(layer_->excludeFromSubLatticeCreation);
-    ui_->seamMaterialCb->setCurrentIndex(ui_->seamMaterialCb->findText(layer_->seamMaterial));
-    ui_->flatJointChk->setChecked(layer_->usesFlatJointModel);
-
-    // Joint values are held in the dataset's units, as the joint dialogs show them.
-    const bool field = model.useFieldUnits;
-    const QString stress = field ? QStringLiteral("psi") : QStringLiteral("MPa");
-    const QString stiffness = field ? QStringLiteral("psi/ft") : QStringLiteral("GPa/m");
-    ui_->tensileStrengthLbl->setText(QStringLiteral("Tensile strength (%1)").arg(stress));
-    ui_->cohesionLbl->setText(QStringLiteral("Cohesion (%1)").arg(stress));
-    ui_->apertureLbl->setText(field ? QStringLiteral("Aperture (in)") : QStringLiteral("Aperture (m)"));
-    ui_->normalStiffnessLbl->setText(QStringLiteral("Normal stiffness (%1)").arg(stiffness));
-    ui_->shearStiffnessLbl->setText(QStringLiteral("Shear stiffness (%1)").arg(stiffness));
-    ui_->zeroDilationSlipLbl->setText(field ? QStringLiteral("Zero dilation slip (inch)")
-                                            : QStringLiteral("Zero dilation slip (mm)"));
-}
-
-ImportDxfDlg::~ImportDxfDlg() = default;
-
-void ImportDxfDlg::on_layerTypeCb_currentIndexChanged(int) {
-    const int role = ui_->layerTypeCb->currentData().toInt();
-    ui_->jointGb->setEnabled(role == CADLayer::LayerJoint);
-    ui_->seamGb->setEnabled(role == CADLayer::LayerSeam);
-}
-
-void ImportDxfDlg::on_cancelBt_clicked() { reject(); }
-
-void ImportDxfDlg::on_okBt_clicked() {
-    layer_->type = ui_->layerTypeCb->currentData().toInt();
-    layer_->jointCondition = ui_->jointConditionCb->currentText();
-    layer_->tensileStrength = ui_->tensileStrengthDsb->value();
-    layer_->frictionAngle = ui_->frictionDsb->value();
-    layer_->cohesion = ui_->cohesionDsb->value();
-    layer_->aperture = ui_->apertureDsb->value();
-    layer_->normalStiffness = ui_->normalStiffnessDsb->value();
-    layer_->shearStiffness = ui_->shearStiffnessDsb->value();
-    layer_->dilationAngle = ui_->dilationAngleDsb->value();
-    layer_->zeroDilationSlip = ui_->zeroDilationSlipDsb->value();
-    layer_->impermeable = ui_->impermeableChk->isChecked();
-    layer_->excludeFromSubLatticeCreation = ui_->excludeFromSubLatticeChk->isChecked();
-    if (!ui_->seamMaterialCb->currentText().isEmpty()) layer_->seamMaterial = ui_->seamMaterialCb->currentText();
-    layer_->usesFlatJointModel = ui_->flatJointChk->isChecked();
-    accept();
-}
-
 // ---- The import ----
 
 ImportDXFItemsDlg::ImportDXFItemsDlg(QWidget* mainWindow, QString* lastPath, voduzavavedur::ModelData* model,
@@ -124,12 +32,10 @@ ImportDXFItemsDlg::ImportDXFItemsDlg(QWidget* mainWindow, QString* lastPath, vod
     : QDialog(mainWindow), ui_(std::make_unique<Ui::ImportDxfItemDlgClass>()), lastPath_(lastPath), model_(model),
       fieldUnits_(fieldUnits) {
     ui_->setupUi(this);
-    table_ = new QStandardItemModel(0, 2, ui_->cadLayerTableView);
-    table_->setHorizontalHeaderLabels({QStringLiteral("Layer Name"), QStringLiteral("Type")});
-    ui_->cadLayerTableView->setModel(table_);
-    ui_->cadLayerTableView->setColumnWidth(0, 130);
+    layerTable_ = std::make_unique<ImportDXFGuiItem>(model_, this, &layers_, fieldUnits_);
+    connect(ui_->cadLayerTableView, &QAbstractItemView::doubleClicked, layerTable_.get(), &ImportDXFGuiItem::editRow);
+    layerTable_->setView(ui_->cadLayerTableView);
     ui_->cadLayerTableView->horizontalHeader()->setStretchLastSection(true);
-    connect(ui_->cadLayerTableView, &QAbstractItemView::doubleClicked, this, &ImportDXFItemsDlg::editRow);
     ui_->readBt->setEnabled(false);
 }
 
@@ -137,22 +43,6 @@ ImportDXFItemsDlg::~ImportDXFItemsDlg() = default;
 
 void ImportDXFItemsDlg::appendResult(const QString& text) {
     ui_->resultsTxt->setPlainText(ui_->resultsTxt->toPlainText() + text);
-}
-
-void ImportDXFItemsDlg::refreshTable() {
-    table_->removeRows(0, table_->rowCount());
-    for (const CADLayer& layer : std::as_const(layers_))
-        table_->appendRow({readOnlyCell(layer.name), readOnlyCell(roleName(layer.type))});
-}
-
-void ImportDXFItemsDlg::editRow(const QModelIndex& index) {
-    const int row = index.row();
-    if (row < 0 || row >= layers_.size()) return;
-    CADLayer copy = layers_.at(row);
-    ImportDxfDlg editor(&copy, *model_, this);
-    if (editor.exec() != QDialog::Accepted) return;
-    layers_[row] = copy;
-    table_->setItem(row, 1, readOnlyCell(roleName(copy.type)));
 }
 
 void ImportDXFItemsDlg::on_browseBt_clicked() {
@@ -168,11 +58,12 @@ void ImportDXFItemsDlg::on_browseBt_clicked() {
 }
 
 void ImportDXFItemsDlg::buildLayerList(const DXFData& dxf, const QString& seamMaterial) {
-    layers_.clear();
+    layers_.layers.clear();
+    layers_.fileName = dxf.fileName;
     for (const DXFLayer* layer : dxf.layers) {
         CADLayer cad(layer->name, seamMaterial, 0, 0, 0);
         cad.type = CADLayer::LayerNone;
-        layers_.append(cad);
+        layers_.layers.append(cad);
     }
 }
 
@@ -199,13 +90,13 @@ void ImportDXFItemsDlg::on_readBt_clicked() {
                           QStringLiteral("Error reading file '%1':\n%2")
                               .arg(path, dxf != nullptr ? dxf->errors.join(QLatin1Char('\n')) : QString()));
         dxfData_ = nullptr;
-        layers_.clear();
-        refreshTable();
+        layers_ = CadLayerList();
+        layerTable_->refresh();
         return;
     }
     dxfData_ = dxf;
     buildLayerList(*dxfData_, QString::fromStdString(model_->material));
-    refreshTable();
+    layerTable_->refresh();
     ui_->readBt->setEnabled(false);
 }
 
@@ -229,7 +120,7 @@ void ImportDXFItemsDlg::on_okBt_clicked() {
     QMap<QString, DXFLayer*> byName;
     for (DXFLayer* layer : dxfData_->layers) byName[layer->name.toUpper()] = layer;
 
-    for (const CADLayer& cad : std::as_const(layers_)) {
+    for (const CADLayer& cad : std::as_const(layers_.layers)) {
         appendResult(QStringLiteral("\nProcessing layer '%1'").arg(cad.name));
         DXFLayer* layer = byName.value(cad.name.toUpper(), nullptr);
         std::unique_ptr<voduzavavedur::SeamDXF> seam;

@@ -4,7 +4,7 @@
 // settings, and "Import" turns every Joint layer into a joint set and every Seam layer into a
 // seam, made of the layer's faces turned about the vertical and shifted.
 
-#include "geometry/cadlayer.h"
+#include "importdxfdlg.h"
 
 #include <QDialog>
 #include <QList>
@@ -12,37 +12,14 @@
 
 #include <memory>
 
-class QStandardItemModel;
-
 namespace Ui {
 class ImportDxfItemDlgClass;
-class ImportDxfDlgClass;
-} // namespace Ui
+}
 
 namespace voduzavavedur {
 class DXFData;
 class ModelData;
 } // namespace voduzavavedur
-
-// The editor of one layer's role and settings ("CAD Layer Properties").
-class ImportDxfDlg : public QDialog {
-    Q_OBJECT
-public:
-    // Edits layer (borrowed, the caller's copy); the model offers the rock names and joint
-    // conditions.
-    ImportDxfDlg(voduzavavedur::CADLayer* layer, const voduzavavedur::ModelData& model, QWidget* parent = nullptr);
-    ~ImportDxfDlg() override;
-    Ui::ImportDxfDlgClass& form() const { return *ui_; }
-
-private slots:
-    void on_okBt_clicked();
-    void on_cancelBt_clicked();
-    void on_layerTypeCb_currentIndexChanged(int index);
-
-private:
-    std::unique_ptr<Ui::ImportDxfDlgClass> ui_;
-    voduzavavedur::CADLayer* layer_;
-};
 
 class ImportDXFItemsDlg : public QDialog {
     Q_OBJECT
@@ -51,15 +28,13 @@ public:
     ImportDXFItemsDlg(QWidget* mainWindow, QString* lastPath, voduzavavedur::ModelData* model, bool fieldUnits);
     ~ImportDXFItemsDlg() override;
     Ui::ImportDxfItemDlgClass& form() const { return *ui_; }
-    const QList<voduzavavedur::CADLayer>& layers() const { return layers_; }
+    const QList<voduzavavedur::CADLayer>& layers() const { return layers_.layers; }
+    // The table of the layers, on the dialog's layer view.
+    ImportDXFGuiItem& layerTable() const { return *layerTable_; }
 
 signals:
     // Joint sets or seams were appended to the model.
     void modelChanged();
-
-public slots:
-    // Opens the layer of the index's row in its editor; an accepted layer replaces it.
-    void editRow(const QModelIndex& index);
 
 private slots:
     void on_browseBt_clicked();
@@ -69,14 +44,13 @@ private slots:
 
 private:
     void buildLayerList(const voduzavavedur::DXFData& dxf, const QString& seamMaterial);
-    void refreshTable();
     void appendResult(const QString& text);
 
     std::unique_ptr<Ui::ImportDxfItemDlgClass> ui_;
     QString* lastPath_;                            // borrowed
     voduzavavedur::ModelData* model_;              // borrowed
     voduzavavedur::DXFData* dxfData_ = nullptr;    // the kernel's; null until a read succeeds
-    QList<voduzavavedur::CADLayer> layers_;
-    QStandardItemModel* table_ = nullptr;          // owned by the view
+    CadLayerList layers_;
+    std::unique_ptr<ImportDXFGuiItem> layerTable_;
     bool fieldUnits_;
 };

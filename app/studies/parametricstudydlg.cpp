@@ -1,5 +1,6 @@
 #include "parametricstudydlg.h"
 
+#include "param0designs.h"
 #include "paramdfn.h"
 #include "paramresultsdlg.h"
 #include "paramtables.h"
@@ -129,6 +130,8 @@ ParametricStudyDlg::~ParametricStudyDlg() {
     fluidItem_.reset();
     stressItem_.reset();
     dfnItem_.reset();
+    stageDesignItem_.reset();
+    simSequenceItem_.reset();
 }
 
 void ParametricStudyDlg::createTables() {
@@ -158,12 +161,17 @@ void ParametricStudyDlg::createTables() {
         }
     }
 
-    // The completion and pumping variants are not edited here.
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             ui_->stageDesignAddBt, ui_->stageDesignCloneItemsBt,
-             ui_->stageDesignDeleteBt, ui_->simSeqDesignDesignAddBt, ui_->simSeqDesignDesignCloneItemsBt,
-             ui_->simSeqDesignDesignDeleteBt})
-        w->setEnabled(false);
+    // The completion and pumping variants.
+    stageDesignItem_ = std::make_unique<Param0StageDesignGuiItem>(study_, model_, fieldUnits, this);
+    connect(ui_->stageDesignTableView, &QAbstractItemView::doubleClicked, stageDesignItem_.get(),
+            &Param0StageDesignGuiItem::editRow);
+    stageDesignItem_->setView(ui_->stageDesignTableView);
+    stageDesignItem_->populate();
+    simSequenceItem_ = std::make_unique<Param0SimSequenceItems>(study_, model_, fieldUnits, this);
+    connect(ui_->simSequenceDesignTableView, &QAbstractItemView::doubleClicked, simSequenceItem_.get(),
+            &Param0SimSequenceItems::editRow);
+    simSequenceItem_->setView(ui_->simSequenceDesignTableView);
+    simSequenceItem_->populate();
 
     loadedFilesModel_ = new QStandardItemModel(0, 1, ui_->loadedFilesTableView);
     loadedFilesModel_->setHorizontalHeaderLabels({QStringLiteral("Path")});
@@ -424,6 +432,12 @@ void ParametricStudyDlg::on_paramStudyFilesRb_toggled(bool) {}
 void ParametricStudyDlg::on_dfnAddBt_clicked() { dfnItem_->add(); }
 void ParametricStudyDlg::on_dfnCloneItemsBt_clicked() { dfnItem_->cloneSelectedRows(); }
 void ParametricStudyDlg::on_dfnDeleteBt_clicked() { dfnItem_->deleteSelectedRows(); }
+void ParametricStudyDlg::on_stageDesignAddBt_clicked() { stageDesignItem_->add(); }
+void ParametricStudyDlg::on_stageDesignCloneItemsBt_clicked() { stageDesignItem_->cloneSelectedRows(); }
+void ParametricStudyDlg::on_stageDesignDeleteBt_clicked() { stageDesignItem_->deleteSelectedRows(); }
+void ParametricStudyDlg::on_simSeqDesignDesignAddBt_clicked() { simSequenceItem_->add(); }
+void ParametricStudyDlg::on_simSeqDesignDesignCloneItemsBt_clicked() { simSequenceItem_->cloneSelectedRows(); }
+void ParametricStudyDlg::on_simSeqDesignDesignDeleteBt_clicked() { simSequenceItem_->deleteSelectedRows(); }
 
 void ParametricStudyDlg::on_resultsBt_clicked() {
     ParamResultsDlg dlg(study_, study_->ppRun().workingDir(), this);

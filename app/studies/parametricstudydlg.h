@@ -17,6 +17,8 @@ class ParamRockGuiItem;
 class ParamFluidGuiItem;
 class ParamStressGuiItem;
 class ParamDfnGuiItem;
+class Param0SimSequenceItems;
+class Param0StageDesignGuiItem;
 
 namespace Ui {
 class ParametricStudyDlgClass;
@@ -68,6 +70,12 @@ private slots:
     void on_dfnCloneItemsBt_clicked();
     void on_dfnAddBt_clicked();
     void on_dfnDeleteBt_clicked();
+    void on_stageDesignAddBt_clicked();
+    void on_stageDesignCloneItemsBt_clicked();
+    void on_stageDesignDeleteBt_clicked();
+    void on_simSeqDesignDesignAddBt_clicked();
+    void on_simSeqDesignDesignCloneItemsBt_clicked();
+    void on_simSeqDesignDesignDeleteBt_clicked();
     void on_resultsBt_clicked();
     void on_loadFilesBt_clicked();
     void on_removeFilesBt_clicked();
@@ -113,6 +121,8 @@ private:
     std::unique_ptr<ParamFluidGuiItem> fluidItem_;
     std::unique_ptr<ParamStressGuiItem> stressItem_;
     std::unique_ptr<ParamDfnGuiItem> dfnItem_;
+    std::unique_ptr<Param0StageDesignGuiItem> stageDesignItem_;
+    std::unique_ptr<Param0SimSequenceItems> simSequenceItem_;
     QStringList fileList_;
     QStandardItemModel* loadedFilesModel_ = nullptr;  // owned by the view
     QTimer* statusTimer_ = nullptr;                   // child of the dialog

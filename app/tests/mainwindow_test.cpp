@@ -131,7 +131,7 @@ TEST(MainWindowStart, ShowsTheProductMenusToolBarAndTitleAfterItsStartupChain) {
 TEST(RockMassEditors, OpenFromTheWindowAndTheSetUpPageFollowsTheirChanges) {
     ZvMainWindow& w = window();
     voduzavavedur::ModelData& model = globalModelData();
-    for (const char* name : {"Resolution", "Joints", "Depletion"}) {
+    for (const char* name : {"Resolution", "Joints", "Depletion", "Seams"}) {
         auto* features = w.findChild<QTabWidget*>(QStringLiteral("tabWidgetFeatures"));
         ASSERT_NE(features, nullptr);
         bool found = false;

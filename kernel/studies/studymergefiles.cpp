@@ -94,20 +94,20 @@ bool ParametricStudySetup::readMergeFiles(const QString& stageDesignFile, const 
         error = QStringLiteral("Simulation sequence file '%1' does not exist.").arg(simSequenceFile);
         return false;
     }
+    Param0StageDesign design;
+    Param0SimSequence sequences;
     if (!stageDesignFile.isEmpty()) {
         QFile file(stageDesignFile);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
             error = QStringLiteral("Unable to open stage design file '%1': %2.").arg(stageDesignFile, file.errorString());
             return false;
         }
-        Param0StageDesign design;
         const DataFileReport report = loadStageDesignMergeFile(file, stageDesignFile, kernelSink(), design);
         if (report.failed()) {
             error = QStringLiteral("Error reading stage design config file '%1': %2\n")
                         .arg(stageDesignFile, report.errors.join(QLatin1Char('\n')));
             return false;
         }
-        param0StageDesigns_.append(design);
     }
     if (!simSequenceFile.isEmpty()) {
         QFile file(simSequenceFile);
@@ -115,15 +115,17 @@ bool ParametricStudySetup::readMergeFiles(const QString& stageDesignFile, const 
             error = QStringLiteral("Unable to open simulation sequence file '%1': %2.").arg(simSequenceFile, file.errorString());
             return false;
         }
-        Param0SimSequence sequences;
         const DataFileReport report = loadSimSequenceMergeFile(file, simSequenceFile, kernelSink(), sequences);
         if (report.failed()) {
             error = QStringLiteral("Error reading simulation sequence config file '%1': %2\n")
                         .arg(simSequenceFile, report.errors.join(QLatin1Char('\n')));
             return false;
         }
-        param0SimSequences_.append(sequences);
     }
+    // Both files are read before either joins the tables, so a malformed second file leaves the
+    // tables as they were.
+    if (!stageDesignFile.isEmpty()) param0StageDesigns_.append(design);
+    if (!simSequenceFile.isEmpty()) param0SimSequences_.append(sequences);
     return true;
 }
 

@@ -253,12 +253,12 @@ TEST_F(StudyMerge, MissingUnreadableAndMalformedMergeFilesAreRefused) {
          "Error reading stage design config file '" + file("notmerge.xml") +
              "': Unable to find node 'stage design properties for merging files' node in stage design XML data\n",
          0, 0},
-        // The stage-design record read first stays when the sequence file then fails.
+        // A good stage-design file is not taken alone when the sequence file of its pair fails.
         {file("sd_a.xml"), file("notmerge.xml"),
          "Error reading simulation sequence config file '" + file("notmerge.xml") +
              "': Unable to find node 'pumping schedule properties for merging files' node in simulation sequence XML "
              "data\n",
-         1, 0},
+         0, 0},
     };
     for (const auto& c : cases) {
         ParametricStudySetup target;

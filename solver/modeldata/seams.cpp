@@ -89,4 +89,11 @@ kavoro::DVect stressDirection(const kavoro::DVect& stress) {
     return kavoro::DVect(std::sin(dd) * std::cos(dip), std::cos(dd) * std::cos(dip), -std::sin(dip)).unit();
 }
 
+bool stressesOrthogonal(const kavoro::DVect& s1, const kavoro::DVect& s2, const kavoro::DVect& s3, double tolerance) {
+    const kavoro::DVect d1 = stressDirection(s1);
+    const kavoro::DVect d2 = stressDirection(s2);
+    const kavoro::DVect d3 = stressDirection(s3);
+    return std::abs(d1.dot(d2)) <= tolerance && std::abs(d3.dot(d2)) <= tolerance && std::abs(d3.dot(d1)) <= tolerance;
+}
+
 } // namespace voduzavavedur

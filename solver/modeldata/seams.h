@@ -193,4 +193,8 @@ public:
 // degrees: (sin dd cos dip, cos dd cos dip, -sin dip); the magnitude plays no part.
 kavoro::DVect stressDirection(const kavoro::DVect& stress);
 
+// Whether the directions of three stresses (magnitude, dip direction, dip) are pairwise
+// orthogonal: no absolute dot product of 1 and 2, 3 and 2, 3 and 1 exceeds tolerance.
+bool stressesOrthogonal(const kavoro::DVect& s1, const kavoro::DVect& s2, const kavoro::DVect& s3, double tolerance);
+
 } // namespace voduzavavedur

@@ -252,3 +252,25 @@ TEST(StressDirection, UnitVectorFromDipDirectionAndDip) {
     EXPECT_NEAR(stressDirection(seam.getSigma3()).dot(stressDirection(seam.getSigma2())), 0.0, 1e-15);
     EXPECT_NEAR(stressDirection(seam.getSigma1()).dot(stressDirection(DVect(0, 10, 0))), std::sin(10 * M_PI / 180), 1e-15);
 }
+
+// Each pair is tested: a triple fails when any one pair leans, and the tolerance decides how
+// far.  sin(0.001 deg) = 1.745e-5 lies between the two tolerances the dialogs use.
+TEST(StressDirection, OrthogonalityOfThreeStressesPairByPair) {
+    struct Case {
+        DVect s1, s2, s3;
+        double tolerance;
+        bool expected;
+    };
+    const Case cases[] = {
+        {DVect(10, 0, 90), DVect(5, 0, 0), DVect(3, 90, 0), 1e-5, true},
+        {DVect(10, 0, 90), DVect(5, 45, 0), DVect(3, 90, 0), 1e-5, false},   // 2 against 3
+        {DVect(0, 90, 0), DVect(0, 0, 0), DVect(0, 0, 90), 1e-9, true},      // the defaults
+        {DVect(0, 90, 0), DVect(0, 10, 0), DVect(0, 0, 90), 1e-9, false},    // 1 against 2
+        {DVect(0, 90, 0), DVect(0, 0, 0), DVect(0, 90, 80), 1e-5, false},    // 3 against 1
+        {DVect(0, 90.001, 0), DVect(0, 0, 0), DVect(0, 0, 90), 1e-4, true},
+        {DVect(0, 90.001, 0), DVect(0, 0, 0), DVect(0, 0, 90), 1e-5, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stressesOrthogonal(c.s1, c.s2, c.s3, c.tolerance), c.expected)
+            << c.s1.y() << " " << c.s2.y() << " " << c.s3.z() << " tol " << c.tolerance;
+}

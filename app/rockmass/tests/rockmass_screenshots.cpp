@@ -17,6 +17,7 @@
 #include "jointstatsinfo.h"
 #include "resolutionspecdlg.h"
 #include "rockdlg.h"
+#include "seameditdlg.h"
 #include "stressconductivitydlg.h"
 #include "zvgui.h"
 
@@ -40,6 +41,40 @@ int failures = 0;
 void shoot(QWidget* widget, const QString& folder, const QString& name) {
     if (!fraxotest::shoot(widget, folder, name)) ++failures;
     widget->hide();
+}
+
+// The seam tab with a plane, a closed triangle and a DXF seam added to the model's seams.
+void shootSeamTable(ZvGui& page, QWidget* tab, ModelData& model, const QString& folder) {
+    auto* closed = new Seam;
+    closed->setMaterial("Shale");
+    closed->setSeamType(Seam::ClosedVolume);
+    closed->setShape(Seam::Triangular);
+    closed->setOrigin(kavoro::DVect(120, -40, 15));
+    closed->setPoint1(kavoro::DVect(20, 0, 0));
+    closed->setPoint2(kavoro::DVect(0, 30, 0));
+    closed->setSpringModel(QStringLiteral("Flat Joint Model"));
+    closed->setPressureActive(true);
+    closed->setPressureType(5);
+    closed->setConstantPressure(32.5);
+    closed->setCarterLeakoffActive(true);
+    model.seams.push_back(closed);
+    auto* dxf = new SeamDXF;
+    dxf->setMaterial("Shale");
+    dxf->fileName = QStringLiteral("/data/faults.dxf");
+    model.seams.push_back(dxf);
+    auto* features = page.findChild<QTabWidget*>(QStringLiteral("tabWidgetFeatures"));
+    features->setCurrentWidget(tab);
+    static_cast<FeatureTab*>(tab)->refresh();
+    shoot(&page, folder, QStringLiteral("setup-seams"));
+}
+
+// The seam dialog on a plane seam, a closed triangle with pore pressure and a DXF seam.
+void shootSeamDialogs(ModelData& model, bool fieldUnits, const QString& folder, const QString& units) {
+    const char* names[] = {"seam-plane", "seam-closed-triangle", "seam-dxf"};
+    for (int i = 0; i < 3 && i < static_cast<int>(model.seams.size()); ++i) {
+        SeamEditDlg dialog(true, &model, i, fieldUnits, nullptr);
+        shoot(&dialog, folder, QString::fromLatin1(names[i]) + units);
+    }
 }
 
 int takeAll(const QString& folder) {
@@ -145,6 +180,7 @@ int takeAll(const QString& folder) {
         shoot(&page, folder, QStringLiteral("setup-depletion-domains"));
         features->setCurrentWidget(tabs[2]);
         shoot(&page, folder, QStringLiteral("setup-resolution-domains"));
+        shootSeamTable(page, tabs[3], model, folder);
     }
     {
         JointStatsInfo dialog(&model, nullptr);
@@ -203,6 +239,7 @@ int takeAll(const QString& folder) {
             DepletionSpecDlg dialog(true, &model, 0, fieldUnits, nullptr);
             shoot(&dialog, folder, QStringLiteral("depletion-domain") + units);
         }
+        shootSeamDialogs(model, fieldUnits, folder, units);
     }
     return failures == 0 ? 0 : 1;
 }

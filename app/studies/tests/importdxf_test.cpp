@@ -63,9 +63,10 @@ protected:
     // Gives the layer of the row a role through the layer editor.
     void giveRole(int row, const QString& role, double aperture = 0.0) {
         whenModal<ImportDxfDlg>([role, aperture](ImportDxfDlg& d) {
-            d.form().layerTypeCb->setCurrentText(role);
-            if (d.form().apertureDsb->isEnabled()) d.form().apertureDsb->setValue(aperture);
-            click(d.form().okBt);
+            auto& u = d.form();
+            click(role == QStringLiteral("Joint") ? u.jointBt : role == QStringLiteral("Seam") ? u.seamBt : u.noneBt);
+            if (u.jointApertureDsb->isEnabled() && u.jointGb->isEnabled()) u.jointApertureDsb->setValue(aperture);
+            click(u.okBt);
         });
         doubleClickRow(dlg->form().cadLayerTableView, row);
     }

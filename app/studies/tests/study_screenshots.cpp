@@ -7,6 +7,7 @@
 #include "studytesting.h"
 
 #include "importdxfitemsdlg.h"
+#include "param0designs.h"
 #include "paramdfn.h"
 #include "paramresultsdlg.h"
 #include "parametricstudydlg.h"
@@ -35,6 +36,79 @@ int failures = 0;
 void shoot(QWidget* widget, const QString& folder, const QString& name) {
     if (!fraxotest::shoot(widget, folder, name)) ++failures;
     widget->hide();
+}
+
+// The CAD-layer dialog on a joint layer and on a seam layer with pore pressure and leak-off.
+void shootCadLayers(studytest::Records& r, const QString& folder) {
+    CadLayerList list;
+    list.fileName = QStringLiteral("/data/studies/faults.dxf");
+    voduzavavedur::CADLayer joint(QStringLiteral("FAULT_1"), QStringLiteral("Granite"));
+    joint.type = voduzavavedur::CADLayer::LayerJoint;
+    joint.aperture = 0.0005;
+    joint.normalStiffness = 25;
+    voduzavavedur::CADLayer seam(QStringLiteral("SEAM_A"), QString::fromStdString(r.model.material));
+    seam.type = voduzavavedur::CADLayer::LayerSeam;
+    seam.stressActive = true;
+    seam.sigma1 = kavoro::DVect(30, 90, 0);
+    seam.usesFlatJointModel = true;
+    seam.setPorePressureActive(1);
+    seam.setPressureResetMode(5);
+    seam.setConstantPressure(12.5);
+    seam.setLeakOffActive(true);
+    list.layers = {joint, seam};
+    ImportDxfDlg jointDlg(&r.model, &list, 0, false, nullptr);
+    shoot(&jointDlg, folder, QStringLiteral("import_dxf_layer_properties"));
+    ImportDxfDlg seamDlg(&r.model, &list, 1, true, nullptr);
+    shoot(&seamDlg, folder, QStringLiteral("import_dxf_layer_properties_seam"));
+}
+
+
+// The stage-design and simulation-sequence file dialogs on files with entries.
+void shootDesignFiles(studytest::Records& r, const QString& folder) {
+    voduzavavedur::ModelData& m = r.model;
+    for (const char* name : {"Well-1", "Well-2"}) {
+        voduzavavedur::ZvBorehole b;
+        b.name = QString::fromLatin1(name);
+        m.boreholes.push_back(b);
+    }
+    voduzavavedur::StageDesign design;
+    design.name = "Four clusters";
+    design.clusterDesignName = "Standard";
+    design.clusterCount = 4;
+    design.clusterSpacing = 15;
+    design.resolutionDomain.localResolution = 20;
+    design.resolutionDomain.length = 60;
+    design.resolutionDomain.thickness = 30;
+    design.resolutionDomain.width = 40;
+    m.stageDesigns.insert(QStringLiteral("Four clusters"), design);
+    m.wellGeometries["Well-1"].stages = {{QStringLiteral("Stage 1"), QStringLiteral("Four clusters"), 3200},
+                                         {QStringLiteral("Stage 2"), QStringLiteral("Four clusters"), 3140}};
+    voduzavavedur::Param0StageDesign file;
+    file.setFileId(QStringLiteral("1"));
+    for (const auto& stage : m.wellGeometries["Well-1"].stages) {
+        voduzavavedur::Param0BoreholeStageDesign entry;
+        entry.setBoreholeName(QStringLiteral("Well-1"));
+        entry.stageMeasureDepth() = stage;
+        file.boreholeStageDesign().append(entry);
+    }
+    Param0StageDesignDlg stages(&file, &m, false, nullptr);
+    shoot(&stages, folder, QStringLiteral("study_stage_design_file"));
+    voduzavavedur::Param0BoreholeStageDesign entry = file.boreholeStageDesign()[1];
+    Param0WellStageDesignDlg entryDlg(&m, &entry, false, nullptr);
+    shoot(&entryDlg, folder, QStringLiteral("study_stage_design_entry"));
+    voduzavavedur::SimSequence seq;
+    seq.description = QStringLiteral("Main treatment");
+    voduzavavedur::InjectionSequence phase;
+    phase.wellStages = {{QStringLiteral("Well-1"), QStringLiteral("Stage 1")}};
+    phase.pumpingTime = 1800;
+    seq.phases.append(phase);
+    voduzavavedur::Param0SimSequence sequences;
+    sequences.setFileId(QStringLiteral("1"));
+    sequences.simSequenceVect() = {seq, seq};
+    sequences.simSequenceVect()[1].description = QStringLiteral("Flush");
+    sequences.simSequenceVect()[1].equilibrateActivePhase4 = false;
+    Param0SimSequenceDlg sequenceDlg(&sequences, &m, false, nullptr);
+    shoot(&sequenceDlg, folder, QStringLiteral("study_sim_sequence_file"));
 }
 
 int takeAll(const QString& folder) {
@@ -79,10 +153,8 @@ int takeAll(const QString& folder) {
     ImportDXFItemsDlg dxf(nullptr, &lastPath, &r.model, false);
     dxf.form().filenameEdt->setText(QStringLiteral("/data/studies/faults.dxf"));
     shoot(&dxf, folder, QStringLiteral("import_dxf_layers"));
-    voduzavavedur::CADLayer layer(QStringLiteral("FAULT_1"), QStringLiteral("Granite"));
-    layer.type = voduzavavedur::CADLayer::LayerJoint;
-    ImportDxfDlg layerDlg(&layer, r.model);
-    shoot(&layerDlg, folder, QStringLiteral("import_dxf_layer_properties"));
+    shootCadLayers(r, folder);
+    shootDesignFiles(r, folder);
     return failures == 0 ? 0 : 1;
 }
 
