@@ -159,6 +159,10 @@ ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
     if (k != nullptr) {
         connect(k, &Kernel::updateJointPage, w, &ZvMainWindow::onUpdateJointPage);
         connect(k, &Kernel::updateHistoryPage, w, &ZvMainWindow::onUpdateHistoryPage);
+        connect(k, &Kernel::updateFluidTimeStepFactor, w, &ZvMainWindow::onUpdateFluidTimeStepFactor);
+        connect(k, &Kernel::updateFluidMaxTimeStep, w, &ZvMainWindow::onUpdateFluidMaxTimeStep);
+        connect(k, &Kernel::updateSimpPressureDropRelaxFact, w, &ZvMainWindow::onUpdateSimpPressureDropRelaxFact);
+        connect(k, &Kernel::updateSimplifiedRelaxationFactor, w, &ZvMainWindow::onUpdateSimplifiedRelaxationFactor);
     }
     connect(&output_, &KernelOutput::progressSignal, w, &ZvMainWindow::onProgress);
     connect(&output_, &KernelOutput::waitNoticeSignal, w, &ZvMainWindow::onWaitNotice);

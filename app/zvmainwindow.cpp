@@ -632,3 +632,19 @@ void ZvMainWindow::onUpdateJointPage() {
 void ZvMainWindow::onUpdateHistoryPage() {
     if (setupPage_ != nullptr) setupPage_->onUpdateHistoryPage();
 }
+
+void ZvMainWindow::onUpdateFluidTimeStepFactor(const double& value) {
+    if (setupPage_ != nullptr) setupPage_->onUpdateFluidTimeStepFactor(value);
+}
+
+void ZvMainWindow::onUpdateFluidMaxTimeStep(const double& value) {
+    if (setupPage_ != nullptr) setupPage_->onUpdateFluidMaxTimeStep(value);
+}
+
+void ZvMainWindow::onUpdateSimpPressureDropRelaxFact(const double& value) {
+    if (setupPage_ != nullptr) setupPage_->onUpdateSimpPressureDropRelaxFact(value);
+}
+
+void ZvMainWindow::onUpdateSimplifiedRelaxationFactor(const double& value) {
+    if (setupPage_ != nullptr) setupPage_->onUpdateSimplifiedRelaxationFactor(value);
+}

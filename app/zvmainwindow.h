@@ -160,6 +160,11 @@ public slots:
     void onUpdateJointPage();
     // The kernel changed the model's history list: the set-up page's history table follows.
     void onUpdateHistoryPage();
+    // The kernel's new fluid solution values reach the set-up page.
+    void onUpdateFluidTimeStepFactor(const double& value);
+    void onUpdateFluidMaxTimeStep(const double& value);
+    void onUpdateSimpPressureDropRelaxFact(const double& value);
+    void onUpdateSimplifiedRelaxationFactor(const double& value);
     // The material tables' notices: the set-up page refills its rock and fluid choices.
     void onRockPropertyChanged();
     void onFluidPropertyChanged();

@@ -408,6 +408,26 @@ void ZvGui::onUpdateZvPage() {
 
 void ZvGui::onUpdateHistoryPage() { histories_->refresh(); }
 
+void ZvGui::onUpdateFluidTimeStepFactor(double value) {
+    ui_->fluidTimeStepFactorDsb->setValue(value);
+    model_->fluidTimeStepFactor = value;
+}
+
+void ZvGui::onUpdateFluidMaxTimeStep(double value) {
+    ui_->simplifiedMaxFluidTimeStepEdt->setText(exponent(value, 6));
+    model_->simplifiedMaximumTimeStep = value;
+}
+
+void ZvGui::onUpdateSimpPressureDropRelaxFact(double value) {
+    ui_->simpPressureDropRelaxFactEdt->setText(exponent(value, 6));
+    model_->simplifiedPressureDropRelaxationFactor = value;
+}
+
+void ZvGui::onUpdateSimplifiedRelaxationFactor(double value) {
+    ui_->simplifiedRelaxFactorDsb->setValue(value);
+    model_->simplifiedRelaxationFactor = value;
+}
+
 void ZvGui::on_simSequenceAddBt_clicked() { simSequences_->add(); }
 void ZvGui::on_simSequenceDeleteBt_clicked() { simSequences_->deleteSelectedRows(); }
 void ZvGui::on_simSequenceCloneBt_clicked() { simSequences_->cloneSelectedRows(); }

@@ -89,6 +89,12 @@ public slots:
     void setSubGridExtentLimits();
     // The kernel changed the history list: the history table follows it.
     void onUpdateHistoryPage();
+    // The kernel changed one of the fluid solution's values during a run: the field shows it
+    // and the model description keeps it.
+    void onUpdateFluidTimeStepFactor(double value);
+    void onUpdateFluidMaxTimeStep(double value);
+    void onUpdateSimpPressureDropRelaxFact(double value);
+    void onUpdateSimplifiedRelaxationFactor(double value);
 
 private slots:
     void on_springModelCb_currentIndexChanged(int index);

@@ -41,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 
+#include <QDoubleSpinBox>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -197,6 +198,31 @@ TEST(RockMassEditors, OpenFromTheWindowAndTheSetUpPageFollowsTheirChanges) {
     EXPECT_EQ(curveBox->count(), curves + 1);
     EXPECT_NE(curveBox->findText(QStringLiteral("Window proppant")), -1);
     // Back to the dataset as the window opened it.
+    trigger(w.newDatasetAction);
+}
+
+// Values the kernel changes during a run (a lattice reset's new fluid solution values) show in
+// the set-up page's fields and stay in the model description.
+TEST(RockMassEditors, FluidSolutionValuesTheKernelChangesReachTheSetUpPage) {
+    ZvMainWindow& w = window();
+    voduzavavedur::ModelData& model = globalModelData();
+    Kernel* k = w.kernel();
+    ASSERT_NE(k, nullptr);
+    emit k->updateFluidTimeStepFactor(0.75);
+    emit k->updateFluidMaxTimeStep(2.5e-3);
+    emit k->updateSimpPressureDropRelaxFact(5e-4);
+    emit k->updateSimplifiedRelaxationFactor(3.25);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.findChild<QDoubleSpinBox*>(QStringLiteral("fluidTimeStepFactorDsb"))->value(), 0.75);
+    EXPECT_EQ(w.findChild<QLineEdit*>(QStringLiteral("simplifiedMaxFluidTimeStepEdt"))->text(),
+              QStringLiteral("2.500000e-03"));
+    EXPECT_EQ(w.findChild<QLineEdit*>(QStringLiteral("simpPressureDropRelaxFactEdt"))->text(),
+              QStringLiteral("5.000000e-04"));
+    EXPECT_EQ(w.findChild<QDoubleSpinBox*>(QStringLiteral("simplifiedRelaxFactorDsb"))->value(), 3.25);
+    EXPECT_EQ(model.fluidTimeStepFactor, 0.75);
+    EXPECT_EQ(model.simplifiedMaximumTimeStep, 2.5e-3);
+    EXPECT_EQ(model.simplifiedPressureDropRelaxationFactor, 5e-4);
+    EXPECT_EQ(model.simplifiedRelaxationFactor, 3.25);
     trigger(w.newDatasetAction);
 }
 
