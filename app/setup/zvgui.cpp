@@ -566,6 +566,9 @@ void ZvGui::loadLabels(bool fieldUnits) {
     ui_->slipThresholdLbl->hide();
     ui_->slipThresholdDsb->hide();
     ui_->gravityLbl->setText(fieldUnits ? tr("Gravity (ft/s^2)") : tr("Gravity (m/s^2)"));
+    ui_->histSaConductivityThresholdLbl->setText(fieldUnits ? tr("Conductivity (mD*ft)") : tr("Conductivity (m3)"));
+    ui_->histSaUseThisApertureCapChk->setText(fieldUnits ? tr("Use this aperture cap (in)")
+                                                         : tr("Use this aperture cap (m)"));
 }
 
 void ZvGui::on_permFunctionConductivityCurveNameCb_currentIndexChanged(int) {
@@ -753,6 +756,9 @@ void ZvGui::loadSolutionOptions() {
     ui_->j_iModeToleranceDsb->setValue(m.jiModeTolerance);
     ui_->acousticEmissionActiveChk->setChecked(m.acousticEmissionActive);
     ui_->removeTopValuesSb->setValue(m.removeTopValues);
+    ui_->histSaConductivityThresholdDsb->setValue(m.stimulatedAreaConductivityThreshold);
+    ui_->histSaUseThisApertureCapChk->setChecked(m.stimulatedAreaUseApertureCap);
+    ui_->histSaApertureCapDsb->setValue(m.stimulatedAreaApertureCap);
     ui_->slipThresholdDsb->setValue(m.shearVolumeThreshold);
     ui_->fjModelActiveChk->setChecked(m.flatJointModelActive);
     ui_->fjNumberContactPointsSb->setValue(m.flatJointContactPoints);
@@ -779,6 +785,7 @@ void ZvGui::loadSolutionOptions() {
 
     // The enable state that the values give.
     on_allowApertureChangeCbx_toggled(m.allowApertureChange);
+    if (m.allowApertureChange) on_histSaUseThisApertureCapChk_toggled(m.stimulatedAreaUseApertureCap);
     ui_->pressureDropUpdateIntervalDs->setEnabled(ui_->noPressureDropRb->isChecked());
     ui_->solutionMatrixFlowRb->setEnabled(m.fluidFlowOption);
     ui_->solutionCarterLeakoffRb->setEnabled(m.fluidFlowOption);
@@ -847,6 +854,9 @@ void ZvGui::storeSolutionOptions() {
     m.jiModeTolerance = ui_->j_iModeToleranceDsb->value();
     m.acousticEmissionActive = ui_->acousticEmissionActiveChk->isChecked();
     m.removeTopValues = ui_->removeTopValuesSb->value();
+    m.stimulatedAreaConductivityThreshold = ui_->histSaConductivityThresholdDsb->value();
+    m.stimulatedAreaUseApertureCap = ui_->histSaUseThisApertureCapChk->isChecked();
+    m.stimulatedAreaApertureCap = ui_->histSaApertureCapDsb->value();
     m.shearVolumeThreshold = ui_->slipThresholdDsb->value();
     m.flatJointModelActive = ui_->fjModelActiveChk->isChecked();
     m.flatJointContactPoints = ui_->fjNumberContactPointsSb->value();
@@ -958,7 +968,12 @@ void ZvGui::on_allowApertureChangeCbx_toggled(bool on) {
     }
     ui_->apertureCapEffectGb->setEnabled(on);
     emit allowApertureChangeCbxToggled(on);
+    // The stimulated-area history's cap follows the aperture switch too.
+    ui_->histSaApertureCapDsb->setEnabled(on);
+    ui_->histSaUseThisApertureCapChk->setEnabled(on);
 }
+
+void ZvGui::on_histSaUseThisApertureCapChk_toggled(bool on) { ui_->histSaApertureCapDsb->setEnabled(on); }
 
 void ZvGui::on_fixedApertureCapRb_toggled(bool on) {
     ui_->fixedApertureCapDsb->setEnabled(on);

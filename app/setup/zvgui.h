@@ -133,6 +133,7 @@ private slots:
     void on_accumDeterministicInteger64Bt_toggled(bool on);
     void on_simpUseYoungMinValChk_toggled(bool on);
     void on_j_iModeActiveChk_clicked(bool on);
+    void on_histSaUseThisApertureCapChk_toggled(bool on);
     void on_simSequenceAddBt_clicked();
     void on_simSequenceDeleteBt_clicked();
     void on_simSequenceCloneBt_clicked();

@@ -72,7 +72,8 @@ auto solutionValues(const ModelData& m) {
         m.flatJointContactPoints, m.flatJointRadiusMultiplier, m.springFailureLatencyRadiusMultiplier,
         m.springFailureLatencyTimeStepMultiplier, m.subgridActive, m.subgridResolution,
         m.subgridAddDxfSeamsWithNeighborInfo, m.subgridExtent.x1(), m.subgridExtent.x2(), m.subgridExtent.y1(),
-        m.subgridExtent.y2(), m.subgridExtent.z1(), m.subgridExtent.z2(), m.gravity, m.seedValue);
+        m.subgridExtent.y2(), m.subgridExtent.z1(), m.subgridExtent.z2(), m.gravity, m.seedValue,
+        m.stimulatedAreaConductivityThreshold, m.stimulatedAreaUseApertureCap, m.stimulatedAreaApertureCap);
 }
 
 TEST(SetupPage, WriteBackWithoutEditsLeavesTheModelAsLoaded) {
@@ -94,6 +95,9 @@ TEST(SetupPage, WriteBackWithoutEditsLeavesTheModelAsLoaded) {
     d.model.gravity = -9.5;
     d.model.carterLeakOffOption = true;
     d.model.fluidFlowOption = true;
+    d.model.stimulatedAreaConductivityThreshold = 12.5;
+    d.model.stimulatedAreaUseApertureCap = true;
+    d.model.stimulatedAreaApertureCap = 0.002;
     const auto before = pageValues(d.model);
     const auto beforeSolution = solutionValues(d.model);
     ZvGui page(&d.model, springModels, nullptr);
@@ -525,7 +529,15 @@ TEST(SetupPage, SolutionSwitchesEnableTheFieldsTheyGovern) {
     EXPECT_FALSE(ui.pressureDropUpdateIntervalDs->isEnabled());
     click(ui.noPressureDropRb);
     EXPECT_TRUE(ui.pressureDropUpdateIntervalDs->isEnabled());
+    ui.mainTab->setCurrentWidget(ui.tabHistory);
+    if (ui.histSaUseThisApertureCapChk->isChecked()) click(ui.histSaUseThisApertureCapChk);
+    EXPECT_FALSE(ui.histSaApertureCapDsb->isEnabled());
+    click(ui.histSaUseThisApertureCapChk);
+    EXPECT_TRUE(ui.histSaApertureCapDsb->isEnabled());
+    ui.mainTab->setCurrentWidget(ui.tabSolution);
     click(ui.allowApertureChangeCbx);
+    EXPECT_FALSE(ui.histSaUseThisApertureCapChk->isEnabled());
+    EXPECT_FALSE(ui.histSaApertureCapDsb->isEnabled());
     EXPECT_FALSE(ui.applyApertyreCapGb->isEnabled());
     EXPECT_FALSE(ui.apertureCapEffectGb->isEnabled());
     ASSERT_EQ(aperture.count(), 1);
