@@ -1,6 +1,8 @@
 #include "zvgui.h"
 
+#include "datasetitemimport.h"
 #include "editwellgeometryitem.h"
+#include "zvboreholeguiitem.h"
 #include "tablefileimporter.h"
 #include "wellgeometryimportdlg.h"
 #include "gravik005_64/dialogservice.h"
@@ -89,6 +91,11 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
     wellGeometries_->setView(ui_->wellGeometryTableView);
     wellGeometries_->populate();
     connect(wellGeometries_, &EditWellGeometryItem::updateZvPage, this, &ZvGui::onUpdateZvPage);
+    boreholes_ = new ZvBoreholeGuiItem(model_, false, this);
+    connect(ui_->zvBoreholeTableView, &QAbstractItemView::doubleClicked, boreholes_,
+            qOverload<const QModelIndex&>(&ZvBoreholeGuiItem::editRow));
+    boreholes_->setView(ui_->zvBoreholeTableView);
+    boreholes_->populate();
 
     // The program has no picture of the block yet.
     ui_->rockPicture->hide();
@@ -339,9 +346,42 @@ void ZvGui::resetGui() {
     }
 }
 
-std::vector<GuiItem*> ZvGui::tables() const { return {wellGeometries_}; }
+std::vector<GuiItem*> ZvGui::tables() const { return {wellGeometries_, boreholes_}; }
 
-void ZvGui::onUpdateZvPage() { emit setChanged(); }
+void ZvGui::setModelExists(std::function<bool()> modelExists) {
+    modelExists_ = std::move(modelExists);
+    boreholes_->runningModel.exists = modelExists_;
+}
+
+void ZvGui::onUpdateZvPage() {
+    // A trajectory build appends boreholes.
+    boreholes_->refresh();
+    emit setChanged();
+}
+
+bool ZvGui::boreholeTabShown() const { return ui_->mainTab->currentWidget() == ui_->tabClusters; }
+
+void ZvGui::on_clusterAddBt_clicked() {
+    if (boreholeTabShown()) boreholes_->add();
+}
+
+void ZvGui::on_clusterDeleteBt_clicked() {
+    if (boreholeTabShown()) boreholes_->deleteSelectedRows();
+}
+
+void ZvGui::on_clusterCloneBt_clicked() {
+    if (boreholeTabShown()) boreholes_->cloneSelectedRows();
+}
+
+void ZvGui::on_clusterImportBt_clicked() {
+    const bool read = importFromDataset(this, [this](voduzavavedur::ModelData& other) {
+        for (const voduzavavedur::ZvBorehole& b : other.boreholes) {
+            model_->boreholes.push_back(b);
+            boreholes_->appendRecordRow(b);
+        }
+    });
+    if (read) emit setChanged();
+}
 
 void ZvGui::on_importWellTrajectoryBt_clicked() {
     voduzavavedur::WellGeometry well;

@@ -24,6 +24,7 @@ namespace voduzavavedur {
 class ModelData;
 }
 class EditWellGeometryItem;
+class ZvBoreholeGuiItem;
 class GuiItem;
 class QComboBox;
 class QDoubleValidator;
@@ -40,6 +41,7 @@ public:
 
     Ui::ZvGuiClass& form() { return *ui_; }
     EditWellGeometryItem& wellGeometryTable() { return *wellGeometries_; }
+    ZvBoreholeGuiItem& boreholeTable() { return *boreholes_; }
 
     // Fills every field from the model.
     void resetGui();
@@ -47,7 +49,8 @@ public:
     void updateModelData();
     // How the page learns whether the solver holds a model built from the description; the
     // main rock stays locked while one exists.  Without it no model is taken to exist.
-    void setModelExists(std::function<bool()> modelExists) { modelExists_ = std::move(modelExists); }
+    // The borehole table asks the same question when it opens a borehole.
+    void setModelExists(std::function<bool()> modelExists);
 
 signals:
     // The dataset was modified.
@@ -96,6 +99,12 @@ private slots:
     void on_deleteWellTrajectoryBt_clicked();
     void on_cloneWellTrajectoryBt_clicked();
     void on_buildWellTrajectoryBt_clicked();
+    // The borehole table's buttons act while the page shows its hydraulic-fracturing tab.
+    void on_clusterAddBt_clicked();
+    void on_clusterDeleteBt_clicked();
+    void on_clusterCloneBt_clicked();
+    // Appends the boreholes of another dataset to the model's list.
+    void on_clusterImportBt_clicked();
 
 private:
     void fillRockCombos();
@@ -118,6 +127,8 @@ private:
     bool resetting_ = false;
     std::function<bool()> modelExists_;
     EditWellGeometryItem* wellGeometries_ = nullptr;  // child of the page
+    ZvBoreholeGuiItem* boreholes_ = nullptr;          // child of the page
+    bool boreholeTabShown() const;
     // The record tables of the page, which follow the unit switch and a reset.
     std::vector<GuiItem*> tables() const;
 };
