@@ -12,8 +12,18 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
+#include <QTableView>
 
 namespace {
+// Column widths of at least the given ones, wider where a header or cell needs it.
+void widenToCells(QTableView* view, std::initializer_list<int> widths) {
+    int column = 0;
+    for (int width : widths) {
+        view->resizeColumnToContents(column);
+        if (view->columnWidth(column) < width) view->setColumnWidth(column, width);
+        ++column;
+    }
+}
 // The role under which a joint-set row keeps the set's item id.
 constexpr int ItemIdRole = Qt::UserRole + 1;
 QString latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
@@ -63,6 +73,7 @@ ClusterDlg::ClusterDlg(bool geometryEditable, voduzavavedur::ModelData* model, i
     ui_->radiusLbl->setText(QStringLiteral("Radius (%1)").arg(length));
     setCyclicTableHeaders();
     fillXYTable(cluster_.cyclicTable, ui_->cyclicValTbl);
+    widenToCells(ui_->cyclicValTbl, {100, 170});
 }
 
 ClusterDlg::~ClusterDlg() = default;
@@ -94,8 +105,7 @@ void ClusterDlg::fillJointSetTable() {
     }
     ui_->jointSetExcludeTableView->setModel(items);
     ui_->jointSetExcludeTableView->setAlternatingRowColors(true);
-    int column = 0;
-    for (int width : {55, 65, 35, 35, 35, 35}) ui_->jointSetExcludeTableView->setColumnWidth(column++, width);
+    widenToCells(ui_->jointSetExcludeTableView, {55, 65, 35, 35, 35, 35});
 }
 
 void ClusterDlg::setCyclicTableHeaders() {
@@ -112,10 +122,9 @@ void ClusterDlg::setCyclicTableHeaders() {
         items = new QStandardItemModel(0, 2, ui_->cyclicValTbl);
         ui_->cyclicValTbl->setModel(items);
         ui_->cyclicValTbl->setAlternatingRowColors(true);
-        ui_->cyclicValTbl->setColumnWidth(0, 100);
-        ui_->cyclicValTbl->setColumnWidth(1, 170);
     }
     items->setHorizontalHeaderLabels({time, value});
+    widenToCells(ui_->cyclicValTbl, {100, 170});
 }
 
 void ClusterDlg::showPosition(double distance) {
@@ -244,6 +253,7 @@ void ClusterDlg::on_importCyclicValTableBt_clicked() {
     const QString value = ui_->iniPressureRb->isChecked() ? ui_->iniPressureRb->text() : ui_->iniInjectioRateRb->text();
     TableFileImporter importer(this, &cluster_.cyclicTable, QStringLiteral("%1 versus %2").arg(time, value), 0);
     fillXYTable(cluster_.cyclicTable, ui_->cyclicValTbl);
+    widenToCells(ui_->cyclicValTbl, {100, 170});
 }
 
 void ClusterDlg::on_eraseCyclicValTableBt_clicked() {

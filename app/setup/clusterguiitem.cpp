@@ -56,6 +56,7 @@ QList<QStandardItem*> ClusterGuiItem::recordRow(const voduzavavedur::Cluster& c)
 void ClusterGuiItem::populate() {
     if (segment == nullptr) return;
     for (const voduzavavedur::Cluster& c : segment->clusters) tableModel()->appendRow(recordRow(c));
+    fitColumnsToCells();
 }
 
 void ClusterGuiItem::add() {

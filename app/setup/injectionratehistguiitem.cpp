@@ -45,6 +45,7 @@ QList<QStandardItem*> InjectionRateHistGuiItem::recordRow(const voduzavavedur::I
 
 void InjectionRateHistGuiItem::populate() {
     for (const voduzavavedur::InjectionRate& r : rows) tableModel()->appendRow(recordRow(r));
+    fitColumnsToCells();
 }
 
 void InjectionRateHistGuiItem::add() {

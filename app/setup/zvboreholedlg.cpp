@@ -60,6 +60,9 @@ ZvBoreholeDlg::ZvBoreholeDlg(bool geometryEditable, voduzavavedur::ModelData* mo
                        static_cast<QWidget*>(ui_->segmentCloneBt)})
         w->setEnabled(geometryEditable_);
     applyScheduleRule();
+    // Wide enough for the wider table's columns, within a screen's width.
+    const int tables = qMax(segmentItem_->fullWidth(), injectionRateItem_->fullWidth());
+    resize(qBound(width(), tables + 50, 1100), height());
     ui_->radiusLbl->setText(fieldUnits ? QStringLiteral("Radius (in)") : QStringLiteral("Radius (m)"));
     ui_->pressureLbl->setText(fieldUnits ? QStringLiteral("Pressure (psi)") : QStringLiteral("Pressure (Pa)"));
     ui_->injectionRateLbl->setText(fieldUnits ? QStringLiteral("Injection rate (Bbl/min)")

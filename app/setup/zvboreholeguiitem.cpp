@@ -32,6 +32,7 @@ void ZvBoreholeGuiItem::appendRecordRow(const voduzavavedur::ZvBorehole& borehol
 
 void ZvBoreholeGuiItem::populate() {
     for (const voduzavavedur::ZvBorehole& b : model_->boreholes) appendRecordRow(b);
+    fitColumnsToCells();
 }
 
 void ZvBoreholeGuiItem::add() {

@@ -45,6 +45,7 @@ QList<QStandardItem*> ZvBoreholeSegmentGuiItem::recordRow(const voduzavavedur::S
 
 void ZvBoreholeSegmentGuiItem::populate() {
     for (const voduzavavedur::Segment& s : segments) tableModel()->appendRow(recordRow(s));
+    fitColumnsToCells();
 }
 
 void ZvBoreholeSegmentGuiItem::add() {
