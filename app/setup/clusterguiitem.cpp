@@ -60,6 +60,7 @@ void ClusterGuiItem::populate() {
 }
 
 void ClusterGuiItem::add() {
+    if (segment == nullptr) return;
     ClusterDlg dialog(geometryEditable_, model_, -1, segment, &defaultRadius, fieldUnits_, view_);
     if (dialog.exec() == QDialog::Accepted) tableModel()->appendRow(recordRow(segment->clusters.back()));
     DatasetChanges::markChanged();
@@ -77,6 +78,7 @@ void ClusterGuiItem::editRow(const QModelIndex& index) {
 }
 
 void ClusterGuiItem::deleteSelectedRows() {
+    if (segment == nullptr) return;
     QList<int> selected = selectedRows();
     std::sort(selected.begin(), selected.end(), std::greater<int>());
     selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
@@ -89,6 +91,7 @@ void ClusterGuiItem::deleteSelectedRows() {
 }
 
 void ClusterGuiItem::cloneSelectedRows() {
+    if (segment == nullptr) return;
     QList<int> selected = selectedRows();
     std::sort(selected.begin(), selected.end(), std::greater<int>());
     selected.erase(std::unique(selected.begin(), selected.end()), selected.end());

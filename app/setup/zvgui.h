@@ -7,7 +7,8 @@
 //
 // This page holds the main rock (geometry, stresses and calibration), the fluid settings with
 // the initial and boundary pressures, the proppant settings with their two look-up tables,
-// the lattice generation, loose-node, grid and sub-stepping options, and the notes.  The fluid pressures are held in Pa with metric units and shown in MPa.  A
+// the lattice generation, loose-node, grid and sub-stepping options, and the notes; its
+// hydraulic-fracturing tab holds the tables of well trajectories and boreholes.  The fluid pressures are held in Pa with metric units and shown in MPa.  A
 // name that its list does not offer is kept in the model as it is.
 
 #include <QStringList>

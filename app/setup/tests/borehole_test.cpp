@@ -379,6 +379,25 @@ TEST(BoreholeTable, DeletesAndClonesWholeRowsHighestFirst) {
     EXPECT_EQ(f.model.boreholes.size(), 3u);
 }
 
+TEST(BoreholeTable, ImportsTheBoreholesOfAnotherDataset) {
+    Fixture f;
+    Page p(&f.model);
+    QSignalSpy changed(&p.page, &ZvGui::setChanged);
+    dialogs().clear();
+    dialogs().answerFile(QString());
+    click(p.page.form().clusterImportBt);
+    EXPECT_EQ(f.model.boreholes.size(), 3u);
+    EXPECT_EQ(changed.count(), 0) << "a cancelled file dialog imports nothing";
+
+    dialogs().answerFile(setuptest::kernelTestData(QStringLiteral("complete.xml")));
+    click(p.page.form().clusterImportBt);
+    ASSERT_EQ(f.model.boreholes.size(), 4u);
+    EXPECT_EQ(f.model.boreholes[3].name, QStringLiteral("Well A"));
+    EXPECT_EQ(f.model.boreholes[3].segments[0].clusters.size(), 2u);
+    EXPECT_EQ(rowTexts(p.view(), 3), (QStringList{"Well A", "1", "0.100", "2.50000", "0.08000"}));
+    EXPECT_EQ(changed.count(), 1);
+}
+
 TEST(InjectionRateSchedule, AddsAfterTheLastRowAndRefusesAnIntervalThatDoesNotEnd) {
     Fixture f;
     f.model.boreholes[1].segments[0].stageName = QStringLiteral("S1");
