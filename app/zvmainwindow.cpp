@@ -12,6 +12,7 @@
 #include "zvmovieoptionstab.h"
 #include "zvstartupoptionstab.h"
 #include "featuretab.h"
+#include "setup/datasetchanges.h"
 #include "setup/zvgui.h"
 #include "zv.h"
 
@@ -610,6 +611,8 @@ void ZvMainWindow::createSetupPage() {
     connect(modelManager_, &ModelManager::resetGui, setupPage_, &ZvGui::resetGui);
     connect(modelManager_, &ModelManager::updateModelData, setupPage_, &ZvGui::updateModelData);
     connect(setupPage_, &ZvGui::setChanged, modelManager_, &ModelManager::setChanged);
+    // A saved borehole may have changed the stages that the history plots list.
+    connect(&DatasetChanges::instance(), &DatasetChanges::stagesChanged, this, &ZvMainWindow::regenerateStageList);
     connect(this, &ZvMainWindow::enableSimulationVariables, setupPage_, &ZvGui::onEnableSimulationVariables);
     // The resolution-domain table keeps the batch steps' copies of the domain list in step.
     ModelManager* manager = modelManager_;

@@ -1,8 +1,10 @@
 #include "zvgui.h"
 
+#include "datasetitemimport.h"
 #include "editwellgeometryitem.h"
 #include "historyguiitem.h"
 #include "simsequenceitems.h"
+#include "zvboreholeguiitem.h"
 #include "tablefileimporter.h"
 #include "wellgeometryimportdlg.h"
 #include "gravik005_64/dialogservice.h"
@@ -143,6 +145,11 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
             qOverload<const QModelIndex&>(&HistoryGuiItem::editRow));
     histories_->setView(ui_->historyTableView);
     histories_->populate();
+    boreholes_ = new ZvBoreholeGuiItem(model_, false, this);
+    connect(ui_->zvBoreholeTableView, &QAbstractItemView::doubleClicked, boreholes_,
+            qOverload<const QModelIndex&>(&ZvBoreholeGuiItem::editRow));
+    boreholes_->setView(ui_->zvBoreholeTableView);
+    boreholes_->populate();
 
     // The program has no picture of the block yet.
     ui_->rockPicture->hide();
@@ -399,9 +406,11 @@ void ZvGui::resetGui() {
     }
 }
 
-std::vector<GuiItem*> ZvGui::tables() const { return {wellGeometries_, simSequences_, histories_}; }
+std::vector<GuiItem*> ZvGui::tables() const { return {wellGeometries_, boreholes_, simSequences_, histories_}; }
 
 void ZvGui::onUpdateZvPage() {
+    // A trajectory build appends boreholes and may add stages the histories name.
+    boreholes_->refresh();
     histories_->refresh();
     emit setChanged();
 }
@@ -436,6 +445,35 @@ void ZvGui::on_simSequenceDownBt_clicked() { simSequences_->moveDown(); }
 void ZvGui::on_historyAddBt_clicked() { histories_->add(); }
 void ZvGui::on_historyDeleteBt_clicked() { histories_->deleteSelectedRows(); }
 void ZvGui::on_historyCloneBt_clicked() { histories_->cloneSelectedRows(); }
+
+void ZvGui::setModelExists(std::function<bool()> modelExists) {
+    modelExists_ = std::move(modelExists);
+    boreholes_->runningModel.exists = modelExists_;
+}
+
+bool ZvGui::boreholeTabShown() const { return ui_->mainTab->currentWidget() == ui_->tabClusters; }
+
+void ZvGui::on_clusterAddBt_clicked() {
+    if (boreholeTabShown()) boreholes_->add();
+}
+
+void ZvGui::on_clusterDeleteBt_clicked() {
+    if (boreholeTabShown()) boreholes_->deleteSelectedRows();
+}
+
+void ZvGui::on_clusterCloneBt_clicked() {
+    if (boreholeTabShown()) boreholes_->cloneSelectedRows();
+}
+
+void ZvGui::on_clusterImportBt_clicked() {
+    const bool read = importFromDataset(this, [this](voduzavavedur::ModelData& other) {
+        for (const voduzavavedur::ZvBorehole& b : other.boreholes) {
+            model_->boreholes.push_back(b);
+            boreholes_->appendRecordRow(b);
+        }
+    });
+    if (read) emit setChanged();
+}
 
 void ZvGui::on_importWellTrajectoryBt_clicked() {
     voduzavavedur::WellGeometry well;

@@ -10,7 +10,8 @@
 // the run options of the Solution tab (lattice generation, loose nodes, grid, sub-stepping,
 // microseismicity, flat joints, spring failure latency, gravity and seed; the fluid solution
 // with its time step, the simplified regime and the aperture cap; the sub-lattice; the
-// determinism of the accumulations; the thermal analysis), and the notes.  The fluid
+// determinism of the accumulations; the thermal analysis), the notes, and the tables of
+// well trajectories, boreholes, simulation sequences and histories.  The fluid
 // pressures are held in Pa with metric units and shown in MPa.  A name that its list does
 // not offer is kept in the model as it is.
 
@@ -30,6 +31,7 @@ class ModelData;
 class EditWellGeometryItem;
 class HistoryGuiItem;
 class SimSequenceItem;
+class ZvBoreholeGuiItem;
 class GuiItem;
 class QComboBox;
 class QDoubleValidator;
@@ -49,6 +51,7 @@ public:
     EditWellGeometryItem& wellGeometryTable() { return *wellGeometries_; }
     SimSequenceItem& simSequenceTable() { return *simSequences_; }
     HistoryGuiItem& historyTable() { return *histories_; }
+    ZvBoreholeGuiItem& boreholeTable() { return *boreholes_; }
 
     // Fills every field from the model.
     void resetGui();
@@ -56,7 +59,8 @@ public:
     void updateModelData();
     // How the page learns whether the solver holds a model built from the description; the
     // main rock stays locked while one exists.  Without it no model is taken to exist.
-    void setModelExists(std::function<bool()> modelExists) { modelExists_ = std::move(modelExists); }
+    // The borehole table asks the same question when it opens a borehole.
+    void setModelExists(std::function<bool()> modelExists);
 
 signals:
     // The dataset was modified.
@@ -142,6 +146,12 @@ private slots:
     void on_historyAddBt_clicked();
     void on_historyDeleteBt_clicked();
     void on_historyCloneBt_clicked();
+    // The borehole table's buttons act while the page shows its hydraulic-fracturing tab.
+    void on_clusterAddBt_clicked();
+    void on_clusterDeleteBt_clicked();
+    void on_clusterCloneBt_clicked();
+    // Appends the boreholes of another dataset to the model's list.
+    void on_clusterImportBt_clicked();
 
 private:
     void fillRockCombos();
@@ -176,6 +186,8 @@ private:
     EditWellGeometryItem* wellGeometries_ = nullptr;  // child of the page
     SimSequenceItem* simSequences_ = nullptr;         // child of the page
     HistoryGuiItem* histories_ = nullptr;             // child of the page
+    ZvBoreholeGuiItem* boreholes_ = nullptr;          // child of the page
+    bool boreholeTabShown() const;
     // The record tables of the page, which follow the unit switch and a reset.
     std::vector<GuiItem*> tables() const;
 };

@@ -5,6 +5,11 @@
 #include "setuptesting.h"
 
 #include "clusterdesigndlg.h"
+#include "clusterdlg.h"
+#include "injectionratedlg.h"
+#include "modeldata/jointsets.h"
+#include "zvboreholedlg.h"
+#include "zvboreholesegmentdlg.h"
 #include "editclusterdesigndlg.h"
 #include "editpumpingscheduledlg.h"
 #include "editresourcestagedlg.h"
@@ -164,10 +169,112 @@ void takeSequenceShots(ModelData& model, const QString& folder) {
         page.form().mainTab->setCurrentWidget(page.form().tabHistory);
         shoot(&page, folder, QStringLiteral("setup-page-history"));
     }
+// The borehole editors on a model with two boreholes: the page's borehole tab, the borehole
+// dialog with its segment and schedule tables, a segment of each type, a cluster and a
+// schedule row.
+void takeBoreholes(const QString& folder) {
+    ModelData model;
+    model.modelResolution = 25;
+    for (int id : {3, 8}) {
+        auto* set = new JointSetStat;
+        set->itemId = id;
+        set->description = "Weak= (0.10)";
+        set->label = QStringLiteral("Natural %1").arg(id);
+        set->referencePoint = kavoro::DVect(10.0 * id, -5.0, -1520.0);
+        model.jointSets.push_back(set);
+    }
+    ZvBorehole well;
+    well.name = QStringLiteral("Well_A");
+    well.radius = 0.1;
+    well.pressure = 0;
+    Segment casing;
+    casing.setEnds({0, 0, -1500}, {0, 0, -1750});
+    casing.linerThickness = 0.012;
+    casing.linerInstallCement = true;
+    casing.linerCementThickness = 0.03;
+    casing.measuredDepth = 1500;
+    for (double d : {60.0, 120.0, 180.0}) {
+        Cluster c;
+        c.distanceFromSegmentStart = d;
+        c.originUp = -1500 - d;
+        c.radius = 0.5;
+        c.stageName = d < 150 ? QStringLiteral("Stage 1") : QStringLiteral("Stage 2");
+        c.initializationType = d < 100 ? 0 : 2;
+        c.shape = d > 150 ? 1 : 0;
+        c.cylinderLength = 1.2;
+        c.selectFluidNodes = true;
+        c.jointSetIncludeList = {8};
+        c.cyclicTable = {{0, 3.5e7}, {600, 4.0e7}, {1200, 3.8e7}};
+        casing.clusters.push_back(c);
+    }
+    Segment tunnels;
+    tunnels.setEnds({0, 0, -1750}, {120, 0, -1800});
+    tunnels.type = 2;
+    tunnels.stageName = QStringLiteral("Stage 3");
+    tunnels.tunnelsPerLength = 4;
+    tunnels.tunnelLength = 0.6;
+    tunnels.tunnelRadius = 0.015;
+    tunnels.tunnelPhasing = 60;
+    tunnels.vorstalActive = true;
+    tunnels.vorstalCentralTunnelDistance = 0.4;
+    tunnels.vorstalAngle = 30;
+    Segment openHole;
+    openHole.setEnds({120, 0, -1800}, {300, 0, -1810});
+    openHole.type = 1;
+    openHole.stageName = QStringLiteral("Stage 4");
+    openHole.openHoleTopRadius = 0.09;
+    openHole.openHoleBottomRadius = 0.08;
+    well.segments = {casing, tunnels, openHole};
+    for (int i = 0; i < 3; ++i) {
+        InjectionRate r;
+        r.stageName = QStringLiteral("Stage %1").arg(i + 1);
+        r.startTime = 900.0 * i;
+        r.finishTime = 900.0 * (i + 1);
+        r.initialRate = r.finalRate = 0.1 + 0.02 * i;
+        r.finalProppantConcentration = 120.0 * i;
+        well.injectionRates.push_back(r);
+    }
+    model.boreholes.push_back(well);
+    ZvBorehole second = well;
+    second.name = QStringLiteral("Well_B");
+    second.injectionRates.clear();
+    second.injectionRate = 0.12;
+    second.segments.resize(1);
+    model.boreholes.push_back(second);
+
+    for (bool fieldUnits : {false, true}) {
+        const QString units = fieldUnits ? QStringLiteral("-field-units") : QStringLiteral("-metric");
+        {
+            ZvBoreholeDlg dialog(true, &model, 0, fieldUnits, nullptr, RunningModelLink{});
+            shoot(&dialog, folder, QStringLiteral("borehole") + units);
+        }
+        const char* kinds[] = {"borehole-segment-casing", "borehole-segment-tunnels", "borehole-segment-open-hole"};
+        for (int i = 0; i < 3; ++i) {
+            Segment s = well.segments[static_cast<size_t>(i)];
+            ZvBoreholeSegmentDlg dialog(true, &model, &s, &well.radius, fieldUnits, nullptr);
+            shoot(&dialog, folder, QString::fromLatin1(kinds[i]) + units);
+        }
+        {
+            Segment s = casing;
+            ClusterDlg dialog(true, &model, 0, &s, &well.radius, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("borehole-cluster") + units);
+        }
+        {
+            InjectionRate r = well.injectionRates[1];
+            InjectionRateDlg dialog(true, &well, &r, fieldUnits, nullptr);
+            shoot(&dialog, folder, QStringLiteral("borehole-injection-rate") + units);
+        }
+    }
+    ZvGui page(&model, {QStringLiteral("Default Model")}, nullptr);
+    page.resize(460, 760);
+    page.form().mainTab->setCurrentWidget(page.form().tabClusters);
+    page.form().tabBoreholeWidget->setCurrentWidget(page.form().boreholesTab);
+    shoot(&page, folder, QStringLiteral("setup-page-hydraulic-fracturing-borehole"));
 }
 
 int takeAll(const QString& folder) {
     QDir().mkpath(folder);
+    takeBoreholes(folder);
     ModelData model;
     for (const char* fluid : {"Water", "Slickwater"}) model.fluidProperties[fluid].name = fluid;
     model.rockProperties["Sand 40/70"].name = "Sand 40/70";

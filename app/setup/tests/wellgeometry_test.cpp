@@ -602,6 +602,9 @@ TEST(WellTrajectoryBuild, BuildsCopiesLowerRowFirstAndRemovesBuiltItemsOnRequest
     EXPECT_EQ(f.model.boreholes[0].name, QStringLiteral("H3"));
     EXPECT_EQ(f.model.boreholes[1].name, QStringLiteral("H1"));
     EXPECT_EQ(f.model.boreholes[1].segments.size(), 2u);
+    // The page's borehole table follows the build.
+    ASSERT_EQ(p.page.form().zvBoreholeTableView->model()->rowCount(), 2);
+    EXPECT_EQ(cellText(p.page.form().zvBoreholeTableView, 1, 0), QStringLiteral("H1"));
     // The second dialog's tick removed every flagged item made before it, H3's cluster joints
     // among them: the user's joint set and H1's five cluster joints remain.  Cluster histories
     // are made unflagged, so only the flagged one goes: 1 + H3's 3 + H1's 5 remain.
