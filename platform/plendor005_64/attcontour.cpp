@@ -98,17 +98,24 @@ void AttContour::setAutomatic(bool on) { automatic_->setValue(on); }
 
 int AttContour::steps() const { return steps_->toInt(); }
 
-void AttContour::renderLegend(QPainter& painter, LegendBase& legend, const QString& unit, int level) const {
-    const int n = qMax(2, steps());
+QList<AttContour::LegendEntry> AttContour::legendEntries(const QString& unit) const {
     const double lo = low(), hi = high();
-    legend.setAttText(legend.getCaptionAttText());
+    // A range of zero width (a single value) has nothing to grade: one swatch with that value.
+    const int n = lo == hi ? 1 : qMax(2, steps());
+    QList<LegendEntry> entries;
     for (int i = 0; i < n; ++i) {
         // From the top value down to the bottom one, the last exactly at low.
         const double v = i == n - 1 ? lo : hi - (hi - lo) * i / (n - 1);
         QString text = QString::number(v, 'g', 4);
         if (i == 0 && !unit.isEmpty()) text += QLatin1Char(' ') + unit;
-        legend.addColor(painter, color(v), text, level);
+        entries.append({color(v), text});
     }
+    return entries;
+}
+
+void AttContour::renderLegend(QPainter& painter, LegendBase& legend, const QString& unit, int level) const {
+    legend.setAttText(legend.getCaptionAttText());
+    for (const LegendEntry& entry : legendEntries(unit)) legend.addColor(painter, entry.color, entry.text, level);
 }
 
 } // namespace didodave

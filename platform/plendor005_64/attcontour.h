@@ -12,6 +12,7 @@
 
 #include "colorramp.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
 
@@ -57,8 +58,15 @@ public:
     void setAutomatic(bool on);
     int steps() const;
 
-    // Writes the legend bar at indentation level: one swatch per step from high to low, each
-    // with its value (format 'g', 4 digits) and the unit after the top value.
+    // The swatches of the legend bar: one per step from high to low, each with its value
+    // (format 'g', 4 digits) and the unit after the top value; a range of zero width (a single
+    // value) has one swatch.
+    struct LegendEntry {
+        QColor color;
+        QString text;
+    };
+    QList<LegendEntry> legendEntries(const QString& unit) const;
+    // Writes the swatches of legendEntries at indentation level.
     void renderLegend(QPainter& painter, LegendBase& legend, const QString& unit, int level = 2) const;
 
 private:

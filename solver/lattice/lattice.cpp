@@ -135,7 +135,10 @@ void Lattice::rebuildSpringIdTable() {
 
 ISpring* Lattice::getSpring(int index) const { return springs_[index]; }
 
-const Node* Lattice::nodeAt(std::int64_t index) const { return nodes_[static_cast<NodeArray::Position>(index)]; }
+// Through getNodes(): a sub-lattice keeps its nodes in its grid, and the indices its springs
+// carry are indices there, so the queries below (positions, stress shares, materials) must not
+// read this lattice's own (empty) array.
+const Node* Lattice::nodeAt(std::int64_t index) const { return getNodes()[static_cast<NodeArray::Position>(index)]; }
 
 INode* Lattice::getNode(int index) const { return nodes_[index]; }
 

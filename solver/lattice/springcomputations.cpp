@@ -11,6 +11,7 @@
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
+#include "sublattice/sblattice.h"
 #include "ostrel005_64/symtensor.h"
 #include "wellbore/icluster.h"
 
@@ -77,22 +78,27 @@ void addCrackPermeability(kavoro::SymTensor& tensor, const kavoro::DVect& d, dou
 
 // ---------------------------------------------------------------- SpringData
 
-void SpringData::computeStrength(const Lattice& lattice, const std::vector<MaterialRecord>& materials,
-                                 const double* constants, double resolution, double* tensile,
-                                 double* toughness) const {
-    const Node& n1 = endNode(lattice, end1());
-    const Node& n2 = endNode(lattice, end2());
+namespace {
+
+// The strength of spring whose end nodes are entries of nodes, with the per-material rows of
+// rows (see SpringData::computeStrength).
+void springStrength(const SpringData& spring, const NodeArray& nodes, const LatticeMaterialParameters& rows,
+                    const std::vector<MaterialRecord>& materials, const double* constants, double resolution,
+                    double* tensile, double* toughness) {
+    const Node& n1 = *nodes[static_cast<NodeArray::Position>(spring.end1())];
+    const Node& n2 = *nodes[static_cast<NodeArray::Position>(spring.end2())];
     const int m1 = n1.materialIndex();
     const int m2 = n2.materialIndex();
     const double r = (n1.resolutionFactor() + n2.resolutionFactor()) / 2.0;
     // The stored normal is used as it is; only the fallback direction is normalised.
-    const kavoro::DVect d = springNormal().mag() > 0.0 ? springNormal() : unitOrZero(n1.position() - n2.position());
+    const kavoro::DVect d =
+        spring.springNormal().mag() > 0.0 ? spring.springNormal() : unitOrZero(n1.position() - n2.position());
 
-    const double s = faceArea();
-    if (s == 0.0 || joint() != nullptr || broken()) {
+    const double s = spring.faceArea();
+    if (s == 0.0 || spring.joint() != nullptr || spring.broken()) {
         using P = LatticeMaterialParameters;
-        const P::Row& p1 = lattice.materialParameters().row(m1);
-        const P::Row& p2 = lattice.materialParameters().row(m2);
+        const P::Row& p1 = rows.row(m1);
+        const P::Row& p2 = rows.row(m2);
         *tensile = (p1[P::TensileForce] + p2[P::TensileForce]) * r * r * 0.5;
         *toughness = (p1[P::ToughnessForce] + p2[P::ToughnessForce]) * r * std::sqrt(r) * 0.5;
     } else {
@@ -117,11 +123,34 @@ void SpringData::computeStrength(const Lattice& lattice, const std::vector<Mater
     }
 }
 
+} // namespace
+
+void SpringData::computeStrength(const Lattice& lattice, const std::vector<MaterialRecord>& materials,
+                                 const double* constants, double resolution, double* tensile,
+                                 double* toughness) const {
+    springStrength(*this, lattice.getNodes(), lattice.materialParameters(), materials, constants, resolution, tensile,
+                   toughness);
+}
+
 void SpringData::computeStrength(double* tensile, double* toughness) const {
     const Global* global = Global::instance;
     if (global == nullptr || global->lattice() == nullptr) {
         *tensile = 0.0;
         *toughness = 0.0;
+        return;
+    }
+    // A sub-lattice spring's ends are nodes of the sub-lattice grid (whose resolution factors are
+    // taken against the lattice's resolution); the material rows are the main lattice's, which
+    // the sub-lattice shares.
+    const Lattice* sub = global->subLattice();
+    if (isSubLatticeSpring()) {
+        if (sub == nullptr) {
+            *tensile = 0.0;
+            *toughness = 0.0;
+            return;
+        }
+        springStrength(*this, sub->getNodes(), global->lattice()->materialParameters(), global->materials(),
+                       global->getLatticeConstants(), global->getResolution(), tensile, toughness);
         return;
     }
     computeStrength(*global->lattice(), global->materials(), global->getLatticeConstants(), global->getResolution(),

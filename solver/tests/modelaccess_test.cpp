@@ -19,7 +19,10 @@ TEST(ModelAccess, ReadersSeeTheModelOnlyBetweenSteps) {
     std::atomic<int> reads{0}, torn{0};
     std::thread writer([&] {
         const ModelAccess::Writer hold;
-        for (int step = 0; step < 20000; ++step) {
+        // Steps go on until the reader got in at least once (a loaded machine may start the
+        // reader late), for at most ten seconds.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int step = 0; step < 20000 || (reads == 0 && std::chrono::steady_clock::now() < limit); ++step) {
             a = a + 1;
             for (int i = 0; i < 50; ++i) std::atomic_signal_fence(std::memory_order_seq_cst);
             b = b + 1;

@@ -18,6 +18,16 @@ namespace plotitems::cracks {
 using namespace voduzavavedur;
 
 PlotItemsMicroCracksContour::PlotItemsMicroCracksContour(QObject* parent) : PlotItemGridContour(parent) {
+    declareRows();
+    declareContourAttributes();
+}
+
+PlotItemsMicroCracksContour::PlotItemsMicroCracksContour(QObject* parent, ContourRowsLater)
+    : PlotItemGridContour(parent) {
+    declareRows();
+}
+
+void PlotItemsMicroCracksContour::declareRows() {
     includeNatural_ = addBool(QStringLiteral("Include Natural Fractures"), false);
     includeNatural_->setHelp(QStringLiteral("Include DFN"));
     includeOpen_ = addBool(QStringLiteral("Include Open Fractures"), false);
@@ -26,7 +36,6 @@ PlotItemsMicroCracksContour::PlotItemsMicroCracksContour(QObject* parent) : Plot
     useThisCap_->setHelp(QStringLiteral("Use this aperture cap for conductivity calculation"));
     apertureCap_ = addDouble(QStringLiteral("Aperture cap"), 0.0, 0.0, 99.99);
     apertureCap_->setHelp(QStringLiteral("Aperture cap (in) with oil-field units, else (m)"));
-    declareContourAttributes();
     plotitems::linkApertureCap(this, useThisCap_, apertureCap_);
 }
 
@@ -79,40 +88,51 @@ double PlotItemsMicroCracksContour::tensorComponent(const kavoro::SymTensor& ten
     }
 }
 
+PlotItemsMicroCracksContour::ZoneCracks PlotItemsMicroCracksContour::zoneCracks(ILattice* lattice, IZone* zone) const {
+    // The statistics the zone would cache, computed here without touching the model: the
+    // fluid-carrying springs that are broken or propagate an initial crack (any such spring
+    // with natural fractures included).
+    ZoneCracks z;
+    const auto* quantities = dynamic_cast<const ILatticeZoneQuantities*>(lattice);
+    const bool includeAll = includeNatural_->toBool();
+    const bool cubic = includeOpen_->toBool();
+    const bool permeability = contourBy() == 2;
+    const double cap = capInMetres();
+    for (const ISpring* s : static_cast<const IZone*>(zone)->getSprings()) {
+        if (s == nullptr) continue;
+        if (!((s->isBroken() || s->isInitialCrackPropagation() || includeAll) && s->isFluidNode())) continue;
+        ++z.count;
+        if (quantities != nullptr) {
+            z.crackVolume += quantities->getCrackVolume(*s);
+            z.scaledVolume += quantities->getScaledCrackVolume(*s);
+            z.saturationSum += quantities->getFluidSaturation(*s);
+        }
+        if (permeability) s->addPermeabilityContribution(lattice, &z.permeability, &cap, cubic);
+    }
+    return z;
+}
+
+double PlotItemsMicroCracksContour::valueOf(const ZoneCracks& z, double volume) const {
+    switch (contourBy()) {
+    case 0: return z.count / volume;
+    case 1: return z.crackVolume / volume;
+    case 2: {
+        double value = tensorComponent(z.permeability, component());
+        if (unitFlag()) value *= kMilliDarcyPerM2;
+        return value / volume;
+    }
+    case 3: return z.scaledVolume / volume;
+    default: return 0.0;
+    }
+}
+
 double PlotItemsMicroCracksContour::zoneValue(ILattice* lattice, IZone* zone) {
     if (lattice == nullptr || zone == nullptr) return 0.0;
     const int variable = contourBy();
     if (variable < 0 || variable > 3) return 0.0;
     const double volume = boxVolume(zone->getExtent());
     if (volume == 0.0) return 0.0;
-    // The statistics the zone would cache, computed here without touching the model: the
-    // fluid-carrying springs that are broken or propagate an initial crack (any such spring
-    // with natural fractures included).
-    const auto* quantities = dynamic_cast<const ILatticeZoneQuantities*>(lattice);
-    const bool includeAll = includeNatural_->toBool();
-    const bool cubic = includeOpen_->toBool();
-    const double cap = capInMetres();
-    int count = 0;
-    double crackVolume = 0.0, scaledVolume = 0.0;
-    kavoro::SymTensor tensor;
-    for (const ISpring* s : static_cast<const IZone*>(zone)->getSprings()) {
-        if (s == nullptr) continue;
-        if (!((s->isBroken() || s->isInitialCrackPropagation() || includeAll) && s->isFluidNode())) continue;
-        ++count;
-        if (variable == 1 && quantities != nullptr) crackVolume += quantities->getCrackVolume(*s);
-        if (variable == 3 && quantities != nullptr) scaledVolume += quantities->getScaledCrackVolume(*s);
-        if (variable == 2) s->addPermeabilityContribution(lattice, &tensor, &cap, cubic);
-    }
-    switch (variable) {
-    case 0: return count / volume;
-    case 1: return crackVolume / volume;
-    case 3: return scaledVolume / volume;
-    default: {
-        double value = tensorComponent(tensor, component());
-        if (unitFlag()) value *= kMilliDarcyPerM2;
-        return value / volume;
-    }
-    }
+    return valueOf(zoneCracks(lattice, zone), volume);
 }
 
 } // namespace plotitems::cracks

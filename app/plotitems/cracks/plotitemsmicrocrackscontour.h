@@ -39,7 +39,30 @@ public:
     // maximum, intermediate, minimum, then xx, xy, xz, yy, yz, zz); 0 for another index.
     static double tensorComponent(const kavoro::SymTensor& tensor, int component);
 
+protected:
+    // For a subclass with rows of its own: declares this item's rows but not the contour base's,
+    // which the subclass declares (declareContourAttributes) after its own.
+    struct ContourRowsLater {};
+    PlotItemsMicroCracksContour(QObject* parent, ContourRowsLater);
+
+    // What a zone's value is made of: the springs that count as cracks, with their summed crack
+    // volumes, fluid saturations and permeability contributions.
+    struct ZoneCracks {
+        int count = 0;
+        double crackVolume = 0.0;     // m3
+        double scaledVolume = 0.0;
+        double saturationSum = 0.0;
+        kavoro::SymTensor permeability;  // m2 x m3
+        // The mean fluid saturation of the counted springs (0 without any).
+        double meanSaturation() const { return count > 0 ? saturationSum / count : 0.0; }
+    };
+    ZoneCracks zoneCracks(voduzavavedur::ILattice* lattice, voduzavavedur::IZone* zone) const;
+    // The value of the selected variable for a zone of volume (m3) holding cracks.
+    double valueOf(const ZoneCracks& cracks, double volume) const;
+
 private:
+    void declareRows();
+
     didodave::Attribute* includeNatural_;
     didodave::Attribute* includeOpen_;
     didodave::Attribute* useThisCap_;

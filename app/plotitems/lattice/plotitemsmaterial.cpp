@@ -21,10 +21,20 @@ namespace {
 const QString kBlock = QStringLiteral("PlotItemsMaterial");
 constexpr qint32 kBlockVersion = 1;
 constexpr double kPointSize = 3.0;
-// The node flag bits of seam and excavated nodes, as the solver facade gives them.
-constexpr std::uint64_t kSeamFlag = 0x20000000;
-constexpr std::uint64_t kExcavationFlag = 0x40000000;
 } // namespace
+
+bool PlotItemsMaterial::nodeLabel(std::uint64_t flags, const char* name, const voduzavavedur::ModelData& data,
+                                  const Groups& shown, QString& label) {
+    if ((flags & kExcavationFlag) != 0) {
+        if (!shown.excavated) return false;
+        label = QStringLiteral("Excavation");
+        return true;
+    }
+    if (!((flags & kSeamFlag) != 0 ? shown.seams : shown.others)) return false;
+    const bool known = name != nullptr && data.rockProperties.count(std::string(name)) != 0;
+    label = known ? QString::fromLatin1(name) : QStringLiteral("invalid Property");
+    return true;
+}
 
 PlotItemsMaterial::PlotItemsMaterial(QObject* parent) : PlotItem(parent), labels_(QStringLiteral("Materials"), this) {
     plotSeam_ = addBool(QStringLiteral("Plot Seam"), true);
@@ -51,23 +61,15 @@ void PlotItemsMaterial::build(didodave::DisplayItem& display) {
     if (!read.begin()) return;
     const ILattice* lattice = read.global->L();
     const int count = lattice != nullptr ? lattice->getNodeCount() : 0;
-    const bool seams = plotSeam_->toBool(), others = plotMaterial_->toBool(), excavated = plotExcavation_->toBool();
+    const Groups shown{plotSeam_->toBool(), plotMaterial_->toBool(), plotExcavation_->toBool()};
+    QString label;
     for (int i = 0; i < count; ++i) {
         if (!read.allowed()) break;
         const INode* node = lattice->getNode(i);
         if (node == nullptr) continue;
-        const std::uint64_t flags = node->getFlags();
         const char* name = lattice->getNodeMaterialName(i);
+        if (!nodeLabel(node->getFlags(), name, *read.data, shown, label)) continue;
         const QString material = name != nullptr ? QString::fromLatin1(name) : QString();
-        QString label;
-        if ((flags & kExcavationFlag) != 0) {
-            if (!excavated) continue;
-            label = QStringLiteral("Excavation");
-        } else {
-            if (!((flags & kSeamFlag) != 0 ? seams : others)) continue;
-            const bool known = name != nullptr && read.data->rockProperties.count(std::string(name)) != 0;
-            label = known ? material : QStringLiteral("invalid Property");
-        }
         const int index = labels_.findOrCreateLabel(label);
         if (!labels_.getBool(index)) continue;
         const kavoro::DVect p = node->getPosition(read.fieldUnits);

@@ -8,7 +8,12 @@
 #include "plendor005_64/attlist.h"
 #include "plendor005_64/plotitem.h"
 
+#include <cstdint>
 #include <vector>
+
+namespace voduzavavedur {
+class ModelData;
+}
 
 namespace plotitems {
 
@@ -27,6 +32,21 @@ public:
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;
     void addControls(QWidget* content) override;
+
+    // Which groups of nodes are shown: seam nodes, the other nodes, excavated nodes.
+    struct Groups {
+        bool seams = true;
+        bool others = true;
+        bool excavated = true;
+    };
+    // The label a node is shown under, from its flag word and its material name (null: none):
+    // "Excavation" for an excavated node, otherwise the name when the description's rock
+    // materials hold it, else "invalid Property".  False when the node's group is not shown.
+    static bool nodeLabel(std::uint64_t flags, const char* material, const voduzavavedur::ModelData& data,
+                          const Groups& shown, QString& label);
+    // The node flag bits of seam and excavated nodes, as the solver facade gives them.
+    static constexpr std::uint64_t kSeamFlag = 0x20000000;
+    static constexpr std::uint64_t kExcavationFlag = 0x40000000;
 
     struct Record {
         int node = 0;      // the node's index in the lattice

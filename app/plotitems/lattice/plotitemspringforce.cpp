@@ -70,7 +70,12 @@ bool PlotItemSpringForce::evaluate(const ILattice& lattice, const ISpring& sprin
     if (settings.excludeBroken && spring.isBroken()) return false;
     out.p1 = lattice.getNodePosition(int(spring.getNode1Index()), fieldUnits);
     out.p2 = lattice.getNodePosition(int(spring.getNode2Index()), fieldUnits);
+    return evaluateAt(spring, settings, fieldUnits, out);
+}
 
+bool PlotItemSpringForce::evaluateAt(const ISpring& spring, const Settings& settings, bool fieldUnits, Sample& out) {
+    if (settings.hasJoint && !spring.isJoint()) return false;
+    if (settings.excludeBroken && spring.isBroken()) return false;
     // A flat-joint spring carries its force in its contacts.
     kavoro::DVect f;
     if (const voduzavavedur::IFlatJoint* flat = spring.getFlatJoint()) {
@@ -115,25 +120,7 @@ void PlotItemSpringForce::build(didodave::DisplayItem& display) {
     ends_.clear();
     contour_->resetData();
     ModelRead read;
-    if (read.begin()) {
-        const ILattice* lattice = read.global->L();
-        const int count = lattice != nullptr ? lattice->getSpringCount() : 0;
-        const Settings s = settings();
-        records_.reserve(std::size_t(count));
-        ends_.reserve(2 * std::size_t(count));
-        Sample sample;
-        for (int i = 0; i < count; ++i) {
-            const ISpring* spring = lattice->getSpring(i);
-            if (!read.allowed()) break;
-            if (spring == nullptr || !evaluate(*lattice, *spring, s, read.fieldUnits, sample)) continue;
-            const kavoro::DVect mid = (sample.p1 + sample.p2) * 0.5;
-            records_.push_back({std::int64_t(spring->getId()), float(mid.x()), float(mid.y()), float(mid.z()),
-                                float(sample.value)});
-            ends_.push_back(sample.p1);
-            ends_.push_back(sample.p2);
-            contour_->include(sample.value);
-        }
-    }
+    if (read.begin()) collectSprings(read, settings());
     // Colours need the whole range, so the lines are added once every value is known.
     display.reserve(int(records_.size()), 0, 0);
     const ColorTable colors(*contour_);
@@ -143,6 +130,28 @@ void PlotItemSpringForce::build(didodave::DisplayItem& display) {
         display.addLine(a, b, colors.color(records_[i].value));
         display.addPickPoint((a + b) * 0.5);
     }
+}
+
+void PlotItemSpringForce::collectSprings(const ModelRead& read, const Settings& s) {
+    const ILattice* lattice = read.global->L();
+    const int count = lattice != nullptr ? lattice->getSpringCount() : 0;
+    records_.reserve(std::size_t(count));
+    ends_.reserve(2 * std::size_t(count));
+    Sample sample;
+    for (int i = 0; i < count; ++i) {
+        const ISpring* spring = lattice->getSpring(i);
+        if (!read.allowed()) break;
+        if (spring == nullptr || !evaluate(*lattice, *spring, s, read.fieldUnits, sample)) continue;
+        addSpring(*spring, sample);
+    }
+}
+
+void PlotItemSpringForce::addSpring(const ISpring& spring, const Sample& sample) {
+    const kavoro::DVect mid = (sample.p1 + sample.p2) * 0.5;
+    records_.push_back({std::int64_t(spring.getId()), float(mid.x()), float(mid.y()), float(mid.z()), float(sample.value)});
+    ends_.push_back(sample.p1);
+    ends_.push_back(sample.p2);
+    contour_->include(sample.value);
 }
 
 void PlotItemSpringForce::renderCaption(QPainter& painter, didodave::LegendBase& legend) {

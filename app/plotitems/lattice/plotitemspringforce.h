@@ -23,6 +23,8 @@ class ISpring;
 
 namespace plotitems {
 
+struct ModelRead;
+
 class PlotItemSpringForce : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -62,6 +64,10 @@ public:
     // fieldUnits); false when the spring is filtered out.
     static bool evaluate(const voduzavavedur::ILattice& lattice, const voduzavavedur::ISpring& spring,
                          const Settings& settings, bool fieldUnits, Sample& out);
+    // The same for a spring whose end positions out.p1 and out.p2 the caller has set (a
+    // sub-lattice spring's ends are nodes of the sub-lattice grid).
+    static bool evaluateAt(const voduzavavedur::ISpring& spring, const Settings& settings, bool fieldUnits,
+                           Sample& out);
 
     // One record per drawn spring, in drawing order (the object number is the index).
     struct Record {
@@ -75,6 +81,11 @@ public:
 
 protected:
     void build(didodave::DisplayItem& display) override;
+    // Evaluates the springs of the running model and hands each drawn one to addSpring; the
+    // lattice's springs here, a twin's own springs in its override.
+    virtual void collectSprings(const ModelRead& read, const Settings& settings);
+    // Records one drawn spring (its identifier, its end points and its value).
+    void addSpring(const voduzavavedur::ISpring& spring, const Sample& sample);
     void saveContents(QDataStream& stream) const override;
     void restoreContents(QDataStream& stream) override;
 

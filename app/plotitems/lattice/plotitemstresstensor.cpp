@@ -14,6 +14,8 @@
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace plotitems {
@@ -33,8 +35,8 @@ PlotItemStressTensor::PlotItemStressTensor(QObject* parent) : PlotItem(parent) {
     maximum_ = addDouble(QStringLiteral("Maximum"), 1e30, -big, big);
     minimum_ = addDouble(QStringLiteral("Minimum"), -1e30, -big, big);
     scale_ = addDouble(QStringLiteral("Segment scale"), 0.0, 0.0, big);
-    scale_->setHelp(QStringLiteral("Drawn length per unit of stress; 0 scales the longest segment to a "
-                                   "twentieth of the model"));
+    scale_->setHelp(QStringLiteral("Drawn length per unit of stress; 0 scales the longest segment to half "
+                                   "a zone's edge, so that every zone's segments stay inside it"));
     // The colour range's settings take a prefix: the window already has "Minimum" and "Maximum".
     contour_ = std::make_unique<didodave::AttContour>(*this, QStringLiteral("Colour "));
     followKernel(this);
@@ -50,6 +52,7 @@ didodave::PlotItem* PlotItemStressTensor::clone(QObject* parent) const { return 
 void PlotItemStressTensor::build(didodave::DisplayItem& display) {
     records_.clear();
     segments_.clear();
+    zoneEdge_ = 0.0;
     contour_->resetData();
     ModelRead read;
     if (read.begin()) {
@@ -71,7 +74,10 @@ void PlotItemStressTensor::build(didodave::DisplayItem& display) {
             const double* s = data->getSecondTensor();
             const kavoro::SymTensor tensor(s[0], s[1], s[2], s[3], s[4], s[5]);
             const kavoro::SymTensorInfo info = tensor.getEigenInfo();
-            const kavoro::DVect centre = zone->getExtent().centre() * (read.fieldUnits ? kFeetPerMetre : 1.0);
+            const kavoro::Cube<double> box = zone->getExtent();
+            const kavoro::DVect centre = box.centre() * (read.fieldUnits ? kFeetPerMetre : 1.0);
+            const double edge = read.length(std::min({box.size().x(), box.size().y(), box.size().z()}));
+            if (edge > 0.0 && (zoneEdge_ == 0.0 || edge < zoneEdge_)) zoneEdge_ = edge;
             for (int k = 0; k < 3; ++k) {
                 if (!shown[k]) continue;
                 const double value = info.getValue(k) * stressFactor;
@@ -86,7 +92,19 @@ void PlotItemStressTensor::build(didodave::DisplayItem& display) {
             }
         }
     }
-    segments_.draw(display, *contour_, scale_->toDouble());
+    segments_.draw(display, *contour_, drawScale());
+}
+
+double PlotItemStressTensor::drawScale() const {
+    const double set = scale_->toDouble();
+    if (set > 0.0) return set;
+    // Automatic: the longest segment reaches from its zone's centre half a zone's edge, to the
+    // zone's face, so that the glyphs are as large as their zones allow.
+    double longest = 0.0;
+    for (const kavoro::DVect& v : segments_.vectors)
+        if (std::isfinite(v.mag())) longest = std::max(longest, v.mag());
+    if (longest <= 0.0 || zoneEdge_ <= 0.0) return segments_.drawScale(0.0);
+    return 0.5 * zoneEdge_ / longest;
 }
 
 void PlotItemStressTensor::renderCaption(QPainter& painter, didodave::LegendBase& legend) {

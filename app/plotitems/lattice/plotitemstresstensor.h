@@ -37,6 +37,11 @@ public:
     };
     const std::vector<Record>& records() const { return records_; }
     const didodave::AttContour& contour() const { return *contour_; }
+    // Drawn length per unit of stress: the "Segment scale" when set, else the automatic one,
+    // under which the longest segment of the last build is half the shortest zone edge long.
+    double drawScale() const;
+    // The shortest edge of the zones of the last build (display length unit; 0 without zones).
+    double zoneEdge() const { return zoneEdge_; }
 
 protected:
     void build(didodave::DisplayItem& display) override;
@@ -52,6 +57,7 @@ private:
     std::unique_ptr<didodave::AttContour> contour_;
     std::vector<Record> records_;
     ArrowField segments_;
+    double zoneEdge_ = 0.0;
 };
 
 } // namespace plotitems

@@ -2,8 +2,12 @@
 #include "plotitemsbgrid.h"
 #include "plotitemsbnodefield.h"
 #include "plotitemsbjointtrace.h"
+#include "plotitemsbmaterial.h"
+#include "plotitemsbmicrocrackscontour.h"
 #include "plotitemsbmicrocracks.h"
+#include "plotitemsbspringforce.h"
 #include "plotitemsbspringpressure.h"
+#include "plotitemsbstresscontour.h"
 
 #include "plendor005_64/plotitem.h"
 
@@ -14,4 +18,8 @@ void registerSubLatticePlotItems(didodave::PlotItemRegistry& registry) {
     registry.add(new plotitems::PlotItemSbDisplacementField);
     registry.add(new plotitems::PlotItemSbVelocityField);
     registry.add(new plotitems::PlotItemSbMicroCracks);
+    registry.add(new plotitems::PlotItemSbStressContour);
+    registry.add(new plotitems::PlotItemSbMaterial);
+    registry.add(new plotitems::PlotItemsSbMicroCracksContour);
+    registry.add(new plotitems::PlotItemSbSpringForce);
 }

@@ -169,6 +169,8 @@ void takeSequenceShots(ModelData& model, const QString& folder) {
         page.form().mainTab->setCurrentWidget(page.form().tabHistory);
         shoot(&page, folder, QStringLiteral("setup-page-history"));
     }
+}
+
 // The borehole editors on a model with two boreholes: the page's borehole tab, the borehole
 // dialog with its segment and schedule tables, a segment of each type, a cluster and a
 // schedule row.

@@ -121,6 +121,33 @@ TEST_F(Contour, FixedRangeAndRampChoiceAnnounceAChange) {
     EXPECT_EQ(contour.color(0.0), QColor(128, 128, 128));
 }
 
+TEST_F(Contour, LegendBarGradesTheRangeAndShowsASingleValueOnce) {
+    Entity owner;
+    AttContour contour(owner);
+    owner.attribute(QStringLiteral("Legend steps"))->setValue(5);
+    contour.include(0.0);
+    contour.include(8.0);
+    const QList<AttContour::LegendEntry> bar = contour.legendEntries(QStringLiteral("Pa"));
+    ASSERT_EQ(bar.size(), 5);
+    const char* texts[] = {"8 Pa", "6", "4", "2", "0"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(bar[i].text, QString::fromLatin1(texts[i])) << i;
+    EXPECT_EQ(bar.first().color, QColor(255, 0, 0));
+    EXPECT_EQ(bar.last().color, QColor(0, 0, 255));
+
+    // One value (one material, a field that is zero everywhere): one swatch of that value in
+    // the middle colour, with the unit; a fixed range of zero width alike.
+    for (const bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed);
+        contour.resetData();
+        contour.include(3.5);
+        if (fixed) contour.setRange(-2.0, -2.0);
+        const QList<AttContour::LegendEntry> single = contour.legendEntries(QStringLiteral("MPa"));
+        ASSERT_EQ(single.size(), 1);
+        EXPECT_EQ(single[0].text, fixed ? QStringLiteral("-2 MPa") : QStringLiteral("3.5 MPa"));
+        EXPECT_EQ(single[0].color, QColor(0, 255, 0));
+    }
+}
+
 TEST(ContourWithoutRamps, UsesTheRainbow) {
     AttContour::clearRamps();
     Entity owner;

@@ -508,6 +508,47 @@ TEST(StressTensorItem, PrincipalStressesOfEveryZoneInTheWindow) {
     runModel().useFieldUnits = false;
 }
 
+TEST(StressTensorItem, LongestSegmentReachesItsZonesFaceWhateverTheStressUnit) {
+    runModel();
+    auto item = createItem(plotitems::PlotItemStressTensor::kTypeName);
+    auto& tensor = as<plotitems::PlotItemStressTensor>(item);
+    const voduzavavedur::RunningModelView view = voduzavavedur::RunningModelView::of(kernel().facade());
+    ASSERT_NE(view.exportGrid, nullptr);
+    // The shortest edge of the export grid's zones (m).
+    double edge = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < view.exportGrid->getZoneCount(); ++i) {
+        const DVect size = view.exportGrid->getZone(i)->getExtent().size();
+        edge = std::min({edge, size.x(), size.y(), size.z()});
+    }
+    ASSERT_TRUE(std::isfinite(edge));
+    // The drawn segments' lengths, from the display's own lines.
+    const auto longestDrawn = [&item] {
+        const auto& xyz = item->displayItem().lines().xyz;
+        double longest = 0.0;
+        for (std::size_t k = 0; k + 5 < xyz.size(); k += 6)
+            longest = std::max(longest, double(std::hypot(xyz[k + 3] - xyz[k], xyz[k + 4] - xyz[k + 1],
+                                                          xyz[k + 5] - xyz[k + 2])));
+        return longest;
+    };
+    struct Case {
+        bool field;
+        double lengthFactor;
+    };
+    for (const Case c : {Case{false, 1.0}, Case{true, 3.280839895013123}}) {
+        SCOPED_TRACE(c.field);
+        runModel().useFieldUnits = c.field;
+        item->regenerate();
+        ASSERT_FALSE(tensor.records().empty());
+        // Half a zone edge in the display unit, however large the stresses are in Pa or psi.
+        EXPECT_NEAR(longestDrawn(), 0.5 * edge * c.lengthFactor, 1e-4 * edge * c.lengthFactor);
+    }
+    runModel().useFieldUnits = false;
+    // A set scale is the drawn length per unit of stress.
+    ASSERT_TRUE(item->attribute(QStringLiteral("Segment scale"))->setValue(1e-9));
+    item->regenerate();
+    EXPECT_NEAR(longestDrawn(), 1e-9 * tensor.contour().dataMaximum(), 1e-4 * 1e-9 * tensor.contour().dataMaximum());
+}
+
 TEST(FixityItem, EveryNodeUnderItsFixityLabel) {
     runModel();
     auto item = createItem(plotitems::PlotItemsFixity::kTypeName);

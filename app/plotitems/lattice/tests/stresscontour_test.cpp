@@ -327,6 +327,19 @@ TEST_F(StressContours, PageShowsTheContouredZones) {
     EXPECT_TRUE(shoot(*page, QStringLiteral("plotitem-stress-contour-page")));
 }
 
+// The principal-stress glyphs of the stress tensor item on the same zones: each as large as its
+// zone allows, so that the picture shows them.
+TEST_F(StressContours, StressTensorGlyphsFillTheirZonesOnThePage) {
+    didodave::PlotItem* tensor = add(QStringLiteral("stresstensorfield"));
+    ASSERT_NE(tensor, nullptr);
+    page->removePlotItem(item);
+    item = nullptr;
+    regenerate(*tensor);
+    ASSERT_GT(primitives(*tensor).lines, 0);
+    lookAtItems(*page);
+    EXPECT_TRUE(shoot(*page, QStringLiteral("plotitem-stress-tensor-page")));
+}
+
 // Last: it deletes the running model (the next runExample runs again).
 TEST_F(StressContours, WithoutARunningModelNothingIsDrawn) {
     dropRunningModel();

@@ -1,0 +1,52 @@
+#include "plotitemsbmicrocrackscontour.h"
+
+#include "common/modelread.h"
+#include "cracks/crackmodel.h"
+
+#include "driver/izone.h"
+#include "modeldata/modeldata.h"
+
+#include "plendor005_64/saveblock.h"
+
+#include <algorithm>
+
+namespace plotitems {
+
+namespace {
+const QString kBlock = QStringLiteral("PlotItemsSbMicroCracksContour");
+constexpr qint32 kBlockVersion = 2;
+} // namespace
+
+PlotItemsSbMicroCracksContour::PlotItemsSbMicroCracksContour(QObject* parent)
+    : PlotItemsMicroCracksContour(parent, ContourRowsLater{}) {
+    threshold_ = addDouble(QStringLiteral("Connectivity Threshold"), 0.5, -1.0, 1.0);
+    declareContourAttributes();
+}
+
+double PlotItemsSbMicroCracksContour::connectivityThreshold() const {
+    const double t = threshold_->toDouble();
+    return t < 0.0 ? -1.0 : std::min(t, 1.0);
+}
+
+double PlotItemsSbMicroCracksContour::zoneValue(voduzavavedur::ILattice* lattice, voduzavavedur::IZone* zone) {
+    if (lattice == nullptr || zone == nullptr) return 0.0;
+    const int variable = contourBy();
+    if (variable < 0 || variable > 3) return 0.0;
+    const double volume = cracks::boxVolume(zone->getExtent());
+    if (volume == 0.0) return 0.0;
+    const ZoneCracks z = zoneCracks(lattice, zone);
+    // Zones whose cracks are not connected enough to the fluid count as uncracked.
+    if (connectivityThreshold() >= z.meanSaturation()) return 0.0;
+    return valueOf(z, volume);
+}
+
+// The settings travel as attributes; the block marks the item's own part and its version.
+void PlotItemsSbMicroCracksContour::saveContents(QDataStream& stream) const {
+    didodave::SaveBlock block(stream, kBlock, kBlockVersion);
+}
+
+void PlotItemsSbMicroCracksContour::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, kBlock, kBlockVersion);
+}
+
+} // namespace plotitems

@@ -1,0 +1,37 @@
+#pragma once
+// Sub-lattice microcrack contours: the crack statistics of the sub-lattice springs contoured
+// over the zones of the sub-lattice's export grid, as the microcrack contours do for the
+// lattice, with a connectivity threshold: a zone whose cracks' mean fluid saturation does not
+// exceed it gets the value 0.
+
+#include "cracks/plotitemsmicrocrackscontour.h"
+
+namespace plotitems {
+
+class PlotItemsSbMicroCracksContour : public cracks::PlotItemsMicroCracksContour {
+    Q_OBJECT
+public:
+    explicit PlotItemsSbMicroCracksContour(QObject* parent = nullptr);
+
+    static constexpr const char* kTypeName = "PlotItemsSbMicroCracksContour";
+    QString typeName() const override { return QString::fromLatin1(kTypeName); }
+    QString displayName() const override { return QStringLiteral("SB Micro Cracks Contours"); }
+    QString keyword() const override { return QStringLiteral("sbmicrocrackscontours"); }
+    QStringList treeNames() const override { return {QStringLiteral("Sub-lattice/Microcracks/Contours")}; }
+    PlotItem* clone(QObject* parent) const override { return new PlotItemsSbMicroCracksContour(parent); }
+    bool usesSubLattice() const override { return true; }
+    double zoneValue(voduzavavedur::ILattice* lattice, voduzavavedur::IZone* zone) override;
+
+    // The threshold the zones are tested against: the setting, with every negative value taken
+    // as -1 (every zone passes) and values above 1 as 1.
+    double connectivityThreshold() const;
+
+protected:
+    void saveContents(QDataStream& stream) const override;
+    void restoreContents(QDataStream& stream) override;
+
+private:
+    didodave::Attribute* threshold_;  // owned by the item
+};
+
+} // namespace plotitems

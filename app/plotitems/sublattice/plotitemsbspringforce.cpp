@@ -1,0 +1,69 @@
+#include "plotitemsbspringforce.h"
+
+#include "common/modelread.h"
+
+#include "kernel/kernel.h"
+#include "lattice/inode.h"
+#include "lattice/ispring.h"
+#include "sublattice/igrid.h"
+#include "sublattice/izonesb.h"
+
+#include "plendor005_64/saveblock.h"
+
+#include <stdexcept>
+
+namespace plotitems {
+
+namespace {
+const QString kBlock = QStringLiteral("PlotItemSbSpringForce");
+constexpr qint32 kBlockVersion = 1;
+} // namespace
+
+PlotItemSbSpringForce::PlotItemSbSpringForce(QObject* parent) : PlotItemSpringForce(parent) {
+    plotActive_ = addBool(QStringLiteral("Plot Active"), true);
+    plotInactive_ = addBool(QStringLiteral("Plot Inactive"), false);
+}
+
+bool PlotItemSbSpringForce::drawsZone(bool plotActive, bool plotInactive, bool zoneActive) {
+    if (plotActive == plotInactive) return true;
+    return plotActive ? zoneActive : !zoneActive;
+}
+
+void PlotItemSbSpringForce::collectSprings(const ModelRead& read, const Settings& settings) {
+    const voduzavavedur::IGrid* grid = kernel()->getSubLatticeGrid();
+    if (grid == nullptr) return;
+    const bool active = plotActive_->toBool(), inactive = plotInactive_->toBool();
+    Sample sample;
+    for (int z = 0; z < grid->getZoneCount(); ++z) {
+        if (!read.allowed()) break;
+        const auto* zone = dynamic_cast<const voduzavavedur::IZoneSB*>(grid->getZone(z));
+        if (zone == nullptr || !drawsZone(active, inactive, zone->isActive())) continue;
+        for (const voduzavavedur::ISpring* spring : static_cast<const voduzavavedur::IZone*>(zone)->getSprings()) {
+            if (spring == nullptr) continue;
+            // The end nodes are the zone's grid nodes; a spring without both is left out.
+            const std::int64_t a = spring->getNode1Index(), b = spring->getNode2Index();
+            if (a < 0 || b < 0 || a > 0xFFFFFFFFLL || b > 0xFFFFFFFFLL) continue;
+            const voduzavavedur::INode* n1 = nullptr;
+            const voduzavavedur::INode* n2 = nullptr;
+            try {
+                n1 = zone->getNode(unsigned(a));
+                n2 = zone->getNode(unsigned(b));
+            } catch (const std::out_of_range&) {
+                continue;
+            }
+            if (n1 == nullptr || n2 == nullptr) continue;
+            sample.p1 = n1->getPosition(read.fieldUnits);
+            sample.p2 = n2->getPosition(read.fieldUnits);
+            if (evaluateAt(*spring, settings, read.fieldUnits, sample)) addSpring(*spring, sample);
+        }
+    }
+}
+
+// The settings travel as attributes; the block marks the item's own part and its version.
+void PlotItemSbSpringForce::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kBlock, kBlockVersion); }
+
+void PlotItemSbSpringForce::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, kBlock, kBlockVersion);
+}
+
+} // namespace plotitems

@@ -1,0 +1,21 @@
+#include "plotitemsbstresscontour.h"
+
+#include "plendor005_64/saveblock.h"
+
+namespace plotitems {
+
+namespace {
+const QString kBlock = QStringLiteral("PlotItemSbStressContour");
+constexpr qint32 kBlockVersion = 0;
+} // namespace
+
+// The setting travels as an attribute; the block marks the item's own part and its version.
+void PlotItemSbStressContour::saveContents(QDataStream& stream) const {
+    didodave::SaveBlock block(stream, kBlock, kBlockVersion);
+}
+
+void PlotItemSbStressContour::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, kBlock, kBlockVersion);
+}
+
+} // namespace plotitems

@@ -1,0 +1,28 @@
+#pragma once
+// Sub-lattice stress contours: the zones of the sub-lattice's export grid coloured by the mean
+// stress of the sub-lattice springs they hold, with the same variable, components, caption and
+// settings as the lattice's stress contours.
+
+#include "lattice/plotitemstresscontour.h"
+
+namespace plotitems {
+
+class PlotItemSbStressContour : public PlotItemStressContour {
+    Q_OBJECT
+public:
+    explicit PlotItemSbStressContour(QObject* parent = nullptr) : PlotItemStressContour(parent) {}
+
+    static constexpr const char* kTypeName = "PlotItemSbStressContour";
+    QString typeName() const override { return QString::fromLatin1(kTypeName); }
+    QString displayName() const override { return QStringLiteral("SB Stress Contour"); }
+    QString keyword() const override { return QStringLiteral("sbstrsscont"); }
+    QStringList treeNames() const override { return {QStringLiteral("Sub-lattice/Stress Contours")}; }
+    PlotItem* clone(QObject* parent) const override { return new PlotItemSbStressContour(parent); }
+    bool usesSubLattice() const override { return true; }
+
+protected:
+    void saveContents(QDataStream& stream) const override;
+    void restoreContents(QDataStream& stream) override;
+};
+
+} // namespace plotitems
