@@ -872,7 +872,10 @@ void ZvGui::storeSolutionOptions() {
     m.simplifiedFluidVelocityFactor = ui_->simplifiedFluidVelFactorDsb->value();
     m.simplifiedUsesSmallestYoungsModulus = ui_->simpUseYoungMinValChk->isChecked();
     checkEdit(ui_->simpReferenceYoungModulusEdt, fluidTab, QStringLiteral("Simplified regime reference Young's Module"));
-    m.simplifiedReferenceYoungsModulus = number(ui_->simpReferenceYoungModulusEdt);
+    // While the smallest modulus is used, the field only shows it: the stored reference stays
+    // as it was unless the user typed one.
+    if (!m.simplifiedUsesSmallestYoungsModulus || ui_->simpReferenceYoungModulusEdt->isModified())
+        m.simplifiedReferenceYoungsModulus = number(ui_->simpReferenceYoungModulusEdt);
     checkEdit(ui_->simpPressureDropRelaxFactEdt, fluidTab,
               QStringLiteral("Simplified regime pressure drop relaxation factor"));
     m.simplifiedPressureDropRelaxationFactor = number(ui_->simpPressureDropRelaxFactEdt);

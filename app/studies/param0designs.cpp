@@ -4,6 +4,8 @@
 #include "ui_param0stagedesigndlg.h"
 #include "ui_param0wellstagedesigndlg.h"
 
+#include "simsequencedlg.h"
+
 #include "gravik005_64/dialogservice.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
@@ -372,7 +374,12 @@ void Param0SimSequenceItems::cloneSelectedRows() {
 }
 
 Param0SimSequenceBoreholeItem::SequenceEditor& Param0SimSequenceBoreholeItem::sequenceEditor() {
-    static SequenceEditor editor;
+    // The set-up page's simulation-sequence dialog, editing the sequence in place.
+    static SequenceEditor editor = [](SimSequence& sequence, bool maySave, ModelData* model, bool fieldUnits,
+                                      QWidget* parent) {
+        SimSequenceDlg dialog(maySave, fieldUnits, model, &sequence, parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
     return editor;
 }
 

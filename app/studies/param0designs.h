@@ -151,9 +151,9 @@ private:
 class Param0SimSequenceBoreholeItem : public QObject, public GuiItem {
     Q_OBJECT
 public:
-    // The editor of one sequence (the set-up page's simulation-sequence dialog): it edits the
-    // sequence in place and answers whether it was accepted; maySave false shows it read-only.
-    // Without one, sequences cannot be added or edited here.
+    // The editor of one sequence (by default the set-up page's simulation-sequence dialog): it
+    // edits the sequence in place and answers whether it was accepted; maySave false shows it
+    // read-only. Without one, sequences cannot be added or edited here.
     using SequenceEditor = std::function<bool(voduzavavedur::SimSequence& sequence, bool maySave,
                                               voduzavavedur::ModelData* model, bool fieldUnits, QWidget* parent)>;
     static SequenceEditor& sequenceEditor();

@@ -111,6 +111,18 @@ TEST(SetupPage, WriteBackWithoutEditsLeavesTheModelAsLoaded) {
     EXPECT_TRUE(setuptest::dialogs().asked().empty()) << setuptest::dialogs().transcript().toStdString();
     EXPECT_EQ(page.form().rockLengthEdt->text(), QString::number(d.model.length, 'e', 8));
     EXPECT_EQ(page.form().stressSigma2MagEdt->text(), QStringLiteral("-1.250000e+01"));
+
+    // A reference modulus of 0 while the smallest modulus is used: the field shows the rock's
+    // smallest modulus, but what is stored stays 0, as a console run of the dataset keeps it.
+    Loaded unset;
+    unset.model.simplifiedUsesSmallestYoungsModulus = true;
+    unset.model.simplifiedReferenceYoungsModulus = 0.0;
+    ASSERT_GT(unset.model.smallestYoungsModulusFromRockProps(), 0.0);
+    ZvGui shown(&unset.model, springModels, nullptr);
+    shown.resetGui();
+    EXPECT_GT(shown.form().simpReferenceYoungModulusEdt->text().toDouble(), 0.0);
+    shown.updateModelData();
+    EXPECT_EQ(unset.model.simplifiedReferenceYoungsModulus, 0.0);
 }
 
 TEST(SetupPage, TypedValuesAreWrittenBackAndReadBackFromTheDatasetFile) {

@@ -6,7 +6,9 @@
 
 #include "param0designs.h"
 #include "parametricstudydlg.h"
+#include "simsequencedlg.h"
 #include "ui_param0simsequencedlg.h"
+#include "ui_simsequencedlg.h"
 #include "ui_param0stagedesigndlg.h"
 #include "ui_param0wellstagedesigndlg.h"
 #include "ui_parametricstudydlg.h"
@@ -287,7 +289,20 @@ TEST_F(Designs, SimulationSequenceFilesListTheirSequencesAndTotalPumpingTime) {
         EXPECT_EQ(headerTexts(s), QStringList({"Name", "Pumping Time", "VAR", "Equi. Ph (2)", "Equi. Ph (4)"}));
         EXPECT_EQ(rowOf(s, 0), QStringList({"a-W1-S1,W2-S2", "120.000000", "Yes", "Yes", "Yes"}));
         EXPECT_EQ(cellText(s, 1, 0), QStringLiteral("b-No well-stage defined"));
-        EXPECT_FALSE(u.simSequenceAddBt->isEnabled()) << "no sequence editor in this program";
+        // A sequence opens in the set-up page's sequence dialog; one added there joins the list.
+        ASSERT_TRUE(u.simSequenceAddBt->isEnabled());
+        whenModal<SimSequenceDlg>([](SimSequenceDlg& e) {
+            EXPECT_EQ(e.form().nameEdt->text(), QStringLiteral("b"));
+            click(e.form().cancelBt);
+        });
+        doubleClickRow(s, 1);
+        whenModal<SimSequenceDlg>([](SimSequenceDlg& e) {
+            typeInto(e.form().nameEdt, QStringLiteral("c"));
+            click(e.form().saveBt);
+        });
+        click(u.simSequenceAddBt);
+        ASSERT_EQ(s->model()->rowCount(), 3);
+        EXPECT_TRUE(cellText(s, 2, 0).startsWith(QStringLiteral("c-")));
         click(u.cancelBt);
     });
     doubleClickRow(v, 0);
