@@ -1,11 +1,16 @@
 #include "columnrolewidgets.h"
 
+#include "gravik005_64/dialogservice.h"
+
 #include <QDataStream>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QStandardItemModel>
+#include <QTextStream>
 #include <QUrl>
 
 DragLabel::DragLabel(const QString& text, QWidget* parent, Qt::WindowFlags flags) : QLabel(text, parent, flags) {}
@@ -72,4 +77,40 @@ void DropTableView::dropEvent(QDropEvent* event) {
         dropFiles(event->mimeData());
     setBackgroundRole(QPalette::Dark);
     event->acceptProposedAction();
+}
+
+std::optional<std::vector<TextTableLine>> readTextTable(QWidget* parent, const QString& text, int count,
+                                                        const QRegularExpression& separators) {
+    std::vector<TextTableLine> lines;
+    QString body = text;
+    QTextStream in(&body);
+    int lineNumber = 0;
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        ++lineNumber;
+        QStringList values = line.trimmed().split(separators, Qt::SkipEmptyParts);
+        if (values.size() != count) {
+            if (in.atEnd()) break;
+            const auto answer = didodave::warning(
+                parent, QStringLiteral("Error reading data"),
+                QStringLiteral("Line %1: %2.\nExpecting %3 values, read %4 values. Do you want to continue?")
+                    .arg(lineNumber)
+                    .arg(values.join(QLatin1Char(',')))
+                    .arg(count)
+                    .arg(values.size()),
+                QMessageBox::Yes | QMessageBox::No);
+            if (answer != QMessageBox::Yes) return std::nullopt;
+        }
+        lines.push_back({lineNumber, std::move(values)});
+    }
+    return lines;
+}
+
+void warnNotANumber(QWidget* parent, const TextTableLine& line, int column, const QString& role) {
+    didodave::warning(parent, QStringLiteral("Error reading data"),
+                      QStringLiteral("Line %1: '%2' in column %3 (%4) is not a number. Nothing was imported.")
+                          .arg(line.number)
+                          .arg(line.values[column])
+                          .arg(column + 1)
+                          .arg(role));
 }

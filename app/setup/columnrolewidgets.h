@@ -8,7 +8,11 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <optional>
+#include <vector>
+
 class QMimeData;
+class QRegularExpression;
 
 class DragLabel : public QLabel {
     Q_OBJECT
@@ -48,3 +52,19 @@ public:
     void dropRole(QLabel* label);
     void dropFiles(const QMimeData* data);
 };
+
+// One line of a text table: its number in the text and its values.
+struct TextTableLine {
+    int number = 0;
+    QStringList values;
+};
+
+// Splits a pasted or read text table into lines of values at the separators. A line with other
+// than `count` values asks whether to go on ("Error reading data") and is kept if the user says
+// so; a short last line (a trailing blank line among them) is left out. Nothing when the user
+// stops.
+std::optional<std::vector<TextTableLine>> readTextTable(QWidget* parent, const QString& text, int count,
+                                                        const QRegularExpression& separators);
+
+// Tells that the value in a column of a line is not a number and that nothing was imported.
+void warnNotANumber(QWidget* parent, const TextTableLine& line, int column, const QString& role);

@@ -12,7 +12,6 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardItemModel>
-#include <QTextStream>
 
 #include <vector>
 
@@ -95,34 +94,15 @@ void PumpingScheduleImportDlg::pasteText(const QString& text) {
     static const QRegularExpression separators(QStringLiteral("(\t)|(,)|(;)"));
 
     // The whole text is read and checked first, so that a bad table adds nothing.
+    const std::optional<std::vector<TextTableLine>> lines = readTextTable(this, text, count, separators);
+    if (!lines) return;
     std::vector<InjectionRate> rows;
     std::vector<QList<QStandardItem*>> cells;
     const auto dropCells = [&cells] {
         for (auto& row : cells) qDeleteAll(row);
     };
-    QString body = text;
-    QTextStream in(&body);
-    int lineNumber = 0;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        ++lineNumber;
-        const QStringList values = line.trimmed().split(separators, Qt::SkipEmptyParts);
-        if (values.size() != count) {
-            // A short last line (a trailing blank line among them) is left out.
-            if (in.atEnd()) break;
-            const auto answer = didodave::warning(
-                this, QStringLiteral("Error reading data"),
-                QStringLiteral("Line %1: %2.\nExpecting %3 values, read %4 values. Do you want to continue?")
-                    .arg(lineNumber)
-                    .arg(values.join(QLatin1Char(',')))
-                    .arg(count)
-                    .arg(values.size()),
-                QMessageBox::Yes | QMessageBox::No);
-            if (answer != QMessageBox::Yes) {
-                dropCells();
-                return;
-            }
-        }
+    for (const TextTableLine& line : *lines) {
+        const QStringList& values = line.values;
         InjectionRate row;
         QList<QStandardItem*> rowCells;
         bool hasTime = false;
@@ -144,13 +124,7 @@ void PumpingScheduleImportDlg::pasteText(const QString& text) {
                     } else {
                         qDeleteAll(rowCells);
                         dropCells();
-                        didodave::warning(this, QStringLiteral("Error reading data"),
-                                          QStringLiteral("Line %1: '%2' in column %3 (%4) is not a number. Nothing "
-                                                         "was imported.")
-                                              .arg(lineNumber)
-                                              .arg(values[i])
-                                              .arg(i + 1)
-                                              .arg(roles[i]));
+                        warnNotANumber(this, line, i, roles[i]);
                         return;
                     }
                 }

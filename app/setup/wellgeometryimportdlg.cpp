@@ -12,7 +12,6 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardItemModel>
-#include <QTextStream>
 
 #include <vector>
 
@@ -91,34 +90,15 @@ void WellGeometryImportDlg::pasteText(const QString& text) {
                                                             : 1.0;
     static const QRegularExpression separators(QStringLiteral("(\\s+)|(,)|(;)"));
     // The whole text is read and checked first, so that a bad table adds nothing.
+    const std::optional<std::vector<TextTableLine>> lines = readTextTable(this, text, count, separators);
+    if (!lines) return;
     std::vector<voduzavavedur::TvdMdSegment> segments;
     std::vector<QList<QStandardItem*>> cells;
     const auto dropCells = [&cells] {
         for (auto& row : cells) qDeleteAll(row);
     };
-    QString body = text;
-    QTextStream in(&body);
-    int lineNumber = 0;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        ++lineNumber;
-        const QStringList values = line.trimmed().split(separators, Qt::SkipEmptyParts);
-        if (values.size() != count) {
-            // A short last line (a trailing blank line among them) is left out.
-            if (in.atEnd()) break;
-            const auto answer = didodave::warning(
-                this, QStringLiteral("Error reading data"),
-                QStringLiteral("Line %1: %2.\nExpecting %3 values, read %4 values. Do you want to continue?")
-                    .arg(lineNumber)
-                    .arg(values.join(QLatin1Char(',')))
-                    .arg(count)
-                    .arg(values.size()),
-                QMessageBox::Yes | QMessageBox::No);
-            if (answer != QMessageBox::Yes) {
-                dropCells();
-                return;
-            }
-        }
+    for (const TextTableLine& line : *lines) {
+        const QStringList& values = line.values;
         voduzavavedur::TvdMdSegment segment;
         QList<QStandardItem*> row;
         for (int i = 0; i < count && i < values.size(); ++i) {
@@ -128,13 +108,7 @@ void WellGeometryImportDlg::pasteText(const QString& text) {
             if (!ok) {
                 qDeleteAll(row);
                 dropCells();
-                didodave::warning(this, QStringLiteral("Error reading data"),
-                                  QStringLiteral("Line %1: '%2' in column %3 (%4) is not a number. Nothing was "
-                                                 "imported.")
-                                      .arg(lineNumber)
-                                      .arg(values[i])
-                                      .arg(i + 1)
-                                      .arg(roles[i]));
+                warnNotANumber(this, line, i, roles[i]);
                 return;
             }
             const Role role = roleOf(roles[i]);
