@@ -595,7 +595,6 @@ TEST(PerfTunnelResolutionDialog, StartsFromTheModelResolutionAndEnablesWhatAppli
 
 TEST(PerfTunnelResolutionDialog, ItsValuesNestTheDomainsAroundEveryTunnel) {
     ZvMainWindow& w = window();
-    ModelManager& manager = *w.modelManager();
     trigger(w.newDatasetAction);
     voduzavavedur::ModelData& model = globalModelData();
     model.modelResolution = 20.0;
@@ -613,10 +612,14 @@ TEST(PerfTunnelResolutionDialog, ItsValuesNestTheDomainsAroundEveryTunnel) {
     ASSERT_GE(perSegment, 2);
     const std::size_t before = model.resolutionSpecifications.size();
 
+    // The dialog opens from the "Perf. Tunnels" button of the set-up page's resolution tab.
+    auto* perfTunnelsBt = child<QPushButton>(w, "resolutionAddPerfTunnelResBt");
+    EXPECT_EQ(perfTunnelsBt->text(), QStringLiteral("Perf. Tunnels"));
+    auto* resolutionView = child<QTableView>(w, "resolutionSpecTableView");
     whenModal<AddPerfTunnelResolutionDlg>([](AddPerfTunnelResolutionDlg& d) {
         click(child<QPushButton>(d, "cancelButton"));
     });
-    manager.onCreatePerfTunnelResolution();
+    click(perfTunnelsBt);
     EXPECT_EQ(model.resolutionSpecifications.size(), before) << "cancel adds nothing";
 
     whenModal<AddPerfTunnelResolutionDlg>([](AddPerfTunnelResolutionDlg& d) {
@@ -628,8 +631,10 @@ TEST(PerfTunnelResolutionDialog, ItsValuesNestTheDomainsAroundEveryTunnel) {
         typeInto(child<QSpinBox>(d, "fjNumberContactPointsSb"), QStringLiteral("5"));
         click(child<QPushButton>(d, "okButton"));
     });
-    manager.onCreatePerfTunnelResolution();
+    click(perfTunnelsBt);
     ASSERT_EQ(model.resolutionSpecifications.size(), before + 2 * perSegment);
+    EXPECT_EQ(resolutionView->model()->rowCount(), static_cast<int>(before + 2 * perSegment))
+        << "the page's table shows the new domains";
     for (qsizetype i = 0; i < 2 * perSegment; ++i) {
         const voduzavavedur::ResolutionSpecification& d = model.resolutionSpecifications[before + i];
         const bool outer = i >= perSegment;
