@@ -916,7 +916,8 @@ void ModelManager::onCreatePerfTunnelResolution() {
     values.firstRadiusFactor = dialog.radiusFactor;
     values.outerRadiusFactor = dialog.outerRadiusFactor;
     values.resolutionFactor = dialog.resolutionFactor;
-    addPerfTunnelResolutions(values);
+    // The set-up page's resolution table shows the new domains.
+    if (addPerfTunnelResolutions(values) && mainWindow_ != nullptr) mainWindow_->onUpdateJointPage();
 }
 
 // ---- Export dialogs ----

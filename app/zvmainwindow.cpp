@@ -611,6 +611,8 @@ void ZvMainWindow::createSetupPage() {
     connect(modelManager_, &ModelManager::resetGui, setupPage_, &ZvGui::resetGui);
     connect(modelManager_, &ModelManager::updateModelData, setupPage_, &ZvGui::updateModelData);
     connect(setupPage_, &ZvGui::setChanged, modelManager_, &ModelManager::setChanged);
+    connect(setupPage_, &ZvGui::createPerfTunnelResolution, modelManager_,
+            &ModelManager::onCreatePerfTunnelResolution);
     // A saved borehole may have changed the stages that the history plots list.
     connect(&DatasetChanges::instance(), &DatasetChanges::stagesChanged, this, &ZvMainWindow::regenerateStageList);
     connect(this, &ZvMainWindow::enableSimulationVariables, setupPage_, &ZvGui::onEnableSimulationVariables);

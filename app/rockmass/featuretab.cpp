@@ -99,6 +99,11 @@ QList<FeatureTab*> installRockMassTabs(ZvGui* page, voduzavavedur::ModelData* mo
         model);
     resolution->addActionButton(FeatureTab::tr("&Nest"), "NestBt",
                                 [resolution] { resolution->tableAs<ResolutionSpecGuiItem>()->nestSelected(); });
+    QPushButton* perfTunnels = resolution->addActionButton(FeatureTab::tr("Perf. Tunnels"), "PerfTunnelsBt",
+                                                           [page] { page->onAddPerfTunnelResolution(); });
+    perfTunnels->setObjectName(QStringLiteral("resolutionAddPerfTunnelResBt"));
+    perfTunnels->setToolTip(FeatureTab::tr("Add resolution around perfurated tunnels"));
+    perfTunnels->setWhatsThis(FeatureTab::tr("Add resolution around perfurated tunnels"));
     FeatureTab* depletion = FeatureTab::install(
         page, FeatureTab::tr("Depletion"), QStringLiteral("depletion"),
         [](voduzavavedur::ModelData* m, bool fieldUnits) { return new DepletionSpecGuiItem(m, fieldUnits, nullptr); },

@@ -3,7 +3,7 @@
 // Clone buttons.  The table is made anew when the page's unit switch changes, so that its
 // headers name the units in force, and refreshed whenever the model description is reloaded.
 // The rock-mass tabs are the joint sets ("Joints"), the seams ("Seams"), the depletion domains
-// ("Depletion") and the resolution domains ("Resolution", with a Nest button).
+// ("Depletion") and the resolution domains ("Resolution", with the Nest and Perf. Tunnels buttons).
 
 #include "resolutionspecguiitem.h"
 

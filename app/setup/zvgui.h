@@ -65,12 +65,19 @@ public:
 signals:
     // The dataset was modified.
     void setChanged();
+    // The user asked for resolution domains around the perforation tunnels of the model.
+    void createPerfTunnelResolution();
     // The aperture and permeability switches, which plot items follow.
     void allowApertureChangeCbxToggled(bool on);
     void permFunctionStressChkToggled(bool on);
 
 public slots:
     void guiChanged() { emit setChanged(); }
+    // The resolution tab's "Perf. Tunnels" button: asks for the tunnel domains when the page
+    // has a model description.
+    void onAddPerfTunnelResolution() {
+        if (model_ != nullptr) emit createPerfTunnelResolution();
+    }
     // Relabels the unit-bearing texts.
     void loadLabels(bool fieldUnits);
     // Switches the calibration fields against the stress fields.

@@ -136,10 +136,22 @@ TEST(BatchStepsWindow, TwoStepsExecutedFromTheWindowSaveTheConsoleRunsNumberedRe
     QTemporaryDir guiDir(QDir::tempPath() + QStringLiteral("/window XXXXXX"));
     // The console runs the batch as the window's user will have edited it: the second step
     // resets the node displacements of the running lattice first and also saves a results file.
-    const QByteArray edited = batchItem(1, "settle", {}) +
-                              batchItem(2, "more",
-                                        "<item name=\"reset node displacement\" type=\"bool\">yes</item>"
-                                        "<item name=\"save state results file\" type=\"bool\">yes</item>");
+    // The step dialog's Save also stores what its other fields show: the main rock as liner
+    // material, the first fluid, one ball, and the numbers its boxes can hold.
+    const QByteArray edited =
+        batchItem(1, "settle", {}) +
+        batchItem(2, "more",
+                  "<item name=\"reset node displacement\" type=\"bool\">yes</item>"
+                  "<item name=\"save state results file\" type=\"bool\">yes</item>"
+                  "<item name=\"liner material for open-hole completion and perforated tunnel\" "
+                  "type=\"string\">Granite</item>"
+                  "<item name=\"liner cement material\" type=\"string\">Granite</item>"
+                  "<item name=\"cluster plugging balls number\" type=\"int\">1</item>"
+                  "<item name=\"new fluid type\" type=\"string\">Water</item>"
+                  "<item name=\"output microcracks grid file lower extent\" type=\"vector\">1e13,1e13,1e13</item>"
+                  "<item name=\"output microcracks grid file upper extent\" "
+                  "type=\"vector\">-2147480000,-2147480000,-2147480000</item>"
+                  "<item name=\"filter fluid element max creation time\" type=\"double\">1e9</item>");
     const QByteArray asLoaded = batchItem(1, "settle", {}) + batchItem(2, "more", {});
     const QString consoleDataset = consoleDir.filePath(QStringLiteral("cube.xml"));
     const QString guiDataset = guiDir.filePath(QStringLiteral("cube.xml"));
@@ -168,14 +180,14 @@ TEST(BatchStepsWindow, TwoStepsExecutedFromTheWindowSaveTheConsoleRunsNumberedRe
     // Cancel leaves the step as it was; Save writes the widgets into it.
     whenModal<BatchSimulationDlg>([](BatchSimulationDlg& d) {
         click(child<QCheckBox>(d, "resetDisplacementsBox"));
-        click(child<QPushButton>(d, "cancelButton"));
+        click(child<QPushButton>(d, "cancelBt"));
     });
     doubleClickRow(view, 1);
     EXPECT_FALSE(manager.batch().items[1].resetLattice.resetNodeDisplacement);
     whenModal<BatchSimulationDlg>([](BatchSimulationDlg& d) {
         click(child<QCheckBox>(d, "resetDisplacementsBox"));
-        click(child<QCheckBox>(d, "resultsFileChk"));
-        click(child<QPushButton>(d, "saveButton"));
+        click(child<QCheckBox>(d, "saveStateResultsFileChk"));
+        click(child<QPushButton>(d, "saveBt"));
     });
     doubleClickRow(view, 1);
     ASSERT_TRUE(manager.batch().items[1].resetLattice.resetNodeDisplacement);
@@ -353,10 +365,10 @@ TEST(BatchStepsWindow, ExecuteRefusesBadNamesAndFoldersBeforeAnyStepRuns) {
     batchWindow.showRefreshed();
     auto* view = child<QTableView>(batchWindow, "batchSimulationTableView");
     whenModal<BatchSimulationDlg>([](BatchSimulationDlg& d) {
-        typeInto(child<QLineEdit>(d, "descriptionEdt"), QStringLiteral(".."));
-        click(child<QPushButton>(d, "saveButton"));
+        typeInto(child<QLineEdit>(d, "nameEdt"), QStringLiteral(".."));
+        click(child<QPushButton>(d, "saveBt"));
         EXPECT_TRUE(d.isVisible()) << "a refused name keeps the dialog open";
-        click(child<QPushButton>(d, "cancelButton"));
+        click(child<QPushButton>(d, "cancelBt"));
     });
     dialogs().clear();
     doubleClickRow(view, 0);
@@ -453,9 +465,9 @@ TEST(BatchStepTable, MovesClonesDeletesAndAddsWorkOnTheBatchList) {
     // Add: the step dialog on a new step starting from the model; appended when saved.
     globalModelData().fluidSettings.uniformPressure = 1.5e6;
     whenModal<BatchSimulationDlg>([](BatchSimulationDlg& d) {
-        typeInto(child<QLineEdit>(d, "descriptionEdt"), QStringLiteral("added"));
-        typeInto(child<QDoubleSpinBox>(d, "simulationTimeDsb"), QStringLiteral("0.5"));
-        click(child<QPushButton>(d, "saveButton"));
+        typeInto(child<QLineEdit>(d, "nameEdt"), QStringLiteral("added"));
+        typeInto(child<QDoubleSpinBox>(d, "simTimeDsb"), QStringLiteral("0.5"));
+        click(child<QPushButton>(d, "saveBt"));
     });
     click(child<QPushButton>(batchWindow, "addBt_2"));
     ASSERT_EQ(batch.items.size(), 5u);
@@ -465,7 +477,7 @@ TEST(BatchStepTable, MovesClonesDeletesAndAddsWorkOnTheBatchList) {
     EXPECT_DOUBLE_EQ(batch.items[4].resetLattice.uniformPressureValue, 1.5e6);
     EXPECT_EQ(view->model()->index(4, 5).data().toString(), QStringLiteral("0.50000"));
     EXPECT_EQ(moveTo->maximum(), 5);
-    whenModal<BatchSimulationDlg>([](BatchSimulationDlg& d) { click(child<QPushButton>(d, "cancelButton")); });
+    whenModal<BatchSimulationDlg>([](BatchSimulationDlg& d) { click(child<QPushButton>(d, "cancelBt")); });
     click(child<QPushButton>(batchWindow, "addBt_2"));
     EXPECT_EQ(batch.items.size(), 5u) << "a cancelled add appends nothing";
     batch.items.clear();
@@ -595,7 +607,6 @@ TEST(PerfTunnelResolutionDialog, StartsFromTheModelResolutionAndEnablesWhatAppli
 
 TEST(PerfTunnelResolutionDialog, ItsValuesNestTheDomainsAroundEveryTunnel) {
     ZvMainWindow& w = window();
-    ModelManager& manager = *w.modelManager();
     trigger(w.newDatasetAction);
     voduzavavedur::ModelData& model = globalModelData();
     model.modelResolution = 20.0;
@@ -613,10 +624,14 @@ TEST(PerfTunnelResolutionDialog, ItsValuesNestTheDomainsAroundEveryTunnel) {
     ASSERT_GE(perSegment, 2);
     const std::size_t before = model.resolutionSpecifications.size();
 
+    // The dialog opens from the "Perf. Tunnels" button of the set-up page's resolution tab.
+    auto* perfTunnelsBt = child<QPushButton>(w, "resolutionAddPerfTunnelResBt");
+    EXPECT_EQ(perfTunnelsBt->text(), QStringLiteral("Perf. Tunnels"));
+    auto* resolutionView = child<QTableView>(w, "resolutionSpecTableView");
     whenModal<AddPerfTunnelResolutionDlg>([](AddPerfTunnelResolutionDlg& d) {
         click(child<QPushButton>(d, "cancelButton"));
     });
-    manager.onCreatePerfTunnelResolution();
+    click(perfTunnelsBt);
     EXPECT_EQ(model.resolutionSpecifications.size(), before) << "cancel adds nothing";
 
     whenModal<AddPerfTunnelResolutionDlg>([](AddPerfTunnelResolutionDlg& d) {
@@ -628,8 +643,10 @@ TEST(PerfTunnelResolutionDialog, ItsValuesNestTheDomainsAroundEveryTunnel) {
         typeInto(child<QSpinBox>(d, "fjNumberContactPointsSb"), QStringLiteral("5"));
         click(child<QPushButton>(d, "okButton"));
     });
-    manager.onCreatePerfTunnelResolution();
+    click(perfTunnelsBt);
     ASSERT_EQ(model.resolutionSpecifications.size(), before + 2 * perSegment);
+    EXPECT_EQ(resolutionView->model()->rowCount(), static_cast<int>(before + 2 * perSegment))
+        << "the page's table shows the new domains";
     for (qsizetype i = 0; i < 2 * perSegment; ++i) {
         const voduzavavedur::ResolutionSpecification& d = model.resolutionSpecifications[before + i];
         const bool outer = i >= perSegment;

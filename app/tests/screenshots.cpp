@@ -229,9 +229,15 @@ int takeAll(const QString& folder) {
     fraxotest::trigger(w.findChild<QAction*>(QStringLiteral("batchAction")));
     shoot(w.modelManager()->batchDialog(), folder, QStringLiteral("batch-steps-window"));
     {
-        BatchSimulationDlg step(&globalModelData(), &batch.items.back(), false, false, &w);
+        BatchSimulationDlg step(&globalModelData(), &batch.items.back(), false, &w);
         step.show();
-        shoot(&step, folder, QStringLiteral("batch-step-dialog"));
+        auto* tabs = step.findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+        const char* names[] = {"batch-step-dialog", "batch-step-dialog-pre-process",
+                               "batch-step-dialog-pre-process-import", "batch-step-dialog-post-process"};
+        for (int tab = 0; tab < 4; ++tab) {
+            tabs->setCurrentIndex(tab);
+            shoot(&step, folder, QString::fromLatin1(names[tab]));
+        }
     }
     w.modelManager()->batchDialog()->hide();
     {

@@ -1,5 +1,5 @@
 // Writes PNG images of the parametric study editors into the folder given as the first
-// argument: every tab of the study dialog, the record dialogs of the rock and fluid tables,
+// argument: every tab of the study dialog, the record dialogs of the rock, fluid and stress tables,
 // the results and the merge-file choice, on the small cube with a study of its own.  Each
 // image is checked to have its widget's size and more than one colour; the exit status says
 // whether all of them passed.
@@ -139,6 +139,10 @@ int takeAll(const QString& folder) {
         ParamFluidDlg fluidDlg(0, &fluid, &r.model, fieldUnits);
         shoot(&fluidDlg, folder, QStringLiteral("study_fluid_record") + suffix);
     }
+    r.study.ppSetup().fillStressProps(&r.model);
+    voduzavavedur::ParamStress stress = r.study.ppSetup().stress()[0];
+    ParamStressDlg stressDlg(0, &stress, &r.model, false);
+    shoot(&stressDlg, folder, QStringLiteral("study_stress_record"));
     voduzavavedur::ParamDfn dfn;
     dfn.setLabel(QStringLiteral("Natural set A"));
     dfn.setFilename(QStringLiteral("/data/studies/setA.fab"));
