@@ -31,12 +31,6 @@ inline QByteArray smallCubeWithBatch(const QString& folder, const QByteArray& it
                             "<group name=\"batch\" prototype=\"yes\"/>" +
                             items + "</properties></page>";
     bytes.replace("</model>", page + "</model>");
-    // The set-up page shows, and writes back, the smallest Young's modulus of the rock materials
-    // as the simplified regime's reference when the dataset gives none; the dataset gives that
-    // value, so that the window runs what the console program reads.
-    bytes.replace("<item name=\"model resolution (cm)\">",
-                  "<item name=\"simplified reference young's modulus\">1e10</item>"
-                  "<item name=\"model resolution (cm)\">");
     return bytes;
 }
 
