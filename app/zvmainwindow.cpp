@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QThread>
 #include <QToolBar>
@@ -105,10 +106,7 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     // A group colour chosen in a plot item (a cluster's colour in the history charts) is kept
     // in the model description's cluster colours and announced to the window's listeners.
     connect(&plotitems::GroupColors::instance(), &plotitems::GroupColors::groupColorChanged, this,
-            [this](QColor colour, QString name) {
-                modelData_->clusterColors.insert(name, {colour.red(), colour.green(), colour.blue(), colour.alpha()});
-                emit clusterColorChanged(colour, name);
-            });
+            &ZvMainWindow::onClusterColorChanged);
     zv_ = new Zv(this);
     modelManager_ = zv_->modelManager();
     modelInterface_ = new ModelInterface;
@@ -611,6 +609,8 @@ void ZvMainWindow::createSetupPage() {
     connect(modelManager_, &ModelManager::resetGui, setupPage_, &ZvGui::resetGui);
     connect(modelManager_, &ModelManager::updateModelData, setupPage_, &ZvGui::updateModelData);
     connect(setupPage_, &ZvGui::setChanged, modelManager_, &ModelManager::setChanged);
+    connect(setupPage_, &ZvGui::createPerfTunnelResolution, modelManager_, &ModelManager::onCreatePerfTunnelResolution);
+    connect(setupPage_, &ZvGui::buildSimulationSequence, modelManager_, &ModelManager::onBuildSimulationSequence);
     // A saved borehole may have changed the stages that the history plots list.
     connect(&DatasetChanges::instance(), &DatasetChanges::stagesChanged, this, &ZvMainWindow::regenerateStageList);
     connect(this, &ZvMainWindow::enableSimulationVariables, setupPage_, &ZvGui::onEnableSimulationVariables);
@@ -626,6 +626,26 @@ void ZvMainWindow::createSetupPage() {
     };
     rockMassTabs_ = installRockMassTabs(setupPage_, &globalModelData(), batchCopies);
     for (FeatureTab* tab : rockMassTabs_) connect(modelManager_, &ModelManager::resetGui, tab, &FeatureTab::refresh);
+    // Beside Nest: resolution domains around the perforation tunnels of the boreholes.
+    if (auto* resolution = setupPage_->findChild<FeatureTab*>(QStringLiteral("resolutionSpecTab"))) {
+        ZvGui* page = setupPage_;
+        QPushButton* perf =
+            resolution->addActionButton(QStringLiteral("Perf. Tunnels"), "PerfTunnelsBt", [page] { page->onAddPerfTunnelResolution(); });
+        perf->setObjectName(QStringLiteral("resolutionAddPerfTunnelResBt"));
+        perf->setToolTip(QStringLiteral("Add resolution around perfurated tunnels"));
+        perf->setWhatsThis(QStringLiteral("Add resolution around perfurated tunnels"));
+    }
+}
+
+void ZvMainWindow::onUpdateResolutionSpecPage() {
+    for (const char* name : {"resolutionSpecTab", "depletionTab"})
+        if (auto* tab = setupPage_ != nullptr ? setupPage_->findChild<FeatureTab*>(QLatin1String(name)) : nullptr)
+            tab->refresh();
+}
+
+void ZvMainWindow::onClusterColorChanged(const QColor& c, const QString& name) {
+    if (modelData_ != nullptr) modelData_->clusterColors.insert(name, {c.red(), c.green(), c.blue(), c.alpha()});
+    emit clusterColorChanged(c, name);
 }
 
 void ZvMainWindow::onUpdateJointPage() {
