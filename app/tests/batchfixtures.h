@@ -24,6 +24,12 @@ namespace fraxotest {
 // The small cube with a batch page: saved-files folder and base name, then the items.
 inline QByteArray smallCubeWithBatch(const QString& folder, const QByteArray& items) {
     QByteArray bytes = readAll(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/smallcube.xml"));
+    // The set-up page writes a reference modulus of 0 back as the smallest modulus of the rock
+    // materials (the cube's one rock, 1e10 Pa); the dataset states it, so that the window and
+    // the console program save the same value.
+    const QByteArray seed = "<item name=\"seed value\">7</item>";
+    Q_ASSERT(bytes.contains(seed));
+    bytes.replace(seed, seed + "<item name=\"simplified reference young's modulus\">1.0E+10</item>");
     const QByteArray page = "<page name=\"batch simulation\"><properties>"
                             "<item name=\"saved files directory\" type=\"string\">" +
                             folder.toUtf8() +
