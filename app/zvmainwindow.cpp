@@ -592,9 +592,9 @@ void ZvMainWindow::aboutVoro() {
 }
 
 void ZvMainWindow::createSetupPage() {
-    // The set-up page in a dock on the left: it shows the model description, writes the
-    // fields back before every save and run, and marks the dataset modified when edited.
-    auto* dock = new didodave::KavoroDockWidget(QStringLiteral("Model Set-up"), this);
+    // The set-up page in the "Fraxo Controls" dock on the left: it shows the model description,
+    // writes the fields back before every save and run, and marks the dataset modified when edited.
+    auto* dock = new didodave::KavoroDockWidget(QStringLiteral("Fraxo Controls"), this);
     dock->setObjectName(QStringLiteral("modelSetupDock"));
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     setupPage_ = new ZvGui(&globalModelData(), kernel_->getSpringModelList(), dock);

@@ -44,6 +44,7 @@
 #include <QSignalSpy>
 #include <QToolBar>
 
+#include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <gtest/gtest.h>
 
@@ -124,6 +125,9 @@ TEST(MainWindowStart, ShowsTheProductMenusToolBarAndTitleAfterItsStartupChain) {
     EXPECT_FALSE(w.stopSimulationAction->isEnabled());
     EXPECT_TRUE(w.startSimulationAction->isEnabled());
     EXPECT_FALSE(w.recordAviAction->isChecked());
+    auto* controls = w.findChild<QDockWidget*>(QStringLiteral("modelSetupDock"));
+    ASSERT_NE(controls, nullptr);
+    EXPECT_EQ(controls->windowTitle(), QStringLiteral("Fraxo Controls"));
     EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text().contains("new dataset from the template"));
     // A new dataset carries the template's histories and the three every new dataset adds.
     const auto& histories = globalModelData().histories;

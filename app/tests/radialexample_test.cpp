@@ -36,6 +36,22 @@ qsizetype microcrackRows(const QString& folder) {
     return QString::fromUtf8(readAll(folder + "/post_process/" + names.front())).split('\n', Qt::SkipEmptyParts).size() - 1;
 }
 
+// The set-up page writes a reference modulus of 0 back as the smallest modulus of the rock
+// materials (the example's 2e10 Pa); the copy states it, so that the window and the console
+// program read and save the same value.
+void stateReferenceModulus(const QString& dataset) {
+    QByteArray bytes = readAll(dataset);
+    static const QRegularExpression solution(QStringLiteral("<page name=\"Solution\">\\s*<properties>"));
+    const QRegularExpressionMatch m = solution.match(QString::fromUtf8(bytes));
+    ASSERT_TRUE(m.hasMatch());
+    ASSERT_FALSE(bytes.contains("simplified reference young's modulus"));
+    bytes.insert(QString::fromUtf8(bytes).left(m.capturedEnd()).toUtf8().size(),
+                 "<item name=\"simplified reference young's modulus\">2.0E+10</item>");
+    QFile file(dataset);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
 } // namespace
 
 TEST(RadialExampleFromTheWindow, WritesTheConsoleRunsResultsWithTheSameThreadCount) {
@@ -43,6 +59,8 @@ TEST(RadialExampleFromTheWindow, WritesTheConsoleRunsResultsWithTheSameThreadCou
     QTemporaryDir guiDir;
     const QString consoleDataset = fraxotest::copyRadialExample(consoleDir.path());
     const QString guiDataset = fraxotest::copyRadialExample(guiDir.path());
+    stateReferenceModulus(consoleDataset);
+    stateReferenceModulus(guiDataset);
 
     // The console program: 2 threads, histories every 500 cycles (the window's settings).
     QProcess console;
