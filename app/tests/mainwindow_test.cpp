@@ -5,6 +5,7 @@
 
 #include "appglobals.h"
 #include "conductivitycurveitemdlg.h"
+#include "dialogs/batchsimulationitemsdlg.h"
 #include "conductivitycurvesdlg.h"
 #include "editfluiddlg.h"
 #include "editrockdlg.h"
@@ -359,8 +360,21 @@ TEST(SimulationSequences, BuildMakesBatchStepsAndInjectionRatesAfterItsQuestion)
         << summary().toStdString();
     EXPECT_TRUE(w.modelManager()->isChanged());
 
+    // The batch steps window, open meanwhile, shows the steps of every build.
+    QAction* batchAction = nullptr;
+    for (QAction* a : w.toolBarActions())
+        if (a->text() == QLatin1String("Batch simulation...")) batchAction = a;
+    ASSERT_NE(batchAction, nullptr);
+    trigger(batchAction);
+    ASSERT_NE(w.modelManager()->batchDialog(), nullptr);
+    auto* stepRows = w.modelManager()->batchDialog()->findChild<QTableView*>(QStringLiteral("batchSimulationTableView"));
+    ASSERT_NE(stepRows, nullptr);
+    EXPECT_EQ(stepRows->model()->rowCount(), static_cast<int>(built));
+
     press(QMessageBox::No);
     EXPECT_EQ(steps.size(), 2 * built) << "the new steps follow the kept ones";
+    EXPECT_EQ(stepRows->model()->rowCount(), static_cast<int>(2 * built));
+    w.modelManager()->batchDialog()->hide();
     EXPECT_TRUE(summary().startsWith(QStringLiteral("Created %1 batch records\n").arg(built))) << summary().toStdString();
     EXPECT_GT(model.boreholes[0].injectionRates.size(), rates);
 
