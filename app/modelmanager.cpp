@@ -456,7 +456,9 @@ void ModelManager::recordAVI(bool checked) {
         else
             modelInterface_->stopMovie();
     } catch (const kavoro::Exception& e) {
-        didodave::critical(mainWindow_, QStringLiteral("Record AVI"), e.message());
+        didodave::critical(mainWindow_, QStringLiteral("Unable to record AVI file"), e.message());
+    } catch (...) {
+        didodave::critical(mainWindow_, QStringLiteral("Unable to record AVI file"), QStringLiteral("Unknown exception"));
     }
 }
 
@@ -916,8 +918,45 @@ void ModelManager::onCreatePerfTunnelResolution() {
     values.firstRadiusFactor = dialog.radiusFactor;
     values.outerRadiusFactor = dialog.outerRadiusFactor;
     values.resolutionFactor = dialog.resolutionFactor;
-    // The set-up page's resolution table shows the new domains.
-    if (addPerfTunnelResolutions(values) && mainWindow_ != nullptr) mainWindow_->onUpdateJointPage();
+    if (addPerfTunnelResolutions(values) && mainWindow_ != nullptr) mainWindow_->onUpdateResolutionSpecPage();
+}
+
+void ModelManager::onBuildSimulationSequence() {
+    Kernel* k = kernel();
+    if (running_ || k == nullptr) return;
+    voduzavavedur::ModelData& model = globalModelData();
+    const QMessageBox::StandardButton answer = didodave::DialogService::instance().message(
+        QMessageBox::Question, nullptr, QStringLiteral("Delete batch items and pumping schedule for all boreholes"),
+        QStringLiteral("Hit either YES or NO button to delete or Abort to cancel"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Abort, QMessageBox::NoButton);
+    if (answer == QMessageBox::Abort) return;
+    if (answer == QMessageBox::Yes) {
+        for (voduzavavedur::ZvBorehole& borehole : model.boreholes) borehole.injectionRates.clear();
+        batch_.items.clear();
+    }
+    const auto count0 = static_cast<qsizetype>(batch_.items.size());
+    QSet<QString> wells;
+    QStringList notes;
+    QStringList rateNotes;
+    // A sequence that cannot be built is listed in the summary; the result adds nothing.
+    k->buildSimulationSequence(&model, batch_, wells, model.useFieldUnits, notes, rateNotes, model.simSequences);
+    if (mainWindow_ != nullptr) emit mainWindow_->regenerateStageList();
+
+    QString text = QStringLiteral("Created %1 batch records\n").arg(static_cast<qsizetype>(batch_.items.size()) - count0);
+    if (!notes.isEmpty()) text += notes.join(QLatin1Char('\n'));
+    if (!wells.isEmpty()) {
+        // The wells in name order, so that the summary reads the same every time.
+        QStringList names(wells.begin(), wells.end());
+        std::sort(names.begin(), names.end());
+        text += QStringLiteral("\n\nCreated injection rate records for the following wells: ") +
+                names.join(QLatin1Char(',')) + QLatin1Char('\n') + rateNotes.join(QLatin1Char('\n'));
+    } else {
+        text += QStringLiteral("\nNo injection rate records were created. (No pumping schedule defined)\n");
+    }
+    didodave::information(nullptr, QStringLiteral("Simulation sequence: "), text);
+    // The new steps and rates belong to the dataset: closing asks to save them.
+    changed_ = true;
+    if (batchDialog_ != nullptr) batchDialog_->refreshItems();
 }
 
 // ---- Export dialogs ----

@@ -141,6 +141,10 @@ public slots:
     void resetLattice();
     // The perforation-tunnel resolution dialog, then its domains around every tunnel.
     void onCreatePerfTunnelResolution();
+    // Turns the model's simulation sequences into batch steps of the dataset and injection-rate
+    // rows of its boreholes, after asking whether the existing ones go first; a summary follows.
+    // Nothing while the kernel runs.
+    void onBuildSimulationSequence();
     // The sub-lattice test tools on the running model; neither opens while the kernel runs.
     void onActivateZone();
     void onTestSubConnectivity();

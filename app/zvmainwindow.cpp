@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QThread>
 #include <QToolBar>
@@ -105,10 +106,7 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     // A group colour chosen in a plot item (a cluster's colour in the history charts) is kept
     // in the model description's cluster colours and announced to the window's listeners.
     connect(&plotitems::GroupColors::instance(), &plotitems::GroupColors::groupColorChanged, this,
-            [this](QColor colour, QString name) {
-                modelData_->clusterColors.insert(name, {colour.red(), colour.green(), colour.blue(), colour.alpha()});
-                emit clusterColorChanged(colour, name);
-            });
+            &ZvMainWindow::onClusterColorChanged);
     zv_ = new Zv(this);
     modelManager_ = zv_->modelManager();
     modelInterface_ = new ModelInterface;
@@ -594,9 +592,9 @@ void ZvMainWindow::aboutVoro() {
 }
 
 void ZvMainWindow::createSetupPage() {
-    // The set-up page in a dock on the left: it shows the model description, writes the
-    // fields back before every save and run, and marks the dataset modified when edited.
-    auto* dock = new didodave::KavoroDockWidget(QStringLiteral("Model Set-up"), this);
+    // The set-up page in the "Fraxo Controls" dock on the left: it shows the model description,
+    // writes the fields back before every save and run, and marks the dataset modified when edited.
+    auto* dock = new didodave::KavoroDockWidget(QStringLiteral("Fraxo Controls"), this);
     dock->setObjectName(QStringLiteral("modelSetupDock"));
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     setupPage_ = new ZvGui(&globalModelData(), kernel_->getSpringModelList(), dock);
@@ -611,8 +609,8 @@ void ZvMainWindow::createSetupPage() {
     connect(modelManager_, &ModelManager::resetGui, setupPage_, &ZvGui::resetGui);
     connect(modelManager_, &ModelManager::updateModelData, setupPage_, &ZvGui::updateModelData);
     connect(setupPage_, &ZvGui::setChanged, modelManager_, &ModelManager::setChanged);
-    connect(setupPage_, &ZvGui::createPerfTunnelResolution, modelManager_,
-            &ModelManager::onCreatePerfTunnelResolution);
+    connect(setupPage_, &ZvGui::createPerfTunnelResolution, modelManager_, &ModelManager::onCreatePerfTunnelResolution);
+    connect(setupPage_, &ZvGui::buildSimulationSequence, modelManager_, &ModelManager::onBuildSimulationSequence);
     // A saved borehole may have changed the stages that the history plots list.
     connect(&DatasetChanges::instance(), &DatasetChanges::stagesChanged, this, &ZvMainWindow::regenerateStageList);
     connect(this, &ZvMainWindow::enableSimulationVariables, setupPage_, &ZvGui::onEnableSimulationVariables);
@@ -628,6 +626,17 @@ void ZvMainWindow::createSetupPage() {
     };
     rockMassTabs_ = installRockMassTabs(setupPage_, &globalModelData(), batchCopies);
     for (FeatureTab* tab : rockMassTabs_) connect(modelManager_, &ModelManager::resetGui, tab, &FeatureTab::refresh);
+}
+
+void ZvMainWindow::onUpdateResolutionSpecPage() {
+    for (const char* name : {"resolutionSpecTab", "depletionTab"})
+        if (auto* tab = setupPage_ != nullptr ? setupPage_->findChild<FeatureTab*>(QLatin1String(name)) : nullptr)
+            tab->refresh();
+}
+
+void ZvMainWindow::onClusterColorChanged(const QColor& c, const QString& name) {
+    if (modelData_ != nullptr) modelData_->clusterColors.insert(name, {c.red(), c.green(), c.blue(), c.alpha()});
+    emit clusterColorChanged(c, name);
 }
 
 void ZvMainWindow::onUpdateJointPage() {

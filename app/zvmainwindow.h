@@ -158,6 +158,8 @@ public slots:
     virtual void onStepCountChanged(int stepCount);
     void restoreOriginalLayout() { setLayout(0); }
     void onUpdateJointPage();
+    // The resolution-domain and depletion-domain tables follow the model description.
+    void onUpdateResolutionSpecPage();
     // The kernel changed the model's history list: the set-up page's history table follows.
     void onUpdateHistoryPage();
     // The kernel's new fluid solution values reach the set-up page.
@@ -170,6 +172,9 @@ public slots:
     void onFluidPropertyChanged();
     void onPermFunctionConductivityCurvesChanged();
     void aboutVoro();
+    // A series or cluster colour picked in a plot item: kept in the model description's cluster
+    // colours under the name (one entry a name) and announced to the window's listeners.
+    void onClusterColorChanged(const QColor& c, const QString& name);
     void aboutGui() override;
     void onProgress(int per, const QString& message) { progress(per, message); }
     void onWaitNotice(bool show, const QString& message) { waitNotice(show, message); }

@@ -745,6 +745,7 @@ void ZvGui::onEnableSimulationVariables(bool enable) {
     ui_->pressureSelectionGb->setEnabled(unlocked);
     ui_->pressureBoundaryConditionsGb->setEnabled(unlocked && ui_->stressRollerFarFieldBoundCkb->isChecked());
     ui_->zvButtonsGb->setEnabled(unlocked);
+    ui_->simSequenceBatchBt->setEnabled(unlocked);
 }
 
 // ---------------------------------------------------------------- Solution tab run options

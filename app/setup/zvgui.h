@@ -65,16 +65,17 @@ public:
 signals:
     // The dataset was modified.
     void setChanged();
-    // The user asked for resolution domains around the perforation tunnels of the model.
+    // The Resolution tab's "Perf. Tunnels": resolution domains around every perforation tunnel.
     void createPerfTunnelResolution();
+    // The Sim.Sequence tab's "Build": batch steps and injection rates from the sequences.
+    void buildSimulationSequence();
     // The aperture and permeability switches, which plot items follow.
     void allowApertureChangeCbxToggled(bool on);
     void permFunctionStressChkToggled(bool on);
 
 public slots:
     void guiChanged() { emit setChanged(); }
-    // The resolution tab's "Perf. Tunnels" button: asks for the tunnel domains when the page
-    // has a model description.
+    // Asks for the perforation-tunnel resolution domains when the page has a model.
     void onAddPerfTunnelResolution() {
         if (model_ != nullptr) emit createPerfTunnelResolution();
     }
@@ -150,6 +151,7 @@ private slots:
     void on_simSequenceCloneBt_clicked();
     void on_simSequenceUpBt_clicked();
     void on_simSequenceDownBt_clicked();
+    void on_simSequenceBatchBt_clicked() { emit buildSimulationSequence(); }
     void on_historyAddBt_clicked();
     void on_historyDeleteBt_clicked();
     void on_historyCloneBt_clicked();

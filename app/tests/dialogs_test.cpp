@@ -58,6 +58,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -605,8 +606,21 @@ TEST(PerfTunnelResolutionDialog, StartsFromTheModelResolutionAndEnablesWhatAppli
     EXPECT_TRUE(child<QSpinBox>(d, "fjNumberContactPointsSb")->isEnabled());
 }
 
+// The Resolution tab's "Perf. Tunnels" button opens the dialog; its values nest the domains and
+// the tab's table shows them.
 TEST(PerfTunnelResolutionDialog, ItsValuesNestTheDomainsAroundEveryTunnel) {
     ZvMainWindow& w = window();
+    auto* perfTunnels = w.findChild<QPushButton*>(QStringLiteral("resolutionAddPerfTunnelResBt"));
+    auto* table = w.findChild<QTableView*>(QStringLiteral("resolutionSpecTableView"));
+    ASSERT_NE(perfTunnels, nullptr);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(perfTunnels->text(), QStringLiteral("Perf. Tunnels"));
+    EXPECT_EQ(perfTunnels->toolTip(), QStringLiteral("Add resolution around perfurated tunnels"));
+    // The Resolution tab in front, as the user has it when pressing the button.
+    for (QWidget* page = perfTunnels; page->parentWidget() != nullptr; page = page->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget()); tabs && tabs->indexOf(page) >= 0)
+            tabs->setCurrentWidget(page);
+    ASSERT_TRUE(perfTunnels->isVisible() && perfTunnels->isEnabled());
     trigger(w.newDatasetAction);
     voduzavavedur::ModelData& model = globalModelData();
     model.modelResolution = 20.0;
@@ -624,14 +638,10 @@ TEST(PerfTunnelResolutionDialog, ItsValuesNestTheDomainsAroundEveryTunnel) {
     ASSERT_GE(perSegment, 2);
     const std::size_t before = model.resolutionSpecifications.size();
 
-    // The dialog opens from the "Perf. Tunnels" button of the set-up page's resolution tab.
-    auto* perfTunnelsBt = child<QPushButton>(w, "resolutionAddPerfTunnelResBt");
-    EXPECT_EQ(perfTunnelsBt->text(), QStringLiteral("Perf. Tunnels"));
-    auto* resolutionView = child<QTableView>(w, "resolutionSpecTableView");
     whenModal<AddPerfTunnelResolutionDlg>([](AddPerfTunnelResolutionDlg& d) {
         click(child<QPushButton>(d, "cancelButton"));
     });
-    click(perfTunnelsBt);
+    click(perfTunnels);
     EXPECT_EQ(model.resolutionSpecifications.size(), before) << "cancel adds nothing";
 
     whenModal<AddPerfTunnelResolutionDlg>([](AddPerfTunnelResolutionDlg& d) {
@@ -643,10 +653,9 @@ TEST(PerfTunnelResolutionDialog, ItsValuesNestTheDomainsAroundEveryTunnel) {
         typeInto(child<QSpinBox>(d, "fjNumberContactPointsSb"), QStringLiteral("5"));
         click(child<QPushButton>(d, "okButton"));
     });
-    click(perfTunnelsBt);
+    click(perfTunnels);
     ASSERT_EQ(model.resolutionSpecifications.size(), before + 2 * perSegment);
-    EXPECT_EQ(resolutionView->model()->rowCount(), static_cast<int>(before + 2 * perSegment))
-        << "the page's table shows the new domains";
+    EXPECT_EQ(table->model()->rowCount(), static_cast<int>(before + 2 * perSegment));
     for (qsizetype i = 0; i < 2 * perSegment; ++i) {
         const voduzavavedur::ResolutionSpecification& d = model.resolutionSpecifications[before + i];
         const bool outer = i >= perSegment;

@@ -18,6 +18,7 @@
 #include "gravik005_64/kavorodockwidget.h"
 #include "gravik005_64/page.h"
 #include "ostrel005_64/directories.h"
+#include "appglobals.h"
 #include "kerneloutput.h"
 #include "modelmanager.h"
 #include "runmodeldlg.h"
@@ -28,6 +29,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -682,6 +684,52 @@ TEST(RunActions, ThePlotRefreshPrintsTheStepInTheCurrentPagesLegend) {
     emit w.kernel()->updatePlot(4321);
     EXPECT_EQ(page->legend()->step(), 4321u);
     page->legend()->setStep(before);
+}
+
+// The Help menu's about entries: the product's version and the library versions it was built
+// with, and the Voronoi library's notice.
+TEST(AboutBoxes, TheHelpMenuShowsTheProductAndTheVoronoiLibrary) {
+    ZvMainWindow& w = window();
+    QMenu* about = nullptr;
+    for (QAction* a : w.menuBarWidget()->actions())
+        if (a->text() == QLatin1String("&Help") && !a->menu()->actions().isEmpty()) about = a->menu()->actions().first()->menu();
+    ASSERT_NE(about, nullptr);
+    const auto choose = [about](const QString& text) {
+        for (QAction* a : about->actions())
+            if (a->text() == text) {
+                dialogs().clear();
+                a->trigger();
+                return dialogs().asked().size() == 1 ? dialogs().asked().front() : fraxotest::ScriptedDialogs::Asked{};
+            }
+        ADD_FAILURE() << "no entry " << text.toStdString();
+        return fraxotest::ScriptedDialogs::Asked{};
+    };
+    const auto product = choose(QStringLiteral("&About Fraxo 3.0"));
+    EXPECT_EQ(product.title, QStringLiteral("About Fraxo"));
+    EXPECT_TRUE(product.text.startsWith(QStringLiteral("<h1><p>Fraxo version 3.0.38</h1></p>"))) << product.text.toStdString();
+    EXPECT_TRUE(product.text.contains(QStringLiteral("Built using Vostrel version 003-030"))) << product.text.toStdString();
+    const auto voro = choose(QStringLiteral("About Voro++"));
+    EXPECT_EQ(voro.title, QStringLiteral("About Voro++"));
+    EXPECT_TRUE(voro.text.contains(QStringLiteral("Voro++"))) << voro.text.toStdString();
+    dialogs().clear();
+}
+
+// A colour picked for a cluster in a plot item is kept once under its name, with the last
+// colour chosen, and every pick is announced once.
+TEST(ClusterColors, ThePickedColourIsKeptOnceUnderItsNameAndEachPickIsAnnounced) {
+    ZvMainWindow& w = window();
+    voduzavavedur::ModelData& model = globalModelData();
+    const auto saved = model.clusterColors;
+    QSignalSpy announced(&w, &ZvMainWindow::clusterColorChanged);
+    w.onClusterColorChanged(QColor(10, 20, 30, 40), QStringLiteral("Stage 1 Cluster 2"));
+    w.onClusterColorChanged(QColor(200, 100, 50), QStringLiteral("Stage 1 Cluster 2"));
+    EXPECT_EQ(model.clusterColors.count(QStringLiteral("Stage 1 Cluster 2")), 1);
+    const auto kept = model.clusterColors.value(QStringLiteral("Stage 1 Cluster 2"));
+    EXPECT_EQ(QColor(kept.red, kept.green, kept.blue, kept.alpha), QColor(200, 100, 50, 255));
+    ASSERT_EQ(announced.count(), 2);
+    EXPECT_EQ(announced.at(1).at(0).value<QColor>(), QColor(200, 100, 50));
+    EXPECT_EQ(announced.at(1).at(1).toString(), QStringLiteral("Stage 1 Cluster 2"));
+    model.clusterColors = saved;
 }
 
 TEST(DatasetNames, CompanionsReplaceTheXmlExtensionInAnyCaseAndNeverNameTheDatasetItself) {

@@ -5,6 +5,7 @@
 
 #include "appglobals.h"
 #include "conductivitycurveitemdlg.h"
+#include "dialogs/batchsimulationitemsdlg.h"
 #include "conductivitycurvesdlg.h"
 #include "editfluiddlg.h"
 #include "editrockdlg.h"
@@ -39,8 +40,12 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QSignalSpy>
 #include <QToolBar>
 
+#include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <gtest/gtest.h>
 
@@ -121,6 +126,9 @@ TEST(MainWindowStart, ShowsTheProductMenusToolBarAndTitleAfterItsStartupChain) {
     EXPECT_FALSE(w.stopSimulationAction->isEnabled());
     EXPECT_TRUE(w.startSimulationAction->isEnabled());
     EXPECT_FALSE(w.recordAviAction->isChecked());
+    auto* controls = w.findChild<QDockWidget*>(QStringLiteral("modelSetupDock"));
+    ASSERT_NE(controls, nullptr);
+    EXPECT_EQ(controls->windowTitle(), QStringLiteral("Fraxo Controls"));
     EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text().contains("new dataset from the template"));
     // A new dataset carries the template's histories and the three every new dataset adds.
     const auto& histories = globalModelData().histories;
@@ -276,6 +284,111 @@ TEST(Datasets, AnUnreadableDatasetIsReportedAndLeavesTheOpenOneAlone) {
     EXPECT_TRUE(askedContains(QStringLiteral("Failed loading file '") + missing)) << dialogs().transcript().toStdString();
     EXPECT_EQ(globalModelData().boreholes.size(), 1u) << "the open dataset was kept";
     EXPECT_TRUE(window().loadDatasetAction->isEnabled());
+}
+
+namespace {
+
+// Makes the tab pages that hold w current, as a user does before pressing it.
+void showPageOf(QWidget* w) {
+    for (QWidget* child = w; child != nullptr && child->parentWidget() != nullptr; child = child->parentWidget())
+        if (auto* stack = qobject_cast<QStackedWidget*>(child->parentWidget()))
+            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) tabs->setCurrentWidget(child);
+}
+
+} // namespace
+
+// The Sim.Sequence tab's Build button: a question first (Abort changes nothing, Yes deletes the
+// dataset's batch steps and the boreholes' injection rates, No keeps them), then the sequences'
+// batch steps and rates, a summary that counts only the new steps, and the stage list announced.
+TEST(SimulationSequences, BuildMakesBatchStepsAndInjectionRatesAfterItsQuestion) {
+    QTemporaryDir dir;
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    ZvMainWindow& w = window();
+    voduzavavedur::ModelData& model = globalModelData();
+    ASSERT_EQ(model.boreholes.size(), 1u);
+    const QString well = model.boreholes[0].name;
+    voduzavavedur::PumpingSchedule schedule;
+    schedule.name = QStringLiteral("P");
+    voduzavavedur::InjectionRate row;
+    row.finishTime = 60.0;
+    row.initialRate = row.finalRate = 0.01;
+    row.fluidType = QStringLiteral("Water");
+    schedule.rows = {row, row};
+    model.pumpingSchedules["P"] = schedule;
+    voduzavavedur::InjectionSequence phase;
+    phase.pumpingSchedule = QStringLiteral("P");
+    phase.pumpingTime = 120.0;
+    phase.wellStages = {{well, QStringLiteral("S1")}};
+    voduzavavedur::SimSequence sequence;
+    sequence.description = QStringLiteral("Main");
+    sequence.phases = {phase};
+    model.simSequences = {sequence};
+    auto& steps = w.modelManager()->batch().items;
+    const std::size_t rates0 = model.boreholes[0].injectionRates.size();
+    ASSERT_TRUE(steps.empty());
+
+    auto* build = w.findChild<QPushButton*>(QStringLiteral("simSequenceBatchBt"));
+    ASSERT_NE(build, nullptr);
+    EXPECT_EQ(build->text(), QStringLiteral("Build"));
+    showPageOf(build);
+    ASSERT_TRUE(build->isVisible() && build->isEnabled());
+    QSignalSpy stageLists(&w, &ZvMainWindow::regenerateStageList);
+    const auto press = [&](QMessageBox::StandardButton answer) {
+        dialogs().clear();
+        dialogs().answerNext(answer);
+        QTest::mouseClick(build, Qt::LeftButton);
+        ASSERT_FALSE(dialogs().asked().empty());
+        EXPECT_EQ(dialogs().asked().front().title, QStringLiteral("Delete batch items and pumping schedule for all boreholes"));
+    };
+    const auto summary = [] { return dialogs().asked().size() == 2 ? dialogs().asked()[1].text : QString(); };
+
+    press(QMessageBox::Abort);
+    EXPECT_EQ(dialogs().asked().size(), 1u) << "no summary after Abort";
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(model.boreholes[0].injectionRates.size(), rates0);
+    EXPECT_EQ(stageLists.count(), 0);
+
+    press(QMessageBox::Yes);
+    const std::size_t built = steps.size();
+    ASSERT_GT(built, 0u);
+    const std::size_t rates = model.boreholes[0].injectionRates.size();
+    EXPECT_GT(rates, rates0);
+    EXPECT_EQ(stageLists.count(), 1);
+    EXPECT_EQ(dialogs().asked()[1].title, QStringLiteral("Simulation sequence: "));
+    EXPECT_TRUE(summary().startsWith(QStringLiteral("Created %1 batch records\n").arg(built))) << summary().toStdString();
+    EXPECT_TRUE(summary().contains(QStringLiteral("Created injection rate records for the following wells: ") + well))
+        << summary().toStdString();
+    EXPECT_TRUE(w.modelManager()->isChanged());
+
+    // The batch steps window, open meanwhile, shows the steps of every build.
+    QAction* batchAction = nullptr;
+    for (QAction* a : w.toolBarActions())
+        if (a->text() == QLatin1String("Batch simulation...")) batchAction = a;
+    ASSERT_NE(batchAction, nullptr);
+    trigger(batchAction);
+    ASSERT_NE(w.modelManager()->batchDialog(), nullptr);
+    auto* stepRows = w.modelManager()->batchDialog()->findChild<QTableView*>(QStringLiteral("batchSimulationTableView"));
+    ASSERT_NE(stepRows, nullptr);
+    EXPECT_EQ(stepRows->model()->rowCount(), static_cast<int>(built));
+
+    press(QMessageBox::No);
+    EXPECT_EQ(steps.size(), 2 * built) << "the new steps follow the kept ones";
+    EXPECT_EQ(stepRows->model()->rowCount(), static_cast<int>(2 * built));
+    w.modelManager()->batchDialog()->hide();
+    EXPECT_TRUE(summary().startsWith(QStringLiteral("Created %1 batch records\n").arg(built))) << summary().toStdString();
+    EXPECT_GT(model.boreholes[0].injectionRates.size(), rates);
+
+    press(QMessageBox::Yes);
+    EXPECT_EQ(steps.size(), built);
+    EXPECT_EQ(model.boreholes[0].injectionRates.size(), rates) << "the old rates went first";
+
+    // Without a schedule to pump the summary says that no rates were made.
+    model.pumpingSchedules.clear();
+    press(QMessageBox::Yes);
+    EXPECT_TRUE(summary().endsWith(QStringLiteral("\nNo injection rate records were created. (No pumping schedule defined)\n")))
+        << summary().toStdString();
+    EXPECT_EQ(stageLists.count(), 4);
+    dialogs().clear();
 }
 
 TEST(SingleRun, CancelledRunDialogRunsNothingAndEndsTheRunningState) {

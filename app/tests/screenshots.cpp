@@ -49,6 +49,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTabWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBox>
 
@@ -189,6 +191,31 @@ int takeAll(const QString& folder) {
     fraxotest::dialogs().answerFile(radial);
     fraxotest::trigger(w.loadDatasetAction);
     shoot(&w, folder, QStringLiteral("main-window-radial-opened"));
+
+    // The set-up page's Resolution tab with its Perf. Tunnels button and the Sim.Sequence page
+    // with its Build button; the page's tabs are put back afterwards.
+    if (auto* setup = w.findChild<QDockWidget*>(QStringLiteral("modelSetupDock"))) {
+        QList<QPair<QTabWidget*, int>> shown;
+        const auto showPageOf = [&](const char* name) {
+            auto* target = setup->findChild<QWidget*>(QString::fromLatin1(name));
+            for (QWidget* page = target; page != nullptr && page->parentWidget() != nullptr; page = page->parentWidget())
+                if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget());
+                    tabs != nullptr && tabs->indexOf(page) >= 0) {
+                    shown.append({tabs, tabs->currentIndex()});
+                    tabs->setCurrentWidget(page);
+                }
+        };
+        showPageOf("resolutionAddPerfTunnelResBt");
+        // Its buttons sit below the table: the page scrolled down as far as it goes.
+        QScrollBar* scroll = nullptr;
+        if (auto* area = setup->findChild<QScrollArea*>(QStringLiteral("mainScrollArea"))) scroll = area->verticalScrollBar();
+        if (scroll != nullptr) scroll->setValue(scroll->maximum());
+        shoot(setup, folder, QStringLiteral("setup-page-resolution-tab"));
+        if (scroll != nullptr) scroll->setValue(0);
+        showPageOf("simSequenceBatchBt");
+        shoot(setup, folder, QStringLiteral("setup-page-sim-sequence-tab"));
+        for (auto it = shown.crbegin(); it != shown.crend(); ++it) it->first->setCurrentIndex(it->second);
+    }
 
     // The run dialog as the Start action shows it, then the run of the whole example.
     QTimer::singleShot(0, [&] {
