@@ -181,7 +181,9 @@ kavoro::Cube<double> Display::modelExtent() const {
     return box;
 }
 
-void Display::resetView() {
+void Display::resetView(bool resetItems) {
+    if (resetItems)
+        for (PlotItem* item : items_) item->reset();
     view_.reset(modelExtent());
     emit contentsChanged();
     update();

@@ -95,8 +95,9 @@ public:
     void regenerateAll();
     // The box of every active item's primitives.
     kavoro::Cube<double> modelExtent() const;
-    // Looks at every item from the front.
-    void resetView();
+    // Looks at every item from the front; with resetItems every item is first put back to its
+    // reset values (PlotItem::reset).
+    void resetView(bool resetItems = false);
 
     // Draws the three-dimensional view (background and items) into the current context.
     void render(RenderTarget& target, const QSize& size);

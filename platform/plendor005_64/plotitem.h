@@ -82,6 +82,10 @@ public:
     virtual QStringList treeNames() const { return {displayName()}; }
     // A new item of the same type and settings, owned by parent.
     virtual PlotItem* clone(QObject* parent) const = 0;
+    // Puts the settings that the item resets back to their reset values (each item says which
+    // those are; the others keep their values).  The page calls it when its view is reset
+    // together with its items.  Nothing by default.
+    virtual void reset() {}
     // clone, then marked for regeneration (the copy never shares the original's primitives).
     PlotItem* safeClone(QObject* parent) const;
 

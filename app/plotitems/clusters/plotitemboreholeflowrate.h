@@ -2,6 +2,7 @@
 // The flow rate along the wellbores: one marker at every wellbore node but the first of each
 // wellbore, coloured by the rate in the wellbore at that node.
 
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/attcontour.h"
 #include "plendor005_64/plotitem.h"
 
@@ -38,6 +39,7 @@ protected:
 
 private:
     didodave::AttContour contour_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
 };
 

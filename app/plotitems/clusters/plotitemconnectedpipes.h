@@ -3,6 +3,7 @@
 // far end of each pipe connected to it, coloured by the mean aperture of the two ends.  A pipe
 // between two active nodes is drawn once from each end.
 
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/attcontour.h"
 #include "plendor005_64/plotitem.h"
 
@@ -40,6 +41,7 @@ protected:
 
 private:
     didodave::AttContour contour_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
 };
 

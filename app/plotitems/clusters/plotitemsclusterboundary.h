@@ -3,6 +3,7 @@
 // shape of the clusters shows in the lattice.  Its colour list holds one label whose colour
 // and switch apply to every point.
 
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/attlist.h"
 #include "plendor005_64/plotitem.h"
 
@@ -32,6 +33,7 @@ protected:
 
 private:
     didodave::AttList colors_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<int> nodes_;
 };
 

@@ -5,6 +5,7 @@
 // aperture of their ends or their flow rate.  Either the pipes inside a cluster or those that
 // cross a cluster boundary are drawn, optionally only the permeable ones.
 
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/attcontour.h"
 #include "plendor005_64/attlist.h"
 #include "plendor005_64/plotitem.h"
@@ -56,6 +57,7 @@ private:
     didodave::Attribute* boundaryOnly_;
     didodave::AttContour contour_;
     didodave::AttList colors_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
 };
 

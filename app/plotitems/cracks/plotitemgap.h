@@ -2,6 +2,7 @@
 // Narrow openings: a marker at the middle of every spring of the main lattice that carries a
 // fluid joint and whose aperture is below a threshold, coloured by that aperture.
 
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/attcontour.h"
 #include "plendor005_64/plotitem.h"
 
@@ -41,6 +42,7 @@ private:
     didodave::Attribute* threshold_;
     didodave::Attribute* sameSize_;
     didodave::AttContour contour_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
 };
 

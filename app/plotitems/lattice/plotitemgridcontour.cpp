@@ -61,6 +61,11 @@ void PlotItemGridContour::attributeChanged(didodave::Attribute* attribute) {
     PlotItem::attributeChanged(attribute);
 }
 
+void PlotItemGridContour::reset() {
+    contourBy_->setValue(0);
+    component_->setValue(0);
+}
+
 void PlotItemGridContour::addControls(QWidget* content) {
     for (didodave::Attribute* a : attributes()) {
         didodave::AttributeWidget* row = didodave::AttributeWidget::forAttribute(a, content);

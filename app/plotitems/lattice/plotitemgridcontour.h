@@ -78,6 +78,8 @@ public:
     QStringList processMouseOver(int objectNumber) const override;
     // The editing rows; the component row is enabled while the variable has components.
     void addControls(QWidget* content) override;
+    // The first variable and its first component again; the limits stay.
+    void reset() override;
 
 signals:
     // Whether the selected variable has components (after each change of the variable).

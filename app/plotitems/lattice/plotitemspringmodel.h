@@ -3,6 +3,7 @@
 // by the model it follows: its flat-joint contacts ("Flat joint, 3 contact(s)"), the name of its
 // spring-model plug-in, or "Default Model".  Each group is an entry of the colour list.
 
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/attlist.h"
 #include "plendor005_64/plotitem.h"
 
@@ -45,6 +46,7 @@ protected:
 
 private:
     didodave::AttList labels_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<std::uint64_t> records_;
 };
 

@@ -4,6 +4,7 @@
 // label is an entry of the item's colour list, where the user switches it on or off and picks
 // its colour; springs without any flag (the empty label) start hidden.
 
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/attlist.h"
 #include "plendor005_64/plotitem.h"
 
@@ -51,6 +52,7 @@ protected:
 
 private:
     didodave::AttList labels_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
 };
 

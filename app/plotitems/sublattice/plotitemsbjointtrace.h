@@ -3,6 +3,7 @@
 // spring that crosses a joint, labelled by joint set when "Use color" is on (one colour per
 // set), else all under one label.  The hover line names the label of the point.
 
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/attlist.h"
 #include "plendor005_64/plotitem.h"
 
@@ -42,6 +43,7 @@ protected:
 private:
     didodave::AttList colors_;
     didodave::Attribute* usesColor_;  // owned by the item
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
 };
 
