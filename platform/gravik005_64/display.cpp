@@ -200,9 +200,15 @@ void Display::render(RenderTarget& target, const QSize& size) {
     // A cut keeps a union of convex pieces: each piece is one pass over every item.
     for (const auto& pass : clipPasses()) {
         target.setClipRegion(pass);
-        if (displayTargetActive()) displayTarget_->render(target);
-        else
-            for (PlotItem* item : items_) item->render(target);
+        if (displayTargetActive()) {
+            displayTarget_->render(target);
+        } else {
+            // Translucent items come after the opaque ones, so that these show through them.
+            for (PlotItem* item : items_)
+                if (item->getAlpha() == 255) item->render(target);
+            for (PlotItem* item : items_)
+                if (item->getAlpha() < 255) item->render(target);
+        }
     }
     target.setClipRegion({});
     renderGuides(target);

@@ -114,6 +114,16 @@ public:
     // drawing, before the titles and the legend; nothing by default.
     virtual void renderOverlay(QPainter& painter, const QRect& area) {}
 
+    // Translucency of the item's faces: while it is active the faces are drawn with the
+    // opacity getAlpha(), after every opaque item of the page, so what lies inside them shows
+    // through.  The transparency is a percentage (0 opaque, 100 invisible), clamped to 0..100.
+    void setTransparency(int percent);
+    int transparency() const { return transparency_; }
+    void setTransparencyActive(bool on);
+    bool transparencyActive() const { return transparencyActive_; }
+    // 255 while transparency is off, else 255 x (100 - transparency) / 100, rounded.
+    int getAlpha() const;
+
     // Rebuilds the display item when a regeneration was requested.
     void regenerateIfNeeded();
     // Rebuilds the display item now, under a model read claim.  When the model cannot be
@@ -171,6 +181,8 @@ private:
     QString label_;
     bool dirty_ = true;
     bool showCaption_ = true;
+    int transparency_ = 0;
+    bool transparencyActive_ = false;
     bool retryPending_ = false;  // a regeneration refused for want of the model is asked again
     Range* range_ = nullptr;     // Qt child; null when the item uses no range
     DisplayItem display_;

@@ -29,6 +29,9 @@ PlotItemSbGrid::PlotItemSbGrid(QObject* parent) : PlotItem(parent), colors_(QStr
     active_ = colors_.findOrCreateLabel(QStringLiteral("Active"), QColor(60, 180, 75));
     inactive_ = colors_.findOrCreateLabel(QStringLiteral("Inactive"), QColor(230, 25, 75));
     connect(&colors_, &didodave::AttList::changed, this, &PlotItem::requestRegeneration);
+    // The outlines stay opaque; what the item fills is translucent.
+    setTransparencyActive(true);
+    setTransparency(75);
     followKernel(this);
 }
 
