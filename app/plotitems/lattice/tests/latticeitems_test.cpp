@@ -3,8 +3,10 @@
 // then the unit switch, hover texts, plot-file round trips and the state before any model.
 
 #include "latticetesting.h"
+#include "plotitemtesting.h"
 
 #include "driver/iglobal.h"
+#include "framework/src/plotpage.h"
 #include "driver/izone.h"
 #include "export/runningmodelview.h"
 #include "sublattice/igrid.h"
@@ -27,6 +29,7 @@
 #include "lattice/plotitemunbreakablesprings.h"
 
 #include <QBuffer>
+#include <QImage>
 #include <QDataStream>
 
 #include <algorithm>
@@ -639,3 +642,43 @@ TEST(MaterialItem, EveryNodeUnderItsMaterialName) {
 }
 
 } // namespace
+
+namespace {
+
+class LatticeItemPages : public plotitemtest::PlotItemTest {};
+
+} // namespace
+
+// Two items the example runs leave nothing to show (no spring-model plug-in; no J-integral
+// until "Refresh") on the small cube, each alone on a page: each picture shows the item (not a
+// blank page).
+TEST_F(LatticeItemPages, ScreenshotsOfTheUserModelAndJIntegral) {
+    runModel(true, true);  // every spring runs the tests' plug-in; the in-situ stresses pull
+    struct Case {
+        const char* type;
+        const char* image;
+    };
+    for (const Case& c : {Case{plotitems::PlotItemUDM::kTypeName, "plotitem-user-defined-model-page"},
+                          Case{plotitems::PlotItemsJintegral::kTypeName, "plotitem-j-integral-page"}}) {
+        SCOPED_TRACE(c.type);
+        didodave::PlotItem* item = add(QString::fromLatin1(c.type));
+        ASSERT_NE(item, nullptr);
+        item->setLabel(item->displayName());
+        if (auto* j = dynamic_cast<plotitems::PlotItemsJintegral*>(item)) {
+            ASSERT_TRUE(item->attribute(QStringLiteral("Radius(meters)"))->setValue(1.0));
+            j->refreshPlot();
+        }
+        plotitemtest::regenerate(*item);
+        EXPECT_GT(item->displayItem().primitiveCount(), 0);
+        plotitemtest::lookAtItems(*page);
+        const QImage image = plotitemtest::render(*page, QSize(400, 300));
+        // Something other than the background is drawn in the middle of the view.
+        int drawn = 0;
+        const QRgb background = image.pixel(2, 2);
+        for (int y = 100; y < 200; ++y)
+            for (int x = 150; x < 250; ++x) drawn += image.pixel(x, y) != background;
+        EXPECT_GT(drawn, 50);
+        EXPECT_TRUE(plotitemtest::shoot(*page, QString::fromLatin1(c.image)));
+        page->removePlotItem(item);
+    }
+}
