@@ -109,12 +109,14 @@ void Display::removeCutPlane(CutPlaneObject* plane) {
     update();
 }
 
-std::vector<std::vector<ClipHalfSpace>> Display::clipPasses() const {
+std::vector<std::vector<ClipHalfSpace>> Display::clipPasses() const { return clipPassesWithout(nullptr); }
+
+std::vector<std::vector<ClipHalfSpace>> Display::clipPassesWithout(const CutPlaneObject* skip) const {
     // OpenGL guarantees six clip planes.
     constexpr std::size_t kMaxPlanes = 6;
     std::vector<std::vector<ClipHalfSpace>> passes(1);
     for (const CutPlaneObject* plane : cutPlanes_) {
-        if (!plane->getActive()) continue;
+        if (!plane->getActive() || plane == skip) continue;
         std::vector<std::vector<ClipHalfSpace>> next;
         bool fits = true;
         for (const auto& pass : passes)
@@ -210,8 +212,27 @@ void Display::render(RenderTarget& target, const QSize& size) {
                 if (item->getAlpha() < 255) item->render(target);
         }
     }
+    if (!displayTargetActive()) renderSections(target);
     target.setClipRegion({});
     renderGuides(target);
+}
+
+void Display::renderSections(RenderTarget& target) {
+    for (const CutPlaneObject* plane : cutPlanes_) {
+        if (!plane->getActive()) continue;
+        sections_.clear();
+        for (PlotItem* item : items_)
+            if (item->getActive() && item->usesCutPlanes()) {
+                item->regenerateIfNeeded();
+                item->addSections(plane->plane(), sections_);
+            }
+        if (sections_.primitiveCount() == 0) continue;
+        // The sections lie on this plane's surface: only the other cuts and the boxes clip them.
+        for (const auto& pass : clipPassesWithout(plane)) {
+            target.setClipRegion(pass);
+            sections_.draw(target);
+        }
+    }
 }
 
 void Display::initializeGL() {}

@@ -137,6 +137,13 @@ public:
     kavoro::Cube<double> getExtent();
     const DisplayItem& displayItem() const { return display_; }
 
+    // Sections: where an active cut plane of the page passes through the item's solids, the
+    // page closes each cut solid with its section on the cut surface.  An item that draws
+    // solids answers true and adds the section faces, in their colours, for the plane's shape;
+    // the page draws them inside the clip boxes and the other cut planes' kept regions.
+    virtual bool usesCutPlanes() const { return false; }
+    virtual void addSections(const CPPlane& plane, DisplayItem& sections) const {}
+
     // The object under a window point: the index of the display item's pick point nearest to
     // it on screen within tolerance pixels (the lowest index among equals), or -1.
     int getObjectNumber(const View& view, const QSize& window, const QPoint& point, int tolerance = 6) const;

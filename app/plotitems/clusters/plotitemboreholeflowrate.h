@@ -2,8 +2,8 @@
 // The flow rate along the wellbores: one marker at every wellbore node but the first of each
 // wellbore, coloured by the rate in the wellbore at that node.
 
-#include "plendor005_64/attmap.h"
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <vector>

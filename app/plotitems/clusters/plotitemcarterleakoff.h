@@ -2,8 +2,8 @@
 // Carter leak-off at the fluid nodes: one marker at every active fluid node, coloured by the
 // time leak-off started there or by the volume leaked off so far.
 
-#include "plendor005_64/attmap.h"
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <vector>

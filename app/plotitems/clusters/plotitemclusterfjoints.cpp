@@ -52,7 +52,8 @@ void PlotitemClusterFJoints::build(didodave::DisplayItem& display) {
         const double average = cluster->getAverageAperture(read.fieldUnits);
         const bool keep = filter == 0 || (filter == 1 && average <= aperture) || (filter == 2 && aperture < average);
         if (!keep) continue;
-        marks.push_back({map_->transform(joint->getPosition(read.fieldUnits)), aperture, read.length(joint->getAverageLength())});
+        marks.push_back({map_->transform(joint->getPosition(read.fieldUnits)), aperture,
+                         read.length(joint->getAverageLength())});
         records_.push_back({n++, float(aperture)});
     }
     drawValueMarks(display, contour_, marks, true);

@@ -3,8 +3,8 @@
 // spring belongs to a cluster, coloured by its aperture, filtered against the average aperture
 // of the node's own cluster (all, at or above it, below it).
 
-#include "plendor005_64/attmap.h"
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <vector>

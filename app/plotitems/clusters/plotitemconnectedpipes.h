@@ -3,8 +3,8 @@
 // far end of each pipe connected to it, coloured by the mean aperture of the two ends.  A pipe
 // between two active nodes is drawn once from each end.
 
-#include "plendor005_64/attmap.h"
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <array>

@@ -3,8 +3,8 @@
 // shape of the clusters shows in the lattice.  Its colour list holds one label whose colour
 // and switch apply to every point.
 
-#include "plendor005_64/attmap.h"
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 namespace plotitems::clusters {

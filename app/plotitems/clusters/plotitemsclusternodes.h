@@ -3,9 +3,9 @@
 // cross its boundary, then those inside it, one marker each, coloured by pressure or injection
 // rate.  The hover names the node's cluster (or what is wrong with its cluster).
 
-#include "plendor005_64/attmap.h"
 #include "plendor005_64/attcontour.h"
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <vector>

@@ -5,9 +5,9 @@
 // aperture of their ends or their flow rate.  Either the pipes inside a cluster or those that
 // cross a cluster boundary are drawn, optionally only the permeable ones.
 
-#include "plendor005_64/attmap.h"
 #include "plendor005_64/attcontour.h"
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <array>

@@ -2,8 +2,8 @@
 // Narrow openings: a marker at the middle of every spring of the main lattice that carries a
 // fluid joint and whose aperture is below a threshold, coloured by that aperture.
 
-#include "plendor005_64/attmap.h"
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <vector>

@@ -89,7 +89,8 @@ void PlotItemsAcousticEmissionImported::build(didodave::DisplayItem& display) {
     for (qsizetype i = 0; i < events->size(); ++i) {
         const MicroseismicEvent& e = events->at(i);
         const kavoro::DVect position = map_->transform(e.pos());
-        didodave::addSphere(display, position, std::max(0.0, scale_ * e.amp()), contour_.color(values[std::size_t(i)]), 1);
+        didodave::addSphere(display, position, std::max(0.0, scale_ * e.amp()), contour_.color(values[std::size_t(i)]),
+                            1);
         display.addPickPoint(position);
     }
 }

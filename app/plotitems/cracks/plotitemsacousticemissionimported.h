@@ -4,8 +4,8 @@
 // stage.  The events belong to the solver facade, not to the running model, so they are drawn
 // with or without a model.
 
-#include "plendor005_64/attmap.h"
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <QDateTime>

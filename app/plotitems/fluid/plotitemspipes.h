@@ -7,8 +7,8 @@
 
 #include "fluidcommon.h"
 
-#include "plendor005_64/attmap.h"
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/attmap.h"
 
 namespace plotitems {
 

@@ -12,6 +12,8 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -78,6 +80,7 @@ void PlotItemGridContour::addControls(QWidget* content) {
 
 void PlotItemGridContour::build(didodave::DisplayItem& display) {
     objects_.clear();
+    drawnZones_.clear();
     contour_->resetData();
     zonesDrawn_ = 0;
     ModelRead model;
@@ -148,7 +151,41 @@ void PlotItemGridContour::build(didodave::DisplayItem& display) {
         for (int k = 0; k < 8; ++k)
             for (int bit : {1, 2, 4})
                 if ((k & bit) == 0) display.addLine(corners[k], corners[k | bit], edge);
+        DrawnZone drawn;
+        std::copy(std::begin(corners), std::end(corners), std::begin(drawn.corners));
+        drawn.fill = fill;
+        drawnZones_.push_back(drawn);
         ++zonesDrawn_;
+    }
+}
+
+void PlotItemGridContour::addSections(const didodave::CPPlane& plane, didodave::DisplayItem& sections) const {
+    didodave::CPVertexList corners;
+    didodave::CPFaceList solid, caps;
+    for (const DrawnZone& z : drawnZones_) {
+        corners.clear();
+        for (const kavoro::DVect& p : z.corners) {
+            didodave::CPVertex v;
+            v.position = p;
+            corners.push_back(v);
+        }
+        // Most zones lie wholly on one side: only those the surface crosses are cut.
+        if (!plane.doesVertexListCrossSurface(corners)) continue;
+        solid.clear();
+        for (const auto& face : kFaces) {
+            didodave::CPFace f;
+            for (int k : face) f.vertices.push_back(corners[std::size_t(k)]);
+            solid.push_back(f);
+        }
+        caps.clear();
+        if (!plane.isSolidOnSurface(solid, &caps)) continue;
+        for (const didodave::CPFace& cap : caps) {
+            // A section of a box is convex: a fan about its first corner.
+            const std::size_t n = cap.vertices.size();
+            for (std::size_t k = 1; k + 1 < n; ++k)
+                sections.addTriangle(cap.vertices[0].position, cap.vertices[k].position, cap.vertices[k + 1].position,
+                                     z.fill);
+        }
     }
 }
 

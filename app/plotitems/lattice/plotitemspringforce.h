@@ -5,8 +5,8 @@
 // be taken relative to the force stored earlier, and a range of normal force selects which
 // springs are drawn.
 
-#include "plendor005_64/attmap.h"
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include "ostrel005_64/vect.h"

@@ -3,8 +3,8 @@
 // by the model it follows: its flat-joint contacts ("Flat joint, 3 contact(s)"), the name of its
 // spring-model plug-in, or "Default Model".  Each group is an entry of the colour list.
 
-#include "plendor005_64/attmap.h"
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <cstdint>

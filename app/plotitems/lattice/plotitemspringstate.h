@@ -4,8 +4,8 @@
 // label is an entry of the item's colour list, where the user switches it on or off and picks
 // its colour; springs without any flag (the empty label) start hidden.
 
-#include "plendor005_64/attmap.h"
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <cstdint>

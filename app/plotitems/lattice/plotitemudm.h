@@ -4,8 +4,8 @@
 // description names, for the values inside a range.  The plug-in names its variables; the
 // item offers them in a list once it has met the plug-in.
 
-#include "plendor005_64/attmap.h"
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include "ostrel005_64/vect.h"

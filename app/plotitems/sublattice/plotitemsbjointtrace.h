@@ -3,8 +3,8 @@
 // spring that crosses a joint, labelled by joint set when "Use color" is on (one colour per
 // set), else all under one label.  The hover line names the label of the point.
 
-#include "plendor005_64/attmap.h"
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <vector>

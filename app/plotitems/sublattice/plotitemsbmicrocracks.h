@@ -6,8 +6,8 @@
 // broken flat joints are labelled with their broken share; the hover lines name the spring and
 // its end points.
 
-#include "plendor005_64/attmap.h"
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <vector>

@@ -3,8 +3,8 @@
 // the middle of every sub-lattice spring whose pressure lies above a threshold, optionally only
 // broken or only intact springs.  The hover line gives the spring and its pressure.
 
-#include "plendor005_64/attmap.h"
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <vector>

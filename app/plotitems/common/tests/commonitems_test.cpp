@@ -166,7 +166,8 @@ TEST_F(CommonItems, PlotResetResetsTheItemsOfThePage) {
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         const Case& c = cases[k];
         SCOPED_TRACE(c.type);
-        for (const auto& [name, value] : c.reset) EXPECT_EQ(items[k]->attribute(QString::fromLatin1(name))->toInt(), 0) << name;
+        for (const auto& [name, value] : c.reset)
+            EXPECT_EQ(items[k]->attribute(QString::fromLatin1(name))->toInt(), 0) << name;
         const didodave::Attribute* kept = items[k]->attribute(QString::fromLatin1(c.kept));
         if (kept->kind() == didodave::Attribute::Vector) EXPECT_EQ(kept->toDVect(), DVect(1, 2, 3));
         else if (kept->kind() == didodave::Attribute::Choice) EXPECT_EQ(kept->toInt(), 1);
