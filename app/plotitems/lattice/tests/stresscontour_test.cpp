@@ -415,6 +415,10 @@ TEST_F(StressContours, CutPlaneClosesTheCutZonesWithSections) {
     }
     for (float y : after.ys) EXPECT_NEAR(y, cut, 1e-4 * (1.0 + std::abs(cut)));
 
+    // The picture: the contour cut open, its sections facing the viewer.
+    lookAtItems(*page, 30.0f, -20.0f);
+    EXPECT_TRUE(shoot(*page, QStringLiteral("plotitem-stress-contour-section-page")));
+
     // Switched off, the cut draws no section.
     page->cutPlanes()[0]->setActive(false);
     TriangleCounter off;
