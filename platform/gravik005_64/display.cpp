@@ -220,17 +220,19 @@ void Display::render(RenderTarget& target, const QSize& size) {
 void Display::renderSections(RenderTarget& target) {
     for (const CutPlaneObject* plane : cutPlanes_) {
         if (!plane->getActive()) continue;
-        sections_.clear();
-        for (PlotItem* item : items_)
-            if (item->getActive() && item->usesCutPlanes()) {
-                item->regenerateIfNeeded();
-                item->addSections(plane->plane(), sections_);
+        const auto passes = clipPassesWithout(plane);
+        for (PlotItem* item : items_) {
+            if (!item->getActive() || !item->usesCutPlanes()) continue;
+            item->regenerateIfNeeded();
+            sections_.clear();
+            item->addSections(plane->plane(), sections_);
+            if (sections_.primitiveCount() == 0) continue;
+            // The sections lie on this plane's surface: only the other cuts and the boxes clip
+            // them.  They take the item's opacity.
+            for (const auto& pass : passes) {
+                target.setClipRegion(pass);
+                sections_.draw(target, item->getAlpha());
             }
-        if (sections_.primitiveCount() == 0) continue;
-        // The sections lie on this plane's surface: only the other cuts and the boxes clip them.
-        for (const auto& pass : clipPassesWithout(plane)) {
-            target.setClipRegion(pass);
-            sections_.draw(target);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "lattice/plotitemgridcontour.h"
 
+#include "common/boxsections.h"
 #include "common/modelread.h"
 
 #include "driver/iglobal.h"
@@ -160,33 +161,7 @@ void PlotItemGridContour::build(didodave::DisplayItem& display) {
 }
 
 void PlotItemGridContour::addSections(const didodave::CPPlane& plane, didodave::DisplayItem& sections) const {
-    didodave::CPVertexList corners;
-    didodave::CPFaceList solid, caps;
-    for (const DrawnZone& z : drawnZones_) {
-        corners.clear();
-        for (const kavoro::DVect& p : z.corners) {
-            didodave::CPVertex v;
-            v.position = p;
-            corners.push_back(v);
-        }
-        // Most zones lie wholly on one side: only those the surface crosses are cut.
-        if (!plane.doesVertexListCrossSurface(corners)) continue;
-        solid.clear();
-        for (const auto& face : kFaces) {
-            didodave::CPFace f;
-            for (int k : face) f.vertices.push_back(corners[std::size_t(k)]);
-            solid.push_back(f);
-        }
-        caps.clear();
-        if (!plane.isSolidOnSurface(solid, &caps)) continue;
-        for (const didodave::CPFace& cap : caps) {
-            // A section of a box is convex: a fan about its first corner.
-            const std::size_t n = cap.vertices.size();
-            for (std::size_t k = 1; k + 1 < n; ++k)
-                sections.addTriangle(cap.vertices[0].position, cap.vertices[k].position, cap.vertices[k + 1].position,
-                                     z.fill);
-        }
-    }
+    for (const DrawnZone& z : drawnZones_) addBoxSections(plane, z.corners, kFaces, z.fill, sections);
 }
 
 void PlotItemGridContour::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
