@@ -423,6 +423,25 @@ TEST(BoxRange, ContainsItsFacesAndNothingWhenInverted) {
     EXPECT_FALSE(box.contains(DVect(1.5, 1.0, 1.0)));
 }
 
+// The user-defined model item draws each point through its coordinate map (the example runs
+// run no plug-in, so the common table of mapped items cannot show it).
+TEST(UserDefinedModelItem, PointsPassThroughTheCoordinateMap) {
+    runModel(true);
+    auto item = createItem(plotitems::PlotItemUDM::kTypeName);
+    const std::vector<DVect> before = item->displayItem().pickPoints();
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(item->attribute(QStringLiteral("Map Scale"))->setValue(QVariant::fromValue(DVect(2.0, 1.0, 0.5))));
+    ASSERT_TRUE(item->attribute(QStringLiteral("Map Offset"))->setValue(QVariant::fromValue(DVect(0.0, 7.0, 0.0))));
+    item->regenerate();
+    const std::vector<DVect>& after = item->displayItem().pickPoints();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_NEAR(after[i].x(), before[i].x() * 2.0, 1e-9 * (1.0 + std::abs(before[i].x())));
+        EXPECT_NEAR(after[i].y(), before[i].y() + 7.0, 1e-9 * (1.0 + std::abs(before[i].y())));
+        EXPECT_NEAR(after[i].z(), before[i].z() * 0.5, 1e-9 * (1.0 + std::abs(before[i].z())));
+    }
+}
+
 TEST(JIntegralItem, EvaluatesOnRefreshOnly) {
     runModel(false, true);
     auto item = createItem(plotitems::PlotItemsJintegral::kTypeName);
