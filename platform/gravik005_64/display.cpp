@@ -219,7 +219,7 @@ void Display::render(RenderTarget& target, const QSize& size) {
 
 void Display::renderSections(RenderTarget& target) {
     for (const CutPlaneObject* plane : cutPlanes_) {
-        if (!plane->getActive()) continue;
+        if (!plane->getActive() || !plane->getSection()) continue;
         const auto passes = clipPassesWithout(plane);
         for (PlotItem* item : items_) {
             if (!item->getActive() || !item->usesCutPlanes()) continue;

@@ -419,6 +419,15 @@ TEST_F(StressContours, CutPlaneClosesTheCutZonesWithSections) {
     lookAtItems(*page, 30.0f, -20.0f);
     EXPECT_TRUE(shoot(*page, QStringLiteral("plotitem-stress-contour-section-page")));
 
+    // Without sections, as the command line switches them off, the cut only clips.
+    ASSERT_EQ(didodave::CommandChannel::instance().execute(QStringLiteral("plot cut modify 1 section off"), false),
+              QString());
+    EXPECT_FALSE(page->cutPlanes()[0]->getSection());
+    TriangleCounter clipped;
+    page->render(clipped, QSize(100, 100));
+    EXPECT_TRUE(clipped.colors.empty());
+    page->cutPlanes()[0]->setSection(true);
+
     // Switched off, the cut draws no section.
     page->cutPlanes()[0]->setActive(false);
     TriangleCounter off;
