@@ -3,6 +3,7 @@
 // settings when its page's view is reset with the `plot reset` command.
 #include "plotitemtesting.h"
 
+#include "framework/src/controlpanel.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpage.h"
 
@@ -12,6 +13,7 @@
 #include "plendor005_64/plotitem.h"
 #include "widgetinput.h"
 
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -173,4 +175,19 @@ TEST_F(CommonItems, PlotResetResetsTheItemsOfThePage) {
         else if (kept->kind() == didodave::Attribute::Choice) EXPECT_EQ(kept->toInt(), 1);
         else EXPECT_EQ(kept->toDouble(), 123.0);
     }
+}
+
+// The view pane's Reset button resets the current page's view with its items, as the command
+// does.
+TEST_F(CommonItems, ViewPaneResetResetsTheItemsOfThePage) {
+    didodave::PlotItem* item = add(QStringLiteral("PlotitemClusterFJoints"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->attribute(QStringLiteral("Filter By"))->setValue(2));
+    page->setActive();
+    didodave::ControlSetView* view = module->controlPanel()->viewPane();
+    ASSERT_NE(view, nullptr);
+    auto* reset = view->findChild<QPushButton*>(QStringLiteral("ResetView"));
+    ASSERT_NE(reset, nullptr);
+    QTest::mouseClick(reset, Qt::LeftButton);
+    EXPECT_EQ(item->attribute(QStringLiteral("Filter By"))->toInt(), 0);
 }
