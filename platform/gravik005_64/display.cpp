@@ -109,12 +109,14 @@ void Display::removeCutPlane(CutPlaneObject* plane) {
     update();
 }
 
-std::vector<std::vector<ClipHalfSpace>> Display::clipPasses() const {
+std::vector<std::vector<ClipHalfSpace>> Display::clipPasses() const { return clipPassesWithout(nullptr); }
+
+std::vector<std::vector<ClipHalfSpace>> Display::clipPassesWithout(const CutPlaneObject* skip) const {
     // OpenGL guarantees six clip planes.
     constexpr std::size_t kMaxPlanes = 6;
     std::vector<std::vector<ClipHalfSpace>> passes(1);
     for (const CutPlaneObject* plane : cutPlanes_) {
-        if (!plane->getActive()) continue;
+        if (!plane->getActive() || plane == skip) continue;
         std::vector<std::vector<ClipHalfSpace>> next;
         bool fits = true;
         for (const auto& pass : passes)
@@ -181,7 +183,9 @@ kavoro::Cube<double> Display::modelExtent() const {
     return box;
 }
 
-void Display::resetView() {
+void Display::resetView(bool resetItems) {
+    if (resetItems)
+        for (PlotItem* item : items_) item->reset();
     view_.reset(modelExtent());
     emit contentsChanged();
     update();
@@ -198,12 +202,39 @@ void Display::render(RenderTarget& target, const QSize& size) {
     // A cut keeps a union of convex pieces: each piece is one pass over every item.
     for (const auto& pass : clipPasses()) {
         target.setClipRegion(pass);
-        if (displayTargetActive()) displayTarget_->render(target);
-        else
-            for (PlotItem* item : items_) item->render(target);
+        if (displayTargetActive()) {
+            displayTarget_->render(target);
+        } else {
+            // Translucent items come after the opaque ones, so that these show through them.
+            for (PlotItem* item : items_)
+                if (item->getAlpha() == 255) item->render(target);
+            for (PlotItem* item : items_)
+                if (item->getAlpha() < 255) item->render(target);
+        }
     }
+    if (!displayTargetActive()) renderSections(target);
     target.setClipRegion({});
     renderGuides(target);
+}
+
+void Display::renderSections(RenderTarget& target) {
+    for (const CutPlaneObject* plane : cutPlanes_) {
+        if (!plane->getActive() || !plane->getSection()) continue;
+        const auto passes = clipPassesWithout(plane);
+        for (PlotItem* item : items_) {
+            if (!item->getActive() || !item->usesCutPlanes()) continue;
+            item->regenerateIfNeeded();
+            sections_.clear();
+            item->addSections(plane->plane(), sections_);
+            if (sections_.primitiveCount() == 0) continue;
+            // The sections lie on this plane's surface: only the other cuts and the boxes clip
+            // them.  They take the item's opacity.
+            for (const auto& pass : passes) {
+                target.setClipRegion(pass);
+                sections_.draw(target, item->getAlpha());
+            }
+        }
+    }
 }
 
 void Display::initializeGL() {}

@@ -71,6 +71,9 @@ public:
     // nothing is cut).  Cut planes that would need more than six half-spaces in one pass are
     // left out; the faces of every active clip box are added to every pass.
     std::vector<std::vector<ClipHalfSpace>> clipPasses() const;
+    // The clip regions as clipPasses makes them, without the cut plane skip (null: none
+    // skipped): the sections on skip's surface are drawn through them.
+    std::vector<std::vector<ClipHalfSpace>> clipPassesWithout(const CutPlaneObject* skip) const;
 
     // The object that receives the page's mouse, wheel and key events first and draws its
     // handles over the items (null: none; the drag then turns the view).  owner is the
@@ -95,8 +98,9 @@ public:
     void regenerateAll();
     // The box of every active item's primitives.
     kavoro::Cube<double> modelExtent() const;
-    // Looks at every item from the front.
-    void resetView();
+    // Looks at every item from the front; with resetItems every item is first put back to its
+    // reset values (PlotItem::reset).
+    void resetView(bool resetItems = false);
 
     // Draws the three-dimensional view (background and items) into the current context.
     void render(RenderTarget& target, const QSize& size);
@@ -156,6 +160,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Closes the solids of the items that use cut planes with their sections on the surface of
+    // every active cut plane.
+    void renderSections(RenderTarget& target);
     // Makes a GL context current: the window's once it exists, else a private off-screen one.
     bool makeAnyContextCurrent();
     void releaseContext();
@@ -168,6 +175,7 @@ private:
     QList<PlotItem*> items_;  // owned (Qt children), in drawing order
     QList<CutPlaneObject*> cutPlanes_;  // owned (Qt children)
     QList<ClipBox*> clipBoxes_;         // owned (Qt children)
+    DisplayItem sections_;              // the section faces of one cut plane, rebuilt per drawing
     QColor background_{Qt::white};
     QPoint lastMouse_;
     std::unique_ptr<QOpenGLContext> offscreenContext_;

@@ -23,6 +23,8 @@ CutPlaneObject::CutPlaneObject(CPPlane* plane, QObject* parent) : Entity(parent)
     keepAttribute_ = addChoice(QStringLiteral("Keep"), {QStringLiteral("Back side"), QStringLiteral("Front side")},
                                int(KeepBack));
     keepAttribute_->setHelp(QStringLiteral("The side of the cut that stays visible"));
+    sectionAttribute_ = addBool(QStringLiteral("Section"), true);
+    sectionAttribute_->setHelp(QStringLiteral("Closes the cut solids with their sections on the cut surface"));
 }
 
 CutPlaneObject::~CutPlaneObject() = default;
@@ -208,23 +210,26 @@ void CutPlaneObject::interactiveRender(RenderTarget* target) {
 }
 
 void CutPlaneObject::save(QDataStream& stream) const {
-    SaveBlock block(stream, QStringLiteral("CutPlaneObject"), 1);
+    SaveBlock block(stream, QStringLiteral("CutPlaneObject"), 2);
     const DVect o = plane_->origin();
-    stream << o.x() << o.y() << o.z() << getActive() << qint32(getKeep());
+    stream << o.x() << o.y() << o.z() << getActive() << qint32(getKeep()) << getSection();
 }
 
 void CutPlaneObject::restore(QDataStream& stream) {
-    RestoreBlock block(stream, QStringLiteral("CutPlaneObject"), 1);
+    RestoreBlock block(stream, QStringLiteral("CutPlaneObject"), 2);
     double x = 0.0, y = 0.0, z = 0.0;
     bool active = true;
     qint32 keep = 0;
+    bool section = true;  // blocks of version 1 predate the switch: sections on
     stream >> x >> y >> z >> active >> keep;
+    if (block.version() >= 2) stream >> section;
     checkStream(stream, QStringLiteral("CutPlaneObject"));
     if (keep != KeepBack && keep != KeepFront)
         throw kavoro::Exception(QStringLiteral("Cut plane: unknown kept side %1."), int(keep));
     setOrigin(DVect(x, y, z));
     setActive(active);
     setKeep(Keep(keep));
+    setSection(section);
 }
 
 CutPlaneRegistry* CutPlaneRegistry::global_ = nullptr;

@@ -60,6 +60,10 @@ public:
     void setActive(bool on) { activeAttribute_->setValue(on); }
     Keep getKeep() const { return Keep(keepAttribute_->toInt()); }
     void setKeep(Keep keep) { keepAttribute_->setValue(int(keep)); }
+    // Whether the page closes the solids this cut passes through with their sections on its
+    // surface (PlotItem::addSections); on by default.
+    bool getSection() const { return sectionAttribute_->toBool(); }
+    void setSection(bool on) { sectionAttribute_->setValue(on); }
 
     // The regions the page draws: one convex piece for the front, disjoint pieces for the back.
     std::vector<std::vector<ClipHalfSpace>> keptRegions() const;
@@ -105,6 +109,7 @@ private:
     DVect startNormal_[3];
     Attribute* activeAttribute_;
     Attribute* keepAttribute_;
+    Attribute* sectionAttribute_;
 };
 
 // The cut-plane kinds by prototype, in registration order; the one constructed last is global_.

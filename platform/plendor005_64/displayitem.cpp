@@ -63,12 +63,15 @@ qint64 DisplayItem::primitiveCount() const {
     return qint64(points_.vertexCount()) + qint64(lines_.vertexCount() / 2) + qint64(triangles_.vertexCount() / 3) + qint64(quads_.vertexCount() / 4);
 }
 
-void DisplayItem::draw(RenderTarget& target) const {
+void DisplayItem::draw(RenderTarget& target, int faceAlpha) const {
     const auto drawBatch = [&target](RenderTarget::Object kind, const Batch& b) {
         if (b.vertexCount() > 0) target.drawArray(kind, b.xyz.data(), b.rgba.data(), b.vertexCount());
     };
+    const int previous = target.alpha();
+    target.setAlpha(faceAlpha);
     drawBatch(RenderTarget::Quads, quads_);
     drawBatch(RenderTarget::Triangles, triangles_);
+    target.setAlpha(previous);
     drawBatch(RenderTarget::Lines, lines_);
     if (points_.vertexCount() > 0) {
         target.setPointSize(pointSize_);

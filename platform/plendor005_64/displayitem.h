@@ -50,8 +50,9 @@ public:
     kavoro::Cube<double> extent() const { return extent_; }
 
     // Hands each non-empty batch to the target in one drawArray call: quads, triangles, lines,
-    // points.
-    void draw(RenderTarget& target) const;
+    // points.  The faces (quads and triangles) are drawn with the opacity faceAlpha (0 to
+    // 255); lines and points stay opaque, so outlines and markers keep their colour.
+    void draw(RenderTarget& target, int faceAlpha = 255) const;
 
 private:
     void append(Batch& batch, const kavoro::DVect& p, const QColor& color);

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVector4D>
 
+#include <algorithm>
+
 namespace didodave {
 
 Entity::~Entity() = default;
@@ -95,6 +97,8 @@ void PlotItem::copyCommon(const PlotItem& other) {
     copyAttributes(other);
     if (range_ != nullptr && other.range_ != nullptr) *range_ = *other.range_;
     showCaption_ = other.showCaption_;
+    transparency_ = other.transparency_;
+    transparencyActive_ = other.transparencyActive_;
     dirty_ = true;
 }
 
@@ -116,6 +120,26 @@ void PlotItem::setActive(bool on) {
     active_ = on;
     emit changed();
     requestRegeneration();
+}
+
+void PlotItem::setTransparency(int percent) {
+    percent = std::clamp(percent, 0, 100);
+    if (percent == transparency_) return;
+    transparency_ = percent;
+    emit changed();
+    requestRegeneration();
+}
+
+void PlotItem::setTransparencyActive(bool on) {
+    if (on == transparencyActive_) return;
+    transparencyActive_ = on;
+    emit changed();
+    requestRegeneration();
+}
+
+int PlotItem::getAlpha() const {
+    if (!transparencyActive_) return 255;
+    return (255 * (100 - transparency_) + 50) / 100;
 }
 
 void PlotItem::setLabel(const QString& text) {
@@ -192,7 +216,7 @@ void PlotItem::render(RenderTarget& target) {
     if (!active_) return;
     regenerateIfNeeded();
     target.setLabel(label_);
-    display_.draw(target);
+    display_.draw(target, getAlpha());
     renderMore(target);
 }
 

@@ -82,6 +82,10 @@ public:
     virtual QStringList treeNames() const { return {displayName()}; }
     // A new item of the same type and settings, owned by parent.
     virtual PlotItem* clone(QObject* parent) const = 0;
+    // Puts the settings that the item resets back to their reset values (each item says which
+    // those are; the others keep their values).  The page calls it when its view is reset
+    // together with its items.  Nothing by default.
+    virtual void reset() {}
     // clone, then marked for regeneration (the copy never shares the original's primitives).
     PlotItem* safeClone(QObject* parent) const;
 
@@ -110,6 +114,16 @@ public:
     // drawing, before the titles and the legend; nothing by default.
     virtual void renderOverlay(QPainter& painter, const QRect& area) {}
 
+    // Translucency of the item's faces: while it is active the faces are drawn with the
+    // opacity getAlpha(), after every opaque item of the page, so what lies inside them shows
+    // through.  The transparency is a percentage (0 opaque, 100 invisible), clamped to 0..100.
+    void setTransparency(int percent);
+    int transparency() const { return transparency_; }
+    void setTransparencyActive(bool on);
+    bool transparencyActive() const { return transparencyActive_; }
+    // 255 while transparency is off, else 255 x (100 - transparency) / 100, rounded.
+    int getAlpha() const;
+
     // Rebuilds the display item when a regeneration was requested.
     void regenerateIfNeeded();
     // Rebuilds the display item now, under a model read claim.  When the model cannot be
@@ -122,6 +136,13 @@ public:
     // The box of the primitives (regenerates first when needed).
     kavoro::Cube<double> getExtent();
     const DisplayItem& displayItem() const { return display_; }
+
+    // Sections: where an active cut plane of the page passes through the item's solids, the
+    // page closes each cut solid with its section on the cut surface.  An item that draws
+    // solids answers true and adds the section faces, in their colours, for the plane's shape;
+    // the page draws them inside the clip boxes and the other cut planes' kept regions.
+    virtual bool usesCutPlanes() const { return false; }
+    virtual void addSections(const CPPlane& plane, DisplayItem& sections) const {}
 
     // The object under a window point: the index of the display item's pick point nearest to
     // it on screen within tolerance pixels (the lowest index among equals), or -1.
@@ -167,6 +188,8 @@ private:
     QString label_;
     bool dirty_ = true;
     bool showCaption_ = true;
+    int transparency_ = 0;
+    bool transparencyActive_ = false;
     bool retryPending_ = false;  // a regeneration refused for want of the model is asked again
     Range* range_ = nullptr;     // Qt child; null when the item uses no range
     DisplayItem display_;

@@ -1,10 +1,19 @@
 #include "rendertarget.h"
 
+#include <algorithm>
+
 #include "ostrel005_64/exception.h"
 
 namespace didodave {
 
 RenderTarget::~RenderTarget() = default;
+
+void RenderTarget::setAlpha(int alpha) {
+    alpha = std::clamp(alpha, 0, 255);
+    if (alpha == alpha_) return;
+    alpha_ = alpha;
+    onAlphaChanged();
+}
 
 void RenderTarget::setClipRegion(const std::vector<ClipHalfSpace>& region) {
     clip_ = region;

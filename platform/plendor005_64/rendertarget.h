@@ -71,6 +71,13 @@ public:
     void setClipRegion(const std::vector<ClipHalfSpace>& region);
     const std::vector<ClipHalfSpace>& clipRegion() const { return clip_; }
 
+    // ---- translucency ----
+    // The opacity (0 to 255) of what is drawn from now on: below 255 each colour's alpha is
+    // scaled by it and the primitives are blended over what lies behind them without hiding
+    // what is drawn later; 255 (the default) draws opaque.  Targets that cannot blend ignore it.
+    void setAlpha(int alpha);
+    int alpha() const { return alpha_; }
+
     // Saves and restores the target's whole state; the pairs nest.
     void pushAll();
     void popAll();
@@ -81,11 +88,13 @@ protected:
     virtual void onPushAll() {}
     virtual void onPopAll() {}
     virtual void onClipRegionChanged() {}
+    virtual void onAlphaChanged() {}
 
 private:
     void drawClipped(Object kind, const float* xyz, const unsigned char* rgba, int count);
 
     int pushDepth_ = 0;
+    int alpha_ = 255;
     std::vector<ClipHalfSpace> clip_;
 };
 

@@ -39,7 +39,24 @@ void RenderTargetOpenGL::beginFrame(const QSize& window, const QColor& backgroun
 }
 
 void RenderTargetOpenGL::setColor(const QColor& color) {
-    glColor4ub(GLubyte(color.red()), GLubyte(color.green()), GLubyte(color.blue()), GLubyte(color.alpha()));
+    glColor4ub(GLubyte(color.red()), GLubyte(color.green()), GLubyte(color.blue()),
+               GLubyte((color.alpha() * alpha() + 127) / 255));
+}
+
+void RenderTargetOpenGL::onAlphaChanged() {
+    // Translucent primitives blend over what is behind them and leave the depth buffer alone,
+    // so what is drawn after them still shows through.  They leave the frame buffer's alpha
+    // alone too: the picture stays opaque, as images of the page read it.
+    if (alpha() < 255) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
 }
 
 void RenderTargetOpenGL::setLineWidth(double width) { glLineWidth(GLfloat(width)); }
@@ -68,6 +85,13 @@ void RenderTargetOpenGL::drawArray(Object kind, const float* xyz, const unsigned
         setClipRegion(full);
         clippingRest_ = false;
         return;
+    }
+    if (alpha() < 255 && rgba != nullptr) {
+        // The batch's colours with their alpha scaled by the target's opacity.
+        translucent_.assign(rgba, rgba + std::size_t(count) * 4);
+        for (std::size_t i = 3; i < translucent_.size(); i += 4)
+            translucent_[i] = (unsigned char)((int(translucent_[i]) * alpha() + 127) / 255);
+        rgba = translucent_.data();
     }
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, xyz);

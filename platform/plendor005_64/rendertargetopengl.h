@@ -9,6 +9,8 @@
 
 #include <QRect>
 
+#include <vector>
+
 namespace didodave {
 
 class RenderTargetOpenGL : public RenderTarget {
@@ -51,10 +53,12 @@ protected:
     void onPopAll() override;
     // Up to six half-spaces become OpenGL clip planes in model coordinates.
     void onClipRegionChanged() override;
+    void onAlphaChanged() override;
 
 private:
     const View* view_ = nullptr;  // borrowed from the page
     kavoro::Cube<double> extent_;
+    std::vector<unsigned char> translucent_;  // the colours of a batch drawn below full opacity
     QSize window_{1, 1};
     bool onScreen_ = true;
     qint64 verticesDrawn_ = 0;

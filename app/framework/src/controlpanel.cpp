@@ -516,7 +516,7 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(edits_);
     connect(upper, &PullDownCaption::closeButtonPressed, this, &QWidget::hide);
     connect(reset, &QPushButton::clicked, this, [this] {
-        if (!display_.isNull()) display_->resetView();
+        if (!display_.isNull()) display_->resetView(true);
     });
     // Ten degrees a step about the screen's normal; a tenth of the radius a pan step; zoom by 10 %.
     connect(rotation_, &ComboThumb::incremented, this, [this](int steps, Qt::KeyboardModifiers) {

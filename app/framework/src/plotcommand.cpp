@@ -287,7 +287,7 @@ void PlotModule::plotCommand(Parse& parser) {
         PlotPage* page = !name.isEmpty() ? findPlotPageByName(name) : number != 0 ? findPlotPageById(number) : nullptr;
         if (page != nullptr) {
             page->clear();
-            page->resetView();
+            page->resetView(true);
             page->setActive();
             return;
         }
@@ -368,7 +368,7 @@ void PlotModule::plotCommand(Parse& parser) {
         if (PlotPage* page = targetPage(parser)) page->clear();
         return;
     case Reset:
-        if (PlotPage* page = targetPage(parser)) page->resetView();
+        if (PlotPage* page = targetPage(parser)) page->resetView(true);
         return;
     case Load: {
         if (PlotItemRegistry::global_ == nullptr) return;

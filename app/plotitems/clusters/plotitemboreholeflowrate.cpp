@@ -12,6 +12,7 @@
 namespace plotitems::clusters {
 
 PlotItemBoreholeFlowRate::PlotItemBoreholeFlowRate(QObject* parent) : PlotItem(parent), contour_(*this) {
+    map_ = new didodave::AttMap(*this);
     followKernel(this);
 }
 
@@ -37,7 +38,7 @@ void PlotItemBoreholeFlowRate::build(didodave::DisplayItem& display) {
                 break;
             }
             const double rate = node->getFlowRate(read.fieldUnits);
-            marks.push_back({node->getPosition(read.fieldUnits), rate, 0.0});
+            marks.push_back({map_->transform(node->getPosition(read.fieldUnits)), rate, 0.0});
             records_.push_back({n++, float(rate)});
         }
         if (stopped) break;

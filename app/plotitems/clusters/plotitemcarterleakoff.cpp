@@ -24,6 +24,7 @@ PlotitemCarterLeakoff::PlotitemCarterLeakoff(QObject* parent)
       displayType_(addChoice(QStringLiteral("Display type"), displayTypeNames(), 0)),
       usesSameSize_(addBool(QStringLiteral("Uses same size"), true)),
       contour_(*this) {
+    map_ = new didodave::AttMap(*this);
     usesSameSize_->setHelp(QStringLiteral("Uses the same marker size to plot markers"));
     followKernel(this);
 }
@@ -50,7 +51,8 @@ void PlotitemCarterLeakoff::build(didodave::DisplayItem& display) {
         if (type == 0) value = joint->getLeakoffStartTime();
         else if (type == 1) value = joint->getLeakoffVolume(read.fieldUnits);
         // The marker's size is a length like the positions, so it follows the unit switch.
-        marks.push_back({joint->getPosition(read.fieldUnits), value, read.length(joint->getAverageLength() / 1.5)});
+        marks.push_back({map_->transform(joint->getPosition(read.fieldUnits)), value,
+                         read.length(joint->getAverageLength() / 1.5)});
         records_.push_back({n++, qint32(joint->getId()), float(value)});
     }
     drawValueMarks(display, contour_, marks, usesSameSize());

@@ -3,6 +3,7 @@
 // time leak-off started there or by the volume leaked off so far.
 
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <vector>
@@ -43,6 +44,7 @@ private:
     didodave::Attribute* displayType_;
     didodave::Attribute* usesSameSize_;
     didodave::AttContour contour_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
 };
 

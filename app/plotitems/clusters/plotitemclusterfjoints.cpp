@@ -23,8 +23,11 @@ const QStringList& filterNames() {
 
 PlotitemClusterFJoints::PlotitemClusterFJoints(QObject* parent)
     : PlotItem(parent), filterBy_(addChoice(QStringLiteral("Filter By"), filterNames(), 0)), contour_(*this) {
+    map_ = new didodave::AttMap(*this);
     followKernel(this);
 }
+
+void PlotitemClusterFJoints::reset() { filterBy_->setValue(0); }
 
 int PlotitemClusterFJoints::filterBy() const { return filterBy_->toInt(); }
 
@@ -49,7 +52,8 @@ void PlotitemClusterFJoints::build(didodave::DisplayItem& display) {
         const double average = cluster->getAverageAperture(read.fieldUnits);
         const bool keep = filter == 0 || (filter == 1 && average <= aperture) || (filter == 2 && aperture < average);
         if (!keep) continue;
-        marks.push_back({joint->getPosition(read.fieldUnits), aperture, read.length(joint->getAverageLength())});
+        marks.push_back({map_->transform(joint->getPosition(read.fieldUnits)), aperture,
+                         read.length(joint->getAverageLength())});
         records_.push_back({n++, float(aperture)});
     }
     drawValueMarks(display, contour_, marks, true);

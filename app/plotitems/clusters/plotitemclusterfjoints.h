@@ -4,6 +4,7 @@
 // of the node's own cluster (all, at or above it, below it).
 
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <vector>
@@ -20,6 +21,8 @@ public:
     QString keyword() const override { return QStringLiteral("clustfjoints"); }
     QStringList treeNames() const override { return {QStringLiteral("Cluster/Fluid node aperture")}; }
     didodave::PlotItem* clone(QObject* parent) const override { return new PlotitemClusterFJoints(parent); }
+    // The filter goes back to all nodes.
+    void reset() override;
 
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;
@@ -41,6 +44,7 @@ protected:
 private:
     didodave::Attribute* filterBy_;
     didodave::AttContour contour_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
 };
 

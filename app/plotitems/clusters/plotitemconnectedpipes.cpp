@@ -18,6 +18,7 @@ namespace plotitems::clusters {
 using kavoro::DVect;
 
 PlotItemConnectedPipes::PlotItemConnectedPipes(QObject* parent) : PlotItem(parent), contour_(*this) {
+    map_ = new didodave::AttMap(*this);
     followKernel(this);
 }
 
@@ -44,8 +45,8 @@ void PlotItemConnectedPipes::build(didodave::DisplayItem& display) {
             const voduzavavedur::IFJoint* far = pipe->getFJoint1() == joint ? pipe->getFJoint2() : pipe->getFJoint1();
             if (far == nullptr || (pipe->getFJoint1() != joint && pipe->getFJoint2() != joint)) continue;
             const double value = 0.5 * (far->getAperture(read.fieldUnits) + joint->getAperture(read.fieldUnits));
-            const DVect a = joint->getPosition(read.fieldUnits);
-            const DVect b = far->getPosition(read.fieldUnits);
+            const DVect a = map_->transform(joint->getPosition(read.fieldUnits));
+            const DVect b = map_->transform(far->getPosition(read.fieldUnits));
             lines.emplace_back(a, b);
             Record r;
             r.sequence = n++;

@@ -4,6 +4,7 @@
 // between two active nodes is drawn once from each end.
 
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <array>
@@ -40,6 +41,7 @@ protected:
 
 private:
     didodave::AttContour contour_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
 };
 

@@ -14,6 +14,7 @@ namespace plotitems::clusters {
 
 PlotItemsClusterBoundary::PlotItemsClusterBoundary(QObject* parent)
     : PlotItem(parent), colors_(QStringLiteral("Colors"), this) {
+    map_ = new didodave::AttMap(*this);
     colors_.addLabel(QStringLiteral("Cluster Boundary Nodes"), QColor(Qt::darkMagenta), true);
     connect(&colors_, &didodave::AttList::changed, this, &PlotItem::requestRegeneration);
     connect(&colors_, &didodave::AttList::changed, this, &Entity::changed);
@@ -34,7 +35,7 @@ void PlotItemsClusterBoundary::build(didodave::DisplayItem& display) {
         const voduzavavedur::INode* node = lattice->getNode(i);
         // Nodes taken out with a perforation tunnel's core are not drawn.
         if (node == nullptr || !node->isClusterBoundary() || node->isFlag31Set()) continue;
-        const kavoro::DVect p = node->getPosition(read.fieldUnits);
+        const kavoro::DVect p = map_->transform(node->getPosition(read.fieldUnits));
         display.addPoint(p, color);
         display.addPickPoint(p);
         nodes_.push_back(i);

@@ -4,6 +4,7 @@
 // and switch apply to every point.
 
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 namespace plotitems::clusters {
@@ -32,6 +33,7 @@ protected:
 
 private:
     didodave::AttList colors_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<int> nodes_;
 };
 

@@ -24,6 +24,7 @@ PlotItemsClusterNodes::PlotItemsClusterNodes(QObject* parent)
       property_(addChoice(QStringLiteral("Property"), {QStringLiteral("Pressure"), QStringLiteral("Injection rate")}, 1)),
       contour_(*this),
       colors_(QStringLiteral("Cluster Nodes"), this) {
+    map_ = new didodave::AttMap(*this);
     displayActiveClusters_->setHelp(QStringLiteral("If checked only active clusters will be displayed"));
     colors_.addLabel(QStringLiteral("Cluster Nodes"), QColor(Qt::darkCyan), true);
     connect(&colors_, &didodave::AttList::changed, this, &PlotItem::requestRegeneration);
@@ -66,7 +67,7 @@ void PlotItemsClusterNodes::build(didodave::DisplayItem& display) {
                 double value = 0.0;
                 if (prop == 0) value = joint->getPressure(read.fieldUnits);
                 else if (prop == 1) value = joint->getInjectionRate(read.fieldUnits);
-                marks.push_back({joint->getPosition(read.fieldUnits), value,
+                marks.push_back({map_->transform(joint->getPosition(read.fieldUnits)), value,
                                  read.length(joint->getAverageLength() / 1.5)});
                 records_.push_back({1, label, float(value)});
             }

@@ -5,6 +5,7 @@
 
 #include "plendor005_64/attcontour.h"
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <vector>
@@ -48,6 +49,7 @@ private:
     didodave::Attribute* property_;
     didodave::AttContour contour_;
     didodave::AttList colors_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
 };
 

@@ -28,6 +28,7 @@ PlotItemsClusterPipes::PlotItemsClusterPipes(QObject* parent)
       boundaryOnly_(addBool(QStringLiteral("Boundary pipes"), false)),
       contour_(*this),
       colors_(QStringLiteral("Pipes"), this) {
+    map_ = new didodave::AttMap(*this);
     colors_.addLabel(QStringLiteral("Pipes"), QColor(Qt::darkBlue), true);
     connect(&colors_, &didodave::AttList::changed, this, &PlotItem::requestRegeneration);
     connect(&colors_, &didodave::AttList::changed, this, &Entity::changed);
@@ -67,8 +68,8 @@ void PlotItemsClusterPipes::build(didodave::DisplayItem& display) {
         const voduzavavedur::IFJoint* j1 = pipe->getFJoint1();
         const voduzavavedur::IFJoint* j2 = pipe->getFJoint2();
         if (j1 == nullptr || j2 == nullptr) continue;
-        const DVect a = j1->getPosition(read.fieldUnits);
-        const DVect b = j2->getPosition(read.fieldUnits);
+        const DVect a = map_->transform(j1->getPosition(read.fieldUnits));
+        const DVect b = map_->transform(j2->getPosition(read.fieldUnits));
         const double ra = j1->getAperture(read.fieldUnits);
         const double rb = j2->getAperture(read.fieldUnits);
         double value = 0.0;

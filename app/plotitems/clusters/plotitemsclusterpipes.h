@@ -7,6 +7,7 @@
 
 #include "plendor005_64/attcontour.h"
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <array>
@@ -56,6 +57,7 @@ private:
     didodave::Attribute* boundaryOnly_;
     didodave::AttContour contour_;
     didodave::AttList colors_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
 };
 

@@ -26,6 +26,7 @@ PlotItemGap::PlotItemGap(QObject* parent)
       threshold_(addDouble(QStringLiteral("Gap threshold"), 1e30, -DBL_MAX, DBL_MAX)),
       sameSize_(addBool(QStringLiteral("Uses same size"), true)),
       contour_(*this) {
+    map_ = new didodave::AttMap(*this);
     sameSize_->setHelp(QStringLiteral("Uses the same marker size to plot markers"));
     followKernel(this);
 }
@@ -52,7 +53,7 @@ void PlotItemGap::build(didodave::DisplayItem& display) {
         const double aperture = spring->getAperture(read.fieldUnits);
         // Strictly below; a NaN aperture fails the test and is left out.
         if (!(aperture < threshold)) continue;
-        positions.push_back(springMidpoint(*lattice, *spring, read.fieldUnits));
+        positions.push_back(map_->transform(springMidpoint(*lattice, *spring, read.fieldUnits)));
         records_.push_back({qint64(records_.size()) + 1, quint32(spring->getId()), float(aperture)});
         contour_.include(aperture);
         largest = std::max(largest, std::abs(aperture));

@@ -3,6 +3,7 @@
 // fluid joint and whose aperture is below a threshold, coloured by that aperture.
 
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <vector>
@@ -41,6 +42,7 @@ private:
     didodave::Attribute* threshold_;
     didodave::Attribute* sameSize_;
     didodave::AttContour contour_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
 };
 

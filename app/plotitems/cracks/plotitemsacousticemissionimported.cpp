@@ -36,6 +36,7 @@ PlotItemsAcousticEmissionImported::PlotItemsAcousticEmissionImported(QObject* pa
       autoScale_(addBool(QStringLiteral("Automatic scale"), true)),
       scaleFactor_(addDouble(QStringLiteral("Scale factor"), 1.0, 0.0, DBL_MAX)),
       contour_(*this) {
+    map_ = new didodave::AttMap(*this);
     reference_->setHelp(QStringLiteral("MM-dd-yyyy hh:mm:ss.zzz"));
     autoScale_->setHelp(QStringLiteral("Sizes the largest sphere to a fortieth of the events' extent"));
     scaleFactor_->setHelp(QStringLiteral("Multiplies the sphere radii when the scale is not automatic"));
@@ -87,8 +88,10 @@ void PlotItemsAcousticEmissionImported::build(didodave::DisplayItem& display) {
     }
     for (qsizetype i = 0; i < events->size(); ++i) {
         const MicroseismicEvent& e = events->at(i);
-        didodave::addSphere(display, e.pos(), std::max(0.0, scale_ * e.amp()), contour_.color(values[std::size_t(i)]), 1);
-        display.addPickPoint(e.pos());
+        const kavoro::DVect position = map_->transform(e.pos());
+        didodave::addSphere(display, position, std::max(0.0, scale_ * e.amp()), contour_.color(values[std::size_t(i)]),
+                            1);
+        display.addPickPoint(position);
     }
 }
 

@@ -5,6 +5,7 @@
 // with or without a model.
 
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <QDateTime>
@@ -55,6 +56,7 @@ private:
     didodave::Attribute* autoScale_;
     didodave::Attribute* scaleFactor_;
     didodave::AttContour contour_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     double scale_ = 1.0;
     std::vector<Record> records_;
 };

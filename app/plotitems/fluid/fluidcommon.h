@@ -6,6 +6,7 @@
 #include "common/modelread.h"
 
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include "ostrel005_64/vect.h"
@@ -57,13 +58,17 @@ public:
     const didodave::AttContour& contour() const { return *contour_; }
 
 protected:
-    // Declares the contour's attributes; call after the item's own attributes, so the item's
-    // rows come first in the control panel.
-    void addContour() { contour_ = std::make_unique<didodave::AttContour>(*this); }
+    // Declares the contour's attributes, then the coordinate map's; call after the item's own
+    // attributes, so the item's rows come first in the control panel.
+    void addContour() {
+        contour_ = std::make_unique<didodave::AttContour>(*this);
+        map_ = new didodave::AttMap(*this);
+    }
     // Forgets the elements of the previous build (the storage stays).
     void beginElements();
+    // An element at a model position: it is kept, drawn and picked at its mapped position.
     void addElement(const kavoro::DVect& position, double value, qint64 id = 0) {
-        positions_.push_back(position);
+        positions_.push_back(map_ != nullptr ? map_->transform(position) : position);
         values_.push_back(value);
         ids_.push_back(id);
     }
@@ -75,6 +80,7 @@ protected:
 
 private:
     std::unique_ptr<didodave::AttContour> contour_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item
     std::vector<kavoro::DVect> positions_;
     std::vector<double> values_;
     std::vector<qint64> ids_;

@@ -29,6 +29,7 @@ PlotItemsFlowRate::PlotItemsFlowRate(QObject* parent) : PlotItem(parent), labels
     setLabel(displayName());
     property_ = addChoice(QStringLiteral("Rate Property"), QStringLiteral("Flow Rate,Shear Rate").split(','), 0);
     contour_ = std::make_unique<didodave::AttContour>(*this);
+    map_ = new didodave::AttMap(*this);
     labels_.addLabel(QStringLiteral("Flow Rate"), QColor(40, 90, 200), true);
     connect(&labels_, &didodave::AttList::changed, this, [this] {
         emit changed();
@@ -81,7 +82,7 @@ void PlotItemsFlowRate::build(didodave::DisplayItem& display) {
         // A closed pipe (aperture 0) has no finite shear rate to draw.
         if (!(magnitude > largest / 100.0) || !std::isfinite(magnitude)) continue;
         Record r;
-        r.anchor = (p1 + p2) * 0.5;
+        r.anchor = map_->transform((p1 + p2) * 0.5);
         r.v[0] = float(v.x());
         r.v[1] = float(v.y());
         r.v[2] = float(v.z());

@@ -7,6 +7,7 @@
 #include "fluidcommon.h"
 
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/attmap.h"
 
 namespace plotitems {
 
@@ -43,6 +44,7 @@ protected:
 private:
     didodave::Attribute* property_;  // owned by the item: 0 flow rate, 1 shear rate
     std::unique_ptr<didodave::AttContour> contour_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     didodave::AttList labels_;
     std::vector<Record> records_;
 };

@@ -67,6 +67,7 @@ PlotItemsPipes::PlotItemsPipes(QObject* parent) : PlotItem(parent), labels_(QStr
     sameRadius_->setHelp(QStringLiteral("Uses the same radius to plot cylinders"));
     property_ = addChoice(QStringLiteral("Property"), QStringLiteral("uniform,aperture,reynolds").split(','), Aperture);
     contour_ = std::make_unique<didodave::AttContour>(*this);
+    map_ = new didodave::AttMap(*this);
     labels_.addLabel(QStringLiteral("Pipes"), QColor(70, 110, 200), true);
     connect(&labels_, &didodave::AttList::changed, this, [this] {
         emit changed();
@@ -119,8 +120,8 @@ void PlotItemsPipes::build(didodave::DisplayItem& display) {
         const double mean = (a1 + a2) * 0.5;
         if (!(lower <= mean && mean <= upper)) continue;  // a NaN on either side fails
         Record r;
-        r.end1 = j1->getPosition(read.fieldUnits);
-        r.end2 = j2->getPosition(read.fieldUnits);
+        r.end1 = map_->transform(j1->getPosition(read.fieldUnits));
+        r.end2 = map_->transform(j2->getPosition(read.fieldUnits));
         r.aperture = float(mean);
         r.flowRate = float(pipe->getFlowRate(read.fieldUnits));
         // The network's non-Darcy factor, the Reynolds-number measure of the pipe's flow.

@@ -8,6 +8,7 @@
 #include "fluidcommon.h"
 
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/attmap.h"
 
 namespace plotitems {
 
@@ -58,6 +59,7 @@ private:
     didodave::Attribute* sameRadius_;      // owned by the item
     didodave::Attribute* property_;        // owned by the item
     std::unique_ptr<didodave::AttContour> contour_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     didodave::AttList labels_;
     std::vector<Record> records_;
     double radiusScale_ = 1.0;

@@ -1,5 +1,6 @@
 #include "lattice/plotitemgridcontour.h"
 
+#include "common/boxsections.h"
 #include "common/modelread.h"
 
 #include "driver/iglobal.h"
@@ -12,6 +13,8 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -61,6 +64,11 @@ void PlotItemGridContour::attributeChanged(didodave::Attribute* attribute) {
     PlotItem::attributeChanged(attribute);
 }
 
+void PlotItemGridContour::reset() {
+    contourBy_->setValue(0);
+    component_->setValue(0);
+}
+
 void PlotItemGridContour::addControls(QWidget* content) {
     for (didodave::Attribute* a : attributes()) {
         didodave::AttributeWidget* row = didodave::AttributeWidget::forAttribute(a, content);
@@ -73,6 +81,7 @@ void PlotItemGridContour::addControls(QWidget* content) {
 
 void PlotItemGridContour::build(didodave::DisplayItem& display) {
     objects_.clear();
+    drawnZones_.clear();
     contour_->resetData();
     zonesDrawn_ = 0;
     ModelRead model;
@@ -143,8 +152,16 @@ void PlotItemGridContour::build(didodave::DisplayItem& display) {
         for (int k = 0; k < 8; ++k)
             for (int bit : {1, 2, 4})
                 if ((k & bit) == 0) display.addLine(corners[k], corners[k | bit], edge);
+        DrawnZone drawn;
+        std::copy(std::begin(corners), std::end(corners), std::begin(drawn.corners));
+        drawn.fill = fill;
+        drawnZones_.push_back(drawn);
         ++zonesDrawn_;
     }
+}
+
+void PlotItemGridContour::addSections(const didodave::CPPlane& plane, didodave::DisplayItem& sections) const {
+    for (const DrawnZone& z : drawnZones_) addBoxSections(plane, z.corners, kFaces, z.fill, sections);
 }
 
 void PlotItemGridContour::renderCaption(QPainter& painter, didodave::LegendBase& legend) {

@@ -16,9 +16,11 @@
 
 #include "ostrel005_64/cube.h"
 
+#include <QColor>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace voduzavavedur {
 class ILattice;
@@ -78,6 +80,11 @@ public:
     QStringList processMouseOver(int objectNumber) const override;
     // The editing rows; the component row is enabled while the variable has components.
     void addControls(QWidget* content) override;
+    // The first variable and its first component again; the limits stay.
+    void reset() override;
+    // A cut plane closes every cut zone with its section in the zone's colour.
+    bool usesCutPlanes() const override { return true; }
+    void addSections(const didodave::CPPlane& plane, didodave::DisplayItem& sections) const override;
 
 signals:
     // Whether the selected variable has components (after each change of the variable).
@@ -98,6 +105,12 @@ private:
     didodave::Attribute* contourBy_ = nullptr;  // owned by the item
     didodave::Attribute* component_ = nullptr;  // owned by the item
     std::unique_ptr<didodave::AttContour> contour_;
+    // The zones the last build drew: their corners (display units) and colour, for sections.
+    struct DrawnZone {
+        kavoro::DVect corners[8];
+        QColor fill;
+    };
+    std::vector<DrawnZone> drawnZones_;
     bool unitFlag_ = false;
     ObjectMap<FaceRecord> objects_;
     int zonesDrawn_ = 0;

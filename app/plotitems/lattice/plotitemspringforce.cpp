@@ -38,6 +38,7 @@ PlotItemSpringForce::PlotItemSpringForce(QObject* parent) : PlotItem(parent) {
     currentMinusStored_ = addBool(QStringLiteral("Current minus Stored"), false);
     currentMinusStored_->setHelp(QStringLiteral("Plot current minus stored forces"));
     contour_ = std::make_unique<didodave::AttContour>(*this);
+    map_ = new didodave::AttMap(*this);
     followKernel(this);
 }
 
@@ -125,8 +126,8 @@ void PlotItemSpringForce::build(didodave::DisplayItem& display) {
     display.reserve(int(records_.size()), 0, 0);
     const ColorTable colors(*contour_);
     for (std::size_t i = 0; i < records_.size(); ++i) {
-        const kavoro::DVect& a = ends_[2 * i];
-        const kavoro::DVect& b = ends_[2 * i + 1];
+        const kavoro::DVect a = map_->transform(ends_[2 * i]);
+        const kavoro::DVect b = map_->transform(ends_[2 * i + 1]);
         display.addLine(a, b, colors.color(records_[i].value));
         display.addPickPoint((a + b) * 0.5);
     }

@@ -6,6 +6,7 @@
 // springs are drawn.
 
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include "ostrel005_64/vect.h"
@@ -97,6 +98,7 @@ private:
     didodave::Attribute* lowerLimit_;
     didodave::Attribute* upperLimit_;
     std::unique_ptr<didodave::AttContour> contour_;  // its attributes follow the item's own
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
     std::vector<kavoro::DVect> ends_;  // two per record, kept between builds for their capacity
 };

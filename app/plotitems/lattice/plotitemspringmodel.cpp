@@ -24,6 +24,7 @@ constexpr qint32 kBlockVersion = 0;
 
 PlotItemSpringModel::PlotItemSpringModel(QObject* parent)
     : PlotItem(parent), labels_(QStringLiteral("Spring model"), this) {
+    map_ = new didodave::AttMap(*this);
     connect(&labels_, &didodave::AttList::changed, this, [this] {
         emit changed();
         requestRegeneration();
@@ -59,8 +60,10 @@ void PlotItemSpringModel::build(didodave::DisplayItem& display) {
         if (spring == nullptr) continue;
         const int label = labels_.findOrCreateLabel(groupLabel(*spring));
         if (!labels_.getBool(label)) continue;
-        const kavoro::DVect p1 = lattice->getNodePosition(int(spring->getNode1Index()), read.fieldUnits);
-        const kavoro::DVect p2 = lattice->getNodePosition(int(spring->getNode2Index()), read.fieldUnits);
+        const kavoro::DVect p1 =
+            map_->transform(lattice->getNodePosition(int(spring->getNode1Index()), read.fieldUnits));
+        const kavoro::DVect p2 =
+            map_->transform(lattice->getNodePosition(int(spring->getNode2Index()), read.fieldUnits));
         display.addLine(p1, p2, labels_.getColor(label));
         display.addPickPoint((p1 + p2) * 0.5);
         records_.push_back(spring->getId() + 1);

@@ -4,6 +4,7 @@
 // spring-model plug-in, or "Default Model".  Each group is an entry of the colour list.
 
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <cstdint>
@@ -45,6 +46,7 @@ protected:
 
 private:
     didodave::AttList labels_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<std::uint64_t> records_;
 };
 

@@ -33,6 +33,7 @@ constexpr StateText kFlagTexts[] = {
 
 PlotItemSpringState::PlotItemSpringState(QObject* parent)
     : PlotItem(parent), labels_(QStringLiteral("Spring state"), this) {
+    map_ = new didodave::AttMap(*this);
     // Springs that carry no flag are hidden until the user switches their entry on.
     labels_.setBool(labels_.findOrCreateLabel(QString()), false);
     connect(&labels_, &didodave::AttList::changed, this, [this] {
@@ -82,9 +83,10 @@ void PlotItemSpringState::build(didodave::DisplayItem& display) {
         if (!labels_.getBool(lastIndex)) continue;
         const kavoro::DVect p1 = lattice->getNodePosition(int(spring->getNode1Index()), read.fieldUnits);
         const kavoro::DVect p2 = lattice->getNodePosition(int(spring->getNode2Index()), read.fieldUnits);
+        // The record keeps the model midpoint; the line and its pick point are drawn mapped.
         const kavoro::DVect mid = (p1 + p2) * 0.5;
-        display.addLine(p1, p2, labels_.getColor(lastIndex));
-        display.addPickPoint(mid);
+        display.addLine(map_->transform(p1), map_->transform(p2), labels_.getColor(lastIndex));
+        display.addPickPoint(map_->transform(mid));
         records_.push_back({std::int64_t(spring->getId()), float(mid.x()), float(mid.y()), float(mid.z())});
     }
 }

@@ -5,6 +5,7 @@
 // its colour; springs without any flag (the empty label) start hidden.
 
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <cstdint>
@@ -51,6 +52,7 @@ protected:
 
 private:
     didodave::AttList labels_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
 };
 

@@ -39,6 +39,7 @@ PlotItemStressTensor::PlotItemStressTensor(QObject* parent) : PlotItem(parent) {
                                    "a zone's edge, so that every zone's segments stay inside it"));
     // The colour range's settings take a prefix: the window already has "Minimum" and "Maximum".
     contour_ = std::make_unique<didodave::AttContour>(*this, QStringLiteral("Colour "));
+    map_ = new didodave::AttMap(*this);
     followKernel(this);
 }
 
@@ -75,7 +76,7 @@ void PlotItemStressTensor::build(didodave::DisplayItem& display) {
             const kavoro::SymTensor tensor(s[0], s[1], s[2], s[3], s[4], s[5]);
             const kavoro::SymTensorInfo info = tensor.getEigenInfo();
             const kavoro::Cube<double> box = zone->getExtent();
-            const kavoro::DVect centre = box.centre() * (read.fieldUnits ? kFeetPerMetre : 1.0);
+            const kavoro::DVect centre = map_->transform(box.centre() * (read.fieldUnits ? kFeetPerMetre : 1.0));
             const double edge = read.length(std::min({box.size().x(), box.size().y(), box.size().z()}));
             if (edge > 0.0 && (zoneEdge_ == 0.0 || edge < zoneEdge_)) zoneEdge_ = edge;
             for (int k = 0; k < 3; ++k) {

@@ -8,6 +8,7 @@
 #include "arrowfield.h"
 
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <cstdint>
@@ -55,6 +56,7 @@ private:
     didodave::Attribute* minimum_;
     didodave::Attribute* scale_;
     std::unique_ptr<didodave::AttContour> contour_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
     ArrowField segments_;
     double zoneEdge_ = 0.0;

@@ -38,6 +38,7 @@ PlotItemUDM::PlotItemUDM(QObject* parent) : PlotItem(parent) {
     upperLimit_ = addDouble(QStringLiteral("Upper Limit"), 1e30, -big, big);
     variable_ = addInt(kVariable, 0, 0, std::numeric_limits<int>::max() - 1);
     contour_ = std::make_unique<didodave::AttContour>(*this);
+    map_ = new didodave::AttMap(*this);
     followKernel(this);
 }
 
@@ -95,7 +96,7 @@ void PlotItemUDM::build(didodave::DisplayItem& display) {
             if (!(low <= v && v <= high)) continue;
             records_.push_back({sequence++, float(p1.x()), float(p1.y()), float(p1.z()), float(p2.x()),
                                 float(p2.y()), float(p2.z()), v});
-            points_.push_back((p1 + p2) * 0.5);
+            points_.push_back(map_->transform((p1 + p2) * 0.5));
             contour_->include(v);
         }
     }

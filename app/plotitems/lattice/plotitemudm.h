@@ -5,6 +5,7 @@
 // item offers them in a list once it has met the plug-in.
 
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include "ostrel005_64/vect.h"
@@ -66,6 +67,7 @@ private:
     didodave::Attribute* upperLimit_;
     didodave::Attribute* variable_;
     std::unique_ptr<didodave::AttContour> contour_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     QMap<int, QString> names_;
     std::vector<Record> records_;
     std::vector<kavoro::DVect> points_;  // midpoints, kept between builds for their capacity

@@ -1,5 +1,7 @@
 #include "plotitemsbgrid.h"
 
+#include "common/boxsections.h"
+
 #include "common/modelread.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
@@ -9,7 +11,9 @@
 #include "sublattice/igrid.h"
 #include "sublattice/izonesb.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace plotitems {
 
@@ -29,6 +33,9 @@ PlotItemSbGrid::PlotItemSbGrid(QObject* parent) : PlotItem(parent), colors_(QStr
     active_ = colors_.findOrCreateLabel(QStringLiteral("Active"), QColor(60, 180, 75));
     inactive_ = colors_.findOrCreateLabel(QStringLiteral("Inactive"), QColor(230, 25, 75));
     connect(&colors_, &didodave::AttList::changed, this, &PlotItem::requestRegeneration);
+    // The outlines stay opaque; what the item fills is translucent.
+    setTransparencyActive(true);
+    setTransparency(75);
     followKernel(this);
 }
 
@@ -38,6 +45,7 @@ int PlotItemSbGrid::displayType() const { return displayType_->toInt(); }
 
 void PlotItemSbGrid::build(didodave::DisplayItem& display) {
     records_.clear();
+    drawnZones_.clear();
     ModelRead read;
     if (!read.begin()) return;
     const voduzavavedur::IGrid* grid = kernel()->getSubLatticeGrid();
@@ -90,6 +98,10 @@ void PlotItemSbGrid::build(didodave::DisplayItem& display) {
                 const DVect q[4] = {corners[face[0]], corners[face[1]], corners[face[2]], corners[face[3]]};
                 addFace(q);
             }
+            DrawnZone drawn;
+            std::copy(std::begin(corners), std::end(corners), std::begin(drawn.corners));
+            drawn.color = color;
+            drawnZones_.push_back(drawn);
         } else if (sb != nullptr) {
             for (unsigned f = 0; f < 6; ++f) {
                 DVect q[4];
@@ -99,6 +111,10 @@ void PlotItemSbGrid::build(didodave::DisplayItem& display) {
             }
         }
     }
+}
+
+void PlotItemSbGrid::addSections(const didodave::CPPlane& plane, didodave::DisplayItem& sections) const {
+    for (const DrawnZone& z : drawnZones_) addBoxSections(plane, z.corners, kFaces, z.color, sections);
 }
 
 QStringList PlotItemSbGrid::processMouseOver(int objectNumber) const {

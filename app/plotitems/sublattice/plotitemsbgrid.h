@@ -7,6 +7,10 @@
 #include "plendor005_64/attlist.h"
 #include "plendor005_64/plotitem.h"
 
+#include "ostrel005_64/vect.h"
+
+#include <QColor>
+
 #include <vector>
 
 namespace plotitems {
@@ -36,6 +40,10 @@ public:
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;
     void addControls(QWidget* content) override;
+    // In the display type "zone" a cut plane closes every cut zone with its section, in the
+    // zone's colour and the item's transparency.
+    bool usesCutPlanes() const override { return true; }
+    void addSections(const didodave::CPPlane& plane, didodave::DisplayItem& sections) const override;
 
 protected:
     void build(didodave::DisplayItem& display) override;
@@ -48,6 +56,12 @@ private:
     int inactive_ = 1;  // label index of "Inactive"
     didodave::Attribute* displayType_;  // owned by the item
     std::vector<Record> records_;
+    // The zone boxes the last build drew in the display type "zone", for sections.
+    struct DrawnZone {
+        kavoro::DVect corners[8];
+        QColor color;
+    };
+    std::vector<DrawnZone> drawnZones_;
 };
 
 } // namespace plotitems

@@ -15,6 +15,7 @@ namespace plotitems {
 PlotItemSbJointTrace::PlotItemSbJointTrace(QObject* parent) : PlotItem(parent), colors_(QStringLiteral("Colors")) {
     usesColor_ = addBool(QStringLiteral("Use color"), false);
     connect(&colors_, &didodave::AttList::changed, this, &PlotItem::requestRegeneration);
+    map_ = new didodave::AttMap(*this);
     followKernel(this);
 }
 
@@ -40,6 +41,7 @@ void PlotItemSbJointTrace::build(didodave::DisplayItem& display) {
             if (!colors_.getBool(label)) continue;
             kavoro::DVect middle;
             if (!springMiddle(*zone, *spring, read.fieldUnits, middle)) continue;
+            middle = map_->transform(middle);
             display.addPoint(middle, colors_.getColor(label));
             display.addPickPoint(middle);
             records_.push_back({number++, label});

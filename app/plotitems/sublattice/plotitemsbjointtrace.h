@@ -4,6 +4,7 @@
 // set), else all under one label.  The hover line names the label of the point.
 
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <vector>
@@ -42,6 +43,7 @@ protected:
 private:
     didodave::AttList colors_;
     didodave::Attribute* usesColor_;  // owned by the item
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
 };
 

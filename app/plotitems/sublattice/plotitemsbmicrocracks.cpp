@@ -29,8 +29,11 @@ const QStringList kJointTypes = QString::fromLatin1("all,flat joints,broken spri
 PlotItemSbMicroCracks::PlotItemSbMicroCracks(QObject* parent) : PlotItem(parent), colors_(QStringLiteral("Colors")) {
     jointType_ = addChoice(QStringLiteral("Joint Type"), kJointTypes, 0);
     connect(&colors_, &didodave::AttList::changed, this, &PlotItem::requestRegeneration);
+    map_ = new didodave::AttMap(*this);
     followKernel(this);
 }
+
+void PlotItemSbMicroCracks::reset() { jointType_->setValue(0); }
 
 didodave::PlotItem* PlotItemSbMicroCracks::clone(QObject* parent) const { return new PlotItemSbMicroCracks(parent); }
 
@@ -82,7 +85,8 @@ void PlotItemSbMicroCracks::build(didodave::DisplayItem& display) {
                 continue;
             }
             if (n1 == nullptr || n2 == nullptr) continue;
-            const DVect p1 = n1->getPosition(read.fieldUnits), p2 = n2->getPosition(read.fieldUnits);
+            const DVect p1 = map_->transform(n1->getPosition(read.fieldUnits));
+            const DVect p2 = map_->transform(n2->getPosition(read.fieldUnits));
             const DVect centre = (p1 + p2) * 0.5;
             const double size = lattice->getSpringResolution(*spring) * unit;
             didodave::addDisk(display, centre, (p2 - p1).unit(), size / 2.0, colors_.getColor(label), 6);

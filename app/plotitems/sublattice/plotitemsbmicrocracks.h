@@ -7,6 +7,7 @@
 // its end points.
 
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <vector>
@@ -24,6 +25,8 @@ public:
     QString keyword() const override { return QStringLiteral("sb-microCracks"); }
     QStringList treeNames() const override { return {QStringLiteral("Sub-lattice/Microcracks/Disks")}; }
     PlotItem* clone(QObject* parent) const override;
+    // The joint type goes back to all cracks.
+    void reset() override;
 
     struct Record {
         int number = 0;
@@ -48,6 +51,7 @@ protected:
 private:
     didodave::AttList colors_;
     didodave::Attribute* jointType_;  // owned by the item: 0 all, 1 flat joints, 2 broken springs
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
 };
 

@@ -26,6 +26,7 @@ PlotItemSbSpringPressure::PlotItemSbSpringPressure(QObject* parent)
                            std::numeric_limits<double>::max())),
       state_(addChoice(QStringLiteral("Spring State"), kStates, 0)),
       contour_(*this) {
+    map_ = new didodave::AttMap(*this);
     followKernel(this);
 }
 
@@ -56,7 +57,7 @@ void PlotItemSbSpringPressure::build(didodave::DisplayItem& display) {
             if (!(pressure > threshold)) continue;
             kavoro::DVect middle;
             if (!springMiddle(*zone, *spring, read.fieldUnits, middle)) continue;
-            points.push_back(middle);
+            points.push_back(map_->transform(middle));
             records_.push_back({number++, int(spring->getId() + 1), float(pressure)});
             contour_.include(pressure);
         }

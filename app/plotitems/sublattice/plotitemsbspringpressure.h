@@ -4,6 +4,7 @@
 // broken or only intact springs.  The hover line gives the spring and its pressure.
 
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
 #include <vector>
@@ -41,6 +42,7 @@ private:
     didodave::Attribute* threshold_;  // owned by the item; display unit (Pa or psi)
     didodave::Attribute* state_;      // owned by the item; 0 all, 1 broken, 2 intact
     didodave::AttContour contour_;
+    didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
 };
 

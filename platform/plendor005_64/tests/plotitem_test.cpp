@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace didodave;
 
 namespace {
@@ -35,6 +37,7 @@ public:
             return;
         }
         batches.push_back({kind, count});
+        alphas.push_back(alpha());
     }
     bool getVertexArraysOK() const override { return arrays_; }
     bool getSupports2D() const override { return false; }
@@ -44,6 +47,7 @@ public:
     kavoro::Cube<double> getModelExtent() const override { return {}; }
 
     std::vector<std::pair<Object, int>> batches;
+    std::vector<int> alphas;  // the target's opacity as each batch arrived
     std::vector<Object> begins;
     std::vector<kavoro::DVect> vertices;
     std::vector<QColor> colors;
@@ -78,6 +82,46 @@ TEST(DisplayItem, ThousandsOfPrimitivesReachAnArrayTargetInOneCallPerKind) {
     const kavoro::Cube<double> box = d.extent();
     EXPECT_EQ(box.lower(), kavoro::DVect(0, 0, 0));
     EXPECT_EQ(box.upper(), kavoro::DVect(50, 50, 0));
+}
+
+// An item's faces take its opacity; its lines stay opaque, and the target is opaque again after.
+TEST(DisplayItem, FacesAreDrawnWithTheItemsOpacityAndLinesOpaque) {
+    const DisplayItem d = grid(2);
+    RecordingTarget target(true);
+    d.draw(target, 64);
+    ASSERT_EQ(target.batches.size(), 2u);
+    EXPECT_EQ(target.alphas, (std::vector<int>{64, 255}));
+    EXPECT_EQ(target.alpha(), 255);
+    target.setAlpha(300);  // clamped
+    EXPECT_EQ(target.alpha(), 255);
+}
+
+TEST(PlotItem, TransparencyGivesTheOpacityOfTheFacesAndTravelsWithClones) {
+    struct Item : PlotItem {
+        QString typeName() const override { return QStringLiteral("Item"); }
+        PlotItem* clone(QObject* parent) const override {
+            auto* c = new Item;
+            c->setParent(parent);
+            c->copyCommon(*this);
+            return c;
+        }
+        void build(DisplayItem&) override {}
+    } item;
+    EXPECT_EQ(item.getAlpha(), 255);
+    item.setTransparency(75);
+    EXPECT_EQ(item.getAlpha(), 255);  // not active yet
+    item.setTransparencyActive(true);
+    const struct {
+        int percent, alpha;
+    } cases[] = {{75, 64}, {0, 255}, {100, 0}, {50, 128}, {-5, 255}, {140, 0}};
+    for (const auto& c : cases) {
+        item.setTransparency(c.percent);
+        EXPECT_EQ(item.getAlpha(), c.alpha) << c.percent;
+    }
+    item.setTransparency(75);
+    std::unique_ptr<PlotItem> copy(item.safeClone(nullptr));
+    EXPECT_TRUE(copy->transparencyActive());
+    EXPECT_EQ(copy->getAlpha(), 64);
 }
 
 TEST(DisplayItem, TargetWithoutArraysGetsEveryVertexInOrderWithColourChangesOnly) {

@@ -664,6 +664,12 @@ TEST_F(CrackItems, ImportedEventsAreColouredByTimeFromTheReferenceOrByStage) {
     regenerate(*item);
     EXPECT_EQ(item->contour().dataMinimum(), -11.0);
     EXPECT_EQ(hover(*item, 1), QStringList{QStringLiteral("Magnitude = 2.000e+00, Time = 05-06-2024 07:08:10.600")});
+    // The coordinate map moves the spheres, the events stay where they were imported.
+    ASSERT_TRUE(item->attribute(QStringLiteral("Map Offset"))->setValue(QVariant::fromValue(DVect(1, 1, 1))));
+    regenerate(*item);
+    const std::vector<DVect>& picks = item->displayItem().pickPoints();
+    ASSERT_EQ(picks.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(picks[std::size_t(i)], events[i].pos() + DVect(1, 1, 1)) << i;
     roundTrip(*item);
     events.clear();
 }

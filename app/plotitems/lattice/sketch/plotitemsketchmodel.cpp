@@ -45,6 +45,9 @@ PlotItemSketchModel::PlotItemSketchModel(QObject* parent)
     connect(&legend_, &didodave::AttList::changed, this, &PlotItemSketchModel::onLegendChanged);
     connect(&GroupColors::instance(), &GroupColors::groupColorChanged, this,
             &PlotItemSketchModel::regenerateClusterColors);
+    // Every face is translucent, so that the rock box never hides what lies inside it.
+    setTransparencyActive(true);
+    setTransparency(75);
     followKernel(this, true);
 }
 
@@ -148,13 +151,6 @@ void PlotItemSketchModel::build(didodave::DisplayItem& display) {
         const int b = shapes_.begin(p), n = shapes_.size(p);
         const QColor color = colorOf(shapes_.entry(p));
         display.addPickPoint(shapes_.centroid(p));
-        if (p < rockFaces_) {
-            // The rock box shows its edges here; its faces are drawn on the far side only
-            // (renderMore), so that they never hide what lies inside.
-            const QColor edge = color.darker(150);
-            for (int k = 0; k < n; ++k) display.addLine(shapes_.vertex(b + k), shapes_.vertex(b + (k + 1) % n), edge);
-            continue;
-        }
         if (n == 3) {
             display.addTriangle(shapes_.vertex(b), shapes_.vertex(b + 1), shapes_.vertex(b + 2), color);
         } else if (n == 4) {
@@ -196,14 +192,13 @@ const QList<QPolygonF>& PlotItemSketchModel::outline(const QString& text) {
 
 void PlotItemSketchModel::renderMore(didodave::RenderTarget& target) {
     const didodave::View* view = target.getView();
-    // Screen axes in the model: right, up and towards the viewer.
-    DVect right(1.0, 0.0, 0.0), up(0.0, 0.0, 1.0), eye(0.0, -1.0, 0.0);
+    // Screen axes in the model: right and up.
+    DVect right(1.0, 0.0, 0.0), up(0.0, 0.0, 1.0);
     double em = 1.0;
     if (view != nullptr) {
         const QQuaternion toModel = view->rotation().conjugated();
         right = toDVect(toModel.rotatedVector(QVector3D(1, 0, 0)));
         up = toDVect(toModel.rotatedVector(QVector3D(0, 1, 0)));
-        eye = toDVect(toModel.rotatedVector(QVector3D(0, 0, 1)));
         em = view->radius() / 22.0;
     }
 
@@ -214,23 +209,7 @@ void PlotItemSketchModel::renderMore(didodave::RenderTarget& target) {
         rgba.insert(rgba.end(), {(unsigned char)c.red(), (unsigned char)c.green(), (unsigned char)c.blue(), 255});
     };
 
-    // The rock box's faces turned away from the viewer (all of them without a view).
-    if (rockFaces_ > 0) {
-        DVect centre(0.0, 0.0, 0.0);
-        for (int p = 0; p < rockFaces_; ++p) centre += shapes_.centroid(p);
-        centre = centre / double(rockFaces_);
-        for (int p = 0; p < rockFaces_; ++p) {
-            if (shapes_.size(p) != 4) continue;
-            if (view != nullptr && (shapes_.centroid(p) - centre).dot(eye) >= 0.0) continue;
-            const QColor c = entryColor(shapes_.entry(p));
-            for (int k = 0; k < 4; ++k) add(shapes_.vertex(shapes_.begin(p) + k), c);
-        }
-        if (!xyz.empty()) target.drawArray(didodave::RenderTarget::Quads, xyz.data(), rgba.data(), int(xyz.size() / 3));
-    }
-
     // Texts face the viewer, as outlines of their glyphs.
-    xyz.clear();
-    rgba.clear();
     for (const SketchShapes::Text& text : shapes_.texts()) {
         const QColor c = entryColor(text.entry);
         for (const QPolygonF& stroke : outline(text.text)) {

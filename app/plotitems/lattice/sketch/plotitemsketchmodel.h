@@ -40,7 +40,7 @@ public:
     const didodave::AttList& legendList() const { return legend_; }
     // The shapes of the last regeneration, in drawing order (pick numbers are polygon indices).
     const SketchShapes& shapes() const { return shapes_; }
-    // Polygons [0, rockFaces()) are the rock box's faces, drawn on the side away from the viewer.
+    // Polygons [0, rockFaces()) are the rock box's faces.
     int rockFaces() const { return rockFaces_; }
     bool displayResDomain() const;
     bool displayHistory() const;

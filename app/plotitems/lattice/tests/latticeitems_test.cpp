@@ -3,8 +3,10 @@
 // then the unit switch, hover texts, plot-file round trips and the state before any model.
 
 #include "latticetesting.h"
+#include "plotitemtesting.h"
 
 #include "driver/iglobal.h"
+#include "framework/src/plotpage.h"
 #include "driver/izone.h"
 #include "export/runningmodelview.h"
 #include "sublattice/igrid.h"
@@ -27,6 +29,7 @@
 #include "lattice/plotitemunbreakablesprings.h"
 
 #include <QBuffer>
+#include <QImage>
 #include <QDataStream>
 
 #include <algorithm>
@@ -420,6 +423,25 @@ TEST(BoxRange, ContainsItsFacesAndNothingWhenInverted) {
     EXPECT_FALSE(box.contains(DVect(1.5, 1.0, 1.0)));
 }
 
+// The user-defined model item draws each point through its coordinate map (the example runs
+// run no plug-in, so the common table of mapped items cannot show it).
+TEST(UserDefinedModelItem, PointsPassThroughTheCoordinateMap) {
+    runModel(true);
+    auto item = createItem(plotitems::PlotItemUDM::kTypeName);
+    const std::vector<DVect> before = item->displayItem().pickPoints();
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(item->attribute(QStringLiteral("Map Scale"))->setValue(QVariant::fromValue(DVect(2.0, 1.0, 0.5))));
+    ASSERT_TRUE(item->attribute(QStringLiteral("Map Offset"))->setValue(QVariant::fromValue(DVect(0.0, 7.0, 0.0))));
+    item->regenerate();
+    const std::vector<DVect>& after = item->displayItem().pickPoints();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_NEAR(after[i].x(), before[i].x() * 2.0, 1e-9 * (1.0 + std::abs(before[i].x())));
+        EXPECT_NEAR(after[i].y(), before[i].y() + 7.0, 1e-9 * (1.0 + std::abs(before[i].y())));
+        EXPECT_NEAR(after[i].z(), before[i].z() * 0.5, 1e-9 * (1.0 + std::abs(before[i].z())));
+    }
+}
+
 TEST(JIntegralItem, EvaluatesOnRefreshOnly) {
     runModel(false, true);
     auto item = createItem(plotitems::PlotItemsJintegral::kTypeName);
@@ -639,3 +661,43 @@ TEST(MaterialItem, EveryNodeUnderItsMaterialName) {
 }
 
 } // namespace
+
+namespace {
+
+class LatticeItemPages : public plotitemtest::PlotItemTest {};
+
+} // namespace
+
+// Two items the example runs leave nothing to show (no spring-model plug-in; no J-integral
+// until "Refresh") on the small cube, each alone on a page: each picture shows the item (not a
+// blank page).
+TEST_F(LatticeItemPages, ScreenshotsOfTheUserModelAndJIntegral) {
+    runModel(true, true);  // every spring runs the tests' plug-in; the in-situ stresses pull
+    struct Case {
+        const char* type;
+        const char* image;
+    };
+    for (const Case& c : {Case{plotitems::PlotItemUDM::kTypeName, "plotitem-user-defined-model-page"},
+                          Case{plotitems::PlotItemsJintegral::kTypeName, "plotitem-j-integral-page"}}) {
+        SCOPED_TRACE(c.type);
+        didodave::PlotItem* item = add(QString::fromLatin1(c.type));
+        ASSERT_NE(item, nullptr);
+        item->setLabel(item->displayName());
+        if (auto* j = dynamic_cast<plotitems::PlotItemsJintegral*>(item)) {
+            ASSERT_TRUE(item->attribute(QStringLiteral("Radius(meters)"))->setValue(1.0));
+            j->refreshPlot();
+        }
+        plotitemtest::regenerate(*item);
+        EXPECT_GT(item->displayItem().primitiveCount(), 0);
+        plotitemtest::lookAtItems(*page);
+        const QImage image = plotitemtest::render(*page, QSize(400, 300));
+        // Something other than the background is drawn in the middle of the view.
+        int drawn = 0;
+        const QRgb background = image.pixel(2, 2);
+        for (int y = 100; y < 200; ++y)
+            for (int x = 150; x < 250; ++x) drawn += image.pixel(x, y) != background;
+        EXPECT_GT(drawn, 50);
+        EXPECT_TRUE(plotitemtest::shoot(*page, QString::fromLatin1(c.image)));
+        page->removePlotItem(item);
+    }
+}

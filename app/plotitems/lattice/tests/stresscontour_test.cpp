@@ -12,7 +12,10 @@
 #include "sublattice/igrid.h"
 
 #include "ostrel005_64/axes.h"
+#include "gravik005_64/commandchannel.h"
 #include "plendor005_64/attcontour.h"
+#include "plendor005_64/cutplaneobject.h"
+#include "plendor005_64/rendertarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -338,6 +341,98 @@ TEST_F(StressContours, StressTensorGlyphsFillTheirZonesOnThePage) {
     ASSERT_GT(primitives(*tensor).lines, 0);
     lookAtItems(*page);
     EXPECT_TRUE(shoot(*page, QStringLiteral("plotitem-stress-tensor-page")));
+}
+
+namespace {
+
+// Counts the triangles the page hands it (the contour's zones are quads and lines; only
+// sections are triangles), with the colour of each.
+class TriangleCounter : public didodave::RenderTarget {
+public:
+    void setColor(const QColor&) override {}
+    void setLineWidth(double) override {}
+    void setPointSize(double) override {}
+    void setLabel(const QString&) override {}
+    void begin(Object) override {}
+    void setVertex(const kavoro::DVect&) override {}
+    void end() override {}
+    void drawArray(Object kind, const float* xyz, const unsigned char* rgba, int count) override {
+        if (kind != Triangles) return;
+        for (int i = 0; i < count; i += 3) {
+            colors.push_back(QColor(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]));
+            ys.push_back(xyz[3 * i + 1]);
+        }
+    }
+    bool getVertexArraysOK() const override { return true; }
+    bool getSupports2D() const override { return false; }
+    bool getOnScreen() const override { return false; }
+    QSize getWindowSize() const override { return QSize(100, 100); }
+    const didodave::View* getView() const override { return nullptr; }
+    kavoro::Cube<double> getModelExtent() const override { return {}; }
+
+    std::vector<QColor> colors;
+    std::vector<float> ys;
+};
+
+} // namespace
+
+// A cut plane given through the plot command closes every zone it crosses with a section in
+// the zone's colour, lying on the plane; without the cut the page draws no section.
+TEST_F(StressContours, CutPlaneClosesTheCutZonesWithSections) {
+    regenerate(*item);
+    const auto& records = item->objectMap().records();
+    ASSERT_GT(records.size(), 0u);
+    // Faces per zone in order: lower x, upper x, upper y, lower y, lower z, upper z.
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (std::size_t i = 0; i < records.size(); i += 6) {
+        low = std::min(low, records[i + 3].centre.y());
+        high = std::max(high, records[i + 2].centre.y());
+    }
+    const double cut = low + 0.3137 * (high - low);  // between zone boundaries
+    std::vector<QColor> expected;
+    for (std::size_t i = 0; i < records.size(); i += 6)
+        if (records[i + 3].centre.y() < cut && cut < records[i + 2].centre.y())
+            expected.push_back(item->contour().color(records[i].value));
+    ASSERT_GT(expected.size(), 0u);
+
+    TriangleCounter before;
+    page->render(before, QSize(100, 100));
+    EXPECT_TRUE(before.colors.empty());
+
+    page->setActive();
+    ASSERT_EQ(didodave::CommandChannel::instance().execute(
+                  QStringLiteral("plot cut add plane origin (0,%1,0) normal 1 (0,1,0) keep front").arg(cut, 0, 'g', 17),
+                  false),
+              QString());
+    ASSERT_EQ(page->cutPlanes().size(), 1);
+    TriangleCounter after;
+    page->render(after, QSize(100, 100));
+    // A box cut across one axis has a rectangle for its section: two triangles.
+    ASSERT_EQ(after.colors.size(), 2 * expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(after.colors[2 * k].rgb(), expected[k].rgb()) << k;
+        EXPECT_EQ(after.colors[2 * k + 1].rgb(), expected[k].rgb()) << k;
+    }
+    for (float y : after.ys) EXPECT_NEAR(y, cut, 1e-4 * (1.0 + std::abs(cut)));
+
+    // The picture: the contour cut open, its sections facing the viewer.
+    lookAtItems(*page, 30.0f, -20.0f);
+    EXPECT_TRUE(shoot(*page, QStringLiteral("plotitem-stress-contour-section-page")));
+
+    // Without sections, as the command line switches them off, the cut only clips.
+    ASSERT_EQ(didodave::CommandChannel::instance().execute(QStringLiteral("plot cut modify 1 section off"), false),
+              QString());
+    EXPECT_FALSE(page->cutPlanes()[0]->getSection());
+    TriangleCounter clipped;
+    page->render(clipped, QSize(100, 100));
+    EXPECT_TRUE(clipped.colors.empty());
+    page->cutPlanes()[0]->setSection(true);
+
+    // Switched off, the cut draws no section.
+    page->cutPlanes()[0]->setActive(false);
+    TriangleCounter off;
+    page->render(off, QSize(100, 100));
+    EXPECT_TRUE(off.colors.empty());
 }
 
 // Last: it deletes the running model (the next runExample runs again).

@@ -15,6 +15,7 @@
 #include "lattice/ispring.h"
 #include "modeldata/modeldata.h"
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/cutplaneobject.h"
 #include "sublattice/igrid.h"
 #include "sublattice/izonesb.h"
 
@@ -22,6 +23,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <set>
 
 using kavoro::DVect;
@@ -95,6 +97,50 @@ TEST_F(SubLatticeTest, GridDrawsEveryZoneInBothDisplayTypes) {
     item->colors().setBool(item->colors().find(QStringLiteral("Active")), false);
     plotitemtest::regenerate(*item);
     EXPECT_EQ(plotitemtest::primitives(*item).picks, 0);
+}
+
+// A cut plane closes the zones it crosses with their sections in the display type "zone", in
+// the zone's colour; the display type "face" has none.
+TEST_F(SubLatticeTest, GridZonesCutByAPlaneGetSections) {
+    auto* item = addAs<plotitems::PlotItemSbGrid>(QStringLiteral("subgrid"));
+    ASSERT_NE(item, nullptr);
+    plotitemtest::regenerate(*item);
+    EXPECT_TRUE(item->usesCutPlanes());
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (int i = 0; i < grid->getZoneCount(); ++i) {
+        if (zone(i) == nullptr) continue;
+        low = std::min(low, zone(i)->getExtent().z1());
+        high = std::max(high, zone(i)->getExtent().z2());
+    }
+    const double cut = low + 0.4137 * (high - low);  // between zone boundaries
+    std::vector<QColor> expected;
+    for (int i = 0; i < grid->getZoneCount(); ++i) {
+        if (zone(i) == nullptr) continue;
+        const kavoro::DCube e = zone(i)->getExtent();
+        if (e.z1() < cut && cut < e.z2())
+            expected.push_back(item->colors().getColor(
+                item->colors().find(zone(i)->isActive() ? QStringLiteral("Active") : QStringLiteral("Inactive"))));
+    }
+    ASSERT_FALSE(expected.empty());
+    const didodave::CutPlaneObject* kind = didodave::CutPlaneRegistry::global_->find(QStringLiteral("Plane"));
+    ASSERT_NE(kind, nullptr);
+    std::unique_ptr<didodave::CutPlaneObject> plane(kind->clone(nullptr));
+    plane->setOrigin(DVect(0.0, 0.0, cut));
+    plane->setNormal(0, DVect(0.0, 0.0, 1.0));
+    didodave::DisplayItem sections;
+    item->addSections(plane->plane(), sections);
+    const auto& rgba = sections.triangles().rgba;
+    ASSERT_EQ(sections.triangles().vertexCount(), int(6 * expected.size()));  // two triangles a zone
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ(QColor(rgba[24 * k], rgba[24 * k + 1], rgba[24 * k + 2]).rgb(), expected[k].rgb()) << k;
+    for (std::size_t v = 2; v < sections.triangles().xyz.size(); v += 3)
+        EXPECT_NEAR(sections.triangles().xyz[v], cut, 1e-5 * (1.0 + std::abs(cut)));
+
+    item->attribute(QStringLiteral("Display type"))->setValue(1);
+    plotitemtest::regenerate(*item);
+    didodave::DisplayItem none;
+    item->addSections(plane->plane(), none);
+    EXPECT_EQ(none.primitiveCount(), 0);
 }
 
 TEST_F(SubLatticeTest, GridFollowsTheUnitSwitchAndCountsZonesInTheGrid) {

@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 using kavoro::DVect;
 using plotitems::PlotItemSketchModel;
@@ -742,6 +743,46 @@ TEST_F(SketchTest, LargeDescriptionRegeneratesQuickly) {
 namespace sketchtest {
 
 // A picture of the sketch of every shipped example.
+// The sketch's faces are translucent: through the rock box the page shows a blend of the box's
+// colour and the background, and what lies inside the box shows through its near face.
+TEST_F(SketchTest, FacesAreTranslucentSoTheInsideShowsThrough) {
+    ModelData m;
+    cubeModel(m);
+    m.subgridActive = false;
+    PlotItemSketchModel* item = sketchOf(m);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->transparencyActive());
+    EXPECT_EQ(item->transparency(), 75);
+    EXPECT_EQ(item->getAlpha(), 64);
+    page->legend()->setShow(false);  // the view takes the whole picture
+    page->setBackground(Qt::white);
+    const QColor rock = item->legendList().getColor(item->legendList().find(QStringLiteral("Rock")));
+    plotitemtest::lookAtItems(*page, 0.0f, 0.0f);  // from the front: the box covers the centre
+    const QSize size(400, 300);
+    const QColor through = plotitemtest::render(*page, size).pixelColor(200, 150);
+    // Neither the box's own colour nor the background, but between the two on every channel.
+    EXPECT_NE(through.rgb(), rock.rgb());
+    EXPECT_NE(through.rgb(), QColor(Qt::white).rgb());
+    for (const auto& [mixed, own] : {std::pair{through.red(), rock.red()}, std::pair{through.green(), rock.green()},
+                                     std::pair{through.blue(), rock.blue()}}) {
+        EXPECT_GE(mixed, std::min(own, 255) - 1);
+        EXPECT_LE(mixed, 255);
+    }
+    EXPECT_LT(through.blue(), 255);  // the box tints the background (its blue is lowest)
+
+    // A joint disk in the middle of the box shows through the near face.
+    statSet(m, DVect(-50.0, 0.0, -40.0), 1, 1.0, 25.0);
+    page->removePlotItem(item);
+    item = sketchOf(m);
+    ASSERT_NE(item, nullptr);
+    ASSERT_FALSE(polygonsOf(*item, "Joints").empty());
+    plotitemtest::lookAtItems(*page, 0.0f, 0.0f);
+    const QColor inside = plotitemtest::render(*page, size).pixelColor(200, 150);
+    const int change = std::abs(inside.red() - through.red()) + std::abs(inside.green() - through.green()) +
+                       std::abs(inside.blue() - through.blue());
+    EXPECT_GT(change, 60) << inside.name().toStdString() << " " << through.name().toStdString();
+}
+
 TEST_F(SketchTest, ScreenshotsOfTheExampleSketches) {
     struct Case {
         QString file, name;

@@ -1,0 +1,193 @@
+// What the items of every family share, on the sub-lattice example's running model: the
+// coordinate map through which an item draws its positions, and the reset of an item's
+// settings when its page's view is reset with the `plot reset` command.
+#include "plotitemtesting.h"
+
+#include "framework/src/controlpanel.h"
+#include "framework/src/plotmodule.h"
+#include "framework/src/plotpage.h"
+
+#include "gravik005_64/commandchannel.h"
+#include "plendor005_64/attribute.h"
+#include "plendor005_64/attributewidget.h"
+#include "plendor005_64/plotitem.h"
+#include "widgetinput.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using kavoro::DVect;
+using namespace plotitemtest;
+
+namespace {
+
+class CommonItems : public PlotItemTest {
+protected:
+    void SetUp() override {
+        PlotItemTest::SetUp();
+        ASSERT_TRUE(runExample(Example::SubLatticePumping));
+    }
+};
+
+std::vector<DVect> picks(didodave::PlotItem& item) {
+    regenerate(item);
+    return item.displayItem().pickPoints();
+}
+
+void setVector(didodave::PlotItem& item, const char* name, const DVect& v) {
+    didodave::Attribute* a = item.attribute(QString::fromLatin1(name));
+    ASSERT_NE(a, nullptr) << name;
+    ASSERT_TRUE(a->setValue(QVariant::fromValue(v))) << name;
+}
+
+void expectNear(const DVect& a, const DVect& b) {
+    const double tolerance = 1e-9 * (1.0 + b.mag());
+    EXPECT_NEAR(a.x(), b.x(), tolerance);
+    EXPECT_NEAR(a.y(), b.y(), tolerance);
+    EXPECT_NEAR(a.z(), b.z(), tolerance);
+}
+
+} // namespace
+
+// Every item with a coordinate map draws and picks each object at the mapped position of where
+// it stood before, keeps the map in its stored block, and items without one have no map.
+TEST_F(CommonItems, CoordinateMapMovesWhatTheItemDraws) {
+    struct Case {
+        const char* type;
+        bool draws;  // whether the example's running model gives the item anything to draw
+    };
+    const Case withMap[] = {
+        {"PlotItemBoreholeFlowRate", true},    {"PlotitemCarterLeakoff", true},
+        {"PlotItemsClusterBoundary", true},    {"PlotitemClusterFJoints", true},
+        {"PlotItemsClusterNodes", true},       {"PlotItemsClusterPipes", true},
+        {"PlotItemConnectedPipes", true},      {"PlotItemsFluidPressure", true},
+        {"PlotItemsFlowRate", true},           {"PlotItemsFluidInjectionRate", true},
+        {"PlotItemsPipes", true},              {"PlotItemsPressureMatrix", true},
+        {"PlotItemsTemperature", true},        {"PlotItemsProppantConcentration", true},
+        {"PlotItemsProppantStress", true},     {"PlotItemFractureConductivity", true},
+        {"PlotItemGap", true},                 {"PlotItemsAcousticEmissionImported", false},
+        {"PlotItemStressTensor", true},        {"PlotItemSpringForce", true},
+        {"PlotItemSpringState", true},         {"PlotItemSpringModel", true},
+        {"PlotItemUDM", false},                {"PlotItemSbJointTrace", true},
+        {"PlotItemSbSpringPressure", true},    {"PlotItemSbMicroCracks", false},
+    };
+    const DVect scale(2.0, 3.0, 0.5), offset(10.0, -20.0, 5.0);
+    for (const Case& c : withMap) {
+        SCOPED_TRACE(c.type);
+        didodave::PlotItem* item = add(QString::fromLatin1(c.type));
+        ASSERT_NE(item, nullptr);
+        const std::vector<DVect> before = picks(*item);
+        EXPECT_EQ(!before.empty(), c.draws);
+        setVector(*item, "Map Scale", scale);
+        setVector(*item, "Map Offset", offset);
+        EXPECT_TRUE(item->needsRegeneration());
+        const std::vector<DVect> after = picks(*item);
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i)
+            expectNear(after[i], DVect(before[i].x() * scale.x(), before[i].y() * scale.y(),
+                                       before[i].z() * scale.z()) + offset);
+        // The map is stored with the item and read back.
+        const std::unique_ptr<didodave::PlotItem> restored = roundTrip(*item);
+        ASSERT_NE(restored, nullptr);
+        EXPECT_EQ(restored->attribute(QStringLiteral("Map Scale"))->toDVect(), scale);
+        EXPECT_EQ(restored->attribute(QStringLiteral("Map Offset"))->toDVect(), offset);
+        page->removePlotItem(item);
+    }
+    for (const char* type : {"PlotItemFJointUpstream", "PlotItemsClusterSprings", "PlotItemMatrixFlowRateField",
+                             "PlotItemsAcousticEmission", "PlotItemGrid", "PlotItemPath",
+                             "PlotItemUnbreakableSprings", "PlotItemSpringLength"}) {
+        const didodave::PlotItem* p = prototype(QString::fromLatin1(type));
+        ASSERT_NE(p, nullptr) << type;
+        EXPECT_EQ(p->attribute(QStringLiteral("Map Scale")), nullptr) << type;
+    }
+}
+
+// The user types a scale into the item's editing row; the item draws stretched at once.
+TEST_F(CommonItems, CoordinateMapIsEditedInTheItemsRows) {
+    didodave::PlotItem* item = add(QStringLiteral("PlotItemsFluidPressure"));
+    ASSERT_NE(item, nullptr);
+    const std::vector<DVect> before = picks(*item);
+    ASSERT_FALSE(before.empty());
+    QWidget content;
+    item->addControls(&content);
+    auto* row = content.findChild<QWidget*>(QStringLiteral("Map Scale"));
+    ASSERT_NE(row, nullptr);
+    auto* edit = row->findChild<didodave::DVectEdit*>();
+    ASSERT_NE(edit, nullptr);
+    fraxotest::typeInto(edit->field(2), QStringLiteral("4"));
+    QTest::keyClick(edit->field(2), Qt::Key_Return);
+    const std::vector<DVect> after = picks(*item);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        expectNear(after[i], DVect(before[i].x(), before[i].y(), before[i].z() * 4.0));
+    // A scale of zero would fold the drawing flat: the row refuses it.
+    fraxotest::typeInto(edit->field(0), QStringLiteral("0"));
+    QTest::keyClick(edit->field(0), Qt::Key_Return);
+    EXPECT_EQ(item->attribute(QStringLiteral("Map Scale"))->toDVect(), DVect(1.0, 1.0, 4.0));
+}
+
+// `plot reset` puts the items' reset settings back and leaves their other settings alone.
+TEST_F(CommonItems, PlotResetResetsTheItemsOfThePage) {
+    struct Case {
+        const char* type;
+        std::vector<std::pair<const char*, int>> reset;  // settings the reset puts back to 0
+        const char* kept;                               // a setting the reset leaves alone
+    };
+    const Case cases[] = {
+        {"PlotItemStressContour", {{"  Component", 2}}, "Upper Limit"},
+        {"PlotItemSbStressContour", {{"  Component", 3}}, "Upper Limit"},
+        {"PlotItemMatrixContour", {{"Variable Name", 1}}, "Upper Limit"},
+        {"PlotItemsMicroCracksContour", {{"Variable Name", 1}, {"  Component", 4}}, "Upper Limit"},
+        {"PlotitemClusterFJoints", {{"Filter By", 2}}, "Minimum"},
+        {"PlotItemSbMicroCracks", {{"Joint Type", 1}}, "Map Offset"},
+        // An item without reset settings keeps them all.
+        {"PlotItemSpringForce", {}, "Force"},
+    };
+    std::vector<didodave::PlotItem*> items;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        didodave::PlotItem* item = add(QString::fromLatin1(c.type));
+        ASSERT_NE(item, nullptr);
+        for (const auto& [name, value] : c.reset)
+            ASSERT_TRUE(item->attribute(QString::fromLatin1(name))->setValue(value)) << name;
+        didodave::Attribute* kept = item->attribute(QString::fromLatin1(c.kept));
+        ASSERT_NE(kept, nullptr);
+        const QVariant keptValue = kept->kind() == didodave::Attribute::Vector ? QVariant::fromValue(DVect(1, 2, 3))
+                                   : kept->kind() == didodave::Attribute::Choice ? QVariant(1)
+                                                                                 : QVariant(123.0);
+        ASSERT_TRUE(kept->setValue(keptValue));
+        items.push_back(item);
+    }
+    page->setActive();
+    EXPECT_EQ(didodave::CommandChannel::instance().execute(QStringLiteral("plot reset"), false), QString());
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.type);
+        for (const auto& [name, value] : c.reset)
+            EXPECT_EQ(items[k]->attribute(QString::fromLatin1(name))->toInt(), 0) << name;
+        const didodave::Attribute* kept = items[k]->attribute(QString::fromLatin1(c.kept));
+        if (kept->kind() == didodave::Attribute::Vector) EXPECT_EQ(kept->toDVect(), DVect(1, 2, 3));
+        else if (kept->kind() == didodave::Attribute::Choice) EXPECT_EQ(kept->toInt(), 1);
+        else EXPECT_EQ(kept->toDouble(), 123.0);
+    }
+}
+
+// The view pane's Reset button resets the current page's view with its items, as the command
+// does.
+TEST_F(CommonItems, ViewPaneResetResetsTheItemsOfThePage) {
+    didodave::PlotItem* item = add(QStringLiteral("PlotitemClusterFJoints"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->attribute(QStringLiteral("Filter By"))->setValue(2));
+    page->setActive();
+    didodave::ControlSetView* view = module->controlPanel()->viewPane();
+    ASSERT_NE(view, nullptr);
+    auto* reset = view->findChild<QPushButton*>(QStringLiteral("ResetView"));
+    ASSERT_NE(reset, nullptr);
+    QTest::mouseClick(reset, Qt::LeftButton);
+    EXPECT_EQ(item->attribute(QStringLiteral("Filter By"))->toInt(), 0);
+}
