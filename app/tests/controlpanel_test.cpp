@@ -43,6 +43,7 @@
 
 using didodave::Attribute;
 using didodave::AttributeWidget;
+using didodave::ControlSetView;
 using didodave::CutPlaneObject;
 using didodave::PlotItemList;
 using didodave::PlotModule;
@@ -633,6 +634,54 @@ TEST_F(ControlPanel, TheViewPaneMovesTheCurrentPagesView) {
 
 // "Measure Distance" picks two points on what the page shows and reports their distance;
 // "Define Plane" picks three and reports the plane; clicks beside the drawing pick nothing.
+TEST(ViewAngles, DipDirectionAndRollComeBackFromTheRotationTheyMake) {
+    const struct {
+        kavoro::DVect given, expected;
+    } cases[] = {
+        {{90.0, 0.0, 0.0}, {90.0, 0.0, 0.0}},
+        {{45.0, 135.0, -30.0}, {45.0, 135.0, -30.0}},
+        {{0.0, 270.0, 170.0}, {0.0, 270.0, 170.0}},
+        {{-60.0, 10.0, 5.0}, {-60.0, 10.0, 5.0}},
+        // Looking straight down or up, a roll is a turn of the dip direction.
+        {{90.0, 30.0, 20.0}, {90.0, 50.0, 0.0}},
+        {{-90.0, 200.0, 0.0}, {-90.0, 200.0, 0.0}},
+        // Directions wrap into 0 to 360 and rolls into -180 to 180.
+        {{30.0, -90.0, 270.0}, {30.0, 270.0, -90.0}},
+    };
+    for (const auto& c : cases) {
+        const kavoro::DVect back = ControlSetView::dipDirectionRoll(ControlSetView::fromDipDirectionRoll(c.given));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(back[i], c.expected[i], 1e-3) << c.given.x() << "," << c.given.y() << "," << c.given.z();
+    }
+    // Dip 0 toward dip direction 90 looks east along the x axis with z up the screen.
+    const QQuaternion east = ControlSetView::fromDipDirectionRoll(kavoro::DVect(0.0, 90.0, 0.0));
+    EXPECT_LT((east.rotatedVector(QVector3D(1, 0, 0)) - QVector3D(0, 0, -1)).length(), 1e-6f);
+    EXPECT_LT((east.rotatedVector(QVector3D(0, 0, 1)) - QVector3D(0, 1, 0)).length(), 1e-6f);
+}
+
+TEST_F(ControlPanel, TheRotationFieldsTurnTheView) {
+    squares();
+    didodave::ControlSetView* view = module->controlPanel()->viewPane();
+    page->setActive();
+    emit page->contentsChanged();
+    didodave::DVectEdit* rotation = view->rotationEdit();
+    ASSERT_NE(rotation, nullptr);
+    EXPECT_EQ(rotation->value(), kavoro::DVect(90.0, 0.0, 0.0));
+    // Half a turn of roll puts the square, seen from above, at the lower left.
+    EXPECT_EQ(QColor(picture().pixel(150, 50)), kRed);
+    type(rotation->field(2), QStringLiteral("180"));
+    const QImage turned = picture();
+    EXPECT_EQ(QColor(turned.pixel(50, 150)), kRed);
+    EXPECT_EQ(QColor(turned.pixel(150, 50)), kWhite);
+    // A horizontal view sees the flat square edge on: nothing red is left away from its edge.
+    type(rotation->field(0), QStringLiteral("0"));
+    EXPECT_EQ(QColor(picture().pixel(150, 50)), kWhite);
+    // A turn made elsewhere shows in the fields.
+    page->getView().setRotation(ControlSetView::fromDipDirectionRoll(kavoro::DVect(30.0, 120.0, 0.0)));
+    emit page->contentsChanged();
+    EXPECT_EQ(rotation->value(), kavoro::DVect(30.0, 120.0, 0.0));
+}
+
 TEST_F(ControlPanel, TheToolsMeasureBetweenPointsClickedOnThePage) {
     auto* item = new TestSquares;
     item->addSquare(0.0, 0.0, 0.8, Qt::red);  // covers -0.8..0.8 in x and y at z = 0

@@ -589,10 +589,17 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     centre_->setObjectName(QStringLiteral("Centre"));
     radius_ = new DoubleEdit(1.0, std::numeric_limits<double>::min(), big, edits_);
     radius_->setObjectName(QStringLiteral("Radius"));
+    orientation_ = new DVectEdit(dipDirectionRoll(QQuaternion()), -360.0, 360.0, edits_);
+    orientation_->setObjectName(QStringLiteral("Rotation"));
     form->addWidget(new QLabel(QStringLiteral("Centre"), edits_), 0, 0);
     form->addWidget(centre_, 0, 1);
-    form->addWidget(new QLabel(QStringLiteral("Radius"), edits_), 1, 0);
-    form->addWidget(radius_, 1, 1);
+    auto* rotationLabel = new QLabel(QStringLiteral("Rotation"), edits_);
+    rotationLabel->setToolTip(QStringLiteral("Dip,Dip Direction,Roll"));
+    orientation_->setToolTip(QStringLiteral("Dip,Dip Direction,Roll"));
+    form->addWidget(rotationLabel, 1, 0);
+    form->addWidget(orientation_, 1, 1);
+    form->addWidget(new QLabel(QStringLiteral("Radius"), edits_), 2, 0);
+    form->addWidget(radius_, 2, 1);
     auto* upper = new PullDownCaption(controls_, QStringLiteral("View"), false, true, this);
     auto* lower = new PullDownCaption(edits_, QString(), false, false, this);
     upper->rememberAs(QStringLiteral("controls"));
@@ -627,6 +634,11 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
         display_->getView().setCentre(c);
         changed();
     });
+    connect(orientation_, &DVectEdit::dvectChanged, this, [this](const kavoro::DVect& angles) {
+        if (display_.isNull()) return;
+        display_->getView().setRotation(fromDipDirectionRoll(angles));
+        changed();
+    });
     connect(radius_, &DoubleEdit::doubleChanged, this, [this](const double& r) {
         if (display_.isNull()) return;
         display_->getView().setRadius(r);
@@ -659,7 +671,51 @@ void ControlSetView::changed() {
 void ControlSetView::viewChanged() {
     if (display_.isNull()) return;
     centre_->setDVect(display_->getView().centre());
+    // Tenths of a degree: the float rotation holds no more, and the fields stay readable.
+    const kavoro::DVect angles = dipDirectionRoll(display_->getView().rotation());
+    const auto tenth = [](double a) { return std::round(a * 10.0) / 10.0 + 0.0; };
+    orientation_->setDVect(kavoro::DVect(tenth(angles.x()), tenth(angles.y()), tenth(angles.z())));
     radius_->setDouble(display_->getView().radius());
+}
+
+namespace {
+QQuaternion aboutZ(double degrees) { return QQuaternion::fromAxisAndAngle(0.0f, 0.0f, 1.0f, float(degrees)); }
+} // namespace
+
+// The rotation takes the model to the eye, which looks along its -z axis.  It is built as a turn
+// about the model's z axis that brings the dip direction to the top of the screen, a tilt about
+// the screen's horizontal axis that raises the view from straight down to the dip, and the roll
+// about the screen's normal.
+QQuaternion ControlSetView::fromDipDirectionRoll(const kavoro::DVect& angles) {
+    return aboutZ(angles.z()) * QQuaternion::fromAxisAndAngle(1.0f, 0.0f, 0.0f, float(angles.x() - 90.0)) *
+           aboutZ(angles.y());
+}
+
+kavoro::DVect ControlSetView::dipDirectionRoll(const QQuaternion& rotation) {
+    const QQuaternion toModel = rotation.normalized().conjugated();
+    const QVector3D look = toModel.rotatedVector(QVector3D(0.0f, 0.0f, -1.0f));
+    const QVector3D up = toModel.rotatedVector(QVector3D(0.0f, 1.0f, 0.0f));
+    const double horizontal = std::hypot(double(look.x()), double(look.y()));
+    constexpr double rad = 180.0 / 3.14159265358979323846;
+    double dip = 0.0, direction = 0.0;
+    if (horizontal > 1e-5) {
+        dip = std::atan2(-double(look.z()), horizontal) * rad;
+        direction = std::atan2(double(look.x()), double(look.y())) * rad;
+    } else if (look.z() < 0.0f) {
+        // Straight down: the top of the screen gives the direction, and the roll is 0.
+        dip = 90.0;
+        direction = std::atan2(double(up.x()), double(up.y())) * rad;
+    } else {
+        dip = -90.0;
+        direction = std::atan2(-double(up.x()), -double(up.y())) * rad;
+    }
+    direction = std::fmod(direction + 360.0, 360.0);
+    // What is left after the turn and the tilt is the roll about the screen's normal.
+    const QQuaternion rest =
+        rotation.normalized() * fromDipDirectionRoll(kavoro::DVect(dip, direction, 0.0)).conjugated();
+    double roll = 2.0 * std::atan2(double(rest.z()), double(rest.scalar())) * rad;
+    roll = std::remainder(roll, 360.0);
+    return kavoro::DVect(dip, direction, roll);
 }
 
 // ---------------------------------------------------------------- information

@@ -10,6 +10,7 @@
 #include "gravik005_64/attributewidgetbox.h"
 
 #include <QPointer>
+#include <QQuaternion>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -187,8 +188,15 @@ public:
     void setDisplay(Display* display);
     Roller* roller() const { return roller_; }
     DVectEdit* centreEdit() const { return centre_; }
+    // The view's direction as dip, dip direction and roll in degrees.
+    DVectEdit* rotationEdit() const { return orientation_; }
     DoubleEdit* radiusEdit() const { return radius_; }
 
+    // The view's direction as dip (below the horizontal, degrees), dip direction (clockwise from
+    // the y axis, 0 to 360) and roll (the picture's turn about the screen's normal, -180 to 180).
+    // With no rotation the view looks straight down with y up the screen: dip 90, the rest 0.
+    static kavoro::DVect dipDirectionRoll(const QQuaternion& rotation);
+    static QQuaternion fromDipDirectionRoll(const kavoro::DVect& angles);
 
 private:
     void viewChanged();
@@ -202,6 +210,7 @@ private:
     ComboThumb* zoom_;
     ComboThumb* panVertical_;
     DVectEdit* centre_;
+    DVectEdit* orientation_;
     DoubleEdit* radius_;
     QWidget* controls_;
     QWidget* edits_;
