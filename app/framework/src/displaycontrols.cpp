@@ -42,6 +42,13 @@ AttributeWidget* addSubRow(AttributeWidget* owner, const QString& title, const Q
     return row;
 }
 
+// Sizes a spin box for six digits, however large its range: pixel counts rarely need more, and
+// the pane stays narrow.
+QSpinBox* compact(QSpinBox* spin) {
+    spin->setMaximumWidth(spin->fontMetrics().horizontalAdvance(QStringLiteral("8888888")) + 24);
+    return spin;
+}
+
 // Calls refresh whenever source emits signal while the tool lives, with the tool's own signals
 // blocked, so that showing a value never sets it again.
 template <class Source, class Signal, class Refresh>
@@ -62,11 +69,29 @@ AttributeWidget* addLookRow(QWidget* parent, Legend* legend, Legend::TextRole ro
     AttributeWidget* row = addRow(parent, title, help);
     const LegendText& look = legend->text(role);
     QCheckBox* on = row->addBoolTool(look.on);
-    QSpinBox* size = row->addIntTool(look.size, 1, 1000);
-    size->setToolTip(QStringLiteral("Text size in thousandths of the legend's width"));
-    QComboBox* style = row->addListTool(kStyles, look.style & 3);
-    ColorButton* color = row->addColorTool(look.color);
     row->addStretchTool(1);
+    // Size, style and colour on a line of their own under the switch, so the pane stays narrow.
+    auto* details = new QWidget;
+    auto* line = new QHBoxLayout(details);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(3);
+    auto* size = new QSpinBox(details);
+    size->setRange(1, 1000);
+    size->setValue(look.size);
+    size->setKeyboardTracking(false);
+    size->setToolTip(QStringLiteral("Text size in thousandths of the legend's width"));
+    auto* style = new QComboBox(details);
+    style->addItems(kStyles);
+    style->setCurrentIndex(look.style & 3);
+    style->setToolTip(QStringLiteral("Text style"));
+    auto* color = new ColorButton(look.color, details);
+    color->setToolTip(QStringLiteral("Text colour"));
+    line->addWidget(size);
+    line->addWidget(style);
+    line->addWidget(color);
+    line->addStretch(1);
+    row->addContentWidget(details);
+    row->setOpen(true);
     const auto edit = [legend, role](auto change) {
         LegendText changed = legend->text(role);
         change(changed);
@@ -277,8 +302,8 @@ void GlobalPlotPageProperties::addControls(QWidget* parent) {
     AttributeWidget* row = addRow(parent, QStringLiteral("Print Size"),
                                   QStringLiteral("Sets the default print size (in pixels) for printed output.  This "
                                                  "value may be overriden in the \"Print\" dialog as needed."));
-    QSpinBox* printX = row->addIntTool(printImage_.width(), 20, INT_MAX);
-    QSpinBox* printY = row->addIntTool(printImage_.height(), 20, INT_MAX);
+    QSpinBox* printX = compact(row->addIntTool(printImage_.width(), 20, INT_MAX));
+    QSpinBox* printY = compact(row->addIntTool(printImage_.height(), 20, INT_MAX));
     row->addStretchTool(1);
     connect(printX, &QSpinBox::valueChanged, this, &GlobalPlotPageProperties::setPrintImageX);
     connect(printY, &QSpinBox::valueChanged, this, &GlobalPlotPageProperties::setPrintImageY);
@@ -302,7 +327,7 @@ void GlobalPlotPageProperties::addControls(QWidget* parent) {
     row = addSubRow(movie, QStringLiteral("Interval"),
                     QStringLiteral("Indicates/specifies the number of steps between the generation of bitmap images "
                                    "that comprise a series (movie)"));
-    QSpinBox* interval = row->addIntTool(movieInterval_, 1, 999999);
+    QSpinBox* interval = compact(row->addIntTool(movieInterval_, 1, 999999));
     row->addStretchTool(1);
     connect(interval, &QSpinBox::valueChanged, this, &GlobalPlotPageProperties::setMovieInterval);
     follow(this, &GlobalPlotPageProperties::changed, interval, [interval, this] { interval->setValue(movieInterval_); });
@@ -321,8 +346,8 @@ void GlobalPlotPageProperties::addControls(QWidget* parent) {
     row = addSubRow(movie, QStringLiteral("Size"),
                     QStringLiteral("Indicates/specifies the size of the bitmaps, in pixels, that are output to a "
                                    "series (movie)"));
-    QSpinBox* sizeX = row->addIntTool(movieImageSize_.width(), 0, INT_MAX);
-    QSpinBox* sizeY = row->addIntTool(movieImageSize_.height(), 0, INT_MAX);
+    QSpinBox* sizeX = compact(row->addIntTool(movieImageSize_.width(), 0, INT_MAX));
+    QSpinBox* sizeY = compact(row->addIntTool(movieImageSize_.height(), 0, INT_MAX));
     row->addStretchTool(1);
     connect(sizeX, &QSpinBox::valueChanged, this,
             [this](int v) { setMovieImageSize(QSize(v, movieImageSize_.height())); });
