@@ -806,8 +806,6 @@ TEST_F(ControlPanel, TheLegendRowsEditTheLegendAndEachItemsCaption) {
     for (const char* title : {"Placement", "Width", "Height", "Position", "Outline", "Heading", "Copyright",
                               "View Info", "Center", "Step", "Time", "Customer Title"})
         EXPECT_NE(row(QString::fromLatin1(title)), nullptr) << title;
-    // Title and caption looks belong to the options dialog's copy only.
-    EXPECT_EQ(row(QStringLiteral("Caption")), nullptr);
     auto* width = row(QStringLiteral("Width"))->findChild<QSpinBox*>();
     ASSERT_NE(width, nullptr);
     type(width, QStringLiteral("40"));

@@ -144,7 +144,7 @@ void addTitleRow(QWidget* parent, PlotPageProperties* properties, bool job, cons
 
 // ---------------------------------------------------------------- Legend
 
-void Legend::addControls(QWidget* parent, bool titles) {
+void Legend::addControls(QWidget* parent) {
     AttributeWidget* row = addRow(parent, QStringLiteral("Placement"),
                                   QStringLiteral("Specifies\\indicates legend placement; options are \"Left,\" "
                                                  "\"Right,\" and \"Floating\""));
@@ -236,17 +236,11 @@ void Legend::addControls(QWidget* parent, bool titles) {
     addLookRow(parent, this, Time, QStringLiteral("Time"), QStringLiteral("Specifies\\indicates the date and time line"));
     addLookRow(parent, this, Customer, QStringLiteral("Customer Title"),
                QStringLiteral("Specifies\\indicates the customer title lines at the legend's foot"));
-    if (titles) {
-        addLookRow(parent, this, Title, QStringLiteral("Title"),
-                   QStringLiteral("Specifies\\indicates the look of the plot items' title lines"));
-        addLookRow(parent, this, Caption, QStringLiteral("Caption"),
-                   QStringLiteral("Specifies\\indicates the look of the plot items' caption lines"));
-    }
 }
 
 // ---------------------------------------------------------------- PlotPageProperties
 
-void PlotPageProperties::addControls(QWidget* parent, bool withLegend) {
+void PlotPageProperties::addControls(QWidget* parent) {
     addTitleRow(parent, this, true, QStringLiteral("Job Title"),
                 QStringLiteral("Specifies\\indicates the job title shown over the view"));
     addTitleRow(parent, this, false, QStringLiteral("View Title"),
@@ -278,22 +272,6 @@ void PlotPageProperties::addControls(QWidget* parent, bool withLegend) {
     connect(index, &QSpinBox::valueChanged, this, &PlotPageProperties::setNextMovieIndex);
     connect(this, &PlotPageProperties::movieActiveChanged, movie, &QCheckBox::setChecked);
     follow(this, &PlotPageProperties::nextMovieIndexChanged, index, [index, this] { index->setValue(nextMovieIndex_); });
-
-    if (withLegend && legend_ != nullptr) {
-        row = addRow(parent, QStringLiteral("Legend"),
-                     QStringLiteral("Specifies\\indicates whether to include the item on the plot legend."));
-        QCheckBox* show = row->addBoolTool(legend_->show());
-        row->addStretchTool(1);
-        connect(show, &QCheckBox::toggled, legend_, &Legend::setShow);
-        follow(legend_, &Legend::showChanged, show, [show, this] { show->setChecked(legend_->show()); });
-        auto* rows = new QWidget;
-        auto* column = new QVBoxLayout(rows);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        row->addContentWidget(rows);
-        row->setOpen(true);
-        legend_->addControls(rows, true);
-    }
 }
 
 // ---------------------------------------------------------------- GlobalPlotPageProperties
@@ -386,11 +364,11 @@ void PlotPage::addDisplayControls(QWidget* pane) {
     connect(background, &ColorButton::colorChanged, this, &Display::setBackground);
     follow(this, &Display::contentsChanged, background, [background, this] { background->setColor(this->background()); });
 
-    properties_.addControls(pane, false);
+    properties_.addControls(pane);
 }
 
 void PlotPage::displayLegendAttributes(QWidget* pane) {
-    if (Legend* l = legend()) l->addControls(pane, false);
+    if (Legend* l = legend()) l->addControls(pane);
     for (PlotItem* item : plotItems()) {
         const QString title = item->label().isEmpty() ? item->displayName() : item->label();
         AttributeWidget* row = addRow(pane, title, QStringLiteral("Specifies\\indicates whether the item writes its "

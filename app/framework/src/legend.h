@@ -92,9 +92,8 @@ public:
     QStringList commandText() const;
     // The legend's rows in an attribute pane on parent: placement, width, height, position, the
     // outline, the looks of the heading, copyright, view information, step, time and customer
-    // title lines; with titles also the looks of the plot items' title and caption lines.  The
-    // rows follow later changes of the legend.
-    void addControls(QWidget* parent, bool titles);
+    // title lines.  The rows follow later changes of the legend.
+    void addControls(QWidget* parent);
 
     // ---- drawing (the painter's window is the page window) ----
     // The box, outline, heading, copyright, step, time and view information.  Afterwards a

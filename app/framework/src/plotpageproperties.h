@@ -67,10 +67,9 @@ public:
     void store() const;
     // The properties as command words.
     QStringList commandSwitches() const;
-    // Rows in an attribute pane on parent: the job and view titles, the print guides, the movie
-    // switch with the next frame number and, with withLegend, the legend's switch holding the
-    // legend's own rows.
-    void addControls(QWidget* parent, bool withLegend);
+    // Rows in an attribute pane on parent: the job and view titles, the print guides, and the
+    // movie switch with the next frame number.
+    void addControls(QWidget* parent);
     // The switches modify reads back: "legend", "movieactive", "index".
     QStringList readableSwitches() const;
     // Reads one of those keywords at the parser's token; false (nothing consumed) when none.
