@@ -9,6 +9,7 @@
 #include "framework/src/cutplaneobjects.h"
 #include "framework/src/interactivetools.h"
 #include "framework/src/plotmodule.h"
+#include "framework/src/plotpageproperties.h"
 #include "zvmainwindow.h"
 
 #include "geometry/dxfdata.h"
@@ -24,6 +25,13 @@
 #include <functional>
 #include <limits>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTimer>
 #include <QDir>
 #include <QImage>
 #include <QStackedWidget>
@@ -35,6 +43,7 @@
 
 using didodave::Attribute;
 using didodave::AttributeWidget;
+using didodave::ControlSetView;
 using didodave::CutPlaneObject;
 using didodave::PlotItemList;
 using didodave::PlotModule;
@@ -43,6 +52,8 @@ using fraxotest::TestSquares;
 
 namespace {
 
+// Every page's list ends with the rows "Legend", "Display Settings" and "Global Settings".
+constexpr int kSettingsRows = 3;
 const QColor kRed(Qt::red);
 const QColor kWhite(Qt::white);
 
@@ -88,6 +99,9 @@ protected:
     void clickRow(const QString& text) {
         PlotItemList* rows = list();
         ASSERT_NE(rows, nullptr);
+        // A list that has just come to the top of its stack is laid out first.
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(rows->isVisible());
         const QList<QTreeWidgetItem*> found = rows->findItems(text, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << text.toStdString();
         const QRect rect = rows->visualItemRect(found.first());
@@ -132,7 +146,7 @@ protected:
 TEST_F(ControlPanel, SelectingAnItemShowsItsAttributeRows) {
     squares();
     ASSERT_NE(list(), nullptr);
-    ASSERT_EQ(list()->topLevelItemCount(), 1);
+    ASSERT_EQ(list()->topLevelItemCount(), 1 + kSettingsRows);
     EXPECT_EQ(row(QStringLiteral("Scale")), nullptr);
     clickRow(QStringLiteral("squares"));
     AttributeWidget* scale = row(QStringLiteral("Scale"));
@@ -144,7 +158,7 @@ TEST_F(ControlPanel, SelectingAnItemShowsItsAttributeRows) {
     EXPECT_EQ(field->text(), QStringLiteral("1"));
     // Removing the item takes its rows with it.
     page->removePlotItem(page->plotItems().first());
-    EXPECT_EQ(list()->topLevelItemCount(), 0);
+    EXPECT_EQ(list()->topLevelItemCount(), kSettingsRows);
     EXPECT_EQ(row(QStringLiteral("Scale")), nullptr);
 }
 
@@ -221,7 +235,7 @@ TEST_F(ControlPanel, AttributesAndCutPlanesTravelThroughThePlotFile) {
     EXPECT_EQ(plane->getNormalUser(1), kavoro::DVect(0.0, 1.0, 1.0));
     EXPECT_EQ(plane->getKeep(), CutPlaneObject::KeepFront);
     // The page that read the file shows its objects in its list.
-    EXPECT_EQ(list()->topLevelItemCount(), 2);
+    EXPECT_EQ(list()->topLevelItemCount(), 2 + kSettingsRows);
 }
 
 TEST_F(ControlPanel, TheMenuAddsItemsAndCutPlanesToTheCurrentPage) {
@@ -231,7 +245,7 @@ TEST_F(ControlPanel, TheMenuAddsItemsAndCutPlanesToTheCurrentPage) {
     doubleClickMenu(QStringLiteral("Octant"));
     ASSERT_EQ(page->cutPlanes().size(), 1);
     EXPECT_EQ(page->cutPlanes().first()->getName(), QStringLiteral("Octant"));
-    EXPECT_EQ(list()->topLevelItemCount(), 2);
+    EXPECT_EQ(list()->topLevelItemCount(), 2 + kSettingsRows);
     // Selecting the cut plane shows its rows; its check box in the list switches it off.
     clickRow(QStringLiteral("Octant"));
     EXPECT_NE(row(QStringLiteral("Normal3")), nullptr);
@@ -620,6 +634,54 @@ TEST_F(ControlPanel, TheViewPaneMovesTheCurrentPagesView) {
 
 // "Measure Distance" picks two points on what the page shows and reports their distance;
 // "Define Plane" picks three and reports the plane; clicks beside the drawing pick nothing.
+TEST(ViewAngles, DipDirectionAndRollComeBackFromTheRotationTheyMake) {
+    const struct {
+        kavoro::DVect given, expected;
+    } cases[] = {
+        {{90.0, 0.0, 0.0}, {90.0, 0.0, 0.0}},
+        {{45.0, 135.0, -30.0}, {45.0, 135.0, -30.0}},
+        {{0.0, 270.0, 170.0}, {0.0, 270.0, 170.0}},
+        {{-60.0, 10.0, 5.0}, {-60.0, 10.0, 5.0}},
+        // Looking straight down or up, a roll is a turn of the dip direction.
+        {{90.0, 30.0, 20.0}, {90.0, 50.0, 0.0}},
+        {{-90.0, 200.0, 0.0}, {-90.0, 200.0, 0.0}},
+        // Directions wrap into 0 to 360 and rolls into -180 to 180.
+        {{30.0, -90.0, 270.0}, {30.0, 270.0, -90.0}},
+    };
+    for (const auto& c : cases) {
+        const kavoro::DVect back = ControlSetView::dipDirectionRoll(ControlSetView::fromDipDirectionRoll(c.given));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(back[i], c.expected[i], 1e-3) << c.given.x() << "," << c.given.y() << "," << c.given.z();
+    }
+    // Dip 0 toward dip direction 90 looks east along the x axis with z up the screen.
+    const QQuaternion east = ControlSetView::fromDipDirectionRoll(kavoro::DVect(0.0, 90.0, 0.0));
+    EXPECT_LT((east.rotatedVector(QVector3D(1, 0, 0)) - QVector3D(0, 0, -1)).length(), 1e-6f);
+    EXPECT_LT((east.rotatedVector(QVector3D(0, 0, 1)) - QVector3D(0, 1, 0)).length(), 1e-6f);
+}
+
+TEST_F(ControlPanel, TheRotationFieldsTurnTheView) {
+    squares();
+    didodave::ControlSetView* view = module->controlPanel()->viewPane();
+    page->setActive();
+    emit page->contentsChanged();
+    didodave::DVectEdit* rotation = view->rotationEdit();
+    ASSERT_NE(rotation, nullptr);
+    EXPECT_EQ(rotation->value(), kavoro::DVect(90.0, 0.0, 0.0));
+    // Half a turn of roll puts the square, seen from above, at the lower left.
+    EXPECT_EQ(QColor(picture().pixel(150, 50)), kRed);
+    type(rotation->field(2), QStringLiteral("180"));
+    const QImage turned = picture();
+    EXPECT_EQ(QColor(turned.pixel(50, 150)), kRed);
+    EXPECT_EQ(QColor(turned.pixel(150, 50)), kWhite);
+    // A horizontal view sees the flat square edge on: nothing red is left away from its edge.
+    type(rotation->field(0), QStringLiteral("0"));
+    EXPECT_EQ(QColor(picture().pixel(150, 50)), kWhite);
+    // A turn made elsewhere shows in the fields.
+    page->getView().setRotation(ControlSetView::fromDipDirectionRoll(kavoro::DVect(30.0, 120.0, 0.0)));
+    emit page->contentsChanged();
+    EXPECT_EQ(rotation->value(), kavoro::DVect(30.0, 120.0, 0.0));
+}
+
 TEST_F(ControlPanel, TheToolsMeasureBetweenPointsClickedOnThePage) {
     auto* item = new TestSquares;
     item->addSquare(0.0, 0.0, 0.8, Qt::red);  // covers -0.8..0.8 in x and y at z = 0
@@ -700,7 +762,201 @@ TEST_F(ControlPanel, TheMenuAddsAClipBoxThatTheListShowsAndDeletes) {
     list()->setFocus();
     QTest::keyClick(list(), Qt::Key_Delete);
     EXPECT_TRUE(page->clipBoxes().isEmpty());
-    EXPECT_EQ(list()->topLevelItemCount(), 1);
+    EXPECT_EQ(list()->topLevelItemCount(), 1 + kSettingsRows);
+}
+
+// The texts of the list's rows, top to bottom.
+QStringList rowTexts(const PlotItemList* rows) {
+    QStringList texts;
+    for (int i = 0; i < rows->topLevelItemCount(); ++i) texts << rows->topLevelItem(i)->text(0);
+    return texts;
+}
+
+TEST_F(ControlPanel, TheSettingsRowsCloseTheListAndTheLegendRowSwitchesTheLegend) {
+    squares();
+    doubleClickMenu(QStringLiteral("Plane"));
+    EXPECT_EQ(rowTexts(list()), (QStringList{QStringLiteral("squares"), QStringLiteral("Plane"), QStringLiteral("Legend"),
+                                             QStringLiteral("Display Settings"), QStringLiteral("Global Settings")}));
+    QTreeWidgetItem* legendRow = list()->findItems(QStringLiteral("Legend"), Qt::MatchExactly).first();
+    EXPECT_EQ(legendRow->foreground(0).color(), QColor(Qt::blue));
+    // The set-up hid the legend: the box is clear, and ticking it shows the legend.
+    EXPECT_EQ(legendRow->checkState(0), Qt::Unchecked);
+    legendRow->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(page->legend()->show());
+    // The legend's column now takes the left of the page and the view moves beside it.
+    picture();
+    EXPECT_GT(page->layout().port.x1, 0);
+    // Hidden elsewhere (the page's context menu, the plot command): the box follows.
+    page->legend()->setShow(false);
+    EXPECT_EQ(legendRow->checkState(0), Qt::Unchecked);
+    // A settings row stays selected while the page's items change.
+    clickRow(QStringLiteral("Display Settings"));
+    ASSERT_NE(row(QStringLiteral("Job Title")), nullptr);
+    squares();
+    ASSERT_NE(list()->currentItem(), nullptr);
+    EXPECT_EQ(list()->currentItem()->text(0), QStringLiteral("Display Settings"));
+    EXPECT_NE(row(QStringLiteral("Job Title")), nullptr);
+}
+
+TEST_F(ControlPanel, TheLegendRowsEditTheLegendAndEachItemsCaption) {
+    TestSquares* item = squares();
+    page->legend()->setShow(true);
+    clickRow(QStringLiteral("Legend"));
+    EXPECT_EQ(pane()->tabs()->currentIndex(), 0);
+    for (const char* title : {"Placement", "Width", "Height", "Position", "Outline", "Heading", "Copyright",
+                              "View Info", "Center", "Step", "Time", "Customer Title"})
+        EXPECT_NE(row(QString::fromLatin1(title)), nullptr) << title;
+    auto* width = row(QStringLiteral("Width"))->findChild<QSpinBox*>();
+    ASSERT_NE(width, nullptr);
+    type(width, QStringLiteral("40"));
+    EXPECT_EQ(page->legend()->width(), 40);
+    // The field takes no width past the legend's limit of half the page.
+    type(width, QStringLiteral("70"));
+    EXPECT_EQ(page->legend()->width(), 40);
+    // A change made elsewhere shows in the field.
+    page->legend()->setWidth(30);
+    EXPECT_EQ(width->value(), 30);
+    auto* placement = row(QStringLiteral("Placement"))->findChild<QComboBox*>();
+    ASSERT_NE(placement, nullptr);
+    placement->setCurrentIndex(didodave::Legend::Right);
+    EXPECT_EQ(page->legend()->placement(), didodave::Legend::Right);
+    // The heading's look: switched off from its row.
+    auto* heading = row(QStringLiteral("Heading"))->findChild<QCheckBox*>();
+    ASSERT_NE(heading, nullptr);
+    heading->setFocus();
+    QTest::keyClick(heading, Qt::Key_Space);
+    EXPECT_FALSE(page->legend()->text(didodave::Legend::Heading).on);
+    // The item's row switches its caption in the legend.
+    auto* caption = row(QStringLiteral("squares"))->findChild<QCheckBox*>();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(caption->isChecked());
+    caption->setFocus();
+    QTest::keyClick(caption, Qt::Key_Space);
+    EXPECT_FALSE(item->showCaption());
+    item->setShowCaption(true);
+    EXPECT_TRUE(caption->isChecked());
+}
+
+TEST_F(ControlPanel, TheDisplaySettingsRowsNameTheFileAndEditThePage) {
+    // The Base page has no file: its name cannot change.
+    clickRow(QStringLiteral("Display Settings"));
+    ASSERT_NE(row(QStringLiteral("Name")), nullptr);
+    EXPECT_FALSE(row(QStringLiteral("Name"))->isEnabled());
+
+    module->create();
+    PlotPage* created = PlotModule::currentPlotPage();
+    ASSERT_NE(created, page);
+    ASSERT_TRUE(QFileInfo::exists(created->fileName()));
+    const QString before = created->fileName();
+    page = created;  // the fixture's helpers now work on the new page
+    clickRow(QStringLiteral("Display Settings"));
+    AttributeWidget* nameRow = row(QStringLiteral("Name"));
+    ASSERT_NE(nameRow, nullptr);
+    EXPECT_TRUE(nameRow->isEnabled());
+    auto* name = nameRow->findChild<QLineEdit*>();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), created->shortName());
+    type(name, QStringLiteral("Fractures"));
+    EXPECT_EQ(created->shortName(), QStringLiteral("Fractures"));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Fractures.plt"))));
+    EXPECT_FALSE(QFileInfo::exists(before));
+    // An empty name or one with a path is refused and the field shows the name in force.
+    type(name, QString());
+    type(name, QStringLiteral("../away"));
+    EXPECT_EQ(created->shortName(), QStringLiteral("Fractures"));
+    EXPECT_EQ(name->text(), QStringLiteral("Fractures"));
+
+    // The job title typed into its row is shown and marks the page modified.
+    created->setModified(false);
+    auto* title = row(QStringLiteral("Job Title"))->findChild<QLineEdit*>();
+    ASSERT_NE(title, nullptr);
+    type(title, QStringLiteral("Stage 3"));
+    EXPECT_EQ(created->properties().jobTitleLine().text, QStringLiteral("Stage 3"));
+    EXPECT_TRUE(created->getModified());
+    // The movie's frame number is editable only while the page records.
+    AttributeWidget* movieRow = row(QStringLiteral("Movie"));
+    ASSERT_NE(movieRow, nullptr);
+    auto* record = movieRow->findChild<QCheckBox*>();
+    auto* index = movieRow->findChild<QSpinBox*>();
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(index, nullptr);
+    EXPECT_FALSE(index->isEnabled());
+    record->setFocus();
+    QTest::keyClick(record, Qt::Key_Space);
+    EXPECT_TRUE(created->properties().movieActive());
+    EXPECT_TRUE(index->isEnabled());
+    type(index, QStringLiteral("12"));
+    EXPECT_EQ(created->properties().nextMovieIndex(), 12);
+    // The background row recolours the page.
+    auto* background = row(QStringLiteral("Background"))->findChild<didodave::ColorButton*>();
+    ASSERT_NE(background, nullptr);
+    created->setBackground(Qt::black);
+    EXPECT_EQ(background->color(), QColor(Qt::black));
+}
+
+TEST_F(ControlPanel, TheGlobalSettingsRowsEditWhatEveryPageShares) {
+    didodave::GlobalPlotPageProperties* global = didodave::GlobalPlotPageProperties::global_;
+    ASSERT_NE(global, nullptr);
+    const QSize print = global->printImage();
+    const int interval = global->movieInterval();
+    const QString extension = global->movieFileExtension();
+    const QString prefix = global->movieFilePrefix();
+    clickRow(QStringLiteral("Global Settings"));
+    AttributeWidget* printRow = row(QStringLiteral("Print Size"));
+    ASSERT_NE(printRow, nullptr);
+    const QList<QSpinBox*> printFields = printRow->findChildren<QSpinBox*>();
+    ASSERT_EQ(printFields.size(), 2);
+    type(printFields.at(0), QStringLiteral("800"));
+    EXPECT_EQ(global->printImage().width(), 800);
+    // The movie group's rows: interval, type, size and prefix.
+    auto* intervalField = row(QStringLiteral("Interval"))->findChild<QSpinBox*>();
+    ASSERT_NE(intervalField, nullptr);
+    type(intervalField, QStringLiteral("25"));
+    EXPECT_EQ(global->movieInterval(), 25);
+    type(intervalField, QStringLiteral("0"));  // frames come at least one cycle apart
+    EXPECT_EQ(global->movieInterval(), 25);
+    auto* kind = row(QStringLiteral("Type"))->findChild<QComboBox*>();
+    ASSERT_NE(kind, nullptr);
+    const int jpg = didodave::GlobalPlotPageProperties::movieFormats().indexOf(QStringLiteral("jpg"));
+    ASSERT_GE(jpg, 0);
+    kind->setCurrentIndex(jpg);
+    EXPECT_EQ(global->movieFileExtension(), QStringLiteral("jpg"));
+    auto* prefixField = row(QStringLiteral("Prefix"))->findChild<QLineEdit*>();
+    ASSERT_NE(prefixField, nullptr);
+    type(prefixField, QStringLiteral("frac_"));
+    EXPECT_EQ(global->movieFilePrefix(), QStringLiteral("frac_"));
+    // Changes made elsewhere (the options dialog applies a copy) show in the rows.
+    global->setMovieInterval(7);
+    EXPECT_EQ(intervalField->value(), 7);
+    global->setMovieFileExtension(QStringLiteral("png"));
+    EXPECT_EQ(kind->currentText(), QStringLiteral("png"));
+
+    global->setPrintImageX(print.width());
+    global->setMovieInterval(interval);
+    global->setMovieFileExtension(extension);
+    global->setMovieFilePrefix(prefix);
+}
+
+TEST_F(ControlPanel, AClipBoxRowOffersToDeleteTheBox) {
+    doubleClickMenu(QStringLiteral("Clip Box"));
+    ASSERT_EQ(page->clipBoxes().size(), 1);
+    QTreeWidgetItem* boxRow = list()->findItems(QStringLiteral("Clip Box"), Qt::MatchExactly).first();
+    QStringList offered;
+    QTimer::singleShot(50, [&offered] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* a : menu->actions()) offered << a->text();
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Delete clip box")) a->trigger();
+        menu->close();
+    });
+    const QPoint at = list()->visualItemRect(boxRow).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list()->viewport(), &event);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Delete clip box")});
+    EXPECT_TRUE(page->clipBoxes().isEmpty());
+    EXPECT_EQ(rowTexts(list()), (QStringList{QStringLiteral("Legend"), QStringLiteral("Display Settings"),
+                                             QStringLiteral("Global Settings")}));
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QMenu>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -635,6 +636,32 @@ TEST_F(PlotPages, ExportsAskForAFileAndWriteItAtThePrintSize) {
     ASSERT_GT(eps.size(), 2);
     EXPECT_EQ(eps[1], QByteArray("%%BoundingBox: 18 18 774 585"));
     EXPECT_TRUE(fraxotest::readAll(path(QStringLiteral("export.dxf"))).startsWith("  0\nSECTION\n  2\nENTITIES\n"));
+}
+
+TEST_F(PlotPages, TheFileMenuExportsThePageAsADataFileOfPlotCommands) {
+    PlotPage* page = redSquarePage();
+    page->setActive();
+    auto& w = fraxotest::window();
+    QMetaObject::invokeMethod(&w, "fileMenuAboutToShow");
+    const QList<QAction*> pageActions = w.pageActions();
+    ASSERT_EQ(pageActions.size(), 6);
+    QMenu* exports = pageActions.last()->menu();
+    ASSERT_NE(exports, nullptr);
+    QStringList texts;
+    for (QAction* a : exports->actions()) texts << a->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Bitmap..."), QStringLiteral("Data File..."), QStringLiteral("DXF File..."),
+                                  QStringLiteral("Poscript File..."), QStringLiteral("SVG File...")}));
+    fraxotest::dialogs().answerFile(path(QStringLiteral("rebuild.dat")));
+    exports->actions().at(1)->trigger();
+    QStringList expected = page->commandLines();
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(expected.first(), QStringLiteral("plot create"));
+    EXPECT_EQ(QString::fromUtf8(fraxotest::readAll(path(QStringLiteral("rebuild.dat")))),
+              expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    // The PostScript entry asks for its own file and writes it.
+    fraxotest::dialogs().answerFile(path(QStringLiteral("page.eps")));
+    exports->actions().at(3)->trigger();
+    EXPECT_TRUE(fraxotest::readAll(path(QStringLiteral("page.eps"))).startsWith("%!PS-Adobe"));
 }
 
 TEST_F(PlotPages, PrintingIntoAPdfPrinterWritesOnePage) {

@@ -53,6 +53,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBox>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <iterator>
@@ -432,6 +433,18 @@ int takeAll(const QString& folder) {
         shoot(panel->parentWidget(), folder, QStringLiteral("control-panel-item-selected"));
         list->selectObject(wedge);
         shoot(panel->parentWidget(), folder, QStringLiteral("control-panel-cut-plane-selected"));
+        // The rows of the page's settings at the foot of the list.
+        for (const QString& settings : {QStringLiteral("Legend"), QStringLiteral("Display Settings"),
+                                        QStringLiteral("Global Settings")}) {
+            const QList<QTreeWidgetItem*> rows = list->findItems(settings, Qt::MatchExactly);
+            if (rows.size() != 1) {
+                ++failures;
+                continue;
+            }
+            list->setCurrentItem(rows.first());
+            shoot(panel->parentWidget(), folder,
+                  QStringLiteral("control-panel-") + settings.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
+        }
         shoot(&w, folder, QStringLiteral("main-window-control-panel"));
     }
     shootClipBox(w, folder, base);

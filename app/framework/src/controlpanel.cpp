@@ -32,13 +32,14 @@ namespace {
 // Rows keep their object's address under the user role, and its kind one role above.
 constexpr int kAddressRole = Qt::UserRole;
 constexpr int kKindRole = Qt::UserRole + 1;
-enum RowKind { ItemRow = 0, CutPlaneRow = 1, ClipBoxRow = 2 };
+enum RowKind { ItemRow = 0, CutPlaneRow = 1, ClipBoxRow = 2, LegendRow = 3, DisplayRow = 4, GlobalRow = 5 };
 // Menu leaves: what they add, and the prototype's name or the cut-plane kind's index.
 constexpr int kMenuNameRole = Qt::UserRole;
 constexpr int kMenuTypeRole = Qt::UserRole + 1;
 constexpr int kMenuKindRole = Qt::UserRole + 2;
 
 QColor listGreen() { return QColor(Qt::green).darker(200); }
+QColor listBlue() { return QColor(Qt::blue); }
 
 QString itemTitle(const PlotItem* item) { return item->label().isEmpty() ? item->displayName() : item->label(); }
 
@@ -146,6 +147,9 @@ QObject* PlotItemList::objectOf(const QTreeWidgetItem* row) const {
 
 void PlotItemList::rebuild() {
     const QObject* selected = objectOf(currentItem());
+    const int selectedKind = currentItem() != nullptr && currentItem()->isSelected()
+                                 ? currentItem()->data(0, kKindRole).toInt()
+                                 : -1;
     building_ = true;
     clear();
     if (!page_.isNull()) {
@@ -173,11 +177,50 @@ void PlotItemList::rebuild() {
             row->setData(0, kAddressRole, QVariant::fromValue(quint64(quintptr(box))));
             row->setData(0, kKindRole, int(ClipBoxRow));
         }
+        addSettingsRows();
     }
     building_ = false;
     refreshRangeIcons();
-    if (selected != nullptr) selectObject(selected);
-    else onSelectionChanged();
+    if (selected != nullptr) {
+        selectObject(selected);
+        return;
+    }
+    // A settings row stays selected; its rows are shown afresh (the legend's name the items).
+    if (selectedKind >= LegendRow)
+        for (int i = 0; i < topLevelItemCount(); ++i)
+            if (topLevelItem(i)->data(0, kKindRole).toInt() == selectedKind) {
+                setCurrentItem(topLevelItem(i));
+                return;
+            }
+    onSelectionChanged();
+}
+
+void PlotItemList::addSettingsRows() {
+    const auto add = [this](const QString& text, RowKind kind) {
+        auto* row = new QTreeWidgetItem(this, {text});
+        row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        row->setForeground(0, QBrush(listBlue()));
+        row->setData(0, kKindRole, int(kind));
+        return row;
+    };
+    QTreeWidgetItem* legendRow = add(QStringLiteral("Legend"), LegendRow);
+    if (Legend* legend = page_->legend()) {
+        legendRow->setFlags(legendRow->flags() | Qt::ItemIsUserCheckable);
+        legendRow->setCheckState(0, legend->show() ? Qt::Checked : Qt::Unchecked);
+        disconnect(legendShown_);
+        legendShown_ = connect(legend, &Legend::showChanged, this, [this](bool on) {
+            for (int i = 0; i < topLevelItemCount(); ++i) {
+                QTreeWidgetItem* row = topLevelItem(i);
+                if (row->data(0, kKindRole).toInt() != LegendRow) continue;
+                const bool wasBuilding = building_;
+                building_ = true;  // the legend already shows what the box says
+                row->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+                building_ = wasBuilding;
+            }
+        });
+    }
+    add(QStringLiteral("Display Settings"), DisplayRow);
+    add(QStringLiteral("Global Settings"), GlobalRow);
 }
 
 void PlotItemList::refreshRangeIcons() {
@@ -208,14 +251,11 @@ void PlotItemList::contextMenuEvent(QContextMenuEvent* event) {
                 if (auto* i = qobject_cast<PlotItem*>(guard.data()); i != nullptr && i->usesRange())
                     emit editPlotItemRange(i);
             });
-        menu.addAction(QStringLiteral("Delete plot item"), this, [this, guard] {
-            if (auto* i = qobject_cast<PlotItem*>(guard.data()); i != nullptr && !page_.isNull()) page_->removePlotItem(i);
-        });
+        menu.addAction(QStringLiteral("Delete plot item"), this, [this, guard] { deleteObject(guard.data()); });
     } else if (qobject_cast<CutPlaneObject*>(object) != nullptr) {
-        menu.addAction(QStringLiteral("Delete cut plane"), this, [this, guard] {
-            if (auto* p = qobject_cast<CutPlaneObject*>(guard.data()); p != nullptr && !page_.isNull())
-                page_->removeCutPlane(p);
-        });
+        menu.addAction(QStringLiteral("Delete cut plane"), this, [this, guard] { deleteObject(guard.data()); });
+    } else if (qobject_cast<ClipBox*>(object) != nullptr) {
+        menu.addAction(QStringLiteral("Delete clip box"), this, [this, guard] { deleteObject(guard.data()); });
     }
     menu.exec(event->globalPos());
     event->accept();
@@ -232,9 +272,29 @@ void PlotItemList::selectObject(const QObject* object) {
     }
 }
 
+void PlotItemList::deleteObject(QObject* object) {
+    if (page_.isNull()) return;
+    if (auto* item = qobject_cast<PlotItem*>(object)) page_->removePlotItem(item);
+    else if (auto* plane = qobject_cast<CutPlaneObject*>(object)) page_->removeCutPlane(plane);
+    else if (auto* box = qobject_cast<ClipBox*>(object)) page_->removeClipBox(box);
+}
+
 void PlotItemList::onSelectionChanged() {
     if (building_) return;
     const QList<QTreeWidgetItem*> rows = selectedItems();
+    const int kind = rows.isEmpty() ? -1 : rows.first()->data(0, kKindRole).toInt();
+    if (!page_.isNull() && kind == LegendRow) {
+        emit legendSelected(page_);
+        return;
+    }
+    if (!page_.isNull() && kind == DisplayRow) {
+        emit displaySelected(page_);
+        return;
+    }
+    if (kind == GlobalRow) {
+        emit globalDisplaySelected();
+        return;
+    }
     QObject* object = rows.isEmpty() ? nullptr : objectOf(rows.first());
     if (auto* item = qobject_cast<PlotItem*>(object)) emit plotItemSelected(item);
     else if (auto* plane = qobject_cast<CutPlaneObject*>(object)) emit cutPlaneSelected(plane);
@@ -245,6 +305,10 @@ void PlotItemList::onSelectionChanged() {
 void PlotItemList::onItemChanged(QTreeWidgetItem* row, int) {
     if (building_) return;
     const bool on = row->checkState(0) == Qt::Checked;
+    if (row->data(0, kKindRole).toInt() == LegendRow) {
+        if (!page_.isNull() && page_->legend() != nullptr) page_->legend()->setShow(on);
+        return;
+    }
     QObject* object = objectOf(row);
     if (auto* item = qobject_cast<PlotItem*>(object)) item->setActive(on);
     else if (auto* plane = qobject_cast<CutPlaneObject*>(object)) plane->setActive(on);
@@ -253,10 +317,7 @@ void PlotItemList::onItemChanged(QTreeWidgetItem* row, int) {
 
 void PlotItemList::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete && !page_.isNull()) {
-        QObject* object = objectOf(currentItem());
-        if (auto* item = qobject_cast<PlotItem*>(object)) page_->removePlotItem(item);
-        else if (auto* plane = qobject_cast<CutPlaneObject*>(object)) page_->removeCutPlane(plane);
-        else if (auto* box = qobject_cast<ClipBox*>(object)) page_->removeClipBox(box);
+        deleteObject(objectOf(currentItem()));
         event->accept();
         return;
     }
@@ -362,14 +423,19 @@ PlotItemAttributes::PlotItemAttributes(QWidget* parent) : QWidget(parent) {
 }
 
 void PlotItemAttributes::showEntity(Entity* entity, const QString& title) {
-    box()->clear();
-    disconnect(entityGone_);
+    showControls(entity, title, [entity](QWidget* content) { entity->addControls(content); });
     entity_ = entity;
-    caption_->setText(entity != nullptr ? title : QString());
-    if (entity != nullptr) {
-        entity->addControls(box()->content());
+}
+
+void PlotItemAttributes::showControls(QObject* owner, const QString& title, const std::function<void(QWidget*)>& fill) {
+    box()->clear();
+    disconnect(ownerGone_);
+    entity_ = nullptr;
+    caption_->setText(owner != nullptr ? title : QString());
+    if (owner != nullptr) {
+        fill(box()->content());
         // The rows go with the object they edit.
-        entityGone_ = connect(entity, &QObject::destroyed, this, [this] { showEntity(nullptr, QString()); });
+        ownerGone_ = connect(owner, &QObject::destroyed, this, [this] { showEntity(nullptr, QString()); });
     }
 }
 
@@ -415,7 +481,7 @@ ControlSetItem::ControlSetItem(QWidget* parent, bool showCutPlanes) : QWidget(pa
 void ControlSetItem::addPage(PlotPage* page) {
     if (page == nullptr || listOf(page) != nullptr) return;
     auto* attributes = new PlotItemAttributes(attributes_);
-    attributes->setProperty("page", QVariant::fromValue(quint64(quintptr(page))));
+    attributes->setPage(page);
     attributes_->addWidget(attributes);
     auto* list = new PlotItemList(page, lists_);
     lists_->addWidget(list);
@@ -441,6 +507,24 @@ void ControlSetItem::addPage(PlotPage* page) {
         attributes->showEntity(box, box->name());
         somethingSelected();
     });
+    connect(list, &PlotItemList::legendSelected, attributes, [attributes, somethingSelected](PlotPage* p) {
+        p->setInteractiveTarget(nullptr, nullptr);
+        attributes->showControls(p, QStringLiteral("Legend"), [p](QWidget* content) { p->displayLegendAttributes(content); });
+        somethingSelected();
+    });
+    connect(list, &PlotItemList::displaySelected, attributes, [attributes, somethingSelected](PlotPage* p) {
+        p->setInteractiveTarget(nullptr, nullptr);
+        attributes->showControls(p, QStringLiteral("Display Settings"),
+                                 [p](QWidget* content) { p->addDisplayControls(content); });
+        somethingSelected();
+    });
+    connect(list, &PlotItemList::globalDisplaySelected, attributes, [guard, attributes, somethingSelected] {
+        if (!guard.isNull()) guard->setInteractiveTarget(nullptr, nullptr);
+        GlobalPlotPageProperties* global = GlobalPlotPageProperties::global_;
+        attributes->showControls(global, QStringLiteral("Global Settings"),
+                                 [global](QWidget* content) { global->addControls(content); });
+        somethingSelected();
+    });
     connect(list, &PlotItemList::nothingSelected, attributes, [guard, attributes] {
         if (!guard.isNull()) guard->setInteractiveTarget(nullptr, nullptr);
         attributes->showEntity(nullptr, {});
@@ -455,9 +539,12 @@ PlotItemList* ControlSetItem::listOf(const PlotPage* page) const {
 }
 
 PlotItemAttributes* ControlSetItem::attributesOf(const PlotPage* page) const {
+    // A pane whose page is gone waits for its deferred deletion; a new page may have been
+    // given the same address meanwhile, so only living pages are compared.
     for (int i = 0; i < attributes_->count(); ++i)
-        if (attributes_->widget(i)->property("page").toULongLong() == quint64(quintptr(page)))
-            return qobject_cast<PlotItemAttributes*>(attributes_->widget(i));
+        if (auto* attributes = qobject_cast<PlotItemAttributes*>(attributes_->widget(i));
+            attributes != nullptr && attributes->page() != nullptr && attributes->page() == page)
+            return attributes;
     return nullptr;
 }
 
@@ -502,10 +589,17 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     centre_->setObjectName(QStringLiteral("Centre"));
     radius_ = new DoubleEdit(1.0, std::numeric_limits<double>::min(), big, edits_);
     radius_->setObjectName(QStringLiteral("Radius"));
+    orientation_ = new DVectEdit(dipDirectionRoll(QQuaternion()), -360.0, 360.0, edits_);
+    orientation_->setObjectName(QStringLiteral("Rotation"));
     form->addWidget(new QLabel(QStringLiteral("Centre"), edits_), 0, 0);
     form->addWidget(centre_, 0, 1);
-    form->addWidget(new QLabel(QStringLiteral("Radius"), edits_), 1, 0);
-    form->addWidget(radius_, 1, 1);
+    auto* rotationLabel = new QLabel(QStringLiteral("Rotation"), edits_);
+    rotationLabel->setToolTip(QStringLiteral("Dip,Dip Direction,Roll"));
+    orientation_->setToolTip(QStringLiteral("Dip,Dip Direction,Roll"));
+    form->addWidget(rotationLabel, 1, 0);
+    form->addWidget(orientation_, 1, 1);
+    form->addWidget(new QLabel(QStringLiteral("Radius"), edits_), 2, 0);
+    form->addWidget(radius_, 2, 1);
     auto* upper = new PullDownCaption(controls_, QStringLiteral("View"), false, true, this);
     auto* lower = new PullDownCaption(edits_, QString(), false, false, this);
     upper->rememberAs(QStringLiteral("controls"));
@@ -540,6 +634,11 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
         display_->getView().setCentre(c);
         changed();
     });
+    connect(orientation_, &DVectEdit::dvectChanged, this, [this](const kavoro::DVect& angles) {
+        if (display_.isNull()) return;
+        display_->getView().setRotation(fromDipDirectionRoll(angles));
+        changed();
+    });
     connect(radius_, &DoubleEdit::doubleChanged, this, [this](const double& r) {
         if (display_.isNull()) return;
         display_->getView().setRadius(r);
@@ -572,7 +671,51 @@ void ControlSetView::changed() {
 void ControlSetView::viewChanged() {
     if (display_.isNull()) return;
     centre_->setDVect(display_->getView().centre());
+    // Tenths of a degree: the float rotation holds no more, and the fields stay readable.
+    const kavoro::DVect angles = dipDirectionRoll(display_->getView().rotation());
+    const auto tenth = [](double a) { return std::round(a * 10.0) / 10.0 + 0.0; };
+    orientation_->setDVect(kavoro::DVect(tenth(angles.x()), tenth(angles.y()), tenth(angles.z())));
     radius_->setDouble(display_->getView().radius());
+}
+
+namespace {
+QQuaternion aboutZ(double degrees) { return QQuaternion::fromAxisAndAngle(0.0f, 0.0f, 1.0f, float(degrees)); }
+} // namespace
+
+// The rotation takes the model to the eye, which looks along its -z axis.  It is built as a turn
+// about the model's z axis that brings the dip direction to the top of the screen, a tilt about
+// the screen's horizontal axis that raises the view from straight down to the dip, and the roll
+// about the screen's normal.
+QQuaternion ControlSetView::fromDipDirectionRoll(const kavoro::DVect& angles) {
+    return aboutZ(angles.z()) * QQuaternion::fromAxisAndAngle(1.0f, 0.0f, 0.0f, float(angles.x() - 90.0)) *
+           aboutZ(angles.y());
+}
+
+kavoro::DVect ControlSetView::dipDirectionRoll(const QQuaternion& rotation) {
+    const QQuaternion toModel = rotation.normalized().conjugated();
+    const QVector3D look = toModel.rotatedVector(QVector3D(0.0f, 0.0f, -1.0f));
+    const QVector3D up = toModel.rotatedVector(QVector3D(0.0f, 1.0f, 0.0f));
+    const double horizontal = std::hypot(double(look.x()), double(look.y()));
+    constexpr double rad = 180.0 / 3.14159265358979323846;
+    double dip = 0.0, direction = 0.0;
+    if (horizontal > 1e-5) {
+        dip = std::atan2(-double(look.z()), horizontal) * rad;
+        direction = std::atan2(double(look.x()), double(look.y())) * rad;
+    } else if (look.z() < 0.0f) {
+        // Straight down: the top of the screen gives the direction, and the roll is 0.
+        dip = 90.0;
+        direction = std::atan2(double(up.x()), double(up.y())) * rad;
+    } else {
+        dip = -90.0;
+        direction = std::atan2(-double(up.x()), -double(up.y())) * rad;
+    }
+    direction = std::fmod(direction + 360.0, 360.0);
+    // What is left after the turn and the tilt is the roll about the screen's normal.
+    const QQuaternion rest =
+        rotation.normalized() * fromDipDirectionRoll(kavoro::DVect(dip, direction, 0.0)).conjugated();
+    double roll = 2.0 * std::atan2(double(rest.z()), double(rest.scalar())) * rad;
+    roll = std::remainder(roll, 360.0);
+    return kavoro::DVect(dip, direction, roll);
 }
 
 // ---------------------------------------------------------------- information

@@ -10,8 +10,11 @@
 #include "gravik005_64/attributewidgetbox.h"
 
 #include <QPointer>
+#include <QQuaternion>
 #include <QTreeWidget>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QStackedWidget;
@@ -54,8 +57,10 @@ private:
     bool hidden_;
 };
 
-// The plot items, cut planes and clip boxes of one page, in drawing order; the check box of a row
-// switches the object on and off, Delete removes the selected one from the page.
+// The plot items, cut planes and clip boxes of one page, in drawing order, followed by three
+// rows for the page's settings: "Legend" (its check box shows and hides the legend), "Display
+// Settings" and "Global Settings".  The check box of an object's row switches the object on and
+// off, Delete removes the selected object from the page.
 class PlotItemList : public QTreeWidget {
     Q_OBJECT
 public:
@@ -73,6 +78,9 @@ signals:
     void plotItemSelected(PlotItem* item);
     void cutPlaneSelected(CutPlaneObject* plane);
     void clipBoxSelected(ClipBox* box);
+    void legendSelected(PlotPage* page);
+    void displaySelected(PlotPage* page);
+    void globalDisplaySelected();
     void nothingSelected();
     // The user asked to edit the item's range (from the row's context menu).
     void editPlotItemRange(PlotItem* item);
@@ -80,16 +88,20 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     // A plot item's row offers "Activate plot item" or "Deactivate plot item", "Edit range"
-    // when the item uses a range, and "Delete plot item"; a cut plane's "Delete cut plane".
+    // when the item uses a range, and "Delete plot item"; a cut plane's "Delete cut plane" and a
+    // clip box's "Delete clip box".  The settings rows have no menu.
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void addSettingsRows();
+    void deleteObject(QObject* object);
     void onSelectionChanged();
     void onItemChanged(QTreeWidgetItem* row, int column);
     QObject* objectOf(const QTreeWidgetItem* row) const;
 
     QPointer<PlotPage> page_;
     bool building_ = false;
+    QMetaObject::Connection legendShown_;
 };
 
 // What can be added to a page: each registered plot-item type, and under "Cutting Planes"
@@ -118,8 +130,14 @@ public:
     explicit PlotItemAttributes(QWidget* parent = nullptr);
     // Shows the rows of the entity (null: none) under the title.
     void showEntity(Entity* entity, const QString& title);
+    // Shows the rows that fill adds to the pane's content under the title; they go when owner
+    // is destroyed.
+    void showControls(QObject* owner, const QString& title, const std::function<void(QWidget*)>& fill);
     Entity* entity() const { return entity_; }
     AttributeWidgetBox* box() const { return container_->box(); }
+    // The page whose selections the pane shows (null once it is destroyed).
+    void setPage(PlotPage* page) { page_ = page; }
+    PlotPage* page() const { return page_; }
 
 public slots:
     // Makes this the visible page of the stack it lies in.
@@ -129,7 +147,8 @@ private:
     PullDownCaption* caption_;
     AttributeWidgetContainer* container_;
     QPointer<Entity> entity_;
-    QMetaObject::Connection entityGone_;
+    QPointer<PlotPage> page_;
+    QMetaObject::Connection ownerGone_;
 };
 
 class ControlSetItem : public QWidget {
@@ -169,7 +188,15 @@ public:
     void setDisplay(Display* display);
     Roller* roller() const { return roller_; }
     DVectEdit* centreEdit() const { return centre_; }
+    // The view's direction as dip, dip direction and roll in degrees.
+    DVectEdit* rotationEdit() const { return orientation_; }
     DoubleEdit* radiusEdit() const { return radius_; }
+
+    // The view's direction as dip (below the horizontal, degrees), dip direction (clockwise from
+    // the y axis, 0 to 360) and roll (the picture's turn about the screen's normal, -180 to 180).
+    // With no rotation the view looks straight down with y up the screen: dip 90, the rest 0.
+    static kavoro::DVect dipDirectionRoll(const QQuaternion& rotation);
+    static QQuaternion fromDipDirectionRoll(const kavoro::DVect& angles);
 
 private:
     void viewChanged();
@@ -183,6 +210,7 @@ private:
     ComboThumb* zoom_;
     ComboThumb* panVertical_;
     DVectEdit* centre_;
+    DVectEdit* orientation_;
     DoubleEdit* radius_;
     QWidget* controls_;
     QWidget* edits_;

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 class QSettings;
+class QWidget;
 
 namespace didodave {
 
@@ -89,6 +90,10 @@ public:
     void restore(QDataStream& stream);
     // The settings as command words.
     QStringList commandText() const;
+    // The legend's rows in an attribute pane on parent: placement, width, height, position, the
+    // outline, the looks of the heading, copyright, view information, step, time and customer
+    // title lines.  The rows follow later changes of the legend.
+    void addControls(QWidget* parent);
 
     // ---- drawing (the painter's window is the page window) ----
     // The box, outline, heading, copyright, step, time and view information.  Afterwards a

@@ -111,9 +111,11 @@ void PlotPage::setActive() {
 QString PlotPage::pageTitle() const { return modified_ ? shortName() + QLatin1Char('*') : shortName(); }
 
 void PlotPage::fillExportMenu(QMenu* menu) {
-    menu->addAction(QStringLiteral("PostScript..."), this, &PlotPage::exportToPostscript);
-    menu->addAction(QStringLiteral("SVG..."), this, &PlotPage::exportToSVG);
-    menu->addAction(QStringLiteral("DXF..."), this, &PlotPage::exportToDXF);
+    menu->addAction(QStringLiteral("Bitmap..."), this, [this] { saveImage(QString()); });
+    menu->addAction(QStringLiteral("Data File..."), this, &PlotPage::exportCommandsToFile);
+    menu->addAction(QStringLiteral("DXF File..."), this, &PlotPage::exportToDXF);
+    menu->addAction(QStringLiteral("Poscript File..."), this, &PlotPage::exportToPostscript);
+    menu->addAction(QStringLiteral("SVG File..."), this, &PlotPage::exportToSVG);
 }
 
 void PlotPage::focusInEvent(QFocusEvent* event) {

@@ -98,6 +98,13 @@ public:
     bool processCommand(Parse& parser);
     // The help lines of those keywords.
     QStringList commandHelp() const;
+
+    // The page's rows in the control panel's attribute pane: its name (fixed for the Base
+    // page), its background and its display properties.
+    void addDisplayControls(QWidget* pane);
+    // The legend's rows, then a row for each plot item that switches its caption in the legend.
+    void displayLegendAttributes(QWidget* pane);
+
     // The page as plot command lines: create, clear, cut, clip, one add per item, set.
     QStringList commandLines() const;
     // Writes commandLines to the file (replaced only once written whole, never through a

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace didodave {
 
 class Parse;
@@ -65,6 +67,9 @@ public:
     void store() const;
     // The properties as command words.
     QStringList commandSwitches() const;
+    // Rows in an attribute pane on parent: the job and view titles, the print guides, and the
+    // movie switch with the next frame number.
+    void addControls(QWidget* parent);
     // The switches modify reads back: "legend", "movieactive", "index".
     QStringList readableSwitches() const;
     // Reads one of those keywords at the parser's token; false (nothing consumed) when none.
@@ -127,6 +132,9 @@ public:
     void load();
     void store() const;
     QStringList commandSwitches() const;
+    // Rows in an attribute pane on parent: the print size, the DXF warning and the movie group
+    // (interval, image type, image size, file prefix).
+    void addControls(QWidget* parent);
     // Reads one of the keywords of commandSwitches at the parser's token; false (nothing
     // consumed) when the token is none of them.
     bool modify(Parse& parser);
