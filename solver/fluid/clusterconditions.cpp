@@ -49,7 +49,8 @@ bool ownJoint(const FJoint* joint) {
     return facade->MPIDomain()->isIn(joint, nullptr, nullptr) == 1;
 }
 
-void applyCondition(FJoint& joint, Clust& cluster, double value) {
+// volumeFactor: the network's fluid-joint volume factor.
+void applyCondition(FJoint& joint, Clust& cluster, double value, double volumeFactor) {
     switch (cluster.initializationType()) {
     case kPressureCondition:
         joint.pressure = value;
@@ -61,8 +62,7 @@ void applyCondition(FJoint& joint, Clust& cluster, double value) {
         // take none, rather than an infinite rate or one left from before.
         joint.injectionRate = cluster.fluidJointCount() > 0 ? value / cluster.fluidJointCount() : 0.0;
         joint.saturation = 1.0;
-        holdOpen(joint, kLeastInjectionAperture,
-                       joint.volume > 0.0 && joint.aperture > 0.0 ? joint.volume / joint.aperture : 0.0);
+        holdOpen(joint, kLeastInjectionAperture, volumePerAperture(joint, volumeFactor));
         break;
     default:
         break;
@@ -91,7 +91,7 @@ void FluidJoint::initClusterConditions() {
     const double time = simulationTime();
     for (FJoint* j : fjoints_)
         if (Clust* c = springCluster(*j); c != nullptr && ownJoint(j))
-            applyCondition(*j, *c, c->interpolateCyclicTable(time));
+            applyCondition(*j, *c, c->interpolateCyclicTable(time), settings_.fluidJointFactor);
 }
 
 void FluidJoint::applyClusterConditions() {
@@ -100,7 +100,8 @@ void FluidJoint::applyClusterConditions() {
     for (ICluster* ic : lattice_->getClusters()) {
         auto* c = static_cast<Clust*>(ic);
         const double value = c->interpolateCyclicTable(time);
-        for (IFJoint* joint : c->getFJointsInside()) applyCondition(*static_cast<FJoint*>(joint), *c, value);
+        for (IFJoint* joint : c->getFJointsInside())
+            applyCondition(*static_cast<FJoint*>(joint), *c, value, settings_.fluidJointFactor);
     }
 }
 

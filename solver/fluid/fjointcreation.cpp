@@ -120,10 +120,23 @@ void FluidJoint::createFJointAtSpring(SpringML* spring, Lattice* lattice, bool i
 
 void FluidJoint::createCrackFJoint(SpringML* spring, Lattice* lattice) {
     createFJointAtSpring(spring, lattice, true, true, nullptr);
+    FJoint* joint = spring->fjoint();
+    if (joint == nullptr) return;
+    if (joint->pipeCount == 0 && joint->averageLength.toDouble() == 0.0) {
+        // No joint within reach yet: the crack is a disc of the half length the volume pass
+        // gives a joint without pipes, so that it has its volume (and owes it) from now on,
+        // rather than from the next volume pass, which would fill it from nothing.
+        const Node& n1 = *lattice->getNodes()[spring->end1()];
+        const Node& n2 = *lattice->getNodes()[spring->end2()];
+        const double r = 0.25 * settings_.fluidResolution * (n1.resolutionFactor() + n2.resolutionFactor());
+        SpinLockGuard guard(joint->lock);
+        joint->averageLength.fromDouble(r);
+        joint->volume = discVolume(r, joint->aperture, settings_.fluidJointFactor);
+    }
     // The crack's joint is made full, but no fluid has reached it yet: it owes its volume,
     // which the inflow from the joints it is piped to pays back before it widens or
     // pressurises the joint.
-    if (FJoint* joint = spring->fjoint(); joint != nullptr && joint->pipeCount > 0) joint->owedVolume = joint->volume;
+    joint->owedVolume = joint->saturation * joint->volume;
 }
 
 } // namespace voduzavavedur

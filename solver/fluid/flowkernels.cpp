@@ -439,6 +439,13 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
         const double bulkFactor = spring.bulkFactor();
         const double k = (bulkFactor != 0.0 ? bulkFactor * t : jointBulkModulus(j, c)) / scale;
         const double volume = j.volume;
+        // The fluid the joint holds is its saturation times the disc as it is now: the sub-steps
+        // of a step, and the joints made since the last volume pass, change the aperture and
+        // the disc after the volume pass, so inflow is measured against this, not the volume
+        // of that pass.  A joint without a disc of its own keeps that pass's.
+        double perAperture = volumePerAperture(j, s.fluidJointFactor);
+        if (perAperture == 0.0 && t > 0.0) perAperture = volume / t;
+        const double heldVolume = perAperture * j.aperture;
 
         if (!j.state) {
             // Held pressure: the joint is full exactly while it has a pressure.
@@ -446,8 +453,8 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
         } else if (t > 0.0 && j.saturation != 1.0) {
             // A filling joint takes the inflow into its saturation; what exceeds its volume
             // compresses the fluid at once.
-            if (partialFilling && volume != 0.0) {
-                j.saturation += (j.flowRate.toDouble() + j.injectionRate) * dt / volume;
+            if (partialFilling && heldVolume != 0.0) {
+                j.saturation += (j.flowRate.toDouble() + j.injectionRate) * dt / heldVolume;
                 if (j.saturation < 0.0) {
                     j.saturation = 0.0;
                     j.pressure = 0.0;
@@ -476,8 +483,7 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
                         // joint, which takes the injection) is held open at it, and the fluid
                         // of the part held open is owed: the joint did not keep fluid that
                         // flowed out of it.
-                        const double perAperture = j.aperture > 0.0 ? volume / j.aperture : 0.0;
-                        double a = (dv / volume + 1.0) * j.aperture;
+                        double a = perAperture > 0.0 ? j.aperture + dv / perAperture : j.aperture;
                         if (s.apertureLimit > 0.0) a = std::min(a, s.apertureLimit);
                         j.aperture = std::isfinite(a) ? a : 0.0;
                         holdOpen(j, 1e-6, perAperture);

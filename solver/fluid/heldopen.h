@@ -4,7 +4,17 @@
 
 #include "fluid/fjoint.h"
 
+#include <numbers>
+
 namespace voduzavavedur {
+
+// The joint's volume over its aperture (m2): a disc of its mean pipe half length, times the
+// fluid-joint volume factor.  The volume the flow passes take its fluid in (saturation x
+// this x aperture) follows the disc as it is now, not as the last volume pass saw it.
+inline double volumePerAperture(const FJoint& joint, double volumeFactor) {
+    const double r = joint.averageLength.toDouble();
+    return std::numbers::pi * volumeFactor * r * r;
+}
 
 // Sets the joint's aperture to at least floor (m).  volumePerAperture (m2) is the joint's
 // volume over its aperture: the volume the wider joint gains is added to what it owes

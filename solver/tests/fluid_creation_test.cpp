@@ -113,6 +113,64 @@ TEST(FluidJointAtSpring, ANewJointOwesItsFluidUntilTheFlowBringsIt) {
     EXPECT_NEAR(held(*source) + held(*dry) + held(*j), before + pumped, 1e-9 * before);
 }
 
+// A crack out of reach of every joint has no pipe to give it a disc: it is made a disc of the
+// half length the volume pass gives a joint without pipes (the fluid resolution times the
+// mean resolution factor over 2), and owes it, so neither the volume pass nor a crack that
+// reaches it later fills it from nothing.
+TEST(FluidJointAtSpring, ACrackOutOfReachOwesItsDiscUntilTheFlowBringsIt) {
+    FluidModel m;
+    SpringML* lone = m.addSpringAt(DVect(0.0));
+    m.net->createCrackFJoint(lone, m.lattice);
+    FJoint* j = lone->fjoint();
+    ASSERT_NE(j, nullptr);
+    EXPECT_TRUE(j->pipes.empty());
+    EXPECT_DOUBLE_EQ(j->averageLength.toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(j->volume, 3.141592653589793 * 0.25 * 5e-5);
+    EXPECT_DOUBLE_EQ(j->owedVolume, j->volume);
+    EXPECT_NEAR(held(*j), 0.0, 1e-20);
+    m.net->computeFluidTimeStep();  // the volume pass
+    EXPECT_DOUBLE_EQ(j->volume, 3.141592653589793 * 0.25 * 5e-5);
+    EXPECT_NEAR(held(*j), 0.0, 1e-20) << "the volume pass filled the lone crack";
+
+    // A second crack reaches it: the first keeps its (lack of) fluid as a smaller disc.
+    SpringML* second = m.addSpringAt(DVect(0.6, 0.0, 0.0));
+    m.net->createCrackFJoint(second, m.lattice);
+    ASSERT_EQ(j->pipes.size(), 1u);
+    EXPECT_DOUBLE_EQ(j->averageLength.toDouble(), 0.3);
+    EXPECT_NEAR(held(*j) + held(*second->fjoint()), 0.0, 1e-20) << "the two cracks made fluid";
+}
+
+// The fluid a joint takes in over the sub-steps of one fluid step widens it by that volume
+// over its disc, though the step's volume pass saw it thinner: the network holds what was
+// pumped into it, however far the sub-steps widen the joints.
+TEST(FluidJointAtSpring, JointsWidenedOverTheSubStepsOfAStepHoldWhatWasPumped) {
+    FluidModel m;
+    FJoint* source = m.addJoint(DVect(0.0), 1e-4);
+    FJoint* other = m.addJoint(DVect(0.7, 0.0, 0.0), 1e-4);
+    m.net->connectFJoints();
+    m.net->runSetUpLoops();
+    for (FJoint* n : {source, other}) n->saturation = 1.0;
+    m.net->settings().allowApertureChange = true;
+    const double before = held(*source) + held(*other);
+
+    // One step's volume pass, then sub-steps that each pump a tenth of the source's volume.
+    m.net->runClearConductanceSums();
+    m.net->runConductancePass();
+    m.net->computeFluidTimeStep();
+    const double dt = m.net->fTimeStep();
+    ASSERT_GT(dt, 0.0);
+    source->injectionRate = 0.1 * source->volume / dt;
+    double pumped = 0.0;
+    m.net->runFlowPass(false, true);
+    for (int sub = 1; sub <= 10; ++sub) {
+        m.net->runPressureUpdate(false, false, false);
+        pumped += source->injectionRate * dt;
+        m.net->runFlowPass(false, false);
+    }
+    EXPECT_GT(source->aperture + other->aperture, 1.4 * 2e-4) << "the sub-steps widened the joints";
+    EXPECT_NEAR(held(*source) + held(*other), before + pumped, 1e-9 * (before + pumped));
+}
+
 TEST(FluidJointAtSpring, ApertureConnectionAndSubLatticeRules) {
     FluidModel m;
     FJoint* other = m.addJoint(DVect(0.5, 0.0, 0.0), 1e-4);

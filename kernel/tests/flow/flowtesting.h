@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -63,10 +64,15 @@ inline QByteArray withItem(QByteArray bytes, const QByteArray& key, const QByteA
 }
 
 // Sums, step by step, the fluid that the borehole delivers into the network's joints: the
-// injection rates the step's fluid passes use, times the step's time.
+// injection rates the step's fluid passes use, times the step's time.  Also counts the joints
+// that the steps make and those of them that no pipe reached in the step that made them, and
+// the most fluid sub-steps a step took.
 class DeliveredFluid final : public voduzavavedur::ICycleObserver {
 public:
-    explicit DeliveredFluid(voduzavavedur::Global& global) : global_(global) { global_.setCycleObserver(this); }
+    explicit DeliveredFluid(voduzavavedur::Global& global)
+        : global_(global), jointsSeen_(global.fluidNetwork()->fjoints().size()) {
+        global_.setCycleObserver(this);
+    }
     ~DeliveredFluid() override { global_.setCycleObserver(nullptr); }
     DeliveredFluid(const DeliveredFluid&) = delete;
     DeliveredFluid& operator=(const DeliveredFluid&) = delete;
@@ -78,6 +84,12 @@ public:
                 if (!j->ghost) rate_ += j->injectionRate;
             start_ = global_.getSimulationTime();
         } else if (phase == voduzavavedur::CyclePhase::TimeAdvance) {
+            const auto& joints = global_.fluidNetwork()->fjoints();
+            for (; jointsSeen_ < joints.size(); ++jointsSeen_) {
+                ++newJoints;
+                if (joints[jointsSeen_]->pipeCount == 0) ++unpipedNewJoints;
+            }
+            mostSubSteps = std::max(mostSubSteps, global_.values().fluidSubSteps);
             volume += rate_ * (global_.getSimulationTime() - start_);
             if (rate_ != 0.0 && firstDelivery < 0.0) firstDelivery = start_;
             if (baseline_ != nullptr && volume > 0.0) {
@@ -100,10 +112,14 @@ public:
     double firstDelivery = -1.0;  // s, start of the first step that delivered fluid
     double worstDeparture = 0.0;  // largest |gain - delivered| / delivered after a step
     double worstTime = 0.0;       // s, when it was seen
+    int newJoints = 0;            // joints the steps made
+    int unpipedNewJoints = 0;     // of them, those without a pipe at the end of their step
+    int mostSubSteps = 0;         // fluid sub-steps of the step that took the most
 
 private:
     voduzavavedur::Global& global_;
     const NetworkFluid* baseline_ = nullptr;
+    qsizetype jointsSeen_ = 0;
     double rate_ = 0.0;
     double start_ = 0.0;
 };
