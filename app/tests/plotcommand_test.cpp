@@ -133,6 +133,7 @@ TEST_F(PlotCommand, PagesAreMadeSelectedRenamedAndDestroyed) {
         {"plot rename view 1 other", "Cannot rename Base view."},
         {"plot rename view 4 Run2", ""},        // View001.plt becomes Run2.plt
         {"plot rename view 4 ../escape", "Invalid plot name ../escape."},
+        {"plot set view 4 name ''", "Invalid plot name ."},  // no file named ".plt"
         {"plot current view 9", "Failed to find view 9."},
         {"plot current view nosuch", "Failed to find view nosuch."},
         {"plot copy", "Missing expected parameter number 2.*"},

@@ -86,7 +86,7 @@ public:
     // (nothing changes) when a file or link is already there, the move fails, or this is the
     // Base page.  A page whose file was never written is renamed in memory only.
     bool rename(const QString& fullPathName);
-    // Whether name may become a short name: no path separators, not "." or "..".
+    // Whether name may become a short name: not empty, no path separators, not "." or "..".
     static bool isValidShortName(const QString& name);
     // Asks for a new file name and renames the page to it, then writes it there.
     void renameInteractive();

@@ -102,7 +102,7 @@ QPair<QString, QString> PlotPage::plotFileDialogTexts(const QString& verb) {
 // ---- names ----
 
 bool PlotPage::isValidShortName(const QString& name) {
-    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && name != QLatin1String(".") &&
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && name != QLatin1String(".") &&
            name != QLatin1String("..");
 }
 
@@ -225,7 +225,7 @@ bool GlobalPlotPageProperties::modify(Parse& parser) {
     case 4: setMovieImageSize(readSize(parser, 16)); break;
     default: {
         const QString prefix = parser.toString();
-        if (!PlotPage::isValidShortName(prefix))
+        if (!prefix.isEmpty() && !PlotPage::isValidShortName(prefix))
             throw kavoro::Exception(QStringLiteral("Invalid movie file prefix %1."), prefix);
         setMovieFilePrefix(prefix);
         break;
