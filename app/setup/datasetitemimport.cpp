@@ -10,6 +10,11 @@
 #include <QSettings>
 
 bool importFromDataset(QWidget* parent, const std::function<void(voduzavavedur::ModelData& read)>& take) {
+    return importFromDatasetFile(parent, [&take](voduzavavedur::ModelData& read, const QString&) { take(read); });
+}
+
+bool importFromDatasetFile(QWidget* parent,
+                           const std::function<void(voduzavavedur::ModelData& read, const QString& path)>& take) {
     const QString start = QSettings().value(QStringLiteral("ZvGui/path")).toString();
     const QString path = didodave::DialogService::instance().openFileName(parent, QStringLiteral("Open File"), start,
                                                                            QStringLiteral("Fraxo v3.0 (*.xml)"));
@@ -30,6 +35,6 @@ bool importFromDataset(QWidget* parent, const std::function<void(voduzavavedur::
                                                                                QLatin1Char('\n')));
         return false;
     }
-    take(read);
+    take(read, path);
     return true;
 }

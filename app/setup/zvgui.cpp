@@ -700,11 +700,27 @@ void ZvGui::onFluidPropertyChanged() {
 
 void ZvGui::onPermFunctionConductivityCurvesChanged() {
     QComboBox* box = ui_->permFunctionConductivityCurveNameCb;
-    const QSignalBlocker quiet(box);
     const QString chosen = box->currentText();
-    box->clear();
-    box->addItems(model_->conductivityCurves.keys());
-    selectExact(box, chosen);
+    {
+        // The refill itself writes nothing into the model; the selection below does.
+        const QSignalBlocker quiet(box);
+        box->clear();
+        box->addItems(model_->conductivityCurves.keys());
+        box->setCurrentIndex(-1);
+    }
+    if (chosen.isEmpty()) return;
+    const int found = box->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (found >= 0) {
+        box->setCurrentIndex(found);
+        return;
+    }
+    box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+    on_permFunctionConductivityCurveNameCb_currentIndexChanged(box->currentIndex());
+    box->setFocus();
+    didodave::warning(this, QStringLiteral("Warning"),
+                      QStringLiteral("Conductive Table for proppant '%1' was deleted. Please select a new proppant "
+                                     "name on 'Features/Proppant' tab")
+                          .arg(chosen));
 }
 
 void ZvGui::on_rockMaterialCb_currentIndexChanged(int) {

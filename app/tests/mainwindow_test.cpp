@@ -40,6 +40,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <QDoubleSpinBox>
 #include <gtest/gtest.h>
@@ -197,6 +198,25 @@ TEST(RockMassEditors, OpenFromTheWindowAndTheSetUpPageFollowsTheirChanges) {
     curvesAction->trigger();
     EXPECT_EQ(curveBox->count(), curves + 1);
     EXPECT_NE(curveBox->findText(QStringLiteral("Window proppant")), -1);
+    // Deleting the proppant the page has chosen makes the page choose the first one and say so.
+    curveBox->setCurrentIndex(curveBox->findText(QStringLiteral("Window proppant")));
+    EXPECT_EQ(model.proppantSettings.conductivityTableName, QStringLiteral("Window proppant"));
+    dialogs().clear();
+    whenModal<ConductivityCurvesDlg>([](ConductivityCurvesDlg& d) {
+        QTreeWidget* tree = d.form().conductivityCurvesTree;
+        const auto found = tree->findItems(QStringLiteral("Window proppant"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        tree->setCurrentItem(found.front());
+        d.form().deleteProppantBt->click();
+        d.form().okButton->click();
+    });
+    curvesAction->trigger();
+    EXPECT_EQ(curveBox->count(), curves);
+    EXPECT_TRUE(askedContains(QStringLiteral("Conductive Table for proppant 'Window proppant' was deleted. Please "
+                                             "select a new proppant name on 'Features/Proppant' tab")))
+        << dialogs().transcript().toStdString();
+    EXPECT_EQ(curveBox->currentIndex(), curves > 0 ? 0 : -1);
+    EXPECT_EQ(model.proppantSettings.conductivityTableName, curveBox->currentText());
     // Back to the dataset as the window opened it.
     trigger(w.newDatasetAction);
 }
