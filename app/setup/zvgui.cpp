@@ -588,6 +588,7 @@ void ZvGui::loadLabels(bool fieldUnits) {
     ui_->looseNodeApertLimitLbl->setText(fieldUnits ? tr("Loose node aperture limit (in)")
                                                     : tr("Loose node aperture limit (m)"));
     ui_->presGradElevationLbl->setText(fieldUnits ? tr("Elevation of ref. point(ft)") : tr("Elevation of ref. point(m)"));
+    ui_->particleDensityLbl->setText(fieldUnits ? tr("Particle density (lb/ft^3)") : tr("Particle density (Kg/m^3)"));
     ui_->particleDiameterLbl->setText(fieldUnits ? tr("Particle diameter (in)") : tr("Particle diameter (mm)"));
     ui_->confModulusPackProppLbl->setText(fieldUnits ? tr("Conf. modulus pack. propp. (psi)")
                                                      : tr("Conf. modulus pack. propp. (MPa)"));

@@ -12,7 +12,10 @@
 #include "modeldata/modeldata.h"
 #include "studies/batchsimulation.h"
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -217,6 +220,52 @@ TEST(SetupPage, TheUnitSwitchRelabelsAndConvertsTablesButNotFields) {
     EXPECT_FALSE(d.model.useFieldUnits);
     EXPECT_NEAR(d.model.rockProperties.begin()->second.youngsModulus, 10.0, 1e-9);
     EXPECT_EQ(ui.referencePointGb->title(), QStringLiteral("Reference Point (m)"));
+
+    // Every unit-bearing text follows the switch, both ways.
+    const auto textOf = [](QWidget* w) {
+        if (auto* box = qobject_cast<QGroupBox*>(w)) return box->title();
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+        return qobject_cast<QLabel*>(w)->text();
+    };
+    const struct {
+        QWidget* widget;
+        const char* si;
+        const char* field;
+    } labels[] = {
+        {ui.referencePointGb, "Reference Point (m)", "Reference Point (ft)"},
+        {ui.geometryGb, "Geometry (m)", "Geometry (ft)"},
+        {ui.stressGb, "In-situ stress (MPa) - Gradient (MPa/m)", "In-situ stress (psi) - Gradient (psi/ft)"},
+        {ui.stressCalibVelLbl, "z-velocity (m/sec)", "z-velocity (ft/sec)"},
+        {ui.stressCalibConfPressLbl, "Confinement  pressure (MPa)", "Confinement  pressure (psi)"},
+        {ui.latticeGridEdgeLbl, "Lattice grid edge (m)", "Lattice grid edge (ft)"},
+        {ui.resolutionLbl, "Resolution (cm)", "Resolution (ft)"},
+        {ui.fixedApertureCapRb, "Apply fixed cap (m)", "Apply fixed cap (in)"},
+        {ui.simpReferenceYoungModulusLbl, "Reference Young's (Pa)", "Reference Young's (psi)"},
+        {ui.initRockTempLb, "Initial rock temp. (C)", "Initial rock temp. (F)"},
+        {ui.initInjectedFluidTempLb, "Injected fluid temp. (C)", "Injected fluid temp. (F)"},
+        {ui.subGridResolutionLbl, "Resolution (cm)", "Resolution (ft)"},
+        {ui.subGridExtentGb, "Extent (m)", "Extent (ft)"},
+        {ui.simplifiedMaxFluidTimeStepLbl, "Maximum time step (sec)", "Maximum time step (min)"},
+        {ui.looseNodeApertLimitLbl, "Loose node aperture limit (m)", "Loose node aperture limit (in)"},
+        {ui.cavitationPressureLbl, "Cavitation pressure (MPa)", "Cavitation pressure (psi)"},
+        {ui.pressureBoundaryConditionsGb, "Pressure boundary conditions (MPa)", "Pressure boundary conditions (psi)"},
+        {ui.constantPressureLbl, "Constant pressure (MPa)", "Constant pressure (psi)"},
+        {ui.gradientPressureChk, "Pressure gradient.(MPa/m)", "Pressure gradient(psi/ft)"},
+        {ui.presGradElevationLbl, "Elevation of ref. point(m)", "Elevation of ref. point(ft)"},
+        {ui.particleDensityLbl, "Particle density (Kg/m^3)", "Particle density (lb/ft^3)"},
+        {ui.particleDiameterLbl, "Particle diameter (mm)", "Particle diameter (in)"},
+        {ui.confModulusPackProppLbl, "Conf. modulus pack. propp. (MPa)", "Conf. modulus pack. propp. (psi)"},
+        {ui.histSaConductivityThresholdLbl, "Conductivity (m3)", "Conductivity (mD*ft)"},
+        {ui.histSaUseThisApertureCapChk, "Use this aperture cap (m)", "Use this aperture cap (in)"},
+        {ui.gravityLbl, "Gravity (m/s^2)", "Gravity (ft/s^2)"},
+    };
+    for (const bool field : {false, true}) {
+        if (ui.useFieldUnitsChk->isChecked() != field) click(ui.useFieldUnitsChk);
+        for (const auto& l : labels)
+            EXPECT_EQ(textOf(l.widget), QString::fromUtf8(field ? l.field : l.si))
+                << l.widget->objectName().toStdString() << (field ? " in field units" : " in SI");
+    }
+    click(ui.useFieldUnitsChk);
 
     // Loading a dataset in field units relabels without converting again.
     d.model.useFieldUnits = true;
