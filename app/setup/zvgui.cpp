@@ -762,6 +762,22 @@ void ZvGui::onEnableSimulationVariables(bool enable) {
     ui_->pressureSelectionGb->setEnabled(unlocked);
     ui_->pressureBoundaryConditionsGb->setEnabled(unlocked && ui_->stressRollerFarFieldBoundCkb->isChecked());
     ui_->zvButtonsGb->setEnabled(unlocked);
+    // The buttons that change the wells, sequences and histories of the model, and the
+    // stimulated-area values, wait while the solver holds a model.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui_->clusterImportBt, ui_->clusterAddBt, ui_->clusterDeleteBt, ui_->clusterCloneBt, ui_->simSequenceAddBt,
+             ui_->simSequenceDeleteBt, ui_->simSequenceCloneBt, ui_->simSequenceUpBt, ui_->simSequenceDownBt,
+             ui_->historyButtonsGb, ui_->histSaConductivityThresholdDsb})
+        w->setEnabled(unlocked);
+    // The history's aperture cap also keeps its own rules: the aperture switch and its check box.
+    const bool capOffered = unlocked && ui_->allowApertureChangeCbx->isChecked();
+    ui_->histSaUseThisApertureCapChk->setEnabled(capOffered);
+    ui_->histSaApertureCapDsb->setEnabled(capOffered && ui_->histSaUseThisApertureCapChk->isChecked());
+    // So do the joint-set, seam and depletion-domain buttons of the feature tabs, when the
+    // window has put them on the page; the resolution-domain buttons and the tables stay usable.
+    for (const char* name : {"jointSetAddBt", "jointSetDeleteBt", "jointSetCloneBt", "seamAddBt", "seamDeleteBt",
+                             "seamCloneBt", "depletionAddBt", "depletionDeleteBt", "depletionCloneBt"})
+        if (auto* button = findChild<QWidget*>(QLatin1String(name))) button->setEnabled(unlocked);
 }
 
 // ---------------------------------------------------------------- Solution tab run options

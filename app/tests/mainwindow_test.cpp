@@ -221,6 +221,24 @@ TEST(RockMassEditors, OpenFromTheWindowAndTheSetUpPageFollowsTheirChanges) {
     trigger(w.newDatasetAction);
 }
 
+// While the set-up is locked for a run, the feature tabs' joint-set, seam and depletion buttons
+// wait with the rest of the page; the resolution-domain buttons stay usable.
+TEST(RockMassEditors, TheRunLockHoldsTheFeatureButtonsButNotTheResolutionOnes) {
+    ZvMainWindow& w = window();
+    const QStringList held = {"jointSetAddBt", "jointSetDeleteBt", "jointSetCloneBt", "seamAddBt", "seamDeleteBt",
+                              "seamCloneBt", "depletionAddBt", "depletionDeleteBt", "depletionCloneBt"};
+    const auto enabled = [&w](const QString& name) {
+        auto* b = w.findChild<QPushButton*>(name);
+        EXPECT_NE(b, nullptr) << name.toStdString();
+        return b != nullptr && b->isEnabled();
+    };
+    emit w.enableSimulationVariables(false);
+    for (const QString& name : held) EXPECT_FALSE(enabled(name)) << name.toStdString();
+    EXPECT_TRUE(enabled(QStringLiteral("resolutionSpecAddBt")));
+    emit w.enableSimulationVariables(true);
+    for (const QString& name : held) EXPECT_TRUE(enabled(name)) << name.toStdString();
+}
+
 // Values the kernel changes during a run (a lattice reset's new fluid solution values) show in
 // the set-up page's fields and stay in the model description.
 TEST(RockMassEditors, FluidSolutionValuesTheKernelChangesReachTheSetUpPage) {

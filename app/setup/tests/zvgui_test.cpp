@@ -322,10 +322,34 @@ TEST(SetupPage, TheLockFollowsTheSwitchAndAModelInTheSolver) {
     EXPECT_FALSE(ui.solutionMechanicalTab->isEnabled());
     EXPECT_FALSE(ui.tabPropant->isEnabled());
     EXPECT_FALSE(ui.fluidPropGb->isEnabled());
+    // Every button that changes wells, sequences or histories waits, as do the history values.
+    const std::vector<QWidget*> editing = {
+        ui.importWellTrajectoryBt, ui.addWellTrajectoryBt, ui.buildWellTrajectoryBt, ui.clusterImportBt,
+        ui.clusterAddBt, ui.clusterDeleteBt, ui.clusterCloneBt, ui.simSequenceAddBt, ui.simSequenceDeleteBt,
+        ui.simSequenceCloneBt, ui.simSequenceUpBt, ui.simSequenceDownBt, ui.historyAddBt, ui.historyCloneBt,
+        ui.histSaConductivityThresholdDsb};
+    for (QWidget* w : editing) EXPECT_FALSE(w->isEnabledTo(&page)) << w->objectName().toStdString();
+    EXPECT_FALSE(ui.histSaUseThisApertureCapChk->isEnabledTo(&page));
+    EXPECT_FALSE(ui.histSaApertureCapDsb->isEnabledTo(&page));
     modelExists = false;
     page.onEnableSimulationVariables(true);
     EXPECT_TRUE(ui.solutionMechanicalTab->isEnabled());
     EXPECT_TRUE(ui.fluidPropGb->isEnabled());
+    for (QWidget* w : editing) EXPECT_TRUE(w->isEnabledTo(&page)) << w->objectName().toStdString();
+    // Unlocked, the history's cap follows the aperture switch and its own check box again.
+    for (const bool aperture : {true, false}) {
+        if (ui.allowApertureChangeCbx->isChecked() != aperture) ui.allowApertureChangeCbx->click();
+        if (!ui.histSaUseThisApertureCapChk->isChecked()) ui.histSaUseThisApertureCapChk->setChecked(true);
+        modelExists = true;
+        page.onEnableSimulationVariables(true);
+        modelExists = false;
+        page.onEnableSimulationVariables(true);
+        EXPECT_EQ(ui.histSaUseThisApertureCapChk->isEnabledTo(&page), aperture);
+        EXPECT_EQ(ui.histSaApertureCapDsb->isEnabledTo(&page), aperture);
+    }
+    // A lock during a run holds them too.
+    page.onEnableSimulationVariables(false);
+    for (QWidget* w : editing) EXPECT_FALSE(w->isEnabledTo(&page)) << w->objectName().toStdString();
 }
 
 } // namespace
