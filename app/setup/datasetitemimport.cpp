@@ -29,6 +29,11 @@ bool importFromDatasetFile(QWidget* parent,
     voduzavavedur::BatchSimulation batch;
     voduzavavedur::ParametricStudyData study(&batch);
     const voduzavavedur::DataFileReport report = voduzavavedur::loadDataFile(file, path, nullptr, &read, batch, &study);
+    if (report.wrongVersion) {
+        didodave::warning(nullptr, QStringLiteral("Incorrect version"),
+                          QStringLiteral("Configuration file %1 has an incorrect version.").arg(path));
+        return false;
+    }
     if (report.failed()) {
         didodave::warning(nullptr, QStringLiteral("Error"),
                           QStringLiteral("Error reading config file: %1").arg(report.errors.join(QLatin1Char('\n')) +
