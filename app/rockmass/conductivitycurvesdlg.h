@@ -1,8 +1,10 @@
 #pragma once
-// The proppant conductivity dialog: the proppants of the model's conductivity-curve table on
-// the left, the curves of the chosen proppant on the right, and a button that adds a proppant
-// with its first curve.  When it goes away after a change it tells the parent's
-// onPermFunctionConductivityCurvesChanged() slot, when the parent has one.
+// The proppant conductivity dialog: the proppants of the model's conductivity-curve table in a
+// tree on the left, the curves of the current proppant on the right.  Proppants are added,
+// deleted, cloned, renamed (double click) and imported from another dataset; curves are
+// added, deleted and cloned.  Every change goes into the model at once.  When the dialog goes
+// away after a change it tells the parent's onPermFunctionConductivityCurvesChanged() slot,
+// when the parent has one.
 
 #include <QDialog>
 
@@ -35,16 +37,25 @@ public slots:
     void setDataChanged(bool changed) { changed_ = changed_ || changed; }
 
 private slots:
-    void on_proppantTree_itemClicked(QTreeWidgetItem* item, int column);
-    void on_addProppantBt_clicked();
-    void on_addBt_clicked();
-    void on_deleteBt_clicked();
-    void on_cloneBt_clicked();
     void on_okButton_clicked();
+    void on_cloneBt_clicked();
+    void on_deleteBt_clicked();
+    void on_addBt_clicked();
+    void on_importBt_clicked();
+    void on_cloneProppantBt_clicked();
+    void on_deleteProppantBt_clicked();
+    void on_addProppantBt_clicked();
 
 private:
-    // Points the table at the named proppant and selects it in the list.
+    // The tree's signals, connected by the constructor (their names match no widget).
+    void on_condCurvesTreeItemClicked(QTreeWidgetItem* item, int column);
+    void on_condCurvesTreeItemDoubleClicked(QTreeWidgetItem* item, int column);
+    // Points the table at the named proppant's curves and refreshes it.
     void showProppant(const QString& name);
+    // Makes the entry current and shows its proppant.
+    void makeCurrent(QTreeWidgetItem* entry);
+    // The curve buttons work only while the model holds a proppant.
+    void enableCurveButtons();
 
     std::unique_ptr<Ui::ConductivityCurvesDlgClass> ui_;
     voduzavavedur::ModelData* model_;        // borrowed

@@ -10,6 +10,11 @@
 #include <QSettings>
 
 bool importFromDataset(QWidget* parent, const std::function<void(voduzavavedur::ModelData& read)>& take) {
+    return importFromDatasetFile(parent, [&take](voduzavavedur::ModelData& read, const QString&) { take(read); });
+}
+
+bool importFromDatasetFile(QWidget* parent,
+                           const std::function<void(voduzavavedur::ModelData& read, const QString& path)>& take) {
     const QString start = QSettings().value(QStringLiteral("ZvGui/path")).toString();
     const QString path = didodave::DialogService::instance().openFileName(parent, QStringLiteral("Open File"), start,
                                                                            QStringLiteral("Fraxo v3.0 (*.xml)"));
@@ -24,12 +29,17 @@ bool importFromDataset(QWidget* parent, const std::function<void(voduzavavedur::
     voduzavavedur::BatchSimulation batch;
     voduzavavedur::ParametricStudyData study(&batch);
     const voduzavavedur::DataFileReport report = voduzavavedur::loadDataFile(file, path, nullptr, &read, batch, &study);
+    if (report.wrongVersion) {
+        didodave::warning(nullptr, QStringLiteral("Incorrect version"),
+                          QStringLiteral("Configuration file %1 has an incorrect version.").arg(path));
+        return false;
+    }
     if (report.failed()) {
         didodave::warning(nullptr, QStringLiteral("Error"),
                           QStringLiteral("Error reading config file: %1").arg(report.errors.join(QLatin1Char('\n')) +
                                                                                QLatin1Char('\n')));
         return false;
     }
-    take(read);
+    take(read, path);
     return true;
 }

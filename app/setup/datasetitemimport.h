@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QString;
+
 class QWidget;
 
 namespace voduzavavedur {
@@ -15,6 +17,9 @@ class ModelData;
 // take(read) is called once with the description read from the file; false when nothing was
 // read (cancelled dialog, unreadable file).
 bool importFromDataset(QWidget* parent, const std::function<void(voduzavavedur::ModelData& read)>& take);
+// The same, for a take that names the chosen file in its messages.
+bool importFromDatasetFile(QWidget* parent,
+                           const std::function<void(voduzavavedur::ModelData& read, const QString& path)>& take);
 
 // The copy of one map of the read description into the same map of the model: a name the
 // model lacks is kept, a name it has already is stored as "%1-%2-clone"; added(record) is

@@ -588,6 +588,7 @@ void ZvGui::loadLabels(bool fieldUnits) {
     ui_->looseNodeApertLimitLbl->setText(fieldUnits ? tr("Loose node aperture limit (in)")
                                                     : tr("Loose node aperture limit (m)"));
     ui_->presGradElevationLbl->setText(fieldUnits ? tr("Elevation of ref. point(ft)") : tr("Elevation of ref. point(m)"));
+    ui_->particleDensityLbl->setText(fieldUnits ? tr("Particle density (lb/ft^3)") : tr("Particle density (Kg/m^3)"));
     ui_->particleDiameterLbl->setText(fieldUnits ? tr("Particle diameter (in)") : tr("Particle diameter (mm)"));
     ui_->confModulusPackProppLbl->setText(fieldUnits ? tr("Conf. modulus pack. propp. (psi)")
                                                      : tr("Conf. modulus pack. propp. (MPa)"));
@@ -700,11 +701,27 @@ void ZvGui::onFluidPropertyChanged() {
 
 void ZvGui::onPermFunctionConductivityCurvesChanged() {
     QComboBox* box = ui_->permFunctionConductivityCurveNameCb;
-    const QSignalBlocker quiet(box);
     const QString chosen = box->currentText();
-    box->clear();
-    box->addItems(model_->conductivityCurves.keys());
-    selectExact(box, chosen);
+    {
+        // The refill itself writes nothing into the model; the selection below does.
+        const QSignalBlocker quiet(box);
+        box->clear();
+        box->addItems(model_->conductivityCurves.keys());
+        box->setCurrentIndex(-1);
+    }
+    if (chosen.isEmpty()) return;
+    const int found = box->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (found >= 0) {
+        box->setCurrentIndex(found);
+        return;
+    }
+    box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+    on_permFunctionConductivityCurveNameCb_currentIndexChanged(box->currentIndex());
+    box->setFocus();
+    didodave::warning(this, QStringLiteral("Warning"),
+                      QStringLiteral("Conductive Table for proppant '%1' was deleted. Please select a new proppant "
+                                     "name on 'Features/Proppant' tab")
+                          .arg(chosen));
 }
 
 void ZvGui::on_rockMaterialCb_currentIndexChanged(int) {
@@ -745,7 +762,22 @@ void ZvGui::onEnableSimulationVariables(bool enable) {
     ui_->pressureSelectionGb->setEnabled(unlocked);
     ui_->pressureBoundaryConditionsGb->setEnabled(unlocked && ui_->stressRollerFarFieldBoundCkb->isChecked());
     ui_->zvButtonsGb->setEnabled(unlocked);
-    ui_->simSequenceBatchBt->setEnabled(unlocked);
+    // The buttons that change the wells, sequences and histories of the model, and the
+    // stimulated-area values, wait while the solver holds a model.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui_->clusterImportBt, ui_->clusterAddBt, ui_->clusterDeleteBt, ui_->clusterCloneBt, ui_->simSequenceAddBt,
+             ui_->simSequenceDeleteBt, ui_->simSequenceCloneBt, ui_->simSequenceUpBt, ui_->simSequenceDownBt, ui_->simSequenceBatchBt,
+             ui_->historyButtonsGb, ui_->histSaConductivityThresholdDsb})
+        w->setEnabled(unlocked);
+    // The history's aperture cap also keeps its own rules: the aperture switch and its check box.
+    const bool capOffered = unlocked && ui_->allowApertureChangeCbx->isChecked();
+    ui_->histSaUseThisApertureCapChk->setEnabled(capOffered);
+    ui_->histSaApertureCapDsb->setEnabled(capOffered && ui_->histSaUseThisApertureCapChk->isChecked());
+    // So do the joint-set, seam and depletion-domain buttons of the feature tabs, when the
+    // window has put them on the page; the resolution-domain buttons and the tables stay usable.
+    for (const char* name : {"jointSetAddBt", "jointSetDeleteBt", "jointSetCloneBt", "seamAddBt", "seamDeleteBt",
+                             "seamCloneBt", "depletionAddBt", "depletionDeleteBt", "depletionCloneBt"})
+        if (auto* button = findChild<QWidget*>(QLatin1String(name))) button->setEnabled(unlocked);
 }
 
 // ---------------------------------------------------------------- Solution tab run options

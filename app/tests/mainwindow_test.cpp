@@ -44,6 +44,7 @@
 #include <QStackedWidget>
 #include <QSignalSpy>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <QDockWidget>
 #include <QDoubleSpinBox>
@@ -205,8 +206,45 @@ TEST(RockMassEditors, OpenFromTheWindowAndTheSetUpPageFollowsTheirChanges) {
     curvesAction->trigger();
     EXPECT_EQ(curveBox->count(), curves + 1);
     EXPECT_NE(curveBox->findText(QStringLiteral("Window proppant")), -1);
+    // Deleting the proppant the page has chosen makes the page choose the first one and say so.
+    curveBox->setCurrentIndex(curveBox->findText(QStringLiteral("Window proppant")));
+    EXPECT_EQ(model.proppantSettings.conductivityTableName, QStringLiteral("Window proppant"));
+    dialogs().clear();
+    whenModal<ConductivityCurvesDlg>([](ConductivityCurvesDlg& d) {
+        QTreeWidget* tree = d.form().conductivityCurvesTree;
+        const auto found = tree->findItems(QStringLiteral("Window proppant"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        tree->setCurrentItem(found.front());
+        d.form().deleteProppantBt->click();
+        d.form().okButton->click();
+    });
+    curvesAction->trigger();
+    EXPECT_EQ(curveBox->count(), curves);
+    EXPECT_TRUE(askedContains(QStringLiteral("Conductive Table for proppant 'Window proppant' was deleted. Please "
+                                             "select a new proppant name on 'Features/Proppant' tab")))
+        << dialogs().transcript().toStdString();
+    EXPECT_EQ(curveBox->currentIndex(), curves > 0 ? 0 : -1);
+    EXPECT_EQ(model.proppantSettings.conductivityTableName, curveBox->currentText());
     // Back to the dataset as the window opened it.
     trigger(w.newDatasetAction);
+}
+
+// While the set-up is locked for a run, the feature tabs' joint-set, seam and depletion buttons
+// wait with the rest of the page; the resolution-domain buttons stay usable.
+TEST(RockMassEditors, TheRunLockHoldsTheFeatureButtonsButNotTheResolutionOnes) {
+    ZvMainWindow& w = window();
+    const QStringList held = {"jointSetAddBt", "jointSetDeleteBt", "jointSetCloneBt", "seamAddBt", "seamDeleteBt",
+                              "seamCloneBt", "depletionAddBt", "depletionDeleteBt", "depletionCloneBt"};
+    const auto enabled = [&w](const QString& name) {
+        auto* b = w.findChild<QPushButton*>(name);
+        EXPECT_NE(b, nullptr) << name.toStdString();
+        return b != nullptr && b->isEnabled();
+    };
+    emit w.enableSimulationVariables(false);
+    for (const QString& name : held) EXPECT_FALSE(enabled(name)) << name.toStdString();
+    EXPECT_TRUE(enabled(QStringLiteral("resolutionSpecAddBt")));
+    emit w.enableSimulationVariables(true);
+    for (const QString& name : held) EXPECT_TRUE(enabled(name)) << name.toStdString();
 }
 
 // Values the kernel changes during a run (a lattice reset's new fluid solution values) show in

@@ -22,11 +22,14 @@ QString openForReading(QIODevice& source, const QString& sourceName) {
 }
 
 // Parses the source into the data base's tree; the report of a stopped parse, else empty.
-QString parseInto(DataBase& db, QIODevice& source, kavoro::IKernelOutput* output, QString* version) {
+// versionRefused, when not null, tells whether the stop was the root's unknown version.
+QString parseInto(DataBase& db, QIODevice& source, kavoro::IKernelOutput* output, QString* version,
+                  bool* versionRefused = nullptr) {
     DbWriter writer(db.rootNode());
     XmlReader reader(writer, output);
     const bool parsed = reader.parse(source);
     if (version != nullptr) *version = reader.version();
+    if (versionRefused != nullptr) *versionRefused = reader.versionRefused();
     return parsed ? QString() : reader.errorReport();
 }
 
@@ -112,14 +115,17 @@ DataFileReport readDataFile(QIODevice& source, const QString& sourceName, kavoro
     DataBase db;
     db.setSourceName(sourceName);
     QString version;
-    const QString parseError = parseInto(db, source, output, &version);
+    bool versionRefused = false;
+    const QString parseError = parseInto(db, source, output, &version, &versionRefused);
     if (!parseError.isEmpty()) {
         // The tree holds what came before the error; a model read from it would be incomplete.
         report.errors.append(parseError);
+        report.wrongVersion = versionRefused;
         return report;
     }
     if (version != QLatin1String(KW::v2()) && version != QLatin1String(KW::v1())) {
         report.errors.append(QStringLiteral("XML Configuration file has an incorrect version."));
+        report.wrongVersion = true;
         return report;
     }
     db.setVersion(version);

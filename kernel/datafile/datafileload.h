@@ -32,6 +32,7 @@ struct BatchSimulation;
 struct DataFileReport {
     QStringList errors;    // why the file could not be read; empty when it was
     QStringList warnings;  // texts for the user of a file that was read (or of the readable part)
+    bool wrongVersion = false;  // the file's version is none the reader knows (errors says so too)
 
     bool failed() const { return !errors.isEmpty(); }
     // Errors first, then warnings: the list to show.

@@ -105,6 +105,7 @@ bool XmlHandler::startElement(const QString& qName, const QXmlStreamAttributes& 
             dialect_ = std::make_unique<ZvVersion2Handler>(writer_);
         } else {
             errorText_ = QStringLiteral("Version invalid");
+            versionRefused_ = true;
             return false;
         }
         return dialect_->startElement(qName, attributes, line);

@@ -92,9 +92,12 @@ public:
     // "2.0.0" or "1.0.0" from a version-2 root, "1.0" for the version-1 dialect, "1.0.0" while
     // no root has been accepted.
     const QString& version() const { return version_; }
+    // Whether the root carried a version no dialect reads.
+    bool versionRefused() const { return versionRefused_; }
 
 private:
     QString version_;
+    bool versionRefused_ = false;
     DataWriter& writer_;
     std::unique_ptr<XmlContentHandler> dialect_;  // owned; null until the root is accepted
     QString errorText_;                           // why the root was refused
@@ -118,6 +121,7 @@ public:
 
     // The version of the document (see XmlHandler::version).
     const QString& version() const { return handler_->version(); }
+    bool versionRefused() const { return handler_->versionRefused(); }
     // The report of the stop, "Fraxo V1.0 File: Parse error at line %1, column %2:\n%3";
     // empty after a complete parse.
     const QString& errorReport() const { return errorReport_; }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <string_view>
 
 using namespace voduzavavedur;
 using datafiletesting::fixturePath;
@@ -965,6 +966,7 @@ TEST(DataFileLoad, BrokenFilesFailWithTheirMessageAndLeaveTheRecordsReset) {
         const DataFileReport report = loadDataFile(fixturePath(c.file), &output, &model, batch, &study);
         EXPECT_TRUE(report.failed());
         EXPECT_EQ(report.errors, c.errors);
+        EXPECT_EQ(report.wrongVersion, std::string_view(c.file) == "broken_version.xml");
         EXPECT_EQ(modelDifferences(fresh, model), QStringList());
         EXPECT_TRUE(batch.items.empty());
         EXPECT_TRUE(batch.savedFilesDirectory.isEmpty());
@@ -1036,6 +1038,7 @@ TEST(DataFileLoad, AVersionOneFileIsParsedButRefused) {
         QByteArray("<VERivaderad><model><page>3</page></model></VERivaderad>"), QStringLiteral("old.xml"), nullptr, &model,
         batch, nullptr);
     EXPECT_EQ(report.errors, QStringList{QStringLiteral("XML Configuration file has an incorrect version.")});
+    EXPECT_TRUE(report.wrongVersion);
 }
 
 TEST(DataFileLoad, AFileThatCannotBeOpenedFails) {

@@ -6,6 +6,7 @@
 #include "conductivitycurveitemdlg.h"
 #include "conductivitycurvesdlg.h"
 #include "conductivitycurvesitem.h"
+#include "propnamedlg.h"
 #include "stressconductivitydlg.h"
 #include "stressconductivityitem.h"
 #include "ui_conductivitycurveitemdlg.h"
@@ -15,6 +16,9 @@
 #include "zvgui.h"
 
 #include <QClipboard>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -66,11 +70,11 @@ TEST(ConductivityCurves, ListsProppantsAndTheCurvesOfTheChosenOne) {
     Fixture f;
     ConductivityCurvesDlg d(&f.model, false, nullptr);
     setuptest::showAndWait(&d);
-    QTreeWidget* tree = d.form().proppantTree;
+    QTreeWidget* tree = d.form().conductivityCurvesTree;
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     EXPECT_EQ(tree->headerItem()->text(0), QStringLiteral("Proppant name"));
     EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("ceramic"));
-    QTableView* v = d.form().curvesTableView;
+    QTableView* v = d.form().conductivityCurvesTableView;
     EXPECT_EQ(setuptest::headerTexts(v),
               QStringList({"Concentration (kg/m2)", "Stress (MPa) vs Conductivity (m^2.m)"}));
     ASSERT_EQ(v->model()->rowCount(), 3);
@@ -84,7 +88,7 @@ TEST(ConductivityCurves, ListsProppantsAndTheCurvesOfTheChosenOne) {
     EXPECT_EQ(cellText(v, 0, 0), QStringLiteral("2.50000E+00"));
 
     ConductivityCurvesDlg field(&f.model, true, nullptr);
-    EXPECT_EQ(setuptest::headerTexts(field.form().curvesTableView),
+    EXPECT_EQ(setuptest::headerTexts(field.form().conductivityCurvesTableView),
               QStringList({"Concentration (lb/sft2)", "Stress (psi) vs Conductivity (mD.ft)"}));
 }
 
@@ -97,7 +101,7 @@ TEST(ConductivityCurves, AnEditedCurveIsKeptOnlyOnOkAndTheWindowHearsOnce) {
         ConductivityCurvesDlg d(&f.model, false, &window);
         QObject::connect(&d, &ConductivityCurvesDlg::permFunctionConductivityCurvesChanged, [&] { ++notices; });
         setuptest::showAndWait(&d);
-        QTableView* v = d.form().curvesTableView;
+        QTableView* v = d.form().conductivityCurvesTableView;
         // Points deleted and a concentration typed, then Cancel: nothing is kept.
         whenModal<ConductivityCurveItemDlg>([](ConductivityCurveItemDlg& c) {
             EXPECT_FALSE(c.form().proppantNameEdt->isEnabled());
@@ -137,7 +141,7 @@ TEST(ConductivityCurves, DeleteAndCloneKeepRowsAndCurvesAligned) {
     Fixture f;
     ConductivityCurvesDlg d(&f.model, false, nullptr);
     setuptest::showAndWait(&d);
-    QTableView* v = d.form().curvesTableView;
+    QTableView* v = d.form().conductivityCurvesTableView;
     QSignalSpy changed(d.table(), &ConductivityCurvesItem::dataChanged);
     setuptest::clickRow(v, 0);
     setuptest::clickRow(v, 2, true);
@@ -175,8 +179,185 @@ TEST(ConductivityCurves, ANewProppantNeedsANameNoOtherHasExactly) {
     ASSERT_EQ(f.model.conductivityCurves.size(), 3);
     ASSERT_EQ(f.model.conductivityCurves[QStringLiteral("Sand")].size(), 1);
     EXPECT_EQ(f.model.conductivityCurves[QStringLiteral("Sand")][0].concentration, 1.5);
-    EXPECT_EQ(d.form().proppantTree->currentItem()->text(0), QStringLiteral("Sand"));
+    EXPECT_EQ(d.form().conductivityCurvesTree->currentItem()->text(0), QStringLiteral("Sand"));
     EXPECT_TRUE(d.dataChanged());
+}
+
+// Double-clicks the tree entry of the named proppant.
+void doubleClickProppant(ConductivityCurvesDlg& d, const QString& name) {
+    QTreeWidget* tree = d.form().conductivityCurvesTree;
+    const QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << name.toStdString();
+    const QPoint at = tree->visualItemRect(found.front()).center();
+    // A double click is a press, release, second press and double-click event.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// The names of the tree's entries, top to bottom.
+QStringList treeNames(ConductivityCurvesDlg& d) {
+    QStringList names;
+    QTreeWidget* tree = d.form().conductivityCurvesTree;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) names << tree->topLevelItem(i)->text(0);
+    return names;
+}
+
+TEST(ConductivityCurves, ProppantsAreRenamedClonedAndDeletedInTheTree) {
+    Fixture f;
+    const Curves before = f.model.conductivityCurves;
+    int notices = 0;
+    {
+        // Only choosing proppants changes nothing and sends nothing.
+        ConductivityCurvesDlg d(&f.model, false, nullptr);
+        QObject::connect(&d, &ConductivityCurvesDlg::permFunctionConductivityCurvesChanged, [&] { ++notices; });
+        setuptest::showAndWait(&d);
+        QTreeWidget* tree = d.form().conductivityCurvesTree;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->visualItemRect(tree->topLevelItem(1)).center());
+        EXPECT_EQ(d.form().conductivityCurvesTableView->model()->rowCount(), 1);
+    }
+    EXPECT_EQ(notices, 0);
+    EXPECT_TRUE(sameCurves(f.model.conductivityCurves, before));
+
+    ConductivityCurvesDlg d(&f.model, false, nullptr);
+    QObject::connect(&d, &ConductivityCurvesDlg::permFunctionConductivityCurvesChanged, [&] { ++notices; });
+    setuptest::showAndWait(&d);
+    QTableView* v = d.form().conductivityCurvesTableView;
+    // Cancelled, unchanged and taken names leave everything as it was.
+    whenModal<PropNameDlg>([](PropNameDlg& n) {
+        typeInto(n.nameEdit(), QStringLiteral("other"));
+        n.reject();
+    });
+    doubleClickProppant(d, QStringLiteral("ceramic"));
+    whenModal<PropNameDlg>([](PropNameDlg& n) {
+        EXPECT_EQ(n.windowTitle(), QStringLiteral("Proppant Name"));
+        EXPECT_EQ(n.nameEdit()->text(), QStringLiteral("ceramic"));
+        n.accept();
+    });
+    doubleClickProppant(d, QStringLiteral("ceramic"));
+    EXPECT_FALSE(d.dataChanged());
+    dialogs().clear();
+    whenModal<PropNameDlg>([](PropNameDlg& n) {
+        typeInto(n.nameEdit(), QStringLiteral("sand"));
+        n.accept();
+    });
+    doubleClickProppant(d, QStringLiteral("ceramic"));
+    ASSERT_EQ(dialogs().asked().size(), 1u);
+    EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Failed to change proppant name"));
+    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Proppant name must be unique"));
+    EXPECT_TRUE(sameCurves(f.model.conductivityCurves, before));
+    EXPECT_FALSE(d.dataChanged());
+    // A new name carries the curves with it.
+    whenModal<PropNameDlg>([](PropNameDlg& n) {
+        typeInto(n.nameEdit(), QStringLiteral("Ceramic 20/40"));
+        n.accept();
+    });
+    doubleClickProppant(d, QStringLiteral("ceramic"));
+    EXPECT_EQ(f.model.conductivityCurves.keys(), QStringList({"Ceramic 20/40", "sand"}));
+    EXPECT_EQ(treeNames(d), QStringList({"Ceramic 20/40", "sand"}));
+    ASSERT_EQ(f.model.conductivityCurves[QStringLiteral("Ceramic 20/40")].size(), 3);
+    EXPECT_EQ(v->model()->rowCount(), 3);
+    EXPECT_TRUE(d.dataChanged());
+
+    // Two clones within the same second still get names of their own.
+    click(d.form().cloneProppantBt);
+    d.form().conductivityCurvesTree->setCurrentItem(d.form().conductivityCurvesTree->topLevelItem(0));
+    click(d.form().cloneProppantBt);
+    ASSERT_EQ(f.model.conductivityCurves.size(), 4);
+    const QStringList names = treeNames(d);
+    for (const QString& name : names.mid(2)) {
+        EXPECT_TRUE(name.startsWith(QStringLiteral("Ceramic 20/40-")) && name.endsWith(QStringLiteral("-clone")))
+            << name.toStdString();
+        ASSERT_TRUE(f.model.conductivityCurves.contains(name)) << name.toStdString();
+        EXPECT_EQ(f.model.conductivityCurves[name].size(), 3);
+        EXPECT_EQ(f.model.conductivityCurves[name][0].points, before[QStringLiteral("ceramic")][0].points);
+    }
+    EXPECT_EQ(d.form().conductivityCurvesTree->currentItem()->text(0), names.back());
+
+    // Deleting every proppant empties the table and turns the curve buttons off.
+    EXPECT_TRUE(d.form().addBt->isEnabled());
+    while (d.form().conductivityCurvesTree->topLevelItemCount() > 0) {
+        QTreeWidget* tree = d.form().conductivityCurvesTree;
+        if (tree->currentItem() == nullptr) tree->setCurrentItem(tree->topLevelItem(0));
+        const QString gone = tree->currentItem()->text(0);
+        click(d.form().deleteProppantBt);
+        EXPECT_FALSE(f.model.conductivityCurves.contains(gone));
+        if (tree->currentItem() != nullptr) {
+            EXPECT_EQ(v->model()->rowCount(), f.model.conductivityCurves[tree->currentItem()->text(0)].size());
+        }
+    }
+    EXPECT_TRUE(f.model.conductivityCurves.isEmpty());
+    EXPECT_EQ(v->model()->rowCount(), 0);
+    for (QAbstractButton* b : {d.form().addBt, d.form().deleteBt, d.form().cloneBt}) EXPECT_FALSE(b->isEnabled());
+    click(d.form().deleteProppantBt);  // nothing left to delete
+    click(d.form().cloneProppantBt);
+    EXPECT_TRUE(f.model.conductivityCurves.isEmpty());
+}
+
+TEST(ConductivityCurves, ImportTakesTheNewProppantsOfAnotherDatasetAndRefusesTakenNames) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("proppants.xml"));
+    Curves inFile;
+    {
+        ModelData other;
+        BatchSimulation batch;
+        rockmasstest::loadSmallCube(other, batch);
+        other.conductivityCurves.clear();
+        other.conductivityCurves[QStringLiteral("bauxite")] = {curve(0.5, {{0, 3e-12}, {40, 1e-12}}), curve(1, {})};
+        other.conductivityCurves[QStringLiteral("sand")] = {curve(9, {{5, 5}})};
+        inFile = other.conductivityCurves;
+        QFile file(path);
+        ZvData2File writer(&other);
+        ASSERT_TRUE(writer.writeBd(&file, batch, nullptr)) << writer.errorString().toStdString();
+    }
+    Fixture f;
+    f.model.conductivityCurves.remove(QStringLiteral("ceramic"));
+    const Curves before = f.model.conductivityCurves;
+    int notices = 0;
+    {
+        ConductivityCurvesDlg d(&f.model, false, nullptr);
+        QObject::connect(&d, &ConductivityCurvesDlg::permFunctionConductivityCurvesChanged, [&] { ++notices; });
+        setuptest::showAndWait(&d);
+        // Abort at the unit warning asks for no file.
+        dialogs().clear();
+        dialogs().answerNext(QMessageBox::Abort);
+        click(d.form().importBt);
+        EXPECT_TRUE(dialogs().fileCaptions().isEmpty());
+        EXPECT_TRUE(sameCurves(f.model.conductivityCurves, before));
+        // The file's sand is refused with a message; its bauxite is taken and shown.
+        dialogs().clear();
+        dialogs().answerNext(QMessageBox::Ok);
+        dialogs().answerFile(path);
+        click(d.form().importBt);
+        ASSERT_EQ(dialogs().asked().size(), 2u) << dialogs().transcript().toStdString();
+        EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Attention"));
+        EXPECT_EQ(dialogs().asked()[1].title, QStringLiteral("Unable to import proppant conductivity curves"));
+        EXPECT_EQ(dialogs().asked()[1].text,
+                  QStringLiteral("Database '%1' has proppant with the same name 'sand'").arg(path));
+        EXPECT_EQ(f.model.conductivityCurves.keys(), QStringList({"bauxite", "sand"}));
+        EXPECT_TRUE(sameCurves({{QStringLiteral("sand"), f.model.conductivityCurves[QStringLiteral("sand")]}},
+                               {{QStringLiteral("sand"), before[QStringLiteral("sand")]}}));
+        EXPECT_EQ(f.model.conductivityCurves[QStringLiteral("bauxite")].size(), 2);
+        EXPECT_EQ(f.model.conductivityCurves[QStringLiteral("bauxite")][0].points,
+                  inFile[QStringLiteral("bauxite")][0].points);
+        EXPECT_EQ(d.form().conductivityCurvesTree->currentItem()->text(0), QStringLiteral("bauxite"));
+        EXPECT_EQ(d.form().conductivityCurvesTableView->model()->rowCount(), 2);
+    }
+    EXPECT_EQ(notices, 1);
+
+    // Into an empty list: both proppants come, and the curve buttons wake up.
+    ModelData empty;
+    ConductivityCurvesDlg d(&empty, false, nullptr);
+    setuptest::showAndWait(&d);
+    EXPECT_FALSE(d.form().addBt->isEnabled());
+    dialogs().clear();
+    dialogs().answerNext(QMessageBox::Ok);
+    dialogs().answerFile(path);
+    click(d.form().importBt);
+    EXPECT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(sameCurves(empty.conductivityCurves, inFile));
+    EXPECT_TRUE(d.form().addBt->isEnabled());
+    EXPECT_EQ(d.form().conductivityCurvesTree->currentItem()->text(0), QStringLiteral("sand"));
 }
 
 TEST(StressConductivityPoints, PasteReadsTabsCommasAndSemicolonsAndAsksAboutBadLines) {

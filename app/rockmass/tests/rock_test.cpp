@@ -398,6 +398,15 @@ TEST(RockTable, ImportTakesMaterialsOfAnotherDatasetRenamingTakenNames) {
     click(dialog.form().importBt);
     EXPECT_EQ(f.model.rockProperties.size(), 5u);
     EXPECT_EQ(dialogs().asked().size(), 1u);
+    // Nor does a file of an unknown version, which the box names.
+    dialogs().clear();
+    const QString wrongVersion = setuptest::kernelTestData(QStringLiteral("broken_version.xml"));
+    dialogs().answerFile(wrongVersion);
+    click(dialog.form().importBt);
+    EXPECT_EQ(f.model.rockProperties.size(), 5u);
+    ASSERT_EQ(dialogs().asked().size(), 1u);
+    EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Incorrect version"));
+    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Configuration file %1 has an incorrect version.").arg(wrongVersion));
 }
 
 TEST(RockTable, ADatasetEditedInTheDialogsReadsBackTheSame) {

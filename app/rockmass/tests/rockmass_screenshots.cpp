@@ -8,6 +8,7 @@
 #include "addnestseamdlg.h"
 #include "conductivitycurveitemdlg.h"
 #include "conductivitycurvesdlg.h"
+#include "propnamedlg.h"
 #include "depletionspecdlg.h"
 #include "editfluiddlg.h"
 #include "editrockdlg.h"
@@ -216,6 +217,10 @@ int takeAll(const QString& folder) {
         {
             ConductivityCurvesDlg dialog(&model, fieldUnits, nullptr);
             shoot(&dialog, folder, QStringLiteral("conductivity-curves") + units);
+        }
+        if (!fieldUnits) {
+            PropNameDlg dialog(QStringLiteral("Ceramic 30/50"), nullptr);
+            shoot(&dialog, folder, QStringLiteral("proppant-name"));
         }
         {
             ConductivityCurve copy = low;

@@ -12,7 +12,10 @@
 #include "modeldata/modeldata.h"
 #include "studies/batchsimulation.h"
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -230,6 +233,52 @@ TEST(SetupPage, TheUnitSwitchRelabelsAndConvertsTablesButNotFields) {
     EXPECT_NEAR(d.model.rockProperties.begin()->second.youngsModulus, 10.0, 1e-9);
     EXPECT_EQ(ui.referencePointGb->title(), QStringLiteral("Reference Point (m)"));
 
+    // Every unit-bearing text follows the switch, both ways.
+    const auto textOf = [](QWidget* w) {
+        if (auto* box = qobject_cast<QGroupBox*>(w)) return box->title();
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+        return qobject_cast<QLabel*>(w)->text();
+    };
+    const struct {
+        QWidget* widget;
+        const char* si;
+        const char* field;
+    } labels[] = {
+        {ui.referencePointGb, "Reference Point (m)", "Reference Point (ft)"},
+        {ui.geometryGb, "Geometry (m)", "Geometry (ft)"},
+        {ui.stressGb, "In-situ stress (MPa) - Gradient (MPa/m)", "In-situ stress (psi) - Gradient (psi/ft)"},
+        {ui.stressCalibVelLbl, "z-velocity (m/sec)", "z-velocity (ft/sec)"},
+        {ui.stressCalibConfPressLbl, "Confinement  pressure (MPa)", "Confinement  pressure (psi)"},
+        {ui.latticeGridEdgeLbl, "Lattice grid edge (m)", "Lattice grid edge (ft)"},
+        {ui.resolutionLbl, "Resolution (cm)", "Resolution (ft)"},
+        {ui.fixedApertureCapRb, "Apply fixed cap (m)", "Apply fixed cap (in)"},
+        {ui.simpReferenceYoungModulusLbl, "Reference Young's (Pa)", "Reference Young's (psi)"},
+        {ui.initRockTempLb, "Initial rock temp. (C)", "Initial rock temp. (F)"},
+        {ui.initInjectedFluidTempLb, "Injected fluid temp. (C)", "Injected fluid temp. (F)"},
+        {ui.subGridResolutionLbl, "Resolution (cm)", "Resolution (ft)"},
+        {ui.subGridExtentGb, "Extent (m)", "Extent (ft)"},
+        {ui.simplifiedMaxFluidTimeStepLbl, "Maximum time step (sec)", "Maximum time step (min)"},
+        {ui.looseNodeApertLimitLbl, "Loose node aperture limit (m)", "Loose node aperture limit (in)"},
+        {ui.cavitationPressureLbl, "Cavitation pressure (MPa)", "Cavitation pressure (psi)"},
+        {ui.pressureBoundaryConditionsGb, "Pressure boundary conditions (MPa)", "Pressure boundary conditions (psi)"},
+        {ui.constantPressureLbl, "Constant pressure (MPa)", "Constant pressure (psi)"},
+        {ui.gradientPressureChk, "Pressure gradient.(MPa/m)", "Pressure gradient(psi/ft)"},
+        {ui.presGradElevationLbl, "Elevation of ref. point(m)", "Elevation of ref. point(ft)"},
+        {ui.particleDensityLbl, "Particle density (Kg/m^3)", "Particle density (lb/ft^3)"},
+        {ui.particleDiameterLbl, "Particle diameter (mm)", "Particle diameter (in)"},
+        {ui.confModulusPackProppLbl, "Conf. modulus pack. propp. (MPa)", "Conf. modulus pack. propp. (psi)"},
+        {ui.histSaConductivityThresholdLbl, "Conductivity (m3)", "Conductivity (mD*ft)"},
+        {ui.histSaUseThisApertureCapChk, "Use this aperture cap (m)", "Use this aperture cap (in)"},
+        {ui.gravityLbl, "Gravity (m/s^2)", "Gravity (ft/s^2)"},
+    };
+    for (const bool field : {false, true}) {
+        if (ui.useFieldUnitsChk->isChecked() != field) click(ui.useFieldUnitsChk);
+        for (const auto& l : labels)
+            EXPECT_EQ(textOf(l.widget), QString::fromUtf8(field ? l.field : l.si))
+                << l.widget->objectName().toStdString() << (field ? " in field units" : " in SI");
+    }
+    click(ui.useFieldUnitsChk);
+
     // Loading a dataset in field units relabels without converting again.
     d.model.useFieldUnits = true;
     page.resetGui();
@@ -285,10 +334,34 @@ TEST(SetupPage, TheLockFollowsTheSwitchAndAModelInTheSolver) {
     EXPECT_FALSE(ui.solutionMechanicalTab->isEnabled());
     EXPECT_FALSE(ui.tabPropant->isEnabled());
     EXPECT_FALSE(ui.fluidPropGb->isEnabled());
+    // Every button that changes wells, sequences or histories waits, as do the history values.
+    const std::vector<QWidget*> editing = {
+        ui.importWellTrajectoryBt, ui.addWellTrajectoryBt, ui.buildWellTrajectoryBt, ui.clusterImportBt,
+        ui.clusterAddBt, ui.clusterDeleteBt, ui.clusterCloneBt, ui.simSequenceAddBt, ui.simSequenceDeleteBt,
+        ui.simSequenceCloneBt, ui.simSequenceUpBt, ui.simSequenceDownBt, ui.historyAddBt, ui.historyCloneBt,
+        ui.histSaConductivityThresholdDsb};
+    for (QWidget* w : editing) EXPECT_FALSE(w->isEnabledTo(&page)) << w->objectName().toStdString();
+    EXPECT_FALSE(ui.histSaUseThisApertureCapChk->isEnabledTo(&page));
+    EXPECT_FALSE(ui.histSaApertureCapDsb->isEnabledTo(&page));
     modelExists = false;
     page.onEnableSimulationVariables(true);
     EXPECT_TRUE(ui.solutionMechanicalTab->isEnabled());
     EXPECT_TRUE(ui.fluidPropGb->isEnabled());
+    for (QWidget* w : editing) EXPECT_TRUE(w->isEnabledTo(&page)) << w->objectName().toStdString();
+    // Unlocked, the history's cap follows the aperture switch and its own check box again.
+    for (const bool aperture : {true, false}) {
+        if (ui.allowApertureChangeCbx->isChecked() != aperture) ui.allowApertureChangeCbx->click();
+        if (!ui.histSaUseThisApertureCapChk->isChecked()) ui.histSaUseThisApertureCapChk->setChecked(true);
+        modelExists = true;
+        page.onEnableSimulationVariables(true);
+        modelExists = false;
+        page.onEnableSimulationVariables(true);
+        EXPECT_EQ(ui.histSaUseThisApertureCapChk->isEnabledTo(&page), aperture);
+        EXPECT_EQ(ui.histSaApertureCapDsb->isEnabledTo(&page), aperture);
+    }
+    // A lock during a run holds them too.
+    page.onEnableSimulationVariables(false);
+    for (QWidget* w : editing) EXPECT_FALSE(w->isEnabledTo(&page)) << w->objectName().toStdString();
 }
 
 } // namespace
