@@ -766,8 +766,8 @@ void ZvGui::onEnableSimulationVariables(bool enable) {
     // stimulated-area values, wait while the solver holds a model.
     for (QWidget* w : std::initializer_list<QWidget*>{
              ui_->clusterImportBt, ui_->clusterAddBt, ui_->clusterDeleteBt, ui_->clusterCloneBt, ui_->simSequenceAddBt,
-             ui_->simSequenceDeleteBt, ui_->simSequenceCloneBt, ui_->simSequenceUpBt, ui_->simSequenceDownBt, ui_->simSequenceBatchBt,
-             ui_->historyButtonsGb, ui_->histSaConductivityThresholdDsb})
+             ui_->simSequenceDeleteBt, ui_->simSequenceCloneBt, ui_->simSequenceUpBt, ui_->simSequenceDownBt,
+             ui_->simSequenceBatchBt, ui_->historyButtonsGb, ui_->histSaConductivityThresholdDsb})
         w->setEnabled(unlocked);
     // The history's aperture cap also keeps its own rules: the aperture switch and its check box.
     const bool capOffered = unlocked && ui_->allowApertureChangeCbx->isChecked();
