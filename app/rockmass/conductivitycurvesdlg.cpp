@@ -124,7 +124,10 @@ void ConductivityCurvesDlg::on_cloneProppantBt_clicked() {
     setDataChanged(true);
     const QString name = entry->text(0);
     if (model_->conductivityCurves.contains(name)) {
-        const QString copyName = GuiItem::cloneName(name);
+        // Clones made within one millisecond would share a name: a count keeps them apart.
+        QString copyName = GuiItem::cloneName(name);
+        for (int n = 2; model_->conductivityCurves.contains(copyName); ++n)
+            copyName = GuiItem::cloneName(name + QLatin1Char('-') + QString::number(n));
         model_->conductivityCurves[copyName] = model_->conductivityCurves.value(name);
         auto* copy = new QTreeWidgetItem(QStringList(copyName));
         ui_->conductivityCurvesTree->addTopLevelItem(copy);

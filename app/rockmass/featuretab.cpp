@@ -9,6 +9,7 @@
 #include "modeldata/modeldata.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
@@ -34,9 +35,10 @@ FeatureTab::FeatureTab(const QString& prefix, Factory factory, voduzavavedur::Mo
     buttons->setObjectName(QStringLiteral("buttonRow"));
     buttons->addStretch();
     for (QPushButton* b : {add_, delete_, clone_}) buttons->addWidget(b);
+    // The buttons above the table, so that they stay in sight however long the page is.
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(view_);
     layout->addLayout(buttons);
+    layout->addWidget(view_);
     connect(add_, &QPushButton::clicked, this, [this] { table_->add(); });
     connect(delete_, &QPushButton::clicked, this, [this] { table_->deleteSelectedRows(); });
     connect(clone_, &QPushButton::clicked, this, [this] { table_->cloneSelectedRows(); });
@@ -47,13 +49,19 @@ FeatureTab::FeatureTab(const QString& prefix, Factory factory, voduzavavedur::Mo
 FeatureTab::~FeatureTab() { delete item_; }
 
 FeatureTab* FeatureTab::install(ZvGui* page, const QString& title, const QString& prefix, Factory factory,
-                                voduzavavedur::ModelData* model) {
-    // The page's features and its unit switch, by their object names.
-    auto* features = page->findChild<QTabWidget*>(QStringLiteral("tabWidgetFeatures"));
+                                voduzavavedur::ModelData* model, QWidget* where, int index) {
     auto* units = page->findChild<QCheckBox*>(QStringLiteral("useFieldUnitsChk"));
-    Q_ASSERT(features != nullptr && units != nullptr);
-    auto* tab = new FeatureTab(prefix, std::move(factory), model, units->isChecked(), features);
-    features->addTab(tab, title);
+    Q_ASSERT(units != nullptr && where != nullptr);
+    FeatureTab* tab = nullptr;
+    if (auto* tabs = qobject_cast<QTabWidget*>(where)) {
+        tab = new FeatureTab(prefix, std::move(factory), model, units->isChecked(), tabs);
+        tabs->insertTab(index, tab, title);
+    } else {
+        auto* box = new QGroupBox(title, where);
+        tab = new FeatureTab(prefix, std::move(factory), model, units->isChecked(), box);
+        (new QVBoxLayout(box))->addWidget(tab);
+        where->layout()->addWidget(box);
+    }
     connect(units, &QCheckBox::toggled, tab, &FeatureTab::reload);
     return tab;
 }
@@ -82,13 +90,21 @@ void FeatureTab::reload(bool fieldUnits) {
 
 QList<FeatureTab*> installRockMassTabs(ZvGui* page, voduzavavedur::ModelData* model,
                                        const BatchDomainCopies& batchCopies) {
-    // On the page: joint sets, seams, resolution domains, depletion domains.
+    // On the page: joint sets and seams as the first tabs of its features, resolution domains
+    // as its second tab, and the built-in depletion domains at the foot of its fluid tab.
+    auto* features = page->findChild<QTabWidget*>(QStringLiteral("tabWidgetFeatures"));
+    auto* mainTabs = page->findChild<QTabWidget*>(QStringLiteral("mainTab"));
+    auto* fluid = page->findChild<QWidget*>(QStringLiteral("tabFluid"));
+    Q_ASSERT(features != nullptr && mainTabs != nullptr && fluid != nullptr);
     FeatureTab* joints = FeatureTab::install(
         page, FeatureTab::tr("Joints"), QStringLiteral("jointSet"),
-        [](voduzavavedur::ModelData* m, bool fieldUnits) { return new JointsetGuiItem(m, fieldUnits, nullptr); }, model);
+        [](voduzavavedur::ModelData* m, bool fieldUnits) { return new JointsetGuiItem(m, fieldUnits, nullptr); }, model,
+        features, 0);
     FeatureTab* seams = FeatureTab::install(
-        page, FeatureTab::tr("Seams"), QStringLiteral("seam"),
-        [](voduzavavedur::ModelData* m, bool fieldUnits) { return new SeamGuiItem(m, fieldUnits, nullptr); }, model);
+        page, FeatureTab::tr("Seam"), QStringLiteral("seam"),
+        [](voduzavavedur::ModelData* m, bool fieldUnits) { return new SeamGuiItem(m, fieldUnits, nullptr); }, model,
+        features, 1);
+    features->setCurrentIndex(0);
     FeatureTab* resolution = FeatureTab::install(
         page, FeatureTab::tr("Resolution"), QStringLiteral("resolutionSpec"),
         [batchCopies](voduzavavedur::ModelData* m, bool fieldUnits) {
@@ -96,7 +112,7 @@ QList<FeatureTab*> installRockMassTabs(ZvGui* page, voduzavavedur::ModelData* mo
             item->setBatchCopies(batchCopies);
             return item;
         },
-        model);
+        model, mainTabs, 1);
     resolution->addActionButton(FeatureTab::tr("&Nest"), "NestBt",
                                 [resolution] { resolution->tableAs<ResolutionSpecGuiItem>()->nestSelected(); });
     QPushButton* perfTunnels = resolution->addActionButton(FeatureTab::tr("Perf. Tunnels"), "PerfTunnelsBt",
@@ -105,8 +121,8 @@ QList<FeatureTab*> installRockMassTabs(ZvGui* page, voduzavavedur::ModelData* mo
     perfTunnels->setToolTip(FeatureTab::tr("Add resolution around perfurated tunnels"));
     perfTunnels->setWhatsThis(FeatureTab::tr("Add resolution around perfurated tunnels"));
     FeatureTab* depletion = FeatureTab::install(
-        page, FeatureTab::tr("Depletion"), QStringLiteral("depletion"),
+        page, FeatureTab::tr("Built-in Depletion Domains"), QStringLiteral("depletion"),
         [](voduzavavedur::ModelData* m, bool fieldUnits) { return new DepletionSpecGuiItem(m, fieldUnits, nullptr); },
-        model);
+        model, fluid);
     return {joints, depletion, resolution, seams};
 }

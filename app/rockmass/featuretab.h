@@ -30,10 +30,11 @@ public:
                QWidget* parent);
     ~FeatureTab() override;
 
-    // Adds a tab with the given title to the features of the set-up page and follows its unit
-    // switch.
+    // Puts the table on the set-up page and has it follow the page's unit switch: as a tab with
+    // the given title at index of `where` when that is a tab widget, else in a group box with
+    // the title at the foot of the page `where`.
     static FeatureTab* install(ZvGui* page, const QString& title, const QString& prefix, Factory factory,
-                               voduzavavedur::ModelData* model);
+                               voduzavavedur::ModelData* model, QWidget* where, int index = -1);
 
     GuiItem* table() const { return table_; }
     template <typename T>

@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -141,13 +142,29 @@ TEST(MainWindowStart, ShowsTheProductMenusToolBarAndTitleAfterItsStartupChain) {
 TEST(RockMassEditors, OpenFromTheWindowAndTheSetUpPageFollowsTheirChanges) {
     ZvMainWindow& w = window();
     voduzavavedur::ModelData& model = globalModelData();
-    for (const char* name : {"Resolution", "Joints", "Depletion", "Seams"}) {
-        auto* features = w.findChild<QTabWidget*>(QStringLiteral("tabWidgetFeatures"));
-        ASSERT_NE(features, nullptr);
-        bool found = false;
-        for (int i = 0; i < features->count(); ++i) found = found || features->tabText(i) == QLatin1String(name);
-        EXPECT_TRUE(found) << name;
+    // The tables' places on the page: joint sets and seams first among the features, resolution
+    // domains the page's second tab, depletion domains at the foot of the fluid tab.
+    const struct {
+        const char* table;
+        const char* tabs;
+        int index;
+        const char* title;
+    } places[] = {{"jointSetTab", "tabWidgetFeatures", 0, "Joints"},
+                  {"seamTab", "tabWidgetFeatures", 1, "Seam"},
+                  {"resolutionSpecTab", "mainTab", 1, "Resolution"}};
+    for (const auto& p : places) {
+        auto* tabs = w.findChild<QTabWidget*>(QLatin1String(p.tabs));
+        auto* table = w.findChild<QWidget*>(QLatin1String(p.table));
+        ASSERT_TRUE(tabs != nullptr && table != nullptr) << p.table;
+        EXPECT_EQ(tabs->indexOf(table), p.index) << p.table;
+        EXPECT_EQ(tabs->tabText(p.index), QLatin1String(p.title)) << p.table;
     }
+    auto* depletion = w.findChild<QWidget*>(QStringLiteral("depletionTab"));
+    ASSERT_NE(depletion, nullptr);
+    auto* box = qobject_cast<QGroupBox*>(depletion->parentWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->title(), QStringLiteral("Built-in Depletion Domains"));
+    EXPECT_EQ(box->parentWidget()->objectName(), QStringLiteral("tabFluid"));
     auto* rocks = w.findChild<QComboBox*>(QStringLiteral("rockMaterialCb"));
     ASSERT_NE(rocks, nullptr);
     const QString chosen = rocks->currentText();

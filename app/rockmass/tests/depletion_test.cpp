@@ -57,8 +57,7 @@ struct Page {
         tab->tableAs<DepletionSpecGuiItem>()->setModelRunning([] { return false; });
         page.resize(700, 700);
         setuptest::showAndWait(&page);
-        auto* features = page.findChild<QTabWidget*>(QStringLiteral("tabWidgetFeatures"));
-        features->setCurrentWidget(tab);
+        setuptest::bringToFront(tab);
     }
     ZvGui page;
     FeatureTab* tab;

@@ -75,7 +75,7 @@ struct Page {
         tab->tableAs<ResolutionSpecGuiItem>()->setModelRunning([] { return false; });
         page.resize(700, 700);
         setuptest::showAndWait(&page);
-        page.findChild<QTabWidget*>(QStringLiteral("tabWidgetFeatures"))->setCurrentWidget(tab);
+        setuptest::bringToFront(tab);
     }
     ZvGui page;
     FeatureTab* tab;

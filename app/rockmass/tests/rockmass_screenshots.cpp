@@ -63,8 +63,7 @@ void shootSeamTable(ZvGui& page, QWidget* tab, ModelData& model, const QString& 
     dxf->setMaterial("Shale");
     dxf->fileName = QStringLiteral("/data/faults.dxf");
     model.seams.push_back(dxf);
-    auto* features = page.findChild<QTabWidget*>(QStringLiteral("tabWidgetFeatures"));
-    features->setCurrentWidget(tab);
+    setuptest::bringToFront(tab);
     static_cast<FeatureTab*>(tab)->refresh();
     shoot(&page, folder, QStringLiteral("setup-seams"));
 }
@@ -171,15 +170,12 @@ int takeAll(const QString& folder) {
     {
         ZvGui page(&model, {}, nullptr);
         const QList<FeatureTab*> tabs = installRockMassTabs(&page, &model, {});
-        auto* features = page.findChild<QTabWidget*>(QStringLiteral("tabWidgetFeatures"));
-        page.findChild<QTabWidget*>(QStringLiteral("mainTab"))
-            ->setCurrentWidget(page.findChild<QWidget*>(QStringLiteral("tabFeatures")));
-        page.resize(560, 700);
-        features->setCurrentWidget(tabs[0]);
+        page.resize(560, 900);
+        setuptest::bringToFront(tabs[0]);
         shoot(&page, folder, QStringLiteral("setup-joint-sets"));
-        features->setCurrentWidget(tabs[1]);
+        setuptest::bringToFront(tabs[1]);
         shoot(&page, folder, QStringLiteral("setup-depletion-domains"));
-        features->setCurrentWidget(tabs[2]);
+        setuptest::bringToFront(tabs[2]);
         shoot(&page, folder, QStringLiteral("setup-resolution-domains"));
         shootSeamTable(page, tabs[3], model, folder);
     }

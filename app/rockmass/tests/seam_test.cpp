@@ -1,4 +1,4 @@
-// The seam editors driven as a user drives them: the set-up page's "Seams" tab with its table,
+// The seam editors driven as a user drives them: the set-up page's "Seam" tab with its table,
 // the seam dialog with its enable rules and checks, delete with the history check, clone, the
 // sub-lattice rule, and a dataset edited here, written and read back.
 #include "rockmasstesting.h"
@@ -102,7 +102,7 @@ TEST(SeamTable, ListsEverySeamKindUnderTheHeadersOfTheUnitSystem) {
     Fixture f;
     Page p(f.model);
     QTabWidget* features = p.page.form().tabWidgetFeatures;
-    EXPECT_EQ(features->tabText(features->indexOf(p.tab)), QStringLiteral("Seams"));
+    EXPECT_EQ(features->tabText(features->indexOf(p.tab)), QStringLiteral("Seam"));
     EXPECT_EQ(p.view()->objectName(), QStringLiteral("seamTableView"));
     EXPECT_EQ(setuptest::headerTexts(p.view()), QStringList({"Material", "Type-Shape", "East(m)", "North(m)", "Up(m)", "Dip",
                                                              "Dip Dir", "Thickness(m)"}));

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QAbstractSpinBox>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,14 @@ void click(QAbstractButton* button) {
 void showAndWait(QWidget* widget) {
     widget->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(widget));
+}
+
+void bringToFront(QWidget* widget) {
+    // A tab widget's pages sit in its stack: the page's parent's parent is the tab widget.
+    for (QWidget* page = widget; page->parentWidget() != nullptr; page = page->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget());
+            tabs != nullptr && tabs->indexOf(page) >= 0)
+            tabs->setCurrentWidget(page);
 }
 
 void clickRow(QAbstractItemView* view, int row, bool control) {

@@ -46,6 +46,9 @@ void typeInto(QWidget* field, const QString& text);
 void click(QAbstractButton* button);
 // Shows the widget and waits until its window is on the screen, so clicks land.
 void showAndWait(QWidget* widget);
+
+// Brings every tab that holds the widget to the front, as a user clicks down to it.
+void bringToFront(QWidget* widget);
 // Clicks the first cell of a table row; with control held the row joins the selection.
 void clickRow(QAbstractItemView* view, int row, bool control = false);
 void doubleClickRow(QAbstractItemView* view, int row, int column = 0);
