@@ -22,20 +22,16 @@ bool AttRange::contains(const kavoro::DVect& p) const {
     return true;
 }
 
-QString AttRange::caption() const {
-    const kavoro::DVect low = lower(), high = upper();
-    return QStringLiteral("Range: %1,%2,%3 to %4,%5,%6")
-        .arg(low.x(), 5, 'g', -1)
-        .arg(low.y(), 5, 'g', -1)
-        .arg(low.z(), 5, 'g', -1)
-        .arg(high.x(), 5, 'g', -1)
-        .arg(high.y(), 5, 'g', -1)
-        .arg(high.z(), 5, 'g', -1);
+QStringList AttRange::caption() const {
+    const auto corner = [](const kavoro::DVect& v) {
+        return QStringLiteral("%1,%2,%3").arg(v.x(), 5, 'g', -1).arg(v.y(), 5, 'g', -1).arg(v.z(), 5, 'g', -1);
+    };
+    return {QStringLiteral("Range: ") + corner(lower()), QStringLiteral("to ") + corner(upper())};
 }
 
 void AttRange::renderCaption(QPainter& painter, didodave::LegendBase& legend) const {
     legend.setAttText(legend.getCaptionAttText());
-    legend.add(painter, caption(), 1, true);
+    for (const QString& line : caption()) legend.add(painter, line, 1, true);
 }
 
 } // namespace plotitems

@@ -8,6 +8,7 @@
 #include "ostrel005_64/vect.h"
 
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 
@@ -32,8 +33,9 @@ public:
     // True when every coordinate of p lies between the corners' (bounds included); a NaN
     // coordinate, or a lower corner above the upper one, makes it false.
     bool contains(const kavoro::DVect& p) const;
-    // "Range: lx,ly,lz to ux,uy,uz", each coordinate right-aligned in five characters.
-    QString caption() const;
+    // "Range: lx,ly,lz" and "to ux,uy,uz", each coordinate right-aligned in five characters: two
+    // legend lines, since the default box's corners do not fit the legend's width on one.
+    QStringList caption() const;
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) const;
 
 private:

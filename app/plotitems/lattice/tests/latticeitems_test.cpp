@@ -418,7 +418,7 @@ TEST(BoxRange, ContainsItsFacesAndNothingWhenInverted) {
                  {DVect(1.0, 2.0, 3.001), false}, {DVect(-1e-9, 1.0, 1.0), false}, {DVect(nan, 1.0, 1.0), false}};
     for (const auto& c : cases) EXPECT_EQ(box.contains(c.p), c.inside) << c.p.x() << "," << c.p.y() << "," << c.p.z();
     box.setLower(DVect(0.5, 0.0, 0.0));
-    EXPECT_EQ(box.caption(), QStringLiteral("Range:   0.5,    0,    0 to     1,    2,    3"));
+    EXPECT_EQ(box.caption(), QStringList({"Range:   0.5,    0,    0", "to     1,    2,    3"}));
     box.setLower(DVect(2.0, 0.0, 0.0));
     EXPECT_FALSE(box.contains(DVect(1.5, 1.0, 1.0)));
 }
