@@ -35,12 +35,14 @@
 #include <QScreen>
 #include <QSettings>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QPaintEngine>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QTest>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <memory>
@@ -636,6 +638,49 @@ TEST_F(PlotPages, ExportsAskForAFileAndWriteItAtThePrintSize) {
     ASSERT_GT(eps.size(), 2);
     EXPECT_EQ(eps[1], QByteArray("%%BoundingBox: 18 18 774 585"));
     EXPECT_TRUE(fraxotest::readAll(path(QStringLiteral("export.dxf"))).startsWith("  0\nSECTION\n  2\nENTITIES\n"));
+}
+
+// The page's context menu: its exports, Rename... on every page but Base, and System Info,
+// which names the OpenGL implementation that draws the page.
+TEST_F(PlotPages, TheContextMenuRenamesThePageAndTellsTheSystem) {
+    module->create();
+    PlotPage* page = PlotModule::plotPageAt(1);
+    ASSERT_NE(page, nullptr);
+    page->show();
+    const auto open = [](PlotPage* target, const QString& choose) {
+        QStringList offered;
+        QTimer::singleShot(50, [&offered, choose] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator()) offered << a->text();
+            menu->close();
+            for (QAction* a : menu->actions())
+                if (a->text() == choose) a->trigger();
+        });
+        const QPoint at(10, 10);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+        return offered;
+    };
+    // After the actions the window lends the menu: the page's own.
+    const QStringList offered = open(page, QString());
+    EXPECT_EQ(offered.mid(offered.indexOf(QStringLiteral("Show Legend"))),
+              (QStringList{"Show Legend", "Export PostScript...", "Export SVG...", "Export DXF...", "Rename...",
+                           "System Info"}));
+    EXPECT_FALSE(open(module->basePage(), QString()).contains(QStringLiteral("Rename...")));
+
+    fraxotest::dialogs().answerFile(path(QStringLiteral("Renamed.plt")));
+    open(page, QStringLiteral("Rename..."));
+    EXPECT_EQ(page->fileName(), path(QStringLiteral("Renamed.plt")));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Renamed.plt"))));
+
+    fraxotest::dialogs().clear();
+    open(page, QStringLiteral("System Info"));
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
+    EXPECT_EQ(fraxotest::dialogs().asked()[0].title, QStringLiteral("System Info"));
+    EXPECT_TRUE(fraxotest::dialogs().asked()[0].text.contains(QStringLiteral("OpenGL renderer: ")))
+        << fraxotest::dialogs().asked()[0].text.toStdString();
 }
 
 TEST_F(PlotPages, TheFileMenuExportsThePageAsADataFileOfPlotCommands) {

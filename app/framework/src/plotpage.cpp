@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -736,8 +738,32 @@ void PlotPage::contextMenuEvent(QContextMenuEvent* event) {
     connect(menu.addAction(QStringLiteral("Export PostScript...")), &QAction::triggered, this, &PlotPage::exportToPostscript);
     connect(menu.addAction(QStringLiteral("Export SVG...")), &QAction::triggered, this, &PlotPage::exportToSVG);
     connect(menu.addAction(QStringLiteral("Export DXF...")), &QAction::triggered, this, &PlotPage::exportToDXF);
+    menu.addSeparator();
+    // The Base page keeps its name.
+    if (!base_) connect(menu.addAction(QStringLiteral("Rename...")), &QAction::triggered, this, &PlotPage::renameInteractive);
+    menu.addSeparator();
+    connect(menu.addAction(QStringLiteral("System Info")), &QAction::triggered, this, &PlotPage::showSystemInfo);
     menu.exec(event->globalPos());
     event->accept();
+}
+
+void PlotPage::showSystemInfo() {
+    QString text;
+    makeCurrent();
+    if (QOpenGLContext* gl = context(); gl != nullptr && gl->functions() != nullptr) {
+        QOpenGLFunctions* f = gl->functions();
+        const auto string = [f](GLenum name) {
+            const auto* value = reinterpret_cast<const char*>(f->glGetString(name));
+            return value != nullptr ? QString::fromLatin1(value) : QStringLiteral("unknown");
+        };
+        text = QStringLiteral("OpenGL vendor: %1\nOpenGL renderer: %2\nOpenGL version: %3\n")
+                   .arg(string(GL_VENDOR), string(GL_RENDERER), string(GL_VERSION));
+    } else {
+        text = QStringLiteral("No OpenGL context.\n");
+    }
+    doneCurrent();
+    text += QStringLiteral("Qt version: %1").arg(QString::fromLatin1(qVersion()));
+    information(this, QStringLiteral("System Info"), text);
 }
 
 } // namespace didodave

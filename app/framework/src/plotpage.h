@@ -163,6 +163,9 @@ public slots:
     void exportToPostscript();
     void exportToSVG();
     void exportToDXF();
+    // Tells which OpenGL implementation draws the page (vendor, renderer, version) and the
+    // Qt version, in a message box.
+    void showSystemInfo();
     // Prints the page at the print width, after the print dialog when interactive.
     void executePrint(bool interactive = true);
     // Renames the page to name with its file's directory and suffix (nothing for the Base page,
