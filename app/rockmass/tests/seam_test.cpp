@@ -81,7 +81,7 @@ struct Page {
         tab->tableAs<SeamGuiItem>()->setModelRunning([running] { return running; });
         page.resize(800, 700);
         setuptest::showAndWait(&page);
-        page.form().tabWidgetFeatures->setCurrentWidget(tab);
+        setuptest::bringToFront(tab);
         dialogs().clear();
     }
     QTableView* view() const { return tab->view(); }
