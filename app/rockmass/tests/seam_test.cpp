@@ -218,12 +218,13 @@ TEST(SeamDialog, RefusesCrossedStressesAndAMissingMaterialAndChangesNothing) {
         Page p(f.model);
         const Seam before = *f.model.seams[0];
         bool stayedOpen = false;
-        QWidget* focused = nullptr;
+        // The name, not the widget: the dialog and its widgets are gone once it is cancelled.
+        QString focused;
         whenModal<SeamEditDlg>([&](SeamEditDlg& d) {
             c.enter(d.form());
             click(d.form().seamSaveBt);
             stayedOpen = d.isVisible();
-            focused = d.focusWidget();
+            if (QWidget* w = d.focusWidget()) focused = w->objectName();
             click(d.form().seamCancelBt);
         });
         doubleClickRow(p.view(), 0);
@@ -231,8 +232,7 @@ TEST(SeamDialog, RefusesCrossedStressesAndAMissingMaterialAndChangesNothing) {
         EXPECT_EQ(dialogs().asked()[0].title, QString::fromLatin1(c.title));
         EXPECT_EQ(dialogs().asked()[0].text, QString::fromLatin1(c.text));
         EXPECT_TRUE(stayedOpen);
-        ASSERT_NE(focused, nullptr);
-        EXPECT_EQ(focused->objectName(), QString::fromLatin1(c.title) == QStringLiteral("MATERIAL")
+        EXPECT_EQ(focused, QString::fromLatin1(c.title) == QStringLiteral("MATERIAL")
                                              ? QStringLiteral("seamMaterialCb")
                                              : QStringLiteral("stressSigma1DDDsb"));
         const Seam& after = *f.model.seams[0];
