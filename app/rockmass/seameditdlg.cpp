@@ -1,4 +1,5 @@
 #include "seameditdlg.h"
+#include "seamformrules.h"
 
 #include "datasetchanges.h"
 #include "editwellgeometryitem.h"
@@ -215,40 +216,16 @@ void SeamEditDlg::on_seamInfinitePlaneRbt_toggled(bool) {
 
 void SeamEditDlg::springModelChanged(const QString& name) { ui_->flatJointModelGb->setEnabled(name == FlatJointModel); }
 
-void SeamEditDlg::on_pressureActiveChk_toggled(bool checked) {
-    for (QWidget* w : std::initializer_list<QWidget*>{ui_->resetJointsPresureChk, ui_->resetMatrixPressureChk,
-                                                      ui_->constantPressureLbl, ui_->constPresDsb, ui_->gradientPressureChk})
-        w->setEnabled(checked);
-    const bool gradient = checked && ui_->gradientPressureChk->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{ui_->gradientPresDsb, ui_->presGradElevationLbl,
-                                                      ui_->gradPresElevelDsp, ui_->presGradElevRefPointLbl})
-        w->setEnabled(gradient);
-}
+void SeamEditDlg::on_pressureActiveChk_toggled(bool checked) { enableSeamPressureRows(*ui_, checked); }
 
-void SeamEditDlg::on_gradientPressureChk_toggled(bool checked) {
-    for (QWidget* w : std::initializer_list<QWidget*>{ui_->gradientPresDsb, ui_->presGradElevationLbl,
-                                                      ui_->gradPresElevelDsp, ui_->presGradElevRefPointLbl})
-        w->setEnabled(checked);
-}
+void SeamEditDlg::on_gradientPressureChk_toggled(bool checked) { enableSeamPressureGradientRows(*ui_, checked); }
 
 void SeamEditDlg::on_leakoffActiveChk_toggled(bool checked) {
     ui_->carterSpurrLossCoefLbl->setEnabled(checked);
     ui_->carterLeakOffCoefLbl->setEnabled(checked);
 }
 
-void SeamEditDlg::materialChanged(const QString& name) {
-    const auto rock = model_->rockProperties.find(name.toStdString());
-    if (rock == model_->rockProperties.end()) return;
-    const QString leakOff = QString::number(rock->second.carterLeakOffCoefficient, 'e', 5);
-    const QString spurt = QString::number(rock->second.carterSpurtLossCoefficient, 'e', 5);
-    if (model_->useFieldUnits) {
-        ui_->carterLeakOffCoefLbl->setText(QStringLiteral("Carter leak-off coefficient:   %1  ft/sqrt(sec)").arg(leakOff));
-        ui_->carterSpurrLossCoefLbl->setText(QStringLiteral("Carter spurr-loss coefficient: %1  ft").arg(spurt));
-    } else {
-        ui_->carterLeakOffCoefLbl->setText(QStringLiteral("Carter leak-off coefficient:    %1 m/sqrt(sec)").arg(leakOff));
-        ui_->carterSpurrLossCoefLbl->setText(QStringLiteral("Carter spurr-loss coefficient:  %1 m").arg(spurt));
-    }
-}
+void SeamEditDlg::materialChanged(const QString& name) { showSeamCarterCoefficients(*ui_, *model_, name); }
 
 void SeamEditDlg::setUnitTexts(bool fieldUnits) {
     const bool f = fieldUnits;

@@ -35,6 +35,22 @@ void fillSchedules(QComboBox* box, const voduzavavedur::ModelData& model) {
     for (const auto& [key, schedule] : model.pumpingSchedules) box->addItem(QString::fromStdString(key));
 }
 
+// Shows the chosen schedule's pumping time, fluid and fluid time-step factor under the
+// schedule box of either injection-phase form (0, empty and 0 without a schedule); format is
+// the number format of the form's labels.
+template <typename Form>
+void showScheduleDefaults(Form& ui, const voduzavavedur::ModelData& model, const PumpingSchedule* schedule, char format) {
+    if (schedule == nullptr) {
+        ui.defaultPumpingLbl->setText(QString::number(0.0));
+        ui.defaultFluidTypeLbl->clear();
+        ui.defaultFluidTimeStepFactorLbl->setText(QString::number(0.0));
+        return;
+    }
+    ui.defaultPumpingLbl->setText(QString::number(totalTime(model, *schedule), format, 5));
+    ui.defaultFluidTypeLbl->setText(schedule->fluidType);
+    ui.defaultFluidTimeStepFactorLbl->setText(QString::number(schedule->fluidTimeStepFactor, format, 6));
+}
+
 } // namespace
 
 // ---- injection phase ----
@@ -82,16 +98,7 @@ const PumpingSchedule* InjectionSequenceDlg::chosenSchedule() const {
 }
 
 void InjectionSequenceDlg::on_pumpingScheduleCb_currentIndexChanged(int) {
-    const PumpingSchedule* schedule = chosenSchedule();
-    if (schedule == nullptr) {
-        ui_->defaultPumpingLbl->setText(QString::number(0.0));
-        ui_->defaultFluidTypeLbl->clear();
-        ui_->defaultFluidTimeStepFactorLbl->setText(QString::number(0.0));
-        return;
-    }
-    ui_->defaultPumpingLbl->setText(QString::number(totalTime(*model_, *schedule), 'g', 5));
-    ui_->defaultFluidTypeLbl->setText(schedule->fluidType);
-    ui_->defaultFluidTimeStepFactorLbl->setText(QString::number(schedule->fluidTimeStepFactor, 'g', 6));
+    showScheduleDefaults(*ui_, *model_, chosenSchedule(), 'g');
 }
 
 void InjectionSequenceDlg::on_applyPumpingDefaultBt_clicked() {
@@ -204,16 +211,7 @@ const PumpingSchedule* PumpingSchedule2SimSeqDlg::chosenSchedule() const {
 }
 
 void PumpingSchedule2SimSeqDlg::on_pumpingScheduleCb_currentIndexChanged(int) {
-    const PumpingSchedule* schedule = chosenSchedule();
-    if (schedule == nullptr) {
-        ui_->defaultPumpingLbl->setText(QString::number(0.0));
-        ui_->defaultFluidTypeLbl->clear();
-        ui_->defaultFluidTimeStepFactorLbl->setText(QString::number(0.0));
-        return;
-    }
-    ui_->defaultPumpingLbl->setText(QString::number(totalTime(*model_, *schedule), 'f', 5));
-    ui_->defaultFluidTypeLbl->setText(schedule->fluidType);
-    ui_->defaultFluidTimeStepFactorLbl->setText(QString::number(schedule->fluidTimeStepFactor, 'f', 6));
+    showScheduleDefaults(*ui_, *model_, chosenSchedule(), 'f');
 }
 
 void PumpingSchedule2SimSeqDlg::on_simplifiedFlagCbx_toggled(bool on) { ui_->simplifiedPresGradFlagCbx->setEnabled(on); }

@@ -1,4 +1,5 @@
 #include "importdxfdlg.h"
+#include "seamformrules.h"
 
 #include "ui_importdxfdlg.h"
 
@@ -177,40 +178,16 @@ void ImportDxfDlg::on_flatJointChk_toggled(bool checked) {
     ui_->fjNumberContactPointsSb->setEnabled(checked);
 }
 
-void ImportDxfDlg::on_pressureActiveChk_toggled(bool checked) {
-    for (QWidget* w : std::initializer_list<QWidget*>{ui_->resetJointsPresureChk, ui_->resetMatrixPressureChk,
-                                                      ui_->constPresDsb, ui_->constantPressureLbl, ui_->gradientPressureChk})
-        w->setEnabled(checked);
-    const bool gradient = checked && ui_->gradientPressureChk->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{ui_->gradientPresDsb, ui_->gradPresElevelDsp,
-                                                      ui_->presGradElevationLbl, ui_->presGradElevRefPointLbl})
-        w->setEnabled(gradient);
-}
+void ImportDxfDlg::on_pressureActiveChk_toggled(bool checked) { enableSeamPressureRows(*ui_, checked); }
 
-void ImportDxfDlg::on_gradientPressureChk_toggled(bool checked) {
-    for (QWidget* w : std::initializer_list<QWidget*>{ui_->gradientPresDsb, ui_->gradPresElevelDsp,
-                                                      ui_->presGradElevationLbl, ui_->presGradElevRefPointLbl})
-        w->setEnabled(checked);
-}
+void ImportDxfDlg::on_gradientPressureChk_toggled(bool checked) { enableSeamPressureGradientRows(*ui_, checked); }
 
 void ImportDxfDlg::on_leakoffActiveChk_toggled(bool checked) {
     ui_->carterLeakOffCoefLbl->setEnabled(checked);
     ui_->carterSpurrLossCoefLbl->setEnabled(checked);
 }
 
-void ImportDxfDlg::seamMaterialChanged(const QString& name) {
-    const auto rock = model_->rockProperties.find(name.toStdString());
-    if (rock == model_->rockProperties.end()) return;
-    const QString leakOff = QString::number(rock->second.carterLeakOffCoefficient, 'e', 5);
-    const QString spurt = QString::number(rock->second.carterSpurtLossCoefficient, 'e', 5);
-    if (model_->useFieldUnits) {
-        ui_->carterLeakOffCoefLbl->setText(QStringLiteral("Carter leak-off coefficient:   %1  ft/sqrt(sec)").arg(leakOff));
-        ui_->carterSpurrLossCoefLbl->setText(QStringLiteral("Carter spurr-loss coefficient: %1  ft").arg(spurt));
-    } else {
-        ui_->carterLeakOffCoefLbl->setText(QStringLiteral("Carter leak-off coefficient:    %1 m/sqrt(sec)").arg(leakOff));
-        ui_->carterSpurrLossCoefLbl->setText(QStringLiteral("Carter spurr-loss coefficient:  %1 m").arg(spurt));
-    }
-}
+void ImportDxfDlg::seamMaterialChanged(const QString& name) { showSeamCarterCoefficients(*ui_, *model_, name); }
 
 void ImportDxfDlg::on_cancelBt_clicked() { reject(); }
 
