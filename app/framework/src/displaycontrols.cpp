@@ -277,6 +277,7 @@ void PlotPageProperties::addControls(QWidget* parent) {
 // ---------------------------------------------------------------- GlobalPlotPageProperties
 
 void GlobalPlotPageProperties::addControls(QWidget* parent) {
+    GlobalDisplayProperties::addControls(parent);
     AttributeWidget* row = addRow(parent, QStringLiteral("Print Size"),
                                   QStringLiteral("Sets the default print size (in pixels) for printed output.  This "
                                                  "value may be overriden in the \"Print\" dialog as needed."));

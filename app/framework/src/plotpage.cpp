@@ -374,6 +374,10 @@ void PlotPage::renderLegend(QPainter& painter) {
 }
 
 QStringList PlotPage::hoverLines(const QPoint& point) {
+    // With picking switched off the page asks nothing about what lies under the pointer.
+    if (const GlobalDisplayProperties* global = GlobalDisplayProperties::global_;
+        global != nullptr && !global->getPickingRender())
+        return {};
     // The items draw into the view port (its y counted upwards from the window's bottom, as
     // OpenGL counts), in device pixels.
     const double ratio = devicePixelRatioF();
@@ -741,6 +745,19 @@ void PlotPage::contextMenuEvent(QContextMenuEvent* event) {
     menu.addSeparator();
     // The Base page keeps its name.
     if (!base_) connect(menu.addAction(QStringLiteral("Rename...")), &QAction::triggered, this, &PlotPage::renameInteractive);
+    // The switches every page shares; their boxes follow the settings while the menu is open.
+    if (GlobalDisplayProperties* global = GlobalDisplayProperties::global_) {
+        QAction* picking = menu.addAction(QStringLiteral("Picking"));
+        picking->setCheckable(true);
+        picking->setChecked(global->getPickingRender());
+        connect(picking, &QAction::toggled, global, &GlobalDisplayProperties::setPickingRender);
+        connect(global, &GlobalDisplayProperties::pickingRenderChanged, picking, &QAction::setChecked);
+        QAction* sketch = menu.addAction(QStringLiteral("Sketch Mode"));
+        sketch->setCheckable(true);
+        sketch->setChecked(global->getSketchMode());
+        connect(sketch, &QAction::toggled, global, &GlobalDisplayProperties::setSketchMode);
+        connect(global, &GlobalDisplayProperties::sketchModeChanged, sketch, &QAction::setChecked);
+    }
     menu.addSeparator();
     connect(menu.addAction(QStringLiteral("System Info")), &QAction::triggered, this, &PlotPage::showSystemInfo);
     menu.exec(event->globalPos());

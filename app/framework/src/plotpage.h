@@ -77,7 +77,8 @@ public:
     void pageActivated() override { setActive(); }
 
     // The hover lines of the object under a window point: the active items are asked from
-    // the last added to the first, and the first that finds an object there answers.
+    // the last added to the first, and the first that finds an object there answers.  Nothing
+    // while the shared picking switch is off.
     QStringList hoverLines(const QPoint& point);
 
     // Moves the page to another number; false (nothing changes) when another page has it.
