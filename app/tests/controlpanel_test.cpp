@@ -959,4 +959,62 @@ TEST_F(ControlPanel, AClipBoxRowOffersToDeleteTheBox) {
                                              QStringLiteral("Global Settings")}));
 }
 
+// Selecting the "Legend" row hands the page's mouse to the legend: a drag inside it moves it and
+// Escape puts it back; selecting another row gives the mouse back to the view.
+TEST_F(ControlPanel, TheLegendRowHandsThePagesMouseToTheLegendUntilAnotherRowIsChosen) {
+    squares();
+    didodave::Legend* legend = page->legend();
+    legend->setShow(true);
+    legend->setPlacement(didodave::Legend::Left);
+    legend->setWidth(25);
+    page->grabFramebuffer();  // lays the page out, which gives the legend its extent
+    const QSize size = page->size();
+    const QPoint inside = legend->extent().toPainter(size.height()).center();
+    const QPoint across(size.width() / 4, 0);
+    const auto dragLeavesTheLegend = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QQuaternion turn = page->getView().rotation();
+        QTest::mousePress(page, Qt::LeftButton, {}, inside);
+        QTest::mouseMove(page, inside + across);
+        QTest::mouseRelease(page, Qt::LeftButton, {}, inside + across);
+        EXPECT_EQ(legend->placement(), didodave::Legend::Left);
+        EXPECT_FALSE(qFuzzyCompare(page->getView().rotation(), turn)) << "the drag turns the view";
+    };
+    clickRow(QStringLiteral("squares"));
+    dragLeavesTheLegend("while an item is chosen");
+
+    clickRow(QStringLiteral("Legend"));
+    ASSERT_EQ(page->interactiveTarget(), static_cast<didodave::InteractiveTarget*>(legend));
+    const QQuaternion unturned = page->getView().rotation();
+    page->setModified(false);
+    QTest::mouseMove(page, inside);
+    EXPECT_EQ(module->controlPanel()->infoPane()->textDisplay()->lines(), QStringList{QStringLiteral("Left Drag: move")});
+    QTest::mousePress(page, Qt::LeftButton, {}, inside);
+    QTest::mouseMove(page, inside + across);
+    EXPECT_EQ(legend->placement(), didodave::Legend::Floating);
+    EXPECT_EQ(legend->x(), across.x() * 100 / size.width());
+    QTest::mouseRelease(page, Qt::LeftButton, {}, inside + across);
+    EXPECT_EQ(legend->placement(), didodave::Legend::Floating);
+    EXPECT_EQ(page->getView().rotation(), unturned) << "the legend's drag leaves the view";
+    EXPECT_TRUE(page->getModified());
+    // A second drag, undone with Escape.
+    page->grabFramebuffer();
+    const QPoint floating = legend->extent().toPainter(size.height()).center();
+    const int x = legend->x(), y = legend->y();
+    QTest::mousePress(page, Qt::LeftButton, {}, floating);
+    QTest::mouseMove(page, floating + QPoint(0, size.height() / 8));
+    EXPECT_NE(legend->y(), y);
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_EQ(legend->x(), x);
+    EXPECT_EQ(legend->y(), y);
+    QTest::mouseRelease(page, Qt::LeftButton, {}, floating + QPoint(0, size.height() / 8));
+
+    // Another row takes the mouse back.
+    clickRow(QStringLiteral("squares"));
+    EXPECT_EQ(page->interactiveTarget(), nullptr);
+    legend->setPlacement(didodave::Legend::Left);
+    page->grabFramebuffer();
+    dragLeavesTheLegend("after another row was chosen");
+}
+
 } // namespace

@@ -339,7 +339,9 @@ void PlotPage::paintGL() {
     if (PlotModule::global_ != nullptr && PlotModule::global_->isRestoring()) return;
     if (GuiSettings::global_ != nullptr)
         legend()->setCustomerTitles(GuiSettings::global_->getCustomerTitle1(), GuiSettings::global_->getCustomerTitle2());
+    paintingWindow_ = true;
     Display::paintGL();
+    paintingWindow_ = false;
 }
 
 void PlotPage::renderDevice(QPainter& painter, const QSize& size) {
@@ -351,7 +353,8 @@ void PlotPage::renderDevice(QPainter& painter, const QSize& size) {
         if (item != nullptr && item->getActive()) item->renderOverlay(painter, port);
     if (p.jobTitleLine().look.on || p.viewTitleLine().look.on) renderTitles(painter);
     renderLegend(painter);
-    if (legendDragging_) legend()->interactiveRender(painter, size);
+    // The selected legend shows its outline and handles on the screen, never in a picture.
+    if (interactiveTarget() == legend() && paintingWindow_) legend()->interactiveRender(painter, size);
 }
 
 void PlotPage::renderTitles(QPainter& painter) { renderTitleBand(painter, properties_, layout_.caption); }
@@ -399,35 +402,16 @@ QStringList PlotPage::hoverLines(const QPoint& point) {
     return {};
 }
 
-void PlotPage::mousePressEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
-    const int mode = legend()->modeFromPosition(p, size());
-    if (event->button() == Qt::LeftButton && mode != Legend::None) {
-        legend()->interactiveStart(mode, Qt::LeftButton, p, size());
-        legendDragStart_ = p;
-        legendDragging_ = true;
-        update();
-        event->accept();
-        return;
-    }
-    Display::mousePressEvent(event);
-}
-
 void PlotPage::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
-    if (legendDragging_) {
-        legend()->interactiveMove(p - legendDragStart_, size());
-        update();
-        event->accept();
-        return;
-    }
     if (event->buttons() == Qt::NoButton) {
         // The cursor tells what a press would do over the legend.
         static const Qt::CursorShape shapes[] = {Qt::ArrowCursor,    Qt::SizeAllCursor,  Qt::ArrowCursor,
                                                  Qt::SizeHorCursor,  Qt::SizeHorCursor,  Qt::SizeVerCursor,
                                                  Qt::SizeVerCursor,  Qt::SizeFDiagCursor, Qt::SizeBDiagCursor,
                                                  Qt::SizeBDiagCursor, Qt::SizeFDiagCursor};
-        const int mode = legend()->modeFromPosition(p, size());
+        // Only a legend that is the page's target answers the pointer.
+        const int mode = interactiveTarget() == legend() ? legend()->modeFromPosition(p, size()) : int(Legend::None);
         if (mode == Legend::None) {
             unsetCursor();
             // Over the view the tool tip tells about the object under the pointer, unless the
@@ -442,28 +426,6 @@ void PlotPage::mouseMoveEvent(QMouseEvent* event) {
         }
     }
     Display::mouseMoveEvent(event);
-}
-
-void PlotPage::mouseReleaseEvent(QMouseEvent* event) {
-    if (legendDragging_ && event->button() == Qt::LeftButton) {
-        legendDragging_ = false;
-        legend()->interactiveFinish();
-        update();
-        event->accept();
-        return;
-    }
-    Display::mouseReleaseEvent(event);
-}
-
-void PlotPage::keyPressEvent(QKeyEvent* event) {
-    if (legendDragging_ && event->key() == Qt::Key_Escape) {
-        legendDragging_ = false;
-        legend()->interactiveAbort();
-        update();
-        event->accept();
-        return;
-    }
-    Display::keyPressEvent(event);
 }
 
 bool PlotPage::writeImage(const QSize& size, QString fileName) {

@@ -198,11 +198,9 @@ protected:
     // The titles band, and the legend with every shown item's caption.
     virtual void renderTitles(QPainter& painter);
     virtual void renderLegend(QPainter& painter);
-    // Over the legend the left button moves and resizes it; elsewhere it turns the view.
-    void mousePressEvent(QMouseEvent* event) override;
+    // Hovering: the cursor over a legend that is the page's target tells what a drag does
+    // there; elsewhere the tool tip describes the object under the pointer.
     void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -216,8 +214,7 @@ private:
     bool modified_ = false;
     PlotPageProperties properties_;
     PortLayout layout_;
-    QPoint legendDragStart_;
-    bool legendDragging_ = false;
+    bool paintingWindow_ = false;  // the overlays being painted go to the window
     QDockWidget* dock_ = nullptr;  // the main window owns it
 };
 
