@@ -1017,4 +1017,67 @@ TEST_F(ControlPanel, TheLegendRowHandsThePagesMouseToTheLegendUntilAnotherRowIsC
     dragLeavesTheLegend("after another row was chosen");
 }
 
+// The legend's rows end with one for each cut plane: its box switches the plane's lines in
+// the legend, the boxes under it the normal and the dip lines; the switches travel with the
+// plane.
+TEST_F(ControlPanel, ACutPlanesLegendRowSwitchesItsLinesInTheLegend) {
+    squares();
+    page->legend()->setShow(true);
+    doubleClickMenu(QStringLiteral("Plane"));
+    ASSERT_EQ(page->cutPlanes().size(), 1);
+    CutPlaneObject* plane = page->cutPlanes().first();
+    plane->setNormal(0, kavoro::DVect(0, 0, 1));
+    clickRow(QStringLiteral("Legend"));
+    AttributeWidget* planeRow = row(QStringLiteral("Plane"));
+    ASSERT_NE(planeRow, nullptr);
+    auto* caption = planeRow->findChild<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* normalRow = planeRow->findChild<AttributeWidget*>(QStringLiteral("Normal"));
+    ASSERT_NE(caption, nullptr);
+    ASSERT_NE(normalRow, nullptr);
+    auto* normal = normalRow->findChild<QCheckBox*>();
+    ASSERT_NE(normal, nullptr);
+    EXPECT_TRUE(caption->isChecked());
+    EXPECT_TRUE(normal->isChecked());
+    // What the legend shows, read back from an SVG drawing of the page.
+    const QString file = dir.filePath(QStringLiteral("legend.svg"));
+    const auto legendText = [this, &file] {
+        EXPECT_TRUE(page->writeSVG(QSize(800, 600), file));
+        return QString::fromUtf8(fraxotest::readAll(file));
+    };
+    const QString normalLine = QStringLiteral("Normal: (0.000,0.000,1.000)");
+    QString shown = legendText();
+    EXPECT_TRUE(shown.contains(normalLine));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Dip/DD: 0.000")));
+    const auto press = [](QCheckBox* box) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+    };
+    press(caption);
+    EXPECT_FALSE(plane->getCaption());
+    shown = legendText();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Normal:")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Dip/DD:")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("squares"))) << "the item's caption stays";
+    press(caption);
+    press(normal);
+    EXPECT_FALSE(plane->getNormalCaption());
+    shown = legendText();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Normal:")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Dip/DD: 0.000")));
+    // A switch set elsewhere shows in its box.
+    plane->setNormalCaption(true);
+    EXPECT_TRUE(normal->isChecked());
+    // An inactive cut writes nothing.
+    plane->setActive(false);
+    EXPECT_FALSE(legendText().contains(QStringLiteral("Dip/DD:")));
+
+    plane->setDipCaption(false);
+    plane->setCaption(false);
+    didodave::CutPlaneObjectSimple read;
+    restorePlane(read, savedPlane(*plane));
+    EXPECT_FALSE(read.getCaption());
+    EXPECT_TRUE(read.getNormalCaption());
+    EXPECT_FALSE(read.getDipCaption());
+}
+
 } // namespace

@@ -379,6 +379,7 @@ void PlotPage::displayLegendAttributes(QWidget* pane) {
         connect(caption, &QCheckBox::toggled, item, &PlotItem::setShowCaption);
         follow(item, &Entity::changed, caption, [caption, item] { caption->setChecked(item->showCaption()); });
     }
+    for (CutPlaneObject* plane : cutPlanes()) plane->addCaptionControls(pane, plane->getName());
 }
 
 } // namespace didodave

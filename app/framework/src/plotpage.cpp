@@ -371,6 +371,9 @@ void PlotPage::renderLegend(QPainter& painter) {
         else
             for (PlotItem* item : plotItems())
                 if (item != nullptr && item->getActive() && item->showCaption()) item->renderCaption(painter, *l);
+        // Then each cut that slices the page.
+        for (const CutPlaneObject* plane : cutPlanes())
+            if (plane->getActive()) plane->renderCaption(painter, *l);
     }
     l->renderTitles(painter);
     painter.restore();

@@ -103,7 +103,8 @@ public:
     // The page's rows in the control panel's attribute pane: its name (fixed for the Base
     // page), its background and its display properties.
     void addDisplayControls(QWidget* pane);
-    // The legend's rows, then a row for each plot item that switches its caption in the legend.
+    // The legend's rows, then a row for each plot item that switches its caption in the legend,
+    // then one for each cut plane.
     void displayLegendAttributes(QWidget* pane);
 
     // The page as plot command lines: create, clear, cut, clip, one add per item, set.
