@@ -94,8 +94,9 @@ public:
     QStringList commandText() const;
     // The legend's rows in an attribute pane on parent: placement, width, height, position, the
     // outline, the looks of the heading, copyright, view information, step, time and customer
-    // title lines.  The rows follow later changes of the legend.
-    void addControls(QWidget* parent);
+    // title lines, and with titleAndCaption the looks that items use for their title and caption
+    // lines.  The rows follow later changes of the legend.
+    void addControls(QWidget* parent, bool titleAndCaption = false);
 
     // ---- drawing (the painter's window is the page window) ----
     // The box, outline, heading, copyright, step, time and view information.  Afterwards a

@@ -70,8 +70,9 @@ public:
     // The properties as command words.
     QStringList commandSwitches() const;
     // Rows in an attribute pane on parent: the job and view titles, the print guides, and the
-    // movie switch with the next frame number.
-    void addControls(QWidget* parent);
+    // movie switch with the next frame number; withLegend adds the row "Legend" (its show
+    // switch) holding the legend's rows with those of its title and caption looks.
+    void addControls(QWidget* parent, bool withLegend = false);
     // The switches modify reads back: "legend", "movieactive", "index".
     QStringList readableSwitches() const;
     // Reads one of those keywords at the parser's token; false (nothing consumed) when none.
