@@ -46,6 +46,9 @@ ZvMovieOptionsTab::ZvMovieOptionsTab() {
     sizeX = global->movieImageSize().width();
     sizeY = global->movieImageSize().height();
     prefix = global->movieFilePrefix();
+    shownSizeX = sizeX;
+    shownSizeY = sizeY;
+    shownPrefix = prefix;
 
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);
@@ -190,12 +193,12 @@ void ZvMovieOptionsTab::resolutionComboChanged(const QString& text) {
 void ZvMovieOptionsTab::apply() {
     GlobalPlotPageProperties* global = GlobalPlotPageProperties::global_;
     if (global == nullptr) return;
+    // A stored format that cannot be written becomes the first one that can.
     const QStringList formats = GlobalPlotPageProperties::movieFormats();
-    if (!formats.isEmpty())
-        global->setMovieFileExtension(extensionIndex >= 0 && extensionIndex < formats.size() ? formats[extensionIndex]
-                                                                                             : formats.first());
-    global->setMovieImageSize(QSize(sizeX, sizeY));
-    global->setMovieFilePrefix(prefix);
+    if (!formats.isEmpty() && (extensionIndex < 0 || extensionIndex >= formats.size()))
+        global->setMovieFileExtension(formats.first());
+    if (sizeX != shownSizeX || sizeY != shownSizeY) global->setMovieImageSize(QSize(sizeX, sizeY));
+    if (prefix != shownPrefix) global->setMovieFilePrefix(prefix);
     for (const MovieData& record : movieData) {
         if (record.page == nullptr) continue;  // closed while the dialog was open
         record.page->properties().setMovieActive(record.on);

@@ -23,6 +23,9 @@ public:
     // Simulation seconds between two frames of a recording; program-wide, takes effect at once.
     static double intervalSampling;
 
+    // Writes what was changed on this page; a setting left as the page found it is not
+    // written, so an edit of the same setting on the "&Display" page, applied before this
+    // page, stands.
     void apply() override;
     QString title() const override { return QStringLiteral("&Movie"); }
     QString description() const override { return QStringLiteral("Movie file generation options"); }
@@ -52,5 +55,8 @@ private:
         int index = 0;
     };
     int extensionIndex = -1;
+    // The values the page was built with.
+    int shownSizeX = 0, shownSizeY = 0;
+    QString shownPrefix;
     QVector<MovieData> movieData;
 };

@@ -959,4 +959,125 @@ TEST_F(ControlPanel, AClipBoxRowOffersToDeleteTheBox) {
                                              QStringLiteral("Global Settings")}));
 }
 
+// Selecting the "Legend" row hands the page's mouse to the legend: a drag inside it moves it and
+// Escape puts it back; selecting another row gives the mouse back to the view.
+TEST_F(ControlPanel, TheLegendRowHandsThePagesMouseToTheLegendUntilAnotherRowIsChosen) {
+    squares();
+    didodave::Legend* legend = page->legend();
+    legend->setShow(true);
+    legend->setPlacement(didodave::Legend::Left);
+    legend->setWidth(25);
+    page->grabFramebuffer();  // lays the page out, which gives the legend its extent
+    const QSize size = page->size();
+    const QPoint inside = legend->extent().toPainter(size.height()).center();
+    const QPoint across(size.width() / 4, 0);
+    const auto dragLeavesTheLegend = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QQuaternion turn = page->getView().rotation();
+        QTest::mousePress(page, Qt::LeftButton, {}, inside);
+        QTest::mouseMove(page, inside + across);
+        QTest::mouseRelease(page, Qt::LeftButton, {}, inside + across);
+        EXPECT_EQ(legend->placement(), didodave::Legend::Left);
+        EXPECT_FALSE(qFuzzyCompare(page->getView().rotation(), turn)) << "the drag turns the view";
+    };
+    clickRow(QStringLiteral("squares"));
+    dragLeavesTheLegend("while an item is chosen");
+
+    clickRow(QStringLiteral("Legend"));
+    ASSERT_EQ(page->interactiveTarget(), static_cast<didodave::InteractiveTarget*>(legend));
+    const QQuaternion unturned = page->getView().rotation();
+    page->setModified(false);
+    QTest::mouseMove(page, inside);
+    EXPECT_EQ(module->controlPanel()->infoPane()->textDisplay()->lines(), QStringList{QStringLiteral("Left Drag: move")});
+    QTest::mousePress(page, Qt::LeftButton, {}, inside);
+    QTest::mouseMove(page, inside + across);
+    EXPECT_EQ(legend->placement(), didodave::Legend::Floating);
+    EXPECT_EQ(legend->x(), across.x() * 100 / size.width());
+    QTest::mouseRelease(page, Qt::LeftButton, {}, inside + across);
+    EXPECT_EQ(legend->placement(), didodave::Legend::Floating);
+    EXPECT_EQ(page->getView().rotation(), unturned) << "the legend's drag leaves the view";
+    EXPECT_TRUE(page->getModified());
+    // A second drag, undone with Escape.
+    page->grabFramebuffer();
+    const QPoint floating = legend->extent().toPainter(size.height()).center();
+    const int x = legend->x(), y = legend->y();
+    QTest::mousePress(page, Qt::LeftButton, {}, floating);
+    QTest::mouseMove(page, floating + QPoint(0, size.height() / 8));
+    EXPECT_NE(legend->y(), y);
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_EQ(legend->x(), x);
+    EXPECT_EQ(legend->y(), y);
+    QTest::mouseRelease(page, Qt::LeftButton, {}, floating + QPoint(0, size.height() / 8));
+
+    // Another row takes the mouse back.
+    clickRow(QStringLiteral("squares"));
+    EXPECT_EQ(page->interactiveTarget(), nullptr);
+    legend->setPlacement(didodave::Legend::Left);
+    page->grabFramebuffer();
+    dragLeavesTheLegend("after another row was chosen");
+}
+
+// The legend's rows end with one for each cut plane: its box switches the plane's lines in
+// the legend, the boxes under it the normal and the dip lines; the switches travel with the
+// plane.
+TEST_F(ControlPanel, ACutPlanesLegendRowSwitchesItsLinesInTheLegend) {
+    squares();
+    page->legend()->setShow(true);
+    doubleClickMenu(QStringLiteral("Plane"));
+    ASSERT_EQ(page->cutPlanes().size(), 1);
+    CutPlaneObject* plane = page->cutPlanes().first();
+    plane->setNormal(0, kavoro::DVect(0, 0, 1));
+    clickRow(QStringLiteral("Legend"));
+    AttributeWidget* planeRow = row(QStringLiteral("Plane"));
+    ASSERT_NE(planeRow, nullptr);
+    auto* caption = planeRow->findChild<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* normalRow = planeRow->findChild<AttributeWidget*>(QStringLiteral("Normal"));
+    ASSERT_NE(caption, nullptr);
+    ASSERT_NE(normalRow, nullptr);
+    auto* normal = normalRow->findChild<QCheckBox*>();
+    ASSERT_NE(normal, nullptr);
+    EXPECT_TRUE(caption->isChecked());
+    EXPECT_TRUE(normal->isChecked());
+    // What the legend shows, read back from an SVG drawing of the page.
+    const QString file = dir.filePath(QStringLiteral("legend.svg"));
+    const auto legendText = [this, &file] {
+        EXPECT_TRUE(page->writeSVG(QSize(800, 600), file));
+        return QString::fromUtf8(fraxotest::readAll(file));
+    };
+    const QString normalLine = QStringLiteral("Normal: (0.000,0.000,1.000)");
+    QString shown = legendText();
+    EXPECT_TRUE(shown.contains(normalLine));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Dip/DD: 0.000")));
+    const auto press = [](QCheckBox* box) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+    };
+    press(caption);
+    EXPECT_FALSE(plane->getCaption());
+    shown = legendText();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Normal:")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Dip/DD:")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("squares"))) << "the item's caption stays";
+    press(caption);
+    press(normal);
+    EXPECT_FALSE(plane->getNormalCaption());
+    shown = legendText();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Normal:")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Dip/DD: 0.000")));
+    // A switch set elsewhere shows in its box.
+    plane->setNormalCaption(true);
+    EXPECT_TRUE(normal->isChecked());
+    // An inactive cut writes nothing.
+    plane->setActive(false);
+    EXPECT_FALSE(legendText().contains(QStringLiteral("Dip/DD:")));
+
+    plane->setDipCaption(false);
+    plane->setCaption(false);
+    didodave::CutPlaneObjectSimple read;
+    restorePlane(read, savedPlane(*plane));
+    EXPECT_FALSE(read.getCaption());
+    EXPECT_TRUE(read.getNormalCaption());
+    EXPECT_FALSE(read.getDipCaption());
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "guitesting.h"
 #include "testplotitem.h"
 
+#include "framework/src/controlpanel.h"
 #include "framework/src/guisettings.h"
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/pagelayout.h"
@@ -391,6 +392,13 @@ TEST_F(LegendPages, DraggingTheLegendWithTheMouseMovesAndResizesItAndEscapeUndoe
     page->grabFramebuffer();  // lays the page out, which sets the legend's extent
     const PageRect extent = page->legend()->extent();
     ASSERT_GT(extent.width(), 10);
+    // The mouse moves the legend once its row in the control panel is selected.
+    didodave::PlotItemList* list = module->controlPanel()->itemPane()->listOf(page);
+    ASSERT_NE(list, nullptr);
+    const QList<QTreeWidgetItem*> legendRow = list->findItems(QStringLiteral("Legend"), Qt::MatchExactly);
+    ASSERT_EQ(legendRow.size(), 1);
+    list->setCurrentItem(legendRow.first());
+    ASSERT_EQ(page->interactiveTarget(), static_cast<didodave::InteractiveTarget*>(page->legend()));
     const QRect inPainter = extent.toPainter(size.height());
     // Press inside the legend and drag to the right: it floats where the drag leaves it.
     const QPoint start = inPainter.center();

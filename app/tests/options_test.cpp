@@ -9,6 +9,7 @@
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/optionsdialog.h"
 #include "framework/src/plotmodule.h"
+#include "plendor005_64/attributewidget.h"
 #include "zvmainwindow.h"
 #include "zvmovieoptionstab.h"
 #include "zvstartupoptionstab.h"
@@ -128,6 +129,15 @@ void clickBox(QWidget& tab, const char* name) {
 void typeLine(QWidget& tab, const char* name, const QString& text) {
     if (auto* edit = fraxotest::child<QLineEdit>(tab, name)) fraxotest::typeInto(edit, text);
 }
+// The first field of type W in the attribute row titled title.
+template <class W>
+W* rowField(QWidget& tab, const char* title) {
+    auto* row = tab.findChild<didodave::AttributeWidget*>(QString::fromLatin1(title));
+    EXPECT_NE(row, nullptr) << title;
+    W* field = row != nullptr ? row->findChild<W*>() : nullptr;
+    EXPECT_NE(field, nullptr) << title;
+    return field;
+}
 QVariant setting(const char* key) { return QSettings().value(QString::fromLatin1(key)); }
 
 // The solver's thread count, read on the kernel's thread after what was queued there before.
@@ -223,6 +233,21 @@ TEST_F(OptionsDialogTest, EachPageChangesWhatItNamesAndCancelChangesNothing) {
          }},
         {"print size", QStringLiteral("&Display"), [](QWidget& t) { setSpin(t, "printWidth", 2000); },
          [] { EXPECT_EQ(didodave::GlobalPlotPageProperties::global_->printImage().width(), 2000); }},
+        {"sketch mode and the default job title", QStringLiteral("&Display"),
+         [](QWidget& t) {
+             if (auto* box = rowField<QCheckBox>(t, "Sketch Mode")) fraxotest::click(box);
+             if (auto* title = rowField<QLineEdit>(t, "Job Title")) fraxotest::typeInto(title, QStringLiteral("Pad 4"));
+         },
+         [] {
+             EXPECT_TRUE(didodave::GlobalPlotPageProperties::global_->getSketchMode());
+             EXPECT_EQ(didodave::PlotPageProperties::global_->jobTitleLine().text, QStringLiteral("Pad 4"));
+         }},
+        // The movie page, applied after this one, leaves the movie settings edited here alone.
+        {"movie prefix from the display page", QStringLiteral("&Display"),
+         [](QWidget& t) {
+             if (auto* prefix = rowField<QLineEdit>(t, "Prefix")) fraxotest::typeInto(prefix, QStringLiteral("pad4_"));
+         },
+         [] { EXPECT_EQ(didodave::GlobalPlotPageProperties::global_->movieFilePrefix(), QStringLiteral("pad4_")); }},
         {"frame size and the Base page's recording", QStringLiteral("&Movie"),
          [](QWidget& t) { setSpin(t, "sizeXSpinBox", 640); setSpin(t, "sizeYSpinBox", 360); clickBox(t, "movieOn0"); },
          [] {
@@ -246,6 +271,8 @@ TEST_F(OptionsDialogTest, EachPageChangesWhatItNamesAndCancelChangesNothing) {
     fraxotest::window().setHistSamplingInterval(500);
     didodave::PlotModule::plotPageAt(0)->properties().setMovieActive(false);
     didodave::GlobalPlotPageProperties::global_->setMovieImageSize(QSize(1024, 768));
+    didodave::GlobalPlotPageProperties::global_->setMovieFilePrefix(QStringLiteral("movie_"));
+    didodave::GlobalPlotPageProperties::global_->setSketchMode(false);
 }
 
 TEST_F(OptionsDialogTest, TheMoviePageMatchesSizesToPresetsAndTheIntervalActsAtOnce) {

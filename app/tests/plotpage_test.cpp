@@ -30,6 +30,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QScreen>
@@ -667,7 +668,7 @@ TEST_F(PlotPages, TheContextMenuRenamesThePageAndTellsTheSystem) {
     const QStringList offered = open(page, QString());
     EXPECT_EQ(offered.mid(offered.indexOf(QStringLiteral("Show Legend"))),
               (QStringList{"Show Legend", "Export PostScript...", "Export SVG...", "Export DXF...", "Rename...",
-                           "System Info"}));
+                           "Picking", "Sketch Mode", "System Info"}));
     EXPECT_FALSE(open(module->basePage(), QString()).contains(QStringLiteral("Rename...")));
 
     fraxotest::dialogs().answerFile(path(QStringLiteral("Renamed.plt")));
@@ -1021,6 +1022,160 @@ TEST_F(PlotPages, HoveringShowsTheLineOfTheLastActiveItemWithAnObjectThere) {
     EXPECT_TRUE(fraxotest::waitFor([] { return !QToolTip::isVisible(); }, 2000));
     EXPECT_TRUE(page->hoverLines(pixel(-0.5, 0.5)).isEmpty());
     EXPECT_EQ(page->hoverLines(pixel(-0.5, -0.5)), QStringList{QStringLiteral("lower square 1")});
+}
+
+// Opens the page's context menu and answers its entries with their check states (1 checked,
+// 0 not, -1 not checkable); then triggers the entry named choose, if any.
+QMap<QString, int> contextMenuStates(PlotPage* page, const QString& choose = QString()) {
+    QMap<QString, int> states;
+    QTimer::singleShot(50, [&states, choose] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) states.insert(a->text(), a->isCheckable() ? int(a->isChecked()) : -1);
+        menu->close();
+        for (QAction* a : menu->actions())
+            if (a->text() == choose) a->trigger();
+    });
+    const QPoint at(10, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, page->mapToGlobal(at));
+    QApplication::sendEvent(page, &event);
+    return states;
+}
+
+int countColor(const QImage& image, const QColor& color) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += QColor(image.pixel(x, y)) == color ? 1 : 0;
+    return n;
+}
+
+int countDark(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += QColor(image.pixel(x, y)).lightness() < 110 ? 1 : 0;
+    return n;
+}
+
+// "Picking" and "Sketch Mode" of the context menu switch what every page does: without
+// picking, hovering names nothing; in sketch mode a drag that turns the view shows only the
+// outline of each item's box, and the whole picture comes back when the button is let go.
+TEST_F(PlotPages, PickingAndSketchModeFromTheContextMenuChangeWhatThePagesDo) {
+    didodave::GlobalDisplayProperties* global = didodave::GlobalDisplayProperties::global_;
+    ASSERT_NE(global, nullptr);
+    ASSERT_TRUE(global->getPickingRender());
+    ASSERT_FALSE(global->getSketchMode());
+    PlotPage* page = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(page, nullptr);
+    page->legend()->setShow(false);
+    page->setBackground(Qt::white);
+    page->getView().setCentre(kavoro::DVect(0.0, 0.0, 0.0));
+    page->getView().setRadius(1.0);
+    page->getView().setRotation(QQuaternion());
+    auto* squares = new PickSquares;
+    squares->setLabel(QStringLiteral("pick"));
+    squares->addPickSquare(0.5, 0.5, 0.3, Qt::red);
+    page->addPlotItem(squares);
+    page->dock()->resize(500, 400);
+    page->dock()->raise();
+    ASSERT_TRUE(fraxotest::waitFor([page] { return page->isVisible() && page->width() > 100 && page->height() > 100; }, 5000));
+    page->grabFramebuffer();
+    const auto pixel = [page](double x, double y) {
+        const int w = page->width(), h = page->height(), s = std::min(w, h);
+        return QPoint(w / 2 + int(x * s / 2), h / 2 - int(y * s / 2));
+    };
+    const auto tipAfterMove = [page](QPoint at, const QString& expected) {
+        QTest::mouseMove(page, at);
+        return fraxotest::waitFor([&] { return QToolTip::isVisible() && QToolTip::text() == expected; }, 2000);
+    };
+    QMap<QString, int> states = contextMenuStates(page);
+    EXPECT_EQ(states.value(QStringLiteral("Picking"), -2), 1);
+    EXPECT_EQ(states.value(QStringLiteral("Sketch Mode"), -2), 0);
+
+    // Picking.
+    EXPECT_TRUE(tipAfterMove(pixel(0.5, 0.5), QStringLiteral("pick square 0")));
+    contextMenuStates(page, QStringLiteral("Picking"));
+    EXPECT_FALSE(global->getPickingRender());
+    EXPECT_EQ(contextMenuStates(page).value(QStringLiteral("Picking")), 0);
+    QTest::mouseMove(page, pixel(-0.5, 0.5));
+    EXPECT_TRUE(fraxotest::waitFor([] { return !QToolTip::isVisible(); }, 2000));
+    QTest::mouseMove(page, pixel(0.5, 0.5) + QPoint(1, 0));
+    EXPECT_FALSE(fraxotest::waitFor([] { return QToolTip::isVisible(); }, 500));
+    EXPECT_TRUE(page->hoverLines(pixel(0.5, 0.5)).isEmpty());
+    // The setting is the program's: changed elsewhere, the entry follows.
+    global->setPickingRender(true);
+    EXPECT_EQ(contextMenuStates(page).value(QStringLiteral("Picking")), 1);
+    EXPECT_TRUE(tipAfterMove(pixel(0.5, 0.5) + QPoint(2, 0), QStringLiteral("pick square 0")));
+    QTest::mouseMove(page, pixel(-0.5, 0.5));
+
+    // Sketch mode.
+    const QPoint start = pixel(-0.5, -0.5);
+    const auto send = [page](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, p, page->mapToGlobal(p), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(page, &e);
+    };
+    const auto turnABit = [&] {
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, start + QPoint(2, 0), Qt::NoButton, Qt::LeftButton);
+    };
+    const auto letGo = [&] { send(QEvent::MouseButtonRelease, start + QPoint(2, 0), Qt::LeftButton, Qt::NoButton); };
+    const int whole = countColor(page->grabFramebuffer(), kRed);
+    ASSERT_GT(whole, 500);
+    turnABit();
+    EXPECT_GT(countColor(page->grabFramebuffer(), kRed), whole / 2) << "without sketch mode a drag draws everything";
+    letGo();
+    contextMenuStates(page, QStringLiteral("Sketch Mode"));
+    EXPECT_TRUE(global->getSketchMode());
+    EXPECT_EQ(contextMenuStates(page).value(QStringLiteral("Sketch Mode")), 1);
+    EXPECT_GT(countColor(page->grabFramebuffer(), kRed), whole / 2) << "no drag, no sketch";
+    turnABit();
+    const QImage sketch = page->grabFramebuffer();
+    EXPECT_EQ(countColor(sketch, kRed), 0);
+    // The box's four edges around the square: 0.6 model units, s * 0.3 pixels each.
+    const int side = std::min(page->width(), page->height()) * 3 / 10;
+    const double ratio = sketch.width() / double(page->width());
+    EXPECT_GT(countDark(sketch), int(3 * side * ratio));
+    // A picture written meanwhile is whole.
+    EXPECT_GT(countColor(page->renderImage(QSize(200, 200)), kRed), 500);
+    letGo();
+    EXPECT_GT(countColor(page->grabFramebuffer(), kRed), whole / 2);
+    contextMenuStates(page, QStringLiteral("Sketch Mode"));
+    EXPECT_FALSE(global->getSketchMode());
+}
+
+// The shared switches go with the project state and with the settings store.
+TEST_F(PlotPages, PickingAndSketchModeAreKeptInTheProjectAndTheSettings) {
+    didodave::GlobalPlotPageProperties* global = didodave::GlobalPlotPageProperties::global_;
+    ASSERT_NE(global, nullptr);
+    global->setPickingRender(false);
+    global->setSketchMode(true);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QDataStream out(&buffer);
+        out.setVersion(QDataStream::Qt_4_8);
+        module->saveProjectState(out, false);
+    }
+    global->setPickingRender(true);
+    global->setSketchMode(false);
+    QBuffer in;
+    in.setData(buffer.data());
+    in.open(QIODevice::ReadOnly);
+    QDataStream stream(&in);
+    stream.setVersion(QDataStream::Qt_4_8);
+    module->restoreProjectState(stream);
+    EXPECT_FALSE(global->getPickingRender());
+    EXPECT_TRUE(global->getSketchMode());
+
+    global->store();
+    global->setPickingRender(true);
+    global->setSketchMode(false);
+    global->load();
+    EXPECT_FALSE(global->getPickingRender());
+    EXPECT_TRUE(global->getSketchMode());
+    global->setPickingRender(true);
+    global->setSketchMode(false);
+    global->store();
 }
 
 // Paints nothing; keeps the texts written and the colours rectangles are filled with.

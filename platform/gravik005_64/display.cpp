@@ -1,5 +1,7 @@
 #include "display.h"
 
+#include "globaldisplayproperties.h"
+
 #include "plendor005_64/modelreadguard.h"
 #include "plendor005_64/saveblock.h"
 #include "plendor005_64/streamcheck.h"
@@ -199,6 +201,11 @@ void Display::render(RenderTarget& target, const QSize& size) {
         gl->setModelExtent(modelExtent());
         gl->beginFrame(size, background_, viewPort(size));
     }
+    if (target.getSketchMode() && target.getOnScreen() && !displayTargetActive()) {
+        renderSketch(target);
+        renderGuides(target);
+        return;
+    }
     // A cut keeps a union of convex pieces: each piece is one pass over every item.
     for (const auto& pass : clipPasses()) {
         target.setClipRegion(pass);
@@ -237,6 +244,33 @@ void Display::renderSections(RenderTarget& target) {
     }
 }
 
+void Display::renderSketch(RenderTarget& target) {
+    const bool light = background_.lightness() > 127;
+    const QColor edge = light ? QColor(60, 60, 60) : QColor(200, 200, 200);
+    sketch_.clear();
+    for (PlotItem* item : items_) {
+        if (!item->getActive()) continue;
+        const kavoro::Cube<double> box = item->getExtent();
+        if (box.isEmpty()) continue;
+        // The corners numbered by their bits: x upper (1), y upper (2), z upper (4).
+        kavoro::DVect c[8];
+        for (int k = 0; k < 8; ++k)
+            c[k] = kavoro::DVect((k & 1) ? box.x2() : box.x1(), (k & 2) ? box.y2() : box.y1(),
+                                 (k & 4) ? box.z2() : box.z1());
+        for (int k = 0; k < 8; ++k)
+            for (int bit = 1; bit < 8; bit <<= 1)
+                if (!(k & bit)) sketch_.addLine(c[k], c[k | bit], edge);
+    }
+    target.setClipRegion({});
+    target.setLineWidth(1.0);
+    sketch_.draw(target);
+}
+
+bool Display::sketching() const {
+    const GlobalDisplayProperties* global = GlobalDisplayProperties::global_;
+    return turningView_ && global != nullptr && global->getSketchMode();
+}
+
 void Display::initializeGL() {}
 
 void Display::paintGL() {
@@ -246,6 +280,7 @@ void Display::paintGL() {
     QPainter painter(this);
     painter.beginNativePainting();
     target_.setOnScreen(true);
+    target_.setSketchMode(sketching());
     target_.pushAll();
     render(target_, size);
     if (InteractiveTarget* t = interactiveTarget()) t->interactiveRender(&target_);
@@ -380,6 +415,11 @@ void Display::mousePressEvent(QMouseEvent* event) {
 }
 
 void Display::mouseReleaseEvent(QMouseEvent* event) {
+    if (turningView_) {
+        // The drag ends: the whole picture comes back.
+        turningView_ = false;
+        update();
+    }
     if (interacting_ && interactiveTarget() != nullptr) {
         interactive_->interactiveFinish(&target_);
         emit contentsChanged();
@@ -438,6 +478,7 @@ void Display::mouseMoveEvent(QMouseEvent* event) {
     lastMouse_ = p;
     // Half a degree a pixel: a drag across a typical page turns the model about once.
     view_.rotate(0.5 * d.x(), 0.5 * d.y());
+    turningView_ = true;
     emit contentsChanged();
     update();
     event->accept();

@@ -102,8 +102,12 @@ public:
     // reset values (PlotItem::reset).
     void resetView(bool resetItems = false);
 
-    // Draws the three-dimensional view (background and items) into the current context.
+    // Draws the three-dimensional view (background and items) into the current context.  A
+    // target in sketch mode that draws on screen gets each active item's box outline instead.
     void render(RenderTarget& target, const QSize& size);
+    // True while the user turns the view with the mouse and the shared sketch mode is on: the
+    // window then shows the sketch.
+    bool sketching() const;
     // The view (with its overlays unless overlays is false) rendered off screen at that
     // size; a null image when no frame buffer of that size can be made.
     QImage renderImage(const QSize& size, bool overlays = true);
@@ -163,6 +167,8 @@ private:
     // Closes the solids of the items that use cut planes with their sections on the surface of
     // every active cut plane.
     void renderSections(RenderTarget& target);
+    // The edges of each active item's box, in a colour that stands out from the background.
+    void renderSketch(RenderTarget& target);
     // Makes a GL context current: the window's once it exists, else a private off-screen one.
     bool makeAnyContextCurrent();
     void releaseContext();
@@ -176,6 +182,7 @@ private:
     QList<CutPlaneObject*> cutPlanes_;  // owned (Qt children)
     QList<ClipBox*> clipBoxes_;         // owned (Qt children)
     DisplayItem sections_;              // the section faces of one cut plane, rebuilt per drawing
+    DisplayItem sketch_;                // the box edges of a sketch, rebuilt per drawing
     QColor background_{Qt::white};
     QPoint lastMouse_;
     std::unique_ptr<QOpenGLContext> offscreenContext_;
@@ -185,6 +192,7 @@ private:
     QPointer<QObject> interactiveOwner_;
     QPointer<DisplayTarget> displayTarget_;
     bool interacting_ = false;
+    bool turningView_ = false;  // a left drag is turning the view
     bool hoverTracking_ = false;
 };
 

@@ -1,6 +1,8 @@
 #include "cutplaneobject.h"
 
+#include "attributewidget.h"
 #include "displayitem.h"
+#include "legendbase.h"
 #include "saveblock.h"
 #include "streamcheck.h"
 
@@ -8,7 +10,10 @@
 
 #include "view.h"
 
+#include <QCheckBox>
 #include <QLineF>
+#include <QPainter>
+#include <QSignalBlocker>
 #include <QtMath>
 
 #include <algorithm>
@@ -33,6 +38,9 @@ void CutPlaneObject::copy(const CutPlaneObject& other) {
     plane_->copy(other.plane_.get());
     for (int i = 0; i < 3; ++i) normalUser_[i] = other.normalUser_[i];
     copyAttributes(other);
+    setCaption(other.caption_);
+    setNormalCaption(other.normalCaption_);
+    setDipCaption(other.dipCaption_);
     emit renderRequested();
 }
 
@@ -210,19 +218,23 @@ void CutPlaneObject::interactiveRender(RenderTarget* target) {
 }
 
 void CutPlaneObject::save(QDataStream& stream) const {
-    SaveBlock block(stream, QStringLiteral("CutPlaneObject"), 2);
+    SaveBlock block(stream, QStringLiteral("CutPlaneObject"), 3);
     const DVect o = plane_->origin();
     stream << o.x() << o.y() << o.z() << getActive() << qint32(getKeep()) << getSection();
+    stream << caption_ << normalCaption_ << dipCaption_;
 }
 
 void CutPlaneObject::restore(QDataStream& stream) {
-    RestoreBlock block(stream, QStringLiteral("CutPlaneObject"), 2);
+    RestoreBlock block(stream, QStringLiteral("CutPlaneObject"), 3);
     double x = 0.0, y = 0.0, z = 0.0;
     bool active = true;
     qint32 keep = 0;
     bool section = true;  // blocks of version 1 predate the switch: sections on
+    // Blocks before version 3 predate the caption switches: the cut's caption stays as it is.
+    bool caption = caption_, normalCaption = normalCaption_, dipCaption = dipCaption_;
     stream >> x >> y >> z >> active >> keep;
     if (block.version() >= 2) stream >> section;
+    if (block.version() >= 3) stream >> caption >> normalCaption >> dipCaption;
     checkStream(stream, QStringLiteral("CutPlaneObject"));
     if (keep != KeepBack && keep != KeepFront)
         throw kavoro::Exception(QStringLiteral("Cut plane: unknown kept side %1."), int(keep));
@@ -230,6 +242,84 @@ void CutPlaneObject::restore(QDataStream& stream) {
     setActive(active);
     setKeep(Keep(keep));
     setSection(section);
+    setCaption(caption);
+    setNormalCaption(normalCaption);
+    setDipCaption(dipCaption);
+}
+
+void CutPlaneObject::setCaption(bool on) {
+    if (on == caption_) return;
+    caption_ = on;
+    emit captionChanged(on);
+    emit changed();
+    emit renderRequested();
+}
+
+void CutPlaneObject::setNormalCaption(bool on) {
+    if (on == normalCaption_) return;
+    normalCaption_ = on;
+    emit normalCaptionChanged(on);
+    emit changed();
+    emit renderRequested();
+}
+
+void CutPlaneObject::setDipCaption(bool on) {
+    if (on == dipCaption_) return;
+    dipCaption_ = on;
+    emit dipCaptionChanged(on);
+    emit changed();
+    emit renderRequested();
+}
+
+void CutPlaneObject::renderCaption(QPainter& painter, LegendBase& legend) const {
+    if (!caption_) return;
+    legend.setAttText(legend.getTitleAttText());
+    legend.add(painter, getName(), 1, true);
+    legend.setAttText(legend.getCaptionAttText());
+    const bool numbered = planeCount() > 1;
+    const auto number = [](double v) { return QString::number(v, 'f', 3); };
+    for (int i = 0; i < planeCount(); ++i) {
+        const QString suffix = numbered ? QStringLiteral(" %1").arg(i + 1) : QString();
+        if (normalCaption_) {
+            const DVect n = getNormal(i);
+            legend.add(painter,
+                       QStringLiteral("Normal%1: (%2,%3,%4)").arg(suffix, number(n.x()), number(n.y()), number(n.z())),
+                       2, true);
+        }
+        if (dipCaption_)
+            legend.add(painter,
+                       QStringLiteral("Dip/DD%1: %2 %3").arg(suffix, number(getDip(i)), number(getDipDirection(i))), 2,
+                       true);
+    }
+}
+
+void CutPlaneObject::addCaptionControls(QWidget* pane, const QString& name) {
+    // A check box in row that sets the switch and follows it.
+    const auto addSwitch = [this](AttributeWidget* row, bool value, void (CutPlaneObject::*set)(bool),
+                                  void (CutPlaneObject::*changedSignal)(bool)) {
+        QCheckBox* box = row->addBoolTool(value);
+        row->addStretchTool(1);
+        connect(box, &QCheckBox::toggled, this, set);
+        connect(this, changedSignal, box, [box](bool on) {
+            const QSignalBlocker block(box);
+            box->setChecked(on);
+        });
+    };
+    auto* row = new AttributeWidget(name, pane);
+    row->setObjectName(name);
+    row->setWhatsThis(QStringLiteral("Specifies\\indicates whether the cut writes its caption into the legend"));
+    addSwitch(row, caption_, &CutPlaneObject::setCaption, &CutPlaneObject::captionChanged);
+    auto* normal = new AttributeWidget(QStringLiteral("Normal"));
+    normal->setObjectName(QStringLiteral("Normal"));
+    normal->setWhatsThis(QStringLiteral("Specifies\\indicates whether the caption shows each plane's normal"));
+    addSwitch(normal, normalCaption_, &CutPlaneObject::setNormalCaption, &CutPlaneObject::normalCaptionChanged);
+    row->addContentWidget(normal);
+    auto* dip = new AttributeWidget(QStringLiteral("Dip/DD"));
+    dip->setObjectName(QStringLiteral("Dip/DD"));
+    dip->setWhatsThis(QStringLiteral("Specifies\\indicates whether the caption shows each plane's dip and dip direction"));
+    addSwitch(dip, dipCaption_, &CutPlaneObject::setDipCaption, &CutPlaneObject::dipCaptionChanged);
+    row->addContentWidget(dip);
+    row->setOpen(true);
 }
 
 CutPlaneRegistry* CutPlaneRegistry::global_ = nullptr;

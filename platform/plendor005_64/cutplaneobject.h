@@ -12,13 +12,19 @@
 
 #include <QDataStream>
 #include <QList>
+#include <QString>
 #include <QObject>
 #include <QPointF>
 #include <QQuaternion>
 
 #include <memory>
 
+class QPainter;
+class QWidget;
+
 namespace didodave {
+
+class LegendBase;
 
 class CutPlaneObject : public Entity, public InteractiveTarget {
     Q_OBJECT
@@ -65,6 +71,20 @@ public:
     bool getSection() const { return sectionAttribute_->toBool(); }
     void setSection(bool on) { sectionAttribute_->setValue(on); }
 
+    // ---- legend caption ----
+    // Whether the cut writes its entry into the page's legend (on by default), and which of
+    // its lines: each plane's normal and each plane's dip and dip direction (both on).
+    bool getCaption() const { return caption_; }
+    bool getNormalCaption() const { return normalCaption_; }
+    bool getDipCaption() const { return dipCaption_; }
+    // The entry: the kind's name as a title line, then per plane "Normal: (x,y,z)" and
+    // "Dip/DD: dip dd" (numbered "Normal 1", "Dip/DD 1", ... for more than one plane), three
+    // decimals each.  Nothing while the caption is off.
+    virtual void renderCaption(QPainter& painter, LegendBase& legend) const;
+    // The legend pane's row for this cut, titled name: the caption switch, and under it the
+    // switches of the normal and dip lines.  The boxes follow later changes.
+    virtual void addCaptionControls(QWidget* pane, const QString& name);
+
     // The regions the page draws: one convex piece for the front, disjoint pieces for the back.
     std::vector<std::vector<ClipHalfSpace>> keptRegions() const;
 
@@ -82,16 +102,22 @@ public:
     // The window position (pixels, y down) of a model point in the target's view.
     static QPointF toWindow(const RenderTarget& target, const DVect& p);
 
-    // Writes and reads the block "CutPlaneObject" (origin and switches); kinds follow with
+    // Writes and reads the block "CutPlaneObject" (origin, switches and caption switches); kinds follow with
     // their own block.  restore throws kavoro::Exception on damage.
     virtual void save(QDataStream& stream) const;
     virtual void restore(QDataStream& stream);
 
 public slots:
     void renderRequired() { emit renderRequested(); }
+    void setCaption(bool on);
+    void setNormalCaption(bool on);
+    void setDipCaption(bool on);
 
 signals:
     void originChanged(const DVect& origin);
+    void captionChanged(bool on);
+    void normalCaptionChanged(bool on);
+    void dipCaptionChanged(bool on);
     // What the page shows changed: it redraws.
     void renderRequested();
 
@@ -110,6 +136,9 @@ private:
     Attribute* activeAttribute_;
     Attribute* keepAttribute_;
     Attribute* sectionAttribute_;
+    bool caption_ = true;
+    bool normalCaption_ = true;
+    bool dipCaption_ = true;
 };
 
 // The cut-plane kinds by prototype, in registration order; the one constructed last is global_.

@@ -62,6 +62,9 @@ public:
     virtual QSize getWindowSize() const = 0;
     virtual const View* getView() const = 0;
     virtual kavoro::Cube<double> getModelExtent() const = 0;
+    // True while the target draws a quick sketch of the page (outlines in place of the
+    // items' primitives) as the user turns the view; files and images are never sketched.
+    virtual bool getSketchMode() const { return false; }
 
     // ---- clipping ----
     // From now on only what lies inside every half-space is drawn (an empty region clips

@@ -27,6 +27,7 @@ public:
     void setModelExtent(const kavoro::Cube<double>& extent) { extent_ = extent; }
     void setWindowSize(const QSize& size) { window_ = size; }
     void setOnScreen(bool on) { onScreen_ = on; }
+    void setSketchMode(bool on) { sketchMode_ = on; }
 
     void setColor(const QColor& color) override;
     void setLineWidth(double width) override;
@@ -43,6 +44,7 @@ public:
     QSize getWindowSize() const override { return window_; }
     const View* getView() const override { return view_; }
     kavoro::Cube<double> getModelExtent() const override { return extent_; }
+    bool getSketchMode() const override { return sketchMode_; }
 
     // Vertices handed to the context since the counter was last reset (for measurements).
     qint64 verticesDrawn() const { return verticesDrawn_; }
@@ -61,6 +63,7 @@ private:
     std::vector<unsigned char> translucent_;  // the colours of a batch drawn below full opacity
     QSize window_{1, 1};
     bool onScreen_ = true;
+    bool sketchMode_ = false;
     qint64 verticesDrawn_ = 0;
     bool clippingRest_ = false;  // a batch is being cut by the half-spaces beyond OpenGL's six
 };

@@ -489,7 +489,8 @@ void ControlSetItem::addPage(PlotPage* page) {
     connect(page, &QObject::destroyed, list, &QObject::deleteLater);
     connect(list, &PlotItemList::editPlotItemRange, this, &ControlSetItem::editPlotItemRange);
     const auto somethingSelected = [this] { tabs_->setCurrentIndex(0); };
-    // A selected cut plane becomes the page's interactive target; anything else ends that.
+    // A selected cut plane or legend becomes the page's interactive target; anything else
+    // ends that.
     const QPointer<PlotPage> guard(page);
     connect(list, &PlotItemList::plotItemSelected, attributes, [guard, attributes, somethingSelected](PlotItem* item) {
         if (!guard.isNull()) guard->setInteractiveTarget(nullptr, nullptr);
@@ -507,8 +508,9 @@ void ControlSetItem::addPage(PlotPage* page) {
         attributes->showEntity(box, box->name());
         somethingSelected();
     });
+    // A selected legend becomes the target too: the mouse then moves and resizes it.
     connect(list, &PlotItemList::legendSelected, attributes, [attributes, somethingSelected](PlotPage* p) {
-        p->setInteractiveTarget(nullptr, nullptr);
+        p->setInteractiveTarget(p->legend(), p->legend());
         attributes->showControls(p, QStringLiteral("Legend"), [p](QWidget* content) { p->displayLegendAttributes(content); });
         somethingSelected();
     });

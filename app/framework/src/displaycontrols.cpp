@@ -144,12 +144,13 @@ void addTitleRow(QWidget* parent, PlotPageProperties* properties, bool job, cons
 
 // ---------------------------------------------------------------- Legend
 
-void Legend::addControls(QWidget* parent) {
+void Legend::addControls(QWidget* parent, bool titleAndCaption) {
     AttributeWidget* row = addRow(parent, QStringLiteral("Placement"),
                                   QStringLiteral("Specifies\\indicates legend placement; options are \"Left,\" "
                                                  "\"Right,\" and \"Floating\""));
     QComboBox* placement = row->addListTool(
         {QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Floating")}, placement_);
+    placement->setObjectName(QStringLiteral("legendPlacement"));
     row->addStretchTool(1);
     connect(placement, &QComboBox::currentIndexChanged, this, &Legend::setPlacement);
     follow(this, &Legend::placementChanged, placement, [placement, this] { placement->setCurrentIndex(placement_); });
@@ -159,6 +160,7 @@ void Legend::addControls(QWidget* parent) {
                                        void (Legend::*set)(int), void (Legend::*changed)(int)) {
         AttributeWidget* r = addRow(parent, title, help);
         QSpinBox* spin = r->addIntTool(value, low, high);
+        spin->setObjectName(QStringLiteral("legend") + title);
         r->addStretchTool(1);
         connect(spin, &QSpinBox::valueChanged, this, set);
         connect(this, changed, spin, [spin](int v) {
@@ -178,6 +180,8 @@ void Legend::addControls(QWidget* parent) {
                                 "left corner of the legend when it is in a \"Floating\" position"));
     QSpinBox* px = row->addIntTool(x_, 0, 100);
     QSpinBox* py = row->addIntTool(y_, 0, 100);
+    px->setObjectName(QStringLiteral("legendX"));
+    py->setObjectName(QStringLiteral("legendY"));
     row->addStretchTool(1);
     connect(px, &QSpinBox::valueChanged, this, &Legend::setX);
     connect(py, &QSpinBox::valueChanged, this, &Legend::setY);
@@ -236,11 +240,16 @@ void Legend::addControls(QWidget* parent) {
     addLookRow(parent, this, Time, QStringLiteral("Time"), QStringLiteral("Specifies\\indicates the date and time line"));
     addLookRow(parent, this, Customer, QStringLiteral("Customer Title"),
                QStringLiteral("Specifies\\indicates the customer title lines at the legend's foot"));
+    if (!titleAndCaption) return;
+    addLookRow(parent, this, Title, QStringLiteral("Title"),
+               QStringLiteral("Specifies\\indicates the look of the title line each item writes into the legend"));
+    addLookRow(parent, this, Caption, QStringLiteral("Caption"),
+               QStringLiteral("Specifies\\indicates the look of the caption lines items write into the legend"));
 }
 
 // ---------------------------------------------------------------- PlotPageProperties
 
-void PlotPageProperties::addControls(QWidget* parent) {
+void PlotPageProperties::addControls(QWidget* parent, bool withLegend) {
     addTitleRow(parent, this, true, QStringLiteral("Job Title"),
                 QStringLiteral("Specifies\\indicates the job title shown over the view"));
     addTitleRow(parent, this, false, QStringLiteral("View Title"),
@@ -272,16 +281,36 @@ void PlotPageProperties::addControls(QWidget* parent) {
     connect(index, &QSpinBox::valueChanged, this, &PlotPageProperties::setNextMovieIndex);
     connect(this, &PlotPageProperties::movieActiveChanged, movie, &QCheckBox::setChecked);
     follow(this, &PlotPageProperties::nextMovieIndexChanged, index, [index, this] { index->setValue(nextMovieIndex_); });
+
+    if (!withLegend || legend_ == nullptr) return;
+    row = addRow(parent, QStringLiteral("Legend"),
+                 QStringLiteral("Specifies\\indicates whether to include the item on the plot legend."));
+    QCheckBox* show = row->addBoolTool(legend_->show());
+    show->setObjectName(QStringLiteral("legendShow"));
+    row->addStretchTool(1);
+    connect(show, &QCheckBox::toggled, legend_, &Legend::setShow);
+    follow(legend_, &Legend::showChanged, show, [show, this] { show->setChecked(legend_->show()); });
+    // The legend's own rows open under its switch.
+    auto* rows = new QWidget;
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    row->addContentWidget(rows);
+    legend_->addControls(rows, true);
+    row->setOpen(true);
 }
 
 // ---------------------------------------------------------------- GlobalPlotPageProperties
 
 void GlobalPlotPageProperties::addControls(QWidget* parent) {
+    GlobalDisplayProperties::addControls(parent);
     AttributeWidget* row = addRow(parent, QStringLiteral("Print Size"),
                                   QStringLiteral("Sets the default print size (in pixels) for printed output.  This "
                                                  "value may be overriden in the \"Print\" dialog as needed."));
     QSpinBox* printX = compact(row->addIntTool(printImage_.width(), 20, INT_MAX));
     QSpinBox* printY = compact(row->addIntTool(printImage_.height(), 20, INT_MAX));
+    printX->setObjectName(QStringLiteral("printWidth"));
+    printY->setObjectName(QStringLiteral("printHeight"));
     row->addStretchTool(1);
     connect(printX, &QSpinBox::valueChanged, this, &GlobalPlotPageProperties::setPrintImageX);
     connect(printY, &QSpinBox::valueChanged, this, &GlobalPlotPageProperties::setPrintImageY);
@@ -292,6 +321,7 @@ void GlobalPlotPageProperties::addControls(QWidget* parent) {
                  QStringLiteral("Sets on or off display of the warning dialog when exporting plots to DXF files; the "
                                 "warning enumerates the areas of potential information loss in the export process."));
     QCheckBox* dxf = row->addBoolTool(dxfWarning_);
+    dxf->setObjectName(QStringLiteral("dxfWarning"));
     row->addStretchTool(1);
     connect(dxf, &QCheckBox::toggled, this, &GlobalPlotPageProperties::setDXFWarning);
     follow(this, &GlobalPlotPageProperties::changed, dxf, [dxf, this] { dxf->setChecked(dxfWarning_); });
@@ -378,6 +408,7 @@ void PlotPage::displayLegendAttributes(QWidget* pane) {
         connect(caption, &QCheckBox::toggled, item, &PlotItem::setShowCaption);
         follow(item, &Entity::changed, caption, [caption, item] { caption->setChecked(item->showCaption()); });
     }
+    for (CutPlaneObject* plane : cutPlanes()) plane->addCaptionControls(pane, plane->getName());
 }
 
 } // namespace didodave

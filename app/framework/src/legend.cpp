@@ -2,6 +2,7 @@
 
 #include "kavoroapplication.h"
 
+#include "plendor005_64/rendertarget.h"
 #include "plendor005_64/saveblock.h"
 #include "plendor005_64/streamcheck.h"
 #include "plendor005_64/view.h"
@@ -443,18 +444,18 @@ int Legend::modeFromPosition(const QPoint& pointer, const QSize& window) {
     else if (placement_ != Left && nearLeft) mode = SideLeft;
     else if (placement_ != Right && nearRight) mode = SideRight;
     else if (inside) mode = Move;
-    if (mode >= SideLeft) message_ = QStringLiteral("Left Drag: resize");
-    else if (mode == Move) message_ = QStringLiteral("Left Drag: move");
+    if (mode >= SideLeft) setInteractiveMessage(QStringLiteral("Left Drag: resize"));
+    else if (mode == Move) setInteractiveMessage(QStringLiteral("Left Drag: move"));
     return mode;
 }
 
 void Legend::interactiveStart(int mode, Qt::MouseButton button, const QPoint& start, const QSize& window) {
     if (button != Qt::LeftButton) {
-        mode_ = None;
+        setMode(None);
         return;
     }
     if (!show_) return;
-    mode_ = mode;
+    setMode(mode);
     startPlacement_ = placement_;
     startX_ = x_;
     startY_ = y_;
@@ -484,7 +485,7 @@ void Legend::interactiveMove(const QPoint& offset, const QSize& window) {
         setHeight(startHeight_ - d);
         setY(startY_ + d);
     };
-    switch (mode_) {
+    switch (getMode()) {
     case Move: {
         const int nx = anchor_.x() + dx;
         if (nx < 0) setPlacement(Left);
@@ -511,11 +512,11 @@ void Legend::interactiveMove(const QPoint& offset, const QSize& window) {
 
 void Legend::interactiveFinish() {
     // A move that ends docked at a side keeps the floating position from before the drag.
-    if (show_ && mode_ == Move && placement_ != Floating) {
+    if (show_ && getMode() == Move && placement_ != Floating) {
         setX(startX_);
         setY(startY_);
     }
-    mode_ = None;
+    setMode(None);
 }
 
 void Legend::interactiveAbort() {
@@ -526,7 +527,7 @@ void Legend::interactiveAbort() {
         setX(startX_);
         setY(startY_);
     }
-    mode_ = None;
+    setMode(None);
 }
 
 void Legend::interactiveRender(QPainter& painter, const QSize& window) const {
@@ -550,5 +551,25 @@ void Legend::interactiveRender(QPainter& painter, const QSize& window) const {
     }
     painter.restore();
 }
+
+int Legend::getModeFromPosition(RenderTarget* target, const QPoint& point) {
+    return modeFromPosition(point, target->getWindowSize());
+}
+
+void Legend::interactiveStart(RenderTarget* target, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    if (button != Qt::LeftButton) {
+        setMode(None);
+        return;
+    }
+    if (!show_) return;
+    InteractiveTarget::interactiveStart(target, button, modifiers);
+    interactiveStart(getMode(), button, getStartPosWin(), target->getWindowSize());
+}
+
+void Legend::interactiveMove(RenderTarget* target) { interactiveMove(getOffsetWin(), target->getWindowSize()); }
+
+void Legend::interactiveFinish(RenderTarget*) { interactiveFinish(); }
+
+void Legend::interactiveAbort(RenderTarget*) { interactiveAbort(); }
 
 } // namespace didodave

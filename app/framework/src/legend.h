@@ -4,11 +4,13 @@
 // the page's plot items, and at its foot up to two customer title lines.  It is a full-height
 // column at the left or right of the page or a box floating over the plot; the user moves and
 // resizes it with the mouse.  Geometry is held in percent of the page window; the page writes
-// the legend's pixel extent each time it lays itself out.
+// the legend's pixel extent each time it lays itself out.  The mouse moves and resizes it while
+// it is its page's interactive target (chosen by selecting its row in the control panel).
 //
 // Page rectangles are inclusive x1, y1, x2, y2 in window pixels with the origin at the bottom
 // left.
 
+#include "plendor005_64/interactivetarget.h"
 #include "plendor005_64/legendbase.h"
 
 #include <QObject>
@@ -39,7 +41,7 @@ struct LegendLine {
     bool operator==(const LegendLine& o) const { return on == o.on && color == o.color && width == o.width; }
 };
 
-class Legend : public QObject, public LegendBase {
+class Legend : public QObject, public LegendBase, public InteractiveTarget {
     Q_OBJECT
 public:
     enum Placement { Left = 0, Right = 1, Floating = 2 };
@@ -92,8 +94,9 @@ public:
     QStringList commandText() const;
     // The legend's rows in an attribute pane on parent: placement, width, height, position, the
     // outline, the looks of the heading, copyright, view information, step, time and customer
-    // title lines.  The rows follow later changes of the legend.
-    void addControls(QWidget* parent);
+    // title lines, and with titleAndCaption the looks that items use for their title and caption
+    // lines.  The rows follow later changes of the legend.
+    void addControls(QWidget* parent, bool titleAndCaption = false);
 
     // ---- drawing (the painter's window is the page window) ----
     // The box, outline, heading, copyright, step, time and view information.  Afterwards a
@@ -118,10 +121,9 @@ public:
     void addSeparator(QPainter& painter, int spacing) override;
 
     // ---- mouse interaction (window pixels; pointer positions in widget coordinates) ----
-    // The mode a pointer position offers, and the message that goes with it.
+    // The mode a pointer position offers; sets the message that goes with it.
     int modeFromPosition(const QPoint& pointer, const QSize& window);
-    const QString& interactiveMessage() const { return message_; }
-    int mode() const { return mode_; }
+    int mode() const { return getMode(); }
     // Starts a drag in a mode (a button other than the left one sets mode none).
     void interactiveStart(int mode, Qt::MouseButton button, const QPoint& start, const QSize& window);
     // Applies the whole offset since the start.
@@ -130,6 +132,16 @@ public:
     void interactiveAbort();
     // The drag outline and its eight handles, in painter coordinates.
     void interactiveRender(QPainter& painter, const QSize& window) const;
+
+    // ---- InteractiveTarget: the page's mouse in the target's window ----
+    int getModeFromPosition(RenderTarget* target, const QPoint& point) override;
+    void interactiveStart(RenderTarget* target, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) override;
+    void interactiveMove(RenderTarget* target) override;
+    void interactiveFinish(RenderTarget* target) override;
+    void interactiveAbort(RenderTarget* target) override;
+    // The outline is painted over the page with the overlays (interactiveRender above), not
+    // into the three-dimensional scene: nothing here.
+    void interactiveRender(RenderTarget* target) override {}
 
 public slots:
     void setShow(bool on);
@@ -167,12 +179,10 @@ private:
     quint64 stepCount_ = ~quint64(0);
     QString customerTitle1_, customerTitle2_;
     bool viewInfo_ = false;
-    // Drag state.
-    int mode_ = None;
+    // Drag state (the mode is the interactive target's).
     int startPlacement_ = Left;
     int startX_ = 0, startY_ = 0, startWidth_ = -1, startHeight_ = -1;
     QPoint anchor_;
-    QString message_;
 };
 
 } // namespace didodave

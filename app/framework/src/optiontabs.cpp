@@ -3,6 +3,8 @@
 #include "guisettings.h"
 #include "plotmodule.h"
 
+#include "gravik005_64/attributewidgetbox.h"
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -484,91 +486,20 @@ DisplayOptionsTab::DisplayOptionsTab(QWidget* parent)
     : OptionsTab(parent), pageCopy_(new PlotPageProperties(this, false)), globalCopy_(new GlobalPlotPageProperties(this, true)) {
     if (PlotPageProperties::global_ != nullptr) pageCopy_->copy(*PlotPageProperties::global_);
     if (GlobalPlotPageProperties::global_ != nullptr) globalCopy_->copy(*GlobalPlotPageProperties::global_);
-    Legend* legend = pageCopy_->legend();
+    // The same rows as the control panel's display and global settings, editing the copies.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-
-    auto* display = new QGroupBox(QStringLiteral("Display Settings"), this);
-    auto* form = new QFormLayout(display);
-    const auto titleRow = [this, display, form](const QString& label, const QString& name, bool job) {
-        const PageTitle& t = job ? pageCopy_->jobTitleLine() : pageCopy_->viewTitleLine();
-        auto* row = new QHBoxLayout;
-        auto* on = new QCheckBox(display);
-        on->setObjectName(name + QStringLiteral("Shown"));
-        on->setChecked(t.look.on);
-        auto* text = new QLineEdit(t.text, display);
-        text->setObjectName(name);
-        const auto update = [this, job, on, text] {
-            PageTitle title = job ? pageCopy_->jobTitleLine() : pageCopy_->viewTitleLine();
-            title.look.on = on->isChecked();
-            title.text = text->text();
-            if (job) pageCopy_->setJobTitleLine(title);
-            else pageCopy_->setViewTitleLine(title);
-        };
-        connect(on, &QCheckBox::toggled, this, update);
-        connect(text, &QLineEdit::textChanged, this, update);
-        row->addWidget(on);
-        row->addWidget(text, 1);
-        form->addRow(label, row);
-    };
-    titleRow(QStringLiteral("Job Title"), QStringLiteral("jobTitle"), true);
-    titleRow(QStringLiteral("View Title"), QStringLiteral("viewTitle"), false);
-    auto* target = checkBox(QString(), pageCopy_->target(), QStringLiteral("target"), display,
-                            [this](bool b) { pageCopy_->setTarget(b); });
-    target->setWhatsThis(QStringLiteral("Shows/hides faint guidelines in the plot that indicate the likely bounds of printed output from that plot"));
-    form->addRow(QStringLiteral("Target"), target);
-    auto* legendShow = checkBox(QString(), legend->show(), QStringLiteral("legendShow"), display,
-                                [legend](bool b) { legend->setShow(b); });
-    legendShow->setWhatsThis(QStringLiteral("Specifies\\indicates whether to include the item on the plot legend."));
-    form->addRow(QStringLiteral("Legend"), legendShow);
-    auto* placement = new QComboBox(display);
-    placement->setObjectName(QStringLiteral("legendPlacement"));
-    placement->addItems({QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Floating")});
-    placement->setCurrentIndex(legend->placement());
-    connect(placement, &QComboBox::currentIndexChanged, legend, &Legend::setPlacement);
-    connect(legend, &Legend::placementChanged, placement, &QComboBox::setCurrentIndex);
-    form->addRow(QStringLiteral("    Placement"), placement);
-    const auto pairRow = [display, form, legend](const QString& label, const QString& first, const QString& second,
-                                                 int low1, int high1, int low2, int high2, int v1, int v2,
-                                                 void (Legend::*set1)(int), void (Legend::*changed1)(int),
-                                                 void (Legend::*set2)(int), void (Legend::*changed2)(int)) {
-        auto* row = new QHBoxLayout;
-        const auto spin = [display, legend, row](const QString& name, int low, int high, int value,
-                                                 void (Legend::*set)(int), void (Legend::*changed)(int)) {
-            auto* s = new QSpinBox(display);
-            s->setObjectName(name);
-            s->setRange(low, high);
-            s->setValue(value);
-            connect(s, &QSpinBox::valueChanged, legend, set);
-            // The rules may move a neighbouring value: the spin boxes follow the legend.
-            connect(legend, changed, s, &QSpinBox::setValue);
-            row->addWidget(s);
-        };
-        spin(first, low1, high1, v1, set1, changed1);
-        spin(second, low2, high2, v2, set2, changed2);
-        form->addRow(label, row);
-    };
-    pairRow(QStringLiteral("    Width, Height (%)"), QStringLiteral("legendWidth"), QStringLiteral("legendHeight"), 25, 50, 8,
-            100, legend->width(), legend->height(), &Legend::setWidth, &Legend::widthChanged, &Legend::setHeight,
-            &Legend::heightChanged);
-    pairRow(QStringLiteral("    Position X, Y (%)"), QStringLiteral("legendX"), QStringLiteral("legendY"), 0, 100, 0, 100,
-            legend->x(), legend->y(), &Legend::setX, &Legend::xChanged, &Legend::setY, &Legend::yChanged);
-    form->addRow(QStringLiteral("    View Info"), checkBox(QString(), legend->viewInfo(), QStringLiteral("legendViewInfo"),
-                                                          display, [legend](bool b) { legend->setViewInfo(b); }));
-    layout->addWidget(display);
-
-    auto* global = new QGroupBox(QStringLiteral("Global Settings"), this);
-    auto* globalForm = new QFormLayout(global);
-    auto* printRow = new QHBoxLayout;
-    printRow->addWidget(spinBox(20, INT_MAX, globalCopy_->printImage().width(), QStringLiteral("printWidth"), global,
-                                [this](int v) { globalCopy_->setPrintImageX(v); }));
-    printRow->addWidget(spinBox(20, INT_MAX, globalCopy_->printImage().height(), QStringLiteral("printHeight"), global,
-                                [this](int v) { globalCopy_->setPrintImageY(v); }));
-    globalForm->addRow(QStringLiteral("Print Size"), printRow);
-    globalForm->addRow(QStringLiteral("DXF Warning"), checkBox(QString(), globalCopy_->dxfWarning(), QStringLiteral("dxfWarning"),
-                                                               global, [this](bool b) { globalCopy_->setDXFWarning(b); }));
-    layout->addWidget(global);
-    layout->addStretch(1);
+    layout->setSpacing(0);
+    layout->addWidget(new QLabel(QStringLiteral("Display Settings"), this));
+    auto* display = new AttributeWidgetContainer(this);
+    display->setObjectName(QStringLiteral("displaySettings"));
+    pageCopy_->addControls(display->box()->content(), true);
+    layout->addWidget(display, 3);
+    layout->addWidget(new QLabel(QStringLiteral("Global Settings"), this));
+    auto* global = new AttributeWidgetContainer(this);
+    global->setObjectName(QStringLiteral("globalSettings"));
+    globalCopy_->addControls(global->box()->content());
+    layout->addWidget(global, 2);
 }
 
 void DisplayOptionsTab::apply() {
@@ -586,6 +517,11 @@ MovieOptionsTab::MovieOptionsTab(QWidget* parent) : OptionsTab(parent) {
     sizeX_ = g->movieImageSize().width();
     sizeY_ = g->movieImageSize().height();
     prefix_ = g->movieFilePrefix();
+    shownInterval_ = interval_;
+    shownExtensionIndex_ = extensionIndex_;
+    shownSizeX_ = sizeX_;
+    shownSizeY_ = sizeY_;
+    shownPrefix_ = prefix_;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* grid = new QGridLayout;
@@ -636,11 +572,15 @@ MovieOptionsTab::MovieOptionsTab(QWidget* parent) : OptionsTab(parent) {
 void MovieOptionsTab::apply() {
     GlobalPlotPageProperties* g = GlobalPlotPageProperties::global_;
     if (g == nullptr) return;
+    // Only what was changed here is written (see the header); a stored format that cannot be
+    // written becomes the first one that can.
     const QStringList formats = GlobalPlotPageProperties::movieFormats();
-    g->setMovieInterval(interval_);
-    g->setMovieFileExtension(extensionIndex_ >= 0 && extensionIndex_ < formats.size() ? formats[extensionIndex_] : formats.first());
-    g->setMovieImageSize(QSize(sizeX_, sizeY_));
-    g->setMovieFilePrefix(prefix_);
+    const bool validFormat = extensionIndex_ >= 0 && extensionIndex_ < formats.size();
+    if (interval_ != shownInterval_) g->setMovieInterval(interval_);
+    if (!validFormat) g->setMovieFileExtension(formats.first());
+    else if (extensionIndex_ != shownExtensionIndex_) g->setMovieFileExtension(formats[extensionIndex_]);
+    if (sizeX_ != shownSizeX_ || sizeY_ != shownSizeY_) g->setMovieImageSize(QSize(sizeX_, sizeY_));
+    if (prefix_ != shownPrefix_) g->setMovieFilePrefix(prefix_);
     for (const Record& rec : records_) {
         if (rec.page == nullptr) continue;  // closed while the dialog was open
         rec.page->properties().setMovieActive(rec.on);

@@ -168,6 +168,9 @@ class MovieOptionsTab : public OptionsTab {
     Q_OBJECT
 public:
     explicit MovieOptionsTab(QWidget* parent = nullptr);
+    // Writes what was changed on this page; a setting left as the page found it is not
+    // written, so an edit of the same setting on the "&Display" page, applied before this
+    // page, stands.
     void apply() override;
     QString title() const override { return QStringLiteral("&Movie"); }
     QString description() const override { return QStringLiteral("Movie file generation options"); }
@@ -184,6 +187,9 @@ private:
     int extensionIndex_ = 0;
     int sizeX_ = 1, sizeY_ = 1;
     QString prefix_;
+    // The values the page was built with.
+    int shownInterval_ = 1, shownExtensionIndex_ = 0, shownSizeX_ = 1, shownSizeY_ = 1;
+    QString shownPrefix_;
     QVector<Record> records_;
 };
 

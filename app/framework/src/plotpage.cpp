@@ -339,7 +339,9 @@ void PlotPage::paintGL() {
     if (PlotModule::global_ != nullptr && PlotModule::global_->isRestoring()) return;
     if (GuiSettings::global_ != nullptr)
         legend()->setCustomerTitles(GuiSettings::global_->getCustomerTitle1(), GuiSettings::global_->getCustomerTitle2());
+    paintingWindow_ = true;
     Display::paintGL();
+    paintingWindow_ = false;
 }
 
 void PlotPage::renderDevice(QPainter& painter, const QSize& size) {
@@ -351,7 +353,8 @@ void PlotPage::renderDevice(QPainter& painter, const QSize& size) {
         if (item != nullptr && item->getActive()) item->renderOverlay(painter, port);
     if (p.jobTitleLine().look.on || p.viewTitleLine().look.on) renderTitles(painter);
     renderLegend(painter);
-    if (legendDragging_) legend()->interactiveRender(painter, size);
+    // The selected legend shows its outline and handles on the screen, never in a picture.
+    if (interactiveTarget() == legend() && paintingWindow_) legend()->interactiveRender(painter, size);
 }
 
 void PlotPage::renderTitles(QPainter& painter) { renderTitleBand(painter, properties_, layout_.caption); }
@@ -368,12 +371,19 @@ void PlotPage::renderLegend(QPainter& painter) {
         else
             for (PlotItem* item : plotItems())
                 if (item != nullptr && item->getActive() && item->showCaption()) item->renderCaption(painter, *l);
+        // Then each cut that slices the page.
+        for (const CutPlaneObject* plane : cutPlanes())
+            if (plane->getActive()) plane->renderCaption(painter, *l);
     }
     l->renderTitles(painter);
     painter.restore();
 }
 
 QStringList PlotPage::hoverLines(const QPoint& point) {
+    // With picking switched off the page asks nothing about what lies under the pointer.
+    if (const GlobalDisplayProperties* global = GlobalDisplayProperties::global_;
+        global != nullptr && !global->getPickingRender())
+        return {};
     // The items draw into the view port (its y counted upwards from the window's bottom, as
     // OpenGL counts), in device pixels.
     const double ratio = devicePixelRatioF();
@@ -395,35 +405,16 @@ QStringList PlotPage::hoverLines(const QPoint& point) {
     return {};
 }
 
-void PlotPage::mousePressEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
-    const int mode = legend()->modeFromPosition(p, size());
-    if (event->button() == Qt::LeftButton && mode != Legend::None) {
-        legend()->interactiveStart(mode, Qt::LeftButton, p, size());
-        legendDragStart_ = p;
-        legendDragging_ = true;
-        update();
-        event->accept();
-        return;
-    }
-    Display::mousePressEvent(event);
-}
-
 void PlotPage::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
-    if (legendDragging_) {
-        legend()->interactiveMove(p - legendDragStart_, size());
-        update();
-        event->accept();
-        return;
-    }
     if (event->buttons() == Qt::NoButton) {
         // The cursor tells what a press would do over the legend.
         static const Qt::CursorShape shapes[] = {Qt::ArrowCursor,    Qt::SizeAllCursor,  Qt::ArrowCursor,
                                                  Qt::SizeHorCursor,  Qt::SizeHorCursor,  Qt::SizeVerCursor,
                                                  Qt::SizeVerCursor,  Qt::SizeFDiagCursor, Qt::SizeBDiagCursor,
                                                  Qt::SizeBDiagCursor, Qt::SizeFDiagCursor};
-        const int mode = legend()->modeFromPosition(p, size());
+        // Only a legend that is the page's target answers the pointer.
+        const int mode = interactiveTarget() == legend() ? legend()->modeFromPosition(p, size()) : int(Legend::None);
         if (mode == Legend::None) {
             unsetCursor();
             // Over the view the tool tip tells about the object under the pointer, unless the
@@ -438,28 +429,6 @@ void PlotPage::mouseMoveEvent(QMouseEvent* event) {
         }
     }
     Display::mouseMoveEvent(event);
-}
-
-void PlotPage::mouseReleaseEvent(QMouseEvent* event) {
-    if (legendDragging_ && event->button() == Qt::LeftButton) {
-        legendDragging_ = false;
-        legend()->interactiveFinish();
-        update();
-        event->accept();
-        return;
-    }
-    Display::mouseReleaseEvent(event);
-}
-
-void PlotPage::keyPressEvent(QKeyEvent* event) {
-    if (legendDragging_ && event->key() == Qt::Key_Escape) {
-        legendDragging_ = false;
-        legend()->interactiveAbort();
-        update();
-        event->accept();
-        return;
-    }
-    Display::keyPressEvent(event);
 }
 
 bool PlotPage::writeImage(const QSize& size, QString fileName) {
@@ -741,6 +710,19 @@ void PlotPage::contextMenuEvent(QContextMenuEvent* event) {
     menu.addSeparator();
     // The Base page keeps its name.
     if (!base_) connect(menu.addAction(QStringLiteral("Rename...")), &QAction::triggered, this, &PlotPage::renameInteractive);
+    // The switches every page shares; their boxes follow the settings while the menu is open.
+    if (GlobalDisplayProperties* global = GlobalDisplayProperties::global_) {
+        QAction* picking = menu.addAction(QStringLiteral("Picking"));
+        picking->setCheckable(true);
+        picking->setChecked(global->getPickingRender());
+        connect(picking, &QAction::toggled, global, &GlobalDisplayProperties::setPickingRender);
+        connect(global, &GlobalDisplayProperties::pickingRenderChanged, picking, &QAction::setChecked);
+        QAction* sketch = menu.addAction(QStringLiteral("Sketch Mode"));
+        sketch->setCheckable(true);
+        sketch->setChecked(global->getSketchMode());
+        connect(sketch, &QAction::toggled, global, &GlobalDisplayProperties::setSketchMode);
+        connect(global, &GlobalDisplayProperties::sketchModeChanged, sketch, &QAction::setChecked);
+    }
     menu.addSeparator();
     connect(menu.addAction(QStringLiteral("System Info")), &QAction::triggered, this, &PlotPage::showSystemInfo);
     menu.exec(event->globalPos());

@@ -77,7 +77,8 @@ public:
     void pageActivated() override { setActive(); }
 
     // The hover lines of the object under a window point: the active items are asked from
-    // the last added to the first, and the first that finds an object there answers.
+    // the last added to the first, and the first that finds an object there answers.  Nothing
+    // while the shared picking switch is off.
     QStringList hoverLines(const QPoint& point);
 
     // Moves the page to another number; false (nothing changes) when another page has it.
@@ -102,7 +103,8 @@ public:
     // The page's rows in the control panel's attribute pane: its name (fixed for the Base
     // page), its background and its display properties.
     void addDisplayControls(QWidget* pane);
-    // The legend's rows, then a row for each plot item that switches its caption in the legend.
+    // The legend's rows, then a row for each plot item that switches its caption in the legend,
+    // then one for each cut plane.
     void displayLegendAttributes(QWidget* pane);
 
     // The page as plot command lines: create, clear, cut, clip, one add per item, set.
@@ -197,11 +199,9 @@ protected:
     // The titles band, and the legend with every shown item's caption.
     virtual void renderTitles(QPainter& painter);
     virtual void renderLegend(QPainter& painter);
-    // Over the legend the left button moves and resizes it; elsewhere it turns the view.
-    void mousePressEvent(QMouseEvent* event) override;
+    // Hovering: the cursor over a legend that is the page's target tells what a drag does
+    // there; elsewhere the tool tip describes the object under the pointer.
     void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -215,8 +215,7 @@ private:
     bool modified_ = false;
     PlotPageProperties properties_;
     PortLayout layout_;
-    QPoint legendDragStart_;
-    bool legendDragging_ = false;
+    bool paintingWindow_ = false;  // the overlays being painted go to the window
     QDockWidget* dock_ = nullptr;  // the main window owns it
 };
 

@@ -200,7 +200,8 @@ QStringList PlotPageProperties::commandSwitches() const {
 
 // ---- the global page properties ----
 
-GlobalPlotPageProperties::GlobalPlotPageProperties(QObject* parent, bool isCopy) : QObject(parent) {
+GlobalPlotPageProperties::GlobalPlotPageProperties(QObject* parent, bool isCopy)
+    : GlobalDisplayProperties(parent, isCopy) {
     if (!isCopy) global_ = this;
 }
 
@@ -269,7 +270,11 @@ void GlobalPlotPageProperties::setMovieFilePrefix(const QString& prefix) {
     emit changed();
 }
 
-void GlobalPlotPageProperties::copy(const GlobalPlotPageProperties& other) {
+void GlobalPlotPageProperties::copy(const GlobalDisplayProperties& base) {
+    GlobalDisplayProperties::copy(base);
+    const auto* o = qobject_cast<const GlobalPlotPageProperties*>(&base);
+    if (o == nullptr) return;
+    const GlobalPlotPageProperties& other = *o;
     setPrintImageX(other.printImage_.width());
     setPrintImageY(other.printImage_.height());
     setDXFWarning(other.dxfWarning_);
@@ -281,6 +286,7 @@ void GlobalPlotPageProperties::copy(const GlobalPlotPageProperties& other) {
 
 void GlobalPlotPageProperties::save(QDataStream& stream) const {
     SaveBlock block(stream, QStringLiteral("GlobalPlotPageProperties"), 2);
+    GlobalDisplayProperties::save(stream);
     stream << qint32(printImage_.width()) << qint32(printImage_.height()) << qint32(movieInterval_)
            << movieFileExtension_ << qint32(movieImageSize_.width()) << qint32(movieImageSize_.height())
            << movieFilePrefix_ << dxfWarning_;
@@ -302,6 +308,7 @@ void GlobalPlotPageProperties::restore(QDataStream& stream) {
             read.setMovieInterval(interval);
             read.setMovieFilePrefix(readCheckedString(stream, what));
         } else {
+            read.GlobalDisplayProperties::restore(stream);
             qint32 pw = 0, ph = 0, interval = 0, mw = 0, mh = 0;
             bool dxf = true;
             stream >> pw >> ph >> interval;
@@ -325,6 +332,7 @@ void GlobalPlotPageProperties::restore(QDataStream& stream) {
 }
 
 void GlobalPlotPageProperties::load() {
+    GlobalDisplayProperties::load();
     QSettings settings;
     settings.beginGroup(QStringLiteral("PlotPage"));
     const QSize print = settings.value(QStringLiteral("print size"), printImage_).toSize();
@@ -338,6 +346,7 @@ void GlobalPlotPageProperties::load() {
 }
 
 void GlobalPlotPageProperties::store() const {
+    GlobalDisplayProperties::store();
     QSettings settings;
     settings.beginGroup(QStringLiteral("PlotPage"));
     settings.setValue(QStringLiteral("print size"), printImage_);

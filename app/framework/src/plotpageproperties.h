@@ -8,6 +8,8 @@
 
 #include "legend.h"
 
+#include "gravik005_64/globaldisplayproperties.h"
+
 #include <QDataStream>
 #include <QObject>
 #include <QSize>
@@ -68,8 +70,9 @@ public:
     // The properties as command words.
     QStringList commandSwitches() const;
     // Rows in an attribute pane on parent: the job and view titles, the print guides, and the
-    // movie switch with the next frame number.
-    void addControls(QWidget* parent);
+    // movie switch with the next frame number; withLegend adds the row "Legend" (its show
+    // switch) holding the legend's rows with those of its title and caption looks.
+    void addControls(QWidget* parent, bool withLegend = false);
     // The switches modify reads back: "legend", "movieactive", "index".
     QStringList readableSwitches() const;
     // Reads one of those keywords at the parser's token; false (nothing consumed) when none.
@@ -92,7 +95,9 @@ private:
     bool target_ = true;
 };
 
-class GlobalPlotPageProperties : public QObject {
+// The shared switches of GlobalDisplayProperties (picking, sketch mode) come first in every
+// form: the stream block, the settings and the attribute rows.
+class GlobalPlotPageProperties : public GlobalDisplayProperties {
     Q_OBJECT
 public:
     // isCopy: an editing copy, which never becomes global_.
@@ -125,22 +130,21 @@ public:
     void setMovieImageSize(const QSize& size);
     void setMovieFilePrefix(const QString& prefix);
 
-    void copy(const GlobalPlotPageProperties& other);
-    // Block "GlobalPlotPageProperties", version 2 (version 1 is read as well).
-    void save(QDataStream& stream) const;
-    void restore(QDataStream& stream);
-    void load();
-    void store() const;
+    // The shared switches, then (when other is global page properties too) the own settings.
+    void copy(const GlobalDisplayProperties& other) override;
+    // Block "GlobalPlotPageProperties", version 2, with the shared switches' block inside
+    // (version 1, without it, is read as well).
+    void save(QDataStream& stream) const override;
+    void restore(QDataStream& stream) override;
+    void load() override;
+    void store() const override;
     QStringList commandSwitches() const;
-    // Rows in an attribute pane on parent: the print size, the DXF warning and the movie group
-    // (interval, image type, image size, file prefix).
-    void addControls(QWidget* parent);
+    // Rows in an attribute pane on parent: the shared switches, the print size, the DXF warning
+    // and the movie group (interval, image type, image size, file prefix).
+    void addControls(QWidget* parent) override;
     // Reads one of the keywords of commandSwitches at the parser's token; false (nothing
     // consumed) when the token is none of them.
     bool modify(Parse& parser);
-
-signals:
-    void changed();
 
 private:
     QSize printImage_{1650, 1238};
