@@ -22,6 +22,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/programaccess.h"
+#include "plendor005_64/saveblock.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -1176,6 +1177,47 @@ TEST_F(PlotPages, PickingAndSketchModeAreKeptInTheProjectAndTheSettings) {
     global->setPickingRender(true);
     global->setSketchMode(false);
     global->store();
+}
+
+// A block written before the shared switches existed (version 2) still restores: its own
+// settings are taken and the switches stay as they are.
+TEST_F(PlotPages, GlobalPropertiesOfTheOlderBlockStillRestore) {
+    didodave::GlobalPlotPageProperties* global = didodave::GlobalPlotPageProperties::global_;
+    ASSERT_NE(global, nullptr);
+    QBuffer saved;
+    saved.open(QIODevice::ReadWrite);
+    {
+        QDataStream out(&saved);
+        out.setVersion(QDataStream::Qt_4_8);
+        global->save(out);
+    }
+    global->setSketchMode(true);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QDataStream out(&buffer);
+        out.setVersion(QDataStream::Qt_4_8);
+        didodave::SaveBlock block(out, QStringLiteral("GlobalPlotPageProperties"), 2);
+        out << qint32(1234) << qint32(567) << qint32(7) << QStringLiteral("png") << qint32(640) << qint32(480)
+            << QStringLiteral("older_") << false;
+    }
+    QBuffer in;
+    in.setData(buffer.data());
+    in.open(QIODevice::ReadOnly);
+    QDataStream stream(&in);
+    stream.setVersion(QDataStream::Qt_4_8);
+    global->restore(stream);
+    EXPECT_EQ(stream.status(), QDataStream::Ok);
+    EXPECT_EQ(global->printImage(), QSize(1234, 567));
+    EXPECT_EQ(global->movieFilePrefix(), QStringLiteral("older_"));
+    EXPECT_FALSE(global->dxfWarning());
+    EXPECT_TRUE(global->getSketchMode());
+    // The other tests find the settings as they were.
+    saved.seek(0);
+    QDataStream back(&saved);
+    back.setVersion(QDataStream::Qt_4_8);
+    global->restore(back);
+    EXPECT_FALSE(global->getSketchMode());
 }
 
 // Paints nothing; keeps the texts written and the colours rectangles are filled with.

@@ -285,7 +285,7 @@ void GlobalPlotPageProperties::copy(const GlobalDisplayProperties& base) {
 }
 
 void GlobalPlotPageProperties::save(QDataStream& stream) const {
-    SaveBlock block(stream, QStringLiteral("GlobalPlotPageProperties"), 2);
+    SaveBlock block(stream, QStringLiteral("GlobalPlotPageProperties"), 3);
     GlobalDisplayProperties::save(stream);
     stream << qint32(printImage_.width()) << qint32(printImage_.height()) << qint32(movieInterval_)
            << movieFileExtension_ << qint32(movieImageSize_.width()) << qint32(movieImageSize_.height())
@@ -297,7 +297,7 @@ void GlobalPlotPageProperties::restore(QDataStream& stream) {
     GlobalPlotPageProperties read(nullptr, true);
     read.copy(*this);
     {
-        RestoreBlock block(stream, what, 2);
+        RestoreBlock block(stream, what, 3);
         if (block.version() < 2) {
             qint32 width = 0, interval = 0;
             bool dxf = true;
@@ -308,7 +308,8 @@ void GlobalPlotPageProperties::restore(QDataStream& stream) {
             read.setMovieInterval(interval);
             read.setMovieFilePrefix(readCheckedString(stream, what));
         } else {
-            read.GlobalDisplayProperties::restore(stream);
+            // Version 3 starts with the shared display switches; version 2 has none.
+            if (block.version() >= 3) read.GlobalDisplayProperties::restore(stream);
             qint32 pw = 0, ph = 0, interval = 0, mw = 0, mh = 0;
             bool dxf = true;
             stream >> pw >> ph >> interval;

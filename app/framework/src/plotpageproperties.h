@@ -132,8 +132,9 @@ public:
 
     // The shared switches, then (when other is global page properties too) the own settings.
     void copy(const GlobalDisplayProperties& other) override;
-    // Block "GlobalPlotPageProperties", version 2, with the shared switches' block inside
-    // (version 1, without it, is read as well).
+
+    // Block "GlobalPlotPageProperties", version 3, with the shared switches' block inside;
+    // version 2 (without the switches) and version 1 are read as well.
     void save(QDataStream& stream) const override;
     void restore(QDataStream& stream) override;
     void load() override;
