@@ -1,8 +1,8 @@
 // Writes PNG images of the desktop program into the folder given as the first argument: the
 // main window after the radial example has run, each dialog the program builds, the lattice
 // items' pages on the radial run, and the unbreakable springs on a small dataset of the kernel's
-// tests that has them.  Each image is checked to have its widget's size and more than one colour; the exit status says
-// whether all of them passed.
+// tests that has them.  Each image is checked to have its widget's size and more than one
+// colour; the exit status says whether all of them passed.
 #include "guitesting.h"
 
 #include "framework/src/consolepage.h"
