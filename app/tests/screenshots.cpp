@@ -107,6 +107,11 @@ void shootLatticeItems(ZvMainWindow& w, const QString& folder) {
             state->labels().setBool(state->labels().find(QString()), true);
         base->addPlotItem(item);
         base->properties().setJobTitle(QStringLiteral("Radial example: ") + item->displayName());
+        item->regenerateIfNeeded();
+        if (item->displayItem().primitiveCount() == 0) {
+            std::fprintf(stderr, "the plot item %s drew nothing on the radial run\n", entry.type);
+            ++failures;
+        }
         base->resetView();
         base->getView().rotate(25.0, -40.0);
         shoot(base, folder, QString::fromLatin1(entry.image));
