@@ -88,6 +88,12 @@ void expectObjects(const didodave::PlotItem& item, std::size_t records, std::siz
     EXPECT_EQ(item.displayItem().pickPoints().size(), expected) << item.typeName().toStdString();
 }
 
+// As expectObjects, for an item that has something to draw on the running model.
+void expectSomeObjects(const didodave::PlotItem& item, std::size_t records, std::size_t expected) {
+    EXPECT_GT(expected, 0u) << item.typeName().toStdString() << " has nothing to draw";
+    expectObjects(item, records, expected);
+}
+
 TEST(LatticeItemsBeforeAnyModel, DrawNothingAndHoverNothing) {
     resetModel();
     for (const char* type : kAllTypes) {
@@ -227,7 +233,7 @@ TEST(SpringStateItem, HidesUnflaggedSpringsUntilTheirEntryIsOn) {
     state.labels().setBool(empty, true);
     EXPECT_TRUE(item->needsRegeneration());
     item->regenerate();
-    expectObjects(*item, state.records().size(), all.size());
+    expectSomeObjects(*item, state.records().size(), all.size());
     EXPECT_EQ(item->processMouseOver(0).value(0).section(QLatin1Char(' '), 0, 2),
               QStringLiteral("ID = %1").arg(qint64(all.front()->getId())));
 }
@@ -242,7 +248,7 @@ TEST(SpringLengthItem, PointsBetweenTheCutOffsColouredByLength) {
                            lattice().getNodePosition(int(s->getNode2Index()), false)).mag());
     const auto positive = std::count_if(lengths.begin(), lengths.end(), [](double l) { return l > 0.0; });
     const auto [shortest, longest] = std::minmax_element(lengths.begin(), lengths.end());
-    expectObjects(*item, length.records().size(), std::size_t(positive));
+    expectSomeObjects(*item, length.records().size(), std::size_t(positive));
     EXPECT_EQ(item->displayItem().points().vertexCount(), int(positive));
     EXPECT_DOUBLE_EQ(length.contour().dataMinimum(), *shortest);
     EXPECT_DOUBLE_EQ(length.contour().dataMaximum(), *longest);
@@ -413,7 +419,7 @@ TEST(SpringModelItem, GroupsByTheModelEachSpringRuns) {
         auto item = createItem(plotitems::PlotItemSpringModel::kTypeName);
         auto& model = as<plotitems::PlotItemSpringModel>(item);
         const auto all = springs();
-        expectObjects(*item, model.records().size(), all.size());
+        expectSomeObjects(*item, model.records().size(), all.size());
         ASSERT_EQ(model.labels().count(), 1);
         EXPECT_EQ(model.labels().text(0), QString::fromLatin1(c.group));
         EXPECT_EQ(item->processMouseOver(0), QStringList{QStringLiteral("Spring ID %1").arg(all.front()->getId() + 1)});
@@ -526,7 +532,7 @@ TEST(DisplacementContourItem, APointPerNodeValuedByTheChosenComponent) {
             high = std::max(high, v);
             ++count;
         }
-        expectObjects(*item, contour.records().size(), count);
+        expectSomeObjects(*item, contour.records().size(), count);
         EXPECT_DOUBLE_EQ(contour.contour().dataMinimum(), low) << component;
         EXPECT_DOUBLE_EQ(contour.contour().dataMaximum(), high) << component;
     }
@@ -713,7 +719,7 @@ TEST(FixityItem, EveryNodeUnderItsFixityLabel) {
             ++nodes;
             if ((n->getFlags() & 0x70000) == 0) ++free;
         }
-    expectObjects(*item, fixity.records().size(), std::size_t(nodes));
+    expectSomeObjects(*item, fixity.records().size(), std::size_t(nodes));
     EXPECT_EQ(std::count(fixity.records().begin(), fixity.records().end(), QStringLiteral("___")), free);
     // Free nodes hidden: only the fixed ones stay.
     fixity.labels().setBool(fixity.labels().find(QStringLiteral("___")), false);
@@ -734,7 +740,7 @@ TEST(MaterialPropertyItem, EveryNodeValuedByItsRockProperty) {
     for (int property = 0; property < 5; ++property) {
         ASSERT_TRUE(item->attribute(QStringLiteral("Property Name"))->setValue(property));
         item->regenerate();
-        expectObjects(*item, prop.records().size(), std::size_t(nodes));
+        expectSomeObjects(*item, prop.records().size(), std::size_t(nodes));
         EXPECT_DOUBLE_EQ(prop.contour().dataMinimum(), expected[property]) << property;
         EXPECT_DOUBLE_EQ(prop.contour().dataMaximum(), expected[property]) << property;
     }
@@ -768,7 +774,7 @@ TEST(MaterialSpatialVariabilityItem, EverySpringValuedByItsMaterialsAndFactor) {
             low = std::min(low, v);
             high = std::max(high, v);
         }
-        expectObjects(*item, var.records().size(), all.size());
+        expectSomeObjects(*item, var.records().size(), all.size());
         EXPECT_NEAR(var.contour().dataMinimum(), low, 1e-9 * high) << property;
         EXPECT_NEAR(var.contour().dataMaximum(), high, 1e-9 * high) << property;
     }
@@ -783,7 +789,7 @@ TEST(MaterialItem, EveryNodeUnderItsMaterialName) {
     int nodes = 0;
     for (int i = 0; i < lattice().getNodeCount(); ++i)
         if (lattice().getNode(i) != nullptr) ++nodes;
-    expectObjects(*item, material.records().size(), std::size_t(nodes));
+    expectSomeObjects(*item, material.records().size(), std::size_t(nodes));
     ASSERT_GE(material.labels().find(QStringLiteral("Granite")), 0);
     EXPECT_EQ(item->processMouseOver(0), QStringList{QStringLiteral("Index = %1 - Granite").arg(material.records().front().node)});
     // Plain nodes switched off: a cube without seams or excavation shows nothing.
