@@ -2,7 +2,8 @@
 # Writes PNG images of the desktop program into build/screenshots/: the main window with the
 # radial example opened, running and after its run, each dialog built so far, the Base plot
 # page with a plot item and its legend (docked, floating, and with a scale box), the page cut by a
-# wedge and the control panel beside it, and the options dialog with each of its pages open.  Runs under a
+# wedge and the control panel beside it, the options dialog with each of its pages open, and
+# the unbreakable springs on a small dataset of the kernel's tests that has them.  Runs under a
 # private X server; every image is checked to have its window's size and more than one colour.
 # Build first: ninja -C build fraxo300_screenshots
 set -euo pipefail

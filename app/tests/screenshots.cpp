@@ -1,7 +1,8 @@
 // Writes PNG images of the desktop program into the folder given as the first argument: the
-// main window after the radial example has run, and each dialog the program builds.  Each
-// image is checked to have its widget's size and more than one colour; the exit status says
-// whether all of them passed.
+// main window after the radial example has run, each dialog the program builds, the lattice
+// items' pages on the radial run, and the unbreakable springs on a small dataset of the kernel's
+// tests that has them.  Each image is checked to have its widget's size and more than one
+// colour; the exit status says whether all of them passed.
 #include "guitesting.h"
 
 #include "framework/src/consolepage.h"
@@ -68,7 +69,8 @@ void shoot(QWidget* widget, const QString& folder, const QString& name) {
 
 // One image of the base page per lattice item on the model the radial run left: each item
 // alone, the page fitted to it and turned, its legend on the left.  The example has neither
-// unbreakable springs nor a spring-model plug-in, so those two items would show nothing.
+// unbreakable springs nor a spring-model plug-in, so those two items would show nothing (the
+// unbreakable springs get a page on a dataset of their own, shootUnbreakableSprings).
 void shootLatticeItems(ZvMainWindow& w, const QString& folder) {
     didodave::PlotPage* base = w.plotModule()->basePage();
     if (base == nullptr || didodave::PlotItemRegistry::global_ == nullptr) return;
@@ -105,11 +107,61 @@ void shootLatticeItems(ZvMainWindow& w, const QString& folder) {
             state->labels().setBool(state->labels().find(QString()), true);
         base->addPlotItem(item);
         base->properties().setJobTitle(QStringLiteral("Radial example: ") + item->displayName());
+        item->regenerateIfNeeded();
+        if (item->displayItem().primitiveCount() == 0) {
+            std::fprintf(stderr, "the plot item %s drew nothing on the radial run\n", entry.type);
+            ++failures;
+        }
         base->resetView();
         base->getView().rotate(25.0, -40.0);
         shoot(base, folder, QString::fromLatin1(entry.image));
         base->removePlotItem(item);
     }
+}
+
+// The unbreakable springs on a dataset of the kernel's tests that has them (a cased cluster
+// crossed by a flaw, "preserve inner cluster spring intact" on), opened and run a short while
+// through the window, on a page of its own: the disks at the springs of the cluster's joints.
+void shootUnbreakableSprings(ZvMainWindow& w, const QString& folder) {
+    didodave::PlotModule* module = w.plotModule();
+    if (module == nullptr || didodave::PlotItemRegistry::global_ == nullptr) return;
+    QTemporaryDir dir;
+    const QString dataset = QDir(dir.path()).filePath(QStringLiteral("intactcluster.xml"));
+    if (!QFile::copy(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/intactcluster.xml"), dataset)) {
+        std::fprintf(stderr, "cannot copy the intact-cluster dataset\n");
+        ++failures;
+        return;
+    }
+    QFile::setPermissions(dataset, QFile::ReadOwner | QFile::WriteOwner);
+    fraxotest::trigger(w.resetModelAction);
+    fraxotest::dialogs().answerFile(dataset);
+    fraxotest::trigger(w.loadDatasetAction);
+    fraxotest::answerRunDialog(0.0005);
+    fraxotest::trigger(w.startSimulationAction);
+    fraxotest::waitFor([&] { return !w.modelManager()->isRunning(); }, 600000);
+    didodave::PlotPage* page = module->createPlotPage(0, QString(), false);
+    didodave::PlotItem* item =
+        didodave::PlotItemRegistry::global_->create(QStringLiteral("PlotItemUnbreakableSprings"), nullptr);
+    if (page == nullptr || item == nullptr) {
+        std::fprintf(stderr, "no page or no unbreakable springs item\n");
+        delete item;
+        ++failures;
+        return;
+    }
+    item->setLabel(item->displayName());
+    page->legend()->setShow(true);
+    page->legend()->setPlacement(didodave::Legend::Left);
+    page->addPlotItem(item);
+    page->properties().setJobTitle(QStringLiteral("Cased cluster with intact inner springs: ") + item->displayName());
+    item->regenerateIfNeeded();
+    if (item->displayItem().primitiveCount() == 0) {
+        std::fprintf(stderr, "the unbreakable springs item drew nothing\n");
+        ++failures;
+    }
+    page->resetView();
+    page->getView().rotate(25.0, -40.0);
+    page->dock()->raise();
+    shoot(page, folder, QStringLiteral("plot-page-unbreakable-springs"));
 }
 
 // The squares page with a clip box given through the console: only the middle nine squares
@@ -461,6 +513,7 @@ int takeAll(const QString& folder) {
             shoot(&d, folder, QStringLiteral("options-dialog-") + name);
         }
     }
+    shootUnbreakableSprings(w, folder);
     return failures == 0 ? 0 : 1;
 }
 

@@ -1,17 +1,20 @@
-// The lattice items on a running model (the small cube run one short step): what each item
-// draws is checked against counts and ranges worked out here from the model's own interfaces,
-// then the unit switch, hover texts, plot-file round trips and the state before any model.
+// The lattice items on a running model (the small cube run one short step; for the unbreakable
+// springs, the intact-cluster dataset run a short while): what each item draws is checked
+// against counts and ranges worked out here from the model's own interfaces, then the unit
+// switch, hover texts, plot-file round trips and the state before any model.
 
 #include "latticetesting.h"
 #include "plotitemtesting.h"
 
 #include "driver/iglobal.h"
+#include "framework/src/plotmodule.h"
 #include "framework/src/plotpage.h"
 #include "driver/izone.h"
 #include "export/runningmodelview.h"
 #include "sublattice/igrid.h"
 #include "ostrel005_64/symtensor.h"
 #include "lattice/inode.h"
+#include "wellbore/icluster.h"
 #include "lattice/plotitemsdisplacementcontour.h"
 #include "lattice/plotitemsdisplacementfield.h"
 #include "lattice/plotitemmaterialprop.h"
@@ -29,12 +32,15 @@
 #include "lattice/plotitemunbreakablesprings.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QImage>
 #include <QDataStream>
+#include <QDir>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 using kavoro::DVect;
 using namespace latticetest;
@@ -80,6 +86,12 @@ int drawnNodeCount() {
 void expectObjects(const didodave::PlotItem& item, std::size_t records, std::size_t expected) {
     EXPECT_EQ(records, expected) << item.typeName().toStdString();
     EXPECT_EQ(item.displayItem().pickPoints().size(), expected) << item.typeName().toStdString();
+}
+
+// As expectObjects, for an item that has something to draw on the running model.
+void expectSomeObjects(const didodave::PlotItem& item, std::size_t records, std::size_t expected) {
+    EXPECT_GT(expected, 0u) << item.typeName().toStdString() << " has nothing to draw";
+    expectObjects(item, records, expected);
 }
 
 TEST(LatticeItemsBeforeAnyModel, DrawNothingAndHoverNothing) {
@@ -221,7 +233,7 @@ TEST(SpringStateItem, HidesUnflaggedSpringsUntilTheirEntryIsOn) {
     state.labels().setBool(empty, true);
     EXPECT_TRUE(item->needsRegeneration());
     item->regenerate();
-    expectObjects(*item, state.records().size(), all.size());
+    expectSomeObjects(*item, state.records().size(), all.size());
     EXPECT_EQ(item->processMouseOver(0).value(0).section(QLatin1Char(' '), 0, 2),
               QStringLiteral("ID = %1").arg(qint64(all.front()->getId())));
 }
@@ -236,7 +248,7 @@ TEST(SpringLengthItem, PointsBetweenTheCutOffsColouredByLength) {
                            lattice().getNodePosition(int(s->getNode2Index()), false)).mag());
     const auto positive = std::count_if(lengths.begin(), lengths.end(), [](double l) { return l > 0.0; });
     const auto [shortest, longest] = std::minmax_element(lengths.begin(), lengths.end());
-    expectObjects(*item, length.records().size(), std::size_t(positive));
+    expectSomeObjects(*item, length.records().size(), std::size_t(positive));
     EXPECT_EQ(item->displayItem().points().vertexCount(), int(positive));
     EXPECT_DOUBLE_EQ(length.contour().dataMinimum(), *shortest);
     EXPECT_DOUBLE_EQ(length.contour().dataMaximum(), *longest);
@@ -255,20 +267,146 @@ TEST(SpringLengthItem, PointsBetweenTheCutOffsColouredByLength) {
     runModel().useFieldUnits = false;
 }
 
-TEST(UnbreakableSpringsItem, ADiskPerUnbreakableSpring) {
-    runModel();
+// The unbreakable springs of the running lattice, in spring order.
+std::vector<const ISpring*> unbreakableSprings() {
+    std::vector<const ISpring*> out;
+    for (const ISpring* s : springs())
+        if (s->isUnbreakable()) out.push_back(s);
+    return out;
+}
+
+// The numbers in a text, in order.
+std::vector<double> numbersIn(const QString& text) {
+    std::vector<double> out;
+    static const QRegularExpression number(QStringLiteral("[-+]?[0-9]*\\.?[0-9]+(?:[eE][-+]?[0-9]+)?"));
+    for (auto it = number.globalMatch(text); it.hasNext();) out.push_back(it.next().captured().toDouble());
+    return out;
+}
+
+// The dataset's unbreakable springs are the springs of the fluid joints its cased cluster took,
+// inside it and on its surface, when the wellbore flow was set up.
+TEST(UnbreakableSpringsItem, TheClusterDatasetsUnbreakableSpringsAreThoseOfTheClustersJoints) {
+    runIntactClusterModel();
+    const auto& clusters = lattice().getClusters();
+    ASSERT_EQ(clusters.size(), 1u);
+    std::set<const ISpring*> ofJoints;
+    std::size_t inside = 0;
+    for (const auto* list : {&clusters[0]->getSpringsInside(), &clusters[0]->getSpringsIntersecting()})
+        for (const ISpring* s : *list)
+            if (s->getFJoint() != nullptr && s->isJoint()) {
+                ofJoints.insert(s);
+                inside += list == &clusters[0]->getSpringsInside();
+            }
+    ASSERT_GE(inside, 3u) << "the cluster holds enough fluid joints";
+    const std::vector<const ISpring*> unbreakable = unbreakableSprings();
+    EXPECT_EQ(std::set<const ISpring*>(unbreakable.begin(), unbreakable.end()), ofJoints);
+    EXPECT_LT(unbreakable.size(), springs().size() / 10) << "the rest of the block stays breakable";
+}
+
+// On the cluster whose fluid joints' springs the wellbore set-up made unbreakable: one disk of
+// eight triangles at the middle of each of them, facing along the spring, its radius the
+// spring's resolution, in the label's colour; positions and radii in feet with oil-field units.
+TEST(UnbreakableSpringsItem, ADiskAtTheMiddleOfEachUnbreakableSpring) {
+    runIntactClusterModel();
+    const std::vector<const ISpring*> expected = unbreakableSprings();
+    ASSERT_GE(expected.size(), 3u) << "the cluster's fluid joints give unbreakable springs";
     auto item = createItem(plotitems::PlotItemUnbreakableSprings::kTypeName);
     auto& unbreakable = as<plotitems::PlotItemUnbreakableSprings>(item);
-    const auto all = springs();
-    const auto count = std::count_if(all.begin(), all.end(), [](const ISpring* s) { return s->isUnbreakable(); });
-    expectObjects(*item, unbreakable.records().size(), std::size_t(count));
-    EXPECT_TRUE(unbreakable.error().isEmpty());
-    for (std::size_t i = 0; i < unbreakable.records().size(); ++i)
-        EXPECT_EQ(unbreakable.records()[i].sequence, std::int64_t(i + 1));
+    const QColor colour = unbreakable.labels().getColor(0);
+    EXPECT_EQ(unbreakable.labels().text(0), QStringLiteral("Unbreakable springs"));
+    constexpr int kSides = plotitems::PlotItemUnbreakableSprings::kSides;
+
+    struct Units {
+        bool field;
+        double length;  // display unit per metre
+    };
+    for (const Units u : {Units{false, 1.0}, Units{true, 3.280839895013123}}) {
+        SCOPED_TRACE(u.field);
+        plotitemtest::UnitsSwitch units(u.field);
+        item->regenerate();
+        EXPECT_TRUE(unbreakable.error().isEmpty()) << "no unbreakable spring broke during the run";
+        expectObjects(*item, unbreakable.records().size(), expected.size());
+        const auto& triangles = item->displayItem().triangles();
+        ASSERT_EQ(triangles.vertexCount(), int(expected.size()) * kSides * 3);
+        EXPECT_EQ(item->displayItem().primitiveCount(), qint64(expected.size()) * kSides);
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            SCOPED_TRACE(k);
+            const ISpring& s = *expected[k];
+            const DVect p1 = lattice().getNodePosition(int(s.getNode1Index()), u.field);
+            const DVect p2 = lattice().getNodePosition(int(s.getNode2Index()), u.field);
+            const DVect centre = (p1 + p2) * 0.5;
+            const DVect normal = (p2 - p1).unit();
+            const double radius = lattice().getSpringResolution(s) * u.length;
+            ASSERT_GT(radius, 0.0);
+            const auto& r = unbreakable.records()[k];
+            EXPECT_EQ(r.sequence, std::int64_t(k + 1));
+            const float ends[] = {r.x1, r.y1, r.z1, r.x2, r.y2, r.z2};
+            const double model[] = {p1.x(), p1.y(), p1.z(), p2.x(), p2.y(), p2.z()};
+            for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(ends[i], float(model[i])) << i;
+            EXPECT_LT((item->displayItem().pickPoints()[k] - centre).mag(), 1e-9 * radius);
+            const double tolerance = 1e-5 * (1.0 + centre.mag());
+            for (int v = 0; v < kSides * 3; ++v) {
+                const std::size_t at = (k * kSides * 3 + std::size_t(v));
+                const DVect p(triangles.xyz[3 * at], triangles.xyz[3 * at + 1], triangles.xyz[3 * at + 2]);
+                if (v % 3 == 0) {
+                    EXPECT_LT((p - centre).mag(), tolerance) << "each triangle starts at the centre";
+                } else {
+                    EXPECT_NEAR((p - centre).mag(), radius, tolerance) << "the rim lies at the spring's resolution";
+                    EXPECT_NEAR((p - centre).dot(normal), 0.0, tolerance) << "the disk faces along the spring";
+                }
+                EXPECT_EQ(QColor(triangles.rgba[4 * at], triangles.rgba[4 * at + 1], triangles.rgba[4 * at + 2]),
+                          QColor(colour.red(), colour.green(), colour.blue()));
+            }
+        }
+        // The hover of the first disk names the spring's two ends.
+        const QStringList hover = item->processMouseOver(0);
+        ASSERT_FALSE(hover.isEmpty());
+        ASSERT_TRUE(hover.last().startsWith(QStringLiteral("End1 ("))) << hover.last().toStdString();
+        const std::vector<double> ends =
+            numbersIn(QString(hover.last()).remove(QStringLiteral("End1")).remove(QStringLiteral("End2")));
+        const DVect p1 = lattice().getNodePosition(int(expected[0]->getNode1Index()), u.field);
+        const DVect p2 = lattice().getNodePosition(int(expected[0]->getNode2Index()), u.field);
+        const double want[] = {p1.x(), p1.y(), p1.z(), p2.x(), p2.y(), p2.z()};
+        ASSERT_EQ(ends.size(), 6u) << hover.last().toStdString();
+        // Six significant digits of the 32-bit values.
+        for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(ends[i], want[i], 5e-6 * std::abs(want[i]) + 1e-6) << i;
+        EXPECT_TRUE(item->processMouseOver(int(expected.size())).isEmpty());
+    }
+
+    // The legend shows the label in its colour.
+    bool listed = false;
+    for (const plotitemtest::CaptionLine& line : plotitemtest::caption(*item))
+        if (line.text == QStringLiteral("Unbreakable springs")) listed = line.swatch == colour;
+    EXPECT_TRUE(listed) << plotitemtest::captionTexts(*item).join(QLatin1Char('|')).toStdString();
+
     // The label switched off hides every disk.
     unbreakable.labels().setBool(0, false);
     item->regenerate();
     EXPECT_EQ(item->displayItem().primitiveCount(), 0);
+    EXPECT_TRUE(unbreakable.records().empty());
+}
+
+// A broken spring that carries the unbreakable flag breaks the model's invariant: the drawing
+// stops there, with the error in the caption, and keeps the disks drawn before it.
+TEST(UnbreakableSpringsItem, ABrokenUnbreakableSpringStopsTheDrawingWithAnError) {
+    runIntactClusterModel();
+    const std::vector<const ISpring*> expected = unbreakableSprings();
+    ASSERT_GE(expected.size(), 3u);
+    const QString error = QStringLiteral("Error: detected a broken spring with 'SPRING_UNBREAKABLE'flag");
+    for (const std::size_t broken : {std::size_t(0), std::size_t(2)}) {
+        SCOPED_TRACE(broken);
+        ISpring* spring = const_cast<ISpring*>(expected[broken]);
+        spring->setBroken(true);
+        auto item = createItem(plotitems::PlotItemUnbreakableSprings::kTypeName);
+        spring->setBroken(false);
+        auto& unbreakable = as<plotitems::PlotItemUnbreakableSprings>(item);
+        EXPECT_EQ(unbreakable.error(), error);
+        expectObjects(*item, unbreakable.records().size(), broken);
+        EXPECT_TRUE(plotitemtest::captionTexts(*item).contains(error));
+        item->regenerate();
+        EXPECT_TRUE(unbreakable.error().isEmpty());
+        EXPECT_EQ(unbreakable.records().size(), expected.size());
+    }
 }
 
 TEST(SpringModelItem, GroupsByTheModelEachSpringRuns) {
@@ -281,7 +419,7 @@ TEST(SpringModelItem, GroupsByTheModelEachSpringRuns) {
         auto item = createItem(plotitems::PlotItemSpringModel::kTypeName);
         auto& model = as<plotitems::PlotItemSpringModel>(item);
         const auto all = springs();
-        expectObjects(*item, model.records().size(), all.size());
+        expectSomeObjects(*item, model.records().size(), all.size());
         ASSERT_EQ(model.labels().count(), 1);
         EXPECT_EQ(model.labels().text(0), QString::fromLatin1(c.group));
         EXPECT_EQ(item->processMouseOver(0), QStringList{QStringLiteral("Spring ID %1").arg(all.front()->getId() + 1)});
@@ -394,7 +532,7 @@ TEST(DisplacementContourItem, APointPerNodeValuedByTheChosenComponent) {
             high = std::max(high, v);
             ++count;
         }
-        expectObjects(*item, contour.records().size(), count);
+        expectSomeObjects(*item, contour.records().size(), count);
         EXPECT_DOUBLE_EQ(contour.contour().dataMinimum(), low) << component;
         EXPECT_DOUBLE_EQ(contour.contour().dataMaximum(), high) << component;
     }
@@ -581,7 +719,7 @@ TEST(FixityItem, EveryNodeUnderItsFixityLabel) {
             ++nodes;
             if ((n->getFlags() & 0x70000) == 0) ++free;
         }
-    expectObjects(*item, fixity.records().size(), std::size_t(nodes));
+    expectSomeObjects(*item, fixity.records().size(), std::size_t(nodes));
     EXPECT_EQ(std::count(fixity.records().begin(), fixity.records().end(), QStringLiteral("___")), free);
     // Free nodes hidden: only the fixed ones stay.
     fixity.labels().setBool(fixity.labels().find(QStringLiteral("___")), false);
@@ -602,7 +740,7 @@ TEST(MaterialPropertyItem, EveryNodeValuedByItsRockProperty) {
     for (int property = 0; property < 5; ++property) {
         ASSERT_TRUE(item->attribute(QStringLiteral("Property Name"))->setValue(property));
         item->regenerate();
-        expectObjects(*item, prop.records().size(), std::size_t(nodes));
+        expectSomeObjects(*item, prop.records().size(), std::size_t(nodes));
         EXPECT_DOUBLE_EQ(prop.contour().dataMinimum(), expected[property]) << property;
         EXPECT_DOUBLE_EQ(prop.contour().dataMaximum(), expected[property]) << property;
     }
@@ -636,7 +774,7 @@ TEST(MaterialSpatialVariabilityItem, EverySpringValuedByItsMaterialsAndFactor) {
             low = std::min(low, v);
             high = std::max(high, v);
         }
-        expectObjects(*item, var.records().size(), all.size());
+        expectSomeObjects(*item, var.records().size(), all.size());
         EXPECT_NEAR(var.contour().dataMinimum(), low, 1e-9 * high) << property;
         EXPECT_NEAR(var.contour().dataMaximum(), high, 1e-9 * high) << property;
     }
@@ -651,7 +789,7 @@ TEST(MaterialItem, EveryNodeUnderItsMaterialName) {
     int nodes = 0;
     for (int i = 0; i < lattice().getNodeCount(); ++i)
         if (lattice().getNode(i) != nullptr) ++nodes;
-    expectObjects(*item, material.records().size(), std::size_t(nodes));
+    expectSomeObjects(*item, material.records().size(), std::size_t(nodes));
     ASSERT_GE(material.labels().find(QStringLiteral("Granite")), 0);
     EXPECT_EQ(item->processMouseOver(0), QStringList{QStringLiteral("Index = %1 - Granite").arg(material.records().front().node)});
     // Plain nodes switched off: a cube without seams or excavation shows nothing.
@@ -700,4 +838,71 @@ TEST_F(LatticeItemPages, ScreenshotsOfTheUserModelAndJIntegral) {
         EXPECT_TRUE(plotitemtest::shoot(*page, QString::fromLatin1(c.image)));
         page->removePlotItem(item);
     }
+}
+
+// The unbreakable springs of the cluster on a page of their own: the picture shows the disks
+// in the label's colour.
+TEST_F(LatticeItemPages, ScreenshotOfTheUnbreakableSprings) {
+    runIntactClusterModel();
+    auto* item = addAs<plotitems::PlotItemUnbreakableSprings>(
+        QString::fromLatin1(plotitems::PlotItemUnbreakableSprings::kTypeName));
+    ASSERT_NE(item, nullptr);
+    item->setLabel(item->displayName());
+    // A colour no other part of the page uses.
+    item->labels().setColor(0, QColor(255, 0, 255));
+    plotitemtest::regenerate(*item);
+    ASSERT_GE(item->records().size(), 3u);
+    plotitemtest::lookAtItems(*page);
+    const QImage image = plotitemtest::render(*page, QSize(400, 300));
+    // Magenta-ish pixels (the disks, lit from any side) in the view; the legend's swatch alone
+    // is a few dozen.
+    int disks = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            disks += c.red() > 60 && c.blue() > 60 && c.green() < c.red() / 2 && c.green() < c.blue() / 2;
+        }
+    EXPECT_GT(disks, 400);
+    EXPECT_TRUE(plotitemtest::shoot(*page, QStringLiteral("plotitem-unbreakable-springs-page")));
+}
+
+// The item written into a plot file and read back on another page keeps its label's colour and
+// switch and draws the same disks.
+TEST_F(LatticeItemPages, UnbreakableSpringsTravelThroughAPlotFile) {
+    runIntactClusterModel();
+    auto* item = addAs<plotitems::PlotItemUnbreakableSprings>(QStringLiteral("unbreakablesprings"));
+    ASSERT_NE(item, nullptr);
+    item->labels().setColor(0, QColor(10, 200, 30));
+    plotitemtest::regenerate(*item);
+    const auto drawn = item->records();
+    ASSERT_GE(drawn.size(), 3u);
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("unbreakable.plt"));
+    ASSERT_TRUE(page->writePlotFile(file));
+
+    didodave::PlotPage* other = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->readPlotFile(file)) << fraxotest::dialogs().transcript().toStdString();
+    ASSERT_EQ(other->plotItems().size(), 1);
+    auto* read = dynamic_cast<plotitems::PlotItemUnbreakableSprings*>(other->plotItems().first());
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->labels().count(), 1);
+    EXPECT_EQ(read->labels().text(0), QStringLiteral("Unbreakable springs"));
+    EXPECT_EQ(read->labels().getColor(0), QColor(10, 200, 30));
+    EXPECT_TRUE(read->labels().getBool(0));
+    plotitemtest::regenerate(*read);
+    ASSERT_EQ(read->records().size(), drawn.size());
+    for (std::size_t k = 0; k < drawn.size(); ++k) {
+        EXPECT_EQ(read->records()[k].sequence, drawn[k].sequence);
+        EXPECT_EQ(read->records()[k].x1, drawn[k].x1);
+        EXPECT_EQ(read->records()[k].z2, drawn[k].z2);
+    }
+    EXPECT_EQ(read->displayItem().triangles().rgba, item->displayItem().triangles().rgba);
+
+    // The label switched off travels too: the read item draws nothing.
+    item->labels().setBool(0, false);
+    ASSERT_TRUE(page->writePlotFile(file));
+    ASSERT_TRUE(other->readPlotFile(file));
+    ASSERT_EQ(other->plotItems().size(), 1);
+    plotitemtest::regenerate(*other->plotItems().first());
+    EXPECT_EQ(other->plotItems().first()->displayItem().primitiveCount(), 0);
 }

@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #define LATTICE_TESTS_WITH_FIXTURE 1
 #endif
@@ -38,9 +39,16 @@ struct Run {
     std::unique_ptr<voduzavavedur::ModelData> model = std::make_unique<voduzavavedur::ModelData>();
     CountingModel plugin;
     bool running = false;
+    QString dataset;  // the file name of the running model's dataset
     bool withPlugin = false;
     bool tension = false;
 };
+
+// The datasets the tests run, and the simulated time each runs for (s).
+const QString kSmallCube = QStringLiteral("smallcube.xml");
+constexpr double kSmallCubeSpan = 0.001;  // about a hundred steps
+const QString kIntactCluster = QStringLiteral("intactcluster.xml");
+constexpr double kIntactClusterSpan = 0.0005;
 
 Run& run() {
     static Run r;
@@ -102,22 +110,27 @@ void applyVariant(voduzavavedur::ModelData& model, bool withPlugin, bool tension
 } // namespace
 #endif
 
-voduzavavedur::ModelData& runModel(bool withPlugin, bool tension) {
+namespace {
+
+// Runs the dataset (a file of the kernel's test data) in the variant asked for, unless that
+// variant of it is the running model already.
+voduzavavedur::ModelData& runDataset(const QString& dataset, double seconds, bool withPlugin, bool tension) {
     Run& r = run();
     voduzavavedur::Kernel& k = kernel();
 #ifdef LATTICE_TESTS_WITH_FIXTURE
-    // The window opens the small cube and runs it from its Start action, as a user does.
-    if (r.running && r.withPlugin == withPlugin && r.tension == tension && k.getGlobal() != nullptr) {
+    // The window opens the dataset and runs it from its Start action, as a user does.
+    if (r.running && r.dataset == dataset && r.withPlugin == withPlugin && r.tension == tension &&
+        k.getGlobal() != nullptr) {
         plotitemtest::modelData().useFieldUnits = false;
         return plotitemtest::modelData();
     }
     if (k.getGlobal() != nullptr) plotitemtest::dropRunningModel();
     static QTemporaryDir folder;
-    const QString copy = QDir(folder.path()).filePath(QStringLiteral("smallcube.xml"));
+    const QString copy = QDir(folder.path()).filePath(dataset);
     QFile::remove(copy);
-    QFile::remove(QDir(folder.path()).filePath(QStringLiteral("smallcube.sav")));
+    QFile::remove(QDir(folder.path()).filePath(QFileInfo(dataset).completeBaseName() + QStringLiteral(".sav")));
     // The variant goes into the dataset itself: the window takes its settings from the file.
-    QFile source(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/smallcube.xml"));
+    QFile source(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/") + dataset);
     EXPECT_TRUE(source.open(QIODevice::ReadOnly));
     QString text = QString::fromUtf8(source.readAll());
     if (withPlugin)
@@ -136,36 +149,46 @@ voduzavavedur::ModelData& runModel(bool withPlugin, bool tension) {
     QString result = QStringLiteral("(none)");
     const QMetaObject::Connection c = QObject::connect(w.modelManager(), &ModelManager::runFinished, &w,
                                                        [&](const QString& message) { result = message; });
-    // The run dialog's field takes plain decimals: a millisecond, about a hundred steps.
-    fraxotest::answerRunDialog(0.001);
+    // The run dialog's field takes plain decimals.
+    fraxotest::answerRunDialog(seconds);
     fraxotest::trigger(w.startSimulationAction);
     EXPECT_TRUE(fraxotest::waitFor([&] { return !w.modelManager()->isRunning(); }, 300000));
     QObject::disconnect(c);
-    EXPECT_EQ(result, QString());
+    EXPECT_EQ(result, QString()) << dataset.toStdString();
     r.running = k.getGlobal() != nullptr;
+    r.dataset = dataset;
     r.withPlugin = withPlugin;
     r.tension = tension;
     loaded.useFieldUnits = false;
     return loaded;
 #else
-    if (r.running && r.withPlugin == withPlugin && r.tension == tension) {
+    if (r.running && r.dataset == dataset && r.withPlugin == withPlugin && r.tension == tension) {
         r.model->useFieldUnits = false;
         return *r.model;
     }
     k.resetModel();
     r.model = std::make_unique<voduzavavedur::ModelData>();
     voduzavavedur::BatchSimulation batch;
-    const auto report = k.loadXmlFile(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/smallcube.xml"), r.model.get(), batch,
-                                      nullptr, false);
+    const auto report =
+        k.loadXmlFile(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/") + dataset, r.model.get(), batch, nullptr, false);
     EXPECT_FALSE(report.failed()) << report.errors.join(QLatin1Char('\n')).toStdString();
     applyVariant(*r.model, withPlugin, tension);
-    EXPECT_EQ(k.run(r.model.get(), false, 1e-5, true, false, false, false, false, false, {}), QString());
+    EXPECT_EQ(k.run(r.model.get(), false, seconds, true, false, false, false, false, false, {}), QString());
     r.running = k.getGlobal() != nullptr;
+    r.dataset = dataset;
     r.withPlugin = withPlugin;
     r.tension = tension;
     return *r.model;
 #endif
 }
+
+} // namespace
+
+voduzavavedur::ModelData& runModel(bool withPlugin, bool tension) {
+    return runDataset(kSmallCube, kSmallCubeSpan, withPlugin, tension);
+}
+
+voduzavavedur::ModelData& runIntactClusterModel() { return runDataset(kIntactCluster, kIntactClusterSpan, false, false); }
 
 void resetModel() {
 #ifdef LATTICE_TESTS_WITH_FIXTURE

@@ -1,8 +1,9 @@
 #pragma once
 // What the lattice item tests share: the process's one kernel with the small cube dataset
 // built and run one short step (optionally with a spring-model plug-in of the tests' own that
-// every spring runs), items created as the registry creates them and regenerated as a page
-// would, and stand-ins of springs and lattices for the per-spring rules.
+// every spring runs) or with the intact-cluster dataset (whose cluster springs are
+// unbreakable), items created as the registry creates them and regenerated as a page would,
+// and stand-ins of springs and lattices for the per-spring rules.
 
 #include "kernel/kernel.h"
 #include "lattice/iflatjoint.h"
@@ -54,6 +55,10 @@ private:
 // turned to tension.  Leaves oil-field units off.
 voduzavavedur::Kernel& kernel();
 voduzavavedur::ModelData& runModel(bool withPlugin = false, bool tension = false);
+// The running model of the intact-cluster dataset (a 1.2 m block with a borehole and one cased
+// cluster crossed by a flaw, "preserve inner cluster spring intact" on) built and run a short
+// while: the springs of the cluster's fluid joints are unbreakable.  Leaves oil-field units off.
+voduzavavedur::ModelData& runIntactClusterModel();
 // Resets the running model (items then find none).
 void resetModel();
 const voduzavavedur::ILattice& lattice();

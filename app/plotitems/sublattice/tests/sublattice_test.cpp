@@ -177,6 +177,7 @@ TEST_F(SubLatticeTest, JointTraceMarksEveryJointSpring) {
             sets.insert(s.getJointId());
         }
     });
+    ASSERT_GT(joints, 0) << "the flaw crosses the sub-lattice";
     auto* item = addAs<plotitems::PlotItemSbJointTrace>(QStringLiteral("sb-jointTrace"));
     ASSERT_NE(item, nullptr);
     plotitemtest::regenerate(*item);
@@ -218,6 +219,10 @@ TEST_F(SubLatticeTest, PorePressureAboveTheThresholdInTheDisplayUnit) {
         item->attribute(QStringLiteral("Spring State"))->setValue(c.state);
         plotitemtest::regenerate(*item);
         EXPECT_EQ(plotitemtest::primitives(*item).points, expected) << c.threshold << " " << c.state;
+        // Every spring passes the lowest threshold: the item draws the whole sub-lattice.
+        if (c.threshold == -1e30 && c.state == 0) {
+            EXPECT_GT(expected, 0);
+        }
         if (expected > 0) {
             EXPECT_DOUBLE_EQ(item->contour().dataMinimum(), lo);
             EXPECT_DOUBLE_EQ(item->contour().dataMaximum(), hi);
@@ -350,6 +355,7 @@ TEST_F(SubLatticeTest, Screenshots) {
         didodave::PlotItem* item = add(QString::fromLatin1(name));
         ASSERT_NE(item, nullptr);
         plotitemtest::regenerate(*item);
+        EXPECT_GT(item->displayItem().primitiveCount(), 0) << name;
         plotitemtest::lookAtItems(*page);
         EXPECT_TRUE(plotitemtest::shoot(*page, QStringLiteral("sublattice-%1").arg(QString::fromLatin1(name))));
     }

@@ -384,6 +384,7 @@ TEST_F(SubLatticeZones, Screenshots) {
         didodave::PlotItem* item = add(QString::fromLatin1(name));
         ASSERT_NE(item, nullptr);
         plotitemtest::regenerate(*item);
+        EXPECT_GT(item->displayItem().primitiveCount(), 0) << name;
         plotitemtest::lookAtItems(*page);
         EXPECT_TRUE(plotitemtest::shoot(*page, QStringLiteral("sublattice-%1").arg(QString::fromLatin1(name))));
     }
