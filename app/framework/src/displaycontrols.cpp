@@ -211,7 +211,8 @@ void Legend::addControls(QWidget* parent) {
 
     row = addRow(parent, QStringLiteral("View Info"),
                  QStringLiteral("Sets inclusion of view information on the legend.  Sub-attributes provide control "
-                                "for display of view information on: center, normal, and radius"));
+                                "for display of view information on: center, eye, dip/dd/rotation, normal, radius, and "
+                                "project"));
     QCheckBox* info = row->addBoolTool(viewInfo_);
     row->addStretchTool(1);
     connect(info, &QCheckBox::toggled, this, &Legend::setViewInfo);
@@ -219,7 +220,8 @@ void Legend::addControls(QWidget* parent) {
     const struct {
         TextRole role;
         const char* title;
-    } viewLines[] = {{ViewCenter, "Center"}, {ViewNormal, "Normal"}, {ViewRadius, "Radius"}};
+    } viewLines[] = {{ViewCenter, "Center"}, {ViewEye, "Eye"},       {ViewDip, "Dip/DD/Roll"},
+                     {ViewNormal, "Normal"}, {ViewRadius, "Radius"}, {ViewProjection, "Projection"}};
     for (const auto& line : viewLines) {
         auto* sub = new QWidget;
         auto* column = new QVBoxLayout(sub);
