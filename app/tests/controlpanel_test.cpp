@@ -775,6 +775,19 @@ TEST_F(ControlPanel, TheToolsMeasureBetweenPointsClickedOnThePage) {
     EXPECT_NEAR(rows[2].mid(10).toDouble(), 1.0, 3 * perPixel);
     EXPECT_TRUE(rows[3].startsWith(QStringLiteral("Azimuth (from +Y in degrees): ")));
     EXPECT_NEAR(rows[3].mid(30).toDouble(), 90.0, 1.0);
+    // Seen in perspective from nearer and at a slant, the same two points are found again.
+    fraxotest::dialogs().clear();
+    page->getView().setDistance(2.5);
+    page->getView().rotate(20.0, -30.0);
+    page->getView().setViewMode(didodave::View::Model);
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(-0.5, 0.2));
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(0.5, 0.2));
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u) << fraxotest::dialogs().transcript().toStdString();
+    const QStringList slanted = fraxotest::dialogs().asked().back().text.split(QLatin1Char('\n'));
+    ASSERT_EQ(slanted.size(), 5);
+    EXPECT_NEAR(slanted[2].mid(10).toDouble(), 1.0, 6 * perPixel);
+    page->getView().setViewMode(didodave::View::Parallel);
+    page->getView().setRotation(QQuaternion());
 
     // Three points of the square give the plane z = 0: dip 0.
     fraxotest::dialogs().clear();
