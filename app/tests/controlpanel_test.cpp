@@ -26,6 +26,7 @@
 #include <limits>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -682,6 +683,68 @@ TEST_F(ControlPanel, TheRotationFieldsTurnTheView) {
     EXPECT_EQ(rotation->value(), kavoro::DVect(30.0, 120.0, 0.0));
 }
 
+// The eye, scale, mode and clip fields of the view pane set the page's view, and show it again
+// when it changes elsewhere.
+TEST_F(ControlPanel, TheEyeScaleModeAndClipFieldsDriveTheViewAndFollowIt) {
+    squares();
+    didodave::ControlSetView* view = module->controlPanel()->viewPane();
+    page->setActive();
+    emit page->contentsChanged();
+    EXPECT_EQ(view->eyeEdit()->value(), kavoro::DVect(0.0, 0.0, 4.0));
+    EXPECT_EQ(view->distanceEdit()->value(), 4.0);
+    EXPECT_EQ(view->magnificationEdit()->value(), 1.0);
+    EXPECT_EQ(view->modeBox()->currentText(), QStringLiteral("Parallel"));
+    EXPECT_EQ(view->modeBox()->count(), 3);
+    EXPECT_EQ(view->minClipBox()->value(), 0.0);
+    EXPECT_EQ(view->maxClipBox()->value(), 0.0);
+
+    // Twice the magnification brings model (0.45, 0.45) to pixel (190, 10), inside the square.
+    EXPECT_EQ(QColor(picture().pixel(190, 10)), kWhite);
+    type(view->magnificationEdit(), QStringLiteral("2"));
+    EXPECT_EQ(page->getView().magnification(), 2.0);
+    EXPECT_EQ(QColor(picture().pixel(190, 10)), kRed);
+    // The distance moves the eye along the view's normal.
+    type(view->distanceEdit(), QStringLiteral("3"));
+    EXPECT_EQ(page->getView().distance(), 3.0);
+    EXPECT_EQ(view->eyeEdit()->value(), kavoro::DVect(0.0, 0.0, 3.0));
+    // The mode box's next entry is the perspective "Model".
+    view->modeBox()->setFocus();
+    QTest::keyClick(view->modeBox(), Qt::Key_Down);
+    EXPECT_EQ(page->getView().viewMode(), int(didodave::View::Model));
+    // A back clipping plane at half the distance cuts the square, which lies at the centre.
+    type(view->maxClipBox(), QStringLiteral("50"));
+    EXPECT_EQ(page->getView().maxClipPlaneDistance(), 50.0);
+    EXPECT_EQ(QColor(picture().pixel(190, 10)), kWhite);
+    type(view->maxClipBox(), QStringLiteral("150"));
+    type(view->minClipBox(), QStringLiteral("20"));
+    EXPECT_EQ(page->getView().minClipPlaneDistance(), 20.0);
+    EXPECT_EQ(QColor(picture().pixel(190, 10)), kRed);
+    // An eye typed off to the east: the view looks from there at the centre, down to the west.
+    type(view->eyeEdit()->field(0), QStringLiteral("3"));
+    EXPECT_NEAR(page->getView().distance(), std::sqrt(18.0), 1e-5);
+    EXPECT_NEAR(view->distanceEdit()->value(), std::sqrt(18.0), 1e-5);
+    const kavoro::DVect eye = view->eyeEdit()->value();
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(eye[i], kavoro::DVect(3.0, 0.0, 3.0)[i], 1e-5);
+    EXPECT_NEAR(view->rotationEdit()->value().x(), 45.0, 0.05);
+    EXPECT_NEAR(view->rotationEdit()->value().y(), 270.0, 0.05);
+
+    // Changes made elsewhere show in the fields.
+    page->getView().setViewMode(didodave::View::FirstPerson);
+    page->getView().setMagnification(0.5);
+    page->getView().setMinClipPlaneDistance(12.5);
+    page->getView().setMaxClipPlaneDistance(0.0);
+    emit page->contentsChanged();
+    EXPECT_EQ(view->modeBox()->currentText(), QStringLiteral("First Person"));
+    EXPECT_EQ(view->magnificationEdit()->value(), 0.5);
+    EXPECT_EQ(view->minClipBox()->value(), 12.5);
+    EXPECT_EQ(view->maxClipBox()->value(), 0.0);
+    EXPECT_EQ(page->getView().minClipPlaneDistance(), 12.5);
+    // A magnification that is not positive is refused and the field shows the view's again.
+    type(view->magnificationEdit(), QStringLiteral("0"));
+    EXPECT_EQ(page->getView().magnification(), 0.5);
+    EXPECT_EQ(view->magnificationEdit()->text(), QStringLiteral("0.5"));
+}
+
 TEST_F(ControlPanel, TheToolsMeasureBetweenPointsClickedOnThePage) {
     auto* item = new TestSquares;
     item->addSquare(0.0, 0.0, 0.8, Qt::red);  // covers -0.8..0.8 in x and y at z = 0
@@ -712,6 +775,19 @@ TEST_F(ControlPanel, TheToolsMeasureBetweenPointsClickedOnThePage) {
     EXPECT_NEAR(rows[2].mid(10).toDouble(), 1.0, 3 * perPixel);
     EXPECT_TRUE(rows[3].startsWith(QStringLiteral("Azimuth (from +Y in degrees): ")));
     EXPECT_NEAR(rows[3].mid(30).toDouble(), 90.0, 1.0);
+    // Seen in perspective from nearer and at a slant, the same two points are found again.
+    fraxotest::dialogs().clear();
+    page->getView().setDistance(2.5);
+    page->getView().rotate(20.0, -30.0);
+    page->getView().setViewMode(didodave::View::Model);
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(-0.5, 0.2));
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(0.5, 0.2));
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u) << fraxotest::dialogs().transcript().toStdString();
+    const QStringList slanted = fraxotest::dialogs().asked().back().text.split(QLatin1Char('\n'));
+    ASSERT_EQ(slanted.size(), 5);
+    EXPECT_NEAR(slanted[2].mid(10).toDouble(), 1.0, 6 * perPixel);
+    page->getView().setViewMode(didodave::View::Parallel);
+    page->getView().setRotation(QQuaternion());
 
     // Three points of the square give the plane z = 0: dip 0.
     fraxotest::dialogs().clear();

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using didodave::Legend;
@@ -295,6 +297,65 @@ TEST_F(LegendPages, LegendShowsItsTitleLinesInOrderInsideItsColumn) {
     EXPECT_GT(h->x, step->x);
 }
 
+// With view information on, the legend writes the view's lines under its step line: by default
+// the centre, dip, radius and projection; each line can be switched on and off, and the
+// projection line names the mode.
+TEST_F(LegendPages, ViewInfoLinesDescribeTheViewAndItsProjection) {
+    PlotPage* page = squarePage(QStringLiteral("squares"));
+    page->legend()->setStep(77);
+    page->legend()->setViewInfo(true);
+    didodave::View& view = page->getView();
+    view.setCentre(kavoro::DVect(1.0, 2.0, 3.0));
+    view.setRadius(2.5);
+    view.setDistance(4.0);
+    // Looking down 30 degrees towards 120: the normal (towards the viewer) is
+    // (-sin 120 cos 30, -cos 120 cos 30, sin 30) = (-0.75, 0.433, 0.5), so the eye four units
+    // out lies at (-2, 3.73, 5).
+    view.setRotation(didodave::ControlSetView::fromDipDirectionRoll(kavoro::DVect(30.0, 120.0, 0.0)));
+    const QString file = QDir(dir.path()).absoluteFilePath(QStringLiteral("view.svg"));
+    const auto texts = [&] {
+        QStringList lines;
+        if (page->writeSVG(QSize(800, 600), file))
+            for (const SvgText& t : svgTexts(file)) lines << t.text;
+        return lines;
+    };
+    QStringList lines = texts();
+    // Under the step and time lines, over the item's caption.
+    const QStringList defaults{QStringLiteral("Center: (1,2,3)"), QStringLiteral("Dip/DD/Roll: (30.0,120.0,0.0)"),
+                               QStringLiteral("Radius: 2.5"), QStringLiteral("Orthographic Projection"),
+                               QStringLiteral("squares")};
+    qsizetype at = lines.indexOf(defaults.first());
+    ASSERT_GE(lines.indexOf(QStringLiteral("Step 77")), 0) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(at, lines.indexOf(QStringLiteral("Step 77")));
+    EXPECT_EQ(lines.mid(at, defaults.size()), defaults);
+
+    for (Legend::TextRole role : {Legend::ViewEye, Legend::ViewNormal}) {
+        didodave::LegendText t = page->legend()->text(role);
+        t.on = true;
+        page->legend()->setText(role, t);
+    }
+    didodave::LegendText radius = page->legend()->text(Legend::ViewRadius);
+    radius.on = false;
+    page->legend()->setText(Legend::ViewRadius, radius);
+    const struct {
+        int mode;
+        const char* projection;  // as the SVG file holds it, without surrounding blanks
+    } modes[] = {{didodave::View::Parallel, "Orthographic Projection"},
+                 {didodave::View::Model, "Perspective Projection"},
+                 {didodave::View::FirstPerson, "Projection"}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.projection);
+        view.setViewMode(m.mode);
+        lines = texts();
+        const QStringList all{QStringLiteral("Center: (1,2,3)"), QStringLiteral("Eye: (-2,3.73,5)"),
+                              QStringLiteral("Dip/DD/Roll: (30.0,120.0,0.0)"), QStringLiteral("Normal: (-0.75,0.43,0.50)"),
+                              QString::fromLatin1(m.projection)};
+        at = lines.indexOf(all.first());
+        ASSERT_GE(at, 0) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(lines.mid(at, all.size()), all);
+    }
+}
+
 TEST_F(LegendPages, ViewMovesIntoThePortBesideTheLegend) {
     PlotPage* page = squarePage(QStringLiteral("squares"));
     // 400 x 200 with a Left legend of 25 %: the port is x 99..399, 301 wide, centre x 249;
@@ -552,6 +613,55 @@ TEST_F(LegendPages, PagePropertiesSavedRestoredAndSavedAgainGiveTheSameBytes) {
     // The files differ only in nothing: the name of the page is not inside them.
     EXPECT_EQ(fraxotest::readAll(again), first);
     EXPECT_EQ(pageBytes(*other), pageBytes(*page));
+}
+
+// The legend's block keeps the eye, dip and projection lines; a block of the version before
+// them restores everything else and leaves those lines as the legend had them.
+TEST(LegendRules, TheViewLinesTravelInTheBlockAndAnOlderBlockKeepsThem) {
+    Legend written;
+    written.setViewInfo(true);
+    for (Legend::TextRole role : {Legend::ViewEye, Legend::ViewDip, Legend::ViewProjection}) {
+        didodave::LegendText t = written.text(role);
+        t.on = role == Legend::ViewEye;
+        t.size = 61;
+        written.setText(role, t);
+    }
+    QByteArray bytes;
+    {
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        QDataStream stream(&out);
+        stream.setVersion(QDataStream::Qt_4_8);
+        written.save(stream);
+    }
+    const auto restored = [](const QByteArray& data) {
+        auto legend = std::make_unique<Legend>();
+        QByteArray copy = data;
+        QBuffer in(&copy);
+        in.open(QIODevice::ReadOnly);
+        QDataStream stream(&in);
+        stream.setVersion(QDataStream::Qt_4_8);
+        legend->restore(stream);
+        return legend;
+    };
+    const std::unique_ptr<Legend> back = restored(bytes);
+    for (Legend::TextRole role : {Legend::ViewEye, Legend::ViewDip, Legend::ViewProjection})
+        EXPECT_EQ(back->text(role), written.text(role)) << role;
+    EXPECT_TRUE(back->viewInfo());
+
+    // The block's version is the last byte of the 32-bit number after its name "Legend".
+    const QByteArray name = QByteArray::fromHex("0000000C004C006500670065006E0064");
+    ASSERT_EQ(bytes.indexOf(name), 0);
+    QByteArray old = bytes;
+    ASSERT_EQ(old[name.size() + 3], char(2));
+    old[name.size() + 3] = 1;
+    const std::unique_ptr<Legend> kept = restored(old);
+    const Legend fresh;
+    EXPECT_TRUE(kept->viewInfo());
+    for (Legend::TextRole role : {Legend::ViewEye, Legend::ViewDip, Legend::ViewProjection})
+        EXPECT_EQ(kept->text(role), fresh.text(role)) << role;
+    EXPECT_FALSE(kept->text(Legend::ViewEye).on);
+    EXPECT_TRUE(kept->text(Legend::ViewDip).on);
 }
 
 TEST_F(LegendPages, DefaultPropertiesGoThroughTheSettingsStore) {

@@ -413,6 +413,63 @@ TEST_F(PlotCommand, PageFilesWrittenByTheCommandReadBack) {
     EXPECT_FALSE(rebuilt->legend()->show());
 }
 
+// The view keywords of "plot set" give the page's eye, distance, magnification, projection
+// and clipping planes; the page's command lines give them back.
+TEST_F(PlotCommand, ViewKeywordsSetTheEyeScaleProjectionAndClipping) {
+    PlotPage* page = redSquarePage();
+    const didodave::View& view = page->getView();
+    ASSERT_EQ(run(QStringLiteral("plot set projection model distance 3 magnification 2 clip 10 150")), QString());
+    EXPECT_EQ(view.viewMode(), int(didodave::View::Model));
+    EXPECT_EQ(view.distance(), 3.0);
+    EXPECT_EQ(view.magnification(), 2.0);
+    EXPECT_EQ(view.minClipPlaneDistance(), 10.0);
+    EXPECT_EQ(view.maxClipPlaneDistance(), 150.0);
+    // An eye due south of the centre looks north, level, from five units away.
+    ASSERT_EQ(run(QStringLiteral("plot set eye (0,-5,0)")), QString());
+    EXPECT_NEAR(view.distance(), 5.0, 1e-12);
+    const kavoro::DVect n = view.normal();
+    EXPECT_NEAR(n.x(), 0.0, 1e-6);
+    EXPECT_NEAR(n.y(), -1.0, 1e-6);
+    EXPECT_NEAR(n.z(), 0.0, 1e-6);
+
+    const struct {
+        const char* line;
+        const char* error;  // the start of the message
+    } refused[] = {
+        {"plot set eye (0,0,0)", "The eye (0,0,0) is the view's center"},
+        {"plot set projection sideways", "Bad conversion of parameter number 3 (sideways)"},
+        {"plot set magnification 0", "Parameter 3 (0) falls outside of allowed range"},
+        {"plot set clip 10", "Missing expected parameter number 4"},
+    };
+    const didodave::View before = view;
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.line);
+        fraxotest::dialogs().clear();
+        const QString error = run(QString::fromLatin1(r.line));
+        EXPECT_TRUE(error.startsWith(QString::fromLatin1(r.error))) << error.toStdString();
+        EXPECT_TRUE(view == before);
+    }
+
+    ASSERT_EQ(run(QStringLiteral("plot set projection firstperson")), QString());
+    ASSERT_EQ(run(QStringLiteral("plot export view 1 viewlines")), QString());
+    const QStringList lines = QString::fromUtf8(fraxotest::readAll(path(QStringLiteral("viewlines.dat"))))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().contains(QStringLiteral(
+        " distance 5 magnification 2 clip 10 150 projection firstperson")))
+        << lines.last().toStdString();
+    module->clearModule();
+    for (const QString& line : lines) ASSERT_EQ(run(line), QString()) << line.toStdString();
+    const didodave::View& rebuilt = PlotModule::currentPlotPage()->getView();
+    EXPECT_EQ(rebuilt.viewMode(), int(didodave::View::FirstPerson));
+    EXPECT_EQ(rebuilt.distance(), 5.0);
+    EXPECT_EQ(rebuilt.magnification(), 2.0);
+    EXPECT_EQ(rebuilt.minClipPlaneDistance(), 10.0);
+    EXPECT_EQ(rebuilt.maxClipPlaneDistance(), 150.0);
+    EXPECT_EQ(rebuilt.centre(), before.centre());
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(rebuilt.eye()[i], before.eye()[i], 1e-5);
+}
+
 TEST_F(PlotCommand, SettingsPrintDescriptionsAndPlugIns) {
     PlotPage* page = redSquarePage();
     didodave::GlobalPlotPageProperties* global = didodave::GlobalPlotPageProperties::global_;

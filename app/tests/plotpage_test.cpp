@@ -217,6 +217,75 @@ TEST_F(PlotPages, ItemIsDrawnWhereTheViewPutsIt) {
     EXPECT_TRUE(edgeDark);
 }
 
+// A red square from -0.5 to 0.5 seen from two units away, tilted 45 degrees so its south
+// edge is nearer the eye.  Worked out by hand: in perspective a row of the picture at screen
+// height s (in units at the centre's depth) meets the square at y = 1.414 s / (1.414 - 0.707 s),
+// at a depth of 2 + 0.707 y from the eye, where its half width is 0.5 * 2 / depth.  Row 135
+// (s = -0.35) is 117.5 pixels wide and row 80 (s = 0.2) 90 pixels; in parallel every row
+// across the square is 100 pixels wide, and a magnification scales the picture.
+TEST_F(PlotPages, PerspectiveShowsTheNearSideLargerAndMagnificationScalesThePicture) {
+    PlotPage* page = module->basePage();
+    page->legend()->setShow(false);
+    page->setBackground(Qt::white);
+    auto* item = new TestSquares;
+    item->addSquare(0.0, 0.0, 0.5, Qt::red);
+    page->addPlotItem(item);
+    // Pixels in a row that are not background: the square's fill and its outline.
+    const auto width = [](const QImage& image, int row) {
+        int n = 0;
+        for (int x = 0; x < image.width(); ++x) n += QColor(image.pixel(x, row)) != kWhite ? 1 : 0;
+        return n;
+    };
+    struct Case {
+        const char* name;
+        int mode;
+        double magnification;
+        int row, low, high;  // the row's width lies in low..high
+    };
+    const Case cases[] = {
+        {"parallel, near row", didodave::View::Parallel, 1.0, 130, 98, 103},
+        {"parallel, far row", didodave::View::Parallel, 1.0, 70, 98, 103},
+        {"model, near row", didodave::View::Model, 1.0, 135, 114, 121},
+        {"model, far row", didodave::View::Model, 1.0, 80, 87, 93},
+        {"first person, near row", didodave::View::FirstPerson, 1.0, 135, 114, 121},
+        {"first person, far row", didodave::View::FirstPerson, 1.0, 80, 87, 93},
+        {"parallel, magnified", didodave::View::Parallel, 1.5, 100, 148, 153},
+        {"model, magnified", didodave::View::Model, 1.5, 100, 148, 153},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        didodave::View view;
+        view.setDistance(2.0);
+        view.setMagnification(c.magnification);
+        view.rotate(0.0, -45.0);
+        // Set last: a First Person view would turn about its eye, away from the square.
+        view.setViewMode(c.mode);
+        page->getView() = view;
+        const QImage image = page->renderImage(QSize(200, 200));
+        ASSERT_EQ(image.size(), QSize(200, 200));
+        const int w = width(image, c.row);
+        EXPECT_GE(w, c.low);
+        EXPECT_LE(w, c.high);
+    }
+    // Clipping planes at 50 % and 150 % of the distance keep the square, which lies at 82 % to
+    // 118 % of it (row 135 at 85 %, row 80 at 111 %); a back plane at 100 % cuts its far part, a
+    // front plane there its near one, and both there leave nothing.
+    page->getView().setViewMode(didodave::View::Model);
+    page->getView().setMagnification(1.0);
+    const struct {
+        double front, back;
+        bool near, far;  // whether rows 135 and 80 still show the square
+    } clips[] = {{50, 150, true, true}, {0, 100, true, false}, {100, 0, false, true}, {100, 100, false, false}};
+    for (const auto& c : clips) {
+        SCOPED_TRACE(::testing::Message() << "clip " << c.front << " " << c.back);
+        page->getView().setMinClipPlaneDistance(c.front);
+        page->getView().setMaxClipPlaneDistance(c.back);
+        const QImage image = page->renderImage(QSize(200, 200));
+        EXPECT_EQ(width(image, 135) > 0, c.near);
+        EXPECT_EQ(width(image, 80) > 0, c.far);
+    }
+}
+
 TEST_F(PlotPages, WindowShowsTheItemAndDraggingTurnsTheView) {
     PlotPage* page = redSquarePage();
     page->dock()->resize(500, 400);
@@ -336,6 +405,11 @@ TEST_F(PlotPages, PlotFileWrittenReadAndWrittenAgainGivesTheSameBytes) {
     ASSERT_NE(page, nullptr);
     page->copyFrom(*base);
     page->getView().rotate(30.0, -20.0);
+    page->getView().setViewMode(didodave::View::FirstPerson);
+    page->getView().setDistance(3.5);
+    page->getView().setMagnification(1.25);
+    page->getView().setMinClipPlaneDistance(20.0);
+    page->getView().setMaxClipPlaneDistance(180.5);
     page->properties().setJobTitle(QStringLiteral("Stage 2 \u00b5-seismic"));
     const QString a = path(QStringLiteral("a.plt")), b = path(QStringLiteral("b.plt"));
     ASSERT_TRUE(page->writePlotFile(a));
@@ -382,6 +456,49 @@ TEST_F(PlotPages, PlotFileWrittenReadAndWrittenAgainGivesTheSameBytes) {
     EXPECT_EQ(PlotModule::plotPageCount(), pages);
     EXPECT_EQ(PlotModule::currentPlotPage(), copy);
     EXPECT_TRUE(fraxotest::dialogs().asked().empty()) << fraxotest::dialogs().transcript().toStdString();
+}
+
+// A plot file whose view block is of the version before the eye distance, magnification,
+// projection and clipping were kept opens with the view looking as such a file showed it:
+// parallel, unmagnified, unclipped, and its centre, radius and rotation as stored.
+TEST_F(PlotPages, AnOlderViewBlockOpensAsAParallelUnclippedView) {
+    PlotPage* page = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(page, nullptr);
+    didodave::View& view = page->getView();
+    view.setCentre(kavoro::DVect(1.0, 2.0, 3.0));
+    view.setRadius(2.5);
+    view.rotate(30.0, 10.0);
+    view.setViewMode(didodave::View::Model);
+    view.setDistance(7.0);
+    view.setMagnification(3.0);
+    view.setMinClipPlaneDistance(40.0);
+    const QString file = path(QStringLiteral("old.plt"));
+    ASSERT_TRUE(page->writePlotFile(file));
+    // The view block's version is the last byte of the 32-bit number after its name; its
+    // newer values stay behind it, where a reader of the older version skips them.
+    QByteArray bytes = fraxotest::readAll(file);
+    const QByteArray name = QByteArray::fromHex("000000080056006900650077");  // the QString "View"
+    const qsizetype at = bytes.indexOf(name);
+    ASSERT_GT(at, 0);
+    ASSERT_EQ(bytes[at + name.size() + 3], char(2));
+    bytes[at + name.size() + 3] = 1;
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    PlotPage* reopened = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_TRUE(reopened->readPlotFile(file)) << fraxotest::dialogs().transcript().toStdString();
+    const didodave::View& back = reopened->getView();
+    EXPECT_EQ(back.centre(), view.centre());
+    EXPECT_EQ(back.radius(), 2.5);
+    EXPECT_EQ(back.rotation(), view.rotation());
+    EXPECT_EQ(back.viewMode(), int(didodave::View::Parallel));
+    EXPECT_EQ(back.magnification(), 1.0);
+    EXPECT_EQ(back.distance(), 4.0 * 2.5);
+    EXPECT_EQ(back.minClipPlaneDistance(), 0.0);
+    EXPECT_EQ(back.maxClipPlaneDistance(), 0.0);
 }
 
 TEST_F(PlotPages, CopiedPageIsWrittenToTheChosenFileAndOpensAgain) {

@@ -470,6 +470,22 @@ int takeAll(const QString& folder) {
         }
     }
 
+    // The same page in perspective from nearer, with the view's lines in the legend, and the
+    // view pane showing that view; then the page goes back to its parallel view.
+    {
+        const didodave::View parallel = base->getView();
+        base->getView().setViewMode(didodave::View::Model);
+        base->getView().setDistance(2.0 * base->getView().radius());
+        base->legend()->setViewInfo(true);
+        base->properties().setJobTitle(QStringLiteral("Base: test squares in perspective"));
+        emit base->contentsChanged();
+        shoot(base, folder, QStringLiteral("plot-page-perspective-view-info"));
+        shoot(w.plotModule()->controlPanel()->viewPane(), folder, QStringLiteral("control-panel-view-pane"));
+        base->legend()->setViewInfo(false);
+        base->getView() = parallel;
+        emit base->contentsChanged();
+    }
+
     // The same page cut by a wedge through the middle of the squares, which takes out the
     // quarter in front of both planes; the control panel with the squares selected, then the
     // wedge selected.

@@ -115,7 +115,7 @@ ScreenFrame screenFrame(const RenderTarget& target) {
     const View& view = target.getView() != nullptr ? *target.getView() : fallback;
     const QSize window = target.getWindowSize();
     ScreenFrame f;
-    f.perPixel = 2.0 * view.radius() / std::max(1, std::min(window.width(), window.height()));
+    f.perPixel = 2.0 * view.visibleRadius() / std::max(1, std::min(window.width(), window.height()));
     const QMatrix4x4 toModel = view.modelView().inverted();
     const auto model = [&toModel](float x, float y, float z) {
         const QVector3D v = toModel.mapVector(QVector3D(x, y, z)).normalized();

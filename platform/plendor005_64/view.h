@@ -1,8 +1,14 @@
 #pragma once
-// The camera of a plot page: an orthographic view of the model around a centre point, turned
-// by a rotation and showing radius model units from the centre to the nearer pair of window
-// edges (top and bottom of a wide window, left and right of a tall one).  With no rotation the view looks down the z axis:
-// x to the right, y up.
+// The camera of a plot page.  It looks at a centre point from an eye that lies distance model
+// units away along the view's normal, turned by a rotation; with no rotation it looks down the
+// z axis with x to the right and y up.  At the centre's depth the window shows radius divided
+// by magnification model units from the centre to the nearer pair of window edges (top and
+// bottom of a wide window, left and right of a tall one), in every projection mode:
+//   - Parallel: an orthographic projection; the eye only places the clipping planes.
+//   - Model: a perspective projection from the eye; turns (rotate) pivot about the centre.
+//   - First Person: a perspective projection from the eye; turns (rotate) pivot about the eye.
+// The clipping distances are percentages of the distance, measured from the eye; 0 leaves
+// that side unclipped.
 
 #include "ostrel005_64/cube.h"
 #include "ostrel005_64/vect.h"
@@ -16,23 +22,60 @@ namespace didodave {
 
 class View {
 public:
+    enum ViewMode { Parallel = 0, Model = 1, FirstPerson = 2 };
+
     View() = default;
 
     const kavoro::DVect& centre() const { return centre_; }
     double radius() const { return radius_; }
     const QQuaternion& rotation() const { return rotation_; }
+    double distance() const { return distance_; }
+    double magnification() const { return magnification_; }
+    int viewMode() const { return mode_; }
+    bool isPerspective() const { return mode_ != Parallel; }
+    double minClipPlaneDistance() const { return minClip_; }
+    double maxClipPlaneDistance() const { return maxClip_; }
+    // The eye point: the centre moved by the distance along the normal towards the viewer.
+    kavoro::DVect eye() const;
+    // The unit direction from the centre towards the viewer.
+    kavoro::DVect normal() const;
+    // The unit direction in which a point p is seen from: towards the eye in perspective, the
+    // normal in the parallel mode.  A face whose outward normal points this way faces the viewer.
+    kavoro::DVect towardsViewer(const kavoro::DVect& p) const;
+    // Model units from the centre to the nearer window edges at the centre's depth.
+    double visibleRadius() const { return radius_ / magnification_; }
 
     void setCentre(const kavoro::DVect& c) { centre_ = c; }
-    // A radius that is not positive and finite is refused (the view keeps its radius).
+    // A radius that is not positive and finite is refused (the view keeps its radius); the same
+    // holds for the distance and the magnification.
     void setRadius(double r);
-    void setRotation(const QQuaternion& q) { rotation_ = q.normalized(); }
+    void setDistance(double d);
+    void setMagnification(double m);
+    // A mode outside Parallel, Model and First Person is refused.
+    void setViewMode(int mode);
+    // Percentages of the distance; values that are not finite are refused, others are kept
+    // within plus and minus 1e10.
+    void setMinClipPlaneDistance(double percent);
+    void setMaxClipPlaneDistance(double percent);
+    // Takes the rotation about the centre, in every mode.
+    void setRotation(const QQuaternion& q);
+    // In the First Person mode the eye moves there and keeps looking the same way; otherwise the
+    // view looks from there at the centre, turned the least way.  An eye on the centre (or not
+    // finite) is refused.
+    void setEye(const kavoro::DVect& e);
 
-    // Turns the model by degrees about the screen's vertical axis (dx) and horizontal axis (dy).
+    // Turns the view by degrees about the screen's vertical axis (dx) and horizontal axis (dy),
+    // about the pivot.
     void rotate(double dx, double dy);
-    // Looks at the whole extent from the front; an empty extent gives the unit view at the origin.
+    // Scales the radius and the distance by the factor, so a perspective view moves its eye
+    // in or out and keeps its angle; a factor that is not positive and finite does nothing.
+    void scaleView(double factor);
+    // Looks at the whole extent from the front, unmagnified and unclipped, in its mode; an empty
+    // extent gives the unit view at the origin.
     void reset(const kavoro::Cube<double>& extent);
 
-    // The model-to-eye transformation and the projection for a window of that size.
+    // The model-to-eye transformation (the eye at the origin looking down -z) and the projection
+    // for a window of that size.
     QMatrix4x4 modelView() const;
     QMatrix4x4 projection(const QSize& window) const;
 
@@ -41,13 +84,23 @@ public:
     void restore(QDataStream& stream);
 
     bool operator==(const View& o) const {
-        return centre_ == o.centre_ && radius_ == o.radius_ && rotation_ == o.rotation_;
+        return centre_ == o.centre_ && radius_ == o.radius_ && rotation_ == o.rotation_ &&
+               distance_ == o.distance_ && magnification_ == o.magnification_ && mode_ == o.mode_ &&
+               minClip_ == o.minClip_ && maxClip_ == o.maxClip_;
     }
 
 private:
+    // Takes the rotation and, in the First Person mode, moves the centre so the eye stays put.
+    void turnTo(const QQuaternion& q);
+
     kavoro::DVect centre_{0.0, 0.0, 0.0};
     double radius_ = 1.0;
     QQuaternion rotation_;
+    double distance_ = 4.0;
+    double magnification_ = 1.0;
+    int mode_ = Parallel;
+    double minClip_ = 0.0;
+    double maxClip_ = 0.0;
 };
 
 } // namespace didodave

@@ -8,6 +8,9 @@
 #include "plendor005_64/range.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QSignalBlocker>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -587,21 +590,61 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     auto* form = new QGridLayout(edits_);
     form->setContentsMargins(4, 2, 4, 4);
     const double big = std::numeric_limits<double>::max();
+    const double tiny = std::numeric_limits<double>::min();
+    eye_ = new DVectEdit(kavoro::DVect(0.0, 0.0, 4.0), -big, big, edits_);
+    eye_->setObjectName(QStringLiteral("Eye"));
     centre_ = new DVectEdit(kavoro::DVect(0.0, 0.0, 0.0), -big, big, edits_);
     centre_->setObjectName(QStringLiteral("Centre"));
-    radius_ = new DoubleEdit(1.0, std::numeric_limits<double>::min(), big, edits_);
-    radius_->setObjectName(QStringLiteral("Radius"));
     orientation_ = new DVectEdit(dipDirectionRoll(QQuaternion()), -360.0, 360.0, edits_);
     orientation_->setObjectName(QStringLiteral("Rotation"));
-    form->addWidget(new QLabel(QStringLiteral("Centre"), edits_), 0, 0);
-    form->addWidget(centre_, 0, 1);
-    auto* rotationLabel = new QLabel(QStringLiteral("Rotation"), edits_);
-    rotationLabel->setToolTip(QStringLiteral("Dip,Dip Direction,Roll"));
     orientation_->setToolTip(QStringLiteral("Dip,Dip Direction,Roll"));
-    form->addWidget(rotationLabel, 1, 0);
-    form->addWidget(orientation_, 1, 1);
-    form->addWidget(new QLabel(QStringLiteral("Radius"), edits_), 2, 0);
-    form->addWidget(radius_, 2, 1);
+    radius_ = new DoubleEdit(1.0, tiny, big, edits_);
+    radius_->setObjectName(QStringLiteral("Radius"));
+    distance_ = new DoubleEdit(4.0, tiny, big, edits_);
+    distance_->setObjectName(QStringLiteral("Distance"));
+    magnification_ = new DoubleEdit(1.0, tiny, big, edits_);
+    magnification_->setObjectName(QStringLiteral("Magnification"));
+    auto* scale = new QWidget(edits_);
+    auto* scaleRow = new QHBoxLayout(scale);
+    scaleRow->setContentsMargins(0, 0, 0, 0);
+    scaleRow->setSpacing(1);
+    for (DoubleEdit* edit : {radius_, distance_, magnification_}) scaleRow->addWidget(edit);
+    mode_ = new QComboBox(edits_);
+    mode_->setObjectName(QStringLiteral("Mode"));
+    mode_->addItems(QStringLiteral("Parallel,Model,First Person").split(QLatin1Char(',')));
+    auto* clip = new QWidget(edits_);
+    auto* clipRow = new QHBoxLayout(clip);
+    clipRow->setContentsMargins(0, 0, 0, 0);
+    clipRow->setSpacing(1);
+    minClip_ = new QDoubleSpinBox(clip);
+    minClip_->setObjectName(QStringLiteral("MinClip"));
+    maxClip_ = new QDoubleSpinBox(clip);
+    maxClip_->setObjectName(QStringLiteral("MaxClip"));
+    for (QDoubleSpinBox* box : {minClip_, maxClip_}) {
+        box->setSingleStep(1.0);
+        box->setDecimals(1);
+        box->setValue(0.0);
+        box->setRange(-1e10, 1e10);
+        clipRow->addWidget(box);
+    }
+    const struct {
+        const char* label;
+        const char* tip;
+        QWidget* field;
+    } rows[] = {
+        {"Eye", nullptr, eye_},
+        {"Center", nullptr, centre_},
+        {"Rotation", "Dip,Dip Direction,Roll", orientation_},
+        {"Scale", "Radius,Distance,Magnification", scale},
+        {"Mode", nullptr, mode_},
+        {"Clip", "Minimum and Maximum front and back clipping plane distance, as a percentage of view distance.", clip},
+    };
+    for (int r = 0; r < int(std::size(rows)); ++r) {
+        auto* label = new QLabel(QString::fromLatin1(rows[r].label), edits_);
+        if (rows[r].tip != nullptr) label->setToolTip(QString::fromLatin1(rows[r].tip));
+        form->addWidget(label, r, 0);
+        form->addWidget(rows[r].field, r, 1);
+    }
     auto* upper = new PullDownCaption(controls_, QStringLiteral("View"), false, true, this);
     auto* lower = new PullDownCaption(edits_, QString(), false, false, this);
     upper->rememberAs(QStringLiteral("controls"));
@@ -627,25 +670,38 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
             [this](int steps, Qt::KeyboardModifiers) { panBy(0.0, 0.1 * steps); });
     connect(zoom_, &ComboThumb::incremented, this, [this](int steps, Qt::KeyboardModifiers) {
         if (display_.isNull()) return;
-        View& view = display_->getView();
-        view.setRadius(view.radius() * std::pow(0.9, steps));
+        display_->getView().scaleView(std::pow(0.9, steps));
         changed();
     });
-    connect(centre_, &DVectEdit::dvectChanged, this, [this](const kavoro::DVect& c) {
-        if (display_.isNull()) return;
-        display_->getView().setCentre(c);
-        changed();
-    });
+    connect(eye_, &DVectEdit::dvectChanged, this, [this](const kavoro::DVect& e) { editView([&e](View& v) { v.setEye(e); }); });
+    connect(centre_, &DVectEdit::dvectChanged, this,
+            [this](const kavoro::DVect& c) { editView([&c](View& v) { v.setCentre(c); }); });
     connect(orientation_, &DVectEdit::dvectChanged, this, [this](const kavoro::DVect& angles) {
-        if (display_.isNull()) return;
-        display_->getView().setRotation(fromDipDirectionRoll(angles));
-        changed();
+        editView([&angles](View& v) { v.setRotation(fromDipDirectionRoll(angles)); });
     });
-    connect(radius_, &DoubleEdit::doubleChanged, this, [this](const double& r) {
-        if (display_.isNull()) return;
-        display_->getView().setRadius(r);
-        changed();
-    });
+    connect(radius_, &DoubleEdit::doubleChanged, this, [this](const double& r) { editView([r](View& v) { v.setRadius(r); }); });
+    connect(distance_, &DoubleEdit::doubleChanged, this,
+            [this](const double& d) { editView([d](View& v) { v.setDistance(d); }); });
+    connect(magnification_, &DoubleEdit::doubleChanged, this,
+            [this](const double& m) { editView([m](View& v) { v.setMagnification(m); }); });
+    connect(mode_, &QComboBox::currentIndexChanged, this, [this](int i) { editView([i](View& v) { v.setViewMode(i); }); });
+    connect(minClip_, &QDoubleSpinBox::valueChanged, this,
+            [this](double d) { editView([d](View& v) { v.setMinClipPlaneDistance(d); }); });
+    connect(maxClip_, &QDoubleSpinBox::valueChanged, this,
+            [this](double d) { editView([d](View& v) { v.setMaxClipPlaneDistance(d); }); });
+}
+
+void ControlSetView::editView(const std::function<void(View&)>& edit) {
+    if (display_.isNull()) return;
+    const View before = display_->getView();
+    edit(display_->getView());
+    // An edit the view refuses, or one that changes nothing, leaves the page as it was; the
+    // fields show the view again.
+    if (display_->getView() == before) {
+        viewChanged();
+        return;
+    }
+    changed();
 }
 
 void ControlSetView::setDisplay(Display* display) {
@@ -660,7 +716,7 @@ void ControlSetView::panBy(double dx, double dy) {
     if (display_.isNull()) return;
     View& view = display_->getView();
     const QVector3D shift = view.modelView().inverted().mapVector(
-        QVector3D(float(dx * view.radius()), float(dy * view.radius()), 0.0f));
+        QVector3D(float(dx * view.visibleRadius()), float(dy * view.visibleRadius()), 0.0f));
     view.setCentre(view.centre() + kavoro::DVect(shift.x(), shift.y(), shift.z()));
     changed();
 }
@@ -672,12 +728,21 @@ void ControlSetView::changed() {
 
 void ControlSetView::viewChanged() {
     if (display_.isNull()) return;
-    centre_->setDVect(display_->getView().centre());
+    const View& view = display_->getView();
+    // Shown, not announced: the fields' own signals would edit the view again.
+    const QSignalBlocker blockMode(mode_), blockMin(minClip_), blockMax(maxClip_);
+    radius_->setDouble(view.radius());
+    distance_->setDouble(view.distance());
+    magnification_->setDouble(view.magnification());
     // Tenths of a degree: the float rotation holds no more, and the fields stay readable.
-    const kavoro::DVect angles = dipDirectionRoll(display_->getView().rotation());
+    const kavoro::DVect angles = dipDirectionRoll(view.rotation());
     const auto tenth = [](double a) { return std::round(a * 10.0) / 10.0 + 0.0; };
     orientation_->setDVect(kavoro::DVect(tenth(angles.x()), tenth(angles.y()), tenth(angles.z())));
-    radius_->setDouble(display_->getView().radius());
+    centre_->setDVect(view.centre());
+    eye_->setDVect(view.eye());
+    mode_->setCurrentIndex(view.viewMode());
+    minClip_->setValue(view.minClipPlaneDistance());
+    maxClip_->setValue(view.maxClipPlaneDistance());
 }
 
 namespace {

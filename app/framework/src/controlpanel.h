@@ -16,6 +16,8 @@
 
 #include <functional>
 
+class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QStackedWidget;
 class QTabWidget;
@@ -30,6 +32,7 @@ class DVectEdit;
 class Entity;
 class PlotItem;
 class PlotPage;
+class View;
 
 // A caption with a button that folds away the widget it heads, and an optional close button.
 class PullDownCaption : public QWidget {
@@ -191,6 +194,14 @@ public:
     // The view's direction as dip, dip direction and roll in degrees.
     DVectEdit* rotationEdit() const { return orientation_; }
     DoubleEdit* radiusEdit() const { return radius_; }
+    DVectEdit* eyeEdit() const { return eye_; }
+    DoubleEdit* distanceEdit() const { return distance_; }
+    DoubleEdit* magnificationEdit() const { return magnification_; }
+    // The projection mode: "Parallel", "Model", "First Person".
+    QComboBox* modeBox() const { return mode_; }
+    // The front and back clipping distances in percent of the view's distance.
+    QDoubleSpinBox* minClipBox() const { return minClip_; }
+    QDoubleSpinBox* maxClipBox() const { return maxClip_; }
 
     // The view's direction as dip (below the horizontal, degrees), dip direction (clockwise from
     // the y axis, 0 to 360) and roll (the picture's turn about the screen's normal, -180 to 180).
@@ -202,6 +213,8 @@ private:
     void viewChanged();
     void changed();
     void panBy(double dx, double dy);
+    // Applies an edit of a field to the view; the page changes only when the view does.
+    void editView(const std::function<void(View&)>& edit);
 
     QPointer<Display> display_;
     Roller* roller_;
@@ -209,9 +222,15 @@ private:
     ComboThumb* panHorizontal_;
     ComboThumb* zoom_;
     ComboThumb* panVertical_;
+    DVectEdit* eye_;
     DVectEdit* centre_;
     DVectEdit* orientation_;
     DoubleEdit* radius_;
+    DoubleEdit* distance_;
+    DoubleEdit* magnification_;
+    QComboBox* mode_;
+    QDoubleSpinBox* minClip_;
+    QDoubleSpinBox* maxClip_;
     QWidget* controls_;
     QWidget* edits_;
 };

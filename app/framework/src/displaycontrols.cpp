@@ -215,7 +215,8 @@ void Legend::addControls(QWidget* parent, bool titleAndCaption) {
 
     row = addRow(parent, QStringLiteral("View Info"),
                  QStringLiteral("Sets inclusion of view information on the legend.  Sub-attributes provide control "
-                                "for display of view information on: center, normal, and radius"));
+                                "for display of view information on: center, eye, dip/dd/rotation, normal, radius, and "
+                                "project"));
     QCheckBox* info = row->addBoolTool(viewInfo_);
     row->addStretchTool(1);
     connect(info, &QCheckBox::toggled, this, &Legend::setViewInfo);
@@ -223,7 +224,8 @@ void Legend::addControls(QWidget* parent, bool titleAndCaption) {
     const struct {
         TextRole role;
         const char* title;
-    } viewLines[] = {{ViewCenter, "Center"}, {ViewNormal, "Normal"}, {ViewRadius, "Radius"}};
+    } viewLines[] = {{ViewCenter, "Center"}, {ViewEye, "Eye"},       {ViewDip, "Dip/DD/Roll"},
+                     {ViewNormal, "Normal"}, {ViewRadius, "Radius"}, {ViewProjection, "Projection"}};
     for (const auto& line : viewLines) {
         auto* sub = new QWidget;
         auto* column = new QVBoxLayout(sub);

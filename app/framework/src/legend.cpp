@@ -1,6 +1,8 @@
 #include "legend.h"
 
+#include "controlpanel.h"
 #include "kavoroapplication.h"
+#include "plotpage.h"
 
 #include "plendor005_64/rendertarget.h"
 #include "plendor005_64/saveblock.h"
@@ -20,14 +22,19 @@ namespace didodave {
 
 namespace {
 
-const char* const kTextKeys[Legend::TextRoleCount] = {"title", "caption", "heading", "copyright", "step",
-                                                      "time", "customer", "view center", "view normal",
-                                                      "view radius"};
-// The command words of the roles that have one, in listing order.
+// A look role with its command word.
 struct RoleWord {
     Legend::TextRole role;
     const char* word;
 };
+const char* const kTextKeys[Legend::TextRoleCount] = {"title", "caption", "heading", "copyright", "step",
+                                                      "time", "customer", "view center", "view normal",
+                                                      "view radius", "view eye", "view dip", "view projection"};
+// The view lines in the order the legend shows and lists them, with their command words.
+const RoleWord kViewWords[] = {{Legend::ViewCenter, "viewcenter"}, {Legend::ViewEye, "vieweye"},
+                               {Legend::ViewDip, "viewdip"},       {Legend::ViewNormal, "viewnormal"},
+                               {Legend::ViewRadius, "viewradius"}, {Legend::ViewProjection, "viewprojection"}};
+// The command words of the other roles that have one, in listing order.
 const RoleWord kRoleWords[] = {{Legend::Heading, "heading"}, {Legend::Copyright, "copyright"},
                                {Legend::StepText, "step"},   {Legend::Time, "time"},
                                {Legend::Customer, "custit"}};
@@ -61,7 +68,9 @@ Legend::Legend(QObject* parent, bool global) : QObject(parent), global_(global) 
     texts_[Copyright].family = QStringLiteral("DejaVu Sans");
     texts_[Copyright].size = 40;
     texts_[Copyright].style = 0;
-    // The view lines start as centre, normal and radius shown.
+    // The view lines start as centre, dip, radius and projection shown.
+    texts_[ViewEye].on = false;
+    texts_[ViewNormal].on = false;
 }
 
 Legend::~Legend() = default;
@@ -208,11 +217,12 @@ void Legend::saveSettings(QSettings& settings) const {
 }
 
 void Legend::save(QDataStream& stream) const {
-    SaveBlock block(stream, QStringLiteral("Legend"), 1);
+    SaveBlock block(stream, QStringLiteral("Legend"), 2);
     stream << show_ << qint32(placement_) << qint32(width_) << qint32(height_) << qint32(x_) << qint32(y_);
     stream << outline_.on << quint32(outline_.color.rgba()) << qint32(outline_.width);
-    for (const LegendText& t : texts_) t.save(stream);
+    for (int r = 0; r < ViewEye; ++r) texts_[r].save(stream);
     stream << viewInfo_;
+    for (int r = ViewEye; r < TextRoleCount; ++r) texts_[r].save(stream);
 }
 
 void Legend::restore(QDataStream& stream) {
@@ -220,17 +230,20 @@ void Legend::restore(QDataStream& stream) {
     qint32 placement = 0, width = 0, height = 0, x = 0, y = 0;
     LegendLine outline;
     LegendText texts[TextRoleCount];
+    for (int r = 0; r < TextRoleCount; ++r) texts[r] = texts_[r];
     {
-        RestoreBlock block(stream, QStringLiteral("Legend"), 1);
+        RestoreBlock block(stream, QStringLiteral("Legend"), 2);
         quint32 rgba = 0;
         qint32 lineWidth = 0;
         stream >> show >> placement >> width >> height >> x >> y >> outline.on >> rgba >> lineWidth;
         checkStream(stream, QStringLiteral("Legend"));
         outline.color = QColor::fromRgba(rgba);
         outline.width = std::clamp(int(lineWidth), 1, 20);
-        for (LegendText& t : texts) t.restore(stream);
+        for (int r = 0; r < ViewEye; ++r) texts[r].restore(stream);
         stream >> viewInfo;
         checkStream(stream, QStringLiteral("Legend"));
+        if (block.version() >= 2)
+            for (int r = ViewEye; r < TextRoleCount; ++r) texts[r].restore(stream);
     }
     // Applied in the stored order through the setters' rules, each with its signals.
     setShow(show);
@@ -255,9 +268,7 @@ QStringList Legend::commandText() const {
          << QStringLiteral("color %1").arg(outline_.color.name()) << QStringLiteral("width %1").arg(outline_.width);
     for (const RoleWord& w : kRoleWords) list << QString::fromLatin1(w.word) << textWords(texts_[w.role]);
     list << QStringLiteral("viewinfo") << (viewInfo_ ? QStringLiteral("on") : QStringLiteral("off"));
-    list << QStringLiteral("viewcenter") << textWords(texts_[ViewCenter]);
-    list << QStringLiteral("viewnormal") << textWords(texts_[ViewNormal]);
-    list << QStringLiteral("viewradius") << textWords(texts_[ViewRadius]);
+    for (const RoleWord& w : kViewWords) list << QString::fromLatin1(w.word) << textWords(texts_[w.role]);
     return list;
 }
 
@@ -367,29 +378,35 @@ void Legend::render(QPainter& painter, const View* view) {
 void Legend::renderViewInfo(QPainter& painter, const View* view) {
     int p = texts_[Caption].pointSize();
     if (view != nullptr) {
-        const auto triple = [](double a, double b, double c, char format, int precision) {
+        const auto triple = [](const kavoro::DVect& v, char format, int precision) {
             return QStringLiteral("(%1,%2,%3)")
-                .arg(a, -1, format, precision)
-                .arg(b, -1, format, precision)
-                .arg(c, -1, format, precision);
+                .arg(v.x(), -1, format, precision)
+                .arg(v.y(), -1, format, precision)
+                .arg(v.z(), -1, format, precision);
         };
-        if (texts_[ViewCenter].on) {
-            setAttText(texts_[ViewCenter]);
-            const kavoro::DVect& c = view->centre();
-            add(painter, QStringLiteral("Center: %1").arg(triple(c.x(), c.y(), c.z(), 'g', 3)), 1, true);
-            p = texts_[ViewCenter].pointSize();
-        }
-        if (texts_[ViewNormal].on) {
-            setAttText(texts_[ViewNormal]);
+        // Tenths of a degree, as the view pane shows them, without a sign on a zero.
+        const kavoro::DVect angles = ControlSetView::dipDirectionRoll(view->rotation());
+        const auto tenth = [](double a) { return std::round(a * 10.0) / 10.0 + 0.0; };
+        QString projection;
+        if (view->viewMode() == View::Parallel) projection = QStringLiteral("Orthographic");
+        else if (view->viewMode() == View::Model) projection = QStringLiteral("Perspective");
+        projection += QStringLiteral(" Projection");
+        const QString lines[] = {
+            QStringLiteral("Center: %1").arg(triple(view->centre(), 'g', 3)),
+            QStringLiteral("Eye: %1").arg(triple(view->eye(), 'g', 3)),
+            QStringLiteral("Dip/DD/Roll: %1")
+                .arg(triple(kavoro::DVect(tenth(angles.x()), tenth(angles.y()), tenth(angles.z())), 'f', 1)),
             // The direction from the model towards the viewer.
-            const QVector3D n = view->rotation().conjugated().rotatedVector(QVector3D(0, 0, 1));
-            add(painter, QStringLiteral("Normal: %1").arg(triple(n.x(), n.y(), n.z(), 'f', 2)), 1, true);
-            p = texts_[ViewNormal].pointSize();
-        }
-        if (texts_[ViewRadius].on) {
-            setAttText(texts_[ViewRadius]);
-            add(painter, QStringLiteral("Radius: %1").arg(view->radius(), 0, 'g', 3, QLatin1Char(' ')), 1, true);
-            p = texts_[ViewRadius].pointSize();
+            QStringLiteral("Normal: %1").arg(triple(view->normal(), 'f', 2)),
+            QStringLiteral("Radius: %1").arg(view->radius(), 0, 'g', 3, QLatin1Char(' ')),
+            projection,
+        };
+        for (int i = 0; i < int(std::size(kViewWords)); ++i) {
+            const TextRole role = kViewWords[i].role;
+            if (!texts_[role].on) continue;
+            setAttText(texts_[role]);
+            add(painter, lines[i], 1, true);
+            p = texts_[role].pointSize();
         }
     }
     addSeparator(painter, spacing(p));

@@ -76,7 +76,7 @@ public:
 
     // The looks of the legend's lines; an edit through the setter emits changed().
     enum TextRole { Title, Caption, Heading, Copyright, StepText, Time, Customer,
-                    ViewCenter, ViewNormal, ViewRadius, TextRoleCount };
+                    ViewCenter, ViewNormal, ViewRadius, ViewEye, ViewDip, ViewProjection, TextRoleCount };
     const LegendText& text(TextRole role) const { return texts_[role]; }
     void setText(TextRole role, const LegendText& text);
     const LegendLine& outline() const { return outline_; }
@@ -87,7 +87,8 @@ public:
     // Group "Legend" inside the settings' open group; plain values are stored without rules.
     void loadSettings(QSettings& settings);
     void saveSettings(QSettings& settings) const;
-    // Block "Legend", version 1.  restore reads everything first and changes nothing on damage.
+    // Block "Legend", version 2.  restore reads everything first and changes nothing on damage;
+    // a block of version 1 has no eye, dip and projection lines, which then stay as they are.
     void save(QDataStream& stream) const;
     void restore(QDataStream& stream);
     // The settings as command words.

@@ -35,12 +35,6 @@ DVect unit(const DVect& v) {
     return l > 0.0 ? v / l : v;
 }
 
-// The direction from the model towards the viewer.
-DVect towardsViewer(const View& view) {
-    const QVector3D d = view.rotation().conjugated().rotatedVector(QVector3D(0, 0, 1));
-    return {d.x(), d.y(), d.z()};
-}
-
 LegendText captionText() {
     LegendText t;
     return t;
@@ -292,11 +286,12 @@ void PlotItemScaleBox::renderMore(RenderTarget& target) {
     DVect c[8];
     for (int i = 0; i < 8; ++i) c[i] = corner(centre_, half_, i);
     const View* view = target.getView();
-    const DVect eye = view != nullptr ? towardsViewer(*view) : DVect(0.0, 0.0, 1.0);
     bool away[6];
     for (int f = 0; f < 6; ++f) {
         const DVect n = (c[kFaces[f][1]] - c[kFaces[f][0]]).cross(c[kFaces[f][2]] - c[kFaces[f][0]]);
-        away[f] = n.dot(eye) < 0.0;
+        // Seen from the eye in perspective, so a side face turns away once the eye passes its plane.
+        const DVect toViewer = view != nullptr ? view->towardsViewer(c[kFaces[f][0]]) : DVect(0.0, 0.0, 1.0);
+        away[f] = n.dot(toViewer) < 0.0;
     }
     target.pushAll();
     if (showBox_) {

@@ -347,7 +347,8 @@ void PlotModule::clearModule() {
     }
     if (PlotPage* base = basePage()) {
         base->clear();
-        base->getView().reset(kavoro::Cube<double>());
+        // A closed project leaves the Base page with a new page's view, projection included.
+        base->getView() = View();
         base->setModified(false);
     }
     openFiles_.clear();

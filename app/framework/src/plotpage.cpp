@@ -308,8 +308,8 @@ void PlotPage::renderGuides(RenderTarget& target) {
     QSize print(1650, 1238);
     if (GlobalPlotPageProperties::global_ != nullptr) print = GlobalPlotPageProperties::global_->printImage();
     const double aspect = print.height() > 0 ? double(print.width()) / print.height() : 1.0;
-    const double su = aspect >= 1.0 ? view.radius() * aspect : view.radius();
-    const double sv = aspect >= 1.0 ? view.radius() : view.radius() / aspect;
+    const double su = aspect >= 1.0 ? view.visibleRadius() * aspect : view.visibleRadius();
+    const double sv = aspect >= 1.0 ? view.visibleRadius() : view.visibleRadius() / aspect;
     const QQuaternion toModel = view.rotation().conjugated();
     const QVector3D u3 = toModel.rotatedVector(QVector3D(1, 0, 0)), v3 = toModel.rotatedVector(QVector3D(0, 1, 0));
     const kavoro::DVect u(u3.x(), u3.y(), u3.z()), v(v3.x(), v3.y(), v3.z());

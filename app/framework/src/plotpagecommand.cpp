@@ -64,31 +64,62 @@ QString addExtension(const QString& name, const QString& filter) {
     return ext.isEmpty() ? name : name + QLatin1Char('.') + ext;
 }
 
+const char* const kProjectionWords[] = {"parallel", "model", "firstperson"};
+
 // The view keywords: "center (x,y,z)", "radius r", "rotation (x,y,z)" (degrees about x, y, z),
-// "reset".  True when one was read.
+// "reset", "eye (x,y,z)", "distance d", "magnification m", "projection parallel|model|firstperson"
+// and "clip front back" (percent of the distance, 0 for none).  True when one was read.
 bool modifyView(Display& display, Parse& parser) {
     unsigned index = 0;
-    if (parser.isKeyword(QStringLiteral("center centre,radius,rotation,reset"), &index) != 0) return false;
+    if (parser.isKeyword(QStringLiteral("center centre,radius,rotation,reset,eye,distance,magnification,projection,clip"),
+                         &index) != 0)
+        return false;
     View& view = display.getView();
+    const double tiny = std::numeric_limits<double>::min();
     switch (index) {
     case 1: view.setCentre(parser.toDVect3()); break;
-    case 2: view.setRadius(parser.toDouble(std::numeric_limits<double>::min())); break;
+    case 2: view.setRadius(parser.toDouble(tiny)); break;
     case 3: {
         const kavoro::DVect e = parser.toDVect3();
         view.setRotation(QQuaternion::fromEulerAngles(float(e.x()), float(e.y()), float(e.z())));
         break;
     }
-    default: display.resetView(); return true;
+    case 4: display.resetView(); return true;
+    case 5: {
+        const kavoro::DVect e = parser.toDVect3();
+        // The eye cannot be the point it looks at.
+        if (view.viewMode() != View::FirstPerson && e == view.centre())
+            throw kavoro::Exception(QStringLiteral("The eye %1 is the view's center; it must lie apart from it."),
+                                    vectorText(e));
+        view.setEye(e);
+        break;
+    }
+    case 6: view.setDistance(parser.toDouble(tiny)); break;
+    case 7: view.setMagnification(parser.toDouble(tiny)); break;
+    case 8: view.setViewMode(int(parser.toKeyword(QStringLiteral("parallel,model,firstperson"))) - 1); break;
+    default: {
+        const double front = parser.toDouble(-1e10, 1e10);
+        const double back = parser.toDouble(-1e10, 1e10);
+        view.setMinClipPlaneDistance(front);
+        view.setMaxClipPlaneDistance(back);
+        break;
+    }
     }
     emit display.contentsChanged();
     display.update();
     return true;
 }
 
+// The view as keywords that give it back whatever the page's mode was: the eye follows from
+// the centre, rotation and distance, and the projection comes last.
 QStringList viewSwitches(const View& view) {
     const QVector3D e = view.rotation().toEulerAngles();
     return {QStringLiteral("center ") + vectorText(view.centre()), QStringLiteral("radius ") + number(view.radius()),
-            QStringLiteral("rotation ") + vectorText(kavoro::DVect(e.x(), e.y(), e.z()))};
+            QStringLiteral("rotation ") + vectorText(kavoro::DVect(e.x(), e.y(), e.z())),
+            QStringLiteral("distance ") + number(view.distance()),
+            QStringLiteral("magnification ") + number(view.magnification()),
+            QStringLiteral("clip %1 %2").arg(number(view.minClipPlaneDistance()), number(view.maxClipPlaneDistance())),
+            QStringLiteral("projection ") + QString::fromLatin1(kProjectionWords[view.viewMode()])};
 }
 
 } // namespace
@@ -176,7 +207,9 @@ bool PlotPage::processCommand(Parse& parser) {
 
 QStringList PlotPage::commandHelp() const {
     QStringList lines{
-        QStringLiteral("(displayview) = CENter /vector/ | RADius /float/ | ROTation /vector/ | RESet"),
+        QStringLiteral("(displayview) = CENter /vector/ | RADius /float/ | ROTation /vector/ | RESet | EYE /vector/ | "
+                       "DIStance /float/ | MAGnification /float/ | PROjection PARallel|MODel|FIRSTperson | "
+                       "CLIp /float/ /float/"),
         QStringLiteral("(displayproperties) = LEGend /bool/ | MOVIEActive /bool/ | INDex /int/"),
         QStringLiteral("(displaypropertiesglobal) = PRINTSize /int/ /int/ | MOVIEInterval /int/ | "
                        "MOVIEExtension /string/ | MOVIESize /int/ /int/ | MOVIEPrefix /string/")};

@@ -44,7 +44,7 @@ void Roller::mouseMoveEvent(QMouseEvent* event) {
         view.rotate(perPixel * d.x(), perPixel * d.y());
     } else if (translating_) {
         // The ball's width moves the view by its radius, in the screen's directions.
-        const double scale = view.radius() / std::max(1, width());
+        const double scale = view.visibleRadius() / std::max(1, width());
         const QMatrix4x4 toModel = view.modelView().inverted();
         const QVector3D shift = toModel.mapVector(QVector3D(float(-d.x() * scale), float(d.y() * scale), 0.0f));
         view.setCentre(view.centre() + kavoro::DVect(shift.x(), shift.y(), shift.z()));
@@ -60,7 +60,7 @@ void Roller::wheelEvent(QWheelEvent* event) {
     const int steps = event->angleDelta().y() / 120;
     if (steps == 0) return;
     View& view = display_->getView();
-    view.setRadius(view.radius() * std::pow(0.9, steps));
+    view.scaleView(std::pow(0.9, steps));
     emit display_->contentsChanged();
     display_->update();
     event->accept();

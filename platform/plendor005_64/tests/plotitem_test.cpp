@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using namespace didodave;
@@ -238,6 +239,116 @@ TEST(View, BlockRoundTripAndRefusalOfABadRadius) {
     // Setting a radius that is not positive keeps the old one.
     kept.setRadius(0.0);
     EXPECT_EQ(kept.radius(), 7.0);
+}
+
+// At the centre's depth the window shows the visible radius (radius over magnification) to its
+// nearer edges in every mode, so switching the projection keeps the centre plane's size.
+TEST(View, EveryModeShowsTheVisibleRadiusAtTheCentresDepth) {
+    for (int mode : {View::Parallel, View::Model, View::FirstPerson})
+        for (double magnification : {1.0, 2.5}) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << " magnification " << magnification);
+            View v;
+            v.setCentre({1.0, -2.0, 0.5});
+            v.setRadius(3.0);
+            v.rotate(40.0, -25.0);
+            v.setViewMode(mode);
+            v.setMagnification(magnification);
+            const QMatrix4x4 toClip = v.projection(QSize(300, 200)) * v.modelView();
+            const QVector3D up = v.rotation().conjugated().rotatedVector(QVector3D(0, 1, 0));
+            const DVect top = v.centre() + DVect(up.x(), up.y(), up.z()) * (3.0 / magnification);
+            const QVector3D c = toClip.map(QVector3D(1.0f, -2.0f, 0.5f));
+            const QVector3D t = toClip.map(QVector3D(float(top.x()), float(top.y()), float(top.z())));
+            EXPECT_NEAR(c.x(), 0.0, 1e-5);
+            EXPECT_NEAR(c.y(), 0.0, 1e-5);
+            EXPECT_NEAR(t.y(), 1.0, 1e-5);
+            // The centre lies between the near and far planes.
+            EXPECT_GT(c.z(), -1.0f);
+            EXPECT_LT(c.z(), 1.0f);
+        }
+}
+
+TEST(View, TheEyeFollowsTheModeAndTurnsPivotWhereTheModeSays) {
+    View v;
+    EXPECT_EQ(v.eye(), DVect(0.0, 0.0, 4.0));
+    // Parallel and Model: a new eye looks at the kept centre.
+    v.setViewMode(View::Model);
+    v.setEye({3.0, 0.0, 0.0});
+    EXPECT_EQ(v.centre(), DVect(0.0, 0.0, 0.0));
+    EXPECT_DOUBLE_EQ(v.distance(), 3.0);
+    EXPECT_NEAR(v.normal().x(), 1.0, 1e-6);
+    const View beforeRefusal = v;
+    v.setEye({0.0, 0.0, 0.0});
+    EXPECT_TRUE(v == beforeRefusal);
+    // A turn about the centre moves the eye.
+    v.rotate(90.0, 0.0);
+    EXPECT_NEAR((v.centre() - DVect(0.0, 0.0, 0.0)).mag(), 0.0, 1e-9);
+    EXPECT_GT((v.eye() - DVect(3.0, 0.0, 0.0)).mag(), 1.0);
+    // First Person: the eye moves and keeps its direction; a turn keeps the eye.
+    v.setViewMode(View::FirstPerson);
+    const DVect normal = v.normal();
+    v.setEye({0.0, 0.0, 10.0});
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(v.eye()[i], DVect(0.0, 0.0, 10.0)[i], 1e-9);
+    EXPECT_EQ(v.normal(), normal);
+    v.rotate(30.0, 20.0);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(v.eye()[i], DVect(0.0, 0.0, 10.0)[i], 1e-5);
+    EXPECT_DOUBLE_EQ(v.distance(), 3.0);
+    // Scaling moves the eye in with the radius; values out of range are refused.
+    v.scaleView(0.5);
+    EXPECT_DOUBLE_EQ(v.radius(), 0.5);
+    EXPECT_DOUBLE_EQ(v.distance(), 1.5);
+    const View kept = v;
+    v.scaleView(0.0);
+    v.setMagnification(-1.0);
+    v.setDistance(std::numeric_limits<double>::infinity());
+    v.setViewMode(3);
+    v.setMinClipPlaneDistance(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(v == kept);
+    v.setMaxClipPlaneDistance(1e12);
+    EXPECT_EQ(v.maxClipPlaneDistance(), 1e10);
+}
+
+TEST(View, TheNewValuesTravelInTheBlockAndDamagedOnesAreRefused) {
+    View v;
+    v.setViewMode(View::FirstPerson);
+    v.setDistance(6.0);
+    v.setMagnification(1.5);
+    v.setMinClipPlaneDistance(-20.0);
+    v.setMaxClipPlaneDistance(250.0);
+    QByteArray bytes;
+    {
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        QDataStream s(&out);
+        v.save(s);
+    }
+    View back;
+    {
+        std::unique_ptr<QBuffer> in(bufferOf(&bytes));
+        QDataStream s(in.get());
+        back.restore(s);
+    }
+    EXPECT_TRUE(back == v);
+    // After the header, centre, radius and rotation: distance, magnification, mode, clipping.
+    const int distanceAt = 4 + 2 * 4 + 4 + 8 + 8 * 8;
+    const struct {
+        int at;
+        QByteArray value;
+    } damaged[] = {
+        {distanceAt, QByteArray::fromHex("0000000000000000")},        // distance 0
+        {distanceAt + 8, QByteArray::fromHex("BFF0000000000000")},    // magnification -1
+        {distanceAt + 16, QByteArray::fromHex("00000007")},           // mode 7
+        {distanceAt + 20, QByteArray::fromHex("7FF8000000000000")},   // front clip not a number
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.at);
+        QByteArray bad = bytes;
+        bad.replace(d.at, d.value.size(), d.value);
+        View kept = back;
+        std::unique_ptr<QBuffer> in(bufferOf(&bad));
+        QDataStream s(in.get());
+        EXPECT_THROW(kept.restore(s), kavoro::Exception);
+        EXPECT_TRUE(kept == back);
+    }
 }
 
 } // namespace
