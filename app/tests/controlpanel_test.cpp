@@ -809,6 +809,47 @@ TEST_F(ControlPanel, TheToolsMeasureBetweenPointsClickedOnThePage) {
     EXPECT_EQ(page->interactiveTarget(), nullptr);
 }
 
+// With the legend shown the view is drawn into the part of the window beside it: a click is
+// taken back to the model through that part, not through the whole window.
+TEST_F(ControlPanel, TheToolsFindThePointsOfAViewBesideTheLegend) {
+    auto* item = new TestSquares;
+    item->addSquare(0.0, 0.0, 0.8, Qt::red);  // covers -0.8..0.8 in x and y at z = 0
+    page->addPlotItem(item);
+    page->legend()->setShow(true);
+    QAction* measure = module->tools().at(0)->action();
+    measure->setChecked(true);
+    // Where the square lies in the window as drawn, found from the picture's pixels.
+    const QImage image = page->renderImage(page->size());
+    QRect square;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)) == QColor(Qt::red)) square |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(square.isEmpty());
+    // The legend takes room: the square is not centred in the window.
+    ASSERT_GT(std::abs(square.center().x() - page->width() / 2), 10);
+    const double perModel = square.width() / 1.6;
+    const auto pixel = [&](double x, double y) {
+        return QPoint(int(square.left() + (x + 0.8) * perModel), int(square.bottom() - (y + 0.8) * perModel));
+    };
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(-0.5, 0.2));
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(0.5, 0.2));
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u) << fraxotest::dialogs().transcript().toStdString();
+    const QStringList rows = fraxotest::dialogs().asked().back().text.split(QLatin1Char('\n'));
+    ASSERT_EQ(rows.size(), 5);
+    ASSERT_TRUE(rows[2].startsWith(QStringLiteral("Distance: ")));
+    EXPECT_NEAR(rows[2].mid(10).toDouble(), 1.0, 4.0 / perModel);
+    EXPECT_NEAR(rows[3].mid(30).toDouble(), 90.0, 1.0);
+    measure->setChecked(false);
+
+    // A cut plane's handle is found where its origin is drawn.
+    didodave::RenderTargetOpenGL& target = page->renderTarget();
+    target.setWindowSize(page->size(), QRect());
+    page->renderImage(page->size());
+    const QPointF origin = CutPlaneObject::toWindow(target, kavoro::DVect(0.0, 0.0, 0.0));
+    EXPECT_NEAR(origin.x(), square.left() + 0.8 * perModel, 2.0);
+    EXPECT_NEAR(origin.y(), square.bottom() - 0.8 * perModel, 2.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }

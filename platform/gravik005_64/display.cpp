@@ -383,12 +383,19 @@ bool Display::getSurfacePosition(const QPoint& point, kavoro::DVect* position) {
         }
     }
     releaseContext();
-    target_.setWindowSize(window);
+    // The view is drawn into its port (titles and the legend may take room beside it), whose
+    // origin is at the window's bottom left.
+    const QRect port = viewPort(window);
+    target_.setWindowSize(window, port);
     if (depth >= 1.0f) return false;
-    // Back from window and depth to model coordinates through the view's matrices.
-    const QMatrix4x4 toModel = (view_.projection(window) * view_.modelView()).inverted();
-    const QVector3D ndc(float(2.0 * (point.x() + 0.5) / window.width() - 1.0),
-                        float(1.0 - 2.0 * (point.y() + 0.5) / window.height()), 2.0f * depth - 1.0f);
+    const double fromBottom = window.height() - 1 - point.y();
+    if (point.x() < port.x() || point.x() >= port.x() + port.width() || fromBottom < port.y() ||
+        fromBottom >= port.y() + port.height())
+        return false;
+    // Back from the port and depth to model coordinates through the view's matrices.
+    const QMatrix4x4 toModel = (view_.projection(port.size()) * view_.modelView()).inverted();
+    const QVector3D ndc(float(2.0 * (point.x() - port.x() + 0.5) / port.width() - 1.0),
+                        float(2.0 * (fromBottom - port.y() + 0.5) / port.height() - 1.0), 2.0f * depth - 1.0f);
     const QVector3D p = toModel.map(ndc);
     if (position != nullptr) *position = kavoro::DVect(p.x(), p.y(), p.z());
     return true;
@@ -396,7 +403,7 @@ bool Display::getSurfacePosition(const QPoint& point, kavoro::DVect* position) {
 
 void Display::mousePressEvent(QMouseEvent* event) {
     lastMouse_ = event->position().toPoint();
-    target_.setWindowSize(size());
+    target_.setWindowSize(size(), viewPort(size()));
     if (InteractiveTarget* t = interactiveTarget(); t != nullptr && t->mousePressEvent(&target_, event)) {
         update();
         event->accept();
@@ -429,7 +436,7 @@ void Display::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void Display::wheelEvent(QWheelEvent* event) {
-    target_.setWindowSize(size());
+    target_.setWindowSize(size(), viewPort(size()));
     if (InteractiveTarget* t = interactiveTarget(); t != nullptr && t->wheelEvent(&target_, event)) {
         update();
         return;
@@ -438,7 +445,7 @@ void Display::wheelEvent(QWheelEvent* event) {
 }
 
 void Display::keyPressEvent(QKeyEvent* event) {
-    target_.setWindowSize(size());
+    target_.setWindowSize(size(), viewPort(size()));
     if (InteractiveTarget* t = interactiveTarget()) {
         if (interacting_ && event->key() == Qt::Key_Escape) {
             t->interactiveAbort(&target_);
@@ -456,7 +463,7 @@ void Display::keyPressEvent(QKeyEvent* event) {
 }
 
 void Display::mouseMoveEvent(QMouseEvent* event) {
-    target_.setWindowSize(size());
+    target_.setWindowSize(size(), viewPort(size()));
     if (InteractiveTarget* t = interactiveTarget()) {
         const QPoint p = event->position().toPoint();
         if (interacting_) {

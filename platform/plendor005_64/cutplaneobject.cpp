@@ -96,8 +96,13 @@ QPointF CutPlaneObject::toWindow(const RenderTarget& target, const DVect& p) {
     const View fallback;
     const View& view = target.getView() != nullptr ? *target.getView() : fallback;
     const QSize window = target.getWindowSize();
-    const QVector3D ndc = (view.projection(window) * view.modelView()).map(QVector3D(float(p.x()), float(p.y()), float(p.z())));
-    return QPointF((ndc.x() + 1.0) * 0.5 * window.width(), (1.0 - ndc.y()) * 0.5 * window.height());
+    // The view fills its port (origin at the window's bottom left); window points count down
+    // from the top.
+    const QRect port = target.getViewPort();
+    const QVector3D ndc =
+        (view.projection(port.size()) * view.modelView()).map(QVector3D(float(p.x()), float(p.y()), float(p.z())));
+    return QPointF(port.x() + (ndc.x() + 1.0) * 0.5 * port.width(),
+                   window.height() - (port.y() + (ndc.y() + 1.0) * 0.5 * port.height()));
 }
 
 namespace {
@@ -113,9 +118,9 @@ struct ScreenFrame {
 ScreenFrame screenFrame(const RenderTarget& target) {
     const View fallback;
     const View& view = target.getView() != nullptr ? *target.getView() : fallback;
-    const QSize window = target.getWindowSize();
+    const QSize port = target.getViewPort().size();
     ScreenFrame f;
-    f.perPixel = 2.0 * view.visibleRadius() / std::max(1, std::min(window.width(), window.height()));
+    f.perPixel = 2.0 * view.visibleRadius() / std::max(1, std::min(port.width(), port.height()));
     const QMatrix4x4 toModel = view.modelView().inverted();
     const auto model = [&toModel](float x, float y, float z) {
         const QVector3D v = toModel.mapVector(QVector3D(x, y, z)).normalized();

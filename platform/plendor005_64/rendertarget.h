@@ -11,6 +11,7 @@
 #include "ostrel005_64/vect.h"
 
 #include <QColor>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -60,6 +61,9 @@ public:
     // False while the target draws anywhere but the window on screen.
     virtual bool getOnScreen() const = 0;
     virtual QSize getWindowSize() const = 0;
+    // The part of the window the view is drawn into (window pixels, origin at the bottom
+    // left); the whole window unless titles or a legend take room beside it.
+    virtual QRect getViewPort() const { return QRect(QPoint(0, 0), getWindowSize()); }
     virtual const View* getView() const = 0;
     virtual kavoro::Cube<double> getModelExtent() const = 0;
     // True while the target draws a quick sketch of the page (outlines in place of the

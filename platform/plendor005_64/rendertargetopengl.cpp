@@ -18,6 +18,7 @@ void RenderTargetOpenGL::beginFrame(const QSize& window, const QColor& backgroun
 
 void RenderTargetOpenGL::beginFrame(const QSize& window, const QColor& background, const QRect& port) {
     window_ = window;
+    port_ = QRect(port.x(), port.y(), std::max(1, port.width()), std::max(1, port.height()));
     glViewport(0, 0, window.width(), window.height());
     glClearColor(GLfloat(background.redF()), GLfloat(background.greenF()), GLfloat(background.blueF()), 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -25,7 +25,13 @@ public:
 
     void setView(const View* view) { view_ = view; }
     void setModelExtent(const kavoro::Cube<double>& extent) { extent_ = extent; }
-    void setWindowSize(const QSize& size) { window_ = size; }
+    // The window and the part of it the view is drawn into, for work between frames (picking
+    // and the mouse); port is in window pixels with its origin at the bottom left.
+    void setWindowSize(const QSize& size) { setWindowSize(size, QRect(QPoint(0, 0), size)); }
+    void setWindowSize(const QSize& size, const QRect& port) {
+        window_ = size;
+        port_ = port;
+    }
     void setOnScreen(bool on) { onScreen_ = on; }
     void setSketchMode(bool on) { sketchMode_ = on; }
 
@@ -42,6 +48,7 @@ public:
     bool getSupports2D() const override { return true; }
     bool getOnScreen() const override { return onScreen_; }
     QSize getWindowSize() const override { return window_; }
+    QRect getViewPort() const override { return port_; }
     const View* getView() const override { return view_; }
     kavoro::Cube<double> getModelExtent() const override { return extent_; }
     bool getSketchMode() const override { return sketchMode_; }
@@ -62,6 +69,7 @@ private:
     kavoro::Cube<double> extent_;
     std::vector<unsigned char> translucent_;  // the colours of a batch drawn below full opacity
     QSize window_{1, 1};
+    QRect port_{0, 0, 1, 1};
     bool onScreen_ = true;
     bool sketchMode_ = false;
     qint64 verticesDrawn_ = 0;
