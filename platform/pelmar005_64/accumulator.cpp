@@ -43,7 +43,7 @@ void Accumulator::accumulate(const Accumulator& other) {
         accumulate(other.toDouble());
 }
 
-double Accumulator::toDouble() const {
+double Accumulator::wideToDouble() const {
     const Fixed v = fixed();
     if (v == 0) return 0.0;
     const bool negative = v < 0;

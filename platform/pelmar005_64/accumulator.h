@@ -14,6 +14,10 @@
 #include <bit>
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace kavoro {
 
 class Accumulator {
@@ -63,7 +67,15 @@ public:
     // quantum is added through its double value, so that sum is rounded.
     void accumulate(const Accumulator& other);
     // The sum as a double (correctly rounded).
-    double toDouble() const;
+    double toDouble() const {
+        // A sum within 64 bits, the usual case: the conversion rounds it to nearest with ties to
+        // even, and scaling by the quantum is exact, since every quantum a seed can choose
+        // keeps a sum of at least one unit a normal double.
+        if (hi_ == static_cast<std::int64_t>(lo_) >> 63)
+            return static_cast<double>(static_cast<std::int64_t>(lo_)) *
+                   std::bit_cast<double>(static_cast<std::uint64_t>(1023 - shift_) << 52);
+        return wideToDouble();
+    }
     // Sets the sum to value (rounded to the quantum).
     void fromDouble(double value);
 
@@ -92,6 +104,8 @@ private:
     // does not depend on what it is added to.  Magnitudes beyond the 128-bit range, and
     // infinities, saturate to the extreme of their sign; NaN saturates to the positive extreme.
     [[gnu::always_inline]] static inline Fixed toFixed(double value, int shift);
+    // toDouble of a sum beyond 64 bits.
+    double wideToDouble() const;
     // The extreme of the sign of the double with the given bits; NaN gives the positive one.
     [[gnu::const]] static Fixed saturated(std::uint64_t bits);
     // Adds v to the sum, saturating instead of wrapping when the sum leaves the range.
@@ -110,10 +124,20 @@ private:
 inline Accumulator::Fixed Accumulator::toFixed(double value, int shift) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+    // |value| * 2^shift = m * 2^k, m the 53-bit mantissa below
+    const int k = exponent + (exponent == 0) - 1075 + shift;
+#if defined(__x86_64__)
+    if (k <= 10) [[likely]] {
+        // |value| * 2^shift < 2^63, the usual case: scaling by the power of two is exact (a
+        // product too small to be a normal double is below half a unit and rounds to 0 either
+        // way), and the processor's conversion to a 64-bit integer rounds to nearest with ties
+        // to even, the rounding mode this program never changes.
+        const double scaled = value * std::bit_cast<double>(static_cast<std::uint64_t>(1023 + shift) << 52);
+        return static_cast<Fixed>(_mm_cvtsd_si64(_mm_set_sd(scaled)));
+    }
+#endif
     // A subnormal has no hidden bit and the scale of the smallest normal.
     const std::uint64_t mantissa = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(exponent != 0) << 52);
-    // |value| * 2^shift = mantissa * 2^k
-    const int k = exponent + (exponent == 0) - 1075 + shift;
     // Up to k = 74 the product stays below 2^127.  Infinities and NaNs have k > 74 for every
     // quantum a seed can choose, so they take this path too.
     if (k > 74 && (k >= 127 || (mantissa >> (127 - k)) != 0)) [[unlikely]]

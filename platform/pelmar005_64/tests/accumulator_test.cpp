@@ -209,6 +209,44 @@ TEST(Accumulator, SumsOfMixedMagnitudesDoNotDependOnOrderOrThreads) {
     EXPECT_NE(plainForward, plainSorted);
 }
 
+// At every quantum a seed can choose, a term becomes the nearest number of units (ties to
+// even, saturating beyond the range) and a one-term sum turns back into that number of units as
+// a double: checked against the floating-point unit's own rounding of the scaled term, over
+// magnitudes from far below one unit to beyond the range, exact ties included.
+TEST(Accumulator, EveryQuantumRoundsTermsToTheNearestUnit) {
+    constexpr double kTop = 170141183460469231731687303715884105728.0;  // 2^127
+    std::mt19937_64 gen(13);
+    std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+    for (const double limit : {0.0, 1e-280, 1e-20, 1e-6, 1.0, 1000.0, 1e20, 1e260}) {
+        Accumulator probe;
+        probe.seed(limit);
+        const int shift = probe.shift();
+        SCOPED_TRACE(shift);
+        for (int p = -70; p <= 130; ++p) {
+            for (int i = 0; i < 24; ++i) {
+                const double sign = (i & 1) != 0 ? -1.0 : 1.0;
+                // Odd i below 2^53 units: an exact tie between two units.
+                const double units = i % 4 == 3 && p >= 1 && p < 53
+                                         ? double(gen() >> (64 - p)) + 0.5
+                                         : std::ldexp(mantissa(gen), p);
+                const double x = sign * std::ldexp(units, -shift);
+                const double rounded = std::nearbyint(std::ldexp(x, shift));
+                const Int128 expected = rounded >= kTop ? ~(Int128(1) << 127)
+                                        : rounded < -kTop ? Int128(1) << 127
+                                                          : static_cast<Int128>(rounded);
+                Accumulator a;
+                a.seed(limit);
+                a.accumulate(x);
+                ASSERT_EQ(a.rawHigh(), highOf(expected)) << x;
+                ASSERT_EQ(a.rawLow(), lowOf(expected)) << x;
+                if (std::fabs(rounded) < kTop) {
+                    ASSERT_EQ(a.toDouble(), std::ldexp(rounded, -shift)) << x;
+                }
+            }
+        }
+    }
+}
+
 TEST(Accumulator, SumsSaturateInsteadOfWrapping) {
     const double big = std::ldexp(1.0, 62);
     Accumulator up;
