@@ -132,6 +132,9 @@ SpringMechRecord Lattice::springRecordBase(const Global& global, int threadIndex
     base.thermalStrainOn = stepFlags_.thermalStrainOn;
     base.halfStiffnessFactor = 0.5 * constants[kStiffnessConstant];
     base.areaScale = constants[kAreaConstant] * resolution * resolution;
+    base.modelSettingsTaken = true;
+    base.pressureAreaFactor = runningPressureAreaFactor();
+    base.looseNodeCriterion = runningLooseNodeCriterion();
     return base;
 }
 
