@@ -64,7 +64,12 @@ double Accumulator::wideToDouble() const {
         const UFixed half = UFixed(1) << (scale - 1);
         if (rest > half || (rest == half && (kept & 1) != 0)) ++kept; // 2^53 is still exact
     }
-    const double d = std::ldexp(static_cast<double>(kept), scale - shift_);
+    // kept * 2^e is exact whenever it is a normal number; the product by the power of two,
+    // built from its bits, is then the same as ldexp and much cheaper.
+    const int e = scale - shift_;
+    const double d = (e >= -1022 && e <= 1023 - 54)
+                         ? static_cast<double>(kept) * std::bit_cast<double>(std::uint64_t(e + 1023) << 52)
+                         : std::ldexp(static_cast<double>(kept), e);
     return negative ? -d : d;
 }
 
@@ -75,6 +80,14 @@ Accumulator::Fixed Accumulator::saturated(std::uint64_t bits) {
     return static_cast<Fixed>(negative ? kMax + 1 : kMax);
 }
 
-void Accumulator::fromDouble(double value) { setFixed(toFixed(value, shift_)); }
+void Accumulator::fromDouble(double value) {
+    // Zero (of either sign) is zero units at any quantum.
+    if (value == 0.0) {
+        lo_ = 0;
+        hi_ = 0;
+        return;
+    }
+    setFixed(toFixed(value, shift_));
+}
 
 } // namespace kavoro

@@ -69,12 +69,14 @@ inline void prefetchEnds(const SpringML& spring, const NodeArray& nodes) {
     }
 }
 
-// Asks for every cache line of spring: the step reads members from its first line to its
-// last, and its end indices may straddle two lines.
-inline void prefetchSpring(const SpringML* spring) {
-    const char* bytes = reinterpret_cast<const char*>(spring);
-    for (std::size_t offset = 0; offset < sizeof(SpringML); offset += 64) __builtin_prefetch(bytes + offset);
-    __builtin_prefetch(bytes + sizeof(SpringML) - 1);
+// Asks for the cache lines of spring that a visit reads, from its end indices to its contact
+// point; the links, type words and fluid and bookkeeping members around them are left out, so
+// that the fetches in flight are those the step needs.
+inline void prefetchSpring(SpringML* spring) {
+    const char* first = reinterpret_cast<const char*>(spring->end1Address());
+    const char* last = reinterpret_cast<const char*>(&spring->contactPoint() + 1) - 1;
+    for (const char* line = first; line < last; line += 64) __builtin_prefetch(line);
+    __builtin_prefetch(last);
 }
 
 } // namespace
@@ -132,6 +134,9 @@ SpringMechRecord Lattice::springRecordBase(const Global& global, int threadIndex
     base.thermalStrainOn = stepFlags_.thermalStrainOn;
     base.halfStiffnessFactor = 0.5 * constants[kStiffnessConstant];
     base.areaScale = constants[kAreaConstant] * resolution * resolution;
+    base.modelSettingsTaken = true;
+    base.pressureAreaFactor = runningPressureAreaFactor();
+    base.looseNodeCriterion = runningLooseNodeCriterion();
     return base;
 }
 

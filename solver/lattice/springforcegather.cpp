@@ -6,6 +6,7 @@
 #include "pelmar005_64/accumulator.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace voduzavavedur {
@@ -101,16 +102,13 @@ void SpringForceGather::gather(NodeArray& nodes, const SpringList& springs, cons
             for (std::uint32_t k = begin; k < stop; ++k) {
                 const std::uint32_t e = entries[k];
                 const double* s = force + 3 * static_cast<std::size_t>(e >> 1);
-                // End 2 takes the slot's force, end 1 its negative.
-                if ((e & 1) != 0) {
-                    f[0] += s[0];
-                    f[1] += s[1];
-                    f[2] += s[2];
-                } else {
-                    f[0] -= s[0];
-                    f[1] -= s[1];
-                    f[2] -= s[2];
-                }
+                // End 2 takes the slot's force, end 1 its negative.  Adding the force with its
+                // sign bit flipped is the subtraction, bit for bit, without a branch on the
+                // end, which the order of a row leaves unpredictable.
+                const std::uint64_t flip = static_cast<std::uint64_t>(~e & 1) << 63;
+                f[0] += std::bit_cast<double>(std::bit_cast<std::uint64_t>(s[0]) ^ flip);
+                f[1] += std::bit_cast<double>(std::bit_cast<std::uint64_t>(s[1]) ^ flip);
+                f[2] += std::bit_cast<double>(std::bit_cast<std::uint64_t>(s[2]) ^ flip);
             }
             node->accumulateForce(kavoro::DVect(f[0], f[1], f[2]));
             if (moment == nullptr) continue;

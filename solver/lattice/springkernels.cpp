@@ -24,16 +24,16 @@ namespace {
 constexpr double kDefaultPressureAreaFactor = 0.39;
 constexpr int kDefaultLooseNodeCriterion = 4;
 
+} // namespace
+
 // Only part of a Voronoi facet carries the pore pressure of the crack behind it.
-double pressureAreaFactor() {
+double runningPressureAreaFactor() {
     return Global::instance != nullptr ? Global::instance->getLatticeConstants()[0] : kDefaultPressureAreaFactor;
 }
 
-int looseNodeCriterion() {
+int runningLooseNodeCriterion() {
     return Global::instance != nullptr ? Global::instance->getLooseNodeCriterion() : kDefaultLooseNodeCriterion;
 }
-
-} // namespace
 
 bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* broken, bool unitTimeStep) {
     SpringData& spring = record.target();
@@ -48,7 +48,9 @@ bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* bro
     record.previousNormalForce = n.dot(spring.previousForce());
 
     const bool voronoi = spring.faceArea() != 0.0;
-    const double pressureArea = voronoi ? record.area * pressureAreaFactor() : record.area;
+    const double pressureArea =
+        voronoi ? record.area * (record.modelSettingsTaken ? record.pressureAreaFactor : runningPressureAreaFactor())
+                : record.area;
     // A lattice spring stands for a bond that is much softer in shear than in tension; a
     // Voronoi facet is not.
     const double shearRatio = voronoi ? 1.0 : 0.1;
@@ -76,7 +78,7 @@ bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* bro
             }
             return true;
         }
-        const int minimum = looseNodeCriterion();
+        const int minimum = record.modelSettingsTaken ? record.looseNodeCriterion : runningLooseNodeCriterion();
         const Node* end1 = nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
         const Node* end2 = nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())];
         // A node left with too few intact springs would drift free of the lattice.

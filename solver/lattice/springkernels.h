@@ -46,6 +46,11 @@ struct SpringMechRecord {
     double effectiveNormalForce = 0.0;    // N, normal force plus the pore-pressure force
     double halfStiffnessFactor = 0.0;
     double areaScale = 0.0;               // m2
+    // The running model's settings the intact kernel reads, taken once per pass by
+    // Lattice::springRecordBase; a record made without it reads them from the model per visit.
+    bool modelSettingsTaken = false;
+    double pressureAreaFactor = 0.0;      // share of a facet that carries the crack's pressure
+    int looseNodeCriterion = 0;           // intact springs a node keeps at least
     INode* node1 = nullptr;               // borrowed; set only for springs with a user model
     INode* node2 = nullptr;               // borrowed; set only for springs with a user model
     // A visit of a sub-lattice spring sets these and leaves spring null: the kernels then
@@ -58,6 +63,12 @@ struct SpringMechRecord {
     // The spring the kernels update.
     SpringData& target() const { return subLatticeSpring != nullptr ? *subLatticeSpring : *spring; }
 };
+
+// The settings of the running model (Global::instance) that the intact kernel reads, or their
+// defaults while no model is current: the share of a Voronoi facet that carries the pore
+// pressure of the crack behind it, and the intact springs a node keeps at least.
+double runningPressureAreaFactor();
+int runningLooseNodeCriterion();
 
 // A spring found broken, with its record as it stood when the breakage was detected.
 struct BrokenSpringEntry {

@@ -181,8 +181,8 @@ bool Lattice::setUpSpring(SpringMechRecord& record, const std::vector<MaterialRe
     const kavoro::DVect& jointNormal = spring.springNormal();
     if (jointNormal.mag2() > 0.0)
         record.normal = jointNormal;
-    else
-        record.normal = d.unit();  // coincident nodes give a zero normal: no normal force
+    else  // the unit vector of d; coincident nodes give a zero normal: no normal force
+        record.normal = record.length > 0.0 ? d / record.length : d;
     record.shearForce = kavoro::DVect();
     record.normalForce = 0.0;
     record.previousNormalForce = 0.0;

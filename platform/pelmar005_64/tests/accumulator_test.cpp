@@ -150,6 +150,25 @@ TEST(Accumulator, ToDoubleRoundsTheSumToNearestTiesToEven) {
     }
 }
 
+TEST(Accumulator, ToDoubleScalesExactlyAtEveryQuantum) {
+    // Sums at the finest and coarsest quanta and between, whose scaled values reach from
+    // 2^-1022 up to the largest finite doubles, against the compiler's 128-bit conversion.
+    std::mt19937_64 gen(11);
+    for (const double limit : {1e-300, 1e-20, 1.0, 1e20, 1e300, 1e307, DBL_MAX}) {
+        Accumulator seeded;
+        seeded.seed(limit);
+        const int shift = seeded.shift();
+        for (int i = 0; i < 2000; ++i) {
+            const int width = static_cast<int>(gen() % 127);
+            const Int128 magnitude = width == 0 ? Int128(1) : (static_cast<Int128>(gen()) << 64 | gen()) >> (127 - width);
+            const Int128 v = (i % 2 == 0 ? magnitude : -magnitude) | (width == 0 ? 0 : 1);
+            Accumulator a = seeded;
+            a.setRaw(highOf(v), lowOf(v));
+            ASSERT_EQ(a.toDouble(), std::ldexp(static_cast<double>(v), -shift)) << limit << " " << width;
+        }
+    }
+}
+
 TEST(Accumulator, ValuesOnTheQuantumSurviveTheRoundTrip) {
     std::mt19937_64 gen(11);
     std::vector<double> values = {1.5, -3.25, 12345 * std::ldexp(1.0, -64), 1e18, -(std::ldexp(1.0, 62) + 1024),
