@@ -168,4 +168,26 @@ bool SpringSB::isOnConnectivityPath() const {
     return lattice != nullptr && isOnConnectivityPath(lattice->getNodes());
 }
 
+double SpringSB::getParentPorePressure(bool withFluidJoint) const {
+    double sum = 0.0;
+    int count = 0;
+    for (const CrossedSpring& entry : crossedSprings()) {
+        if (entry.spring == nullptr || (entry.spring->fluidJoint() != nullptr) != withFluidJoint) continue;
+        sum += entry.spring->porePressure();
+        ++count;
+    }
+    if (count > 0) return sum / count;
+    for (const MappedSpring& entry : mappedSprings())
+        if (entry.spring != nullptr && (entry.spring->fluidJoint() != nullptr) == withFluidJoint)
+            return entry.spring->porePressure();
+    return 0.0;
+}
+
+void SpringSB::countBrokenNearParents(double spacing) const {
+    const double reach = 0.5 * spacing * 4.0;
+    for (const MappedSpring& entry : mappedSprings())
+        if (entry.spring != nullptr && !entry.spring->broken() && entry.value < reach)
+            entry.spring->incrementNearBrokenCount();
+}
+
 } // namespace voduzavavedur

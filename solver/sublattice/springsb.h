@@ -98,6 +98,14 @@ public:
     bool isOnConnectivityPath(const NodeArray& latticeNodes) const;
     // As above with the node array of the running model's lattice; false without one.
     bool isOnConnectivityPath() const;
+    // The pore pressure (Pa) the lattice around this spring gives it: the mean over the
+    // crossed springs that carry a fluid joint (withFluidJoint) or carry none; without such a
+    // crossed spring, that of the first mapped spring that matches; else 0.
+    double getParentPorePressure(bool withFluidJoint) const;
+    // When this spring breaks: every intact mapped spring whose squared distance from this
+    // spring's midpoint is below 2 x spacing (the sub-lattice spacing, m; compared as it is)
+    // counts one more broken sub-lattice spring near it.  Safe from several threads.
+    void countBrokenNearParents(double spacing) const;
 
     // ---- MPI ----
     // 1 marks a spring another rank computes (any non-zero argument sets it); the sub-lattice

@@ -444,6 +444,60 @@ TEST_F(MainCycle, BreakingSubLatticeFacetChangesTheStiffnessOfItsOwnNodes) {
     g.values().mechanicalTimeStep = dt;
 }
 
+TEST_F(MainCycle, SubLatticeFacetBreaksAtItsToughnessOnceTheSubLatticeHasSettled) {
+    // Two sub-lattice nodes joined by a facet, switched on with their zone, then held and
+    // pulled apart at a speed that loads the facet past its toughness (some 1e7 N with the
+    // block's rock) in every step.
+    const SubLatticePair pair = twoSubLatticeNodes();
+    voduzavavedur::SBLattice& sub = *g.subLattice();
+    voduzavavedur::ZoneSB& zone = *pair.grid->zones()[0];
+    zone.setStrainedSpringCount(1);
+    const auto step = [&] { run(0.5 * g.values().mechanicalTimeStep); };
+    step();
+    ASSERT_TRUE(zone.isActive());
+    ASSERT_EQ(zone.getSprings().size(), 1u);
+    EXPECT_EQ(sub.levelNumber(), 1);
+    auto& facet = *static_cast<voduzavavedur::SpringSB*>(zone.getSprings()[0]);
+    ASSERT_GT(facet.faceArea(), 0.0);
+    ASSERT_FALSE(facet.isUnbreakable());
+    voduzavavedur::Node& first = *pair.grid->nodes()[pair.a];
+    voduzavavedur::Node& second = *pair.grid->nodes()[pair.b];
+    for (voduzavavedur::Node* n : {&first, &second}) n->addFlags(voduzavavedur::nodeflags::kBoreholeCore);
+    first.velocity() = kavoro::DVect(1000.0, 0.0, 0.0);
+    second.velocity() = kavoro::DVect(0.0, 0.0, 0.0);
+
+    // While the sub-lattice settles the facet is held at one force below its toughness.
+    step();
+    const double held = facet.force().x();
+    EXPECT_GT(held, 0.0);
+    while (sub.levelNumber() <= 50) {
+        step();
+        ASSERT_FALSE(facet.broken()) << "level " << sub.levelNumber();
+        EXPECT_DOUBLE_EQ(facet.force().x(), held);
+    }
+    // The first step of the settled sub-lattice breaks it: the crack opens, the force is gone
+    // and the nearby intact lattice springs count it.
+    int nearBefore = 0;
+    for (const voduzavavedur::MappedSpring& m : facet.mappedSprings()) nearBefore += m.spring->nearBrokenCount();
+    const double time = g.getSimulationTime();
+    step();
+    ASSERT_TRUE(facet.broken());
+    EXPECT_EQ(facet.getBreakTime(), time);
+    EXPECT_GT(facet.aperture(), 0.0);
+    EXPECT_EQ(facet.force(), kavoro::DVect(0.0, 0.0, 0.0));
+    int nearAfter = 0;
+    int reached = 0;
+    for (const voduzavavedur::MappedSpring& m : facet.mappedSprings()) {
+        nearAfter += m.spring->nearBrokenCount();
+        if (!m.spring->broken() && m.value < 2.0 * sub.resolution()) ++reached;
+    }
+    ASSERT_GT(reached, 0);
+    EXPECT_EQ(nearAfter - nearBefore, reached);
+    // Clearing the zones starts the settling again.
+    sub.clearZones();
+    EXPECT_EQ(sub.levelNumber(), 0);
+}
+
 TEST_F(MainCycle, UnloadedVoronoiBlockDampsASpinningNode) {
     // A node of the unloaded block spun about z drags its facets' shear springs; at the
     // block's own critical step local damping must bring every node's spin down, not up.
