@@ -124,6 +124,16 @@ public:
     IFJoint* getFJoint() const override { return nullptr; }
     void setCounter(const int&, bool) override {}
     double getMatrixFlowRate(bool) const override { return 0.0; }
+    // ---- ISpring: the fluid of the lattice springs it stands in for ----
+    // True when a mapped spring carries a fluid joint.
+    bool isFluidNode() const override;
+    // The mean of a fluid quantity (0 to 6 as the lattice springs number them) over the mapped
+    // springs, weighted by the inverse distance between this spring's midpoint and theirs
+    // (10000 where they meet); every mapped spring counts in the weights, only those with a
+    // fluid joint in the values.  Quantity 7 is the weighted share of mapped springs whose
+    // fluid joint belongs to a cluster.  0 for any other quantity, without mapped springs or
+    // without a running model with both lattices.
+    double getFluidQuantity(bool imperial, const double* arg, int quantity) const override;
 
 private:
     // The two lists, made on the first non-empty setLatticeSprings.
