@@ -399,6 +399,10 @@ TEST_F(SubLatticeZones, Screenshots) {
         PlotItemTest::SetUp();
         didodave::PlotItem* item = add(QString::fromLatin1(name));
         ASSERT_NE(item, nullptr);
+        // The crack density of every zone, whatever its fluid saturation.
+        if (QLatin1String(name) == QLatin1String("sbmicrocrackscontours")) {
+            ASSERT_TRUE(item->attribute(QStringLiteral("Connectivity Threshold"))->setValue(-0.2));
+        }
         plotitemtest::regenerate(*item);
         EXPECT_GT(item->displayItem().primitiveCount(), 0) << name;
         plotitemtest::lookAtItems(*page);
