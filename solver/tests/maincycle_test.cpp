@@ -8,6 +8,7 @@
 
 #include "driver/global.h"
 #include "driver/histcontainer.h"
+#include "fluid/fjoint.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -496,6 +497,46 @@ TEST_F(MainCycle, SubLatticeFacetBreaksAtItsToughnessOnceTheSubLatticeHasSettled
     // Clearing the zones starts the settling again.
     sub.clearZones();
     EXPECT_EQ(sub.levelNumber(), 0);
+}
+
+TEST_F(MainCycle, SubLatticeSpringTakesTheFluidOfTheLatticeSpringsItStandsIn) {
+    // The facet of a switched-on zone and the lattice springs mapped to it; one of them gets a
+    // fluid joint of 0.2 mm aperture.  The facet's aperture is that joint's, weighted by the
+    // inverse distance between the midpoints over every mapped spring's weight.
+    const SubLatticePair pair = twoSubLatticeNodes();
+    voduzavavedur::ZoneSB& zone = *pair.grid->zones()[0];
+    zone.setStrainedSpringCount(1);
+    run(0.5 * dt);
+    ASSERT_EQ(zone.getSprings().size(), 1u);
+    const auto& facet = *static_cast<const voduzavavedur::SpringSB*>(zone.getSprings()[0]);
+    ASSERT_GE(facet.mappedSprings().size(), 2);
+    Global* const previous = Global::instance;
+    Global::instance = &g;
+    const double zero = 0.0;
+    EXPECT_FALSE(facet.isFluidNode());
+    EXPECT_EQ(facet.getFluidQuantity(false, &zero, 0), 0.0);
+
+    const auto& latticeNodes = g.lattice()->getNodes();
+    const kavoro::DVect middle =
+        (pair.grid->nodes()[pair.a]->position() + pair.grid->nodes()[pair.b]->position()) / 2.0;
+    const auto weight = [&](const voduzavavedur::SpringML& s) {
+        const double d =
+            (middle - (latticeNodes[s.end1()]->position() + latticeNodes[s.end2()]->position()) / 2.0).mag();
+        return d == 0.0 ? 10000.0 : 1.0 / d;
+    };
+    double weights = 0.0;
+    for (const voduzavavedur::MappedSpring& m : facet.mappedSprings()) weights += weight(*m.spring);
+    voduzavavedur::SpringML& wet = *facet.mappedSprings()[1].spring;
+    voduzavavedur::FJoint fluid(1);
+    fluid.aperture = 2e-4;
+    wet.setFluidJoint(&fluid);
+    EXPECT_TRUE(facet.isFluidNode());
+    EXPECT_NEAR(facet.getFluidQuantity(false, &zero, 0), 2e-4 * weight(wet) / weights, 1e-15);
+    // The share of joints of a cluster: none here.
+    EXPECT_EQ(facet.getFluidQuantity(false, &zero, 7), 0.0);
+    EXPECT_EQ(facet.getFluidQuantity(false, &zero, 8), 0.0);
+    wet.setFluidJoint(nullptr);
+    Global::instance = previous;
 }
 
 TEST_F(MainCycle, UnloadedVoronoiBlockDampsASpinningNode) {
