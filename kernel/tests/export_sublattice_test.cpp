@@ -286,9 +286,9 @@ TEST_F(SubLatticeListings, MicrocrackExportsOfTheSubLatticeAreRefusedWhileNoneRu
 // ---- The example with the sub-lattice, pumped through the kernel ----
 
 // The sub-lattice example pumped through the kernel for 0.5 ms, once for the tests of the
-// fixture: its sub-lattice zone is switched on and holds springs.  This version's sub-lattice
-// springs do not break (the main lattice carries the fracture), so the microcrack listings of
-// the sub-lattice are empty on a real run; their rows are checked on the hand-made grid above.
+// fixture: its sub-lattice zone is switched on and holds springs.  Whether a sub-lattice spring
+// has broken this early depends on how soon the zone settled, so the listings are compared
+// with the broken springs the run left; their rows are checked on the hand-made grid above.
 class SubLatticeExampleExports : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -389,15 +389,17 @@ TEST_F(SubLatticeExampleExports, GridStatisticsOfTheSubLatticeWriteARowPerBlock)
         ASSERT_TRUE(k.exportMicrocracksCSVGrid(path("mc-grid.csv"), centres, true, -1.0, true, threshold, true, nullptr));
         const QStringList rows = rowsOf(path("mc-grid.csv"));
         ASSERT_EQ(rows.size(), centres.size());
+        bool porous = false;
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const QStringList f = rows[i].split(',');
             ASSERT_EQ(f.size(), 15);
             EXPECT_EQ(kavoro::Vector3<int>(f[0].toInt(), f[1].toInt(), f[2].toInt()), centres[i].second);
-            // The sub-lattice's springs hold no fluid: no porosity, permeability or saturation.
-            for (int v = 3; v < 15; ++v) {
-                if (v == 13) continue;  // the pressure
-                EXPECT_EQ(f[v].toDouble(), 0.0) << rows[i].toStdString();
-            }
+            porous = porous || f[3].toDouble() > 0.0;
+        }
+        // The sub-lattice's springs take the fluid of the flaw's springs they stand in for:
+        // with every block let through, some block has a porosity.
+        if (threshold < 0.0) {
+            EXPECT_TRUE(porous);
         }
     }
     // The main lattice's statistics over the same blocks see the fluid of the flaw.

@@ -90,6 +90,7 @@ void runSubLatticeStep(SBLattice& sub, Global& global, int iteration) {
     timed(fdTimer, [&] { sub.forceDisplacement(global); });
     if (LatticeInterface* facade = LatticeInterface::me_) facade->mpiCommunicateSB(4000);
     timed(motionTimer, [&] { sub.motion(global); });
+    sub.countMechanicalStep();
 }
 
 // An open-hole completion or a perforation tunnel is one wellbore volume whose pressure its

@@ -5,6 +5,7 @@
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
 #include "fluid/fluidjoint.h"
+#include "sublattice/sblattice.h"
 
 namespace voduzavavedur {
 
@@ -31,6 +32,11 @@ void JointKernelSettings::refresh(const Global* global, const FluidJoint* networ
         const long interval = facade != nullptr ? facade->histSamplingInterval() : 0;
         sampleStimulatedArea =
             trackStimulatedArea && (v.stepCount == 1 || (interval > 0 && v.stepCount % interval == 0));
+        const SBLattice* sub = global->subLattice();
+        subLatticeExists = sub != nullptr;
+        subLatticeActive = sub != nullptr && sub->active();
+        subLatticeLevel = sub != nullptr ? sub->levelNumber() : 0;
+        subLatticeSpacing = sub != nullptr ? sub->resolution() : 1.0;
     }
     if (network != nullptr) {
         if (network->settings().apertureLimit > 0.0) apertureLimit = network->settings().apertureLimit;

@@ -33,6 +33,12 @@ struct JointKernelSettings {
     bool sampleStimulatedArea = false;
     // The force application adds to the clusters' fracture-area tallies.
     bool trackClusterFractureArea = false;
+    // The running model's sub-lattice: whether it exists, whether it is in use, its level
+    // number (SBLattice::levelNumber) and its node spacing (m).
+    bool subLatticeExists = false;
+    bool subLatticeActive = false;
+    int subLatticeLevel = 0;
+    double subLatticeSpacing = 1.0;
 
     // Takes the values global (may be null: defaults stay) and network (may be null) hold;
     // network's aperture limit and model fluid win over the driver's defaults when set.

@@ -676,6 +676,15 @@ public:
     // appended to broken (when given) and false returned, else true: apply the forces.  With
     // unitTimeStep the time step is taken as 1.
     bool updateIntactSpring(SpringMechRecord& record, BrokenSpringList* broken, bool unitTimeStep);
+    // The strength decision of an intact, breakable sub-lattice spring whose normal force the
+    // kernel has just updated (pressureForce: its pore pressure over its face): a facet is
+    // held below its toughness while the sub-lattice settles (level number at most 50) or in
+    // an elastic run; it breaks at its toughness once the sub-lattice has settled, or while
+    // no sub-lattice is in use.  A spring that breaks does so at once: the model's time step
+    // follows its stiffness change, it takes the break time, the lattice springs near it count
+    // it, its crack opens by its normal force over its stiffness, and it carries no force or
+    // pore pressure.  Always true: the forces are applied.
+    bool updateIntactSubLatticeSpring(SpringMechRecord& record, double pressureForce);
     // The crack of a broken intact spring that carries fluid joint: aperture, volume and
     // proppant of the joint, the crack's opening and normal force against the fluid pressure,
     // and the joint's pressure under the spring's motion in a coupled full-flow step.

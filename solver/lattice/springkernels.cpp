@@ -14,6 +14,7 @@
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
 #include "lattice/springforcegather.h"
+#include "sublattice/springsb.h"
 
 namespace voduzavavedur {
 
@@ -59,25 +60,22 @@ bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* bro
         record.thermalStrainOn ? spring.temperatureChange() * record.length * record.thermalExpansion : 0.0;
     const double increment = dt * kn * normalRate - kn * thermalOpening;
 
+    // A sub-lattice spring takes its pore pressure from the lattice springs it stands in for.
+    SpringSB* subSpring = spring.isSubLatticeSpring() && record.subLatticeSpring != nullptr
+                              ? static_cast<SpringSB*>(record.subLatticeSpring)
+                              : nullptr;
+    const JointKernelSettings& settings = jointKernelSettings_;
+
     if (!spring.broken()) {
         record.normalForce += increment;
         record.shearForce += (dv - n * normalRate) * (dt * kn * shearRatio);
 
+        if (subSpring != nullptr && settings.subLatticeExists) spring.setPorePressure(subSpring->getParentPorePressure(false));
         const double pressureForce = (voronoi ? spring.faceArea() : record.area) * spring.porePressure();
         record.effectiveNormalForce = record.normalForce + pressureForce;
 
         if (spring.isUnbreakable()) return true;
-        if (spring.isSubLatticeSpring()) {
-            // Sub-lattice springs do not break here.  In strength capping (an elastic run) a
-            // sub-lattice facet loaded past its crack-tip limit is held at nine tenths of it,
-            // as a lattice facet is; the tensile cap is the lattice springs' alone.
-            if (jointKernelSettings_.strengthCapping && voronoi &&
-                record.normalForce + pressureForce > record.toughnessForce) {
-                record.normalForce = 0.9 * (record.toughnessForce - pressureForce);
-                record.effectiveNormalForce = record.normalForce + pressureForce;
-            }
-            return true;
-        }
+        if (spring.isSubLatticeSpring()) return updateIntactSubLatticeSpring(record, pressureForce);
         const int minimum = record.modelSettingsTaken ? record.looseNodeCriterion : runningLooseNodeCriterion();
         const Node* end1 = nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
         const Node* end2 = nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())];
@@ -124,6 +122,7 @@ bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* bro
     if (record.spring != nullptr && !spring.isSubLatticeSpring())
         updateClusterMembership(*record.spring, record.fluidCoupled);
     record.shearForce = kavoro::DVect();
+    if (subSpring != nullptr && settings.subLatticeExists) spring.setPorePressure(subSpring->getParentPorePressure(true));
     double aperture = spring.aperture();
     const double pressure = spring.porePressure();
     if (aperture > 0.0) {
@@ -141,6 +140,39 @@ bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* bro
     }
     spring.setAperture(aperture);
     record.effectiveNormalForce = record.normalForce + pressureArea * pressure;
+    return true;
+}
+
+bool Lattice::updateIntactSubLatticeSpring(SpringMechRecord& record, double pressureForce) {
+    SpringData& spring = record.target();
+    const JointKernelSettings& settings = jointKernelSettings_;
+    const bool voronoi = spring.faceArea() != 0.0;
+    // A facet of a sub-lattice that has only just started stepping is held at nine tenths of
+    // its crack-tip limit, as every facet is in an elastic run; the tensile cap is the lattice
+    // springs' alone.
+    constexpr int kSettlingLevel = 50;
+    const bool settling = settings.subLatticeLevel <= kSettlingLevel;
+    if ((settings.strengthCapping || settling) && voronoi &&
+        record.normalForce + pressureForce > record.toughnessForce) {
+        record.normalForce = 0.9 * (record.toughnessForce - pressureForce);
+    }
+    record.effectiveNormalForce = record.normalForce + pressureForce;
+    if (settings.strengthCapping || !voronoi) return true;
+    // Without a sub-lattice in use a facet fails at its crack-tip limit; a settled sub-lattice
+    // breaks its facets there too.
+    const bool breaks = (!settings.subLatticeActive || !settling) && record.effectiveNormalForce > record.toughnessForce;
+    if (!breaks) return true;
+
+    // A sub-lattice spring breaks at once: the sub-lattice has no breakage pass of its own.
+    if (Global::instance != nullptr) updateIntrinsicTimestep(*Global::instance, spring);
+    spring.setBroken(true);
+    spring.setBreakTime(settings.simulationTime);
+    if (record.subLatticeSpring != nullptr)
+        static_cast<const SpringSB*>(record.subLatticeSpring)->countBrokenNearParents(settings.subLatticeSpacing);
+    spring.setAperture(record.normalForce / record.normalStiffness);
+    record.normalForce = 0.0;
+    record.shearForce = kavoro::DVect();
+    spring.setPorePressure(0.0);
     return true;
 }
 

@@ -68,6 +68,14 @@ public:
     double resolution() const { return resolution_; }
     bool active() const { return active_; }
     bool addDxfSeamsWithNeighborInfo() const { return addDxfSeamsWithNeighborInfo_; }
+    // The level number: the mechanical sub-steps the sub-lattice has run since its zones were
+    // last cleared.  The intact-spring kernel holds sub-lattice facets below their toughness
+    // while it is at most 50 (the zones switched on settle under the main lattice's
+    // displacement field) and lets them break at their toughness after that.  It is not kept
+    // in the model-state file: a restored sub-lattice settles again.
+    int levelNumber() const { return levelNumber_; }
+    // Counts one mechanical sub-step of the active zones.
+    void countMechanicalStep() { ++levelNumber_; }
     GridSB& gridSB() { return *grid_; }
     const GridSB& gridSB() const { return *grid_; }
     // Edge of one zone (m): the longest side of the main lattice's node-brick box (z only
@@ -117,7 +125,8 @@ public:
     // kavoro::Exception on every process when a record is missing from some process's
     // mainJoints.
     void agreeJointPropsAcrossRanks(const std::vector<JointProp*>& mainJoints);
-    // Every zone off and without springs; zones, faces and nodes stay.
+    // Every zone off and without springs; zones, faces and nodes stay.  The level number
+    // starts again from 0.
     void clearZones();
     // Every zone off (mode 0) or on (any other mode), in index order, with context; returns
     // the springs the switching made.  In a distributed run the communicator's sub-lattice
@@ -232,6 +241,7 @@ private:
     double resolution_ = 1.0;       // m
     bool active_ = false;
     bool addDxfSeamsWithNeighborInfo_ = true;
+    int levelNumber_ = 0;
     // (joint number, joint id) -> record of the joint-property list (borrowed from it).
     QMap<QPair<int, int>, JointProp*> jointPropMap_;
     kavoro::IKernelOutput* output_;  // not owned; may be null

@@ -93,7 +93,10 @@ void SBLattice::adoptJointProps(const std::vector<JointProp*>& mainJoints, const
     runZoneLoop([](ZoneSB& zone) { zone.propagateBreakage(); });
 }
 
-void SBLattice::clearZones() { grid_->clear(false); }
+void SBLattice::clearZones() {
+    grid_->clear(false);
+    levelNumber_ = 0;
+}
 
 int SBLattice::setAllZonesActive(int mode, const ZoneActivation& context) {
     SpringVectorSB collector;

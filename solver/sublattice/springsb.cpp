@@ -1,6 +1,8 @@
 #include "sublattice/springsb.h"
 
 #include "driver/global.h"
+#include "fluid/fjoint.h"
+#include "sublattice/sblattice.h"
 #include "geometry/util.h"
 #include "lattice/lattice.h"
 #include "lattice/latticecontainers.h"
@@ -166,6 +168,65 @@ bool SpringSB::isOnConnectivityPath() const {
     const Global* global = Global::instance;
     const Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
     return lattice != nullptr && isOnConnectivityPath(lattice->getNodes());
+}
+
+bool SpringSB::isFluidNode() const {
+    for (const MappedSpring& entry : mappedSprings())
+        if (entry.spring != nullptr && entry.spring->fluidJoint() != nullptr) return true;
+    return false;
+}
+
+double SpringSB::getFluidQuantity(bool imperial, const double* arg, int quantity) const {
+    if (quantity < 0 || quantity > 7 || mappedSprings().isEmpty()) return 0.0;
+    const Global* global = Global::instance;
+    const Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
+    const SBLattice* sub = global != nullptr ? global->subLattice() : nullptr;
+    if (lattice == nullptr || sub == nullptr) return 0.0;
+    const Node* a = latticeNode(sub->getNodes(), end1());
+    const Node* b = latticeNode(sub->getNodes(), end2());
+    if (a == nullptr || b == nullptr) return 0.0;
+    const kavoro::DVect middle = (a->position() + b->position()) / 2.0;
+    double weights = 0.0;
+    double values = 0.0;
+    for (const MappedSpring& entry : mappedSprings()) {
+        const SpringML* parent = entry.spring;
+        if (parent == nullptr) continue;
+        const Node* p1 = latticeNode(lattice->getNodes(), parent->end1());
+        const Node* p2 = latticeNode(lattice->getNodes(), parent->end2());
+        if (p1 == nullptr || p2 == nullptr) continue;
+        const double d = (middle - (p1->position() + p2->position()) / 2.0).mag();
+        const double w = d == 0.0 ? kMaxWeight : 1.0 / d;
+        weights += w;
+        const FJoint* fluid = parent->fluidJoint();
+        if (fluid == nullptr) continue;
+        if (quantity == 7)
+            values += fluid->getCluster() != nullptr ? w : 0.0;
+        else
+            values += w * parent->getFluidQuantity(imperial, arg, quantity);
+    }
+    return weights > 0.0 ? values / weights : 0.0;
+}
+
+double SpringSB::getParentPorePressure(bool withFluidJoint) const {
+    double sum = 0.0;
+    int count = 0;
+    for (const CrossedSpring& entry : crossedSprings()) {
+        if (entry.spring == nullptr || (entry.spring->fluidJoint() != nullptr) != withFluidJoint) continue;
+        sum += entry.spring->porePressure();
+        ++count;
+    }
+    if (count > 0) return sum / count;
+    for (const MappedSpring& entry : mappedSprings())
+        if (entry.spring != nullptr && (entry.spring->fluidJoint() != nullptr) == withFluidJoint)
+            return entry.spring->porePressure();
+    return 0.0;
+}
+
+void SpringSB::countBrokenNearParents(double spacing) const {
+    const double reach = 0.5 * spacing * 4.0;
+    for (const MappedSpring& entry : mappedSprings())
+        if (entry.spring != nullptr && !entry.spring->broken() && entry.value < reach)
+            entry.spring->incrementNearBrokenCount();
 }
 
 } // namespace voduzavavedur

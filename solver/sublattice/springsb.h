@@ -98,6 +98,14 @@ public:
     bool isOnConnectivityPath(const NodeArray& latticeNodes) const;
     // As above with the node array of the running model's lattice; false without one.
     bool isOnConnectivityPath() const;
+    // The pore pressure (Pa) the lattice around this spring gives it: the mean over the
+    // crossed springs that carry a fluid joint (withFluidJoint) or carry none; without such a
+    // crossed spring, that of the first mapped spring that matches; else 0.
+    double getParentPorePressure(bool withFluidJoint) const;
+    // When this spring breaks: every intact mapped spring whose squared distance from this
+    // spring's midpoint is below 2 x spacing (the sub-lattice spacing, m; compared as it is)
+    // counts one more broken sub-lattice spring near it.  Safe from several threads.
+    void countBrokenNearParents(double spacing) const;
 
     // ---- MPI ----
     // 1 marks a spring another rank computes (any non-zero argument sets it); the sub-lattice
@@ -116,6 +124,16 @@ public:
     IFJoint* getFJoint() const override { return nullptr; }
     void setCounter(const int&, bool) override {}
     double getMatrixFlowRate(bool) const override { return 0.0; }
+    // ---- ISpring: the fluid of the lattice springs it stands in for ----
+    // True when a mapped spring carries a fluid joint.
+    bool isFluidNode() const override;
+    // The mean of a fluid quantity (0 to 6 as the lattice springs number them) over the mapped
+    // springs, weighted by the inverse distance between this spring's midpoint and theirs
+    // (10000 where they meet); every mapped spring counts in the weights, only those with a
+    // fluid joint in the values.  Quantity 7 is the weighted share of mapped springs whose
+    // fluid joint belongs to a cluster.  0 for any other quantity, without mapped springs or
+    // without a running model with both lattices.
+    double getFluidQuantity(bool imperial, const double* arg, int quantity) const override;
 
 private:
     // The two lists, made on the first non-empty setLatticeSprings.

@@ -8,6 +8,7 @@
 
 #include "driver/global.h"
 #include "driver/histcontainer.h"
+#include "fluid/fjoint.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -442,6 +443,100 @@ TEST_F(MainCycle, BreakingSubLatticeFacetChangesTheStiffnessOfItsOwnNodes) {
                             [voduzavavedur::LatticeMaterialParameters::NodeMass] * 0.2;
     EXPECT_NEAR(g.values().mechanicalTimeStep, std::sqrt(mass / first.stiffnessSum()), 1e-15);
     g.values().mechanicalTimeStep = dt;
+}
+
+TEST_F(MainCycle, SubLatticeFacetBreaksAtItsToughnessOnceTheSubLatticeHasSettled) {
+    // Two sub-lattice nodes joined by a facet, switched on with their zone, then held and
+    // pulled apart at a speed that loads the facet past its toughness (some 1e7 N with the
+    // block's rock) in every step.
+    const SubLatticePair pair = twoSubLatticeNodes();
+    voduzavavedur::SBLattice& sub = *g.subLattice();
+    voduzavavedur::ZoneSB& zone = *pair.grid->zones()[0];
+    zone.setStrainedSpringCount(1);
+    const auto step = [&] { run(0.5 * g.values().mechanicalTimeStep); };
+    step();
+    ASSERT_TRUE(zone.isActive());
+    ASSERT_EQ(zone.getSprings().size(), 1u);
+    EXPECT_EQ(sub.levelNumber(), 1);
+    auto& facet = *static_cast<voduzavavedur::SpringSB*>(zone.getSprings()[0]);
+    ASSERT_GT(facet.faceArea(), 0.0);
+    ASSERT_FALSE(facet.isUnbreakable());
+    voduzavavedur::Node& first = *pair.grid->nodes()[pair.a];
+    voduzavavedur::Node& second = *pair.grid->nodes()[pair.b];
+    for (voduzavavedur::Node* n : {&first, &second}) n->addFlags(voduzavavedur::nodeflags::kBoreholeCore);
+    first.velocity() = kavoro::DVect(1000.0, 0.0, 0.0);
+    second.velocity() = kavoro::DVect(0.0, 0.0, 0.0);
+
+    // While the sub-lattice settles the facet is held at one force below its toughness.
+    step();
+    const double held = facet.force().x();
+    EXPECT_GT(held, 0.0);
+    while (sub.levelNumber() <= 50) {
+        step();
+        ASSERT_FALSE(facet.broken()) << "level " << sub.levelNumber();
+        EXPECT_DOUBLE_EQ(facet.force().x(), held);
+    }
+    // The first step of the settled sub-lattice breaks it: the crack opens, the force is gone
+    // and the nearby intact lattice springs count it.
+    int nearBefore = 0;
+    for (const voduzavavedur::MappedSpring& m : facet.mappedSprings()) nearBefore += m.spring->nearBrokenCount();
+    const double time = g.getSimulationTime();
+    step();
+    ASSERT_TRUE(facet.broken());
+    EXPECT_EQ(facet.getBreakTime(), time);
+    EXPECT_GT(facet.aperture(), 0.0);
+    EXPECT_EQ(facet.force(), kavoro::DVect(0.0, 0.0, 0.0));
+    int nearAfter = 0;
+    int reached = 0;
+    for (const voduzavavedur::MappedSpring& m : facet.mappedSprings()) {
+        nearAfter += m.spring->nearBrokenCount();
+        if (!m.spring->broken() && m.value < 2.0 * sub.resolution()) ++reached;
+    }
+    ASSERT_GT(reached, 0);
+    EXPECT_EQ(nearAfter - nearBefore, reached);
+    // Clearing the zones starts the settling again.
+    sub.clearZones();
+    EXPECT_EQ(sub.levelNumber(), 0);
+}
+
+TEST_F(MainCycle, SubLatticeSpringTakesTheFluidOfTheLatticeSpringsItStandsIn) {
+    // The facet of a switched-on zone and the lattice springs mapped to it; one of them gets a
+    // fluid joint of 0.2 mm aperture.  The facet's aperture is that joint's, weighted by the
+    // inverse distance between the midpoints over every mapped spring's weight.
+    const SubLatticePair pair = twoSubLatticeNodes();
+    voduzavavedur::ZoneSB& zone = *pair.grid->zones()[0];
+    zone.setStrainedSpringCount(1);
+    run(0.5 * dt);
+    ASSERT_EQ(zone.getSprings().size(), 1u);
+    const auto& facet = *static_cast<const voduzavavedur::SpringSB*>(zone.getSprings()[0]);
+    ASSERT_GE(facet.mappedSprings().size(), 2);
+    Global* const previous = Global::instance;
+    Global::instance = &g;
+    const double zero = 0.0;
+    EXPECT_FALSE(facet.isFluidNode());
+    EXPECT_EQ(facet.getFluidQuantity(false, &zero, 0), 0.0);
+
+    const auto& latticeNodes = g.lattice()->getNodes();
+    const kavoro::DVect middle =
+        (pair.grid->nodes()[pair.a]->position() + pair.grid->nodes()[pair.b]->position()) / 2.0;
+    const auto weight = [&](const voduzavavedur::SpringML& s) {
+        const double d =
+            (middle - (latticeNodes[s.end1()]->position() + latticeNodes[s.end2()]->position()) / 2.0).mag();
+        return d == 0.0 ? 10000.0 : 1.0 / d;
+    };
+    double weights = 0.0;
+    for (const voduzavavedur::MappedSpring& m : facet.mappedSprings()) weights += weight(*m.spring);
+    voduzavavedur::SpringML& wet = *facet.mappedSprings()[1].spring;
+    voduzavavedur::FJoint fluid(1);
+    fluid.aperture = 2e-4;
+    wet.setFluidJoint(&fluid);
+    EXPECT_TRUE(facet.isFluidNode());
+    EXPECT_NEAR(facet.getFluidQuantity(false, &zero, 0), 2e-4 * weight(wet) / weights, 1e-15);
+    // The share of joints of a cluster: none here.
+    EXPECT_EQ(facet.getFluidQuantity(false, &zero, 7), 0.0);
+    EXPECT_EQ(facet.getFluidQuantity(false, &zero, 8), 0.0);
+    wet.setFluidJoint(nullptr);
+    Global::instance = previous;
 }
 
 TEST_F(MainCycle, UnloadedVoronoiBlockDampsASpinningNode) {

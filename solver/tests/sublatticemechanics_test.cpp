@@ -4,6 +4,7 @@
 
 #include "driver/global.h"
 #include "driver/materialtable.h"
+#include "fluid/fjoint.h"
 #include "lattice/flatjoint.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
@@ -347,28 +348,45 @@ TEST(SubLatticeSprings, SpringsAtTheInterfaceAreUnbreakableWhileItLasts) {
 // ---------------------------------------------------------------- strength capping
 
 // The intact-spring kernel with a sub-lattice spring: force 250 N before a step of
-// kn v dt = 1000 x 0.5 x 0.25 = 125 N, toughness 300 N.  Capping holds a facet at
-// 0.9 (toughness - pore force); pore pressure 10 Pa on a face of 2 m2 gives 20 N.
-TEST(SubLatticeCaps, ElasticRunsHoldSubLatticeFacetsBelowTheirToughness) {
+// kn v dt = 1000 x 0.5 x 0.25 = 125 N, toughness 300 N; pore pressure 10 Pa on a face of
+// 2 m2 gives 20 N.  A facet is held at 0.9 (toughness - pore force) in an elastic run and
+// while the sub-lattice settles (level number at most 50); a settled sub-lattice, or a
+// sub-lattice facet stepped while the sub-lattice is not in use, breaks at once when the
+// effective force (375 + 20 N) passes the toughness: its crack opens by 375 N / kn.
+TEST(SubLatticeCaps, FacetsAreHeldBelowTheirToughnessUntilTheSubLatticeHasSettled) {
     struct Case {
         const char* name;
         bool capping;
+        int level;
+        bool subLatticeActive;
         double faceArea;
         bool unbreakable;
         double expectedNormal;
+        bool expectBroken;
     };
+    const double held = 0.9 * (300.0 - 20.0);
     const Case cases[] = {
-        {"capping, facet", true, 2.0, false, 0.9 * (300.0 - 20.0)},
-        {"no capping", false, 2.0, false, 375.0},
-        {"capping, no facet", true, 0.0, false, 375.0},
-        {"capping, unbreakable facet", true, 2.0, true, 375.0},
+        {"elastic run, settled", true, 51, true, 2.0, false, held, false},
+        {"settling", false, 0, true, 2.0, false, held, false},
+        {"last settling step", false, 50, true, 2.0, false, held, false},
+        {"settled", false, 51, true, 2.0, false, 0.0, true},
+        {"sub-lattice not in use", false, 0, false, 2.0, false, held, false},
+        {"sub-lattice not in use, settled", false, 51, false, 2.0, false, 0.0, true},
+        {"settled, no facet", false, 51, true, 0.0, false, 375.0, false},
+        {"elastic run, no facet", true, 0, true, 0.0, false, 375.0, false},
+        {"settled, unbreakable facet", false, 51, true, 2.0, true, 375.0, false},
+        {"elastic run, unbreakable facet", true, 0, true, 2.0, true, 375.0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Global global{nullptr};
         Lattice* lattice = global.createLattice();
         lattice->setTimestep(0.25);
-        lattice->jointKernelSettings().strengthCapping = c.capping;
+        JointKernelSettings& settings = lattice->jointKernelSettings();
+        settings.strengthCapping = c.capping;
+        settings.subLatticeLevel = c.level;
+        settings.subLatticeActive = c.subLatticeActive;
+        settings.simulationTime = 3.5;
         SpringSB spring;
         spring.setFaceArea(c.faceArea);
         spring.setPorePressure(10.0);
@@ -385,12 +403,107 @@ TEST(SubLatticeCaps, ElasticRunsHoldSubLatticeFacetsBelowTheirToughness) {
         r.relativeVelocity = DVect(0.5, 0, 0);
         r.length = 1.0;
         r.normal = DVect(1, 0, 0);
-        r.tensileStrengthForce = 1.0;  // the tensile cap is the lattice springs' alone
+        r.tensileStrengthForce = 1.0;  // the tensile tests are the lattice springs' alone
         r.toughnessForce = 300.0;
         EXPECT_TRUE(lattice->updateIntactSpring(r, nullptr, false));
         EXPECT_DOUBLE_EQ(r.normalForce, c.expectedNormal);
-        EXPECT_FALSE(spring.broken());
+        EXPECT_EQ(spring.broken(), c.expectBroken);
+        if (c.expectBroken) {
+            EXPECT_DOUBLE_EQ(spring.aperture(), 375.0 / 1000.0);
+            EXPECT_EQ(r.shearForce, DVect());
+            EXPECT_EQ(spring.porePressure(), 0.0);
+            EXPECT_EQ(spring.getBreakTime(), 3.5);
+        } else {
+            EXPECT_EQ(spring.aperture(), 0.0);
+            EXPECT_EQ(spring.porePressure(), 10.0);
+        }
     }
+}
+
+// The pore pressure of a sub-lattice spring comes from the lattice springs it stands in for:
+// an intact spring takes the mean over the crossed springs without a fluid joint, a broken one
+// the mean over those with one; without such a crossed spring, the first mapped spring that
+// matches; else 0.
+TEST(SubLatticeParents, PorePressureFromTheLatticeSpringsItStandsIn) {
+    FJoint fluid(1);
+    SpringML dry1, dry2, wet1, wet2, mappedDry, mappedWet;
+    dry1.setPorePressure(10.0);
+    dry2.setPorePressure(20.0);
+    wet1.setPorePressure(100.0);
+    wet2.setPorePressure(300.0);
+    mappedDry.setPorePressure(7.0);
+    mappedWet.setPorePressure(70.0);
+    for (SpringML* s : {&wet1, &wet2, &mappedWet}) s->setFluidJoint(&fluid);
+    const auto crossed = [](std::initializer_list<SpringML*> springs) {
+        QVector<CrossedSpring> list;
+        for (SpringML* s : springs) list.append(CrossedSpring{s, {0.0, 0.0, 0.0}});
+        return list;
+    };
+    const auto mapped = [](std::initializer_list<SpringML*> springs) {
+        QVector<MappedSpring> list;
+        for (SpringML* s : springs) list.append(MappedSpring{s, 0.01});
+        return list;
+    };
+    struct Case {
+        const char* name;
+        QVector<CrossedSpring> crossed;
+        QVector<MappedSpring> mapped;
+        double intact;  // getParentPorePressure(false)
+        double broken;  // getParentPorePressure(true)
+    };
+    const Case cases[] = {
+        {"both kinds crossed", crossed({&dry1, &wet1, &dry2, &wet2}), mapped({&mappedWet, &mappedDry}), 15.0, 200.0},
+        {"only dry crossed", crossed({&dry2}), mapped({&mappedDry, &mappedWet}), 20.0, 70.0},
+        {"nothing crossed", crossed({}), mapped({&mappedWet, &mappedDry}), 7.0, 70.0},
+        {"no parents", crossed({}), mapped({}), 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpringSB spring;
+        spring.setLatticeSprings(c.crossed, c.mapped);
+        EXPECT_DOUBLE_EQ(spring.getParentPorePressure(false), c.intact);
+        EXPECT_DOUBLE_EQ(spring.getParentPorePressure(true), c.broken);
+    }
+    for (SpringML* s : {&wet1, &wet2, &mappedWet}) s->setFluidJoint(nullptr);
+}
+
+// A sub-lattice spring that breaks counts itself on the intact mapped springs within a squared
+// distance of 2 x spacing (0.1 m here: below 0.2 m2) of its midpoint.
+TEST(SubLatticeParents, BreakingSpringCountsOnItsNearIntactParents) {
+    SpringML nearIntact, nearBroken, edge, far;
+    nearBroken.setBroken(true);
+    SpringSB spring;
+    spring.setLatticeSprings({}, {MappedSpring{&nearIntact, 0.01}, MappedSpring{&nearBroken, 0.01},
+                                  MappedSpring{&edge, 0.2}, MappedSpring{&far, 0.5}});
+    spring.setFaceArea(2.0);
+    spring.force() = DVect(250.0, 0, 0);
+    Global global{nullptr};
+    Lattice* lattice = global.createLattice();
+    lattice->setTimestep(0.25);
+    lattice->jointKernelSettings().subLatticeLevel = 51;
+    lattice->jointKernelSettings().subLatticeActive = true;
+    lattice->jointKernelSettings().subLatticeSpacing = 0.1;
+    NodeSB a;
+    NodeSB b;
+    SpringMechRecord r;
+    r.subLatticeSpring = &spring;
+    r.subLatticeNode1 = &a;
+    r.subLatticeNode2 = &b;
+    r.area = 1.0;
+    r.normalStiffness = 1000.0;
+    r.relativeVelocity = DVect(0.5, 0, 0);
+    r.length = 1.0;
+    r.normal = DVect(1, 0, 0);
+    r.toughnessForce = 300.0;
+    lattice->updateIntactSpring(r, nullptr, false);
+    ASSERT_TRUE(spring.broken());
+    EXPECT_EQ(nearIntact.nearBrokenCount(), 1);
+    EXPECT_EQ(nearBroken.nearBrokenCount(), 0);
+    EXPECT_EQ(edge.nearBrokenCount(), 0);
+    EXPECT_EQ(far.nearBrokenCount(), 0);
+    // A broken spring is counted once: the next step finds it broken.
+    lattice->updateIntactSpring(r, nullptr, false);
+    EXPECT_EQ(nearIntact.nearBrokenCount(), 1);
 }
 
 // ---------------------------------------------------------------- motion

@@ -229,20 +229,26 @@ namespace {
 
 // A legend whose entries are recorded instead of shown: an entry's level is told by its
 // horizontal position (kLevelStep pixels a level), its swatch by the rectangle filled just
-// before its text.
+// before its text.  A swatch with an empty text (no text is drawn) is an entry of its own.
 constexpr int kLevelStep = 1000;
 
 class RecordingEngine : public QPaintEngine {
 public:
     RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
     bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
+    bool end() override {
+        flushSwatch();
+        return true;
+    }
     void updateState(const QPaintEngineState& state) override {
         if (state.state() & QPaintEngine::DirtyBrush) brush_ = state.brush();
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawRects(const QRectF*, int) override {
-        if (brush_.style() != Qt::NoBrush) swatch_ = brush_.color();
+    void drawRects(const QRectF* rects, int) override {
+        if (brush_.style() == Qt::NoBrush) return;
+        flushSwatch();
+        swatch_ = brush_.color();
+        swatchLevel_ = int(rects[0].x()) / kLevelStep;
     }
     void drawRects(const QRect* rects, int count) override {
         for (int i = 0; i < count; ++i) {
@@ -259,8 +265,15 @@ public:
     QList<CaptionLine> lines;
 
 private:
+    // A swatch that no text followed.
+    void flushSwatch() {
+        if (swatch_.isValid()) lines.append({QString(), swatchLevel_, swatch_});
+        swatch_ = QColor();
+    }
+
     QBrush brush_;
     QColor swatch_;
+    int swatchLevel_ = 0;
 };
 
 class RecordingDevice : public QPaintDevice {

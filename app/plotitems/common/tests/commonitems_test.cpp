@@ -74,7 +74,7 @@ TEST_F(CommonItems, CoordinateMapMovesWhatTheItemDraws) {
         {"PlotItemStressTensor", true},        {"PlotItemSpringForce", true},
         {"PlotItemSpringState", true},         {"PlotItemSpringModel", true},
         {"PlotItemUDM", false},                {"PlotItemSbJointTrace", true},
-        {"PlotItemSbSpringPressure", true},    {"PlotItemSbMicroCracks", false},
+        {"PlotItemSbSpringPressure", true},    {"PlotItemSbMicroCracks", true},
     };
     const DVect scale(2.0, 3.0, 0.5), offset(10.0, -20.0, 5.0);
     for (const Case& c : withMap) {

@@ -306,7 +306,7 @@ TEST_F(SubLatticeTest, MicrocracksByJointType) {
         partly += b > 0 ? 1 : 0;
         either += s.isBroken() || b > 0 ? 1 : 0;
     });
-    // (The fixture's short run may break no sub-lattice spring: the counts then say nothing is drawn.)
+    ASSERT_GT(broken, 0) << "the run broke no sub-lattice spring";
     auto* item = addAs<plotitems::PlotItemSbMicroCracks>(QStringLiteral("sb-microCracks"));
     ASSERT_NE(item, nullptr);
     const int expected[3] = {either, partly, broken};
@@ -336,6 +336,66 @@ TEST_F(SubLatticeTest, MicrocracksByJointType) {
     plotitemtest::roundTrip(*item);
 }
 
+// The run breaks sub-lattice springs: "broken springs" draws one disk of the sub-lattice's
+// resolution (5 cm) at the middle of each of them, in the grid's order, facing along the
+// spring and in the colour the legend gives the empty label.
+TEST_F(SubLatticeTest, MicrocracksAreDrawnWhereTheSubLatticeSpringsBroke) {
+    struct Broken {
+        qint64 id;
+        DVect middle;
+        DVect direction;
+    };
+    std::vector<Broken> broken;
+    for (int z = 0; z < grid->getZoneCount(); ++z) {
+        const voduzavavedur::IZoneSB* zn = zone(z);
+        if (zn == nullptr) continue;
+        for (const voduzavavedur::ISpring* s : zn->getSprings()) {
+            const voduzavavedur::INode* a = zn->getNode(unsigned(s->getNode1Index()));
+            const voduzavavedur::INode* b = zn->getNode(unsigned(s->getNode2Index()));
+            if (!s->isBroken() || a == nullptr || b == nullptr) continue;
+            const DVect p1 = a->getPosition(false);
+            const DVect p2 = b->getPosition(false);
+            broken.push_back({qint64(s->getId()), (p1 + p2) / 2.0, (p2 - p1).unit()});
+        }
+    }
+    ASSERT_FALSE(broken.empty()) << "the run broke no sub-lattice spring";
+
+    auto* item = addAs<plotitems::PlotItemSbMicroCracks>(QStringLiteral("sb-microCracks"));
+    ASSERT_NE(item, nullptr);
+    item->attribute(QStringLiteral("Joint Type"))->setValue(2);
+    plotitemtest::regenerate(*item);
+    const didodave::DisplayItem& d = item->displayItem();
+    ASSERT_EQ(d.pickPoints().size(), broken.size());
+    ASSERT_EQ(item->records().size(), broken.size());
+    ASSERT_EQ(d.triangles().vertexCount(), int(18 * broken.size()));
+    const QColor colour = item->colors().getColor(item->colors().find(QString()));
+    const double radius = 0.05 / 2.0;
+    for (std::size_t i = 0; i < broken.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Broken& b = broken[i];
+        EXPECT_LT((d.pickPoints()[i] - b.middle).mag(), 1e-9);
+        EXPECT_EQ(item->records()[i].springId, b.id);
+        EXPECT_EQ(plotitemtest::hover(*item, int(i)).value(0), QStringLiteral("Spring id = %1 ").arg(b.id + 1));
+        for (int v = 0; v < 18; ++v) {
+            const std::size_t k = 18 * i + std::size_t(v);
+            const DVect p(d.triangles().xyz[3 * k], d.triangles().xyz[3 * k + 1], d.triangles().xyz[3 * k + 2]);
+            const DVect arm = p - b.middle;
+            // The centre or a point of the rim, in the plane normal to the spring.
+            const double r = arm.mag();
+            EXPECT_TRUE(r < 1e-6 || std::fabs(r - radius) < 1e-6) << r;
+            EXPECT_LT(std::fabs(arm.dot(b.direction)), 1e-6);
+            EXPECT_EQ(QColor(d.triangles().rgba[4 * k], d.triangles().rgba[4 * k + 1], d.triangles().rgba[4 * k + 2]),
+                      colour);
+        }
+    }
+    // The legend shows the caption, the joint type and the colour of the empty label.
+    const QList<plotitemtest::CaptionLine> legend = plotitemtest::caption(*item);
+    EXPECT_TRUE(plotitemtest::captionTexts(*item).contains(QStringLiteral("Joint Type: broken springs")));
+    bool swatch = false;
+    for (const plotitemtest::CaptionLine& line : legend) swatch = swatch || line.swatch == colour;
+    EXPECT_TRUE(swatch) << plotitemtest::captionTexts(*item).join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(SubLatticeTest, NothingWithoutAModel) {
     for (const char* name : {"subgrid", "sb-jointTrace", "brksprpress", "sb-dispField", "sb-velocityField", "sb-microCracks"}) {
         didodave::PlotItem* item = add(QString::fromLatin1(name));
@@ -347,9 +407,9 @@ TEST_F(SubLatticeTest, NothingWithoutAModel) {
     }
 }
 
-// The fixture's short run breaks no sub-lattice spring, so the microcracks have no picture.
 TEST_F(SubLatticeTest, Screenshots) {
-    for (const char* name : {"subgrid", "sb-jointTrace", "brksprpress", "sb-dispField", "sb-velocityField"}) {
+    for (const char* name :
+         {"subgrid", "sb-jointTrace", "brksprpress", "sb-dispField", "sb-velocityField", "sb-microCracks"}) {
         PlotItemTest::TearDown();
         PlotItemTest::SetUp();
         didodave::PlotItem* item = add(QString::fromLatin1(name));

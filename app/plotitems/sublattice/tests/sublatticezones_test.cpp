@@ -137,6 +137,22 @@ TEST_F(SubLatticeZones, MicrocrackContourKeepsOnlyZonesAboveTheConnectivityThres
     };
     // The setting stays within -1 and 1; any negative threshold lets every zone through.
     EXPECT_FALSE(item->attribute(QStringLiteral("Connectivity Threshold"))->setValue(1.5));
+    // The run broke sub-lattice springs next to the pumped flaw: some zone holds cracks, which
+    // take their openings from the fluid of the lattice springs around them.
+    {
+        voduzavavedur::IGrid& g = exportGrid();
+        const double noCap = -1.0;
+        int cracks = 0;
+        double volume = 0.0;
+        for (int i = 0; i < g.getZoneCount(); ++i) {
+            auto* z = dynamic_cast<voduzavavedur::IZoneExport*>(g.getZone(i));
+            const voduzavavedur::IZoneData* d = z->computeFluidData(view.subLattice, 0, false, &noCap, false);
+            cracks += d->getCount();
+            volume += d->getTotalCrackVolume();
+        }
+        ASSERT_GT(cracks, 0);
+        EXPECT_GT(volume, 0.0);
+    }
     const Case cases[] = {{0.5, 0.5, 0}, {-0.2, -1.0, 0}, {-0.2, -1.0, 1}, {-0.2, -1.0, 3}, {1.0, 1.0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.threshold);
@@ -383,6 +399,10 @@ TEST_F(SubLatticeZones, Screenshots) {
         PlotItemTest::SetUp();
         didodave::PlotItem* item = add(QString::fromLatin1(name));
         ASSERT_NE(item, nullptr);
+        // The crack density of every zone, whatever its fluid saturation.
+        if (QLatin1String(name) == QLatin1String("sbmicrocrackscontours")) {
+            ASSERT_TRUE(item->attribute(QStringLiteral("Connectivity Threshold"))->setValue(-0.2));
+        }
         plotitemtest::regenerate(*item);
         EXPECT_GT(item->displayItem().primitiveCount(), 0) << name;
         plotitemtest::lookAtItems(*page);
