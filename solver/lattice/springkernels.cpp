@@ -90,7 +90,9 @@ bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* bro
             if (endsKeepEnough) {
                 if (record.normalForce + pressureForce > record.tensileStrengthForce)
                     record.normalForce = 0.9 * (record.tensileStrengthForce - pressureForce);
-                if (voronoi && record.normalForce + pressureForce > record.toughnessForce)
+                // While a sub-lattice is active its facets, not the lattice's, carry the
+                // crack-tip limit.
+                if (voronoi && !settings.subLatticeActive && record.normalForce + pressureForce > record.toughnessForce)
                     record.normalForce = 0.9 * (record.toughnessForce - pressureForce);
                 record.effectiveNormalForce = record.normalForce + pressureForce;
             }
@@ -100,11 +102,18 @@ bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* bro
         bool breaks = false;
         if (ISpringModel* model = spring.springModel()) {
             if (Global::instance != nullptr) breaks = model->evaluateSpring(record, *Global::instance) == 1;
-        } else {
-            // Without a sub-lattice a Voronoi facet also fails once the crack-tip limit is
-            // passed, even below the tensile strength.
-            breaks = endsKeepEnough && (record.effectiveNormalForce > record.tensileStrengthForce ||
-                                        (voronoi && record.effectiveNormalForce > record.toughnessForce));
+        } else if (endsKeepEnough) {
+            // Without an active sub-lattice a Voronoi facet also fails once the crack-tip limit
+            // is passed, even below the tensile strength.  With one, the sub-lattice's facets
+            // carry that limit: a lattice spring in tension fails once a sub-lattice spring near
+            // it has broken.
+            const double fe = record.effectiveNormalForce;
+            if (fe > record.tensileStrengthForce)
+                breaks = true;
+            else if (!settings.subLatticeActive)
+                breaks = voronoi && fe > record.toughnessForce;
+            else
+                breaks = record.spring != nullptr && record.spring->nearBrokenCount() > 0 && fe > 0.0;
         }
         if (!breaks) return true;
         if (broken == nullptr) return true;

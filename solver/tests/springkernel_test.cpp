@@ -2,6 +2,7 @@
 
 #include "driver/global.h"
 #include "lattice/ispringmodel.h"
+#include "lattice/jointkernelsettings.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -130,6 +131,50 @@ TEST(SpringKernel, TensionGrowsByKnVDtUntilFirstStepAboveStrength) {
             // The breaking step's force is left for the breakage processing to apply.
             EXPECT_DOUBLE_EQ(t.spring->force().x(), kPerStep * (c.expectedBreakStep - 1));
         }
+    }
+}
+
+// While a sub-lattice is active its facets carry the crack-tip limit: a lattice facet no
+// longer fails at its toughness, but fails in tension once a sub-lattice spring near it broke.
+TEST(SpringKernel, WithAnActiveSubLatticeAFacetFailsBesideABrokenSubLatticeSpring) {
+    struct Case {
+        const char* name;
+        double strength;       // N
+        int intactSprings;     // of each end node
+        int nearBroken;        // sub-lattice springs broken near the spring
+        int expectedBreakStep; // 0: no entry within the steps run
+    };
+    const Case cases[] = {
+        {"past its toughness, nothing broken near", 1e30, 6, 0, 0},
+        {"a sub-lattice spring broken near", 1e30, 6, 1, 1},
+        {"the tensile strength still holds", 450.0, 6, 0, 4},
+        {"end node at the loose-node minimum", 1e30, 4, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoNodes t(c.intactSprings, 0, 2.0);
+        t.lattice->jointKernelSettings().subLatticeActive = true;
+        for (int i = 0; i < c.nearBroken; ++i) t.spring->incrementNearBrokenCount();
+        BrokenSpringList broken;
+        int breakStep = 0;
+        for (int step = 1; step <= 8 && breakStep == 0; ++step) {
+            SpringMechRecord r = t.record(DVect(kSpeed, 0, 0), c.strength, 300.0);
+            if (t.lattice->updateIntactSpring(r, &broken, false))
+                t.lattice->applySpringForces(r);
+            else
+                breakStep = step;
+        }
+        EXPECT_EQ(breakStep, c.expectedBreakStep);
+    }
+    // In an elastic run the lattice facet is not held at its toughness either.
+    TwoNodes t(6, 0, 2.0);
+    t.lattice->jointKernelSettings().subLatticeActive = true;
+    t.lattice->jointKernelSettings().strengthCapping = true;
+    for (int step = 1; step <= 4; ++step) {
+        SpringMechRecord r = t.record(DVect(kSpeed, 0, 0), 1e30, 300.0);
+        ASSERT_TRUE(t.lattice->updateIntactSpring(r, nullptr, false));
+        EXPECT_DOUBLE_EQ(r.normalForce, kPerStep * step);
+        t.lattice->applySpringForces(r);
     }
 }
 
