@@ -122,6 +122,8 @@ void PlotItemSbMicroCracks::renderCaption(QPainter& painter, didodave::LegendBas
     legend.setAttText(legend.getCaptionAttText());
     legend.add(painter, QStringLiteral("Joint Type: ") + (type >= 0 && type < kJointTypes.size() ? kJointTypes[type] : QString()),
                4, true);
+    // The disks' own caption heads their colour list.
+    legend.add(painter, QStringLiteral("Micro Cracks"), 2, true);
     colors_.renderLegend(painter, legend, 2);
 }
 

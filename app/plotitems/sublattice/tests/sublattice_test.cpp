@@ -388,9 +388,13 @@ TEST_F(SubLatticeTest, MicrocracksAreDrawnWhereTheSubLatticeSpringsBroke) {
                       colour);
         }
     }
-    // The legend shows the caption, the joint type and the colour of the empty label.
+    // The legend shows the caption, the joint type, the disks' title and the colour of the
+    // empty label.
     const QList<plotitemtest::CaptionLine> legend = plotitemtest::caption(*item);
-    EXPECT_TRUE(plotitemtest::captionTexts(*item).contains(QStringLiteral("Joint Type: broken springs")));
+    const QStringList texts = plotitemtest::captionTexts(*item);
+    const auto type = texts.indexOf(QStringLiteral("Joint Type: broken springs"));
+    EXPECT_GE(type, 0);
+    EXPECT_GT(texts.indexOf(QStringLiteral("Micro Cracks")), type);
     bool swatch = false;
     for (const plotitemtest::CaptionLine& line : legend) swatch = swatch || line.swatch == colour;
     EXPECT_TRUE(swatch) << plotitemtest::captionTexts(*item).join(QLatin1Char('|')).toStdString();
