@@ -47,8 +47,10 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
     MPI_Comm_size(MPI_COMM_WORLD, &size);
     const bool equalBoxes = state.range(0) == 1;
     {
-        // The facade makes the process's pool; one thread a process.
-        voduzavavedur::LatticeInterface facade;
+        // The facade makes the process's pool; one thread a process.  A process may make only
+        // one facade, so every case shares it; it lives until the process ends.
+        static auto* shared = new voduzavavedur::LatticeInterface;
+        voduzavavedur::LatticeInterface& facade = *shared;
         facade.setNoThreads(1);
         Global g(nullptr);
         Lattice* lattice = buildBlock(g);
