@@ -619,8 +619,8 @@ TEST_F(ControlPanel, TheViewPaneMovesTheCurrentPagesView) {
     auto* zoom = view->findChild<didodave::ComboThumb*>(QStringLiteral("ZoomWheel"));
     ASSERT_NE(zoom, nullptr);
     QTest::mouseClick(zoom->highButton(), Qt::LeftButton);
-    EXPECT_NEAR(page->getView().radius(), 0.9, 1e-12);
-    EXPECT_EQ(view->radiusEdit()->text(), QStringLiteral("0.9"));
+    EXPECT_NEAR(page->getView().radius(), 1.0 / 1.1, 1e-12);
+    EXPECT_EQ(view->radiusEdit()->value(), page->getView().radius());
     type(view->radiusEdit(), QStringLiteral("4"));
     EXPECT_DOUBLE_EQ(page->getView().radius(), 4.0);
     type(view->centreEdit()->field(0), QStringLiteral("1.5"));
@@ -631,6 +631,54 @@ TEST_F(ControlPanel, TheViewPaneMovesTheCurrentPagesView) {
     QTest::mouseMove(roller, QPoint(42, 32));
     QTest::mouseRelease(roller, Qt::LeftButton, {}, QPoint(42, 32));
     EXPECT_FALSE(page->getView().rotation().isIdentity());
+}
+
+// One click on a thumb wheel's step button moves the page's view by one step: 2 degrees
+// clockwise about the screen's normal, a twentieth of the pan scale across the screen, or with
+// Ctrl a turn of 1.8 degrees the way the button points; the zoom is covered with the radius.
+TEST_F(ControlPanel, EachStepButtonMovesTheViewByOneStep) {
+    squares();
+    didodave::ControlSetView* pane = module->controlPanel()->viewPane();
+    page->setActive();
+    constexpr double kDegree = 3.14159265358979323846 / 180.0;
+    const QVector3D right(1, 0, 0), front(0, 0, 1);
+    const struct {
+        const char* wheel;
+        bool high;
+        Qt::KeyboardModifiers modifiers;
+        QVector3D model;     // a model point whose place on the screen is watched
+        QPointF expected;    // where it shows afterwards, model units right and up of the middle
+    } cases[] = {
+        {"RollWheel", true, {}, right, {std::cos(2 * kDegree), -std::sin(2 * kDegree)}},
+        {"RollWheel", false, {}, right, {std::cos(2 * kDegree), std::sin(2 * kDegree)}},
+        {"HorizontalPanWheel", true, {}, {}, {0.05, 0.0}},
+        {"HorizontalPanWheel", false, {}, {}, {-0.05, 0.0}},
+        {"VerticalPanWheel", true, {}, {}, {0.0, -0.05}},
+        {"VerticalPanWheel", false, {}, {}, {0.0, 0.05}},
+        {"HorizontalPanWheel", true, Qt::ControlModifier, front, {std::sin(1.8 * kDegree), 0.0}},
+        {"HorizontalPanWheel", false, Qt::ControlModifier, front, {-std::sin(1.8 * kDegree), 0.0}},
+        {"VerticalPanWheel", true, Qt::ControlModifier, front, {0.0, -std::sin(1.8 * kDegree)}},
+        {"VerticalPanWheel", false, Qt::ControlModifier, front, {0.0, std::sin(1.8 * kDegree)}},
+    };
+    for (const auto& c : cases) {
+        page->getView() = didodave::View();
+        auto* wheel = pane->findChild<didodave::ComboThumb*>(QString::fromLatin1(c.wheel));
+        ASSERT_NE(wheel, nullptr) << c.wheel;
+        QTest::mouseClick(c.high ? wheel->highButton() : wheel->lowButton(), Qt::LeftButton, c.modifiers);
+        const QVector3D seen = page->getView().modelView().map(c.model);
+        EXPECT_NEAR(seen.x(), c.expected.x(), 1e-6) << c.wheel << " " << c.high << " " << int(c.modifiers);
+        EXPECT_NEAR(seen.y(), c.expected.y(), 1e-6) << c.wheel << " " << c.high << " " << int(c.modifiers);
+    }
+    // A zoom step divides the view's size by 1.1 ("Closer") or multiplies it by 1.1 ("Farther").
+    auto* zoom = pane->findChild<didodave::ComboThumb*>(QStringLiteral("ZoomWheel"));
+    page->getView() = didodave::View();
+    QTest::mouseClick(zoom->highButton(), Qt::LeftButton);
+    EXPECT_NEAR(page->getView().radius(), 1.0 / 1.1, 1e-12);
+    EXPECT_NEAR(page->getView().distance(), 4.0 / 1.1, 1e-12);
+    QTest::mouseClick(zoom->lowButton(), Qt::LeftButton);
+    QTest::mouseClick(zoom->lowButton(), Qt::LeftButton);
+    EXPECT_NEAR(page->getView().radius(), 1.1, 1e-12);
+    EXPECT_EQ(zoom->highButton()->toolTip(), QStringLiteral("Closer"));
 }
 
 // "Measure Distance" picks two points on what the page shows and reports their distance;

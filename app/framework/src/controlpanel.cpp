@@ -657,22 +657,19 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     connect(reset, &QPushButton::clicked, this, [this] {
         if (!display_.isNull()) display_->resetView(true);
     });
-    // Ten degrees a step about the screen's normal; a tenth of the radius a pan step; zoom by 10 %.
-    connect(rotation_, &ComboThumb::incremented, this, [this](int steps, Qt::KeyboardModifiers) {
-        if (display_.isNull()) return;
-        View& view = display_->getView();
-        view.setRotation(QQuaternion::fromAxisAndAngle(0.0f, 0.0f, 1.0f, float(10 * steps)) * view.rotation());
-        changed();
-    });
-    connect(panHorizontal_, &ComboThumb::incremented, this,
-            [this](int steps, Qt::KeyboardModifiers) { panBy(0.1 * steps, 0.0); });
-    connect(panVertical_, &ComboThumb::incremented, this,
-            [this](int steps, Qt::KeyboardModifiers) { panBy(0.0, 0.1 * steps); });
-    connect(zoom_, &ComboThumb::incremented, this, [this](int steps, Qt::KeyboardModifiers) {
-        if (display_.isNull()) return;
-        display_->getView().scaleView(std::pow(0.9, steps));
-        changed();
-    });
+    rotation_->setToolTips(QStringLiteral("Counter Clockwise"), QStringLiteral("Clockwise"),
+                           QStringLiteral("Rotate about screen normal"));
+    panHorizontal_->setToolTips(QStringLiteral("Translate Left, CTRL: Rotate Left"),
+                                QStringLiteral("Translate Right, CTRL: Rotate Right"),
+                                QStringLiteral("Translate Left/Right, CTRL: Rotate Left/Right"));
+    zoom_->setToolTips(QStringLiteral("Farther"), QStringLiteral("Closer"), QStringLiteral("Move in and out"));
+    panVertical_->setToolTips(QStringLiteral("Translate Up, CTRL: Rotate Up"),
+                              QStringLiteral("Translate Down, CTRL: Rotate Down"),
+                              QStringLiteral("Translate Up/Down, CTRL: Rotate Up/Down"));
+    connect(rotation_, &ComboThumb::incremented, this, [this](int steps, Qt::KeyboardModifiers) { incRotation(steps); });
+    connect(panHorizontal_, &ComboThumb::incremented, this, &ControlSetView::panHorizontal);
+    connect(zoom_, &ComboThumb::incremented, this, [this](int steps, Qt::KeyboardModifiers) { incViewRadius(steps); });
+    connect(panVertical_, &ComboThumb::incremented, this, &ControlSetView::panVertical);
     connect(eye_, &DVectEdit::dvectChanged, this, [this](const kavoro::DVect& e) { editView([&e](View& v) { v.setEye(e); }); });
     connect(centre_, &DVectEdit::dvectChanged, this,
             [this](const kavoro::DVect& c) { editView([&c](View& v) { v.setCentre(c); }); });
@@ -712,12 +709,33 @@ void ControlSetView::setDisplay(Display* display) {
     viewChanged();
 }
 
-void ControlSetView::panBy(double dx, double dy) {
+void ControlSetView::incRotation(int steps) {
+    if (display_.isNull()) return;
+    display_->getView().rotate(0.0, 0.0, 2.0 * steps);
+    changed();
+}
+
+void ControlSetView::incViewRadius(int steps) {
+    if (display_.isNull() || steps == 0) return;
+    display_->getView().scaleView(std::pow(1.1, -steps));
+    changed();
+}
+
+// With Ctrl a step turns the view as a drag of one pixel across a 100-pixel area would; without
+// it the picture moves a twentieth of the pan scale.
+void ControlSetView::panHorizontal(int steps, Qt::KeyboardModifiers modifiers) {
     if (display_.isNull()) return;
     View& view = display_->getView();
-    const QVector3D shift = view.modelView().inverted().mapVector(
-        QVector3D(float(dx * view.visibleRadius()), float(dy * view.visibleRadius()), 0.0f));
-    view.setCentre(view.centre() + kavoro::DVect(shift.x(), shift.y(), shift.z()));
+    if (modifiers & Qt::ControlModifier) view.dragRotate(QPoint(0, 0), QPoint(steps, 0), 100);
+    else view.translate(0.05 * view.panScale() * steps, 0.0);
+    changed();
+}
+
+void ControlSetView::panVertical(int steps, Qt::KeyboardModifiers modifiers) {
+    if (display_.isNull()) return;
+    View& view = display_->getView();
+    if (modifiers & Qt::ControlModifier) view.dragRotate(QPoint(0, 0), QPoint(0, steps), 100);
+    else view.translate(0.0, -0.05 * view.panScale() * steps);
     changed();
 }
 

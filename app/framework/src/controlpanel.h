@@ -209,10 +209,18 @@ public:
     static kavoro::DVect dipDirectionRoll(const QQuaternion& rotation);
     static QQuaternion fromDipDirectionRoll(const kavoro::DVect& angles);
 
+private slots:
+    // Steps of the thumb wheels and their buttons: 2 degrees clockwise a step about the
+    // screen's normal; the view's size divided by 1.1 a step; a pan of 0.05 times the view's
+    // pan scale a step (right and down for positive steps), or with Ctrl a turn.
+    void incRotation(int steps);
+    void incViewRadius(int steps);
+    void panHorizontal(int steps, Qt::KeyboardModifiers modifiers);
+    void panVertical(int steps, Qt::KeyboardModifiers modifiers);
+
 private:
     void viewChanged();
     void changed();
-    void panBy(double dx, double dy);
     // Applies an edit of a field to the view; the page changes only when the view does.
     void editView(const std::function<void(View&)>& edit);
 
