@@ -506,6 +506,47 @@ TEST_F(ControlPanel, FoldedCaptionsAreRemembered) {
     EXPECT_FALSE(QSettings().value(QStringLiteral("ControlPanel/list")).toBool());
 }
 
+// The view pane's folded captions travel with the project state and come back with it.
+TEST_F(ControlPanel, TheViewPanesFoldedCaptionsComeBackWithTheProject) {
+    didodave::ControlSetView* view = module->controlPanel()->viewPane();
+    didodave::PullDownCaption* upper = view->upperCaption();
+    didodave::PullDownCaption* lower = view->lowerCaption();
+    const auto roller = [view] { return view->roller()->isVisibleTo(view); };
+    const auto fields = [view] { return view->eyeEdit()->isVisibleTo(view); };
+    const struct {
+        bool upperHidden, lowerHidden;
+    } cases[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+    for (const auto& c : cases) {
+        upper->setTargetHidden(c.upperHidden);
+        lower->setTargetHidden(c.lowerHidden);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QDataStream out(&buffer);
+            out.setVersion(QDataStream::Qt_4_8);
+            module->saveProjectState(out, false);
+        }
+        // Folded the other way meanwhile; the project brings the saved state back.
+        upper->setTargetHidden(!c.upperHidden);
+        lower->setTargetHidden(!c.lowerHidden);
+        QBuffer in;
+        in.setData(buffer.data());
+        in.open(QIODevice::ReadOnly);
+        QDataStream stream(&in);
+        stream.setVersion(QDataStream::Qt_4_8);
+        module->restoreProjectState(stream);
+        EXPECT_EQ(stream.status(), QDataStream::Ok);
+        EXPECT_TRUE(in.atEnd());
+        EXPECT_EQ(upper->isTargetHidden(), c.upperHidden) << c.upperHidden << c.lowerHidden;
+        EXPECT_EQ(lower->isTargetHidden(), c.lowerHidden) << c.upperHidden << c.lowerHidden;
+        EXPECT_EQ(roller(), !c.upperHidden);
+        EXPECT_EQ(fields(), !c.lowerHidden);
+        // The settings follow the captions.
+        EXPECT_EQ(QSettings().value(QStringLiteral("ControlPanel/controls")).toBool(), c.upperHidden);
+        EXPECT_EQ(QSettings().value(QStringLiteral("ControlPanel/info")).toBool(), c.lowerHidden);
+    }
+}
+
 // The plane-by-plane setters of the cut-plane kinds announce only real changes, in order, with
 // the values read back; the wedge reports its angle after every change of either plane.
 TEST(CutPlaneKinds, SettersAnnounceRealChangesInOrder) {

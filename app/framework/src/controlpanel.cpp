@@ -6,6 +6,8 @@
 #include "plendor005_64/cutplaneobject.h"
 #include "plendor005_64/plotitem.h"
 #include "plendor005_64/range.h"
+#include "plendor005_64/saveblock.h"
+#include "plendor005_64/streamcheck.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -645,15 +647,15 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
         form->addWidget(label, r, 0);
         form->addWidget(rows[r].field, r, 1);
     }
-    auto* upper = new PullDownCaption(controls_, QStringLiteral("View"), false, true, this);
-    auto* lower = new PullDownCaption(edits_, QString(), false, false, this);
-    upper->rememberAs(QStringLiteral("controls"));
-    lower->rememberAs(QStringLiteral("info"));
-    layout->addWidget(upper);
+    upper_ = new PullDownCaption(controls_, QStringLiteral("View"), false, true, this);
+    lower_ = new PullDownCaption(edits_, QString(), false, false, this);
+    upper_->rememberAs(QStringLiteral("controls"));
+    lower_->rememberAs(QStringLiteral("info"));
+    layout->addWidget(upper_);
     layout->addWidget(controls_);
-    layout->addWidget(lower);
+    layout->addWidget(lower_);
     layout->addWidget(edits_);
-    connect(upper, &PullDownCaption::closeButtonPressed, this, &QWidget::hide);
+    connect(upper_, &PullDownCaption::closeButtonPressed, this, &QWidget::hide);
     connect(reset, &QPushButton::clicked, this, [this] {
         if (!display_.isNull()) display_->resetView(true);
     });
@@ -686,6 +688,22 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
             [this](double d) { editView([d](View& v) { v.setMinClipPlaneDistance(d); }); });
     connect(maxClip_, &QDoubleSpinBox::valueChanged, this,
             [this](double d) { editView([d](View& v) { v.setMaxClipPlaneDistance(d); }); });
+}
+
+void ControlSetView::save(QDataStream& stream) const {
+    SaveBlock block(stream, QStringLiteral("ControlSetView"), 0);
+    stream << upper_->isTargetHidden() << lower_->isTargetHidden();
+}
+
+void ControlSetView::restore(QDataStream& stream) {
+    bool upperHidden = false, lowerHidden = false;
+    {
+        RestoreBlock block(stream, QStringLiteral("ControlSetView"), 0);
+        stream >> upperHidden >> lowerHidden;
+        checkStream(stream, QStringLiteral("ControlSetView"));
+    }
+    upper_->setTargetHidden(upperHidden);
+    lower_->setTargetHidden(lowerHidden);
 }
 
 void ControlSetView::editView(const std::function<void(View&)>& edit) {
@@ -880,6 +898,10 @@ void ControlPanelEntryPlotPage::setTopWidget(QWidget* widget) {
         }
     });
 }
+
+void ControlPanelEntryPlotPage::save(QDataStream& stream) const { view_->save(stream); }
+
+void ControlPanelEntryPlotPage::restore(QDataStream& stream) { view_->restore(stream); }
 
 void ControlPanelEntryPlotPage::addPage(PlotPage* page) {
     items_->addPage(page);

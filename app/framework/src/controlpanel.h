@@ -17,6 +17,7 @@
 #include <functional>
 
 class QComboBox;
+class QDataStream;
 class QDoubleSpinBox;
 class QLabel;
 class QStackedWidget;
@@ -209,6 +210,14 @@ public:
     static kavoro::DVect dipDirectionRoll(const QQuaternion& rotation);
     static QQuaternion fromDipDirectionRoll(const kavoro::DVect& angles);
 
+    // The caption over the wheels ("View") and the one over the fields.
+    PullDownCaption* upperCaption() const { return upper_; }
+    PullDownCaption* lowerCaption() const { return lower_; }
+    // Writes and reads the block "ControlSetView": whether each caption is folded.  restore
+    // throws kavoro::Exception on damage and then changes nothing.
+    void save(QDataStream& stream) const;
+    void restore(QDataStream& stream);
+
 private slots:
     // Steps of the thumb wheels and their buttons: 2 degrees clockwise a step about the
     // screen's normal; the view's size divided by 1.1 a step; a pan of 0.05 times the view's
@@ -241,6 +250,8 @@ private:
     QDoubleSpinBox* maxClip_;
     QWidget* controls_;
     QWidget* edits_;
+    PullDownCaption* upper_;
+    PullDownCaption* lower_;
 };
 
 // Lines drawn in the pane's font, as many as it was ever given (four at least).
@@ -281,6 +292,9 @@ public:
     ControlSetItem* itemPane() const { return items_; }
     ControlSetView* viewPane() const { return view_; }
     ControlSetInfo* infoPane() const { return info_; }
+    // Writes and reads what the panes keep in a project (the view pane's folded captions).
+    void save(QDataStream& stream) const;
+    void restore(QDataStream& stream);
     // Adds a new page's list and attributes and follows its activation and name.
     void addPage(PlotPage* page);
     // Places a widget (the range editor) over the plot-items pane, which hides until the
