@@ -722,6 +722,39 @@ TEST_F(ControlPanel, EachStepButtonMovesTheViewByOneStep) {
     EXPECT_EQ(zoom->highButton()->toolTip(), QStringLiteral("Closer"));
 }
 
+// With the shared sketch mode on, the page draws its sketch while the ball or a thumb wheel is
+// held, and for a moment after a click of a step button; with it off, never.
+TEST_F(ControlPanel, HoldingOrSteppingAViewControlDrawsThePageAsASketch) {
+    squares();
+    didodave::ControlSetView* pane = module->controlPanel()->viewPane();
+    page->setActive();
+    didodave::GlobalPlotPageProperties* global = didodave::GlobalPlotPageProperties::global_;
+    ASSERT_NE(global, nullptr);
+    auto* zoom = pane->findChild<didodave::ComboThumb*>(QStringLiteral("ZoomWheel"));
+    auto* pan = pane->findChild<didodave::ComboThumb*>(QStringLiteral("VerticalPanWheel"));
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_NE(pan, nullptr);
+    QWidget* held[] = {pane->roller(), zoom->wheel(), pan->wheel()};
+    // Steps clicked just before (by earlier tests) are let run out first.
+    global->setSketchMode(true);
+    ASSERT_TRUE(fraxotest::waitFor([this] { return !page->sketching(); }, 5000));
+    for (const bool sketchMode : {true, false}) {
+        global->setSketchMode(sketchMode);
+        for (QWidget* control : held) {
+            const QPoint middle = control->rect().center();
+            QTest::mousePress(control, Qt::LeftButton, {}, middle);
+            EXPECT_EQ(page->sketching(), sketchMode) << control->metaObject()->className();
+            QTest::mouseRelease(control, Qt::LeftButton, {}, middle);
+            EXPECT_FALSE(page->sketching()) << control->metaObject()->className();
+        }
+        QTest::mouseClick(zoom->highButton(), Qt::LeftButton);
+        EXPECT_EQ(page->sketching(), sketchMode);
+        EXPECT_TRUE(fraxotest::waitFor([this] { return !page->sketching(); }, 5000));
+    }
+    // The zoom step itself was made under the sketch.
+    EXPECT_NEAR(page->getView().radius(), 1.0 / (1.1 * 1.1), 1e-12);
+}
+
 // "Measure Distance" picks two points on what the page shows and reports their distance;
 // "Define Plane" picks three and reports the plane; clicks beside the drawing pick nothing.
 TEST(ViewAngles, DipDirectionAndRollComeBackFromTheRotationTheyMake) {

@@ -672,6 +672,14 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     connect(panHorizontal_, &ComboThumb::incremented, this, &ControlSetView::panHorizontal);
     connect(zoom_, &ComboThumb::incremented, this, [this](int steps, Qt::KeyboardModifiers) { incViewRadius(steps); });
     connect(panVertical_, &ComboThumb::incremented, this, &ControlSetView::panVertical);
+    // While the ball or a wheel is held, and for a moment after each click of a step button, the
+    // page draws its sketch (when the shared sketch mode is on).
+    connect(roller_, &Roller::sketchModeChanged, this, &ControlSetView::sketchModeChanged);
+    for (ComboThumb* wheel : {rotation_, panHorizontal_, zoom_, panVertical_}) {
+        connect(wheel, &ComboThumb::sliderPressed, this,
+                [this](bool pressed, Qt::KeyboardModifiers) { sketchModeChanged(pressed); });
+        connect(wheel, &ComboThumb::buttonClicked, this, &ControlSetView::startTimedSketch);
+    }
     connect(eye_, &DVectEdit::dvectChanged, this, [this](const kavoro::DVect& e) { editView([&e](View& v) { v.setEye(e); }); });
     connect(centre_, &DVectEdit::dvectChanged, this,
             [this](const kavoro::DVect& c) { editView([&c](View& v) { v.setCentre(c); }); });
@@ -725,6 +733,14 @@ void ControlSetView::setDisplay(Display* display) {
     roller_->setDisplay(display);
     if (display != nullptr) connect(display, &Display::contentsChanged, this, &ControlSetView::viewChanged);
     viewChanged();
+}
+
+void ControlSetView::sketchModeChanged(bool on) {
+    if (!display_.isNull()) display_->setSketchMode(on);
+}
+
+void ControlSetView::startTimedSketch() {
+    if (!display_.isNull()) display_->startTimedSketch();
 }
 
 void ControlSetView::incRotation(int steps) {

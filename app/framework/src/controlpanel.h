@@ -226,6 +226,9 @@ private slots:
     void incViewRadius(int steps);
     void panHorizontal(int steps, Qt::KeyboardModifiers modifiers);
     void panVertical(int steps, Qt::KeyboardModifiers modifiers);
+    // The ball or a wheel is held (on) or let go (off); a step button was clicked.
+    void sketchModeChanged(bool on);
+    void startTimedSketch();
 
 private:
     void viewChanged();
