@@ -506,6 +506,47 @@ TEST_F(ControlPanel, FoldedCaptionsAreRemembered) {
     EXPECT_FALSE(QSettings().value(QStringLiteral("ControlPanel/list")).toBool());
 }
 
+// The view pane's folded captions travel with the project state and come back with it.
+TEST_F(ControlPanel, TheViewPanesFoldedCaptionsComeBackWithTheProject) {
+    didodave::ControlSetView* view = module->controlPanel()->viewPane();
+    didodave::PullDownCaption* upper = view->upperCaption();
+    didodave::PullDownCaption* lower = view->lowerCaption();
+    const auto roller = [view] { return view->roller()->isVisibleTo(view); };
+    const auto fields = [view] { return view->eyeEdit()->isVisibleTo(view); };
+    const struct {
+        bool upperHidden, lowerHidden;
+    } cases[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+    for (const auto& c : cases) {
+        upper->setTargetHidden(c.upperHidden);
+        lower->setTargetHidden(c.lowerHidden);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QDataStream out(&buffer);
+            out.setVersion(QDataStream::Qt_4_8);
+            module->saveProjectState(out, false);
+        }
+        // Folded the other way meanwhile; the project brings the saved state back.
+        upper->setTargetHidden(!c.upperHidden);
+        lower->setTargetHidden(!c.lowerHidden);
+        QBuffer in;
+        in.setData(buffer.data());
+        in.open(QIODevice::ReadOnly);
+        QDataStream stream(&in);
+        stream.setVersion(QDataStream::Qt_4_8);
+        module->restoreProjectState(stream);
+        EXPECT_EQ(stream.status(), QDataStream::Ok);
+        EXPECT_TRUE(in.atEnd());
+        EXPECT_EQ(upper->isTargetHidden(), c.upperHidden) << c.upperHidden << c.lowerHidden;
+        EXPECT_EQ(lower->isTargetHidden(), c.lowerHidden) << c.upperHidden << c.lowerHidden;
+        EXPECT_EQ(roller(), !c.upperHidden);
+        EXPECT_EQ(fields(), !c.lowerHidden);
+        // The settings follow the captions.
+        EXPECT_EQ(QSettings().value(QStringLiteral("ControlPanel/controls")).toBool(), c.upperHidden);
+        EXPECT_EQ(QSettings().value(QStringLiteral("ControlPanel/info")).toBool(), c.lowerHidden);
+    }
+}
+
 // The plane-by-plane setters of the cut-plane kinds announce only real changes, in order, with
 // the values read back; the wedge reports its angle after every change of either plane.
 TEST(CutPlaneKinds, SettersAnnounceRealChangesInOrder) {
@@ -619,8 +660,8 @@ TEST_F(ControlPanel, TheViewPaneMovesTheCurrentPagesView) {
     auto* zoom = view->findChild<didodave::ComboThumb*>(QStringLiteral("ZoomWheel"));
     ASSERT_NE(zoom, nullptr);
     QTest::mouseClick(zoom->highButton(), Qt::LeftButton);
-    EXPECT_NEAR(page->getView().radius(), 0.9, 1e-12);
-    EXPECT_EQ(view->radiusEdit()->text(), QStringLiteral("0.9"));
+    EXPECT_NEAR(page->getView().radius(), 1.0 / 1.1, 1e-12);
+    EXPECT_EQ(view->radiusEdit()->value(), page->getView().radius());
     type(view->radiusEdit(), QStringLiteral("4"));
     EXPECT_DOUBLE_EQ(page->getView().radius(), 4.0);
     type(view->centreEdit()->field(0), QStringLiteral("1.5"));
@@ -631,6 +672,87 @@ TEST_F(ControlPanel, TheViewPaneMovesTheCurrentPagesView) {
     QTest::mouseMove(roller, QPoint(42, 32));
     QTest::mouseRelease(roller, Qt::LeftButton, {}, QPoint(42, 32));
     EXPECT_FALSE(page->getView().rotation().isIdentity());
+}
+
+// One click on a thumb wheel's step button moves the page's view by one step: 2 degrees
+// clockwise about the screen's normal, a twentieth of the pan scale across the screen, or with
+// Ctrl a turn of 1.8 degrees the way the button points; the zoom is covered with the radius.
+TEST_F(ControlPanel, EachStepButtonMovesTheViewByOneStep) {
+    squares();
+    didodave::ControlSetView* pane = module->controlPanel()->viewPane();
+    page->setActive();
+    constexpr double kDegree = 3.14159265358979323846 / 180.0;
+    const QVector3D right(1, 0, 0), front(0, 0, 1);
+    const struct {
+        const char* wheel;
+        bool high;
+        Qt::KeyboardModifiers modifiers;
+        QVector3D model;     // a model point whose place on the screen is watched
+        QPointF expected;    // where it shows afterwards, model units right and up of the middle
+    } cases[] = {
+        {"RollWheel", true, {}, right, {std::cos(2 * kDegree), -std::sin(2 * kDegree)}},
+        {"RollWheel", false, {}, right, {std::cos(2 * kDegree), std::sin(2 * kDegree)}},
+        {"HorizontalPanWheel", true, {}, {}, {0.05, 0.0}},
+        {"HorizontalPanWheel", false, {}, {}, {-0.05, 0.0}},
+        {"VerticalPanWheel", true, {}, {}, {0.0, -0.05}},
+        {"VerticalPanWheel", false, {}, {}, {0.0, 0.05}},
+        {"HorizontalPanWheel", true, Qt::ControlModifier, front, {std::sin(1.8 * kDegree), 0.0}},
+        {"HorizontalPanWheel", false, Qt::ControlModifier, front, {-std::sin(1.8 * kDegree), 0.0}},
+        {"VerticalPanWheel", true, Qt::ControlModifier, front, {0.0, -std::sin(1.8 * kDegree)}},
+        {"VerticalPanWheel", false, Qt::ControlModifier, front, {0.0, std::sin(1.8 * kDegree)}},
+    };
+    for (const auto& c : cases) {
+        page->getView() = didodave::View();
+        auto* wheel = pane->findChild<didodave::ComboThumb*>(QString::fromLatin1(c.wheel));
+        ASSERT_NE(wheel, nullptr) << c.wheel;
+        QTest::mouseClick(c.high ? wheel->highButton() : wheel->lowButton(), Qt::LeftButton, c.modifiers);
+        const QVector3D seen = page->getView().modelView().map(c.model);
+        EXPECT_NEAR(seen.x(), c.expected.x(), 1e-6) << c.wheel << " " << c.high << " " << int(c.modifiers);
+        EXPECT_NEAR(seen.y(), c.expected.y(), 1e-6) << c.wheel << " " << c.high << " " << int(c.modifiers);
+    }
+    // A zoom step divides the view's size by 1.1 ("Closer") or multiplies it by 1.1 ("Farther").
+    auto* zoom = pane->findChild<didodave::ComboThumb*>(QStringLiteral("ZoomWheel"));
+    page->getView() = didodave::View();
+    QTest::mouseClick(zoom->highButton(), Qt::LeftButton);
+    EXPECT_NEAR(page->getView().radius(), 1.0 / 1.1, 1e-12);
+    EXPECT_NEAR(page->getView().distance(), 4.0 / 1.1, 1e-12);
+    QTest::mouseClick(zoom->lowButton(), Qt::LeftButton);
+    QTest::mouseClick(zoom->lowButton(), Qt::LeftButton);
+    EXPECT_NEAR(page->getView().radius(), 1.1, 1e-12);
+    EXPECT_EQ(zoom->highButton()->toolTip(), QStringLiteral("Closer"));
+}
+
+// With the shared sketch mode on, the page draws its sketch while the ball or a thumb wheel is
+// held, and for a moment after a click of a step button; with it off, never.
+TEST_F(ControlPanel, HoldingOrSteppingAViewControlDrawsThePageAsASketch) {
+    squares();
+    didodave::ControlSetView* pane = module->controlPanel()->viewPane();
+    page->setActive();
+    didodave::GlobalPlotPageProperties* global = didodave::GlobalPlotPageProperties::global_;
+    ASSERT_NE(global, nullptr);
+    auto* zoom = pane->findChild<didodave::ComboThumb*>(QStringLiteral("ZoomWheel"));
+    auto* pan = pane->findChild<didodave::ComboThumb*>(QStringLiteral("VerticalPanWheel"));
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_NE(pan, nullptr);
+    QWidget* held[] = {pane->roller(), zoom->wheel(), pan->wheel()};
+    // Steps clicked just before (by earlier tests) are let run out first.
+    global->setSketchMode(true);
+    ASSERT_TRUE(fraxotest::waitFor([this] { return !page->sketching(); }, 5000));
+    for (const bool sketchMode : {true, false}) {
+        global->setSketchMode(sketchMode);
+        for (QWidget* control : held) {
+            const QPoint middle = control->rect().center();
+            QTest::mousePress(control, Qt::LeftButton, {}, middle);
+            EXPECT_EQ(page->sketching(), sketchMode) << control->metaObject()->className();
+            QTest::mouseRelease(control, Qt::LeftButton, {}, middle);
+            EXPECT_FALSE(page->sketching()) << control->metaObject()->className();
+        }
+        QTest::mouseClick(zoom->highButton(), Qt::LeftButton);
+        EXPECT_EQ(page->sketching(), sketchMode);
+        EXPECT_TRUE(fraxotest::waitFor([this] { return !page->sketching(); }, 5000));
+    }
+    // The zoom step itself was made under the sketch.
+    EXPECT_NEAR(page->getView().radius(), 1.0 / (1.1 * 1.1), 1e-12);
 }
 
 // "Measure Distance" picks two points on what the page shows and reports their distance;

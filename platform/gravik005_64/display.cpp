@@ -34,6 +34,10 @@ Display::Display(QWidget* parent) : QOpenGLWidget(parent) {
     setFormat(surfaceFormat());
     target_.setView(&view_);
     setMinimumSize(64, 64);
+    sketchTimer_ = new QTimer(this);
+    sketchTimer_->setSingleShot(true);
+    sketchTimer_->setInterval(kTimedSketchMs);
+    connect(sketchTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
 Display::~Display() {
@@ -268,7 +272,18 @@ void Display::renderSketch(RenderTarget& target) {
 
 bool Display::sketching() const {
     const GlobalDisplayProperties* global = GlobalDisplayProperties::global_;
-    return turningView_ && global != nullptr && global->getSketchMode();
+    return (turningView_ || controlHeld_ || sketchTimer_->isActive()) && global != nullptr && global->getSketchMode();
+}
+
+void Display::setSketchMode(bool on) {
+    if (on == controlHeld_) return;
+    controlHeld_ = on;
+    update();
+}
+
+void Display::startTimedSketch() {
+    sketchTimer_->start();
+    update();
 }
 
 void Display::initializeGL() {}

@@ -22,6 +22,7 @@
 #include <QOpenGLWidget>
 #include <QPoint>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -105,9 +106,16 @@ public:
     // Draws the three-dimensional view (background and items) into the current context.  A
     // target in sketch mode that draws on screen gets each active item's box outline instead.
     void render(RenderTarget& target, const QSize& size);
-    // True while the user turns the view with the mouse and the shared sketch mode is on: the
-    // window then shows the sketch.
+    // True while the shared sketch mode is on and the user turns the view (with the mouse, with
+    // a control held, or for a moment after a step of a control): the window then shows the
+    // sketch.
     bool sketching() const;
+    // A control that moves the view is held (on) or let go (off).
+    void setSketchMode(bool on);
+    // A control moved the view by a step: the window shows the sketch for kTimedSketchMs and then
+    // the whole picture; a further step within that time starts the time again.
+    void startTimedSketch();
+    static constexpr int kTimedSketchMs = 500;
     // The view (with its overlays unless overlays is false) rendered off screen at that
     // size; a null image when no frame buffer of that size can be made.
     QImage renderImage(const QSize& size, bool overlays = true);
@@ -193,6 +201,8 @@ private:
     QPointer<DisplayTarget> displayTarget_;
     bool interacting_ = false;
     bool turningView_ = false;  // a left drag is turning the view
+    bool controlHeld_ = false;  // a control that moves the view is held
+    QTimer* sketchTimer_;       // runs while a step's sketch is shown
     bool hoverTracking_ = false;
 };
 

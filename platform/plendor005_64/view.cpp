@@ -89,10 +89,24 @@ void View::setEye(const kavoro::DVect& e) {
     distance_ = d;
 }
 
-void View::rotate(double dx, double dy) {
-    const QQuaternion turn = QQuaternion::fromAxisAndAngle(0.0f, 1.0f, 0.0f, float(dx)) *
+void View::rotate(double dx, double dy, double dz) {
+    // The eye looks down its -z axis, so a clockwise turn of the picture is a negative turn
+    // about z.
+    const QQuaternion turn = QQuaternion::fromAxisAndAngle(0.0f, 0.0f, 1.0f, float(-dz)) *
+                             QQuaternion::fromAxisAndAngle(0.0f, 1.0f, 0.0f, float(dx)) *
                              QQuaternion::fromAxisAndAngle(1.0f, 0.0f, 0.0f, float(dy));
     turnTo(turn * rotation_);
+}
+
+void View::dragRotate(const QPoint& from, const QPoint& to, int side) {
+    const double perPixel = 180.0 / std::max(1, side);
+    const QPoint d = to - from;
+    rotate(perPixel * d.x(), perPixel * d.y());
+}
+
+void View::translate(double right, double up) {
+    const QVector3D shift = modelView().inverted().mapVector(QVector3D(float(-right), float(-up), 0.0f));
+    centre_ += kavoro::DVect(shift.x(), shift.y(), shift.z());
 }
 
 void View::scaleView(double factor) {

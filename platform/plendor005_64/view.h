@@ -15,6 +15,7 @@
 
 #include <QDataStream>
 #include <QMatrix4x4>
+#include <QPoint>
 #include <QQuaternion>
 #include <QSize>
 
@@ -65,8 +66,17 @@ public:
     void setEye(const kavoro::DVect& e);
 
     // Turns the view by degrees about the screen's vertical axis (dx) and horizontal axis (dy),
-    // about the pivot.
-    void rotate(double dx, double dy);
+    // about the pivot; dz turns the picture clockwise about the screen's normal.
+    void rotate(double dx, double dy, double dz = 0.0);
+    // Turns the view as a drag from one point to another in a square area of side pixels does:
+    // a drag across the whole side turns the model half a turn, the way the pointer moved.
+    void dragRotate(const QPoint& from, const QPoint& to, int side);
+    // Moves the picture by model units to the right and up the screen (the centre moves the
+    // other way).
+    void translate(double right, double up);
+    // The length a pan step is measured in: what the window shows from the centre to its
+    // nearer edges.
+    double panScale() const { return visibleRadius(); }
     // Scales the radius and the distance by the factor, so a perspective view moves its eye
     // in or out and keeps its angle; a factor that is not positive and finite does nothing.
     void scaleView(double factor);

@@ -6,6 +6,8 @@
 #include "plendor005_64/cutplaneobject.h"
 #include "plendor005_64/plotitem.h"
 #include "plendor005_64/range.h"
+#include "plendor005_64/saveblock.h"
+#include "plendor005_64/streamcheck.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -645,34 +647,39 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
         form->addWidget(label, r, 0);
         form->addWidget(rows[r].field, r, 1);
     }
-    auto* upper = new PullDownCaption(controls_, QStringLiteral("View"), false, true, this);
-    auto* lower = new PullDownCaption(edits_, QString(), false, false, this);
-    upper->rememberAs(QStringLiteral("controls"));
-    lower->rememberAs(QStringLiteral("info"));
-    layout->addWidget(upper);
+    upper_ = new PullDownCaption(controls_, QStringLiteral("View"), false, true, this);
+    lower_ = new PullDownCaption(edits_, QString(), false, false, this);
+    upper_->rememberAs(QStringLiteral("controls"));
+    lower_->rememberAs(QStringLiteral("info"));
+    layout->addWidget(upper_);
     layout->addWidget(controls_);
-    layout->addWidget(lower);
+    layout->addWidget(lower_);
     layout->addWidget(edits_);
-    connect(upper, &PullDownCaption::closeButtonPressed, this, &QWidget::hide);
+    connect(upper_, &PullDownCaption::closeButtonPressed, this, &QWidget::hide);
     connect(reset, &QPushButton::clicked, this, [this] {
         if (!display_.isNull()) display_->resetView(true);
     });
-    // Ten degrees a step about the screen's normal; a tenth of the radius a pan step; zoom by 10 %.
-    connect(rotation_, &ComboThumb::incremented, this, [this](int steps, Qt::KeyboardModifiers) {
-        if (display_.isNull()) return;
-        View& view = display_->getView();
-        view.setRotation(QQuaternion::fromAxisAndAngle(0.0f, 0.0f, 1.0f, float(10 * steps)) * view.rotation());
-        changed();
-    });
-    connect(panHorizontal_, &ComboThumb::incremented, this,
-            [this](int steps, Qt::KeyboardModifiers) { panBy(0.1 * steps, 0.0); });
-    connect(panVertical_, &ComboThumb::incremented, this,
-            [this](int steps, Qt::KeyboardModifiers) { panBy(0.0, 0.1 * steps); });
-    connect(zoom_, &ComboThumb::incremented, this, [this](int steps, Qt::KeyboardModifiers) {
-        if (display_.isNull()) return;
-        display_->getView().scaleView(std::pow(0.9, steps));
-        changed();
-    });
+    rotation_->setToolTips(QStringLiteral("Counter Clockwise"), QStringLiteral("Clockwise"),
+                           QStringLiteral("Rotate about screen normal"));
+    panHorizontal_->setToolTips(QStringLiteral("Translate Left, CTRL: Rotate Left"),
+                                QStringLiteral("Translate Right, CTRL: Rotate Right"),
+                                QStringLiteral("Translate Left/Right, CTRL: Rotate Left/Right"));
+    zoom_->setToolTips(QStringLiteral("Farther"), QStringLiteral("Closer"), QStringLiteral("Move in and out"));
+    panVertical_->setToolTips(QStringLiteral("Translate Up, CTRL: Rotate Up"),
+                              QStringLiteral("Translate Down, CTRL: Rotate Down"),
+                              QStringLiteral("Translate Up/Down, CTRL: Rotate Up/Down"));
+    connect(rotation_, &ComboThumb::incremented, this, [this](int steps, Qt::KeyboardModifiers) { incRotation(steps); });
+    connect(panHorizontal_, &ComboThumb::incremented, this, &ControlSetView::panHorizontal);
+    connect(zoom_, &ComboThumb::incremented, this, [this](int steps, Qt::KeyboardModifiers) { incViewRadius(steps); });
+    connect(panVertical_, &ComboThumb::incremented, this, &ControlSetView::panVertical);
+    // While the ball or a wheel is held, and for a moment after each click of a step button, the
+    // page draws its sketch (when the shared sketch mode is on).
+    connect(roller_, &Roller::sketchModeChanged, this, &ControlSetView::sketchModeChanged);
+    for (ComboThumb* wheel : {rotation_, panHorizontal_, zoom_, panVertical_}) {
+        connect(wheel, &ComboThumb::sliderPressed, this,
+                [this](bool pressed, Qt::KeyboardModifiers) { sketchModeChanged(pressed); });
+        connect(wheel, &ComboThumb::buttonClicked, this, &ControlSetView::startTimedSketch);
+    }
     connect(eye_, &DVectEdit::dvectChanged, this, [this](const kavoro::DVect& e) { editView([&e](View& v) { v.setEye(e); }); });
     connect(centre_, &DVectEdit::dvectChanged, this,
             [this](const kavoro::DVect& c) { editView([&c](View& v) { v.setCentre(c); }); });
@@ -689,6 +696,22 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
             [this](double d) { editView([d](View& v) { v.setMinClipPlaneDistance(d); }); });
     connect(maxClip_, &QDoubleSpinBox::valueChanged, this,
             [this](double d) { editView([d](View& v) { v.setMaxClipPlaneDistance(d); }); });
+}
+
+void ControlSetView::save(QDataStream& stream) const {
+    SaveBlock block(stream, QStringLiteral("ControlSetView"), 0);
+    stream << upper_->isTargetHidden() << lower_->isTargetHidden();
+}
+
+void ControlSetView::restore(QDataStream& stream) {
+    bool upperHidden = false, lowerHidden = false;
+    {
+        RestoreBlock block(stream, QStringLiteral("ControlSetView"), 0);
+        stream >> upperHidden >> lowerHidden;
+        checkStream(stream, QStringLiteral("ControlSetView"));
+    }
+    upper_->setTargetHidden(upperHidden);
+    lower_->setTargetHidden(lowerHidden);
 }
 
 void ControlSetView::editView(const std::function<void(View&)>& edit) {
@@ -712,12 +735,41 @@ void ControlSetView::setDisplay(Display* display) {
     viewChanged();
 }
 
-void ControlSetView::panBy(double dx, double dy) {
+void ControlSetView::sketchModeChanged(bool on) {
+    if (!display_.isNull()) display_->setSketchMode(on);
+}
+
+void ControlSetView::startTimedSketch() {
+    if (!display_.isNull()) display_->startTimedSketch();
+}
+
+void ControlSetView::incRotation(int steps) {
+    if (display_.isNull()) return;
+    display_->getView().rotate(0.0, 0.0, 2.0 * steps);
+    changed();
+}
+
+void ControlSetView::incViewRadius(int steps) {
+    if (display_.isNull() || steps == 0) return;
+    display_->getView().scaleView(std::pow(1.1, -steps));
+    changed();
+}
+
+// With Ctrl a step turns the view as a drag of one pixel across a 100-pixel area would; without
+// it the picture moves a twentieth of the pan scale.
+void ControlSetView::panHorizontal(int steps, Qt::KeyboardModifiers modifiers) {
     if (display_.isNull()) return;
     View& view = display_->getView();
-    const QVector3D shift = view.modelView().inverted().mapVector(
-        QVector3D(float(dx * view.visibleRadius()), float(dy * view.visibleRadius()), 0.0f));
-    view.setCentre(view.centre() + kavoro::DVect(shift.x(), shift.y(), shift.z()));
+    if (modifiers & Qt::ControlModifier) view.dragRotate(QPoint(0, 0), QPoint(steps, 0), 100);
+    else view.translate(0.05 * view.panScale() * steps, 0.0);
+    changed();
+}
+
+void ControlSetView::panVertical(int steps, Qt::KeyboardModifiers modifiers) {
+    if (display_.isNull()) return;
+    View& view = display_->getView();
+    if (modifiers & Qt::ControlModifier) view.dragRotate(QPoint(0, 0), QPoint(0, steps), 100);
+    else view.translate(0.0, -0.05 * view.panScale() * steps);
     changed();
 }
 
@@ -862,6 +914,10 @@ void ControlPanelEntryPlotPage::setTopWidget(QWidget* widget) {
         }
     });
 }
+
+void ControlPanelEntryPlotPage::save(QDataStream& stream) const { view_->save(stream); }
+
+void ControlPanelEntryPlotPage::restore(QDataStream& stream) { view_->restore(stream); }
 
 void ControlPanelEntryPlotPage::addPage(PlotPage* page) {
     items_->addPage(page);

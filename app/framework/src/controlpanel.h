@@ -17,6 +17,7 @@
 #include <functional>
 
 class QComboBox;
+class QDataStream;
 class QDoubleSpinBox;
 class QLabel;
 class QStackedWidget;
@@ -209,10 +210,29 @@ public:
     static kavoro::DVect dipDirectionRoll(const QQuaternion& rotation);
     static QQuaternion fromDipDirectionRoll(const kavoro::DVect& angles);
 
+    // The caption over the wheels ("View") and the one over the fields.
+    PullDownCaption* upperCaption() const { return upper_; }
+    PullDownCaption* lowerCaption() const { return lower_; }
+    // Writes and reads the block "ControlSetView": whether each caption is folded.  restore
+    // throws kavoro::Exception on damage and then changes nothing.
+    void save(QDataStream& stream) const;
+    void restore(QDataStream& stream);
+
+private slots:
+    // Steps of the thumb wheels and their buttons: 2 degrees clockwise a step about the
+    // screen's normal; the view's size divided by 1.1 a step; a pan of 0.05 times the view's
+    // pan scale a step (right and down for positive steps), or with Ctrl a turn.
+    void incRotation(int steps);
+    void incViewRadius(int steps);
+    void panHorizontal(int steps, Qt::KeyboardModifiers modifiers);
+    void panVertical(int steps, Qt::KeyboardModifiers modifiers);
+    // The ball or a wheel is held (on) or let go (off); a step button was clicked.
+    void sketchModeChanged(bool on);
+    void startTimedSketch();
+
 private:
     void viewChanged();
     void changed();
-    void panBy(double dx, double dy);
     // Applies an edit of a field to the view; the page changes only when the view does.
     void editView(const std::function<void(View&)>& edit);
 
@@ -233,6 +253,8 @@ private:
     QDoubleSpinBox* maxClip_;
     QWidget* controls_;
     QWidget* edits_;
+    PullDownCaption* upper_;
+    PullDownCaption* lower_;
 };
 
 // Lines drawn in the pane's font, as many as it was ever given (four at least).
@@ -273,6 +295,9 @@ public:
     ControlSetItem* itemPane() const { return items_; }
     ControlSetView* viewPane() const { return view_; }
     ControlSetInfo* infoPane() const { return info_; }
+    // Writes and reads what the panes keep in a project (the view pane's folded captions).
+    void save(QDataStream& stream) const;
+    void restore(QDataStream& stream);
     // Adds a new page's list and attributes and follows its activation and name.
     void addPage(PlotPage* page);
     // Places a widget (the range editor) over the plot-items pane, which hides until the

@@ -373,7 +373,10 @@ void PlotModule::saveProjectState(QDataStream& stream, bool) {
     stream << qint32(openFiles_.size());
     for (const QString& path : openFiles_) stream << path;
     setInternalModified(false);
-    SaveBlock entry(stream, QStringLiteral("ControlPanelEntry"), 1);
+    // The panel's block holds the panes' state from version 2 on; without a panel (no main
+    // window) it stays empty, as version 1 was.
+    SaveBlock entry(stream, QStringLiteral("ControlPanelEntry"), controlPanel_ != nullptr ? 2 : 1);
+    if (controlPanel_ != nullptr) controlPanel_->save(stream);
 }
 
 void PlotModule::restoreProjectState(QDataStream& stream) {
@@ -409,7 +412,10 @@ void PlotModule::restoreProjectState(QDataStream& stream) {
                 open(path);
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             }
-            if (block.version() > 2) RestoreBlock entry(stream, QStringLiteral("ControlPanelEntry"), 1);
+            if (block.version() > 2) {
+                RestoreBlock entry(stream, QStringLiteral("ControlPanelEntry"), 2);
+                if (entry.version() >= 2 && controlPanel_ != nullptr) controlPanel_->restore(stream);
+            }
         }
         setInternalModified(false);
     } catch (...) {

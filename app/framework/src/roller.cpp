@@ -34,20 +34,18 @@ void Roller::mouseReleaseEvent(QMouseEvent* event) {
 
 void Roller::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
-    const QPoint d = p - last_;
+    const QPoint last = last_;
+    const QPoint d = p - last;
     last_ = p;
     if (display_.isNull() || d.isNull()) return;
     View& view = display_->getView();
     if (rotating_) {
         // A drag across the ball turns the model half a turn.
-        const double perPixel = 180.0 / std::max(1, width());
-        view.rotate(perPixel * d.x(), perPixel * d.y());
+        view.dragRotate(last, p, width());
     } else if (translating_) {
         // The ball's width moves the view by its radius, in the screen's directions.
         const double scale = view.visibleRadius() / std::max(1, width());
-        const QMatrix4x4 toModel = view.modelView().inverted();
-        const QVector3D shift = toModel.mapVector(QVector3D(float(-d.x() * scale), float(d.y() * scale), 0.0f));
-        view.setCentre(view.centre() + kavoro::DVect(shift.x(), shift.y(), shift.z()));
+        view.translate(d.x() * scale, -d.y() * scale);
     } else {
         return;
     }
@@ -142,6 +140,12 @@ void ThumbWheel::paintEvent(QPaintEvent*) {
     }
 }
 
+void ComboThumb::setToolTips(const QString& low, const QString& high, const QString& wheel) {
+    low_->setToolTip(low);
+    high_->setToolTip(high);
+    wheel_->setToolTip(wheel);
+}
+
 ComboThumb::ComboThumb(Qt::Orientation orientation, const QString& label, QWidget* parent) : QWidget(parent) {
     QBoxLayout* layout = new QBoxLayout(orientation == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -159,12 +163,12 @@ ComboThumb::ComboThumb(Qt::Orientation orientation, const QString& label, QWidge
     connect(wheel_, &ThumbWheel::sliderPressed, this, &ComboThumb::sliderPressed);
     connect(wheel_, &ThumbWheel::incremented, this, &ComboThumb::incremented);
     connect(low_, &ToolButton::clickedWith, this, [this](Qt::KeyboardModifiers m) {
-        emit buttonClicked(false, m);
         emit incremented(-1, m);
+        emit buttonClicked(false, m);
     });
     connect(high_, &ToolButton::clickedWith, this, [this](Qt::KeyboardModifiers m) {
-        emit buttonClicked(true, m);
         emit incremented(1, m);
+        emit buttonClicked(true, m);
     });
 }
 

@@ -88,6 +88,7 @@ public:
     ThumbWheel* wheel() const { return wheel_; }
     ToolButton* lowButton() const { return low_; }
     ToolButton* highButton() const { return high_; }
+    void setToolTips(const QString& low, const QString& high, const QString& wheel);
 
 signals:
     void sliderPressed(bool pressed, Qt::KeyboardModifiers modifiers);
