@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using didodave::CommandChannel;
 using didodave::PlotModule;
 using didodave::PlotPage;
@@ -468,6 +470,181 @@ TEST_F(PlotCommand, ViewKeywordsSetTheEyeScaleProjectionAndClipping) {
     EXPECT_EQ(rebuilt.maxClipPlaneDistance(), 150.0);
     EXPECT_EQ(rebuilt.centre(), before.centre());
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(rebuilt.eye()[i], before.eye()[i], 1e-5);
+}
+
+// "plot set legend ..." reads any number of legend items through the command channel: the show
+// switch, placement, size and position by the legend's own rules, the outline and the looks of
+// its text lines, abbreviated keywords included; a word the legend does not know hands the
+// line back to the page's other keywords.
+TEST_F(PlotCommand, LegendPhraseSetsTheLegendItemByItem) {
+    using didodave::Legend;
+    Legend* legend = module->basePage()->legend();
+    Legend saved;  // the Base page keeps its legend for the other tests
+    saved.copy(*legend);
+    const struct {
+        const char* line;
+        std::function<void(const Legend&)> check;
+    } cases[] = {
+        {"plot set legend off", [](const Legend& l) { EXPECT_FALSE(l.show()); }},
+        {"plot set legend off on placement right size 40 30",
+         [](const Legend& l) {
+             EXPECT_TRUE(l.show());
+             EXPECT_EQ(l.placement(), int(Legend::Right));
+             EXPECT_EQ(l.width(), 40);
+             EXPECT_EQ(l.height(), 30);
+         }},
+        // The width is applied before the height: a floating legend 8 high is at most 32 wide.
+        {"plot set legend placement floating size 25 8 size 50 8",
+         [](const Legend& l) {
+             EXPECT_EQ(l.placement(), int(Legend::Floating));
+             EXPECT_EQ(l.width(), 32);
+             EXPECT_EQ(l.height(), 8);
+         }},
+        // x 100 becomes 95 with no room made; y 95 asks for height 5, which becomes 8 and moves y to 92.
+        {"plot set legend position 100 100",
+         [](const Legend& l) {
+             EXPECT_EQ(l.x(), 95);
+             EXPECT_EQ(l.width(), 25);
+             EXPECT_EQ(l.y(), 92);
+             EXPECT_EQ(l.height(), 8);
+         }},
+        {"plot set legend pl fl po 10 20 si 30 60 viewi",
+         [](const Legend& l) {
+             EXPECT_EQ(l.placement(), int(Legend::Floating));
+             EXPECT_EQ(l.x(), 10);
+             EXPECT_EQ(l.y(), 20);
+             EXPECT_EQ(l.width(), 30);
+             EXPECT_EQ(l.height(), 60);
+             EXPECT_TRUE(l.viewInfo());
+         }},
+        {"plot set legend outline off color red width 5",
+         [](const Legend& l) {
+             EXPECT_FALSE(l.outline().on);
+             EXPECT_EQ(l.outline().color, QColor(Qt::red));
+             EXPECT_EQ(l.outline().width, 5);
+         }},
+        {"plot set legend heading color #123456 size 80 style 2 family Serif copyright color #80ff0000",
+         [](const Legend& l) {
+             const didodave::LegendText& h = l.text(Legend::Heading);
+             EXPECT_EQ(h.color, QColor(0x12, 0x34, 0x56));
+             EXPECT_EQ(h.size, 80);
+             EXPECT_EQ(h.style, 2);
+             EXPECT_EQ(h.family, QStringLiteral("Serif"));
+             EXPECT_EQ(l.text(Legend::Copyright).color, QColor(255, 0, 0, 128));
+         }},
+        {"plot set legend custit family \"Two Words\" step off time style 1 viewinfo off viewdip off vieweye on size 30",
+         [](const Legend& l) {
+             EXPECT_EQ(l.text(Legend::Customer).family, QStringLiteral("Two Words"));
+             EXPECT_FALSE(l.text(Legend::StepText).on);
+             EXPECT_EQ(l.text(Legend::Time).style, 1);
+             EXPECT_FALSE(l.viewInfo());
+             EXPECT_FALSE(l.text(Legend::ViewDip).on);
+             EXPECT_TRUE(l.text(Legend::ViewEye).on);
+             EXPECT_EQ(l.text(Legend::ViewEye).size, 30);
+         }},
+        {"plot set legend viewcenter off viewnormal on viewradius color blue viewprojection size 70",
+         [](const Legend& l) {
+             EXPECT_FALSE(l.text(Legend::ViewCenter).on);
+             EXPECT_TRUE(l.text(Legend::ViewNormal).on);
+             EXPECT_EQ(l.text(Legend::ViewRadius).color, QColor(Qt::blue));
+             EXPECT_EQ(l.text(Legend::ViewProjection).size, 70);
+         }},
+        // After the legend's items the page's own keywords go on.
+        {"plot set legend size 45 50 movieactive off legend off",
+         [](const Legend& l) {
+             EXPECT_EQ(l.width(), 45);
+             EXPECT_FALSE(l.show());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        legend->copy(Legend());
+        ASSERT_EQ(run(QString::fromLatin1(c.line)), QString());
+        c.check(*legend);
+    }
+    legend->copy(saved);
+}
+
+// A bad legend argument is the parser's error: the items before it stay applied and nothing
+// after it is; the state equals that of the line cut before the fault.
+TEST_F(PlotCommand, LegendPhraseErrorsStopAtTheFault) {
+    using didodave::Legend;
+    Legend* legend = module->basePage()->legend();
+    Legend saved;  // the Base page keeps its legend for the other tests
+    saved.copy(*legend);
+    const struct {
+        const char* line;
+        const char* error;    // the start of the message
+        const char* applied;  // what stays applied, as a good line ("" for nothing)
+    } cases[] = {
+        {"plot set legend bogus", "Bad conversion of parameter number 3 (bogus)", ""},
+        {"plot set legend size 20 50 position 10 10", "Parameter 4 (20) falls outside of allowed range", ""},
+        {"plot set legend size 30 120 position 10 10", "Parameter 5 (120) falls outside of allowed range",
+         "plot set legend size 30 50"},
+        {"plot set legend off placement middle size 30 40", "Bad conversion of parameter number 5 (middle)",
+         "plot set legend off"},
+        {"plot set legend position 50", "Missing expected parameter number 5", "plot set legend position 50 40"},
+        {"plot set legend position 101 10", "Parameter 4 (101) falls outside of allowed range", ""},
+        {"plot set legend outline width 0 color red", "Parameter 5 (0) falls outside of allowed range", ""},
+        {"plot set legend heading size 30 style 7 color red", "Parameter 7 (7) falls outside of allowed range",
+         "plot set legend heading size 30"},
+        {"plot set legend step shade 3", "Bad conversion of parameter number 4 (shade)", ""},
+        {"plot set legend viewcenter color nocolour viewinfo on", "Bad conversion of parameter number 5 (nocolour)", ""},
+        {"plot set legend time size", "Missing expected parameter number 5", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        legend->copy(Legend());
+        if (*c.applied != '\0') {
+            ASSERT_EQ(run(QString::fromLatin1(c.applied)), QString());
+        }
+        const QStringList expected = legend->commandText();
+        legend->copy(Legend());
+        fraxotest::dialogs().clear();
+        const QString error = run(QString::fromLatin1(c.line));
+        EXPECT_TRUE(error.startsWith(QString::fromLatin1(c.error))) << error.toStdString();
+        EXPECT_EQ(legend->commandText(), expected);
+    }
+    legend->copy(saved);
+}
+
+// A changed legend written with the page's command lines and run on a fresh page gives the
+// same legend and the same listing.
+TEST_F(PlotCommand, ListedLegendReplaysToTheSameLegend) {
+    using didodave::Legend;
+    PlotPage* page = redSquarePage();
+    ASSERT_EQ(run(QStringLiteral("plot set legend on placement floating size 40 30 position 20 35 outline off "
+                                 "color #80102030 width 4 heading color green copyright color #204060 "
+                                 "step size 33 family \"Some Sans\" style 3 time off custit color magenta "
+                                 "viewinfo on viewcenter off vieweye on style 2 viewdip color red "
+                                 "viewnormal on viewradius size 12 viewprojection off")),
+              QString());
+    const Legend& before = *page->legend();
+    const QStringList listing = before.commandText();
+    ASSERT_EQ(run(QStringLiteral("plot export view 1 legend")), QString());
+    const QStringList lines = QString::fromUtf8(fraxotest::readAll(path(QStringLiteral("legend.dat"))))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().contains(QStringLiteral(" legend ") + listing.join(QLatin1Char(' '))))
+        << lines.last().toStdString();
+    module->clearModule();
+    for (const QString& line : lines) ASSERT_EQ(run(line), QString()) << line.toStdString();
+    PlotPage* rebuilt = PlotModule::currentPlotPage();
+    ASSERT_NE(rebuilt, nullptr);
+    ASSERT_NE(rebuilt, page);
+    const Legend& after = *rebuilt->legend();
+    EXPECT_EQ(after.commandText(), listing);
+    EXPECT_TRUE(after.show());
+    EXPECT_EQ(after.placement(), int(Legend::Floating));
+    EXPECT_EQ(QRect(after.x(), after.y(), after.width(), after.height()), QRect(20, 35, 40, 30));
+    EXPECT_EQ(after.viewInfo(), true);
+    EXPECT_TRUE(after.outline() == before.outline());
+    EXPECT_EQ(after.outline().color.alpha(), 0x80);
+    for (int r = 0; r < Legend::TextRoleCount; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_TRUE(after.text(Legend::TextRole(r)) == before.text(Legend::TextRole(r)));
+    }
+    EXPECT_EQ(after.text(Legend::StepText).family, QStringLiteral("Some Sans"));
 }
 
 TEST_F(PlotCommand, SettingsPrintDescriptionsAndPlugIns) {

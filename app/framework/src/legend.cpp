@@ -4,6 +4,9 @@
 #include "kavoroapplication.h"
 #include "plotpage.h"
 
+#include "gravik005_64/entitycommand.h"
+#include "gravik005_64/parse.h"
+
 #include "plendor005_64/rendertarget.h"
 #include "plendor005_64/saveblock.h"
 #include "plendor005_64/streamcheck.h"
@@ -39,10 +42,56 @@ const RoleWord kRoleWords[] = {{Legend::Heading, "heading"}, {Legend::Copyright,
                                {Legend::StepText, "step"},   {Legend::Time, "time"},
                                {Legend::Customer, "custit"}};
 
+// A colour as the parser reads it back, with its transparency when it has one.
+QString colorWord(const QColor& c) { return c.name(c.alpha() < 255 ? QColor::HexArgb : QColor::HexRgb); }
+
 QStringList textWords(const LegendText& t) {
     return {t.on ? QStringLiteral("on") : QStringLiteral("off"), QStringLiteral("size %1").arg(t.size),
-            QStringLiteral("family \"%1\"").arg(t.family), QStringLiteral("style %1").arg(t.style),
-            QStringLiteral("color %1").arg(t.color.name())};
+            QStringLiteral("family ") + quoteText(t.family), QStringLiteral("style %1").arg(t.style),
+            QStringLiteral("color ") + colorWord(t.color)};
+}
+
+// A colour name or #rrggbb / #aarrggbb at the token.
+QColor readColor(Parse& parser) {
+    if (!parser.isToken()) parser.checkError(1);
+    const QColor c(Parse::unquote(parser.getToken()));
+    if (!c.isValid()) parser.checkError(2);
+    parser.increment();
+    return c;
+}
+
+// The look phrase of a text line, the words textWords writes in any order: "on" or "off",
+// "size n" (1..1000), "family name", "style n" (0..3: bold 1, italic 2) and "color c".  Each
+// word is applied as it is read.  False when the first token is none of them.
+bool modifyText(Legend& legend, Legend::TextRole role, Parse& parser) {
+    bool any = false;
+    for (;; any = true) {
+        LegendText t = legend.text(role);
+        bool on = false;
+        unsigned index = 0;
+        if (parser.isBool(&on) == 0) t.on = on;
+        else if (parser.isKeyword(QStringLiteral("size,family,style,color"), &index) != 0) return any;
+        else if (index == 1) t.size = parser.toInt(1, 1000);
+        else if (index == 2) t.family = parser.toString();
+        else if (index == 3) t.style = parser.toInt(0, 3);
+        else t.color = readColor(parser);
+        legend.setText(role, t);
+    }
+}
+
+// The outline phrase: "on" or "off", "color c" and "width n" (1..20 pixels), in any order.
+bool modifyLine(Legend& legend, Parse& parser) {
+    bool any = false;
+    for (;; any = true) {
+        LegendLine line = legend.outline();
+        bool on = false;
+        unsigned index = 0;
+        if (parser.isBool(&on) == 0) line.on = on;
+        else if (parser.isKeyword(QStringLiteral("color,width"), &index) != 0) return any;
+        else if (index == 1) line.color = readColor(parser);
+        else line.width = parser.toInt(1, 20);
+        legend.setOutline(line);
+    }
 }
 
 QString headingText() {
@@ -265,11 +314,50 @@ QStringList Legend::commandText() const {
     else if (placement_ == Floating) list << QStringLiteral("float");
     list << QStringLiteral("size %1 %2").arg(width_).arg(height_) << QStringLiteral("position %1 %2").arg(x_).arg(y_);
     list << QStringLiteral("outline") << (outline_.on ? QStringLiteral("on") : QStringLiteral("off"))
-         << QStringLiteral("color %1").arg(outline_.color.name()) << QStringLiteral("width %1").arg(outline_.width);
+         << QStringLiteral("color ") + colorWord(outline_.color) << QStringLiteral("width %1").arg(outline_.width);
     for (const RoleWord& w : kRoleWords) list << QString::fromLatin1(w.word) << textWords(texts_[w.role]);
     list << QStringLiteral("viewinfo") << (viewInfo_ ? QStringLiteral("on") : QStringLiteral("off"));
     for (const RoleWord& w : kViewWords) list << QString::fromLatin1(w.word) << textWords(texts_[w.role]);
     return list;
+}
+
+bool Legend::modify(Parse& parser) {
+    // The text lines the keywords from "heading" on hand their look phrase to, in list order
+    // ("viewinfo", a switch of its own, holds no line).
+    static const TextRole kRoles[] = {Heading, StepText, Time, Customer, Copyright, TextRoleCount,
+                                      ViewCenter, ViewEye, ViewDip, ViewNormal, ViewRadius, ViewProjection};
+    bool result = false;
+    for (;; result = true) {
+        bool on = false;
+        if (parser.isBool(&on) == 0) {
+            setShow(on);
+            continue;
+        }
+        unsigned index = 0;
+        if (parser.isKeyword(QStringLiteral("placement     ,size      ,position,outline   ,heading   ,step          ,"
+                                             "time      ,custit  ,copyright ,viewinfo  ,viewcenter    ,vieweye   ,"
+                                             "viewdip ,viewnormal,viewradius,viewprojection"),
+                             &index) != 0)
+            return result;
+        switch (index) {
+        case 1: setPlacement(int(parser.toKeyword(QStringLiteral("left,right,floating"))) - 1); break;
+        case 2:
+            setWidth(parser.toInt(25, 50));
+            setHeight(parser.toInt(8, 100));
+            break;
+        case 3:
+            setX(parser.toInt(0, 100));
+            setY(parser.toInt(0, 100));
+            break;
+        case 4:
+            if (!modifyLine(*this, parser)) parser.checkError(2);
+            break;
+        case 10: setViewInfo(parser.toBool()); break;
+        default:
+            if (!modifyText(*this, kRoles[index - 5], parser)) parser.checkError(2);
+            break;
+        }
+    }
 }
 
 // ---- drawing ----

@@ -22,6 +22,7 @@ class QWidget;
 
 namespace didodave {
 
+class Parse;
 class View;
 
 struct PageRect {
@@ -93,6 +94,13 @@ public:
     void restore(QDataStream& stream);
     // The settings as command words.
     QStringList commandText() const;
+    // Reads the legend's command phrase at the parser's token: any number of items, each an
+    // on/off word or one of the keywords placement, size, position, outline, heading, step,
+    // time, custit, copyright, viewinfo, viewcenter, vieweye, viewdip, viewnormal, viewradius,
+    // viewprojection with its arguments; each item is applied as it is read.  False (nothing
+    // consumed) when the first token is none of these.  A bad or out-of-range argument throws
+    // the parser's error; the items before it stay applied.  Reads back what commandText writes.
+    bool modify(Parse& parser);
     // The legend's rows in an attribute pane on parent: placement, width, height, position, the
     // outline, the looks of the heading, copyright, view information, step, time and customer
     // title lines, and with titleAndCaption the looks that items use for their title and caption

@@ -210,7 +210,13 @@ QStringList PlotPage::commandHelp() const {
         QStringLiteral("(displayview) = CENter /vector/ | RADius /float/ | ROTation /vector/ | RESet | EYE /vector/ | "
                        "DIStance /float/ | MAGnification /float/ | PROjection PARallel|MODel|FIRSTperson | "
                        "CLIp /float/ /float/"),
-        QStringLiteral("(displayproperties) = LEGend /bool/ | MOVIEActive /bool/ | INDex /int/"),
+        QStringLiteral("(displayproperties) = LEGend (legend) | MOVIEActive /bool/ | INDex /int/"),
+        QStringLiteral("(legend) = /bool/ | PLacement LEFT|RIGHT|FLOATING | SIze /iwidth/ /iheight/ | "
+                       "POsition /ix/ /iy/ | Outline (line) | Heading (text) | STep (text) | Time (text) | "
+                       "CUstit (text) | COpyright (text) | VIEWInfo /bool/ | VIEWCenter (text) | VIEWEye (text) | "
+                       "VIEWDip (text) | VIEWNormal (text) | VIEWRadius (text) | VIEWProjection (text)"),
+        QStringLiteral("(line) = /bool/ | Color /color/ | Width /int/"),
+        QStringLiteral("(text) = /bool/ | SIze /int/ | Family /string/ | STyle /int/ | Color /color/"),
         QStringLiteral("(displaypropertiesglobal) = PRINTSize /int/ /int/ | MOVIEInterval /int/ | "
                        "MOVIEExtension /string/ | MOVIESize /int/ /int/ | MOVIEPrefix /string/")};
     QFile resource(QStringLiteral(":/doc/cmd_display.txt"));
@@ -220,7 +226,7 @@ QStringList PlotPage::commandHelp() const {
 }
 
 QStringList PlotPageProperties::readableSwitches() const {
-    return {QStringLiteral("legend ") + (legend_->show() ? QStringLiteral("on") : QStringLiteral("off")),
+    return {QStringLiteral("legend ") + legend_->commandText().join(QLatin1Char(' ')),
             QStringLiteral("movieactive ") + (movieActive_ ? QStringLiteral("on") : QStringLiteral("off")),
             QStringLiteral("index %1").arg(nextMovieIndex_)};
 }
@@ -229,7 +235,9 @@ bool PlotPageProperties::modify(Parse& parser) {
     unsigned index = 0;
     if (parser.isKeyword(QStringLiteral("legend,movieactive,index"), &index) != 0) return false;
     switch (index) {
-    case 1: legend_->setShow(parser.toBool()); break;
+    case 1:
+        if (!legend_->modify(parser)) parser.checkError(2);
+        break;
     case 2: setMovieActive(parser.toBool()); break;
     default: setNextMovieIndex(parser.toInt(0, 9999)); break;
     }

@@ -73,7 +73,7 @@ public:
     // movie switch with the next frame number; withLegend adds the row "Legend" (its show
     // switch) holding the legend's rows with those of its title and caption looks.
     void addControls(QWidget* parent, bool withLegend = false);
-    // The switches modify reads back: "legend", "movieactive", "index".
+    // The switches modify reads back: "legend" with the legend's listing, "movieactive", "index".
     QStringList readableSwitches() const;
     // Reads one of those keywords at the parser's token; false (nothing consumed) when none.
     bool modify(Parse& parser);
