@@ -1129,7 +1129,8 @@ TEST_F(PlotPages, HoveringShowsTheLineOfTheLastActiveItemWithAnObjectThere) {
     };
     const auto tipAfterMove = [page](QPoint at, const QString& expected) {
         QTest::mouseMove(page, at);
-        return fraxotest::waitFor([&] { return QToolTip::isVisible() && QToolTip::text() == expected; }, 2000);
+        // Generous: a loaded machine can be slow to show the tip.
+        return fraxotest::waitFor([&] { return QToolTip::isVisible() && QToolTip::text() == expected; }, 5000);
     };
     EXPECT_TRUE(tipAfterMove(pixel(0.5, 0.5), QStringLiteral("upper square 0")));
     upper->setActive(false);
@@ -1137,7 +1138,7 @@ TEST_F(PlotPages, HoveringShowsTheLineOfTheLastActiveItemWithAnObjectThere) {
     EXPECT_TRUE(tipAfterMove(pixel(-0.5, -0.5), QStringLiteral("lower square 1")));
     // Where no item has an object the tip goes.
     QTest::mouseMove(page, pixel(-0.5, 0.5));
-    EXPECT_TRUE(fraxotest::waitFor([] { return !QToolTip::isVisible(); }, 2000));
+    EXPECT_TRUE(fraxotest::waitFor([] { return !QToolTip::isVisible(); }, 5000));
     EXPECT_TRUE(page->hoverLines(pixel(-0.5, 0.5)).isEmpty());
     EXPECT_EQ(page->hoverLines(pixel(-0.5, -0.5)), QStringList{QStringLiteral("lower square 1")});
 }
@@ -1204,7 +1205,8 @@ TEST_F(PlotPages, PickingAndSketchModeFromTheContextMenuChangeWhatThePagesDo) {
     };
     const auto tipAfterMove = [page](QPoint at, const QString& expected) {
         QTest::mouseMove(page, at);
-        return fraxotest::waitFor([&] { return QToolTip::isVisible() && QToolTip::text() == expected; }, 2000);
+        // Generous: a loaded machine can be slow to show the tip.
+        return fraxotest::waitFor([&] { return QToolTip::isVisible() && QToolTip::text() == expected; }, 5000);
     };
     QMap<QString, int> states = contextMenuStates(page);
     EXPECT_EQ(states.value(QStringLiteral("Picking"), -2), 1);
@@ -1216,7 +1218,7 @@ TEST_F(PlotPages, PickingAndSketchModeFromTheContextMenuChangeWhatThePagesDo) {
     EXPECT_FALSE(global->getPickingRender());
     EXPECT_EQ(contextMenuStates(page).value(QStringLiteral("Picking")), 0);
     QTest::mouseMove(page, pixel(-0.5, 0.5));
-    EXPECT_TRUE(fraxotest::waitFor([] { return !QToolTip::isVisible(); }, 2000));
+    EXPECT_TRUE(fraxotest::waitFor([] { return !QToolTip::isVisible(); }, 5000));
     QTest::mouseMove(page, pixel(0.5, 0.5) + QPoint(1, 0));
     EXPECT_FALSE(fraxotest::waitFor([] { return QToolTip::isVisible(); }, 500));
     EXPECT_TRUE(page->hoverLines(pixel(0.5, 0.5)).isEmpty());
