@@ -118,7 +118,16 @@ int runDialog(const QString& title, const std::function<void(QWidget&)>& edit, c
 }
 
 void setSpin(QWidget& tab, const char* name, int value) {
-    if (auto* spin = fraxotest::child<QSpinBox>(tab, name)) fraxotest::typeInto(spin, QString::number(value));
+    auto* spin = fraxotest::child<QSpinBox>(tab, name);
+    if (spin == nullptr) return;
+    // The field takes what was typed when the user leaves it, as Tab does.  Leaving moves the
+    // focus only in the active window, so the dialog is made active first, as the user's
+    // window is.
+    spin->window()->activateWindow();
+    EXPECT_TRUE(fraxotest::waitFor([spin] { return spin->window()->isActiveWindow(); }, 5000)) << name;
+    fraxotest::typeInto(spin, QString::number(value));
+    QTest::keyClick(spin, Qt::Key_Tab);
+    EXPECT_EQ(spin->value(), value) << name << " shows " << spin->text().toStdString();
 }
 void setCombo(QWidget& tab, const char* name, int index) {
     if (auto* combo = fraxotest::child<QComboBox>(tab, name)) combo->setCurrentIndex(index);
