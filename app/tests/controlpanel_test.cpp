@@ -547,6 +547,78 @@ TEST_F(ControlPanel, TheViewPanesFoldedCaptionsComeBackWithTheProject) {
     }
 }
 
+// The plot-items pane's folded captions travel with the project state beside the view pane's;
+// a state written before the plot-items pane kept its captions still loads the view pane's.
+TEST_F(ControlPanel, ThePlotItemsPanesFoldedCaptionsComeBackWithTheProject) {
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    didodave::ControlSetItem* items = panel->itemPane();
+    didodave::ControlSetView* view = panel->viewPane();
+    const auto saveState = [this] {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream out(&buffer);
+        out.setVersion(QDataStream::Qt_4_8);
+        module->saveProjectState(out, false);
+        return buffer.data();
+    };
+    const auto restoreState = [this](const QByteArray& bytes) {
+        QBuffer in;
+        in.setData(bytes);
+        in.open(QIODevice::ReadOnly);
+        QDataStream stream(&in);
+        stream.setVersion(QDataStream::Qt_4_8);
+        module->restoreProjectState(stream);
+        EXPECT_EQ(stream.status(), QDataStream::Ok);
+        EXPECT_TRUE(in.atEnd());
+    };
+    const struct {
+        bool upperHidden, lowerHidden, viewHidden;
+    } cases[] = {{true, false, false}, {false, true, true}, {true, true, false}, {false, false, true}};
+    for (const auto& c : cases) {
+        items->upperCaption()->setTargetHidden(c.upperHidden);
+        items->lowerCaption()->setTargetHidden(c.lowerHidden);
+        view->upperCaption()->setTargetHidden(c.viewHidden);
+        const QByteArray saved = saveState();
+        items->upperCaption()->setTargetHidden(!c.upperHidden);
+        items->lowerCaption()->setTargetHidden(!c.lowerHidden);
+        view->upperCaption()->setTargetHidden(!c.viewHidden);
+        restoreState(saved);
+        EXPECT_EQ(items->upperCaption()->isTargetHidden(), c.upperHidden);
+        EXPECT_EQ(items->lowerCaption()->isTargetHidden(), c.lowerHidden);
+        EXPECT_EQ(view->upperCaption()->isTargetHidden(), c.viewHidden);
+        // What the captions fold: the page lists and the tabs.
+        EXPECT_EQ(items->tabs()->isVisibleTo(items), !c.lowerHidden);
+        EXPECT_EQ(QSettings().value(QStringLiteral("ControlPanel/list")).toBool(), c.upperHidden);
+        EXPECT_EQ(QSettings().value(QStringLiteral("ControlPanel/menu")).toBool(), c.lowerHidden);
+    }
+
+    // The older panel block held only the view pane's captions: it still restores them and
+    // leaves the plot-items pane as it is.
+    items->upperCaption()->setTargetHidden(true);
+    view->upperCaption()->setTargetHidden(false);
+    QBuffer old;
+    old.open(QIODevice::WriteOnly);
+    {
+        QDataStream out(&old);
+        out.setVersion(QDataStream::Qt_4_8);
+        view->upperCaption()->setTargetHidden(true);
+        view->save(out);
+        view->upperCaption()->setTargetHidden(false);
+    }
+    QBuffer in;
+    in.setData(old.data());
+    in.open(QIODevice::ReadOnly);
+    QDataStream stream(&in);
+    stream.setVersion(QDataStream::Qt_4_8);
+    panel->restore(stream, 2);
+    EXPECT_EQ(stream.status(), QDataStream::Ok);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_TRUE(view->upperCaption()->isTargetHidden());
+    EXPECT_TRUE(items->upperCaption()->isTargetHidden());
+    items->upperCaption()->setTargetHidden(false);
+    view->upperCaption()->setTargetHidden(false);
+}
+
 // The plane-by-plane setters of the cut-plane kinds announce only real changes, in order, with
 // the values read back; the wedge reports its angle after every change of either plane.
 TEST(CutPlaneKinds, SettersAnnounceRealChangesInOrder) {

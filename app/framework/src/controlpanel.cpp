@@ -698,6 +698,22 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
             [this](double d) { editView([d](View& v) { v.setMaxClipPlaneDistance(d); }); });
 }
 
+void ControlSetItem::save(QDataStream& stream) const {
+    SaveBlock block(stream, QStringLiteral("ControlSetItem"), 0);
+    stream << upper_->isTargetHidden() << lower_->isTargetHidden();
+}
+
+void ControlSetItem::restore(QDataStream& stream) {
+    bool upperHidden = false, lowerHidden = false;
+    {
+        RestoreBlock block(stream, QStringLiteral("ControlSetItem"), 0);
+        stream >> upperHidden >> lowerHidden;
+        checkStream(stream, QStringLiteral("ControlSetItem"));
+    }
+    upper_->setTargetHidden(upperHidden);
+    lower_->setTargetHidden(lowerHidden);
+}
+
 void ControlSetView::save(QDataStream& stream) const {
     SaveBlock block(stream, QStringLiteral("ControlSetView"), 0);
     stream << upper_->isTargetHidden() << lower_->isTargetHidden();
@@ -915,9 +931,15 @@ void ControlPanelEntryPlotPage::setTopWidget(QWidget* widget) {
     });
 }
 
-void ControlPanelEntryPlotPage::save(QDataStream& stream) const { view_->save(stream); }
+void ControlPanelEntryPlotPage::save(QDataStream& stream) const {
+    items_->save(stream);
+    view_->save(stream);
+}
 
-void ControlPanelEntryPlotPage::restore(QDataStream& stream) { view_->restore(stream); }
+void ControlPanelEntryPlotPage::restore(QDataStream& stream, qint32 version) {
+    if (version >= 3) items_->restore(stream);
+    view_->restore(stream);
+}
 
 void ControlPanelEntryPlotPage::addPage(PlotPage* page) {
     items_->addPage(page);

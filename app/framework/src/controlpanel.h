@@ -168,6 +168,13 @@ public:
     QTabWidget* tabs() const { return tabs_; }
     // Shows the page's list and attributes.
     void showPage(const PlotPage* page);
+    // The caption over the lists ("Plot Items") and the one over the tabs.
+    PullDownCaption* upperCaption() const { return upper_; }
+    PullDownCaption* lowerCaption() const { return lower_; }
+    // Writes and reads the block "ControlSetItem": whether each caption is folded.  restore
+    // throws kavoro::Exception on damage and then changes nothing.
+    void save(QDataStream& stream) const;
+    void restore(QDataStream& stream);
 
 signals:
     void addPlotItem(const PlotItem* prototype, uint type);
@@ -295,9 +302,12 @@ public:
     ControlSetItem* itemPane() const { return items_; }
     ControlSetView* viewPane() const { return view_; }
     ControlSetInfo* infoPane() const { return info_; }
-    // Writes and reads what the panes keep in a project (the view pane's folded captions).
+    // Writes and reads what the panes keep in a project: the folded captions of the plot-items
+    // pane, then those of the view pane.  restore reads the layout of the given version of the
+    // panel's block: 2 held the view pane's captions only, 3 and later both panes'.
+    static constexpr qint32 kStateVersion = 3;
     void save(QDataStream& stream) const;
-    void restore(QDataStream& stream);
+    void restore(QDataStream& stream, qint32 version);
     // Adds a new page's list and attributes and follows its activation and name.
     void addPage(PlotPage* page);
     // Places a widget (the range editor) over the plot-items pane, which hides until the
