@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -744,6 +745,69 @@ TEST_F(ControlPanel, TheViewPaneMovesTheCurrentPagesView) {
     QTest::mouseMove(roller, QPoint(42, 32));
     QTest::mouseRelease(roller, Qt::LeftButton, {}, QPoint(42, 32));
     EXPECT_FALSE(page->getView().rotation().isIdentity());
+}
+
+// The ball reports every press and release for the sketch, whatever the button; one drag runs
+// at a time and ends with any release; its mouse wheel zooms by the zoom wheel's step a notch.
+TEST_F(ControlPanel, TheBallDragsOneButtonAtATimeAndZoomsWithTheWheel) {
+    squares();
+    didodave::ControlSetView* pane = module->controlPanel()->viewPane();
+    page->setActive();
+    didodave::Roller* roller = pane->roller();
+    QSignalSpy sketch(roller, &didodave::Roller::sketchModeChanged);
+    const auto heard = [&sketch] {
+        QList<bool> seen;
+        for (const QList<QVariant>& call : sketch) seen << call.at(0).toBool();
+        sketch.clear();
+        return seen;
+    };
+    const QPoint a(20, 30), b(40, 30), c(40, 12);
+
+    // A middle-button drag moves nothing but still switches the sketch on and off.
+    page->getView() = didodave::View();
+    QTest::mousePress(roller, Qt::MiddleButton, {}, a);
+    QTest::mouseMove(roller, b);
+    QTest::mouseRelease(roller, Qt::MiddleButton, {}, b);
+    EXPECT_EQ(heard(), (QList<bool>{true, false}));
+    EXPECT_TRUE(page->getView() == didodave::View());
+
+    // A right press during a left drag is ignored: the drag keeps turning and does not move the
+    // centre; the right button's release ends it, so a later move changes nothing.
+    QTest::mousePress(roller, Qt::LeftButton, {}, a);
+    QTest::mousePress(roller, Qt::RightButton, {}, a);
+    QTest::mouseMove(roller, b);
+    EXPECT_FALSE(page->getView().rotation().isIdentity());
+    EXPECT_EQ(page->getView().centre(), kavoro::DVect(0, 0, 0));
+    QTest::mouseRelease(roller, Qt::RightButton, {}, b);
+    const didodave::View afterDrag = page->getView();
+    QTest::mouseMove(roller, c);
+    EXPECT_TRUE(page->getView() == afterDrag);
+    QTest::mouseRelease(roller, Qt::LeftButton, {}, c);
+    EXPECT_EQ(heard(), (QList<bool>{true, false, false}));
+
+    // The wheel: one notch towards the user divides the view's size by 1.1, a half notch back
+    // multiplies it by the root of 1.1, and with Ctrl a notch takes a tenth of a step.
+    const struct {
+        int delta;
+        Qt::KeyboardModifiers modifiers;
+        double factor;
+    } turns[] = {
+        {120, {}, 1.0 / 1.1},
+        {-60, {}, std::sqrt(1.1)},
+        {120, Qt::ControlModifier, std::pow(1.1, -0.1)},
+        {-240, {}, 1.1 * 1.1},
+    };
+    for (const auto& t : turns) {
+        page->getView() = didodave::View();
+        const QPointF at(roller->rect().center());
+        QWheelEvent wheel(at, roller->mapToGlobal(at), QPoint(), QPoint(0, t.delta), Qt::NoButton, t.modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(roller, &wheel);
+        EXPECT_TRUE(wheel.isAccepted());
+        EXPECT_NEAR(page->getView().radius(), t.factor, 1e-12) << t.delta << " " << int(t.modifiers);
+        EXPECT_NEAR(page->getView().distance(), 4.0 * t.factor, 1e-12) << t.delta;
+        EXPECT_EQ(pane->radiusEdit()->value(), page->getView().radius()) << t.delta;
+    }
 }
 
 // One click on a thumb wheel's step button moves the page's view by one step: 2 degrees
