@@ -16,6 +16,7 @@
 #include "geometry/dxfreader.h"
 #include "plendor005_64/attributewidget.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QSettings>
@@ -34,6 +35,7 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolButton>
 #include <QDir>
 #include <QImage>
 #include <QStackedWidget>
@@ -546,6 +548,49 @@ TEST_F(ControlPanel, TheViewPanesFoldedCaptionsComeBackWithTheProject) {
         EXPECT_EQ(QSettings().value(QStringLiteral("ControlPanel/controls")).toBool(), c.upperHidden);
         EXPECT_EQ(QSettings().value(QStringLiteral("ControlPanel/info")).toBool(), c.lowerHidden);
     }
+}
+
+// The close button on a pane's caption switches the pane's action off, which takes the pane out
+// of the panel; the action in the panel's context menu brings it back.  A widget over the
+// plot-items pane keeps that pane hidden until the widget goes.
+TEST_F(ControlPanel, ClosingAPanesCaptionSwitchesOffItsActionAndTheActionBringsItBack) {
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    const struct {
+        QWidget* pane;
+        QAction* action;
+        const char* title;
+    } panes[] = {
+        {panel->itemPane(), panel->itemPane()->action(), "Plot Items"},
+        {panel->viewPane(), panel->viewPane()->action(), "View"},
+        {panel->infoPane(), panel->infoPane()->action(), "Information"},
+    };
+    EXPECT_EQ(panel->contextMenuPolicy(), Qt::ActionsContextMenu);
+    for (const auto& p : panes) {
+        ASSERT_TRUE(panel->actions().contains(p.action)) << p.title;
+        EXPECT_EQ(p.action->text(), QString::fromLatin1(p.title));
+        QList<QToolButton*> closers;
+        for (QToolButton* button : p.pane->findChildren<QToolButton*>())
+            if (button->toolTip() == QStringLiteral("Close controls")) closers << button;
+        ASSERT_EQ(closers.size(), 1) << p.title;
+        ASSERT_TRUE(p.pane->isVisibleTo(panel)) << p.title;
+        QTest::mouseClick(closers.first(), Qt::LeftButton);
+        EXPECT_FALSE(p.action->isChecked()) << p.title;
+        EXPECT_FALSE(p.pane->isVisibleTo(panel)) << p.title;
+        p.action->trigger();
+        EXPECT_TRUE(p.action->isChecked()) << p.title;
+        EXPECT_TRUE(p.pane->isVisibleTo(panel)) << p.title;
+    }
+    didodave::ControlSetItem* items = panel->itemPane();
+    auto* over = new QWidget;
+    panel->setTopWidget(over);
+    items->action()->trigger();
+    items->action()->trigger();
+    EXPECT_FALSE(items->isVisibleTo(panel));
+    items->action()->trigger();
+    delete over;
+    EXPECT_FALSE(items->isVisibleTo(panel));
+    items->action()->trigger();
+    EXPECT_TRUE(items->isVisibleTo(panel));
 }
 
 // The plot-items pane's folded captions travel with the project state beside the view pane's;

@@ -9,6 +9,7 @@
 #include "plendor005_64/saveblock.h"
 #include "plendor005_64/streamcheck.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -73,6 +74,15 @@ QIcon rangeIcon(bool on) {
     return on ? withElements : empty;
 }
 
+// The checkable action that shows and hides a pane of the panel, named by the pane's title.
+QAction* paneAction(QWidget* pane, const QString& title) {
+    auto* action = new QAction(title, pane);
+    action->setCheckable(true);
+    action->setChecked(true);
+    QObject::connect(action, &QAction::toggled, pane, &QWidget::setVisible);
+    return action;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- PullDownCaption
@@ -93,6 +103,7 @@ PullDownCaption::PullDownCaption(QWidget* target, const QString& text, bool hidd
         auto* close = new QToolButton(this);
         close->setAutoRaise(true);
         close->setText(QStringLiteral("x"));
+        close->setToolTip(QStringLiteral("Close controls"));
         layout->addWidget(close);
         connect(close, &QToolButton::clicked, this, &PullDownCaption::closeButtonPressed);
     }
@@ -477,7 +488,8 @@ ControlSetItem::ControlSetItem(QWidget* parent, bool showCutPlanes) : QWidget(pa
     upper_->setObjectName(QStringLiteral("PlotItemsCaption"));
     upper_->rememberAs(QStringLiteral("list"));
     lower_->rememberAs(QStringLiteral("menu"));
-    connect(upper_, &PullDownCaption::closeButtonPressed, this, &QWidget::hide);
+    action_ = paneAction(this, QStringLiteral("Plot Items"));
+    connect(upper_, &PullDownCaption::closeButtonPressed, action_, &QAction::toggle);
     connect(menu_, &PlotItemMenu::plotItemChosen, this, &ControlSetItem::addPlotItem);
     connect(menu_, &PlotItemMenu::cutPlaneChosen, this, &ControlSetItem::addCutPlane);
     connect(menu_, &PlotItemMenu::clipBoxChosen, this, &ControlSetItem::addClipBox);
@@ -655,7 +667,8 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(controls_);
     layout->addWidget(lower_);
     layout->addWidget(edits_);
-    connect(upper_, &PullDownCaption::closeButtonPressed, this, &QWidget::hide);
+    action_ = paneAction(this, QStringLiteral("View"));
+    connect(upper_, &PullDownCaption::closeButtonPressed, action_, &QAction::toggle);
     connect(reset, &QPushButton::clicked, this, [this] {
         if (!display_.isNull()) display_->resetView(true);
     });
@@ -891,7 +904,8 @@ ControlSetInfo::ControlSetInfo(QWidget* parent) : QWidget(parent) {
     caption->rememberAs(QStringLiteral("message"));
     layout->addWidget(caption);
     layout->addWidget(text_);
-    connect(caption, &PullDownCaption::closeButtonPressed, this, &QWidget::hide);
+    action_ = paneAction(this, QStringLiteral("Information"));
+    connect(caption, &PullDownCaption::closeButtonPressed, action_, &QAction::toggle);
 }
 
 // ---------------------------------------------------------------- entry
@@ -911,13 +925,19 @@ ControlPanelEntryPlotPage::ControlPanelEntryPlotPage(QWidget* parent, bool cutPl
     connect(items_, &ControlSetItem::addCutPlane, this, &ControlPanelEntryPlotPage::addCutPlane);
     connect(items_, &ControlSetItem::addClipBox, this, &ControlPanelEntryPlotPage::addClipBox);
     connect(items_, &ControlSetItem::editPlotItemRange, this, &ControlPanelEntryPlotPage::editPlotItemRange);
+    // A widget over the plot-items pane keeps it hidden even when its action comes back on.
+    connect(items_->action(), &QAction::toggled, this, &ControlPanelEntryPlotPage::showItemPane);
+    addActions({items_->action(), view_->action(), info_->action()});
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 }
+
+void ControlPanelEntryPlotPage::showItemPane() { items_->setVisible(top_.isNull() && items_->action()->isChecked()); }
 
 void ControlPanelEntryPlotPage::setTopWidget(QWidget* widget) {
     if (widget == top_) return;
     delete top_.data();
     top_ = widget;
-    items_->setVisible(widget == nullptr);
+    showItemPane();
     if (widget == nullptr) return;
     widget->setParent(this);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, widget, 1);
@@ -926,7 +946,7 @@ void ControlPanelEntryPlotPage::setTopWidget(QWidget* widget) {
     connect(widget, &QObject::destroyed, items_, [this, widget] {
         if (top_.isNull() || top_.data() == widget) {
             top_ = nullptr;
-            items_->show();
+            showItemPane();
         }
     });
 }

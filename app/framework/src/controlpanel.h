@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class QAction;
 class QComboBox;
 class QDataStream;
 class QDoubleSpinBox;
@@ -166,6 +167,8 @@ public:
     PlotItemAttributes* attributesOf(const PlotPage* page) const;
     PlotItemMenu* menu() const { return menu_; }
     QTabWidget* tabs() const { return tabs_; }
+    // Checked while the pane is shown in the panel; the caption's close button unchecks it.
+    QAction* action() const { return action_; }
     // Shows the page's list and attributes.
     void showPage(const PlotPage* page);
     // The caption over the lists ("Plot Items") and the one over the tabs.
@@ -189,6 +192,7 @@ private:
     QTabWidget* tabs_;
     PullDownCaption* upper_;
     PullDownCaption* lower_;
+    QAction* action_;
 };
 
 class ControlSetView : public QWidget {
@@ -210,6 +214,8 @@ public:
     // The front and back clipping distances in percent of the view's distance.
     QDoubleSpinBox* minClipBox() const { return minClip_; }
     QDoubleSpinBox* maxClipBox() const { return maxClip_; }
+    // Checked while the pane is shown in the panel; the caption's close button unchecks it.
+    QAction* action() const { return action_; }
 
     // The view's direction as dip (below the horizontal, degrees), dip direction (clockwise from
     // the y axis, 0 to 360) and roll (the picture's turn about the screen's normal, -180 to 180).
@@ -262,6 +268,7 @@ private:
     QWidget* edits_;
     PullDownCaption* upper_;
     PullDownCaption* lower_;
+    QAction* action_;
 };
 
 // Lines drawn in the pane's font, as many as it was ever given (four at least).
@@ -286,15 +293,19 @@ class ControlSetInfo : public QWidget {
 public:
     explicit ControlSetInfo(QWidget* parent = nullptr);
     TextDisplay* textDisplay() const { return text_; }
+    // Checked while the pane is shown in the panel; the caption's close button unchecks it.
+    QAction* action() const { return action_; }
 
 public slots:
     void displayInfo(const QStringList& lines) { text_->setLines(lines); }
 
 private:
     TextDisplay* text_;
+    QAction* action_;
 };
 
-// The control panel's entry for the plot pages, holding the three panes.
+// The control panel's entry for the plot pages, holding the three panes.  Its context menu
+// holds each pane's action, so a closed pane can be shown again.
 class ControlPanelEntryPlotPage : public QWidget {
     Q_OBJECT
 public:
@@ -325,6 +336,9 @@ signals:
     void editPlotItemRange(PlotItem* item);
 
 private:
+    // The plot-items pane shows when its action is checked and no widget lies over it.
+    void showItemPane();
+
     QPointer<QWidget> top_;
     ControlSetItem* items_;
     ControlSetView* view_;
