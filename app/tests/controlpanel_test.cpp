@@ -31,6 +31,7 @@
 #include <QDoubleSpinBox>
 #include <QContextMenuEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
@@ -790,6 +791,51 @@ TEST_F(ControlPanel, TheViewPaneMovesTheCurrentPagesView) {
     QTest::mouseMove(roller, QPoint(42, 32));
     QTest::mouseRelease(roller, Qt::LeftButton, {}, QPoint(42, 32));
     EXPECT_FALSE(page->getView().rotation().isIdentity());
+}
+
+// The three horizontal wheels sit under the ball, each named on its left; the vertical pan wheel
+// stands right of them, named underneath; the reset button, top right, brings back the view a
+// reset gives after the wheels moved it.
+TEST_F(ControlPanel, TheWheelsSitAroundTheBallAndResetBringsBackTheView) {
+    squares();
+    didodave::ControlSetView* pane = module->controlPanel()->viewPane();
+    page->setActive();
+    pane->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane->window()));
+    const auto at = [pane](QWidget* w) { return w->mapTo(pane, QPoint(0, 0)); };
+    const QRect ball(at(pane->roller()), pane->roller()->size());
+    int above = ball.bottom();
+    for (const char* name : {"RollWheel", "HorizontalPanWheel", "ZoomWheel"}) {
+        auto* wheel = pane->findChild<didodave::ComboThumb*>(QString::fromLatin1(name));
+        ASSERT_NE(wheel, nullptr) << name;
+        EXPECT_GT(at(wheel).y(), above) << name;
+        above = at(wheel).y();
+        auto* label = wheel->findChild<QLabel*>();
+        EXPECT_LT(at(label).x(), at(wheel->lowButton()).x()) << name;
+        EXPECT_LT(at(wheel->lowButton()).x(), at(wheel->wheel()).x()) << name;
+        EXPECT_LT(at(wheel->wheel()).x(), at(wheel->highButton()).x()) << name;
+    }
+    auto* vertical = pane->findChild<didodave::ComboThumb*>(QStringLiteral("VerticalPanWheel"));
+    EXPECT_GT(at(vertical).x(), ball.right());
+    EXPECT_LT(at(vertical->lowButton()).y(), at(vertical->wheel()).y());
+    EXPECT_LT(at(vertical->wheel()).y(), at(vertical->highButton()).y());
+    EXPECT_LT(at(vertical->highButton()).y(), at(vertical->findChild<QLabel*>()).y());
+
+    auto* reset = pane->findChild<QToolButton*>(QStringLiteral("ResetView"));
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->toolTip(), QStringLiteral("Reset View (CTRL-R)"));
+    EXPECT_TRUE(reset->autoRaise());
+    EXPECT_GT(at(reset).x(), ball.right());
+    EXPECT_LT(at(reset).y(), ball.center().y());
+    page->resetView(true);
+    const didodave::View home = page->getView();
+    auto* zoom = pane->findChild<didodave::ComboThumb*>(QStringLiteral("ZoomWheel"));
+    QTest::mouseClick(zoom->highButton(), Qt::LeftButton);
+    QTest::mouseClick(vertical->highButton(), Qt::LeftButton);
+    ASSERT_FALSE(page->getView() == home);
+    QTest::mouseClick(reset, Qt::LeftButton);
+    EXPECT_TRUE(page->getView() == home);
+    EXPECT_EQ(pane->radiusEdit()->value(), home.radius());
 }
 
 // The ball reports every press and release for the sketch, whatever the button; one drag runs

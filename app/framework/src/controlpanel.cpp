@@ -582,24 +582,35 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     controls_ = new QWidget(this);
     auto* grid = new QGridLayout(controls_);
     grid->setContentsMargins(4, 4, 4, 4);
+    const int wide = fontMetrics().horizontalAdvance(QLatin1Char('X'));
+    grid->setSpacing(wide);
     roller_ = new Roller(controls_);
     roller_->setFixedSize(64, 64);
     rotation_ = new ComboThumb(Qt::Horizontal, QStringLiteral("Roll"), controls_);
     panHorizontal_ = new ComboThumb(Qt::Horizontal, QStringLiteral("Pan"), controls_);
-    zoom_ = new ComboThumb(Qt::Vertical, QStringLiteral("Zoom"), controls_);
+    zoom_ = new ComboThumb(Qt::Horizontal, QStringLiteral("Zoom"), controls_);
     panVertical_ = new ComboThumb(Qt::Vertical, QStringLiteral("Pan"), controls_);
     rotation_->setObjectName(QStringLiteral("RollWheel"));
     panHorizontal_->setObjectName(QStringLiteral("HorizontalPanWheel"));
     zoom_->setObjectName(QStringLiteral("ZoomWheel"));
     panVertical_->setObjectName(QStringLiteral("VerticalPanWheel"));
-    auto* reset = new QPushButton(QStringLiteral("Reset"), controls_);
+    auto* reset = new QToolButton(controls_);
     reset->setObjectName(QStringLiteral("ResetView"));
-    grid->addWidget(zoom_, 0, 0, 2, 1);
-    grid->addWidget(roller_, 0, 1);
-    grid->addWidget(panVertical_, 0, 2, 2, 1);
-    grid->addWidget(rotation_, 2, 0, 1, 3);
-    grid->addWidget(panHorizontal_, 3, 0, 1, 3);
-    grid->addWidget(reset, 1, 1);
+    reset->setAutoRaise(true);
+    reset->setText(QStringLiteral("Reset"));
+    reset->setToolTip(QStringLiteral("Reset View (CTRL-R)"));
+    // The ball over the three horizontal wheels in the middle column, the reset button and the
+    // vertical pan wheel to its right; the empty columns around them keep both centred.
+    grid->addWidget(roller_, 0, 1, 3, 1);
+    auto* wheels = new QVBoxLayout;
+    wheels->setContentsMargins(0, 0, 0, 0);
+    wheels->setSpacing(wide);
+    for (ComboThumb* wheel : {rotation_, panHorizontal_, zoom_}) wheels->addWidget(wheel);
+    grid->addLayout(wheels, 3, 1);
+    grid->addWidget(panVertical_, 2, 3, 2, 1);
+    grid->addWidget(reset, 0, 3);
+    for (int column : {0, 2, 4}) grid->setColumnStretch(column, 1);
+    grid->setRowStretch(1, 1);
     edits_ = new QWidget(this);
     auto* form = new QGridLayout(edits_);
     form->setContentsMargins(4, 2, 4, 4);
@@ -669,7 +680,7 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(edits_);
     action_ = paneAction(this, QStringLiteral("View"));
     connect(upper_, &PullDownCaption::closeButtonPressed, action_, &QAction::toggle);
-    connect(reset, &QPushButton::clicked, this, [this] {
+    connect(reset, &QToolButton::clicked, this, [this] {
         if (!display_.isNull()) display_->resetView(true);
     });
     rotation_->setToolTips(QStringLiteral("Counter Clockwise"), QStringLiteral("Clockwise"),

@@ -153,17 +153,19 @@ void ComboThumb::setToolTips(const QString& low, const QString& high, const QStr
 ComboThumb::ComboThumb(Qt::Orientation orientation, const QString& label, QWidget* parent) : QWidget(parent) {
     QBoxLayout* layout = new QBoxLayout(orientation == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(1);
+    layout->setSpacing(0);
     low_ = new ToolButton(this);
     low_->setText(QStringLiteral("-"));
     high_ = new ToolButton(this);
     high_->setText(QStringLiteral("+"));
     wheel_ = new ThumbWheel(orientation, this);
     label_ = new QLabel(label, this);
-    layout->addWidget(label_);
-    layout->addWidget(low_);
+    // A horizontal wheel is named on its left, a vertical one underneath.
+    if (orientation != Qt::Vertical) layout->addWidget(label_);
+    layout->addWidget(low_, 0, Qt::AlignCenter);
     layout->addWidget(wheel_, 1);
-    layout->addWidget(high_);
+    layout->addWidget(high_, 0, Qt::AlignCenter);
+    if (orientation == Qt::Vertical) layout->addWidget(label_, 0, Qt::AlignCenter);
     connect(wheel_, &ThumbWheel::sliderPressed, this, &ComboThumb::sliderPressed);
     connect(wheel_, &ThumbWheel::incremented, this, &ComboThumb::incremented);
     connect(low_, &ToolButton::clickedWith, this, [this](Qt::KeyboardModifiers m) {
