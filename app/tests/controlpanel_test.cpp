@@ -16,9 +16,11 @@
 #include "geometry/dxfreader.h"
 #include "plendor005_64/attributewidget.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -29,10 +31,12 @@
 #include <QDoubleSpinBox>
 #include <QContextMenuEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolButton>
 #include <QDir>
 #include <QImage>
 #include <QStackedWidget>
@@ -547,6 +551,121 @@ TEST_F(ControlPanel, TheViewPanesFoldedCaptionsComeBackWithTheProject) {
     }
 }
 
+// The close button on a pane's caption switches the pane's action off, which takes the pane out
+// of the panel; the action in the panel's context menu brings it back.  A widget over the
+// plot-items pane keeps that pane hidden until the widget goes.
+TEST_F(ControlPanel, ClosingAPanesCaptionSwitchesOffItsActionAndTheActionBringsItBack) {
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    const struct {
+        QWidget* pane;
+        QAction* action;
+        const char* title;
+    } panes[] = {
+        {panel->itemPane(), panel->itemPane()->action(), "Plot Items"},
+        {panel->viewPane(), panel->viewPane()->action(), "View"},
+        {panel->infoPane(), panel->infoPane()->action(), "Information"},
+    };
+    EXPECT_EQ(panel->contextMenuPolicy(), Qt::ActionsContextMenu);
+    for (const auto& p : panes) {
+        ASSERT_TRUE(panel->actions().contains(p.action)) << p.title;
+        EXPECT_EQ(p.action->text(), QString::fromLatin1(p.title));
+        QList<QToolButton*> closers;
+        for (QToolButton* button : p.pane->findChildren<QToolButton*>())
+            if (button->toolTip() == QStringLiteral("Close controls")) closers << button;
+        ASSERT_EQ(closers.size(), 1) << p.title;
+        ASSERT_TRUE(p.pane->isVisibleTo(panel)) << p.title;
+        QTest::mouseClick(closers.first(), Qt::LeftButton);
+        EXPECT_FALSE(p.action->isChecked()) << p.title;
+        EXPECT_FALSE(p.pane->isVisibleTo(panel)) << p.title;
+        p.action->trigger();
+        EXPECT_TRUE(p.action->isChecked()) << p.title;
+        EXPECT_TRUE(p.pane->isVisibleTo(panel)) << p.title;
+    }
+    didodave::ControlSetItem* items = panel->itemPane();
+    auto* over = new QWidget;
+    panel->setTopWidget(over);
+    items->action()->trigger();
+    items->action()->trigger();
+    EXPECT_FALSE(items->isVisibleTo(panel));
+    items->action()->trigger();
+    delete over;
+    EXPECT_FALSE(items->isVisibleTo(panel));
+    items->action()->trigger();
+    EXPECT_TRUE(items->isVisibleTo(panel));
+}
+
+// The plot-items pane's folded captions travel with the project state beside the view pane's;
+// a state written before the plot-items pane kept its captions still loads the view pane's.
+TEST_F(ControlPanel, ThePlotItemsPanesFoldedCaptionsComeBackWithTheProject) {
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    didodave::ControlSetItem* items = panel->itemPane();
+    didodave::ControlSetView* view = panel->viewPane();
+    const auto saveState = [this] {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream out(&buffer);
+        out.setVersion(QDataStream::Qt_4_8);
+        module->saveProjectState(out, false);
+        return buffer.data();
+    };
+    const auto restoreState = [this](const QByteArray& bytes) {
+        QBuffer in;
+        in.setData(bytes);
+        in.open(QIODevice::ReadOnly);
+        QDataStream stream(&in);
+        stream.setVersion(QDataStream::Qt_4_8);
+        module->restoreProjectState(stream);
+        EXPECT_EQ(stream.status(), QDataStream::Ok);
+        EXPECT_TRUE(in.atEnd());
+    };
+    const struct {
+        bool upperHidden, lowerHidden, viewHidden;
+    } cases[] = {{true, false, false}, {false, true, true}, {true, true, false}, {false, false, true}};
+    for (const auto& c : cases) {
+        items->upperCaption()->setTargetHidden(c.upperHidden);
+        items->lowerCaption()->setTargetHidden(c.lowerHidden);
+        view->upperCaption()->setTargetHidden(c.viewHidden);
+        const QByteArray saved = saveState();
+        items->upperCaption()->setTargetHidden(!c.upperHidden);
+        items->lowerCaption()->setTargetHidden(!c.lowerHidden);
+        view->upperCaption()->setTargetHidden(!c.viewHidden);
+        restoreState(saved);
+        EXPECT_EQ(items->upperCaption()->isTargetHidden(), c.upperHidden);
+        EXPECT_EQ(items->lowerCaption()->isTargetHidden(), c.lowerHidden);
+        EXPECT_EQ(view->upperCaption()->isTargetHidden(), c.viewHidden);
+        // What the captions fold: the page lists and the tabs.
+        EXPECT_EQ(items->tabs()->isVisibleTo(items), !c.lowerHidden);
+        EXPECT_EQ(QSettings().value(QStringLiteral("ControlPanel/list")).toBool(), c.upperHidden);
+        EXPECT_EQ(QSettings().value(QStringLiteral("ControlPanel/menu")).toBool(), c.lowerHidden);
+    }
+
+    // The older panel block held only the view pane's captions: it still restores them and
+    // leaves the plot-items pane as it is.
+    items->upperCaption()->setTargetHidden(true);
+    view->upperCaption()->setTargetHidden(false);
+    QBuffer old;
+    old.open(QIODevice::WriteOnly);
+    {
+        QDataStream out(&old);
+        out.setVersion(QDataStream::Qt_4_8);
+        view->upperCaption()->setTargetHidden(true);
+        view->save(out);
+        view->upperCaption()->setTargetHidden(false);
+    }
+    QBuffer in;
+    in.setData(old.data());
+    in.open(QIODevice::ReadOnly);
+    QDataStream stream(&in);
+    stream.setVersion(QDataStream::Qt_4_8);
+    panel->restore(stream, 2);
+    EXPECT_EQ(stream.status(), QDataStream::Ok);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_TRUE(view->upperCaption()->isTargetHidden());
+    EXPECT_TRUE(items->upperCaption()->isTargetHidden());
+    items->upperCaption()->setTargetHidden(false);
+    view->upperCaption()->setTargetHidden(false);
+}
+
 // The plane-by-plane setters of the cut-plane kinds announce only real changes, in order, with
 // the values read back; the wedge reports its angle after every change of either plane.
 TEST(CutPlaneKinds, SettersAnnounceRealChangesInOrder) {
@@ -672,6 +791,114 @@ TEST_F(ControlPanel, TheViewPaneMovesTheCurrentPagesView) {
     QTest::mouseMove(roller, QPoint(42, 32));
     QTest::mouseRelease(roller, Qt::LeftButton, {}, QPoint(42, 32));
     EXPECT_FALSE(page->getView().rotation().isIdentity());
+}
+
+// The three horizontal wheels sit under the ball, each named on its left; the vertical pan wheel
+// stands right of them, named underneath; the reset button, top right, brings back the view a
+// reset gives after the wheels moved it.
+TEST_F(ControlPanel, TheWheelsSitAroundTheBallAndResetBringsBackTheView) {
+    squares();
+    didodave::ControlSetView* pane = module->controlPanel()->viewPane();
+    page->setActive();
+    pane->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane->window()));
+    const auto at = [pane](QWidget* w) { return w->mapTo(pane, QPoint(0, 0)); };
+    const QRect ball(at(pane->roller()), pane->roller()->size());
+    int above = ball.bottom();
+    for (const char* name : {"RollWheel", "HorizontalPanWheel", "ZoomWheel"}) {
+        auto* wheel = pane->findChild<didodave::ComboThumb*>(QString::fromLatin1(name));
+        ASSERT_NE(wheel, nullptr) << name;
+        EXPECT_GT(at(wheel).y(), above) << name;
+        above = at(wheel).y();
+        auto* label = wheel->findChild<QLabel*>();
+        EXPECT_LT(at(label).x(), at(wheel->lowButton()).x()) << name;
+        EXPECT_LT(at(wheel->lowButton()).x(), at(wheel->wheel()).x()) << name;
+        EXPECT_LT(at(wheel->wheel()).x(), at(wheel->highButton()).x()) << name;
+    }
+    auto* vertical = pane->findChild<didodave::ComboThumb*>(QStringLiteral("VerticalPanWheel"));
+    EXPECT_GT(at(vertical).x(), ball.right());
+    EXPECT_LT(at(vertical->lowButton()).y(), at(vertical->wheel()).y());
+    EXPECT_LT(at(vertical->wheel()).y(), at(vertical->highButton()).y());
+    EXPECT_LT(at(vertical->highButton()).y(), at(vertical->findChild<QLabel*>()).y());
+
+    auto* reset = pane->findChild<QToolButton*>(QStringLiteral("ResetView"));
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->toolTip(), QStringLiteral("Reset View (CTRL-R)"));
+    EXPECT_TRUE(reset->autoRaise());
+    EXPECT_GT(at(reset).x(), ball.right());
+    EXPECT_LT(at(reset).y(), ball.center().y());
+    page->resetView(true);
+    const didodave::View home = page->getView();
+    auto* zoom = pane->findChild<didodave::ComboThumb*>(QStringLiteral("ZoomWheel"));
+    QTest::mouseClick(zoom->highButton(), Qt::LeftButton);
+    QTest::mouseClick(vertical->highButton(), Qt::LeftButton);
+    ASSERT_FALSE(page->getView() == home);
+    QTest::mouseClick(reset, Qt::LeftButton);
+    EXPECT_TRUE(page->getView() == home);
+    EXPECT_EQ(pane->radiusEdit()->value(), home.radius());
+}
+
+// The ball reports every press and release for the sketch, whatever the button; one drag runs
+// at a time and ends with any release; its mouse wheel zooms by the zoom wheel's step a notch.
+TEST_F(ControlPanel, TheBallDragsOneButtonAtATimeAndZoomsWithTheWheel) {
+    squares();
+    didodave::ControlSetView* pane = module->controlPanel()->viewPane();
+    page->setActive();
+    didodave::Roller* roller = pane->roller();
+    QSignalSpy sketch(roller, &didodave::Roller::sketchModeChanged);
+    const auto heard = [&sketch] {
+        QList<bool> seen;
+        for (const QList<QVariant>& call : sketch) seen << call.at(0).toBool();
+        sketch.clear();
+        return seen;
+    };
+    const QPoint a(20, 30), b(40, 30), c(40, 12);
+
+    // A middle-button drag moves nothing but still switches the sketch on and off.
+    page->getView() = didodave::View();
+    QTest::mousePress(roller, Qt::MiddleButton, {}, a);
+    QTest::mouseMove(roller, b);
+    QTest::mouseRelease(roller, Qt::MiddleButton, {}, b);
+    EXPECT_EQ(heard(), (QList<bool>{true, false}));
+    EXPECT_TRUE(page->getView() == didodave::View());
+
+    // A right press during a left drag is ignored: the drag keeps turning and does not move the
+    // centre; the right button's release ends it, so a later move changes nothing.
+    QTest::mousePress(roller, Qt::LeftButton, {}, a);
+    QTest::mousePress(roller, Qt::RightButton, {}, a);
+    QTest::mouseMove(roller, b);
+    EXPECT_FALSE(page->getView().rotation().isIdentity());
+    EXPECT_EQ(page->getView().centre(), kavoro::DVect(0, 0, 0));
+    QTest::mouseRelease(roller, Qt::RightButton, {}, b);
+    const didodave::View afterDrag = page->getView();
+    QTest::mouseMove(roller, c);
+    EXPECT_TRUE(page->getView() == afterDrag);
+    QTest::mouseRelease(roller, Qt::LeftButton, {}, c);
+    EXPECT_EQ(heard(), (QList<bool>{true, false, false}));
+
+    // The wheel: one notch towards the user divides the view's size by 1.1, a half notch back
+    // multiplies it by the root of 1.1, and with Ctrl a notch takes a tenth of a step.
+    const struct {
+        int delta;
+        Qt::KeyboardModifiers modifiers;
+        double factor;
+    } turns[] = {
+        {120, {}, 1.0 / 1.1},
+        {-60, {}, std::sqrt(1.1)},
+        {120, Qt::ControlModifier, std::pow(1.1, -0.1)},
+        {-240, {}, 1.1 * 1.1},
+    };
+    for (const auto& t : turns) {
+        page->getView() = didodave::View();
+        const QPointF at(roller->rect().center());
+        QWheelEvent wheel(at, roller->mapToGlobal(at), QPoint(), QPoint(0, t.delta), Qt::NoButton, t.modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(roller, &wheel);
+        EXPECT_TRUE(wheel.isAccepted());
+        EXPECT_NEAR(page->getView().radius(), t.factor, 1e-12) << t.delta << " " << int(t.modifiers);
+        EXPECT_NEAR(page->getView().distance(), 4.0 * t.factor, 1e-12) << t.delta;
+        EXPECT_EQ(pane->radiusEdit()->value(), page->getView().radius()) << t.delta;
+    }
 }
 
 // One click on a thumb wheel's step button moves the page's view by one step: 2 degrees

@@ -115,6 +115,11 @@ void View::scaleView(double factor) {
     setDistance(distance_ * factor);
 }
 
+void View::wheelZoom(int delta, bool fine) {
+    const double notches = delta / 120.0;
+    scaleView(std::pow(1.1, -(fine ? 0.1 : 1.0) * notches));
+}
+
 void View::reset(const kavoro::Cube<double>& extent) {
     rotation_ = QQuaternion();
     magnification_ = 1.0;

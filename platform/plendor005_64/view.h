@@ -80,6 +80,9 @@ public:
     // Scales the radius and the distance by the factor, so a perspective view moves its eye
     // in or out and keeps its angle; a factor that is not positive and finite does nothing.
     void scaleView(double factor);
+    // Zooms as a mouse wheel turned by delta eighths of a degree does: one notch (120) towards
+    // the user scales the view by 1/1.1, a step of the zoom wheel; fine takes a tenth of that.
+    void wheelZoom(int delta, bool fine);
     // Looks at the whole extent from the front, unmagnified and unclipped, in its mode; an empty
     // extent gives the unit view at the origin.
     void reset(const kavoro::Cube<double>& extent);

@@ -9,6 +9,7 @@
 #include "plendor005_64/saveblock.h"
 #include "plendor005_64/streamcheck.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -73,6 +74,15 @@ QIcon rangeIcon(bool on) {
     return on ? withElements : empty;
 }
 
+// The checkable action that shows and hides a pane of the panel, named by the pane's title.
+QAction* paneAction(QWidget* pane, const QString& title) {
+    auto* action = new QAction(title, pane);
+    action->setCheckable(true);
+    action->setChecked(true);
+    QObject::connect(action, &QAction::toggled, pane, &QWidget::setVisible);
+    return action;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- PullDownCaption
@@ -93,6 +103,7 @@ PullDownCaption::PullDownCaption(QWidget* target, const QString& text, bool hidd
         auto* close = new QToolButton(this);
         close->setAutoRaise(true);
         close->setText(QStringLiteral("x"));
+        close->setToolTip(QStringLiteral("Close controls"));
         layout->addWidget(close);
         connect(close, &QToolButton::clicked, this, &PullDownCaption::closeButtonPressed);
     }
@@ -477,7 +488,8 @@ ControlSetItem::ControlSetItem(QWidget* parent, bool showCutPlanes) : QWidget(pa
     upper_->setObjectName(QStringLiteral("PlotItemsCaption"));
     upper_->rememberAs(QStringLiteral("list"));
     lower_->rememberAs(QStringLiteral("menu"));
-    connect(upper_, &PullDownCaption::closeButtonPressed, this, &QWidget::hide);
+    action_ = paneAction(this, QStringLiteral("Plot Items"));
+    connect(upper_, &PullDownCaption::closeButtonPressed, action_, &QAction::toggle);
     connect(menu_, &PlotItemMenu::plotItemChosen, this, &ControlSetItem::addPlotItem);
     connect(menu_, &PlotItemMenu::cutPlaneChosen, this, &ControlSetItem::addCutPlane);
     connect(menu_, &PlotItemMenu::clipBoxChosen, this, &ControlSetItem::addClipBox);
@@ -570,24 +582,35 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     controls_ = new QWidget(this);
     auto* grid = new QGridLayout(controls_);
     grid->setContentsMargins(4, 4, 4, 4);
+    const int wide = fontMetrics().horizontalAdvance(QLatin1Char('X'));
+    grid->setSpacing(wide);
     roller_ = new Roller(controls_);
     roller_->setFixedSize(64, 64);
     rotation_ = new ComboThumb(Qt::Horizontal, QStringLiteral("Roll"), controls_);
     panHorizontal_ = new ComboThumb(Qt::Horizontal, QStringLiteral("Pan"), controls_);
-    zoom_ = new ComboThumb(Qt::Vertical, QStringLiteral("Zoom"), controls_);
+    zoom_ = new ComboThumb(Qt::Horizontal, QStringLiteral("Zoom"), controls_);
     panVertical_ = new ComboThumb(Qt::Vertical, QStringLiteral("Pan"), controls_);
     rotation_->setObjectName(QStringLiteral("RollWheel"));
     panHorizontal_->setObjectName(QStringLiteral("HorizontalPanWheel"));
     zoom_->setObjectName(QStringLiteral("ZoomWheel"));
     panVertical_->setObjectName(QStringLiteral("VerticalPanWheel"));
-    auto* reset = new QPushButton(QStringLiteral("Reset"), controls_);
+    auto* reset = new QToolButton(controls_);
     reset->setObjectName(QStringLiteral("ResetView"));
-    grid->addWidget(zoom_, 0, 0, 2, 1);
-    grid->addWidget(roller_, 0, 1);
-    grid->addWidget(panVertical_, 0, 2, 2, 1);
-    grid->addWidget(rotation_, 2, 0, 1, 3);
-    grid->addWidget(panHorizontal_, 3, 0, 1, 3);
-    grid->addWidget(reset, 1, 1);
+    reset->setAutoRaise(true);
+    reset->setText(QStringLiteral("Reset"));
+    reset->setToolTip(QStringLiteral("Reset View (CTRL-R)"));
+    // The ball over the three horizontal wheels in the middle column, the reset button and the
+    // vertical pan wheel to its right; the empty columns around them keep both centred.
+    grid->addWidget(roller_, 0, 1, 3, 1);
+    auto* wheels = new QVBoxLayout;
+    wheels->setContentsMargins(0, 0, 0, 0);
+    wheels->setSpacing(wide);
+    for (ComboThumb* wheel : {rotation_, panHorizontal_, zoom_}) wheels->addWidget(wheel);
+    grid->addLayout(wheels, 3, 1);
+    grid->addWidget(panVertical_, 2, 3, 2, 1);
+    grid->addWidget(reset, 0, 3);
+    for (int column : {0, 2, 4}) grid->setColumnStretch(column, 1);
+    grid->setRowStretch(1, 1);
     edits_ = new QWidget(this);
     auto* form = new QGridLayout(edits_);
     form->setContentsMargins(4, 2, 4, 4);
@@ -655,8 +678,9 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(controls_);
     layout->addWidget(lower_);
     layout->addWidget(edits_);
-    connect(upper_, &PullDownCaption::closeButtonPressed, this, &QWidget::hide);
-    connect(reset, &QPushButton::clicked, this, [this] {
+    action_ = paneAction(this, QStringLiteral("View"));
+    connect(upper_, &PullDownCaption::closeButtonPressed, action_, &QAction::toggle);
+    connect(reset, &QToolButton::clicked, this, [this] {
         if (!display_.isNull()) display_->resetView(true);
     });
     rotation_->setToolTips(QStringLiteral("Counter Clockwise"), QStringLiteral("Clockwise"),
@@ -696,6 +720,22 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
             [this](double d) { editView([d](View& v) { v.setMinClipPlaneDistance(d); }); });
     connect(maxClip_, &QDoubleSpinBox::valueChanged, this,
             [this](double d) { editView([d](View& v) { v.setMaxClipPlaneDistance(d); }); });
+}
+
+void ControlSetItem::save(QDataStream& stream) const {
+    SaveBlock block(stream, QStringLiteral("ControlSetItem"), 0);
+    stream << upper_->isTargetHidden() << lower_->isTargetHidden();
+}
+
+void ControlSetItem::restore(QDataStream& stream) {
+    bool upperHidden = false, lowerHidden = false;
+    {
+        RestoreBlock block(stream, QStringLiteral("ControlSetItem"), 0);
+        stream >> upperHidden >> lowerHidden;
+        checkStream(stream, QStringLiteral("ControlSetItem"));
+    }
+    upper_->setTargetHidden(upperHidden);
+    lower_->setTargetHidden(lowerHidden);
 }
 
 void ControlSetView::save(QDataStream& stream) const {
@@ -875,7 +915,8 @@ ControlSetInfo::ControlSetInfo(QWidget* parent) : QWidget(parent) {
     caption->rememberAs(QStringLiteral("message"));
     layout->addWidget(caption);
     layout->addWidget(text_);
-    connect(caption, &PullDownCaption::closeButtonPressed, this, &QWidget::hide);
+    action_ = paneAction(this, QStringLiteral("Information"));
+    connect(caption, &PullDownCaption::closeButtonPressed, action_, &QAction::toggle);
 }
 
 // ---------------------------------------------------------------- entry
@@ -895,13 +936,19 @@ ControlPanelEntryPlotPage::ControlPanelEntryPlotPage(QWidget* parent, bool cutPl
     connect(items_, &ControlSetItem::addCutPlane, this, &ControlPanelEntryPlotPage::addCutPlane);
     connect(items_, &ControlSetItem::addClipBox, this, &ControlPanelEntryPlotPage::addClipBox);
     connect(items_, &ControlSetItem::editPlotItemRange, this, &ControlPanelEntryPlotPage::editPlotItemRange);
+    // A widget over the plot-items pane keeps it hidden even when its action comes back on.
+    connect(items_->action(), &QAction::toggled, this, &ControlPanelEntryPlotPage::showItemPane);
+    addActions({items_->action(), view_->action(), info_->action()});
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 }
+
+void ControlPanelEntryPlotPage::showItemPane() { items_->setVisible(top_.isNull() && items_->action()->isChecked()); }
 
 void ControlPanelEntryPlotPage::setTopWidget(QWidget* widget) {
     if (widget == top_) return;
     delete top_.data();
     top_ = widget;
-    items_->setVisible(widget == nullptr);
+    showItemPane();
     if (widget == nullptr) return;
     widget->setParent(this);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, widget, 1);
@@ -910,14 +957,20 @@ void ControlPanelEntryPlotPage::setTopWidget(QWidget* widget) {
     connect(widget, &QObject::destroyed, items_, [this, widget] {
         if (top_.isNull() || top_.data() == widget) {
             top_ = nullptr;
-            items_->show();
+            showItemPane();
         }
     });
 }
 
-void ControlPanelEntryPlotPage::save(QDataStream& stream) const { view_->save(stream); }
+void ControlPanelEntryPlotPage::save(QDataStream& stream) const {
+    items_->save(stream);
+    view_->save(stream);
+}
 
-void ControlPanelEntryPlotPage::restore(QDataStream& stream) { view_->restore(stream); }
+void ControlPanelEntryPlotPage::restore(QDataStream& stream, qint32 version) {
+    if (version >= 3) items_->restore(stream);
+    view_->restore(stream);
+}
 
 void ControlPanelEntryPlotPage::addPage(PlotPage* page) {
     items_->addPage(page);

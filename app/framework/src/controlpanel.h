@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class QAction;
 class QComboBox;
 class QDataStream;
 class QDoubleSpinBox;
@@ -166,8 +167,17 @@ public:
     PlotItemAttributes* attributesOf(const PlotPage* page) const;
     PlotItemMenu* menu() const { return menu_; }
     QTabWidget* tabs() const { return tabs_; }
+    // Checked while the pane is shown in the panel; the caption's close button unchecks it.
+    QAction* action() const { return action_; }
     // Shows the page's list and attributes.
     void showPage(const PlotPage* page);
+    // The caption over the lists ("Plot Items") and the one over the tabs.
+    PullDownCaption* upperCaption() const { return upper_; }
+    PullDownCaption* lowerCaption() const { return lower_; }
+    // Writes and reads the block "ControlSetItem": whether each caption is folded.  restore
+    // throws kavoro::Exception on damage and then changes nothing.
+    void save(QDataStream& stream) const;
+    void restore(QDataStream& stream);
 
 signals:
     void addPlotItem(const PlotItem* prototype, uint type);
@@ -182,6 +192,7 @@ private:
     QTabWidget* tabs_;
     PullDownCaption* upper_;
     PullDownCaption* lower_;
+    QAction* action_;
 };
 
 class ControlSetView : public QWidget {
@@ -203,6 +214,8 @@ public:
     // The front and back clipping distances in percent of the view's distance.
     QDoubleSpinBox* minClipBox() const { return minClip_; }
     QDoubleSpinBox* maxClipBox() const { return maxClip_; }
+    // Checked while the pane is shown in the panel; the caption's close button unchecks it.
+    QAction* action() const { return action_; }
 
     // The view's direction as dip (below the horizontal, degrees), dip direction (clockwise from
     // the y axis, 0 to 360) and roll (the picture's turn about the screen's normal, -180 to 180).
@@ -255,6 +268,7 @@ private:
     QWidget* edits_;
     PullDownCaption* upper_;
     PullDownCaption* lower_;
+    QAction* action_;
 };
 
 // Lines drawn in the pane's font, as many as it was ever given (four at least).
@@ -279,15 +293,19 @@ class ControlSetInfo : public QWidget {
 public:
     explicit ControlSetInfo(QWidget* parent = nullptr);
     TextDisplay* textDisplay() const { return text_; }
+    // Checked while the pane is shown in the panel; the caption's close button unchecks it.
+    QAction* action() const { return action_; }
 
 public slots:
     void displayInfo(const QStringList& lines) { text_->setLines(lines); }
 
 private:
     TextDisplay* text_;
+    QAction* action_;
 };
 
-// The control panel's entry for the plot pages, holding the three panes.
+// The control panel's entry for the plot pages, holding the three panes.  Its context menu
+// holds each pane's action, so a closed pane can be shown again.
 class ControlPanelEntryPlotPage : public QWidget {
     Q_OBJECT
 public:
@@ -295,9 +313,12 @@ public:
     ControlSetItem* itemPane() const { return items_; }
     ControlSetView* viewPane() const { return view_; }
     ControlSetInfo* infoPane() const { return info_; }
-    // Writes and reads what the panes keep in a project (the view pane's folded captions).
+    // Writes and reads what the panes keep in a project: the folded captions of the plot-items
+    // pane, then those of the view pane.  restore reads the layout of the given version of the
+    // panel's block: 2 held the view pane's captions only, 3 and later both panes'.
+    static constexpr qint32 kStateVersion = 3;
     void save(QDataStream& stream) const;
-    void restore(QDataStream& stream);
+    void restore(QDataStream& stream, qint32 version);
     // Adds a new page's list and attributes and follows its activation and name.
     void addPage(PlotPage* page);
     // Places a widget (the range editor) over the plot-items pane, which hides until the
@@ -315,6 +336,9 @@ signals:
     void editPlotItemRange(PlotItem* item);
 
 private:
+    // The plot-items pane shows when its action is checked and no widget lies over it.
+    void showItemPane();
+
     QPointer<QWidget> top_;
     ControlSetItem* items_;
     ControlSetView* view_;

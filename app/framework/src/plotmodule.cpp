@@ -375,7 +375,8 @@ void PlotModule::saveProjectState(QDataStream& stream, bool) {
     setInternalModified(false);
     // The panel's block holds the panes' state from version 2 on; without a panel (no main
     // window) it stays empty, as version 1 was.
-    SaveBlock entry(stream, QStringLiteral("ControlPanelEntry"), controlPanel_ != nullptr ? 2 : 1);
+    SaveBlock entry(stream, QStringLiteral("ControlPanelEntry"),
+                    controlPanel_ != nullptr ? ControlPanelEntryPlotPage::kStateVersion : 1);
     if (controlPanel_ != nullptr) controlPanel_->save(stream);
 }
 
@@ -413,8 +414,8 @@ void PlotModule::restoreProjectState(QDataStream& stream) {
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             }
             if (block.version() > 2) {
-                RestoreBlock entry(stream, QStringLiteral("ControlPanelEntry"), 2);
-                if (entry.version() >= 2 && controlPanel_ != nullptr) controlPanel_->restore(stream);
+                RestoreBlock entry(stream, QStringLiteral("ControlPanelEntry"), ControlPanelEntryPlotPage::kStateVersion);
+                if (entry.version() >= 2 && controlPanel_ != nullptr) controlPanel_->restore(stream, entry.version());
             }
         }
         setInternalModified(false);

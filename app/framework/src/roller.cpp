@@ -19,49 +19,53 @@ Roller::Roller(QWidget* parent) : QWidget(parent) {
 }
 
 void Roller::mousePressEvent(QMouseEvent* event) {
-    last_ = event->position().toPoint();
-    rotating_ = event->button() == Qt::LeftButton;
-    translating_ = event->button() == Qt::RightButton;
-    if (rotating_ || translating_) emit sketchModeChanged(true);
     event->accept();
+    // One drag at a time: a second button pressed while one is held changes nothing.
+    if (rotating_ || translating_) return;
+    if (event->button() == Qt::LeftButton) {
+        rotating_ = true;
+        last_ = event->position().toPoint();
+    } else if (event->button() == Qt::RightButton) {
+        translating_ = true;
+        last_ = event->position().toPoint();
+    }
+    emit sketchModeChanged(true);
 }
 
 void Roller::mouseReleaseEvent(QMouseEvent* event) {
-    if (rotating_ || translating_) emit sketchModeChanged(false);
-    rotating_ = translating_ = false;
     event->accept();
+    // The release of any button ends the drag.
+    rotating_ = translating_ = false;
+    emit sketchModeChanged(false);
 }
 
 void Roller::mouseMoveEvent(QMouseEvent* event) {
+    if (display_.isNull()) return;
     const QPoint p = event->position().toPoint();
     const QPoint last = last_;
-    const QPoint d = p - last;
     last_ = p;
-    if (display_.isNull() || d.isNull()) return;
+    const QPoint d = p - last;
+    if (d.isNull() || !(rotating_ || translating_)) return;
     View& view = display_->getView();
     if (rotating_) {
         // A drag across the ball turns the model half a turn.
         view.dragRotate(last, p, width());
-    } else if (translating_) {
+    } else {
         // The ball's width moves the view by its radius, in the screen's directions.
         const double scale = view.visibleRadius() / std::max(1, width());
         view.translate(d.x() * scale, -d.y() * scale);
-    } else {
-        return;
     }
     emit display_->contentsChanged();
     display_->update();
 }
 
 void Roller::wheelEvent(QWheelEvent* event) {
-    if (display_.isNull()) return;
-    const int steps = event->angleDelta().y() / 120;
-    if (steps == 0) return;
-    View& view = display_->getView();
-    view.scaleView(std::pow(0.9, steps));
+    // The wheel over the ball never scrolls the panel behind it.
+    event->accept();
+    if (display_.isNull() || event->angleDelta().y() == 0) return;
+    display_->getView().wheelZoom(event->angleDelta().y(), event->modifiers().testFlag(Qt::ControlModifier));
     emit display_->contentsChanged();
     display_->update();
-    event->accept();
 }
 
 void Roller::paintEvent(QPaintEvent*) {
@@ -149,17 +153,19 @@ void ComboThumb::setToolTips(const QString& low, const QString& high, const QStr
 ComboThumb::ComboThumb(Qt::Orientation orientation, const QString& label, QWidget* parent) : QWidget(parent) {
     QBoxLayout* layout = new QBoxLayout(orientation == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(1);
+    layout->setSpacing(0);
     low_ = new ToolButton(this);
     low_->setText(QStringLiteral("-"));
     high_ = new ToolButton(this);
     high_->setText(QStringLiteral("+"));
     wheel_ = new ThumbWheel(orientation, this);
     label_ = new QLabel(label, this);
-    layout->addWidget(label_);
-    layout->addWidget(low_);
+    // A horizontal wheel is named on its left, a vertical one underneath.
+    if (orientation != Qt::Vertical) layout->addWidget(label_);
+    layout->addWidget(low_, 0, Qt::AlignCenter);
     layout->addWidget(wheel_, 1);
-    layout->addWidget(high_);
+    layout->addWidget(high_, 0, Qt::AlignCenter);
+    if (orientation == Qt::Vertical) layout->addWidget(label_, 0, Qt::AlignCenter);
     connect(wheel_, &ThumbWheel::sliderPressed, this, &ComboThumb::sliderPressed);
     connect(wheel_, &ThumbWheel::incremented, this, &ComboThumb::incremented);
     connect(low_, &ToolButton::clickedWith, this, [this](Qt::KeyboardModifiers m) {

@@ -13,7 +13,7 @@
 #include "plendor005_64/plotitem.h"
 #include "widgetinput.h"
 
-#include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <QWidget>
 
@@ -186,7 +186,7 @@ TEST_F(CommonItems, ViewPaneResetResetsTheItemsOfThePage) {
     page->setActive();
     didodave::ControlSetView* view = module->controlPanel()->viewPane();
     ASSERT_NE(view, nullptr);
-    auto* reset = view->findChild<QPushButton*>(QStringLiteral("ResetView"));
+    auto* reset = view->findChild<QToolButton*>(QStringLiteral("ResetView"));
     ASSERT_NE(reset, nullptr);
     QTest::mouseClick(reset, Qt::LeftButton);
     EXPECT_EQ(item->attribute(QStringLiteral("Filter By"))->toInt(), 0);
