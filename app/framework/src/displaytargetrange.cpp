@@ -45,6 +45,25 @@ QStringList DisplayTargetRange::hoverLines(const View& view, const QSize& port, 
     return object < 0 ? QStringList() : item_->processMouseOver(object);
 }
 
+unsigned DisplayTargetRange::renderPicking(RenderTarget& target, unsigned first) {
+    return isActive() ? item_->renderPicking(target, first) : first;
+}
+
+std::vector<PickObject> DisplayTargetRange::getPickObjects(const QList<unsigned>& picks) {
+    std::vector<PickObject> objects;
+    if (!isActive()) return objects;
+    for (int object : item_->toLocalPick(picks))
+        if (const PickObject pick = item_->getPickObject(object); pick.isValid()) objects.push_back(pick);
+    return objects;
+}
+
+QStringList DisplayTargetRange::pickLines(const QList<unsigned>& picks) {
+    if (!isActive()) return {};
+    for (int object : item_->toLocalPick(picks))
+        if (const QStringList lines = item_->processMouseOver(object); !lines.isEmpty()) return lines;
+    return {};
+}
+
 QString DisplayTargetRange::getFilterName() const {
     return editor_.isNull() ? QStringLiteral("Uniform") : editor_->getFilterName();
 }
