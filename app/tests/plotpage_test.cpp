@@ -1305,6 +1305,9 @@ TEST_F(PlotPages, PickingAndSketchModeFromTheContextMenuChangeWhatThePagesDo) {
     EXPECT_EQ(states.value(QStringLiteral("Sketch Mode"), -2), 0);
 
     // Picking.
+    // The pointer comes onto the page away from the square first: under the tests' X server
+    // the first warp of the pointer after an earlier test's page went can reach no widget.
+    QTest::mouseMove(page, pixel(-0.5, 0.5));
     EXPECT_TRUE(tipAfterMove(pixel(0.5, 0.5), QStringLiteral("pick square 0")));
     contextMenuStates(page, QStringLiteral("Picking"));
     EXPECT_FALSE(global->getPickingRender());
