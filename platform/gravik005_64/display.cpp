@@ -281,7 +281,8 @@ void Display::renderSketch(RenderTarget& target) {
 
 bool Display::sketching() const {
     const GlobalDisplayProperties* global = GlobalDisplayProperties::global_;
-    return (view_.isDragRotating() || controlHeld_ || sketchTimer_->isActive()) && global != nullptr && global->getSketchMode();
+    const bool moving = view_.isDragRotating() || controlHeld_ || sketchTimer_->isActive();
+    return moving && global != nullptr && global->getSketchMode();
 }
 
 void Display::setSketchMode(bool on) {

@@ -22,7 +22,6 @@ namespace didodave {
 
 class LegendBase;
 class RenderTarget;
-class View;
 
 class DisplayTarget : public QObject {
     Q_OBJECT
@@ -37,9 +36,6 @@ public:
     virtual kavoro::Cube<double> getExtent() = 0;
     // The target's legend lines; nothing by default.
     virtual void renderCaption(QPainter& painter, LegendBase& legend) {}
-    // The hover lines of what the target draws at point (pixels of a view port of that size,
-    // y down); none by default.
-    virtual QStringList hoverLines(const View& view, const QSize& port, const QPoint& point) { return {}; }
 
     // Picking, while the target is drawn in place of the items: its picking pass with the
     // pick indices from first on, answering the next free one (first: nothing pickable, by

@@ -39,12 +39,6 @@ void DisplayTargetRange::renderCaption(QPainter& painter, LegendBase& legend) {
     if (isActive()) item_->renderCaption(painter, legend);
 }
 
-QStringList DisplayTargetRange::hoverLines(const View& view, const QSize& port, const QPoint& point) {
-    if (!isActive()) return {};
-    const int object = item_->getObjectNumber(view, port, point);
-    return object < 0 ? QStringList() : item_->processMouseOver(object);
-}
-
 unsigned DisplayTargetRange::renderPicking(RenderTarget& target, unsigned first) {
     return isActive() ? item_->renderPicking(target, first) : first;
 }
