@@ -901,6 +901,148 @@ TEST_F(ControlPanel, TheBallDragsOneButtonAtATimeAndZoomsWithTheWheel) {
     }
 }
 
+// The ball turns the view with a left drag: across the ball about the screen's vertical axis, a
+// drag across its whole side being half a turn, and with Ctrl about the screen's normal, the
+// picture following the angle swept round the ball's middle; a right drag moves the picture, the
+// ball's side moving it by the pan scale.  A turning drag marks the view as drag rotating until
+// it ends.  The ball is drawn in the middle of a widget wider than it is high.
+TEST_F(ControlPanel, TheBallTurnsInTheScreensPlaneOrAboutItsNormalAndMovesTheView) {
+    squares();
+    ControlSetView* pane = module->controlPanel()->viewPane();
+    page->setActive();
+    didodave::Roller* roller = pane->roller();
+    const QSize minimum = roller->minimumSize(), maximum = roller->maximumSize();
+    roller->setFixedSize(60, 40);  // a ball of side 40 from x = 10
+    const QPoint mid(30, 20);
+    const QVector3D right(1, 0, 0), front(0, 0, 1), origin;
+    const double half = std::sqrt(0.5);
+    const struct {
+        const char* name;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        QPoint from, to;
+        QVector3D model;   // a model point whose place on the screen is watched
+        QPointF expected;  // where it shows afterwards, model units right and up of the middle
+        bool rotating;     // the view is drag rotating while the button is held
+    } cases[] = {
+        {"a quarter of the side to the right", Qt::LeftButton, {}, mid, mid + QPoint(10, 0), front, {half, 0.0}, true},
+        {"a quarter of the side down", Qt::LeftButton, {}, mid, mid + QPoint(0, 10), front, {0.0, -half}, true},
+        {"Ctrl: a quarter circle clockwise", Qt::LeftButton, Qt::ControlModifier, mid + QPoint(10, 0),
+         mid + QPoint(0, 10), right, {0.0, -1.0}, true},
+        {"Ctrl: an eighth counter-clockwise", Qt::LeftButton, Qt::ControlModifier, mid + QPoint(10, 0),
+         mid + QPoint(10, -10), right, {half, half}, true},
+        {"right button", Qt::RightButton, {}, mid, mid + QPoint(10, -5), origin, {0.25, 0.125}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->getView() = didodave::View();
+        QTest::mousePress(roller, c.button, c.modifiers, c.from);
+        EXPECT_EQ(page->getView().isDragRotating(), c.rotating);
+        QTest::mouseEvent(QTest::MouseMove, roller, Qt::NoButton, c.modifiers, c.to);
+        QTest::mouseRelease(roller, c.button, c.modifiers, c.to);
+        EXPECT_FALSE(page->getView().isDragRotating());
+        const QVector3D seen = page->getView().modelView().map(c.model);
+        EXPECT_NEAR(seen.x(), c.expected.x(), 1e-6);
+        EXPECT_NEAR(seen.y(), c.expected.y(), 1e-6);
+        // A turn keeps the centre; a move keeps the turn.
+        if (c.rotating) EXPECT_EQ(page->getView().centre(), kavoro::DVect(0, 0, 0));
+        else EXPECT_TRUE(page->getView().rotation().isIdentity());
+    }
+    EXPECT_EQ(roller->toolTip(),
+              QStringLiteral("Left Drag=Rotate, Right Drag=Translate, Ctrl Left Drag=Rotate out of plane"));
+    roller->setMinimumSize(minimum);
+    roller->setMaximumSize(maximum);
+}
+
+// A left drag on the page itself turns the view as the ball does, with the page as the area:
+// across half the page a quarter turn about the screen's vertical axis, and with Ctrl round the
+// page's middle about the screen's normal.  While it turns, the page draws its sketch.
+TEST_F(ControlPanel, ADragOnThePageTurnsTheViewAsTheBallDoes) {
+    squares();
+    page->setActive();
+    didodave::GlobalPlotPageProperties* global = didodave::GlobalPlotPageProperties::global_;
+    ASSERT_NE(global, nullptr);
+    global->setSketchMode(true);
+    ASSERT_TRUE(fraxotest::waitFor([this] { return !page->sketching(); }, 5000));
+    // The page's middle and the drags' points are whole pixels: with an odd size they miss the
+    // page's exact middle by half a pixel, which turns the view a little less or more (under a
+    // degree for drags of 50 pixels and more).
+    const int w = page->width(), h = page->height();
+    ASSERT_GT(std::min(w, h), 200);
+    const QPoint mid(w / 2, h / 2);
+    const int q = std::min(w, h) / 4;
+    const QVector3D right(1, 0, 0), front(0, 0, 1);
+    const struct {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        QPoint from, to;
+        QVector3D model;
+        QPointF expected;
+    } cases[] = {
+        {"half the page to the right", {}, mid - QPoint(w / 4, 0), mid - QPoint(w / 4, 0) + QPoint(w / 2, 0), front,
+         {1.0, 0.0}},
+        {"Ctrl: a quarter circle clockwise", Qt::ControlModifier, mid + QPoint(q, 0), mid + QPoint(0, q), right,
+         {0.0, -1.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->getView() = didodave::View();
+        QTest::mousePress(page, Qt::LeftButton, c.modifiers, c.from);
+        QTest::mouseEvent(QTest::MouseMove, page, Qt::NoButton, c.modifiers, c.to);
+        EXPECT_TRUE(page->getView().isDragRotating());
+        EXPECT_TRUE(page->sketching());
+        QTest::mouseRelease(page, Qt::LeftButton, c.modifiers, c.to);
+        EXPECT_FALSE(page->getView().isDragRotating());
+        EXPECT_FALSE(page->sketching());
+        const QVector3D seen = page->getView().modelView().map(c.model);
+        EXPECT_NEAR(seen.x(), c.expected.x(), 0.02);
+        EXPECT_NEAR(seen.y(), c.expected.y(), 0.02);
+    }
+    global->setSketchMode(false);
+}
+
+// When the current page changes while the ball or a wheel is held, the old page's sketch ends
+// and its view stops turning; the new page takes both over until the control is let go.
+TEST_F(ControlPanel, ChangingThePageWhileAViewControlIsHeldHandsTheSketchOver) {
+    squares();
+    ControlSetView* pane = module->controlPanel()->viewPane();
+    didodave::GlobalPlotPageProperties* global = didodave::GlobalPlotPageProperties::global_;
+    ASSERT_NE(global, nullptr);
+    global->setSketchMode(true);
+    PlotPage* other = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(other, nullptr);
+    auto* zoom = pane->findChild<didodave::ComboThumb*>(QStringLiteral("ZoomWheel"));
+    ASSERT_NE(zoom, nullptr);
+    for (QWidget* control : {static_cast<QWidget*>(pane->roller()), static_cast<QWidget*>(zoom->wheel())}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        const bool ball = control == pane->roller();
+        page->setActive();
+        ASSERT_TRUE(fraxotest::waitFor([&] { return !page->sketching() && !other->sketching(); }, 5000));
+        const QPoint middle = control->rect().center();
+        QTest::mousePress(control, Qt::LeftButton, {}, middle);
+        ASSERT_TRUE(page->sketching());
+        other->setActive();
+        EXPECT_FALSE(page->sketching());
+        EXPECT_FALSE(page->getView().isDragRotating());
+        EXPECT_TRUE(other->sketching());
+        EXPECT_EQ(other->getView().isDragRotating(), ball);
+        // The drag now moves the new page's view only.
+        const didodave::View before = page->getView();
+        if (ball) {
+            QTest::mouseMove(control, middle + QPoint(8, 0));
+            EXPECT_FALSE(other->getView().rotation().isIdentity());
+            EXPECT_TRUE(page->getView() == before);
+        }
+        QTest::mouseRelease(control, Qt::LeftButton, {}, middle);
+        EXPECT_FALSE(other->sketching());
+        EXPECT_FALSE(other->getView().isDragRotating());
+        EXPECT_FALSE(page->sketching());
+    }
+    global->setSketchMode(false);
+    page->setActive();
+    module->destroyPlotPage(other);
+}
+
 // One click on a thumb wheel's step button moves the page's view by one step: 2 degrees
 // clockwise about the screen's normal, a twentieth of the pan scale across the screen, or with
 // Ctrl a turn of 1.8 degrees the way the button points; the zoom is covered with the radius.

@@ -1143,6 +1143,98 @@ TEST_F(PlotPages, HoveringShowsTheLineOfTheLastActiveItemWithAnObjectThere) {
     EXPECT_EQ(page->hoverLines(pixel(-0.5, -0.5)), QStringList{QStringLiteral("lower square 1")});
 }
 
+// Filled squares in the plane z = depth, each an object with a pick point at its centre that
+// names itself to the information box as object n + 1 of type kType.
+class LayerSquares : public TestSquares {
+public:
+    static constexpr uint kType = 7;
+    explicit LayerSquares(double depth) : depth_(depth) {}
+    void addLayerSquare(double x, double y, double half, const QColor& color) {
+        layer_.push_back({x, y, half, color});
+        requestRegeneration();
+    }
+    didodave::PickObject getPickObject(int n) const override {
+        if (n < 0 || n >= int(layer_.size())) return {};
+        return {quint64(n) + 1, kType};
+    }
+
+protected:
+    void build(didodave::DisplayItem& display) override {
+        for (const Square& s : layer_) {
+            const auto at = [&](double dx, double dy) { return kavoro::DVect(s.x + dx, s.y + dy, depth_); };
+            display.addQuad(at(-s.half, -s.half), at(s.half, -s.half), at(s.half, s.half), at(-s.half, s.half), s.color);
+            display.addPickPoint(at(0.0, 0.0));
+        }
+    }
+
+private:
+    double depth_;
+    std::vector<Square> layer_;
+};
+
+// The picking pass finds what is drawn near a point of the page: the object whose centre is
+// there, the item itself where only its faces are, the one in front where two overlap, and
+// nothing where nothing is drawn; the picked objects name themselves for the information box,
+// and the pass follows a change of the items.
+TEST_F(PlotPages, PickingFindsWhatIsDrawnNearAPoint) {
+    PlotPage* page = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(page, nullptr);
+    page->legend()->setShow(false);
+    page->getView().setCentre(kavoro::DVect(0.0, 0.0, 0.0));
+    page->getView().setRadius(1.0);
+    page->getView().setRotation(QQuaternion());
+    auto* back = new LayerSquares(0.0);
+    back->addLayerSquare(0.5, 0.5, 0.3, Qt::red);
+    back->addLayerSquare(-0.5, -0.5, 0.2, Qt::blue);
+    auto* front = new LayerSquares(0.5);  // nearer the eye, which looks down the z axis
+    front->addLayerSquare(0.5, 0.5, 0.15, Qt::green);
+    page->addPlotItem(back);
+    page->addPlotItem(front);
+    page->dock()->resize(500, 400);
+    page->dock()->raise();
+    ASSERT_TRUE(fraxotest::waitFor([page] { return page->isVisible() && page->width() > 100 && page->height() > 100; }, 5000));
+    const auto pixel = [page](double x, double y) {
+        const int w = page->width(), h = page->height(), s = std::min(w, h);
+        return QPoint(w / 2 + int(x * s / 2), h / 2 - int(y * s / 2));
+    };
+    const struct {
+        const char* name;
+        QPointF at;
+        didodave::PlotItem* item;  // of the nearest pick; null: nothing picked
+        int object;
+    } cases[] = {
+        {"the front square's centre", {0.5, 0.5}, front, 0},
+        {"the lower back square's centre", {-0.5, -0.5}, back, 1},
+        {"the back square's face beside the front one", {0.75, 0.5}, back, -1},
+        {"beside every square", {-0.5, 0.5}, nullptr, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<unsigned> picks = page->getPIndices(pixel(c.at.x(), c.at.y()), 6);
+        if (c.item == nullptr) {
+            EXPECT_TRUE(picks.isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(picks.isEmpty());
+        const auto [item, object] = page->pickedObject(picks.first());
+        EXPECT_EQ(item, c.item);
+        EXPECT_EQ(object, c.object);
+    }
+    // The front square hides the back one's centre; its object is the one named.
+    using Picked = std::pair<didodave::PlotItem*, int>;
+    const QList<unsigned> centre = page->getPIndices(pixel(0.5, 0.5), 6);
+    for (unsigned pick : centre) EXPECT_NE(page->pickedObject(pick), Picked(back, 0));
+    EXPECT_EQ(page->getPickObjects(centre), (std::vector<didodave::PickObject>{{1, LayerSquares::kType}}));
+    EXPECT_EQ(page->getPickObjects(page->getPIndices(pixel(-0.5, -0.5), 6)),
+              (std::vector<didodave::PickObject>{{2, LayerSquares::kType}}));
+    // Without the front item the back square's centre is found.
+    front->setActive(false);
+    const QList<unsigned> uncovered = page->getPIndices(pixel(0.5, 0.5), 6);
+    ASSERT_FALSE(uncovered.isEmpty());
+    EXPECT_EQ(page->pickedObject(uncovered.first()), Picked(back, 0));
+    module->destroyPlotPage(page);
+}
+
 // Opens the page's context menu and answers its entries with their check states (1 checked,
 // 0 not, -1 not checkable); then triggers the entry named choose, if any.
 QMap<QString, int> contextMenuStates(PlotPage* page, const QString& choose = QString()) {
@@ -1213,6 +1305,9 @@ TEST_F(PlotPages, PickingAndSketchModeFromTheContextMenuChangeWhatThePagesDo) {
     EXPECT_EQ(states.value(QStringLiteral("Sketch Mode"), -2), 0);
 
     // Picking.
+    // The pointer comes onto the page away from the square first: under the tests' X server
+    // the first warp of the pointer after an earlier test's page went can reach no widget.
+    QTest::mouseMove(page, pixel(-0.5, 0.5));
     EXPECT_TRUE(tipAfterMove(pixel(0.5, 0.5), QStringLiteral("pick square 0")));
     contextMenuStates(page, QStringLiteral("Picking"));
     EXPECT_FALSE(global->getPickingRender());

@@ -38,6 +38,8 @@ Display::Display(QWidget* parent) : QOpenGLWidget(parent) {
     sketchTimer_->setSingleShot(true);
     sketchTimer_->setInterval(kTimedSketchMs);
     connect(sketchTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(this, &Display::contentsChanged, this, &Display::pickingOutOfDate);
+    connect(this, &Display::plotItemsChanged, this, &Display::pickingOutOfDate);
 }
 
 Display::~Display() {
@@ -50,6 +52,7 @@ void Display::adopt(PlotItem* item) {
     item->setParent(this);
     items_.append(item);
     connect(item, &PlotItem::regenerateRequired, this, qOverload<>(&QWidget::update));
+    connect(item, &PlotItem::regenerateRequired, this, &Display::pickingOutOfDate);
     connect(item, &PlotItem::changed, this, &Display::contentsChanged);
 }
 
@@ -57,6 +60,7 @@ void Display::adoptCutPlane(CutPlaneObject* plane) {
     plane->setParent(this);
     cutPlanes_.append(plane);
     connect(plane, &CutPlaneObject::renderRequested, this, qOverload<>(&QWidget::update));
+    connect(plane, &CutPlaneObject::renderRequested, this, &Display::pickingOutOfDate);
     connect(plane, &CutPlaneObject::changed, this, &Display::contentsChanged);
 }
 
@@ -64,6 +68,7 @@ void Display::adoptClipBox(ClipBox* box) {
     box->setParent(this);
     clipBoxes_.append(box);
     connect(box, &ClipBox::renderRequested, this, qOverload<>(&QWidget::update));
+    connect(box, &ClipBox::renderRequested, this, &Display::pickingOutOfDate);
     connect(box, &ClipBox::changed, this, &Display::contentsChanged);
 }
 
@@ -162,7 +167,11 @@ void Display::setDisplayTarget(DisplayTarget* target) {
     if (target == displayTarget_) return;
     if (!displayTarget_.isNull()) disconnect(displayTarget_, nullptr, this, nullptr);
     displayTarget_ = target;
-    if (target != nullptr) connect(target, &DisplayTarget::renderRequired, this, qOverload<>(&QWidget::update));
+    if (target != nullptr) {
+        connect(target, &DisplayTarget::renderRequired, this, qOverload<>(&QWidget::update));
+        connect(target, &DisplayTarget::renderRequired, this, &Display::pickingOutOfDate);
+    }
+    pickingOutOfDate();
     update();
 }
 
@@ -272,7 +281,8 @@ void Display::renderSketch(RenderTarget& target) {
 
 bool Display::sketching() const {
     const GlobalDisplayProperties* global = GlobalDisplayProperties::global_;
-    return (turningView_ || controlHeld_ || sketchTimer_->isActive()) && global != nullptr && global->getSketchMode();
+    const bool moving = view_.isDragRotating() || controlHeld_ || sketchTimer_->isActive();
+    return moving && global != nullptr && global->getSketchMode();
 }
 
 void Display::setSketchMode(bool on) {
@@ -289,6 +299,7 @@ void Display::startTimedSketch() {
 void Display::initializeGL() {}
 
 void Display::paintGL() {
+    pickingOutOfDate();
     const QSize size(int(width() * devicePixelRatioF()), int(height() * devicePixelRatioF()));
     // The painter owns the context's state: the three-dimensional view is native drawing
     // inside it, the overlays are painted over it afterwards.
@@ -365,6 +376,83 @@ QImage Display::renderImage(const QSize& size, bool overlays) {
     return image;
 }
 
+void Display::renderPicking(const QSize& size) {
+    const ModelReadClaim claim;
+    target_.setModelExtent(modelExtent());
+    target_.beginFrame(size, Qt::black, viewPort(size));
+    for (const auto& pass : clipPasses()) {
+        target_.setClipRegion(pass);
+        if (displayTargetActive()) {
+            displayTarget_->renderPicking(target_, 0);
+        } else {
+            unsigned next = 0;
+            for (PlotItem* item : items_) next = item->renderPicking(target_, next);
+        }
+    }
+    target_.setClipRegion({});
+}
+
+QList<unsigned> Display::getPIndices(const QPoint& point, int radius) {
+    const QSize window = size();
+    const QRect port = viewPort(window);
+    bool fresh = pickingValid_ && pickingSize_ == window && pickingPort_ == port && pickingView_ == view_;
+    for (const PlotItem* item : items_) fresh = fresh && !item->needsRegeneration();
+    if (!fresh) {
+        target_.forgetPickingPass();
+        pickingValid_ = false;
+        if (!makeAnyContextCurrent()) return {};
+        {
+            QOpenGLFramebufferObjectFormat format;
+            format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+            QOpenGLFramebufferObject fbo(window, format);
+            if (fbo.isValid() && fbo.bind()) {
+                target_.pushAll();
+                target_.setOnScreen(false);
+                target_.setPickingMode(true);
+                try {
+                    renderPicking(window);
+                    target_.readPickingPass(window);
+                    pickingValid_ = true;
+                } catch (const std::exception&) {
+                    // A pass that could not be drawn picks nothing.
+                    target_.forgetPickingPass();
+                }
+                target_.setPickingMode(false);
+                target_.setOnScreen(true);
+                target_.popAll();
+                fbo.release();
+            }
+        }
+        releaseContext();
+        target_.setWindowSize(window, port);
+        pickingSize_ = window;
+        pickingPort_ = port;
+        pickingView_ = view_;
+    }
+    return target_.getPIndices(point, radius);
+}
+
+std::vector<PickObject> Display::getPickObjects(const QList<unsigned>& picks) const {
+    if (displayTargetActive()) return displayTarget_->getPickObjects(picks);
+    std::vector<PickObject> objects;
+    for (unsigned pick : picks) {
+        const auto [item, object] = pickedObject(pick);
+        if (item == nullptr || object < 0) continue;
+        if (const PickObject p = item->getPickObject(object); p.isValid()) objects.push_back(p);
+    }
+    return objects;
+}
+
+std::pair<PlotItem*, int> Display::pickedObject(unsigned pick) const {
+    if (displayTargetActive()) return {nullptr, -1};
+    for (PlotItem* item : items_) {
+        if (!item->getActive() || !item->drewPick(pick)) continue;
+        const QList<int> local = item->toLocalPick({pick});
+        return {item, local.isEmpty() ? -1 : local.first()};
+    }
+    return {nullptr, -1};
+}
+
 void Display::setInteractiveTarget(InteractiveTarget* target, QObject* owner) {
     if (interacting_ && interactiveTarget() != nullptr) interactive_->interactiveAbort(&target_);
     interacting_ = false;
@@ -433,6 +521,11 @@ void Display::mousePressEvent(QMouseEvent* event) {
             interacting_ = true;
         }
     }
+    // A left drag that no target takes turns the view.
+    if (!interacting_ && !turningView_ && event->button() == Qt::LeftButton) {
+        turningView_ = true;
+        view_.setDragRotating(true);
+    }
     event->accept();
 }
 
@@ -440,6 +533,7 @@ void Display::mouseReleaseEvent(QMouseEvent* event) {
     if (turningView_) {
         // The drag ends: the whole picture comes back.
         turningView_ = false;
+        view_.setDragRotating(false);
         update();
     }
     if (interacting_ && interactiveTarget() != nullptr) {
@@ -494,13 +588,15 @@ void Display::mouseMoveEvent(QMouseEvent* event) {
             return;
         }
     }
-    if (!(event->buttons() & Qt::LeftButton)) return;
+    if (!turningView_ || !(event->buttons() & Qt::LeftButton)) return;
     const QPoint p = event->position().toPoint();
-    const QPoint d = p - lastMouse_;
+    const QPoint last = lastMouse_;
     lastMouse_ = p;
-    // Half a degree a pixel: a drag across a typical page turns the model about once.
-    view_.rotate(0.5 * d.x(), 0.5 * d.y());
-    turningView_ = true;
+    if (p == last) return;
+    // As on the view pane's ball, with the page as the area: a drag across the page turns the
+    // model half a turn; with Ctrl the picture turns about the screen's normal, round the
+    // page's middle.
+    view_.dragRotate(last, p, size(), event->modifiers().testFlag(Qt::ControlModifier));
     emit contentsChanged();
     update();
     event->accept();

@@ -3,8 +3,9 @@
 // camera, its plot items and its OpenGL render target.  It draws the items into the window,
 // or at any size into an off-screen frame buffer, and paints two-dimensional overlays over
 // the three-dimensional picture through renderDevice.  Dragging with the left mouse button
-// turns the view.  save and restore carry the view and the items; a damaged stream leaves
-// the display as it was.
+// turns the view (with Ctrl about the screen's normal); a picking pass drawn off screen tells
+// which objects lie under a point.  save and restore carry the view and the items; a damaged
+// stream leaves the display as it was.
 
 #include "plendor005_64/clipbox.h"
 #include "displaytarget.h"
@@ -84,6 +85,20 @@ public:
     // The model point drawn at a window position (pixels, y down), found in the depth of a
     // picture of the page at its size; false where nothing is drawn.
     bool getSurfacePosition(const QPoint& point, kavoro::DVect* position);
+
+    // Picking.  The pick indices drawn within radius pixels of a window point (widget pixels,
+    // y down), nearest first: what the page shows is drawn off screen as a picking pass, each
+    // active item taking its indices in drawing order (PlotItem::renderPicking), or the display
+    // target while it is active.  The pass is drawn again only when what the page shows may
+    // have changed since the last one (a paint, a change of an item, a cut or a box, another
+    // view or size); none without an OpenGL context.
+    QList<unsigned> getPIndices(const QPoint& point, int radius);
+    // The objects behind picks of the last pass, in the order given, where they name one.
+    std::vector<PickObject> getPickObjects(const QList<unsigned>& picks) const;
+    // The item that drew a pick of the last pass and the object number it names there (-1:
+    // the item's primitives between its objects); a null item when none drew it (or while the
+    // display target is drawn in place of the items).
+    std::pair<PlotItem*, int> pickedObject(unsigned pick) const;
 
     // What the display draws in place of its items while it is active (null: none).  The
     // display does not own it and forgets it when it is destroyed.
@@ -181,6 +196,9 @@ private:
     bool makeAnyContextCurrent();
     void releaseContext();
     void adopt(PlotItem* item);
+    // Draws the picking pass into the current context.
+    void renderPicking(const QSize& size);
+    void pickingOutOfDate() { pickingValid_ = false; }
     void adoptCutPlane(CutPlaneObject* plane);
     void adoptClipBox(ClipBox* box);
 
@@ -200,10 +218,15 @@ private:
     QPointer<QObject> interactiveOwner_;
     QPointer<DisplayTarget> displayTarget_;
     bool interacting_ = false;
-    bool turningView_ = false;  // a left drag is turning the view
+    bool turningView_ = false;  // a left drag on the page itself is turning the view
     bool controlHeld_ = false;  // a control that moves the view is held
     QTimer* sketchTimer_;       // runs while a step's sketch is shown
     bool hoverTracking_ = false;
+    // What the last picking pass was drawn for.
+    bool pickingValid_ = false;
+    View pickingView_;
+    QSize pickingSize_;
+    QRect pickingPort_;
 };
 
 } // namespace didodave

@@ -3,12 +3,18 @@
 // active, the display draws the target (and the page puts its caption in the legend) instead
 // of its items.  The range editor's preview is one.
 
+#include "plendor005_64/pickobject.h"
+
 #include "ostrel005_64/cube.h"
+
+#include <QList>
 
 #include <QObject>
 #include <QPoint>
 #include <QSize>
 #include <QStringList>
+
+#include <vector>
 
 class QPainter;
 
@@ -16,7 +22,6 @@ namespace didodave {
 
 class LegendBase;
 class RenderTarget;
-class View;
 
 class DisplayTarget : public QObject {
     Q_OBJECT
@@ -31,9 +36,14 @@ public:
     virtual kavoro::Cube<double> getExtent() = 0;
     // The target's legend lines; nothing by default.
     virtual void renderCaption(QPainter& painter, LegendBase& legend) {}
-    // The hover lines of what the target draws at point (pixels of a view port of that size,
-    // y down); none by default.
-    virtual QStringList hoverLines(const View& view, const QSize& port, const QPoint& point) { return {}; }
+
+    // Picking, while the target is drawn in place of the items: its picking pass with the
+    // pick indices from first on, answering the next free one (first: nothing pickable, by
+    // default); the objects behind picks of that pass, in the order given, where they name
+    // one; and the hover lines of the first pick that has any.
+    virtual unsigned renderPicking(RenderTarget& target, unsigned first) { return first; }
+    virtual std::vector<PickObject> getPickObjects(const QList<unsigned>& picks) { return {}; }
+    virtual QStringList pickLines(const QList<unsigned>& picks) { return {}; }
 
 signals:
     // What the target shows changed.

@@ -79,4 +79,32 @@ void DisplayItem::draw(RenderTarget& target, int faceAlpha) const {
     }
 }
 
+void DisplayItem::drawPicking(RenderTarget& target, unsigned first, unsigned body) const {
+    // The primitives in one colour: null colour arrays draw in the current colour.
+    target.setColor(RenderTarget::pickColor(body));
+    const auto drawBatch = [&target](RenderTarget::Object kind, const Batch& b) {
+        if (b.vertexCount() > 0) target.drawArray(kind, b.xyz.data(), nullptr, b.vertexCount());
+    };
+    drawBatch(RenderTarget::Quads, quads_);
+    drawBatch(RenderTarget::Triangles, triangles_);
+    drawBatch(RenderTarget::Lines, lines_);
+    if (points_.vertexCount() > 0) {
+        target.setPointSize(pointSize_);
+        drawBatch(RenderTarget::Points, points_);
+    }
+    if (pickPoints_.empty()) return;
+    std::vector<float> xyz;
+    std::vector<unsigned char> rgba;
+    xyz.reserve(pickPoints_.size() * 3);
+    rgba.reserve(pickPoints_.size() * 4);
+    for (std::size_t k = 0; k < pickPoints_.size(); ++k) {
+        const kavoro::DVect& p = pickPoints_[k];
+        xyz.insert(xyz.end(), {float(p.x()), float(p.y()), float(p.z())});
+        const QColor c = RenderTarget::pickColor(first + unsigned(k));
+        rgba.insert(rgba.end(), {(unsigned char)c.red(), (unsigned char)c.green(), (unsigned char)c.blue(), 255});
+    }
+    target.setPointSize(kPickPointSize);
+    target.drawArray(RenderTarget::Points, xyz.data(), rgba.data(), int(pickPoints_.size()));
+}
+
 } // namespace didodave

@@ -54,6 +54,12 @@ public:
     // 255); lines and points stay opaque, so outlines and markers keep their colour.
     void draw(RenderTarget& target, int faceAlpha = 255) const;
 
+    // The picking pass of the primitives (the target is in picking mode): every primitive in
+    // the colour of index body, then each pick point k as a square of kPickPointSize pixels in
+    // the colour of index first + k, on top of the faces it lies on.
+    void drawPicking(RenderTarget& target, unsigned first, unsigned body) const;
+    static constexpr double kPickPointSize = 7.0;
+
 private:
     void append(Batch& batch, const kavoro::DVect& p, const QColor& color);
 

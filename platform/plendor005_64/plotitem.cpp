@@ -220,6 +220,26 @@ void PlotItem::render(RenderTarget& target) {
     renderMore(target);
 }
 
+unsigned PlotItem::renderPicking(RenderTarget& target, unsigned first) {
+    pickFirst_ = pickEnd_ = first;
+    if (!active_) return first;
+    regenerateIfNeeded();
+    const unsigned objects = unsigned(display_.pickPoints().size());
+    display_.drawPicking(target, first, first + objects);
+    pickEnd_ = first + objects + 1;
+    return pickEnd_;
+}
+
+QList<int> PlotItem::toLocalPick(const QList<unsigned>& picks) const {
+    QList<int> local;
+    const unsigned objects = unsigned(display_.pickPoints().size());
+    for (unsigned pick : picks)
+        if (pick >= pickFirst_ && pick < pickEnd_ && pick - pickFirst_ < objects) local.append(int(pick - pickFirst_));
+    return local;
+}
+
+bool PlotItem::drewPick(unsigned pick) const { return pick >= pickFirst_ && pick < pickEnd_; }
+
 kavoro::Cube<double> PlotItem::getExtent() {
     if (!addsToExtent()) return kavoro::Cube<double>();
     regenerateIfNeeded();

@@ -7,6 +7,7 @@
 
 #include "attribute.h"
 #include "displayitem.h"
+#include "pickobject.h"
 
 #include <QDataStream>
 #include <QMap>
@@ -150,6 +151,19 @@ public:
     // The hover lines for an object number; an item adds its line for a valid number.
     virtual QStringList processMouseOver(int objectNumber) const { return {}; }
 
+    // Picking.  In a picking pass of its page the item draws its primitives and its pick
+    // points (DisplayItem::drawPicking) with the pick indices from first on: first + k for
+    // object k, one index more for the rest of its primitives; it answers the next free index
+    // (first itself when inactive).  The indices stay the item's until its next pass.
+    unsigned renderPicking(RenderTarget& target, unsigned first);
+    // The object numbers of those of the picks that name one of the item's objects in its
+    // last picking pass, in the order given.
+    QList<int> toLocalPick(const QList<unsigned>& picks) const;
+    // Whether the pick index was one of the item's (an object or the rest) in its last pass.
+    bool drewPick(unsigned pick) const;
+    // The identity of an object for the information box; none (ID and type 0) by default.
+    virtual PickObject getPickObject(int objectNumber) const { return {}; }
+
     // Writes and reads the item's block "PlotItem" with the item's own settings inside.
     // restore throws kavoro::Exception on damage and then leaves the item unchanged.
     void save(QDataStream& stream) const;
@@ -193,6 +207,7 @@ private:
     bool retryPending_ = false;  // a regeneration refused for want of the model is asked again
     Range* range_ = nullptr;     // Qt child; null when the item uses no range
     DisplayItem display_;
+    unsigned pickFirst_ = 0, pickEnd_ = 0;  // the pick indices of the last picking pass
 };
 
 // The prototypes of every plot-item type, by type name.  Constructing one makes it the

@@ -8,6 +8,15 @@ namespace didodave {
 
 RenderTarget::~RenderTarget() = default;
 
+QColor RenderTarget::pickColor(unsigned index) {
+    const unsigned code = index + 1;
+    return QColor(int((code >> 16) & 0xff), int((code >> 8) & 0xff), int(code & 0xff), 255);
+}
+
+long long RenderTarget::pickIndexOf(unsigned char red, unsigned char green, unsigned char blue) {
+    return ((long long)red << 16 | (long long)green << 8 | (long long)blue) - 1;
+}
+
 void RenderTarget::setAlpha(int alpha) {
     alpha = std::clamp(alpha, 0, 255);
     if (alpha == alpha_) return;

@@ -11,6 +11,8 @@
 #include "ostrel005_64/vect.h"
 
 #include <QColor>
+#include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -84,6 +86,20 @@ public:
     // what is drawn later; 255 (the default) draws opaque.  Targets that cannot blend ignore it.
     void setAlpha(int alpha);
     int alpha() const { return alpha_; }
+
+    // ---- picking ----
+    // A picking pass draws every pickable object flat and opaque in the colour of its pick
+    // index (pickColor), over a background of colour 0, so that the indices drawn near a
+    // window point can be read back.  True while the target draws one; files never do.
+    virtual bool getPickingMode() const { return false; }
+    // The pick indices drawn within radius pixels of a window point (pixels, y down) in the
+    // target's last picking pass, nearest first (equals by index), each once; none from a
+    // target that draws no picking pass.
+    virtual QList<unsigned> getPIndices(const QPoint& point, int radius) { return {}; }
+    // The colour a picking pass draws index i in: i + 1 in the red, green and blue bytes,
+    // red the highest, opaque; and back from a colour read (0 and below: no index).
+    static QColor pickColor(unsigned index);
+    static long long pickIndexOf(unsigned char red, unsigned char green, unsigned char blue);
 
     // Saves and restores the target's whole state; the pairs nest.
     void pushAll();

@@ -20,7 +20,15 @@ void RenderTargetOpenGL::beginFrame(const QSize& window, const QColor& backgroun
     window_ = window;
     port_ = QRect(port.x(), port.y(), std::max(1, port.width()), std::max(1, port.height()));
     glViewport(0, 0, window.width(), window.height());
-    glClearColor(GLfloat(background.redF()), GLfloat(background.greenF()), GLfloat(background.blueF()), 1.0f);
+    if (picking_) {
+        // Every pixel must keep the exact colour of the index drawn there.
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        for (GLenum mixing : {GLenum(GL_BLEND), GLenum(GL_DITHER), GLenum(GL_LINE_SMOOTH), GLenum(GL_POINT_SMOOTH),
+                              GLenum(GL_POLYGON_SMOOTH), GLenum(GL_MULTISAMPLE), GLenum(GL_TEXTURE_2D), GLenum(GL_FOG)})
+            glDisable(mixing);
+    } else {
+        glClearColor(GLfloat(background.redF()), GLfloat(background.greenF()), GLfloat(background.blueF()), 1.0f);
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glViewport(port.x(), port.y(), std::max(1, port.width()), std::max(1, port.height()));
     glEnable(GL_DEPTH_TEST);
@@ -40,6 +48,10 @@ void RenderTargetOpenGL::beginFrame(const QSize& window, const QColor& backgroun
 }
 
 void RenderTargetOpenGL::setColor(const QColor& color) {
+    if (picking_) {
+        glColor4ub(GLubyte(color.red()), GLubyte(color.green()), GLubyte(color.blue()), 255);
+        return;
+    }
     glColor4ub(GLubyte(color.red()), GLubyte(color.green()), GLubyte(color.blue()),
                GLubyte((color.alpha() * alpha() + 127) / 255));
 }
@@ -47,8 +59,9 @@ void RenderTargetOpenGL::setColor(const QColor& color) {
 void RenderTargetOpenGL::onAlphaChanged() {
     // Translucent primitives blend over what is behind them and leave the depth buffer alone,
     // so what is drawn after them still shows through.  They leave the frame buffer's alpha
-    // alone too: the picture stays opaque, as images of the page read it.
-    if (alpha() < 255) {
+    // alone too: the picture stays opaque, as images of the page read it.  A picking pass
+    // draws everything opaque.
+    if (alpha() < 255 && !picking_) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -87,7 +100,7 @@ void RenderTargetOpenGL::drawArray(Object kind, const float* xyz, const unsigned
         clippingRest_ = false;
         return;
     }
-    if (alpha() < 255 && rgba != nullptr) {
+    if (alpha() < 255 && rgba != nullptr && !picking_) {
         // The batch's colours with their alpha scaled by the target's opacity.
         translucent_.assign(rgba, rgba + std::size_t(count) * 4);
         for (std::size_t i = 3; i < translucent_.size(); i += 4)
@@ -104,6 +117,39 @@ void RenderTargetOpenGL::drawArray(Object kind, const float* xyz, const unsigned
     if (rgba != nullptr) glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     verticesDrawn_ += count;
+}
+
+void RenderTargetOpenGL::readPickingPass(const QSize& window) {
+    pickWindow_ = QSize(std::max(0, window.width()), std::max(0, window.height()));
+    pickBuffer_.assign(std::size_t(pickWindow_.width()) * std::size_t(pickWindow_.height()) * 4, 0);
+    if (pickBuffer_.empty()) return;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, pickWindow_.width(), pickWindow_.height(), GL_RGBA, GL_UNSIGNED_BYTE, pickBuffer_.data());
+}
+
+QList<unsigned> RenderTargetOpenGL::getPIndices(const QPoint& point, int radius) {
+    QList<unsigned> found;
+    if (pickBuffer_.empty() || radius < 0) return found;
+    const int w = pickWindow_.width(), h = pickWindow_.height();
+    // Each index with its smallest squared distance from the point.
+    std::vector<std::pair<long long, unsigned>> near;
+    for (int dy = -radius; dy <= radius; ++dy) {
+        const int y = point.y() + dy;
+        if (y < 0 || y >= h) continue;
+        const std::size_t row = std::size_t(h - 1 - y) * std::size_t(w);  // the buffer's rows go up
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const int x = point.x() + dx;
+            const long long d2 = (long long)dx * dx + (long long)dy * dy;
+            if (x < 0 || x >= w || d2 > (long long)radius * radius) continue;
+            const unsigned char* p = &pickBuffer_[(row + std::size_t(x)) * 4];
+            const long long index = pickIndexOf(p[0], p[1], p[2]);
+            if (index >= 0) near.emplace_back(d2, unsigned(index));
+        }
+    }
+    std::sort(near.begin(), near.end());
+    for (const auto& n : near)
+        if (!found.contains(n.second)) found.append(n.second);
+    return found;
 }
 
 void RenderTargetOpenGL::onClipRegionChanged() {

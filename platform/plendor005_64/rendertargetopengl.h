@@ -34,6 +34,13 @@ public:
     }
     void setOnScreen(bool on) { onScreen_ = on; }
     void setSketchMode(bool on) { sketchMode_ = on; }
+    // Picking pass: beginFrame clears to colour 0 and switches off what would mix colours
+    // (blending, dithering, smoothing), and colours are drawn opaque whatever the target's
+    // opacity.  readPickingPass keeps what the pass drew in the window of that size (call it
+    // with the pass's context current) for getPIndices.
+    void setPickingMode(bool on) { picking_ = on; }
+    void readPickingPass(const QSize& window);
+    void forgetPickingPass() { pickBuffer_.clear(); }
 
     void setColor(const QColor& color) override;
     void setLineWidth(double width) override;
@@ -52,6 +59,8 @@ public:
     const View* getView() const override { return view_; }
     kavoro::Cube<double> getModelExtent() const override { return extent_; }
     bool getSketchMode() const override { return sketchMode_; }
+    bool getPickingMode() const override { return picking_; }
+    QList<unsigned> getPIndices(const QPoint& point, int radius) override;
 
     // Vertices handed to the context since the counter was last reset (for measurements).
     qint64 verticesDrawn() const { return verticesDrawn_; }
@@ -72,6 +81,9 @@ private:
     QRect port_{0, 0, 1, 1};
     bool onScreen_ = true;
     bool sketchMode_ = false;
+    bool picking_ = false;
+    std::vector<unsigned char> pickBuffer_;  // RGBA rows of the last picking pass, bottom row first
+    QSize pickWindow_;
     qint64 verticesDrawn_ = 0;
     bool clippingRest_ = false;  // a batch is being cut by the half-spaces beyond OpenGL's six
 };

@@ -98,10 +98,28 @@ void View::rotate(double dx, double dy, double dz) {
     turnTo(turn * rotation_);
 }
 
-void View::dragRotate(const QPoint& from, const QPoint& to, int side) {
-    const double perPixel = 180.0 / std::max(1, side);
+void View::dragRotate(const QPoint& from, const QPoint& to, const QSize& area, bool outOfPlane) {
+    if (!outOfPlane) {
+        const QPoint d = to - from;
+        rotate(180.0 * d.x() / std::max(1, area.width()), 180.0 * d.y() / std::max(1, area.height()));
+        return;
+    }
+    // The angle from one point to the other about the area's middle; with y down the screen a
+    // positive angle is a clockwise sweep.
+    const double mx = 0.5 * area.width(), my = 0.5 * area.height();
+    const double ux = from.x() - mx, uy = from.y() - my;
+    const double vx = to.x() - mx, vy = to.y() - my;
+    if ((ux == 0.0 && uy == 0.0) || (vx == 0.0 && vy == 0.0)) return;
+    const double swept = std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+    rotate(0.0, 0.0, swept * 180.0 / 3.14159265358979323846);
+}
+
+void View::dragTranslate(const QPoint& from, const QPoint& to, const QSize& area, const kavoro::DVect& shift) {
+    const double perPixel = panScale() / std::max(1, std::min(area.width(), area.height()));
     const QPoint d = to - from;
-    rotate(perPixel * d.x(), perPixel * d.y());
+    translate(perPixel * d.x() + shift.x(), -perPixel * d.y() + shift.y());
+    // Towards the viewer: the centre moves away from the eye along the line of sight.
+    centre_ -= normal() * shift.z();
 }
 
 void View::translate(double right, double up) {

@@ -68,9 +68,24 @@ public:
     // Turns the view by degrees about the screen's vertical axis (dx) and horizontal axis (dy),
     // about the pivot; dz turns the picture clockwise about the screen's normal.
     void rotate(double dx, double dy, double dz = 0.0);
-    // Turns the view as a drag from one point to another in a square area of side pixels does:
-    // a drag across the whole side turns the model half a turn, the way the pointer moved.
-    void dragRotate(const QPoint& from, const QPoint& to, int side);
+    // Turns the view as a drag from one point to another over an area of that size (pixels, y
+    // down) does.  In the plane (outOfPlane false) the model turns about the screen's in-plane
+    // axes the way the pointer moved: a drag across the area's whole width turns it half a turn
+    // about the screen's vertical axis, one down its whole height half a turn about the
+    // horizontal axis.  Out of plane (outOfPlane true) it turns about the axis out of the
+    // screen's plane, its normal: the picture follows the angle the pointer sweeps about the
+    // area's middle, so circling the pointer clockwise turns the picture clockwise.
+    void dragRotate(const QPoint& from, const QPoint& to, const QSize& area, bool outOfPlane);
+    // Moves the picture as a drag from one point to another over an area of that size does: a
+    // drag across the area's shorter side moves it by the pan scale, the way the pointer moved.
+    // shift moves it further by model units to the right, up the screen and towards the viewer
+    // (a zero vector: the drag alone).
+    void dragTranslate(const QPoint& from, const QPoint& to, const QSize& area, const kavoro::DVect& shift);
+    // A drag that turns the view is in progress (set while the mouse button is held): the page
+    // then draws its sketch when the shared sketch mode is on.  Not part of what the view saves
+    // or compares.
+    void setDragRotating(bool on) { dragRotating_ = on; }
+    bool isDragRotating() const { return dragRotating_; }
     // Moves the picture by model units to the right and up the screen (the centre moves the
     // other way).
     void translate(double right, double up);
@@ -114,6 +129,7 @@ private:
     int mode_ = Parallel;
     double minClip_ = 0.0;
     double maxClip_ = 0.0;
+    bool dragRotating_ = false;
 };
 
 } // namespace didodave

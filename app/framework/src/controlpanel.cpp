@@ -768,14 +768,27 @@ void ControlSetView::editView(const std::function<void(View&)>& edit) {
 }
 
 void ControlSetView::setDisplay(Display* display) {
-    if (!display_.isNull()) disconnect(display_, nullptr, this, nullptr);
+    if (display == display_) {
+        viewChanged();
+        return;
+    }
+    if (!display_.isNull()) {
+        disconnect(display_, nullptr, this, nullptr);
+        // A control held while the page changes no longer moves the old page: its sketch ends,
+        // and the new page shows the sketch until the control is let go.
+        display_->setSketchMode(false);
+    }
     display_ = display;
     roller_->setDisplay(display);
-    if (display != nullptr) connect(display, &Display::contentsChanged, this, &ControlSetView::viewChanged);
+    if (display != nullptr) {
+        connect(display, &Display::contentsChanged, this, &ControlSetView::viewChanged);
+        display->setSketchMode(held_);
+    }
     viewChanged();
 }
 
 void ControlSetView::sketchModeChanged(bool on) {
+    held_ = on;
     if (!display_.isNull()) display_->setSketchMode(on);
 }
 
@@ -800,7 +813,7 @@ void ControlSetView::incViewRadius(int steps) {
 void ControlSetView::panHorizontal(int steps, Qt::KeyboardModifiers modifiers) {
     if (display_.isNull()) return;
     View& view = display_->getView();
-    if (modifiers & Qt::ControlModifier) view.dragRotate(QPoint(0, 0), QPoint(steps, 0), 100);
+    if (modifiers & Qt::ControlModifier) view.dragRotate(QPoint(0, 0), QPoint(steps, 0), QSize(100, 100), false);
     else view.translate(0.05 * view.panScale() * steps, 0.0);
     changed();
 }
@@ -808,7 +821,7 @@ void ControlSetView::panHorizontal(int steps, Qt::KeyboardModifiers modifiers) {
 void ControlSetView::panVertical(int steps, Qt::KeyboardModifiers modifiers) {
     if (display_.isNull()) return;
     View& view = display_->getView();
-    if (modifiers & Qt::ControlModifier) view.dragRotate(QPoint(0, 0), QPoint(0, steps), 100);
+    if (modifiers & Qt::ControlModifier) view.dragRotate(QPoint(0, 0), QPoint(0, steps), QSize(100, 100), false);
     else view.translate(0.0, -0.05 * view.panScale() * steps);
     changed();
 }

@@ -269,6 +269,7 @@ private:
     PullDownCaption* upper_;
     PullDownCaption* lower_;
     QAction* action_;
+    bool held_ = false;  // the ball or a wheel is held down
 };
 
 // Lines drawn in the pane's font, as many as it was ever given (four at least).

@@ -39,10 +39,23 @@ void DisplayTargetRange::renderCaption(QPainter& painter, LegendBase& legend) {
     if (isActive()) item_->renderCaption(painter, legend);
 }
 
-QStringList DisplayTargetRange::hoverLines(const View& view, const QSize& port, const QPoint& point) {
+unsigned DisplayTargetRange::renderPicking(RenderTarget& target, unsigned first) {
+    return isActive() ? item_->renderPicking(target, first) : first;
+}
+
+std::vector<PickObject> DisplayTargetRange::getPickObjects(const QList<unsigned>& picks) {
+    std::vector<PickObject> objects;
+    if (!isActive()) return objects;
+    for (int object : item_->toLocalPick(picks))
+        if (const PickObject pick = item_->getPickObject(object); pick.isValid()) objects.push_back(pick);
+    return objects;
+}
+
+QStringList DisplayTargetRange::pickLines(const QList<unsigned>& picks) {
     if (!isActive()) return {};
-    const int object = item_->getObjectNumber(view, port, point);
-    return object < 0 ? QStringList() : item_->processMouseOver(object);
+    for (int object : item_->toLocalPick(picks))
+        if (const QStringList lines = item_->processMouseOver(object); !lines.isEmpty()) return lines;
+    return {};
 }
 
 QString DisplayTargetRange::getFilterName() const {

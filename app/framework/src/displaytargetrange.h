@@ -36,7 +36,9 @@ public:
     void render(RenderTarget& target) override;
     kavoro::Cube<double> getExtent() override;
     void renderCaption(QPainter& painter, LegendBase& legend) override;
-    QStringList hoverLines(const View& view, const QSize& port, const QPoint& point) override;
+    unsigned renderPicking(RenderTarget& target, unsigned first) override;
+    std::vector<PickObject> getPickObjects(const QList<unsigned>& picks) override;
+    QStringList pickLines(const QList<unsigned>& picks) override;
 
     // The colouring of the preview: the current editor's, "Uniform" and an empty text without one.
     QString getFilterName() const;

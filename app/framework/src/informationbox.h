@@ -5,6 +5,8 @@
 // labelled values.  The program's type manager adds the label type and makes its boxes keep a
 // back history of the objects they showed.
 
+#include "plendor005_64/pickobject.h"
+
 #include "ostrel005_64/vect.h"
 
 #include <QDialog>
@@ -17,12 +19,6 @@ class QFormLayout;
 class QVBoxLayout;
 
 namespace didodave {
-
-struct PickObject {
-    quint64 id = 0;
-    uint type = 0;
-    bool operator==(const PickObject& o) const { return id == o.id && type == o.type; }
-};
 
 class InformationBox : public QDialog {
     Q_OBJECT

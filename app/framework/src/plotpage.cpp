@@ -384,23 +384,15 @@ QStringList PlotPage::hoverLines(const QPoint& point) {
     if (const GlobalDisplayProperties* global = GlobalDisplayProperties::global_;
         global != nullptr && !global->getPickingRender())
         return {};
-    // The items draw into the view port (its y counted upwards from the window's bottom, as
-    // OpenGL counts), in device pixels.
-    const double ratio = devicePixelRatioF();
-    const QSize window(int(width() * ratio), int(height() * ratio));
-    const QRect port = viewPort(window);
-    const QPoint devicePoint(int(point.x() * ratio), int(point.y() * ratio));
-    const QPoint inPort(devicePoint.x() - port.x(), devicePoint.y() - (window.height() - port.y() - port.height()));
+    // The objects drawn near the pointer, nearest first, as the picking pass shows them: one
+    // hidden behind what is drawn in front of it is not found.
+    const QList<unsigned> picks = getPIndices(point, kHoverRadius);
     // A range preview in place of the items answers for what it draws.
-    if (displayTargetActive()) return displayTarget()->hoverLines(getView(), port.size(), inPort);
-    const QList<PlotItem*>& items = plotItems();
-    for (auto it = items.crbegin(); it != items.crend(); ++it) {
-        const PlotItem* item = *it;
-        if (!item->getActive()) continue;
-        const int object = item->getObjectNumber(getView(), port.size(), inPort);
-        if (object < 0) continue;
-        const QStringList lines = item->processMouseOver(object);
-        if (!lines.isEmpty()) return lines;
+    if (displayTargetActive()) return displayTarget()->pickLines(picks);
+    for (unsigned pick : picks) {
+        const auto [item, object] = pickedObject(pick);
+        if (item == nullptr || object < 0) continue;
+        if (const QStringList lines = item->processMouseOver(object); !lines.isEmpty()) return lines;
     }
     return {};
 }

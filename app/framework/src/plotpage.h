@@ -76,10 +76,11 @@ public:
     void fillExportMenu(QMenu* menu) override;
     void pageActivated() override { setActive(); }
 
-    // The hover lines of the object under a window point: the active items are asked from
-    // the last added to the first, and the first that finds an object there answers.  Nothing
-    // while the shared picking switch is off.
+    // The hover lines of the object under a window point: the objects the picking pass drew
+    // within kHoverRadius pixels are asked nearest first, and the first with lines answers.
+    // Nothing while the shared picking switch is off.
     QStringList hoverLines(const QPoint& point);
+    static constexpr int kHoverRadius = 6;
 
     // Moves the page to another number; false (nothing changes) when another page has it.
     bool setNumber(quint32 number);

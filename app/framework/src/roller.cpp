@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRadialGradient>
 #include <QWheelEvent>
 
@@ -15,7 +16,30 @@ namespace didodave {
 
 Roller::Roller(QWidget* parent) : QWidget(parent) {
     setMinimumSize(48, 48);
-    setToolTip(QStringLiteral("Drag with the left button to rotate, with the right button to move; the wheel zooms"));
+    setToolTip(QStringLiteral("Left Drag=Rotate, Right Drag=Translate, Ctrl Left Drag=Rotate out of plane"));
+}
+
+void Roller::setDisplay(Display* display) {
+    if (display == display_) return;
+    // A turn in progress carries over to the new view: the old one no longer turns.
+    if (rotating_) {
+        setDragRotating(false);
+        display_ = display;
+        setDragRotating(true);
+        return;
+    }
+    display_ = display;
+}
+
+void Roller::setDragRotating(bool on) {
+    if (display_.isNull()) return;
+    display_->getView().setDragRotating(on);
+    display_->update();
+}
+
+QPoint Roller::onBall(const QPoint& p) const {
+    const int side = std::min(width(), height());
+    return p - QPoint((width() - side) / 2, (height() - side) / 2);
 }
 
 void Roller::mousePressEvent(QMouseEvent* event) {
@@ -25,6 +49,7 @@ void Roller::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         rotating_ = true;
         last_ = event->position().toPoint();
+        setDragRotating(true);
     } else if (event->button() == Qt::RightButton) {
         translating_ = true;
         last_ = event->position().toPoint();
@@ -36,6 +61,7 @@ void Roller::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     // The release of any button ends the drag.
     rotating_ = translating_ = false;
+    setDragRotating(false);
     emit sketchModeChanged(false);
 }
 
@@ -44,17 +70,14 @@ void Roller::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     const QPoint last = last_;
     last_ = p;
-    const QPoint d = p - last;
-    if (d.isNull() || !(rotating_ || translating_)) return;
+    if (p == last || !(rotating_ || translating_)) return;
+    // The drags are measured on the ball: a square of the widget's shorter side in its middle,
+    // whose centre a turn out of plane goes round.
+    const int side = std::min(width(), height());
+    const QSize area(side, side);
     View& view = display_->getView();
-    if (rotating_) {
-        // A drag across the ball turns the model half a turn.
-        view.dragRotate(last, p, width());
-    } else {
-        // The ball's width moves the view by its radius, in the screen's directions.
-        const double scale = view.visibleRadius() / std::max(1, width());
-        view.translate(d.x() * scale, -d.y() * scale);
-    }
+    if (rotating_) view.dragRotate(onBall(last), onBall(p), area, event->modifiers().testFlag(Qt::ControlModifier));
+    else view.dragTranslate(onBall(last), onBall(p), area, kavoro::DVect(0.0, 0.0, 0.0));
     emit display_->contentsChanged();
     display_->update();
 }
@@ -71,14 +94,17 @@ void Roller::wheelEvent(QWheelEvent* event) {
 void Roller::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const int side = std::min(width(), height()) - 4;
-    const QRectF ball((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-    QRadialGradient shade(ball.center() - QPointF(side / 5.0, side / 5.0), side / 1.5);
-    shade.setColorAt(0.0, QColor(235, 240, 250));
-    shade.setColorAt(1.0, QColor(90, 110, 150));
-    painter.setBrush(shade);
-    painter.setPen(QPen(QColor(60, 70, 90), 1));
-    painter.drawEllipse(ball);
+    const int side = std::min(width(), height());
+    const int x0 = (width() - side) / 2, y0 = (height() - side) / 2;
+    QPainterPath ball;
+    ball.addEllipse(QRectF(x0, y0, side, side));
+    // Lit from the upper right.
+    const QPointF centre(x0 + side / 2, y0 + side / 2);
+    QRadialGradient shade(centre, side, QPointF(x0 + side / 2 + side / 4, y0 + side / 2 - side / 4));
+    shade.setColorAt(0.0, QColor(207, 204, 196, 255));
+    shade.setColorAt(1.0, QColor(104, 102, 98, 255));
+    painter.setPen(Qt::NoPen);
+    painter.fillPath(ball, shade);
 }
 
 ToolButton::ToolButton(QWidget* parent) : QToolButton(parent) {

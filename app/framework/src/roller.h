@@ -19,14 +19,18 @@ class Roller : public QWidget {
     Q_OBJECT
 public:
     explicit Roller(QWidget* parent = nullptr);
-    // The display whose view is moved (guarded: null once it is destroyed).
-    void setDisplay(Display* display) { display_ = display; }
+    // The display whose view is moved (guarded: null once it is destroyed).  A left drag in
+    // progress goes on turning the new display's view.
+    void setDisplay(Display* display);
     QSize sizeHint() const override { return QSize(72, 72); }
 
 signals:
+    // A mouse button went down on the ball (on) or came up (off), whatever the button.
     void sketchModeChanged(bool on);
 
 protected:
+    // Left drag: turns the view (with Ctrl about the screen's normal); right drag: moves it;
+    // the wheel zooms (with Ctrl finely).
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -34,6 +38,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Tells the view whether a turning drag is in progress.
+    void setDragRotating(bool on);
+    // A widget point in the coordinates of the ball's square.
+    QPoint onBall(const QPoint& p) const;
+
     QPointer<Display> display_;
     QPoint last_;
     bool rotating_ = false;

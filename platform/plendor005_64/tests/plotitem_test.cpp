@@ -307,6 +307,40 @@ TEST(View, TheEyeFollowsTheModeAndTurnsPivotWhereTheModeSays) {
     EXPECT_EQ(v.maxClipPlaneDistance(), 1e10);
 }
 
+// A drag across the area's shorter side moves the picture by the pan scale; the shift moves
+// it further right, up and towards the viewer.  A turn out of plane from the area's very middle
+// sweeps no angle.  Drag rotating is a passing state: it neither changes what the view equals
+// nor what it saves.
+TEST(View, DragsMoveByThePanScaleAndTheShiftAndDragRotatingIsNoPartOfTheView) {
+    const struct {
+        DVect shift;
+        DVect origin;  // where the model's origin lies from the eye afterwards
+    } cases[] = {
+        {DVect(0.0, 0.0, 0.0), DVect(0.5, 0.0, -4.0)},
+        {DVect(0.25, -0.5, 1.0), DVect(0.75, -0.5, -3.0)},
+    };
+    for (const auto& c : cases) {
+        View v;
+        v.dragTranslate(QPoint(3, 7), QPoint(13, 7), QSize(20, 40), c.shift);
+        const QVector3D seen = v.modelView().map(QVector3D(0, 0, 0));
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(seen[i], c.origin[i], 1e-6) << i;
+    }
+    View v;
+    v.dragRotate(QPoint(10, 10), QPoint(15, 2), QSize(20, 20), true);
+    EXPECT_TRUE(v == View());
+    v.setDragRotating(true);
+    EXPECT_TRUE(v.isDragRotating());
+    EXPECT_TRUE(v == View());
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    QDataStream stream(&buffer);
+    v.save(stream);
+    buffer.seek(0);
+    View read;
+    read.restore(stream);
+    EXPECT_FALSE(read.isDragRotating());
+}
+
 TEST(View, TheNewValuesTravelInTheBlockAndDamagedOnesAreRefused) {
     View v;
     v.setViewMode(View::FirstPerson);
