@@ -3,6 +3,7 @@
 // between movie frames, the frame size (typed or from a list of presets), the frame file
 // prefix, and for every plot page whether it records, with its next frame number.
 
+#include "framework/src/iconresources.h"
 #include "framework/src/optionsdialog.h"
 
 #include <QPointer>
@@ -29,6 +30,9 @@ public:
     void apply() override;
     QString title() const override { return QStringLiteral("&Movie"); }
     QString description() const override { return QStringLiteral("Movie file generation options"); }
+    // The framework's movie page picture, which this page replaces.
+    QString activeIcon() const override { return QString::fromLatin1(didodave::icons::kMovie); }
+    QString normalIcon() const override { return QString::fromLatin1(didodave::icons::kMovie); }
 
     // Makes current the preset of that size, or "Custom".
     void updateResolutionCombo(int width, int height);

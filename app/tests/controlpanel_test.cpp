@@ -7,7 +7,9 @@
 
 #include "framework/src/controlpanel.h"
 #include "framework/src/cutplaneobjects.h"
+#include "framework/src/iconresources.h"
 #include "framework/src/interactivetools.h"
+#include "framework/src/roller.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpageproperties.h"
 #include "zvmainwindow.h"
@@ -15,9 +17,11 @@
 #include "geometry/dxfdata.h"
 #include "geometry/dxfreader.h"
 #include "plendor005_64/attributewidget.h"
+#include "plendor005_64/saveblock.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QBuffer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -50,6 +54,7 @@ using didodave::Attribute;
 using didodave::AttributeWidget;
 using didodave::ControlSetView;
 using didodave::CutPlaneObject;
+using didodave::LegendText;
 using didodave::PlotItemList;
 using didodave::PlotModule;
 using didodave::PlotPage;
@@ -98,6 +103,11 @@ protected:
     }
 
     didodave::ControlSetItem* pane() const { return module->controlPanel()->itemPane(); }
+    // The stretch the panel's layout gives the plot-items pane.
+    int panelStretch() const {
+        auto* layout = qobject_cast<QBoxLayout*>(module->controlPanel()->layout());
+        return layout != nullptr ? layout->stretch(layout->indexOf(pane())) : -1;
+    }
     PlotItemList* list() const { return pane()->listOf(page); }
 
     // Clicks the list's row with that text, as the user would.
@@ -594,6 +604,62 @@ TEST_F(ControlPanel, ClosingAPanesCaptionSwitchesOffItsActionAndTheActionBringsI
     EXPECT_TRUE(items->isVisibleTo(panel));
 }
 
+// Every icon the program names is compiled in at its path, at its size, and is not blank.
+TEST(Icons, EveryNamedIconLoadsAtItsSizeWithAPicture) {
+    for (const didodave::icons::IconResource& icon : didodave::icons::kAll) {
+        const QString path = QString::fromLatin1(icon.path);
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull()) << icon.path;
+        EXPECT_EQ(image.size(), QSize(icon.width, icon.height)) << icon.path;
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) opaque += qAlpha(image.pixel(x, y)) > 64 ? 1 : 0;
+        EXPECT_GE(opaque, image.width() * image.height() / 16) << icon.path;
+    }
+}
+
+// The panes, their captions, the view pane's wheels and the module's tools show pictures.
+TEST_F(ControlPanel, ThePanesAndToolsShowTheirIcons) {
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    for (QAction* action : {panel->itemPane()->action(), panel->viewPane()->action(), panel->infoPane()->action()})
+        EXPECT_FALSE(action->icon().pixmap(QSize(16, 16), QIcon::Normal, QIcon::Off).isNull())
+            << action->text().toStdString();
+    auto* close = panel->itemPane()->upperCaption()->findChild<QToolButton*>(QStringLiteral("CloseCaption"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_FALSE(close->icon().isNull());
+    EXPECT_TRUE(close->text().isEmpty());
+    auto* reset = panel->viewPane()->findChild<QToolButton*>(QStringLiteral("ResetView"));
+    ASSERT_NE(reset, nullptr);
+    EXPECT_FALSE(reset->icon().isNull());
+    for (auto* wheel : panel->viewPane()->findChildren<didodave::ComboThumb*>())
+        EXPECT_FALSE(wheel->iconLabel()->pixmap().isNull()) << wheel->objectName().toStdString();
+    // Tool-bar actions: New Plot, Regenerate, Print, Export Bitmap, and the two point tools.
+    int pictured = 0;
+    for (QAction* action : module->actions())
+        if (!action->isSeparator()) {
+            EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+            ++pictured;
+        }
+    EXPECT_GE(pictured, 6);
+}
+
+// Folding the tabs under the plot-items pane's lower caption hands the pane's height to the panes
+// below it; unfolding takes it back.
+TEST_F(ControlPanel, FoldingThePlotItemTabsGivesUpThePanesStretch) {
+    didodave::PullDownCaption* lower = pane()->lowerCaption();
+    lower->setTargetHidden(false);
+    ASSERT_EQ(panelStretch(), 1000);
+    auto* fold = lower->findChild<QToolButton*>();
+    ASSERT_NE(fold, nullptr);
+    QTest::mouseClick(fold, Qt::LeftButton);
+    EXPECT_TRUE(lower->isTargetHidden());
+    EXPECT_EQ(pane()->stretch(), 0);
+    EXPECT_EQ(panelStretch(), 0);
+    QTest::mouseClick(fold, Qt::LeftButton);
+    EXPECT_FALSE(lower->isTargetHidden());
+    EXPECT_EQ(panelStretch(), 1000);
+}
+
 // The plot-items pane's folded captions travel with the project state beside the view pane's;
 // a state written before the plot-items pane kept its captions still loads the view pane's.
 TEST_F(ControlPanel, ThePlotItemsPanesFoldedCaptionsComeBackWithTheProject) {
@@ -633,8 +699,9 @@ TEST_F(ControlPanel, ThePlotItemsPanesFoldedCaptionsComeBackWithTheProject) {
         EXPECT_EQ(items->upperCaption()->isTargetHidden(), c.upperHidden);
         EXPECT_EQ(items->lowerCaption()->isTargetHidden(), c.lowerHidden);
         EXPECT_EQ(view->upperCaption()->isTargetHidden(), c.viewHidden);
-        // What the captions fold: the page lists and the tabs.
+        // What the captions fold: the page lists and the tabs; folded tabs give up the stretch.
         EXPECT_EQ(items->tabs()->isVisibleTo(items), !c.lowerHidden);
+        EXPECT_EQ(panelStretch(), c.lowerHidden ? 0 : 1000);
         EXPECT_EQ(QSettings().value(QStringLiteral("ControlPanel/list")).toBool(), c.upperHidden);
         EXPECT_EQ(QSettings().value(QStringLiteral("ControlPanel/menu")).toBool(), c.lowerHidden);
     }
@@ -768,6 +835,55 @@ TEST(CutPlaneKinds, APlaneComesBackWithItsIncrementsAndAnOldBlockKeepsThem) {
     EXPECT_EQ(kept.getNormalUser(0), kavoro::DVect(0, 0, 2));
     EXPECT_TRUE(kept.normalIncrementAuto());
     EXPECT_DOUBLE_EQ(kept.normalIncrement(), 0.0);
+}
+
+// A cut's caption lines keep their own looks in the plot file; a block written when the lines
+// had plain on/off switches still sets whether each line shows and leaves its font as it is.
+TEST(CutPlaneKinds, CaptionLooksComeBackAndAnOlderBlockSetsTheirSwitches) {
+    didodave::CutPlaneObjectSimple written;
+    LegendText normal = written.getNormalCaption();
+    normal.size = 80;
+    normal.style = 1;
+    normal.color = Qt::red;
+    written.setNormalCaption(normal);
+    written.showDipCaption(false);
+    didodave::CutPlaneObjectSimple read;
+    restorePlane(read, savedPlane(written));
+    EXPECT_EQ(read.getNormalCaption(), written.getNormalCaption());
+    EXPECT_EQ(read.getDipCaption(), written.getDipCaption());
+
+    // The same cut with the base block as the older layout wrote it: the caption switch, then
+    // the normal and dip switches (off and on), followed by the kind's own block unchanged.
+    const QByteArray current = savedPlane(written);
+    QDataStream in(current);
+    in.setVersion(QDataStream::Qt_4_8);
+    QString name;
+    qint32 version = 0;
+    qint64 count = 0;
+    in >> name >> version >> count;
+    ASSERT_EQ(name, QStringLiteral("CutPlaneObject"));
+    const qsizetype kindStart = qsizetype(in.device()->pos() + count);
+    QByteArray old;
+    {
+        QBuffer buffer(&old);
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream out(&buffer);
+        out.setVersion(QDataStream::Qt_4_8);
+        {
+            didodave::SaveBlock block(out, QStringLiteral("CutPlaneObject"), 3);
+            out << 0.0 << 0.0 << 0.0 << true << qint32(0) << true << true << false << true;
+        }
+    }
+    old += current.mid(kindStart);
+    didodave::CutPlaneObjectSimple kept;
+    LegendText look = kept.getNormalCaption();
+    look.size = 33;
+    kept.setNormalCaption(look);
+    restorePlane(kept, old);
+    EXPECT_FALSE(kept.getNormalCaption().on);
+    EXPECT_EQ(kept.getNormalCaption().size, 33);
+    EXPECT_TRUE(kept.getDipCaption().on);
+    EXPECT_EQ(kept.getNormalUser(0), written.getNormalUser(0));
 }
 
 // The view pane moves the current page's view: the zoom wheel's "+" zooms in by a tenth, the
@@ -1668,24 +1784,39 @@ TEST_F(ControlPanel, ACutPlanesLegendRowSwitchesItsLinesInTheLegend) {
     EXPECT_TRUE(shown.contains(QStringLiteral("squares"))) << "the item's caption stays";
     press(caption);
     press(normal);
-    EXPECT_FALSE(plane->getNormalCaption());
+    EXPECT_FALSE(plane->getNormalCaption().on);
     shown = legendText();
     EXPECT_FALSE(shown.contains(QStringLiteral("Normal:")));
     EXPECT_TRUE(shown.contains(QStringLiteral("Dip/DD: 0.000")));
     // A switch set elsewhere shows in its box.
-    plane->setNormalCaption(true);
+    plane->showNormalCaption(true);
     EXPECT_TRUE(normal->isChecked());
+    // Each line has its own font: a larger normal line from its row's size field is drawn
+    // larger than the dip line.
+    auto* normalSize = normalRow->findChild<QSpinBox*>();
+    ASSERT_NE(normalSize, nullptr);
+    normalSize->setValue(plane->getDipCaption().size * 2);
+    EXPECT_EQ(plane->getNormalCaption().size, plane->getDipCaption().size * 2);
+    shown = legendText();
+    const auto fontSizeBefore = [&shown](const QString& text) {
+        const qsizetype at = shown.indexOf(text);
+        const qsizetype attribute = shown.lastIndexOf(QStringLiteral("font-size=\""), at);
+        if (at < 0 || attribute < 0) return -1.0;
+        const qsizetype start = attribute + 11;
+        return shown.mid(start, shown.indexOf(QLatin1Char('"'), start) - start).remove(QStringLiteral("pt")).toDouble();
+    };
+    EXPECT_GT(fontSizeBefore(normalLine), fontSizeBefore(QStringLiteral("Dip/DD: 0.000")) * 1.5);
     // An inactive cut writes nothing.
     plane->setActive(false);
     EXPECT_FALSE(legendText().contains(QStringLiteral("Dip/DD:")));
 
-    plane->setDipCaption(false);
+    plane->showDipCaption(false);
     plane->setCaption(false);
     didodave::CutPlaneObjectSimple read;
     restorePlane(read, savedPlane(*plane));
     EXPECT_FALSE(read.getCaption());
-    EXPECT_TRUE(read.getNormalCaption());
-    EXPECT_FALSE(read.getDipCaption());
+    EXPECT_EQ(read.getNormalCaption(), plane->getNormalCaption());
+    EXPECT_EQ(read.getDipCaption(), plane->getDipCaption());
 }
 
 } // namespace

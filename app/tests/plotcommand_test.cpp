@@ -9,6 +9,7 @@
 
 #include "framework/src/consolepage.h"
 #include "framework/src/plotmodule.h"
+#include "framework/src/plotpageproperties.h"
 #include "zvmainwindow.h"
 
 #include "geometry/dxfdata.h"
@@ -23,6 +24,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -30,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using didodave::CommandChannel;
 using didodave::PlotModule;
@@ -112,7 +116,7 @@ TEST_F(PlotCommand, ConsoleLineReachesTheModuleAndShowsErrors) {
     // Help: the command's forms and the page's display keywords.
     const QString help = CommandChannel::instance().execute(QStringLiteral("plot ?"), false);
     EXPECT_TRUE(help.contains(QStringLiteral("PLot COPy VIew /id/"))) << help.toStdString();
-    EXPECT_TRUE(help.contains(QStringLiteral("(displayview) = CENter")));
+    EXPECT_TRUE(help.contains(QStringLiteral("[WHERE] (displayview) = [ANY]")));
     EXPECT_TRUE(help.contains(QStringLiteral("  [+] Name /string/")));
     // Up recalls the line before.
     QTest::keyClick(input, Qt::Key_Up);
@@ -645,6 +649,200 @@ TEST_F(PlotCommand, ListedLegendReplaysToTheSameLegend) {
         EXPECT_TRUE(after.text(Legend::TextRole(r)) == before.text(Legend::TextRole(r)));
     }
     EXPECT_EQ(after.text(Legend::StepText).family, QStringLiteral("Some Sans"));
+}
+
+namespace {
+
+// The lines of a help resource as stored, each of which must end in CR LF.
+QStringList resourceLines(const QString& name, bool crlf = true) {
+    QFile file(QStringLiteral(":/doc/") + name);
+    if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("missing ") + name};
+    const QByteArray bytes = file.readAll();
+    if (crlf) {
+        EXPECT_TRUE(bytes.endsWith("\r\n")) << name.toStdString();
+        EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n")) << name.toStdString();
+    }
+    QStringList lines =
+        QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n'));
+    lines.removeLast();
+    return lines;
+}
+
+// One documented item of the help: the block it is in, its word, the abbreviation its capitals
+// give, and its choices when it takes one of a list.
+struct HelpItem {
+    QString block, word, abbreviation;
+    QStringList choices;
+};
+
+// The items of the help lines that start with a keyword, block by block ("[WHERE] (name) = ").
+std::vector<HelpItem> documentedItems(const QStringList& help) {
+    std::vector<HelpItem> items;
+    QString block;
+    bool inChoices = false;
+    const QRegularExpression where(QStringLiteral("^\\[(WHERE|DEFINE)\\] \\((\\w+)\\) = "));
+    const QRegularExpression item(QStringLiteral("^  \\[\\+\\] ([A-Za-z_]+)"));
+    const QRegularExpression choice(QStringLiteral("^    \\[\\d+\\] ([A-Za-z_]+)$"));
+    for (const QString& line : help) {
+        if (const auto m = where.match(line); m.hasMatch()) {
+            block = m.captured(2);
+            inChoices = false;
+        } else if (const auto m = item.match(line); m.hasMatch()) {
+            const QString word = m.captured(1);
+            QString abbreviation;
+            for (const QChar c : word) {
+                if (!c.isUpper()) break;
+                abbreviation += c.toLower();
+            }
+            items.push_back({block, word.toLower(), abbreviation, {}});
+            inChoices = line.contains(QStringLiteral("[ONE]"));
+        } else if (const auto m = choice.match(line); m.hasMatch() && inChoices && !items.empty()) {
+            QString abbreviation;
+            for (const QChar c : m.captured(1)) {
+                if (!c.isUpper()) break;
+                abbreviation += c.toLower();
+            }
+            items.back().choices << abbreviation;
+        } else if (line.startsWith(QStringLiteral("  [+] (")) || line.startsWith(QStringLiteral("  [+] /"))) {
+            inChoices = false;
+        }
+    }
+    return items;
+}
+
+} // namespace
+
+// The help of the plot command is the current page's share (its view, its properties with the
+// legend, the settings every page shares, the cut-plane and clip-box phrases and the phrase
+// that joins them) followed by the command's own forms, each resource whole and in that order.
+TEST_F(PlotCommand, HelpListsThePagesKeywordsThenTheCommandsForms) {
+    QStringList expected;
+    for (const char* name :
+         {"cmd_displayview.txt", "cmd_displayproperties.txt", "cmd_legend.txt", "cmd_line.txt", "cmd_text.txt",
+          "cmd_displaypropertiesglobal.txt", "cmd_cutplanelist.txt", "cmd_clipboxlist.txt", "cmd_display.txt"})
+        expected << resourceLines(QString::fromLatin1(name));
+    expected << resourceLines(QStringLiteral("cmd_plot_gui.txt"), false);
+    const QString help = run(QStringLiteral("plot help"));
+    EXPECT_EQ(help.split(QLatin1Char('\n')), expected);
+    // The legend's help opens and closes as a phrase of its own.
+    const QStringList legend = resourceLines(QStringLiteral("cmd_legend.txt"));
+    EXPECT_EQ(legend.first(), QStringLiteral("[WHERE] (legend) = [ANY]"));
+    EXPECT_EQ(legend.last(), QStringLiteral("  [.]"));
+}
+
+// Every keyword the help documents, shortened as its capitals show, is taken by the command and
+// changes what the page or the shared settings list; each listed choice is taken and gives a
+// state of its own.
+TEST_F(PlotCommand, EveryDocumentedKeywordIsAccepted) {
+    ASSERT_TRUE(run(QStringLiteral("plot create")).isEmpty());
+    PlotPage* page = PlotModule::currentPlotPage();
+    ASSERT_NE(page, nullptr);
+    const auto listing = [] {
+        PlotPage* current = PlotModule::currentPlotPage();
+        QStringList all = current != nullptr ? current->commandLines() << current->shortName() : QStringList();
+        return all + didodave::GlobalPlotPageProperties::global_->commandSwitches();
+    };
+    // How each keyword is reached: lines that prepare the page, the words before the keyword
+    // and the arguments after it (choices are given one at a time).
+    struct Sample {
+        const char* block;
+        const char* word;
+        const char* setup;
+        const char* before;
+        const char* after;
+    };
+    const Sample samples[] = {
+        {"displayview", "center", "", "plot set ", "(1,2,3)"},
+        {"displayview", "radius", "", "plot set ", "7"},
+        {"displayview", "rotation", "", "plot set ", "(10,20,30)"},
+        {"displayview", "reset", "plot set center (5,5,5)", "plot set ", ""},
+        {"displayview", "eye", "", "plot set ", "(0,0,40)"},
+        {"displayview", "distance", "", "plot set ", "12"},
+        {"displayview", "magnification", "", "plot set ", "2"},
+        {"displayview", "projection", "", "plot set ", ""},
+        {"displayview", "clip", "", "plot set ", "10 20"},
+        {"displayproperties", "background", "", "plot set ", "#123456"},
+        {"displayproperties", "legend", "", "plot set ", "off"},
+        {"displayproperties", "index", "", "plot set ", "17"},
+        {"displayproperties", "jobtitle", "", "plot set ", "size 61"},
+        {"displayproperties", "viewtitle", "", "plot set ", "style 1"},
+        {"displayproperties", "movieactive", "", "plot set ", "on"},
+        {"legend", "placement", "", "plot set legend ", ""},
+        {"legend", "size", "plot set legend placement floating", "plot set legend ", "30 60"},
+        {"legend", "position", "", "plot set legend ", "10 20"},
+        {"legend", "outline", "", "plot set legend ", "width 5"},
+        {"legend", "heading", "", "plot set legend ", "size 70"},
+        {"legend", "step", "", "plot set legend ", "size 71"},
+        {"legend", "time", "", "plot set legend ", "size 72"},
+        {"legend", "custit", "", "plot set legend ", "size 73"},
+        {"legend", "copyright", "", "plot set legend ", "size 74"},
+        {"legend", "viewinfo", "", "plot set legend ", "on"},
+        {"legend", "viewcenter", "", "plot set legend ", "size 75"},
+        {"legend", "vieweye", "", "plot set legend ", "size 76"},
+        {"legend", "viewdip", "", "plot set legend ", "size 77"},
+        {"legend", "viewnormal", "", "plot set legend ", "size 78"},
+        {"legend", "viewradius", "", "plot set legend ", "size 79"},
+        {"legend", "viewprojection", "", "plot set legend ", "size 80"},
+        {"line", "color", "", "plot set legend outline ", "#00ff00"},
+        {"line", "width", "", "plot set legend outline ", "3"},
+        {"text", "size", "", "plot set legend heading ", "81"},
+        {"text", "family", "", "plot set legend heading ", "Serif"},
+        {"text", "style", "", "plot set legend heading ", "2"},
+        {"text", "color", "", "plot set legend heading ", "#ff0000"},
+        {"displaypropertiesglobal", "printsize", "", "plot set ", "641 481"},
+        {"displaypropertiesglobal", "movieextension", "", "plot set ", ""},
+        {"displaypropertiesglobal", "moviesize", "", "plot set ", "321 241"},
+        {"displaypropertiesglobal", "movieprefix", "", "plot set ", "frame"},
+        {"displaypropertiesglobal", "movieinterval", "", "plot set ", "5"},
+        {"cutplanelist", "add", "", "plot cut ", ""},
+        {"cutplanelist", "modify", "plot cut add plane", "plot cut ", "1 active off"},
+        {"cutplanelist", "delete", "plot cut add plane", "plot cut ", "1"},
+        {"cutplane", "origin", "plot cut add plane", "plot cut modify 1 ", "(1,1,1)"},
+        {"cutplane", "normal", "", "plot cut modify 1 ", "1 (0,1,0)"},
+        {"cutplane", "dip", "", "plot cut modify 1 ", "1 30"},
+        {"cutplane", "ddir", "", "plot cut modify 1 ", "1 40"},
+        {"cutplane", "active", "plot cut modify 1 active on", "plot cut modify 1 ", "off"},
+        {"cutplane", "keep", "", "plot cut modify 1 ", ""},
+        {"cutplane", "section", "", "plot cut modify 1 ", "off"},
+        {"cutplane", "caption", "", "plot cut modify 1 ", "off"},
+        {"cutplane", "normalcaption", "", "plot cut modify 1 ", "size 66"},
+        {"cutplane", "dipcaption", "", "plot cut modify 1 ", "off"},
+        {"clipboxlist", "add", "", "plot clip ", ""},
+        {"clipboxlist", "modify", "", "plot clip ", "1 active off"},
+        {"clipboxlist", "delete", "plot clip add", "plot clip ", "1"},
+        {"clipbox", "name", "plot clip add", "plot clip modify 1 ", "box2"},
+        {"clipbox", "active", "plot clip modify 1 active on", "plot clip modify 1 ", "off"},
+        {"clipbox", "minimum", "", "plot clip modify 1 ", "(-2,-2,-2)"},
+        {"clipbox", "maximum", "", "plot clip modify 1 ", "(3,3,3)"},
+        {"display", "name", "", "plot set ", "renamed"},
+    };
+    const std::vector<HelpItem> items = documentedItems(page->commandHelp());
+    ASSERT_GE(items.size(), std::size(samples));
+    for (const HelpItem& item : items) {
+        const std::string where = (item.block + QLatin1Char(' ') + item.word).toStdString();
+        const Sample* sample = nullptr;
+        for (const Sample& s : samples)
+            if (item.block == QLatin1String(s.block) && item.word == QLatin1String(s.word)) sample = &s;
+        ASSERT_NE(sample, nullptr) << "no sample for the documented keyword " << where;
+        ASSERT_FALSE(item.abbreviation.isEmpty()) << where;
+        if (*sample->setup != '\0') {
+            ASSERT_EQ(run(QString::fromLatin1(sample->setup)), QString()) << where;
+        }
+        const QString head = QString::fromLatin1(sample->before) + item.abbreviation;
+        if (!item.choices.isEmpty()) {
+            // Each choice leaves the page in a state of its own.
+            QSet<QStringList> states;
+            for (const QString& choice : item.choices) {
+                EXPECT_EQ(run(head + QLatin1Char(' ') + choice), QString()) << where << " " << choice.toStdString();
+                states.insert(listing());
+            }
+            EXPECT_EQ(states.size(), item.choices.size()) << where;
+            continue;
+        }
+        const QStringList before = listing();
+        EXPECT_EQ(run(head + QLatin1Char(' ') + QString::fromLatin1(sample->after)), QString()) << where;
+        EXPECT_NE(listing(), before) << where;
+    }
 }
 
 TEST_F(PlotCommand, SettingsPrintDescriptionsAndPlugIns) {

@@ -10,10 +10,13 @@
 
 #include "view.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineF>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QtMath>
 
 #include <algorithm>
@@ -223,23 +226,31 @@ void CutPlaneObject::interactiveRender(RenderTarget* target) {
 }
 
 void CutPlaneObject::save(QDataStream& stream) const {
-    SaveBlock block(stream, QStringLiteral("CutPlaneObject"), 3);
+    SaveBlock block(stream, QStringLiteral("CutPlaneObject"), 4);
     const DVect o = plane_->origin();
     stream << o.x() << o.y() << o.z() << getActive() << qint32(getKeep()) << getSection();
-    stream << caption_ << normalCaption_ << dipCaption_;
+    stream << caption_;
+    normalCaption_.save(stream);
+    dipCaption_.save(stream);
 }
 
 void CutPlaneObject::restore(QDataStream& stream) {
-    RestoreBlock block(stream, QStringLiteral("CutPlaneObject"), 3);
+    RestoreBlock block(stream, QStringLiteral("CutPlaneObject"), 4);
     double x = 0.0, y = 0.0, z = 0.0;
     bool active = true;
     qint32 keep = 0;
     bool section = true;  // blocks of version 1 predate the switch: sections on
     // Blocks before version 3 predate the caption switches: the cut's caption stays as it is.
-    bool caption = caption_, normalCaption = normalCaption_, dipCaption = dipCaption_;
+    bool caption = caption_;
+    LegendText normalCaption = normalCaption_, dipCaption = dipCaption_;
     stream >> x >> y >> z >> active >> keep;
     if (block.version() >= 2) stream >> section;
-    if (block.version() >= 3) stream >> caption >> normalCaption >> dipCaption;
+    if (block.version() == 3) stream >> caption >> normalCaption.on >> dipCaption.on;
+    if (block.version() >= 4) {
+        stream >> caption;
+        normalCaption.restore(stream);
+        dipCaption.restore(stream);
+    }
     checkStream(stream, QStringLiteral("CutPlaneObject"));
     if (keep != KeepBack && keep != KeepFront)
         throw kavoro::Exception(QStringLiteral("Cut plane: unknown kept side %1."), int(keep));
@@ -260,18 +271,30 @@ void CutPlaneObject::setCaption(bool on) {
     emit renderRequested();
 }
 
-void CutPlaneObject::setNormalCaption(bool on) {
-    if (on == normalCaption_) return;
-    normalCaption_ = on;
-    emit normalCaptionChanged(on);
+void CutPlaneObject::showNormalCaption(bool on) {
+    LegendText look = normalCaption_;
+    look.on = on;
+    setNormalCaption(look);
+}
+
+void CutPlaneObject::showDipCaption(bool on) {
+    LegendText look = dipCaption_;
+    look.on = on;
+    setDipCaption(look);
+}
+
+void CutPlaneObject::setNormalCaption(const LegendText& look) {
+    if (look == normalCaption_) return;
+    normalCaption_ = look;
+    emit normalCaptionChanged();
     emit changed();
     emit renderRequested();
 }
 
-void CutPlaneObject::setDipCaption(bool on) {
-    if (on == dipCaption_) return;
-    dipCaption_ = on;
-    emit dipCaptionChanged(on);
+void CutPlaneObject::setDipCaption(const LegendText& look) {
+    if (look == dipCaption_) return;
+    dipCaption_ = look;
+    emit dipCaptionChanged();
     emit changed();
     emit renderRequested();
 }
@@ -280,50 +303,99 @@ void CutPlaneObject::renderCaption(QPainter& painter, LegendBase& legend) const 
     if (!caption_) return;
     legend.setAttText(legend.getTitleAttText());
     legend.add(painter, getName(), 1, true);
-    legend.setAttText(legend.getCaptionAttText());
     const bool numbered = planeCount() > 1;
     const auto number = [](double v) { return QString::number(v, 'f', 3); };
     for (int i = 0; i < planeCount(); ++i) {
         const QString suffix = numbered ? QStringLiteral(" %1").arg(i + 1) : QString();
-        if (normalCaption_) {
+        if (normalCaption_.on) {
+            legend.setAttText(normalCaption_);
             const DVect n = getNormal(i);
             legend.add(painter,
                        QStringLiteral("Normal%1: (%2,%3,%4)").arg(suffix, number(n.x()), number(n.y()), number(n.z())),
                        2, true);
         }
-        if (dipCaption_)
+        if (dipCaption_.on) {
+            legend.setAttText(dipCaption_);
             legend.add(painter,
                        QStringLiteral("Dip/DD%1: %2 %3").arg(suffix, number(getDip(i)), number(getDipDirection(i))), 2,
                        true);
+        }
     }
 }
 
 void CutPlaneObject::addCaptionControls(QWidget* pane, const QString& name) {
-    // A check box in row that sets the switch and follows it.
-    const auto addSwitch = [this](AttributeWidget* row, bool value, void (CutPlaneObject::*set)(bool),
-                                  void (CutPlaneObject::*changedSignal)(bool)) {
-        QCheckBox* box = row->addBoolTool(value);
-        row->addStretchTool(1);
-        connect(box, &QCheckBox::toggled, this, set);
-        connect(this, changedSignal, box, [box](bool on) {
-            const QSignalBlocker block(box);
-            box->setChecked(on);
-        });
-    };
     auto* row = new AttributeWidget(name, pane);
     row->setObjectName(name);
     row->setWhatsThis(QStringLiteral("Specifies\\indicates whether the cut writes its caption into the legend"));
-    addSwitch(row, caption_, &CutPlaneObject::setCaption, &CutPlaneObject::captionChanged);
-    auto* normal = new AttributeWidget(QStringLiteral("Normal"));
-    normal->setObjectName(QStringLiteral("Normal"));
-    normal->setWhatsThis(QStringLiteral("Specifies\\indicates whether the caption shows each plane's normal"));
-    addSwitch(normal, normalCaption_, &CutPlaneObject::setNormalCaption, &CutPlaneObject::normalCaptionChanged);
-    row->addContentWidget(normal);
-    auto* dip = new AttributeWidget(QStringLiteral("Dip/DD"));
-    dip->setObjectName(QStringLiteral("Dip/DD"));
-    dip->setWhatsThis(QStringLiteral("Specifies\\indicates whether the caption shows each plane's dip and dip direction"));
-    addSwitch(dip, dipCaption_, &CutPlaneObject::setDipCaption, &CutPlaneObject::dipCaptionChanged);
-    row->addContentWidget(dip);
+    QCheckBox* box = row->addBoolTool(caption_);
+    row->addStretchTool(1);
+    connect(box, &QCheckBox::toggled, this, &CutPlaneObject::setCaption);
+    connect(this, &CutPlaneObject::captionChanged, box, [box](bool on) {
+        const QSignalBlocker block(box);
+        box->setChecked(on);
+    });
+    // A row for the look of one caption line: shown, then size, style and colour on a line of
+    // their own, so the pane stays narrow.
+    const auto addLook = [this, row](const QString& title, const QString& help, LegendText CutPlaneObject::*look,
+                                     void (CutPlaneObject::*set)(const LegendText&),
+                                     void (CutPlaneObject::*changedSignal)()) {
+        auto* line = new AttributeWidget(title);
+        line->setObjectName(title);
+        line->setWhatsThis(help);
+        const LegendText& now = this->*look;
+        QCheckBox* on = line->addBoolTool(now.on);
+        line->addStretchTool(1);
+        auto* details = new QWidget;
+        auto* layout = new QHBoxLayout(details);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(3);
+        auto* size = new QSpinBox(details);
+        size->setRange(1, 1000);
+        size->setValue(now.size);
+        size->setKeyboardTracking(false);
+        size->setToolTip(QStringLiteral("Text size in thousandths of the legend's width"));
+        auto* style = new QComboBox(details);
+        style->addItems({QStringLiteral("Normal"), QStringLiteral("Bold"), QStringLiteral("Italic"),
+                         QStringLiteral("Bold Italic")});
+        style->setCurrentIndex(now.style & 3);
+        style->setToolTip(QStringLiteral("Text style"));
+        auto* color = new ColorButton(now.color, details);
+        color->setToolTip(QStringLiteral("Text colour"));
+        layout->addWidget(size);
+        layout->addWidget(style);
+        layout->addWidget(color);
+        layout->addStretch(1);
+        line->addContentWidget(details);
+        line->setOpen(true);
+        row->addContentWidget(line);
+        const auto edit = [this, look, set](auto change) {
+            LegendText changed = this->*look;
+            change(changed);
+            (this->*set)(changed);
+        };
+        connect(on, &QCheckBox::toggled, this, [edit](bool b) { edit([b](LegendText& t) { t.on = b; }); });
+        connect(size, &QSpinBox::valueChanged, this, [edit](int v) { edit([v](LegendText& t) { t.size = v; }); });
+        connect(style, &QComboBox::currentIndexChanged, this, [edit](int i) {
+            if (i >= 0) edit([i](LegendText& t) { t.style = i; });
+        });
+        connect(color, &ColorButton::colorChanged, this,
+                [edit](const QColor& c) { edit([c](LegendText& t) { t.color = c; }); });
+        // The tools follow a change made elsewhere without announcing it again.
+        connect(this, changedSignal, line, [this, look, on, size, style, color] {
+            const LegendText& t = this->*look;
+            const QSignalBlocker b1(on), b2(size), b3(style);
+            on->setChecked(t.on);
+            size->setValue(t.size);
+            style->setCurrentIndex(t.style & 3);
+            color->setColor(t.color);
+        });
+    };
+    addLook(QStringLiteral("Normal"),
+            QStringLiteral("Specifies\\indicates whether and how the caption shows each plane's normal"),
+            &CutPlaneObject::normalCaption_, &CutPlaneObject::setNormalCaption, &CutPlaneObject::normalCaptionChanged);
+    addLook(QStringLiteral("Dip/DD"),
+            QStringLiteral("Specifies\\indicates whether and how the caption shows each plane's dip and dip direction"),
+            &CutPlaneObject::dipCaption_, &CutPlaneObject::setDipCaption, &CutPlaneObject::dipCaptionChanged);
     row->setOpen(true);
 }
 

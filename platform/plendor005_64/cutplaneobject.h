@@ -8,6 +8,7 @@
 
 #include "cutplane.h"
 #include "interactivetarget.h"
+#include "legendbase.h"
 #include "plotitem.h"
 
 #include <QDataStream>
@@ -72,17 +73,21 @@ public:
     void setSection(bool on) { sectionAttribute_->setValue(on); }
 
     // ---- legend caption ----
-    // Whether the cut writes its entry into the page's legend (on by default), and which of
-    // its lines: each plane's normal and each plane's dip and dip direction (both on).
+    // Whether the cut writes its entry into the page's legend (on by default), and the looks
+    // of its lines, each with its own on switch and font: each plane's normal and each plane's
+    // dip and dip direction (both shown, in the legend's default font).
     bool getCaption() const { return caption_; }
-    bool getNormalCaption() const { return normalCaption_; }
-    bool getDipCaption() const { return dipCaption_; }
+    const LegendText& getNormalCaption() const { return normalCaption_; }
+    const LegendText& getDipCaption() const { return dipCaption_; }
+    void setNormalCaption(const LegendText& look);
+    void setDipCaption(const LegendText& look);
     // The entry: the kind's name as a title line, then per plane "Normal: (x,y,z)" and
     // "Dip/DD: dip dd" (numbered "Normal 1", "Dip/DD 1", ... for more than one plane), three
-    // decimals each.  Nothing while the caption is off.
+    // decimals each, each line in its own look.  Nothing while the caption is off.
     virtual void renderCaption(QPainter& painter, LegendBase& legend) const;
     // The legend pane's row for this cut, titled name: the caption switch, and under it the
-    // switches of the normal and dip lines.  The boxes follow later changes.
+    // rows of the normal and dip lines (shown, size, style, colour).  The tools follow later
+    // changes.
     virtual void addCaptionControls(QWidget* pane, const QString& name);
 
     // The regions the page draws: one convex piece for the front, disjoint pieces for the back.
@@ -102,22 +107,25 @@ public:
     // The window position (pixels, y down) of a model point in the target's view.
     static QPointF toWindow(const RenderTarget& target, const DVect& p);
 
-    // Writes and reads the block "CutPlaneObject" (origin, switches and caption switches); kinds follow with
-    // their own block.  restore throws kavoro::Exception on damage.
+    // Writes and reads the block "CutPlaneObject", version 4 (origin, switches, the caption
+    // switch and the looks of the caption lines); kinds follow with their own block.  Version 3
+    // held on/off switches of the caption lines, which set the looks' switches; versions 1 and
+    // 2 leave the caption as it is.  restore throws kavoro::Exception on damage.
     virtual void save(QDataStream& stream) const;
     virtual void restore(QDataStream& stream);
 
 public slots:
     void renderRequired() { emit renderRequested(); }
     void setCaption(bool on);
-    void setNormalCaption(bool on);
-    void setDipCaption(bool on);
+    // Switch only the line on or off, keeping its font.
+    void showNormalCaption(bool on);
+    void showDipCaption(bool on);
 
 signals:
     void originChanged(const DVect& origin);
     void captionChanged(bool on);
-    void normalCaptionChanged(bool on);
-    void dipCaptionChanged(bool on);
+    void normalCaptionChanged();
+    void dipCaptionChanged();
     // What the page shows changed: it redraws.
     void renderRequested();
 
@@ -137,8 +145,8 @@ private:
     Attribute* keepAttribute_;
     Attribute* sectionAttribute_;
     bool caption_ = true;
-    bool normalCaption_ = true;
-    bool dipCaption_ = true;
+    LegendText normalCaption_;
+    LegendText dipCaption_;
 };
 
 // The cut-plane kinds by prototype, in registration order; the one constructed last is global_.

@@ -1,5 +1,6 @@
 #include "controlpanel.h"
 
+#include "iconset.h"
 #include "plotpage.h"
 
 #include "plendor005_64/attributewidget.h"
@@ -51,32 +52,15 @@ QString itemTitle(const PlotItem* item) { return item->label().isEmpty() ? item-
 
 // The range state of an item's row: a funnel, filled when the range holds elements.
 QIcon rangeIcon(bool on) {
-    auto draw = [](bool filled) {
-        QPixmap pixmap(16, 16);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath funnel(QPointF(2, 3));
-        funnel.lineTo(14, 3);
-        funnel.lineTo(9.5, 8.5);
-        funnel.lineTo(9.5, 13.5);
-        funnel.lineTo(6.5, 12);
-        funnel.lineTo(6.5, 8.5);
-        funnel.closeSubpath();
-        p.setPen(QPen(filled ? QColor(0, 90, 200) : QColor(130, 130, 130), 1.2));
-        p.setBrush(filled ? QColor(90, 160, 250) : Qt::NoBrush);
-        p.drawPath(funnel);
-        p.end();
-        return QIcon(pixmap);
-    };
-    static const QIcon withElements = draw(true);
-    static const QIcon empty = draw(false);
+    static const QIcon withElements = icons::plain(icons::kRangeOn);
+    static const QIcon empty = icons::plain(icons::kRangeNormal);
     return on ? withElements : empty;
 }
 
-// The checkable action that shows and hides a pane of the panel, named by the pane's title.
-QAction* paneAction(QWidget* pane, const QString& title) {
-    auto* action = new QAction(title, pane);
+// The checkable action that shows and hides a pane of the panel, named by the pane's title,
+// with the pane's picture for its shown and hidden states.
+QAction* paneAction(QWidget* pane, const QString& title, const char* onIcon, const char* offIcon) {
+    auto* action = new QAction(icons::onOff(onIcon, offIcon), title, pane);
     action->setCheckable(true);
     action->setChecked(true);
     QObject::connect(action, &QAction::toggled, pane, &QWidget::setVisible);
@@ -101,8 +85,12 @@ PullDownCaption::PullDownCaption(QWidget* target, const QString& text, bool hidd
     layout->addWidget(label_, 1);
     if (closeButton) {
         auto* close = new QToolButton(this);
+        close->setObjectName(QStringLiteral("CloseCaption"));
+        close->setIcon(icons::plain(icons::kCloseCaption));
+        close->setIconSize(QSize(16, 8));
         close->setAutoRaise(true);
-        close->setText(QStringLiteral("x"));
+        close->setFocusPolicy(Qt::NoFocus);
+        close->setToolButtonStyle(Qt::ToolButtonIconOnly);
         close->setToolTip(QStringLiteral("Close controls"));
         layout->addWidget(close);
         connect(close, &QToolButton::clicked, this, &PullDownCaption::closeButtonPressed);
@@ -484,15 +472,26 @@ ControlSetItem::ControlSetItem(QWidget* parent, bool showCutPlanes) : QWidget(pa
     layout->addWidget(upper_);
     layout->addWidget(lists_, 1);
     layout->addWidget(lower_);
-    layout->addWidget(tabs_, 3);
+    layout->addWidget(tabs_, 2);
     upper_->setObjectName(QStringLiteral("PlotItemsCaption"));
+    lower_->setObjectName(QStringLiteral("PlotItemTabsCaption"));
+    // Folding the tabs away, by hand, from the settings or from a stream, gives up the stretch.
+    connect(lower_, &PullDownCaption::hiddenChanged, this, &ControlSetItem::expand);
     upper_->rememberAs(QStringLiteral("list"));
     lower_->rememberAs(QStringLiteral("menu"));
-    action_ = paneAction(this, QStringLiteral("Plot Items"));
+    expand(lower_->isTargetHidden());
+    action_ = paneAction(this, QStringLiteral("Plot Items"), icons::kItemPaneOn, icons::kItemPaneOff);
     connect(upper_, &PullDownCaption::closeButtonPressed, action_, &QAction::toggle);
     connect(menu_, &PlotItemMenu::plotItemChosen, this, &ControlSetItem::addPlotItem);
     connect(menu_, &PlotItemMenu::cutPlaneChosen, this, &ControlSetItem::addCutPlane);
     connect(menu_, &PlotItemMenu::clipBoxChosen, this, &ControlSetItem::addClipBox);
+}
+
+void ControlSetItem::expand(bool collapsed) {
+    const int stretch = collapsed ? 0 : 1000;
+    if (stretch == stretch_) return;
+    stretch_ = stretch;
+    emit stretchChanged(stretch);
 }
 
 void ControlSetItem::addPage(PlotPage* page) {
@@ -597,7 +596,7 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     auto* reset = new QToolButton(controls_);
     reset->setObjectName(QStringLiteral("ResetView"));
     reset->setAutoRaise(true);
-    reset->setText(QStringLiteral("Reset"));
+    reset->setIcon(icons::plain(icons::kResetPlot));
     reset->setToolTip(QStringLiteral("Reset View (CTRL-R)"));
     // The ball over the three horizontal wheels in the middle column, the reset button and the
     // vertical pan wheel to its right; the empty columns around them keep both centred.
@@ -678,7 +677,7 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(controls_);
     layout->addWidget(lower_);
     layout->addWidget(edits_);
-    action_ = paneAction(this, QStringLiteral("View"));
+    action_ = paneAction(this, QStringLiteral("View"), icons::kViewPaneOn, icons::kViewPaneOff);
     connect(upper_, &PullDownCaption::closeButtonPressed, action_, &QAction::toggle);
     connect(reset, &QToolButton::clicked, this, [this] {
         if (!display_.isNull()) display_->resetView(true);
@@ -692,6 +691,10 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     panVertical_->setToolTips(QStringLiteral("Translate Up, CTRL: Rotate Up"),
                               QStringLiteral("Translate Down, CTRL: Rotate Down"),
                               QStringLiteral("Translate Up/Down, CTRL: Rotate Up/Down"));
+    rotation_->setIcon(icons::plain(icons::kRotate));
+    panHorizontal_->setIcon(icons::plain(icons::kPan));
+    zoom_->setIcon(icons::plain(icons::kMagnify));
+    panVertical_->setIcon(icons::plain(icons::kPan));
     connect(rotation_, &ComboThumb::incremented, this, [this](int steps, Qt::KeyboardModifiers) { incRotation(steps); });
     connect(panHorizontal_, &ComboThumb::incremented, this, &ControlSetView::panHorizontal);
     connect(zoom_, &ComboThumb::incremented, this, [this](int steps, Qt::KeyboardModifiers) { incViewRadius(steps); });
@@ -928,7 +931,7 @@ ControlSetInfo::ControlSetInfo(QWidget* parent) : QWidget(parent) {
     caption->rememberAs(QStringLiteral("message"));
     layout->addWidget(caption);
     layout->addWidget(text_);
-    action_ = paneAction(this, QStringLiteral("Information"));
+    action_ = paneAction(this, QStringLiteral("Information"), icons::kInfoPaneOn, icons::kInfoPaneOff);
     connect(caption, &PullDownCaption::closeButtonPressed, action_, &QAction::toggle);
 }
 
@@ -942,7 +945,9 @@ ControlPanelEntryPlotPage::ControlPanelEntryPlotPage(QWidget* parent, bool cutPl
     items_ = new ControlSetItem(this, cutPlanesInMenu);
     view_ = new ControlSetView(this);
     info_ = new ControlSetInfo(this);
-    layout->addWidget(items_, 1);
+    layout->addWidget(items_, items_->stretch());
+    connect(items_, &ControlSetItem::stretchChanged, this,
+            [this, layout](int stretch) { layout->setStretchFactor(items_, stretch); });
     layout->addWidget(view_);
     layout->addWidget(info_);
     connect(items_, &ControlSetItem::addPlotItem, this, &ControlPanelEntryPlotPage::addPlotItem);

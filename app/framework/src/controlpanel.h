@@ -174,6 +174,9 @@ public:
     // The caption over the lists ("Plot Items") and the one over the tabs.
     PullDownCaption* upperCaption() const { return upper_; }
     PullDownCaption* lowerCaption() const { return lower_; }
+    // The share of the panel's height the pane asks for: 1000 while the tabs show, 0 while the
+    // lower caption folds them away, so that the panes below take the room.
+    int stretch() const { return stretch_; }
     // Writes and reads the block "ControlSetItem": whether each caption is folded.  restore
     // throws kavoro::Exception on damage and then changes nothing.
     void save(QDataStream& stream) const;
@@ -184,8 +187,12 @@ signals:
     void addCutPlane(const CutPlaneObject* prototype);
     void addClipBox();
     void editPlotItemRange(PlotItem* item);
+    void stretchChanged(int stretch);
 
 private:
+    // Follows the lower caption: collapsed gives the pane no stretch.
+    void expand(bool collapsed);
+
     QStackedWidget* lists_;
     PlotItemMenu* menu_;
     QStackedWidget* attributes_;
@@ -193,6 +200,7 @@ private:
     PullDownCaption* upper_;
     PullDownCaption* lower_;
     QAction* action_;
+    int stretch_ = 1000;
 };
 
 class ControlSetView : public QWidget {

@@ -1,5 +1,7 @@
 #include "cutplaneobjects.h"
 
+#include "iconset.h"
+
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/saveblock.h"
 #include "plendor005_64/streamcheck.h"
@@ -180,11 +182,9 @@ void CutPlaneObjectSimple::addControls(QWidget* content) {
     auto* move = new AttributeWidget(QStringLiteral("Move Normal"), content);
     move->setObjectName(QStringLiteral("Move Normal"));
     move->setWhatsThis(QStringLiteral("Nudges the cutting plane along the normal using the buttons provided."));
-    QToolButton* back = move->addButtonTool(QIcon());
-    back->setText(QStringLiteral("<"));
+    QToolButton* back = move->addButtonTool(icons::plain(icons::kLeft));
     back->setToolTip(QStringLiteral("Move origin in negative normal direction (PgDn or Ctrl+Wheel)."));
-    QToolButton* forth = move->addButtonTool(QIcon());
-    forth->setText(QStringLiteral(">"));
+    QToolButton* forth = move->addButtonTool(icons::plain(icons::kRight));
     forth->setToolTip(QStringLiteral("Move origin in normal direction (PgUp or Ctrl+Wheel)."));
     move->addLabelTool(QStringLiteral("Auto"));
     QCheckBox* autoBox = move->addBoolTool(incrementAuto_);

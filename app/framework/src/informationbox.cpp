@@ -1,4 +1,5 @@
 #include "informationbox.h"
+#include "iconresources.h"
 
 #include "plendor005_64/programaccess.h"
 
@@ -47,8 +48,8 @@ std::vector<std::pair<QString, QString>> InformationBox::entries() const {
 
 InformationBoxHistory::InformationBoxHistory(QWidget* parent) : InformationBox(parent) {
     QIcon icon;
-    icon.addPixmap(QPixmap(QStringLiteral(":/Icons/undo_normal.png")), QIcon::Normal, QIcon::Off);
-    icon.addPixmap(QPixmap(QStringLiteral(":/Icons/undo_active.png")), QIcon::Active, QIcon::Off);
+    icon.addPixmap(QPixmap(QString::fromLatin1(icons::kUndoNormal)), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(QPixmap(QString::fromLatin1(icons::kUndoActive)), QIcon::Active, QIcon::Off);
     auto* back = new QToolButton(this);
     back->setObjectName(QStringLiteral("goBack"));
     back->setIcon(icon);

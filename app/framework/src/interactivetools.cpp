@@ -1,5 +1,7 @@
 #include "interactivetools.h"
 
+#include "iconset.h"
+
 #include "gravik005_64/application.h"
 #include "gravik005_64/dialogservice.h"
 #include "gravik005_64/display.h"
@@ -108,6 +110,7 @@ InteractiveTargetPlotPage* InteractiveTargetDistance::clone(Display* page) const
 
 QAction* InteractiveTargetDistance::createAction(QObject* parent) const {
     auto* action = new QAction(parent);
+    action->setIcon(icons::onOff(icons::kMeasureActive, icons::kMeasureNormal));
     action->setIconText(QStringLiteral("Measure Distance"));
     action->setText(QStringLiteral("Measure Distance"));
     action->setToolTip(QStringLiteral("Show distance between two selected points on the plot"));
@@ -134,6 +137,7 @@ InteractiveTargetPlotPage* InteractiveTargetPlane::clone(Display* page) const { 
 
 QAction* InteractiveTargetPlane::createAction(QObject* parent) const {
     auto* action = new QAction(parent);
+    action->setIcon(icons::onOff(icons::kDefinePlaneActive, icons::kDefinePlaneNormal));
     action->setIconText(QStringLiteral("Define Plane"));
     action->setText(QStringLiteral("Define Plane"));
     action->setToolTip(QStringLiteral("Show plane defined as three points on the plot"));

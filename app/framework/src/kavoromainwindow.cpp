@@ -1,4 +1,5 @@
 #include "kavoromainwindow.h"
+#include "iconset.h"
 
 #include "kavoroapplication.h"
 #include "optionsdialog.h"
@@ -203,7 +204,7 @@ void KavoroMainWindow::checkModListVersion() {
     KavoroApplication* app = KavoroApplication::instance();
     const quint32 build = app != nullptr ? static_cast<quint32>(app->buildNumber()) : 0u;
     if (!latest || build >= *latest || updateMarker_ != nullptr) return;
-    updateMarker_ = menuBar_->addAction(QIcon(QStringLiteral(":/Icons/updateavailable_normal.png")), QString());
+    updateMarker_ = menuBar_->addAction(icons::plain(icons::kUpdateAvailable), QString());
     updateMarker_->setObjectName(QStringLiteral("updateMarker"));
     updateMarker_->setToolTip(QStringLiteral("New update available"));
     connect(updateMarker_, &QAction::triggered, this, &KavoroMainWindow::onCheckModTriggered);
@@ -420,26 +421,22 @@ void KavoroMainWindow::onPageActivated(IPage* page) {
 
 void KavoroMainWindow::buildEditMenu() {
     if (editMenu_ != nullptr) return;
-    const auto icon = [](const QString& name) {
-        QIcon i;
-        i.addFile(QStringLiteral(":/Icons/%1_normal.png").arg(name), QSize(), QIcon::Normal);
-        i.addFile(QStringLiteral(":/Icons/%1_active.png").arg(name), QSize(), QIcon::Active);
-        return i;
-    };
-    const auto make = [this, &icon](const char* file, const char* text, const char* key, const char* tip,
-                                    void (KavoroMainWindow::*slot)()) {
-        auto* action = new QAction(icon(QString::fromLatin1(file)), QString::fromLatin1(text), this);
+    const auto make = [this](const QIcon& icon, const char* text, const char* key, const char* tip,
+                             void (KavoroMainWindow::*slot)()) {
+        auto* action = new QAction(icon, QString::fromLatin1(text), this);
         action->setShortcut(QKeySequence(tr(key)));
         action->setToolTip(QString::fromLatin1(tip));
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    cutAction_ = make("cut", "Cu&t", "CTRL+X", "Remove current selection and place on clipboard (CTRL+X)",
-                      &KavoroMainWindow::onCut);
-    copyAction_ = make("copy", "&Copy", "CTRL+C", "Copy current selection to clipboard (CTRL+C)", &KavoroMainWindow::onCopy);
-    pasteAction_ = make("paste", "&Paste", "CTRL+V", "Paste text contents of clipboard into data file. (CTRL+V)",
-                        &KavoroMainWindow::onPaste);
-    selectAllAction_ = make("selectall", "Select &All", "CTRL+A", "Select all. (CTRL+A)", &KavoroMainWindow::onSelectAll);
+    cutAction_ = make(icons::normalActive(icons::kCutNormal, icons::kCutActive), "Cu&t", "CTRL+X",
+                      "Remove current selection and place on clipboard (CTRL+X)", &KavoroMainWindow::onCut);
+    copyAction_ = make(icons::normalActive(icons::kCopyNormal, icons::kCopyActive), "&Copy", "CTRL+C",
+                       "Copy current selection to clipboard (CTRL+C)", &KavoroMainWindow::onCopy);
+    pasteAction_ = make(icons::normalActive(icons::kPasteNormal, icons::kPasteActive), "&Paste", "CTRL+V",
+                        "Paste text contents of clipboard into data file. (CTRL+V)", &KavoroMainWindow::onPaste);
+    selectAllAction_ = make(icons::normalActive(icons::kSelectAllNormal, icons::kSelectAllActive), "Select &All",
+                            "CTRL+A", "Select all. (CTRL+A)", &KavoroMainWindow::onSelectAll);
     editMenu_ = new QMenu(QStringLiteral("&Edit"), menuBar_);
     menuBar_->insertMenu(toolsMenu_->menuAction(), editMenu_);
     connect(editMenu_, &QMenu::aboutToShow, this, &KavoroMainWindow::editMenuAboutToShow);
@@ -487,10 +484,8 @@ void KavoroMainWindow::addAppDataFolders(const QString& names) {
 }
 
 void KavoroMainWindow::addCopyAppDataAction() {
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/Icons/modifications_normal.png"), QSize(), QIcon::Normal);
-    icon.addFile(QStringLiteral(":/Icons/modifications_active.png"), QSize(), QIcon::Active);
-    auto* action = new QAction(icon, QStringLiteral("Copy App Data ..."), this);
+    auto* action = new QAction(icons::normalActive(icons::kModificationsNormal, icons::kModificationsActive),
+                               QStringLiteral("Copy App Data ..."), this);
     action->setObjectName(QStringLiteral("copyAppDataAction"));
     connect(action, &QAction::triggered, this, [this](bool) { copyAppData(); });
     const QList<QAction*> actions = helpMenu_->actions();

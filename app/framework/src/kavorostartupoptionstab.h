@@ -6,6 +6,7 @@
 // content layout.
 
 #include "optionsdialog.h"
+#include "iconresources.h"
 
 class QVBoxLayout;
 
@@ -24,8 +25,8 @@ public:
     void apply() override;
     QString title() const override { return QStringLiteral("&Startup"); }
     QString description() const override { return QStringLiteral("GUI startup options"); }
-    QString activeIcon() const override { return QStringLiteral(":/Icons/startup.png"); }
-    QString normalIcon() const override { return QStringLiteral(":/Icons/startup.png"); }
+    QString activeIcon() const override { return QString::fromLatin1(icons::kStartup); }
+    QString normalIcon() const override { return QString::fromLatin1(icons::kStartup); }
 
     bool splash() const { return splash_; }
     int project() const { return project_; }

@@ -1,5 +1,7 @@
 #include "legend.h"
 
+#include "helptext.h"
+
 #include "controlpanel.h"
 #include "kavoroapplication.h"
 #include "plotpage.h"
@@ -60,21 +62,13 @@ QColor readColor(Parse& parser) {
     return c;
 }
 
-// The look phrase of a text line, the words textWords writes in any order: "on" or "off",
-// "size n" (1..1000), "family name", "style n" (0..3: bold 1, italic 2) and "color c".  Each
-// word is applied as it is read.  False when the first token is none of them.
+// The look phrase of a text line, the words textWords writes in any order.  Each word is
+// applied as it is read.  False when the first token is none of them.
 bool modifyText(Legend& legend, Legend::TextRole role, Parse& parser) {
     bool any = false;
     for (;; any = true) {
         LegendText t = legend.text(role);
-        bool on = false;
-        unsigned index = 0;
-        if (parser.isBool(&on) == 0) t.on = on;
-        else if (parser.isKeyword(QStringLiteral("size,family,style,color"), &index) != 0) return any;
-        else if (index == 1) t.size = parser.toInt(1, 1000);
-        else if (index == 2) t.family = parser.toString();
-        else if (index == 3) t.style = parser.toInt(0, 3);
-        else t.color = readColor(parser);
+        if (!Legend::readTextWord(t, parser)) return any;
         legend.setText(role, t);
     }
 }
@@ -358,6 +352,25 @@ bool Legend::modify(Parse& parser) {
             break;
         }
     }
+}
+
+bool Legend::readTextWord(LegendText& t, Parse& parser) {
+    bool on = false;
+    unsigned index = 0;
+    if (parser.isBool(&on) == 0) t.on = on;
+    else if (parser.isKeyword(QStringLiteral("size,family,style,color"), &index) != 0) return false;
+    else if (index == 1) t.size = parser.toInt(1, 1000);
+    else if (index == 2) t.family = parser.toString();
+    else if (index == 3) t.style = parser.toInt(0, 3);
+    else t.color = readColor(parser);
+    return true;
+}
+
+QStringList Legend::textPhrase(const LegendText& look) { return textWords(look); }
+
+QStringList Legend::getHelp() const {
+    return helpLines(QStringLiteral(":/doc/cmd_legend.txt")) + helpLines(QStringLiteral(":/doc/cmd_line.txt")) +
+           helpLines(QStringLiteral(":/doc/cmd_text.txt"));
 }
 
 // ---- drawing ----

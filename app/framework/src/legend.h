@@ -101,6 +101,15 @@ public:
     // consumed) when the first token is none of these.  A bad or out-of-range argument throws
     // the parser's error; the items before it stay applied.  Reads back what commandText writes.
     bool modify(Parse& parser);
+    // The help of the phrase, followed by that of the outline's line phrase and of the text
+    // phrase of the looks.
+    QStringList getHelp() const;
+    // Reads one word of the text phrase into look: "on" or "off", "size n" (1..1000), "family
+    // name", "style n" (0..3: bold 1, italic 2) or "color c"; false (nothing consumed) when the
+    // token is none of them.  A bad argument throws the parser's error.
+    static bool readTextWord(LegendText& look, Parse& parser);
+    // The text phrase that gives look back.
+    static QStringList textPhrase(const LegendText& look);
     // The legend's rows in an attribute pane on parent: placement, width, height, position, the
     // outline, the looks of the heading, copyright, view information, step, time and customer
     // title lines, and with titleAndCaption the looks that items use for their title and caption

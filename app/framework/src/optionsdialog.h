@@ -6,6 +6,7 @@
 // page edits private copies of its values; OK and Apply hand them over, Cancel drops them.
 
 #include <QDialog>
+#include "iconresources.h"
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -27,8 +28,8 @@ public:
     virtual QString title() const = 0;
     virtual QString description() const = 0;
     // Resource paths of the icon's "on" and "off" pixmaps.
-    virtual QString activeIcon() const { return QStringLiteral(":/Icons/options_generic_active.png"); }
-    virtual QString normalIcon() const { return QStringLiteral(":/Icons/options_generic_normal.png"); }
+    virtual QString activeIcon() const { return QString::fromLatin1(icons::kOptionsGenericActive); }
+    virtual QString normalIcon() const { return QString::fromLatin1(icons::kOptionsGenericNormal); }
 };
 
 class OptionsDialog : public QDialog {

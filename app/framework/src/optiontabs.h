@@ -11,6 +11,7 @@
 //   Movie     - movie interval, image format, size and prefix, and each page's recording.
 
 #include "guisettings.h"
+#include "iconresources.h"
 #include "optionsdialog.h"
 #include "plotpageproperties.h"
 
@@ -65,8 +66,8 @@ public:
     void apply() override;
     QString title() const override { return QStringLiteral("&General"); }
     QString description() const override { return QStringLiteral("General engine options"); }
-    QString activeIcon() const override { return QStringLiteral(":/Icons/general.png"); }
-    QString normalIcon() const override { return QStringLiteral(":/Icons/general.png"); }
+    QString activeIcon() const override { return QString::fromLatin1(icons::kGeneral); }
+    QString normalIcon() const override { return QString::fromLatin1(icons::kGeneral); }
 
 private:
     void changeLogFileName();
@@ -82,8 +83,8 @@ public:
     void apply() override;
     QString title() const override { return QStringLiteral("&Console"); }
     QString description() const override { return QStringLiteral("Console output options"); }
-    QString activeIcon() const override { return QStringLiteral(":/Icons/terminal.png"); }
-    QString normalIcon() const override { return QStringLiteral(":/Icons/terminal.png"); }
+    QString activeIcon() const override { return QString::fromLatin1(icons::kTerminal); }
+    QString normalIcon() const override { return QString::fromLatin1(icons::kTerminal); }
     const ConsoleOptions& values() const { return options_; }
 
 public slots:
@@ -109,8 +110,8 @@ public:
     void apply() override;
     QString title() const override { return QStringLiteral("&Skev"); }
     QString description() const override { return QStringLiteral("Skev parsing and execution options"); }
-    QString activeIcon() const override { return QStringLiteral(":/Icons/skev.png"); }
-    QString normalIcon() const override { return QStringLiteral(":/Icons/skev.png"); }
+    QString activeIcon() const override { return QString::fromLatin1(icons::kSkev); }
+    QString normalIcon() const override { return QString::fromLatin1(icons::kSkev); }
 
 private:
     bool values_[4];
@@ -123,8 +124,8 @@ public:
     void apply() override;
     QString title() const override { return QStringLiteral("&Listings"); }
     QString description() const override { return QStringLiteral("Options for LIST command output"); }
-    QString activeIcon() const override { return QStringLiteral(":/Icons/listing.png"); }
-    QString normalIcon() const override { return QStringLiteral(":/Icons/listing.png"); }
+    QString activeIcon() const override { return QString::fromLatin1(icons::kListing); }
+    QString normalIcon() const override { return QString::fromLatin1(icons::kListing); }
 
 private:
     ListingOptions options_;
@@ -138,8 +139,8 @@ public:
     void apply() override;
     QString title() const override { return QStringLiteral("&Email"); }
     QString description() const override { return QStringLiteral("Email setup"); }
-    QString activeIcon() const override { return QStringLiteral(":/Icons/mail.png"); }
-    QString normalIcon() const override { return QStringLiteral(":/Icons/mail.png"); }
+    QString activeIcon() const override { return QString::fromLatin1(icons::kMail); }
+    QString normalIcon() const override { return QString::fromLatin1(icons::kMail); }
     // Whether the settings store holds a password.
     static bool hasStoredPassword();
 
@@ -156,8 +157,8 @@ public:
     void apply() override;
     QString title() const override { return QStringLiteral("&Display"); }
     QString description() const override { return QStringLiteral("Display (plotting) options and default values"); }
-    QString activeIcon() const override { return QStringLiteral(":/Icons/display.png"); }
-    QString normalIcon() const override { return QStringLiteral(":/Icons/display.png"); }
+    QString activeIcon() const override { return QString::fromLatin1(icons::kDisplay); }
+    QString normalIcon() const override { return QString::fromLatin1(icons::kDisplay); }
 
 private:
     PlotPageProperties* pageCopy_;
@@ -174,8 +175,8 @@ public:
     void apply() override;
     QString title() const override { return QStringLiteral("&Movie"); }
     QString description() const override { return QStringLiteral("Movie file generation options"); }
-    QString activeIcon() const override { return QStringLiteral(":/Icons/movie.png"); }
-    QString normalIcon() const override { return QStringLiteral(":/Icons/movie.png"); }
+    QString activeIcon() const override { return QString::fromLatin1(icons::kMovie); }
+    QString normalIcon() const override { return QString::fromLatin1(icons::kMovie); }
 
 private:
     struct Record {

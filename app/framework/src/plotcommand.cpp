@@ -3,6 +3,7 @@
 // files (command file, bitmap, PostScript, SVG, DXF, print).  File names from the command are
 // used only as files to write, through QSaveFile, never through a symbolic link.
 #include "plotmodule.h"
+#include "helptext.h"
 
 #include "kavoroapplication.h"
 
@@ -63,11 +64,30 @@ void checkWritable(const QString& fileName) {
     if (QFileInfo(fileName).isSymLink()) throw kavoro::Exception(QStringLiteral("Unable to open file %1."), fileName);
 }
 
-// "origin v", "normal i v", "dip i d", "ddir i d" and the plane's attribute switches.
+// The look phrase of a cut's caption line, each word applied as it is read.
+void modifyCaptionLook(CutPlaneObject& plane, bool normal, Parse& parser) {
+    bool any = false;
+    for (;; any = true) {
+        LegendText look = normal ? plane.getNormalCaption() : plane.getDipCaption();
+        if (!Legend::readTextWord(look, parser)) break;
+        if (normal) plane.setNormalCaption(look);
+        else plane.setDipCaption(look);
+    }
+    if (!any) parser.checkError(parser.isToken() ? 2 : 1);
+}
+
+// "origin v", "normal i v", "dip i d", "ddir i d", the plane's attribute switches, and its
+// legend caption: "caption on|off", "normalcaption look", "dipcaption look".
 bool modifyCutPlane(CutPlaneObject& plane, Parse& parser) {
     if (modifyEntity(plane, parser)) return true;
     unsigned index = 0;
-    if (parser.isKeyword(QStringLiteral("origin,normal,dip,ddir dipdirection"), &index) != 0) return false;
+    // The caption words come after the plane's own, so that those keep their short forms.
+    if (parser.isKeyword(QStringLiteral("origin,normal,dip,ddir dipdirection"), &index) != 0) {
+        if (parser.isKeyword(QStringLiteral("caption,normalcaption,dipcaption"), &index) != 0) return false;
+        if (index == 1) plane.setCaption(parser.toBool());
+        else modifyCaptionLook(plane, index == 2, parser);
+        return true;
+    }
     if (index == 1) {
         plane.setOrigin(parser.toDVect3());
         return true;
@@ -252,11 +272,10 @@ ClipBox* PlotModule::addClipBox() {
 
 void PlotModule::plotCommand(Parse& parser) {
     if (parser.isHelp()) {
+        // The current page's keywords, then the command's own forms.
         QStringList lines;
-        QFile resource(QStringLiteral(":/doc/cmd_plot_gui.txt"));
-        if (resource.open(QIODevice::ReadOnly | QIODevice::Text))
-            lines << QString::fromUtf8(resource.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (PlotPage* page = currentPlotPage()) lines << page->commandHelp();
+        lines << helpLines(QStringLiteral(":/doc/cmd_plot_gui.txt"));
         throw kavoro::Exception(lines.join(QLatin1Char('\n')));
     }
     unsigned key = 0;

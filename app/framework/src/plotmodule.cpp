@@ -6,6 +6,7 @@
 #include "rangedialog.h"
 
 #include "guisettings.h"
+#include "iconset.h"
 #include "kavoroapplication.h"
 #include "optiontabs.h"
 #include "kavoromainwindow.h"
@@ -64,19 +65,23 @@ PlotModule::PlotModule(MainWindow* window) : GuiModule(QStringLiteral("Plot"), w
     if (RangeList::global_ == nullptr) new RangeList(this);
     connect(Listen::global_, &Listen::cycleCompleted, this, &PlotModule::onCycleCompleted);
 
-    const auto addAction = [this](const QString& text, const QString& tip, void (PlotModule::*slot)()) {
-        auto* action = new QAction(text, this);
+    const auto addAction = [this](const QString& text, const QString& tip, void (PlotModule::*slot)(),
+                                  const char* normalIcon, const char* activeIcon) {
+        auto* action = new QAction(icons::normalActive(normalIcon, activeIcon), text, this);
         action->setToolTip(tip);
         connect(action, &QAction::triggered, this, slot);
         actions_.append(action);
         return action;
     };
-    addAction(QStringLiteral("New Plot"), QStringLiteral("Create New Plot."), &PlotModule::create);
-    addAction(QStringLiteral("Regenerate Plot"), QStringLiteral("Regenerate current plot. (F5)"), &PlotModule::regenerate)
+    addAction(QStringLiteral("New Plot"), QStringLiteral("Create New Plot."), &PlotModule::create,
+              icons::kAddPlotNormal, icons::kAddPlotActive);
+    addAction(QStringLiteral("Regenerate Plot"), QStringLiteral("Regenerate current plot. (F5)"),
+              &PlotModule::regenerate, icons::kRegenerateNormal, icons::kRegenerateActive)
         ->setShortcut(QKeySequence(tr("F5")));
-    addAction(QStringLiteral("Print Plot ..."), QStringLiteral("Print the current plot. (CTRL+P)"), &PlotModule::printPlot);
+    addAction(QStringLiteral("Print Plot ..."), QStringLiteral("Print the current plot. (CTRL+P)"),
+              &PlotModule::printPlot, icons::kPrintNormal, icons::kPrintActive);
     addAction(QStringLiteral("Export Bitmap ..."), QStringLiteral("Export plot as bitmap. (CTRL+I)"),
-              &PlotModule::exportPlotBitmap)
+              &PlotModule::exportPlotBitmap, icons::kSaveAsBitmapNormal, icons::kSaveAsBitmapActive)
         ->setShortcut(QKeySequence(tr("CTRL+I")));
     auto* separator = new QAction(this);
     separator->setSeparator(true);

@@ -3,6 +3,7 @@
 // written as plot command lines.
 #include "plotpage.h"
 
+#include "helptext.h"
 #include "kavoroapplication.h"
 
 #include "gravik005_64/application.h"
@@ -196,6 +197,16 @@ void PlotPage::saveAs() {
 bool PlotPage::processCommand(Parse& parser) {
     if (!parser.isToken() || parser.isHelp()) return false;
     if (modifyView(*this, parser)) return true;
+    // The page's background: a colour name or #rrggbb.
+    if (parser.isKeyword(QStringLiteral("background")) == 0) {
+        if (!parser.isToken()) parser.checkError(1);
+        const QColor color(Parse::unquote(parser.getToken()));
+        if (!color.isValid()) parser.checkError(2);
+        parser.increment();
+        setBackground(color);
+        update();
+        return true;
+    }
     if (properties_.modify(parser)) return true;
     if (base_) return false;
     if (parser.isKeyword(QStringLiteral("name")) != 0) return false;
@@ -206,42 +217,57 @@ bool PlotPage::processCommand(Parse& parser) {
 }
 
 QStringList PlotPage::commandHelp() const {
-    QStringList lines{
-        QStringLiteral("(displayview) = CENter /vector/ | RADius /float/ | ROTation /vector/ | RESet | EYE /vector/ | "
-                       "DIStance /float/ | MAGnification /float/ | PROjection PARallel|MODel|FIRSTperson | "
-                       "CLIp /float/ /float/"),
-        QStringLiteral("(displayproperties) = LEGend (legend) | MOVIEActive /bool/ | INDex /int/"),
-        QStringLiteral("(legend) = /bool/ | PLacement LEFT|RIGHT|FLOATING | SIze /iwidth/ /iheight/ | "
-                       "POsition /ix/ /iy/ | Outline (line) | Heading (text) | STep (text) | Time (text) | "
-                       "CUstit (text) | COpyright (text) | VIEWInfo /bool/ | VIEWCenter (text) | VIEWEye (text) | "
-                       "VIEWDip (text) | VIEWNormal (text) | VIEWRadius (text) | VIEWProjection (text)"),
-        QStringLiteral("(line) = /bool/ | Color /color/ | Width /int/"),
-        QStringLiteral("(text) = /bool/ | SIze /int/ | Family /string/ | STyle /int/ | Color /color/"),
-        QStringLiteral("(displaypropertiesglobal) = PRINTSize /int/ /int/ | MOVIEInterval /int/ | "
-                       "MOVIEExtension /string/ | MOVIESize /int/ /int/ | MOVIEPrefix /string/")};
-    QFile resource(QStringLiteral(":/doc/cmd_display.txt"));
-    if (resource.open(QIODevice::ReadOnly | QIODevice::Text))
-        lines << QString::fromUtf8(resource.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // The view, the page's properties with its legend, the settings every page shares, the cut
+    // planes and the clip boxes, then the phrase that joins them.
+    QStringList lines = helpLines(QStringLiteral(":/doc/cmd_displayview.txt"));
+    lines << properties_.getHelp();
+    if (GlobalPlotPageProperties::global_ != nullptr) lines << GlobalPlotPageProperties::global_->getHelp();
+    lines << helpLines(QStringLiteral(":/doc/cmd_cutplanelist.txt"));
+    lines << helpLines(QStringLiteral(":/doc/cmd_clipboxlist.txt"));
+    lines << helpLines(QStringLiteral(":/doc/cmd_display.txt"));
     return lines;
 }
 
 QStringList PlotPageProperties::readableSwitches() const {
     return {QStringLiteral("legend ") + legend_->commandText().join(QLatin1Char(' ')),
             QStringLiteral("movieactive ") + (movieActive_ ? QStringLiteral("on") : QStringLiteral("off")),
-            QStringLiteral("index %1").arg(nextMovieIndex_)};
+            QStringLiteral("index %1").arg(nextMovieIndex_),
+            QStringLiteral("jobtitle ") + Legend::textPhrase(jobTitle_.look).join(QLatin1Char(' ')),
+            QStringLiteral("viewtitle ") + Legend::textPhrase(viewTitle_.look).join(QLatin1Char(' '))};
 }
 
 bool PlotPageProperties::modify(Parse& parser) {
     unsigned index = 0;
-    if (parser.isKeyword(QStringLiteral("legend,movieactive,index"), &index) != 0) return false;
+    if (parser.isKeyword(QStringLiteral("legend,movieactive,index,jobtitle,viewtitle"), &index) != 0) return false;
     switch (index) {
     case 1:
         if (!legend_->modify(parser)) parser.checkError(2);
         break;
     case 2: setMovieActive(parser.toBool()); break;
-    default: setNextMovieIndex(parser.toInt(0, 9999)); break;
+    case 3: setNextMovieIndex(parser.toInt(0, 9999)); break;
+    default: {
+        // The title's look phrase, each word applied as it is read.
+        const bool job = index == 4;
+        bool any = false;
+        for (;; any = true) {
+            PageTitle title = job ? jobTitle_ : viewTitle_;
+            if (!Legend::readTextWord(title.look, parser)) break;
+            if (job) setJobTitleLine(title);
+            else setViewTitleLine(title);
+        }
+        if (!any) parser.checkError(parser.isToken() ? 2 : 1);
+        break;
+    }
     }
     return true;
+}
+
+QStringList PlotPageProperties::getHelp() const {
+    return helpLines(QStringLiteral(":/doc/cmd_displayproperties.txt")) + legend_->getHelp();
+}
+
+QStringList GlobalPlotPageProperties::getHelp() const {
+    return helpLines(QStringLiteral(":/doc/cmd_displaypropertiesglobal.txt"));
 }
 
 bool GlobalPlotPageProperties::modify(Parse& parser) {
@@ -290,6 +316,10 @@ QStringList PlotPage::commandLines() const {
         for (int i = 0; i < plane->planeCount(); ++i)
             switches << QStringLiteral("normal %1 ").arg(i + 1) + vectorText(plane->getNormalUser(i));
         switches << entitySwitches(*plane);
+        switches << QStringLiteral("caption ") + (plane->getCaption() ? QStringLiteral("on") : QStringLiteral("off"));
+        switches << QStringLiteral("normalcaption ") +
+                        Legend::textPhrase(plane->getNormalCaption()).join(QLatin1Char(' '));
+        switches << QStringLiteral("dipcaption ") + Legend::textPhrase(plane->getDipCaption()).join(QLatin1Char(' '));
         lines << line(QStringLiteral(" cut"), switches);
     }
     for (const ClipBox* box : clipBoxes()) {
@@ -299,7 +329,11 @@ QStringList PlotPage::commandLines() const {
     }
     for (const PlotItem* item : plotItems())
         if (item != nullptr) lines << line(QStringLiteral(" add"), {plotItemFullCommand(*item)});
-    lines << line(QStringLiteral(" set"), viewSwitches(getView()) + properties_.readableSwitches());
+    const QColor back = background();
+    const QString backSwitch =
+        QStringLiteral("background ") + back.name(back.alpha() < 255 ? QColor::HexArgb : QColor::HexRgb);
+    lines << line(QStringLiteral(" set"), viewSwitches(getView()) + QStringList{backSwitch} +
+                                              properties_.readableSwitches());
     return lines;
 }
 

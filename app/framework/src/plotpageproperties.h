@@ -73,10 +73,15 @@ public:
     // movie switch with the next frame number; withLegend adds the row "Legend" (its show
     // switch) holding the legend's rows with those of its title and caption looks.
     void addControls(QWidget* parent, bool withLegend = false);
-    // The switches modify reads back: "legend" with the legend's listing, "movieactive", "index".
+    // The switches modify reads back: "legend" with the legend's listing, "movieactive", "index",
+    // and the looks of the job and view titles.
     QStringList readableSwitches() const;
-    // Reads one of those keywords at the parser's token; false (nothing consumed) when none.
+    // Reads one of the keywords legend, movieactive, index, jobtitle and viewtitle (the title
+    // looks, in the legend's text phrase) at the parser's token; false (nothing consumed) when
+    // none.
     bool modify(Parse& parser);
+    // The help of those keywords followed by the legend's.
+    QStringList getHelp() const;
 
 signals:
     void jobTitleChanged(const QString& title);
@@ -146,6 +151,8 @@ public:
     // Reads one of the keywords of commandSwitches at the parser's token; false (nothing
     // consumed) when the token is none of them.
     bool modify(Parse& parser);
+    // The help of the global keywords.
+    QStringList getHelp() const;
 
 private:
     QSize printImage_{1650, 1238};

@@ -1,5 +1,7 @@
 #include "rangecontrol.h"
 
+#include "iconset.h"
+
 #include "gravik005_64/guirangeelement.h"
 #include "plendor005_64/range.h"
 
@@ -7,8 +9,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -20,94 +20,43 @@ namespace {
 // Rows keep their element's address under the user role of a column beyond the shown ones.
 constexpr int kAddressColumn = 3;
 
-// A 16 by 16 icon drawn by draw on a transparent square.
-template <typename Draw>
-QIcon paintIcon(Draw draw) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    draw(painter);
-    painter.end();
-    return QIcon(pixmap);
-}
-
-QPen pen(const QColor& color, double width = 1.6) { return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
-
 } // namespace
 
 namespace rangeicons {
 
+// Each is loaded from the resources the first time it is asked for and then shared.
 QIcon notActive() {
-    // A red "not" sign: the element is negated.
-    static const QIcon icon = paintIcon([](QPainter& p) {
-        p.setPen(pen(QColor(200, 0, 0), 2.0));
-        p.drawLine(QPointF(2.5, 6.5), QPointF(13.5, 6.5));
-        p.drawLine(QPointF(13.5, 6.5), QPointF(13.5, 11.5));
-    });
+    static const QIcon icon = icons::plain(icons::kNotActive);
     return icon;
 }
 
 QIcon notInactive() {
-    static const QIcon icon = paintIcon([](QPainter& p) {
-        p.setPen(pen(QColor(190, 190, 190), 1.2));
-        p.drawLine(QPointF(2.5, 6.5), QPointF(13.5, 6.5));
-        p.drawLine(QPointF(13.5, 6.5), QPointF(13.5, 11.5));
-    });
+    static const QIcon icon = icons::plain(icons::kNotInactive);
     return icon;
 }
 
 QIcon deleteElement() {
-    static const QIcon icon = paintIcon([](QPainter& p) {
-        p.setPen(pen(QColor(120, 0, 0), 2.0));
-        p.drawLine(QPointF(4, 4), QPointF(12, 12));
-        p.drawLine(QPointF(12, 4), QPointF(4, 12));
-    });
+    static const QIcon icon = icons::plain(icons::kDeletePlotItem);
     return icon;
 }
 
 QIcon addToRange() {
-    static const QIcon icon = paintIcon([](QPainter& p) {
-        p.setPen(pen(QColor(0, 120, 0), 2.2));
-        p.drawLine(QPointF(8, 2.5), QPointF(8, 13.5));
-        p.drawLine(QPointF(2.5, 8), QPointF(13.5, 8));
-    });
+    static const QIcon icon = icons::plain(icons::kAddToRange);
     return icon;
 }
 
 QIcon addNamedRange() {
-    static const QIcon icon = paintIcon([](QPainter& p) {
-        p.setPen(pen(QColor(0, 70, 170), 1.4));
-        p.setBrush(QColor(200, 220, 250));
-        p.drawRoundedRect(QRectF(1.5, 3.5, 13, 9), 2, 2);
-        p.setPen(pen(QColor(0, 70, 170), 1.6));
-        p.drawLine(QPointF(8, 5.5), QPointF(8, 10.5));
-        p.drawLine(QPointF(5.5, 8), QPointF(10.5, 8));
-    });
+    static const QIcon icon = icons::plain(icons::kAddNamedRange);
     return icon;
 }
 
 QIcon unionMode() {
-    static const QIcon icon = paintIcon([](QPainter& p) {
-        p.setPen(pen(QColor(0, 0, 0), 1.8));
-        QPainterPath path(QPointF(3.5, 2.5));
-        path.lineTo(3.5, 9);
-        path.arcTo(QRectF(3.5, 4.5, 9, 9), 180, 180);
-        path.lineTo(12.5, 2.5);
-        p.drawPath(path);
-    });
+    static const QIcon icon = icons::plain(icons::kUnion);
     return icon;
 }
 
 QIcon intersectionMode() {
-    static const QIcon icon = paintIcon([](QPainter& p) {
-        p.setPen(pen(QColor(0, 0, 0), 1.8));
-        QPainterPath path(QPointF(3.5, 13.5));
-        path.lineTo(3.5, 7);
-        path.arcTo(QRectF(3.5, 2.5, 9, 9), 180, -180);
-        path.lineTo(12.5, 13.5);
-        p.drawPath(path);
-    });
+    static const QIcon icon = icons::plain(icons::kIntersection);
     return icon;
 }
 

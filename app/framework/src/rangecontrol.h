@@ -21,7 +21,7 @@ namespace didodave {
 class Range;
 class RangeElement;
 
-// The small icons of the range editor, drawn once per process.
+// The small icons of the range editor, loaded once per process.
 namespace rangeicons {
 QIcon notActive();
 QIcon notInactive();

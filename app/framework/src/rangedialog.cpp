@@ -1,5 +1,7 @@
 #include "rangedialog.h"
 
+#include "iconset.h"
+
 #include "displaytargetrange.h"
 #include "rangecontrol.h"
 
@@ -26,31 +28,6 @@ namespace didodave {
 namespace {
 
 QPointer<QAction> defaultsFromView;
-
-// The two states of a title-bar toggle: a plain and a highlighted picture of the same sign.
-QIcon toggleIcon(const QString& sign) {
-    auto draw = [&](bool on) {
-        QPixmap pixmap(16, 8);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(on ? QColor(255, 220, 60) : QColor(235, 235, 235));
-        p.setPen(QColor(60, 60, 60));
-        p.drawRoundedRect(QRectF(0.5, 0.5, 15, 7), 2, 2);
-        QFont font = p.font();
-        font.setPixelSize(7);
-        font.setBold(true);
-        p.setFont(font);
-        p.setPen(Qt::black);
-        p.drawText(QRectF(0, 0, 16, 8), Qt::AlignCenter, sign);
-        p.end();
-        return pixmap;
-    };
-    QIcon icon;
-    icon.addPixmap(draw(false), QIcon::Normal, QIcon::Off);
-    icon.addPixmap(draw(true), QIcon::Normal, QIcon::On);
-    return icon;
-}
 
 } // namespace
 
@@ -130,7 +107,7 @@ RangeDialog::RangeDialog(Display* display, Range* range, const QVariant& rangePl
             owner = app->getCenterWidget();
         defaultsFromView = new QAction(owner);
         defaultsFromView->setObjectName(QStringLiteral("DefaultsFromView"));
-        defaultsFromView->setIcon(toggleIcon(QStringLiteral("V")));
+        defaultsFromView->setIcon(icons::onOff(icons::kUseDefaultOn, icons::kUseDefaultOff));
         defaultsFromView->setCheckable(true);
         defaultsFromView->setToolTip(
             QStringLiteral("Default values for geometric ranges are calculated based on the current view rather than "
@@ -139,7 +116,7 @@ RangeDialog::RangeDialog(Display* display, Range* range, const QVariant& rangePl
     }
     rangeSpecific_ = new QAction(this);
     rangeSpecific_->setObjectName(QStringLiteral("RangeSpecificPlot"));
-    rangeSpecific_->setIcon(toggleIcon(QStringLiteral("R")));
+    rangeSpecific_->setIcon(icons::onOff(icons::kRangeSpecificOn, icons::kRangeSpecificOff));
     rangeSpecific_->setCheckable(true);
     rangeSpecific_->setToolTip(QStringLiteral("Replace current view with Range specific plot when editing Ranges."));
     rangeSpecific_->setChecked(preview_->usePlotItem());

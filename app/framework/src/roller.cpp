@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QIcon>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QWheelEvent>
@@ -174,6 +175,11 @@ void ComboThumb::setToolTips(const QString& low, const QString& high, const QStr
     low_->setToolTip(low);
     high_->setToolTip(high);
     wheel_->setToolTip(wheel);
+}
+
+void ComboThumb::setIcon(const QIcon& icon) {
+    label_->setAccessibleName(label_->text());
+    label_->setPixmap(icon.pixmap(QSize(16, 16)));
 }
 
 ComboThumb::ComboThumb(Qt::Orientation orientation, const QString& label, QWidget* parent) : QWidget(parent) {

@@ -5,6 +5,7 @@
 // reports the keyboard modifiers held, and the ball and wheels say when they are pressed and
 // released.
 
+#include <QIcon>
 #include <QPointer>
 #include <QToolButton>
 #include <QWidget>
@@ -98,6 +99,9 @@ public:
     ToolButton* lowButton() const { return low_; }
     ToolButton* highButton() const { return high_; }
     void setToolTips(const QString& low, const QString& high, const QString& wheel);
+    // Shows the picture in place of the wheel's name, which stays the label's accessible name.
+    void setIcon(const QIcon& icon);
+    QLabel* iconLabel() const { return label_; }
 
 signals:
     void sliderPressed(bool pressed, Qt::KeyboardModifiers modifiers);

@@ -1,5 +1,7 @@
 #include "plotitemgrid.h"
 
+#include "framework/src/iconset.h"
+
 #include "common/modelread.h"
 
 #include "gravik005_64/dialogservice.h"
@@ -203,7 +205,7 @@ QStringList PlotItemGrid::processMouseOver(int objectNumber) const {
 void PlotItemGrid::addControls(QWidget* content) {
     PlotItem::addControls(content);
     auto* file = new didodave::AttributeWidget(QStringLiteral("Select file"), content);
-    file->addButtonTool(QIcon(QStringLiteral(":/PlotItem/Icons/plus.png")));
+    file->addButtonTool(didodave::icons::plain(didodave::icons::kPlus));
     file->addStretchTool(1);
     connect(file, &didodave::AttributeWidget::buttonPressed, this, &PlotItemGrid::fileButtonPressed);
     auto* row = new didodave::AttributeWidget(grids_.name(), content);

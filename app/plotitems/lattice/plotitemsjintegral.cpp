@@ -1,5 +1,7 @@
 #include "plotitemsjintegral.h"
 
+#include "framework/src/iconset.h"
+
 #include "colortable.h"
 #include "common/modelread.h"
 
@@ -123,8 +125,8 @@ QStringList PlotItemsJintegral::processMouseOver(int objectNumber) const {
 
 void PlotItemsJintegral::addControls(QWidget* content) {
     auto* row = new didodave::AttributeWidget(QStringLiteral("Refresh"), content);
-    QToolButton* button = row->addButtonTool(QIcon());
-    button->setText(QStringLiteral("Refresh"));
+    QToolButton* button = row->addButtonTool(didodave::icons::plain(didodave::icons::kRegenerateNormal));
+    button->setToolTip(QStringLiteral("Refresh"));
     button->setObjectName(QStringLiteral("refreshButton"));
     row->addStretchTool(1);
     connect(button, &QToolButton::clicked, this, &PlotItemsJintegral::refreshPlot);

@@ -1,0 +1,667 @@
+// icongen: draws the program's icons.
+//
+//   icongen <folder>
+//
+// Writes one PNG for every entry of the icon table (app/framework/src/iconresources.h) below
+// the folder, at the path the resource names (":/Icons/pan.png" becomes <folder>/Icons/pan.png);
+// the program's build compiles every picture below resources/icons in at that path.  The
+// committed pictures are regenerated from the source root with
+//   build/bin/icongen resources/icons
+// Each picture is a plain pictogram drawn with QPainter on a 16 by 16 grid (16 by 8 for the
+// title-bar buttons) and scaled to the table's size.  Variants share one drawing: "_active"
+// and "_on" use the highlight ink, "_off" grey, everything else the normal ink.  A table entry
+// without a drawing stops the program with a message, so no icon is ever left blank.
+
+#include "framework/src/iconresources.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSaveFile>
+#include <QString>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+enum class State { Normal, Active, On, Off };
+
+struct Ink {
+    QColor line;   // outlines and strokes
+    QColor fill;   // light fill inside outlines
+    QColor accent; // the part that carries the meaning (arrow, plus, mark)
+};
+
+Ink inkFor(State s) {
+    switch (s) {
+    case State::Active:
+    case State::On: return {QColor(0, 80, 170), QColor(215, 232, 255), QColor(0, 120, 230)};
+    case State::Off: return {QColor(110, 110, 110), QColor(238, 238, 238), QColor(140, 140, 140)};
+    default: return {QColor(40, 50, 70), QColor(245, 245, 240), QColor(30, 90, 170)};
+    }
+}
+
+const QColor kGreen(20, 140, 40);
+const QColor kRed(200, 30, 30);
+const QColor kOrange(230, 130, 0);
+
+QPen pen(const QColor& c, double w = 1.2) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+
+// A filled arrow head at tip pointing along the angle (degrees, 0 = +x, y down).
+void arrowHead(QPainter& p, QPointF tip, double degrees, double size, const QColor& c) {
+    const double a = degrees * M_PI / 180.0;
+    const QPointF back(-std::cos(a) * size, -std::sin(a) * size);
+    const QPointF side(-std::sin(a) * size * 0.6, std::cos(a) * size * 0.6);
+    QPolygonF head{tip, tip + back + side, tip + back - side};
+    p.save();
+    p.setPen(pen(c, 0.8));
+    p.setBrush(c);
+    p.drawPolygon(head);
+    p.restore();
+}
+
+// A curved arrow on a circle of radius r about c, from start through span degrees (Qt angles:
+// counter-clockwise, 0 at 3 o'clock), with its head at the end.
+void circularArrow(QPainter& p, QPointF c, double r, double start, double span, const QColor& color, double w) {
+    p.setPen(pen(color, w));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), int(start * 16), int(span * 16));
+    const double end = (start + span) * M_PI / 180.0;
+    const QPointF tip(c.x() + r * std::cos(end), c.y() - r * std::sin(end));
+    // The tangent in painter coordinates (y down) along the direction of travel.
+    const double sign = span >= 0 ? 1.0 : -1.0;
+    const double tangent = std::atan2(-std::cos(end) * sign, -std::sin(end) * sign) * 180.0 / M_PI;
+    arrowHead(p, tip + QPointF(std::cos(tangent * M_PI / 180) * 1.5, std::sin(tangent * M_PI / 180) * 1.5), tangent,
+              3.6, color);
+}
+
+void page(QPainter& p, const Ink& ink, QRectF r = QRectF(3.5, 1.5, 9, 13)) {
+    QPainterPath path(r.topLeft());
+    path.lineTo(r.right() - 3, r.top());
+    path.lineTo(r.right(), r.top() + 3);
+    path.lineTo(r.bottomRight());
+    path.lineTo(r.bottomLeft());
+    path.closeSubpath();
+    p.setPen(pen(ink.line, 1.0));
+    p.setBrush(Qt::white);
+    p.drawPath(path);
+    p.drawLine(QPointF(r.right() - 3, r.top()), QPointF(r.right() - 3, r.top() + 3));
+    p.drawLine(QPointF(r.right() - 3, r.top() + 3), QPointF(r.right(), r.top() + 3));
+}
+
+void plus(QPainter& p, QPointF c, double half, const QColor& color, double w = 2.0) {
+    p.setPen(pen(color, w));
+    p.drawLine(QPointF(c.x() - half, c.y()), QPointF(c.x() + half, c.y()));
+    p.drawLine(QPointF(c.x(), c.y() - half), QPointF(c.x(), c.y() + half));
+}
+
+void cross(QPainter& p, QPointF c, double half, const QColor& color, double w = 2.0) {
+    p.setPen(pen(color, w));
+    p.drawLine(c + QPointF(-half, -half), c + QPointF(half, half));
+    p.drawLine(c + QPointF(half, -half), c + QPointF(-half, half));
+}
+
+void funnel(QPainter& p, const Ink& ink, bool filled) {
+    QPainterPath f(QPointF(2, 3));
+    f.lineTo(14, 3);
+    f.lineTo(9.5, 8.5);
+    f.lineTo(9.5, 13.5);
+    f.lineTo(6.5, 12);
+    f.lineTo(6.5, 8.5);
+    f.closeSubpath();
+    p.setPen(pen(filled ? ink.line : QColor(120, 120, 120), 1.2));
+    p.setBrush(filled ? QBrush(ink.accent.lighter(150)) : Qt::NoBrush);
+    p.drawPath(f);
+}
+
+void eye(QPainter& p, const Ink& ink, bool open) {
+    QPainterPath lid(QPointF(1.5, 8));
+    lid.quadTo(8, 1, 14.5, 8);
+    lid.quadTo(8, 15, 1.5, 8);
+    p.setPen(pen(open ? ink.line : QColor(130, 130, 130), 1.2));
+    p.setBrush(Qt::white);
+    p.drawPath(lid);
+    p.setBrush(open ? ink.accent : QColor(170, 170, 170));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(8, 8), 2.6, 2.6);
+    if (!open) {
+        p.setPen(pen(kRed, 1.6));
+        p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
+    }
+}
+
+void ball(QPainter& p, const Ink& ink, QPointF c, double r) {
+    QRadialGradient g(c - QPointF(r / 3, r / 3), r * 1.4);
+    g.setColorAt(0, Qt::white);
+    g.setColorAt(1, ink.accent);
+    p.setPen(pen(ink.line, 1.0));
+    p.setBrush(g);
+    p.drawEllipse(c, r, r);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(ink.line, 0.7));
+    p.drawEllipse(c, r * 0.4, r);
+    p.drawLine(c - QPointF(r, 0), c + QPointF(r, 0));
+}
+
+void frame(QPainter& p, const Ink& ink) {
+    p.setPen(pen(ink.line, 1.0));
+    p.setBrush(ink.fill);
+    p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 1.5, 1.5);
+    p.setBrush(ink.line);
+    p.drawRect(QRectF(1.5, 1.5, 13, 3));
+}
+
+void notSign(QPainter& p, const QColor& c, double w) {
+    p.setPen(pen(c, w));
+    p.drawLine(QPointF(2.5, 6.5), QPointF(13.5, 6.5));
+    p.drawLine(QPointF(13.5, 6.5), QPointF(13.5, 11.5));
+}
+
+void parallelogram(QPainter& p, const Ink& ink, double top, double bottom) {
+    QPolygonF plane{QPointF(4, top), QPointF(15, top), QPointF(12, bottom), QPointF(1, bottom)};
+    p.setPen(pen(ink.line, 1.0));
+    p.setBrush(ink.fill.darker(105));
+    p.drawPolygon(plane);
+}
+
+void gear(QPainter& p, const Ink& ink, QPointF c, double r) {
+    QPainterPath teeth;
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * M_PI / 4;
+        QTransform t;
+        t.translate(c.x(), c.y());
+        t.rotateRadians(a);
+        teeth.addPolygon(t.map(QPolygonF(QRectF(-r * 0.22, -r * 1.05, r * 0.44, r * 0.5))));
+    }
+    teeth.addEllipse(c, r * 0.78, r * 0.78);
+    p.setPen(pen(ink.line, 0.8));
+    p.setBrush(ink.accent);
+    p.drawPath(teeth.simplified());
+    p.setBrush(Qt::white);
+    p.drawEllipse(c, r * 0.32, r * 0.32);
+}
+
+using Draw = std::function<void(QPainter&, State)>;
+
+std::map<QString, Draw> drawings() {
+    std::map<QString, Draw> d;
+    d["addplot"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        page(p, ink, QRectF(1.5, 1.5, 9, 12));
+        plus(p, QPointF(11.5, 11.5), 3.5, kGreen, 2.2);
+    };
+    d["regenerate"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        circularArrow(p, QPointF(8, 8.5), 5, 120, -300, ink.accent, 1.8);
+    };
+    d["print"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 1.5, 7, 5));
+        p.setBrush(ink.fill.darker(110));
+        p.drawRoundedRect(QRectF(1.5, 6.5, 13, 6), 1.2, 1.2);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 10.5, 7, 4));
+        p.setPen(pen(ink.accent, 1.0));
+        p.drawLine(QPointF(6, 12.5), QPointF(10, 12.5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kGreen);
+        p.drawEllipse(QPointF(12.3, 8.5), 0.9, 0.9);
+    };
+    d["saveasbitmap"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(QColor(200, 230, 255));
+        p.drawRect(QRectF(1.5, 2.5, 13, 11));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(250, 200, 30));
+        p.drawEllipse(QPointF(11, 5.8), 1.6, 1.6);
+        p.setBrush(ink.accent.darker(110));
+        p.drawPolygon(
+            QPolygonF{QPointF(2, 13), QPointF(6.5, 6.5), QPointF(9.5, 10.5), QPointF(11, 9), QPointF(14, 13)});
+    };
+    d["measure"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.save();
+        p.translate(8, 8);
+        p.rotate(-45);
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(QColor(250, 215, 90));
+        p.drawRect(QRectF(-8, -2.8, 16, 5.6));
+        p.setPen(pen(ink.line, 0.9));
+        for (int i = -3; i <= 3; ++i) p.drawLine(QPointF(i * 2.0, -2.8), QPointF(i * 2.0, i % 2 == 0 ? 0.6 : -0.8));
+        p.restore();
+    };
+    d["defineplane"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        parallelogram(p, ink, 5, 13);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink.accent);
+        for (QPointF c : {QPointF(5.5, 7.5), QPointF(11.5, 7.5), QPointF(6.5, 11)}) p.drawEllipse(c, 1.7, 1.7);
+    };
+    // The view mode: an orbit around a ball.
+    d["arrow"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        ball(p, ink, QPointF(8, 8), 3.4);
+        circularArrow(p, QPointF(8, 8), 6.3, 200, -250, ink.line, 1.4);
+    };
+    // The manipulate mode: a mouse pointer.
+    d["pointer"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        QPolygonF arrow{QPointF(4, 1.5),     QPointF(4, 13),    QPointF(6.8, 10.4), QPointF(8.8, 14.5),
+                        QPointF(10.6, 13.6), QPointF(8.7, 9.7), QPointF(12.2, 9.5)};
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(s == State::Off ? QColor(235, 235, 235) : Qt::white);
+        p.drawPolygon(arrow);
+    };
+    d["plot_saved"] = [](QPainter& p, State s) {
+        page(p, inkFor(s));
+        p.setPen(pen(kGreen, 2.0));
+        p.drawPolyline(QPolygonF{QPointF(5.5, 9), QPointF(7.5, 11.5), QPointF(11, 6.5)});
+    };
+    d["plot_closed"] = [](QPainter& p, State) { page(p, inkFor(State::Off)); };
+    d["plot_unsaved"] = [](QPainter& p, State s) {
+        page(p, inkFor(s));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kOrange);
+        p.drawEllipse(QPointF(8, 9.5), 2.8, 2.8);
+    };
+    d["plot_broken"] = [](QPainter& p, State s) {
+        page(p, inkFor(s));
+        cross(p, QPointF(8, 9.5), 2.8, kRed, 2.0);
+    };
+    // The plot-items pane: a list in a window.
+    d["pipane"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        frame(p, ink);
+        p.setPen(pen(ink.accent, 1.4));
+        for (double y : {7.0, 9.75, 12.5}) {
+            p.drawPoint(QPointF(4.2, y));
+            p.drawLine(QPointF(6.2, y), QPointF(12.3, y));
+        }
+    };
+    // The view pane: a ball in a window.
+    d["viewpane"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        frame(p, ink);
+        ball(p, ink, QPointF(8, 9.5), 3.6);
+    };
+    // The information pane: an "i" in a window.
+    d["infopane"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        frame(p, ink);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink.accent);
+        p.drawEllipse(QPointF(8, 6.9), 1.1, 1.1);
+        p.drawRect(QRectF(7, 8.7, 2, 4.5));
+    };
+    d["destroy_titlebar"] = [](QPainter& p, State) {
+        p.setPen(pen(QColor(40, 40, 40), 1.4));
+        p.drawLine(QPointF(5.5, 1.5), QPointF(10.5, 6.5));
+        p.drawLine(QPointF(10.5, 1.5), QPointF(5.5, 6.5));
+    };
+    d["rotate"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink.line);
+        p.drawEllipse(QPointF(8, 8), 1.4, 1.4);
+        circularArrow(p, QPointF(8, 8), 5.5, 100, -290, ink.accent, 1.7);
+    };
+    d["pan"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.accent, 1.6));
+        p.drawLine(QPointF(3.5, 8), QPointF(12.5, 8));
+        p.drawLine(QPointF(8, 3.5), QPointF(8, 12.5));
+        arrowHead(p, QPointF(15, 8), 0, 3.5, ink.accent);
+        arrowHead(p, QPointF(1, 8), 180, 3.5, ink.accent);
+        arrowHead(p, QPointF(8, 15), 90, 3.5, ink.accent);
+        arrowHead(p, QPointF(8, 1), 270, 3.5, ink.accent);
+    };
+    d["magnify"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 2.6));
+        p.drawLine(QPointF(10, 10), QPointF(14, 14));
+        p.setPen(pen(ink.line, 1.4));
+        p.setBrush(QColor(220, 240, 255));
+        p.drawEllipse(QPointF(6.5, 6.5), 4.6, 4.6);
+    };
+    // Reset the view: home.
+    d["resetplot"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 1.2));
+        p.setBrush(ink.fill);
+        p.drawPolygon(QPolygonF{QPointF(8, 2), QPointF(14.5, 8), QPointF(12.5, 8), QPointF(12.5, 14), QPointF(3.5, 14),
+                                QPointF(3.5, 8), QPointF(1.5, 8)});
+        p.setBrush(ink.accent);
+        p.drawRect(QRectF(6.5, 9.5, 3, 4.5));
+    };
+    d["show"] = [](QPainter& p, State s) { eye(p, inkFor(s), true); };
+    d["hide"] = [](QPainter& p, State s) { eye(p, inkFor(s), false); };
+    d["range"] = [](QPainter& p, State s) { funnel(p, inkFor(s), s == State::On); };
+    d["snaptoplane"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        parallelogram(p, ink, 9.5, 14.5);
+        p.setPen(pen(ink.accent, 1.8));
+        p.drawLine(QPointF(8, 1.5), QPointF(8, 8));
+        arrowHead(p, QPointF(8, 12), 90, 4, ink.accent);
+    };
+    d["left"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(ink.accent);
+        p.drawPolygon(QPolygonF{QPointF(3, 8), QPointF(12, 2.5), QPointF(12, 13.5)});
+    };
+    d["right"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(ink.accent);
+        p.drawPolygon(QPolygonF{QPointF(13, 8), QPointF(4, 2.5), QPointF(4, 13.5)});
+    };
+    d["not"] = [](QPainter& p, State s) {
+        if (s == State::Active) notSign(p, kRed, 2.0);
+        else notSign(p, QColor(175, 175, 175), 1.5);
+    };
+    d["deleteplotitem"] = [](QPainter& p, State) { cross(p, QPointF(8, 8), 4.5, QColor(170, 0, 0), 2.2); };
+    d["addtorange"] = [](QPainter& p, State) { plus(p, QPointF(8, 8), 5.5, kGreen, 2.4); };
+    d["addnamedrange"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 1.2));
+        p.setBrush(ink.accent.lighter(170));
+        p.drawPolygon(
+            QPolygonF{QPointF(1.5, 4), QPointF(10.5, 4), QPointF(14.5, 8), QPointF(10.5, 12), QPointF(1.5, 12)});
+        plus(p, QPointF(7, 8), 2.6, kGreen, 1.8);
+    };
+    d["union"] = [](QPainter& p, State) {
+        QPainterPath u(QPointF(3.5, 2.5));
+        u.lineTo(3.5, 9);
+        u.arcTo(QRectF(3.5, 4.5, 9, 9), 180, 180);
+        u.lineTo(12.5, 2.5);
+        p.setPen(pen(Qt::black, 1.8));
+        p.drawPath(u);
+    };
+    d["intersection"] = [](QPainter& p, State) {
+        QPainterPath n(QPointF(3.5, 13.5));
+        n.lineTo(3.5, 7);
+        n.arcTo(QRectF(3.5, 2.5, 9, 9), 180, -180);
+        n.lineTo(12.5, 13.5);
+        p.setPen(pen(Qt::black, 1.8));
+        p.drawPath(n);
+    };
+    // Title-bar toggles (16 by 8): a lit or a dark button with a small sign.
+    d["usedefault"] = [](QPainter& p, State s) {
+        const bool on = s == State::On;
+        p.setPen(pen(QColor(60, 60, 60), 1.0));
+        p.setBrush(on ? QColor(255, 215, 60) : QColor(230, 230, 230));
+        p.drawRoundedRect(QRectF(0.5, 0.5, 15, 7), 2, 2);
+        // An eye: the defaults come from the view.
+        QPainterPath lid(QPointF(4, 4));
+        lid.quadTo(8, 0.5, 12, 4);
+        lid.quadTo(8, 7.5, 4, 4);
+        p.setBrush(Qt::white);
+        p.setPen(pen(QColor(30, 30, 30), 0.8));
+        p.drawPath(lid);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(30, 30, 30));
+        p.drawEllipse(QPointF(8, 4), 1.2, 1.2);
+    };
+    d["rangespecific"] = [](QPainter& p, State s) {
+        const bool on = s == State::On;
+        p.setPen(pen(QColor(60, 60, 60), 1.0));
+        p.setBrush(on ? QColor(255, 215, 60) : QColor(230, 230, 230));
+        p.drawRoundedRect(QRectF(0.5, 0.5, 15, 7), 2, 2);
+        // A small funnel: only what the range selects.
+        p.setBrush(QColor(30, 30, 30));
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(QPolygonF{QPointF(4.5, 2), QPointF(11.5, 2), QPointF(9, 4.5), QPointF(9, 6.5), QPointF(7, 6),
+                                QPointF(7, 4.5)});
+    };
+    d["plus"] = [](QPainter& p, State) {
+        p.setPen(pen(kGreen.darker(130), 1.0));
+        p.setBrush(QColor(225, 245, 225));
+        p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+        plus(p, QPointF(8, 8), 3.8, kGreen, 2.2);
+    };
+    d["save"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(ink.accent);
+        p.drawPolygon(QPolygonF{QPointF(1.5, 1.5), QPointF(12.5, 1.5), QPointF(14.5, 3.5), QPointF(14.5, 14.5),
+                                QPointF(1.5, 14.5)});
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4, 1.5, 7, 5));
+        p.drawRect(QRectF(3.5, 9, 9, 5.5));
+        p.setBrush(ink.line);
+        p.drawRect(QRectF(8.5, 2.5, 1.5, 3));
+    };
+    d["stop"] = [](QPainter& p, State) {
+        p.setPen(pen(kRed.darker(130), 1.0));
+        p.setBrush(kRed);
+        p.drawRoundedRect(QRectF(2.5, 2.5, 11, 11), 1.5, 1.5);
+    };
+    d["execute"] = [](QPainter& p, State) {
+        p.setPen(pen(kGreen.darker(140), 1.0));
+        p.setBrush(kGreen);
+        p.drawPolygon(QPolygonF{QPointF(4, 2), QPointF(14, 8), QPointF(4, 14)});
+    };
+    d["undo"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        QPainterPath path(QPointF(4.5, 6.5));
+        path.lineTo(10, 6.5);
+        path.arcTo(QRectF(7, 6.5, 7, 7), 90, -180);
+        path.lineTo(6, 13.5);
+        p.setPen(pen(ink.accent, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+        arrowHead(p, QPointF(1.5, 6.5), 180, 4, ink.accent);
+    };
+    d["cut"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 1.3));
+        p.drawLine(QPointF(4, 1.5), QPointF(10.5, 11));
+        p.drawLine(QPointF(12, 1.5), QPointF(5.5, 11));
+        p.setBrush(Qt::white);
+        p.setPen(pen(ink.accent, 1.4));
+        p.drawEllipse(QPointF(4.5, 12.5), 2.2, 2.2);
+        p.drawEllipse(QPointF(11.5, 12.5), 2.2, 2.2);
+    };
+    d["copy"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        page(p, ink, QRectF(1.5, 1.5, 8, 10));
+        page(p, ink, QRectF(6.5, 4.5, 8, 10));
+    };
+    d["paste"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(QColor(200, 160, 100));
+        p.drawRoundedRect(QRectF(2.5, 2.5, 10, 12), 1, 1);
+        p.setBrush(ink.line);
+        p.drawRect(QRectF(5.5, 1.5, 4, 2.5));
+        page(p, ink, QRectF(7.5, 6.5, 7, 8.5));
+    };
+    d["selectall"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(QPen(ink.line, 1.0, Qt::DashLine));
+        p.setBrush(ink.accent.lighter(170));
+        p.drawRect(QRectF(1.5, 1.5, 13, 13));
+        p.setPen(pen(ink.accent, 1.3));
+        for (double y : {5.0, 8.0, 11.0}) p.drawLine(QPointF(4, y), QPointF(12, y));
+    };
+    d["updateavailable"] = [](QPainter& p, State) {
+        p.setPen(pen(kGreen.darker(140), 1.0));
+        p.setBrush(kGreen);
+        p.drawEllipse(QPointF(8, 8), 6.8, 6.8);
+        p.setPen(pen(Qt::white, 2.0));
+        p.drawLine(QPointF(8, 3.8), QPointF(8, 9));
+        arrowHead(p, QPointF(8, 12.8), 90, 4, Qt::white);
+    };
+    // Application data: a folder.
+    d["modifications"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(QColor(240, 200, 90));
+        p.drawPolygon(QPolygonF{QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5), QPointF(14.5, 5),
+                                QPointF(14.5, 13.5), QPointF(1.5, 13.5)});
+        arrowHead(p, QPointF(12, 9.5), 0, 3.5, ink.accent);
+        p.setPen(pen(ink.accent, 1.6));
+        p.drawLine(QPointF(5, 9.5), QPointF(9.5, 9.5));
+    };
+    // Option pages (drawn on the 16 grid, written at 32 pixels).
+    d["options_generic"] = [](QPainter& p, State s) { gear(p, inkFor(s), QPointF(8, 8), 6.2); };
+    d["general"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 1.2));
+        for (double y : {4.0, 8.0, 12.0}) p.drawLine(QPointF(2, y), QPointF(14, y));
+        p.setPen(pen(ink.line, 0.8));
+        p.setBrush(ink.accent);
+        p.drawRect(QRectF(9, 2.3, 2.4, 3.4));
+        p.drawRect(QRectF(4, 6.3, 2.4, 3.4));
+        p.drawRect(QRectF(10.5, 10.3, 2.4, 3.4));
+    };
+    d["terminal"] = [](QPainter& p, State) {
+        p.setPen(pen(QColor(60, 60, 60), 1.0));
+        p.setBrush(QColor(25, 25, 30));
+        p.drawRoundedRect(QRectF(1.5, 2.5, 13, 11), 1.2, 1.2);
+        p.setPen(pen(QColor(90, 230, 90), 1.3));
+        p.drawPolyline(QPolygonF{QPointF(4, 6), QPointF(6.5, 8), QPointF(4, 10)});
+        p.drawLine(QPointF(8, 10.5), QPointF(11.5, 10.5));
+    };
+    // Script language: a page of indented lines with a bracket.
+    d["skev"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        page(p, ink, QRectF(2.5, 1.5, 11, 13));
+        p.setPen(pen(ink.accent, 1.1));
+        p.drawLine(QPointF(4.5, 5), QPointF(9, 5));
+        p.drawLine(QPointF(6.5, 7.5), QPointF(11, 7.5));
+        p.drawLine(QPointF(6.5, 10), QPointF(10, 10));
+        p.drawLine(QPointF(4.5, 12.5), QPointF(7, 12.5));
+        p.setPen(pen(kOrange, 1.1));
+        p.drawPolyline(QPolygonF{QPointF(5.5, 6.5), QPointF(4.8, 7.2), QPointF(4.8, 8.5), QPointF(4.2, 8.8),
+                                 QPointF(4.8, 9.1), QPointF(4.8, 10.4), QPointF(5.5, 11.1)});
+    };
+    d["listing"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        page(p, ink, QRectF(2.5, 1.5, 11, 13));
+        p.setPen(pen(ink.line, 0.9));
+        for (double y : {5.0, 7.5, 10.0, 12.5}) {
+            p.drawLine(QPointF(4.5, y), QPointF(6.5, y));
+            p.drawLine(QPointF(7.5, y), QPointF(11.5, y));
+        }
+    };
+    d["mail"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 3.5, 13, 9));
+        p.setPen(pen(ink.accent, 1.1));
+        p.drawPolyline(QPolygonF{QPointF(1.8, 3.8), QPointF(8, 9), QPointF(14.2, 3.8)});
+    };
+    // Start-up: a power switch sign.
+    d["startup"] = [](QPainter& p, State) {
+        p.setPen(pen(kGreen, 1.8));
+        p.drawArc(QRectF(2.5, 3, 11, 11), 120 * 16, 300 * 16);
+        p.drawLine(QPointF(8, 1.5), QPointF(8, 8));
+    };
+    d["display"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(QColor(40, 40, 50));
+        p.drawRoundedRect(QRectF(1.5, 2, 13, 9.5), 1, 1);
+        QLinearGradient ramp(2.5, 0, 13.5, 0);
+        ramp.setColorAt(0, QColor(40, 60, 220));
+        ramp.setColorAt(0.5, QColor(40, 200, 80));
+        ramp.setColorAt(1, QColor(230, 50, 30));
+        p.setPen(Qt::NoPen);
+        p.setBrush(ramp);
+        p.drawRect(QRectF(2.5, 3, 11, 7.5));
+        p.setPen(pen(ink.line, 1.2));
+        p.drawLine(QPointF(8, 11.5), QPointF(8, 13.5));
+        p.drawLine(QPointF(5, 14), QPointF(11, 14));
+    };
+    d["movie"] = [](QPainter& p, State) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 40, 45));
+        p.drawRect(QRectF(2, 1, 12, 14));
+        p.setBrush(Qt::white);
+        for (double y = 2; y < 14; y += 2.5) {
+            p.drawRect(QRectF(2.8, y, 1.4, 1.4));
+            p.drawRect(QRectF(11.8, y, 1.4, 1.4));
+        }
+        p.setBrush(QColor(150, 200, 255));
+        p.drawRect(QRectF(5, 2, 6, 5.3));
+        p.drawRect(QRectF(5, 8.7, 6, 5.3));
+    };
+    return d;
+}
+
+// The drawing's name and the variant of a file's base name.
+std::pair<QString, State> parseName(QString base) {
+    State state = State::Normal;
+    base.remove(QStringLiteral("_16x16"));
+    const struct {
+        const char* suffix;
+        State state;
+    } suffixes[] = {{"_normal", State::Normal},
+                    {"_active", State::Active},
+                    {"_inactive", State::Normal},
+                    {"_on", State::On},
+                    {"_off", State::Off}};
+    for (const auto& s : suffixes) {
+        const QString suffix = QString::fromLatin1(s.suffix);
+        if (base.endsWith(suffix)) {
+            base.chop(suffix.size());
+            state = s.state;
+            break;
+        }
+    }
+    return {base, state};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: icongen <folder>\n");
+        return 2;
+    }
+    const QDir root(QString::fromLocal8Bit(argv[1]));
+    const std::map<QString, Draw> all = drawings();
+    QStringList files;
+    for (const didodave::icons::IconResource& icon : didodave::icons::kAll) {
+        const QString relative = QString::fromLatin1(icon.path).mid(2); // after ":/"
+        const auto [name, state] = parseName(QFileInfo(relative).completeBaseName());
+        const auto found = all.find(name);
+        if (found == all.end()) {
+            std::fprintf(stderr, "icongen: no drawing for %s\n", icon.path);
+            return 1;
+        }
+        QImage image(icon.width, icon.height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            // Title-bar buttons are drawn on a 16 by 8 grid, everything else on 16 by 16.
+            const double gridHeight = icon.height * 2 == icon.width ? 8.0 : 16.0;
+            painter.scale(icon.width / 16.0, icon.height / gridHeight);
+            found->second(painter, state);
+        }
+        const QString path = root.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit()) {
+            std::fprintf(stderr, "icongen: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        files << relative;
+    }
+    std::printf("icongen: %d icons written below %s\n", int(files.size()), argv[1]);
+    return 0;
+}
