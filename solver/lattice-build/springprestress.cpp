@@ -46,9 +46,11 @@ void Lattice::resetBulkModulus(const Global& global) {
         const double rf = 0.5 * (a.resolutionFactor() + b.resolutionFactor());
         const double kn1 = materialParameters_.row(a.materialIndex())[LatticeMaterialParameters::NormalStiffness];
         const double kn2 = materialParameters_.row(b.materialIndex())[LatticeMaterialParameters::NormalStiffness];
-        // The lattice's own normal stiffness spread over the spring's share of area (r rf)^2,
-        // scaled by the joint's area factor where the joint gives one.
-        double denominator = res2 * rf * rf;
+        // The lattice's own normal stiffness spread over the area the pore pressure acts on:
+        // the facet of a joint's Voronoi spring (as the joint kernel has it), else the
+        // spring's share of area (r rf)^2; scaled by the joint's area factor where the joint
+        // gives one.
+        double denominator = joint != nullptr && spring->faceArea() != 0.0 ? spring->faceArea() : res2 * rf * rf;
         if (joint != nullptr && joint->areaFactor > 0.0) denominator *= joint->areaFactor;
         spring->setBulkFactor(half * rf * (kn1 + kn2) / denominator + spring->jointNormalStiffness());
     }
