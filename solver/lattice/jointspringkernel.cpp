@@ -13,6 +13,7 @@
 #include "lattice/spring.h"
 #include "lattice/springkernels.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace voduzavavedur {
@@ -62,9 +63,12 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
     const double jointArea = joint.areaFactor > 0.0 ? record.area * joint.areaFactor : record.area;
     // The pore pressure in the joint pushes on the facet the spring stands for: the area that
     // the rock's in-situ stress acts on, so that a joint filled at its confining stress is in
-    // balance.  A lattice spring without a facet uses the joint area.
-    const double facet = spring.faceArea();
-    const double pressureArea = facet != 0.0 ? (joint.areaFactor > 0.0 ? facet * joint.areaFactor : facet) : jointArea;
+    // balance.  A sliver of a facet counts as the pressure-area share of the joint area, as a
+    // broken facet does: its fluid would otherwise be too stiff for any practical fluid step.
+    // A lattice spring without a facet uses the joint area.
+    const double facet = spring.faceArea() * (joint.areaFactor > 0.0 ? joint.areaFactor : 1.0);
+    const double pressureArea =
+        facet != 0.0 ? std::max(facet, settings.pressureAreaFactor * jointArea) : jointArea;
 
     // Rock spring and joint in series.  A fluid-filled joint is carried by the fluid, not by
     // its asperities, so only the rock stiffness counts then.
