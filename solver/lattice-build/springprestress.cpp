@@ -12,12 +12,15 @@
 #include "modeldata/modeldata.h"
 #include "pelmar005_64/ikerneloutput.h"
 
+#include <algorithm>
+
 namespace voduzavavedur {
 
 namespace {
 
 constexpr int kNormalStiffnessConstant = 5;
 constexpr int kStiffnessConstant = 13;
+constexpr int kPressureAreaConstant = 0;
 
 } // namespace
 
@@ -37,6 +40,7 @@ void Lattice::resetBulkModulus(const Global& global) {
     const double resolution = global.getResolution();
     const double res2 = resolution * resolution;
     const double half = 0.5 * global.values().latticeConstants[kStiffnessConstant];
+    const double pressureAreaFactor = global.values().latticeConstants[kPressureAreaConstant];
     Node* const* node = nodes_.constData();
     for (SpringML* spring : springs_) {
         const JointProp* joint = spring->joint();
@@ -46,10 +50,16 @@ void Lattice::resetBulkModulus(const Global& global) {
         const double rf = 0.5 * (a.resolutionFactor() + b.resolutionFactor());
         const double kn1 = materialParameters_.row(a.materialIndex())[LatticeMaterialParameters::NormalStiffness];
         const double kn2 = materialParameters_.row(b.materialIndex())[LatticeMaterialParameters::NormalStiffness];
-        // The lattice's own normal stiffness spread over the spring's share of area (r rf)^2,
-        // scaled by the joint's area factor where the joint gives one.
+        // The lattice's own normal stiffness spread over the area the pore pressure acts on:
+        // the spring's share of area (r rf)^2, scaled by the joint's area factor where the
+        // joint gives one; for a joint's Voronoi spring its facet, but no less than the
+        // pressure-area share of that area (as the joint kernel has it).
         double denominator = res2 * rf * rf;
         if (joint != nullptr && joint->areaFactor > 0.0) denominator *= joint->areaFactor;
+        if (joint != nullptr && spring->faceArea() != 0.0) {
+            const double facet = spring->faceArea() * (joint->areaFactor > 0.0 ? joint->areaFactor : 1.0);
+            denominator = std::max(facet, pressureAreaFactor * denominator);
+        }
         spring->setBulkFactor(half * rf * (kn1 + kn2) / denominator + spring->jointNormalStiffness());
     }
     if (output_ != nullptr) output_->progress(kavoro::IKernelOutput::ProgressEnd, QString());

@@ -13,6 +13,7 @@
 #include "lattice/spring.h"
 #include "lattice/springkernels.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace voduzavavedur {
@@ -60,6 +61,14 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
     };
 
     const double jointArea = joint.areaFactor > 0.0 ? record.area * joint.areaFactor : record.area;
+    // The pore pressure in the joint pushes on the facet the spring stands for: the area that
+    // the rock's in-situ stress acts on, so that a joint filled at its confining stress is in
+    // balance.  A sliver of a facet counts as the pressure-area share of the joint area, as a
+    // broken facet does: its fluid would otherwise be too stiff for any practical fluid step.
+    // A lattice spring without a facet uses the joint area.
+    const double facet = spring.faceArea() * (joint.areaFactor > 0.0 ? joint.areaFactor : 1.0);
+    const double pressureArea =
+        facet != 0.0 ? std::max(facet, settings.pressureAreaFactor * jointArea) : jointArea;
 
     // Rock spring and joint in series.  A fluid-filled joint is carried by the fluid, not by
     // its asperities, so only the rock stiffness counts then.
@@ -97,15 +106,15 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
             if (w < 0.0) {
                 w = 0.0;  // closed this step: contact resumes from the force it had
             } else {
-                fn = -p * jointArea;
+                fn = -p * pressureArea;
             }
             fs = kavoro::DVect();
         } else {
-            const double tension = p * jointArea + fn;
+            const double tension = p * pressureArea + fn;
             if (tension > openingLimit) {
                 w = tension / knEff;
                 failJoint();
-                fn = -p * jointArea;
+                fn = -p * pressureArea;
                 fs = kavoro::DVect();
             }
         }
@@ -126,7 +135,7 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
         const double wf = fluid->aperture;
         const double dp = pf - p;
         // The bed's stress enters the transfer factor below.
-        fluid->updateProppantState(settings.maxProppantFraction, fn, p, jointArea);
+        fluid->updateProppantState(settings.maxProppantFraction, fn, p, pressureArea);
         // The share of a fluid-pressure change that reaches the rock spring: the rest is taken
         // by the joint's asperities, or, in a packed crack, by the fluid-filled proppant bed.
         double transfer = 0.0;
@@ -141,24 +150,24 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
         if (record.fluidCoupled && wf > 0.0 && !record.simplifiedFluidLogic) {
             // The fluid network updates the aperture; the spring's motion changes the pressure.
             if (w == 0.0 || packed) {
-                fn = forceIncrement - dp * transfer * jointArea + fn;
+                fn = forceIncrement - dp * transfer * pressureArea + fn;
                 if (freePressure) {
-                    double pn = pf - forceIncrement / jointArea;
+                    double pn = pf - forceIncrement / pressureArea;
                     if (pn < 0.0 && (noNegative || packed)) pn = 0.0;
                     SpinLockGuard guard(fluid->lock);
                     fluid->pressure = pn;
                 }
                 const double pressure = fluid->pressure;
-                if (jointArea * pressure + fn >= openingLimit) {
-                    w = std::max(0.0, (jointArea * pressure + fn) / kn + w);
-                    fn = -pressure * jointArea;
+                if (pressureArea * pressure + fn >= openingLimit) {
+                    w = std::max(0.0, (pressureArea * pressure + fn) / kn + w);
+                    fn = -pressure * pressureArea;
                     failJoint();
                 }
             } else {
-                const double f = jointArea * dp;
+                const double f = pressureArea * dp;
                 w = std::max(0.0, w + f / kn);
                 fn = forceIncrement - f + fn;
-                double pn = pf - forceIncrement / jointArea;
+                double pn = pf - forceIncrement / pressureArea;
                 if (pn < 0.0 && noNegative) pn = 0.0;
                 if (freePressure) {
                     SpinLockGuard guard(fluid->lock);
@@ -166,19 +175,19 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
                 }
             }
         } else {
-            fn = forceIncrement - dp * transfer * jointArea + fn;
+            fn = forceIncrement - dp * transfer * pressureArea + fn;
             if (w > 0.0 && !packed) {
                 w += opening - thermalOpening;
                 if (w < 0.0) {
                     w = 0.0;
                 } else {
-                    fn = -pf * jointArea;
+                    fn = -pf * pressureArea;
                 }
                 fs = kavoro::DVect();
-            } else if (fn + jointArea * pf > openingLimit) {
-                w = w > 0.0 ? w + opening : (fn + jointArea * pf) / knEff;
+            } else if (fn + pressureArea * pf > openingLimit) {
+                w = w > 0.0 ? w + opening : (fn + pressureArea * pf) / knEff;
                 failJoint();
-                fn = -pf * jointArea;
+                fn = -pf * pressureArea;
                 fs = kavoro::DVect();
             }
         }
@@ -205,10 +214,10 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
     else
         spring.removeFlags(springflags::kJointOpen);
 
-    if (fn + p * jointArea > openingLimit) {
+    if (fn + p * pressureArea > openingLimit) {
         // Pulled apart beyond the opening limit: the joint carries only its pore pressure.
         fs = kavoro::DVect();
-        fn = -p * jointArea;
+        fn = -p * pressureArea;
         makePermeable();
         spring.setJointTensileStrength(0.0);
         spring.setJointCohesion(0.0);
@@ -216,7 +225,7 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
     } else {
         const kavoro::DVect slipVelocity = dv - n * normalRate;
         fs += slipVelocity * (ksEff * dt);
-        const double frictionLimit = joint.frictionAngle * (-p * jointArea - fn);
+        const double frictionLimit = joint.frictionAngle * (-p * pressureArea - fn);
         const double shearLimit = cohesionLimit + frictionLimit;
         const double shear = fs.mag();
         if (shear > shearLimit) {
@@ -258,7 +267,7 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
 
     record.normalForce = fn;
     record.shearForce = fs;
-    record.effectiveNormalForce = fn + p * jointArea;
+    record.effectiveNormalForce = fn + p * pressureArea;
 }
 
 } // namespace voduzavavedur
