@@ -16,6 +16,8 @@
 #include "geometry/dxfreader.h"
 #include "gravik005_64/commandchannel.h"
 #include "gravik005_64/entitycommand.h"
+#include "gravik005_64/globaldisplayproperties.h"
+#include "plendor005_64/programaccess.h"
 
 #include <QDir>
 #include <QDockWidget>
@@ -419,6 +421,55 @@ TEST_F(PlotCommand, PageFilesWrittenByTheCommandReadBack) {
     EXPECT_FALSE(rebuilt->legend()->show());
 }
 
+// The page's own switches, set by command: the outline framed around the view, whether the page
+// shows the shared sketch while its view turns, and whether it follows the model's cycles.
+TEST_F(PlotCommand, PageSwitchesFrameTheViewSketchAndFollowCycles) {
+    PlotPage* page = redSquarePage();
+    const QColor blue(Qt::blue);
+    ASSERT_EQ(run(QStringLiteral("plot set outline on color #0000ff width 3")), QString());
+    QImage image = page->renderImage(QSize(200, 200));
+    EXPECT_EQ(QColor(image.pixel(1, 100)), blue);
+    EXPECT_EQ(QColor(image.pixel(100, 198)), blue);
+    EXPECT_EQ(at(image, 0.5, 0.5), QColor(Qt::red));
+    EXPECT_NE(QColor(image.pixel(5, 100)), blue);  // three pixels wide
+    ASSERT_EQ(run(QStringLiteral("plot set outline off")), QString());
+    EXPECT_EQ(QColor(page->renderImage(QSize(200, 200)).pixel(1, 100)), QColor(Qt::white));
+    EXPECT_FALSE(run(QStringLiteral("plot set outline")).isEmpty());
+    EXPECT_FALSE(run(QStringLiteral("plot set outline width 30")).isEmpty());
+
+    // A held control turns the view: the page sketches only while its own switch allows it.
+    auto* shared = didodave::GlobalDisplayProperties::global_;
+    ASSERT_NE(shared, nullptr);
+    const bool sketchMode = shared->getSketchMode();
+    shared->setSketchMode(true);
+    page->setSketchMode(true);
+    EXPECT_TRUE(page->sketching());
+    ASSERT_EQ(run(QStringLiteral("plot set sketch off")), QString());
+    EXPECT_FALSE(page->sketching());
+    ASSERT_EQ(run(QStringLiteral("plot set ske on")), QString());
+    EXPECT_TRUE(page->sketching());
+    page->setSketchMode(false);
+    shared->setSketchMode(sketchMode);
+
+    // Cycles: an active page with automatic update shows each step and writes its frames; without
+    // automatic update it keeps its step but still writes frames; an inactive page does neither.
+    auto* global = didodave::GlobalPlotPageProperties::global_;
+    const int interval = global->movieInterval();
+    ASSERT_EQ(run(QStringLiteral("plot set movieinterval 1 movieactive on index 1")), QString());
+    const auto cycle = [&](quint64 step) {
+        emit didodave::Listen::global_->cycleCompleted(step);
+        return std::pair<quint64, int>(page->legend()->step(), page->properties().nextMovieIndex());
+    };
+    EXPECT_EQ(cycle(3), std::make_pair(quint64(3), 2));
+    ASSERT_EQ(run(QStringLiteral("plot set update off")), QString());
+    EXPECT_EQ(cycle(4), std::make_pair(quint64(3), 3));
+    ASSERT_EQ(run(QStringLiteral("plot set ac off")), QString());
+    EXPECT_EQ(cycle(5), std::make_pair(quint64(3), 3));
+    ASSERT_EQ(run(QStringLiteral("plot set active on u on movieactive off")), QString());
+    EXPECT_EQ(cycle(6), std::make_pair(quint64(6), 3));
+    global->setMovieInterval(interval);
+}
+
 // The view keywords of "plot set" give the page's eye, distance, magnification, projection
 // and clipping planes; the page's command lines give them back.
 TEST_F(PlotCommand, ViewKeywordsSetTheEyeScaleProjectionAndClipping) {
@@ -767,6 +818,10 @@ TEST_F(PlotCommand, EveryDocumentedKeywordIsAccepted) {
         {"displayproperties", "jobtitle", "", "plot set ", "size 61"},
         {"displayproperties", "viewtitle", "", "plot set ", "style 1"},
         {"displayproperties", "movieactive", "", "plot set ", "on"},
+        {"displayproperties", "update", "", "plot set ", "off"},
+        {"displayproperties", "outline", "", "plot set ", "on width 4"},
+        {"displayproperties", "sketch", "", "plot set ", "off"},
+        {"displayproperties", "active", "", "plot set ", "off"},
         {"legend", "placement", "", "plot set legend ", ""},
         {"legend", "size", "plot set legend placement floating", "plot set legend ", "30 60"},
         {"legend", "position", "", "plot set legend ", "10 20"},

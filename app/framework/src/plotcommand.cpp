@@ -356,7 +356,13 @@ void PlotModule::plotCommand(Parse& parser) {
     case Show: return;
     case Set: {
         while (globalProperties_->modify(parser)) {}
-        if (PlotPage* page = targetPage(parser))
+        // A short form of "view" also opens the page's "viewtitle": it selects a view only when a
+        // view's number or an open view's name follows.
+        const QString word = parser.getToken().toLower();
+        const QString next = parser.tokens().value(parser.position() + 1);
+        const bool viewTitle = word.size() >= 2 && QStringLiteral("viewtitle").startsWith(word) && !isDecimal(next) &&
+                               findPlotPageByName(Parse::unquote(next)) == nullptr;
+        if (PlotPage* page = viewTitle ? currentPlotPage() : targetPage(parser))
             while (page->processCommand(parser)) {}
         return;
     }
