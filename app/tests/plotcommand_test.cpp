@@ -267,6 +267,21 @@ TEST_F(PlotCommand, CutPlanesAndClipBoxesByKeyword) {
     ASSERT_EQ(run(QStringLiteral("plot cut delete 2")), QString());
     EXPECT_TRUE(page->clipBoxes().isEmpty());
     EXPECT_EQ(page->cutPlanes().size(), 1);
+
+    // A cut of one plane takes its words with or without the plane's number; a cut of several
+    // planes takes each plane's numbered words.
+    const didodave::CutPlaneObject* plane = page->cutPlanes()[0];
+    ASSERT_EQ(run(QStringLiteral("plot cut modify 1 normal 0 0 1")), QString());
+    EXPECT_NEAR(plane->getNormal(0).z(), 1.0, 1e-9);
+    ASSERT_EQ(run(QStringLiteral("plot cut modify 1 dip 30 dd 1 40")), QString());
+    EXPECT_NEAR(plane->getDip(0), 30.0, 1e-9);
+    EXPECT_NEAR(plane->getDipDirection(0), 40.0, 1e-9);
+    ASSERT_EQ(run(QStringLiteral("plot cut add wedge normal2 (1,0,0) dip1 20")), QString());
+    ASSERT_EQ(page->cutPlanes().size(), 2);
+    const didodave::CutPlaneObject* wedge = page->cutPlanes()[1];
+    EXPECT_NEAR(wedge->getNormal(1).x(), 1.0, 1e-9);
+    EXPECT_NEAR(wedge->getDip(0), 20.0, 1e-9);
+    EXPECT_FALSE(run(QStringLiteral("plot cut modify 1 normal2 (1,0,0)")).isEmpty());
 }
 
 TEST_F(PlotCommand, ClipBoxRemovesWhatLiesOutsideIt) {
@@ -732,7 +747,7 @@ std::vector<HelpItem> documentedItems(const QStringList& help) {
     QString block;
     bool inChoices = false;
     const QRegularExpression where(QStringLiteral("^\\[(WHERE|DEFINE)\\] \\((\\w+)\\) = "));
-    const QRegularExpression item(QStringLiteral("^  \\[\\+\\] ([A-Za-z_]+)"));
+    const QRegularExpression item(QStringLiteral("^  \\[\\+\\] ([A-Za-z_][A-Za-z_0-9]*)"));
     const QRegularExpression choice(QStringLiteral("^    \\[\\d+\\] ([A-Za-z_]+)$"));
     for (const QString& line : help) {
         if (const auto m = where.match(line); m.hasMatch()) {
@@ -741,8 +756,9 @@ std::vector<HelpItem> documentedItems(const QStringList& help) {
         } else if (const auto m = item.match(line); m.hasMatch()) {
             const QString word = m.captured(1);
             QString abbreviation;
+            // Capitals and the digits among them; a closing '^' asks for the whole word.
             for (const QChar c : word) {
-                if (!c.isUpper()) break;
+                if (!c.isUpper() && !c.isDigit()) break;
                 abbreviation += c.toLower();
             }
             items.push_back({block, word.toLower(), abbreviation, {}});
@@ -770,7 +786,8 @@ TEST_F(PlotCommand, HelpListsThePagesKeywordsThenTheCommandsForms) {
     QStringList expected;
     for (const char* name :
          {"cmd_displayview.txt", "cmd_displayproperties.txt", "cmd_legend.txt", "cmd_line.txt", "cmd_text.txt",
-          "cmd_displaypropertiesglobal.txt", "cmd_cutplanelist.txt", "cmd_clipboxlist.txt", "cmd_display.txt"})
+          "cmd_displaypropertiesglobal.txt", "cmd_cutplanelist.txt", "cmd_cutplaneobjectsimple.txt",
+          "cmd_cutplaneobjectwedge.txt", "cmd_cutplaneobjectoctant.txt", "cmd_clipboxlist.txt", "cmd_display.txt"})
         expected << resourceLines(QString::fromLatin1(name));
     expected << resourceLines(QStringLiteral("cmd_plot_gui.txt"), false);
     const QString help = run(QStringLiteral("plot help"));
@@ -862,6 +879,18 @@ TEST_F(PlotCommand, EveryDocumentedKeywordIsAccepted) {
         {"cutplane", "caption", "", "plot cut modify 1 ", "off"},
         {"cutplane", "normalcaption", "", "plot cut modify 1 ", "size 66"},
         {"cutplane", "dipcaption", "", "plot cut modify 1 ", "off"},
+        {"plane", "normal", "", "plot cut add plane ", "(0,1,0)"},
+        {"plane", "dip", "", "plot cut add plane ", "30"},
+        {"plane", "dd", "", "plot cut add plane ", "40"},
+        {"plane", "normal1", "", "plot cut add octant ", "(0,1,0)"},
+        {"plane", "dip1", "", "plot cut add octant ", "30"},
+        {"plane", "dd1", "", "plot cut add octant ", "40"},
+        {"plane", "normal2", "", "plot cut add octant ", "(0,1,0)"},
+        {"plane", "dip2", "", "plot cut add octant ", "30"},
+        {"plane", "dd2", "", "plot cut add octant ", "40"},
+        {"plane", "normal3", "", "plot cut add octant ", "(0,1,0)"},
+        {"plane", "dip3", "", "plot cut add octant ", "30"},
+        {"plane", "dd3", "", "plot cut add octant ", "40"},
         {"clipboxlist", "add", "", "plot clip ", ""},
         {"clipboxlist", "modify", "", "plot clip ", "1 active off"},
         {"clipboxlist", "delete", "plot clip add", "plot clip ", "1"},

@@ -218,11 +218,14 @@ bool PlotPage::processCommand(Parse& parser) {
 
 QStringList PlotPage::commandHelp() const {
     // The view, the page's properties with its legend, the settings every page shares, the cut
-    // planes and the clip boxes, then the phrase that joins them.
+    // planes with the words of each kind, and the clip boxes, then the phrase that joins them.
     QStringList lines = helpLines(QStringLiteral(":/doc/cmd_displayview.txt"));
     lines << properties_.getHelp();
     if (GlobalPlotPageProperties::global_ != nullptr) lines << GlobalPlotPageProperties::global_->getHelp();
     lines << helpLines(QStringLiteral(":/doc/cmd_cutplanelist.txt"));
+    // The words of each cut kind.
+    for (const char* kind : {"simple", "wedge", "octant"})
+        lines << helpLines(QStringLiteral(":/doc/cmd_cutplaneobject%1.txt").arg(QLatin1String(kind)));
     lines << helpLines(QStringLiteral(":/doc/cmd_clipboxlist.txt"));
     lines << helpLines(QStringLiteral(":/doc/cmd_display.txt"));
     return lines;
