@@ -1663,6 +1663,39 @@ TEST_F(ControlPanel, TheDisplaySettingsRowsNameTheFileAndEditThePage) {
     EXPECT_TRUE(index->isEnabled());
     type(index, QStringLiteral("12"));
     EXPECT_EQ(created->properties().nextMovieIndex(), 12);
+    // The page's switches: each check box sets its switch and follows it.
+    for (const char* title : {"Active", "Update", "Sketch"}) {
+        SCOPED_TRACE(title);
+        AttributeWidget* switchRow = row(QString::fromLatin1(title));
+        ASSERT_NE(switchRow, nullptr);
+        auto* box = switchRow->findChild<QCheckBox*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isChecked());
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        const didodave::PlotPageProperties& p = created->properties();
+        EXPECT_FALSE(QString::fromLatin1(title) == QLatin1String("Active") ? p.active()
+                     : QString::fromLatin1(title) == QLatin1String("Update") ? p.autoUpdate()
+                                                                             : p.sketch());
+    }
+    created->properties().setSketch(true);
+    EXPECT_TRUE(row(QStringLiteral("Sketch"))->findChild<QCheckBox*>()->isChecked());
+    // The outline row: its switch and width drive the outline, which it follows.
+    AttributeWidget* outlineRow = row(QStringLiteral("Outline"));
+    ASSERT_NE(outlineRow, nullptr);
+    auto* outlineOn = outlineRow->findChild<QCheckBox*>();
+    auto* outlineWidth = outlineRow->findChild<QSpinBox*>();
+    ASSERT_NE(outlineOn, nullptr);
+    ASSERT_NE(outlineWidth, nullptr);
+    outlineOn->setFocus();
+    QTest::keyClick(outlineOn, Qt::Key_Space);
+    type(outlineWidth, QStringLiteral("6"));
+    EXPECT_TRUE(created->properties().outline().on);
+    EXPECT_EQ(created->properties().outline().width, 6);
+    created->properties().setOutline(didodave::LegendLine{false, Qt::green, 2});
+    EXPECT_FALSE(outlineOn->isChecked());
+    EXPECT_EQ(outlineWidth->value(), 2);
+    EXPECT_EQ(outlineRow->findChild<didodave::ColorButton*>()->color(), QColor(Qt::green));
     // The background row recolours the page.
     auto* background = row(QStringLiteral("Background"))->findChild<didodave::ColorButton*>();
     ASSERT_NE(background, nullptr);
