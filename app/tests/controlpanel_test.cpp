@@ -504,6 +504,58 @@ TEST_F(ControlPanel, ASelectedCutPlaneMovesWithTheWheelAndKeysAndTurnsWithADrag)
     EXPECT_EQ(page->interactiveTarget(), nullptr);
 }
 
+// Each plane's "Snap View" button turns the page to look square onto that plane with the model's
+// z axis upwards (y for a horizontal plane), and pressed again onto the plane's other face.
+TEST_F(ControlPanel, SnapViewLooksSquareOntoItsPlaneThenOntoItsOtherFace) {
+    squares();
+    doubleClickMenu(QStringLiteral("Wedge"));
+    ASSERT_EQ(page->cutPlanes().size(), 1);
+    auto* wedge = qobject_cast<didodave::CutPlaneObjectWedge*>(page->cutPlanes().first());
+    ASSERT_NE(wedge, nullptr);
+    const kavoro::DVect n2 = kavoro::DVect(1, 1, 1) / std::sqrt(3.0);
+    wedge->changeNormal(0, kavoro::DVect(0, 0, 1));
+    wedge->changeNormal(1, n2);
+    page->getView().setRotation(QQuaternion::fromEulerAngles(10.0f, 20.0f, 30.0f));
+    clickRow(QStringLiteral("Wedge"));
+    // The model direction of a screen axis.
+    const auto screenAxis = [this](const QVector3D& axis) {
+        const QVector3D v = page->getView().rotation().conjugated().rotatedVector(axis);
+        return kavoro::DVect(v.x(), v.y(), v.z());
+    };
+    const kavoro::DVect tilted = kavoro::DVect(-1, -1, 2) / std::sqrt(6.0);
+    struct Case {
+        const char* row;
+        kavoro::DVect towards, up;
+    };
+    const Case cases[] = {{"Snap View2", n2, tilted},
+                          {"Snap View2", -n2, tilted},
+                          {"Snap View1", kavoro::DVect(0, 0, 1), kavoro::DVect(0, 1, 0)},
+                          {"Snap View1", kavoro::DVect(0, 0, -1), kavoro::DVect(0, 1, 0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        AttributeWidget* snap = row(QString::fromLatin1(c.row));
+        ASSERT_NE(snap, nullptr);
+        EXPECT_TRUE(snap->whatsThis().startsWith(QStringLiteral("Snaps the view to an orientation with no z-rotation")));
+        auto* button = snap->findChild<QToolButton*>();
+        ASSERT_NE(button, nullptr);
+        button->click();
+        const kavoro::DVect towards = screenAxis(QVector3D(0, 0, 1)), up = screenAxis(QVector3D(0, 1, 0));
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(towards[k], c.towards[k], 1e-5) << k;
+            EXPECT_NEAR(up[k], c.up[k], 1e-5) << k;
+        }
+    }
+    // Each plane's rows in order, its snap row after its dip row.
+    QWidget* content = pane()->attributesOf(page)->box()->content();
+    QStringList names;
+    for (const AttributeWidget* r : content->findChildren<AttributeWidget*>())
+        if (r->parentWidget() == content) names << r->objectName();
+    const int first = int(names.indexOf(QStringLiteral("Snap View1")));
+    ASSERT_GE(first, 2);
+    EXPECT_EQ(names.mid(first - 2, 6),
+              (QStringList{"Normal1", "Dip/DD1", "Snap View1", "Normal2", "Dip/DD2", "Snap View2"}));
+}
+
 // Folding a caption is remembered in the settings and a new panel starts folded the same way.
 TEST_F(ControlPanel, FoldedCaptionsAreRemembered) {
     auto* caption = pane()->findChild<didodave::PullDownCaption*>(QStringLiteral("PlotItemsCaption"));
@@ -1611,6 +1663,39 @@ TEST_F(ControlPanel, TheDisplaySettingsRowsNameTheFileAndEditThePage) {
     EXPECT_TRUE(index->isEnabled());
     type(index, QStringLiteral("12"));
     EXPECT_EQ(created->properties().nextMovieIndex(), 12);
+    // The page's switches: each check box sets its switch and follows it.
+    for (const char* title : {"Active", "Update", "Sketch"}) {
+        SCOPED_TRACE(title);
+        AttributeWidget* switchRow = row(QString::fromLatin1(title));
+        ASSERT_NE(switchRow, nullptr);
+        auto* box = switchRow->findChild<QCheckBox*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isChecked());
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        const didodave::PlotPageProperties& p = created->properties();
+        EXPECT_FALSE(QString::fromLatin1(title) == QLatin1String("Active") ? p.active()
+                     : QString::fromLatin1(title) == QLatin1String("Update") ? p.autoUpdate()
+                                                                             : p.sketch());
+    }
+    created->properties().setSketch(true);
+    EXPECT_TRUE(row(QStringLiteral("Sketch"))->findChild<QCheckBox*>()->isChecked());
+    // The outline row: its switch and width drive the outline, which it follows.
+    AttributeWidget* outlineRow = row(QStringLiteral("Outline"));
+    ASSERT_NE(outlineRow, nullptr);
+    auto* outlineOn = outlineRow->findChild<QCheckBox*>();
+    auto* outlineWidth = outlineRow->findChild<QSpinBox*>();
+    ASSERT_NE(outlineOn, nullptr);
+    ASSERT_NE(outlineWidth, nullptr);
+    outlineOn->setFocus();
+    QTest::keyClick(outlineOn, Qt::Key_Space);
+    type(outlineWidth, QStringLiteral("6"));
+    EXPECT_TRUE(created->properties().outline().on);
+    EXPECT_EQ(created->properties().outline().width, 6);
+    created->properties().setOutline(didodave::LegendLine{false, Qt::green, 2});
+    EXPECT_FALSE(outlineOn->isChecked());
+    EXPECT_EQ(outlineWidth->value(), 2);
+    EXPECT_EQ(outlineRow->findChild<didodave::ColorButton*>()->color(), QColor(Qt::green));
     // The background row recolours the page.
     auto* background = row(QStringLiteral("Background"))->findChild<didodave::ColorButton*>();
     ASSERT_NE(background, nullptr);

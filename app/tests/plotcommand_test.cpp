@@ -16,6 +16,8 @@
 #include "geometry/dxfreader.h"
 #include "gravik005_64/commandchannel.h"
 #include "gravik005_64/entitycommand.h"
+#include "gravik005_64/globaldisplayproperties.h"
+#include "plendor005_64/programaccess.h"
 
 #include <QDir>
 #include <QDockWidget>
@@ -265,6 +267,21 @@ TEST_F(PlotCommand, CutPlanesAndClipBoxesByKeyword) {
     ASSERT_EQ(run(QStringLiteral("plot cut delete 2")), QString());
     EXPECT_TRUE(page->clipBoxes().isEmpty());
     EXPECT_EQ(page->cutPlanes().size(), 1);
+
+    // A cut of one plane takes its words with or without the plane's number; a cut of several
+    // planes takes each plane's numbered words.
+    const didodave::CutPlaneObject* plane = page->cutPlanes()[0];
+    ASSERT_EQ(run(QStringLiteral("plot cut modify 1 normal 0 0 1")), QString());
+    EXPECT_NEAR(plane->getNormal(0).z(), 1.0, 1e-9);
+    ASSERT_EQ(run(QStringLiteral("plot cut modify 1 dip 30 dd 1 40")), QString());
+    EXPECT_NEAR(plane->getDip(0), 30.0, 1e-9);
+    EXPECT_NEAR(plane->getDipDirection(0), 40.0, 1e-9);
+    ASSERT_EQ(run(QStringLiteral("plot cut add wedge normal2 (1,0,0) dip1 20")), QString());
+    ASSERT_EQ(page->cutPlanes().size(), 2);
+    const didodave::CutPlaneObject* wedge = page->cutPlanes()[1];
+    EXPECT_NEAR(wedge->getNormal(1).x(), 1.0, 1e-9);
+    EXPECT_NEAR(wedge->getDip(0), 20.0, 1e-9);
+    EXPECT_FALSE(run(QStringLiteral("plot cut modify 1 normal2 (1,0,0)")).isEmpty());
 }
 
 TEST_F(PlotCommand, ClipBoxRemovesWhatLiesOutsideIt) {
@@ -417,6 +434,55 @@ TEST_F(PlotCommand, PageFilesWrittenByTheCommandReadBack) {
     EXPECT_EQ(rebuilt->clipBoxes()[0]->name(), QStringLiteral("keep"));
     EXPECT_EQ(rebuilt->getView().radius(), 1.0);
     EXPECT_FALSE(rebuilt->legend()->show());
+}
+
+// The page's own switches, set by command: the outline framed around the view, whether the page
+// shows the shared sketch while its view turns, and whether it follows the model's cycles.
+TEST_F(PlotCommand, PageSwitchesFrameTheViewSketchAndFollowCycles) {
+    PlotPage* page = redSquarePage();
+    const QColor blue(Qt::blue);
+    ASSERT_EQ(run(QStringLiteral("plot set outline on color #0000ff width 3")), QString());
+    QImage image = page->renderImage(QSize(200, 200));
+    EXPECT_EQ(QColor(image.pixel(1, 100)), blue);
+    EXPECT_EQ(QColor(image.pixel(100, 198)), blue);
+    EXPECT_EQ(at(image, 0.5, 0.5), QColor(Qt::red));
+    EXPECT_NE(QColor(image.pixel(5, 100)), blue);  // three pixels wide
+    ASSERT_EQ(run(QStringLiteral("plot set outline off")), QString());
+    EXPECT_EQ(QColor(page->renderImage(QSize(200, 200)).pixel(1, 100)), QColor(Qt::white));
+    EXPECT_FALSE(run(QStringLiteral("plot set outline")).isEmpty());
+    EXPECT_FALSE(run(QStringLiteral("plot set outline width 30")).isEmpty());
+
+    // A held control turns the view: the page sketches only while its own switch allows it.
+    auto* shared = didodave::GlobalDisplayProperties::global_;
+    ASSERT_NE(shared, nullptr);
+    const bool sketchMode = shared->getSketchMode();
+    shared->setSketchMode(true);
+    page->setSketchMode(true);
+    EXPECT_TRUE(page->sketching());
+    ASSERT_EQ(run(QStringLiteral("plot set sketch off")), QString());
+    EXPECT_FALSE(page->sketching());
+    ASSERT_EQ(run(QStringLiteral("plot set ske on")), QString());
+    EXPECT_TRUE(page->sketching());
+    page->setSketchMode(false);
+    shared->setSketchMode(sketchMode);
+
+    // Cycles: an active page with automatic update shows each step and writes its frames; without
+    // automatic update it keeps its step but still writes frames; an inactive page does neither.
+    auto* global = didodave::GlobalPlotPageProperties::global_;
+    const int interval = global->movieInterval();
+    ASSERT_EQ(run(QStringLiteral("plot set movieinterval 1 movieactive on index 1")), QString());
+    const auto cycle = [&](quint64 step) {
+        emit didodave::Listen::global_->cycleCompleted(step);
+        return std::pair<quint64, int>(page->legend()->step(), page->properties().nextMovieIndex());
+    };
+    EXPECT_EQ(cycle(3), std::make_pair(quint64(3), 2));
+    ASSERT_EQ(run(QStringLiteral("plot set update off")), QString());
+    EXPECT_EQ(cycle(4), std::make_pair(quint64(3), 3));
+    ASSERT_EQ(run(QStringLiteral("plot set ac off")), QString());
+    EXPECT_EQ(cycle(5), std::make_pair(quint64(3), 3));
+    ASSERT_EQ(run(QStringLiteral("plot set active on u on movieactive off")), QString());
+    EXPECT_EQ(cycle(6), std::make_pair(quint64(6), 3));
+    global->setMovieInterval(interval);
 }
 
 // The view keywords of "plot set" give the page's eye, distance, magnification, projection
@@ -681,7 +747,7 @@ std::vector<HelpItem> documentedItems(const QStringList& help) {
     QString block;
     bool inChoices = false;
     const QRegularExpression where(QStringLiteral("^\\[(WHERE|DEFINE)\\] \\((\\w+)\\) = "));
-    const QRegularExpression item(QStringLiteral("^  \\[\\+\\] ([A-Za-z_]+)"));
+    const QRegularExpression item(QStringLiteral("^  \\[\\+\\] ([A-Za-z_][A-Za-z_0-9]*)"));
     const QRegularExpression choice(QStringLiteral("^    \\[\\d+\\] ([A-Za-z_]+)$"));
     for (const QString& line : help) {
         if (const auto m = where.match(line); m.hasMatch()) {
@@ -690,8 +756,9 @@ std::vector<HelpItem> documentedItems(const QStringList& help) {
         } else if (const auto m = item.match(line); m.hasMatch()) {
             const QString word = m.captured(1);
             QString abbreviation;
+            // Capitals and the digits among them; a closing '^' asks for the whole word.
             for (const QChar c : word) {
-                if (!c.isUpper()) break;
+                if (!c.isUpper() && !c.isDigit()) break;
                 abbreviation += c.toLower();
             }
             items.push_back({block, word.toLower(), abbreviation, {}});
@@ -719,7 +786,8 @@ TEST_F(PlotCommand, HelpListsThePagesKeywordsThenTheCommandsForms) {
     QStringList expected;
     for (const char* name :
          {"cmd_displayview.txt", "cmd_displayproperties.txt", "cmd_legend.txt", "cmd_line.txt", "cmd_text.txt",
-          "cmd_displaypropertiesglobal.txt", "cmd_cutplanelist.txt", "cmd_clipboxlist.txt", "cmd_display.txt"})
+          "cmd_displaypropertiesglobal.txt", "cmd_cutplanelist.txt", "cmd_cutplaneobjectsimple.txt",
+          "cmd_cutplaneobjectwedge.txt", "cmd_cutplaneobjectoctant.txt", "cmd_clipboxlist.txt", "cmd_display.txt"})
         expected << resourceLines(QString::fromLatin1(name));
     expected << resourceLines(QStringLiteral("cmd_plot_gui.txt"), false);
     const QString help = run(QStringLiteral("plot help"));
@@ -767,6 +835,10 @@ TEST_F(PlotCommand, EveryDocumentedKeywordIsAccepted) {
         {"displayproperties", "jobtitle", "", "plot set ", "size 61"},
         {"displayproperties", "viewtitle", "", "plot set ", "style 1"},
         {"displayproperties", "movieactive", "", "plot set ", "on"},
+        {"displayproperties", "update", "", "plot set ", "off"},
+        {"displayproperties", "outline", "", "plot set ", "on width 4"},
+        {"displayproperties", "sketch", "", "plot set ", "off"},
+        {"displayproperties", "active", "", "plot set ", "off"},
         {"legend", "placement", "", "plot set legend ", ""},
         {"legend", "size", "plot set legend placement floating", "plot set legend ", "30 60"},
         {"legend", "position", "", "plot set legend ", "10 20"},
@@ -807,6 +879,18 @@ TEST_F(PlotCommand, EveryDocumentedKeywordIsAccepted) {
         {"cutplane", "caption", "", "plot cut modify 1 ", "off"},
         {"cutplane", "normalcaption", "", "plot cut modify 1 ", "size 66"},
         {"cutplane", "dipcaption", "", "plot cut modify 1 ", "off"},
+        {"plane", "normal", "", "plot cut add plane ", "(0,1,0)"},
+        {"plane", "dip", "", "plot cut add plane ", "30"},
+        {"plane", "dd", "", "plot cut add plane ", "40"},
+        {"plane", "normal1", "", "plot cut add octant ", "(0,1,0)"},
+        {"plane", "dip1", "", "plot cut add octant ", "30"},
+        {"plane", "dd1", "", "plot cut add octant ", "40"},
+        {"plane", "normal2", "", "plot cut add octant ", "(0,1,0)"},
+        {"plane", "dip2", "", "plot cut add octant ", "30"},
+        {"plane", "dd2", "", "plot cut add octant ", "40"},
+        {"plane", "normal3", "", "plot cut add octant ", "(0,1,0)"},
+        {"plane", "dip3", "", "plot cut add octant ", "30"},
+        {"plane", "dd3", "", "plot cut add octant ", "40"},
         {"clipboxlist", "add", "", "plot clip ", ""},
         {"clipboxlist", "modify", "", "plot clip ", "1 active off"},
         {"clipboxlist", "delete", "plot clip add", "plot clip ", "1"},

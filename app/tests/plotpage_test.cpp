@@ -411,6 +411,10 @@ TEST_F(PlotPages, PlotFileWrittenReadAndWrittenAgainGivesTheSameBytes) {
     page->getView().setMinClipPlaneDistance(20.0);
     page->getView().setMaxClipPlaneDistance(180.5);
     page->properties().setJobTitle(QStringLiteral("Stage 2 \u00b5-seismic"));
+    page->properties().setActive(false);
+    page->properties().setAutoUpdate(false);
+    page->properties().setSketch(false);
+    page->properties().setOutline(didodave::LegendLine{true, QColor(10, 20, 30), 4});
     const QString a = path(QStringLiteral("a.plt")), b = path(QStringLiteral("b.plt"));
     ASSERT_TRUE(page->writePlotFile(a));
     EXPECT_FALSE(page->getModified());
@@ -431,6 +435,10 @@ TEST_F(PlotPages, PlotFileWrittenReadAndWrittenAgainGivesTheSameBytes) {
     EXPECT_EQ(dynamic_cast<TestSquares*>(copy->plotItems()[0])->squareCount(), 1);
     EXPECT_TRUE(copy->getView() == page->getView());
     EXPECT_EQ(copy->properties().jobTitle(), page->properties().jobTitle());
+    EXPECT_FALSE(copy->properties().active());
+    EXPECT_FALSE(copy->properties().autoUpdate());
+    EXPECT_FALSE(copy->properties().sketch());
+    EXPECT_TRUE(copy->properties().outline() == page->properties().outline());
     ASSERT_TRUE(copy->writePlotFile(b));
     EXPECT_EQ(fraxotest::readAll(b), bytes);
 

@@ -1,6 +1,7 @@
 // The scale box plot item: its automatic grid intervals and exponent, the box it fits around
 // the page's other items with its margin, the filled far faces with their grid where the view
-// puts them, its caption lines in the legend, and its settings through a plot file.
+// puts them, its caption lines in the legend, its settings through a plot file, and its
+// command phrase with its listing and help.
 #include "guitesting.h"
 #include "testplotitem.h"
 
@@ -8,8 +9,14 @@
 #include "framework/src/plotmodule.h"
 #include "zvmainwindow.h"
 
+#include "gravik005_64/commandchannel.h"
+#include "gravik005_64/entitycommand.h"
+
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -183,6 +190,143 @@ TEST_F(ScaleBoxPage, CaptionLinesAndSettingsThroughAPlotFile) {
     const QString again = QDir(dir.path()).absoluteFilePath(QStringLiteral("again.plt"));
     ASSERT_TRUE(other->writePlotFile(again));
     EXPECT_EQ(fraxotest::readAll(again), fraxotest::readAll(file));
+}
+
+// Runs a line as a script would; answers its error text.
+QString run(const QString& line) { return didodave::CommandChannel::instance().execute(line, false); }
+
+// The scale box last added to the current page by command.
+PlotItemScaleBox* addedBox() {
+    didodave::PlotPage* current = didodave::PlotModule::currentPlotPage();
+    if (current == nullptr || current->plotItems().isEmpty()) return nullptr;
+    return qobject_cast<PlotItemScaleBox*>(current->plotItems().last());
+}
+
+// One phrase sets every part of the box: ranges, arrows, faces and grids, with the numbers
+// held as the command takes them; its listing, run again, gives the same box.
+TEST_F(ScaleBoxPage, CommandPhraseSetsTheBoxAndItsListingReplays) {
+    ASSERT_EQ(run(QStringLiteral("plot add scalebox rangescale autorange off min (1,2,3) max 4,5,6 margin -3 "
+                                 "caption on size 30 axesscale label off boxscale off gridscale major autoscale off 0 "
+                                 "minor off autoscale off 0.1 label off autoscale off 5 front caption on active off")),
+              QString());
+    PlotItemScaleBox* made = addedBox();
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(made->autoRange());
+    EXPECT_EQ(made->modelMin(), DVect(1.0, 2.0, 3.0));
+    EXPECT_EQ(made->modelMax(), DVect(4.0, 5.0, 6.0));
+    EXPECT_EQ(made->rangeMargin(), 0.0);
+    EXPECT_TRUE(made->rangeCaption().on);
+    EXPECT_EQ(made->rangeCaption().size, 30);
+    EXPECT_TRUE(made->showAxes());  // axesscale without a word switches the arrows on
+    EXPECT_FALSE(made->showAxesLabels());
+    EXPECT_FALSE(made->showBox());
+    EXPECT_TRUE(made->showGridMajor());
+    EXPECT_FALSE(made->autoGridMajor());
+    EXPECT_EQ(made->gridMajorScale(), 1e-20);
+    EXPECT_FALSE(made->showGridMinor());
+    EXPECT_EQ(made->gridMinorScale(), double(0.1f));
+    EXPECT_FALSE(made->showLabels());
+    EXPECT_FALSE(made->autoExponent());
+    EXPECT_EQ(made->exponent(), 5);
+    EXPECT_TRUE(made->showFront());
+    EXPECT_TRUE(made->scaleCaption().on);
+    EXPECT_FALSE(made->getActive());  // the item's own switch after the phrase
+
+    const QString listing = didodave::plotItemFullCommand(*made);
+    EXPECT_TRUE(listing.contains(QStringLiteral(" rangescale autorange off min 1,2,3 max 4,5,6 margin 0 caption on ")))
+        << listing.toStdString();
+    EXPECT_TRUE(listing.contains(QStringLiteral(" axesscale on label off boxscale off gridscale major on autoscale off 1e-20 "
+                                                "minor off autoscale off 0.10000000149011612 ")))
+        << listing.toStdString();
+    EXPECT_TRUE(listing.contains(QStringLiteral(" label off autoscale off 5 front on caption on ")))
+        << listing.toStdString();
+    ASSERT_EQ(run(QStringLiteral("plot add ") + listing), QString());
+    PlotItemScaleBox* again = addedBox();
+    ASSERT_NE(again, made);
+    EXPECT_EQ(didodave::plotItemFullCommand(*again), listing);
+
+    // A caption word with no look after it ends the command there.
+    EXPECT_FALSE(run(QStringLiteral("plot add scalebox gridscale front caption")).isEmpty());
+    EXPECT_FALSE(run(QStringLiteral("plot add scalebox rangescale margin 2 caption nonsense")).isEmpty());
+}
+
+// The arrows of the axes stand at the box's minimum corner in red, green and blue.
+TEST_F(ScaleBoxPage, ArrowsShowTheAxesAtTheMinimumCorner) {
+    box->setShowBox(false);
+    box->setShowGridMinor(false);
+    box->setShowGridMajor(false);
+    box->setShowLabels(false);
+    const auto colours = [this] {
+        const QImage image = page->renderImage(QSize(200, 200));
+        QSet<QRgb> seen;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) seen.insert(image.pixel(x, y) & 0xFFFFFF);
+        return seen;
+    };
+    EXPECT_FALSE(colours().contains(QColor(200, 0, 0).rgb() & 0xFFFFFF));
+    ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox axesscale on")), QString());
+    ASSERT_TRUE(box->showAxes());
+    const QSet<QRgb> seen = colours();
+    EXPECT_TRUE(seen.contains(QColor(200, 0, 0).rgb() & 0xFFFFFF));
+    EXPECT_TRUE(seen.contains(QColor(0, 150, 0).rgb() & 0xFFFFFF));
+}
+
+// Every entry the help documents, shortened as its capitals show and reached through the
+// entries it is nested in, is taken by the command and changes the box's listing.
+TEST_F(ScaleBoxPage, EveryDocumentedWordIsAccepted) {
+    const QStringList help = PlotItemScaleBox::getHelp();
+    ASSERT_FALSE(help.isEmpty());
+    EXPECT_EQ(help.first(), QStringLiteral("[DEFINE] (plotitem) = SCALEBox <(plotitembase)> [ANY]"));
+    // What each documented path takes after it.
+    const QMap<QString, QString> arguments{
+        {"rangescale", ""},
+        {"rangescale minimum", "(7,8,9)"},
+        {"rangescale maximum", "(9,9,9)"},
+        {"rangescale autorange", "off"},
+        {"rangescale margin", "0.25"},
+        {"rangescale caption", "size 40"},
+        {"axesscale", "on"},
+        {"axesscale label", "off"},
+        {"boxscale", "off"},
+        {"gridscale", ""},
+        {"gridscale major", "off"},
+        {"gridscale major autoscale", "off"},
+        {"gridscale minor", "off"},
+        {"gridscale minor autoscale", "off"},
+        {"gridscale label", "off"},
+        {"gridscale label autoscale", "off"},
+        {"gridscale front", "on"},
+        {"gridscale caption", "size 41"},
+    };
+    const QRegularExpression entry(QStringLiteral("^( *)\\[\\+\\] ([A-Z][A-Za-z]*)"));
+    QStringList words, abbreviations;
+    int tried = 0;
+    for (const QString& line : help) {
+        const auto m = entry.match(line);
+        if (!m.hasMatch()) continue;
+        const int level = int(m.captured(1).size()) / 2 - 1;
+        const QString word = m.captured(2);
+        QString abbreviation;
+        for (const QChar c : word) {
+            if (!c.isUpper()) break;
+            abbreviation += c.toLower();
+        }
+        words = words.mid(0, level) << word.toLower();
+        abbreviations = abbreviations.mid(0, level) << abbreviation;
+        const QString path = words.join(QLatin1Char(' '));
+        ASSERT_TRUE(arguments.contains(path)) << "no sample for " << path.toStdString();
+        if (arguments.value(path).isEmpty()) continue;
+        ASSERT_EQ(run(QStringLiteral("plot add scalebox")), QString());
+        ASSERT_NE(addedBox(), nullptr);
+        const QString before = didodave::plotItemFullCommand(*addedBox());
+        const QString command = QStringLiteral("plot modify %1 scalebox %2 %3")
+                                    .arg(didodave::PlotModule::currentPlotPage()->plotItems().size())
+                                    .arg(abbreviations.join(QLatin1Char(' ')), arguments.value(path));
+        EXPECT_EQ(run(command), QString()) << command.toStdString();
+        EXPECT_NE(didodave::plotItemFullCommand(*addedBox()), before) << command.toStdString();
+        ++tried;
+    }
+    EXPECT_EQ(tried, 16);
 }
 
 } // namespace

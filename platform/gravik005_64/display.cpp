@@ -62,6 +62,12 @@ void Display::adoptCutPlane(CutPlaneObject* plane) {
     connect(plane, &CutPlaneObject::renderRequested, this, qOverload<>(&QWidget::update));
     connect(plane, &CutPlaneObject::renderRequested, this, &Display::pickingOutOfDate);
     connect(plane, &CutPlaneObject::changed, this, &Display::contentsChanged);
+    connect(plane, &CutPlaneObject::snapToNormal, this, [this](const kavoro::DVect& normal) {
+        view_.snapToNormal(normal);
+        pickingOutOfDate();
+        emit contentsChanged();
+        update();
+    });
 }
 
 void Display::adoptClipBox(ClipBox* box) {
@@ -282,7 +288,7 @@ void Display::renderSketch(RenderTarget& target) {
 bool Display::sketching() const {
     const GlobalDisplayProperties* global = GlobalDisplayProperties::global_;
     const bool moving = view_.isDragRotating() || controlHeld_ || sketchTimer_->isActive();
-    return moving && global != nullptr && global->getSketchMode();
+    return moving && global != nullptr && global->getSketchMode() && sketchAllowed();
 }
 
 void Display::setSketchMode(bool on) {

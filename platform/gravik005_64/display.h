@@ -125,6 +125,9 @@ public:
     // a control held, or for a moment after a step of a control): the window then shows the
     // sketch.
     bool sketching() const;
+    // Whether this display takes part in the shared sketch mode (a page may keep its whole
+    // picture while the view turns).
+    virtual bool sketchAllowed() const { return true; }
     // A control that moves the view is held (on) or let go (off).
     void setSketchMode(bool on);
     // A control moved the view by a step: the window shows the sketch for kTimedSketchMs and then

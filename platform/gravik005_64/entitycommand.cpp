@@ -123,7 +123,10 @@ bool modifyPlotItem(PlotItem& item, Parse& parser) {
     QStringList list;
     for (const QString& w : own) list << (taken.contains(w) ? QString() : w);
     unsigned index = 0;
-    if (parser.isKeyword(list.join(QLatin1Char(',')), &index) != 0) return false;
+    if (parser.isKeyword(list.join(QLatin1Char(',')), &index) != 0) {
+        auto* phrase = dynamic_cast<CommandPhrase*>(&item);
+        return phrase != nullptr && phrase->modifyPhrase(parser);
+    }
     switch (index) {
     case 1: item.setActive(parser.toBool()); break;
     case 2: item.setShowCaption(parser.toBool()); break;
@@ -141,6 +144,7 @@ QString plotItemFullCommand(const PlotItem& item) {
     if (!taken.contains(own[0])) parts << own[0] + (item.getActive() ? QStringLiteral(" on") : QStringLiteral(" off"));
     if (!taken.contains(own[1])) parts << own[1] + (item.showCaption() ? QStringLiteral(" on") : QStringLiteral(" off"));
     if (!taken.contains(own[2]) && !item.label().isEmpty()) parts << own[2] + QLatin1Char(' ') + quoteText(item.label());
+    if (const auto* phrase = dynamic_cast<const CommandPhrase*>(&item)) parts << phrase->phraseSwitches();
     return parts.join(QLatin1Char(' '));
 }
 

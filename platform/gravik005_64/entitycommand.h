@@ -24,10 +24,21 @@ QStringList entitySwitches(const Entity& entity);
 QString commandValue(const Attribute& attribute);
 QString quoteText(const QString& text);
 
+// A plot item whose settings are not (all) attributes reads and lists its own command phrase.
+class CommandPhrase {
+public:
+    virtual ~CommandPhrase() = default;
+    // Reads the item's own phrase at the parser's token; false (nothing consumed) when the token
+    // opens none of it.  A bad argument throws the parser's error.
+    virtual bool modifyPhrase(Parse& parser) = 0;
+    // The item's own phrase as command tokens.
+    virtual QStringList phraseSwitches() const = 0;
+};
+
 // As modifyEntity, plus the item's own switches "active on|off", "caption on|off" and
-// "label text".
+// "label text", then the item's own phrase (CommandPhrase).
 bool modifyPlotItem(PlotItem& item, Parse& parser);
-// The item's keyword followed by all its switches.
+// The item's keyword followed by all its switches, its own phrase last.
 QString plotItemFullCommand(const PlotItem& item);
 // A new item (owned by parent) of the registered type whose keyword is at the token, which is
 // consumed; null (nothing consumed) when no type's keyword matches or no registry exists.

@@ -218,14 +218,16 @@ QString Parse::toFilename(const QString& defaultExtension) {
 }
 
 kavoro::DVect Parse::toDVect3() {
-    // One token "(x,y,z)".
-    static const QRegularExpression packed(QStringLiteral("^\\(([^,]+),([^,]+),([^,]+)\\)$"));
+    // One token "(x,y,z)" or "x,y,z".
+    static const QRegularExpression packed(
+        QStringLiteral("^(?:\\(([^,()]+),([^,()]+),([^,()]+)\\)|([^,()]+),([^,()]+),([^,()]+))$"));
     const QRegularExpressionMatch m = packed.match(getToken());
     if (m.hasMatch()) {
         double v[3];
+        const int first = m.hasCaptured(1) ? 1 : 4;
         for (int i = 0; i < 3; ++i) {
             bool ok = false;
-            v[i] = m.captured(i + 1).trimmed().toDouble(&ok);
+            v[i] = m.captured(first + i).trimmed().toDouble(&ok);
             if (!ok || !std::isfinite(v[i])) checkError(2);
         }
         increment();

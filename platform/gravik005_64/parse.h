@@ -80,7 +80,7 @@ public:
     QString toString();
     // toString, with "." and the default extension added to a name that has no suffix.
     QString toFilename(const QString& defaultExtension);
-    // Three numbers, as three tokens or as one "(x,y,z)".
+    // Three numbers, as three tokens or as one "(x,y,z)" or "x,y,z".
     kavoro::DVect toDVect3();
 
     // Throws for a non-zero code (see above; 4: an unused token is left on the line); in help

@@ -428,4 +428,9 @@ const CutPlaneObject* CutPlaneRegistry::find(const QString& name) const {
     return nullptr;
 }
 
+void CutPlaneObject::emitSnapToNormal(int plane) {
+    if (plane < 0 || plane >= planeCount()) return;
+    emit snapToNormal(getNormal(plane));
+}
+
 } // namespace didodave

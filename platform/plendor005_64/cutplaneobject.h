@@ -120,8 +120,12 @@ public slots:
     // Switch only the line on or off, keeping its font.
     void showNormalCaption(bool on);
     void showDipCaption(bool on);
+    // Asks the page to look square onto plane i (snapToNormal); a plane the cut lacks is ignored.
+    void emitSnapToNormal(int plane);
 
 signals:
+    // The page looks square onto the plane of that normal (View::snapToNormal).
+    void snapToNormal(const DVect& normal);
     void originChanged(const DVect& origin);
     void captionChanged(bool on);
     void normalCaptionChanged();

@@ -54,6 +54,22 @@ kavoro::DVect View::normal() const {
     return toDVect(rotation_.conjugated().rotatedVector(QVector3D(0.0f, 0.0f, 1.0f)));
 }
 
+void View::snapToNormal(const kavoro::DVect& n) {
+    const double length = std::sqrt(n.mag2());
+    if (!(length > 0.0) || !std::isfinite(length)) return;
+    kavoro::DVect d = n / length;
+    // Already looking from the normal's side (within the rotation's single precision): the other.
+    if ((normal() - d).mag2() < 1e-8) d = -d;
+    kavoro::DVect up = kavoro::DVect(0.0, 0.0, 1.0) - d * d.z();
+    if (up.mag2() < 1e-12) up = kavoro::DVect(0.0, 1.0, 0.0) - d * d.y();
+    up = up / std::sqrt(up.mag2());
+    const kavoro::DVect right = up.cross(d);
+    const auto v3 = [](const kavoro::DVect& v) { return QVector3D(float(v.x()), float(v.y()), float(v.z())); };
+    // The screen's axes (right, up, towards the viewer) in the model; the view turns the model
+    // the opposite way.
+    setRotation(QQuaternion::fromAxes(v3(right), v3(up), v3(d)).conjugated().normalized());
+}
+
 kavoro::DVect View::eye() const { return centre_ + normal() * distance_; }
 
 kavoro::DVect View::towardsViewer(const kavoro::DVect& p) const {

@@ -64,6 +64,12 @@ public:
     // view looks from there at the centre, turned the least way.  An eye on the centre (or not
     // finite) is refused.
     void setEye(const kavoro::DVect& e);
+    // Turns the view about its centre to look square onto a plane of that normal, the model's z
+    // axis upwards on the screen (y where the plane is horizontal), without a turn about the
+    // screen's normal: from the normal's side, or from the other side when the view already
+    // looks from the normal's side, so that doing it again looks at the plane's other face.  A
+    // normal of no length (or not finite) is refused.
+    void snapToNormal(const kavoro::DVect& n);
 
     // Turns the view by degrees about the screen's vertical axis (dx) and horizontal axis (dy),
     // about the pivot; dz turns the picture clockwise about the screen's normal.

@@ -66,6 +66,26 @@ void CutPlaneKind::addControls(QWidget* content) {
         DoubleEdit* dipEdit = dip->addDoubleTool(getDip(i), -360.0, 360.0);
         DoubleEdit* ddEdit = dip->addDoubleTool(getDipDirection(i), -360.0, 360.0);
         dip->addStretchTool(1);
+        if (planeCount() == 1) {
+            normal->setWhatsThis(QStringLiteral("Specifies\\indicates the x,y,z coordinates of the cutting plane's normal"));
+            dip->setWhatsThis(
+                QStringLiteral("Specifies\\indicates the dip and dip direction (angles) of the cutting plane"));
+        } else {
+            static const char* const ordinals[3] = {"first", "second", "third"};
+            const QString which = QStringLiteral("%1 plane of the %2").arg(QLatin1String(ordinals[i]), getName().toLower());
+            normal->setWhatsThis(QStringLiteral("Specifies\\indicates the x,y,z coordinates of the normal for the ") + which);
+            dip->setWhatsThis(QStringLiteral("Specifies\\indicates the dip and dip direction (angles) of the ") + which);
+        }
+        // Looks square onto the plane; pressed again, onto its other face.
+        auto* snap = new AttributeWidget(QStringLiteral("Snap View"), content);
+        snap->setObjectName(QStringLiteral("Snap View") + n);
+        snap->setWhatsThis(QStringLiteral("Snaps the view to an orientation with no z-rotation (successive uses of this "
+                                          "button will toggle the view between the two orientations that satisfy that "
+                                          "condition)"));
+        snap->setId(i);
+        snap->addButtonTool(icons::plain(icons::kSnapToPlane));
+        snap->addStretchTool(1);
+        connect(snap, &AttributeWidget::buttonPressed, this, &CutPlaneObject::emitSnapToNormal);
         connect(dipEdit, &DoubleEdit::doubleChanged, this, [this, i](const double& d) { changeDip(i, d); });
         connect(ddEdit, &DoubleEdit::doubleChanged, this, [this, i](const double& d) { changeDipDirection(i, d); });
         connect(this, &CutPlaneKind::planeNormalChanged, normalEdit, [normalEdit, i](int plane, const DVect& v) {

@@ -252,6 +252,55 @@ void Legend::addControls(QWidget* parent, bool titleAndCaption) {
 // ---------------------------------------------------------------- PlotPageProperties
 
 void PlotPageProperties::addControls(QWidget* parent, bool withLegend) {
+    // The page's own switches, each a check box that follows the setting.
+    const struct {
+        const char* title;
+        const char* help;
+        bool value;
+        void (PlotPageProperties::*set)(bool);
+        void (PlotPageProperties::*changed)(bool);
+    } switches[] = {
+        {"Active", "Specifies\\indicates whether the plot follows the model's cycles and writes its movie frames",
+         active_, &PlotPageProperties::setActive, &PlotPageProperties::activeChanged},
+        {"Update", "Specifies\\indicates whether the plot shows each completed cycle", autoUpdate_,
+         &PlotPageProperties::setAutoUpdate, &PlotPageProperties::autoUpdateChanged},
+        {"Sketch", "Specifies\\indicates whether the plot is drawn as a sketch while its view turns", sketch_,
+         &PlotPageProperties::setSketch, &PlotPageProperties::sketchChanged},
+    };
+    for (const auto& sw : switches) {
+        AttributeWidget* r = addRow(parent, QString::fromLatin1(sw.title), QString::fromLatin1(sw.help));
+        QCheckBox* box = r->addBoolTool(sw.value);
+        r->addStretchTool(1);
+        connect(box, &QCheckBox::toggled, this, sw.set);
+        connect(this, sw.changed, box, &QCheckBox::setChecked);
+    }
+    AttributeWidget* outlineRow =
+        addRow(parent, QStringLiteral("Outline"), QStringLiteral("Specifies\\indicates the line drawn around the view"));
+    QCheckBox* outlineOn = outlineRow->addBoolTool(outline_.on);
+    ColorButton* outlineColor = outlineRow->addColorTool(outline_.color);
+    QSpinBox* outlineWidth = outlineRow->addIntTool(outline_.width, 1, 20);
+    outlineRow->addStretchTool(1);
+    connect(outlineOn, &QCheckBox::toggled, this, [this](bool on) {
+        LegendLine l = outline_;
+        l.on = on;
+        setOutline(l);
+    });
+    connect(outlineColor, &ColorButton::colorChanged, this, [this](const QColor& c) {
+        LegendLine l = outline_;
+        l.color = c;
+        setOutline(l);
+    });
+    connect(outlineWidth, &QSpinBox::valueChanged, this, [this](int w) {
+        LegendLine l = outline_;
+        l.width = w;
+        setOutline(l);
+    });
+    follow(this, &PlotPageProperties::outlineChanged, outlineOn, [=, this] {
+        outlineOn->setChecked(outline_.on);
+        outlineColor->setColor(outline_.color);
+        outlineWidth->setValue(outline_.width);
+    });
+
     addTitleRow(parent, this, true, QStringLiteral("Job Title"),
                 QStringLiteral("Specifies\\indicates the job title shown over the view"));
     addTitleRow(parent, this, false, QStringLiteral("View Title"),

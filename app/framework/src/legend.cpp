@@ -73,17 +73,12 @@ bool modifyText(Legend& legend, Legend::TextRole role, Parse& parser) {
     }
 }
 
-// The outline phrase: "on" or "off", "color c" and "width n" (1..20 pixels), in any order.
+// The outline phrase: the line words in any order, each applied as it is read.
 bool modifyLine(Legend& legend, Parse& parser) {
     bool any = false;
     for (;; any = true) {
         LegendLine line = legend.outline();
-        bool on = false;
-        unsigned index = 0;
-        if (parser.isBool(&on) == 0) line.on = on;
-        else if (parser.isKeyword(QStringLiteral("color,width"), &index) != 0) return any;
-        else if (index == 1) line.color = readColor(parser);
-        else line.width = parser.toInt(1, 20);
+        if (!Legend::readLineWord(line, parser)) return any;
         legend.setOutline(line);
     }
 }
@@ -307,8 +302,7 @@ QStringList Legend::commandText() const {
     else if (placement_ == Right) list << QStringLiteral("right");
     else if (placement_ == Floating) list << QStringLiteral("float");
     list << QStringLiteral("size %1 %2").arg(width_).arg(height_) << QStringLiteral("position %1 %2").arg(x_).arg(y_);
-    list << QStringLiteral("outline") << (outline_.on ? QStringLiteral("on") : QStringLiteral("off"))
-         << QStringLiteral("color ") + colorWord(outline_.color) << QStringLiteral("width %1").arg(outline_.width);
+    list << QStringLiteral("outline") << linePhrase(outline_);
     for (const RoleWord& w : kRoleWords) list << QString::fromLatin1(w.word) << textWords(texts_[w.role]);
     list << QStringLiteral("viewinfo") << (viewInfo_ ? QStringLiteral("on") : QStringLiteral("off"));
     for (const RoleWord& w : kViewWords) list << QString::fromLatin1(w.word) << textWords(texts_[w.role]);
@@ -367,6 +361,21 @@ bool Legend::readTextWord(LegendText& t, Parse& parser) {
 }
 
 QStringList Legend::textPhrase(const LegendText& look) { return textWords(look); }
+
+bool Legend::readLineWord(LegendLine& line, Parse& parser) {
+    bool on = false;
+    unsigned index = 0;
+    if (parser.isBool(&on) == 0) line.on = on;
+    else if (parser.isKeyword(QStringLiteral("color,width"), &index) != 0) return false;
+    else if (index == 1) line.color = readColor(parser);
+    else line.width = parser.toInt(1, 20);
+    return true;
+}
+
+QStringList Legend::linePhrase(const LegendLine& line) {
+    return {line.on ? QStringLiteral("on") : QStringLiteral("off"), QStringLiteral("color ") + colorWord(line.color),
+            QStringLiteral("width %1").arg(line.width)};
+}
 
 QStringList Legend::getHelp() const {
     return helpLines(QStringLiteral(":/doc/cmd_legend.txt")) + helpLines(QStringLiteral(":/doc/cmd_line.txt")) +

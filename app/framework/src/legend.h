@@ -110,6 +110,11 @@ public:
     static bool readTextWord(LegendText& look, Parse& parser);
     // The text phrase that gives look back.
     static QStringList textPhrase(const LegendText& look);
+    // Reads one word of the line phrase into line: "on" or "off", "color c" or "width n" (1..20
+    // pixels); false (nothing consumed) when the token is none of them.
+    static bool readLineWord(LegendLine& line, Parse& parser);
+    // The line phrase that gives line back.
+    static QStringList linePhrase(const LegendLine& line);
     // The legend's rows in an attribute pane on parent: placement, width, height, position, the
     // outline, the looks of the heading, copyright, view information, step, time and customer
     // title lines, and with titleAndCaption the looks that items use for their title and caption

@@ -76,23 +76,55 @@ void modifyCaptionLook(CutPlaneObject& plane, bool normal, Parse& parser) {
     if (!any) parser.checkError(parser.isToken() ? 2 : 1);
 }
 
-// "origin v", "normal i v", "dip i d", "ddir i d", the plane's attribute switches, and its
-// legend caption: "caption on|off", "normalcaption look", "dipcaption look".
+// Whether a plane number comes before the value at the parser's token: for a vector, a whole
+// number followed by "(x,y,z)", "x,y,z" or three numbers; for a number, a whole number followed
+// by another number.
+bool planeNumberFollows(const Parse& parser, bool vector) {
+    const QStringList& t = parser.tokens();
+    const int at = parser.position();
+    const auto isNumber = [&t](int k) {
+        bool ok = false;
+        t.value(k).toDouble(&ok);
+        return ok;
+    };
+    bool whole = false;
+    t.value(at).toInt(&whole);
+    if (!whole) return false;
+    if (!vector) return isNumber(at + 1);
+    const QString next = t.value(at + 1);
+    return next.contains(QLatin1Char(',')) || (isNumber(at + 1) && isNumber(at + 2) && isNumber(at + 3));
+}
+
+// "origin v", "normal i v", "dip i d", "ddir i d" (for a cut of one plane the plane number may
+// be left out), the numbered words of a cut of several planes ("normal1 v", "dip1 d", "dd1 d",
+// "normal2 v", ...), the plane's attribute switches, and its legend caption: "caption on|off",
+// "normalcaption look", "dipcaption look".
 bool modifyCutPlane(CutPlaneObject& plane, Parse& parser) {
     if (modifyEntity(plane, parser)) return true;
     unsigned index = 0;
+    int i = 0;
     // The caption words come after the plane's own, so that those keep their short forms.
-    if (parser.isKeyword(QStringLiteral("origin,normal,dip,ddir dipdirection"), &index) != 0) {
-        if (parser.isKeyword(QStringLiteral("caption,normalcaption,dipcaption"), &index) != 0) return false;
-        if (index == 1) plane.setCaption(parser.toBool());
-        else modifyCaptionLook(plane, index == 2, parser);
-        return true;
+    if (parser.isKeyword(QStringLiteral("origin,normal,dip,ddir dipdirection"), &index) == 0) {
+        if (index == 1) {
+            plane.setOrigin(parser.toDVect3());
+            return true;
+        }
+        if (plane.planeCount() > 1 || planeNumberFollows(parser, index == 2)) i = parser.toInt(1, plane.planeCount()) - 1;
+    } else {
+        QStringList numbered;
+        for (int k = 1; k <= plane.planeCount() && plane.planeCount() > 1; ++k)
+            numbered << QStringLiteral("normal%1^,dip%1^,dd%1^").arg(k);
+        unsigned word = 0;
+        if (!numbered.isEmpty() && parser.isKeyword(numbered.join(QLatin1Char(',')), &word) == 0) {
+            i = int(word - 1) / 3;
+            index = 2 + (word - 1) % 3;
+        } else {
+            if (parser.isKeyword(QStringLiteral("caption,normalcaption,dipcaption"), &index) != 0) return false;
+            if (index == 1) plane.setCaption(parser.toBool());
+            else modifyCaptionLook(plane, index == 2, parser);
+            return true;
+        }
     }
-    if (index == 1) {
-        plane.setOrigin(parser.toDVect3());
-        return true;
-    }
-    const int i = parser.toInt(1, plane.planeCount()) - 1;
     if (index == 2) {
         const kavoro::DVect n = parser.toDVect3();
         if (n.mag2() == 0.0) throw kavoro::Exception(QStringLiteral("A cut plane's normal cannot be zero."));
@@ -356,7 +388,13 @@ void PlotModule::plotCommand(Parse& parser) {
     case Show: return;
     case Set: {
         while (globalProperties_->modify(parser)) {}
-        if (PlotPage* page = targetPage(parser))
+        // A short form of "view" also opens the page's "viewtitle": it selects a view only when a
+        // view's number or an open view's name follows.
+        const QString word = parser.getToken().toLower();
+        const QString next = parser.tokens().value(parser.position() + 1);
+        const bool viewTitle = word.size() >= 2 && QStringLiteral("viewtitle").startsWith(word) && !isDecimal(next) &&
+                               findPlotPageByName(Parse::unquote(next)) == nullptr;
+        if (PlotPage* page = viewTitle ? currentPlotPage() : targetPage(parser))
             while (page->processCommand(parser)) {}
         return;
     }

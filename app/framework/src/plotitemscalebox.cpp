@@ -1,11 +1,17 @@
 #include "plotitemscalebox.h"
 
+#include "helptext.h"
+#include "legend.h"
+
+#include "gravik005_64/parse.h"
+
 #include "plendor005_64/rendertarget.h"
 #include "plendor005_64/streamcheck.h"
 #include "plendor005_64/view.h"
 
 #include "ostrel005_64/exception.h"
 
+#include <QLocale>
 #include <QPainter>
 #include <QVector3D>
 
@@ -62,6 +68,8 @@ PlotItem* PlotItemScaleBox::clone(QObject* parent) const {
     item->showMinor_ = showMinor_;
     item->showMajor_ = showMajor_;
     item->showLabels_ = showLabels_;
+    item->showAxes_ = showAxes_;
+    item->showAxesLabels_ = showAxesLabels_;
     item->autoMinor_ = autoMinor_;
     item->autoMajor_ = autoMajor_;
     item->minor_ = minor_;
@@ -89,6 +97,8 @@ SCALEBOX_FLAG_SETTER(setShowFront, showFront_)
 SCALEBOX_FLAG_SETTER(setShowGridMinor, showMinor_)
 SCALEBOX_FLAG_SETTER(setShowGridMajor, showMajor_)
 SCALEBOX_FLAG_SETTER(setShowLabels, showLabels_)
+SCALEBOX_FLAG_SETTER(setShowAxes, showAxes_)
+SCALEBOX_FLAG_SETTER(setShowAxesLabels, showAxesLabels_)
 #undef SCALEBOX_FLAG_SETTER
 
 void PlotItemScaleBox::setAutoRange(bool on) {
@@ -352,7 +362,57 @@ void PlotItemScaleBox::renderMore(RenderTarget& target) {
             }
         }
     }
+    if (showAxes_) renderAxes(target);
     target.popAll();
+}
+
+void PlotItemScaleBox::renderAxes(RenderTarget& target) {
+    // Arrows along x, y and z from the box's minimum corner, each a third of the mean edge of
+    // the box long; the letters stand beyond the tips in the screen's plane.
+    const DVect origin = boxMin();
+    const double size = std::max(1e-30, (half_.x() + half_.y() + half_.z()) * 2.0 / 9.0);
+    const View* view = target.getView();
+    DVect su(1.0, 0.0, 0.0), sv(0.0, 1.0, 0.0);
+    if (view != nullptr) {
+        const QQuaternion toModel = view->rotation().conjugated();
+        const QVector3D u = toModel.rotatedVector(QVector3D(1, 0, 0)), v = toModel.rotatedVector(QVector3D(0, 1, 0));
+        su = DVect(u.x(), u.y(), u.z());
+        sv = DVect(v.x(), v.y(), v.z());
+    }
+    static const QColor colors[3] = {QColor(200, 0, 0), QColor(0, 150, 0), QColor(0, 0, 200)};
+    // The letters X, Y and Z as strokes on a unit square (u right, v up); a stroke of no length
+    // is none.
+    static const double letters[3][3][4] = {{{0, 0, 1, 1}, {0, 1, 1, 0}, {0, 0, 0, 0}},
+                                            {{0, 1, 0.5, 0.5}, {1, 1, 0.5, 0.5}, {0.5, 0.5, 0.5, 0}},
+                                            {{0, 1, 1, 1}, {1, 1, 0, 0}, {0, 0, 1, 0}}};
+    target.setLineWidth(2.0);
+    for (std::size_t k = 0; k < 3; ++k) {
+        DVect axis(0.0, 0.0, 0.0);
+        axis[k] = 1.0;
+        const DVect tip = origin + axis * size;
+        // The head's barbs lie across the axis, as flat to the screen as may be.
+        DVect side = axis.cross(su.cross(sv));
+        if (length(side) < 1e-6) side = axis.cross(sv);
+        side = unit(side) * (size * 0.08);
+        target.setColor(colors[k]);
+        target.begin(RenderTarget::Lines);
+        target.setVertex(origin);
+        target.setVertex(tip);
+        target.setVertex(tip);
+        target.setVertex(tip - axis * (size * 0.2) + side);
+        target.setVertex(tip);
+        target.setVertex(tip - axis * (size * 0.2) - side);
+        if (showAxesLabels_) {
+            const double h = size * 0.15;
+            const DVect at = tip + axis * (size * 0.1);
+            for (const auto& stroke : letters[k]) {
+                if (stroke[0] == stroke[2] && stroke[1] == stroke[3]) continue;
+                target.setVertex(at + su * (stroke[0] * h) + sv * (stroke[1] * h));
+                target.setVertex(at + su * (stroke[2] * h) + sv * (stroke[3] * h));
+            }
+        }
+        target.end();
+    }
 }
 
 void PlotItemScaleBox::renderCaption(QPainter& painter, LegendBase& legend) {
@@ -377,11 +437,12 @@ void PlotItemScaleBox::renderCaption(QPainter& painter, LegendBase& legend) {
 // ---- stream ----
 
 void PlotItemScaleBox::saveContents(QDataStream& stream) const {
-    stream << qint32(1) << autoRange_ << min_.x() << min_.y() << min_.z() << max_.x() << max_.y() << max_.z() << margin_
+    stream << qint32(2) << autoRange_ << min_.x() << min_.y() << min_.z() << max_.x() << max_.y() << max_.z() << margin_
            << showBox_ << showFront_ << showMinor_ << showMajor_ << showLabels_ << autoMinor_ << autoMajor_ << minor_
            << major_ << autoExponent_ << qint32(exponent_);
     rangeCaption_.save(stream);
     scaleCaption_.save(stream);
+    stream << showAxes_ << showAxesLabels_;
 }
 
 void PlotItemScaleBox::restoreContents(QDataStream& stream) {
@@ -393,13 +454,19 @@ void PlotItemScaleBox::restoreContents(QDataStream& stream) {
     double margin = 0, minor = 0, major = 0;
     stream >> version;
     checkStream(stream, what);
-    if (version != 1) throw kavoro::Exception(QStringLiteral("scalebox: unknown version %1."), version);
+    if (version != 1 && version != 2) throw kavoro::Exception(QStringLiteral("scalebox: unknown version %1."), version);
     stream >> autoRange >> lo.x() >> lo.y() >> lo.z() >> hi.x() >> hi.y() >> hi.z() >> margin >> box >> front >> minorOn >>
         majorOn >> labels >> autoMinor >> autoMajor >> minor >> major >> autoExponent >> exponent;
     checkStream(stream, what);
     LegendText range, scale;
     range.restore(stream);
     scale.restore(stream);
+    // The axes came with the second version.
+    bool axes = false, axesLabels = true;
+    if (version >= 2) {
+        stream >> axes >> axesLabels;
+        checkStream(stream, what);
+    }
     if (!std::isfinite(margin) || !std::isfinite(minor) || !std::isfinite(major))
         throw kavoro::Exception(QStringLiteral("scalebox: a margin or interval is not a number."));
     autoRange_ = autoRange;
@@ -418,9 +485,130 @@ void PlotItemScaleBox::restoreContents(QDataStream& stream) {
     autoExponent_ = autoExponent;
     rangeCaption_ = range;
     scaleCaption_ = scale;
+    showAxes_ = axes;
+    showAxesLabels_ = axesLabels;
     updateGeometry();
     // The stored exponent wins over the one just computed.
     exponent_ = exponent;
 }
+
+// ---- command phrase ----
+
+namespace {
+
+QString onOff(bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); }
+// The shortest text that reads back as the same number, so that a listing loses nothing.
+QString number(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
+
+// An interval given by command: held at single precision, never below 1e-20.
+double commandInterval(double v) { return std::max(1e-20, double(float(v))); }
+
+} // namespace
+
+bool PlotItemScaleBox::modifyPhrase(Parse& parser) {
+    bool any = false;
+    unsigned index = 0;
+    while (parser.isKeyword(QStringLiteral("ranges^cale,axess^cale,boxs^cale,grids^cale"), &index) == 0) {
+        any = true;
+        switch (index) {
+        case 1: modifyRange(parser); break;
+        case 2:
+            setShowAxes(parser.toBool());
+            while (parser.isKeyword(QStringLiteral("label")) == 0) setShowAxesLabels(parser.toBool());
+            break;
+        case 3: setShowBox(parser.toBool()); break;
+        default: modifyGrid(parser); break;
+        }
+    }
+    return any;
+}
+
+void PlotItemScaleBox::modifyRange(Parse& parser) {
+    unsigned index = 0;
+    while (parser.isKeyword(QStringLiteral("autorange,minimum,maximum,margin,caption"), &index) == 0) {
+        switch (index) {
+        case 1: setAutoRange(parser.toBool()); break;
+        case 2: setModelMin(parser.toDVect3()); break;
+        case 3: setModelMax(parser.toDVect3()); break;
+        case 4: setRangeMargin(parser.toDouble()); break;
+        default: {
+            bool read = false;
+            for (LegendText t = rangeCaption_; Legend::readTextWord(t, parser); t = rangeCaption_) {
+                setRangeCaption(t);
+                read = true;
+            }
+            if (!read) parser.checkError(parser.isToken() ? 2 : 1);
+            break;
+        }
+        }
+    }
+}
+
+void PlotItemScaleBox::modifyGrid(Parse& parser) {
+    unsigned index = 0;
+    while (parser.isKeyword(QStringLiteral("maj^or,min^or,lab^el,fr^ont,cap^tion"), &index) == 0) {
+        switch (index) {
+        case 1:
+        case 2: {
+            const bool major = index == 1;
+            if (major) setShowGridMajor(parser.toBool());
+            else setShowGridMinor(parser.toBool());
+            for (;;) {
+                double interval = 0.0;
+                if (parser.isKeyword(QStringLiteral("autos^cale")) == 0) {
+                    if (major) setAutoGridMajor(parser.toBool());
+                    else setAutoGridMinor(parser.toBool());
+                } else if (parser.isDouble(&interval) == 0) {
+                    if (major) setGridMajorScale(commandInterval(interval));
+                    else setGridMinorScale(commandInterval(interval));
+                } else {
+                    break;
+                }
+            }
+            break;
+        }
+        case 3:
+            setShowLabels(parser.toBool());
+            for (;;) {
+                int exponent = 0;
+                if (parser.isKeyword(QStringLiteral("autos^cale")) == 0) setAutoExponent(parser.toBool());
+                else if (parser.isInt(&exponent) == 0) setExponent(exponent);
+                else break;
+            }
+            break;
+        case 4: setShowFront(parser.toBool()); break;
+        default: {
+            bool read = false;
+            for (LegendText t = scaleCaption_; Legend::readTextWord(t, parser); t = scaleCaption_) {
+                setScaleCaption(t);
+                read = true;
+            }
+            if (!read) parser.checkError(parser.isToken() ? 2 : 1);
+            break;
+        }
+        }
+    }
+}
+
+QStringList PlotItemScaleBox::phraseSwitches() const {
+    const auto vec = [](const DVect& v) {
+        return QStringLiteral("%1,%2,%3").arg(number(v.x()), number(v.y()), number(v.z()));
+    };
+    QStringList list;
+    list << QStringLiteral("rangescale") << QStringLiteral("autorange ") + onOff(autoRange_)
+         << QStringLiteral("min ") + vec(min_) << QStringLiteral("max ") + vec(max_)
+         << QStringLiteral("margin ") + number(margin_) << QStringLiteral("caption") << Legend::textPhrase(rangeCaption_);
+    list << QStringLiteral("axesscale ") + onOff(showAxes_) << QStringLiteral("label ") + onOff(showAxesLabels_);
+    list << QStringLiteral("boxscale ") + onOff(showBox_);
+    list << QStringLiteral("gridscale") << QStringLiteral("major ") + onOff(showMajor_)
+         << QStringLiteral("autoscale ") + onOff(autoMajor_) << number(major_)
+         << QStringLiteral("minor ") + onOff(showMinor_) << QStringLiteral("autoscale ") + onOff(autoMinor_)
+         << number(minor_) << QStringLiteral("label ") + onOff(showLabels_)
+         << QStringLiteral("autoscale ") + onOff(autoExponent_) << QString::number(exponent_)
+         << QStringLiteral("front ") + onOff(showFront_) << QStringLiteral("caption") << Legend::textPhrase(scaleCaption_);
+    return list;
+}
+
+QStringList PlotItemScaleBox::getHelp() { return helpLines(QStringLiteral(":/doc/cmd_plotitemscalebox.txt")); }
 
 } // namespace didodave

@@ -5,8 +5,11 @@
 // those faces towards the viewer carry ticks at the major interval.  The legend gets the common
 // power-of-ten exponent of the values, the major interval and the range.  With the automatic
 // range the box follows the extent of the page's other items; the automatic intervals follow
-// the box's mean edge length.
+// the box's mean edge length.  Three arrows from the box's minimum corner may show the axes,
+// each with its letter.  The item reads and lists its own command phrase (rangescale,
+// axesscale, boxscale and gridscale with their words).
 
+#include "gravik005_64/entitycommand.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/plotitem.h"
 
@@ -14,7 +17,7 @@
 
 namespace didodave {
 
-class PlotItemScaleBox : public PlotItem {
+class PlotItemScaleBox : public PlotItem, public CommandPhrase {
     Q_OBJECT
 public:
     explicit PlotItemScaleBox(QObject* parent = nullptr);
@@ -33,6 +36,8 @@ public:
     bool showGridMinor() const { return showMinor_; }
     bool showGridMajor() const { return showMajor_; }
     bool showLabels() const { return showLabels_; }
+    bool showAxes() const { return showAxes_; }
+    bool showAxesLabels() const { return showAxesLabels_; }
     bool autoGridMinor() const { return autoMinor_; }
     bool autoGridMajor() const { return autoMajor_; }
     double gridMinorScale() const { return minor_; }
@@ -55,6 +60,8 @@ public:
     void setShowGridMinor(bool on);
     void setShowGridMajor(bool on);
     void setShowLabels(bool on);
+    void setShowAxes(bool on);
+    void setShowAxesLabels(bool on);
     void setAutoGridMinor(bool on);
     void setAutoGridMajor(bool on);
     // Never below 1e-20.
@@ -75,6 +82,11 @@ public:
 
     void renderCaption(QPainter& painter, LegendBase& legend) override;
 
+    bool modifyPhrase(Parse& parser) override;
+    QStringList phraseSwitches() const override;
+    // The lines of the help resource of the item's phrase.
+    static QStringList getHelp();
+
 protected:
     void build(DisplayItem& display) override;
     void renderMore(RenderTarget& target) override;
@@ -87,11 +99,16 @@ private:
     void updateExponent();
     void updateIntervals();
     void faceGrid(RenderTarget& target, const kavoro::DVect c[4], double interval);
+    void renderAxes(RenderTarget& target);
+    // The words that follow rangescale and gridscale.
+    void modifyRange(Parse& parser);
+    void modifyGrid(Parse& parser);
 
     bool autoRange_ = true;
     kavoro::DVect min_{0.0, 0.0, 0.0}, max_{1.0, 1.0, 1.0};
     double margin_ = 0.5;
     bool showBox_ = true, showFront_ = false, showMinor_ = true, showMajor_ = true, showLabels_ = true;
+    bool showAxes_ = false, showAxesLabels_ = true;
     bool autoMinor_ = true, autoMajor_ = true;
     double minor_ = 0.1, major_ = 0.2;
     bool autoExponent_ = true;

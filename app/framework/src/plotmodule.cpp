@@ -477,13 +477,19 @@ void PlotModule::optionsDialog(OptionsDialog* dialog) {
 }
 
 void PlotModule::onCycleCompleted(const quint64& step) {
+    // An inactive page takes no part in the cycles; a page without automatic update is not
+    // told of them (its legend keeps its step), though it still writes its movie frames.
     const int interval = qMax(1, globalProperties_->movieInterval());
-    for (PlotPage* page : PlotPage::registry()) page->legend()->setStep(step);
+    for (PlotPage* page : PlotPage::registry())
+        if (page->properties().active() && page->properties().autoUpdate()) {
+            page->legend()->setStep(step);
+            page->update();
+        }
     if (step % quint64(interval) != 0) return;
     QSize size = globalProperties_->movieImageSize();
     if (size.isEmpty()) size = QSize(1024, 768);
     for (PlotPage* page : PlotPage::registry())
-        if (page->properties().movieActive()) page->createMovieImage(QString(), size);
+        if (page->properties().active() && page->properties().movieActive()) page->createMovieImage(QString(), size);
 }
 
 void PlotModule::setInternalModified(bool b) {

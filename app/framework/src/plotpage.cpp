@@ -352,10 +352,21 @@ void PlotPage::renderDevice(QPainter& painter, const QSize& size) {
     for (PlotItem* item : plotItems())
         if (item != nullptr && item->getActive()) item->renderOverlay(painter, port);
     if (p.jobTitleLine().look.on || p.viewTitleLine().look.on) renderTitles(painter);
+    if (p.outline().on) {
+        // The outline lies inside the view's port, so that a wide pen is not cut at its edge.
+        const int w = p.outline().width;
+        painter.save();
+        painter.setPen(QPen(p.outline().color, w, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(port).adjusted(w / 2.0, w / 2.0, -w / 2.0, -w / 2.0));
+        painter.restore();
+    }
     renderLegend(painter);
     // The selected legend shows its outline and handles on the screen, never in a picture.
     if (interactiveTarget() == legend() && paintingWindow_) legend()->interactiveRender(painter, size);
 }
+
+bool PlotPage::sketchAllowed() const { return properties_.sketch(); }
 
 void PlotPage::renderTitles(QPainter& painter) { renderTitleBand(painter, properties_, layout_.caption); }
 

@@ -192,6 +192,8 @@ signals:
 
 protected:
     void renderDevice(QPainter& painter, const QSize& size) override;
+    // The page's sketch switch.
+    bool sketchAllowed() const override;
     QRect viewPort(const QSize& window) override;
     // On the screen, with the page's target switch on: faint lines where a print at the print
     // size ends.

@@ -218,36 +218,61 @@ bool PlotPage::processCommand(Parse& parser) {
 
 QStringList PlotPage::commandHelp() const {
     // The view, the page's properties with its legend, the settings every page shares, the cut
-    // planes and the clip boxes, then the phrase that joins them.
+    // planes with the words of each kind, and the clip boxes, then the phrase that joins them.
     QStringList lines = helpLines(QStringLiteral(":/doc/cmd_displayview.txt"));
     lines << properties_.getHelp();
     if (GlobalPlotPageProperties::global_ != nullptr) lines << GlobalPlotPageProperties::global_->getHelp();
     lines << helpLines(QStringLiteral(":/doc/cmd_cutplanelist.txt"));
+    // The words of each cut kind.
+    for (const char* kind : {"simple", "wedge", "octant"})
+        lines << helpLines(QStringLiteral(":/doc/cmd_cutplaneobject%1.txt").arg(QLatin1String(kind)));
     lines << helpLines(QStringLiteral(":/doc/cmd_clipboxlist.txt"));
     lines << helpLines(QStringLiteral(":/doc/cmd_display.txt"));
     return lines;
 }
 
 QStringList PlotPageProperties::readableSwitches() const {
-    return {QStringLiteral("legend ") + legend_->commandText().join(QLatin1Char(' ')),
-            QStringLiteral("movieactive ") + (movieActive_ ? QStringLiteral("on") : QStringLiteral("off")),
+    const auto onOff = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
+    return {QStringLiteral("update ") + onOff(autoUpdate_),
+            QStringLiteral("outline ") + Legend::linePhrase(outline_).join(QLatin1Char(' ')),
+            QStringLiteral("legend ") + legend_->commandText().join(QLatin1Char(' ')),
+            QStringLiteral("movieactive ") + onOff(movieActive_),
             QStringLiteral("index %1").arg(nextMovieIndex_),
             QStringLiteral("jobtitle ") + Legend::textPhrase(jobTitle_.look).join(QLatin1Char(' ')),
-            QStringLiteral("viewtitle ") + Legend::textPhrase(viewTitle_.look).join(QLatin1Char(' '))};
+            QStringLiteral("viewtitle ") + Legend::textPhrase(viewTitle_.look).join(QLatin1Char(' ')),
+            QStringLiteral("sketch ") + onOff(sketch_),
+            QStringLiteral("active ") + onOff(active_)};
 }
 
 bool PlotPageProperties::modify(Parse& parser) {
     unsigned index = 0;
-    if (parser.isKeyword(QStringLiteral("legend,movieactive,index,jobtitle,viewtitle"), &index) != 0) return false;
+    if (parser.isKeyword(QStringLiteral("u^pdate,o^utline,l^egend,moviea^ctive,in^dex,jo^btitle,vi^ewtitle,ske^tch,ac^tive"),
+                         &index) != 0)
+        return false;
     switch (index) {
-    case 1:
+    case 1: setAutoUpdate(parser.toBool()); break;
+    case 2: {
+        // The line phrase, each word applied as it is read.
+        bool any = false;
+        for (;; any = true) {
+            LegendLine line = outline_;
+            if (!Legend::readLineWord(line, parser)) break;
+            setOutline(line);
+        }
+        if (!any) parser.checkError(parser.isToken() ? 2 : 1);
+        break;
+    }
+    case 3:
         if (!legend_->modify(parser)) parser.checkError(2);
         break;
-    case 2: setMovieActive(parser.toBool()); break;
-    case 3: setNextMovieIndex(parser.toInt(0, 9999)); break;
+    case 4: setMovieActive(parser.toBool()); break;
+    // Any frame number; it is kept modulo 10000.
+    case 5: setNextMovieIndex(parser.toInt(0)); break;
+    case 8: setSketch(parser.toBool()); break;
+    case 9: setActive(parser.toBool()); break;
     default: {
         // The title's look phrase, each word applied as it is read.
-        const bool job = index == 4;
+        const bool job = index == 6;
         bool any = false;
         for (;; any = true) {
             PageTitle title = job ? jobTitle_ : viewTitle_;

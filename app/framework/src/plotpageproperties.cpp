@@ -112,6 +112,36 @@ void PlotPageProperties::setTarget(bool on) {
     emit changed();
 }
 
+void PlotPageProperties::setActive(bool on) {
+    if (on == active_) return;
+    active_ = on;
+    emit activeChanged(on);
+    emit changed();
+}
+
+void PlotPageProperties::setAutoUpdate(bool on) {
+    if (on == autoUpdate_) return;
+    autoUpdate_ = on;
+    emit autoUpdateChanged(on);
+    emit changed();
+}
+
+void PlotPageProperties::setSketch(bool on) {
+    if (on == sketch_) return;
+    sketch_ = on;
+    emit sketchChanged(on);
+    emit changed();
+}
+
+void PlotPageProperties::setOutline(const LegendLine& line) {
+    LegendLine l = line;
+    l.width = std::clamp(l.width, 1, 20);
+    if (l == outline_) return;
+    outline_ = l;
+    emit outlineChanged();
+    emit changed();
+}
+
 void PlotPageProperties::copy(const PlotPageProperties& other) {
     setJobTitleLine(other.jobTitle_);
     setViewTitleLine(other.viewTitle_);
@@ -119,15 +149,21 @@ void PlotPageProperties::copy(const PlotPageProperties& other) {
     setMovieActive(other.movieActive_);
     setNextMovieIndex(other.nextMovieIndex_);
     setTarget(other.target_);
+    setActive(other.active_);
+    setAutoUpdate(other.autoUpdate_);
+    setSketch(other.sketch_);
+    setOutline(other.outline_);
 }
 
 void PlotPageProperties::save(QDataStream& stream) const {
-    SaveBlock block(stream, QStringLiteral("PlotPageProperties"), 2);
+    SaveBlock block(stream, QStringLiteral("PlotPageProperties"), 3);
     legend_->save(stream);
     stream << movieActive_ << qint32(nextMovieIndex_);
     saveTitle(stream, jobTitle_);
     saveTitle(stream, viewTitle_);
     stream << target_;
+    stream << active_ << autoUpdate_ << sketch_;
+    stream << outline_.on << quint32(outline_.color.rgba()) << qint32(outline_.width);
 }
 
 void PlotPageProperties::restore(QDataStream& stream) {
@@ -135,7 +171,7 @@ void PlotPageProperties::restore(QDataStream& stream) {
     PlotPageProperties read;
     read.copy(*this);
     {
-        RestoreBlock block(stream, QStringLiteral("PlotPageProperties"), 2);
+        RestoreBlock block(stream, QStringLiteral("PlotPageProperties"), 3);
         bool movie = false;
         qint32 index = 0;
         if (block.version() < 2) {
@@ -154,6 +190,19 @@ void PlotPageProperties::restore(QDataStream& stream) {
             stream >> target;
             checkStream(stream, QStringLiteral("PlotPageProperties"));
             read.target_ = target;
+        }
+        if (block.version() >= 3) {
+            bool active = true, update = true, sketch = true, on = false;
+            quint32 rgba = 0;
+            qint32 width = 1;
+            stream >> active >> update >> sketch >> on >> rgba >> width;
+            checkStream(stream, QStringLiteral("PlotPageProperties"));
+            if (width < 1 || width > 20)
+                throw kavoro::Exception(QStringLiteral("PlotPageProperties: outline width %1 is out of range."), width);
+            read.active_ = active;
+            read.autoUpdate_ = update;
+            read.sketch_ = sketch;
+            read.outline_ = LegendLine{on, QColor::fromRgba(rgba), int(width)};
         }
         if (index < 0)
             throw kavoro::Exception(QStringLiteral("PlotPageProperties: movie index %1 is negative."), index);
@@ -175,6 +224,15 @@ void PlotPageProperties::load() {
     setMovieActive(settings.value(QStringLiteral("movie"), false).toBool());
     setNextMovieIndex(settings.value(QStringLiteral("next movie index"), 1).toInt());
     setTarget(settings.value(QStringLiteral("target"), true).toBool());
+    setActive(settings.value(QStringLiteral("active"), true).toBool());
+    setAutoUpdate(settings.value(QStringLiteral("update"), true).toBool());
+    setSketch(settings.value(QStringLiteral("sketch"), true).toBool());
+    LegendLine line;
+    line.on = settings.value(QStringLiteral("outline/on"), false).toBool();
+    const QColor color(settings.value(QStringLiteral("outline/color"), QStringLiteral("#000000")).toString());
+    line.color = color.isValid() ? color : QColor(Qt::black);
+    line.width = settings.value(QStringLiteral("outline/width"), 1).toInt();
+    setOutline(line);
 }
 
 void PlotPageProperties::store() const {
@@ -186,15 +244,26 @@ void PlotPageProperties::store() const {
     settings.setValue(QStringLiteral("movie"), movieActive_);
     settings.setValue(QStringLiteral("next movie index"), nextMovieIndex_);
     settings.setValue(QStringLiteral("target"), target_);
+    settings.setValue(QStringLiteral("active"), active_);
+    settings.setValue(QStringLiteral("update"), autoUpdate_);
+    settings.setValue(QStringLiteral("sketch"), sketch_);
+    settings.setValue(QStringLiteral("outline/on"), outline_.on);
+    settings.setValue(QStringLiteral("outline/color"), outline_.color.name(QColor::HexArgb));
+    settings.setValue(QStringLiteral("outline/width"), outline_.width);
 }
 
 QStringList PlotPageProperties::commandSwitches() const {
+    const auto onOff = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
     QStringList list;
+    list << QStringLiteral("update ") + onOff(autoUpdate_);
+    list << QStringLiteral("outline") << Legend::linePhrase(outline_);
     list << QStringLiteral("legend") << legend_->commandText();
     list << QStringLiteral("movieactive") << (movieActive_ ? QStringLiteral("on") : QStringLiteral("off"));
     list << QStringLiteral("index %1").arg(nextMovieIndex_);
     list << QStringLiteral("jobtitle") << titleWords(jobTitle_);
     list << QStringLiteral("viewtitle") << titleWords(viewTitle_);
+    list << QStringLiteral("sketch ") + onOff(sketch_);
+    list << QStringLiteral("active ") + onOff(active_);
     return list;
 }
 

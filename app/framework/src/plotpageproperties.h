@@ -1,7 +1,10 @@
 #pragma once
 // The display properties of plot pages.  PlotPageProperties belong to one page (a copy of the
 // program-wide default): the legend, the job title and the view title drawn in a band over the
-// view, the movie switch with the next movie frame number, and the print-bounds guides.
+// view, the movie switch with the next movie frame number, the print-bounds guides, and the
+// page's own switches: active (the page follows the model's cycles and writes movie frames),
+// automatic update (the page shows each completed cycle), sketch (the page may draw the shared
+// sketch while the view turns) and the outline drawn around the view.
 // GlobalPlotPageProperties hold for every page: the print size, the DXF warning, and the movie
 // interval, image format, image size and file prefix.  Both are kept in the settings group
 // "PlotPage" and in stream blocks of their own.
@@ -47,6 +50,10 @@ public:
     // The number of the next movie frame, 0 to 9999.
     int nextMovieIndex() const { return nextMovieIndex_; }
     bool target() const { return target_; }
+    bool active() const { return active_; }
+    bool autoUpdate() const { return autoUpdate_; }
+    bool sketch() const { return sketch_; }
+    const LegendLine& outline() const { return outline_; }
 
     // The text, shown when not empty and hidden when empty.
     void setJobTitle(const QString& title);
@@ -58,9 +65,14 @@ public:
     void setNextMovieIndex(int index);
     void advanceMovieIndex() { setNextMovieIndex(nextMovieIndex_ + 1); }
     void setTarget(bool on);
+    void setActive(bool on);
+    void setAutoUpdate(bool on);
+    void setSketch(bool on);
+    void setOutline(const LegendLine& line);
 
     void copy(const PlotPageProperties& other);
-    // Block "PlotPageProperties", version 2 (version 1 is read as well).
+    // Block "PlotPageProperties", version 3 (versions 1 and 2, without the page's switches and
+    // outline, are read as well).
     void save(QDataStream& stream) const;
     // Throws kavoro::Exception on damage and then changes nothing.
     void restore(QDataStream& stream);
@@ -73,12 +85,13 @@ public:
     // movie switch with the next frame number; withLegend adds the row "Legend" (its show
     // switch) holding the legend's rows with those of its title and caption looks.
     void addControls(QWidget* parent, bool withLegend = false);
-    // The switches modify reads back: "legend" with the legend's listing, "movieactive", "index",
-    // and the looks of the job and view titles.
+    // The switches modify reads back: "update", "outline" with its line phrase, "legend" with the
+    // legend's listing, "movieactive", "index", the looks of the job and view titles, "sketch"
+    // and "active".
     QStringList readableSwitches() const;
-    // Reads one of the keywords legend, movieactive, index, jobtitle and viewtitle (the title
-    // looks, in the legend's text phrase) at the parser's token; false (nothing consumed) when
-    // none.
+    // Reads one of the keywords update, outline (the line phrase), legend, movieactive, index,
+    // jobtitle and viewtitle (the title looks, in the legend's text phrase), sketch and active at
+    // the parser's token; false (nothing consumed) when none.
     bool modify(Parse& parser);
     // The help of those keywords followed by the legend's.
     QStringList getHelp() const;
@@ -88,6 +101,10 @@ signals:
     void movieActiveChanged(bool on);
     void nextMovieIndexChanged(int index);
     void targetChanged(bool on);
+    void activeChanged(bool on);
+    void autoUpdateChanged(bool on);
+    void sketchChanged(bool on);
+    void outlineChanged();
     void changed();
 
 private:
@@ -98,6 +115,10 @@ private:
     bool movieActive_ = false;
     int nextMovieIndex_ = 0;
     bool target_ = true;
+    bool active_ = true;
+    bool autoUpdate_ = true;
+    bool sketch_ = true;
+    LegendLine outline_{false, Qt::black, 1};
 };
 
 // The shared switches of GlobalDisplayProperties (picking, sketch mode) come first in every
