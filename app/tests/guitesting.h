@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QImage>
 #include <QOpenGLWidget>
+#include <QPainter>
 #include <QPixmap>
 #include <QSet>
 #include <QString>
@@ -89,7 +90,15 @@ inline bool shoot(QWidget* widget, const QString& folder, const QString& name) {
     widget->activateWindow();
     QTest::qWait(300);  // let it paint
     auto* gl = qobject_cast<QOpenGLWidget*>(widget);
-    const QPixmap pixmap = gl != nullptr ? QPixmap::fromImage(gl->grabFramebuffer()) : widget->grab();
+    QPixmap pixmap = gl != nullptr ? QPixmap::fromImage(gl->grabFramebuffer()) : widget->grab();
+    if (gl == nullptr) {
+        // A plain grab leaves out the overlays the pages inside paint: put each visible page's
+        // own frame over its place.
+        QPainter painter(&pixmap);
+        for (QOpenGLWidget* page : widget->findChildren<QOpenGLWidget*>())
+            if (page->isVisible() && page->width() > 0 && page->height() > 0)
+                painter.drawImage(QRect(page->mapTo(widget, QPoint(0, 0)), page->size()), page->grabFramebuffer());
+    }
     const QImage image = pixmap.toImage();
     const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
     QStringList problems;

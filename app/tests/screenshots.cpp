@@ -114,6 +114,7 @@ void shootLatticeItems(ZvMainWindow& w, const QString& folder) {
         }
         base->resetView();
         base->getView().rotate(25.0, -40.0);
+        emit base->contentsChanged();  // the view pane follows, as after a control
         shoot(base, folder, QString::fromLatin1(entry.image));
         base->removePlotItem(item);
     }
@@ -160,6 +161,7 @@ void shootUnbreakableSprings(ZvMainWindow& w, const QString& folder) {
     }
     page->resetView();
     page->getView().rotate(25.0, -40.0);
+    emit page->contentsChanged();  // the view pane follows, as after a control
     page->dock()->raise();
     shoot(page, folder, QStringLiteral("plot-page-unbreakable-springs"));
 }
@@ -205,6 +207,7 @@ void shootRangeEditor(ZvMainWindow& w, const QString& folder) {
     base->properties().setJobTitle(QStringLiteral("Radial example: range of the micro cracks"));
     base->resetView();
     base->getView().rotate(25.0, -40.0);
+    emit base->contentsChanged();  // the view pane follows, as after a control
     base->dock()->raise();
     emit module->controlPanel()->editPlotItemRange(cracks);
     didodave::RangeDialog* dialog = module->rangeDialog();
@@ -442,6 +445,7 @@ int takeAll(const QString& folder) {
     base->setBackground(QColor(235, 240, 248));
     base->resetView();
     base->getView().rotate(25.0, -40.0);
+    emit base->contentsChanged();  // the view pane follows, as after a control
     base->properties().setJobTitle(QStringLiteral("Base: test squares, turned 25 and -40 degrees"));
     // The legend on the left with a step and the two customer title lines at its foot.
     base->legend()->setShow(true);
