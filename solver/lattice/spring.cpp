@@ -179,12 +179,19 @@ void Spring::readCoreRecord(std::istream& in, SpringReadBuffers& buffers) {
 
 // ---------------------------------------------------------------- SpringData
 
+const kavoro::DVect SpringData::kZeroVector;
+
 SpringData::SpringData() = default;
 
 SpringData::~SpringData() {
     delete flatJoint_;
     delete jointState_;
+    delete extra_;
 }
+
+void* SpringData::Extra::operator new(std::size_t size) { return springMemory.alloc(size); }
+
+void SpringData::Extra::operator delete(void* p, std::size_t size) noexcept { springMemory.free(p, size); }
 
 void* SpringData::JointState::operator new(std::size_t size) { return springMemory.alloc(size); }
 
@@ -236,18 +243,22 @@ void SpringData::setFlatJoint(FlatJoint* flatJoint) {
 }
 
 void SpringData::setEvent(AEBrokenSpring* event) {
-    event_.pointer = event;
-    eventIsId_ = false;
+    if (extra_ == nullptr && event == nullptr) return;
+    extra().event.pointer = event;
+    extra_->eventIsId = false;
 }
 
 std::uint64_t SpringData::eventId() const {
-    if (eventIsId_) return event_.id;
-    return event_.pointer != nullptr ? event_.pointer->id() : 0;
+    if (extra_ == nullptr) return 0;
+    if (extra_->eventIsId) return extra_->event.id;
+    return extra_->event.pointer != nullptr ? extra_->event.pointer->id() : 0;
 }
 
 void SpringData::setEventId(std::uint64_t id) {
-    event_.id = id;
-    eventIsId_ = true;
+    // An id of 0 names no event, which a spring without the block already answers.
+    if (extra_ == nullptr && id == 0) return;
+    extra().event.id = id;
+    extra_->eventIsId = true;
 }
 
 const AE* SpringData::getEvent() const { return event(); }
@@ -257,7 +268,7 @@ kavoro::DVect SpringData::getForce(bool imperial) const {
 }
 
 kavoro::DVect SpringData::getPreviousForce(bool imperial) const {
-    return imperial::scaled(previousForce_, imperial, imperial::kPoundsForcePerNewton);
+    return imperial::scaled(previousForce(), imperial, imperial::kPoundsForcePerNewton);
 }
 
 const IJointProp* SpringData::getJointProperties() const { return joint_; }
@@ -295,22 +306,24 @@ double SpringData::getShearDisplacement(bool imperial, const INode* first, const
 
 void SpringData::writeState(QDataStream& out, int minorVersion, bool withContacts) const {
     writeVector(out, force_);
-    writeVector(out, previousForce_);
-    writeVector(out, springNormal_);
+    writeVector(out, previousForce());
+    writeVector(out, springNormal());
     out << static_cast<qint32>(joint_ != nullptr ? joint_->index : -1) << (flatJoint_ != nullptr)
         << static_cast<qint64>(eventId());
     out << jointNormalStiffness() << jointShearStiffness() << jointTensileStrength() << jointCohesion()
         << jointAperture() << aperture_ << initialAperture() << impermeable() << jointApertureCopy();
-    out << porePressure_ << temperature_ << temperatureChange_ << strainEnergy_ << accumulatedSlip_ << breakTime_;
-    out << youngsModulusFactor_ << tensileStrengthFactor_ << ucsFactor_ << fractureToughnessFactor_;
+    out << porePressure_ << temperature_ << temperatureChange_ << strainEnergy() << accumulatedSlip() << breakTime();
+    out << youngsModulusFactor() << tensileStrengthFactor() << ucsFactor() << fractureToughnessFactor();
     if (minorVersion >= kFirstMinorVersionWithContactPoint) writeVector(out, contactPoint_);
     if (withContacts && flatJoint_ != nullptr) flatJoint_->packData(out);
 }
 
 bool SpringData::readStateFields(QDataStream& in, const std::vector<JointProp*>& joints, int minorVersion) {
     readVector(in, force_);
-    readVector(in, previousForce_);
-    readVector(in, springNormal_);
+    kavoro::DVect previousForce;
+    kavoro::DVect springNormal;
+    readVector(in, previousForce);
+    readVector(in, springNormal);
     qint32 jointIndex = -1;
     bool hasFlatJoint = false;
     qint64 eventId = 0;
@@ -318,8 +331,17 @@ bool SpringData::readStateFields(QDataStream& in, const std::vector<JointProp*>&
     JointState j;
     in >> j.normalStiffness >> j.shearStiffness >> j.tensileStrength >> j.cohesion >> j.aperture >> aperture_ >>
         j.initialAperture >> j.impermeable >> j.apertureCopy;
-    in >> porePressure_ >> temperature_ >> temperatureChange_ >> strainEnergy_ >> accumulatedSlip_ >> breakTime_;
-    in >> youngsModulusFactor_ >> tensileStrengthFactor_ >> ucsFactor_ >> fractureToughnessFactor_;
+    double strainEnergy = 0.0, accumulatedSlip = 0.0, breakTime = 0.0;
+    double factors[4] = {0.0, 0.0, 0.0, 0.0};
+    in >> porePressure_ >> temperature_ >> temperatureChange_ >> strainEnergy >> accumulatedSlip >> breakTime;
+    in >> factors[0] >> factors[1] >> factors[2] >> factors[3];
+    // Values at their defaults leave a spring without the extra block.
+    if (extra_ != nullptr || !zeroBits(previousForce)) extra().previousForce = previousForce;
+    setSpringNormal(springNormal);
+    setStrainEnergy(strainEnergy);
+    setAccumulatedSlip(accumulatedSlip);
+    setBreakTime(breakTime);
+    setVariabilityFactors(factors[0], factors[1], factors[2], factors[3]);
     if (minorVersion >= kFirstMinorVersionWithContactPoint) readVector(in, contactPoint_);
     if (jointIndex < -1 || jointIndex >= static_cast<qint64>(joints.size()))
         throw kavoro::Exception(QStringLiteral("Spring %1 refers to joint property %2 of %3."), static_cast<qint64>(id()),
@@ -399,8 +421,8 @@ SpringML::SpringML() = default;
 SpringML::~SpringML() {
     if (recordList() != nullptr) clearRecordList();
     if (ISpringModel* model = springModel()) model->releaseSpringData(springModelData_);
+    // The block itself goes with the SpringData part.
     if (extra_ != nullptr) delete extra_->jIntegral;
-    delete extra_;
 }
 
 void SpringML::setJIntegralNeighbourhood(std::unique_ptr<JIntegralNeighbourhood> neighbourhood) {
@@ -409,10 +431,6 @@ void SpringML::setJIntegralNeighbourhood(std::unique_ptr<JIntegralNeighbourhood>
     delete e.jIntegral;
     e.jIntegral = neighbourhood.release();
 }
-
-void* SpringML::Extra::operator new(std::size_t size) { return springMemory.alloc(size); }
-
-void SpringML::Extra::operator delete(void* p, std::size_t size) noexcept { springMemory.free(p, size); }
 
 QString SpringML::getTypeName() const { return QStringLiteral("SpringML"); }
 
