@@ -110,7 +110,7 @@ void deleteRecords(SpringRecord* record) {
 
 // ---------------------------------------------------------------- Spring
 
-Spring::Spring() = default;
+Spring::Spring() : kavoro::ThingID(static_cast<quint64>(std::int64_t(-1))) {}
 
 Spring::~Spring() = default;
 
@@ -140,7 +140,9 @@ void* Spring::convertToType(kavoro::TType type) {
 }
 
 void Spring::archiveData(Archive& ar) {
-    Archive::archiveInt64(ar, id_);
+    std::int64_t id = this->id();
+    Archive::archiveInt64(ar, id);
+    setId64(id);
     Archive::archiveInt64(ar, end1_);
     Archive::archiveInt64(ar, end2_);
     Archive::archiveDouble(ar, faceArea_);
@@ -149,7 +151,7 @@ void Spring::archiveData(Archive& ar) {
 }
 
 void Spring::writeCoreRecord(QDataStream& out, std::int64_t end1, std::int64_t end2) const {
-    out << static_cast<qint64>(id_) << static_cast<qint64>(end1) << static_cast<qint64>(end2)
+    out << static_cast<qint64>(id()) << static_cast<qint64>(end1) << static_cast<qint64>(end2)
         << static_cast<quint32>(flags_) << broken_ << faceArea_;
 }
 
@@ -157,7 +159,7 @@ void Spring::readCoreFields(QDataStream& in) {
     qint64 id = 0, end1 = 0, end2 = 0;
     quint32 flags = 0;
     in >> id >> end1 >> end2 >> flags >> broken_ >> faceArea_;
-    id_ = id;
+    setId64(id);
     end1_ = end1;
     end2_ = end2;
     flags_ = flags;
@@ -483,7 +485,7 @@ QByteArray SpringML::packData(bool full, std::int64_t end1, std::int64_t end2, i
     QByteArray data = full ? SpringData::packData(true, end1, end2, minorVersion) : QByteArray();
     QDataStream out(&data, QIODevice::WriteOnly | QIODevice::Append);
     prepare(out);
-    out << static_cast<qint32>(counter_) << valueG() << flagH() << bulkFactor_ << flagI();
+    out << static_cast<qint32>(counter_) << valueG() << flagH() << bulkFactor() << flagI();
     ISpringModel* model = springModel();
     if (model == nullptr) {
         out << QString();
@@ -518,10 +520,11 @@ bool SpringML::readTail(std::istream& in, SpringReadBuffers& buffers,
     {
         BlockStream block(buffers.partD);
         qint32 counter = 0;
-        double valueG = 0.0;
+        double valueG = 0.0, bulkFactor = 0.0;
         bool flagH = false, flagI = false;
-        *block >> counter >> valueG >> flagH >> bulkFactor_ >> flagI;
+        *block >> counter >> valueG >> flagH >> bulkFactor >> flagI;
         counter_ = counter;
+        setBulkFactor(bulkFactor);
         setValueG(valueG);
         setFlagH(flagH);
         setFlagI(flagI);

@@ -128,7 +128,7 @@ public:
     // ---- IThing ----
     kavoro::TType getType() const override { return typeId; }
     QString getTypeName() const override;
-    quint64 getID() const override { return static_cast<quint64>(id_); }
+    quint64 getID() const override { return ThingID::getID(); }
     const void* convertToType(kavoro::TType type) const override;
     void* convertToType(kavoro::TType type) override;
 
@@ -137,12 +137,11 @@ public:
     virtual void archiveData(Archive& ar);
     // True for sub-lattice springs (flag 0x80000).
     bool isSubLatticeSpring() const { return (flags_ & springflags::kSubLattice) != 0; }
-    std::int64_t* idAddress() { return &id_; }
-    const std::int64_t* idAddress() const { return &id_; }
-    void setId(std::uint32_t id) { id_ = id; }
+    void setId(std::uint32_t id) { setID(id); }
     // The full 64-bit id (restores and MPI renumbering).
-    void setId64(std::int64_t id) { id_ = id; }
-    std::int64_t id() const { return id_; }
+    void setId64(std::int64_t id) { setID(static_cast<quint64>(id)); }
+    // Kept in the ThingID part, whose id is the spring's own.
+    std::int64_t id() const { return static_cast<std::int64_t>(ThingID::getID()); }
     void setEnd1(std::int64_t node) { end1_ = node; }
     std::int64_t* end1Address() { return &end1_; }
     void setEnd2(std::int64_t node) { end2_ = node; }
@@ -176,7 +175,7 @@ public:
     void readCoreRecord(std::istream& in, SpringReadBuffers& buffers);
 
     // ---- ISpring ----
-    std::uint64_t getId() const override { return static_cast<std::uint64_t>(id_); }
+    std::uint64_t getId() const override { return ThingID::getID(); }
     std::int64_t getEnd1() const override { return end1_; }
     std::int64_t getEnd2() const override { return end2_; }
     const AE* getEvent() const override { return nullptr; }
@@ -217,7 +216,6 @@ protected:
 private:
     double faceArea_ = 0.0;                 // m2; 0 for lattice springs
     ISpringModel* springModel_ = nullptr;   // borrowed: the facade's model map holds the models
-    std::int64_t id_ = -1;
 };
 
 class SpringData : public Spring {
@@ -436,6 +434,7 @@ protected:
         bool flagI = false;
         // Lattice springs.
         FJoint* fjoint = nullptr;             // borrowed: the fluid network owns its joints
+        double bulkFactor = 0.0;              // Pa/m
         kavoro::DVect crackPosition;          // m
         double valueG = 0.0;
         ICluster* connectivityPath = nullptr; // borrowed
@@ -545,8 +544,11 @@ public:
     void setFluidJoint(FJoint* joint) override {
         if (extra_ != nullptr || joint != nullptr) extra().fjoint = joint;
     }
-    void setBulkFactor(const double& factor) override { bulkFactor_ = factor; }
-    double bulkFactor() const override { return bulkFactor_; }
+    // Only springs that cross a joint or hold a fluid joint have a bulk factor other than 0.
+    void setBulkFactor(const double& factor) override {
+        if (extra_ != nullptr || !zeroBits(factor)) extra().bulkFactor = factor;
+    }
+    double bulkFactor() const override { return extra_ != nullptr ? extra_->bulkFactor : 0.0; }
     int nearBrokenCount() const override {
         // Sub-lattice kernels may be incrementing it on other threads.
         return std::atomic_ref<int>(const_cast<int&>(nearBrokenCount_)).load(std::memory_order_relaxed);
@@ -636,9 +638,8 @@ private:
     bool readTail(std::istream& in, SpringReadBuffers& buffers, ISpringModel* (*lookup)(void*, const QString&),
                   void* context);
 
-    // The fluid network and breakage; the values of clusters, exports and bookkeeping live in
-    // the extra block.
-    double bulkFactor_ = 0.0;               // Pa/m
+    // Breakage; the values of the fluid network, clusters, exports and bookkeeping live in the
+    // extra block.
     std::int32_t counter_ = 1;
     int nearBrokenCount_ = 0;               // atomic increments from sub-lattice kernels
     void* springModelData_ = nullptr;       // owned by springModel(), released with the spring
