@@ -268,6 +268,6 @@ void FJointGroup::addMember(FJoint* joint) {
 namespace voduzavavedur {
 
 // Lives here because only code that sees the whole FJoint can convert it to its interface.
-IFJoint* SpringML::getFJoint() const { return fjoint_; }
+IFJoint* SpringML::getFJoint() const { return fjoint(); }
 
 } // namespace voduzavavedur

@@ -54,19 +54,31 @@ void pollGui() {
 // for the fetch to arrive, near enough for the lines to stay.
 constexpr SpringList::Position kPrefetchDistance = 8;
 
-// Asks for the cache lines of spring's end nodes that setting the spring up reads (flags and
-// material, then position, velocity and angular velocity), so that their latency overlaps the
-// springs before it.
+// Asks for the cache lines of spring's end nodes that setting the spring up reads, every line
+// from the flags to the end of the angular velocity (the node keeps them side by side, but a
+// node need not start on a line, so a vector may straddle two), so that their latency overlaps
+// the springs before it.
 inline void prefetchEnds(const SpringML& spring, const NodeArray& nodes) {
     const NodeArray::Position count = nodes.size();
     for (const std::int64_t index : {spring.end1(), spring.end2()}) {
         if (index < 0 || index >= count) continue;
         const Node* node = nodes[static_cast<NodeArray::Position>(index)];
         if (node == nullptr) continue;
-        __builtin_prefetch(&node->Node::getFlags());
-        __builtin_prefetch(&node->position());
-        __builtin_prefetch(&node->angularVelocity());
+        const char* first = reinterpret_cast<const char*>(&node->Node::getFlags());
+        const char* last = reinterpret_cast<const char*>(&node->angularVelocity() + 1) - 1;
+        for (const char* line = first; line < last; line += 64) __builtin_prefetch(line);
+        __builtin_prefetch(last);
     }
+}
+
+// Asks for the entries of the node array that hold spring's end nodes, so that the node
+// addresses are at hand when the nodes' own lines are asked for: the array is too large to stay
+// in the cache, and a miss there would hold up every fetch behind it.
+inline void prefetchEndSlots(const SpringML& spring, const NodeArray& nodes) {
+    const NodeArray::Position count = nodes.size();
+    Node* const* entries = nodes.constData();
+    for (const std::int64_t index : {spring.end1(), spring.end2()})
+        if (index >= 0 && index < count) __builtin_prefetch(entries + index);
 }
 
 // Asks for the cache lines of spring that a visit reads, from its end indices to its contact
@@ -92,9 +104,11 @@ void Lattice::updateSpringChunk(const Global& global, SpringList::Position first
     SpringMechRecord record = springRecordBase(global, threadIndex);
     for (SpringList::Position i = first; i < end; ++i) {
         SpringML* spring = springs_[i];
-        // The spring twice as far ahead is fetched first, so that its end indices are at hand
-        // when its nodes are asked for.
-        if (i + 2 * kPrefetchDistance < end) prefetchSpring(springs_[i + 2 * kPrefetchDistance]);
+        // Three stages: the spring three distances ahead, so that its end indices are at hand
+        // two distances ahead, where the node-array entries of its ends are asked for, so that
+        // the node addresses are at hand one distance ahead, where the nodes are.
+        if (i + 3 * kPrefetchDistance < end) prefetchSpring(springs_[i + 3 * kPrefetchDistance]);
+        if (i + 2 * kPrefetchDistance < end) prefetchEndSlots(*springs_[i + 2 * kPrefetchDistance], nodes_);
         if (i + kPrefetchDistance < end) prefetchEnds(*springs_[i + kPrefetchDistance], nodes_);
         // A spring that applies nothing this step leaves its slot empty.
         if (gather != nullptr) gather->clearSlot(i);

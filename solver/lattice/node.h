@@ -4,9 +4,9 @@
 // to a cluster's connectivity path.
 //
 // Kernels use the inline accessors below, which are plain member reads; INode is the view of
-// plot items and exports.  Members are ordered by use: the words the spring and motion kernels
-// touch every step come first (the lock beside the accumulators it guards), the bookkeeping of
-// set-up passes, pressure sampling and connectivity paths comes last.
+// plot items and exports.  Members are ordered by use: the words every spring visit reads come
+// first, then the lock beside the accumulators it guards and the motion kernel's records; the
+// bookkeeping of set-up passes, pressure sampling and connectivity paths comes last.
 
 #include "lattice/inode.h"
 #include "lattice/spinlock.h"
@@ -245,24 +245,28 @@ public:
     void setValueF(double value) { valueF_ = value; }
 
 private:
-    // Written by spring kernels of several threads under lock_.
-    int lock_ = 0;
-    std::int32_t materialIndex_ = 0;
+    // Read by every spring visit: the flags and material, the counts of the breakage test and
+    // the kinematic state the motion kernel writes, side by side so that a visit asks for as
+    // few cache lines of each end node as it can.
     std::uint64_t flags_ = 0;
-    kavoro::Accumulator force_[3];   // N
-    kavoro::Accumulator moment_[3];  // N m
-    // Read by the spring kernels, written by the motion kernel.
+    std::int32_t materialIndex_ = 0;
+    std::int32_t intactSpringCount_ = 0;
+    double resolutionFactor_ = 1.0;
     kavoro::DVect position_;          // m
     kavoro::DVect velocity_;          // m/s
     kavoro::DVect angularVelocity_;   // rad/s
-    kavoro::DVect displacement_;      // m, since the last resetDisplacement
-    kavoro::DVect totalDisplacement_; // m, since the model started
-    double resolutionFactor_ = 1.0;
-    double stiffnessSum_ = 0.0;
-    std::int32_t intactSpringCount_ = 0;
+    // Written by spring kernels of several threads under lock_ (the spring step's force gather
+    // and the motion kernel use them without it).
+    int lock_ = 0;
     bool rotationLocked_ = false;
     std::int8_t mark_ = 0;
     bool flagD_ = false;
+    kavoro::Accumulator force_[3];   // N
+    kavoro::Accumulator moment_[3];  // N m
+    // Written by the motion kernel.
+    kavoro::DVect displacement_;      // m, since the last resetDisplacement
+    kavoro::DVect totalDisplacement_; // m, since the model started
+    double stiffnessSum_ = 0.0;
     // Bookkeeping of set-up passes, seams and connectivity paths.
     std::int32_t layerIndex_ = -1;
     std::int32_t pathIndex_ = 0;

@@ -25,6 +25,18 @@ inline double dampedForce(double force, double velocity) {
 // The lattice constant that holds the restitution coefficient of the box walls.
 constexpr int kRestitutionConstant = 12;
 
+// Nodes ahead of the current one whose lines are fetched into the cache.
+constexpr std::int64_t kNodesAhead = 4;
+
+// Asks for every cache line of node that a move reads or writes, from its flags to its total
+// displacement, so that their latency overlaps the nodes before it.
+inline void prefetchNode(const Node* node) {
+    const char* first = reinterpret_cast<const char*>(&node->Node::getFlags());
+    const char* last = reinterpret_cast<const char*>(&node->totalDisplacement() + 1) - 1;
+    for (const char* line = first; line < last; line += 64) __builtin_prefetch(line, 1);
+    __builtin_prefetch(last, 1);
+}
+
 } // namespace
 
 void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, const NodeMotionSettings& s,
@@ -39,6 +51,8 @@ void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, con
     const double rotationalInertia = 0.1 * s.resolution * s.resolution * s.massScale;
 
     for (std::int64_t i = first; i < end; ++i) {
+        if (i + kNodesAhead < end)
+            if (const Node* ahead = nodes[i + kNodesAhead]) prefetchNode(ahead);
         Node* node = nodes[i];
         if (node == nullptr) continue;
         const std::uint64_t flags = node->flags();

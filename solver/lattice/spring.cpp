@@ -110,7 +110,7 @@ void deleteRecords(SpringRecord* record) {
 
 // ---------------------------------------------------------------- Spring
 
-Spring::Spring() = default;
+Spring::Spring() : kavoro::ThingID(static_cast<quint64>(std::int64_t(-1))) {}
 
 Spring::~Spring() = default;
 
@@ -140,7 +140,9 @@ void* Spring::convertToType(kavoro::TType type) {
 }
 
 void Spring::archiveData(Archive& ar) {
-    Archive::archiveInt64(ar, id_);
+    std::int64_t id = this->id();
+    Archive::archiveInt64(ar, id);
+    setId64(id);
     Archive::archiveInt64(ar, end1_);
     Archive::archiveInt64(ar, end2_);
     Archive::archiveDouble(ar, faceArea_);
@@ -149,7 +151,7 @@ void Spring::archiveData(Archive& ar) {
 }
 
 void Spring::writeCoreRecord(QDataStream& out, std::int64_t end1, std::int64_t end2) const {
-    out << static_cast<qint64>(id_) << static_cast<qint64>(end1) << static_cast<qint64>(end2)
+    out << static_cast<qint64>(id()) << static_cast<qint64>(end1) << static_cast<qint64>(end2)
         << static_cast<quint32>(flags_) << broken_ << faceArea_;
 }
 
@@ -157,7 +159,7 @@ void Spring::readCoreFields(QDataStream& in) {
     qint64 id = 0, end1 = 0, end2 = 0;
     quint32 flags = 0;
     in >> id >> end1 >> end2 >> flags >> broken_ >> faceArea_;
-    id_ = id;
+    setId64(id);
     end1_ = end1;
     end2_ = end2;
     flags_ = flags;
@@ -179,12 +181,19 @@ void Spring::readCoreRecord(std::istream& in, SpringReadBuffers& buffers) {
 
 // ---------------------------------------------------------------- SpringData
 
+const kavoro::DVect SpringData::kZeroVector;
+
 SpringData::SpringData() = default;
 
 SpringData::~SpringData() {
     delete flatJoint_;
     delete jointState_;
+    delete extra_;
 }
+
+void* SpringData::Extra::operator new(std::size_t size) { return springMemory.alloc(size); }
+
+void SpringData::Extra::operator delete(void* p, std::size_t size) noexcept { springMemory.free(p, size); }
 
 void* SpringData::JointState::operator new(std::size_t size) { return springMemory.alloc(size); }
 
@@ -236,18 +245,22 @@ void SpringData::setFlatJoint(FlatJoint* flatJoint) {
 }
 
 void SpringData::setEvent(AEBrokenSpring* event) {
-    event_.pointer = event;
-    eventIsId_ = false;
+    if (extra_ == nullptr && event == nullptr) return;
+    extra().event.pointer = event;
+    extra_->eventIsId = false;
 }
 
 std::uint64_t SpringData::eventId() const {
-    if (eventIsId_) return event_.id;
-    return event_.pointer != nullptr ? event_.pointer->id() : 0;
+    if (extra_ == nullptr) return 0;
+    if (extra_->eventIsId) return extra_->event.id;
+    return extra_->event.pointer != nullptr ? extra_->event.pointer->id() : 0;
 }
 
 void SpringData::setEventId(std::uint64_t id) {
-    event_.id = id;
-    eventIsId_ = true;
+    // An id of 0 names no event, which a spring without the block already answers.
+    if (extra_ == nullptr && id == 0) return;
+    extra().event.id = id;
+    extra_->eventIsId = true;
 }
 
 const AE* SpringData::getEvent() const { return event(); }
@@ -257,7 +270,7 @@ kavoro::DVect SpringData::getForce(bool imperial) const {
 }
 
 kavoro::DVect SpringData::getPreviousForce(bool imperial) const {
-    return imperial::scaled(previousForce_, imperial, imperial::kPoundsForcePerNewton);
+    return imperial::scaled(previousForce(), imperial, imperial::kPoundsForcePerNewton);
 }
 
 const IJointProp* SpringData::getJointProperties() const { return joint_; }
@@ -295,22 +308,24 @@ double SpringData::getShearDisplacement(bool imperial, const INode* first, const
 
 void SpringData::writeState(QDataStream& out, int minorVersion, bool withContacts) const {
     writeVector(out, force_);
-    writeVector(out, previousForce_);
-    writeVector(out, springNormal_);
+    writeVector(out, previousForce());
+    writeVector(out, springNormal());
     out << static_cast<qint32>(joint_ != nullptr ? joint_->index : -1) << (flatJoint_ != nullptr)
         << static_cast<qint64>(eventId());
     out << jointNormalStiffness() << jointShearStiffness() << jointTensileStrength() << jointCohesion()
         << jointAperture() << aperture_ << initialAperture() << impermeable() << jointApertureCopy();
-    out << porePressure_ << temperature_ << temperatureChange_ << strainEnergy_ << accumulatedSlip_ << breakTime_;
-    out << youngsModulusFactor_ << tensileStrengthFactor_ << ucsFactor_ << fractureToughnessFactor_;
+    out << porePressure_ << temperature_ << temperatureChange_ << strainEnergy() << accumulatedSlip() << breakTime();
+    out << youngsModulusFactor() << tensileStrengthFactor() << ucsFactor() << fractureToughnessFactor();
     if (minorVersion >= kFirstMinorVersionWithContactPoint) writeVector(out, contactPoint_);
     if (withContacts && flatJoint_ != nullptr) flatJoint_->packData(out);
 }
 
 bool SpringData::readStateFields(QDataStream& in, const std::vector<JointProp*>& joints, int minorVersion) {
     readVector(in, force_);
-    readVector(in, previousForce_);
-    readVector(in, springNormal_);
+    kavoro::DVect previousForce;
+    kavoro::DVect springNormal;
+    readVector(in, previousForce);
+    readVector(in, springNormal);
     qint32 jointIndex = -1;
     bool hasFlatJoint = false;
     qint64 eventId = 0;
@@ -318,8 +333,17 @@ bool SpringData::readStateFields(QDataStream& in, const std::vector<JointProp*>&
     JointState j;
     in >> j.normalStiffness >> j.shearStiffness >> j.tensileStrength >> j.cohesion >> j.aperture >> aperture_ >>
         j.initialAperture >> j.impermeable >> j.apertureCopy;
-    in >> porePressure_ >> temperature_ >> temperatureChange_ >> strainEnergy_ >> accumulatedSlip_ >> breakTime_;
-    in >> youngsModulusFactor_ >> tensileStrengthFactor_ >> ucsFactor_ >> fractureToughnessFactor_;
+    double strainEnergy = 0.0, accumulatedSlip = 0.0, breakTime = 0.0;
+    double factors[4] = {0.0, 0.0, 0.0, 0.0};
+    in >> porePressure_ >> temperature_ >> temperatureChange_ >> strainEnergy >> accumulatedSlip >> breakTime;
+    in >> factors[0] >> factors[1] >> factors[2] >> factors[3];
+    // Values at their defaults leave a spring without the extra block.
+    if (extra_ != nullptr || !zeroBits(previousForce)) extra().previousForce = previousForce;
+    setSpringNormal(springNormal);
+    setStrainEnergy(strainEnergy);
+    setAccumulatedSlip(accumulatedSlip);
+    setBreakTime(breakTime);
+    setVariabilityFactors(factors[0], factors[1], factors[2], factors[3]);
     if (minorVersion >= kFirstMinorVersionWithContactPoint) readVector(in, contactPoint_);
     if (jointIndex < -1 || jointIndex >= static_cast<qint64>(joints.size()))
         throw kavoro::Exception(QStringLiteral("Spring %1 refers to joint property %2 of %3."), static_cast<qint64>(id()),
@@ -399,8 +423,8 @@ SpringML::SpringML() = default;
 SpringML::~SpringML() {
     if (recordList() != nullptr) clearRecordList();
     if (ISpringModel* model = springModel()) model->releaseSpringData(springModelData_);
+    // The block itself goes with the SpringData part.
     if (extra_ != nullptr) delete extra_->jIntegral;
-    delete extra_;
 }
 
 void SpringML::setJIntegralNeighbourhood(std::unique_ptr<JIntegralNeighbourhood> neighbourhood) {
@@ -409,10 +433,6 @@ void SpringML::setJIntegralNeighbourhood(std::unique_ptr<JIntegralNeighbourhood>
     delete e.jIntegral;
     e.jIntegral = neighbourhood.release();
 }
-
-void* SpringML::Extra::operator new(std::size_t size) { return springMemory.alloc(size); }
-
-void SpringML::Extra::operator delete(void* p, std::size_t size) noexcept { springMemory.free(p, size); }
 
 QString SpringML::getTypeName() const { return QStringLiteral("SpringML"); }
 
@@ -465,7 +485,7 @@ QByteArray SpringML::packData(bool full, std::int64_t end1, std::int64_t end2, i
     QByteArray data = full ? SpringData::packData(true, end1, end2, minorVersion) : QByteArray();
     QDataStream out(&data, QIODevice::WriteOnly | QIODevice::Append);
     prepare(out);
-    out << static_cast<qint32>(counter_) << valueG() << flagH() << bulkFactor_ << flagI();
+    out << static_cast<qint32>(counter_) << valueG() << flagH() << bulkFactor() << flagI();
     ISpringModel* model = springModel();
     if (model == nullptr) {
         out << QString();
@@ -500,10 +520,11 @@ bool SpringML::readTail(std::istream& in, SpringReadBuffers& buffers,
     {
         BlockStream block(buffers.partD);
         qint32 counter = 0;
-        double valueG = 0.0;
+        double valueG = 0.0, bulkFactor = 0.0;
         bool flagH = false, flagI = false;
-        *block >> counter >> valueG >> flagH >> bulkFactor_ >> flagI;
+        *block >> counter >> valueG >> flagH >> bulkFactor >> flagI;
         counter_ = counter;
+        setBulkFactor(bulkFactor);
         setValueG(valueG);
         setFlagH(flagH);
         setFlagI(flagI);

@@ -29,6 +29,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -127,7 +128,7 @@ public:
     // ---- IThing ----
     kavoro::TType getType() const override { return typeId; }
     QString getTypeName() const override;
-    quint64 getID() const override { return static_cast<quint64>(id_); }
+    quint64 getID() const override { return ThingID::getID(); }
     const void* convertToType(kavoro::TType type) const override;
     void* convertToType(kavoro::TType type) override;
 
@@ -136,12 +137,11 @@ public:
     virtual void archiveData(Archive& ar);
     // True for sub-lattice springs (flag 0x80000).
     bool isSubLatticeSpring() const { return (flags_ & springflags::kSubLattice) != 0; }
-    std::int64_t* idAddress() { return &id_; }
-    const std::int64_t* idAddress() const { return &id_; }
-    void setId(std::uint32_t id) { id_ = id; }
+    void setId(std::uint32_t id) { setID(id); }
     // The full 64-bit id (restores and MPI renumbering).
-    void setId64(std::int64_t id) { id_ = id; }
-    std::int64_t id() const { return id_; }
+    void setId64(std::int64_t id) { setID(static_cast<quint64>(id)); }
+    // Kept in the ThingID part, whose id is the spring's own.
+    std::int64_t id() const { return static_cast<std::int64_t>(ThingID::getID()); }
     void setEnd1(std::int64_t node) { end1_ = node; }
     std::int64_t* end1Address() { return &end1_; }
     void setEnd2(std::int64_t node) { end2_ = node; }
@@ -175,7 +175,7 @@ public:
     void readCoreRecord(std::istream& in, SpringReadBuffers& buffers);
 
     // ---- ISpring ----
-    std::uint64_t getId() const override { return static_cast<std::uint64_t>(id_); }
+    std::uint64_t getId() const override { return ThingID::getID(); }
     std::int64_t getEnd1() const override { return end1_; }
     std::int64_t getEnd2() const override { return end2_; }
     const AE* getEvent() const override { return nullptr; }
@@ -207,9 +207,15 @@ private:
     std::uint32_t flags_ = 0;
     bool broken_ = false;
     bool optionByte_ = false;
+
+protected:
+    // Two bits per spatial-variability multiplier of the data classes, kept here in the
+    // padding after the flags (see SpringData::kFactorZero).
+    std::uint8_t factorCodes_ = 0;
+
+private:
     double faceArea_ = 0.0;                 // m2; 0 for lattice springs
     ISpringModel* springModel_ = nullptr;   // borrowed: the facade's model map holds the models
-    std::int64_t id_ = -1;
 };
 
 class SpringData : public Spring {
@@ -265,30 +271,38 @@ public:
     // ---- Kernel access ----
     const kavoro::DVect& force() const { return force_; }
     kavoro::DVect& force() { return force_; }
-    const kavoro::DVect& previousForce() const { return previousForce_; }
-    const kavoro::DVect& springNormal() const { return springNormal_; }
-    void setSpringNormal(const kavoro::DVect& normal) { springNormal_ = normal; }
+    // The force of the last force store (zero until a store of a non-zero force).
+    const kavoro::DVect& previousForce() const { return extra_ != nullptr ? extra_->previousForce : kZeroVector; }
+    // Zero unless set: the direction between the end nodes is used.
+    const kavoro::DVect& springNormal() const { return extra_ != nullptr ? extra_->springNormal : kZeroVector; }
+    void setSpringNormal(const kavoro::DVect& normal) {
+        if (extra_ != nullptr || !zeroBits(normal)) extra().springNormal = normal;
+    }
     double aperture() const { return aperture_; }
     double porePressure() const { return porePressure_; }
     double temperature() const { return temperature_; }
     void setTemperature(double t) { temperature_ = t; }
     double temperatureChange() const { return temperatureChange_; }
     void setTemperatureChange(double dt) { temperatureChange_ = dt; }
-    double strainEnergy() const { return strainEnergy_; }
-    void setStrainEnergy(double e) { strainEnergy_ = e; }
-    double accumulatedSlip() const { return accumulatedSlip_; }
-    void setAccumulatedSlip(double s) { accumulatedSlip_ = s; }
-    double breakTime() const { return breakTime_; }
-    double youngsModulusFactor() const { return youngsModulusFactor_; }
-    double tensileStrengthFactor() const { return tensileStrengthFactor_; }
-    double ucsFactor() const { return ucsFactor_; }
-    double fractureToughnessFactor() const { return fractureToughnessFactor_; }
+    double strainEnergy() const { return extra_ != nullptr ? extra_->strainEnergy : 0.0; }
+    void setStrainEnergy(double e) {
+        if (extra_ != nullptr || !zeroBits(e)) extra().strainEnergy = e;
+    }
+    double accumulatedSlip() const { return extra_ != nullptr ? extra_->accumulatedSlip : 0.0; }
+    void setAccumulatedSlip(double s) {
+        if (extra_ != nullptr || !zeroBits(s)) extra().accumulatedSlip = s;
+    }
+    double breakTime() const { return extra_ != nullptr ? extra_->breakTime : 0.0; }
+    double youngsModulusFactor() const { return variabilityFactor(0); }
+    double tensileStrengthFactor() const { return variabilityFactor(1); }
+    double ucsFactor() const { return variabilityFactor(2); }
+    double fractureToughnessFactor() const { return variabilityFactor(3); }
     // Sets the four spatial-variability multipliers.
     void setVariabilityFactors(double youngsModulus, double tensileStrength, double ucs, double fractureToughness) {
-        youngsModulusFactor_ = youngsModulus;
-        tensileStrengthFactor_ = tensileStrength;
-        ucsFactor_ = ucs;
-        fractureToughnessFactor_ = fractureToughness;
+        setVariabilityFactor(0, youngsModulus);
+        setVariabilityFactor(1, tensileStrength);
+        setVariabilityFactor(2, ucs);
+        setVariabilityFactor(3, fractureToughness);
     }
     JointProp* joint() const { return joint_; }
     // Drops the reference to the joint record alone: aperture, joint stiffnesses and flags that
@@ -324,15 +338,21 @@ public:
     const kavoro::DVect& contactPoint() const { return contactPoint_; }
     void setContactPoint(const kavoro::DVect& point) { contactPoint_ = point; }
     // The broken-spring event of the spring, or null (also while only its id is known).
-    AEBrokenSpring* event() const { return eventIsId_ ? nullptr : event_.pointer; }
+    AEBrokenSpring* event() const {
+        return extra_ != nullptr && !extra_->eventIsId ? extra_->event.pointer : nullptr;
+    }
     void setEvent(AEBrokenSpring* event);
     // The id of the spring's event: the linked event's, or the one read from a record until
     // the event is linked; 0 without one.
     std::uint64_t eventId() const;
     // Keeps id as the spring's event until the event lists are restored and relinked.
     void setEventId(std::uint64_t id);
-    std::int32_t oneInt() const { return oneInt_; }
-    void setOneInt(std::int32_t value) { oneInt_ = value; }
+    std::int32_t oneInt() const { return extra_ != nullptr ? extra_->oneInt : 0; }
+    void setOneInt(std::int32_t value) {
+        if (extra_ != nullptr || value != 0) extra().oneInt = value;
+    }
+    // True once a value kept outside the spring's main block has left its default.
+    bool hasExtraBlock() const { return extra_ != nullptr; }
 
     // ---- ISpring ----
     const AE* getEvent() const override;
@@ -348,22 +368,26 @@ public:
     double getStoredValue() const override { return temperatureChange_; }
     double getAperture(bool imperial) const override;
     void setAperture(const double& aperture) override { aperture_ = aperture; }
-    double getBreakTime() const override { return breakTime_; }
-    void storeForce() override { previousForce_ = force_; }
+    double getBreakTime() const override { return breakTime(); }
+    void storeForce() override {
+        if (extra_ != nullptr || !zeroBits(force_)) extra().previousForce = force_;
+    }
     const IFlatJoint* getFlatJoint() const override;
     std::string getJointName() const override;
     double getShearDisplacement(bool imperial, const INode* first, const INode* second) const override;
-    void setBreakTime(const double& time) override { breakTime_ = time; }
-    const kavoro::DVect* getMaterialValues() const override { return &springNormal_; }
+    void setBreakTime(const double& time) override {
+        if (extra_ != nullptr || !zeroBits(time)) extra().breakTime = time;
+    }
+    const kavoro::DVect* getMaterialValues() const override { return &springNormal(); }
     int getModelValue() const override { return nearBrokenCount(); }
     // From the running model (Global::instance); zeros without one.
     void computeStrength(double* tensile, double* toughness) const override;
     bool addPermeabilityContribution(ILattice* lattice, kavoro::SymTensor* tensor, const double* arg,
                                      bool cubic) const override;
-    double getYoungsModulusFactor() const override { return youngsModulusFactor_; }
-    double getTensileStrengthFactor() const override { return tensileStrengthFactor_; }
-    double getUcsFactor() const override { return ucsFactor_; }
-    double getFractureToughnessFactor() const override { return fractureToughnessFactor_; }
+    double getYoungsModulusFactor() const override { return youngsModulusFactor(); }
+    double getTensileStrengthFactor() const override { return tensileStrengthFactor(); }
+    double getUcsFactor() const override { return ucsFactor(); }
+    double getFractureToughnessFactor() const override { return fractureToughnessFactor(); }
 
     // ---- Computations (springcomputations.cpp) ----
     // The spring's tensile strength (N) and fracture toughness from lattice's nodes and
@@ -382,7 +406,86 @@ protected:
     // Parses part B from in; returns whether a flat joint follows.
     bool readStateFields(QDataStream& in, const std::vector<JointProp*>& joints, int minorVersion);
 
+    union EventLink {
+        AEBrokenSpring* pointer;
+        std::uint64_t id;
+    };
+
+    // Values that most springs never change from their defaults (intact springs have no
+    // stored force, fixed normal, break time, event, crack position or fluid joint, lie on
+    // no connectivity path and carry no records; most multipliers are 0 or 1): kept in a
+    // block made on the first write of another value, so that the main block of every
+    // spring stays small and the force-displacement step reads few cache lines per spring.
+    // The last group serves the lattice springs alone.
+    struct Extra {
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p, std::size_t size) noexcept;
+
+        kavoro::DVect previousForce;          // N
+        kavoro::DVect springNormal;           // zero: the direction between the end nodes is used
+        double strainEnergy = 0.0;
+        double accumulatedSlip = 0.0;         // m
+        double breakTime = 0.0;               // s
+        double factors[4] = {0.0, 0.0, 0.0, 0.0};  // multipliers coded kFactorStored
+        EventLink event{nullptr};             // borrowed: the lattice owns its events
+        std::int32_t oneInt = 0;
+        bool eventIsId = false;               // event holds an id read from a record
+        bool flagH = false;
+        bool flagI = false;
+        // Lattice springs.
+        FJoint* fjoint = nullptr;             // borrowed: the fluid network owns its joints
+        double bulkFactor = 0.0;              // Pa/m
+        kavoro::DVect crackPosition;          // m
+        double valueG = 0.0;
+        ICluster* connectivityPath = nullptr; // borrowed
+        SpringRecord* recordList = nullptr;   // owned by the spring
+        void* reserved = nullptr;             // not interpreted here
+        JIntegralNeighbourhood* jIntegral = nullptr;  // owned by the spring
+    };
+
+    // The extra block, made when missing.  Only the worker that owns the spring writes it.
+    Extra& extra() {
+        if (extra_ == nullptr) extra_ = new Extra;
+        return *extra_;
+    }
+
+    // True for +0.0 (and vectors of it) alone: a -0.0 is kept in the block, so that every value
+    // makes the trip through a record bit for bit.
+    static bool zeroBits(double v) { return std::bit_cast<std::uint64_t>(v) == 0; }
+    static bool zeroBits(const kavoro::DVect& v) { return zeroBits(v.x()) && zeroBits(v.y()) && zeroBits(v.z()); }
+
+    // What the absent block answers for vectors.
+    static const kavoro::DVect kZeroVector;
+
+    Extra* extra_ = nullptr;  // owned
+
 private:
+    // Codes of the multipliers in factorCodes_, two bits each (multiplier i at bits 2i): the
+    // values 0 and 1, which nearly every spring has, need no block.
+    static constexpr unsigned kFactorZero = 0;
+    static constexpr unsigned kFactorOne = 1;
+    static constexpr unsigned kFactorStored = 2;
+    double variabilityFactor(int i) const {
+        switch ((factorCodes_ >> (2 * i)) & 3u) {
+        case kFactorZero:
+            return 0.0;
+        case kFactorOne:
+            return 1.0;
+        default:
+            return extra_->factors[i];
+        }
+    }
+    void setVariabilityFactor(int i, double value) {
+        unsigned code = kFactorStored;
+        if (zeroBits(value))
+            code = kFactorZero;
+        else if (value == 1.0)
+            code = kFactorOne;
+        else
+            extra().factors[i] = value;
+        factorCodes_ = static_cast<std::uint8_t>((factorCodes_ & ~(3u << (2 * i))) | (code << (2 * i)));
+    }
+
     // The values of a joint crossing.  Most springs cross no joint, so they are kept in a
     // block of their own, made by setJoint or by a record that carries them.
     struct JointState {
@@ -405,34 +508,16 @@ private:
         return *jointState_;
     }
 
-    union EventLink {
-        AEBrokenSpring* pointer;
-        std::uint64_t id;
-    };
-
-    // Every step.
+    // Every step (with extra_ above).
     kavoro::DVect force_;            // N
-    kavoro::DVect previousForce_;    // N
-    kavoro::DVect springNormal_;     // zero: the direction between the end nodes is used
     double aperture_ = 0.0;          // m
     double porePressure_ = 0.0;      // Pa
     double temperatureChange_ = 0.0; // degrees C, consumed by the force application
     double temperature_ = 0.0;       // degrees C
-    double strainEnergy_ = 0.0;
-    double accumulatedSlip_ = 0.0;   // m
-    double youngsModulusFactor_ = 0.0;
-    double tensileStrengthFactor_ = 0.0;
-    double ucsFactor_ = 0.0;
-    double fractureToughnessFactor_ = 0.0;
     JointProp* joint_ = nullptr;     // borrowed: the lattice owns its joint records
     JointState* jointState_ = nullptr; // owned
     FlatJoint* flatJoint_ = nullptr; // owned
-    EventLink event_{nullptr};       // borrowed: the lattice owns its events
-    // Breakage, set-up and saving.
-    double breakTime_ = 0.0;         // s
     kavoro::DVect contactPoint_;     // m, Voronoi springs
-    std::int32_t oneInt_ = 0;
-    bool eventIsId_ = false;         // event_ holds an id read from a record
 };
 
 class SpringML final : public kavoro::Link<SpringML>, public SpringData {
@@ -455,10 +540,15 @@ public:
         if (extra_ != nullptr || value != 0.0) extra().valueG = value;
     }
     void setSpringModelData(void* data) override { springModelData_ = data; }
-    FJoint* fluidJoint() const override { return fjoint_; }
-    void setFluidJoint(FJoint* joint) override { fjoint_ = joint; }
-    void setBulkFactor(const double& factor) override { bulkFactor_ = factor; }
-    double bulkFactor() const override { return bulkFactor_; }
+    FJoint* fluidJoint() const override { return fjoint(); }
+    void setFluidJoint(FJoint* joint) override {
+        if (extra_ != nullptr || joint != nullptr) extra().fjoint = joint;
+    }
+    // Only springs that cross a joint or hold a fluid joint have a bulk factor other than 0.
+    void setBulkFactor(const double& factor) override {
+        if (extra_ != nullptr || !zeroBits(factor)) extra().bulkFactor = factor;
+    }
+    double bulkFactor() const override { return extra_ != nullptr ? extra_->bulkFactor : 0.0; }
     int nearBrokenCount() const override {
         // Sub-lattice kernels may be incrementing it on other threads.
         return std::atomic_ref<int>(const_cast<int&>(nearBrokenCount_)).load(std::memory_order_relaxed);
@@ -484,7 +574,7 @@ public:
     bool readData(bool full, const std::vector<JointProp*>& joints, std::istream& in, SpringReadBuffers& buffers);
 
     // ---- Kernel access ----
-    FJoint* fjoint() const { return fjoint_; }
+    FJoint* fjoint() const { return extra_ != nullptr ? extra_->fjoint : nullptr; }
     int counter() const { return counter_; }
     void* springModelData() const { return springModelData_; }
     // Counts one broken sub-lattice spring near this one; safe from several threads.
@@ -509,8 +599,6 @@ public:
     void setReservedPointer(void* p) {
         if (extra_ != nullptr || p != nullptr) extra().reserved = p;
     }
-    // True once a value kept outside the spring's main block has left its default.
-    bool hasExtraBlock() const { return extra_ != nullptr; }
     // The neighbourhood the first J-integral at this spring collected, or null.
     const JIntegralNeighbourhood* jIntegralNeighbourhood() const {
         return extra_ != nullptr ? extra_->jIntegral : nullptr;
@@ -521,7 +609,7 @@ public:
     // ---- ISpring ----
     kavoro::DVect getCrackPosition(bool imperial) const override;
     bool isConnected() const override { return connectivityPath() != nullptr; }
-    bool isFluidNode() const override { return fjoint_ != nullptr; }
+    bool isFluidNode() const override { return fjoint() != nullptr; }
     // The fluid joint as its interface (defined with the fluid joint, fluid/fjoint.cpp).
     IFJoint* getFJoint() const override;
     int getCounter() const override { return counter_; }
@@ -546,41 +634,15 @@ public:
     bool anyEndNodeFlag16(const Lattice& lattice) const;
 
 private:
-    // Values that most springs never change from their defaults (intact springs have no crack
-    // position, lie on no connectivity path and carry no records): kept in a block made on
-    // the first write of another value, so that the main block of every spring stays small.
-    struct Extra {
-        static void* operator new(std::size_t size);
-        static void operator delete(void* p, std::size_t size) noexcept;
-
-        kavoro::DVect crackPosition;         // m
-        double valueG = 0.0;
-        ICluster* connectivityPath = nullptr; // borrowed
-        SpringRecord* recordList = nullptr;   // owned by the spring
-        void* reserved = nullptr;             // not interpreted here
-        JIntegralNeighbourhood* jIntegral = nullptr;  // owned by the spring
-        bool flagH = false;
-        bool flagI = false;
-    };
-
-    // The extra block, made when missing.  Only the worker that owns the spring writes it.
-    Extra& extra() {
-        if (extra_ == nullptr) extra_ = new Extra;
-        return *extra_;
-    }
-
     // Reads part D after the SpringData parts; lookup(context, name) finds the model.
     bool readTail(std::istream& in, SpringReadBuffers& buffers, ISpringModel* (*lookup)(void*, const QString&),
                   void* context);
 
-    // The fluid network and breakage.
-    FJoint* fjoint_ = nullptr;              // borrowed: the fluid network owns its joints
-    double bulkFactor_ = 0.0;               // Pa/m
+    // Breakage; the values of the fluid network, clusters, exports and bookkeeping live in the
+    // extra block.
     std::int32_t counter_ = 1;
     int nearBrokenCount_ = 0;               // atomic increments from sub-lattice kernels
     void* springModelData_ = nullptr;       // owned by springModel(), released with the spring
-    // Clusters, exports and bookkeeping.
-    Extra* extra_ = nullptr;                // owned
 };
 
 template <class ModelLookup>

@@ -15,8 +15,9 @@
 
 namespace voduzavavedur {
 
-// Sub-lattice springs are as numerous as lattice springs: one word on top of SpringData.
-static_assert(sizeof(SpringSB) <= sizeof(SpringData) + sizeof(void*), "SpringSB grew beyond one word");
+// Sub-lattice springs are as numerous as lattice springs: two words on top of SpringData (the
+// remote byte and the mapping; SpringData ends on a full word, so the byte has a word of its own).
+static_assert(sizeof(SpringSB) <= sizeof(SpringData) + 2 * sizeof(void*), "SpringSB grew beyond two words");
 
 namespace {
 

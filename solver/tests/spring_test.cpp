@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -408,6 +409,71 @@ TEST(SpringTest, RarelyChangedValuesLiveOutsideTheMainBlockOnlyOnceSet) {
     EXPECT_FALSE(s->isConnected());
     s.reset();
     EXPECT_EQ(Spring::pool().bytesInUse(), before - (sizeof(SpringML) + 15) / 16 * 16);
+}
+
+// The values a built spring commonly holds (multipliers of 0 and 1, no stored force, no
+// fixed normal, no break time, no event) need no extra block; any other value, -0.0
+// included, is kept there and comes back bit for bit, also through a packed record.
+TEST(SpringTest, CommonValuesNeedNoExtraBlockAndOthersKeepTheirBits) {
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    struct Case {
+        const char* name;
+        double factors[4];
+        bool block;
+    };
+    const Case cases[] = {
+        {"undrawn", {0.0, 0.0, 0.0, 0.0}, false},
+        {"drawn without spread", {1.0, 1.0, 1.0, 1.0}, false},
+        {"mixed zero and one", {1.0, 0.0, 1.0, 0.0}, false},
+        {"a drawn value", {1.0, 1.3, 1.0, 1.0}, true},
+        {"negative zero", {-0.0, 1.0, 1.0, 1.0}, true},
+    };
+    for (const Case& c : cases) {
+        SpringMLPtr s(new SpringML);
+        s->setSpringNormal(DVect());
+        s->setBreakTime(0.0);
+        s->setStrainEnergy(0.0);
+        s->setAccumulatedSlip(0.0);
+        s->setEvent(nullptr);
+        s->setEventId(0);
+        s->setFluidJoint(nullptr);
+        s->setBulkFactor(0.0);
+        s->storeForce();
+        s->setVariabilityFactors(c.factors[0], c.factors[1], c.factors[2], c.factors[3]);
+        EXPECT_EQ(s->hasExtraBlock(), c.block) << c.name;
+        SpringMLPtr r(new SpringML);
+        const QByteArray record = s->packData(true, 1, 2, 12);
+        std::stringstream file(std::string(record.constData(), static_cast<std::size_t>(record.size())));
+        SpringReadBuffers buffers;
+        ASSERT_TRUE(r->readData(true, {}, file, buffers, 12,
+                                [](const QString&) -> ISpringModel* { return nullptr; }))
+            << c.name;
+        EXPECT_EQ(r->hasExtraBlock(), c.block) << c.name;
+        for (const SpringML* t : {s.get(), r.get()}) {
+            EXPECT_EQ(bits(t->youngsModulusFactor()), bits(c.factors[0])) << c.name;
+            EXPECT_EQ(bits(t->tensileStrengthFactor()), bits(c.factors[1])) << c.name;
+            EXPECT_EQ(bits(t->ucsFactor()), bits(c.factors[2])) << c.name;
+            EXPECT_EQ(bits(t->fractureToughnessFactor()), bits(c.factors[3])) << c.name;
+        }
+    }
+    // Other values: the block appears with the first of them and keeps each apart.
+    SpringMLPtr s(new SpringML);
+    s->force() = DVect(0.0, -0.0, 2.0);
+    s->storeForce();
+    ASSERT_TRUE(s->hasExtraBlock());
+    s->force() = DVect();
+    s->setSpringNormal(DVect(-0.0, 0.0, 1.0));
+    s->setBreakTime(4.5);
+    s->setVariabilityFactors(1.0, 0.75, 1.0, 1.0);
+    EXPECT_EQ(bits(s->previousForce().y()), bits(-0.0));
+    EXPECT_EQ(s->previousForce().z(), 2.0);
+    EXPECT_EQ(bits(s->springNormal().x()), bits(-0.0));
+    EXPECT_EQ(s->breakTime(), 4.5);
+    EXPECT_EQ(s->tensileStrengthFactor(), 0.75);
+    EXPECT_EQ(s->youngsModulusFactor(), 1.0);
+    EXPECT_EQ(s->strainEnergy(), 0.0);
+    EXPECT_EQ(s->eventId(), 0u);
+    EXPECT_EQ(s->fluidJoint(), nullptr);
 }
 
 TEST(SpringTest, NearBrokenCountIsExactUnderConcurrentIncrements) {
