@@ -11,18 +11,24 @@
 
 #include "gravik005_64/commandchannel.h"
 #include "gravik005_64/entitycommand.h"
+#include "plendor005_64/attributewidget.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSpinBox>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
 using didodave::PlotItemScaleBox;
+using didodave::LegendLine;
 using kavoro::DVect;
 
 namespace {
@@ -175,6 +181,12 @@ TEST_F(ScaleBoxPage, CaptionLinesAndSettingsThroughAPlotFile) {
     box->setModelMax(DVect(1200.0, 40.0, 7.0));
     box->setRangeMargin(0.1);
     box->setShowFront(true);
+    LegendLine pen = box->labelLine();
+    pen.color = QColor(10, 20, 30);
+    pen.width = 5;
+    box->setLabelLine(pen);
+    box->setFaceColor(1, QColor(1, 2, 3));
+    box->setAxisColor(2, QColor(4, 5, 6));
     const QString file = QDir(dir.path()).absoluteFilePath(QStringLiteral("box.plt"));
     ASSERT_TRUE(page->writePlotFile(file));
     didodave::PlotPage* other = module->createPlotPage(0, QString(), false);
@@ -187,6 +199,9 @@ TEST_F(ScaleBoxPage, CaptionLinesAndSettingsThroughAPlotFile) {
     EXPECT_EQ(read->exponent(), 3);
     EXPECT_TRUE(read->showFront());
     EXPECT_EQ(read->rangeMargin(), 0.1);
+    EXPECT_EQ(read->labelLine(), pen);
+    EXPECT_EQ(read->faceColor(1), QColor(1, 2, 3));
+    EXPECT_EQ(read->axisColor(2), QColor(4, 5, 6));
     const QString again = QDir(dir.path()).absoluteFilePath(QStringLiteral("again.plt"));
     ASSERT_TRUE(other->writePlotFile(again));
     EXPECT_EQ(fraxotest::readAll(again), fraxotest::readAll(file));
@@ -207,7 +222,8 @@ PlotItemScaleBox* addedBox() {
 TEST_F(ScaleBoxPage, CommandPhraseSetsTheBoxAndItsListingReplays) {
     ASSERT_EQ(run(QStringLiteral("plot add scalebox rangescale autorange off min (1,2,3) max 4,5,6 margin -3 "
                                  "caption on size 30 axesscale label off boxscale off gridscale major autoscale off 0 "
-                                 "minor off autoscale off 0.1 label off autoscale off 5 front caption on active off")),
+                                 "minor off autoscale off 0.1 width 3 color #ff00ff label off autoscale off 5 off "
+                                 "front caption on active off")),
               QString());
     PlotItemScaleBox* made = addedBox();
     ASSERT_NE(made, nullptr);
@@ -225,6 +241,9 @@ TEST_F(ScaleBoxPage, CommandPhraseSetsTheBoxAndItsListingReplays) {
     EXPECT_EQ(made->gridMajorScale(), 1e-20);
     EXPECT_FALSE(made->showGridMinor());
     EXPECT_EQ(made->gridMinorScale(), double(0.1f));
+    EXPECT_EQ(made->minorLine().width, 3);
+    EXPECT_EQ(made->minorLine().color, QColor(255, 0, 255));
+    EXPECT_FALSE(made->labelLine().on);
     EXPECT_FALSE(made->showLabels());
     EXPECT_FALSE(made->autoExponent());
     EXPECT_EQ(made->exponent(), 5);
@@ -235,10 +254,12 @@ TEST_F(ScaleBoxPage, CommandPhraseSetsTheBoxAndItsListingReplays) {
     const QString listing = didodave::plotItemFullCommand(*made);
     EXPECT_TRUE(listing.contains(QStringLiteral(" rangescale autorange off min 1,2,3 max 4,5,6 margin 0 caption on ")))
         << listing.toStdString();
-    EXPECT_TRUE(listing.contains(QStringLiteral(" axesscale on label off boxscale off gridscale major on autoscale off 1e-20 "
-                                                "minor off autoscale off 0.10000000149011612 ")))
+    EXPECT_TRUE(listing.contains(QStringLiteral(" axesscale on label off xcolor #c80000 ycolor #009600 zcolor #0000c8 boxscale off "
+                                                "color 1 #d6e2f0 color 2 #e2ecd6 color 3 #f0e8d6 gridscale major on autoscale off 1e-20 on "
+                                                "color #5a5a5a width 2 minor off autoscale off 0.10000000149011612 on "
+                                                "color #ff00ff width 3 ")))
         << listing.toStdString();
-    EXPECT_TRUE(listing.contains(QStringLiteral(" label off autoscale off 5 front on caption on ")))
+    EXPECT_TRUE(listing.contains(QStringLiteral(" label off autoscale off 5 off color #000000 width 1 front on caption on ")))
         << listing.toStdString();
     ASSERT_EQ(run(QStringLiteral("plot add ") + listing), QString());
     PlotItemScaleBox* again = addedBox();
@@ -250,23 +271,125 @@ TEST_F(ScaleBoxPage, CommandPhraseSetsTheBoxAndItsListingReplays) {
     EXPECT_FALSE(run(QStringLiteral("plot add scalebox rangescale margin 2 caption nonsense")).isEmpty());
 }
 
+// The colours of the page's pixels.
+QSet<QRgb> colours(didodave::PlotPage* page) {
+    const QImage image = page->renderImage(QSize(200, 200));
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) seen.insert(image.pixel(x, y) & 0xFFFFFF);
+    return seen;
+}
+
+// The grids and the labelled edges draw with their own pens, which the command sets and a
+// switched-off pen leaves out.
+TEST_F(ScaleBoxPage, GridAndLabelPensShowInTheDrawing) {
+    const QRgb magenta = 0xFF00FF, green = 0x00FF00, cyan = 0x00FFFF;
+    QSet<QRgb> seen = colours(page);
+    EXPECT_FALSE(seen.contains(magenta));
+    ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox gridscale major color #ff00ff width 3 minor color #00ffff "
+                                 "label color #00ff00")),
+              QString());
+    EXPECT_EQ(box->majorLine().width, 3);
+    seen = colours(page);
+    EXPECT_TRUE(seen.contains(magenta));
+    EXPECT_TRUE(seen.contains(cyan));
+    EXPECT_TRUE(seen.contains(green));
+    // Each pen's own switch; the grids stay shown.
+    ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox gridscale major on off minor on off label on off")), QString());
+    EXPECT_TRUE(box->showGridMajor());
+    seen = colours(page);
+    EXPECT_FALSE(seen.contains(magenta));
+    EXPECT_FALSE(seen.contains(cyan));
+    EXPECT_FALSE(seen.contains(green));
+}
+
+// The far face's fill and each arrow take the colours the command gives; the listing names them.
+TEST_F(ScaleBoxPage, FaceAndArrowColoursShowInTheDrawing) {
+    const QRgb yellow = 0xFFFF00, orange = 0xFF8000;
+    QSet<QRgb> seen = colours(page);
+    EXPECT_FALSE(seen.contains(yellow));
+    EXPECT_FALSE(seen.contains(orange));
+    // Seen from the front the z faces fill; their pair is the third.
+    ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox boxscale color 3 #ffff00 axesscale on xcolor #ff8000")), QString());
+    EXPECT_EQ(box->faceColor(2), QColor(yellow));
+    EXPECT_EQ(box->axisColor(0), QColor(orange));
+    seen = colours(page);
+    EXPECT_TRUE(seen.contains(yellow));
+    EXPECT_TRUE(seen.contains(orange));
+    const QString listing = didodave::plotItemFullCommand(*box);
+    EXPECT_TRUE(listing.contains(QStringLiteral("xcolor #ff8000"))) << listing.toStdString();
+    EXPECT_TRUE(listing.contains(QStringLiteral("color 3 #ffff00"))) << listing.toStdString();
+    // A face number outside 1..3 ends the command.
+    EXPECT_FALSE(run(QStringLiteral("plot modify 2 scalebox boxscale color 4 red")).isEmpty());
+}
+
+// The attribute pane edits the pens and follows commands; the interval and exponent fields take
+// input only while they are not automatic.
+TEST_F(ScaleBoxPage, ControlsEditAndFollowTheSettings) {
+    QWidget pane;
+    new QVBoxLayout(&pane);
+    box->addControls(&pane);
+    QStringList titles;
+    for (auto* row : pane.findChildren<didodave::AttributeWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        titles << row->title();
+    EXPECT_EQ(titles.mid(0, 7), (QStringList{"Box", "Minor grid", "Major grid", "Front?", "Labels", "Arrows", "Range"}));
+
+    auto* major = pane.findChild<didodave::AttributeWidget*>(QStringLiteral("Major grid"));
+    ASSERT_NE(major, nullptr);
+    auto* width = major->findChild<QSpinBox*>(QStringLiteral("penWidth"));
+    auto* colour = major->findChild<didodave::ColorButton*>(QStringLiteral("penColor"));
+    ASSERT_NE(width, nullptr);
+    ASSERT_NE(colour, nullptr);
+    width->setValue(6);
+    EXPECT_EQ(box->majorLine().width, 6);
+    ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox gridscale major color #123456 width 4")), QString());
+    EXPECT_EQ(width->value(), 4);
+    EXPECT_EQ(colour->color(), QColor(0x12, 0x34, 0x56));
+
+    auto* scale = major->findChild<didodave::AttributeWidget*>(QStringLiteral("Scale"));
+    ASSERT_NE(scale, nullptr);
+    auto* interval = scale->findChild<didodave::DoubleEdit*>();
+    auto* automatic = scale->findChild<QCheckBox*>();
+    ASSERT_NE(interval, nullptr);
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_FALSE(interval->isEnabled());
+    automatic->click();
+    EXPECT_FALSE(box->autoGridMajor());
+    EXPECT_TRUE(interval->isEnabled());
+    interval->setText(QStringLiteral("0.25"));
+    QTest::keyClick(interval, Qt::Key_Return);
+    EXPECT_EQ(box->gridMajorScale(), 0.25);
+    box->setShowGridMajor(false);
+    EXPECT_FALSE(scale->isEnabled());
+
+    auto* exponent = pane.findChild<didodave::AttributeWidget*>(QStringLiteral("Exponent"));
+    ASSERT_NE(exponent, nullptr);
+    auto* spin = exponent->findChild<QSpinBox*>();
+    ASSERT_NE(spin, nullptr);
+    EXPECT_FALSE(spin->isEnabled());
+    auto* xColour = pane.findChild<didodave::AttributeWidget*>(QStringLiteral("X Color"));
+    ASSERT_NE(xColour, nullptr);
+    EXPECT_FALSE(xColour->isEnabled());
+    box->setShowAxes(true);
+    EXPECT_TRUE(xColour->isEnabled());
+    box->setAxisColor(0, QColor(7, 8, 9));
+    EXPECT_EQ(xColour->findChild<didodave::ColorButton*>()->color(), QColor(7, 8, 9));
+    box->setAutoExponent(false);
+    EXPECT_TRUE(spin->isEnabled());
+    spin->setValue(-4);
+    EXPECT_EQ(box->exponent(), -4);
+}
+
 // The arrows of the axes stand at the box's minimum corner in red, green and blue.
 TEST_F(ScaleBoxPage, ArrowsShowTheAxesAtTheMinimumCorner) {
     box->setShowBox(false);
     box->setShowGridMinor(false);
     box->setShowGridMajor(false);
     box->setShowLabels(false);
-    const auto colours = [this] {
-        const QImage image = page->renderImage(QSize(200, 200));
-        QSet<QRgb> seen;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) seen.insert(image.pixel(x, y) & 0xFFFFFF);
-        return seen;
-    };
-    EXPECT_FALSE(colours().contains(QColor(200, 0, 0).rgb() & 0xFFFFFF));
+    EXPECT_FALSE(colours(page).contains(QColor(200, 0, 0).rgb() & 0xFFFFFF));
     ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox axesscale on")), QString());
     ASSERT_TRUE(box->showAxes());
-    const QSet<QRgb> seen = colours();
+    const QSet<QRgb> seen = colours(page);
     EXPECT_TRUE(seen.contains(QColor(200, 0, 0).rgb() & 0xFFFFFF));
     EXPECT_TRUE(seen.contains(QColor(0, 150, 0).rgb() & 0xFFFFFF));
 }

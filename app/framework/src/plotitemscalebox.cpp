@@ -5,18 +5,24 @@
 
 #include "gravik005_64/parse.h"
 
+#include "plendor005_64/attributewidget.h"
 #include "plendor005_64/rendertarget.h"
 #include "plendor005_64/streamcheck.h"
 #include "plendor005_64/view.h"
 
 #include "ostrel005_64/exception.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QVector3D>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace didodave {
 
@@ -34,6 +40,7 @@ const int kFaces[6][4] = {{0, 1, 5, 4}, {2, 6, 7, 3}, {1, 3, 7, 5}, {0, 4, 6, 2}
 // The edges along each axis, as corner pairs, in the order they are tried for ticks.
 const int kEdges[3][4][2] = {{{0, 1}, {2, 3}, {4, 5}, {6, 7}}, {{0, 2}, {1, 3}, {4, 6}, {5, 7}}, {{0, 4}, {1, 5}, {2, 6}, {3, 7}}};
 const QColor kFaceColors[3] = {QColor(214, 226, 240), QColor(226, 236, 214), QColor(240, 232, 214)};
+const QColor kAxisColors[3] = {QColor(200, 0, 0), QColor(0, 150, 0), QColor(0, 0, 200)};
 
 double length(const DVect& v) { return std::sqrt(v.mag2()); }
 DVect unit(const DVect& v) {
@@ -46,10 +53,28 @@ LegendText captionText() {
     return t;
 }
 
+LegendLine pen(const QColor& color, int width) {
+    LegendLine line;
+    line.color = color;
+    line.width = width;
+    return line;
+}
+
+// Makes a pen current; false when it is switched off and nothing is to be drawn with it.
+bool usePen(RenderTarget& target, const LegendLine& line) {
+    if (!line.on) return false;
+    target.setColor(line.color);
+    target.setLineWidth(line.width);
+    return true;
+}
+
 } // namespace
 
 PlotItemScaleBox::PlotItemScaleBox(QObject* parent)
-    : PlotItem(parent), rangeCaption_(captionText()), scaleCaption_(captionText()) {
+    : PlotItem(parent), rangeCaption_(captionText()), scaleCaption_(captionText()),
+      minorLine_(pen(QColor(170, 170, 170), 1)), majorLine_(pen(QColor(90, 90, 90), 2)), labelLine_(pen(Qt::black, 1)) {
+    std::copy(std::begin(kFaceColors), std::end(kFaceColors), faceColors_);
+    std::copy(std::begin(kAxisColors), std::end(kAxisColors), axisColors_);
     updateExponent();
     updateGeometry();
 }
@@ -78,6 +103,11 @@ PlotItem* PlotItemScaleBox::clone(QObject* parent) const {
     item->exponent_ = exponent_;
     item->rangeCaption_ = rangeCaption_;
     item->scaleCaption_ = scaleCaption_;
+    item->minorLine_ = minorLine_;
+    item->majorLine_ = majorLine_;
+    item->labelLine_ = labelLine_;
+    std::copy(std::begin(faceColors_), std::end(faceColors_), item->faceColors_);
+    std::copy(std::begin(axisColors_), std::end(axisColors_), item->axisColors_);
     item->updateExponent();
     item->updateGeometry();
     return item;
@@ -190,6 +220,35 @@ void PlotItemScaleBox::setScaleCaption(const LegendText& text) {
     if (text == scaleCaption_) return;
     scaleCaption_ = text;
     emit changed();
+}
+
+void PlotItemScaleBox::setLine(LegendLine PlotItemScaleBox::*line, LegendLine value) {
+    value.width = std::clamp(value.width, 1, 20);
+    if (value == this->*line) return;
+    this->*line = value;
+    emit changed();
+    requestRegeneration();
+}
+
+void PlotItemScaleBox::setMinorLine(const LegendLine& line) { setLine(&PlotItemScaleBox::minorLine_, line); }
+void PlotItemScaleBox::setMajorLine(const LegendLine& line) { setLine(&PlotItemScaleBox::majorLine_, line); }
+void PlotItemScaleBox::setLabelLine(const LegendLine& line) { setLine(&PlotItemScaleBox::labelLine_, line); }
+
+QColor PlotItemScaleBox::faceColor(int index) const { return index >= 0 && index < 3 ? faceColors_[index] : QColor(Qt::black); }
+QColor PlotItemScaleBox::axisColor(int axis) const { return axis >= 0 && axis < 3 ? axisColors_[axis] : QColor(Qt::black); }
+
+void PlotItemScaleBox::setFaceColor(int index, const QColor& color) {
+    if (index < 0 || index > 2 || !color.isValid() || color == faceColors_[index]) return;
+    faceColors_[index] = color;
+    emit changed();
+    requestRegeneration();
+}
+
+void PlotItemScaleBox::setAxisColor(int axis, const QColor& color) {
+    if (axis < 0 || axis > 2 || !color.isValid() || color == axisColors_[axis]) return;
+    axisColors_[axis] = color;
+    emit changed();
+    requestRegeneration();
 }
 
 // ---- derived values ----
@@ -307,7 +366,7 @@ void PlotItemScaleBox::renderMore(RenderTarget& target) {
     if (showBox_) {
         for (int f = 0; f < 6; ++f) {
             if (!away[f]) continue;
-            target.setColor(kFaceColors[f / 2]);
+            target.setColor(faceColors_[f / 2]);
             target.begin(RenderTarget::Quads);
             for (int k = 0; k < 4; ++k) target.setVertex(c[kFaces[f][k]]);
             target.end();
@@ -316,18 +375,10 @@ void PlotItemScaleBox::renderMore(RenderTarget& target) {
     for (int f = 0; f < 6; ++f) {
         if (!away[f] && !showFront_) continue;
         const DVect fc[4] = {c[kFaces[f][0]], c[kFaces[f][1]], c[kFaces[f][2]], c[kFaces[f][3]]};
-        if (showMinor_) {
-            target.setColor(QColor(170, 170, 170));
-            target.setLineWidth(1.0);
-            faceGrid(target, fc, minor_);
-        }
-        if (showMajor_) {
-            target.setColor(QColor(90, 90, 90));
-            target.setLineWidth(2.0);
-            faceGrid(target, fc, major_);
-        }
+        if (showMinor_ && usePen(target, minorLine_)) faceGrid(target, fc, minor_);
+        if (showMajor_ && usePen(target, majorLine_)) faceGrid(target, fc, major_);
     }
-    if (showLabels_) {
+    if (showLabels_ && usePen(target, labelLine_)) {
         // Ticks along one outline edge per axis of the faces turned away.
         int count[8][8] = {};
         for (int f = 0; f < 6; ++f) {
@@ -338,8 +389,6 @@ void PlotItemScaleBox::renderMore(RenderTarget& target) {
             }
         }
         const double diagonal = length(min_ - max_);
-        target.setColor(Qt::black);
-        target.setLineWidth(1.0);
         for (std::size_t axis = 0; axis < 3; ++axis) {
             for (const auto& e : kEdges[axis]) {
                 if (count[e[0]][e[1]] != 1) continue;
@@ -379,7 +428,6 @@ void PlotItemScaleBox::renderAxes(RenderTarget& target) {
         su = DVect(u.x(), u.y(), u.z());
         sv = DVect(v.x(), v.y(), v.z());
     }
-    static const QColor colors[3] = {QColor(200, 0, 0), QColor(0, 150, 0), QColor(0, 0, 200)};
     // The letters X, Y and Z as strokes on a unit square (u right, v up); a stroke of no length
     // is none.
     static const double letters[3][3][4] = {{{0, 0, 1, 1}, {0, 1, 1, 0}, {0, 0, 0, 0}},
@@ -394,7 +442,7 @@ void PlotItemScaleBox::renderAxes(RenderTarget& target) {
         DVect side = axis.cross(su.cross(sv));
         if (length(side) < 1e-6) side = axis.cross(sv);
         side = unit(side) * (size * 0.08);
-        target.setColor(colors[k]);
+        target.setColor(axisColors_[k]);
         target.begin(RenderTarget::Lines);
         target.setVertex(origin);
         target.setVertex(tip);
@@ -437,12 +485,16 @@ void PlotItemScaleBox::renderCaption(QPainter& painter, LegendBase& legend) {
 // ---- stream ----
 
 void PlotItemScaleBox::saveContents(QDataStream& stream) const {
-    stream << qint32(2) << autoRange_ << min_.x() << min_.y() << min_.z() << max_.x() << max_.y() << max_.z() << margin_
+    stream << qint32(3) << autoRange_ << min_.x() << min_.y() << min_.z() << max_.x() << max_.y() << max_.z() << margin_
            << showBox_ << showFront_ << showMinor_ << showMajor_ << showLabels_ << autoMinor_ << autoMajor_ << minor_
            << major_ << autoExponent_ << qint32(exponent_);
     rangeCaption_.save(stream);
     scaleCaption_.save(stream);
     stream << showAxes_ << showAxesLabels_;
+    for (const LegendLine* line : {&minorLine_, &majorLine_, &labelLine_})
+        stream << line->on << quint32(line->color.rgba()) << qint32(line->width);
+    for (const QColor& c : faceColors_) stream << quint32(c.rgba());
+    for (const QColor& c : axisColors_) stream << quint32(c.rgba());
 }
 
 void PlotItemScaleBox::restoreContents(QDataStream& stream) {
@@ -454,7 +506,7 @@ void PlotItemScaleBox::restoreContents(QDataStream& stream) {
     double margin = 0, minor = 0, major = 0;
     stream >> version;
     checkStream(stream, what);
-    if (version != 1 && version != 2) throw kavoro::Exception(QStringLiteral("scalebox: unknown version %1."), version);
+    if (version < 1 || version > 3) throw kavoro::Exception(QStringLiteral("scalebox: unknown version %1."), version);
     stream >> autoRange >> lo.x() >> lo.y() >> lo.z() >> hi.x() >> hi.y() >> hi.z() >> margin >> box >> front >> minorOn >>
         majorOn >> labels >> autoMinor >> autoMajor >> minor >> major >> autoExponent >> exponent;
     checkStream(stream, what);
@@ -466,6 +518,30 @@ void PlotItemScaleBox::restoreContents(QDataStream& stream) {
     if (version >= 2) {
         stream >> axes >> axesLabels;
         checkStream(stream, what);
+    }
+    // The pens came with the third version; older blocks keep the defaults.
+    LegendLine lines[3] = {minorLine_, majorLine_, labelLine_};
+    if (version >= 3) {
+        for (LegendLine& line : lines) {
+            quint32 rgba = 0;
+            qint32 width = 0;
+            stream >> line.on >> rgba >> width;
+            checkStream(stream, what);
+            line.color = QColor::fromRgba(rgba);
+            line.width = std::clamp(int(width), 1, 20);
+        }
+    }
+    // So did the colours of the faces and of the arrows.
+    QColor colors[6];
+    std::copy(std::begin(faceColors_), std::end(faceColors_), colors);
+    std::copy(std::begin(axisColors_), std::end(axisColors_), colors + 3);
+    if (version >= 3) {
+        for (QColor& c : colors) {
+            quint32 rgba = 0;
+            stream >> rgba;
+            checkStream(stream, what);
+            c = QColor::fromRgba(rgba);
+        }
     }
     if (!std::isfinite(margin) || !std::isfinite(minor) || !std::isfinite(major))
         throw kavoro::Exception(QStringLiteral("scalebox: a margin or interval is not a number."));
@@ -487,6 +563,11 @@ void PlotItemScaleBox::restoreContents(QDataStream& stream) {
     scaleCaption_ = scale;
     showAxes_ = axes;
     showAxesLabels_ = axesLabels;
+    minorLine_ = lines[0];
+    majorLine_ = lines[1];
+    labelLine_ = lines[2];
+    std::copy(colors, colors + 3, faceColors_);
+    std::copy(colors + 3, colors + 6, axisColors_);
     updateGeometry();
     // The stored exponent wins over the one just computed.
     exponent_ = exponent;
@@ -497,6 +578,17 @@ void PlotItemScaleBox::restoreContents(QDataStream& stream) {
 namespace {
 
 QString onOff(bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); }
+// A colour as the parser reads it back, with its transparency when it has one.
+QString colorWord(const QColor& c) { return c.name(c.alpha() < 255 ? QColor::HexArgb : QColor::HexRgb); }
+
+// A colour name or #rrggbb / #aarrggbb at the token.
+QColor readColor(Parse& parser) {
+    if (!parser.isToken()) parser.checkError(1);
+    const QColor c(Parse::unquote(parser.getToken()));
+    if (!c.isValid()) parser.checkError(2);
+    parser.increment();
+    return c;
+}
 // The shortest text that reads back as the same number, so that a listing loses nothing.
 QString number(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
 
@@ -512,11 +604,23 @@ bool PlotItemScaleBox::modifyPhrase(Parse& parser) {
         any = true;
         switch (index) {
         case 1: modifyRange(parser); break;
-        case 2:
+        case 2: {
             setShowAxes(parser.toBool());
-            while (parser.isKeyword(QStringLiteral("label")) == 0) setShowAxesLabels(parser.toBool());
+            unsigned word = 0;
+            while (parser.isKeyword(QStringLiteral("label,xc^olor,yc^olor,zc^olor"), &word) == 0) {
+                if (word == 1) setShowAxesLabels(parser.toBool());
+                else setAxisColor(int(word) - 2, readColor(parser));
+            }
             break;
-        case 3: setShowBox(parser.toBool()); break;
+        }
+        case 3:
+            setShowBox(parser.toBool());
+            // The fill of one pair of opposite faces: its number 1..3, then the colour.
+            while (parser.isKeyword(QStringLiteral("col^or")) == 0) {
+                const int face = parser.toInt(1, 3);
+                setFaceColor(face - 1, readColor(parser));
+            }
+            break;
         default: modifyGrid(parser); break;
         }
     }
@@ -561,7 +665,7 @@ void PlotItemScaleBox::modifyGrid(Parse& parser) {
                 } else if (parser.isDouble(&interval) == 0) {
                     if (major) setGridMajorScale(commandInterval(interval));
                     else setGridMinorScale(commandInterval(interval));
-                } else {
+                } else if (!modifyLine(parser, major ? &PlotItemScaleBox::majorLine_ : &PlotItemScaleBox::minorLine_)) {
                     break;
                 }
             }
@@ -573,7 +677,7 @@ void PlotItemScaleBox::modifyGrid(Parse& parser) {
                 int exponent = 0;
                 if (parser.isKeyword(QStringLiteral("autos^cale")) == 0) setAutoExponent(parser.toBool());
                 else if (parser.isInt(&exponent) == 0) setExponent(exponent);
-                else break;
+                else if (!modifyLine(parser, &PlotItemScaleBox::labelLine_)) break;
             }
             break;
         case 4: setShowFront(parser.toBool()); break;
@@ -590,6 +694,15 @@ void PlotItemScaleBox::modifyGrid(Parse& parser) {
     }
 }
 
+bool PlotItemScaleBox::modifyLine(Parse& parser, LegendLine PlotItemScaleBox::*line) {
+    bool any = false;
+    for (LegendLine l = this->*line; Legend::readLineWord(l, parser); l = this->*line) {
+        setLine(line, l);
+        any = true;
+    }
+    return any;
+}
+
 QStringList PlotItemScaleBox::phraseSwitches() const {
     const auto vec = [](const DVect& v) {
         return QStringLiteral("%1,%2,%3").arg(number(v.x()), number(v.y()), number(v.z()));
@@ -599,14 +712,229 @@ QStringList PlotItemScaleBox::phraseSwitches() const {
          << QStringLiteral("min ") + vec(min_) << QStringLiteral("max ") + vec(max_)
          << QStringLiteral("margin ") + number(margin_) << QStringLiteral("caption") << Legend::textPhrase(rangeCaption_);
     list << QStringLiteral("axesscale ") + onOff(showAxes_) << QStringLiteral("label ") + onOff(showAxesLabels_);
+    static const char* const axisWords[3] = {"xcolor ", "ycolor ", "zcolor "};
+    for (int k = 0; k < 3; ++k) list << QLatin1String(axisWords[k]) + colorWord(axisColors_[k]);
     list << QStringLiteral("boxscale ") + onOff(showBox_);
+    for (int i = 0; i < 3; ++i) list << QStringLiteral("color %1 ").arg(i + 1) + colorWord(faceColors_[i]);
     list << QStringLiteral("gridscale") << QStringLiteral("major ") + onOff(showMajor_)
-         << QStringLiteral("autoscale ") + onOff(autoMajor_) << number(major_)
+         << QStringLiteral("autoscale ") + onOff(autoMajor_) << number(major_) << Legend::linePhrase(majorLine_)
          << QStringLiteral("minor ") + onOff(showMinor_) << QStringLiteral("autoscale ") + onOff(autoMinor_)
-         << number(minor_) << QStringLiteral("label ") + onOff(showLabels_)
+         << number(minor_) << Legend::linePhrase(minorLine_) << QStringLiteral("label ") + onOff(showLabels_)
          << QStringLiteral("autoscale ") + onOff(autoExponent_) << QString::number(exponent_)
-         << QStringLiteral("front ") + onOff(showFront_) << QStringLiteral("caption") << Legend::textPhrase(scaleCaption_);
+         << Legend::linePhrase(labelLine_) << QStringLiteral("front ") + onOff(showFront_) << QStringLiteral("caption") << Legend::textPhrase(scaleCaption_);
     return list;
+}
+
+// ---- attribute controls ----
+
+namespace {
+
+// A row titled title on parent, or inside owner's content area when an owner is given.
+AttributeWidget* addGroup(QWidget* parent, AttributeWidget* owner, const QString& title, const QString& help) {
+    auto* row = new AttributeWidget(title, owner != nullptr ? nullptr : parent);
+    row->setObjectName(title);
+    row->setWhatsThis(help);
+    if (owner != nullptr) {
+        owner->addContentWidget(row);
+        owner->setOpen(true);
+    }
+    return row;
+}
+
+// Calls refresh whenever the item changes while the tool lives, with the tool's own signals
+// blocked, so that showing a value never sets it again.
+template <class Refresh>
+void follow(PlotItemScaleBox* item, QWidget* tool, Refresh refresh) {
+    QObject::connect(item, &PlotItem::changed, tool, [tool, refresh] {
+        const QSignalBlocker block(tool);
+        refresh();
+    });
+}
+
+// Keeps tool enabled exactly while on answers true for the item's current settings.
+template <class On>
+void enableWhile(PlotItemScaleBox* item, QWidget* tool, On on) {
+    tool->setEnabled(on());
+    QObject::connect(item, &PlotItem::changed, tool, [tool, on] { tool->setEnabled(on()); });
+}
+
+void boolTool(AttributeWidget* row, PlotItemScaleBox* item, bool (PlotItemScaleBox::*get)() const,
+              void (PlotItemScaleBox::*set)(bool)) {
+    QCheckBox* box = row->addBoolTool((item->*get)());
+    QObject::connect(box, &QCheckBox::toggled, item, set);
+    follow(item, box, [box, item, get] { box->setChecked((item->*get)()); });
+}
+
+// The pen's switch, width and colour on row, each following the item.
+void penTools(AttributeWidget* row, PlotItemScaleBox* item, const LegendLine& (PlotItemScaleBox::*get)() const,
+              void (PlotItemScaleBox::*set)(const LegendLine&)) {
+    const LegendLine& now = (item->*get)();
+    QCheckBox* on = row->addBoolTool(now.on);
+    on->setObjectName(QStringLiteral("penOn"));
+    QSpinBox* width = row->addIntTool(now.width, 1, 20);
+    width->setObjectName(QStringLiteral("penWidth"));
+    width->setToolTip(QStringLiteral("Line width in pixels"));
+    ColorButton* color = row->addColorTool(now.color);
+    color->setObjectName(QStringLiteral("penColor"));
+    const auto edit = [item, get, set](auto change) {
+        LegendLine line = (item->*get)();
+        change(line);
+        (item->*set)(line);
+    };
+    QObject::connect(on, &QCheckBox::toggled, item, [edit](bool b) { edit([b](LegendLine& l) { l.on = b; }); });
+    QObject::connect(width, &QSpinBox::valueChanged, item, [edit](int v) { edit([v](LegendLine& l) { l.width = v; }); });
+    QObject::connect(color, &ColorButton::colorChanged, item,
+                     [edit](const QColor& c) { edit([c](LegendLine& l) { l.color = c; }); });
+    follow(item, on, [on, item, get] { on->setChecked((item->*get)().on); });
+    follow(item, width, [width, item, get] { width->setValue((item->*get)().width); });
+    follow(item, color, [color, item, get] { color->setColor((item->*get)().color); });
+}
+
+constexpr double kLargest = std::numeric_limits<double>::max();
+
+} // namespace
+
+void PlotItemScaleBox::addControls(QWidget* content) {
+    using Self = PlotItemScaleBox;
+    AttributeWidget* row = addGroup(content, nullptr, QStringLiteral("Box"),
+                                    QStringLiteral("Specifies\\indicates the display state of the box.  Contains "
+                                                   "sub-attributes for specification of: colors, fill, wireframe (on or "
+                                                   "off, thickness), backface culling, lighting, offset, and cutline."));
+    boolTool(row, this, &Self::showBox, &Self::setShowBox);
+    for (int i = 0; i < 3; ++i) {
+        ColorButton* color = row->addColorTool(faceColors_[i]);
+        color->setObjectName(QStringLiteral("faceColor%1").arg(i + 1));
+        color->setToolTip(QStringLiteral("Fill of the %1 faces").arg(QLatin1String(i == 0 ? "y" : (i == 1 ? "x" : "z"))));
+        connect(color, &ColorButton::colorChanged, this, [this, i](const QColor& c) { setFaceColor(i, c); });
+        follow(this, color, [color, this, i] { color->setColor(faceColors_[i]); });
+        enableWhile(this, color, [this] { return showBox_; });
+    }
+    row->addStretchTool(1);
+
+    // A grid: its switch and pen, and inside it its interval, automatic or typed in.
+    struct Grid {
+        const char* title;
+        const char* kind;
+        bool (Self::*shown)() const;
+        void (Self::*show)(bool);
+        const LegendLine& (Self::*line)() const;
+        void (Self::*setPen)(const LegendLine&);
+        bool (Self::*automatic)() const;
+        void (Self::*setAutomatic)(bool);
+        double (Self::*interval)() const;
+        void (Self::*setInterval)(double);
+    };
+    const Grid grids[2] = {{"Minor grid", "minor", &Self::showGridMinor, &Self::setShowGridMinor, &Self::minorLine,
+                            &Self::setMinorLine, &Self::autoGridMinor, &Self::setAutoGridMinor, &Self::gridMinorScale,
+                            &Self::setGridMinorScale},
+                           {"Major grid", "major", &Self::showGridMajor, &Self::setShowGridMajor, &Self::majorLine,
+                            &Self::setMajorLine, &Self::autoGridMajor, &Self::setAutoGridMajor, &Self::gridMajorScale,
+                            &Self::setGridMajorScale}};
+    for (const Grid& g : grids) {
+        row = addGroup(content, nullptr, QString::fromLatin1(g.title),
+                       QStringLiteral("Specifies\\indicates the display state of the %1 grid.  Contains sub-attributes "
+                                      "for specification of: line color, style, and thickness, and grid scaling")
+                           .arg(QLatin1String(g.kind)));
+        boolTool(row, this, g.shown, g.show);
+        row->addStretchTool(1);
+        penTools(row, this, g.line, g.setPen);
+        AttributeWidget* scale = addGroup(content, row, QStringLiteral("Scale"),
+                                          QStringLiteral("Specifies\\indicates auto or manual grid scaling.  When "
+                                                         "unchecked (manual scaling), the interval value may be set by "
+                                                         "the user"));
+        boolTool(scale, this, g.automatic, g.setAutomatic);
+        scale->addLabelTool(QStringLiteral("auto, Interval="));
+        DoubleEdit* field = scale->addDoubleTool((this->*g.interval)(), -kLargest, kLargest);
+        const auto set = g.setInterval;
+        const auto get = g.interval;
+        connect(field, &DoubleEdit::doubleChanged, this, [this, set](const double& v) { (this->*set)(v); });
+        follow(this, field, [field, this, get] { field->setDouble((this->*get)()); });
+        // The interval is typed in only while it is not automatic, the scale set only while
+        // the grid shows.
+        const auto automatic = g.automatic;
+        const auto shown = g.shown;
+        enableWhile(this, field, [this, automatic] { return !(this->*automatic)(); });
+        enableWhile(this, scale, [this, shown] { return (this->*shown)(); });
+    }
+
+    row = addGroup(content, nullptr, QStringLiteral("Front?"),
+                   QStringLiteral("Specifies\\indicates whether to render the box front (unchecked = off)"));
+    boolTool(row, this, &Self::showFront, &Self::setShowFront);
+    row->addStretchTool(1);
+
+    row = addGroup(content, nullptr, QStringLiteral("Labels"),
+                   QStringLiteral("Specifies\\indicates whether to include labels for the values at each major grid "
+                                  "interval.  Contains sub-attributes for specification of: line color, style, and "
+                                  "thickness, text size, font, and style, colors, and a toggle for exponiential "
+                                  "notation "));
+    boolTool(row, this, &Self::showLabels, &Self::setShowLabels);
+    row->addStretchTool(1);
+    penTools(row, this, &Self::labelLine, &Self::setLabelLine);
+    AttributeWidget* sub = addGroup(content, row, QStringLiteral("Exponent"),
+                                    QStringLiteral("Specifies\\indicates auto or manual use of exponential labeling.  "
+                                                   "When unchecked (manual), the exponent value may be set by the user"));
+    boolTool(sub, this, &Self::autoExponent, &Self::setAutoExponent);
+    sub->addLabelTool(QStringLiteral("auto, value="));
+    QSpinBox* exponent = sub->addIntTool(exponent_, -100, 100);
+    sub->addStretchTool(1);
+    connect(exponent, &QSpinBox::valueChanged, this, &Self::setExponent);
+    follow(this, exponent, [exponent, this] { exponent->setValue(exponent_); });
+    enableWhile(this, exponent, [this] { return !autoExponent_; });
+
+    // The dependent rows of the arrows and of the range take their enabled state from the
+    // current settings, which building the pane leaves as they are.
+    row = addGroup(content, nullptr, QStringLiteral("Arrows"),
+                   QStringLiteral("Specifies\\indicates whether to include axis-labeled arrows on the item.  Contains "
+                                  "sub-attributes for specification of: axis colors and label inclusion."));
+    boolTool(row, this, &Self::showAxes, &Self::setShowAxes);
+    row->addStretchTool(1);
+    sub = addGroup(content, row, QStringLiteral("Labels"),
+                   QStringLiteral("Specifies\\indicates whether to display axis labels for the axis arrows appearing on "
+                                  "the item."));
+    boolTool(sub, this, &Self::showAxesLabels, &Self::setShowAxesLabels);
+    sub->addStretchTool(1);
+    enableWhile(this, sub, [this] { return showAxes_; });
+    static const char* const axisNames[3] = {"x", "y", "z"};
+    for (int k = 0; k < 3; ++k) {
+        const QString name = QLatin1String(axisNames[k]);
+        sub = addGroup(content, row, name.toUpper() + QStringLiteral(" Color"),
+                       QStringLiteral("Specifies\\indicates the %1-axis color.").arg(name));
+        ColorButton* color = sub->addColorTool(axisColors_[k]);
+        sub->addStretchTool(1);
+        connect(color, &ColorButton::colorChanged, this, [this, k](const QColor& c) { setAxisColor(k, c); });
+        follow(this, color, [color, this, k] { color->setColor(axisColors_[k]); });
+        enableWhile(this, sub, [this] { return showAxes_; });
+    }
+
+    row = addGroup(content, nullptr, QStringLiteral("Range"),
+                   QStringLiteral("Specifies\\indicates automatic or manual control of the grid range.  Sub-attributes "
+                                  "provide specification of: the minimum  and maximum x, y, and z values for the grid, "
+                                  "and the grid margin (its size and distance from the model items plotted"));
+    boolTool(row, this, &Self::autoRange, &Self::setAutoRange);
+    row->addLabelTool(QStringLiteral("auto, Margin="));
+    DoubleEdit* margin = row->addDoubleTool(margin_, -kLargest, kLargest);
+    connect(margin, &DoubleEdit::doubleChanged, this, [this](const double& v) { setRangeMargin(v); });
+    follow(this, margin, [margin, this] { margin->setDouble(margin_); });
+    const struct {
+        const char* title;
+        const char* which;
+        const DVect& (Self::*get)() const;
+        void (Self::*set)(const DVect&);
+    } corners[2] = {{"Min", "minimum", &Self::modelMin, &Self::setModelMin},
+                    {"Max", "maximum", &Self::modelMax, &Self::setModelMax}};
+    for (const auto& c : corners) {
+        sub = addGroup(content, row, QString::fromLatin1(c.title),
+                       QStringLiteral("Specifies\\indicates the %1 x, y, and z values of the grid's range.")
+                           .arg(QLatin1String(c.which)));
+        DVectEdit* edit = sub->addDVectTool((this->*c.get)(), -kLargest, kLargest);
+        const auto get = c.get;
+        const auto set = c.set;
+        connect(edit, &DVectEdit::dvectChanged, this, [this, set](const DVect& v) { (this->*set)(v); });
+        follow(this, edit, [edit, this, get] { edit->setDVect((this->*get)()); });
+        enableWhile(this, edit, [this] { return !autoRange_; });
+    }
+
+    PlotItem::addControls(content);
 }
 
 QStringList PlotItemScaleBox::getHelp() { return helpLines(QStringLiteral(":/doc/cmd_plotitemscalebox.txt")); }

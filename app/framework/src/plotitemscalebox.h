@@ -7,7 +7,11 @@
 // range the box follows the extent of the page's other items; the automatic intervals follow
 // the box's mean edge length.  Three arrows from the box's minimum corner may show the axes,
 // each with its letter.  The item reads and lists its own command phrase (rangescale,
-// axesscale, boxscale and gridscale with their words).
+// axesscale, boxscale and gridscale with their words).  The grids and the labelled edges draw
+// with their own pens (switch, colour, width), the faces and arrows with their own colours, all
+// set by command, in the attribute pane and kept in plot files.
+
+#include "legend.h"
 
 #include "gravik005_64/entitycommand.h"
 #include "plendor005_64/legendbase.h"
@@ -46,6 +50,14 @@ public:
     int exponent() const { return exponent_; }
     const LegendText& rangeCaption() const { return rangeCaption_; }
     const LegendText& scaleCaption() const { return scaleCaption_; }
+    // The pens of the minor and major grid lines and of the labelled edges with their ticks.
+    const LegendLine& minorLine() const { return minorLine_; }
+    const LegendLine& majorLine() const { return majorLine_; }
+    const LegendLine& labelLine() const { return labelLine_; }
+    // The fill of each pair of opposite faces (0: y faces, 1: x faces, 2: z faces) and the colour
+    // of each axis arrow (0: x, 1: y, 2: z); indices outside 0..2 answer black.
+    QColor faceColor(int index) const;
+    QColor axisColor(int axis) const;
     // The box with its margin: minimum and maximum corner.
     kavoro::DVect boxMin() const { return centre_ - half_; }
     kavoro::DVect boxMax() const { return centre_ + half_; }
@@ -71,6 +83,13 @@ public:
     void setExponent(int exponent);
     void setRangeCaption(const LegendText& text);
     void setScaleCaption(const LegendText& text);
+    // Widths are kept in 1..20.
+    void setMinorLine(const LegendLine& line);
+    void setMajorLine(const LegendLine& line);
+    void setLabelLine(const LegendLine& line);
+    // Indices outside 0..2 are ignored.
+    void setFaceColor(int index, const QColor& color);
+    void setAxisColor(int axis, const QColor& color);
 
     // The automatic intervals for a mean edge length: (minor, major).
     static std::pair<double, double> automaticIntervals(double meanEdge);
@@ -81,6 +100,9 @@ public:
     static std::vector<double> linePositions(double s, double e, double interval, int cap);
 
     void renderCaption(QPainter& painter, LegendBase& legend) override;
+
+    // The groups of the attribute pane: box, grids, front, labels, arrows and range.
+    void addControls(QWidget* content) override;
 
     bool modifyPhrase(Parse& parser) override;
     QStringList phraseSwitches() const override;
@@ -103,6 +125,9 @@ private:
     // The words that follow rangescale and gridscale.
     void modifyRange(Parse& parser);
     void modifyGrid(Parse& parser);
+    // Reads the words of one of the pens for as long as there are any; true when any was read.
+    bool modifyLine(Parse& parser, LegendLine PlotItemScaleBox::*line);
+    void setLine(LegendLine PlotItemScaleBox::*line, LegendLine value);
 
     bool autoRange_ = true;
     kavoro::DVect min_{0.0, 0.0, 0.0}, max_{1.0, 1.0, 1.0};
@@ -114,6 +139,8 @@ private:
     bool autoExponent_ = true;
     int exponent_ = 0;
     LegendText rangeCaption_, scaleCaption_;
+    LegendLine minorLine_, majorLine_, labelLine_;
+    QColor faceColors_[3], axisColors_[3];
     // Derived box: centre, half extents with the margin, mean edge length of the range.
     kavoro::DVect centre_, half_;
     double meanEdge_ = 1.0;
