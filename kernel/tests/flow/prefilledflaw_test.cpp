@@ -51,6 +51,14 @@ Flaw flawOf(const voduzavavedur::Global& global, double minimumFacet) {
 // slivers may still open; the springs of the larger facets, about half of the
 // flaw, are held in balance and stay shut to within a tenth of the fluid's
 // aperture.  No fluid enters or leaves the network.
+//
+// The flaw's mean pressure still falls while its larger springs stay shut, to 9.3 MPa within
+// 0.3 ms (from 15 MPa, to 7.5 MPa): the joint springs take the traction on the joint's plane
+// over their whole facets, 7.28e6 N in all, where the springs around them balance only the
+// traction on each facet's own plane, whose part normal to the joint comes to 5.03e6 N (the
+// facets projected on the joint's plane).  The nodes beside the flaw start 4.2e5 N out of
+// balance on average, every other node within 1e-9 N; the flaw's faces move apart until its
+// springs carry 5.2e6 N, and a shut joint's pressure follows its springs' extension.
 using PrefilledFlaw = flowtest::DatasetTest;
 
 TEST_F(PrefilledFlaw, AFlawFilledBelowItsConfiningStressStaysClosed) {

@@ -217,7 +217,11 @@ TEST_F(RadialGrowthSlow, ToughnessDominatedFractureGrowsAtTheRateOfThePennyShape
 // fracture, not the measure: at 15 ms the springs that cross the flaw's plane are broken over
 // 83 to 100 % of their facet area out to 0.56 m from the injection, 63 % at 0.56 to 0.65 m,
 // 31 % at 0.65 to 0.74 m and not at all beyond, a front near 0.65 m where the solution has
-// 0.92 m; the farthest crack (0.80 m) runs ahead of it alone.
+// 0.92 m.  Nor is it the viscosity that holds the fracture back: ten times the viscosity
+// leaves the radius at 15 ms within 1 % (0.645 against 0.652 m) where the solution's falls by
+// 23 %, and a third of the toughness adds 3 %.  The confining stress does: under an isotropic
+// 10 MPa the radius at 15 ms is 0.67 m with the fluid 8 MPa above it, under 3 MPa 0.88 m with
+// 4 MPa, where the solution has 0.92 m under any stress.
 TEST_F(RadialGrowthSlow, ViscosityDominatedFractureGrowsAtTheExponentOfThePennyShapedSolution) {
     const Growth g = grow(kViscosity);
     ASSERT_FALSE(HasFailure());
