@@ -116,6 +116,18 @@ PowerLaw fitPowerLaw(const std::vector<Sample>& samples, double least) {
     return law;
 }
 
+// The prefactor of R = prefactor t^exponent with the exponent given: the geometric mean of
+// R / t^exponent over the samples fitPowerLaw takes.
+double prefactorAt(const std::vector<Sample>& samples, double least, double exponent) {
+    double n = 0.0, sum = 0.0;
+    for (const Sample& s : samples) {
+        const double r = s.fracture.equivalentRadius;
+        if (n == 0.0 && r < least) continue;
+        sum += std::log(r) - exponent * std::log(s.t);
+        n += 1.0;
+    }
+    return n > 0.0 ? std::exp(sum / n) : 0.0;
+}
 
 // A regime's dataset: water pumped into a 0.4 m starter flaw normal to sigma3 (east) at the
 // centre of a granite box (E = 20 GPa, nu = 0.25) at 20 cm resolution.
@@ -150,9 +162,10 @@ struct Growth {
 
 class RadialGrowthSlow : public flowtest::DatasetTest {
 protected:
-    Growth grow(const Regime& regime) {
+    // Runs the regime's dataset, with every item named in edits given its new value.
+    Growth grow(const Regime& regime, const std::vector<std::pair<QByteArray, QByteArray>>& edits = {}) {
         Growth g;
-        if (!build(QString::fromLatin1(regime.dataset))) return g;
+        if (!build(QString::fromLatin1(regime.dataset), edits)) return g;
         const kavoro::DVect normal(1.0, 0.0, 0.0);
         const double slab = 0.5 * run->global()->getResolution();
         const flowtest::NetworkFluid before = run->fluid();
@@ -201,13 +214,27 @@ protected:
 // Toughness-dominated (K_m from 4.3 to 5.9): tensile strength 100 MPa, toughness 20 MPa m^0.5,
 // sigma3 1 MPa, 200 l/s for 10 ms.  From 1 ms on the equivalent radius lies within -3 % and
 // +15 % of the solution's; fitted from 2.5 ms on (twice the flaw's radius), the exponent is
-// 0.409 and the prefactor 12 % above the solution's.
+// 0.409 and the prefactor 12 % above the solution's.  The radius answers to the toughness as
+// the solution's does, R ~ K_Ic^(-2/5): with 14 MPa m^0.5 (K_m from 3.0 to 4.2) the prefactor
+// taken at the exponent 2/5 rises by 16.4 % where the solution's rises by 15.3 %.
 TEST_F(RadialGrowthSlow, ToughnessDominatedFractureGrowsAtTheRateOfThePennyShapedSolution) {
     const Growth g = grow(kToughness);
     ASSERT_FALSE(HasFailure());
     expectRadialGrowth(kToughness, g);
     EXPECT_GT(kToughness.penny.dimensionlessToughness(g.samples.front().t), 4.0);
     EXPECT_NEAR(g.law.prefactor, kToughness.solution(1.0), 0.2 * kToughness.solution(1.0));
+
+    Regime softerRock = kToughness;
+    softerRock.penny.kIc = 1.4e7;
+    const Growth softer = grow(softerRock, {{"fracture toughness", "1.4E+7"}});
+    ASSERT_FALSE(HasFailure());
+    const double least = 2.0 * Regime::kFlawRadius;
+    const double rise = prefactorAt(softer.samples, least, 0.4) / prefactorAt(g.samples, least, 0.4);
+    const double solutionRise = softerRock.solution(1.0) / kToughness.solution(1.0);
+    std::printf("toughness 20 -> 14 MPa m^0.5: prefactor at the exponent 0.4 rises %.3f times (solution %.3f)\n",
+                rise, solutionRise);
+    EXPECT_NEAR(rise, solutionRise, 0.05);
+    EXPECT_NEAR(softer.found, softer.delivered, 0.02 * softer.delivered);
 }
 
 // Viscosity-dominated (K_m from 0.27 to 0.39): tensile strength 5 MPa, toughness 1 MPa m^0.5,
