@@ -14,9 +14,12 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace flowtest {
 
@@ -166,6 +169,35 @@ private:
     kavoro::RecordingOutput out_;
     voduzavavedur::ModelData model_;
     QByteArray bytes_;
+};
+
+// A test on a dataset of the kernel tests' data folder, run through the kernel.
+class DatasetTest : public ::testing::Test {
+protected:
+    // Reads the named dataset, with every item named in edits given its new value, and builds
+    // its model into run; false, with the test failed, when the file cannot be read, an item is
+    // missing or the model cannot be built.
+    bool build(const QString& name, const std::vector<std::pair<QByteArray, QByteArray>>& edits = {}) {
+        QFile file(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/") + name);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "cannot read " << file.fileName().toStdString();
+            return false;
+        }
+        QByteArray bytes = file.readAll();
+        for (const auto& [key, value] : edits) {
+            bytes = withItem(bytes, key, value);
+            if (bytes.isEmpty()) {
+                ADD_FAILURE() << name.toStdString() << " has no item " << key.toStdString();
+                return false;
+            }
+        }
+        run.emplace(bytes);
+        if (run->build()) return true;
+        ADD_FAILURE() << name.toStdString() << ": " << run->error.toStdString();
+        return false;
+    }
+
+    std::optional<PumpedRun> run;
 };
 
 } // namespace flowtest

@@ -51,31 +51,38 @@ Flaw flawOf(const voduzavavedur::Global& global, double minimumFacet) {
 // slivers may still open; the springs of the larger facets, about half of the
 // flaw, are held in balance and stay shut to within a tenth of the fluid's
 // aperture.  No fluid enters or leaves the network.
-TEST(PrefilledFlaw, AFlawFilledBelowItsConfiningStressStaysClosed) {
-    QFile file(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/prefilledflaw.xml"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    flowtest::PumpedRun run(file.readAll());
-    ASSERT_TRUE(run.build()) << run.error.toStdString();
-    const double resolution = run.global()->getResolution();
-    const double largeFacet = run.global()->getLatticeConstants()[0] * resolution * resolution;
-    const Flaw before = flawOf(*run.global(), largeFacet);
-    const flowtest::NetworkFluid held = run.fluid();
+//
+// The flaw's mean pressure still falls while its larger springs stay shut, to 9.3 MPa within
+// 0.3 ms (from 15 MPa, to 7.5 MPa): the joint springs take the traction on the joint's plane
+// over their whole facets, 7.28e6 N in all, where the springs around them balance only the
+// traction on each facet's own plane, whose part normal to the joint comes to 5.03e6 N (the
+// facets projected on the joint's plane).  The nodes beside the flaw start 4.2e5 N out of
+// balance on average, every other node within 1e-9 N; the flaw's faces move apart until its
+// springs carry 5.2e6 N, and a shut joint's pressure follows its springs' extension.
+using PrefilledFlaw = flowtest::DatasetTest;
+
+TEST_F(PrefilledFlaw, AFlawFilledBelowItsConfiningStressStaysClosed) {
+    ASSERT_TRUE(build(QStringLiteral("prefilledflaw.xml")));
+    const double resolution = run->global()->getResolution();
+    const double largeFacet = run->global()->getLatticeConstants()[0] * resolution * resolution;
+    const Flaw before = flawOf(*run->global(), largeFacet);
+    const flowtest::NetworkFluid held = run->fluid();
     ASSERT_GE(before.joints, 10) << "joints with a facet of at least " << largeFacet << " m2";
     EXPECT_NEAR(before.pressure, 19.5e6, 1.0);
     EXPECT_EQ(before.opening, 0.0);
 
-    ASSERT_TRUE(run.cycle(3e-4)) << run.error.toStdString();
-    const Flaw after = flawOf(*run.global(), largeFacet);
+    ASSERT_TRUE(run->cycle(3e-4)) << run->error.toStdString();
+    const Flaw after = flawOf(*run->global(), largeFacet);
     std::printf(
         "pre-filled flaw, joints of the larger facets: %d joints, "
         "pressure %.3f -> %.3f MPa, fluid "
         "aperture %.4e -> %.4e m, spring "
         "opening %.4e -> %.4e m after %.3g s\n",
         after.joints, before.pressure / 1e6, after.pressure / 1e6, before.aperture, after.aperture, before.opening,
-        after.opening, run.time());
-    EXPECT_GE(run.time(), 3e-4);
+        after.opening, run->time());
+    EXPECT_GE(run->time(), 3e-4);
     EXPECT_LT(after.opening, 0.1 * after.aperture) << "the larger facets of the flaw opened below its confining stress";
-    EXPECT_NEAR(run.fluid().held, held.held, 1e-6 * held.held);
+    EXPECT_NEAR(run->fluid().held, held.held, 1e-6 * held.held);
 }
 
 }  // namespace

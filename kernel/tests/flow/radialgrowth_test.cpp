@@ -1,10 +1,12 @@
 // A radial fracture grown from a point injection through the kernel, measured
-// against the penny-shaped fracture of the viscosity-dominated regime: its
-// radius over time, the fitted exponent and prefactor, the dimensionless
+// against the penny-shaped fracture of its regime: its radius in the flaw's
+// plane over time, the fitted exponent and prefactor, the dimensionless
 // toughness over the run and the fluid balance.
 
 #include "flowtesting.h"
 
+#include "lattice/lattice.h"
+#include "lattice/node.h"
 #include "lattice/spring.h"
 
 #include <gtest/gtest.h>
@@ -17,104 +19,241 @@
 namespace {
 
 // Water pumped at q (m3/s) into rock of plane-strain modulus ePrime (Pa) and
-// toughness kIc.
+// toughness kIc (Pa m^0.5).
 struct Penny {
     double ePrime = 0.0;
     double q = 0.0;
     double mu = 0.0;
     double kIc = 0.0;
+    double kPrime() const { return std::sqrt(32.0 / std::numbers::pi) * kIc; }
     // The radius of the viscosity-dominated solution at t (s), in m.
     double viscosityRadius(double t) const {
         return 0.6955 * std::pow(ePrime * q * q * q * t * t * t * t / (12.0 * mu), 1.0 / 9.0);
     }
+    // The radius of the toughness-dominated solution at t (s), in m.
+    double toughnessRadius(double t) const { return 0.8546 * std::pow(ePrime * q * t / kPrime(), 0.4); }
     // The dimensionless toughness K' (t^2 / (mu'^5 q^3 E'^13))^(1/18).
     double dimensionlessToughness(double t) const {
-        const double kPrime = std::sqrt(32.0 / std::numbers::pi) * kIc;
         const double muPrime = 12.0 * mu;
         const double lg = 2.0 * std::log(t) - 5.0 * std::log(muPrime) - 3.0 * std::log(q) - 13.0 * std::log(ePrime);
-        return kPrime * std::exp(lg / 18.0);
+        return kPrime() * std::exp(lg / 18.0);
     }
 };
 
-// The fracture's reach in the flaw's plane: the farthest crack joint from the
-// injection point (centre), in m; 0 before a crack forms.
-double fractureReach(const voduzavavedur::Global& global, const kavoro::DVect& centre) {
-    double reach = 0.0;
+// The fracture in the flaw's plane (through centre, with unit normal): the crack joints
+// whose midpoints lie within slab of the plane, and the flaw's joints that have opened.
+// Its reach is the farthest such crack joint from the centre along the plane; its
+// equivalent radius sqrt(area / pi) counts each joint's Voronoi facet as projected on the
+// plane, so that a facet that crosses the plane at a slant counts for the part of the plane
+// it covers.
+struct PlaneFracture {
+    double reach = 0.0;            // m
+    double equivalentRadius = 0.0; // m
+    int cracks = 0;                // crack joints in the slab
+    int offPlane = 0;              // crack joints outside it
+};
+
+PlaneFracture planeFracture(const voduzavavedur::Global& global, const kavoro::DVect& centre,
+                            const kavoro::DVect& normal, double slab) {
+    PlaneFracture f;
+    const voduzavavedur::NodeArray& nodes = global.lattice()->getNodes();
+    double area = 0.0;
     for (const voduzavavedur::FJoint* j : global.fluidNetwork()->fjoints()) {
-        if (j->ghost || j->spring->isJoint()) continue;
+        if (j->ghost) continue;
+        const voduzavavedur::SpringML& s = *j->spring;
+        const bool crack = !s.isJoint();
+        if (!crack && s.aperture() <= 0.0) continue;
         const kavoro::DVect d = j->position - centre;
-        reach = std::max(reach, std::hypot(d.y(), d.z()));
+        const double off = d.dot(normal);
+        if (std::abs(off) > slab) {
+            if (crack) ++f.offPlane;
+            continue;
+        }
+        kavoro::DVect axis = nodes[s.end1()]->position() - nodes[s.end2()]->position();
+        axis /= axis.mag();
+        area += s.faceArea() * std::abs(axis.dot(normal));
+        if (!crack) continue;
+        ++f.cracks;
+        f.reach = std::max(f.reach, (d - normal * off).mag());
     }
-    return reach;
+    f.equivalentRadius = std::sqrt(area / std::numbers::pi);
+    return f;
 }
 
 struct Sample {
     double t = 0.0;
-    double reach = 0.0;
+    PlaneFracture fracture;
 };
 
-// The slope and intercept of log(reach) against log(t) over the samples with a
-// crack.
-void fitPowerLaw(const std::vector<Sample>& samples, double& exponent, double& prefactor) {
+// The exponent and prefactor of R = prefactor t^exponent fitted in log-log to the
+// equivalent radius of the samples from the first whose radius reaches least on: the
+// starter flaw, not the injection, sets the radius before the fracture has outgrown it.
+struct PowerLaw {
+    double exponent = 0.0;
+    double prefactor = 0.0;
+    double from = 0.0;  // s, the first sample fitted
+    int samples = 0;
+};
+
+PowerLaw fitPowerLaw(const std::vector<Sample>& samples, double least) {
+    PowerLaw law;
     double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
     for (const Sample& s : samples) {
-        if (s.reach <= 0.0) continue;
-        const double x = std::log(s.t), y = std::log(s.reach);
+        const double r = s.fracture.equivalentRadius;
+        if (n == 0.0 && r < least) continue;
+        if (n == 0.0) law.from = s.t;
+        const double x = std::log(s.t), y = std::log(r);
         n += 1.0;
         sx += x;
         sy += y;
         sxx += x * x;
         sxy += x * y;
     }
-    exponent = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-    prefactor = std::exp((sy - exponent * sx) / n);
+    law.samples = static_cast<int>(n);
+    if (n < 2.0) return law;
+    law.exponent = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    law.prefactor = std::exp((sy - law.exponent * sx) / n);
+    return law;
 }
 
-// The viscosity-dominated dataset: water at 50 l/s into granite under 10 MPa, a 0.2 m flaw at
-// (-1.5, 0, -1.5) in a 3 m box, 12 ms of pumping.  What holds: the dimensionless toughness stays
-// below 0.4, the fracture grows to more than three times the flaw's radius without coming near
-// the box's faces, and the network holds what was pumped.  The reach is printed against the
-// solution: it lags it by 1 to 24 % once the flaw has broken down (about 2 ms), and grows in
-// steps of a spring (0.2 m at a reach of 0.5 to 0.7 m), so the exponent fitted over a time
-// range of six (0.50) is off 4/9 by more than the steps allow to tell apart.
-TEST(RadialGrowthSlow, ViscosityDominatedFractureGrowsThreeFlawRadiiAndKeepsTheFluidBalance) {
-    QFile file(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/radialviscosity.xml"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    flowtest::PumpedRun run(file.readAll());
-    ASSERT_TRUE(run.build()) << run.error.toStdString();
-    const kavoro::DVect centre(-1.5, 0.0, -1.5);
-    constexpr double kFlawRadius = 0.2, kHalfBox = 1.5, kResolution = 0.2;
-    const Penny penny{2.0e10 / (1.0 - 0.25 * 0.25), 0.05, 0.001, 1.0e6};
-
-    const flowtest::NetworkFluid before = run.fluid();
-    std::vector<Sample> samples;
-    double delivered = 0.0;
-    {
-        flowtest::DeliveredFluid tally(*run.mutableGlobal());
-        for (int i = 1; i <= 24; ++i) {
-            ASSERT_TRUE(run.cycle(5e-4)) << run.error.toStdString();
-            samples.push_back({run.time(), fractureReach(*run.global(), centre)});
-        }
-        delivered = tally.volume;
+// The prefactor of R = prefactor t^exponent with the exponent given: the geometric mean of
+// R / t^exponent over the samples fitPowerLaw takes.
+double prefactorAt(const std::vector<Sample>& samples, double least, double exponent) {
+    double n = 0.0, sum = 0.0;
+    for (const Sample& s : samples) {
+        const double r = s.fracture.equivalentRadius;
+        if (n == 0.0 && r < least) continue;
+        sum += std::log(r) - exponent * std::log(s.t);
+        n += 1.0;
     }
-    const flowtest::NetworkFluid after = run.fluid();
-    const double found = after.held - before.held + after.leaked - before.leaked;
+    return n > 0.0 ? std::exp(sum / n) : 0.0;
+}
 
-    double exponent = 0.0, prefactor = 0.0;
-    fitPowerLaw(samples, exponent, prefactor);
-    std::printf(
-        "radial growth, viscosity-dominated: balance %.4f %%; fitted "
-        "exponent %.3f (solution 0.444), "
-        "prefactor %.4f (solution %.4f)\n",
-        100.0 * (found - delivered) / delivered, exponent, prefactor, penny.viscosityRadius(1.0));
-    for (const Sample& s : samples)
-        std::printf("  t %.4f s  reach %.3f m  solution %.3f m  K_m %.3f\n", s.t, s.reach, penny.viscosityRadius(s.t),
-                    penny.dimensionlessToughness(s.t));
+// A regime's dataset: water pumped into a 0.4 m starter flaw normal to sigma3 (east) at the
+// centre of a granite box (E = 20 GPa, nu = 0.25) at 20 cm resolution.
+struct Regime {
+    const char* dataset;
+    kavoro::DVect centre;
+    double halfBox;  // m
+    Penny penny;
+    bool toughness;  // toughness- rather than viscosity-dominated
+    int cycles;      // samples, one after each cycle of span (s)
+    double span;
+    static constexpr double kFlawRadius = 0.2;
 
-    EXPECT_NEAR(found, delivered, 0.02 * delivered);
-    EXPECT_LT(penny.dimensionlessToughness(samples.back().t), 0.5);
-    EXPECT_GE(samples.back().reach, 3.0 * kFlawRadius) << "the fracture grew to three flaw radii";
-    EXPECT_LT(samples.back().reach, kHalfBox - 2.0 * kResolution) << "the fracture reached the box's faces";
+    double solution(double t) const { return toughness ? penny.toughnessRadius(t) : penny.viscosityRadius(t); }
+    double exponent() const { return toughness ? 0.4 : 4.0 / 9.0; }
+};
+
+const Regime kToughness{"radialtoughness.xml", kavoro::DVect(-2.0, 0.0, -2.0), 2.0,
+                        Penny{2.0e10 / (1.0 - 0.25 * 0.25), 0.2, 0.001, 2.0e7}, true, 20, 5e-4};
+const Regime kViscosity{"radialviscosity.xml", kavoro::DVect(-1.5, 0.0, -1.5), 1.5,
+                        Penny{2.0e10 / (1.0 - 0.25 * 0.25), 0.05, 0.001, 1.0e6}, false, 30, 5e-4};
+
+// A regime's run: the fracture in the flaw's plane after every cycle, the fluid the borehole
+// delivered and what the network gained (held and leaked off), the fit from twice the flaw's
+// radius on.
+struct Growth {
+    std::vector<Sample> samples;
+    double delivered = 0.0;  // m3
+    double found = 0.0;      // m3
+    PowerLaw law;
+};
+
+class RadialGrowthSlow : public flowtest::DatasetTest {
+protected:
+    // Runs the regime's dataset, with every item named in edits given its new value.
+    Growth grow(const Regime& regime, const std::vector<std::pair<QByteArray, QByteArray>>& edits = {}) {
+        Growth g;
+        if (!build(QString::fromLatin1(regime.dataset), edits)) return g;
+        const kavoro::DVect normal(1.0, 0.0, 0.0);
+        const double slab = 0.5 * run->global()->getResolution();
+        const flowtest::NetworkFluid before = run->fluid();
+        {
+            flowtest::DeliveredFluid tally(*run->mutableGlobal());
+            for (int i = 1; i <= regime.cycles; ++i) {
+                if (!run->cycle(regime.span)) {
+                    ADD_FAILURE() << run->error.toStdString();
+                    return g;
+                }
+                g.samples.push_back({run->time(), planeFracture(*run->global(), regime.centre, normal, slab)});
+            }
+            g.delivered = tally.volume;
+        }
+        const flowtest::NetworkFluid after = run->fluid();
+        g.found = after.held - before.held + after.leaked - before.leaked;
+        g.law = fitPowerLaw(g.samples, 2.0 * Regime::kFlawRadius);
+
+        std::printf("%s: balance %.3f %%; from %.4f s (%d samples) exponent %.3f (solution %.3f), prefactor %.4f "
+                    "(solution %.4f, ratio %.3f)\n",
+                    regime.dataset, 100.0 * (g.found - g.delivered) / g.delivered, g.law.from, g.law.samples,
+                    g.law.exponent, regime.exponent(), g.law.prefactor, regime.solution(1.0),
+                    g.law.prefactor / regime.solution(1.0));
+        for (const Sample& s : g.samples)
+            std::printf("  t %.4f s  equivalent radius %.3f m  solution %.3f m  reach %.3f m  K_m %.2f  "
+                        "crack joints %d in the plane, %d off it\n",
+                        s.t, s.fracture.equivalentRadius, regime.solution(s.t), s.fracture.reach,
+                        regime.penny.dimensionlessToughness(s.t), s.fracture.cracks, s.fracture.offPlane);
+        return g;
+    }
+
+    // What both regimes hold to: the network holds what was pumped, the fracture outgrew the
+    // flaw three times without nearing the box's faces, and its radius grew at the regime's
+    // exponent.
+    static void expectRadialGrowth(const Regime& regime, const Growth& g) {
+        ASSERT_EQ(static_cast<int>(g.samples.size()), regime.cycles);
+        ASSERT_GE(g.law.samples, 5) << "samples from twice the flaw's radius on";
+        const PlaneFracture& last = g.samples.back().fracture;
+        EXPECT_NEAR(g.found, g.delivered, 0.02 * g.delivered);
+        EXPECT_GE(last.equivalentRadius, 3.0 * Regime::kFlawRadius) << "the fracture grew to three flaw radii";
+        EXPECT_LT(last.reach, regime.halfBox - 0.4) << "a crack in the flaw's plane came near the box's faces";
+        EXPECT_NEAR(g.law.exponent, regime.exponent(), 0.05);
+    }
+};
+
+// Toughness-dominated (K_m from 4.3 to 5.9): tensile strength 100 MPa, toughness 20 MPa m^0.5,
+// sigma3 1 MPa, 200 l/s for 10 ms.  From 1 ms on the equivalent radius lies within -3 % and
+// +15 % of the solution's; fitted from 2.5 ms on (twice the flaw's radius), the exponent is
+// 0.409 and the prefactor 12 % above the solution's.  The radius answers to the toughness as
+// the solution's does, R ~ K_Ic^(-2/5): with 14 MPa m^0.5 (K_m from 3.0 to 4.2) the prefactor
+// taken at the exponent 2/5 rises by 16.4 % where the solution's rises by 15.3 %.
+TEST_F(RadialGrowthSlow, ToughnessDominatedFractureGrowsAtTheRateOfThePennyShapedSolution) {
+    const Growth g = grow(kToughness);
+    ASSERT_FALSE(HasFailure());
+    expectRadialGrowth(kToughness, g);
+    EXPECT_GT(kToughness.penny.dimensionlessToughness(g.samples.front().t), 4.0);
+    EXPECT_NEAR(g.law.prefactor, kToughness.solution(1.0), 0.2 * kToughness.solution(1.0));
+
+    Regime softerRock = kToughness;
+    softerRock.penny.kIc = 1.4e7;
+    const Growth softer = grow(softerRock, {{"fracture toughness", "1.4E+7"}});
+    ASSERT_FALSE(HasFailure());
+    const double least = 2.0 * Regime::kFlawRadius;
+    const double rise = prefactorAt(softer.samples, least, 0.4) / prefactorAt(g.samples, least, 0.4);
+    const double solutionRise = softerRock.solution(1.0) / kToughness.solution(1.0);
+    std::printf("toughness 20 -> 14 MPa m^0.5: prefactor at the exponent 0.4 rises %.3f times (solution %.3f)\n",
+                rise, solutionRise);
+    EXPECT_NEAR(rise, solutionRise, 0.05);
+    EXPECT_NEAR(softer.found, softer.delivered, 0.02 * softer.delivered);
+}
+
+// Viscosity-dominated (K_m from 0.27 to 0.39): tensile strength 5 MPa, toughness 1 MPa m^0.5,
+// sigma3 10 MPa, 50 l/s for 15 ms.  Fitted from 5 ms on (twice the flaw's radius), the
+// equivalent radius grows at an exponent of 0.434, but it stays 25 to 30 % short of the
+// solution (prefactor 0.68 of the solution's), so the prefactor is not held here.  That is the
+// fracture, not the measure: at 15 ms the springs that cross the flaw's plane are broken over
+// 83 to 100 % of their facet area out to 0.56 m from the injection, 63 % at 0.56 to 0.65 m,
+// 31 % at 0.65 to 0.74 m and not at all beyond, a front near 0.65 m where the solution has
+// 0.92 m.  Nor is it the viscosity that holds the fracture back: ten times the viscosity
+// leaves the radius at 15 ms within 1 % (0.645 against 0.652 m) where the solution's falls by
+// 23 %, and a third of the toughness adds 3 %.  The confining stress does: under an isotropic
+// 10 MPa the radius at 15 ms is 0.67 m with the fluid 8 MPa above it, under 3 MPa 0.88 m with
+// 4 MPa, where the solution has 0.92 m under any stress.
+TEST_F(RadialGrowthSlow, ViscosityDominatedFractureGrowsAtTheExponentOfThePennyShapedSolution) {
+    const Growth g = grow(kViscosity);
+    ASSERT_FALSE(HasFailure());
+    expectRadialGrowth(kViscosity, g);
+    EXPECT_LT(kViscosity.penny.dimensionlessToughness(g.samples.back().t), 0.5);
 }
 
 }  // namespace
