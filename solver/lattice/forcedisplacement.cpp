@@ -162,8 +162,10 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     const bool byArrays = intactArraysEnabled_ && activeForceGather_ != nullptr &&
                           !jointKernelSettings_.sampleStimulatedArea && !jointKernelSettings_.trackClusterFractureArea;
     if (byArrays) {
+        // The arrays take the springs' ends from the gather's incidence list, current from here on.
+        activeForceGather_->refresh(nodes_, springs_, [this](const SpringML& spring) { return breakOrderId(spring); });
         if (!intactArrays_) intactArrays_ = std::make_unique<IntactSpringArrays>();
-        intactArrays_->prepare(*this, global, springRecordBase(global, 0));
+        intactArrays_->prepare(*this, global, springRecordBase(global, 0), activeForceGather_->ends());
     }
 
     std::vector<BrokenSpringList> broken(threads);

@@ -83,11 +83,13 @@ bool multipliersDrawn(const SpringML& spring) {
 } // namespace
 
 std::size_t IntactSpringArrays::bytes() const {
-    return rowOf_.capacity() * sizeof(std::uint32_t) + ends_.capacity() * sizeof(std::uint32_t) +
-           rows_.capacity() * sizeof(Row) + tables_.capacity() * sizeof(std::uint64_t);
+    return rowOf_.capacity() * sizeof(std::uint32_t) + rows_.capacity() * sizeof(Row) +
+           tables_.capacity() * sizeof(std::uint64_t);
 }
 
-void IntactSpringArrays::prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base) {
+void IntactSpringArrays::prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base,
+                                 const std::uint32_t* ends) {
+    ends_ = ends;
     std::vector<std::uint64_t> tables = tableBits(lattice, global, base);
     const qsizetype springCount = lattice.getSprings().size();
     // Rebuilding costs about one general visit per spring: worth it once a sixteenth of the
@@ -117,7 +119,6 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
     intactCount_ = 0;
     dropped_.store(0, std::memory_order_relaxed);
     rowOf_.assign(static_cast<std::size_t>(springCount), kGeneral);
-    ends_.assign(2 * static_cast<std::size_t>(springCount), 0);
     rows_.clear();
     // The arrays index nodes with 32 bits.
     if (nodeCount >= qsizetype(kGeneral) || springCount >= qsizetype(kGeneral)) return;
@@ -129,6 +130,8 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
         const std::int64_t e1 = spring->end1();
         const std::int64_t e2 = spring->end2();
         if (e1 < 0 || e1 >= nodeCount || e2 < 0 || e2 >= nodeCount) continue;
+        // A row is used with the ends the step was given; they must be the spring's.
+        if (ends_[2 * static_cast<std::size_t>(i)] != e1 || ends_[2 * static_cast<std::size_t>(i) + 1] != e2) continue;
         const Node* n1 = nodes[static_cast<NodeArray::Position>(e1)];
         const Node* n2 = nodes[static_cast<NodeArray::Position>(e2)];
         if (n1 == nullptr || n2 == nullptr) continue;
@@ -174,8 +177,6 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
             rows_.push_back(row);
         }
         rowOf_[static_cast<std::size_t>(i)] = found->second;
-        ends_[2 * static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(e1);
-        ends_[2 * static_cast<std::size_t>(i) + 1] = static_cast<std::uint32_t>(e2);
         ++intactCount_;
     }
     rows_.shrink_to_fit();

@@ -2,10 +2,11 @@
 // The arrays the force-displacement step reads for the springs of intact rock.
 //
 // For each position of the lattice's spring list the arrays hold either the number of a row of
-// constants (stiffness, cross-section, strengths, thermal expansion) and the spring's end node
-// indices, or kGeneral: the spring takes the general way (broken, crossing a joint, with a
-// flat joint or a spring model, inactive, on a removed core's boundary, of a sub-lattice,
-// with a fixed normal, or between two anisotropic materials).
+// constants (stiffness, cross-section, strengths, thermal expansion), or kGeneral: the spring
+// takes the general way (broken, crossing a joint, with a flat joint or a spring model,
+// inactive, on a removed core's boundary, of a sub-lattice, with a fixed normal, or between two
+// anisotropic materials).  The end node indices are those of the force gather's incidence
+// list, which holds them for every spring already, so the arrays keep 4 bytes per spring.
 //
 // A row follows from the end nodes' materials and resolution factors, the spring's face area
 // and the model's material tables and lattice constants alone, so springs alike in these share
@@ -56,14 +57,16 @@ public:
 
     // Makes the arrays ready for a step of lattice under global's tables: rebuilds them when
     // they are missing or stale (see above).  base is the step's record base (stiffness factor
-    // and area scale).  Springs whose variability multipliers were never drawn get them drawn
-    // here, as their first visit would.
-    void prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base);
+    // and area scale); ends holds end 1 and end 2 of every spring position, current for the
+    // step (the force gather's incidence list), and stays the arrays' end indices during it.
+    // Springs whose variability multipliers were never drawn get them drawn here, as their
+    // first visit would.
+    void prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base, const std::uint32_t* ends);
 
     // Per spring position: its row, or kGeneral.
     std::uint32_t* rowIndices() { return rowOf_.data(); }
-    // Per spring position: end 1 and end 2 (meaningful where the row is not kGeneral).
-    const std::uint32_t* ends() const { return ends_.data(); }
+    // Per spring position: end 1 and end 2, as given to the last prepare.
+    const std::uint32_t* ends() const { return ends_; }
     const Row* rows() const { return rows_.data(); }
     // Counts springs a step dropped to the general way; many of them rebuild the arrays.
     void countDropped(qsizetype count) { dropped_.fetch_add(count, std::memory_order_relaxed); }
@@ -83,7 +86,7 @@ private:
     void build(Lattice& lattice, const Global& global, const SpringMechRecord& base);
 
     std::vector<std::uint32_t> rowOf_;
-    std::vector<std::uint32_t> ends_;
+    const std::uint32_t* ends_ = nullptr;  // borrowed from the caller of prepare
     std::vector<Row> rows_;
     // The bits of every table value a row depends on, as the arrays were built.
     std::vector<std::uint64_t> tables_;

@@ -62,6 +62,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     SpringForceGather& gather = *activeForceGather_;
     SpringML* const* springs = springs_.constData();
     Node* const* nodes = nodes_.constData();
+    const auto nodeCount = static_cast<std::uint64_t>(nodes_.size());
 
     // The step's settings, taken once.
     const double dt = timestep_;
@@ -75,7 +76,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
 
     for (SpringList::Position i = first; i < end; ++i) {
         // The node-array entries of the ends two distances ahead (the ends come from the
-        // arrays, so no spring is read for them), then the nodes and the spring one distance
+        // gather's list, so no spring is read for them), then the nodes and the spring one distance
         // ahead.
         if (i + 2 * kDistance < end) {
             const std::size_t a = 2 * static_cast<std::size_t>(i + 2 * kDistance);
@@ -96,9 +97,11 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         const IntactSpringArrays::Row& row = rows[r];
         const std::uint32_t e1 = ends[2 * static_cast<std::size_t>(i)];
         const std::uint32_t e2 = ends[2 * static_cast<std::size_t>(i) + 1];
-        const Node* n1 = nodes[e1];
-        const Node* n2 = nodes[e2];
-        if (!rowHolds(spring, e1, e2, n1, n2, row)) {
+        // An end outside the node array has no entry in the ends (see SpringForceGather).
+        const bool inside = e1 < nodeCount && e2 < nodeCount;
+        const Node* n1 = inside ? nodes[e1] : nullptr;
+        const Node* n2 = inside ? nodes[e2] : nullptr;
+        if (!inside || !rowHolds(spring, e1, e2, n1, n2, row)) {
             // Changed since the arrays were built: the general way from now on.
             rowOf[i] = IntactSpringArrays::kGeneral;
             ++dropped;
