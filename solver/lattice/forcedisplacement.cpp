@@ -159,13 +159,16 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
 
     // Intact springs update from their arrays when their forces go to the slots and no per-spring
     // tally (stimulated area, cluster fracture area) needs the general application.
-    const bool byArrays = intactArraysEnabled_ && activeForceGather_ != nullptr &&
-                          !jointKernelSettings_.sampleStimulatedArea && !jointKernelSettings_.trackClusterFractureArea;
+    bool byArrays = intactArraysEnabled_ && activeForceGather_ != nullptr &&
+                    !jointKernelSettings_.sampleStimulatedArea && !jointKernelSettings_.trackClusterFractureArea;
     if (byArrays) {
         // The arrays take the springs' ends from the gather's incidence list, current from here on.
         activeForceGather_->refresh(nodes_, springs_, [this](const SpringML& spring) { return breakOrderId(spring); });
         if (!intactArrays_) intactArrays_ = std::make_unique<IntactSpringArrays>();
         intactArrays_->prepare(*this, global, springRecordBase(global, 0), activeForceGather_->ends());
+        // A lattice without intact springs (every spring crossing a joint, say) is stepped the
+        // general way throughout, with its deeper fetching ahead of the spring objects.
+        byArrays = intactArrays_->intactCount() > 0;
     }
 
     std::vector<BrokenSpringList> broken(threads);
