@@ -6,12 +6,14 @@
 #include "facade/latticeinterface.h"
 #include "fluid/fjoint.h"
 #include "fluid/fluidjoint.h"
+#include "lattice/intactspringarrays.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
 #include "lattice/springforcegather.h"
 #include "lattice/springkernels.h"
+#include "lattice/springprefetch.h"
 #include "mpi/idomainintercomm.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/threadpool.h"
@@ -50,92 +52,63 @@ void pollGui() {
     if (LatticeInterface::me_ != nullptr) (void)LatticeInterface::me_->checkGuiEvents();
 }
 
-// Springs ahead of the current one whose end nodes are fetched into the cache: far enough
-// for the fetch to arrive, near enough for the lines to stay.
-constexpr SpringList::Position kPrefetchDistance = 8;
-
-// Asks for the cache lines of spring's end nodes that setting the spring up reads, every line
-// from the flags to the end of the angular velocity (the node keeps them side by side, but a
-// node need not start on a line, so a vector may straddle two), so that their latency overlaps
-// the springs before it.
-inline void prefetchEnds(const SpringML& spring, const NodeArray& nodes) {
-    const NodeArray::Position count = nodes.size();
-    for (const std::int64_t index : {spring.end1(), spring.end2()}) {
-        if (index < 0 || index >= count) continue;
-        const Node* node = nodes[static_cast<NodeArray::Position>(index)];
-        if (node == nullptr) continue;
-        const char* first = reinterpret_cast<const char*>(&node->Node::getFlags());
-        const char* last = reinterpret_cast<const char*>(&node->angularVelocity() + 1) - 1;
-        for (const char* line = first; line < last; line += 64) __builtin_prefetch(line);
-        __builtin_prefetch(last);
-    }
-}
-
-// Asks for the entries of the node array that hold spring's end nodes, so that the node
-// addresses are at hand when the nodes' own lines are asked for: the array is too large to stay
-// in the cache, and a miss there would hold up every fetch behind it.
-inline void prefetchEndSlots(const SpringML& spring, const NodeArray& nodes) {
-    const NodeArray::Position count = nodes.size();
-    Node* const* entries = nodes.constData();
-    for (const std::int64_t index : {spring.end1(), spring.end2()})
-        if (index >= 0 && index < count) __builtin_prefetch(entries + index);
-}
-
-// Asks for the cache lines of spring that a visit reads, from its end indices to its contact
-// point; the links, type words and fluid and bookkeeping members around them are left out, so
-// that the fetches in flight are those the step needs.
-inline void prefetchSpring(SpringML* spring) {
-    const char* first = reinterpret_cast<const char*>(spring->end1Address());
-    const char* last = reinterpret_cast<const char*>(&spring->contactPoint() + 1) - 1;
-    for (const char* line = first; line < last; line += 64) __builtin_prefetch(line);
-    __builtin_prefetch(last);
-}
-
 } // namespace
 
 void Lattice::updateSpringChunk(const Global& global, SpringList::Position first, SpringList::Position end,
                                 int threadIndex, std::vector<BrokenSpringList>& broken) {
+    using springprefetch::kDistance;
     const double* constants = global.getLatticeConstants();
     const double resolution = global.getResolution();
     const std::vector<MaterialRecord>& materials = global.materials();
     BrokenSpringList* list = &broken[static_cast<std::size_t>(threadIndex)];
 
-    SpringForceGather* gather = activeForceGather_;
     SpringMechRecord record = springRecordBase(global, threadIndex);
     for (SpringList::Position i = first; i < end; ++i) {
-        SpringML* spring = springs_[i];
         // Three stages: the spring three distances ahead, so that its end indices are at hand
         // two distances ahead, where the node-array entries of its ends are asked for, so that
         // the node addresses are at hand one distance ahead, where the nodes are.
-        if (i + 3 * kPrefetchDistance < end) prefetchSpring(springs_[i + 3 * kPrefetchDistance]);
-        if (i + 2 * kPrefetchDistance < end) prefetchEndSlots(*springs_[i + 2 * kPrefetchDistance], nodes_);
-        if (i + kPrefetchDistance < end) prefetchEnds(*springs_[i + kPrefetchDistance], nodes_);
-        // A spring that applies nothing this step leaves its slot empty.
-        if (gather != nullptr) gather->clearSlot(i);
-        if (spring->isInactive()) continue;
-        record.spring = spring;
-        record.position = i;
-        if (!setUpSpring(record, materials, constants, resolution)) continue;
-        if (spring->isInactive()) continue;
-
-        if (spring->hasFlag(springflags::kCoreBoundary)) {
-            if (spring->fluidJoint() != nullptr && spring->broken()) {
-                // A crack open to the borehole: its faces carry the fluid of its joint.
-                updateIntactSpring(record, list, false);
-            } else {
-                // Without borehole fluid the face of the removed core carries no load.
-                record.normalForce = 0.0;
-                record.shearForce = kavoro::DVect();
-            }
-        } else if (spring->flatJoint() != nullptr) {
-            updateFlatJointSpring(record, false);
-        } else if (spring->joint() != nullptr) {
-            updateJointSpring(record, false);
-        } else if (!updateIntactSpring(record, list, false)) {
-            continue;  // a candidate: its forces are applied after the breakage decision
+        if (i + 3 * kDistance < end) springprefetch::spring(springs_[i + 3 * kDistance]);
+        if (i + 2 * kDistance < end) {
+            const SpringML& ahead = *springs_[i + 2 * kDistance];
+            springprefetch::endSlots(ahead.end1(), ahead.end2(), nodes_);
         }
-        applySpringForces(record);
+        if (i + kDistance < end) {
+            const SpringML& ahead = *springs_[i + kDistance];
+            springprefetch::ends(ahead.end1(), ahead.end2(), nodes_);
+        }
+        visitSpring(record, i, materials, constants, resolution, list);
     }
+}
+
+void Lattice::visitSpring(SpringMechRecord& record, SpringList::Position position,
+                          const std::vector<MaterialRecord>& materials, const double* constants, double resolution,
+                          BrokenSpringList* broken) {
+    SpringML* spring = springs_[position];
+    // A spring that applies nothing this step leaves its slot empty.
+    if (activeForceGather_ != nullptr) activeForceGather_->clearSlot(position);
+    if (spring->isInactive()) return;
+    record.spring = spring;
+    record.position = position;
+    if (!setUpSpring(record, materials, constants, resolution)) return;
+    if (spring->isInactive()) return;
+
+    if (spring->hasFlag(springflags::kCoreBoundary)) {
+        if (spring->fluidJoint() != nullptr && spring->broken()) {
+            // A crack open to the borehole: its faces carry the fluid of its joint.
+            updateIntactSpring(record, broken, false);
+        } else {
+            // Without borehole fluid the face of the removed core carries no load.
+            record.normalForce = 0.0;
+            record.shearForce = kavoro::DVect();
+        }
+    } else if (spring->flatJoint() != nullptr) {
+        updateFlatJointSpring(record, false);
+    } else if (spring->joint() != nullptr) {
+        updateJointSpring(record, false);
+    } else if (!updateIntactSpring(record, broken, false)) {
+        return;  // a candidate: its forces are applied after the breakage decision
+    }
+    applySpringForces(record);
 }
 
 SpringMechRecord Lattice::springRecordBase(const Global& global, int threadIndex) const {
@@ -184,10 +157,29 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         ~GatherReset() { active = nullptr; }
     } gatherReset{activeForceGather_};
 
+    // Intact springs update from their arrays when their forces go to the slots and no per-spring
+    // tally (stimulated area, cluster fracture area) needs the general application.
+    bool byArrays = intactArraysEnabled_ && activeForceGather_ != nullptr &&
+                    !jointKernelSettings_.sampleStimulatedArea && !jointKernelSettings_.trackClusterFractureArea;
+    if (byArrays) {
+        // The arrays take the springs' ends from the gather's incidence list, current from here on.
+        activeForceGather_->refresh(nodes_, springs_, [this](const SpringML& spring) { return breakOrderId(spring); });
+        if (!intactArrays_) intactArrays_ = std::make_unique<IntactSpringArrays>();
+        intactArrays_->prepare(*this, global, springRecordBase(global, 0), activeForceGather_->ends());
+        // A lattice without intact springs (every spring crossing a joint, say) is stepped the
+        // general way throughout, with its deeper fetching ahead of the spring objects.
+        byArrays = intactArrays_->intactCount() > 0;
+    }
+
     std::vector<BrokenSpringList> broken(threads);
     pendingCrackJoints_.resize(threads);
-    springs_.runParallel([this, &global, &broken](SpringList::Position first, SpringList::Position end, int index,
-                                                  int) { updateSpringChunk(global, first, end, index, broken); });
+    springs_.runParallel([this, &global, &broken, byArrays](SpringList::Position first, SpringList::Position end,
+                                                            int index, int) {
+        if (byArrays)
+            updateSpringChunkByArrays(global, first, end, index, broken);
+        else
+            updateSpringChunk(global, first, end, index, broken);
+    });
     createPendingCrackJoints();
 
     // A failure below leaves the timer running; the timing report stops it before reading.

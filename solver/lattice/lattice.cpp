@@ -1,5 +1,6 @@
 #include "lattice/lattice.h"
 #include "lattice/springforcegather.h"
+#include "lattice/intactspringarrays.h"
 #include "mpi/mpicheck.h"
 
 #include "facade/aevents.h"

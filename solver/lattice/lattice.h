@@ -66,6 +66,7 @@ class ModelData;
 class Seam;
 class SpringData;
 class SpringForceGather;
+class IntactSpringArrays;
 struct RegionFill;
 struct ResolutionSpecification;
 struct LatticeBlockHooks;
@@ -714,6 +715,23 @@ public:
     // fluid of its joint once broken open, and no load otherwise.
     void updateSpringChunk(const Global& global, SpringList::Position first, SpringList::Position end,
                            int threadIndex, std::vector<BrokenSpringList>& broken);
+    // As updateSpringChunk, for a step whose forces go to the gather's slots: the springs the
+    // intact-spring arrays hold are updated from the arrays, every other spring (and one whose
+    // state no longer matches its row) as updateSpringChunk does it.
+    void updateSpringChunkByArrays(const Global& global, SpringList::Position first, SpringList::Position end,
+                                   int threadIndex, std::vector<BrokenSpringList>& broken);
+    // One visit of the spring at position in the general way: set-up, the kernel of its kind
+    // and the application of its forces (a candidate for breakage goes to broken instead).
+    // record holds the step's base values; materials, constants and resolution are the model's.
+    void visitSpring(SpringMechRecord& record, SpringList::Position position,
+                     const std::vector<MaterialRecord>& materials, const double* constants, double resolution,
+                     BrokenSpringList* broken);
+    // Whether the force-displacement step may update intact springs from their arrays (on by
+    // default; off, every spring takes the general way).  The results are the same either way.
+    void setIntactSpringArraysEnabled(bool on) { intactArraysEnabled_ = on; }
+    bool intactSpringArraysEnabled() const { return intactArraysEnabled_; }
+    // The arrays of the last step that used them, or null.
+    const IntactSpringArrays* intactSpringArrays() const { return intactArrays_.get(); }
     // True when no other recently broken spring lies within the exclusion radius of spring's
     // midpoint (or the latency rule is off); the spring is then recorded as recently broken.
     bool checkBreakageLatency(Global& global, SpringML& spring);
@@ -1063,6 +1081,10 @@ private:
     std::unique_ptr<SpringForceGather> forceGather_;
     // forceGather_ while a force-displacement step fills its slots, else null.
     SpringForceGather* activeForceGather_ = nullptr;
+    // The intact springs' rows and end nodes, kept across steps; null until the first step
+    // that uses them.
+    std::unique_ptr<IntactSpringArrays> intactArrays_;
+    bool intactArraysEnabled_ = true;
     std::atomic<int> permeableJointCount_{0};
     std::array<int, 4> stimulatedAreaLocks_{};  // one per total of stimulatedAreas_
     int tensionTallyLock_ = 0;                  // guards microcrackAreaHistoryA_

@@ -13,7 +13,7 @@ namespace voduzavavedur {
 
 namespace {
 
-constexpr std::uint32_t kNoNode = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kNoNode = SpringForceGather::kNoEnd;
 // Rows between the one summed and the one whose slots are fetched into the cache.
 constexpr qsizetype kRowsAhead = 6;
 

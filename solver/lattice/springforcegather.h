@@ -74,6 +74,16 @@ public:
     // thread pool.  An end outside the node array, or at a null entry, is skipped.
     void gather(NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey);
 
+    // Rebuilds the incidence list now when it is stale, so that ends() holds every spring's
+    // current ends during the step.
+    void refresh(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey) {
+        if (stale()) rebuild(nodes, springs, orderKey);
+    }
+    // Per spring position, end 1 and end 2 as the incidence list was last built from them
+    // (kNoEnd for a spring, or an end, outside the node array).
+    const std::uint32_t* ends() const { return ends_.data(); }
+    static constexpr std::uint32_t kNoEnd = 0xffffffffu;
+
     // True when the incidence list will be rebuilt by the next gather.
     bool stale() const { return stale_.load(std::memory_order_relaxed); }
     // Bytes held by the slots and the incidence list.

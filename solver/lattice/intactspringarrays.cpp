@@ -1,0 +1,185 @@
+#include "lattice/intactspringarrays.h"
+
+#include "driver/global.h"
+#include "driver/latticematerialparameters.h"
+#include "driver/materialtable.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "lattice/springkernels.h"
+#include "lattice/springsetup.h"
+
+#include <algorithm>
+#include <bit>
+#include <tuple>
+#include <unordered_map>
+
+namespace voduzavavedur {
+
+namespace {
+
+// Springs whose state sends them the general way, whatever their row.
+constexpr std::uint32_t kGeneralFlags =
+    springflags::kInactive | springflags::kSkipMech | springflags::kCoreBoundary | springflags::kSubLattice;
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// The bits of every table value a row depends on: the lattice constants (the resolution among
+// them), the step's stiffness factor and area scale, the materials' parameter rows and the
+// material values the set-up reads.
+std::vector<std::uint64_t> tableBits(const Lattice& lattice, const Global& global, const SpringMechRecord& base) {
+    std::vector<std::uint64_t> out;
+    const double* constants = global.getLatticeConstants();
+    for (int c = 0; c < DriverValues::kLatticeConstantCount; ++c) out.push_back(bits(constants[c]));
+    out.push_back(bits(global.getResolution()));
+    out.push_back(bits(base.halfStiffnessFactor));
+    out.push_back(bits(base.areaScale));
+    const LatticeMaterialParameters& rows = lattice.materialParameters();
+    out.push_back(static_cast<std::uint64_t>(rows.count()));
+    for (int m = 0; m < rows.count(); ++m)
+        for (double v : rows.row(m)) out.push_back(bits(v));
+    const std::vector<MaterialRecord>& materials = global.materials();
+    out.push_back(materials.size());
+    for (const MaterialRecord& m : materials) {
+        for (double v : {m.youngsModulus, m.shearModulus, m.ucs, m.tensileStrength, m.fractureToughness,
+                         m.stiffnessAnisotropyRatio, m.strengthAnisotropyRatio})
+            out.push_back(bits(v));
+        out.push_back(m.anisotropic ? 1 : 0);
+    }
+    return out;
+}
+
+// A spring's row key: the end nodes' materials and resolution factors and the face area.
+struct RowKey {
+    std::int32_t material1;
+    std::int32_t material2;
+    std::uint64_t resolutionFactor1;
+    std::uint64_t resolutionFactor2;
+    std::uint64_t faceArea;
+    bool operator==(const RowKey&) const = default;
+};
+
+struct RowKeyHash {
+    std::size_t operator()(const RowKey& k) const {
+        std::uint64_t h = static_cast<std::uint32_t>(k.material1) * 0x9e3779b97f4a7c15ull;
+        for (std::uint64_t v : {std::uint64_t(static_cast<std::uint32_t>(k.material2)), k.resolutionFactor1,
+                                k.resolutionFactor2, k.faceArea})
+            h = (h ^ v) * 0x100000001b3ull + (h >> 29);
+        return static_cast<std::size_t>(h);
+    }
+};
+
+// True when spring, by its own state, may take its forces from a row.
+bool rowEligible(const SpringML& spring) {
+    return (spring.flags() & kGeneralFlags) == 0 && !spring.broken() && spring.springModel() == nullptr &&
+           spring.joint() == nullptr && spring.flatJoint() == nullptr && !(spring.springNormal().mag2() > 0.0);
+}
+
+bool multipliersDrawn(const SpringML& spring) {
+    return spring.youngsModulusFactor() != 0.0 && spring.tensileStrengthFactor() != 0.0 &&
+           spring.ucsFactor() != 0.0 && spring.fractureToughnessFactor() != 0.0;
+}
+
+} // namespace
+
+std::size_t IntactSpringArrays::bytes() const {
+    return rowOf_.capacity() * sizeof(std::uint32_t) + rows_.capacity() * sizeof(Row) +
+           tables_.capacity() * sizeof(std::uint64_t);
+}
+
+void IntactSpringArrays::prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base,
+                                 const std::uint32_t* ends) {
+    ends_ = ends;
+    std::vector<std::uint64_t> tables = tableBits(lattice, global, base);
+    const qsizetype springCount = lattice.getSprings().size();
+    // Rebuilding costs about one general visit per spring: worth it once a sixteenth of the
+    // springs with rows were dropped (cracks, joints, a reordered list).
+    const qsizetype dropped = dropped_.load(std::memory_order_relaxed);
+    const bool stale = tables != tables_ || springCount != size() || lattice.getNodes().size() != nodeCount_ ||
+                       dropped > std::max<qsizetype>(64, intactCount_ / 16);
+    if (!stale) return;
+    tables_ = std::move(tables);
+    build(lattice, global, base);
+}
+
+void IntactSpringArrays::build(Lattice& lattice, const Global& global, const SpringMechRecord& base) {
+    const SpringList& springs = lattice.getSprings();
+    const NodeArray& nodes = lattice.getNodes();
+    const std::vector<MaterialRecord>& materials = global.materials();
+    const LatticeMaterialParameters& parameters = lattice.materialParameters();
+    const double* constants = global.getLatticeConstants();
+    const double resolution = global.getResolution();
+    const qsizetype springCount = springs.size();
+    const qsizetype nodeCount = nodes.size();
+    const auto materialCount = static_cast<std::int32_t>(std::min<std::size_t>(materials.size(),
+                                                                               static_cast<std::size_t>(parameters.count())));
+
+    ++buildCount_;
+    nodeCount_ = nodeCount;
+    intactCount_ = 0;
+    dropped_.store(0, std::memory_order_relaxed);
+    rowOf_.assign(static_cast<std::size_t>(springCount), kGeneral);
+    rows_.clear();
+    // The arrays index nodes with 32 bits.
+    if (nodeCount >= qsizetype(kGeneral) || springCount >= qsizetype(kGeneral)) return;
+
+    std::unordered_map<RowKey, std::uint32_t, RowKeyHash> rowByKey;
+    for (qsizetype i = 0; i < springCount; ++i) {
+        SpringML* spring = springs[i];
+        if (spring == nullptr || !rowEligible(*spring)) continue;
+        const std::int64_t e1 = spring->end1();
+        const std::int64_t e2 = spring->end2();
+        if (e1 < 0 || e1 >= nodeCount || e2 < 0 || e2 >= nodeCount) continue;
+        // A row is used with the ends the step was given; they must be the spring's.
+        if (ends_[2 * static_cast<std::size_t>(i)] != e1 || ends_[2 * static_cast<std::size_t>(i) + 1] != e2) continue;
+        const Node* n1 = nodes[static_cast<NodeArray::Position>(e1)];
+        const Node* n2 = nodes[static_cast<NodeArray::Position>(e2)];
+        if (n1 == nullptr || n2 == nullptr) continue;
+        const std::int32_t m1 = n1->materialIndex();
+        const std::int32_t m2 = n2->materialIndex();
+        if (m1 < 0 || m1 >= materialCount || m2 < 0 || m2 >= materialCount) continue;
+        const MaterialRecord& a = materials[static_cast<std::size_t>(m1)];
+        const MaterialRecord& b = materials[static_cast<std::size_t>(m2)];
+        // Between two anisotropic materials the stiffness depends on the spring's direction.
+        if (a.anisotropic && b.anisotropic) continue;
+        if (!multipliersDrawn(*spring)) {
+            // Drawn as the spring's first visit would; the set-up leaves them undrawn where that
+            // visit would (a removed core), and the spring then stays on the general way.
+            SpringMechRecord scratch = base;
+            scratch.spring = spring;
+            scratch.position = i;
+            (void)lattice.setUpSpring(scratch, materials, constants, resolution);
+            if (!multipliersDrawn(*spring)) continue;
+        }
+
+        const RowKey key{m1, m2, bits(n1->resolutionFactor()), bits(n2->resolutionFactor()), bits(spring->faceArea())};
+        auto found = rowByKey.find(key);
+        if (found == rowByKey.end()) {
+            // The set-up's own material part fills the row, so the row holds what a visit would
+            // compute, bit for bit; the length and normal only enter a facet's stiffness and the
+            // anisotropy, which the visit works out itself or which have no row.
+            SpringMechRecord scratch = base;
+            scratch.length = 1.0;
+            scratch.normal = kavoro::DVect(1.0, 0.0, 0.0);
+            setUpSpringMaterial(parameters, scratch, *spring, *n1, *n2, materials, constants, resolution);
+            Row row;
+            row.material1 = m1;
+            row.material2 = m2;
+            row.resolutionFactor1 = n1->resolutionFactor();
+            row.resolutionFactor2 = n2->resolutionFactor();
+            row.faceArea = spring->faceArea();
+            row.stiffness = spring->faceArea() != 0.0 ? a.youngsModulus + b.youngsModulus : scratch.normalStiffness;
+            row.area = scratch.area;
+            row.tensileStrengthForce = scratch.tensileStrengthForce;
+            row.toughnessForce = scratch.toughnessForce;
+            row.thermalExpansion = scratch.thermalExpansion;
+            found = rowByKey.emplace(key, static_cast<std::uint32_t>(rows_.size())).first;
+            rows_.push_back(row);
+        }
+        rowOf_[static_cast<std::size_t>(i)] = found->second;
+        ++intactCount_;
+    }
+    rows_.shrink_to_fit();
+}
+
+} // namespace voduzavavedur

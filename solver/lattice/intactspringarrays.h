@@ -1,0 +1,99 @@
+#pragma once
+// The arrays the force-displacement step reads for the springs of intact rock.
+//
+// For each position of the lattice's spring list the arrays hold either the number of a row of
+// constants (stiffness, cross-section, strengths, thermal expansion), or kGeneral: the spring
+// takes the general way (broken, crossing a joint, with a flat joint or a spring model,
+// inactive, on a removed core's boundary, of a sub-lattice, with a fixed normal, or between two
+// anisotropic materials).  The end node indices are those of the force gather's incidence
+// list, which holds them for every spring already, so the arrays keep 4 bytes per spring.
+//
+// A row follows from the end nodes' materials and resolution factors, the spring's face area
+// and the model's material tables and lattice constants alone, so springs alike in these share
+// it: a lattice of one material and one resolution keeps one row per kind of spring (lattice
+// spring or facet area).  Each row keeps the key it was made from.  A visit checks the spring
+// and its end nodes against the row and, on any difference, drops the spring to the general
+// way, so a change made between steps never reaches a step through a stale row.  The model
+// tables are compared as a whole before each step; a change there, a spring list or node
+// array of another length, or many dropped springs rebuild the arrays.
+//
+// The spring objects stay the owners of every value: the arrays only cache what the tables
+// and the nodes give, and the step writes each spring's force into the spring as before.
+
+#include "lattice/latticecontainers.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace voduzavavedur {
+
+class Global;
+class Lattice;
+class SpringML;
+struct SpringMechRecord;
+
+class IntactSpringArrays {
+public:
+    // The row number of a spring that takes the general way.
+    static constexpr std::uint32_t kGeneral = 0xffffffffu;
+
+    // What a visit of an intact spring needs beyond the spring's and the nodes' live values,
+    // and the key it was made from.
+    struct Row {
+        std::int32_t material1 = 0;       // key: end node 1's material index
+        std::int32_t material2 = 0;       // key: end node 2's material index
+        double resolutionFactor1 = 0.0;   // key: end node 1's resolution factor (compared bit for bit)
+        double resolutionFactor2 = 0.0;   // key
+        double faceArea = 0.0;            // key: m2, 0 for a lattice spring
+        // N/m for a lattice spring; for a facet the sum of the two materials' modulus slots
+        // (Pa), which each visit scales by face area over length and the bulk constant.
+        double stiffness = 0.0;
+        double area = 0.0;                  // m2, cross-section
+        double tensileStrengthForce = 0.0;  // N
+        double toughnessForce = 0.0;        // N
+        double thermalExpansion = 0.0;      // 1/degC
+    };
+
+    // Makes the arrays ready for a step of lattice under global's tables: rebuilds them when
+    // they are missing or stale (see above).  base is the step's record base (stiffness factor
+    // and area scale); ends holds end 1 and end 2 of every spring position, current for the
+    // step (the force gather's incidence list), and stays the arrays' end indices during it.
+    // Springs whose variability multipliers were never drawn get them drawn here, as their
+    // first visit would.
+    void prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base, const std::uint32_t* ends);
+
+    // Per spring position: its row, or kGeneral.
+    std::uint32_t* rowIndices() { return rowOf_.data(); }
+    // Per spring position: end 1 and end 2, as given to the last prepare.
+    const std::uint32_t* ends() const { return ends_; }
+    const Row* rows() const { return rows_.data(); }
+    // Counts springs a step dropped to the general way; many of them rebuild the arrays.
+    void countDropped(qsizetype count) { dropped_.fetch_add(count, std::memory_order_relaxed); }
+
+    // Number of spring positions covered, of those with a row, and of rows.
+    qsizetype size() const { return static_cast<qsizetype>(rowOf_.size()); }
+    qsizetype intactCount() const { return intactCount_; }
+    qsizetype rowCount() const { return static_cast<qsizetype>(rows_.size()); }
+    // The row number of the spring at position.
+    std::uint32_t rowOf(qsizetype position) const { return rowOf_[static_cast<std::size_t>(position)]; }
+    // How many times the arrays were built.
+    int buildCount() const { return buildCount_; }
+    // Bytes held.
+    std::size_t bytes() const;
+
+private:
+    void build(Lattice& lattice, const Global& global, const SpringMechRecord& base);
+
+    std::vector<std::uint32_t> rowOf_;
+    const std::uint32_t* ends_ = nullptr;  // borrowed from the caller of prepare
+    std::vector<Row> rows_;
+    // The bits of every table value a row depends on, as the arrays were built.
+    std::vector<std::uint64_t> tables_;
+    qsizetype nodeCount_ = -1;
+    qsizetype intactCount_ = 0;
+    std::atomic<qsizetype> dropped_{0};
+    int buildCount_ = 0;
+};
+
+} // namespace voduzavavedur

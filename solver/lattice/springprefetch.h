@@ -1,0 +1,57 @@
+#pragma once
+// Cache-line requests of the spring loops: a spring's and its end nodes' lines are asked for a
+// few springs ahead, so that their latency overlaps the springs before them.
+
+#include "lattice/latticecontainers.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+
+#include <cstdint>
+
+namespace voduzavavedur::springprefetch {
+
+// Springs ahead of the current one whose end nodes are fetched into the cache: far enough
+// for the fetch to arrive, near enough for the lines to stay.
+constexpr SpringList::Position kDistance = 8;
+
+// Asks for every cache line of node that setting a spring up reads, from the flags to the end
+// of the angular velocity (the node keeps them side by side, but a node need not start on a
+// line, so a vector may straddle two).
+inline void node(const Node* node) {
+    const char* first = reinterpret_cast<const char*>(&node->Node::getFlags());
+    const char* last = reinterpret_cast<const char*>(&node->angularVelocity() + 1) - 1;
+    for (const char* line = first; line < last; line += 64) __builtin_prefetch(line);
+    __builtin_prefetch(last);
+}
+
+// Asks for the lines of the end nodes index1 and index2 of nodes (entries outside the array
+// or null are left).
+inline void ends(std::int64_t index1, std::int64_t index2, const NodeArray& nodes) {
+    const NodeArray::Position count = nodes.size();
+    for (const std::int64_t index : {index1, index2}) {
+        if (index < 0 || index >= count) continue;
+        if (const Node* n = nodes[static_cast<NodeArray::Position>(index)]) node(n);
+    }
+}
+
+// Asks for the entries of the node array that hold the end nodes index1 and index2, so that
+// the node addresses are at hand when the nodes' own lines are asked for: the array is too
+// large to stay in the cache, and a miss there would hold up every fetch behind it.
+inline void endSlots(std::int64_t index1, std::int64_t index2, const NodeArray& nodes) {
+    const NodeArray::Position count = nodes.size();
+    Node* const* entries = nodes.constData();
+    for (const std::int64_t index : {index1, index2})
+        if (index >= 0 && index < count) __builtin_prefetch(entries + index);
+}
+
+// Asks for the cache lines of spring that a visit reads, from its end indices to its contact
+// point; the links, type words and fluid and bookkeeping members around them are left out, so
+// that the fetches in flight are those the step needs.
+inline void spring(SpringML* spring) {
+    const char* first = reinterpret_cast<const char*>(spring->end1Address());
+    const char* last = reinterpret_cast<const char*>(&spring->contactPoint() + 1) - 1;
+    for (const char* line = first; line < last; line += 64) __builtin_prefetch(line);
+    __builtin_prefetch(last);
+}
+
+} // namespace voduzavavedur::springprefetch

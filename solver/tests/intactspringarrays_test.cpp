@@ -1,0 +1,395 @@
+// The force-displacement step updates the springs of intact rock from arrays of per-spring
+// rows instead of setting every spring up from its nodes and materials.  Whatever the step
+// flags, the thread count, the springs that break and the changes made to springs, nodes and
+// material tables between steps, a run must give the very same forces, positions and broken
+// springs, bit for bit, as a run that takes every spring the general way.
+
+#include "driver/global.h"
+#include "driver/materialtable.h"
+#include "lattice/intactspringarrays.h"
+#include "lattice/jointprop.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "pelmar005_64/threadpool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <vector>
+
+using kavoro::DVect;
+using kavoro::ThreadPool;
+using voduzavavedur::Global;
+using voduzavavedur::IntactSpringArrays;
+using voduzavavedur::JointProp;
+using voduzavavedur::Lattice;
+using voduzavavedur::MaterialRecord;
+using voduzavavedur::Node;
+using voduzavavedur::SpringML;
+namespace springflags = voduzavavedur::springflags;
+namespace nodeflags = voduzavavedur::nodeflags;
+
+namespace {
+
+constexpr double kResolution = 0.5;  // m
+
+class PoolScope {
+public:
+    explicit PoolScope(unsigned threads) : saved_(ThreadPool::global_), pool_(new ThreadPool(nullptr, threads)) {
+        ThreadPool::global_ = pool_.get();
+    }
+    ~PoolScope() { ThreadPool::global_ = saved_; }
+    PoolScope(const PoolScope&) = delete;
+    PoolScope& operator=(const PoolScope&) = delete;
+
+private:
+    ThreadPool* saved_;
+    std::unique_ptr<ThreadPool> pool_;
+};
+
+MaterialRecord rock(double youngsModulus, double tensileStrength, bool anisotropic) {
+    MaterialRecord m;
+    m.youngsModulus = youngsModulus;
+    m.shearModulus = 0.4 * youngsModulus;
+    m.tensileStrength = tensileStrength;
+    m.ucs = 10.0 * tensileStrength;
+    m.fractureToughness = 2.0 * tensileStrength;
+    m.density = 2500.0;
+    m.thermalExpansion = 1e-5;
+    m.anisotropic = anisotropic;
+    m.anisotropyNormal = DVect(0.0, 0.6, 0.8);
+    m.stiffnessAnisotropyRatio = 1.5;
+    m.strengthAnisotropyRatio = 0.7;
+    return m;
+}
+
+// A 7 x 6 x 5 grid of nodes 0.5 m apart, joined along the axes and the face diagonals, pulled
+// apart along x and z at rates that vary from node to node, so that springs load up and the
+// weaker ones break within a few dozen steps.  The nodes carry three materials (the third
+// anisotropic, as is the second) and two resolution factors; among the springs are Voronoi
+// facets with their contact points, joint crossings, unbreakable and inactive springs, a
+// core-boundary spring and springs under pore pressure.  The first springs of the list (ids
+// below 20) join nodes of the first material, so they have rows.
+struct Model {
+    static constexpr int kX = 7, kY = 6, kZ = 5;
+    std::unique_ptr<Global> global;
+    Lattice* lattice = nullptr;
+    JointProp* joint = nullptr;
+
+    Model(bool rotational, bool capping) {
+        global = std::make_unique<Global>(nullptr);
+        global->setResolution(kResolution);
+        global->values().gravity = 0.0;
+        global->values().modelBoxMin = DVect(-1000.0);
+        global->values().modelBoxMax = DVect(1000.0);
+        global->values().elasticOnly = capping;
+        // No latency exclusion: every spring over strength may break in the step it is found.
+        global->values().latencyRadiusMultiplier = 0.0;
+        global->setMaterials({rock(2e9, 1e5, false), rock(3e9, 1.3e5, true), rock(2.5e9, 1.2e5, true)});
+        lattice = global->createLattice();
+        lattice->materialParameters().build(global->materials(), global->getLatticeConstants(), kResolution);
+        lattice->setTimestep(1e-4);
+        lattice->setRotationalDof(rotational);
+        joint = new JointProp;
+        joint->normal = DVect(0.6, 0.0, 0.8);
+        joint->frictionAngle = 0.6;
+        joint->cohesion = 1e12;
+        joint->tensileStrength = 1e12;
+        lattice->jointProps().push_back(joint);
+
+        for (int z = 0; z < kZ; ++z)
+            for (int y = 0; y < kY; ++y)
+                for (int x = 0; x < kX; ++x) {
+                    auto* node = new Node;
+                    node->position() = DVect(x, y, z) * kResolution;
+                    node->velocity() = DVect(0.02 * x + 1e-3 * std::sin(1.0 + x * y), 1e-3 * std::cos(2.0 * z + y),
+                                             0.015 * z + 1e-3 * std::sin(0.3 * x + z));
+                    node->angularVelocity() = DVect(std::cos(x + 2.0 * z), 0.5, std::sin(y * z + 1.0)) * 1e-3;
+                    node->setMaterialIndex(x < 3 ? 0 : (x < 5 ? 1 : 2));
+                    node->setResolutionFactor((y + z) % 3 == 0 ? 1.2 : 1.0);
+                    lattice->getNodes().append(node);
+                }
+        const int offsets[][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, -1, 0}, {0, 1, 1}, {1, 0, -1}};
+        std::uint32_t id = 0;
+        for (int z = 0; z < kZ; ++z)
+            for (int y = 0; y < kY; ++y)
+                for (int x = 0; x < kX; ++x)
+                    for (const auto& o : offsets) {
+                        const int x2 = x + o[0], y2 = y + o[1], z2 = z + o[2];
+                        if (x2 < 0 || x2 >= kX || y2 < 0 || y2 >= kY || z2 < 0 || z2 >= kZ) continue;
+                        const bool flip = (id % 2) != 0;
+                        addSpring(id++, flip ? index(x2, y2, z2) : index(x, y, z),
+                                  flip ? index(x, y, z) : index(x2, y2, z2));
+                    }
+        // Each node keeps as many intact springs as it ends, so springs may break.
+        for (const SpringML* s : lattice->getSprings()) {
+            for (std::int64_t e : {s->end1(), s->end2()}) {
+                Node* node = lattice->getNodes()[e];
+                node->setIntactSpringCount(node->intactSpringCount() + 1);
+            }
+        }
+    }
+    static std::int64_t index(int x, int y, int z) { return x + kX * (y + kY * z); }
+
+    void addSpring(std::uint32_t id, std::int64_t end1, std::int64_t end2) {
+        auto* spring = new SpringML;
+        spring->setId(id);
+        spring->setEnd1(end1);
+        spring->setEnd2(end2);
+        if (id % 3 == 1) {
+            // A Voronoi facet whose centroid lies off the line between its nodes.
+            spring->setFaceArea(0.15 + 0.01 * (id % 5));
+            const DVect a = lattice->getNodes()[end1]->position();
+            const DVect b = lattice->getNodes()[end2]->position();
+            spring->setContactPoint((a + b) * 0.5 + DVect(0.01, -0.02, 0.015));
+        }
+        if (id % 17 == 3) spring->setJoint(joint, 0.0, 1e10, 4e9, false, 0.0, true, false);
+        if (id % 19 == 5) spring->addFlags(springflags::kInactive);
+        if (id % 23 == 7) spring->addFlags(springflags::kUnbreakable);
+        if (id == 40) spring->addFlags(springflags::kCoreBoundary);
+        if (id % 13 == 2) spring->setPorePressure(2e5);
+        lattice->getSprings().append(spring);
+    }
+
+    // Every spring's force, broken state and temperature change, and every node's position,
+    // velocity and angular velocity, as raw bits.
+    std::vector<std::uint64_t> state() const {
+        std::vector<std::uint64_t> out;
+        const auto put = [&out](const DVect& v) {
+            for (int a = 0; a < 3; ++a) out.push_back(std::bit_cast<std::uint64_t>(v[a]));
+        };
+        for (const SpringML* s : lattice->getSprings()) {
+            put(s->force());
+            out.push_back(s->broken() ? 1 : 0);
+            out.push_back(std::bit_cast<std::uint64_t>(s->aperture()));
+        }
+        for (const Node* n : lattice->getNodes()) {
+            put(n->position());
+            put(n->velocity());
+            put(n->angularVelocity());
+        }
+        return out;
+    }
+    int brokenCount() const {
+        int count = 0;
+        for (const SpringML* s : lattice->getSprings()) count += s->broken() ? 1 : 0;
+        return count;
+    }
+};
+
+struct Flags {
+    bool rotational;
+    bool thermal;
+    bool capping;
+};
+
+// What a run shows besides its final state.
+struct Outcome {
+    std::vector<std::uint64_t> state;
+    int broken = 0;
+    qsizetype intactCount = 0;  // springs with a row when the arrays were first built
+    qsizetype rowCount = 0;
+};
+
+// Steps a fresh model; change(model, step) runs before each step.  The springs carry a
+// temperature change in every thermal step, which the step consumes.
+template <class Change>
+Outcome runModel(const Flags& flags, bool arrays, unsigned threads, int steps, Change change) {
+    PoolScope pool(threads);
+    Model m(flags.rotational, flags.capping);
+    m.lattice->setIntactSpringArraysEnabled(arrays);
+    Outcome run;
+    for (int step = 0; step < steps; ++step) {
+        change(m, step);
+        if (flags.thermal) {
+            for (SpringML* s : m.lattice->getSprings()) s->setTemperatureChange(0.5 + 0.01 * (s->id() % 7));
+        }
+        m.lattice->forceDisplacement(*m.global, false, false, flags.thermal);
+        m.lattice->motion(*m.global);
+        if (step == 0 && m.lattice->intactSpringArrays() != nullptr) {
+            run.intactCount = m.lattice->intactSpringArrays()->intactCount();
+            run.rowCount = m.lattice->intactSpringArrays()->rowCount();
+        }
+    }
+    run.state = m.state();
+    run.broken = m.brokenCount();
+    return run;
+}
+
+void noChange(Model&, int) {}
+
+constexpr int kSteps = 40;
+
+TEST(IntactSpringArrays, RunsMatchTheGeneralWayBitForBitUnderEveryStepFlag) {
+    const Flags table[] = {
+        {true, false, false}, {false, false, false}, {true, true, false},
+        {false, true, false}, {true, false, true},   {false, true, true},
+    };
+    for (const Flags& flags : table) {
+        SCOPED_TRACE(testing::Message() << "rotational " << flags.rotational << " thermal " << flags.thermal
+                                        << " capping " << flags.capping);
+        const Outcome reference = runModel(flags, false, 3, kSteps, noChange);
+        EXPECT_EQ(reference.intactCount, 0) << "the reference must take the general way";
+        for (unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(threads);
+            const Outcome byArrays = runModel(flags, true, threads, kSteps, noChange);
+            EXPECT_GT(byArrays.intactCount, 400) << "most springs must step from the arrays";
+            EXPECT_EQ(byArrays.broken, reference.broken);
+            EXPECT_TRUE(byArrays.state == reference.state);
+        }
+        // The fixture must break springs where strengths are not capped, and none where they are.
+        if (flags.capping)
+            EXPECT_EQ(reference.broken, 0);
+        else
+            EXPECT_GT(reference.broken, 5);
+    }
+}
+
+TEST(IntactSpringArrays, ChangesBetweenStepsReachTheNextStep) {
+    // Each change is made before one step of the run; the run with arrays must follow it as the
+    // run without does.
+    struct Case {
+        const char* name;
+        void (*change)(Model&, int);
+    };
+    const Case cases[] = {
+        {"a node takes another material",
+         [](Model& m, int step) {
+             if (step == 5) m.lattice->getNodes()[Model::index(2, 2, 2)]->setMaterialIndex(1);
+         }},
+        {"a node takes another resolution factor",
+         [](Model& m, int step) {
+             if (step == 5) m.lattice->getNodes()[Model::index(1, 3, 2)]->setResolutionFactor(0.9);
+         }},
+        {"a spring comes to cross a joint",
+         [](Model& m, int step) {
+             if (step == 4) m.lattice->getSprings()[6]->setJoint(m.joint, 0.0, 1e10, 4e9, false, 0.0, true, false);
+         }},
+        {"a spring's face area changes",
+         [](Model& m, int step) {
+             if (step == 4) m.lattice->getSprings()[7]->setFaceArea(0.3);
+         }},
+        {"a spring takes a fixed normal",
+         [](Model& m, int step) {
+             if (step == 4) m.lattice->getSprings()[9]->setSpringNormal(DVect(0.0, 0.0, 1.0));
+         }},
+        {"a spring takes pore pressure",
+         [](Model& m, int step) {
+             if (step == 6) m.lattice->getSprings()[10]->setPorePressure(1e6);
+         }},
+        {"a spring is switched off",
+         [](Model& m, int step) {
+             if (step == 6) m.lattice->getSprings()[12]->addFlags(springflags::kInactive);
+         }},
+        {"a node's core is removed",
+         [](Model& m, int step) {
+             if (step == 6) m.lattice->getNodes()[Model::index(3, 3, 2)]->addFlags(nodeflags::kCoreRemoved);
+         }},
+        {"a material's strength changes",
+         [](Model& m, int step) {
+             if (step != 8) return;
+             std::vector<MaterialRecord> materials = m.global->materials();
+             materials[0].tensileStrength *= 0.5;
+             m.global->setMaterials(materials);
+             m.lattice->materialParameters().build(m.global->materials(), m.global->getLatticeConstants(),
+                                                   kResolution);
+         }},
+        {"the time step changes",
+         [](Model& m, int step) {
+             if (step == 8) m.lattice->setTimestep(1.5e-4);
+         }},
+        {"springs are added",
+         [](Model& m, int step) {
+             if (step == 3) m.addSpring(5000, Model::index(0, 0, 0), Model::index(1, 1, 1));
+             if (step == 9) m.addSpring(5001, Model::index(4, 4, 4), Model::index(5, 5, 3));
+         }},
+        {"the spring list is reversed",
+         [](Model& m, int step) {
+             if (step != 7) return;
+             auto& list = m.lattice->getSprings().elements();
+             std::reverse(list.begin(), list.end());
+             m.lattice->getSprings().firstChangeHook();
+         }},
+    };
+    const Flags flags{true, true, false};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome reference = runModel(flags, false, 2, 20, c.change);
+        const Outcome byArrays = runModel(flags, true, 2, 20, c.change);
+        EXPECT_GT(byArrays.intactCount, 400);
+        EXPECT_EQ(byArrays.broken, reference.broken);
+        EXPECT_TRUE(byArrays.state == reference.state);
+        // The change must matter, or the case shows nothing.
+        EXPECT_FALSE(runModel(flags, true, 2, 20, noChange).state == reference.state);
+    }
+}
+
+TEST(IntactSpringArrays, SpringsAlikeShareOneRow) {
+    // A row depends on the end nodes' materials and resolution factors and the face area alone,
+    // so the model needs one row per distinct such key among its springs with rows; springs
+    // between two anisotropic materials, and those the general way takes, have none.
+    PoolScope pool(2);
+    Model m(true, false);
+    m.lattice->forceDisplacement(*m.global, false, false, false);
+    const IntactSpringArrays* arrays = m.lattice->intactSpringArrays();
+    ASSERT_NE(arrays, nullptr);
+    const auto& springs = m.lattice->getSprings();
+    const auto& nodes = m.lattice->getNodes();
+    std::set<std::tuple<int, int, double, double, double>> keys;
+    qsizetype withRow = 0;
+    for (qsizetype i = 0; i < springs.size(); ++i) {
+        const SpringML& s = *springs[i];
+        const Node& a = *nodes[s.end1()];
+        const Node& b = *nodes[s.end2()];
+        const bool anisotropicPair = a.materialIndex() > 0 && b.materialIndex() > 0;
+        const bool general = s.isInactive() || s.joint() != nullptr || s.hasFlag(springflags::kCoreBoundary) ||
+                             anisotropicPair;
+        EXPECT_EQ(arrays->rowOf(i) == IntactSpringArrays::kGeneral, general) << "spring " << i;
+        if (general) continue;
+        ++withRow;
+        keys.emplace(a.materialIndex(), b.materialIndex(), a.resolutionFactor(), b.resolutionFactor(), s.faceArea());
+    }
+    EXPECT_EQ(arrays->intactCount(), withRow);
+    EXPECT_EQ(arrays->rowCount(), static_cast<qsizetype>(keys.size()));
+}
+
+TEST(IntactSpringArrays, ArraysAreRebuiltOnlyWhenTheyGoStale) {
+    // With strengths capped no spring breaks, so only the changes made here touch the arrays.
+    PoolScope pool(2);
+    Model m(true, true);
+    const auto step = [&m] {
+        m.lattice->forceDisplacement(*m.global, false, false, false);
+        m.lattice->motion(*m.global);
+    };
+    step();
+    const IntactSpringArrays* arrays = m.lattice->intactSpringArrays();
+    ASSERT_NE(arrays, nullptr);
+    EXPECT_EQ(arrays->buildCount(), 1);
+    for (int i = 0; i < 3; ++i) step();
+    EXPECT_EQ(arrays->buildCount(), 1) << "steady steps keep the arrays";
+
+    // A spring that takes a joint leaves its row at its next visit; the arrays stay.
+    m.lattice->getSprings()[6]->setJoint(m.joint, 0.0, 1e10, 4e9, false, 0.0, true, false);
+    ASSERT_NE(arrays->rowOf(6), IntactSpringArrays::kGeneral);
+    step();
+    EXPECT_EQ(arrays->rowOf(6), IntactSpringArrays::kGeneral);
+    EXPECT_EQ(arrays->buildCount(), 1);
+
+    // Material tables, the spring list's length and the node array's length rebuild them.
+    m.global->values().latticeConstants[15] *= 1.1;
+    step();
+    EXPECT_EQ(arrays->buildCount(), 2);
+    m.addSpring(5000, Model::index(0, 0, 0), Model::index(1, 1, 1));
+    step();
+    EXPECT_EQ(arrays->buildCount(), 3);
+    EXPECT_EQ(arrays->size(), m.lattice->getSprings().size());
+}
+
+} // namespace
