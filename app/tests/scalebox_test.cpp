@@ -14,6 +14,7 @@
 #include "plendor005_64/attributewidget.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -160,16 +161,20 @@ TEST_F(ScaleBoxPage, BoxFitsTheOtherItemsAndFillsItsFarFaceBehindThem) {
 TEST_F(ScaleBoxPage, CaptionLinesAndSettingsThroughAPlotFile) {
     page->legend()->setShow(true);
     page->renderImage(QSize(300, 200));
-    const QString svg = QDir(dir.path()).absoluteFilePath(QStringLiteral("box.svg"));
-    ASSERT_TRUE(page->writeSVG(QSize(600, 400), svg));
-    QFile in(svg);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    QStringList texts;
-    QXmlStreamReader xml(&in);
-    while (!xml.atEnd())
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QStringLiteral("text"))
-            texts << xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-    const QString joined = texts.join(QLatin1Char('|'));
+    // The legend's lines as the page writes them into an SVG file.
+    const auto legendLines = [this] {
+        const QString svg = QDir(dir.path()).absoluteFilePath(QStringLiteral("box.svg"));
+        if (!page->writeSVG(QSize(600, 400), svg)) return QString();
+        QFile in(svg);
+        if (!in.open(QIODevice::ReadOnly)) return QString();
+        QStringList texts;
+        QXmlStreamReader xml(&in);
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QStringLiteral("text"))
+                texts << xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        return texts.join(QLatin1Char('|'));
+    };
+    const QString joined = legendLines();
     EXPECT_TRUE(joined.contains(QStringLiteral("Scale box"))) << joined.toStdString();
     EXPECT_TRUE(joined.contains(QStringLiteral("Exponent multiplier = 0"))) << joined.toStdString();
     EXPECT_TRUE(joined.contains(QStringLiteral("Scale = %1").arg(box->gridMajorScale(), 0, 'g'))) << joined.toStdString();
@@ -179,8 +184,17 @@ TEST_F(ScaleBoxPage, CaptionLinesAndSettingsThroughAPlotFile) {
     box->setAutoRange(false);
     box->setModelMin(DVect(-250.0, 0.0, 3.0));
     box->setModelMax(DVect(1200.0, 40.0, 7.0));
+    // A manual range drops the exponent line, though the labels still divide by it.
+    const QString manual = legendLines();
+    EXPECT_TRUE(manual.contains(QStringLiteral("Scale = "))) << manual.toStdString();
+    EXPECT_FALSE(manual.contains(QStringLiteral("Exponent multiplier"))) << manual.toStdString();
     box->setRangeMargin(0.1);
     box->setShowFront(true);
+    didodave::LegendText font = box->labels().text();
+    font.size = 52;
+    font.style = 1;
+    box->setLabelsText(font);
+    box->setLabelsColor(2, QColor(7, 8, 9));
     LegendLine pen = box->labelLine();
     pen.color = QColor(10, 20, 30);
     pen.width = 5;
@@ -202,6 +216,9 @@ TEST_F(ScaleBoxPage, CaptionLinesAndSettingsThroughAPlotFile) {
     EXPECT_EQ(read->labelLine(), pen);
     EXPECT_EQ(read->faceColor(1), QColor(1, 2, 3));
     EXPECT_EQ(read->axisColor(2), QColor(4, 5, 6));
+    EXPECT_TRUE(read->labels().sameLook(box->labels()));
+    EXPECT_EQ(read->labels().text().size, 52);
+    EXPECT_EQ(read->labels().color(2), QColor(7, 8, 9));
     const QString again = QDir(dir.path()).absoluteFilePath(QStringLiteral("again.plt"));
     ASSERT_TRUE(other->writePlotFile(again));
     EXPECT_EQ(fraxotest::readAll(again), fraxotest::readAll(file));
@@ -259,7 +276,9 @@ TEST_F(ScaleBoxPage, CommandPhraseSetsTheBoxAndItsListingReplays) {
                                                 "color #5a5a5a width 2 minor off autoscale off 0.10000000149011612 on "
                                                 "color #ff00ff width 3 ")))
         << listing.toStdString();
-    EXPECT_TRUE(listing.contains(QStringLiteral(" label off autoscale off 5 off color #000000 width 1 front on caption on ")))
+    EXPECT_TRUE(listing.contains(QStringLiteral(" label off autoscale off 5 text size 30 family \"DejaVu Sans\" style 0 "
+                                                "xcolor #000000 ycolor #000000 zcolor #000000 off color #000000 width 1 "
+                                                "front on caption on ")))
         << listing.toStdString();
     ASSERT_EQ(run(QStringLiteral("plot add ") + listing), QString());
     PlotItemScaleBox* again = addedBox();
@@ -323,6 +342,121 @@ TEST_F(ScaleBoxPage, FaceAndArrowColoursShowInTheDrawing) {
     EXPECT_FALSE(run(QStringLiteral("plot modify 2 scalebox boxscale color 4 red")).isEmpty());
 }
 
+// The value labels the last drawing of the box wrote along one axis, in drawing order.
+std::vector<didodave::DI2Labels::Label> labelsAlong(const PlotItemScaleBox& box, int axis) {
+    std::vector<didodave::DI2Labels::Label> along;
+    for (const auto& label : box.labels().labels())
+        if (label.colorIndex == axis) along.push_back(label);
+    return along;
+}
+
+QStringList texts(const std::vector<didodave::DI2Labels::Label>& labels) {
+    QStringList list;
+    for (const auto& label : labels) list << label.text;
+    return list;
+}
+
+// Seen from the front, the values of the major grid stand beside the ticks of one outline
+// edge along x and one along y, outside the box, each beside the tick of its value; none
+// along z, whose edges point at the viewer.
+TEST_F(ScaleBoxPage, LabelsWriteTheMajorValuesBesideTheTicksOutsideTheBox) {
+    page->renderImage(QSize(400, 400));
+    page->renderImage(QSize(400, 400));
+    ASSERT_EQ(box->gridMajorScale(), 0.2);  // mean edge 2/3
+    const QStringList values{"0", "0.2", "0.4", "0.6", "0.8", "1"};
+    for (int axis : {0, 1}) {
+        SCOPED_TRACE(axis);
+        const auto along = labelsAlong(*box, axis);
+        EXPECT_EQ(texts(along), values);
+        const int other = 1 - axis;
+        for (const auto& label : along) {
+            // The anchor is the tick's foot on the edge, at the value.
+            EXPECT_NEAR(label.anchor[std::size_t(axis)], label.text.toDouble(), 1e-6);
+            EXPECT_NEAR(label.anchor[std::size_t(other)], box->boxMin()[std::size_t(other)], 1e-9);
+            // The text stands beyond the tick's end, away from the box, level with the tick.
+            EXPECT_NEAR(label.position[std::size_t(axis)], label.anchor[std::size_t(axis)], 1e-9);
+            EXPECT_LT(label.position[std::size_t(other)], box->boxMin()[std::size_t(other)] - 0.01);
+        }
+    }
+    EXPECT_TRUE(labelsAlong(*box, 2).empty());
+}
+
+// Values are divided by the power of ten of the exponent and read 0 where the tick's
+// coordinate is 0 within rounding; an interval too fine for the edge is widened so that at
+// most 26 values spread over the whole edge.
+TEST_F(ScaleBoxPage, LabelTextsFollowTheExponentAndStayFewOnAFineInterval) {
+    struct Case {
+        const char* command;
+        DVect centre;
+        double radius;
+        QStringList some;   // texts that must be among the x labels
+        int fewest, most;   // how many x labels
+    };
+    const Case cases[] = {
+        {"rangescale autorange off min -250,0,3 max 1200,40,7", DVect(475, 20, 5), 1500, {"-0.3", "0", "1", "1.3"}, 17, 18},
+        {"gridscale major autoscale off 0.001", DVect(0.5, 0.5, 0), 1, {"0"}, 24, 26},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_EQ(run(QStringLiteral("plot add scalebox ") + QLatin1String(c.command)), QString());
+        PlotItemScaleBox* made = addedBox();
+        ASSERT_NE(made, nullptr);
+        page->getView().setCentre(c.centre);
+        page->getView().setRadius(c.radius);
+        page->renderImage(QSize(300, 300));
+        page->renderImage(QSize(300, 300));
+        const auto along = labelsAlong(*made, 0);
+        const QStringList seen = texts(along);
+        for (const QString& t : c.some) EXPECT_TRUE(seen.contains(t)) << seen.join(' ').toStdString();
+        EXPECT_GE(int(along.size()), c.fewest) << seen.join(' ').toStdString();
+        EXPECT_LE(int(along.size()), c.most) << seen.join(' ').toStdString();
+        // Spread from one end of the edge to the other.
+        const double lo = made->boxMin().x(), hi = made->boxMax().x();
+        EXPECT_LT(along.front().anchor.x(), lo + 0.1 * (hi - lo));
+        EXPECT_GT(along.back().anchor.x(), hi - 0.1 * (hi - lo));
+        page->removePlotItem(made);
+    }
+}
+
+// Pixels near a colour (anti-aliased text mixes with what lies behind it): their image points.
+QList<QPoint> pixelsNear(const QImage& image, const QColor& colour) {
+    QList<QPoint> found;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p(image.pixel(x, y));
+            if (std::abs(p.red() - colour.red()) < 60 && std::abs(p.green() - colour.green()) < 60 &&
+                std::abs(p.blue() - colour.blue()) < 60)
+                found << QPoint(x, y);
+        }
+    return found;
+}
+
+// The labels show as text in their axis's colour below and left of the box as the view shows
+// it; a colour change shows, and switching the labels off leaves no text.
+TEST_F(ScaleBoxPage, LabelTextsShowInTheirAxisColoursBesideTheBox) {
+    const QColor magenta(255, 0, 255), blue(0, 0, 255);
+    box->setShowGridMinor(false);
+    box->setShowGridMajor(false);
+    QImage image = page->renderImage(QSize(400, 400));
+    EXPECT_TRUE(pixelsNear(image, magenta).isEmpty());
+    ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox gridscale label xcolor #ff00ff ycolor #0000ff text size 60")),
+              QString());
+    EXPECT_EQ(box->labels().color(0), magenta);
+    EXPECT_EQ(box->labels().text().size, 60);
+    image = page->renderImage(QSize(400, 400));
+    const QList<QPoint> xText = pixelsNear(image, magenta), yText = pixelsNear(image, blue);
+    EXPECT_GT(xText.size(), 20);
+    EXPECT_GT(yText.size(), 20);
+    // 200 pixels a unit around (0.5, 0.5): the box's lower edge lies at y = 333, its left edge
+    // at x = 67, on the far face and nearer the centre on the near one.
+    for (const QPoint& p : xText) EXPECT_GT(p.y(), 333) << p.x() << "," << p.y();
+    for (const QPoint& p : yText) EXPECT_LT(p.x(), 67) << p.x() << "," << p.y();
+    ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox gridscale label off")), QString());
+    image = page->renderImage(QSize(400, 400));
+    EXPECT_TRUE(pixelsNear(image, magenta).isEmpty());
+    EXPECT_TRUE(pixelsNear(image, blue).isEmpty());
+}
+
 // The attribute pane edits the pens and follows commands; the interval and exponent fields take
 // input only while they are not automatic.
 TEST_F(ScaleBoxPage, ControlsEditAndFollowTheSettings) {
@@ -345,6 +479,27 @@ TEST_F(ScaleBoxPage, ControlsEditAndFollowTheSettings) {
     ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox gridscale major color #123456 width 4")), QString());
     EXPECT_EQ(width->value(), 4);
     EXPECT_EQ(colour->color(), QColor(0x12, 0x34, 0x56));
+
+    // The labels' font and colours, inside the labels' group.
+    auto* labels = pane.findChild<didodave::AttributeWidget*>(QStringLiteral("Labels"));
+    ASSERT_NE(labels, nullptr);
+    auto* size = labels->findChild<QSpinBox*>(QStringLiteral("labelSize"));
+    auto* style = labels->findChild<QComboBox*>(QStringLiteral("labelStyle"));
+    auto* yLabels = labels->findChild<didodave::ColorButton*>(QStringLiteral("labelColor2"));
+    auto* zLabels = labels->findChild<didodave::ColorButton*>(QStringLiteral("labelColor3"));
+    ASSERT_NE(size, nullptr);
+    ASSERT_NE(style, nullptr);
+    ASSERT_NE(yLabels, nullptr);
+    ASSERT_NE(zLabels, nullptr);
+    size->setValue(70);
+    style->setCurrentIndex(2);
+    emit yLabels->colorChanged(QColor(Qt::cyan));
+    EXPECT_EQ(box->labels().text().size, 70);
+    EXPECT_EQ(box->labels().text().style, 2);
+    EXPECT_EQ(box->labels().color(1), QColor(Qt::cyan));
+    ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox gridscale label zcolor #0a0b0c text size 33")), QString());
+    EXPECT_EQ(zLabels->color(), QColor(10, 11, 12));
+    EXPECT_EQ(size->value(), 33);
 
     auto* scale = major->findChild<didodave::AttributeWidget*>(QStringLiteral("Scale"));
     ASSERT_NE(scale, nullptr);
@@ -420,11 +575,27 @@ TEST_F(ScaleBoxPage, EveryDocumentedWordIsAccepted) {
         {"gridscale label autoscale", "off"},
         {"gridscale front", "on"},
         {"gridscale caption", "size 41"},
+        {"gridscale label text", ""},
+        {"gridscale label text size", "44"},
+        {"gridscale label text family", "Serif"},
+        {"gridscale label text style", "2"},
+        {"gridscale label xcolor", "#123456"},
+        {"gridscale label ycolor", "#123456"},
+        {"gridscale label zcolor", "#123456"},
     };
     const QRegularExpression entry(QStringLiteral("^( *)\\[\\+\\] ([A-Z][A-Za-z]*)"));
     QStringList words, abbreviations;
+    // The labels' phrase is documented on its own and read after "gridscale label".
+    QStringList baseWords, baseAbbreviations;
     int tried = 0;
     for (const QString& line : help) {
+        if (line.startsWith(QStringLiteral("[WHERE] (dilabels)"))) {
+            baseWords = QStringList{"gridscale", "label"};
+            baseAbbreviations = QStringList{"grids", "lab"};
+            words.clear();
+            abbreviations.clear();
+            continue;
+        }
         const auto m = entry.match(line);
         if (!m.hasMatch()) continue;
         const int level = int(m.captured(1).size()) / 2 - 1;
@@ -436,7 +607,7 @@ TEST_F(ScaleBoxPage, EveryDocumentedWordIsAccepted) {
         }
         words = words.mid(0, level) << word.toLower();
         abbreviations = abbreviations.mid(0, level) << abbreviation;
-        const QString path = words.join(QLatin1Char(' '));
+        const QString path = (baseWords + words).join(QLatin1Char(' '));
         ASSERT_TRUE(arguments.contains(path)) << "no sample for " << path.toStdString();
         if (arguments.value(path).isEmpty()) continue;
         ASSERT_EQ(run(QStringLiteral("plot add scalebox")), QString());
@@ -444,12 +615,12 @@ TEST_F(ScaleBoxPage, EveryDocumentedWordIsAccepted) {
         const QString before = didodave::plotItemFullCommand(*addedBox());
         const QString command = QStringLiteral("plot modify %1 scalebox %2 %3")
                                     .arg(didodave::PlotModule::currentPlotPage()->plotItems().size())
-                                    .arg(abbreviations.join(QLatin1Char(' ')), arguments.value(path));
+                                    .arg((baseAbbreviations + abbreviations).join(QLatin1Char(' ')), arguments.value(path));
         EXPECT_EQ(run(command), QString()) << command.toStdString();
         EXPECT_NE(didodave::plotItemFullCommand(*addedBox()), before) << command.toStdString();
         ++tried;
     }
-    EXPECT_EQ(tried, 16);
+    EXPECT_EQ(tried, 22);
 }
 
 } // namespace

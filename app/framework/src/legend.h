@@ -115,6 +115,11 @@ public:
     static bool readLineWord(LegendLine& line, Parse& parser);
     // The line phrase that gives line back.
     static QStringList linePhrase(const LegendLine& line);
+    // A colour word of the phrases: a colour name, #rrggbb or #aarrggbb at the token (the
+    // parser's missing-parameter or bad-conversion error otherwise); and the word that reads
+    // back as the same colour, with its transparency when it has one.
+    static QColor readColor(Parse& parser);
+    static QString colorWord(const QColor& color);
     // The legend's rows in an attribute pane on parent: placement, width, height, position, the
     // outline, the looks of the heading, copyright, view information, step, time and customer
     // title lines, and with titleAndCaption the looks that items use for their title and caption

@@ -7,13 +7,16 @@
 // range the box follows the extent of the page's other items; the automatic intervals follow
 // the box's mean edge length.  Three arrows from the box's minimum corner may show the axes,
 // each with its letter.  The item reads and lists its own command phrase (rangescale,
-// axesscale, boxscale and gridscale with their words).  The grids and the labelled edges draw
+// axesscale, boxscale and gridscale with their words).  The values of the major grid are
+// written beside the ticks, divided by the power of ten of the exponent, in one font and one
+// colour per axis.  The grids and the labelled edges draw
 // with their own pens (switch, colour, width), the faces and arrows with their own colours, all
 // set by command, in the attribute pane and kept in plot files.
 
 #include "legend.h"
 
 #include "gravik005_64/entitycommand.h"
+#include "plendor005_64/di2labels.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/plotitem.h"
 
@@ -54,6 +57,9 @@ public:
     const LegendLine& minorLine() const { return minorLine_; }
     const LegendLine& majorLine() const { return majorLine_; }
     const LegendLine& labelLine() const { return labelLine_; }
+    // The value labels: their font and their colour per axis, and the labels written by the
+    // last drawing.
+    const DI2Labels& labels() const { return labels_; }
     // The fill of each pair of opposite faces (0: y faces, 1: x faces, 2: z faces) and the colour
     // of each axis arrow (0: x, 1: y, 2: z); indices outside 0..2 answer black.
     QColor faceColor(int index) const;
@@ -87,6 +93,10 @@ public:
     void setMinorLine(const LegendLine& line);
     void setMajorLine(const LegendLine& line);
     void setLabelLine(const LegendLine& line);
+    // The font of the value labels (its switch and colour are not used) and the colour of the
+    // labels along one axis (0: x, 1: y, 2: z; other indices are ignored).
+    void setLabelsText(const LegendText& text);
+    void setLabelsColor(int axis, const QColor& color);
     // Indices outside 0..2 are ignored.
     void setFaceColor(int index, const QColor& color);
     void setAxisColor(int axis, const QColor& color);
@@ -106,7 +116,7 @@ public:
 
     bool modifyPhrase(Parse& parser) override;
     QStringList phraseSwitches() const override;
-    // The lines of the help resource of the item's phrase.
+    // The lines of the help resources of the item's phrase and of the labels' phrase.
     static QStringList getHelp();
 
 protected:
@@ -127,6 +137,10 @@ private:
     void modifyGrid(Parse& parser);
     // Reads the words of one of the pens for as long as there are any; true when any was read.
     bool modifyLine(Parse& parser, LegendLine PlotItemScaleBox::*line);
+    // Reads one word of the labels' phrase ("text" with its font words, or an axis colour);
+    // false when the token is none of them.
+    bool modifyLabels(Parse& parser);
+    void renderLabels(RenderTarget& target, const kavoro::DVect c[8], const bool away[6]);
     void setLine(LegendLine PlotItemScaleBox::*line, LegendLine value);
 
     bool autoRange_ = true;
@@ -141,6 +155,7 @@ private:
     LegendText rangeCaption_, scaleCaption_;
     LegendLine minorLine_, majorLine_, labelLine_;
     QColor faceColors_[3], axisColors_[3];
+    DI2Labels labels_;
     // Derived box: centre, half extents with the margin, mean edge length of the range.
     kavoro::DVect centre_, half_;
     double meanEdge_ = 1.0;
