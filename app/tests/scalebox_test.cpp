@@ -12,7 +12,11 @@
 #include "gravik005_64/commandchannel.h"
 #include "gravik005_64/entitycommand.h"
 #include "plendor005_64/attributewidget.h"
+#include "plendor005_64/saveblock.h"
 
+#include "ostrel005_64/exception.h"
+
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -27,6 +31,8 @@
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using didodave::PlotItemScaleBox;
 using didodave::LegendLine;
@@ -87,6 +93,125 @@ TEST(ScaleBox, LinePositionsSitAtMultiplesAndSpreadOverTheEdge) {
     EXPECT_LT(dense.front(), 0.01);
     EXPECT_GT(dense.back(), 0.99);
     EXPECT_TRUE(PlotItemScaleBox::linePositions(1.0, 1.0, 0.1, 200).empty());
+}
+
+void writeOldTail(QDataStream& out, qint32 version);
+
+// A scale box's block in a plot file as the writers of contents versions 1 to 3 wrote it: the
+// plot item's common part (shown off, labelled "Old box", no attributes, no range), then the
+// box's settings up to what that version knew.  With cut the contents stop after the intervals;
+// a NaN margin makes the block unusable.
+QByteArray oldBlock(qint32 version, bool cut = false, double margin = 0.1) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream out(&buffer);
+    out.setVersion(QDataStream::Qt_4_8);
+    {
+        didodave::SaveBlock block(out, QStringLiteral("PlotItem"), 3);
+        out << false << QStringLiteral("Old box") << qint32(0) << false;
+        // Automatic range, minimum, maximum, margin, then box, front, minor, major, labels, the
+        // automatic minor and major intervals, the intervals, the automatic exponent, the exponent.
+        out << version << false << -250.0 << 0.0 << 3.0 << 1200.0 << 40.0 << 7.0 << margin;
+        out << false << true << false << true << false << false << false << 0.1 << 0.3 << false << qint32(-2);
+        if (!cut) writeOldTail(out, version);
+    }
+    return bytes;
+}
+
+// What followed the exponent in the blocks of versions 1 to 3.
+void writeOldTail(QDataStream& out, qint32 version) {
+    // The range caption, then the scale caption: on, family, size, style, ARGB.
+    out << false << QStringLiteral("DejaVu Sans") << qint32(33) << qint32(0) << quint32(0xFF000000);
+    out << true << QStringLiteral("DejaVu Serif") << qint32(45) << qint32(2) << quint32(0xFF112233);
+    if (version >= 2) out << true << false;  // arrows shown, without letters
+    if (version >= 3) {
+        // The minor, major and label pens (on, ARGB, width), the face colours, the arrow colours.
+        out << false << quint32(0xFF102030) << qint32(4) << true << quint32(0xFF405060) << qint32(7) << true
+            << quint32(0xFF708090) << qint32(3);
+        for (quint32 c : {0xFF010101u, 0xFF020202u, 0xFF030303u, 0xFF040404u, 0xFF050505u, 0xFF060606u}) out << c;
+    }
+}
+
+void restoreFrom(PlotItemScaleBox& box, const QByteArray& bytes) {
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_4_8);
+    box.restore(in);
+}
+
+TEST(ScaleBox, BlocksOfEarlierVersionsRestoreWithDefaultsForWhatTheyLacked) {
+    const PlotItemScaleBox fresh;
+    for (qint32 version : {1, 2, 3}) {
+        SCOPED_TRACE(version);
+        PlotItemScaleBox box;
+        restoreFrom(box, oldBlock(version));
+        EXPECT_FALSE(box.getActive());
+        EXPECT_EQ(box.label(), QStringLiteral("Old box"));
+        EXPECT_FALSE(box.autoRange());
+        EXPECT_EQ(box.modelMin(), DVect(-250.0, 0.0, 3.0));
+        EXPECT_EQ(box.modelMax(), DVect(1200.0, 40.0, 7.0));
+        EXPECT_EQ(box.rangeMargin(), 0.1);
+        EXPECT_FALSE(box.showBox());
+        EXPECT_TRUE(box.showFront());
+        EXPECT_FALSE(box.showGridMinor());
+        EXPECT_TRUE(box.showGridMajor());
+        EXPECT_FALSE(box.showLabels());
+        EXPECT_EQ(box.gridMinorScale(), 0.1);  // a stored interval is not rounded
+        EXPECT_EQ(box.gridMajorScale(), 0.3);
+        EXPECT_FALSE(box.autoExponent());
+        EXPECT_EQ(box.exponent(), -2);
+        EXPECT_FALSE(box.rangeCaption().on);
+        EXPECT_EQ(box.rangeCaption().size, 33);
+        EXPECT_EQ(box.scaleCaption().family, QStringLiteral("DejaVu Serif"));
+        EXPECT_EQ(box.scaleCaption().style, 2);
+        EXPECT_EQ(box.scaleCaption().color, QColor(0x11, 0x22, 0x33));
+        EXPECT_EQ(box.showAxes(), version >= 2);
+        EXPECT_EQ(box.showAxesLabels(), version < 2);
+        if (version >= 3) {
+            EXPECT_EQ(box.minorLine(), (LegendLine{false, QColor(0x10, 0x20, 0x30), 4}));
+            EXPECT_EQ(box.majorLine(), (LegendLine{true, QColor(0x40, 0x50, 0x60), 7}));
+            EXPECT_EQ(box.labelLine(), (LegendLine{true, QColor(0x70, 0x80, 0x90), 3}));
+            EXPECT_EQ(box.faceColor(2), QColor(3, 3, 3));
+            EXPECT_EQ(box.axisColor(0), QColor(4, 4, 4));
+        } else {
+            EXPECT_EQ(box.minorLine(), fresh.minorLine());
+            EXPECT_EQ(box.majorLine(), fresh.majorLine());
+            EXPECT_EQ(box.labelLine(), fresh.labelLine());
+            EXPECT_EQ(box.faceColor(2), fresh.faceColor(2));
+            EXPECT_EQ(box.axisColor(0), fresh.axisColor(0));
+        }
+        // The labels' font and colours came later: they keep their defaults.
+        EXPECT_TRUE(box.labels().sameLook(fresh.labels()));
+    }
+}
+
+TEST(ScaleBox, ADamagedBlockIsRefusedWithAClearErrorAndChangesNothing) {
+    struct Case {
+        const char* what;
+        QByteArray block;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"unknown version", oldBlock(9), "unknown version 9"},
+        {"cut short", oldBlock(3, true), "ends early"},
+        {"margin not a number", oldBlock(3, false, std::numeric_limits<double>::quiet_NaN()), "not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlotItemScaleBox box;
+        box.setLabel(QStringLiteral("Mine"));
+        box.setRangeMargin(2.0);
+        box.setLabelsColor(0, Qt::red);
+        const QString before = didodave::plotItemFullCommand(box);
+        try {
+            restoreFrom(box, c.block);
+            ADD_FAILURE() << "restored";
+        } catch (const kavoro::Exception& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.error))) << e.message().toStdString();
+        }
+        EXPECT_EQ(didodave::plotItemFullCommand(box), before);
+        EXPECT_EQ(box.label(), QStringLiteral("Mine"));
+    }
 }
 
 class ScaleBoxPage : public ::testing::Test {
