@@ -35,7 +35,7 @@
 #include <limits>
 
 using didodave::PlotItemScaleBox;
-using didodave::LegendLine;
+using didodave::AttLine;
 using kavoro::DVect;
 
 namespace {
@@ -168,9 +168,9 @@ TEST(ScaleBox, BlocksOfEarlierVersionsRestoreWithDefaultsForWhatTheyLacked) {
         EXPECT_EQ(box.showAxes(), version >= 2);
         EXPECT_EQ(box.showAxesLabels(), version < 2);
         if (version >= 3) {
-            EXPECT_EQ(box.minorLine(), (LegendLine{false, QColor(0x10, 0x20, 0x30), 4}));
-            EXPECT_EQ(box.majorLine(), (LegendLine{true, QColor(0x40, 0x50, 0x60), 7}));
-            EXPECT_EQ(box.labelLine(), (LegendLine{true, QColor(0x70, 0x80, 0x90), 3}));
+            EXPECT_EQ(box.minorLine(), (AttLine{false, QColor(0x10, 0x20, 0x30), 4}));
+            EXPECT_EQ(box.majorLine(), (AttLine{true, QColor(0x40, 0x50, 0x60), 7}));
+            EXPECT_EQ(box.labelLine(), (AttLine{true, QColor(0x70, 0x80, 0x90), 3}));
             EXPECT_EQ(box.faceColor(2), QColor(3, 3, 3));
             EXPECT_EQ(box.axisColor(0), QColor(4, 4, 4));
         } else {
@@ -320,7 +320,7 @@ TEST_F(ScaleBoxPage, CaptionLinesAndSettingsThroughAPlotFile) {
     font.style = 1;
     box->setLabelsText(font);
     box->setLabelsColor(2, QColor(7, 8, 9));
-    LegendLine pen = box->labelLine();
+    AttLine pen = box->labelLine();
     pen.color = QColor(10, 20, 30);
     pen.width = 5;
     box->setLabelLine(pen);
@@ -398,12 +398,12 @@ TEST_F(ScaleBoxPage, CommandPhraseSetsTheBoxAndItsListingReplays) {
         << listing.toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral(" axesscale on label off xcolor #c80000 ycolor #009600 zcolor #0000c8 boxscale off "
                                                 "color 1 #d6e2f0 color 2 #e2ecd6 color 3 #f0e8d6 gridscale major on autoscale off 1e-20 on "
-                                                "color #5a5a5a width 2 minor off autoscale off 0.10000000149011612 on "
-                                                "color #ff00ff width 3 ")))
+                                                "color #5a5a5a width 2 style solid minor off autoscale off "
+                                                "0.10000000149011612 on color #ff00ff width 3 style solid ")))
         << listing.toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral(" label off autoscale off 5 text size 30 family \"DejaVu Sans\" style 0 "
                                                 "xcolor #000000 ycolor #000000 zcolor #000000 off color #000000 width 1 "
-                                                "front on caption on ")))
+                                                "style solid front on caption on ")))
         << listing.toStdString();
     ASSERT_EQ(run(QStringLiteral("plot add ") + listing), QString());
     PlotItemScaleBox* again = addedBox();
@@ -582,6 +582,37 @@ TEST_F(ScaleBoxPage, LabelTextsShowInTheirAxisColoursBesideTheBox) {
     EXPECT_TRUE(pixelsNear(image, blue).isEmpty());
 }
 
+// A dashed or dotted pen leaves gaps in the grid lines it draws; the listing names its style
+// and replays it, and a style the pen does not know ends the command.
+TEST_F(ScaleBoxPage, PenStylesLeaveGapsInTheLines) {
+    box->setShowBox(false);
+    box->setShowGridMinor(false);
+    box->setShowLabels(false);
+    ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox gridscale major color #ff00ff width 2")), QString());
+    const auto inked = [this] { return pixelsNear(page->renderImage(QSize(300, 300)), QColor(255, 0, 255)).size(); };
+    const int solid = int(inked());
+    ASSERT_GT(solid, 200);
+    struct Case {
+        const char* word;
+        AttLine::Style style;
+    };
+    const Case cases[] = {{"dash", AttLine::Dash}, {"dot", AttLine::Dot}, {"dashdot", AttLine::DashDot}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox gridscale major style %1").arg(QLatin1String(c.word))), QString());
+        EXPECT_EQ(box->majorLine().style, c.style);
+        const int patterned = int(inked());
+        EXPECT_GT(patterned, solid / 5);
+        EXPECT_LT(patterned, solid * 4 / 5);
+        const QString listing = didodave::plotItemFullCommand(*box);
+        EXPECT_TRUE(listing.contains(QStringLiteral("width 2 style %1 ").arg(QLatin1String(c.word)))) << listing.toStdString();
+    }
+    const QString listing = didodave::plotItemFullCommand(*box);
+    ASSERT_EQ(run(QStringLiteral("plot add ") + listing), QString());
+    EXPECT_EQ(addedBox()->majorLine().style, AttLine::DashDot);
+    EXPECT_FALSE(run(QStringLiteral("plot modify 2 scalebox gridscale major style wavy")).isEmpty());
+}
+
 // The attribute pane edits the pens and follows commands; the interval and exponent fields take
 // input only while they are not automatic.
 TEST_F(ScaleBoxPage, ControlsEditAndFollowTheSettings) {
@@ -601,6 +632,12 @@ TEST_F(ScaleBoxPage, ControlsEditAndFollowTheSettings) {
     ASSERT_NE(colour, nullptr);
     width->setValue(6);
     EXPECT_EQ(box->majorLine().width, 6);
+    auto* penStyle = major->findChild<QComboBox*>(QStringLiteral("penStyle"));
+    ASSERT_NE(penStyle, nullptr);
+    penStyle->setCurrentIndex(2);
+    EXPECT_EQ(box->majorLine().style, AttLine::Dot);
+    ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox gridscale major style dashdot")), QString());
+    EXPECT_EQ(penStyle->currentIndex(), 3);
     ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox gridscale major color #123456 width 4")), QString());
     EXPECT_EQ(width->value(), 4);
     EXPECT_EQ(colour->color(), QColor(0x12, 0x34, 0x56));

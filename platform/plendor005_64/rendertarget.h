@@ -45,6 +45,10 @@ public:
     virtual void setColor(const QColor& color) = 0;
     virtual void setLineWidth(double width) = 0;
     virtual void setPointSize(double size) = 0;
+    // The dash pattern of the lines drawn from now on: bit i of pattern says whether pixel
+    // i mod 16 along a line is drawn, each bit stretched over factor pixels; 0xFFFF draws solid
+    // (the start of every frame).  Targets that draw no patterns ignore it; nothing by default.
+    virtual void setLineStipple(int factor, quint16 pattern) {}
     // The name the following primitives belong to (a DXF layer); screens ignore it.
     virtual void setLabel(const QString& label) = 0;
 

@@ -40,6 +40,7 @@ void RenderTargetOpenGL::beginFrame(const QSize& window, const QColor& backgroun
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_LIGHTING);
     glDisable(GL_CULL_FACE);
+    glDisable(GL_LINE_STIPPLE);
     glShadeModel(GL_FLAT);
     // Faces sit slightly behind the lines drawn on their edges, so outlines stay visible.
     glEnable(GL_POLYGON_OFFSET_FILL);
@@ -81,6 +82,15 @@ void RenderTargetOpenGL::onAlphaChanged() {
 void RenderTargetOpenGL::setLineWidth(double width) { glLineWidth(GLfloat(width)); }
 
 void RenderTargetOpenGL::setPointSize(double size) { glPointSize(GLfloat(size)); }
+
+void RenderTargetOpenGL::setLineStipple(int factor, quint16 pattern) {
+    if (pattern == 0xFFFF) {
+        glDisable(GL_LINE_STIPPLE);
+        return;
+    }
+    glLineStipple(GLint(std::clamp(factor, 1, 256)), GLushort(pattern));
+    glEnable(GL_LINE_STIPPLE);
+}
 
 void RenderTargetOpenGL::begin(Object kind) { glBegin(GLenum(kind)); }
 

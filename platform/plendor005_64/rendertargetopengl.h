@@ -45,6 +45,7 @@ public:
     void setColor(const QColor& color) override;
     void setLineWidth(double width) override;
     void setPointSize(double size) override;
+    void setLineStipple(int factor, quint16 pattern) override;
     void setLabel(const QString&) override {}
     void begin(Object kind) override;
     void setVertex(const kavoro::DVect& p) override;

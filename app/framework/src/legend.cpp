@@ -360,6 +360,24 @@ bool Legend::readLineWord(LegendLine& line, Parse& parser) {
     return true;
 }
 
+bool Legend::readLineWord(AttLine& line, Parse& parser) {
+    LegendLine plain{line.on, line.color, line.width};
+    if (readLineWord(plain, parser)) {
+        line.on = plain.on;
+        line.color = plain.color;
+        line.width = plain.width;
+        return true;
+    }
+    if (parser.isKeyword(QStringLiteral("st^yle")) != 0) return false;
+    line.style = AttLine::Style(int(parser.toKeyword(AttLine::styleWords().join(QLatin1Char(',')))) - 1);
+    return true;
+}
+
+QStringList Legend::linePhrase(const AttLine& line) {
+    return linePhrase(LegendLine{line.on, line.color, line.width})
+           << QStringLiteral("style ") + AttLine::styleWords().value(int(line.style));
+}
+
 QColor Legend::readColor(Parse& parser) {
     if (!parser.isToken()) parser.checkError(1);
     const QColor c(Parse::unquote(parser.getToken()));

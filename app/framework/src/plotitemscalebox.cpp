@@ -55,19 +55,11 @@ LegendText captionText() {
     return t;
 }
 
-LegendLine pen(const QColor& color, int width) {
-    LegendLine line;
+AttLine pen(const QColor& color, int width) {
+    AttLine line;
     line.color = color;
     line.width = width;
     return line;
-}
-
-// Makes a pen current; false when it is switched off and nothing is to be drawn with it.
-bool usePen(RenderTarget& target, const LegendLine& line) {
-    if (!line.on) return false;
-    target.setColor(line.color);
-    target.setLineWidth(line.width);
-    return true;
 }
 
 } // namespace
@@ -226,17 +218,17 @@ void PlotItemScaleBox::setScaleCaption(const LegendText& text) {
     emit changed();
 }
 
-void PlotItemScaleBox::setLine(LegendLine PlotItemScaleBox::*line, LegendLine value) {
-    value.width = std::clamp(value.width, 1, 20);
+void PlotItemScaleBox::setLine(AttLine PlotItemScaleBox::*line, AttLine value) {
+    value.width = std::clamp(value.width, AttLine::kMinWidth, AttLine::kMaxWidth);
     if (value == this->*line) return;
     this->*line = value;
     emit changed();
     requestRegeneration();
 }
 
-void PlotItemScaleBox::setMinorLine(const LegendLine& line) { setLine(&PlotItemScaleBox::minorLine_, line); }
-void PlotItemScaleBox::setMajorLine(const LegendLine& line) { setLine(&PlotItemScaleBox::majorLine_, line); }
-void PlotItemScaleBox::setLabelLine(const LegendLine& line) { setLine(&PlotItemScaleBox::labelLine_, line); }
+void PlotItemScaleBox::setMinorLine(const AttLine& line) { setLine(&PlotItemScaleBox::minorLine_, line); }
+void PlotItemScaleBox::setMajorLine(const AttLine& line) { setLine(&PlotItemScaleBox::majorLine_, line); }
+void PlotItemScaleBox::setLabelLine(const AttLine& line) { setLine(&PlotItemScaleBox::labelLine_, line); }
 
 void PlotItemScaleBox::setLabelsText(const LegendText& text) {
     DI2Labels look = labels_;
@@ -396,8 +388,8 @@ void PlotItemScaleBox::renderMore(RenderTarget& target) {
     for (int f = 0; f < 6; ++f) {
         if (!away[f] && !showFront_) continue;
         const DVect fc[4] = {c[kFaces[f][0]], c[kFaces[f][1]], c[kFaces[f][2]], c[kFaces[f][3]]};
-        if (showMinor_ && usePen(target, minorLine_)) faceGrid(target, fc, minor_);
-        if (showMajor_ && usePen(target, majorLine_)) faceGrid(target, fc, major_);
+        if (showMinor_ && minorLine_.renderState(target)) faceGrid(target, fc, minor_);
+        if (showMajor_ && majorLine_.renderState(target)) faceGrid(target, fc, major_);
     }
     if (showLabels_) renderLabels(target, c, away);
     if (showAxes_) renderAxes(target);
@@ -415,7 +407,7 @@ void PlotItemScaleBox::renderLabels(RenderTarget& target, const DVect c[8], cons
             ++count[std::min(a, b)][std::max(a, b)];
         }
     }
-    const bool pen = usePen(target, labelLine_);
+    const bool pen = labelLine_.renderState(target);
     const double diagonal = length(min_ - max_);
     const double factor = std::pow(10.0, double(exponent_));
     const auto taxicab = [](const DVect& v) { return std::abs(v.x()) + std::abs(v.y()) + std::abs(v.z()); };
@@ -472,6 +464,7 @@ void PlotItemScaleBox::renderAxes(RenderTarget& target) {
                                             {{0, 1, 0.5, 0.5}, {1, 1, 0.5, 0.5}, {0.5, 0.5, 0.5, 0}},
                                             {{0, 1, 1, 1}, {1, 1, 0, 0}, {0, 0, 1, 0}}};
     target.setLineWidth(2.0);
+    target.setLineStipple(1, AttLine::stipplePattern(AttLine::Solid));
     for (std::size_t k = 0; k < 3; ++k) {
         DVect axis(0.0, 0.0, 0.0);
         axis[k] = 1.0;
@@ -529,8 +522,7 @@ void PlotItemScaleBox::saveContents(QDataStream& stream) const {
     rangeCaption_.save(stream);
     scaleCaption_.save(stream);
     stream << showAxes_ << showAxesLabels_;
-    for (const LegendLine* line : {&minorLine_, &majorLine_, &labelLine_})
-        stream << line->on << quint32(line->color.rgba()) << qint32(line->width);
+    for (const AttLine* line : {&minorLine_, &majorLine_, &labelLine_}) line->save(stream);
     for (const QColor& c : faceColors_) stream << quint32(c.rgba());
     for (const QColor& c : axisColors_) stream << quint32(c.rgba());
     labels_.save(stream);
@@ -558,10 +550,13 @@ void PlotItemScaleBox::restoreContents(QDataStream& stream) {
         stream >> axes >> axesLabels;
         checkStream(stream, what);
     }
-    // The pens came with the third version; older blocks keep the defaults.
-    LegendLine lines[3] = {minorLine_, majorLine_, labelLine_};
-    if (version >= 3) {
-        for (LegendLine& line : lines) {
+    // The pens came with the third version, their dash patterns with the fourth; older blocks
+    // keep the defaults.
+    AttLine lines[3] = {minorLine_, majorLine_, labelLine_};
+    if (version >= 4) {
+        for (AttLine& line : lines) line.restore(stream);
+    } else if (version == 3) {
+        for (AttLine& line : lines) {
             quint32 rgba = 0;
             qint32 width = 0;
             stream >> line.on >> rgba >> width;
@@ -727,9 +722,9 @@ void PlotItemScaleBox::modifyGrid(Parse& parser) {
     }
 }
 
-bool PlotItemScaleBox::modifyLine(Parse& parser, LegendLine PlotItemScaleBox::*line) {
+bool PlotItemScaleBox::modifyLine(Parse& parser, AttLine PlotItemScaleBox::*line) {
     bool any = false;
-    for (LegendLine l = this->*line; Legend::readLineWord(l, parser); l = this->*line) {
+    for (AttLine l = this->*line; Legend::readLineWord(l, parser); l = this->*line) {
         setLine(line, l);
         any = true;
     }
@@ -826,10 +821,10 @@ void boolTool(AttributeWidget* row, PlotItemScaleBox* item, bool (PlotItemScaleB
     follow(item, box, [box, item, get] { box->setChecked((item->*get)()); });
 }
 
-// The pen's switch, width and colour on row, each following the item.
-void penTools(AttributeWidget* row, PlotItemScaleBox* item, const LegendLine& (PlotItemScaleBox::*get)() const,
-              void (PlotItemScaleBox::*set)(const LegendLine&)) {
-    const LegendLine& now = (item->*get)();
+// The pen's switch, width, colour and dash pattern on row, each following the item.
+void penTools(AttributeWidget* row, PlotItemScaleBox* item, const AttLine& (PlotItemScaleBox::*get)() const,
+              void (PlotItemScaleBox::*set)(const AttLine&)) {
+    const AttLine& now = (item->*get)();
     QCheckBox* on = row->addBoolTool(now.on);
     on->setObjectName(QStringLiteral("penOn"));
     QSpinBox* width = row->addIntTool(now.width, 1, 20);
@@ -837,18 +832,23 @@ void penTools(AttributeWidget* row, PlotItemScaleBox* item, const LegendLine& (P
     width->setToolTip(QStringLiteral("Line width in pixels"));
     ColorButton* color = row->addColorTool(now.color);
     color->setObjectName(QStringLiteral("penColor"));
+    QComboBox* style = row->addListTool(AttLine::styleNames(), int(now.style));
+    style->setObjectName(QStringLiteral("penStyle"));
     const auto edit = [item, get, set](auto change) {
-        LegendLine line = (item->*get)();
+        AttLine line = (item->*get)();
         change(line);
         (item->*set)(line);
     };
-    QObject::connect(on, &QCheckBox::toggled, item, [edit](bool b) { edit([b](LegendLine& l) { l.on = b; }); });
-    QObject::connect(width, &QSpinBox::valueChanged, item, [edit](int v) { edit([v](LegendLine& l) { l.width = v; }); });
+    QObject::connect(on, &QCheckBox::toggled, item, [edit](bool b) { edit([b](AttLine& l) { l.on = b; }); });
+    QObject::connect(width, &QSpinBox::valueChanged, item, [edit](int v) { edit([v](AttLine& l) { l.width = v; }); });
     QObject::connect(color, &ColorButton::colorChanged, item,
-                     [edit](const QColor& c) { edit([c](LegendLine& l) { l.color = c; }); });
+                     [edit](const QColor& c) { edit([c](AttLine& l) { l.color = c; }); });
     follow(item, on, [on, item, get] { on->setChecked((item->*get)().on); });
     follow(item, width, [width, item, get] { width->setValue((item->*get)().width); });
+    QObject::connect(style, &QComboBox::currentIndexChanged, item,
+                     [edit](int v) { edit([v](AttLine& l) { l.style = AttLine::Style(std::clamp(v, 0, 3)); }); });
     follow(item, color, [color, item, get] { color->setColor((item->*get)().color); });
+    follow(item, style, [style, item, get] { style->setCurrentIndex(int((item->*get)().style)); });
 }
 
 // The labels' font (size, family, style) and their colour per axis, in two rows inside the
@@ -922,8 +922,8 @@ void PlotItemScaleBox::addControls(QWidget* content) {
         const char* kind;
         bool (Self::*shown)() const;
         void (Self::*show)(bool);
-        const LegendLine& (Self::*line)() const;
-        void (Self::*setPen)(const LegendLine&);
+        const AttLine& (Self::*line)() const;
+        void (Self::*setPen)(const AttLine&);
         bool (Self::*automatic)() const;
         void (Self::*setAutomatic)(bool);
         double (Self::*interval)() const;
