@@ -9,9 +9,9 @@
 // each with its letter.  The item reads and lists its own command phrase (rangescale,
 // axesscale, boxscale and gridscale with their words).  The values of the major grid are
 // written beside the ticks, divided by the power of ten of the exponent, in one font and one
-// colour per axis.  The grids and the labelled edges draw
-// with their own pens (switch, colour, width, dash pattern), the faces and arrows with their own colours, all
-// set by command, in the attribute pane and kept in plot files.
+// colour per axis.  The grids and the labelled edges draw with their own pens (switch, colour,
+// width, dash pattern), the faces and arrows with their own colours, all set by command, in
+// the attribute pane and kept in plot files.
 
 #include "legend.h"
 
