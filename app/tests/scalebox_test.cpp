@@ -611,6 +611,11 @@ TEST_F(ScaleBoxPage, PenStylesLeaveGapsInTheLines) {
     ASSERT_EQ(run(QStringLiteral("plot add ") + listing), QString());
     EXPECT_EQ(addedBox()->majorLine().style, AttLine::DashDot);
     EXPECT_FALSE(run(QStringLiteral("plot modify 2 scalebox gridscale major style wavy")).isEmpty());
+    // A DXF file, which has no dash patterns or texts, still gets the grid's and ticks' lines.
+    const QString dxf = QDir(dir.path()).absoluteFilePath(QStringLiteral("box.dxf"));
+    box->setShowLabels(true);
+    ASSERT_TRUE(page->writeDXF(dxf, false));
+    EXPECT_GT(fraxotest::readAll(dxf).count("\nLINE"), 20);
 }
 
 // The attribute pane edits the pens and follows commands; the interval and exponent fields take
