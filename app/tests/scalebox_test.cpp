@@ -12,8 +12,13 @@
 #include "gravik005_64/commandchannel.h"
 #include "gravik005_64/entitycommand.h"
 #include "plendor005_64/attributewidget.h"
+#include "plendor005_64/saveblock.h"
 
+#include "ostrel005_64/exception.h"
+
+#include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -27,8 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using didodave::PlotItemScaleBox;
-using didodave::LegendLine;
+using didodave::AttLine;
 using kavoro::DVect;
 
 namespace {
@@ -86,6 +93,125 @@ TEST(ScaleBox, LinePositionsSitAtMultiplesAndSpreadOverTheEdge) {
     EXPECT_LT(dense.front(), 0.01);
     EXPECT_GT(dense.back(), 0.99);
     EXPECT_TRUE(PlotItemScaleBox::linePositions(1.0, 1.0, 0.1, 200).empty());
+}
+
+void writeOldTail(QDataStream& out, qint32 version);
+
+// A scale box's block in a plot file as the writers of contents versions 1 to 3 wrote it: the
+// plot item's common part (shown off, labelled "Old box", no attributes, no range), then the
+// box's settings up to what that version knew.  With cut the contents stop after the intervals;
+// a NaN margin makes the block unusable.
+QByteArray oldBlock(qint32 version, bool cut = false, double margin = 0.1) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream out(&buffer);
+    out.setVersion(QDataStream::Qt_4_8);
+    {
+        didodave::SaveBlock block(out, QStringLiteral("PlotItem"), 3);
+        out << false << QStringLiteral("Old box") << qint32(0) << false;
+        // Automatic range, minimum, maximum, margin, then box, front, minor, major, labels, the
+        // automatic minor and major intervals, the intervals, the automatic exponent, the exponent.
+        out << version << false << -250.0 << 0.0 << 3.0 << 1200.0 << 40.0 << 7.0 << margin;
+        out << false << true << false << true << false << false << false << 0.1 << 0.3 << false << qint32(-2);
+        if (!cut) writeOldTail(out, version);
+    }
+    return bytes;
+}
+
+// What followed the exponent in the blocks of versions 1 to 3.
+void writeOldTail(QDataStream& out, qint32 version) {
+    // The range caption, then the scale caption: on, family, size, style, ARGB.
+    out << false << QStringLiteral("DejaVu Sans") << qint32(33) << qint32(0) << quint32(0xFF000000);
+    out << true << QStringLiteral("DejaVu Serif") << qint32(45) << qint32(2) << quint32(0xFF112233);
+    if (version >= 2) out << true << false;  // arrows shown, without letters
+    if (version >= 3) {
+        // The minor, major and label pens (on, ARGB, width), the face colours, the arrow colours.
+        out << false << quint32(0xFF102030) << qint32(4) << true << quint32(0xFF405060) << qint32(7) << true
+            << quint32(0xFF708090) << qint32(3);
+        for (quint32 c : {0xFF010101u, 0xFF020202u, 0xFF030303u, 0xFF040404u, 0xFF050505u, 0xFF060606u}) out << c;
+    }
+}
+
+void restoreFrom(PlotItemScaleBox& box, const QByteArray& bytes) {
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_4_8);
+    box.restore(in);
+}
+
+TEST(ScaleBox, BlocksOfEarlierVersionsRestoreWithDefaultsForWhatTheyLacked) {
+    const PlotItemScaleBox fresh;
+    for (qint32 version : {1, 2, 3}) {
+        SCOPED_TRACE(version);
+        PlotItemScaleBox box;
+        restoreFrom(box, oldBlock(version));
+        EXPECT_FALSE(box.getActive());
+        EXPECT_EQ(box.label(), QStringLiteral("Old box"));
+        EXPECT_FALSE(box.autoRange());
+        EXPECT_EQ(box.modelMin(), DVect(-250.0, 0.0, 3.0));
+        EXPECT_EQ(box.modelMax(), DVect(1200.0, 40.0, 7.0));
+        EXPECT_EQ(box.rangeMargin(), 0.1);
+        EXPECT_FALSE(box.showBox());
+        EXPECT_TRUE(box.showFront());
+        EXPECT_FALSE(box.showGridMinor());
+        EXPECT_TRUE(box.showGridMajor());
+        EXPECT_FALSE(box.showLabels());
+        EXPECT_EQ(box.gridMinorScale(), 0.1);  // a stored interval is not rounded
+        EXPECT_EQ(box.gridMajorScale(), 0.3);
+        EXPECT_FALSE(box.autoExponent());
+        EXPECT_EQ(box.exponent(), -2);
+        EXPECT_FALSE(box.rangeCaption().on);
+        EXPECT_EQ(box.rangeCaption().size, 33);
+        EXPECT_EQ(box.scaleCaption().family, QStringLiteral("DejaVu Serif"));
+        EXPECT_EQ(box.scaleCaption().style, 2);
+        EXPECT_EQ(box.scaleCaption().color, QColor(0x11, 0x22, 0x33));
+        EXPECT_EQ(box.showAxes(), version >= 2);
+        EXPECT_EQ(box.showAxesLabels(), version < 2);
+        if (version >= 3) {
+            EXPECT_EQ(box.minorLine(), (AttLine{false, QColor(0x10, 0x20, 0x30), 4}));
+            EXPECT_EQ(box.majorLine(), (AttLine{true, QColor(0x40, 0x50, 0x60), 7}));
+            EXPECT_EQ(box.labelLine(), (AttLine{true, QColor(0x70, 0x80, 0x90), 3}));
+            EXPECT_EQ(box.faceColor(2), QColor(3, 3, 3));
+            EXPECT_EQ(box.axisColor(0), QColor(4, 4, 4));
+        } else {
+            EXPECT_EQ(box.minorLine(), fresh.minorLine());
+            EXPECT_EQ(box.majorLine(), fresh.majorLine());
+            EXPECT_EQ(box.labelLine(), fresh.labelLine());
+            EXPECT_EQ(box.faceColor(2), fresh.faceColor(2));
+            EXPECT_EQ(box.axisColor(0), fresh.axisColor(0));
+        }
+        // The labels' font and colours came later: they keep their defaults.
+        EXPECT_TRUE(box.labels().sameLook(fresh.labels()));
+    }
+}
+
+TEST(ScaleBox, ADamagedBlockIsRefusedWithAClearErrorAndChangesNothing) {
+    struct Case {
+        const char* what;
+        QByteArray block;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"unknown version", oldBlock(9), "unknown version 9"},
+        {"cut short", oldBlock(3, true), "ends early"},
+        {"margin not a number", oldBlock(3, false, std::numeric_limits<double>::quiet_NaN()), "not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlotItemScaleBox box;
+        box.setLabel(QStringLiteral("Mine"));
+        box.setRangeMargin(2.0);
+        box.setLabelsColor(0, Qt::red);
+        const QString before = didodave::plotItemFullCommand(box);
+        try {
+            restoreFrom(box, c.block);
+            ADD_FAILURE() << "restored";
+        } catch (const kavoro::Exception& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.error))) << e.message().toStdString();
+        }
+        EXPECT_EQ(didodave::plotItemFullCommand(box), before);
+        EXPECT_EQ(box.label(), QStringLiteral("Mine"));
+    }
 }
 
 class ScaleBoxPage : public ::testing::Test {
@@ -160,16 +286,20 @@ TEST_F(ScaleBoxPage, BoxFitsTheOtherItemsAndFillsItsFarFaceBehindThem) {
 TEST_F(ScaleBoxPage, CaptionLinesAndSettingsThroughAPlotFile) {
     page->legend()->setShow(true);
     page->renderImage(QSize(300, 200));
-    const QString svg = QDir(dir.path()).absoluteFilePath(QStringLiteral("box.svg"));
-    ASSERT_TRUE(page->writeSVG(QSize(600, 400), svg));
-    QFile in(svg);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    QStringList texts;
-    QXmlStreamReader xml(&in);
-    while (!xml.atEnd())
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QStringLiteral("text"))
-            texts << xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-    const QString joined = texts.join(QLatin1Char('|'));
+    // The legend's lines as the page writes them into an SVG file.
+    const auto legendLines = [this] {
+        const QString svg = QDir(dir.path()).absoluteFilePath(QStringLiteral("box.svg"));
+        if (!page->writeSVG(QSize(600, 400), svg)) return QString();
+        QFile in(svg);
+        if (!in.open(QIODevice::ReadOnly)) return QString();
+        QStringList texts;
+        QXmlStreamReader xml(&in);
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QStringLiteral("text"))
+                texts << xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        return texts.join(QLatin1Char('|'));
+    };
+    const QString joined = legendLines();
     EXPECT_TRUE(joined.contains(QStringLiteral("Scale box"))) << joined.toStdString();
     EXPECT_TRUE(joined.contains(QStringLiteral("Exponent multiplier = 0"))) << joined.toStdString();
     EXPECT_TRUE(joined.contains(QStringLiteral("Scale = %1").arg(box->gridMajorScale(), 0, 'g'))) << joined.toStdString();
@@ -179,9 +309,18 @@ TEST_F(ScaleBoxPage, CaptionLinesAndSettingsThroughAPlotFile) {
     box->setAutoRange(false);
     box->setModelMin(DVect(-250.0, 0.0, 3.0));
     box->setModelMax(DVect(1200.0, 40.0, 7.0));
+    // A manual range drops the exponent line, though the labels still divide by it.
+    const QString manual = legendLines();
+    EXPECT_TRUE(manual.contains(QStringLiteral("Scale = "))) << manual.toStdString();
+    EXPECT_FALSE(manual.contains(QStringLiteral("Exponent multiplier"))) << manual.toStdString();
     box->setRangeMargin(0.1);
     box->setShowFront(true);
-    LegendLine pen = box->labelLine();
+    didodave::LegendText font = box->labels().text();
+    font.size = 52;
+    font.style = 1;
+    box->setLabelsText(font);
+    box->setLabelsColor(2, QColor(7, 8, 9));
+    AttLine pen = box->labelLine();
     pen.color = QColor(10, 20, 30);
     pen.width = 5;
     box->setLabelLine(pen);
@@ -202,6 +341,9 @@ TEST_F(ScaleBoxPage, CaptionLinesAndSettingsThroughAPlotFile) {
     EXPECT_EQ(read->labelLine(), pen);
     EXPECT_EQ(read->faceColor(1), QColor(1, 2, 3));
     EXPECT_EQ(read->axisColor(2), QColor(4, 5, 6));
+    EXPECT_TRUE(read->labels().sameLook(box->labels()));
+    EXPECT_EQ(read->labels().text().size, 52);
+    EXPECT_EQ(read->labels().color(2), QColor(7, 8, 9));
     const QString again = QDir(dir.path()).absoluteFilePath(QStringLiteral("again.plt"));
     ASSERT_TRUE(other->writePlotFile(again));
     EXPECT_EQ(fraxotest::readAll(again), fraxotest::readAll(file));
@@ -256,10 +398,12 @@ TEST_F(ScaleBoxPage, CommandPhraseSetsTheBoxAndItsListingReplays) {
         << listing.toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral(" axesscale on label off xcolor #c80000 ycolor #009600 zcolor #0000c8 boxscale off "
                                                 "color 1 #d6e2f0 color 2 #e2ecd6 color 3 #f0e8d6 gridscale major on autoscale off 1e-20 on "
-                                                "color #5a5a5a width 2 minor off autoscale off 0.10000000149011612 on "
-                                                "color #ff00ff width 3 ")))
+                                                "color #5a5a5a width 2 style solid minor off autoscale off "
+                                                "0.10000000149011612 on color #ff00ff width 3 style solid ")))
         << listing.toStdString();
-    EXPECT_TRUE(listing.contains(QStringLiteral(" label off autoscale off 5 off color #000000 width 1 front on caption on ")))
+    EXPECT_TRUE(listing.contains(QStringLiteral(" label off autoscale off 5 text size 30 family \"DejaVu Sans\" style 0 "
+                                                "xcolor #000000 ycolor #000000 zcolor #000000 off color #000000 width 1 "
+                                                "style solid front on caption on ")))
         << listing.toStdString();
     ASSERT_EQ(run(QStringLiteral("plot add ") + listing), QString());
     PlotItemScaleBox* again = addedBox();
@@ -323,6 +467,157 @@ TEST_F(ScaleBoxPage, FaceAndArrowColoursShowInTheDrawing) {
     EXPECT_FALSE(run(QStringLiteral("plot modify 2 scalebox boxscale color 4 red")).isEmpty());
 }
 
+// The value labels the last drawing of the box wrote along one axis, in drawing order.
+std::vector<didodave::DI2Labels::Label> labelsAlong(const PlotItemScaleBox& box, int axis) {
+    std::vector<didodave::DI2Labels::Label> along;
+    for (const auto& label : box.labels().labels())
+        if (label.colorIndex == axis) along.push_back(label);
+    return along;
+}
+
+QStringList texts(const std::vector<didodave::DI2Labels::Label>& labels) {
+    QStringList list;
+    for (const auto& label : labels) list << label.text;
+    return list;
+}
+
+// Seen from the front, the values of the major grid stand beside the ticks of one outline
+// edge along x and one along y, outside the box, each beside the tick of its value; none
+// along z, whose edges point at the viewer.
+TEST_F(ScaleBoxPage, LabelsWriteTheMajorValuesBesideTheTicksOutsideTheBox) {
+    page->renderImage(QSize(400, 400));
+    page->renderImage(QSize(400, 400));
+    ASSERT_EQ(box->gridMajorScale(), 0.2);  // mean edge 2/3
+    const QStringList values{"0", "0.2", "0.4", "0.6", "0.8", "1"};
+    for (int axis : {0, 1}) {
+        SCOPED_TRACE(axis);
+        const auto along = labelsAlong(*box, axis);
+        EXPECT_EQ(texts(along), values);
+        const int other = 1 - axis;
+        for (const auto& label : along) {
+            // The anchor is the tick's foot on the edge, at the value.
+            EXPECT_NEAR(label.anchor[std::size_t(axis)], label.text.toDouble(), 1e-6);
+            EXPECT_NEAR(label.anchor[std::size_t(other)], box->boxMin()[std::size_t(other)], 1e-9);
+            // The text stands beyond the tick's end, away from the box, level with the tick.
+            EXPECT_NEAR(label.position[std::size_t(axis)], label.anchor[std::size_t(axis)], 1e-9);
+            EXPECT_LT(label.position[std::size_t(other)], box->boxMin()[std::size_t(other)] - 0.01);
+        }
+    }
+    EXPECT_TRUE(labelsAlong(*box, 2).empty());
+}
+
+// Values are divided by the power of ten of the exponent and read 0 where the tick's
+// coordinate is 0 within rounding; an interval too fine for the edge is widened so that at
+// most 26 values spread over the whole edge.
+TEST_F(ScaleBoxPage, LabelTextsFollowTheExponentAndStayFewOnAFineInterval) {
+    struct Case {
+        const char* command;
+        DVect centre;
+        double radius;
+        QStringList some;   // texts that must be among the x labels
+        int fewest, most;   // how many x labels
+    };
+    const Case cases[] = {
+        {"rangescale autorange off min -250,0,3 max 1200,40,7", DVect(475, 20, 5), 1500, {"-0.3", "0", "1", "1.3"}, 17, 18},
+        {"gridscale major autoscale off 0.001", DVect(0.5, 0.5, 0), 1, {"0"}, 24, 26},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_EQ(run(QStringLiteral("plot add scalebox ") + QLatin1String(c.command)), QString());
+        PlotItemScaleBox* made = addedBox();
+        ASSERT_NE(made, nullptr);
+        page->getView().setCentre(c.centre);
+        page->getView().setRadius(c.radius);
+        page->renderImage(QSize(300, 300));
+        page->renderImage(QSize(300, 300));
+        const auto along = labelsAlong(*made, 0);
+        const QStringList seen = texts(along);
+        for (const QString& t : c.some) EXPECT_TRUE(seen.contains(t)) << seen.join(' ').toStdString();
+        EXPECT_GE(int(along.size()), c.fewest) << seen.join(' ').toStdString();
+        EXPECT_LE(int(along.size()), c.most) << seen.join(' ').toStdString();
+        // Spread from one end of the edge to the other.
+        const double lo = made->boxMin().x(), hi = made->boxMax().x();
+        EXPECT_LT(along.front().anchor.x(), lo + 0.1 * (hi - lo));
+        EXPECT_GT(along.back().anchor.x(), hi - 0.1 * (hi - lo));
+        page->removePlotItem(made);
+    }
+}
+
+// Pixels near a colour (anti-aliased text mixes with what lies behind it): their image points.
+QList<QPoint> pixelsNear(const QImage& image, const QColor& colour) {
+    QList<QPoint> found;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p(image.pixel(x, y));
+            if (std::abs(p.red() - colour.red()) < 60 && std::abs(p.green() - colour.green()) < 60 &&
+                std::abs(p.blue() - colour.blue()) < 60)
+                found << QPoint(x, y);
+        }
+    return found;
+}
+
+// The labels show as text in their axis's colour below and left of the box as the view shows
+// it; a colour change shows, and switching the labels off leaves no text.
+TEST_F(ScaleBoxPage, LabelTextsShowInTheirAxisColoursBesideTheBox) {
+    const QColor magenta(255, 0, 255), blue(0, 0, 255);
+    box->setShowGridMinor(false);
+    box->setShowGridMajor(false);
+    QImage image = page->renderImage(QSize(400, 400));
+    EXPECT_TRUE(pixelsNear(image, magenta).isEmpty());
+    ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox gridscale label xcolor #ff00ff ycolor #0000ff text size 60")),
+              QString());
+    EXPECT_EQ(box->labels().color(0), magenta);
+    EXPECT_EQ(box->labels().text().size, 60);
+    image = page->renderImage(QSize(400, 400));
+    const QList<QPoint> xText = pixelsNear(image, magenta), yText = pixelsNear(image, blue);
+    EXPECT_GT(xText.size(), 20);
+    EXPECT_GT(yText.size(), 20);
+    // 200 pixels a unit around (0.5, 0.5): the box's lower edge lies at y = 333, its left edge
+    // at x = 67, on the far face and nearer the centre on the near one.
+    for (const QPoint& p : xText) EXPECT_GT(p.y(), 333) << p.x() << "," << p.y();
+    for (const QPoint& p : yText) EXPECT_LT(p.x(), 67) << p.x() << "," << p.y();
+    ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox gridscale label off")), QString());
+    image = page->renderImage(QSize(400, 400));
+    EXPECT_TRUE(pixelsNear(image, magenta).isEmpty());
+    EXPECT_TRUE(pixelsNear(image, blue).isEmpty());
+}
+
+// A dashed or dotted pen leaves gaps in the grid lines it draws; the listing names its style
+// and replays it, and a style the pen does not know ends the command.
+TEST_F(ScaleBoxPage, PenStylesLeaveGapsInTheLines) {
+    box->setShowBox(false);
+    box->setShowGridMinor(false);
+    box->setShowLabels(false);
+    ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox gridscale major color #ff00ff width 2")), QString());
+    const auto inked = [this] { return pixelsNear(page->renderImage(QSize(300, 300)), QColor(255, 0, 255)).size(); };
+    const int solid = int(inked());
+    ASSERT_GT(solid, 200);
+    struct Case {
+        const char* word;
+        AttLine::Style style;
+    };
+    const Case cases[] = {{"dash", AttLine::Dash}, {"dot", AttLine::Dot}, {"dashdot", AttLine::DashDot}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox gridscale major style %1").arg(QLatin1String(c.word))), QString());
+        EXPECT_EQ(box->majorLine().style, c.style);
+        const int patterned = int(inked());
+        EXPECT_GT(patterned, solid / 5);
+        EXPECT_LT(patterned, solid * 4 / 5);
+        const QString listing = didodave::plotItemFullCommand(*box);
+        EXPECT_TRUE(listing.contains(QStringLiteral("width 2 style %1 ").arg(QLatin1String(c.word)))) << listing.toStdString();
+    }
+    const QString listing = didodave::plotItemFullCommand(*box);
+    ASSERT_EQ(run(QStringLiteral("plot add ") + listing), QString());
+    EXPECT_EQ(addedBox()->majorLine().style, AttLine::DashDot);
+    EXPECT_FALSE(run(QStringLiteral("plot modify 2 scalebox gridscale major style wavy")).isEmpty());
+    // A DXF file, which has no dash patterns or texts, still gets the grid's and ticks' lines.
+    const QString dxf = QDir(dir.path()).absoluteFilePath(QStringLiteral("box.dxf"));
+    box->setShowLabels(true);
+    ASSERT_TRUE(page->writeDXF(dxf, false));
+    EXPECT_GT(fraxotest::readAll(dxf).count("\nLINE"), 20);
+}
+
 // The attribute pane edits the pens and follows commands; the interval and exponent fields take
 // input only while they are not automatic.
 TEST_F(ScaleBoxPage, ControlsEditAndFollowTheSettings) {
@@ -342,9 +637,36 @@ TEST_F(ScaleBoxPage, ControlsEditAndFollowTheSettings) {
     ASSERT_NE(colour, nullptr);
     width->setValue(6);
     EXPECT_EQ(box->majorLine().width, 6);
+    auto* penStyle = major->findChild<QComboBox*>(QStringLiteral("penStyle"));
+    ASSERT_NE(penStyle, nullptr);
+    penStyle->setCurrentIndex(2);
+    EXPECT_EQ(box->majorLine().style, AttLine::Dot);
+    ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox gridscale major style dashdot")), QString());
+    EXPECT_EQ(penStyle->currentIndex(), 3);
     ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox gridscale major color #123456 width 4")), QString());
     EXPECT_EQ(width->value(), 4);
     EXPECT_EQ(colour->color(), QColor(0x12, 0x34, 0x56));
+
+    // The labels' font and colours, inside the labels' group.
+    auto* labels = pane.findChild<didodave::AttributeWidget*>(QStringLiteral("Labels"));
+    ASSERT_NE(labels, nullptr);
+    auto* size = labels->findChild<QSpinBox*>(QStringLiteral("labelSize"));
+    auto* style = labels->findChild<QComboBox*>(QStringLiteral("labelStyle"));
+    auto* yLabels = labels->findChild<didodave::ColorButton*>(QStringLiteral("labelColor2"));
+    auto* zLabels = labels->findChild<didodave::ColorButton*>(QStringLiteral("labelColor3"));
+    ASSERT_NE(size, nullptr);
+    ASSERT_NE(style, nullptr);
+    ASSERT_NE(yLabels, nullptr);
+    ASSERT_NE(zLabels, nullptr);
+    size->setValue(70);
+    style->setCurrentIndex(2);
+    emit yLabels->colorChanged(QColor(Qt::cyan));
+    EXPECT_EQ(box->labels().text().size, 70);
+    EXPECT_EQ(box->labels().text().style, 2);
+    EXPECT_EQ(box->labels().color(1), QColor(Qt::cyan));
+    ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox gridscale label zcolor #0a0b0c text size 33")), QString());
+    EXPECT_EQ(zLabels->color(), QColor(10, 11, 12));
+    EXPECT_EQ(size->value(), 33);
 
     auto* scale = major->findChild<didodave::AttributeWidget*>(QStringLiteral("Scale"));
     ASSERT_NE(scale, nullptr);
@@ -420,11 +742,27 @@ TEST_F(ScaleBoxPage, EveryDocumentedWordIsAccepted) {
         {"gridscale label autoscale", "off"},
         {"gridscale front", "on"},
         {"gridscale caption", "size 41"},
+        {"gridscale label text", ""},
+        {"gridscale label text size", "44"},
+        {"gridscale label text family", "Serif"},
+        {"gridscale label text style", "2"},
+        {"gridscale label xcolor", "#123456"},
+        {"gridscale label ycolor", "#123456"},
+        {"gridscale label zcolor", "#123456"},
     };
     const QRegularExpression entry(QStringLiteral("^( *)\\[\\+\\] ([A-Z][A-Za-z]*)"));
     QStringList words, abbreviations;
+    // The labels' phrase is documented on its own and read after "gridscale label".
+    QStringList baseWords, baseAbbreviations;
     int tried = 0;
     for (const QString& line : help) {
+        if (line.startsWith(QStringLiteral("[WHERE] (dilabels)"))) {
+            baseWords = QStringList{"gridscale", "label"};
+            baseAbbreviations = QStringList{"grids", "lab"};
+            words.clear();
+            abbreviations.clear();
+            continue;
+        }
         const auto m = entry.match(line);
         if (!m.hasMatch()) continue;
         const int level = int(m.captured(1).size()) / 2 - 1;
@@ -436,7 +774,7 @@ TEST_F(ScaleBoxPage, EveryDocumentedWordIsAccepted) {
         }
         words = words.mid(0, level) << word.toLower();
         abbreviations = abbreviations.mid(0, level) << abbreviation;
-        const QString path = words.join(QLatin1Char(' '));
+        const QString path = (baseWords + words).join(QLatin1Char(' '));
         ASSERT_TRUE(arguments.contains(path)) << "no sample for " << path.toStdString();
         if (arguments.value(path).isEmpty()) continue;
         ASSERT_EQ(run(QStringLiteral("plot add scalebox")), QString());
@@ -444,12 +782,12 @@ TEST_F(ScaleBoxPage, EveryDocumentedWordIsAccepted) {
         const QString before = didodave::plotItemFullCommand(*addedBox());
         const QString command = QStringLiteral("plot modify %1 scalebox %2 %3")
                                     .arg(didodave::PlotModule::currentPlotPage()->plotItems().size())
-                                    .arg(abbreviations.join(QLatin1Char(' ')), arguments.value(path));
+                                    .arg((baseAbbreviations + abbreviations).join(QLatin1Char(' ')), arguments.value(path));
         EXPECT_EQ(run(command), QString()) << command.toStdString();
         EXPECT_NE(didodave::plotItemFullCommand(*addedBox()), before) << command.toStdString();
         ++tried;
     }
-    EXPECT_EQ(tried, 16);
+    EXPECT_EQ(tried, 22);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "rendertarget.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "ostrel005_64/exception.h"
 
@@ -144,6 +146,24 @@ void RenderTarget::popAll() {
     if (pushDepth_ <= 0) throw kavoro::Exception(QStringLiteral("Render target state popped more often than pushed."));
     onPopAll();
     --pushDepth_;
+}
+
+QPointF RenderTarget::textBoxCentre(const QPointF& position, const QPointF& anchor, const QSizeF& size) {
+    const QPointF d = position - anchor;
+    const double length = std::hypot(d.x(), d.y());
+    if (!(length > 0.0)) return position;
+    const QPointF u = d / length;
+    // Along u from the centre the box's border lies at the nearer of its two sides.
+    double reach = std::numeric_limits<double>::max();
+    if (std::abs(u.x()) > 1e-12) reach = std::min(reach, size.width() / 2.0 / std::abs(u.x()));
+    if (std::abs(u.y()) > 1e-12) reach = std::min(reach, size.height() / 2.0 / std::abs(u.y()));
+    return position + u * reach;
+}
+
+bool RenderTarget::insideClipRegion(const DVect& p) const {
+    for (const ClipHalfSpace& h : clip_)
+        if (h.normal.mag2() > 0.0 && h.normal.dot(p) + h.offset < 0.0) return false;
+    return true;
 }
 
 int verticesPerPrimitive(RenderTarget::Object kind) {

@@ -11,10 +11,13 @@
 #include "ostrel005_64/vect.h"
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 
 namespace didodave {
@@ -42,6 +45,10 @@ public:
     virtual void setColor(const QColor& color) = 0;
     virtual void setLineWidth(double width) = 0;
     virtual void setPointSize(double size) = 0;
+    // The dash pattern of the lines drawn from now on: bit i of pattern says whether pixel
+    // i mod 16 along a line is drawn, each bit stretched over factor pixels; 0xFFFF draws solid
+    // (the start of every frame).  Targets that draw no patterns ignore it; nothing by default.
+    virtual void setLineStipple(int factor, quint16 pattern) {}
     // The name the following primitives belong to (a DXF layer); screens ignore it.
     virtual void setLabel(const QString& label) = 0;
 
@@ -55,6 +62,20 @@ public:
     // the current colour) 4 bytes a vertex.  The default hands the vertices to begin,
     // setVertex and end, switching colour where it changes.
     virtual void drawArray(Object kind, const float* xyz, const unsigned char* rgba, int count);
+
+    // ---- text ----
+    // Writes text in font and color with its box beside the window point of position, on the
+    // side away from the window point of anchor (centred on position when the two coincide),
+    // always upright and readable.  Text whose position lies outside the clip region is left
+    // out.  Targets that cannot write text leave it out; nothing by default.
+    virtual void drawText(const kavoro::DVect& position, const kavoro::DVect& anchor, const QString& text,
+                          const QFont& font, const QColor& color) {}
+    // Where the box of a text size pixels wide and high goes: its centre, for the window points
+    // of position and anchor (same axes as the points).  The box touches position with the side
+    // or corner that faces anchor.
+    static QPointF textBoxCentre(const QPointF& position, const QPointF& anchor, const QSizeF& size);
+    // Whether a point lies inside every half-space of the clip region.
+    bool insideClipRegion(const kavoro::DVect& p) const;
 
     // ---- what the target is ----
     virtual bool getVertexArraysOK() const = 0;

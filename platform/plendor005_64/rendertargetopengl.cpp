@@ -1,8 +1,13 @@
 #include "rendertargetopengl.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "view.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 
 #include <GL/gl.h>
 
@@ -35,6 +40,7 @@ void RenderTargetOpenGL::beginFrame(const QSize& window, const QColor& backgroun
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_LIGHTING);
     glDisable(GL_CULL_FACE);
+    glDisable(GL_LINE_STIPPLE);
     glShadeModel(GL_FLAT);
     // Faces sit slightly behind the lines drawn on their edges, so outlines stay visible.
     glEnable(GL_POLYGON_OFFSET_FILL);
@@ -77,6 +83,15 @@ void RenderTargetOpenGL::setLineWidth(double width) { glLineWidth(GLfloat(width)
 
 void RenderTargetOpenGL::setPointSize(double size) { glPointSize(GLfloat(size)); }
 
+void RenderTargetOpenGL::setLineStipple(int factor, quint16 pattern) {
+    if (pattern == 0xFFFF) {
+        glDisable(GL_LINE_STIPPLE);
+        return;
+    }
+    glLineStipple(GLint(std::clamp(factor, 1, 256)), GLushort(pattern));
+    glEnable(GL_LINE_STIPPLE);
+}
+
 void RenderTargetOpenGL::begin(Object kind) { glBegin(GLenum(kind)); }
 
 void RenderTargetOpenGL::setVertex(const kavoro::DVect& p) {
@@ -117,6 +132,90 @@ void RenderTargetOpenGL::drawArray(Object kind, const float* xyz, const unsigned
     if (rgba != nullptr) glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     verticesDrawn_ += count;
+}
+
+namespace {
+
+// The window point (pixels, origin at the bottom left) of a model point under the current
+// matrices and viewport; false when it lies behind the eye.
+bool toWindow(const kavoro::DVect& p, const GLdouble modelView[16], const GLdouble projection[16],
+              const GLint viewport[4], QPointF* window) {
+    GLdouble eye[4], clip[4];
+    const GLdouble in[4] = {p.x(), p.y(), p.z(), 1.0};
+    for (int r = 0; r < 4; ++r) eye[r] = modelView[r] * in[0] + modelView[4 + r] * in[1] + modelView[8 + r] * in[2] + modelView[12 + r] * in[3];
+    for (int r = 0; r < 4; ++r)
+        clip[r] = projection[r] * eye[0] + projection[4 + r] * eye[1] + projection[8 + r] * eye[2] + projection[12 + r] * eye[3];
+    if (!(clip[3] > 0.0)) return false;
+    *window = QPointF(viewport[0] + (clip[0] / clip[3] + 1.0) * 0.5 * viewport[2],
+                      viewport[1] + (clip[1] / clip[3] + 1.0) * 0.5 * viewport[3]);
+    return true;
+}
+
+} // namespace
+
+void RenderTargetOpenGL::drawText(const kavoro::DVect& position, const kavoro::DVect& anchor, const QString& text,
+                                  const QFont& font, const QColor& color) {
+    if (picking_ || text.isEmpty() || !insideClipRegion(position)) return;
+    GLdouble modelView[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    QPointF at, from;
+    if (!toWindow(position, modelView, projection, viewport, &at) || !toWindow(anchor, modelView, projection, viewport, &from))
+        return;
+    const QFontMetricsF metrics(font);
+    const QSizeF size(std::ceil(metrics.horizontalAdvance(text)) + 2.0, std::ceil(metrics.height()) + 2.0);
+    const QPointF centre = textBoxCentre(at, from, size);
+    // The lower left corner in whole pixels.
+    const int x = int(std::lround(centre.x() - size.width() / 2.0));
+    const int y = int(std::lround(centre.y() - size.height() / 2.0));
+    QImage image(int(size.width()), int(size.height()), QImage::Format_RGBA8888);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font);
+        QColor ink = color;
+        ink.setAlphaF(color.alphaF() * alpha() / 255.0);
+        painter.setPen(ink);
+        painter.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, text);
+    }
+    // OpenGL's rows go upwards.
+    image = image.mirrored(false, true);
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT | GL_CURRENT_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    // A text stays readable in front of whatever lies near it.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    for (int i = 0; i < int(kGLClipPlanes); ++i) glDisable(GLenum(GL_CLIP_PLANE0 + i));
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    // The raster position must lie inside the viewport to be valid; from there an empty
+    // bitmap moves it to the corner, which may lie outside, so a text at the border is cut
+    // rather than dropped.
+    glRasterPos2d(viewport[0] + 0.5, viewport[1] + 0.5);
+    glBitmap(0, 0, 0.0f, 0.0f, GLfloat(x - viewport[0]) - 0.5f, GLfloat(y - viewport[1]) - 0.5f, nullptr);
+    glDrawPixels(image.width(), image.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.constBits());
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
 }
 
 void RenderTargetOpenGL::readPickingPass(const QSize& window) {

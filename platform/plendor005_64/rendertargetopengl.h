@@ -45,11 +45,16 @@ public:
     void setColor(const QColor& color) override;
     void setLineWidth(double width) override;
     void setPointSize(double size) override;
+    void setLineStipple(int factor, quint16 pattern) override;
     void setLabel(const QString&) override {}
     void begin(Object kind) override;
     void setVertex(const kavoro::DVect& p) override;
     void end() override;
     void drawArray(Object kind, const float* xyz, const unsigned char* rgba, int count) override;
+    // The text is painted into an image and copied into the frame over everything drawn
+    // before it; picking passes leave texts out.
+    void drawText(const kavoro::DVect& position, const kavoro::DVect& anchor, const QString& text, const QFont& font,
+                  const QColor& color) override;
 
     bool getVertexArraysOK() const override { return true; }
     bool getSupports2D() const override { return true; }

@@ -44,22 +44,10 @@ const RoleWord kRoleWords[] = {{Legend::Heading, "heading"}, {Legend::Copyright,
                                {Legend::StepText, "step"},   {Legend::Time, "time"},
                                {Legend::Customer, "custit"}};
 
-// A colour as the parser reads it back, with its transparency when it has one.
-QString colorWord(const QColor& c) { return c.name(c.alpha() < 255 ? QColor::HexArgb : QColor::HexRgb); }
-
 QStringList textWords(const LegendText& t) {
     return {t.on ? QStringLiteral("on") : QStringLiteral("off"), QStringLiteral("size %1").arg(t.size),
             QStringLiteral("family ") + quoteText(t.family), QStringLiteral("style %1").arg(t.style),
-            QStringLiteral("color ") + colorWord(t.color)};
-}
-
-// A colour name or #rrggbb / #aarrggbb at the token.
-QColor readColor(Parse& parser) {
-    if (!parser.isToken()) parser.checkError(1);
-    const QColor c(Parse::unquote(parser.getToken()));
-    if (!c.isValid()) parser.checkError(2);
-    parser.increment();
-    return c;
+            QStringLiteral("color ") + Legend::colorWord(t.color)};
 }
 
 // The look phrase of a text line, the words textWords writes in any order.  Each word is
@@ -356,7 +344,7 @@ bool Legend::readTextWord(LegendText& t, Parse& parser) {
     else if (index == 1) t.size = parser.toInt(1, 1000);
     else if (index == 2) t.family = parser.toString();
     else if (index == 3) t.style = parser.toInt(0, 3);
-    else t.color = readColor(parser);
+    else t.color = Legend::readColor(parser);
     return true;
 }
 
@@ -367,13 +355,41 @@ bool Legend::readLineWord(LegendLine& line, Parse& parser) {
     unsigned index = 0;
     if (parser.isBool(&on) == 0) line.on = on;
     else if (parser.isKeyword(QStringLiteral("color,width"), &index) != 0) return false;
-    else if (index == 1) line.color = readColor(parser);
+    else if (index == 1) line.color = Legend::readColor(parser);
     else line.width = parser.toInt(1, 20);
     return true;
 }
 
+bool Legend::readLineWord(AttLine& line, Parse& parser) {
+    LegendLine plain{line.on, line.color, line.width};
+    if (readLineWord(plain, parser)) {
+        line.on = plain.on;
+        line.color = plain.color;
+        line.width = plain.width;
+        return true;
+    }
+    if (parser.isKeyword(QStringLiteral("st^yle")) != 0) return false;
+    line.style = AttLine::Style(int(parser.toKeyword(AttLine::styleWords().join(QLatin1Char(',')))) - 1);
+    return true;
+}
+
+QStringList Legend::linePhrase(const AttLine& line) {
+    return linePhrase(LegendLine{line.on, line.color, line.width})
+           << QStringLiteral("style ") + AttLine::styleWords().value(int(line.style));
+}
+
+QColor Legend::readColor(Parse& parser) {
+    if (!parser.isToken()) parser.checkError(1);
+    const QColor c(Parse::unquote(parser.getToken()));
+    if (!c.isValid()) parser.checkError(2);
+    parser.increment();
+    return c;
+}
+
+QString Legend::colorWord(const QColor& c) { return c.name(c.alpha() < 255 ? QColor::HexArgb : QColor::HexRgb); }
+
 QStringList Legend::linePhrase(const LegendLine& line) {
-    return {line.on ? QStringLiteral("on") : QStringLiteral("off"), QStringLiteral("color ") + colorWord(line.color),
+    return {line.on ? QStringLiteral("on") : QStringLiteral("off"), QStringLiteral("color ") + Legend::colorWord(line.color),
             QStringLiteral("width %1").arg(line.width)};
 }
 

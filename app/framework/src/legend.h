@@ -10,6 +10,7 @@
 // Page rectangles are inclusive x1, y1, x2, y2 in window pixels with the origin at the bottom
 // left.
 
+#include "plendor005_64/attline.h"
 #include "plendor005_64/interactivetarget.h"
 #include "plendor005_64/legendbase.h"
 
@@ -115,6 +116,15 @@ public:
     static bool readLineWord(LegendLine& line, Parse& parser);
     // The line phrase that gives line back.
     static QStringList linePhrase(const LegendLine& line);
+    // The same for a line with a dash pattern: the words above, or "style s" with s one of
+    // "solid", "dash", "dot" or "dashdot"; its phrase ends with its style.
+    static bool readLineWord(AttLine& line, Parse& parser);
+    static QStringList linePhrase(const AttLine& line);
+    // A colour word of the phrases: a colour name, #rrggbb or #aarrggbb at the token (the
+    // parser's missing-parameter or bad-conversion error otherwise); and the word that reads
+    // back as the same colour, with its transparency when it has one.
+    static QColor readColor(Parse& parser);
+    static QString colorWord(const QColor& color);
     // The legend's rows in an attribute pane on parent: placement, width, height, position, the
     // outline, the looks of the heading, copyright, view information, step, time and customer
     // title lines, and with titleAndCaption the looks that items use for their title and caption

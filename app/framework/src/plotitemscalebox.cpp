@@ -13,7 +13,9 @@
 #include "ostrel005_64/exception.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -53,19 +55,11 @@ LegendText captionText() {
     return t;
 }
 
-LegendLine pen(const QColor& color, int width) {
-    LegendLine line;
+AttLine pen(const QColor& color, int width) {
+    AttLine line;
     line.color = color;
     line.width = width;
     return line;
-}
-
-// Makes a pen current; false when it is switched off and nothing is to be drawn with it.
-bool usePen(RenderTarget& target, const LegendLine& line) {
-    if (!line.on) return false;
-    target.setColor(line.color);
-    target.setLineWidth(line.width);
-    return true;
 }
 
 } // namespace
@@ -106,6 +100,8 @@ PlotItem* PlotItemScaleBox::clone(QObject* parent) const {
     item->minorLine_ = minorLine_;
     item->majorLine_ = majorLine_;
     item->labelLine_ = labelLine_;
+    item->labels_ = labels_;
+    item->labels_.clear();
     std::copy(std::begin(faceColors_), std::end(faceColors_), item->faceColors_);
     std::copy(std::begin(axisColors_), std::end(axisColors_), item->axisColors_);
     item->updateExponent();
@@ -222,17 +218,33 @@ void PlotItemScaleBox::setScaleCaption(const LegendText& text) {
     emit changed();
 }
 
-void PlotItemScaleBox::setLine(LegendLine PlotItemScaleBox::*line, LegendLine value) {
-    value.width = std::clamp(value.width, 1, 20);
+void PlotItemScaleBox::setLine(AttLine PlotItemScaleBox::*line, AttLine value) {
+    value.width = std::clamp(value.width, AttLine::kMinWidth, AttLine::kMaxWidth);
     if (value == this->*line) return;
     this->*line = value;
     emit changed();
     requestRegeneration();
 }
 
-void PlotItemScaleBox::setMinorLine(const LegendLine& line) { setLine(&PlotItemScaleBox::minorLine_, line); }
-void PlotItemScaleBox::setMajorLine(const LegendLine& line) { setLine(&PlotItemScaleBox::majorLine_, line); }
-void PlotItemScaleBox::setLabelLine(const LegendLine& line) { setLine(&PlotItemScaleBox::labelLine_, line); }
+void PlotItemScaleBox::setMinorLine(const AttLine& line) { setLine(&PlotItemScaleBox::minorLine_, line); }
+void PlotItemScaleBox::setMajorLine(const AttLine& line) { setLine(&PlotItemScaleBox::majorLine_, line); }
+void PlotItemScaleBox::setLabelLine(const AttLine& line) { setLine(&PlotItemScaleBox::labelLine_, line); }
+
+void PlotItemScaleBox::setLabelsText(const LegendText& text) {
+    DI2Labels look = labels_;
+    look.setText(text);
+    if (look.sameLook(labels_)) return;
+    labels_.setText(text);
+    emit changed();
+}
+
+void PlotItemScaleBox::setLabelsColor(int axis, const QColor& color) {
+    DI2Labels look = labels_;
+    look.setColor(axis, color);
+    if (look.sameLook(labels_)) return;
+    labels_.setColor(axis, color);
+    emit changed();
+}
 
 QColor PlotItemScaleBox::faceColor(int index) const { return index >= 0 && index < 3 ? faceColors_[index] : QColor(Qt::black); }
 QColor PlotItemScaleBox::axisColor(int axis) const { return axis >= 0 && axis < 3 ? axisColors_[axis] : QColor(Qt::black); }
@@ -340,6 +352,7 @@ void PlotItemScaleBox::faceGrid(RenderTarget& target, const DVect c[4], double i
 }
 
 void PlotItemScaleBox::renderMore(RenderTarget& target) {
+    labels_.clear();
     if (autoRange_) {
         const kavoro::Cube<double> extent = target.getModelExtent();
         if (extent.isEmpty()) {
@@ -375,44 +388,61 @@ void PlotItemScaleBox::renderMore(RenderTarget& target) {
     for (int f = 0; f < 6; ++f) {
         if (!away[f] && !showFront_) continue;
         const DVect fc[4] = {c[kFaces[f][0]], c[kFaces[f][1]], c[kFaces[f][2]], c[kFaces[f][3]]};
-        if (showMinor_ && usePen(target, minorLine_)) faceGrid(target, fc, minor_);
-        if (showMajor_ && usePen(target, majorLine_)) faceGrid(target, fc, major_);
+        if (showMinor_ && minorLine_.renderState(target)) faceGrid(target, fc, minor_);
+        if (showMajor_ && majorLine_.renderState(target)) faceGrid(target, fc, major_);
     }
-    if (showLabels_ && usePen(target, labelLine_)) {
-        // Ticks along one outline edge per axis of the faces turned away.
-        int count[8][8] = {};
-        for (int f = 0; f < 6; ++f) {
-            if (!away[f]) continue;
-            for (int k = 0; k < 4; ++k) {
-                const int a = kFaces[f][k], b = kFaces[f][(k + 1) % 4];
-                ++count[std::min(a, b)][std::max(a, b)];
-            }
+    if (showLabels_) renderLabels(target, c, away);
+    if (showAxes_) renderAxes(target);
+    target.popAll();
+}
+
+void PlotItemScaleBox::renderLabels(RenderTarget& target, const DVect c[8], const bool away[6]) {
+    // One edge per axis on the outline of the faces turned away carries the ticks and the
+    // values: the first along that axis that belongs to exactly one of those faces.
+    int count[8][8] = {};
+    for (int f = 0; f < 6; ++f) {
+        if (!away[f]) continue;
+        for (int k = 0; k < 4; ++k) {
+            const int a = kFaces[f][k], b = kFaces[f][(k + 1) % 4];
+            ++count[std::min(a, b)][std::max(a, b)];
         }
-        const double diagonal = length(min_ - max_);
-        for (std::size_t axis = 0; axis < 3; ++axis) {
-            for (const auto& e : kEdges[axis]) {
-                if (count[e[0]][e[1]] != 1) continue;
-                const DVect a = c[e[0]], b = c[e[1]];
+    }
+    const bool pen = labelLine_.renderState(target);
+    const double diagonal = length(min_ - max_);
+    const double factor = std::pow(10.0, double(exponent_));
+    const auto taxicab = [](const DVect& v) { return std::abs(v.x()) + std::abs(v.y()) + std::abs(v.z()); };
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        for (const auto& e : kEdges[axis]) {
+            if (count[e[0]][e[1]] != 1) continue;
+            const DVect a = c[e[0]], b = c[e[1]];
+            // Coordinates this close to 0 (from the single-precision fractions) read 0.
+            const double zero = 1e-6 * std::max({taxicab(a), taxicab(b), taxicab(centre_)});
+            if (pen) {
                 target.begin(RenderTarget::Lines);
                 target.setVertex(a);
                 target.setVertex(b);
                 target.end();
-                const DVect u = unit(b - a);
-                const DVect w = unit((a - centre_).cross(b - centre_));
-                const DVect tick = w.cross(u) * (diagonal / 25.0);
-                for (double t : linePositions(a[axis], b[axis], major_, 25)) {
-                    const DVect p = a + (b - a) * t;
+            }
+            // The ticks point away from the centre, in the plane through the centre and the edge.
+            const DVect u = unit(b - a);
+            const DVect w = unit((a - centre_).cross(b - centre_));
+            const DVect tick = w.cross(u) * (diagonal / 25.0);
+            for (double t : linePositions(a[axis], b[axis], major_, 25)) {
+                const DVect p = a + (b - a) * t;
+                if (pen) {
                     target.begin(RenderTarget::Lines);
                     target.setVertex(p);
                     target.setVertex(p - tick);
                     target.end();
                 }
-                break;
+                double v = p[axis];
+                if (std::abs(v) < zero) v = 0.0;
+                labels_.addLabel(p - tick * 1.2, p, QString::number(v / factor, 'g', 6), int(axis));
             }
+            break;
         }
     }
-    if (showAxes_) renderAxes(target);
-    target.popAll();
+    labels_.render(target);
 }
 
 void PlotItemScaleBox::renderAxes(RenderTarget& target) {
@@ -434,6 +464,7 @@ void PlotItemScaleBox::renderAxes(RenderTarget& target) {
                                             {{0, 1, 0.5, 0.5}, {1, 1, 0.5, 0.5}, {0.5, 0.5, 0.5, 0}},
                                             {{0, 1, 1, 1}, {1, 1, 0, 0}, {0, 0, 1, 0}}};
     target.setLineWidth(2.0);
+    target.setLineStipple(1, AttLine::stipplePattern(AttLine::Solid));
     for (std::size_t k = 0; k < 3; ++k) {
         DVect axis(0.0, 0.0, 0.0);
         axis[k] = 1.0;
@@ -485,16 +516,16 @@ void PlotItemScaleBox::renderCaption(QPainter& painter, LegendBase& legend) {
 // ---- stream ----
 
 void PlotItemScaleBox::saveContents(QDataStream& stream) const {
-    stream << qint32(3) << autoRange_ << min_.x() << min_.y() << min_.z() << max_.x() << max_.y() << max_.z() << margin_
+    stream << qint32(4) << autoRange_ << min_.x() << min_.y() << min_.z() << max_.x() << max_.y() << max_.z() << margin_
            << showBox_ << showFront_ << showMinor_ << showMajor_ << showLabels_ << autoMinor_ << autoMajor_ << minor_
            << major_ << autoExponent_ << qint32(exponent_);
     rangeCaption_.save(stream);
     scaleCaption_.save(stream);
     stream << showAxes_ << showAxesLabels_;
-    for (const LegendLine* line : {&minorLine_, &majorLine_, &labelLine_})
-        stream << line->on << quint32(line->color.rgba()) << qint32(line->width);
+    for (const AttLine* line : {&minorLine_, &majorLine_, &labelLine_}) line->save(stream);
     for (const QColor& c : faceColors_) stream << quint32(c.rgba());
     for (const QColor& c : axisColors_) stream << quint32(c.rgba());
+    labels_.save(stream);
 }
 
 void PlotItemScaleBox::restoreContents(QDataStream& stream) {
@@ -506,7 +537,7 @@ void PlotItemScaleBox::restoreContents(QDataStream& stream) {
     double margin = 0, minor = 0, major = 0;
     stream >> version;
     checkStream(stream, what);
-    if (version < 1 || version > 3) throw kavoro::Exception(QStringLiteral("scalebox: unknown version %1."), version);
+    if (version < 1 || version > 4) throw kavoro::Exception(QStringLiteral("scalebox: unknown version %1."), version);
     stream >> autoRange >> lo.x() >> lo.y() >> lo.z() >> hi.x() >> hi.y() >> hi.z() >> margin >> box >> front >> minorOn >>
         majorOn >> labels >> autoMinor >> autoMajor >> minor >> major >> autoExponent >> exponent;
     checkStream(stream, what);
@@ -519,10 +550,13 @@ void PlotItemScaleBox::restoreContents(QDataStream& stream) {
         stream >> axes >> axesLabels;
         checkStream(stream, what);
     }
-    // The pens came with the third version; older blocks keep the defaults.
-    LegendLine lines[3] = {minorLine_, majorLine_, labelLine_};
-    if (version >= 3) {
-        for (LegendLine& line : lines) {
+    // The pens came with the third version, their dash patterns with the fourth; older blocks
+    // keep the defaults.
+    AttLine lines[3] = {minorLine_, majorLine_, labelLine_};
+    if (version >= 4) {
+        for (AttLine& line : lines) line.restore(stream);
+    } else if (version == 3) {
+        for (AttLine& line : lines) {
             quint32 rgba = 0;
             qint32 width = 0;
             stream >> line.on >> rgba >> width;
@@ -543,6 +577,9 @@ void PlotItemScaleBox::restoreContents(QDataStream& stream) {
             c = QColor::fromRgba(rgba);
         }
     }
+    // The labels' font and colours came with the fourth version.
+    DI2Labels labelLook = labels_;
+    if (version >= 4) labelLook.restore(stream);
     if (!std::isfinite(margin) || !std::isfinite(minor) || !std::isfinite(major))
         throw kavoro::Exception(QStringLiteral("scalebox: a margin or interval is not a number."));
     autoRange_ = autoRange;
@@ -568,6 +605,8 @@ void PlotItemScaleBox::restoreContents(QDataStream& stream) {
     labelLine_ = lines[2];
     std::copy(colors, colors + 3, faceColors_);
     std::copy(colors + 3, colors + 6, axisColors_);
+    labels_ = labelLook;
+    labels_.clear();
     updateGeometry();
     // The stored exponent wins over the one just computed.
     exponent_ = exponent;
@@ -578,17 +617,6 @@ void PlotItemScaleBox::restoreContents(QDataStream& stream) {
 namespace {
 
 QString onOff(bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); }
-// A colour as the parser reads it back, with its transparency when it has one.
-QString colorWord(const QColor& c) { return c.name(c.alpha() < 255 ? QColor::HexArgb : QColor::HexRgb); }
-
-// A colour name or #rrggbb / #aarrggbb at the token.
-QColor readColor(Parse& parser) {
-    if (!parser.isToken()) parser.checkError(1);
-    const QColor c(Parse::unquote(parser.getToken()));
-    if (!c.isValid()) parser.checkError(2);
-    parser.increment();
-    return c;
-}
 // The shortest text that reads back as the same number, so that a listing loses nothing.
 QString number(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
 
@@ -609,7 +637,7 @@ bool PlotItemScaleBox::modifyPhrase(Parse& parser) {
             unsigned word = 0;
             while (parser.isKeyword(QStringLiteral("label,xc^olor,yc^olor,zc^olor"), &word) == 0) {
                 if (word == 1) setShowAxesLabels(parser.toBool());
-                else setAxisColor(int(word) - 2, readColor(parser));
+                else setAxisColor(int(word) - 2, Legend::readColor(parser));
             }
             break;
         }
@@ -618,7 +646,7 @@ bool PlotItemScaleBox::modifyPhrase(Parse& parser) {
             // The fill of one pair of opposite faces: its number 1..3, then the colour.
             while (parser.isKeyword(QStringLiteral("col^or")) == 0) {
                 const int face = parser.toInt(1, 3);
-                setFaceColor(face - 1, readColor(parser));
+                setFaceColor(face - 1, Legend::readColor(parser));
             }
             break;
         default: modifyGrid(parser); break;
@@ -677,7 +705,7 @@ void PlotItemScaleBox::modifyGrid(Parse& parser) {
                 int exponent = 0;
                 if (parser.isKeyword(QStringLiteral("autos^cale")) == 0) setAutoExponent(parser.toBool());
                 else if (parser.isInt(&exponent) == 0) setExponent(exponent);
-                else if (!modifyLine(parser, &PlotItemScaleBox::labelLine_)) break;
+                else if (!modifyLabels(parser) && !modifyLine(parser, &PlotItemScaleBox::labelLine_)) break;
             }
             break;
         case 4: setShowFront(parser.toBool()); break;
@@ -694,13 +722,37 @@ void PlotItemScaleBox::modifyGrid(Parse& parser) {
     }
 }
 
-bool PlotItemScaleBox::modifyLine(Parse& parser, LegendLine PlotItemScaleBox::*line) {
+bool PlotItemScaleBox::modifyLine(Parse& parser, AttLine PlotItemScaleBox::*line) {
     bool any = false;
-    for (LegendLine l = this->*line; Legend::readLineWord(l, parser); l = this->*line) {
+    for (AttLine l = this->*line; Legend::readLineWord(l, parser); l = this->*line) {
         setLine(line, l);
         any = true;
     }
     return any;
+}
+
+bool PlotItemScaleBox::modifyLabels(Parse& parser) {
+    unsigned index = 0;
+    if (parser.isKeyword(QStringLiteral("xc^olor,yc^olor,zc^olor,text"), &index) != 0) return false;
+    if (index <= 3) {
+        setLabelsColor(int(index) - 1, Legend::readColor(parser));
+        return true;
+    }
+    // The font's words in any order.  A style word is the font's only with a number after
+    // it, so that a line's style may follow.
+    for (;;) {
+        LegendText look = labels_.text();
+        const QString next = parser.tokens().value(parser.position() + 1);
+        bool number = false;
+        next.toInt(&number);
+        if (parser.isKeyword(number ? QStringLiteral("si^ze,f^amily,st^yle") : QStringLiteral("si^ze,f^amily"), &index) != 0)
+            break;
+        if (index == 1) look.size = parser.toInt(1, 1000);
+        else if (index == 2) look.family = parser.toString();
+        else look.style = parser.toInt(0, 3);
+        setLabelsText(look);
+    }
+    return true;
 }
 
 QStringList PlotItemScaleBox::phraseSwitches() const {
@@ -713,15 +765,19 @@ QStringList PlotItemScaleBox::phraseSwitches() const {
          << QStringLiteral("margin ") + number(margin_) << QStringLiteral("caption") << Legend::textPhrase(rangeCaption_);
     list << QStringLiteral("axesscale ") + onOff(showAxes_) << QStringLiteral("label ") + onOff(showAxesLabels_);
     static const char* const axisWords[3] = {"xcolor ", "ycolor ", "zcolor "};
-    for (int k = 0; k < 3; ++k) list << QLatin1String(axisWords[k]) + colorWord(axisColors_[k]);
+    for (int k = 0; k < 3; ++k) list << QLatin1String(axisWords[k]) + Legend::colorWord(axisColors_[k]);
     list << QStringLiteral("boxscale ") + onOff(showBox_);
-    for (int i = 0; i < 3; ++i) list << QStringLiteral("color %1 ").arg(i + 1) + colorWord(faceColors_[i]);
+    for (int i = 0; i < 3; ++i) list << QStringLiteral("color %1 ").arg(i + 1) + Legend::colorWord(faceColors_[i]);
     list << QStringLiteral("gridscale") << QStringLiteral("major ") + onOff(showMajor_)
          << QStringLiteral("autoscale ") + onOff(autoMajor_) << number(major_) << Legend::linePhrase(majorLine_)
          << QStringLiteral("minor ") + onOff(showMinor_) << QStringLiteral("autoscale ") + onOff(autoMinor_)
          << number(minor_) << Legend::linePhrase(minorLine_) << QStringLiteral("label ") + onOff(showLabels_)
          << QStringLiteral("autoscale ") + onOff(autoExponent_) << QString::number(exponent_)
-         << Legend::linePhrase(labelLine_) << QStringLiteral("front ") + onOff(showFront_) << QStringLiteral("caption") << Legend::textPhrase(scaleCaption_);
+         << QStringLiteral("text size %1").arg(labels_.text().size)
+         << QStringLiteral("family ") + quoteText(labels_.text().family)
+         << QStringLiteral("style %1").arg(labels_.text().style);
+    for (int k = 0; k < 3; ++k) list << QLatin1String(axisWords[k]) + Legend::colorWord(labels_.color(k));
+    list << Legend::linePhrase(labelLine_) << QStringLiteral("front ") + onOff(showFront_) << QStringLiteral("caption") << Legend::textPhrase(scaleCaption_);
     return list;
 }
 
@@ -765,10 +821,10 @@ void boolTool(AttributeWidget* row, PlotItemScaleBox* item, bool (PlotItemScaleB
     follow(item, box, [box, item, get] { box->setChecked((item->*get)()); });
 }
 
-// The pen's switch, width and colour on row, each following the item.
-void penTools(AttributeWidget* row, PlotItemScaleBox* item, const LegendLine& (PlotItemScaleBox::*get)() const,
-              void (PlotItemScaleBox::*set)(const LegendLine&)) {
-    const LegendLine& now = (item->*get)();
+// The pen's switch, width, colour and dash pattern on row, each following the item.
+void penTools(AttributeWidget* row, PlotItemScaleBox* item, const AttLine& (PlotItemScaleBox::*get)() const,
+              void (PlotItemScaleBox::*set)(const AttLine&)) {
+    const AttLine& now = (item->*get)();
     QCheckBox* on = row->addBoolTool(now.on);
     on->setObjectName(QStringLiteral("penOn"));
     QSpinBox* width = row->addIntTool(now.width, 1, 20);
@@ -776,18 +832,67 @@ void penTools(AttributeWidget* row, PlotItemScaleBox* item, const LegendLine& (P
     width->setToolTip(QStringLiteral("Line width in pixels"));
     ColorButton* color = row->addColorTool(now.color);
     color->setObjectName(QStringLiteral("penColor"));
+    QComboBox* style = row->addListTool(AttLine::styleNames(), int(now.style));
+    style->setObjectName(QStringLiteral("penStyle"));
     const auto edit = [item, get, set](auto change) {
-        LegendLine line = (item->*get)();
+        AttLine line = (item->*get)();
         change(line);
         (item->*set)(line);
     };
-    QObject::connect(on, &QCheckBox::toggled, item, [edit](bool b) { edit([b](LegendLine& l) { l.on = b; }); });
-    QObject::connect(width, &QSpinBox::valueChanged, item, [edit](int v) { edit([v](LegendLine& l) { l.width = v; }); });
+    QObject::connect(on, &QCheckBox::toggled, item, [edit](bool b) { edit([b](AttLine& l) { l.on = b; }); });
+    QObject::connect(width, &QSpinBox::valueChanged, item, [edit](int v) { edit([v](AttLine& l) { l.width = v; }); });
     QObject::connect(color, &ColorButton::colorChanged, item,
-                     [edit](const QColor& c) { edit([c](LegendLine& l) { l.color = c; }); });
+                     [edit](const QColor& c) { edit([c](AttLine& l) { l.color = c; }); });
     follow(item, on, [on, item, get] { on->setChecked((item->*get)().on); });
     follow(item, width, [width, item, get] { width->setValue((item->*get)().width); });
+    QObject::connect(style, &QComboBox::currentIndexChanged, item,
+                     [edit](int v) { edit([v](AttLine& l) { l.style = AttLine::Style(std::clamp(v, 0, 3)); }); });
     follow(item, color, [color, item, get] { color->setColor((item->*get)().color); });
+    follow(item, style, [style, item, get] { style->setCurrentIndex(int((item->*get)().style)); });
+}
+
+// The labels' font (size, family, style) and their colour per axis, in two rows inside the
+// labels' group, each following the item.
+void labelTools(QWidget* content, AttributeWidget* group, PlotItemScaleBox* item) {
+    AttributeWidget* row = addGroup(content, group, QStringLiteral("Text"),
+                                    QStringLiteral("Specifies\\indicates the font of the value labels: size in "
+                                                   "thousandths of the view's smaller side, family and style."));
+    const LegendText& now = item->labels().text();
+    QSpinBox* size = row->addIntTool(now.size, 1, 1000);
+    size->setObjectName(QStringLiteral("labelSize"));
+    QLineEdit* family = row->addTextTool(now.family);
+    family->setObjectName(QStringLiteral("labelFamily"));
+    QComboBox* style = row->addListTool({QStringLiteral("Normal"), QStringLiteral("Bold"), QStringLiteral("Italic"),
+                                         QStringLiteral("Bold italic")},
+                                        now.style);
+    style->setObjectName(QStringLiteral("labelStyle"));
+    const auto edit = [item](auto change) {
+        LegendText look = item->labels().text();
+        change(look);
+        item->setLabelsText(look);
+    };
+    QObject::connect(size, &QSpinBox::valueChanged, item, [edit](int v) { edit([v](LegendText& t) { t.size = v; }); });
+    QObject::connect(family, &QLineEdit::editingFinished, item, [edit, family] {
+        const QString name = family->text().trimmed();
+        if (!name.isEmpty()) edit([name](LegendText& t) { t.family = name; });
+    });
+    QObject::connect(style, &QComboBox::currentIndexChanged, item,
+                     [edit](int v) { edit([v](LegendText& t) { t.style = v & 3; }); });
+    follow(item, size, [size, item] { size->setValue(item->labels().text().size); });
+    follow(item, family, [family, item] { family->setText(item->labels().text().family); });
+    follow(item, style, [style, item] { style->setCurrentIndex(item->labels().text().style); });
+
+    row = addGroup(content, group, QStringLiteral("Colors"),
+                   QStringLiteral("Specifies\\indicates the colour of the value labels along the x, y and z axes."));
+    static const char* const axisNames[3] = {"x", "y", "z"};
+    for (int k = 0; k < 3; ++k) {
+        ColorButton* color = row->addColorTool(item->labels().color(k));
+        color->setObjectName(QStringLiteral("labelColor%1").arg(k + 1));
+        color->setToolTip(QStringLiteral("Labels along the %1 axis").arg(QLatin1String(axisNames[k])));
+        QObject::connect(color, &ColorButton::colorChanged, item, [item, k](const QColor& c) { item->setLabelsColor(k, c); });
+        follow(item, color, [color, item, k] { color->setColor(item->labels().color(k)); });
+    }
+    row->addStretchTool(1);
 }
 
 constexpr double kLargest = std::numeric_limits<double>::max();
@@ -817,8 +922,8 @@ void PlotItemScaleBox::addControls(QWidget* content) {
         const char* kind;
         bool (Self::*shown)() const;
         void (Self::*show)(bool);
-        const LegendLine& (Self::*line)() const;
-        void (Self::*setPen)(const LegendLine&);
+        const AttLine& (Self::*line)() const;
+        void (Self::*setPen)(const AttLine&);
         bool (Self::*automatic)() const;
         void (Self::*setAutomatic)(bool);
         double (Self::*interval)() const;
@@ -870,6 +975,7 @@ void PlotItemScaleBox::addControls(QWidget* content) {
     boolTool(row, this, &Self::showLabels, &Self::setShowLabels);
     row->addStretchTool(1);
     penTools(row, this, &Self::labelLine, &Self::setLabelLine);
+    labelTools(content, row, this);
     AttributeWidget* sub = addGroup(content, row, QStringLiteral("Exponent"),
                                     QStringLiteral("Specifies\\indicates auto or manual use of exponential labeling.  "
                                                    "When unchecked (manual), the exponent value may be set by the user"));
@@ -937,6 +1043,8 @@ void PlotItemScaleBox::addControls(QWidget* content) {
     PlotItem::addControls(content);
 }
 
-QStringList PlotItemScaleBox::getHelp() { return helpLines(QStringLiteral(":/doc/cmd_plotitemscalebox.txt")); }
+QStringList PlotItemScaleBox::getHelp() {
+    return helpLines(QStringLiteral(":/doc/cmd_plotitemscalebox.txt")) + helpLines(QStringLiteral(":/doc/cmd_dilabels.txt"));
+}
 
 } // namespace didodave

@@ -7,13 +7,17 @@
 // range the box follows the extent of the page's other items; the automatic intervals follow
 // the box's mean edge length.  Three arrows from the box's minimum corner may show the axes,
 // each with its letter.  The item reads and lists its own command phrase (rangescale,
-// axesscale, boxscale and gridscale with their words).  The grids and the labelled edges draw
-// with their own pens (switch, colour, width), the faces and arrows with their own colours, all
-// set by command, in the attribute pane and kept in plot files.
+// axesscale, boxscale and gridscale with their words).  The values of the major grid are
+// written beside the ticks, divided by the power of ten of the exponent, in one font and one
+// colour per axis.  The grids and the labelled edges draw with their own pens (switch, colour,
+// width, dash pattern), the faces and arrows with their own colours, all set by command, in
+// the attribute pane and kept in plot files.
 
 #include "legend.h"
 
 #include "gravik005_64/entitycommand.h"
+#include "plendor005_64/attline.h"
+#include "plendor005_64/di2labels.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/plotitem.h"
 
@@ -50,10 +54,14 @@ public:
     int exponent() const { return exponent_; }
     const LegendText& rangeCaption() const { return rangeCaption_; }
     const LegendText& scaleCaption() const { return scaleCaption_; }
-    // The pens of the minor and major grid lines and of the labelled edges with their ticks.
-    const LegendLine& minorLine() const { return minorLine_; }
-    const LegendLine& majorLine() const { return majorLine_; }
-    const LegendLine& labelLine() const { return labelLine_; }
+    // The pens of the minor and major grid lines and of the labelled edges with their ticks,
+    // each with its switch, colour, width and dash pattern.
+    const AttLine& minorLine() const { return minorLine_; }
+    const AttLine& majorLine() const { return majorLine_; }
+    const AttLine& labelLine() const { return labelLine_; }
+    // The value labels: their font and their colour per axis, and the labels written by the
+    // last drawing.
+    const DI2Labels& labels() const { return labels_; }
     // The fill of each pair of opposite faces (0: y faces, 1: x faces, 2: z faces) and the colour
     // of each axis arrow (0: x, 1: y, 2: z); indices outside 0..2 answer black.
     QColor faceColor(int index) const;
@@ -84,9 +92,13 @@ public:
     void setRangeCaption(const LegendText& text);
     void setScaleCaption(const LegendText& text);
     // Widths are kept in 1..20.
-    void setMinorLine(const LegendLine& line);
-    void setMajorLine(const LegendLine& line);
-    void setLabelLine(const LegendLine& line);
+    void setMinorLine(const AttLine& line);
+    void setMajorLine(const AttLine& line);
+    void setLabelLine(const AttLine& line);
+    // The font of the value labels (its switch and colour are not used) and the colour of the
+    // labels along one axis (0: x, 1: y, 2: z; other indices are ignored).
+    void setLabelsText(const LegendText& text);
+    void setLabelsColor(int axis, const QColor& color);
     // Indices outside 0..2 are ignored.
     void setFaceColor(int index, const QColor& color);
     void setAxisColor(int axis, const QColor& color);
@@ -106,7 +118,7 @@ public:
 
     bool modifyPhrase(Parse& parser) override;
     QStringList phraseSwitches() const override;
-    // The lines of the help resource of the item's phrase.
+    // The lines of the help resources of the item's phrase and of the labels' phrase.
     static QStringList getHelp();
 
 protected:
@@ -126,8 +138,12 @@ private:
     void modifyRange(Parse& parser);
     void modifyGrid(Parse& parser);
     // Reads the words of one of the pens for as long as there are any; true when any was read.
-    bool modifyLine(Parse& parser, LegendLine PlotItemScaleBox::*line);
-    void setLine(LegendLine PlotItemScaleBox::*line, LegendLine value);
+    bool modifyLine(Parse& parser, AttLine PlotItemScaleBox::*line);
+    // Reads one word of the labels' phrase ("text" with its font words, or an axis colour);
+    // false when the token is none of them.
+    bool modifyLabels(Parse& parser);
+    void renderLabels(RenderTarget& target, const kavoro::DVect c[8], const bool away[6]);
+    void setLine(AttLine PlotItemScaleBox::*line, AttLine value);
 
     bool autoRange_ = true;
     kavoro::DVect min_{0.0, 0.0, 0.0}, max_{1.0, 1.0, 1.0};
@@ -139,8 +155,9 @@ private:
     bool autoExponent_ = true;
     int exponent_ = 0;
     LegendText rangeCaption_, scaleCaption_;
-    LegendLine minorLine_, majorLine_, labelLine_;
+    AttLine minorLine_, majorLine_, labelLine_;
     QColor faceColors_[3], axisColors_[3];
+    DI2Labels labels_;
     // Derived box: centre, half extents with the margin, mean edge length of the range.
     kavoro::DVect centre_, half_;
     double meanEdge_ = 1.0;
