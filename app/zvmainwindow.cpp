@@ -426,7 +426,9 @@ void ZvMainWindow::onPageActivated(didodave::IPage* page) {
         plotToolBar_ = new QToolBar(QStringLiteral("Plot"), this);
         plotToolBar_->setObjectName(QStringLiteral("PlotToolBar"));
         plotToolBar_->setIconSize(QSize(16, 16));
-        addToolBar(plotToolBar_);
+        // A row of its own below the others: the rows above are full of menus and commands.
+        addToolBarBreak(Qt::TopToolBarArea);
+        addToolBar(Qt::TopToolBarArea, plotToolBar_);
         page->fillToolBar(plotToolBar_);
     }
     fillToolBarOnce();
