@@ -419,7 +419,20 @@ void ZvMainWindow::fillToolBarOnce() {
     toolBarFilled_ = true;
 }
 
-void ZvMainWindow::onPageActivated(didodave::IPage*) { fillToolBarOnce(); }
+void ZvMainWindow::onPageActivated(didodave::IPage* page) {
+    // The first page activated fills the plot tool bar with its actions, icons only; every
+    // page offers the same plot module's actions, so later activations leave it.
+    if (plotToolBar_ == nullptr && page != nullptr) {
+        plotToolBar_ = new QToolBar(QStringLiteral("Plot"), this);
+        plotToolBar_->setObjectName(QStringLiteral("PlotToolBar"));
+        plotToolBar_->setIconSize(QSize(16, 16));
+        // A row of its own below the others: the rows above are full of menus and commands.
+        addToolBarBreak(Qt::TopToolBarArea);
+        addToolBar(Qt::TopToolBarArea, plotToolBar_);
+        page->fillToolBar(plotToolBar_);
+    }
+    fillToolBarOnce();
+}
 
 bool ZvMainWindow::initializeUserInterface() {
     if (!KavoroMainWindow::initializeUserInterface()) return false;

@@ -217,6 +217,7 @@ private:
     bool loadPlotItems_ = true;
     bool simulationRunning_ = false;
     bool toolBarFilled_ = false;
+    QToolBar* plotToolBar_ = nullptr;  // the plot pages' actions, filled by the first page activated
     QList<QAction*> toolBarActions_;
     voduzavavedur::Kernel* kernel_ = nullptr;  // owned
     QThread* kernelThread_ = nullptr;          // owned

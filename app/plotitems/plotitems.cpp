@@ -1,5 +1,7 @@
 #include "plotitems.h"
 
+#include "common/pickdescribers.h"
+
 #include "plendor005_64/attcontour.h"
 #include "plendor005_64/colorramp.h"
 #include "plendor005_64/plotitem.h"
@@ -19,4 +21,6 @@ void registerPlotItems(didodave::PlotItemRegistry& registry) {
     registerFluidPlotItems(registry);
     registerCrackPlotItems(registry);
     registerHistoryPlotItems(registry);
+    // What picks of the items' model objects show in their information boxes.
+    plotitems::registerPickDescribers();
 }

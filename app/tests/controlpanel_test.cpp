@@ -40,6 +40,8 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QTimer>
+#include <QDockWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QDir>
 #include <QImage>
@@ -79,6 +81,8 @@ protected:
         QDir::setCurrent(dir.path());
         module->clearModule();
         fraxotest::dialogs().clear();
+        // Every test starts in the program's first mode, whatever the one before checked.
+        module->manipulateModeAction()->trigger();
         page = module->basePage();
         page->setActive();
         page->setBackground(Qt::white);
@@ -449,9 +453,11 @@ TEST_F(ControlPanel, ASelectedCutPlaneMovesWithTheWheelAndKeysAndTurnsWithADrag)
     plane->setOrigin(kavoro::DVect(0, 0, 0));
     plane->setNormal(kavoro::DVect(1, 0, 0));
     page->getView().setRadius(2.0);
-    EXPECT_EQ(page->interactiveTarget(), nullptr);
+    // The page is in manipulate mode: its manipulation target takes the events, for no object yet.
+    ASSERT_EQ(page->interactiveTarget(), static_cast<didodave::InteractiveTarget*>(page->manipulateTarget()));
+    EXPECT_EQ(page->manipulateTarget()->current(), nullptr);
     clickRow(QStringLiteral("Plane"));
-    ASSERT_EQ(page->interactiveTarget(), static_cast<didodave::InteractiveTarget*>(plane));
+    ASSERT_EQ(page->manipulateTarget()->current(), static_cast<didodave::InteractiveTarget*>(plane));
     page->setFocus();
 
     const auto wheel = [this](int delta, Qt::KeyboardModifiers modifiers) {
@@ -501,7 +507,7 @@ TEST_F(ControlPanel, ASelectedCutPlaneMovesWithTheWheelAndKeysAndTurnsWithADrag)
     QTest::mouseRelease(page, Qt::LeftButton, {}, start + QPoint(60, 0));
     // Selecting the squares ends the cut's turn as the page's target.
     clickRow(QStringLiteral("squares"));
-    EXPECT_EQ(page->interactiveTarget(), nullptr);
+    EXPECT_EQ(page->manipulateTarget()->current(), nullptr);
 }
 
 // Each plane's "Snap View" button turns the page to look square onto that plane with the model's
@@ -1793,7 +1799,7 @@ TEST_F(ControlPanel, TheLegendRowHandsThePagesMouseToTheLegendUntilAnotherRowIsC
     dragLeavesTheLegend("while an item is chosen");
 
     clickRow(QStringLiteral("Legend"));
-    ASSERT_EQ(page->interactiveTarget(), static_cast<didodave::InteractiveTarget*>(legend));
+    ASSERT_EQ(page->manipulateTarget()->current(), static_cast<didodave::InteractiveTarget*>(legend));
     const QQuaternion unturned = page->getView().rotation();
     page->setModified(false);
     QTest::mouseMove(page, inside);
@@ -1820,7 +1826,7 @@ TEST_F(ControlPanel, TheLegendRowHandsThePagesMouseToTheLegendUntilAnotherRowIsC
 
     // Another row takes the mouse back.
     clickRow(QStringLiteral("squares"));
-    EXPECT_EQ(page->interactiveTarget(), nullptr);
+    EXPECT_EQ(page->manipulateTarget()->current(), nullptr);
     legend->setPlacement(didodave::Legend::Left);
     page->grabFramebuffer();
     dragLeavesTheLegend("after another row was chosen");
@@ -1905,3 +1911,83 @@ TEST_F(ControlPanel, ACutPlanesLegendRowSwitchesItsLinesInTheLegend) {
 }
 
 } // namespace
+
+// The plot tool bar's mode buttons: "Update View" lets a drag turn every page's view,
+// "Manipulate" hands every page's events to its manipulation target, a tool's button to that
+// page's tool.  One of them is checked at a time, and a page made afterwards starts in it.
+TEST_F(ControlPanel, TheModeButtonsSetTheTargetOfEveryPageOldAndNew) {
+    auto* bar = fraxotest::window().findChild<QToolBar*>(QStringLiteral("PlotToolBar"));
+    ASSERT_NE(bar, nullptr);
+    PlotPage* second = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(second, nullptr);
+    const auto distanceTool = [](PlotPage* p) -> didodave::InteractiveTarget* {
+        const auto tools = p->findChildren<didodave::InteractiveTargetDistance*>();
+        return tools.size() == 1 ? tools.first() : nullptr;
+    };
+    struct Mode {
+        const char* name;
+        QAction* action;
+        std::function<didodave::InteractiveTarget*(PlotPage*)> target;
+    };
+    const Mode modes[] = {
+        {"Update View", module->viewModeAction(), [](PlotPage*) { return nullptr; }},
+        {"Manipulate", module->manipulateModeAction(), [](PlotPage* p) { return p->manipulateTarget(); }},
+        {"Measure Distance", module->tools().at(0)->action(), distanceTool},
+        {"Update View", module->viewModeAction(), [](PlotPage*) { return nullptr; }},
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.name);
+        ASSERT_NE(m.action, nullptr);
+        EXPECT_EQ(m.action->text(), QString::fromLatin1(m.name));
+        EXPECT_FALSE(m.action->icon().isNull());
+        QWidget* button = bar->widgetForAction(m.action);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(m.action->isChecked());
+        EXPECT_EQ(module->modeGroup()->checkedAction(), m.action);
+        ASSERT_EQ(PlotModule::plotPageCount(), 2);
+        for (PlotPage* p : PlotPage::registry()) {
+            if (m.action != module->viewModeAction()) ASSERT_NE(m.target(p), nullptr) << "page " << p->number();
+            EXPECT_EQ(p->interactiveTarget(), m.target(p)) << "page " << p->number();
+        }
+        PlotPage* fresh = module->createPlotPage(0, QString(), false);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(fresh->interactiveTarget(), m.target(fresh)) << "a new page";
+        delete fresh->dock();
+    }
+}
+
+// The legend chosen in the list is the current object of the page's manipulation target in
+// either mode, but only in manipulate mode does a drag on it move it: in view mode the same drag
+// turns the view.
+TEST_F(ControlPanel, TheChosenLegendMovesOnlyInManipulateMode) {
+    squares();
+    didodave::Legend* legend = page->legend();
+    legend->setShow(true);
+    legend->setPlacement(didodave::Legend::Left);
+    legend->setWidth(25);
+    page->grabFramebuffer();  // lays the page out, which gives the legend its extent
+    const QPoint inside = legend->extent().toPainter(page->height()).center();
+    const QPoint across(page->width() / 4, 0);
+    const auto drag = [&] {
+        QTest::mousePress(page, Qt::LeftButton, {}, inside);
+        QTest::mouseMove(page, inside + across);
+        QTest::mouseRelease(page, Qt::LeftButton, {}, inside + across);
+    };
+
+    module->viewModeAction()->trigger();
+    clickRow(QStringLiteral("Legend"));
+    EXPECT_EQ(page->manipulateTarget()->current(), static_cast<didodave::InteractiveTarget*>(legend));
+    EXPECT_EQ(page->interactiveTarget(), nullptr);
+    const QQuaternion before = page->getView().rotation();
+    drag();
+    EXPECT_EQ(legend->placement(), didodave::Legend::Left);
+    EXPECT_FALSE(qFuzzyCompare(page->getView().rotation(), before)) << "the drag turns the view";
+
+    module->manipulateModeAction()->trigger();
+    page->getView().setRotation(QQuaternion());
+    page->grabFramebuffer();
+    drag();
+    EXPECT_EQ(legend->placement(), didodave::Legend::Floating);
+    EXPECT_EQ(page->getView().rotation(), QQuaternion()) << "the legend's drag leaves the view";
+}

@@ -2,6 +2,7 @@
 // for others, the information box it fills, and the box's back history.
 #include "framework/src/informationbox.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -115,6 +116,57 @@ TEST_F(TypeManagerTest, BoxGoesBackThroughTheObjectsItShowed) {
     box.goBack();
     EXPECT_EQ(box.history().size(), 1u);
     EXPECT_EQ(value(box, QStringLiteral("Text:")), QStringLiteral("label 8"));
+}
+
+// A query shows its box without waiting for it to close; a query while the box is open fills
+// that box again, so the back button leads to the object shown before.  A type that no one
+// describes shows nothing, and a described one is asked for the object's current state.
+TEST_F(TypeManagerTest, QueriesFillTheOneOpenBox) {
+    ASSERT_EQ(manager.openInformationBox(), nullptr);
+    manager.query(nullptr, PickObject{7, 5});
+    EXPECT_EQ(manager.openInformationBox(), nullptr) << "an unknown type opens no box";
+
+    manager.query(nullptr, PickObject{7, 42});
+    didodave::InformationBox* box = manager.openInformationBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->isModal());
+    auto* back = box->findChild<QToolButton*>(QStringLiteral("goBack"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->isEnabled());
+    manager.query(nullptr, PickObject{9, 42});
+    EXPECT_EQ(manager.openInformationBox(), box);
+    EXPECT_EQ(value(*box, QStringLiteral("Text:")), QStringLiteral("label 9"));
+    EXPECT_TRUE(back->isEnabled());
+    // An object that is gone leaves the box as it was.
+    manager.query(nullptr, PickObject{100, 42});
+    EXPECT_EQ(value(*box, QStringLiteral("Text:")), QStringLiteral("label 9"));
+    back->click();
+    EXPECT_EQ(value(*box, QStringLiteral("Text:")), QStringLiteral("label 7"));
+
+    // A registered type: its describer fills the box from what it finds for the ID.
+    std::map<quint64, QString> wells = {{3, QStringLiteral("north")}};
+    didodave::TypeManagerBase::registerType(77, [&wells](didodave::InformationBox& b, quint64 id) {
+        const auto it = wells.find(id);
+        if (it == wells.end()) return false;
+        b.addEntry(QStringLiteral("Well:"), it->second);
+        return true;
+    });
+    EXPECT_TRUE(manager.supportsQuery(77));
+    manager.query(nullptr, PickObject{3, 77});
+    EXPECT_EQ(box->entries(), (std::vector<std::pair<QString, QString>>{{QStringLiteral("Well:"), QStringLiteral("north")}}));
+    wells[3] = QStringLiteral("south");
+    back->click();
+    manager.query(nullptr, PickObject{3, 77});
+    EXPECT_EQ(value(*box, QStringLiteral("Well:")), QStringLiteral("south"));
+
+    // Once closed, the next query opens a new box.
+    box->accept();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(manager.openInformationBox(), nullptr);
+    manager.query(nullptr, PickObject{8, 42});
+    ASSERT_NE(manager.openInformationBox(), nullptr);
+    EXPECT_EQ(value(*manager.openInformationBox(), QStringLiteral("Text:")), QStringLiteral("label 8"));
 }
 
 } // namespace

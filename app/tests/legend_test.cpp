@@ -459,7 +459,7 @@ TEST_F(LegendPages, DraggingTheLegendWithTheMouseMovesAndResizesItAndEscapeUndoe
     const QList<QTreeWidgetItem*> legendRow = list->findItems(QStringLiteral("Legend"), Qt::MatchExactly);
     ASSERT_EQ(legendRow.size(), 1);
     list->setCurrentItem(legendRow.first());
-    ASSERT_EQ(page->interactiveTarget(), static_cast<didodave::InteractiveTarget*>(page->legend()));
+    ASSERT_EQ(page->manipulateTarget()->current(), static_cast<didodave::InteractiveTarget*>(page->legend()));
     const QRect inPainter = extent.toPainter(size.height());
     // Press inside the legend and drag to the right: it floats where the drag leaves it.
     const QPoint start = inPainter.center();

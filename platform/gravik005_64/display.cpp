@@ -1,6 +1,7 @@
 #include "display.h"
 
 #include "globaldisplayproperties.h"
+#include "interactivetargetmanipulate.h"
 
 #include "plendor005_64/modelreadguard.h"
 #include "plendor005_64/saveblock.h"
@@ -512,6 +513,8 @@ bool Display::getSurfacePosition(const QPoint& point, kavoro::DVect* position) {
 
 void Display::mousePressEvent(QMouseEvent* event) {
     lastMouse_ = event->position().toPoint();
+    pressPos_ = lastMouse_;
+    clickPending_ = event->button() == Qt::LeftButton;
     target_.setWindowSize(size(), viewPort(size()));
     if (InteractiveTarget* t = interactiveTarget(); t != nullptr && t->mousePressEvent(&target_, event)) {
         update();
@@ -525,6 +528,7 @@ void Display::mousePressEvent(QMouseEvent* event) {
             t->setStartPosWin(lastMouse_);
             t->interactiveStart(&target_, event->button(), event->modifiers());
             interacting_ = true;
+            clickPending_ = false;
         }
     }
     // A left drag that no target takes turns the view.
@@ -536,6 +540,11 @@ void Display::mousePressEvent(QMouseEvent* event) {
 }
 
 void Display::mouseReleaseEvent(QMouseEvent* event) {
+    // A left press and release close together that started no drag of a target is a click.
+    const QPoint p = event->position().toPoint();
+    const bool click = clickPending_ && event->button() == Qt::LeftButton && !interacting_ &&
+                       (p - pressPos_).manhattanLength() <= kClickSlack;
+    clickPending_ = false;
     if (turningView_) {
         // The drag ends: the whole picture comes back.
         turningView_ = false;
@@ -547,6 +556,10 @@ void Display::mouseReleaseEvent(QMouseEvent* event) {
         emit contentsChanged();
     }
     interacting_ = false;
+    if (click) {
+        target_.setWindowSize(size(), viewPort(size()));
+        if (InteractiveTarget* t = interactiveTarget()) t->clicked(&target_, pressPos_, event->modifiers());
+    }
     event->accept();
 }
 
@@ -579,6 +592,9 @@ void Display::keyPressEvent(QKeyEvent* event) {
 
 void Display::mouseMoveEvent(QMouseEvent* event) {
     target_.setWindowSize(size(), viewPort(size()));
+    // A press that wandered off is a drag, whatever the release does.
+    if (clickPending_ && (event->position().toPoint() - pressPos_).manhattanLength() > kClickSlack)
+        clickPending_ = false;
     if (InteractiveTarget* t = interactiveTarget()) {
         const QPoint p = event->position().toPoint();
         if (interacting_) {
@@ -590,7 +606,10 @@ void Display::mouseMoveEvent(QMouseEvent* event) {
         }
         if (!(event->buttons() & Qt::LeftButton)) {
             t->getModeFromPosition(&target_, p);
-            emit interactiveMessage({t->interactiveMessage()});
+            // A manipulation target without an object has nothing to say about the pointer.
+            const auto* manipulate = dynamic_cast<const InteractiveTargetManipulate*>(t);
+            if (manipulate == nullptr || manipulate->current() != nullptr)
+                emit interactiveMessage({t->interactiveMessage()});
             return;
         }
     }

@@ -82,6 +82,9 @@ public:
     // target's QObject side: the page lets go of the target when it is destroyed.
     void setInteractiveTarget(InteractiveTarget* target, QObject* owner);
     InteractiveTarget* interactiveTarget() const { return interactiveOwner_.isNull() ? nullptr : interactive_; }
+    // How far (pixels, summed over both axes) the pointer may move between a left press and
+    // its release for the two to be a click of the interactive target.
+    static constexpr int kClickSlack = 3;
     // The model point drawn at a window position (pixels, y down), found in the depth of a
     // picture of the page at its size; false where nothing is drawn.
     bool getSurfacePosition(const QPoint& point, kavoro::DVect* position);
@@ -214,6 +217,8 @@ private:
     DisplayItem sketch_;                // the box edges of a sketch, rebuilt per drawing
     QColor background_{Qt::white};
     QPoint lastMouse_;
+    QPoint pressPos_;            // where the last left press was
+    bool clickPending_ = false;  // a left press that may still end as a click
     std::unique_ptr<QOpenGLContext> offscreenContext_;
     std::unique_ptr<QOffscreenSurface> offscreenSurface_;
     bool usingOffscreen_ = false;

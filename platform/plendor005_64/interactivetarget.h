@@ -33,6 +33,9 @@ public:
     // True when the event was used.
     virtual bool wheelEvent(RenderTarget* target, QWheelEvent* event) { return false; }
     virtual bool keyPressEvent(RenderTarget* target, QKeyEvent* event) { return false; }
+    // A left press and release at one place that started no drag (window pixels, y down);
+    // true when the click was used.
+    virtual bool clicked(RenderTarget* target, const QPoint& point, Qt::KeyboardModifiers modifiers) { return false; }
 
     int getMode() const { return mode_; }
     void setMode(int mode) { mode_ = mode; }

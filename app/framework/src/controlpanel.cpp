@@ -505,46 +505,47 @@ void ControlSetItem::addPage(PlotPage* page) {
     connect(page, &QObject::destroyed, list, &QObject::deleteLater);
     connect(list, &PlotItemList::editPlotItemRange, this, &ControlSetItem::editPlotItemRange);
     const auto somethingSelected = [this] { tabs_->setCurrentIndex(0); };
-    // A selected cut plane or legend becomes the page's interactive target; anything else
-    // ends that.
+    // A selected cut plane or legend becomes the current object of the page's manipulation
+    // target; anything else ends that.
     const QPointer<PlotPage> guard(page);
     connect(list, &PlotItemList::plotItemSelected, attributes, [guard, attributes, somethingSelected](PlotItem* item) {
-        if (!guard.isNull()) guard->setInteractiveTarget(nullptr, nullptr);
+        if (!guard.isNull()) guard->setCurrentInteractiveTarget(nullptr);
         attributes->showEntity(item, itemTitle(item));
         somethingSelected();
     });
     connect(list, &PlotItemList::cutPlaneSelected, attributes,
             [guard, attributes, somethingSelected](CutPlaneObject* plane) {
-                if (!guard.isNull()) guard->setInteractiveTarget(plane, plane);
+                if (!guard.isNull()) guard->setCurrentInteractiveTarget(plane);
                 attributes->showEntity(plane, plane->getName());
                 somethingSelected();
             });
     connect(list, &PlotItemList::clipBoxSelected, attributes, [guard, attributes, somethingSelected](ClipBox* box) {
-        if (!guard.isNull()) guard->setInteractiveTarget(nullptr, nullptr);
+        if (!guard.isNull()) guard->setCurrentInteractiveTarget(nullptr);
         attributes->showEntity(box, box->name());
         somethingSelected();
     });
-    // A selected legend becomes the target too: the mouse then moves and resizes it.
+    // A selected legend becomes that object too: in manipulate mode the mouse then moves and
+    // resizes it.
     connect(list, &PlotItemList::legendSelected, attributes, [attributes, somethingSelected](PlotPage* p) {
-        p->setInteractiveTarget(p->legend(), p->legend());
+        p->setCurrentInteractiveTarget(p->legend());
         attributes->showControls(p, QStringLiteral("Legend"), [p](QWidget* content) { p->displayLegendAttributes(content); });
         somethingSelected();
     });
     connect(list, &PlotItemList::displaySelected, attributes, [attributes, somethingSelected](PlotPage* p) {
-        p->setInteractiveTarget(nullptr, nullptr);
+        p->setCurrentInteractiveTarget(nullptr);
         attributes->showControls(p, QStringLiteral("Display Settings"),
                                  [p](QWidget* content) { p->addDisplayControls(content); });
         somethingSelected();
     });
     connect(list, &PlotItemList::globalDisplaySelected, attributes, [guard, attributes, somethingSelected] {
-        if (!guard.isNull()) guard->setInteractiveTarget(nullptr, nullptr);
+        if (!guard.isNull()) guard->setCurrentInteractiveTarget(nullptr);
         GlobalPlotPageProperties* global = GlobalPlotPageProperties::global_;
         attributes->showControls(global, QStringLiteral("Global Settings"),
                                  [global](QWidget* content) { global->addControls(content); });
         somethingSelected();
     });
     connect(list, &PlotItemList::nothingSelected, attributes, [guard, attributes] {
-        if (!guard.isNull()) guard->setInteractiveTarget(nullptr, nullptr);
+        if (!guard.isNull()) guard->setCurrentInteractiveTarget(nullptr);
         attributes->showEntity(nullptr, {});
     });
 }

@@ -3,48 +3,11 @@
 
 #include "plendor005_64/programaccess.h"
 
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QIcon>
-#include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace didodave {
-
-InformationBox::InformationBox(QWidget* parent) : QDialog(parent), layout_(new QVBoxLayout(this)), form_(new QFormLayout) {
-    setWindowTitle(QStringLiteral("Information"));
-    layout_->addLayout(form_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    layout_->addWidget(buttons);
-}
-
-InformationBox::~InformationBox() = default;
-
-void InformationBox::clear() {
-    while (form_->rowCount() > 0) form_->removeRow(0);
-}
-
-void InformationBox::addEntry(const QString& label, const QString& value) {
-    auto* v = new QLabel(value, this);
-    v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    form_->addRow(label, v);
-}
-
-void InformationBox::addVector(const QString& label, const kavoro::DVect& v) {
-    addEntry(label, QStringLiteral("(%1, %2, %3)").arg(v.x(), 0, 'g', 6).arg(v.y(), 0, 'g', 6).arg(v.z(), 0, 'g', 6));
-}
-
-std::vector<std::pair<QString, QString>> InformationBox::entries() const {
-    std::vector<std::pair<QString, QString>> list;
-    for (int r = 0; r < form_->rowCount(); ++r) {
-        auto* l = qobject_cast<QLabel*>(form_->itemAt(r, QFormLayout::LabelRole)->widget());
-        auto* v = qobject_cast<QLabel*>(form_->itemAt(r, QFormLayout::FieldRole)->widget());
-        list.emplace_back(l != nullptr ? l->text() : QString(), v != nullptr ? v->text() : QString());
-    }
-    return list;
-}
 
 InformationBoxHistory::InformationBoxHistory(QWidget* parent) : InformationBox(parent) {
     QIcon icon;
@@ -81,20 +44,6 @@ void InformationBoxHistory::goBack() {
         clear();
         TypeManagerBase::global_->fillInformationBox(this, previous);
     }
-}
-
-TypeManagerBase* TypeManagerBase::global_ = nullptr;
-
-TypeManagerBase::TypeManagerBase(QObject* parent) : QObject(parent) { global_ = this; }
-
-TypeManagerBase::~TypeManagerBase() {
-    if (global_ == this) global_ = nullptr;
-}
-
-void TypeManagerBase::query(QWidget* parent, const PickObject& pick) {
-    InformationBox* box = createInformationBox(parent);
-    if (fillInformationBox(box, pick)) box->exec();
-    delete box;
 }
 
 ILabelList::~ILabelList() = default;

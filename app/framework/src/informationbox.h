@@ -1,48 +1,18 @@
 #pragma once
-// Information about an object the user picked in a plot view.  A pick names the object by an
-// ID and a type number; the type manager answers for each type whether it has a position,
-// whether it can be queried, where it is, and fills an information box for it: a dialog of
-// labelled values.  The program's type manager adds the label type and makes its boxes keep a
-// back history of the objects they showed.
+// The program's side of the information shown about picked objects: its type manager adds the
+// label type to the framework's and makes its boxes keep a back history of the objects they
+// showed.
 
-#include "plendor005_64/pickobject.h"
+#include "plendor005_64/informationbox.h"
 
 #include "ostrel005_64/vect.h"
 
-#include <QDialog>
 #include <QObject>
 #include <QString>
 
 #include <vector>
 
-class QFormLayout;
-class QVBoxLayout;
-
 namespace didodave {
-
-class InformationBox : public QDialog {
-    Q_OBJECT
-public:
-    explicit InformationBox(QWidget* parent = nullptr);
-    ~InformationBox() override;
-
-    virtual void setPickObject(const PickObject& pick) { pick_ = pick; }
-    const PickObject& getPickObject() const { return pick_; }
-    // Removes every entry.
-    virtual void clear();
-    void addEntry(const QString& label, const QString& value);
-    void addVector(const QString& label, const kavoro::DVect& v);
-    // The entries as label and value, in order.
-    std::vector<std::pair<QString, QString>> entries() const;
-
-protected:
-    QVBoxLayout* boxLayout() const { return layout_; }
-
-private:
-    PickObject pick_;
-    QVBoxLayout* layout_;
-    QFormLayout* form_;
-};
 
 // A box that remembers every object it showed and goes back to the one before.
 class InformationBoxHistory : public InformationBox {
@@ -65,25 +35,6 @@ signals:
 
 private:
     std::vector<PickObject> history_;
-};
-
-// What the type manager answers for picked objects.  Constructing one makes it global_.
-class TypeManagerBase : public QObject {
-    Q_OBJECT
-public:
-    explicit TypeManagerBase(QObject* parent = nullptr);
-    ~TypeManagerBase() override;
-
-    static TypeManagerBase* global_;
-
-    virtual bool supportsPosition(const uint& type) { return false; }
-    virtual bool supportsQuery(const uint& type) { return false; }
-    virtual kavoro::DVect getPosition(const PickObject& pick) { return {}; }
-    // Fills the box for the object and hands the object to it; false when the type is unknown.
-    virtual bool fillInformationBox(InformationBox* box, const PickObject& pick) { return false; }
-    // A new box for the object, filled, shown modally and destroyed when it closes.
-    virtual void query(QWidget* parent, const PickObject& pick);
-    virtual InformationBox* createInformationBox(QWidget* parent) { return new InformationBox(parent); }
 };
 
 // A text label in the model: an arrow from its position to its end, with a text.

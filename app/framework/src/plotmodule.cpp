@@ -86,6 +86,8 @@ PlotModule::PlotModule(MainWindow* window) : GuiModule(QStringLiteral("Plot"), w
     auto* separator = new QAction(this);
     separator->setSeparator(true);
     actions_.append(separator);
+    // The mode actions and the tools' actions: exactly one of them is checked at a time.
+    modeGroup_ = new QActionGroup(this);
     // The plot command reaches the module through the program's command channel, on the GUI thread.
     CommandChannel::instance().registerCommand(QStringLiteral("pl^ot"), [this](Parse& parser) { plotCommand(parser); },
                                                this);
@@ -120,24 +122,39 @@ void PlotModule::setupModule(QMenu* newItemMenu) {
         connect(controlPanel_, &ControlPanelEntryPlotPage::addClipBox, this, [this] { addClipBox(); });
         connect(controlPanel_, &ControlPanelEntryPlotPage::editPlotItemRange, this, &PlotModule::editPlotItemRange);
     }
+    const auto addMode = [this](const QString& text, const QString& tip, const char* on, const char* off) {
+        auto* action = new QAction(icons::onOff(on, off), text, modeGroup_);
+        action->setIconText(text);
+        action->setToolTip(tip);
+        action->setCheckable(true);
+        actions_.append(action);
+        return action;
+    };
+    viewModeAction_ = addMode(QStringLiteral("Update View"), QStringLiteral("View Mode - change view perspective."),
+                              icons::kArrowOn, icons::kArrowOff);
+    viewModeAction_->setObjectName(QStringLiteral("viewModeAction"));
+    connect(viewModeAction_, &QAction::triggered, this, &PlotModule::viewModeSelected);
+    manipulateModeAction_ = addMode(QStringLiteral("Manipulate"),
+                                    QStringLiteral("Manipulate Mode - manipulate current selection."),
+                                    icons::kPointerOn, icons::kPointerOff);
+    manipulateModeAction_->setObjectName(QStringLiteral("manipulateModeAction"));
+    manipulateModeAction_->setChecked(true);
+    connect(manipulateModeAction_, &QAction::triggered, this, &PlotModule::manipulateModeSelected);
     // The window's Open Item command opens plot files into new pages.
     if (MainWindow* mainWindow = window())
         mainWindow->registerOpen(QStringLiteral("Plot File"), QStringLiteral("*.%1").arg(PlotPage::plotFileExtension()),
                                  this, "open");
-    createPlotPage(1, QStringLiteral("Base"), true);
+    // The tools first, so that the Base page's tool bar and menus offer them too.
     registerInteractiveTarget(new InteractiveTargetDistance(this, nullptr));
     registerInteractiveTarget(new InteractiveTargetPlane(this, nullptr));
+    createPlotPage(1, QStringLiteral("Base"), true);
 }
 
 void PlotModule::registerInteractiveTarget(InteractiveTargetPlotPage* tool) {
     if (tool == nullptr) return;
-    if (toolGroup_ == nullptr) {
-        toolGroup_ = new QActionGroup(this);
-        toolGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    }
     tool->setParent(this);
     tools_.append(tool);
-    QAction* action = tool->createAction(toolGroup_);
+    QAction* action = tool->createAction(modeGroup_);
     tool->setAction(action);
     actions_.append(action);
     for (PlotPage* page : PlotPage::registry()) {
@@ -145,6 +162,16 @@ void PlotModule::registerInteractiveTarget(InteractiveTargetPlotPage* tool) {
         copy->setAction(action);
         connect(action, &QAction::toggled, copy, &InteractiveTargetPlotPage::onTrigger);
     }
+}
+
+void PlotModule::viewModeSelected(bool checked) {
+    if (!checked) return;
+    for (PlotPage* page : PlotPage::registry()) page->setInteractiveTarget(nullptr, nullptr);
+}
+
+void PlotModule::manipulateModeSelected(bool checked) {
+    if (!checked) return;
+    for (PlotPage* page : PlotPage::registry()) page->setInteractiveTarget(page->manipulateTarget(), page->manipulateTarget());
 }
 
 PlotItem* PlotModule::addPlotItem(const PlotItem* prototype, uint) {
@@ -262,10 +289,14 @@ PlotPage* PlotModule::createPlotPage(quint32 number, const QString& fileName, bo
         dock->raise();
     }
     if (controlPanel_ != nullptr) controlPanel_->addPage(page);
+    // The page starts in the checked mode: the view's own drag, its manipulation target or a tool.
+    if (manipulateModeAction_ != nullptr && manipulateModeAction_->isChecked())
+        page->setInteractiveTarget(page->manipulateTarget(), page->manipulateTarget());
     for (InteractiveTargetPlotPage* tool : tools_) {
         InteractiveTargetPlotPage* copy = tool->clone(page);
         copy->setAction(tool->action());
         connect(tool->action(), &QAction::toggled, copy, &InteractiveTargetPlotPage::onTrigger);
+        if (tool->action()->isChecked()) copy->onTrigger(true);
     }
     connect(page, &PlotPage::modifiedChanged, this, [this] { onModifyChanged(); });
     // A renamed or saved-as page keeps its place in the list of open files under its new name.
@@ -352,6 +383,8 @@ void PlotModule::clearModule() {
     }
     if (PlotPage* base = basePage()) {
         base->clear();
+        // Nothing on the cleared page stays selected for the mouse.
+        base->setCurrentInteractiveTarget(nullptr);
         // A closed project leaves the Base page with a new page's view, projection included.
         base->getView() = View();
         base->setModified(false);

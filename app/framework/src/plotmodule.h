@@ -89,6 +89,12 @@ public:
     const QList<InteractiveTargetPlotPage*>& tools() const { return tools_; }
 
     const QList<QAction*>& actions() const { return actions_; }
+    // The interaction modes of every page, one checked at a time together with the tools'
+    // actions: "Update View" (a drag turns the view), "Manipulate" (the page's manipulation
+    // target takes the events; checked from the start).  Made by setupModule; null before.
+    QAction* viewModeAction() const { return viewModeAction_; }
+    QAction* manipulateModeAction() const { return manipulateModeAction_; }
+    QActionGroup* modeGroup() const { return modeGroup_; }
     // The range editor open over the control panel (null when none).
     class RangeDialog* rangeDialog() const;
     const QStringList& openPlotFiles() const { return openFiles_; }
@@ -123,6 +129,11 @@ public slots:
 signals:
     void plotOpened(const QString& fullFileName);
 
+private slots:
+    // A mode action was triggered: when checked, every page takes that mode's target.
+    void viewModeSelected(bool checked);
+    void manipulateModeSelected(bool checked);
+
 private:
     // Helpers of the plot command.
     PlotPage* parseViewSpec(Parse& parser, bool allowCreate);
@@ -144,7 +155,9 @@ private:
     PlotItemRegistry* registry_ = nullptr;  // made here when no registry exists (Qt child)
     CutPlaneRegistry* cutPlaneRegistry_ = nullptr;  // made here when none exists (Qt child)
     QList<InteractiveTargetPlotPage*> tools_;         // prototypes, Qt children
-    QActionGroup* toolGroup_ = nullptr;               // Qt child
+    QActionGroup* modeGroup_ = nullptr;               // Qt child; parent of the mode and tool actions
+    QAction* viewModeAction_ = nullptr;               // in modeGroup_
+    QAction* manipulateModeAction_ = nullptr;         // in modeGroup_
     ControlPanelEntryPlotPage* controlPanel_ = nullptr;  // in its dock; the main window owns both
     PlotPageProperties* defaultProperties_ = nullptr;     // Qt child
     GlobalPlotPageProperties* globalProperties_ = nullptr;  // Qt child

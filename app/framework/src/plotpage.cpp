@@ -1,7 +1,9 @@
 #include "plotpage.h"
 
 #include "guisettings.h"
+#include "informationbox.h"
 #include "kavoroapplication.h"
+#include "controlpanel.h"
 #include "plotmodule.h"
 #include "rendertargetdxf.h"
 #include "saveimagedlg.h"
@@ -30,6 +32,7 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QSvgGenerator>
+#include <QToolBar>
 #include <QToolTip>
 
 #include <stdexcept>
@@ -79,6 +82,8 @@ PlotPage::PlotPage(quint32 number, const QString& fileName, bool base, QWidget* 
     setFocusPolicy(Qt::StrongFocus);
     setHoverTracking(true);
     connect(this, &Display::contentsChanged, this, [this] { setModified(true); });
+    manipulate_ = new InteractiveTargetManipulate(this);
+    connect(manipulate_, &InteractiveTargetManipulate::objectsPicked, this, &PlotPage::showPicked);
     connect(&properties_, &PlotPageProperties::changed, this, [this] {
         setModified(true);
         update();
@@ -91,6 +96,25 @@ PlotPage::~PlotPage() {
 }
 
 const QMap<quint32, PlotPage*>& PlotPage::registry() { return pageRegistry; }
+
+void PlotPage::setCurrentInteractiveTarget(InteractiveTarget* target) {
+    if (manipulate_ != nullptr && manipulate_->setCurrent(target) && interactiveTarget() == manipulate_) update();
+}
+
+InteractiveTarget* PlotPage::activeTarget() const {
+    InteractiveTarget* target = interactiveTarget();
+    return target != nullptr && target == manipulate_ ? manipulate_->current() : target;
+}
+
+void PlotPage::showPicked(const QList<PickObject>& objects) {
+    TypeManagerBase* types = TypeManagerBase::global_;
+    if (types == nullptr) return;
+    for (const PickObject& pick : objects)
+        if (types->supportsQuery(pick.type)) {
+            types->query(this, pick);
+            return;
+        }
+}
 
 PlotPage* PlotPage::current() { return currentPage; }
 
@@ -108,6 +132,16 @@ void PlotPage::setActive() {
     if (currentPage == this) return;
     currentPage = this;
     emit hasBeenActivated(this);
+}
+
+void PlotPage::fillToolBar(QToolBar* toolBar) {
+    if (toolBar == nullptr) return;
+    QList<QAction*> actions;
+    emit requestActionList(&actions);
+    toolBar->addActions(actions);
+    toolBar->addSeparator();
+    if (PlotModule::global_ != nullptr && PlotModule::global_->controlPanel() != nullptr)
+        toolBar->addActions(PlotModule::global_->controlPanel()->actions());
 }
 
 QString PlotPage::pageTitle() const { return modified_ ? shortName() + QLatin1Char('*') : shortName(); }
@@ -363,7 +397,7 @@ void PlotPage::renderDevice(QPainter& painter, const QSize& size) {
     }
     renderLegend(painter);
     // The selected legend shows its outline and handles on the screen, never in a picture.
-    if (interactiveTarget() == legend() && paintingWindow_) legend()->interactiveRender(painter, size);
+    if (activeTarget() == legend() && paintingWindow_) legend()->interactiveRender(painter, size);
 }
 
 bool PlotPage::sketchAllowed() const { return properties_.sketch(); }
@@ -417,7 +451,7 @@ void PlotPage::mouseMoveEvent(QMouseEvent* event) {
                                                  Qt::SizeVerCursor,  Qt::SizeFDiagCursor, Qt::SizeBDiagCursor,
                                                  Qt::SizeBDiagCursor, Qt::SizeFDiagCursor};
         // Only a legend that is the page's target answers the pointer.
-        const int mode = interactiveTarget() == legend() ? legend()->modeFromPosition(p, size()) : int(Legend::None);
+        const int mode = activeTarget() == legend() ? legend()->modeFromPosition(p, size()) : int(Legend::None);
         if (mode == Legend::None) {
             unsetCursor();
             // Over the view the tool tip tells about the object under the pointer, unless the

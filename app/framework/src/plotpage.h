@@ -9,6 +9,7 @@
 #include "plotpageproperties.h"
 
 #include "gravik005_64/display.h"
+#include "gravik005_64/interactivetargetmanipulate.h"
 #include "gravik005_64/page.h"
 
 #include <QMap>
@@ -74,7 +75,20 @@ public:
     void printPage() override { executePrint(true); }
     bool canExportPage() const override { return true; }
     void fillExportMenu(QMenu* menu) override;
+    // The plot module's actions (requestActionList), a separator, then the control panel's.
+    void fillToolBar(QToolBar* toolBar) override;
     void pageActivated() override { setActive(); }
+
+    // Interaction.  The page's manipulation target: while it is the page's interactive target
+    // (the manipulate mode) the page's events go to its current object, and a click elsewhere
+    // picks what the page drew there and shows its information box.
+    InteractiveTargetManipulate* manipulateTarget() const { return manipulate_; }
+    // Makes target (a cut plane, the legend; null: none) the manipulation target's current
+    // object; the page is drawn again when that changed while the page is in manipulate mode.
+    void setCurrentInteractiveTarget(InteractiveTarget* target);
+    // The object the page's events go to: the manipulation target's current object while that
+    // target is the page's, else the page's interactive target itself (null: the view turns).
+    InteractiveTarget* activeTarget() const;
 
     // The hover lines of the object under a window point: the objects the picking pass drew
     // within kHoverRadius pixels are asked nearest first, and the first with lines answers.
@@ -209,6 +223,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Shows the information box of the first picked object the type manager can describe.
+    void showPicked(const QList<PickObject>& objects);
     void message(const QString& text, bool critical) const;
     void setFileName(const QString& absolute);
 
@@ -220,6 +236,7 @@ private:
     PortLayout layout_;
     bool paintingWindow_ = false;  // the overlays being painted go to the window
     QDockWidget* dock_ = nullptr;  // the main window owns it
+    InteractiveTargetManipulate* manipulate_ = nullptr;  // Qt child
 };
 
 } // namespace didodave

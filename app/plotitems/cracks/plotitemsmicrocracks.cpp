@@ -3,6 +3,7 @@
 #include "crackmodel.h"
 
 #include "common/modelread.h"
+#include "common/pickdescribers.h"
 
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
@@ -278,6 +279,7 @@ void PlotItemsMicroCracks::build(didodave::DisplayItem& display) {
             r.end2[k] = float(end2[k]);
         }
         r.gap = gap;
+        r.spring = spring->getId();
         records_.push_back(r);
         if (usesGap) contour_.include(gap);
     }
@@ -318,6 +320,12 @@ QStringList PlotItemsMicroCracks::processMouseOver(int objectNumber) const {
         lines << QStringLiteral("Gap = %1 %2").arg(r.gap, 0, 'g', -1).arg(fieldUnits_ ? QStringLiteral("in")
                                                                                        : QStringLiteral("m"));
     return lines;
+}
+
+didodave::PickObject PlotItemsMicroCracks::getPickObject(int objectNumber) const {
+    if (objectNumber < 0 || objectNumber >= int(records_.size())) return {};
+    const Record& r = records_[std::size_t(objectNumber)];
+    return r.id == 0 ? didodave::PickObject{} : pickOf(std::int64_t(r.spring), springPickType());
 }
 
 void PlotItemsMicroCracks::addControls(QWidget* content) {

@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 namespace plotitems::cracks {
@@ -38,6 +39,8 @@ public:
 
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;
+    // The broken spring drawn as that disk.
+    didodave::PickObject getPickObject(int objectNumber) const override;
     void addControls(QWidget* content) override;
     // The centres of the cracks the last build found before the range was applied, for the
     // range editor's preview.
@@ -53,6 +56,7 @@ public:
         float end1[3] = {};     // first end node (display units)
         float end2[3] = {};     // second end node
         double gap = 0.0;       // the aperture shown with "Use gap" (in or m), else 0
+        std::uint64_t spring = 0;  // the broken spring's identifier
     };
     const std::vector<Record>& records() const { return records_; }
 

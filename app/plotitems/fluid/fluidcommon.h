@@ -4,6 +4,7 @@
 // base for the items that show one contour-coloured point (or marker) per model element.
 
 #include "common/modelread.h"
+#include "common/pickdescribers.h"
 
 #include "plendor005_64/attcontour.h"
 #include "plendor005_64/attmap.h"
@@ -56,8 +57,16 @@ public:
     qint64 recordId(int i) const { return ids_[std::size_t(i)]; }
     const kavoro::DVect& recordPosition(int i) const { return positions_[std::size_t(i)]; }
     const didodave::AttContour& contour() const { return *contour_; }
+    // The model element drawn as that object, for items whose elements' ids are of a pick
+    // type (setPickType); none otherwise.
+    didodave::PickObject getPickObject(int objectNumber) const override {
+        if (pickType_ == 0 || objectNumber < 0 || objectNumber >= recordCount()) return {};
+        return pickOf(recordId(objectNumber), pickType_);
+    }
 
 protected:
+    // The pick type of the elements' ids (0: they name nothing that can be picked).
+    void setPickType(uint type) { pickType_ = type; }
     // Declares the contour's attributes, then the coordinate map's; call after the item's own
     // attributes, so the item's rows come first in the control panel.
     void addContour() {
@@ -84,6 +93,7 @@ private:
     std::vector<kavoro::DVect> positions_;
     std::vector<double> values_;
     std::vector<qint64> ids_;
+    uint pickType_ = 0;
 };
 
 } // namespace plotitems

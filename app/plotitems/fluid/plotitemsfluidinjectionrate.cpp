@@ -22,6 +22,7 @@ PlotItemsFluidInjectionRate::PlotItemsFluidInjectionRate(QObject* parent) : Cont
     sameSize_ = addBool(QStringLiteral("Uses same size"), true);
     sameSize_->setHelp(QStringLiteral("Uses the same marker size to plot markers"));
     addContour();
+    setPickType(fluidNodePickType());
     followKernel(this);
 }
 

@@ -24,6 +24,7 @@ PlotItemsFluidPressure::PlotItemsFluidPressure(QObject* parent) : ContourPointsI
     activeClusters_ = addBool(QStringLiteral("Active clusters only"), false);
     activeClusters_->setHelp(QStringLiteral("If checked only active clusters will be displayed"));
     addContour();
+    setPickType(fluidNodePickType());
     followKernel(this);
 }
 

@@ -27,6 +27,8 @@ constexpr double kPsiPerPa = 1.450377438972831e-4;
 
 ProppantPointsItem::ProppantPointsItem(QObject* parent) : ContourPointsItem(parent) {
     connected_ = addBool(QStringLiteral("Connected"), false);
+    // Every point is a fluid node.
+    setPickType(fluidNodePickType());
 }
 
 void ProppantPointsItem::build(didodave::DisplayItem& display) {

@@ -1,6 +1,7 @@
 #include "plotitemspringmodel.h"
 
 #include "common/modelread.h"
+#include "common/pickdescribers.h"
 
 #include "driver/iglobal.h"
 #include "lattice/iflatjoint.h"
@@ -84,6 +85,12 @@ QStringList PlotItemSpringModel::processMouseOver(int objectNumber) const {
     const std::uint64_t value = records_[std::size_t(objectNumber)];
     if (value != 0) lines << QStringLiteral("Spring ID %1").arg(qulonglong(value));
     return lines;
+}
+
+didodave::PickObject PlotItemSpringModel::getPickObject(int objectNumber) const {
+    if (objectNumber < 0 || objectNumber >= int(records_.size())) return {};
+    // The records hold the identifier plus 1, as picks do.
+    return didodave::PickObject{records_[std::size_t(objectNumber)], springPickType()};
 }
 
 void PlotItemSpringModel::addControls(QWidget* content) {

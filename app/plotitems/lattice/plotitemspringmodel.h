@@ -30,6 +30,8 @@ public:
     PlotItem* clone(QObject* parent) const override;
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;
+    // The spring drawn as that object.
+    didodave::PickObject getPickObject(int objectNumber) const override;
     void addControls(QWidget* content) override;
 
     // The group of a spring: flat-joint contacts first, then its plug-in's name.
