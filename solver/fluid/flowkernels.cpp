@@ -655,7 +655,11 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
     record.viscositySum = viscositySum;
 }
 
-void takePipeShare(FJoint& j, std::uint32_t pipeEnd, const PipeShare* shares) {
+namespace {
+
+// takePipeShare, kept in this file so that the gather loop compiles it inline instead of
+// calling the exported function through the library's symbol table for every pipe end.
+[[gnu::always_inline]] inline void takeShare(FJoint& j, std::uint32_t pipeEnd, const PipeShare* shares) {
     const PipeShare& share = shares[pipeEnd >> 1];
     const std::uint32_t parts = share.parts;
     if (parts == 0) return;
@@ -676,12 +680,16 @@ void takePipeShare(FJoint& j, std::uint32_t pipeEnd, const PipeShare* shares) {
     }
 }
 
+} // namespace
+
+void takePipeShare(FJoint& j, std::uint32_t pipeEnd, const PipeShare* shares) { takeShare(j, pipeEnd, shares); }
+
 void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
                       const std::uint32_t* ends, const PipeShare* shares) {
     for (qsizetype i = first; i < end; ++i) {
         FJoint& j = *joints[i];
         const std::uint32_t last = start[i + 1];
-        for (std::uint32_t k = start[i]; k < last; ++k) takePipeShare(j, ends[k], shares);
+        for (std::uint32_t k = start[i]; k < last; ++k) takeShare(j, ends[k], shares);
     }
 }
 
