@@ -55,12 +55,16 @@ void runPass(FluidJoint& net, int pass) {
         case Pressures:
             net.runPressureUpdate(false, false, false);
             break;
-        default:
+        default: {
             net.runClearConductanceSums();
+            // As in the cycle, the passes after the first take the joints' copies of their
+            // spring states.
+            const voduzavavedur::SpringStateHold hold(net);
             net.runConductancePass();
             net.computeFluidTimeStep();
             net.runFlowPass(false, true);
             net.runPressureUpdate(false, false, false);
+        }
     }
 }
 

@@ -42,11 +42,15 @@ void BM_FlowSubStep(benchmark::State& state) {
         net->computeFluidTimeStep();
         const double dt = net->fTimeStep();
         std::int64_t subSteps = 0;
-        for (auto _ : state) {
-            net->setFTimeStep(dt);
-            net->runPressureUpdate(false, false, false);
-            net->runFlowPass(false, false);
-            ++subSteps;
+        {
+            // As in the cycle, the sub-steps take the joints' copies of their spring states.
+            const voduzavavedur::SpringStateHold hold(*net);
+            for (auto _ : state) {
+                net->setFTimeStep(dt);
+                net->runPressureUpdate(false, false, false);
+                net->runFlowPass(false, false);
+                ++subSteps;
+            }
         }
         state.SetItemsProcessed(subSteps);  // sub-steps per second
         state.counters["pipes"] = net->getPipeCount();

@@ -418,6 +418,9 @@ void Global::initialiseFluidFlow(double convergenceFactor, bool mechanical) {
     const QString progressText = QStringLiteral(" ");
     double imbalance = 1.0;
     int passes = 0;
+    // The springs stay as they are while the network settles: the passes take the joints'
+    // copies of their spring states, which the time step above refreshed.
+    const SpringStateHold hold(net);
     while (imbalance > convergenceFactor) {
         if (!checkGuiEvents()) break;
         if (++passes == kImbalanceInterval) {
@@ -460,6 +463,9 @@ double Global::runFullFlowStep(double referenceStep, bool mechanical) {
         updateClusterApertureAverages();
 
     net.runClearConductanceSums();
+    // No spring changes until the step's last sub-step: the passes after the first take the
+    // joints' copies of their spring states, which that pass refreshed.
+    const SpringStateHold hold(net);
     net.runConductancePass();
     net.runFlowPass(false, true);
     values_.averageViscosity = net.averageViscosity();

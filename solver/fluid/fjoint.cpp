@@ -192,7 +192,9 @@ void FJoint::setCluster(ICluster* c) {
 
 bool FJoint::refreshSpringState() {
     activeCache = !spring->isInactive();
-    const ICluster* c = spring->connectivityPath();
+    ICluster* c = spring->connectivityPath();
+    springPath = c;
+    springBulkFactor = spring->bulkFactor();
     const int kind = c != nullptr ? static_cast<const Clust*>(c)->kind() : -1;
     flowExcluded_ = kind == Clust::OpenHole || kind == Clust::Tunnel;
     return activeCache;

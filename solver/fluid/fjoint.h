@@ -137,7 +137,8 @@ public:
     // such joints take no part in the pressure update and pipes between two of them none in
     // the flow.  As seen by the last joint pass, which refreshes it with activeCache.
     bool flowExcluded() const { return flowExcluded_; }
-    // Refreshes activeCache and flowExcluded from the spring; returns activeCache.
+    // Refreshes activeCache, flowExcluded, springBulkFactor and springPath from the spring;
+    // returns activeCache.
     bool refreshSpringState();
     // Keeps the proppant mass and second-fluid volume as the joint's volume changed from
     // previousVolume, then sets proppantStress: max(0, -normalForce / area - porePressure)
@@ -180,9 +181,14 @@ public:
     // exchanges (the boundary maps of the ghost exchange set and clear the flag).
     bool remote = false;
     // isActive() as the last joint pass saw it.  Every joint pass refreshes it from the
-    // spring, so that pipe passes need not reach into both end springs for every pipe (a
-    // cache miss each); spring flags change only between fluid steps.
+    // spring, unless the network holds its spring states (FluidJoint::holdSpringStates), so
+    // that pipe passes need not reach into both end springs for every pipe (a cache miss
+    // each); spring flags change only between fluid steps.
     bool activeCache = true;
+    // The spring's bulk factor (Pa/m) and connectivity path as the last joint pass that
+    // refreshed activeCache read them.
+    double springBulkFactor = 0.0;
+    ICluster* springPath = nullptr;  // borrowed
     FJointGroup* group = nullptr;  // borrowed: the network owns its groups
     double stiffness = 0.0;        // Pa/m, modulus over aperture at the start of the step
     double previousVolume = 0.0;   // m3

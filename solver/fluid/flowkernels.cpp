@@ -58,6 +58,7 @@ FlowContext makeFlowContext(FluidJoint& network, bool checkGhosts) {
     const LatticeInterface* facade = LatticeInterface::me_;
     if (facade != nullptr && facade->mpiOn()) c.domain = facade->MPIDomain();
     c.proppant = network.proppantProperties();
+    c.springStatesHeld = network.springStatesHeld();
     return c;
 }
 
@@ -76,7 +77,7 @@ constexpr std::uint64_t kOwnLeakoffMark = std::uint64_t(1) << 25;
 inline void clearSum(kavoro::Accumulator& a) { a.setRaw(0, 0); }
 
 inline bool skipJoint(FJoint* j, const FlowContext& c) {
-    const bool active = jointActive(j);
+    const bool active = c.springStatesHeld ? j->activeCache : jointActive(j);
     return (c.checkGhosts && j->remote) || !active;
 }
 
@@ -305,10 +306,10 @@ void averagePipeHalfLengths(FJoint* const* joints, qsizetype first, qsizetype en
     }
 }
 
-void clearConductanceSums(FJoint* const* joints, qsizetype first, qsizetype end) {
+void clearConductanceSums(FJoint* const* joints, qsizetype first, qsizetype end, bool springStatesHeld) {
     for (qsizetype i = first; i < end; ++i) {
         FJoint& j = *joints[i];
-        if (!jointActive(&j)) continue;
+        if (!(springStatesHeld ? j.activeCache : jointActive(&j))) continue;
         clearSum(j.conductanceSum);
         clearSum(j.weightedConductance);
     }
@@ -409,7 +410,7 @@ void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, c
             const double sum = j.conductanceSum.toDouble();
             if (sum > 0.0) {
                 const double kf = jointBulkModulus(j, c);
-                const double bulkFactor = j.spring->bulkFactor();
+                const double bulkFactor = j.springBulkFactor;
                 const double k = bulkFactor != 0.0 ? j.aperture * bulkFactor : kf;
                 if (k > 0.0) {
                     limits.x = std::min(limits.x, volume / (k * sum));
@@ -434,9 +435,8 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
     for (qsizetype i = first; i < end; ++i) {
         FJoint& j = *joints[i];
         if (skipJoint(&j, c) || j.flowExcluded()) continue;
-        SpringML& spring = *j.spring;
         const double t = j.startAperture;
-        const double bulkFactor = spring.bulkFactor();
+        const double bulkFactor = j.springBulkFactor;
         const double k = (bulkFactor != 0.0 ? bulkFactor * t : jointBulkModulus(j, c)) / scale;
         const double volume = j.volume;
         // The fluid the joint holds is its saturation times the disc as it is now: the sub-steps
@@ -487,7 +487,7 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
                         if (s.apertureLimit > 0.0) a = std::min(a, s.apertureLimit);
                         j.aperture = std::isfinite(a) ? a : 0.0;
                         holdOpen(j, 1e-6, perAperture);
-                        if (spring.connectivityPath() != nullptr) holdOpen(j, 1e-4, perAperture);
+                        if (j.springPath != nullptr) holdOpen(j, 1e-4, perAperture);
                     }
                 }
                 if (partialFilling && j.pressure < 0.0) {
@@ -499,14 +499,14 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
         }
         if (c.proppant != nullptr && !keepAperture) proppantkernels::applyJointChanges(j, c);
         if (j.upstream == nullptr) {
-            if (auto* cluster = static_cast<Clust*>(spring.connectivityPath())) {
+            if (auto* cluster = static_cast<Clust*>(j.springPath)) {
                 bool front = false;
                 j.upstream = clusterkernels::findUpstream(j, *cluster, front, c);
             }
         }
         if (dissolve) j.group = nullptr;
         // Each spring carries one joint, so no other thread writes this spring's pressure.
-        if (!skipSpringCopy || keepAperture) spring.setPorePressure(j.pressure);
+        if (!skipSpringCopy || keepAperture) j.spring->setPorePressure(j.pressure);
     }
 }
 
@@ -655,7 +655,11 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
     record.viscositySum = viscositySum;
 }
 
-void takePipeShare(FJoint& j, std::uint32_t pipeEnd, const PipeShare* shares) {
+namespace {
+
+// takePipeShare, kept in this file so that the gather loop compiles it inline instead of
+// calling the exported function through the library's symbol table for every pipe end.
+[[gnu::always_inline]] inline void takeShare(FJoint& j, std::uint32_t pipeEnd, const PipeShare* shares) {
     const PipeShare& share = shares[pipeEnd >> 1];
     const std::uint32_t parts = share.parts;
     if (parts == 0) return;
@@ -676,12 +680,16 @@ void takePipeShare(FJoint& j, std::uint32_t pipeEnd, const PipeShare* shares) {
     }
 }
 
+} // namespace
+
+void takePipeShare(FJoint& j, std::uint32_t pipeEnd, const PipeShare* shares) { takeShare(j, pipeEnd, shares); }
+
 void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
                       const std::uint32_t* ends, const PipeShare* shares) {
     for (qsizetype i = first; i < end; ++i) {
         FJoint& j = *joints[i];
         const std::uint32_t last = start[i + 1];
-        for (std::uint32_t k = start[i]; k < last; ++k) takePipeShare(j, ends[k], shares);
+        for (std::uint32_t k = start[i]; k < last; ++k) takeShare(j, ends[k], shares);
     }
 }
 

@@ -37,6 +37,9 @@ struct FlowContext {
     // The wellbore flow container's proppant values, or null without a container (then no
     // proppant moves).
     const ProppantProperties* proppant = nullptr;
+    // The network holds its joints' spring states (FluidJoint::holdSpringStates): the joint
+    // bodies read the joints' copies instead of refreshing them from the springs.
+    bool springStatesHeld = false;
 };
 
 // Builds the context of network for a loop over list (ghosts are checked when list has a
@@ -48,7 +51,8 @@ namespace flowkernels {
 // ---- Joint bodies ----
 void resetPipeCounts(FJoint* const* joints, qsizetype first, qsizetype end);
 void averagePipeHalfLengths(FJoint* const* joints, qsizetype first, qsizetype end);
-void clearConductanceSums(FJoint* const* joints, qsizetype first, qsizetype end);
+// Zeroes the conductance sums of the active joints; refreshes their spring states unless held.
+void clearConductanceSums(FJoint* const* joints, qsizetype first, qsizetype end, bool springStatesHeld);
 // Starts the step's inflow sum of every joint (the matrix inflow with matrixFlow, else 0) and,
 // with Carter leak-off on, replaces it by the leak-off loss of the joints whose leak-off has
 // started: 2 CL A / sqrt(t) after a spurt CS A at t = 0 (A = volume / aperture).  Leak-off

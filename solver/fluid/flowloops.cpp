@@ -108,10 +108,16 @@ void FluidJoint::computeFluidTimeStep() {
 
 void FluidJoint::runClearConductanceSums() {
     fjoints_.runParallel(
-        [joints = fjoints_.constData()](FJointList::Position first, FJointList::Position end, int, int) {
-            flowkernels::clearConductanceSums(joints, first, end);
+        [joints = fjoints_.constData(), held = springStatesHeld()](FJointList::Position first,
+                                                                  FJointList::Position end, int, int) {
+            flowkernels::clearConductanceSums(joints, first, end, held);
         },
         worthSharing(fjoints_));
+}
+
+void FluidJoint::holdSpringStates(bool hold) {
+    springStatesHeld_ = hold;
+    heldJointStamp_ = fjoints_.stamp();
 }
 
 void FluidJoint::refreshIncidence() {

@@ -234,6 +234,13 @@ public:
     // The four loops that prepare a fresh network: pipe counts, mean half lengths and
     // conductance sums.
     void runSetUpLoops();
+    // While held, the loops above take each joint's spring state (active, excluded, bulk
+    // factor, connectivity path) from the copy in the joint that the last refreshing pass
+    // made, instead of reading the spring again in every pass: the cycle holds them from the
+    // first pass of a fluid step to its last sub-step, between which no spring changes.  A
+    // change of the joint list ends the hold, since new joints have no copy yet.
+    void holdSpringStates(bool hold);
+    bool springStatesHeld() const { return springStatesHeld_ && heldJointStamp_ == fjoints_.stamp(); }
 
     // ---- Injected fluid temperature ----
     // Carries the injected-fluid share (secondaryValue) along every own active pipe over the
@@ -419,9 +426,23 @@ private:
     qsizetype incidencePipes_ = -1;
     std::uint64_t incidenceJointStamp_ = 0;
     std::uint64_t incidencePipeStamp_ = 0;
+    bool springStatesHeld_ = false;
+    std::uint64_t heldJointStamp_ = 0;  // the joint list's stamp when the hold began
     MPI_Op reductionOp_ = MPI_OP_NULL;
     MPI_Datatype tripleType_ = MPI_DATATYPE_NULL;
     MPI_Datatype quadType_ = MPI_DATATYPE_NULL;
+};
+
+// Holds the network's spring states while it exists (FluidJoint::holdSpringStates).
+class SpringStateHold {
+public:
+    explicit SpringStateHold(FluidJoint& network) : network_(network) { network_.holdSpringStates(true); }
+    ~SpringStateHold() { network_.holdSpringStates(false); }
+    SpringStateHold(const SpringStateHold&) = delete;
+    SpringStateHold& operator=(const SpringStateHold&) = delete;
+
+private:
+    FluidJoint& network_;
 };
 
 } // namespace voduzavavedur

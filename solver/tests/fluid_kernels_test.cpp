@@ -329,6 +329,24 @@ TEST(FluidFlow, PipeToAnInactiveJointCarriesNothing) {
     EXPECT_EQ(p.a->flowRate.toDouble(), 0.0);
 }
 
+TEST(FluidFlow, HeldSpringStatesLastUntilTheJointListChanges) {
+    PipePair p;
+    p.a->pressure = 1e5;
+    p.a->saturation = 1.0;
+    p.net->runClearConductanceSums();
+    const voduzavavedur::SpringStateHold hold(*p.net);
+    // Held: the passes keep the states the step's first pass read, active at both ends.
+    p.b->spring->addFlags(voduzavavedur::springflags::kInactive);
+    p.net->runFlowPass(false, true);
+    EXPECT_GT(p.pipe->flowRate, 0.0);
+    EXPECT_NEAR(p.a->flowRate.toDouble(), -p.pipe->flowRate, 1e-18);
+    // A new joint has no copy yet: the hold ends and the passes read the springs again.
+    p.addJoint(DVect(5.0, 0.0, 0.0), 1e-4);
+    EXPECT_FALSE(p.net->springStatesHeld());
+    p.net->runFlowPass(false, true);
+    EXPECT_EQ(p.a->flowRate.toDouble(), 0.0);
+}
+
 TEST(FluidPressureUpdate, SaturationPressureAndDrainageOfOneJoint) {
     // One joint of volume 1e-4 m3 and start aperture 1e-4 m, fluid modulus 1e9 Pa, time step
     // 1 s: an inflow of q m3/s adds q / 1e-4 to a filling joint's saturation, and q x 1e13 Pa
