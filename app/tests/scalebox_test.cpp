@@ -736,10 +736,13 @@ TEST_F(ScaleBoxPage, EveryDocumentedWordIsAccepted) {
         {"gridscale", ""},
         {"gridscale major", "off"},
         {"gridscale major autoscale", "off"},
+        {"gridscale major style", "dash"},
         {"gridscale minor", "off"},
         {"gridscale minor autoscale", "off"},
+        {"gridscale minor style", "dot"},
         {"gridscale label", "off"},
         {"gridscale label autoscale", "off"},
+        {"gridscale label style", "dashdot"},
         {"gridscale front", "on"},
         {"gridscale caption", "size 41"},
         {"gridscale label text", ""},
@@ -787,7 +790,7 @@ TEST_F(ScaleBoxPage, EveryDocumentedWordIsAccepted) {
         EXPECT_NE(didodave::plotItemFullCommand(*addedBox()), before) << command.toStdString();
         ++tried;
     }
-    EXPECT_EQ(tried, 22);
+    EXPECT_EQ(tried, 25);
 }
 
 } // namespace
