@@ -508,7 +508,7 @@ int takeAll(const QString& folder) {
         // The rows of the page's settings at the foot of the list.
         for (const QString& settings : {QStringLiteral("Legend"), QStringLiteral("Display Settings"),
                                         QStringLiteral("Global Settings")}) {
-            const QList<QTreeWidgetItem*> rows = list->findItems(settings, Qt::MatchExactly);
+            const QList<QTreeWidgetItem*> rows = list->findItems(settings, Qt::MatchExactly, 2);
             if (rows.size() != 1) {
                 ++failures;
                 continue;
