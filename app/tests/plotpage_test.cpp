@@ -1295,8 +1295,11 @@ TEST_F(PlotPages, PickingAndSketchModeFromTheContextMenuChangeWhatThePagesDo) {
     squares->setLabel(QStringLiteral("pick"));
     squares->addPickSquare(0.5, 0.5, 0.3, Qt::red);
     page->addPlotItem(squares);
-    page->dock()->resize(500, 400);
+    // The raised page's new item shows its rows in the control panel; the window lays itself
+    // out for them before the page is given its size.
     page->dock()->raise();
+    QCoreApplication::processEvents();
+    page->dock()->resize(500, 400);
     ASSERT_TRUE(fraxotest::waitFor([page] { return page->isVisible() && page->width() > 100 && page->height() > 100; }, 5000));
     page->grabFramebuffer();
     const auto pixel = [page](double x, double y) {

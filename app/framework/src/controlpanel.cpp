@@ -226,7 +226,6 @@ void PlotItemList::rebuild() {
     }
     building_ = false;
     refreshRangeIcons();
-    updateGeometry();
     if (selected != nullptr) {
         selectObject(selected);
         return;
