@@ -349,10 +349,19 @@ TEST_F(ControlPanel, TheMenuAddsItemsAndCutPlanesToTheCurrentPage) {
     ASSERT_EQ(page->cutPlanes().size(), 1);
     EXPECT_EQ(page->cutPlanes().first()->getName(), QStringLiteral("Octant"));
     EXPECT_EQ(list()->topLevelItemCount(), 2 + kSettingsRows);
-    // Selecting the cut plane shows its rows; its "Active" row switches it off.
+    // Selecting the cut plane shows its rows and, under "Caption", the switch of its caption
+    // in the legend; an item's rows have no caption row.  Its "Active" row switches it off.
     clickRow(QStringLiteral("Octant"));
     EXPECT_NE(row(QStringLiteral("Normal3")), nullptr);
     EXPECT_NE(row(QStringLiteral("Keep")), nullptr);
+    ASSERT_NE(row(QStringLiteral("Caption")), nullptr);
+    const bool captionBefore = page->cutPlanes().first()->getCaption();
+    QTest::mouseClick(row(QStringLiteral("Caption"))->findChild<QCheckBox*>(), Qt::LeftButton);
+    EXPECT_NE(page->cutPlanes().first()->getCaption(), captionBefore);
+    clickRow(QString::fromLatin1(TestSquares::kTypeName));
+    EXPECT_EQ(row(QStringLiteral("Caption")), nullptr);
+    clickRow(QStringLiteral("Octant"));
+    QCoreApplication::processEvents();  // the rows made anew show
     ASSERT_NE(row(QStringLiteral("Active")), nullptr);
     QTest::mouseClick(row(QStringLiteral("Active"))->findChild<QCheckBox*>(), Qt::LeftButton);
     EXPECT_FALSE(page->cutPlanes().first()->getActive());
@@ -816,6 +825,7 @@ TEST_F(ControlPanel, CaptionsStartWithTheCloseButtonOrAGapAndTurnWhenThePanelLie
     EXPECT_EQ(static_cast<QBoxLayout*>(module->controlPanel()->layout())->direction(), QBoxLayout::LeftToRight);
     EXPECT_EQ(static_cast<QBoxLayout*>(row)->direction(), QBoxLayout::TopToBottom);
     EXPECT_EQ(label->text(), QStringLiteral("I\nn\nf\no\nr\nm\na\nt\ni\no\nn\n"));
+    EXPECT_GT(module->controlPanel()->infoPane()->textDisplay()->minimumWidth(), 0);
     // A new label is shown, but the panel turns the text it was made with.
     info->setLabel(QStringLiteral("Other"));
     EXPECT_EQ(label->text(), QStringLiteral("Other"));
@@ -823,6 +833,7 @@ TEST_F(ControlPanel, CaptionsStartWithTheCloseButtonOrAGapAndTurnWhenThePanelLie
     EXPECT_EQ(static_cast<QBoxLayout*>(module->controlPanel()->layout())->direction(), QBoxLayout::TopToBottom);
     EXPECT_EQ(static_cast<QBoxLayout*>(row)->direction(), QBoxLayout::LeftToRight);
     EXPECT_EQ(label->text(), QStringLiteral("Information"));
+    EXPECT_EQ(module->controlPanel()->infoPane()->textDisplay()->minimumWidth(), 0);
 }
 
 TEST_F(ControlPanel, FoldedCaptionsAreRemembered) {

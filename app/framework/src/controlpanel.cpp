@@ -573,7 +573,9 @@ void ControlSetItem::addPage(PlotPage* page) {
     connect(list, &PlotItemList::cutPlaneSelected, attributes,
             [guard, attributes, somethingSelected](CutPlaneObject* plane) {
                 if (!guard.isNull()) guard->setCurrentInteractiveTarget(plane);
+                // The cut's own rows, then what its caption in the legend shows.
                 attributes->showEntity(plane, plane->getName());
+                plane->addCaptionControls(attributes->box()->content(), QStringLiteral("Caption"));
                 somethingSelected();
             });
     connect(list, &PlotItemList::clipBoxSelected, attributes, [guard, attributes, somethingSelected](ClipBox* box) {
@@ -1021,6 +1023,9 @@ ControlSetInfo::ControlSetInfo(QWidget* parent) : QWidget(parent) {
 void ControlSetInfo::setDirection(QBoxLayout::Direction direction) {
     layout_->setDirection(direction);
     caption_->setDirection(direction);
+    // Beside the other panes the lines need a width of their own (the text asks for none).
+    const bool sideways = direction == QBoxLayout::LeftToRight || direction == QBoxLayout::RightToLeft;
+    text_->setMinimumWidth(sideways ? 30 * text_->fontMetrics().averageCharWidth() : 0);
 }
 
 // ---------------------------------------------------------------- entry
