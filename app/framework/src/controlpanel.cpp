@@ -170,6 +170,8 @@ PlotItemList::PlotItemList(PlotPage* page, QWidget* parent) : QTreeWidget(parent
     header()->setSectionResizeMode(RangeColumn, QHeaderView::ResizeToContents);
     header()->setSectionResizeMode(TextColumn, QHeaderView::Stretch);
     header()->setStretchLastSection(false);
+    // An empty funnel column takes no more room than its contents.
+    header()->setMinimumSectionSize(2);
     connect(this, &QTreeWidget::itemClicked, this, &PlotItemList::onItemClicked);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &PlotItemList::onSelectionChanged);
     if (page != nullptr) {
