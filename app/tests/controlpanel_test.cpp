@@ -46,6 +46,9 @@
 #include <QDir>
 #include <QImage>
 #include <QStackedWidget>
+#include <QRegularExpression>
+#include <QFontDialog>
+#include <QMainWindow>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,10 +124,25 @@ protected:
         // A list that has just come to the top of its stack is laid out first.
         QCoreApplication::processEvents();
         ASSERT_TRUE(rows->isVisible());
-        const QList<QTreeWidgetItem*> found = rows->findItems(text, Qt::MatchExactly);
+        const QList<QTreeWidgetItem*> found = rows->findItems(text, Qt::MatchExactly, 2);
         ASSERT_EQ(found.size(), 1) << text.toStdString();
         const QRect rect = rows->visualItemRect(found.first());
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    // Clicks one cell of a row of the list.
+    void clickCell(QTreeWidgetItem* listRow, int column) {
+        PlotItemList* rows = list();
+        QCoreApplication::processEvents();
+        const QRect rect = rows->visualRect(rows->indexFromItem(listRow, column));
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    // Whether the icon shows the picture of that resource.
+    static bool sameIcon(const QIcon& icon, const char* resource) {
+        const QImage shown = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage expected = QImage(QString::fromLatin1(resource)).scaled(16, 16).convertToFormat(QImage::Format_ARGB32);
+        return !icon.isNull() && shown == expected;
     }
 
     // Double-clicks the menu's leaf with that text.
@@ -163,10 +181,17 @@ protected:
 };
 
 TEST_F(ControlPanel, SelectingAnItemShowsItsAttributeRows) {
+    // A new item is selected at once: its rows show.  Choosing nothing, then the item again,
+    // takes them away and back.
+    EXPECT_EQ(pane()->tabs()->currentWidget(), pane()->menu());
     squares();
     ASSERT_NE(list(), nullptr);
     ASSERT_EQ(list()->topLevelItemCount(), 1 + kSettingsRows);
+    EXPECT_NE(row(QStringLiteral("Scale")), nullptr);
+    EXPECT_EQ(pane()->tabs()->currentIndex(), 0);
+    list()->clearSelection();
     EXPECT_EQ(row(QStringLiteral("Scale")), nullptr);
+    EXPECT_EQ(pane()->tabs()->currentWidget(), pane()->menu());
     clickRow(QStringLiteral("squares"));
     AttributeWidget* scale = row(QStringLiteral("Scale"));
     ASSERT_NE(scale, nullptr);
@@ -179,6 +204,65 @@ TEST_F(ControlPanel, SelectingAnItemShowsItsAttributeRows) {
     page->removePlotItem(page->plotItems().first());
     EXPECT_EQ(list()->topLevelItemCount(), kSettingsRows);
     EXPECT_EQ(row(QStringLiteral("Scale")), nullptr);
+}
+
+TEST_F(ControlPanel, TheListShowsEachRowsEyeAndTextInItsColumnsAndTheEyeSwitchesTheItem) {
+    TestSquares* item = squares();
+    PlotItemList* rows = list();
+    EXPECT_EQ(rows->columnCount(), 3);
+    EXPECT_EQ(rows->topLevelItem(0)->data(PlotItemList::AddressColumn, Qt::UserRole).toULongLong(),
+              quint64(quintptr(item)));
+    // The eye switches the item off and on; the text beside it only selects the row.
+    QTreeWidgetItem* itemRow = rows->topLevelItem(0);
+    EXPECT_EQ(QColor(picture().pixel(150, 50)), kRed);
+    clickCell(itemRow, PlotItemList::EyeColumn);
+    EXPECT_FALSE(item->getActive());
+    EXPECT_TRUE(sameIcon(itemRow->icon(PlotItemList::EyeColumn), didodave::icons::kHide));
+    EXPECT_EQ(QColor(picture().pixel(150, 50)), kWhite);
+    clickCell(itemRow, PlotItemList::TextColumn);
+    EXPECT_FALSE(item->getActive());
+    EXPECT_NE(row(QStringLiteral("Scale")), nullptr);
+    // Switched on elsewhere (the row's context menu, the plot command): the eye follows.
+    item->setActive(true);
+    EXPECT_TRUE(sameIcon(itemRow->icon(PlotItemList::EyeColumn), didodave::icons::kShow));
+
+    doubleClickMenu(QStringLiteral("Plane"));
+    // Kind of row, eye, text colour: plot items and the legend have eyes, the others none.
+    const struct {
+        const char* text;
+        int type;
+        const char* eye;
+        QColor colour;
+    } expected[] = {
+        {"squares", PlotItemList::ItemRow, didodave::icons::kShow, QColor()},
+        {"Plane", PlotItemList::CutPlaneRow, nullptr, QColor(0, 127, 0)},
+        {"Legend", PlotItemList::LegendRow, didodave::icons::kHide, QColor(Qt::blue)},
+        {"Display Settings", PlotItemList::DisplayRow, nullptr, QColor(Qt::blue)},
+        {"Global Settings", PlotItemList::GlobalRow, nullptr, QColor(Qt::blue)},
+    };
+    ASSERT_EQ(rows->topLevelItemCount(), int(std::size(expected)));
+    for (int i = 0; i < int(std::size(expected)); ++i) {
+        const QTreeWidgetItem* r = rows->topLevelItem(i);
+        SCOPED_TRACE(expected[i].text);
+        EXPECT_EQ(r->text(PlotItemList::TextColumn), QString::fromLatin1(expected[i].text));
+        EXPECT_EQ(r->type(), expected[i].type);
+        if (expected[i].eye != nullptr) {
+            EXPECT_TRUE(sameIcon(r->icon(PlotItemList::EyeColumn), expected[i].eye));
+        } else {
+            EXPECT_TRUE(r->icon(PlotItemList::EyeColumn).isNull());
+        }
+        EXPECT_TRUE(r->icon(PlotItemList::RangeColumn).isNull());
+        if (expected[i].colour.isValid()) {
+            EXPECT_EQ(r->foreground(PlotItemList::TextColumn).color().rgb(), expected[i].colour.rgb());
+        }
+        EXPECT_FALSE(r->flags() & Qt::ItemIsUserCheckable);
+    }
+    // A click on a cut plane's first column changes nothing.
+    clickCell(rows->topLevelItem(1), PlotItemList::EyeColumn);
+    EXPECT_TRUE(page->cutPlanes().first()->getActive());
+    // The list asks for the height of its rows and half a row more.
+    const int h = rows->sizeHintForRow(0);
+    EXPECT_EQ(rows->sizeHint(), QSize(-1, h * 5 + h / 2));
 }
 
 TEST_F(ControlPanel, AnEditInARowChangesTheItemAndRegeneratesIt) {
@@ -265,12 +349,21 @@ TEST_F(ControlPanel, TheMenuAddsItemsAndCutPlanesToTheCurrentPage) {
     ASSERT_EQ(page->cutPlanes().size(), 1);
     EXPECT_EQ(page->cutPlanes().first()->getName(), QStringLiteral("Octant"));
     EXPECT_EQ(list()->topLevelItemCount(), 2 + kSettingsRows);
-    // Selecting the cut plane shows its rows; its check box in the list switches it off.
+    // Selecting the cut plane shows its rows and, under "Caption", the switch of its caption
+    // in the legend; an item's rows have no caption row.  Its "Active" row switches it off.
     clickRow(QStringLiteral("Octant"));
     EXPECT_NE(row(QStringLiteral("Normal3")), nullptr);
     EXPECT_NE(row(QStringLiteral("Keep")), nullptr);
-    QTreeWidgetItem* planeRow = list()->findItems(QStringLiteral("Octant"), Qt::MatchExactly).first();
-    planeRow->setCheckState(0, Qt::Unchecked);
+    ASSERT_NE(row(QStringLiteral("Caption")), nullptr);
+    const bool captionBefore = page->cutPlanes().first()->getCaption();
+    QTest::mouseClick(row(QStringLiteral("Caption"))->findChild<QCheckBox*>(), Qt::LeftButton);
+    EXPECT_NE(page->cutPlanes().first()->getCaption(), captionBefore);
+    clickRow(QString::fromLatin1(TestSquares::kTypeName));
+    EXPECT_EQ(row(QStringLiteral("Caption")), nullptr);
+    clickRow(QStringLiteral("Octant"));
+    QCoreApplication::processEvents();  // the rows made anew show
+    ASSERT_NE(row(QStringLiteral("Active")), nullptr);
+    QTest::mouseClick(row(QStringLiteral("Active"))->findChild<QCheckBox*>(), Qt::LeftButton);
     EXPECT_FALSE(page->cutPlanes().first()->getActive());
     // Delete in the list removes the selected cut plane from the page.
     list()->setFocus();
@@ -303,6 +396,90 @@ QTreeWidgetItem* menuChild(QTreeWidget* menu, QTreeWidgetItem* node, const QStri
     return nullptr;
 }
 
+// Squares offered as three variants under one folder, and under two more entries whose places
+// are numbers that sort as text.
+class HistorySquares : public TestSquares {
+public:
+    QString typeName() const override { return QStringLiteral("testhistorysquares"); }
+    QList<Entry> safeTreeNames() const override {
+        return {{QStringLiteral("Test History/Stimulated Area Tension"), 1, QStringLiteral("Area opened in tension"), 0},
+                {QStringLiteral("Test History/Stimulated Area Shear"), 2, QStringLiteral("Area opened in shear"), 0},
+                {QStringLiteral("Test History/Stimulated Area Total"), 3, QStringLiteral("Area opened"), 0},
+                {QStringLiteral("Ordered/Ninth"), 0, QString(), 9},
+                {QStringLiteral("Ordered/Tenth"), 0, QString(), 10},
+                {QStringLiteral("User Defined Model"), 0, QString(), 0}};
+    }
+    PlotItem* clone(QObject* parent) const override {
+        auto* item = new HistorySquares;
+        item->setParent(parent);
+        return item;
+    }
+};
+
+TEST_F(ControlPanel, TheMenuSortsEntriesByKindPlaceAndTextAndAnnouncesTheirVariant) {
+    if (didodave::PlotItemRegistry::global_->find(QStringLiteral("testhistorysquares")) == nullptr) {
+        ASSERT_TRUE(didodave::PlotItemRegistry::global_->add(new HistorySquares));
+    }
+    didodave::PlotItemMenu* menu = pane()->menu();
+    QTreeWidgetItem* history = menuChild(menu, nullptr, QStringLiteral("Test History"));
+    ASSERT_NE(history, nullptr);
+    ASSERT_EQ(history->childCount(), 3);
+    EXPECT_EQ(history->text(1), QStringLiteral("D 0Test History"));
+    const struct {
+        const char* text;
+        const char* key;
+        const char* help;
+    } leaves[] = {
+        {"Stimulated Area Shear", "D 0Stimulated Area Shear", "Area opened in shear"},
+        {"Stimulated Area Tension", "D 0Stimulated Area Tension", "Area opened in tension"},
+        {"Stimulated Area Total", "D 0Stimulated Area Total", "Area opened"},
+    };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(history->child(i)->text(0), QString::fromLatin1(leaves[i].text));
+        EXPECT_EQ(history->child(i)->text(1), QString::fromLatin1(leaves[i].key));
+        EXPECT_EQ(history->child(i)->toolTip(0), QString::fromLatin1(leaves[i].help));
+        EXPECT_EQ(history->child(i)->whatsThis(0), QString::fromLatin1(leaves[i].help));
+    }
+    // Places compare as text: 10 before 9.
+    QTreeWidgetItem* ordered = menuChild(menu, nullptr, QStringLiteral("Ordered"));
+    ASSERT_NE(ordered, nullptr);
+    ASSERT_EQ(ordered->childCount(), 2);
+    EXPECT_EQ(ordered->child(0)->text(0), QStringLiteral("Tenth"));
+    EXPECT_EQ(ordered->child(1)->text(1), QStringLiteral("D 9Ninth"));
+    // From the top: the cut planes, the clip box, the entries of one part, then the folders.
+    QTreeWidgetItem* single = menuChild(menu, nullptr, QStringLiteral("User Defined Model"));
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->text(1), QStringLiteral("C 0User Defined Model"));
+    EXPECT_EQ(menu->topLevelItem(0)->text(0), QStringLiteral("Cutting Planes"));
+    EXPECT_EQ(menu->topLevelItem(1)->text(0), QStringLiteral("Clip Box"));
+    QString prefixes;
+    for (int i = 2; i < menu->topLevelItemCount(); ++i) prefixes += menu->topLevelItem(i)->text(1).left(1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^C+D+$")).match(prefixes).hasMatch()) << prefixes.toStdString();
+    // A double-click on the shear leaf announces the prototype with its variant; one on a
+    // folder announces nothing.
+    pane()->tabs()->setCurrentWidget(menu);
+    history->setExpanded(true);
+    QCoreApplication::processEvents();
+    const auto doubleClick = [menu](QTreeWidgetItem* node) {
+        menu->scrollToItem(node);
+        const QRect rect = menu->visualItemRect(node);
+        ASSERT_FALSE(rect.isEmpty());
+        QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(menu->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    std::vector<std::pair<const didodave::PlotItem*, uint>> chosen;
+    const QMetaObject::Connection heard = QObject::connect(
+        menu, &didodave::PlotItemMenu::plotItemChosen,
+        [&chosen](const didodave::PlotItem* prototype, uint type) { chosen.emplace_back(prototype, type); });
+    doubleClick(history->child(0));
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen.front().first, didodave::PlotItemRegistry::global_->find(QStringLiteral("testhistorysquares")));
+    EXPECT_EQ(chosen.front().second, 2u);
+    doubleClick(history);
+    EXPECT_EQ(chosen.size(), 1u);
+    QObject::disconnect(heard);
+}
+
 TEST_F(ControlPanel, TheMenuOffersAnItemUnderEachOfItsPathsAndTheListShowsItsName) {
     // Registered while the menu already exists: the menu learns of it through the registry.
     if (didodave::PlotItemRegistry::global_->find(QStringLiteral("testnestedsquares")) == nullptr) {
@@ -328,7 +505,7 @@ TEST_F(ControlPanel, TheMenuOffersAnItemUnderEachOfItsPathsAndTheListShowsItsNam
     QTest::mouseDClick(menu->viewport(), Qt::LeftButton, {}, rect.center());
     ASSERT_EQ(page->plotItems().size(), 1);
     EXPECT_EQ(page->plotItems().first()->typeName(), QStringLiteral("testnestedsquares"));
-    EXPECT_EQ(list()->findItems(QStringLiteral("Nested squares"), Qt::MatchExactly).size(), 1);
+    EXPECT_EQ(list()->findItems(QStringLiteral("Nested squares"), Qt::MatchExactly, 2).size(), 1);
     // A folder adds nothing.
     const QRect folderRect = menu->visualItemRect(family);
     QTest::mouseDClick(menu->viewport(), Qt::LeftButton, {}, folderRect.center());
@@ -453,8 +630,11 @@ TEST_F(ControlPanel, ASelectedCutPlaneMovesWithTheWheelAndKeysAndTurnsWithADrag)
     plane->setOrigin(kavoro::DVect(0, 0, 0));
     plane->setNormal(kavoro::DVect(1, 0, 0));
     page->getView().setRadius(2.0);
-    // The page is in manipulate mode: its manipulation target takes the events, for no object yet.
+    // The page is in manipulate mode: its manipulation target takes the events, for the new
+    // plane, which the list selected when it was added; choosing another row lets it go.
     ASSERT_EQ(page->interactiveTarget(), static_cast<didodave::InteractiveTarget*>(page->manipulateTarget()));
+    EXPECT_EQ(page->manipulateTarget()->current(), static_cast<didodave::InteractiveTarget*>(plane));
+    clickRow(QStringLiteral("squares"));
     EXPECT_EQ(page->manipulateTarget()->current(), nullptr);
     clickRow(QStringLiteral("Plane"));
     ASSERT_EQ(page->manipulateTarget()->current(), static_cast<didodave::InteractiveTarget*>(plane));
@@ -563,6 +743,99 @@ TEST_F(ControlPanel, SnapViewLooksSquareOntoItsPlaneThenOntoItsOtherFace) {
 }
 
 // Folding a caption is remembered in the settings and a new panel starts folded the same way.
+TEST_F(ControlPanel, TheInformationPaneKeepsTheHeightOfItsLongestMessageAndTakesAFontFromItsMenu) {
+    didodave::TextDisplay* text = module->controlPanel()->infoPane()->textDisplay();
+    const int line = text->fontMetrics().lineSpacing();
+    EXPECT_EQ(text->sizeHint().height(), 4 * line);
+    const auto lines = [](int n) {
+        QStringList l;
+        for (int i = 1; i <= n; ++i) l << QStringLiteral("line %1").arg(i);
+        return l;
+    };
+    // The page's mouse-over message reaches the pane.
+    emit page->interactiveMessage(lines(7));
+    EXPECT_EQ(text->lines(), lines(7));
+    EXPECT_EQ(text->sizeHint().height(), 7 * line);
+    emit page->interactiveMessage(lines(2));
+    EXPECT_EQ(text->sizeHint().height(), 7 * line);
+    emit page->interactiveMessage({});
+    EXPECT_TRUE(text->lines().isEmpty());
+    EXPECT_EQ(text->sizeHint().height(), 7 * line);
+    // "Select Font" in its context menu opens the font dialog; the chosen font is taken.
+    const QFont original = text->font();
+    QFont bigger = text->font();
+    bigger.setPointSize(text->font().pointSize() + 6);
+    QString title;
+    fraxotest::whenModal<QFontDialog>([&title, bigger](QFontDialog& dialog) {
+        title = dialog.windowTitle();
+        dialog.setCurrentFont(bigger);
+        dialog.accept();
+    });
+    QStringList offered;
+    QTimer::singleShot(50, [&offered] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* a : menu->actions()) offered << a->text();
+        menu->close();
+        if (!menu->actions().isEmpty()) menu->actions().first()->trigger();
+    });
+    text->show();
+    const QPoint at = text->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, text->mapToGlobal(at));
+    QApplication::sendEvent(text, &event);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Select Font")});
+    EXPECT_EQ(title, QStringLiteral("Element Information Font"));
+    EXPECT_EQ(text->font().pointSize(), bigger.pointSize());
+    EXPECT_EQ(text->sizeHint().height(), 7 * QFontMetrics(text->font()).lineSpacing());
+    text->setFont(original);
+}
+
+TEST_F(ControlPanel, CaptionsStartWithTheCloseButtonOrAGapAndTurnWhenThePanelLiesBelowThePages) {
+    didodave::PullDownCaption* info = module->controlPanel()->infoPane()->caption();
+    auto* lower = pane()->findChild<didodave::PullDownCaption*>(QStringLiteral("PlotItemTabsCaption"));
+    ASSERT_NE(lower, nullptr);
+    // Left to right: the close button (or a 24-pixel gap), the text, the fold button.
+    QLayout* row = info->layout();
+    ASSERT_EQ(row->count(), 3);
+    EXPECT_EQ(row->itemAt(0)->widget(), info->findChild<QToolButton*>(QStringLiteral("CloseCaption")));
+    EXPECT_EQ(row->itemAt(1)->widget(), info->findChild<QLabel*>());
+    auto* fold = info->findChild<QToolButton*>(QStringLiteral("FoldCaption"));
+    EXPECT_EQ(row->itemAt(2)->widget(), fold);
+    EXPECT_EQ(fold->toolTip(), QStringLiteral("Hide or show controls"));
+    ASSERT_NE(lower->layout()->itemAt(0)->spacerItem(), nullptr);
+    EXPECT_EQ(lower->layout()->itemAt(0)->spacerItem()->sizeHint().width(), 24);
+    // The fold button folds the text away and announces it once.
+    QSignalSpy folded(info, &didodave::PullDownCaption::hiddenChanged);
+    QTest::mouseClick(fold, Qt::LeftButton);
+    EXPECT_TRUE(module->controlPanel()->infoPane()->textDisplay()->isHidden());
+    info->setTargetHidden(true);
+    QTest::mouseClick(fold, Qt::LeftButton);
+    EXPECT_FALSE(module->controlPanel()->infoPane()->textDisplay()->isHidden());
+    EXPECT_EQ(folded.size(), 2);
+
+    // Docked below the pages, the panes stand side by side and the information caption reads
+    // down, one letter a line; back beside the pages it reads across again.
+    auto* dock = qobject_cast<QDockWidget*>(module->controlPanel()->parentWidget());
+    ASSERT_NE(dock, nullptr);
+    auto* mainWindow = qobject_cast<QMainWindow*>(dock->parentWidget());
+    ASSERT_NE(mainWindow, nullptr);
+    const Qt::DockWidgetArea before = mainWindow->dockWidgetArea(dock);
+    auto* label = info->findChild<QLabel*>();
+    mainWindow->addDockWidget(Qt::BottomDockWidgetArea, dock);
+    EXPECT_EQ(static_cast<QBoxLayout*>(module->controlPanel()->layout())->direction(), QBoxLayout::LeftToRight);
+    EXPECT_EQ(static_cast<QBoxLayout*>(row)->direction(), QBoxLayout::TopToBottom);
+    EXPECT_EQ(label->text(), QStringLiteral("I\nn\nf\no\nr\nm\na\nt\ni\no\nn\n"));
+    EXPECT_GT(module->controlPanel()->infoPane()->textDisplay()->minimumWidth(), 0);
+    // A new label is shown, but the panel turns the text it was made with.
+    info->setLabel(QStringLiteral("Other"));
+    EXPECT_EQ(label->text(), QStringLiteral("Other"));
+    mainWindow->addDockWidget(before, dock);
+    EXPECT_EQ(static_cast<QBoxLayout*>(module->controlPanel()->layout())->direction(), QBoxLayout::TopToBottom);
+    EXPECT_EQ(static_cast<QBoxLayout*>(row)->direction(), QBoxLayout::LeftToRight);
+    EXPECT_EQ(label->text(), QStringLiteral("Information"));
+    EXPECT_EQ(module->controlPanel()->infoPane()->textDisplay()->minimumWidth(), 0);
+}
+
 TEST_F(ControlPanel, FoldedCaptionsAreRemembered) {
     auto* caption = pane()->findChild<didodave::PullDownCaption*>(QStringLiteral("PlotItemsCaption"));
     ASSERT_NE(caption, nullptr);
@@ -1536,9 +1809,9 @@ TEST_F(ControlPanel, TheMenuAddsAClipBoxThatTheListShowsAndDeletes) {
     page->clipBoxes().first()->setBox(kavoro::DVect(-1.0, -1.0, -1.0), kavoro::DVect(0.5, 1.0, 1.0));
     EXPECT_EQ(QColor(picture().pixel(160, 50)), kWhite);
     EXPECT_EQ(QColor(picture().pixel(135, 50)), kRed);
-    // The list's check box switches it off; Delete removes it.
-    QTreeWidgetItem* boxRow = list()->findItems(QStringLiteral("Clip Box"), Qt::MatchExactly).first();
-    boxRow->setCheckState(0, Qt::Unchecked);
+    // Its "Active" row switches it off; Delete removes it.
+    ASSERT_NE(row(QStringLiteral("Active")), nullptr);
+    QTest::mouseClick(row(QStringLiteral("Active"))->findChild<QCheckBox*>(), Qt::LeftButton);
     EXPECT_FALSE(page->clipBoxes().first()->getActive());
     EXPECT_EQ(QColor(picture().pixel(160, 50)), kRed);
     list()->setFocus();
@@ -1550,7 +1823,7 @@ TEST_F(ControlPanel, TheMenuAddsAClipBoxThatTheListShowsAndDeletes) {
 // The texts of the list's rows, top to bottom.
 QStringList rowTexts(const PlotItemList* rows) {
     QStringList texts;
-    for (int i = 0; i < rows->topLevelItemCount(); ++i) texts << rows->topLevelItem(i)->text(0);
+    for (int i = 0; i < rows->topLevelItemCount(); ++i) texts << rows->topLevelItem(i)->text(PlotItemList::TextColumn);
     return texts;
 }
 
@@ -1559,24 +1832,25 @@ TEST_F(ControlPanel, TheSettingsRowsCloseTheListAndTheLegendRowSwitchesTheLegend
     doubleClickMenu(QStringLiteral("Plane"));
     EXPECT_EQ(rowTexts(list()), (QStringList{QStringLiteral("squares"), QStringLiteral("Plane"), QStringLiteral("Legend"),
                                              QStringLiteral("Display Settings"), QStringLiteral("Global Settings")}));
-    QTreeWidgetItem* legendRow = list()->findItems(QStringLiteral("Legend"), Qt::MatchExactly).first();
-    EXPECT_EQ(legendRow->foreground(0).color(), QColor(Qt::blue));
-    // The set-up hid the legend: the box is clear, and ticking it shows the legend.
-    EXPECT_EQ(legendRow->checkState(0), Qt::Unchecked);
-    legendRow->setCheckState(0, Qt::Checked);
+    QTreeWidgetItem* legendRow = list()->findItems(QStringLiteral("Legend"), Qt::MatchExactly, 2).first();
+    EXPECT_EQ(legendRow->foreground(PlotItemList::TextColumn).color(), QColor(Qt::blue));
+    // The set-up hid the legend: its eye is shut, and a click on the eye shows the legend.
+    EXPECT_TRUE(sameIcon(legendRow->icon(PlotItemList::EyeColumn), didodave::icons::kHide));
+    clickCell(legendRow, PlotItemList::EyeColumn);
     EXPECT_TRUE(page->legend()->show());
+    EXPECT_TRUE(sameIcon(legendRow->icon(PlotItemList::EyeColumn), didodave::icons::kShow));
     // The legend's column now takes the left of the page and the view moves beside it.
     picture();
     EXPECT_GT(page->layout().port.x1, 0);
-    // Hidden elsewhere (the page's context menu, the plot command): the box follows.
+    // Hidden elsewhere (the page's context menu, the plot command): the eye follows.
     page->legend()->setShow(false);
-    EXPECT_EQ(legendRow->checkState(0), Qt::Unchecked);
+    EXPECT_TRUE(sameIcon(legendRow->icon(PlotItemList::EyeColumn), didodave::icons::kHide));
     // A settings row stays selected while the page's items change.
     clickRow(QStringLiteral("Display Settings"));
     ASSERT_NE(row(QStringLiteral("Job Title")), nullptr);
-    squares();
+    page->removeCutPlane(page->cutPlanes().first());
     ASSERT_NE(list()->currentItem(), nullptr);
-    EXPECT_EQ(list()->currentItem()->text(0), QStringLiteral("Display Settings"));
+    EXPECT_EQ(list()->currentItem()->text(PlotItemList::TextColumn), QStringLiteral("Display Settings"));
     EXPECT_NE(row(QStringLiteral("Job Title")), nullptr);
 }
 
@@ -1755,7 +2029,7 @@ TEST_F(ControlPanel, TheGlobalSettingsRowsEditWhatEveryPageShares) {
 TEST_F(ControlPanel, AClipBoxRowOffersToDeleteTheBox) {
     doubleClickMenu(QStringLiteral("Clip Box"));
     ASSERT_EQ(page->clipBoxes().size(), 1);
-    QTreeWidgetItem* boxRow = list()->findItems(QStringLiteral("Clip Box"), Qt::MatchExactly).first();
+    QTreeWidgetItem* boxRow = list()->findItems(QStringLiteral("Clip Box"), Qt::MatchExactly, 2).first();
     QStringList offered;
     QTimer::singleShot(50, [&offered] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -1947,7 +2221,9 @@ TEST_F(ControlPanel, TheModeButtonsSetTheTargetOfEveryPageOldAndNew) {
         EXPECT_EQ(module->modeGroup()->checkedAction(), m.action);
         ASSERT_EQ(PlotModule::plotPageCount(), 2);
         for (PlotPage* p : PlotPage::registry()) {
-            if (m.action != module->viewModeAction()) ASSERT_NE(m.target(p), nullptr) << "page " << p->number();
+            if (m.action != module->viewModeAction()) {
+                ASSERT_NE(m.target(p), nullptr) << "page " << p->number();
+            }
             EXPECT_EQ(p->interactiveTarget(), m.target(p)) << "page " << p->number();
         }
         PlotPage* fresh = module->createPlotPage(0, QString(), false);

@@ -456,7 +456,7 @@ TEST_F(LegendPages, DraggingTheLegendWithTheMouseMovesAndResizesItAndEscapeUndoe
     // The mouse moves the legend once its row in the control panel is selected.
     didodave::PlotItemList* list = module->controlPanel()->itemPane()->listOf(page);
     ASSERT_NE(list, nullptr);
-    const QList<QTreeWidgetItem*> legendRow = list->findItems(QStringLiteral("Legend"), Qt::MatchExactly);
+    const QList<QTreeWidgetItem*> legendRow = list->findItems(QStringLiteral("Legend"), Qt::MatchExactly, 2);
     ASSERT_EQ(legendRow.size(), 1);
     list->setCurrentItem(legendRow.first());
     ASSERT_EQ(page->manipulateTarget()->current(), static_cast<didodave::InteractiveTarget*>(page->legend()));

@@ -28,6 +28,7 @@
 #include <QBuffer>
 #include <QMenu>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDockWidget>
 #include <QFile>
 #include <QImage>
@@ -286,11 +287,29 @@ TEST_F(PlotPages, PerspectiveShowsTheNearSideLargerAndMagnificationScalesThePict
     }
 }
 
+// Whether the page came to show at more than 100 by 100 pixels and then kept its size for
+// 200 ms: the window may lay itself out again after a page was resized by hand (the control
+// panel showing a new item's rows), and a pointer placed before that would miss its target.
+bool shownAndSettled(PlotPage* page) {
+    QSize last;
+    QElapsedTimer steady;
+    return fraxotest::waitFor(
+        [&] {
+            if (!page->isVisible() || page->width() <= 100 || page->height() <= 100) return false;
+            if (page->size() != last) {
+                last = page->size();
+                steady.start();
+            }
+            return steady.elapsed() >= 200;
+        },
+        10000);
+}
+
 TEST_F(PlotPages, WindowShowsTheItemAndDraggingTurnsTheView) {
     PlotPage* page = redSquarePage();
     page->dock()->resize(500, 400);
     page->dock()->raise();
-    ASSERT_TRUE(fraxotest::waitFor([page] { return page->isVisible() && page->width() > 100 && page->height() > 100; }, 5000));
+    ASSERT_TRUE(shownAndSettled(page));
     // Model (0.5, 0.5) lies s/4 right of the middle and s/4 above it, s the window's smaller
     // side, which spans 2 units.
     const auto squareCentre = [page](int sign) {
@@ -1128,7 +1147,7 @@ TEST_F(PlotPages, HoveringShowsTheLineOfTheLastActiveItemWithAnObjectThere) {
     page->addPlotItem(upper);
     page->dock()->resize(500, 400);
     page->dock()->raise();
-    ASSERT_TRUE(fraxotest::waitFor([page] { return page->isVisible() && page->width() > 100 && page->height() > 100; }, 5000));
+    ASSERT_TRUE(shownAndSettled(page));
     page->grabFramebuffer();  // the items build as the page draws
     // The window's smaller side spans two model units around the middle.
     const auto pixel = [page](double x, double y) {
@@ -1200,7 +1219,7 @@ TEST_F(PlotPages, PickingFindsWhatIsDrawnNearAPoint) {
     page->addPlotItem(front);
     page->dock()->resize(500, 400);
     page->dock()->raise();
-    ASSERT_TRUE(fraxotest::waitFor([page] { return page->isVisible() && page->width() > 100 && page->height() > 100; }, 5000));
+    ASSERT_TRUE(shownAndSettled(page));
     const auto pixel = [page](double x, double y) {
         const int w = page->width(), h = page->height(), s = std::min(w, h);
         return QPoint(w / 2 + int(x * s / 2), h / 2 - int(y * s / 2));
@@ -1297,7 +1316,7 @@ TEST_F(PlotPages, PickingAndSketchModeFromTheContextMenuChangeWhatThePagesDo) {
     page->addPlotItem(squares);
     page->dock()->resize(500, 400);
     page->dock()->raise();
-    ASSERT_TRUE(fraxotest::waitFor([page] { return page->isVisible() && page->width() > 100 && page->height() > 100; }, 5000));
+    ASSERT_TRUE(shownAndSettled(page));
     page->grabFramebuffer();
     const auto pixel = [page](double x, double y) {
         const int w = page->width(), h = page->height(), s = std::min(w, h);

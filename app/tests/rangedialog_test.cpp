@@ -361,6 +361,32 @@ TEST_F(RangeEditor, OpensFromTheListWithPreviewOverTheControlPanel) {
     EXPECT_EQ(page->displayTarget(), nullptr);
 }
 
+TEST_F(RangeEditor, TheListsFunnelOpensTheEditorAndShowsWhetherTheRangeHoldsElements) {
+    PlotItemList* list = module->controlPanel()->itemPane()->listOf(page);
+    ASSERT_NE(list, nullptr);
+    QCoreApplication::processEvents();
+    QTreeWidgetItem* row = list->topLevelItem(0);
+    ASSERT_NE(row, nullptr);
+    const auto funnel = [row] {
+        return row->icon(PlotItemList::RangeColumn).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto picture = [](const char* resource) {
+        return QImage(QString::fromLatin1(resource)).convertToFormat(QImage::Format_ARGB32);
+    };
+    EXPECT_EQ(funnel(), picture(":/Icons/range_normal_16x16.png"));
+    // A click on the funnel opens the item's range editor.
+    const QRect cell = list->visualRect(list->indexFromItem(row, PlotItemList::RangeColumn));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    RangeDialog* dialog = module->rangeDialog();
+    ASSERT_NE(dialog, nullptr);
+    // An element in the range fills the funnel; taking it away empties it again.
+    addFromMenu(dialog, QStringLiteral("Box"));
+    ASSERT_EQ(item->getRange()->getNumberOfElements(), 1);
+    EXPECT_EQ(funnel(), picture(":/Icons/range_on.png"));
+    item->getRange()->clearElements();
+    EXPECT_EQ(funnel(), picture(":/Icons/range_normal_16x16.png"));
+}
+
 TEST_F(RangeEditor, BoxEditedThroughItsFieldsAndAcceptedRestrictsTheItem) {
     RangeDialog* dialog = openFromList();
     ASSERT_NE(dialog, nullptr);

@@ -508,7 +508,7 @@ int takeAll(const QString& folder) {
         // The rows of the page's settings at the foot of the list.
         for (const QString& settings : {QStringLiteral("Legend"), QStringLiteral("Display Settings"),
                                         QStringLiteral("Global Settings")}) {
-            const QList<QTreeWidgetItem*> rows = list->findItems(settings, Qt::MatchExactly);
+            const QList<QTreeWidgetItem*> rows = list->findItems(settings, Qt::MatchExactly, 2);
             if (rows.size() != 1) {
                 ++failures;
                 continue;
@@ -518,6 +518,15 @@ int takeAll(const QString& folder) {
                   QStringLiteral("control-panel-") + settings.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
         }
         shoot(&w, folder, QStringLiteral("main-window-control-panel"));
+        // Docked below the pages, the panes stand side by side and the information caption
+        // reads down the pane's left edge.
+        auto* dock = qobject_cast<QDockWidget*>(panel->parentWidget());
+        if (dock != nullptr) {
+            const Qt::DockWidgetArea area = w.dockWidgetArea(dock);
+            static_cast<QMainWindow&>(w).addDockWidget(Qt::BottomDockWidgetArea, dock);
+            shoot(&w, folder, QStringLiteral("main-window-control-panel-below"));
+            static_cast<QMainWindow&>(w).addDockWidget(area, dock);
+        }
     }
     shootClipBox(w, folder, base);
 

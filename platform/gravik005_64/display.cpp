@@ -84,6 +84,7 @@ void Display::addClipBox(ClipBox* box) {
     adoptClipBox(box);
     emit contentsChanged();
     emit plotItemsChanged();
+    emit clipBoxAdded(box);
     update();
 }
 
@@ -100,6 +101,7 @@ void Display::addPlotItem(PlotItem* item) {
     adopt(item);
     emit contentsChanged();
     emit plotItemsChanged();
+    emit plotItemAdded(item);
     update();
 }
 
@@ -116,6 +118,7 @@ void Display::addCutPlane(CutPlaneObject* plane) {
     adoptCutPlane(plane);
     emit contentsChanged();
     emit plotItemsChanged();
+    emit cutPlaneAdded(plane);
     update();
 }
 

@@ -168,6 +168,10 @@ signals:
     void contentsChanged();
     // The list of items or cut planes changed.
     void plotItemsChanged();
+    // An object joined the page (after plotItemsChanged).
+    void plotItemAdded(PlotItem* item);
+    void cutPlaneAdded(CutPlaneObject* plane);
+    void clipBoxAdded(ClipBox* box);
     // What the current interactive target says about the pointer's position.
     void interactiveMessage(const QStringList& lines);
 

@@ -115,6 +115,12 @@ Range* PlotItem::enableRange() {
     return range_;
 }
 
+QList<PlotItem::Entry> PlotItem::safeTreeNames() const {
+    QList<Entry> entries;
+    for (const QString& path : treeNames()) entries.append(Entry{path, 0, QString(), 0});
+    return entries;
+}
+
 void PlotItem::setActive(bool on) {
     if (on == active_) return;
     active_ = on;

@@ -81,6 +81,18 @@ public:
     // The item's menu entries, each a path whose parts are separated by "/" (the last part is
     // the entry's text).
     virtual QStringList treeNames() const { return {displayName()}; }
+    // One menu entry: its path (parts separated by "/"), the variant of the item it creates,
+    // the help shown for it, and its place among the entries of its menu level (lower first,
+    // compared as text).
+    struct Entry {
+        QString path;
+        uint type = 0;
+        QString description;
+        int order = 0;
+    };
+    // The menu entries that the control panel's menu offers; by default one per tree name,
+    // of variant 0, without help, in place 0.
+    virtual QList<Entry> safeTreeNames() const;
     // A new item of the same type and settings, owned by parent.
     virtual PlotItem* clone(QObject* parent) const = 0;
     // Puts the settings that the item resets back to their reset values (each item says which

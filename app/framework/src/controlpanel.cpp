@@ -13,7 +13,9 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QDoubleSpinBox>
+#include <QFontDialog>
 #include <QSignalBlocker>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -36,10 +38,8 @@ namespace didodave {
 
 namespace {
 
-// Rows keep their object's address under the user role, and its kind one role above.
+// List rows keep their object's address under the user role of the address column.
 constexpr int kAddressRole = Qt::UserRole;
-constexpr int kKindRole = Qt::UserRole + 1;
-enum RowKind { ItemRow = 0, CutPlaneRow = 1, ClipBoxRow = 2, LegendRow = 3, DisplayRow = 4, GlobalRow = 5 };
 // Menu leaves: what they add, and the prototype's name or the cut-plane kind's index.
 constexpr int kMenuNameRole = Qt::UserRole;
 constexpr int kMenuTypeRole = Qt::UserRole + 1;
@@ -57,6 +57,13 @@ QIcon rangeIcon(bool on) {
     return on ? withElements : empty;
 }
 
+// The eye of a row that can be shown and hidden.
+QIcon eyeIcon(bool shown) {
+    static const QIcon open = icons::plain(icons::kShow);
+    static const QIcon shut = icons::plain(icons::kHide);
+    return shown ? open : shut;
+}
+
 // The checkable action that shows and hides a pane of the panel, named by the pane's title,
 // with the pane's picture for its shown and hidden states.
 QAction* paneAction(QWidget* pane, const QString& title, const char* onIcon, const char* offIcon) {
@@ -72,17 +79,20 @@ QAction* paneAction(QWidget* pane, const QString& title, const char* onIcon, con
 // ---------------------------------------------------------------- PullDownCaption
 
 PullDownCaption::PullDownCaption(QWidget* target, const QString& text, bool hidden, bool closeButton, QWidget* parent)
-    : QWidget(parent), target_(target), hidden_(!hidden) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(2, 1, 2, 1);
+    : QWidget(parent), target_(target), hidden_(!hidden), text_(text) {
+    // Left to right: the close button (or a gap as wide), the text taking the free width, the
+    // button that folds the part below away.
+    layout_ = new QHBoxLayout(this);
+    layout_->setContentsMargins(2, 1, 2, 1);
+    layout_->setSpacing(0);
     fold_ = new QToolButton(this);
+    fold_->setObjectName(QStringLiteral("FoldCaption"));
     fold_->setAutoRaise(true);
+    fold_->setToolTip(QStringLiteral("Hide or show controls"));
     label_ = new QLabel(text, this);
     QFont bold = label_->font();
     bold.setWeight(QFont::Bold);
     label_->setFont(bold);
-    layout->addWidget(fold_);
-    layout->addWidget(label_, 1);
     if (closeButton) {
         auto* close = new QToolButton(this);
         close->setObjectName(QStringLiteral("CloseCaption"));
@@ -92,13 +102,37 @@ PullDownCaption::PullDownCaption(QWidget* target, const QString& text, bool hidd
         close->setFocusPolicy(Qt::NoFocus);
         close->setToolButtonStyle(Qt::ToolButtonIconOnly);
         close->setToolTip(QStringLiteral("Close controls"));
-        layout->addWidget(close);
+        layout_->addWidget(close);
         connect(close, &QToolButton::clicked, this, &PullDownCaption::closeButtonPressed);
+    } else {
+        layout_->addSpacing(24);
     }
+    layout_->addWidget(label_, 1);
+    layout_->addWidget(fold_);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Mid);
     connect(fold_, &QToolButton::clicked, this, [this] { setTargetHidden(!hidden_); });
     setTargetHidden(hidden);
+}
+
+void PullDownCaption::setDirection(QBoxLayout::Direction paneDirection) {
+    // The caption runs across the pane: a pane laid out left to right gets a caption that
+    // reads top to bottom, one character a line.
+    QBoxLayout::Direction own = QBoxLayout::TopToBottom;
+    switch (paneDirection) {
+    case QBoxLayout::LeftToRight: own = QBoxLayout::TopToBottom; break;
+    case QBoxLayout::RightToLeft: own = QBoxLayout::BottomToTop; break;
+    case QBoxLayout::TopToBottom: own = QBoxLayout::LeftToRight; break;
+    case QBoxLayout::BottomToTop: own = QBoxLayout::RightToLeft; break;
+    }
+    if (own == QBoxLayout::LeftToRight || own == QBoxLayout::RightToLeft) {
+        label_->setText(text_);
+    } else {
+        QString stacked;
+        for (const QChar c : text_) stacked += QString(c) + QLatin1Char('\n');
+        label_->setText(stacked);
+    }
+    layout_->setDirection(own);
 }
 
 void PullDownCaption::rememberAs(const QString& key) {
@@ -108,6 +142,8 @@ void PullDownCaption::rememberAs(const QString& key) {
 }
 
 void PullDownCaption::setText(const QString& text) { label_->setText(text); }
+
+void PullDownCaption::setLabel(const QString& text) { setText(text); }
 
 QString PullDownCaption::text() const { return label_->text(); }
 
@@ -122,15 +158,30 @@ void PullDownCaption::setTargetHidden(bool hidden) {
 // ---------------------------------------------------------------- PlotItemList
 
 PlotItemList::PlotItemList(PlotPage* page, QWidget* parent) : QTreeWidget(parent), page_(page) {
-    setColumnCount(1);
+    setObjectName(QStringLiteral("PlotItemList"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    setLineWidth(1);
     header()->hide();
+    setColumnCount(3);
     setRootIsDecorated(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setObjectName(QStringLiteral("PlotItemList"));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    header()->setSectionResizeMode(EyeColumn, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(RangeColumn, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(TextColumn, QHeaderView::Stretch);
+    header()->setStretchLastSection(false);
+    // An empty funnel column takes no more room than its contents.
+    header()->setMinimumSectionSize(2);
+    connect(this, &QTreeWidget::itemClicked, this, &PlotItemList::onItemClicked);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &PlotItemList::onSelectionChanged);
-    connect(this, &QTreeWidget::itemChanged, this, &PlotItemList::onItemChanged);
     if (page != nullptr) {
         connect(page, &Display::plotItemsChanged, this, &PlotItemList::rebuild);
+        // A new object is selected, so its rows are shown at once.
+        connect(page, &Display::plotItemAdded, this, [this](PlotItem* item) { selectObject(item); });
+        connect(page, &Display::cutPlaneAdded, this, [this](CutPlaneObject* plane) { selectObject(plane); });
+        connect(page, &Display::clipBoxAdded, this, [this](ClipBox* box) { selectObject(box); });
+        // An item's settings changed: its eye and its funnel may have to follow.
+        connect(page, &Display::contentsChanged, this, &PlotItemList::refreshEyes);
         connect(page, &Display::contentsChanged, this, &PlotItemList::refreshRangeIcons);
     }
     rebuild();
@@ -138,7 +189,8 @@ PlotItemList::PlotItemList(PlotPage* page, QWidget* parent) : QTreeWidget(parent
 
 QObject* PlotItemList::objectOf(const QTreeWidgetItem* row) const {
     if (row == nullptr || page_.isNull()) return nullptr;
-    const quint64 address = row->data(0, kAddressRole).toULongLong();
+    const quint64 address = row->data(AddressColumn, kAddressRole).toULongLong();
+    if (address == 0) return nullptr;
     // Only objects the page still holds are handed out.
     for (PlotItem* item : page_->plotItems())
         if (quint64(quintptr(item)) == address) return item;
@@ -151,36 +203,27 @@ QObject* PlotItemList::objectOf(const QTreeWidgetItem* row) const {
 
 void PlotItemList::rebuild() {
     const QObject* selected = objectOf(currentItem());
-    const int selectedKind = currentItem() != nullptr && currentItem()->isSelected()
-                                 ? currentItem()->data(0, kKindRole).toInt()
-                                 : -1;
+    const int selectedType =
+        currentItem() != nullptr && currentItem()->isSelected() ? currentItem()->type() : -1;
     building_ = true;
     clear();
     if (!page_.isNull()) {
+        const auto addRow = [this](const QString& text, RowType type, const QObject* object) {
+            auto* row = new QTreeWidgetItem(this, int(type));
+            row->setText(TextColumn, text);
+            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            row->setData(AddressColumn, kAddressRole, QVariant::fromValue(quint64(quintptr(object))));
+            return row;
+        };
         for (PlotItem* item : page_->plotItems()) {
-            auto* row = new QTreeWidgetItem(this, {itemTitle(item)});
-            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            row->setCheckState(0, item->getActive() ? Qt::Checked : Qt::Unchecked);
-            row->setData(0, kAddressRole, QVariant::fromValue(quint64(quintptr(item))));
-            row->setData(0, kKindRole, int(ItemRow));
-            if (item->usesRange()) row->setToolTip(0, QStringLiteral("Right-click to edit the range"));
+            QTreeWidgetItem* row = addRow(itemTitle(item), ItemRow, item);
+            row->setIcon(EyeColumn, eyeIcon(item->getActive()));
+            if (item->usesRange()) row->setToolTip(RangeColumn, QStringLiteral("Edit the range"));
         }
-        for (CutPlaneObject* plane : page_->cutPlanes()) {
-            auto* row = new QTreeWidgetItem(this, {plane->getName()});
-            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            row->setCheckState(0, plane->getActive() ? Qt::Checked : Qt::Unchecked);
-            row->setForeground(0, QBrush(listGreen()));
-            row->setData(0, kAddressRole, QVariant::fromValue(quint64(quintptr(plane))));
-            row->setData(0, kKindRole, int(CutPlaneRow));
-        }
-        for (ClipBox* box : page_->clipBoxes()) {
-            auto* row = new QTreeWidgetItem(this, {box->name()});
-            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            row->setCheckState(0, box->getActive() ? Qt::Checked : Qt::Unchecked);
-            row->setForeground(0, QBrush(listGreen()));
-            row->setData(0, kAddressRole, QVariant::fromValue(quint64(quintptr(box))));
-            row->setData(0, kKindRole, int(ClipBoxRow));
-        }
+        for (CutPlaneObject* plane : page_->cutPlanes())
+            addRow(plane->getName(), CutPlaneRow, plane)->setForeground(TextColumn, QBrush(listGreen()));
+        for (ClipBox* box : page_->clipBoxes())
+            addRow(box->name(), ClipBoxRow, box)->setForeground(TextColumn, QBrush(listGreen()));
         addSettingsRows();
     }
     building_ = false;
@@ -190,9 +233,9 @@ void PlotItemList::rebuild() {
         return;
     }
     // A settings row stays selected; its rows are shown afresh (the legend's name the items).
-    if (selectedKind >= LegendRow)
+    if (selectedType == LegendRow || selectedType == DisplayRow || selectedType == GlobalRow)
         for (int i = 0; i < topLevelItemCount(); ++i)
-            if (topLevelItem(i)->data(0, kKindRole).toInt() == selectedKind) {
+            if (topLevelItem(i)->type() == selectedType) {
                 setCurrentItem(topLevelItem(i));
                 return;
             }
@@ -200,31 +243,33 @@ void PlotItemList::rebuild() {
 }
 
 void PlotItemList::addSettingsRows() {
-    const auto add = [this](const QString& text, RowKind kind) {
-        auto* row = new QTreeWidgetItem(this, {text});
+    const auto add = [this](const QString& text, RowType type) {
+        auto* row = new QTreeWidgetItem(this, int(type));
+        row->setText(TextColumn, text);
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        row->setForeground(0, QBrush(listBlue()));
-        row->setData(0, kKindRole, int(kind));
+        row->setForeground(TextColumn, QBrush(listBlue()));
         return row;
     };
     QTreeWidgetItem* legendRow = add(QStringLiteral("Legend"), LegendRow);
     if (Legend* legend = page_->legend()) {
-        legendRow->setFlags(legendRow->flags() | Qt::ItemIsUserCheckable);
-        legendRow->setCheckState(0, legend->show() ? Qt::Checked : Qt::Unchecked);
+        legendRow->setIcon(EyeColumn, eyeIcon(legend->show()));
         disconnect(legendShown_);
-        legendShown_ = connect(legend, &Legend::showChanged, this, [this](bool on) {
-            for (int i = 0; i < topLevelItemCount(); ++i) {
-                QTreeWidgetItem* row = topLevelItem(i);
-                if (row->data(0, kKindRole).toInt() != LegendRow) continue;
-                const bool wasBuilding = building_;
-                building_ = true;  // the legend already shows what the box says
-                row->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
-                building_ = wasBuilding;
-            }
-        });
+        legendShown_ = connect(legend, &Legend::showChanged, this, &PlotItemList::refreshEyes);
     }
     add(QStringLiteral("Display Settings"), DisplayRow);
     add(QStringLiteral("Global Settings"), GlobalRow);
+}
+
+void PlotItemList::refreshEyes() {
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = topLevelItem(i);
+        if (row->type() == ItemRow) {
+            if (const auto* item = qobject_cast<PlotItem*>(objectOf(row)))
+                row->setIcon(EyeColumn, eyeIcon(item->getActive()));
+        } else if (row->type() == LegendRow && !page_.isNull() && page_->legend() != nullptr) {
+            row->setIcon(EyeColumn, eyeIcon(page_->legend()->show()));
+        }
+    }
 }
 
 void PlotItemList::refreshRangeIcons() {
@@ -232,11 +277,31 @@ void PlotItemList::refreshRangeIcons() {
         QTreeWidgetItem* row = topLevelItem(i);
         const auto* item = qobject_cast<PlotItem*>(objectOf(row));
         if (item == nullptr || !item->usesRange()) continue;
-        const bool wasBuilding = building_;
-        building_ = true;  // an icon change is no check-box change
-        row->setIcon(0, rangeIcon(item->getRange()->getNumberOfElements() > 0));
-        building_ = wasBuilding;
+        row->setIcon(RangeColumn, rangeIcon(item->getRange()->getNumberOfElements() > 0));
     }
+}
+
+QSize PlotItemList::sizeHint() const {
+    const int h = sizeHintForRow(0);
+    return QSize(-1, h * topLevelItemCount() + h / 2);
+}
+
+void PlotItemList::bringToTop() {
+    if (auto* stack = qobject_cast<QStackedWidget*>(parentWidget())) stack->setCurrentWidget(this);
+}
+
+void PlotItemList::onItemClicked(QTreeWidgetItem* row, int column) {
+    if (row == nullptr) return;
+    if (row->type() == LegendRow) {
+        // The eye follows when the legend announces its new state.
+        if (column == EyeColumn && !page_.isNull() && page_->legend() != nullptr)
+            page_->legend()->setShow(!page_->legend()->show());
+        return;
+    }
+    auto* item = qobject_cast<PlotItem*>(objectOf(row));
+    if (item == nullptr) return;
+    if (column == EyeColumn) item->setActive(!item->getActive());
+    else if (column == RangeColumn && item->usesRange()) emit editPlotItemRange(item);
 }
 
 void PlotItemList::contextMenuEvent(QContextMenuEvent* event) {
@@ -266,9 +331,10 @@ void PlotItemList::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void PlotItemList::selectObject(const QObject* object) {
+    if (object == nullptr) return;
     for (int i = 0; i < topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = topLevelItem(i);
-        if (row->data(0, kAddressRole).toULongLong() == quint64(quintptr(object))) {
+        if (row->data(AddressColumn, kAddressRole).toULongLong() == quint64(quintptr(object))) {
             setCurrentItem(row);
             row->setSelected(true);
             return;
@@ -286,16 +352,16 @@ void PlotItemList::deleteObject(QObject* object) {
 void PlotItemList::onSelectionChanged() {
     if (building_) return;
     const QList<QTreeWidgetItem*> rows = selectedItems();
-    const int kind = rows.isEmpty() ? -1 : rows.first()->data(0, kKindRole).toInt();
-    if (!page_.isNull() && kind == LegendRow) {
+    const int type = rows.isEmpty() ? -1 : rows.first()->type();
+    if (!page_.isNull() && type == LegendRow) {
         emit legendSelected(page_);
         return;
     }
-    if (!page_.isNull() && kind == DisplayRow) {
+    if (!page_.isNull() && type == DisplayRow) {
         emit displaySelected(page_);
         return;
     }
-    if (kind == GlobalRow) {
+    if (type == GlobalRow) {
         emit globalDisplaySelected();
         return;
     }
@@ -304,19 +370,6 @@ void PlotItemList::onSelectionChanged() {
     else if (auto* plane = qobject_cast<CutPlaneObject*>(object)) emit cutPlaneSelected(plane);
     else if (auto* box = qobject_cast<ClipBox*>(object)) emit clipBoxSelected(box);
     else emit nothingSelected();
-}
-
-void PlotItemList::onItemChanged(QTreeWidgetItem* row, int) {
-    if (building_) return;
-    const bool on = row->checkState(0) == Qt::Checked;
-    if (row->data(0, kKindRole).toInt() == LegendRow) {
-        if (!page_.isNull() && page_->legend() != nullptr) page_->legend()->setShow(on);
-        return;
-    }
-    QObject* object = objectOf(row);
-    if (auto* item = qobject_cast<PlotItem*>(object)) item->setActive(on);
-    else if (auto* plane = qobject_cast<CutPlaneObject*>(object)) plane->setActive(on);
-    else if (auto* box = qobject_cast<ClipBox*>(object)) box->setActive(on);
 }
 
 void PlotItemList::keyPressEvent(QKeyEvent* event) {
@@ -343,13 +396,13 @@ PlotItemMenu::PlotItemMenu(QWidget* parent, bool cutPlanes) : QTreeWidget(parent
     for (const QString& type : registry->typeNames()) plotItemRegistered(registry->find(type));
     const CutPlaneRegistry* planes = CutPlaneRegistry::global_;
     if (cutPlanes_ && planes != nullptr && planes->size() > 0) {
-        QTreeWidgetItem* folder = insertPath({QStringLiteral("Cutting Planes")}, QStringLiteral("A "));
+        QTreeWidgetItem* folder = insertPath({QStringLiteral("Cutting Planes")}, QStringLiteral("A "), 0);
         folder->setForeground(0, QBrush(listGreen()));
         for (int i = 0; i < planes->size(); ++i) {
             const CutPlaneObject* prototype = planes->get(i);
             if (prototype == nullptr) continue;
             QTreeWidgetItem* leaf =
-                insertPath({QStringLiteral("Cutting Planes"), prototype->getName()}, QStringLiteral("A "));
+                insertPath({QStringLiteral("Cutting Planes"), prototype->getName()}, QStringLiteral("A "), 0);
             leaf->setForeground(0, QBrush(listGreen()));
             leaf->setData(0, kMenuNameRole, i);
             leaf->setData(0, kMenuKindRole, 1);
@@ -357,14 +410,16 @@ PlotItemMenu::PlotItemMenu(QWidget* parent, bool cutPlanes) : QTreeWidget(parent
         folder->setExpanded(true);
     }
     // The clip box, after the cut planes.
-    QTreeWidgetItem* clip = insertPath({QStringLiteral("Clip Box")}, QStringLiteral("B "));
+    QTreeWidgetItem* clip = insertPath({QStringLiteral("Clip Box")}, QStringLiteral("B "), 0);
     clip->setForeground(0, QBrush(listGreen()));
     clip->setData(0, kMenuKindRole, 2);
     sortItems(1, Qt::AscendingOrder);
     connect(registry, &PlotItemRegistry::plotItemRegistered, this, &PlotItemMenu::plotItemRegistered);
 }
 
-QTreeWidgetItem* PlotItemMenu::insertPath(const QStringList& parts, const QString& prefix) {
+QTreeWidgetItem* PlotItemMenu::insertPath(const QStringList& parts, const QString& prefix, int order) {
+    // The order is written as the unsigned number it is stored as, so -1 sorts after the rest.
+    const QString key = prefix + QString::number(uint(order));
     QTreeWidgetItem* node = nullptr;
     for (const QString& part : parts) {
         QTreeWidgetItem* found = nullptr;
@@ -374,7 +429,7 @@ QTreeWidgetItem* PlotItemMenu::insertPath(const QStringList& parts, const QStrin
             if (child->text(0) == part) found = child;
         }
         if (found == nullptr) {
-            found = new QTreeWidgetItem({part, prefix + QStringLiteral("0") + part});
+            found = new QTreeWidgetItem({part, key + part});
             found->setFlags(Qt::ItemIsEnabled);
             if (node != nullptr) node->addChild(found);
             else addTopLevelItem(found);
@@ -386,14 +441,18 @@ QTreeWidgetItem* PlotItemMenu::insertPath(const QStringList& parts, const QStrin
 
 void PlotItemMenu::plotItemRegistered(const PlotItem* prototype) {
     if (prototype == nullptr) return;
-    // One leaf per menu path of the item; each finds the prototype again by its type name.
-    for (const QString& path : prototype->treeNames()) {
-        const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // One leaf per menu entry of the item; each finds the prototype again by its type name.
+    // Entries of one part come before the folders.
+    for (const PlotItem::Entry& entry : prototype->safeTreeNames()) {
+        const QStringList parts = entry.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (parts.isEmpty()) continue;
-        QTreeWidgetItem* leaf = insertPath(parts, QStringLiteral("C "));
+        QTreeWidgetItem* leaf =
+            insertPath(parts, parts.size() == 1 ? QStringLiteral("C ") : QStringLiteral("D "), entry.order);
         leaf->setData(0, kMenuNameRole, prototype->typeName());
-        leaf->setData(0, kMenuTypeRole, 0u);
+        leaf->setData(0, kMenuTypeRole, entry.type);
         leaf->setData(0, kMenuKindRole, 0);
+        leaf->setToolTip(0, entry.description);
+        leaf->setWhatsThis(0, entry.description);
     }
     sortItems(1, Qt::AscendingOrder);
 }
@@ -516,7 +575,9 @@ void ControlSetItem::addPage(PlotPage* page) {
     connect(list, &PlotItemList::cutPlaneSelected, attributes,
             [guard, attributes, somethingSelected](CutPlaneObject* plane) {
                 if (!guard.isNull()) guard->setCurrentInteractiveTarget(plane);
+                // The cut's own rows, then what its caption in the legend shows.
                 attributes->showEntity(plane, plane->getName());
+                plane->addCaptionControls(attributes->box()->content(), QStringLiteral("Caption"));
                 somethingSelected();
             });
     connect(list, &PlotItemList::clipBoxSelected, attributes, [guard, attributes, somethingSelected](ClipBox* box) {
@@ -544,9 +605,10 @@ void ControlSetItem::addPage(PlotPage* page) {
                                  [global](QWidget* content) { global->addControls(content); });
         somethingSelected();
     });
-    connect(list, &PlotItemList::nothingSelected, attributes, [guard, attributes] {
+    connect(list, &PlotItemList::nothingSelected, attributes, [this, guard, attributes] {
         if (!guard.isNull()) guard->setCurrentInteractiveTarget(nullptr);
         attributes->showEntity(nullptr, {});
+        tabs_->setCurrentWidget(menu_);
     });
 }
 
@@ -911,29 +973,61 @@ void TextDisplay::setLines(const QStringList& lines) {
     update();
 }
 
-QSize TextDisplay::sizeHint() const { return QSize(160, maxLines_ * fontMetrics().lineSpacing() + 6); }
+QSize TextDisplay::sizeHint() const { return QSize(0, maxLines_ * fontMetrics().lineSpacing()); }
 
 void TextDisplay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    int y = 3 + fontMetrics().ascent();
+    painter.fillRect(rect(), palette().brush(QPalette::Base));
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::Text));
+    // Each line starts one pixel below the one above; what does not fit is cut off.
+    QRect remaining = rect();
     for (const QString& line : lines_) {
-        painter.drawText(4, y, line);
-        y += fontMetrics().lineSpacing();
+        QRect used;
+        painter.drawText(remaining, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line, &used);
+        remaining.setTop(used.bottom() + 1);
     }
+}
+
+void TextDisplay::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Select Font"), this, &TextDisplay::selectFont);
+    menu.exec(event->globalPos());
+    event->accept();
+}
+
+void TextDisplay::selectFont() {
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font(), this, QStringLiteral("Element Information Font"));
+    if (!ok) return;
+    setFont(chosen);
+    updateGeometry();
+    update();
 }
 
 ControlSetInfo::ControlSetInfo(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("InfoControl"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    layout_->setAlignment(Qt::AlignTop);
     text_ = new TextDisplay(this);
-    auto* caption = new PullDownCaption(text_, QStringLiteral("Information"), false, true, this);
-    caption->rememberAs(QStringLiteral("message"));
-    layout->addWidget(caption);
-    layout->addWidget(text_);
+    caption_ = new PullDownCaption(text_, QStringLiteral("Information"), false, true, this);
+    caption_->setObjectName(QStringLiteral("InformationCaption"));
+    caption_->rememberAs(QStringLiteral("message"));
+    layout_->addWidget(caption_);
+    layout_->addWidget(text_);
     action_ = paneAction(this, QStringLiteral("Information"), icons::kInfoPaneOn, icons::kInfoPaneOff);
-    connect(caption, &PullDownCaption::closeButtonPressed, action_, &QAction::toggle);
+    connect(caption_, &PullDownCaption::closeButtonPressed, action_, &QAction::toggle);
+    text_->setLines({});
+}
+
+void ControlSetInfo::setDirection(QBoxLayout::Direction direction) {
+    layout_->setDirection(direction);
+    caption_->setDirection(direction);
+    // Beside the other panes the lines need a width of their own (the text asks for none).
+    const bool sideways = direction == QBoxLayout::LeftToRight || direction == QBoxLayout::RightToLeft;
+    text_->setMinimumWidth(sideways ? 30 * text_->fontMetrics().averageCharWidth() : 0);
 }
 
 // ---------------------------------------------------------------- entry
@@ -959,6 +1053,16 @@ ControlPanelEntryPlotPage::ControlPanelEntryPlotPage(QWidget* parent, bool cutPl
     connect(items_->action(), &QAction::toggled, this, &ControlPanelEntryPlotPage::showItemPane);
     addActions({items_->action(), view_->action(), info_->action()});
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    if (auto* dock = qobject_cast<QDockWidget*>(parent))
+        connect(dock, &QDockWidget::dockLocationChanged, this, [this](Qt::DockWidgetArea area) {
+            const bool across = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+            setDirection(across ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        });
+}
+
+void ControlPanelEntryPlotPage::setDirection(QBoxLayout::Direction direction) {
+    static_cast<QBoxLayout*>(layout())->setDirection(direction);
+    info_->setDirection(direction);
 }
 
 void ControlPanelEntryPlotPage::showItemPane() { items_->setVisible(top_.isNull() && items_->action()->isChecked()); }

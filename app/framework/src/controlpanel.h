@@ -9,6 +9,7 @@
 
 #include "gravik005_64/attributewidgetbox.h"
 
+#include <QBoxLayout>
 #include <QPointer>
 #include <QQuaternion>
 #include <QTreeWidget>
@@ -23,6 +24,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QStackedWidget;
 class QTabWidget;
+class QVBoxLayout;
 class QToolButton;
 
 namespace didodave {
@@ -45,11 +47,16 @@ public:
     // every change.
     void rememberAs(const QString& key);
     bool isTargetHidden() const { return hidden_; }
+    // Shows the text; the text given at construction stays the one that setDirection turns.
     void setText(const QString& text);
     QString text() const;
+    // Lays the caption across a pane of that direction: horizontal in a pane that runs top to
+    // bottom, and with the construction text one character a line in a pane that runs sideways.
+    void setDirection(QBoxLayout::Direction paneDirection);
 
 public slots:
     void setTargetHidden(bool hidden);
+    void setLabel(const QString& text);
 
 signals:
     void hiddenChanged(bool hidden);
@@ -60,24 +67,39 @@ private:
     QToolButton* fold_;
     QLabel* label_;
     bool hidden_;
+    QHBoxLayout* layout_;
+    QString text_;  // the construction text
 };
 
 // The plot items, cut planes and clip boxes of one page, in drawing order, followed by three
-// rows for the page's settings: "Legend" (its check box shows and hides the legend), "Display
-// Settings" and "Global Settings".  The check box of an object's row switches the object on and
-// off, Delete removes the selected object from the page.
+// rows for the page's settings: "Legend", "Display Settings" and "Global Settings".  Column 0
+// holds the eye of the rows that can be shown and hidden (plot items and the legend; a click on
+// it switches them), column 1 the range funnel of items that use a range (a click asks for the
+// range editor), column 2 the row's text.  Each object row keeps its object's address in column
+// 3, beyond the shown ones, and its kind as the row's type.  Delete removes the selected object.
 class PlotItemList : public QTreeWidget {
     Q_OBJECT
 public:
+    // Row types.
+    enum RowType { ItemRow = 1, CutPlaneRow = 2, ClipBoxRow = 3, DisplayRow = 4, LegendRow = 5, GlobalRow = 6 };
+    // The columns of the eye, the range funnel, the text and the stored address.
+    enum Column { EyeColumn = 0, RangeColumn = 1, TextColumn = 2, AddressColumn = 3 };
+
     PlotItemList(PlotPage* page, QWidget* parent = nullptr);
     PlotPage* page() const { return page_; }
     // Rebuilds the rows from the page, keeping the selection where its object still exists.
     void rebuild();
-    // Selects the row of that object (a plot item or a cut plane).
+    // Selects the row of that object (a plot item, cut plane or clip box).
     void selectObject(const QObject* object);
 
     // Shows, on the row of each item that uses a range, whether its range holds elements.
     void refreshRangeIcons();
+    // Gives each item's row and the legend's the eye of their current state.
+    void refreshEyes();
+    // Room for every row and half a row more; no preference for the width.
+    QSize sizeHint() const override;
+    // Puts the list on top of the stack of lists it sits in.
+    void bringToTop();
 
 signals:
     void plotItemSelected(PlotItem* item);
@@ -87,7 +109,7 @@ signals:
     void displaySelected(PlotPage* page);
     void globalDisplaySelected();
     void nothingSelected();
-    // The user asked to edit the item's range (from the row's context menu).
+    // The user asked to edit the item's range (its funnel or the row's context menu).
     void editPlotItemRange(PlotItem* item);
 
 protected:
@@ -101,7 +123,7 @@ private:
     void addSettingsRows();
     void deleteObject(QObject* object);
     void onSelectionChanged();
-    void onItemChanged(QTreeWidgetItem* row, int column);
+    void onItemClicked(QTreeWidgetItem* row, int column);
     QObject* objectOf(const QTreeWidgetItem* row) const;
 
     QPointer<PlotPage> page_;
@@ -124,7 +146,9 @@ signals:
 private:
     void plotItemRegistered(const PlotItem* prototype);
     void onDoubleClicked(QTreeWidgetItem* node, int column);
-    QTreeWidgetItem* insertPath(const QStringList& parts, const QString& prefix);
+    // The node at the end of the path, made where missing with the sort key prefix, order
+    // and part; existing nodes keep their keys.
+    QTreeWidgetItem* insertPath(const QStringList& parts, const QString& prefix, int order);
     bool cutPlanes_;
 };
 
@@ -280,7 +304,8 @@ private:
     bool held_ = false;  // the ball or a wheel is held down
 };
 
-// Lines drawn in the pane's font, as many as it was ever given (four at least).
+// Lines drawn in the pane's font, as tall as the most lines it was ever given (four at least).
+// Its context menu's "Select Font" changes the font for the rest of the session.
 class TextDisplay : public QWidget {
     Q_OBJECT
 public:
@@ -291,8 +316,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void selectFont();
+
     QStringList lines_;
     int maxLines_ = 4;
 };
@@ -305,11 +333,17 @@ public:
     // Checked while the pane is shown in the panel; the caption's close button unchecks it.
     QAction* action() const { return action_; }
 
+    PullDownCaption* caption() const { return caption_; }
+    // Lays the pane out in the panel's direction, its caption across it.
+    void setDirection(QBoxLayout::Direction direction);
+
 public slots:
     void displayInfo(const QStringList& lines) { text_->setLines(lines); }
 
 private:
+    PullDownCaption* caption_;
     TextDisplay* text_;
+    QVBoxLayout* layout_;
     QAction* action_;
 };
 
@@ -330,6 +364,9 @@ public:
     void restore(QDataStream& stream, qint32 version);
     // Adds a new page's list and attributes and follows its activation and name.
     void addPage(PlotPage* page);
+    // Places the panes top to bottom, or side by side when the panel lies above or below the
+    // pages; the panel follows its dock there by itself.
+    void setDirection(QBoxLayout::Direction direction);
     // Places a widget (the range editor) over the plot-items pane, which hides until the
     // widget is destroyed; a widget placed earlier is deleted first.  Null removes it.
     void setTopWidget(QWidget* widget);
