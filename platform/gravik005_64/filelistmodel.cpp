@@ -52,9 +52,9 @@ void FileListModel::showContextMenu(const QPoint& position) {
     QAction* openAction = menu.addAction(open ? QStringLiteral("Show") : QStringLiteral("Open"));
     QAction* closeAction = menu.addAction(QStringLiteral("Close"));
     closeAction->setEnabled(open);
-    QAction* chosen = menu.exec(view_->viewport()->mapToGlobal(position));
-    if (chosen == openAction) emit openRequested(path);
-    else if (chosen == closeAction) emit closeRequested(path);
+    connect(openAction, &QAction::triggered, this, [this, path] { emit openRequested(path); });
+    connect(closeAction, &QAction::triggered, this, [this, path] { emit closeRequested(path); });
+    menu.exec(view_->viewport()->mapToGlobal(position));
 }
 
 int FileListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }

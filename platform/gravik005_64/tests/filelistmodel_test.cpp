@@ -7,9 +7,14 @@
 #include "ostrel005_64/exception.h"
 
 #include <QBuffer>
+#include <QApplication>
 #include <QFile>
+#include <QListView>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +124,62 @@ TEST(FileListModel, RowsGoThroughAStreamClosedUntilOpenedAgain) {
     restore(read, bytes);
     EXPECT_THROW(restore(read, bytes.left(bytes.size() - 6)), kavoro::Exception);
     EXPECT_EQ(read.rowCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Picks the entry of that text from the context menu that opens next.
+void chooseFromNextMenu(const QString& text) {
+    QTimer::singleShot(50, [text] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* action : menu->actions())
+            if (action->text() == text && action->isEnabled()) {
+                action->trigger();
+                menu->close();
+                return;
+            }
+        menu->close();
+    });
+}
+
+TEST(FileListModel, TheViewAsksToOpenOrCloseTheFileOfARow) {
+    FileListModel list(QStringLiteral("Plot Files"));
+    list.openFile(QStringLiteral("/nowhere/open.plt"));
+    list.openFile(QStringLiteral("/nowhere/closed.plt"));
+    list.closeFile(QStringLiteral("/nowhere/closed.plt"));
+    QWidget window;
+    QListView* view = list.getView(&window);
+    EXPECT_EQ(list.getView(), view);
+    window.resize(300, 200);
+    view->resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy opens(&list, &FileListModel::openRequested);
+    QSignalSpy closes(&list, &FileListModel::closeRequested);
+    const auto menuOn = [&](int row, const QString& entry) {
+        chooseFromNextMenu(entry);
+        const QPoint at = view->visualRect(list.index(row)).center();
+        emit view->customContextMenuRequested(at);
+    };
+    // An open file can be shown or closed; a closed one opened, not closed again.
+    menuOn(0, QStringLiteral("Close"));
+    ASSERT_EQ(closes.count(), 1);
+    EXPECT_EQ(closes.at(0).at(0).toString(), QStringLiteral("/nowhere/open.plt"));
+    menuOn(1, QStringLiteral("Close"));
+    EXPECT_EQ(closes.count(), 1);
+    menuOn(1, QStringLiteral("Open"));
+    ASSERT_EQ(opens.count(), 1);
+    EXPECT_EQ(opens.at(0).at(0).toString(), QStringLiteral("/nowhere/closed.plt"));
+    // A double click asks to open the row's file.
+    const QPoint at = view->visualRect(list.index(0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(opens.count(), 2);
+    EXPECT_EQ(opens.at(1).at(0).toString(), QStringLiteral("/nowhere/open.plt"));
 }
 
 } // namespace
