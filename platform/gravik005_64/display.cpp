@@ -399,16 +399,43 @@ void Display::renderPicking(const QSize& size) {
     const ModelReadClaim claim;
     target_.setModelExtent(modelExtent());
     target_.beginFrame(size, Qt::black, viewPort(size));
+    // Every pass gives each item the same indices; the last one leaves the index of each
+    // item's primitives between its objects (the rest), which its sections take.
+    std::vector<unsigned> rests(std::size_t(items_.size()), 0);
     for (const auto& pass : clipPasses()) {
         target_.setClipRegion(pass);
         if (displayTargetActive()) {
             displayTarget_->renderPicking(target_, 0);
         } else {
             unsigned next = 0;
-            for (PlotItem* item : items_) next = item->renderPicking(target_, next);
+            for (qsizetype i = 0; i < items_.size(); ++i) {
+                const unsigned end = items_[i]->renderPicking(target_, next);
+                rests[std::size_t(i)] = end > next ? end - 1 : next;
+                next = end;
+            }
         }
     }
+    if (!displayTargetActive()) renderSectionsPicking(rests);
     target_.setClipRegion({});
+}
+
+void Display::renderSectionsPicking(const std::vector<unsigned>& rests) {
+    // The sections close the cut solids for the pointer as they do for the eye.
+    for (const CutPlaneObject* plane : cutPlanes_) {
+        if (!plane->getActive() || !plane->getSection()) continue;
+        const auto passes = clipPassesWithout(plane);
+        for (qsizetype i = 0; i < items_.size(); ++i) {
+            PlotItem* item = items_[i];
+            if (!item->getActive() || !item->usesCutPlanes()) continue;
+            sections_.clear();
+            item->addSections(plane->plane(), sections_);
+            if (sections_.primitiveCount() == 0) continue;
+            for (const auto& pass : passes) {
+                target_.setClipRegion(pass);
+                sections_.drawPicking(target_, rests[std::size_t(i)], rests[std::size_t(i)]);
+            }
+        }
+    }
 }
 
 QList<unsigned> Display::getPIndices(const QPoint& point, int radius) {

@@ -211,6 +211,8 @@ private:
     void adopt(PlotItem* item);
     // Draws the picking pass into the current context.
     void renderPicking(const QSize& size);
+    // The section faces of the picking pass, each in the pick index of the item's rest.
+    void renderSectionsPicking(const std::vector<unsigned>& rests);
     void pickingOutOfDate() { pickingValid_ = false; }
     void adoptCutPlane(CutPlaneObject* plane);
     void adoptClipBox(ClipBox* box);
