@@ -1947,7 +1947,9 @@ TEST_F(ControlPanel, TheModeButtonsSetTheTargetOfEveryPageOldAndNew) {
         EXPECT_EQ(module->modeGroup()->checkedAction(), m.action);
         ASSERT_EQ(PlotModule::plotPageCount(), 2);
         for (PlotPage* p : PlotPage::registry()) {
-            if (m.action != module->viewModeAction()) ASSERT_NE(m.target(p), nullptr) << "page " << p->number();
+            if (m.action != module->viewModeAction()) {
+                ASSERT_NE(m.target(p), nullptr) << "page " << p->number();
+            }
             EXPECT_EQ(p->interactiveTarget(), m.target(p)) << "page " << p->number();
         }
         PlotPage* fresh = module->createPlotPage(0, QString(), false);
