@@ -26,6 +26,7 @@
 #include "gravik005_64/guimodule.h"
 #include "gravik005_64/guirangeelement.h"
 #include "gravik005_64/kavorodockwidget.h"
+#include "gravik005_64/projectpage.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 
@@ -436,6 +437,17 @@ void ZvMainWindow::onPageActivated(didodave::IPage* page) {
 
 bool ZvMainWindow::initializeUserInterface() {
     if (!KavoroMainWindow::initializeUserInterface()) return false;
+    // The project page, a tab behind the set-up page on the left: the lists of the project's
+    // files, which the modules fill while they are set up.
+    {
+        auto* dock = new didodave::KavoroDockWidget(QStringLiteral("Project"), this);
+        dock->setObjectName(QStringLiteral("ProjectDock"));
+        dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+        dock->setWidget(new didodave::ProjectPage(dock));
+        auto* setupDock = findChild<QDockWidget*>(QStringLiteral("modelSetupDock"));
+        addDockWidget(dock, setupDock);
+        if (setupDock != nullptr) setupDock->raise();
+    }
     plotModule_->setupModule(newItemMenu());
     // The console beside the plot pages: commands such as "plot" are typed there.
     {

@@ -4,7 +4,9 @@
 // files, and the image, SVG, PostScript, DXF and movie-frame writers.
 #include "guitesting.h"
 
+#include "gravik005_64/filelistmodel.h"
 #include "gravik005_64/kavorodockwidget.h"
+#include "gravik005_64/projectpage.h"
 #include "testplotitem.h"
 
 #include "framework/src/kavoroapplication.h"
@@ -32,6 +34,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QImage>
+#include <QListView>
 #include <QMap>
 #include <QMouseEvent>
 #include <QPrinter>
@@ -655,6 +658,96 @@ TEST_F(PlotPages, DamagedPlotFileGivesAClearMessageAndChangesNoPage) {
     module->open(damaged);
     QCoreApplication::processEvents();
     EXPECT_EQ(PlotModule::plotPageCount(), pages);
+}
+
+// The project page's "Plots" tab lists every plot file with the icon of its state; a double
+// click opens a closed file again, one gone from disk shows broken, and the list goes through
+// the project.
+TEST_F(PlotPages, ThePlotsTabListsEachFileInItsStateAndOpensItAgain) {
+    using didodave::FileListModel;
+    didodave::ProjectPage* project = didodave::ProjectPage::global_;
+    ASSERT_NE(project, nullptr);
+    FileListModel* list = module->fileListModel();
+    QListView* view = list->getView();
+    const int tab = project->indexOf(view);
+    ASSERT_GE(tab, 0);
+    EXPECT_EQ(project->tabText(tab), QStringLiteral("Plots"));
+    project->setCurrentIndex(tab);
+    project->activate();
+    ASSERT_TRUE(fraxotest::waitFor([view] { return view->isVisible() && view->height() > 20; }, 5000));
+    const auto states = [list] {
+        std::vector<int> s;
+        for (int row = 0; row < list->rowCount(); ++row) s.push_back(list->getState(row));
+        return s;
+    };
+    // A double click on a row, then events until what it does is done.
+    const auto doubleClick = [view, list](int row, const std::function<bool()>& done) {
+        const QPoint at = view->visualRect(list->index(row)).center();
+        // A double click starts with a click.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        // The double click's own events end with the button down: let it go.
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+        return fraxotest::waitFor(done, 3000);
+    };
+    using S = std::vector<int>;
+    const int saved = FileListModel::Saved, closed = FileListModel::Closed, unsaved = FileListModel::Unsaved,
+              broken = FileListModel::Broken;
+
+    const QString alpha = path(QStringLiteral("alpha.plt")), beta = path(QStringLiteral("beta.plt"));
+    PlotPage* first = module->createPlotPage(0, alpha, false);
+    PlotPage* second = module->createPlotPage(0, beta, false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(states(), (S{saved, saved}));
+    EXPECT_EQ(list->data(list->index(0), Qt::DisplayRole).toString(), QStringLiteral("alpha.plt"));
+    EXPECT_EQ(list->data(list->index(0), Qt::ToolTipRole).toString(), alpha);
+    const QIcon savedIcon = list->data(list->index(0), Qt::DecorationRole).value<QIcon>();
+    ASSERT_FALSE(savedIcon.isNull());
+
+    // An edit marks the file unsaved, with another icon; writing it marks it saved.
+    second->addPlotItem(new TestSquares);
+    EXPECT_EQ(states(), (S{saved, unsaved}));
+    EXPECT_NE(list->data(list->index(1), Qt::DecorationRole).value<QIcon>().cacheKey(), savedIcon.cacheKey());
+    ASSERT_TRUE(second->save());
+    EXPECT_EQ(states(), (S{saved, saved}));
+
+    // A page closed leaves its file listed as closed and no longer open; a double click
+    // opens it again.
+    module->destroy(alpha);
+    ASSERT_TRUE(fraxotest::waitFor([&] { return module->findPlotPage(alpha) == nullptr; }, 3000));
+    EXPECT_EQ(states(), (S{closed, saved}));
+    EXPECT_EQ(module->openPlotFiles(), QStringList{beta});
+    EXPECT_TRUE(doubleClick(0, [&] { return module->findPlotPage(alpha) != nullptr; }));
+    EXPECT_EQ(states(), (S{saved, saved}));
+
+    // A file gone from disk: broken, and a double click says so and opens nothing.
+    module->destroy(alpha);
+    ASSERT_TRUE(fraxotest::waitFor([&] { return module->findPlotPage(alpha) == nullptr; }, 3000));
+    ASSERT_TRUE(QFile::remove(alpha));
+    fraxotest::dialogs().clear();
+    EXPECT_TRUE(doubleClick(0, [] { return !fraxotest::dialogs().asked().empty(); }));
+    EXPECT_EQ(module->findPlotPage(alpha), nullptr);
+    EXPECT_EQ(states(), (S{broken, saved}));
+    EXPECT_TRUE(fraxotest::dialogs().transcript().contains(QStringLiteral("cannot be found"))) << fraxotest::dialogs().transcript().toStdString();
+
+    // Through the project: the rows come back in order, the open file open again.
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    QDataStream stream(&buffer);
+    stream.setVersion(QDataStream::Qt_4_8);
+    module->saveProjectState(stream, false);
+    module->clearModule();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->rowCount(), 0);
+    buffer.seek(0);
+    module->restoreProjectState(stream);
+    EXPECT_EQ(list->getPath(0), alpha);
+    EXPECT_EQ(list->getPath(1), beta);
+    EXPECT_EQ(states(), (S{broken, saved}));
+    EXPECT_NE(module->findPlotPage(beta), nullptr);
+    // The set-up page in front again, as the window starts.
+    if (auto* setupDock = fraxotest::window().findChild<QDockWidget*>(QStringLiteral("modelSetupDock"))) setupDock->raise();
 }
 
 TEST_F(PlotPages, ProjectStateSavedRestoredAndSavedAgainGivesTheSameBytes) {

@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -97,7 +98,7 @@ TEST(ScaleBox, LinePositionsSitAtMultiplesAndSpreadOverTheEdge) {
 
 void writeOldTail(QDataStream& out, qint32 version);
 
-// A scale box's block in a plot file as the writers of contents versions 1 to 3 wrote it: the
+// A scale box's block in a plot file as the writers of contents versions 1 to 4 wrote it: the
 // plot item's common part (shown off, labelled "Old box", no attributes, no range), then the
 // box's settings up to what that version knew.  With cut the contents stop after the intervals;
 // a NaN margin makes the block unusable.
@@ -119,18 +120,26 @@ QByteArray oldBlock(qint32 version, bool cut = false, double margin = 0.1) {
     return bytes;
 }
 
-// What followed the exponent in the blocks of versions 1 to 3.
+// What followed the exponent in the blocks of versions 1 to 4.
 void writeOldTail(QDataStream& out, qint32 version) {
     // The range caption, then the scale caption: on, family, size, style, ARGB.
     out << false << QStringLiteral("DejaVu Sans") << qint32(33) << qint32(0) << quint32(0xFF000000);
     out << true << QStringLiteral("DejaVu Serif") << qint32(45) << qint32(2) << quint32(0xFF112233);
     if (version >= 2) out << true << false;  // arrows shown, without letters
-    if (version >= 3) {
-        // The minor, major and label pens (on, ARGB, width), the face colours, the arrow colours.
+    if (version >= 4) {
+        // The pens in their own form with a dash pattern.
+        for (const AttLine& line : {AttLine{false, QColor(0x10, 0x20, 0x30), 4}, AttLine{true, QColor(0x40, 0x50, 0x60), 7},
+                                    AttLine{true, QColor(0x70, 0x80, 0x90), 3}})
+            line.save(out);
+    } else if (version >= 3) {
+        // The minor, major and label pens (on, ARGB, width).
         out << false << quint32(0xFF102030) << qint32(4) << true << quint32(0xFF405060) << qint32(7) << true
             << quint32(0xFF708090) << qint32(3);
-        for (quint32 c : {0xFF010101u, 0xFF020202u, 0xFF030303u, 0xFF040404u, 0xFF050505u, 0xFF060606u}) out << c;
     }
+    // The face colours, the arrow colours, then the labels' look.
+    if (version >= 3)
+        for (quint32 c : {0xFF010101u, 0xFF020202u, 0xFF030303u, 0xFF040404u, 0xFF050505u, 0xFF060606u}) out << c;
+    if (version >= 4) didodave::DI2Labels().save(out);
 }
 
 void restoreFrom(PlotItemScaleBox& box, const QByteArray& bytes) {
@@ -141,7 +150,7 @@ void restoreFrom(PlotItemScaleBox& box, const QByteArray& bytes) {
 
 TEST(ScaleBox, BlocksOfEarlierVersionsRestoreWithDefaultsForWhatTheyLacked) {
     const PlotItemScaleBox fresh;
-    for (qint32 version : {1, 2, 3}) {
+    for (qint32 version : {1, 2, 3, 4}) {
         SCOPED_TRACE(version);
         PlotItemScaleBox box;
         restoreFrom(box, oldBlock(version));
@@ -173,6 +182,7 @@ TEST(ScaleBox, BlocksOfEarlierVersionsRestoreWithDefaultsForWhatTheyLacked) {
             EXPECT_EQ(box.labelLine(), (AttLine{true, QColor(0x70, 0x80, 0x90), 3}));
             EXPECT_EQ(box.faceColor(2), QColor(3, 3, 3));
             EXPECT_EQ(box.axisColor(0), QColor(4, 4, 4));
+            EXPECT_EQ(box.axisColor(2), QColor(6, 6, 6));
         } else {
             EXPECT_EQ(box.minorLine(), fresh.minorLine());
             EXPECT_EQ(box.majorLine(), fresh.majorLine());
@@ -448,6 +458,36 @@ TEST_F(ScaleBoxPage, GridAndLabelPensShowInTheDrawing) {
 }
 
 // The far face's fill and each arrow take the colours the command gives; the listing names them.
+// The filled far faces hide from the pointer what they hide from the eye.
+TEST_F(ScaleBoxPage, TheFilledFarFaceHidesWhatLiesBehindItFromThePointer) {
+    didodave::PlotItem* squares = page->plotItems().first();
+    // A manual box in front of the square (the eye looks down the z axis): its far face, the
+    // z minimum, lies between the eye and the square.
+    box->setAutoRange(false);
+    box->setModelMin(DVect(0.0, 0.0, 0.5));
+    box->setModelMax(DVect(1.0, 1.0, 1.0));
+    box->setRangeMargin(0.0);
+    box->setShowGridMinor(false);
+    box->setShowGridMajor(false);
+    box->setShowLabels(false);
+    page->dock()->resize(300, 300);
+    page->dock()->raise();
+    ASSERT_TRUE(fraxotest::waitFor([this] { return page->isVisible() && page->width() > 100 && page->height() > 100; }, 5000));
+    const QPoint centre(page->width() / 2, page->height() / 2);
+    for (bool filled : {true, false}) {
+        SCOPED_TRACE(filled);
+        box->setShowBox(filled);
+        const QList<unsigned> picks = page->getPIndices(centre, 0);
+        ASSERT_FALSE(picks.isEmpty());
+        const auto [item, object] = page->pickedObject(picks.first());
+        EXPECT_EQ(item, filled ? static_cast<didodave::PlotItem*>(box) : squares);
+        // The box's faces name no object.
+        if (filled) {
+            EXPECT_EQ(object, -1);
+        }
+    }
+}
+
 TEST_F(ScaleBoxPage, FaceAndArrowColoursShowInTheDrawing) {
     const QRgb yellow = 0xFFFF00, orange = 0xFF8000;
     QSet<QRgb> seen = colours(page);

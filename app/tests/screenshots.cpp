@@ -26,7 +26,9 @@
 #include "framework/src/controlpanel.h"
 #include "framework/src/guisettings.h"
 #include "framework/src/optionsdialog.h"
+#include "framework/src/plotitemscalebox.h"
 #include "framework/src/plotmodule.h"
+#include "gravik005_64/projectpage.h"
 #include "framework/src/rangedialog.h"
 #include "plendor005_64/range.h"
 #include "framework/src/startupdialog.h"
@@ -45,6 +47,7 @@
 #include <QImage>
 #include <QOpenGLWidget>
 #include <QLineEdit>
+#include <QListView>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QSet>
@@ -471,6 +474,45 @@ int takeAll(const QString& folder) {
             box->setLabel(QStringLiteral("Scale box"));
             base->addPlotItem(box);
             shoot(base, folder, QStringLiteral("plot-page-scale-box"));
+            // With the axis arrows along its edges from the minimum corner.
+            if (auto* scaleBox = qobject_cast<didodave::PlotItemScaleBox*>(box)) {
+                scaleBox->setShowAxes(true);
+                shoot(base, folder, QStringLiteral("plot-page-scale-box-arrows"));
+                scaleBox->setShowAxes(false);
+            }
+        }
+    }
+
+    // The project page's list of plot files: one saved, one with unsaved changes, one closed
+    // and one gone from disk.
+    if (didodave::ProjectPage* project = didodave::ProjectPage::global_) {
+        QTemporaryDir files;
+        didodave::PlotModule* module = w.plotModule();
+        const auto page = [&](const char* name) {
+            return module->createPlotPage(0, QDir(files.path()).absoluteFilePath(QString::fromLatin1(name)), false);
+        };
+        didodave::PlotPage* saved = page("Overview.plt");
+        didodave::PlotPage* edited = page("Fracture front.plt");
+        didodave::PlotPage* closed = page("Pressure.plt");
+        didodave::PlotPage* gone = page("Old stage.plt");
+        if (saved != nullptr && edited != nullptr && closed != nullptr && gone != nullptr) {
+            edited->addPlotItem(new fraxotest::TestSquares);
+            const QString gonePath = gone->fileName();
+            module->destroyPlotPage(closed);
+            module->destroyPlotPage(gone);
+            QCoreApplication::processEvents();
+            QFile::remove(gonePath);
+            module->fileListModel()->closeFile(gonePath);
+            project->setCurrentIndex(project->indexOf(module->fileListModel()->getView()));
+            project->activate();
+            QCoreApplication::processEvents();
+            shoot(project->parentWidget(), folder, QStringLiteral("project-page-plots"));
+            module->destroyPlotPage(saved);
+            module->destroyPlotPage(edited);
+            QCoreApplication::processEvents();
+            if (auto* setupDock = w.findChild<QDockWidget*>(QStringLiteral("modelSetupDock"))) setupDock->raise();
+            base->dock()->raise();
+            base->setActive();
         }
     }
 

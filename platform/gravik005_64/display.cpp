@@ -352,33 +352,45 @@ void Display::releaseContext() {
     usingOffscreen_ = false;
 }
 
-QImage Display::renderImage(const QSize& size, bool overlays) {
-    if (size.isEmpty() || !makeAnyContextCurrent()) return QImage();
-    QImage image;
-    {
-        QOpenGLFramebufferObjectFormat format;
-        format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-        QOpenGLFramebufferObject fbo(size, format);
-        if (fbo.isValid() && fbo.bind()) {
-            target_.pushAll();
-            target_.setOnScreen(false);
-            try {
-                render(target_, size);
-            } catch (...) {
-                target_.setOnScreen(true);
-                target_.popAll();
-                fbo.release();
-                releaseContext();
-                throw;
+bool Display::renderOffscreen(const QSize& size, const std::function<void(QOpenGLFramebufferObject&)>& draw) {
+    if (size.isEmpty() || !makeAnyContextCurrent()) return false;
+    // Puts the target back on screen and releases the framebuffer and the context on every
+    // way out, also when draw throws.
+    struct Restore {
+        Display* display;
+        QOpenGLFramebufferObject* fbo = nullptr;
+        explicit Restore(Display* d) : display(d) {}
+        Restore(const Restore&) = delete;
+        Restore& operator=(const Restore&) = delete;
+        ~Restore() {
+            if (fbo != nullptr) {
+                display->target_.setPickingMode(false);
+                display->target_.setOnScreen(true);
+                display->target_.popAll();
+                fbo->release();
             }
-            target_.setOnScreen(true);
-            target_.popAll();
-            glFinish();
-            fbo.release();
-            image = fbo.toImage().convertToFormat(QImage::Format_RGB32);
+            display->releaseContext();
         }
-    }
-    releaseContext();
+    };
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    QOpenGLFramebufferObject fbo(size, format);
+    Restore restore{this};
+    if (!fbo.isValid() || !fbo.bind()) return false;
+    target_.pushAll();
+    target_.setOnScreen(false);
+    restore.fbo = &fbo;
+    draw(fbo);
+    return true;
+}
+
+QImage Display::renderImage(const QSize& size, bool overlays) {
+    QImage image;
+    renderOffscreen(size, [&](QOpenGLFramebufferObject& fbo) {
+        render(target_, size);
+        glFinish();
+        image = fbo.toImage().convertToFormat(QImage::Format_RGB32);
+    });
     if (overlays && !image.isNull()) {
         QPainter painter(&image);
         renderDevice(painter, size);
@@ -390,16 +402,43 @@ void Display::renderPicking(const QSize& size) {
     const ModelReadClaim claim;
     target_.setModelExtent(modelExtent());
     target_.beginFrame(size, Qt::black, viewPort(size));
+    // Every pass gives each item the same indices; the last one leaves the index of each
+    // item's primitives between its objects (the rest), which its sections take.
+    std::vector<unsigned> rests(std::size_t(items_.size()), 0);
     for (const auto& pass : clipPasses()) {
         target_.setClipRegion(pass);
         if (displayTargetActive()) {
             displayTarget_->renderPicking(target_, 0);
         } else {
             unsigned next = 0;
-            for (PlotItem* item : items_) next = item->renderPicking(target_, next);
+            for (qsizetype i = 0; i < items_.size(); ++i) {
+                const unsigned end = items_[i]->renderPicking(target_, next);
+                rests[std::size_t(i)] = end > next ? end - 1 : next;
+                next = end;
+            }
         }
     }
+    if (!displayTargetActive()) renderSectionsPicking(rests);
     target_.setClipRegion({});
+}
+
+void Display::renderSectionsPicking(const std::vector<unsigned>& rests) {
+    // The sections close the cut solids for the pointer as they do for the eye.
+    for (const CutPlaneObject* plane : cutPlanes_) {
+        if (!plane->getActive() || !plane->getSection()) continue;
+        const auto passes = clipPassesWithout(plane);
+        for (qsizetype i = 0; i < items_.size(); ++i) {
+            PlotItem* item = items_[i];
+            if (!item->getActive() || !item->usesCutPlanes()) continue;
+            sections_.clear();
+            item->addSections(plane->plane(), sections_);
+            if (sections_.primitiveCount() == 0) continue;
+            for (const auto& pass : passes) {
+                target_.setClipRegion(pass);
+                sections_.drawPicking(target_, rests[std::size_t(i)], rests[std::size_t(i)]);
+            }
+        }
+    }
 }
 
 QList<unsigned> Display::getPIndices(const QPoint& point, int radius) {
@@ -410,30 +449,17 @@ QList<unsigned> Display::getPIndices(const QPoint& point, int radius) {
     if (!fresh) {
         target_.forgetPickingPass();
         pickingValid_ = false;
-        if (!makeAnyContextCurrent()) return {};
-        {
-            QOpenGLFramebufferObjectFormat format;
-            format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-            QOpenGLFramebufferObject fbo(window, format);
-            if (fbo.isValid() && fbo.bind()) {
-                target_.pushAll();
-                target_.setOnScreen(false);
-                target_.setPickingMode(true);
-                try {
-                    renderPicking(window);
-                    target_.readPickingPass(window);
-                    pickingValid_ = true;
-                } catch (const std::exception&) {
-                    // A pass that could not be drawn picks nothing.
-                    target_.forgetPickingPass();
-                }
-                target_.setPickingMode(false);
-                target_.setOnScreen(true);
-                target_.popAll();
-                fbo.release();
+        renderOffscreen(window, [&](QOpenGLFramebufferObject&) {
+            target_.setPickingMode(true);
+            try {
+                renderPicking(window);
+                target_.readPickingPass(window);
+                pickingValid_ = true;
+            } catch (const std::exception&) {
+                // A pass that could not be drawn picks nothing.
+                target_.forgetPickingPass();
             }
-        }
-        releaseContext();
+        });
         target_.setWindowSize(window, port);
         pickingSize_ = window;
         pickingPort_ = port;
@@ -479,23 +505,12 @@ void Display::setHoverTracking(bool on) {
 
 bool Display::getSurfacePosition(const QPoint& point, kavoro::DVect* position) {
     const QSize window = size();
-    if (!rect().contains(point) || !makeAnyContextCurrent()) return false;
+    if (!rect().contains(point)) return false;
     float depth = 1.0f;
-    {
-        QOpenGLFramebufferObjectFormat format;
-        format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-        QOpenGLFramebufferObject fbo(window, format);
-        if (fbo.isValid() && fbo.bind()) {
-            target_.pushAll();
-            target_.setOnScreen(false);
-            render(target_, window);
-            glReadPixels(point.x(), window.height() - 1 - point.y(), 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-            target_.setOnScreen(true);
-            target_.popAll();
-            fbo.release();
-        }
-    }
-    releaseContext();
+    renderOffscreen(window, [&](QOpenGLFramebufferObject&) {
+        render(target_, window);
+        glReadPixels(point.x(), window.height() - 1 - point.y(), 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    });
     // The view is drawn into its port (titles and the legend may take room beside it), whose
     // origin is at the window's bottom left.
     const QRect port = viewPort(window);

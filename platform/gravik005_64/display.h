@@ -25,10 +25,12 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QOffscreenSurface;
+class QOpenGLFramebufferObject;
 class QOpenGLContext;
 class QPainter;
 
@@ -205,9 +207,16 @@ private:
     // Makes a GL context current: the window's once it exists, else a private off-screen one.
     bool makeAnyContextCurrent();
     void releaseContext();
+    // Draws into a framebuffer of that size with depth and stencil: makes a context current,
+    // binds the framebuffer, puts the target off screen inside a pushAll, calls draw with the
+    // bound framebuffer and undoes all of it on every way out (exceptions of draw pass on).
+    // False, without calling draw, when no context or framebuffer can be had.
+    bool renderOffscreen(const QSize& size, const std::function<void(QOpenGLFramebufferObject&)>& draw);
     void adopt(PlotItem* item);
     // Draws the picking pass into the current context.
     void renderPicking(const QSize& size);
+    // The section faces of the picking pass, each in the pick index of the item's rest.
+    void renderSectionsPicking(const std::vector<unsigned>& rests);
     void pickingOutOfDate() { pickingValid_ = false; }
     void adoptCutPlane(CutPlaneObject* plane);
     void adoptClipBox(ClipBox* box);

@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace didodave {
 
 namespace {
@@ -35,7 +37,7 @@ AttList::AttList(const QString& name, QObject* parent) : QObject(parent), name_(
 
 int AttList::addLabel(const QString& text, const QColor& color, bool on) {
     const int existing = find(text);
-    if (existing >= 0) return existing;
+    if (existing >= 0 || indexMode_) return existing;
     labels_.append(Label{text, color, on});
     emit changed();
     return count() - 1;
@@ -43,7 +45,7 @@ int AttList::addLabel(const QString& text, const QColor& color, bool on) {
 
 int AttList::findOrCreateLabel(const QString& text, const QColor& defaultColor) {
     const int existing = find(text);
-    if (existing >= 0) return existing;
+    if (existing >= 0 || indexMode_) return existing;
     return addLabel(text, defaultColor.isValid() ? defaultColor : paletteColor(count()), true);
 }
 
@@ -79,7 +81,34 @@ void AttList::clear() {
     emit changed();
 }
 
+void AttList::assign(const AttList& other) {
+    const QVector<Label> before = labels_;
+    labels_ = other.labels_;
+    fitToLength();
+    const auto same = [](const Label& a, const Label& b) { return a.text == b.text && a.color == b.color && a.on == b.on; };
+    if (!std::equal(before.begin(), before.end(), labels_.begin(), labels_.end(), same)) emit changed();
+}
+
+void AttList::setIndexMode(bool on) {
+    if (indexMode_ == on) return;
+    indexMode_ = on;
+    if (on && fitToLength()) emit changed();
+}
+
+void AttList::setListLength(int length) {
+    listLength_ = std::max(0, length);
+    if (fitToLength()) emit changed();
+}
+
+bool AttList::fitToLength() {
+    if (!indexMode_ || listLength_ < 0 || count() == listLength_) return false;
+    labels_.resize(std::min(count(), listLength_));
+    while (count() < listLength_) labels_.append(Label{QString::number(count() + 1), paletteColor(count()), true});
+    return true;
+}
+
 void AttList::renderLegend(QPainter& painter, LegendBase& legend, int level) const {
+    if (indexMode_) return;
     legend.setAttText(legend.getCaptionAttText());
     for (const Label& l : labels_)
         if (l.on) legend.addColor(painter, l.color, l.text, level);
@@ -108,6 +137,7 @@ void AttList::restore(QDataStream& stream) {
     }
     name_ = name;
     labels_ = labels;
+    fitToLength();
     emit changed();
 }
 

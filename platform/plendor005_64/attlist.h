@@ -37,6 +37,21 @@ public:
     void setColor(int index, const QColor& color);
     void setBool(int index, bool on);
     void clear();
+    // Takes the other list's labels (not its name or mode); changed() when they differ.  In
+    // index mode the labels are then brought to the list length.
+    void assign(const AttList& other);
+
+    // Index mode: the list is a palette of a fixed number of entries, named "1", "2"..., that
+    // objects address by index.  It no longer grows by text (findOrCreateLabel answers -1 for a
+    // text it lacks, addLabel refuses), a stored list is brought to the length, and the legend
+    // shows no swatches of it.
+    bool indexMode() const { return indexMode_; }
+    void setIndexMode(bool on);
+    // The number of palette entries in index mode: missing entries get the next palette
+    // colours and are on; surplus entries go.  Nothing outside index mode; until a length is
+    // set (-1) the palette keeps the labels it has.
+    int listLength() const { return listLength_; }
+    void setListLength(int length);
 
     // A swatch and the text for every label that is on, at indentation level.
     void renderLegend(QPainter& painter, LegendBase& legend, int level = 2) const;
@@ -58,8 +73,13 @@ private:
         QColor color;
         bool on = true;
     };
+    // Brings the labels to the list length in index mode; true when they changed.
+    bool fitToLength();
+
     QString name_;
     QVector<Label> labels_;
+    bool indexMode_ = false;
+    int listLength_ = -1;
 };
 
 } // namespace didodave

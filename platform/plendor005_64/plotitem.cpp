@@ -232,6 +232,7 @@ unsigned PlotItem::renderPicking(RenderTarget& target, unsigned first) {
     regenerateIfNeeded();
     const unsigned objects = unsigned(display_.pickPoints().size());
     display_.drawPicking(target, first, first + objects);
+    renderMorePicking(target, first + objects);
     pickEnd_ = first + objects + 1;
     return pickEnd_;
 }

@@ -194,6 +194,9 @@ protected:
     // Drawing that depends on the view or on the other items, done on every render after the
     // display item's primitives; nothing by default.
     virtual void renderMore(RenderTarget& target) {}
+    // The picking pass of what renderMore draws, all in the colour of the item's rest index
+    // (what it draws there names no object but hides what lies behind it); nothing by default.
+    virtual void renderMorePicking(RenderTarget& target, unsigned rest) {}
     // Whether the item's primitives count in the page's extent (an item that fits itself to
     // the others answers false).
     virtual bool addsToExtent() const { return true; }

@@ -11,6 +11,7 @@
 #include "plendor005_64/view.h"
 
 #include "ostrel005_64/exception.h"
+#include "ostrel005_64/orientation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,11 +21,11 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QVector3D>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace didodave {
 
@@ -42,7 +43,6 @@ const int kFaces[6][4] = {{0, 1, 5, 4}, {2, 6, 7, 3}, {1, 3, 7, 5}, {0, 4, 6, 2}
 // The edges along each axis, as corner pairs, in the order they are tried for ticks.
 const int kEdges[3][4][2] = {{{0, 1}, {2, 3}, {4, 5}, {6, 7}}, {{0, 2}, {1, 3}, {4, 6}, {5, 7}}, {{0, 4}, {1, 5}, {2, 6}, {3, 7}}};
 const QColor kFaceColors[3] = {QColor(214, 226, 240), QColor(226, 236, 214), QColor(240, 232, 214)};
-const QColor kAxisColors[3] = {QColor(200, 0, 0), QColor(0, 150, 0), QColor(0, 0, 200)};
 
 double length(const DVect& v) { return std::sqrt(v.mag2()); }
 DVect unit(const DVect& v) {
@@ -67,8 +67,18 @@ AttLine pen(const QColor& color, int width) {
 PlotItemScaleBox::PlotItemScaleBox(QObject* parent)
     : PlotItem(parent), rangeCaption_(captionText()), scaleCaption_(captionText()),
       minorLine_(pen(QColor(170, 170, 170), 1)), majorLine_(pen(QColor(90, 90, 90), 2)), labelLine_(pen(Qt::black, 1)) {
-    std::copy(std::begin(kFaceColors), std::end(kFaceColors), faceColors_);
-    std::copy(std::begin(kAxisColors), std::end(kAxisColors), axisColors_);
+    faces_.setLeftHanded(kavoro::Orientation3::lhs_);
+    faces_.colors().setIndexMode(true);
+    faces_.colors().setListLength(3);
+    for (int i = 0; i < 3; ++i) faces_.colors().setColor(i, kFaceColors[i]);
+    AttPolygons look;
+    look.cullBackFaces = true;
+    look.setWireframeTransparency(0);
+    faces_.setPolygonAttribute(look);
+    connect(&faces_.colors(), &AttList::changed, this, [this] {
+        emit changed();
+        requestRegeneration();
+    });
     updateExponent();
     updateGeometry();
 }
@@ -102,8 +112,10 @@ PlotItem* PlotItemScaleBox::clone(QObject* parent) const {
     item->labelLine_ = labelLine_;
     item->labels_ = labels_;
     item->labels_.clear();
-    std::copy(std::begin(faceColors_), std::end(faceColors_), item->faceColors_);
-    std::copy(std::begin(axisColors_), std::end(axisColors_), item->axisColors_);
+    item->faces_.colors().assign(faces_.colors());
+    item->faces_.setPolygonAttribute(faces_.polygonAttribute());
+    item->faces_.setLeftHanded(faces_.leftHanded());
+    item->axes_ = axes_;
     item->updateExponent();
     item->updateGeometry();
     return item;
@@ -246,19 +258,20 @@ void PlotItemScaleBox::setLabelsColor(int axis, const QColor& color) {
     emit changed();
 }
 
-QColor PlotItemScaleBox::faceColor(int index) const { return index >= 0 && index < 3 ? faceColors_[index] : QColor(Qt::black); }
-QColor PlotItemScaleBox::axisColor(int axis) const { return axis >= 0 && axis < 3 ? axisColors_[axis] : QColor(Qt::black); }
+QColor PlotItemScaleBox::faceColor(int index) const {
+    return index >= 0 && index < 3 ? faces_.colors().getColor(index) : QColor(Qt::black);
+}
+QColor PlotItemScaleBox::axisColor(int axis) const { return axes_.color(axis); }
 
 void PlotItemScaleBox::setFaceColor(int index, const QColor& color) {
-    if (index < 0 || index > 2 || !color.isValid() || color == faceColors_[index]) return;
-    faceColors_[index] = color;
-    emit changed();
-    requestRegeneration();
+    if (index < 0 || index > 2 || !color.isValid()) return;
+    // The palette announces a change, which redraws the item.
+    faces_.colors().setColor(index, color);
 }
 
 void PlotItemScaleBox::setAxisColor(int axis, const QColor& color) {
-    if (axis < 0 || axis > 2 || !color.isValid() || color == axisColors_[axis]) return;
-    axisColors_[axis] = color;
+    if (axis < 0 || axis > 2 || !color.isValid() || color == axes_.color(axis)) return;
+    axes_.setColor(axis, color);
     emit changed();
     requestRegeneration();
 }
@@ -324,8 +337,15 @@ std::vector<double> PlotItemScaleBox::linePositions(double s, double e, double i
 // ---- drawing ----
 
 void PlotItemScaleBox::build(DisplayItem&) {
-    // Everything depends on the view and on the other items: drawn in renderMore.
+    // The grids and labels depend on the view and are drawn in renderMore; the faces are
+    // built here and culled by the view when drawn.
     updateIntervals();
+    if (!(half_.x() > 0.0 && half_.y() > 0.0 && half_.z() > 0.0) || length(centre_) > 1e20) return;
+    faces_.clear();
+    for (int f = 0; f < 6; ++f) {
+        for (int k = 0; k < 4; ++k) faces_.addVertex(corner(centre_, half_, kFaces[f][k]), true);
+        faces_.markObject(f / 2, 0);
+    }
 }
 
 void PlotItemScaleBox::faceGrid(RenderTarget& target, const DVect c[4], double interval) {
@@ -363,6 +383,8 @@ void PlotItemScaleBox::renderMore(RenderTarget& target) {
             setModelMax(extent.upper());
         }
         updateExponent();
+        // A range that moved rebuilds the faces before they are drawn.
+        regenerateIfNeeded();
     }
     if (!(half_.x() > 0.0 && half_.y() > 0.0 && half_.z() > 0.0) || length(centre_) > 1e20) return;
     DVect c[8];
@@ -376,15 +398,7 @@ void PlotItemScaleBox::renderMore(RenderTarget& target) {
         away[f] = n.dot(toViewer) < 0.0;
     }
     target.pushAll();
-    if (showBox_) {
-        for (int f = 0; f < 6; ++f) {
-            if (!away[f]) continue;
-            target.setColor(faceColors_[f / 2]);
-            target.begin(RenderTarget::Quads);
-            for (int k = 0; k < 4; ++k) target.setVertex(c[kFaces[f][k]]);
-            target.end();
-        }
-    }
+    if (showBox_) faces_.render(target, getAlpha());
     for (int f = 0; f < 6; ++f) {
         if (!away[f] && !showFront_) continue;
         const DVect fc[4] = {c[kFaces[f][0]], c[kFaces[f][1]], c[kFaces[f][2]], c[kFaces[f][3]]};
@@ -394,6 +408,11 @@ void PlotItemScaleBox::renderMore(RenderTarget& target) {
     if (showLabels_) renderLabels(target, c, away);
     if (showAxes_) renderAxes(target);
     target.popAll();
+}
+
+void PlotItemScaleBox::renderMorePicking(RenderTarget& target, unsigned rest) {
+    // The filled faces hide what lies behind them from the pointer as they do from the eye.
+    if (showBox_) faces_.renderPicking(target, rest);
 }
 
 void PlotItemScaleBox::renderLabels(RenderTarget& target, const DVect c[8], const bool away[6]) {
@@ -446,52 +465,9 @@ void PlotItemScaleBox::renderLabels(RenderTarget& target, const DVect c[8], cons
 }
 
 void PlotItemScaleBox::renderAxes(RenderTarget& target) {
-    // Arrows along x, y and z from the box's minimum corner, each a third of the mean edge of
-    // the box long; the letters stand beyond the tips in the screen's plane.
-    const DVect origin = boxMin();
-    const double size = std::max(1e-30, (half_.x() + half_.y() + half_.z()) * 2.0 / 9.0);
-    const View* view = target.getView();
-    DVect su(1.0, 0.0, 0.0), sv(0.0, 1.0, 0.0);
-    if (view != nullptr) {
-        const QQuaternion toModel = view->rotation().conjugated();
-        const QVector3D u = toModel.rotatedVector(QVector3D(1, 0, 0)), v = toModel.rotatedVector(QVector3D(0, 1, 0));
-        su = DVect(u.x(), u.y(), u.z());
-        sv = DVect(v.x(), v.y(), v.z());
-    }
-    // The letters X, Y and Z as strokes on a unit square (u right, v up); a stroke of no length
-    // is none.
-    static const double letters[3][3][4] = {{{0, 0, 1, 1}, {0, 1, 1, 0}, {0, 0, 0, 0}},
-                                            {{0, 1, 0.5, 0.5}, {1, 1, 0.5, 0.5}, {0.5, 0.5, 0.5, 0}},
-                                            {{0, 1, 1, 1}, {1, 1, 0, 0}, {0, 0, 1, 0}}};
-    target.setLineWidth(2.0);
-    target.setLineStipple(1, AttLine::stipplePattern(AttLine::Solid));
-    for (std::size_t k = 0; k < 3; ++k) {
-        DVect axis(0.0, 0.0, 0.0);
-        axis[k] = 1.0;
-        const DVect tip = origin + axis * size;
-        // The head's barbs lie across the axis, as flat to the screen as may be.
-        DVect side = axis.cross(su.cross(sv));
-        if (length(side) < 1e-6) side = axis.cross(sv);
-        side = unit(side) * (size * 0.08);
-        target.setColor(axisColors_[k]);
-        target.begin(RenderTarget::Lines);
-        target.setVertex(origin);
-        target.setVertex(tip);
-        target.setVertex(tip);
-        target.setVertex(tip - axis * (size * 0.2) + side);
-        target.setVertex(tip);
-        target.setVertex(tip - axis * (size * 0.2) - side);
-        if (showAxesLabels_) {
-            const double h = size * 0.15;
-            const DVect at = tip + axis * (size * 0.1);
-            for (const auto& stroke : letters[k]) {
-                if (stroke[0] == stroke[2] && stroke[1] == stroke[3]) continue;
-                target.setVertex(at + su * (stroke[0] * h) + sv * (stroke[1] * h));
-                target.setVertex(at + su * (stroke[2] * h) + sv * (stroke[3] * h));
-            }
-        }
-        target.end();
-    }
+    // The arrows run along the full box edges from its minimum corner.
+    axes_.setPosition(boxMin());
+    axes_.drawAbsoluteAxesWithLength(target, getAlpha(), 2.0 * half_.x(), 2.0 * half_.y(), 2.0 * half_.z(), showAxesLabels_);
 }
 
 void PlotItemScaleBox::renderCaption(QPainter& painter, LegendBase& legend) {
@@ -516,15 +492,15 @@ void PlotItemScaleBox::renderCaption(QPainter& painter, LegendBase& legend) {
 // ---- stream ----
 
 void PlotItemScaleBox::saveContents(QDataStream& stream) const {
-    stream << qint32(4) << autoRange_ << min_.x() << min_.y() << min_.z() << max_.x() << max_.y() << max_.z() << margin_
+    stream << qint32(5) << autoRange_ << min_.x() << min_.y() << min_.z() << max_.x() << max_.y() << max_.z() << margin_
            << showBox_ << showFront_ << showMinor_ << showMajor_ << showLabels_ << autoMinor_ << autoMajor_ << minor_
            << major_ << autoExponent_ << qint32(exponent_);
     rangeCaption_.save(stream);
     scaleCaption_.save(stream);
     stream << showAxes_ << showAxesLabels_;
     for (const AttLine* line : {&minorLine_, &majorLine_, &labelLine_}) line->save(stream);
-    for (const QColor& c : faceColors_) stream << quint32(c.rgba());
-    for (const QColor& c : axisColors_) stream << quint32(c.rgba());
+    faces_.save(stream);
+    axes_.save(stream);
     labels_.save(stream);
 }
 
@@ -537,7 +513,7 @@ void PlotItemScaleBox::restoreContents(QDataStream& stream) {
     double margin = 0, minor = 0, major = 0;
     stream >> version;
     checkStream(stream, what);
-    if (version < 1 || version > 4) throw kavoro::Exception(QStringLiteral("scalebox: unknown version %1."), version);
+    if (version < 1 || version > 5) throw kavoro::Exception(QStringLiteral("scalebox: unknown version %1."), version);
     stream >> autoRange >> lo.x() >> lo.y() >> lo.z() >> hi.x() >> hi.y() >> hi.z() >> margin >> box >> front >> minorOn >>
         majorOn >> labels >> autoMinor >> autoMajor >> minor >> major >> autoExponent >> exponent;
     checkStream(stream, what);
@@ -565,12 +541,23 @@ void PlotItemScaleBox::restoreContents(QDataStream& stream) {
             line.width = std::clamp(int(width), 1, 20);
         }
     }
-    // So did the colours of the faces and of the arrows.
+    // So did the colours of the faces and of the arrows; from the fifth version the faces
+    // write their own look (culling, outline and palette).
     QColor colors[6];
-    std::copy(std::begin(faceColors_), std::end(faceColors_), colors);
-    std::copy(std::begin(axisColors_), std::end(axisColors_), colors + 3);
+    for (int i = 0; i < 3; ++i) colors[i] = faces_.colors().getColor(i);
+    for (int k = 0; k < 3; ++k) colors[3 + k] = axes_.color(k);
+    AttPolygons faceLook = faces_.polygonAttribute();
+    AttList palette(faces_.colors().name());
+    palette.setIndexMode(true);
+    palette.setListLength(3);
+    palette.assign(faces_.colors());
+    if (version >= 5) {
+        faceLook.restore(stream);
+        palette.restore(stream);
+        for (int i = 0; i < 3; ++i) colors[i] = palette.getColor(i);
+    }
     if (version >= 3) {
-        for (QColor& c : colors) {
+        for (QColor& c : version >= 5 ? std::span<QColor>(colors + 3, 3) : std::span<QColor>(colors, 6)) {
             quint32 rgba = 0;
             stream >> rgba;
             checkStream(stream, what);
@@ -603,8 +590,10 @@ void PlotItemScaleBox::restoreContents(QDataStream& stream) {
     minorLine_ = lines[0];
     majorLine_ = lines[1];
     labelLine_ = lines[2];
-    std::copy(colors, colors + 3, faceColors_);
-    std::copy(colors + 3, colors + 6, axisColors_);
+    faces_.setPolygonAttribute(faceLook);
+    for (int i = 0; i < 3; ++i) palette.setColor(i, colors[i]);
+    faces_.colors().assign(palette);
+    for (int k = 0; k < 3; ++k) axes_.setColor(k, colors[3 + k]);
     labels_ = labelLook;
     labels_.clear();
     updateGeometry();
@@ -765,9 +754,9 @@ QStringList PlotItemScaleBox::phraseSwitches() const {
          << QStringLiteral("margin ") + number(margin_) << QStringLiteral("caption") << Legend::textPhrase(rangeCaption_);
     list << QStringLiteral("axesscale ") + onOff(showAxes_) << QStringLiteral("label ") + onOff(showAxesLabels_);
     static const char* const axisWords[3] = {"xcolor ", "ycolor ", "zcolor "};
-    for (int k = 0; k < 3; ++k) list << QLatin1String(axisWords[k]) + Legend::colorWord(axisColors_[k]);
+    for (int k = 0; k < 3; ++k) list << QLatin1String(axisWords[k]) + Legend::colorWord(axisColor(int(k)));
     list << QStringLiteral("boxscale ") + onOff(showBox_);
-    for (int i = 0; i < 3; ++i) list << QStringLiteral("color %1 ").arg(i + 1) + Legend::colorWord(faceColors_[i]);
+    for (int i = 0; i < 3; ++i) list << QStringLiteral("color %1 ").arg(i + 1) + Legend::colorWord(faceColor(i));
     list << QStringLiteral("gridscale") << QStringLiteral("major ") + onOff(showMajor_)
          << QStringLiteral("autoscale ") + onOff(autoMajor_) << number(major_) << Legend::linePhrase(majorLine_)
          << QStringLiteral("minor ") + onOff(showMinor_) << QStringLiteral("autoscale ") + onOff(autoMinor_)
@@ -907,11 +896,11 @@ void PlotItemScaleBox::addControls(QWidget* content) {
                                                    "off, thickness), backface culling, lighting, offset, and cutline."));
     boolTool(row, this, &Self::showBox, &Self::setShowBox);
     for (int i = 0; i < 3; ++i) {
-        ColorButton* color = row->addColorTool(faceColors_[i]);
+        ColorButton* color = row->addColorTool(faceColor(i));
         color->setObjectName(QStringLiteral("faceColor%1").arg(i + 1));
         color->setToolTip(QStringLiteral("Fill of the %1 faces").arg(QLatin1String(i == 0 ? "y" : (i == 1 ? "x" : "z"))));
         connect(color, &ColorButton::colorChanged, this, [this, i](const QColor& c) { setFaceColor(i, c); });
-        follow(this, color, [color, this, i] { color->setColor(faceColors_[i]); });
+        follow(this, color, [color, this, i] { color->setColor(faceColor(i)); });
         enableWhile(this, color, [this] { return showBox_; });
     }
     row->addStretchTool(1);
@@ -1005,10 +994,10 @@ void PlotItemScaleBox::addControls(QWidget* content) {
         const QString name = QLatin1String(axisNames[k]);
         sub = addGroup(content, row, name.toUpper() + QStringLiteral(" Color"),
                        QStringLiteral("Specifies\\indicates the %1-axis color.").arg(name));
-        ColorButton* color = sub->addColorTool(axisColors_[k]);
+        ColorButton* color = sub->addColorTool(axisColor(int(k)));
         sub->addStretchTool(1);
         connect(color, &ColorButton::colorChanged, this, [this, k](const QColor& c) { setAxisColor(k, c); });
-        follow(this, color, [color, this, k] { color->setColor(axisColors_[k]); });
+        follow(this, color, [color, this, k] { color->setColor(axisColor(int(k))); });
         enableWhile(this, sub, [this] { return showAxes_; });
     }
 

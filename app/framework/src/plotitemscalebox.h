@@ -1,12 +1,13 @@
 #pragma once
 // The scale box: a plot item that puts a box around what the page shows and makes it a ruler.
-// The faces turned away from the viewer are filled (one colour per pair of opposite faces) and
-// carry minor and major grid lines at multiples of their intervals; the edges on the outline of
+// The faces turned away from the viewer are filled (one colour per pair of opposite faces; the
+// faces are built on regeneration and culled by the view when drawn) and carry minor and major
+// grid lines at multiples of their intervals; the edges on the outline of
 // those faces towards the viewer carry ticks at the major interval.  The legend gets the common
 // power-of-ten exponent of the values, the major interval and the range.  With the automatic
 // range the box follows the extent of the page's other items; the automatic intervals follow
-// the box's mean edge length.  Three arrows from the box's minimum corner may show the axes,
-// each with its letter.  The item reads and lists its own command phrase (rangescale,
+// the box's mean edge length.  Three arrows along the box's edges from its minimum corner may
+// show the axes, each with its letter.  The item reads and lists its own command phrase (rangescale,
 // axesscale, boxscale and gridscale with their words).  The values of the major grid are
 // written beside the ticks, divided by the power of ten of the exponent, in one font and one
 // colour per axis.  The grids and the labelled edges draw with their own pens (switch, colour,
@@ -17,7 +18,9 @@
 
 #include "gravik005_64/entitycommand.h"
 #include "plendor005_64/attline.h"
+#include "plendor005_64/di2axes.h"
 #include "plendor005_64/di2labels.h"
+#include "plendor005_64/di2polygons.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/plotitem.h"
 
@@ -62,6 +65,10 @@ public:
     // The value labels: their font and their colour per axis, and the labels written by the
     // last drawing.
     const DI2Labels& labels() const { return labels_; }
+    // The six faces of the box as built by the last regeneration, with their colour palette
+    // (one entry per pair of opposite faces) and back-face culling, so that only the faces
+    // turned away from the viewer are filled.
+    const DI2Polygons& faces() const { return faces_; }
     // The fill of each pair of opposite faces (0: y faces, 1: x faces, 2: z faces) and the colour
     // of each axis arrow (0: x, 1: y, 2: z); indices outside 0..2 answer black.
     QColor faceColor(int index) const;
@@ -124,6 +131,7 @@ public:
 protected:
     void build(DisplayItem& display) override;
     void renderMore(RenderTarget& target) override;
+    void renderMorePicking(RenderTarget& target, unsigned rest) override;
     bool addsToExtent() const override { return !autoRange_; }
     void saveContents(QDataStream& stream) const override;
     void restoreContents(QDataStream& stream) override;
@@ -156,7 +164,8 @@ private:
     int exponent_ = 0;
     LegendText rangeCaption_, scaleCaption_;
     AttLine minorLine_, majorLine_, labelLine_;
-    QColor faceColors_[3], axisColors_[3];
+    DI2Polygons faces_;
+    DI2Axes axes_;
     DI2Labels labels_;
     // Derived box: centre, half extents with the margin, mean edge length of the range.
     kavoro::DVect centre_, half_;

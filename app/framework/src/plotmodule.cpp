@@ -16,6 +16,7 @@
 #include "gravik005_64/dialogservice.h"
 #include "gravik005_64/kavorodockwidget.h"
 #include "gravik005_64/mainwindow.h"
+#include "gravik005_64/projectpage.h"
 #include "plendor005_64/programaccess.h"
 #include "plendor005_64/range.h"
 #include "plendor005_64/saveblock.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QListView>
 #include <QMenu>
 
 namespace didodave {
@@ -64,6 +66,23 @@ PlotModule::PlotModule(MainWindow* window) : GuiModule(QStringLiteral("Plot"), w
     // The named ranges that range elements refer to.
     if (RangeList::global_ == nullptr) new RangeList(this);
     connect(Listen::global_, &Listen::cycleCompleted, this, &PlotModule::onCycleCompleted);
+    // The list of plot files: a double click opens (or shows) a file, Close destroys its page.
+    fileList_ = new FileListModel(QStringLiteral("Plot Files"), this);
+    fileList_->setIcon(FileListModel::Saved, QIcon(QString::fromLatin1(icons::kPlotSaved)));
+    fileList_->setIcon(FileListModel::Closed, QIcon(QString::fromLatin1(icons::kPlotClosed)));
+    fileList_->setIcon(FileListModel::Unsaved, QIcon(QString::fromLatin1(icons::kPlotUnsaved)));
+    fileList_->setIcon(FileListModel::Broken, QIcon(QString::fromLatin1(icons::kPlotBroken)));
+    connect(this, &PlotModule::plotOpened, fileList_, &FileListModel::openFile);
+    connect(fileList_, &FileListModel::openRequested, this, [this](const QString& path) {
+        if (findPlotPage(path) == nullptr && !QFileInfo::exists(path)) {
+            fileList_->closeFile(path);
+            critical(centerWidget(), Application::getDialogTitle(),
+                     QStringLiteral("The plot file %1 cannot be found.").arg(QDir::toNativeSeparators(path)));
+            return;
+        }
+        open(path);
+    });
+    connect(fileList_, &FileListModel::closeRequested, this, qOverload<const QString&>(&PlotModule::destroy));
 
     const auto addAction = [this](const QString& text, const QString& tip, void (PlotModule::*slot)(),
                                   const char* normalIcon, const char* activeIcon) {
@@ -148,6 +167,7 @@ void PlotModule::setupModule(QMenu* newItemMenu) {
     registerInteractiveTarget(new InteractiveTargetDistance(this, nullptr));
     registerInteractiveTarget(new InteractiveTargetPlane(this, nullptr));
     createPlotPage(1, QStringLiteral("Base"), true);
+    if (ProjectPage::global_ != nullptr) ProjectPage::global_->addTab(fileList_->getView(), QStringLiteral("Plots"));
 }
 
 void PlotModule::registerInteractiveTarget(InteractiveTargetPlotPage* tool) {
@@ -299,12 +319,13 @@ PlotPage* PlotModule::createPlotPage(quint32 number, const QString& fileName, bo
         if (tool->action()->isChecked()) copy->onTrigger(true);
     }
     connect(page, &PlotPage::modifiedChanged, this, [this] { onModifyChanged(); });
-    // A renamed or saved-as page keeps its place in the list of open files under its new name.
+    // The list of plot files follows the page's file: a renamed or saved-as page keeps its
+    // place in it under its new name.
+    connect(page, &PlotPage::modified, fileList_, &FileListModel::fileHasBeenModified);
+    connect(page, &PlotPage::saved, fileList_, &FileListModel::fileHasBeenSaved);
     connect(page, &PlotPage::nameChanged, this, [this](const QString& oldPath, const QString& newPath) {
-        const qsizetype at = openFiles_.indexOf(oldPath);
-        if (at < 0) return;
-        if (openFiles_.contains(newPath)) openFiles_.removeAt(at);
-        else openFiles_[at] = newPath;
+        if (fileList_->find(oldPath) < 0) return;
+        fileList_->fileHasBeenRenamed(oldPath, newPath);
         setInternalModified(true);
     });
     connect(page, &PlotPage::requestActionList, this, [this](QList<QAction*>* list) { list->append(actions_); });
@@ -318,13 +339,13 @@ PlotPage* PlotModule::createPlotPage(quint32 number, const QString& fileName, bo
 }
 
 void PlotModule::fileOpened(const QString& path) {
-    if (!openFiles_.contains(path)) openFiles_.append(path);
+    // The list of plot files takes it as open through the signal.
     emit plotOpened(path);
 }
 
 void PlotModule::destroyPlotPage(PlotPage* page) {
     if (page == nullptr || page->isBase()) return;
-    openFiles_.removeAll(page->fileName());
+    fileList_->closeFile(page->fileName());
     if (page->dock() != nullptr) page->dock()->deleteLater();
     else page->deleteLater();
     setInternalModified(true);
@@ -333,6 +354,14 @@ void PlotModule::destroyPlotPage(PlotPage* page) {
 void PlotModule::create() { createPlotPage(0, newPlotFileName(), false); }
 
 void PlotModule::destroy() { destroyPlotPage(currentPlotPage()); }
+
+void PlotModule::destroy(const QString& fullPathName) {
+    for (PlotPage* page : PlotPage::registry())
+        if (!page->isBase() && page->fileName() == fullPathName) {
+            destroyPlotPage(page);
+            return;
+        }
+}
 
 void PlotModule::open(const QString& fileName) {
     const QString absolute = QFileInfo(fileName).absoluteFilePath();
@@ -389,7 +418,7 @@ void PlotModule::clearModule() {
         base->getView() = View();
         base->setModified(false);
     }
-    openFiles_.clear();
+    fileList_->clear();
     setInternalModified(false);
 }
 
@@ -403,13 +432,11 @@ void PlotModule::saveProjectState(QDataStream& stream, bool) {
     base->setModified(false);
     for (PlotPage* page : PlotPage::registry())
         if (!page->isBase()) page->save();
-    // The list of plot files, then the paths to open again, in opening order.
-    {
-        SaveBlock files(stream, QStringLiteral("PlotFiles"), 1);
-        stream << qint32(openFiles_.size());
-    }
-    stream << qint32(openFiles_.size());
-    for (const QString& path : openFiles_) stream << path;
+    // The list of plot files, then the paths to open again, in the list's order.
+    fileList_->save(stream);
+    const QStringList open = fileList_->getOpenFiles();
+    stream << qint32(open.size());
+    for (const QString& path : open) stream << path;
     setInternalModified(false);
     // The panel's block holds the panes' state from version 2 on; without a panel (no main
     // window) it stays empty, as version 1 was.
@@ -443,7 +470,7 @@ void PlotModule::restoreProjectState(QDataStream& stream) {
             for (PlotPage* page : PlotPage::registry())
                 if (!page->isBase() && page->save()) fileOpened(page->fileName());
         } else {
-            { RestoreBlock files(stream, QStringLiteral("PlotFiles"), 1); }
+            fileList_->restore(stream);
             const qint32 n = readCheckedCount(stream, 4, QStringLiteral("PlotModule files"));
             QStringList paths;
             for (qint32 i = 0; i < n; ++i) paths << readCheckedString(stream, QStringLiteral("PlotModule files"));
@@ -475,7 +502,9 @@ void PlotModule::applyLayoutPreset(int) {
 
 OpenFileMap PlotModule::openFiles() const {
     OpenFileMap map;
-    for (const QString& path : openFiles_) map.insert(path, OpenFileEntry{path, QStringLiteral("Plot"), 1, QVariant()});
+    for (int row = 0; row < fileList_->rowCount(); ++row)
+        map.insert(fileList_->getPath(row),
+                   OpenFileEntry{fileList_->getPath(row), QStringLiteral("Plot"), fileList_->getState(row), QVariant()});
     return map;
 }
 

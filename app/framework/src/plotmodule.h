@@ -7,6 +7,7 @@
 
 #include "plotpage.h"
 
+#include "gravik005_64/filelistmodel.h"
 #include "gravik005_64/guimodule.h"
 
 #include <QAction>
@@ -97,11 +98,18 @@ public:
     QActionGroup* modeGroup() const { return modeGroup_; }
     // The range editor open over the control panel (null when none).
     class RangeDialog* rangeDialog() const;
-    const QStringList& openPlotFiles() const { return openFiles_; }
+    // The absolute paths of the open non-base pages' files, in the order of the list of plot
+    // files.
+    QStringList openPlotFiles() const { return fileList_->getOpenFiles(); }
+    // The list of the project's plot files with their states, shown as the project page's
+    // "Plots" tab (owned, Qt child).
+    FileListModel* fileListModel() const { return fileList_; }
 
 public slots:
     void create();
     void destroy();
+    // Destroys the page of that file (its absolute path, compared exactly); nothing for none.
+    void destroy(const QString& fullPathName);
     void open(const QString& fileName);
     void saveAllPlots();
     // Asks for a plot file and opens it into a new page.
@@ -150,7 +158,7 @@ private:
     bool restoring_ = false;
     QList<QAction*> actions_;     // Qt children
     QString imageDirectory_;      // where the bitmap export starts; empty: the working directory
-    QStringList openFiles_;       // absolute paths of the non-base pages' files, in opening order
+    FileListModel* fileList_ = nullptr;  // Qt child
     std::function<OptionsTab*()> movieTabFactory_;
     PlotItemRegistry* registry_ = nullptr;  // made here when no registry exists (Qt child)
     CutPlaneRegistry* cutPlaneRegistry_ = nullptr;  // made here when none exists (Qt child)
