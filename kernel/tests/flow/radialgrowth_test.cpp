@@ -249,6 +249,21 @@ TEST_F(RadialGrowthSlow, ToughnessDominatedFractureGrowsAtTheRateOfThePennyShape
 // 23 %, and a third of the toughness adds 3 %.  The confining stress does: under an isotropic
 // 10 MPa the radius at 15 ms is 0.67 m with the fluid 8 MPa above it, under 3 MPa 0.88 m with
 // 4 MPa, where the solution has 0.92 m under any stress.
+//
+// The front holds it back, not the flow.  At 15 ms the fluid pressure is 18.8 MPa at the
+// injection and 18.0 to 18.4 MPa at the front, so the viscous drop that the solution rests on
+// is under 1 MPa.  The intact facets that cross the plane at the front (0.6 to 0.8 m from the
+// injection) stand at -3.3 to -4.2 MPa on average, the most loaded at their crack-tip limit
+// (0.82 against 0.79 MPa).  A facet breaks on its own stress a fraction of a metre ahead of the
+// tip, where the pressure on the crack's faces still bears on it, so the front takes a net
+// pressure of 8.4 MPa where the penny-shaped fracture of this radius with this toughness takes
+// 1.1 MPa: the fracture grows as if its toughness were near 8 MPa m^0.5.  Not the cause: the
+// force of the fluid on the crack's faces, which at a pressure of sigma3 would push 1.20 times
+// the in-situ force the broken facets released (their pressure areas come to 1.30 m2 projected
+// on the plane, 0.941 times their facets to 1.09 m2); the spacing of breaks in space and time
+// (with it off, 138 crack joints at 15 ms against 136, at 18.4 MPa); the loose-node rule (the
+// front's end nodes keep 8 to 15 intact springs); fluid held beyond the cracks' opening (their
+// fluid apertures lie 1.5e-5 to 2e-5 m above their mechanical openings of 1.6e-4 to 1.8e-3 m).
 TEST_F(RadialGrowthSlow, ViscosityDominatedFractureGrowsAtTheExponentOfThePennyShapedSolution) {
     const Growth g = grow(kViscosity);
     ASSERT_FALSE(HasFailure());
