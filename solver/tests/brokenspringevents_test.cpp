@@ -1,6 +1,7 @@
 // Broken-spring acoustic-emission events: creation, absorption of nearby active events,
 // extent-based radius and lifetime, and the relinking of the intact springs around them.
 
+#include "poolscope.h"
 #include "driver/global.h"
 #include "driver/materialtable.h"
 #include "facade/aevents.h"
@@ -17,7 +18,6 @@
 #include <vector>
 
 using kavoro::DVect;
-using kavoro::ThreadPool;
 using voduzavavedur::Global;
 using voduzavavedur::ISpring;
 using voduzavavedur::Lattice;
@@ -28,6 +28,8 @@ using voduzavavedur::SpringML;
 namespace nodeflags = voduzavavedur::nodeflags;
 
 namespace {
+
+using solvertest::PoolScope;
 
 constexpr double kRes = 0.5;  // m
 
@@ -212,20 +214,6 @@ TEST(BrokenSpringEvent, NeighbourSpringsLinkToTheEventThatDominatesThem) {
     }
     for (SpringML* sp : {ofClosed, keeps, moves}) sp->setEvent(nullptr);
 }
-
-class PoolScope {
-public:
-    explicit PoolScope(unsigned threads) : saved_(ThreadPool::global_), pool_(new ThreadPool(nullptr, threads)) {
-        ThreadPool::global_ = pool_.get();
-    }
-    ~PoolScope() { ThreadPool::global_ = saved_; }
-    PoolScope(const PoolScope&) = delete;
-    PoolScope& operator=(const PoolScope&) = delete;
-
-private:
-    ThreadPool* saved_;
-    std::unique_ptr<ThreadPool> pool_;
-};
 
 TEST(BrokenSpringEvent, SameEventsOnOneAndEightThreads) {
     // Every other chain of chains a quarter metre apart is weakened at the same spring, so

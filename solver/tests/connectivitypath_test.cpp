@@ -2,6 +2,7 @@
 // path, how far the connectivity passes carry it, the cross-sections the reached fluid joints
 // add to the cluster's area, the fold of the area increments and the growth-rate history.
 
+#include "poolscope.h"
 #include "driver/global.h"
 #include "fluid/fjoint.h"
 #include "lattice/borehole.h"
@@ -23,7 +24,6 @@
 #include <vector>
 
 using kavoro::DVect;
-using kavoro::ThreadPool;
 using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
 using voduzavavedur::Global;
@@ -35,25 +35,11 @@ using voduzavavedur::SpringML;
 
 namespace {
 
+using solvertest::PoolScope;
+
 constexpr double kResolution = 0.4;
 // Cross-section of one crack at resolution factor 1: pi (d/2)^2 with d = 0.4 m.
 constexpr double kCrackArea = std::numbers::pi * 0.04;
-
-// Replaces the global thread pool for a scope (threads 0: no pool, loops run on the caller).
-class PoolScope {
-public:
-    explicit PoolScope(unsigned threads)
-        : saved_(ThreadPool::global_), pool_(threads > 0 ? new ThreadPool(nullptr, threads) : nullptr) {
-        ThreadPool::global_ = pool_.get();
-    }
-    ~PoolScope() { ThreadPool::global_ = saved_; }
-    PoolScope(const PoolScope&) = delete;
-    PoolScope& operator=(const PoolScope&) = delete;
-
-private:
-    ThreadPool* saved_;
-    std::unique_ptr<ThreadPool> pool_;
-};
 
 // A chain of nodes 0..n along x, spring i joining node i and node i + 1, and clusters of one
 // borehole.  Spring states are given by letters: B broken, I intact, J intact across a

@@ -9,28 +9,14 @@
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
-#include "pelmar005_64/threadpool.h"
+#include "poolscope.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace fluidtest {
 
-// Installs a pool with the given thread count as the global pool while it lives.
-class PoolScope {
-public:
-    explicit PoolScope(unsigned threads)
-        : saved_(kavoro::ThreadPool::global_), pool_(new kavoro::ThreadPool(nullptr, threads)) {
-        kavoro::ThreadPool::global_ = pool_.get();
-    }
-    ~PoolScope() { kavoro::ThreadPool::global_ = saved_; }
-    PoolScope(const PoolScope&) = delete;
-    PoolScope& operator=(const PoolScope&) = delete;
-
-private:
-    kavoro::ThreadPool* saved_;
-    std::unique_ptr<kavoro::ThreadPool> pool_;
-};
+using solvertest::PoolScope;
 
 struct FluidModel {
     static constexpr double kResolution = 0.5;  // m

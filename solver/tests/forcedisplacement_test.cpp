@@ -1,6 +1,7 @@
 // The force-displacement phase of a mechanical step: the parallel spring update and the
 // breakage decision that follows it on one thread.
 
+#include "poolscope.h"
 #include "driver/global.h"
 #include "driver/materialtable.h"
 #include "facade/aevents.h"
@@ -29,7 +30,6 @@
 #include <vector>
 
 using kavoro::DVect;
-using kavoro::ThreadPool;
 using voduzavavedur::FJoint;
 using voduzavavedur::Global;
 using voduzavavedur::JointProp;
@@ -42,26 +42,14 @@ namespace springflags = voduzavavedur::springflags;
 
 namespace {
 
+using solvertest::PoolScope;
+
 constexpr double kResolution = 0.5;  // m
 // With one material of bulk modulus 2e9 Pa and tensile strength 4e6 Pa, resolution 0.5 and
 // resolution factor 1: kn = 1.42 r K = 1.42e9 N/m, tensile force T r^2 = 1e6 N, spring area
 // r^2 = 0.25 m2, node mass r^3 rho = 312.5 kg.
 constexpr double kKn = 1.42e9;
 constexpr double kTensileForce = 1e6;
-
-class PoolScope {
-public:
-    explicit PoolScope(unsigned threads) : saved_(ThreadPool::global_), pool_(new ThreadPool(nullptr, threads)) {
-        ThreadPool::global_ = pool_.get();
-    }
-    ~PoolScope() { ThreadPool::global_ = saved_; }
-    PoolScope(const PoolScope&) = delete;
-    PoolScope& operator=(const PoolScope&) = delete;
-
-private:
-    ThreadPool* saved_;
-    std::unique_ptr<ThreadPool> pool_;
-};
 
 // A model of hand-placed nodes and lattice springs, without gravity, in a box of +-1000 m.
 struct Model {

@@ -4,6 +4,7 @@
 // material tables between steps, a run must give the very same forces, positions and broken
 // springs, bit for bit, as a run that takes every spring the general way.
 
+#include "poolscope.h"
 #include "driver/global.h"
 #include "driver/materialtable.h"
 #include "lattice/intactspringarrays.h"
@@ -25,7 +26,6 @@
 #include <vector>
 
 using kavoro::DVect;
-using kavoro::ThreadPool;
 using voduzavavedur::Global;
 using voduzavavedur::IntactSpringArrays;
 using voduzavavedur::JointProp;
@@ -38,21 +38,9 @@ namespace nodeflags = voduzavavedur::nodeflags;
 
 namespace {
 
+using solvertest::PoolScope;
+
 constexpr double kResolution = 0.5;  // m
-
-class PoolScope {
-public:
-    explicit PoolScope(unsigned threads) : saved_(ThreadPool::global_), pool_(new ThreadPool(nullptr, threads)) {
-        ThreadPool::global_ = pool_.get();
-    }
-    ~PoolScope() { ThreadPool::global_ = saved_; }
-    PoolScope(const PoolScope&) = delete;
-    PoolScope& operator=(const PoolScope&) = delete;
-
-private:
-    ThreadPool* saved_;
-    std::unique_ptr<ThreadPool> pool_;
-};
 
 MaterialRecord rock(double youngsModulus, double tensileStrength, bool anisotropic) {
     MaterialRecord m;

@@ -2,6 +2,7 @@
 // directions, the loads that seed the next step, the source reaction and the independence of
 // the result from the number of threads.
 
+#include "poolscope.h"
 #include "driver/global.h"
 #include "driver/materialtable.h"
 #include "lattice/lattice.h"
@@ -17,7 +18,6 @@
 #include <vector>
 
 using kavoro::DVect;
-using kavoro::ThreadPool;
 using voduzavavedur::Global;
 using voduzavavedur::Lattice;
 using voduzavavedur::MaterialRecord;
@@ -26,24 +26,13 @@ namespace nodeflags = voduzavavedur::nodeflags;
 
 namespace {
 
+using solvertest::PoolScope;
+
 // Resolution 0.5 m and density 2000 kg/m3 give the nodal mass term 0.5^3 * 2000 = 250 kg.
 constexpr double kResolution = 0.5;
 constexpr double kMass = 250.0;
 constexpr double kDt = 0.01;
 constexpr double kGravity = 10.0;
-
-// Installs a pool of the given thread count as the global pool for the life of the scope.
-class PoolScope {
-public:
-    explicit PoolScope(unsigned threads) : saved_(ThreadPool::global_), pool_(new ThreadPool(nullptr, threads)) {
-        ThreadPool::global_ = pool_.get();
-    }
-    ~PoolScope() { ThreadPool::global_ = saved_; }
-
-private:
-    ThreadPool* saved_;
-    std::unique_ptr<ThreadPool> pool_;
-};
 
 class Motion : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 // also after springs were moved to other nodes or added; the integer accumulation mode keeps
 // rounding every term on its own.
 
+#include "poolscope.h"
 #include "driver/global.h"
 #include "driver/materialtable.h"
 #include "lattice/flatjoint.h"
@@ -25,7 +26,6 @@
 
 using kavoro::Accumulator;
 using kavoro::DVect;
-using kavoro::ThreadPool;
 using voduzavavedur::FlatJoint;
 using voduzavavedur::Global;
 using voduzavavedur::JointProp;
@@ -37,21 +37,9 @@ namespace springflags = voduzavavedur::springflags;
 
 namespace {
 
+using solvertest::PoolScope;
+
 constexpr double kResolution = 0.5;  // m
-
-class PoolScope {
-public:
-    explicit PoolScope(unsigned threads) : saved_(ThreadPool::global_), pool_(new ThreadPool(nullptr, threads)) {
-        ThreadPool::global_ = pool_.get();
-    }
-    ~PoolScope() { ThreadPool::global_ = saved_; }
-    PoolScope(const PoolScope&) = delete;
-    PoolScope& operator=(const PoolScope&) = delete;
-
-private:
-    ThreadPool* saved_;
-    std::unique_ptr<ThreadPool> pool_;
-};
 
 class AccumulatorConfigScope {
 public:

@@ -2,6 +2,7 @@
 // spring forces from the main lattice's kernels, node motion, the critical time step and the
 // scaling that brings it together with the model's step.
 
+#include "poolscope.h"
 #include "driver/global.h"
 #include "driver/materialtable.h"
 #include "fluid/fjoint.h"
@@ -724,27 +725,12 @@ TEST(SubLatticeTimestep, ModelStepAndMassScale) {
 
 namespace {
 
-class PoolScope {
-public:
-    explicit PoolScope(unsigned threads)
-        : saved_(kavoro::ThreadPool::global_), pool_(new kavoro::ThreadPool(nullptr, threads)) {
-        kavoro::ThreadPool::global_ = pool_.get();
-    }
-    ~PoolScope() { kavoro::ThreadPool::global_ = saved_; }
-    PoolScope(const PoolScope&) = delete;
-    PoolScope& operator=(const PoolScope&) = delete;
-
-private:
-    kavoro::ThreadPool* saved_;
-    std::unique_ptr<kavoro::ThreadPool> pool_;
-};
-
 // Four active zones of 4 x 4 x 4 nodes at 0.25 m, each joined to its six neighbours by a
 // facet (springs cross the zone faces), started with uneven velocities and run through
 // interface, force and motion passes; the outer nodes are interface nodes linked to eight
 // displaced main-lattice nodes.  Returns every node's position.
 std::vector<DVect> runBlock(unsigned threads) {
-    PoolScope pool(threads);
+    solvertest::PoolScope pool(threads);
     Rig rig(4);
     rig.sub.setRotationalDof(true);
     constexpr int kPerSide = 16;
