@@ -86,6 +86,12 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
             const std::size_t a = 2 * static_cast<std::size_t>(i + kDistance);
             springprefetch::ends(ends[a], ends[a + 1], nodes_);
             springprefetch::spring(springs[i + kDistance]);
+            // Facets of a Voronoi lattice have a row each, so rows are not always at hand; a row
+            // may straddle two lines.
+            if (const std::uint32_t r = rowOf[i + kDistance]; r != IntactSpringArrays::kGeneral) {
+                __builtin_prefetch(rows + r);
+                __builtin_prefetch(reinterpret_cast<const char*>(rows + r + 1) - 1);
+            }
         }
 
         const std::uint32_t r = rowOf[i];

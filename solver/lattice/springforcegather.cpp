@@ -93,6 +93,14 @@ void SpringForceGather::gather(NodeArray& nodes, const SpringList& springs, cons
                     __builtin_prefetch(force + 3 * spring);
                     if (moment != nullptr) __builtin_prefetch(moment + 6 * spring + 3 * (entries[k] & 1));
                 }
+                // The accumulators the row adds to: nodes need not lie in memory in index order.
+                if (const Node* ahead = nodeData[r + kRowsAhead]) {
+                    const char* first = reinterpret_cast<const char*>(ahead->forceAccumulators());
+                    const kavoro::Accumulator* stop = ahead->momentAccumulators() + (moment != nullptr ? 3 : 0);
+                    const char* last = reinterpret_cast<const char*>(stop) - 1;
+                    for (const char* line = first; line < last; line += 64) __builtin_prefetch(line, 1);
+                    __builtin_prefetch(last, 1);
+                }
             }
             Node* node = nodeData[r];
             const std::uint32_t begin = rowStart[r];
