@@ -1,6 +1,6 @@
 // One fluid step of the fracture fluid network: pipes per second on a cube of 64^3 fluid
-// joints 0.8 m apart joined to their six neighbours (about 7.7 10^5 pipes), on one thread and
-// on every hardware thread.  A step is what the cycle runs: clear the conductance sums,
+// joints 0.8 m apart joined to their six neighbours (about 7.7 10^5 pipes), on one thread, on
+// eight and on every hardware thread.  A step is what the cycle runs: clear the conductance sums,
 // conductances, time step (with the joint volumes), pipe flows and the pressure update; each
 // pass is also timed alone (pass 0 conductances, 1 time step, 2 flows, 3 pressures; -1 the
 // whole step).
@@ -89,7 +89,7 @@ void BM_FlowStep(benchmark::State& state) {
 
 BENCHMARK(BM_FlowStep)
     ->ArgNames({"threads", "pass"})
-    ->ArgsProduct({{1, static_cast<long>(std::thread::hardware_concurrency())},
+    ->ArgsProduct({{1, 8, static_cast<long>(std::thread::hardware_concurrency())},
                    {WholeStep, Conductances, TimeStep, Flows, Pressures}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

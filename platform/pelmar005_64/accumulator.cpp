@@ -80,6 +80,8 @@ Accumulator::Fixed Accumulator::saturated(std::uint64_t bits) {
     return static_cast<Fixed>(negative ? kMax + 1 : kMax);
 }
 
+Accumulator::Fixed Accumulator::Run::otherUnits(double value, int shift) { return toFixed(value, shift); }
+
 void Accumulator::fromDouble(double value) {
     // Zero (of either sign) is zero units at any quantum.
     if (value == 0.0) {

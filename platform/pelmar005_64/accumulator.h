@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #if defined(__x86_64__)
@@ -21,6 +22,9 @@
 namespace kavoro {
 
 class Accumulator {
+    __extension__ typedef __int128 Fixed;
+    __extension__ typedef unsigned __int128 UFixed;
+
 public:
     // Process-wide settings of the accumulators, filled from the model description.
     struct Config {
@@ -88,9 +92,57 @@ public:
 
     bool operator==(const Accumulator& o) const { return hi_ == o.hi_ && lo_ == o.lo_ && shift_ == o.shift_; }
 
+    // A run of terms for one accumulator, summed in registers: the run starts from the
+    // accumulator's sum, rounds each term exactly as accumulate() rounds it and adds it with
+    // the same overflow test, and hands the sum back once.  A loop that adds many terms to one
+    // accumulator keeps the sum out of memory this way.  The accumulator must not change while
+    // the run is open.
+    class Run {
+    public:
+        explicit Run(const Accumulator& target)
+            : sum_(target.fixed()),
+              scale_(std::bit_cast<double>(static_cast<std::uint64_t>(1023 + target.shift_) << 52)),
+              shift_(target.shift_) {}
+        [[gnu::always_inline]] void add(double value) {
+            any_ = true;
+#if defined(__x86_64__)
+            // toFixed's usual case, |value| * 2^shift < 2^63: scaling is exact and the
+            // conversion rounds to nearest, ties to even.
+            const double scaled = value * scale_;
+            if (std::fabs(scaled) < 0x1p63) [[likely]] {
+                const Fixed units = _mm_cvtsd_si64(_mm_set_sd(scaled));
+                overflow_ |= __builtin_add_overflow(sum_, units, &sum_);
+                return;
+            }
+#endif
+            overflow_ |= __builtin_add_overflow(sum_, otherUnits(value, shift_), &sum_);
+        }
+        // Stores the run's sum in target, the accumulator it was opened on: the same bits as
+        // accumulate() of every term in turn, since no addition of the run overflowed and so
+        // none of those would have saturated.  False, leaving target as it was, when one did
+        // overflow (or target has another quantum): the caller then adds the terms one by one,
+        // saturating as they come.
+        bool addTo(Accumulator& target) const {
+            if (overflow_ || target.shift_ != shift_) return false;
+            target.setFixed(sum_);
+            return true;
+        }
+        // True before the first term.
+        bool empty() const { return !any_; }
+
+    private:
+        // Any other term, rounded by toFixed itself; out of line, and without the run's
+        // address, so that the run stays in registers.
+        [[gnu::noinline]] static Fixed otherUnits(double value, int shift);
+
+        Fixed sum_;
+        double scale_;
+        int shift_;
+        bool overflow_ = false;
+        bool any_ = false;
+    };
+
 private:
-    __extension__ typedef __int128 Fixed;
-    __extension__ typedef unsigned __int128 UFixed;
     static constexpr int kDefaultShift = 64;
     // The quanta a seed may choose.  At the finest, one unit (2^-1022) is still a normal double;
     // at the coarsest, the largest sum (2^127 units) is 2^1023 and still finite.  Within these

@@ -564,7 +564,7 @@ void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end,
 }
 
 void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                      FlowPassRecord& record, const EndStates& ends, PipeShare* shares) {
+                      FlowPassRecord& record, const EndStates& ends, double* flows, PipeShare* shares) {
     const FlowSettings& s = *c.settings;
     const bool light = record.light;
     const bool recompute = record.recompute;
@@ -574,11 +574,14 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
     double maxFlow = record.maxFlow;
     std::int32_t pipeCount = record.pipeCount;
     kavoro::Accumulator viscositySum = record.viscositySum;
+    // Only a pass that may carry proppant writes shares.
+    const bool mayCarry = c.proppant != nullptr && !light;
+    if (mayCarry && shares == nullptr) throw std::invalid_argument("computePipeFlows: a carrying pass needs shares");
     PipeEndState spare1, spare2;
     for (qsizetype i = first; i < end; ++i) {
         Pipe& p = *pipes[i];
-        PipeShare& share = shares[i];
-        share.parts = 0;
+        flows[i] = 0.0;
+        if (mayCarry) shares[i].parts = 0;
         if (p.impermeable || (c.checkGhosts && p.ghost)) continue;
         const PipeEndState& s1 = stateAt(ends, i, 0, p, c, spare1);
         const PipeEndState& s2 = stateAt(ends, i, 1, p, c, spare2);
@@ -634,21 +637,20 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
         proppantkernels::Transport moved;
         // The volume update gives every open joint a volume; between joints without one
         // nothing is carried, so that what one end gives the other takes.
-        const bool carry = c.proppant != nullptr && !light && e1.volume != 0.0 && e2.volume != 0.0;
+        const bool carry = mayCarry && e1.volume != 0.0 && e2.volume != 0.0;
         if (carry) moved = proppantkernels::pipeTransport(p, c, mu, apertureBefore);
 
         // The ends take the flow and what the flow carries from the pipe's share.  The
         // conductance sums that bound the fluid time step are the conductance pass's: the
         // step runs that pass just before this one, and adding the recomputed conductances
         // as well would count every pipe twice at each end and halve the step.
-        share.flow = flow;
-        std::uint32_t parts = PipeShare::kFlow;
+        flows[i] = flow;
         if (carry) {
+            PipeShare& share = shares[i];
             share.proppant = moved.proppant;
             share.fluid = moved.fluid;
-            parts |= PipeShare::kCarry;
+            share.parts = PipeShare::kCarry;
         }
-        share.parts = parts;
     }
     record.maxFlow = maxFlow;
     record.pipeCount = pipeCount;
@@ -657,20 +659,24 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
 
 namespace {
 
-// takePipeShare, kept in this file so that the gather loop compiles it inline instead of
-// calling the exported function through the library's symbol table for every pipe end.
-[[gnu::always_inline]] inline void takeShare(FJoint& j, std::uint32_t pipeEnd, const PipeShare* shares) {
+[[gnu::always_inline]] inline double flowInto(const double* flows, std::uint32_t pipeEnd) {
+    const double f = flows[pipeEnd >> 1];
+    return (pipeEnd & 1u) != 0 ? -f : f;
+}
+
+// Adds the parts of one pipe end's share other than the flow; kept in this file so that the
+// gather loop compiles it inline instead of calling the exported function through the
+// library's symbol table for every pipe end.
+[[gnu::always_inline]] inline void takeParts(FJoint& j, std::uint32_t pipeEnd, const PipeShare* shares) {
     const PipeShare& share = shares[pipeEnd >> 1];
     const std::uint32_t parts = share.parts;
     if (parts == 0) return;
-    const bool second = (pipeEnd & 1u) != 0;
-    if ((parts & PipeShare::kFlow) != 0) j.flowRate.accumulate(second ? -share.flow : share.flow);
     if ((parts & PipeShare::kConductance) != 0) {
         j.conductanceSum.accumulate(share.conductance);
         j.weightedConductance.accumulate(share.weighted);
     }
     if ((parts & PipeShare::kCarry) != 0) {
-        if (second) {
+        if ((pipeEnd & 1u) != 0) {
             j.proppantChange.accumulate(-share.proppant / j.volume);
             j.fluidFractionChange -= share.fluid / j.volume;
         } else {
@@ -682,14 +688,29 @@ namespace {
 
 } // namespace
 
-void takePipeShare(FJoint& j, std::uint32_t pipeEnd, const PipeShare* shares) { takeShare(j, pipeEnd, shares); }
+void takePipeShare(FJoint& j, std::uint32_t pipeEnd, const double* flows, const PipeShare* shares) {
+    if (flows != nullptr) j.flowRate.accumulate(flowInto(flows, pipeEnd));
+    if (shares != nullptr) takeParts(j, pipeEnd, shares);
+}
 
 void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
-                      const std::uint32_t* ends, const PipeShare* shares) {
+                      const std::uint32_t* ends, const double* flows, const PipeShare* shares) {
     for (qsizetype i = first; i < end; ++i) {
         FJoint& j = *joints[i];
+        const std::uint32_t row = start[i];
         const std::uint32_t last = start[i + 1];
-        for (std::uint32_t k = start[i]; k < last; ++k) takeShare(j, ends[k], shares);
+        if (flows != nullptr) {
+            // The flows are rounded one by one, as accumulate() rounds them, and summed in
+            // registers; the sum then reaches the joint at once.  A pipe that gave nothing adds
+            // a flow of 0, which leaves the sum as it is.  A run that would have saturated
+            // leaves the accumulator alone, which then takes the flows one by one.
+            kavoro::Accumulator::Run flow(j.flowRate);
+            for (std::uint32_t k = row; k < last; ++k) flow.add(flowInto(flows, ends[k]));
+            if (!flow.addTo(j.flowRate))
+                for (std::uint32_t k = row; k < last; ++k) j.flowRate.accumulate(flowInto(flows, ends[k]));
+        }
+        if (shares != nullptr)
+            for (std::uint32_t k = row; k < last; ++k) takeParts(j, ends[k], shares);
     }
 }
 

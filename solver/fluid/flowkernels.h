@@ -79,10 +79,11 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
                           bool skipSpringCopy, bool keepAperture, bool scaled);
 // Adds to each joint of [first, end) the shares of its pipe ends (ends[start[i] ..
 // start[i + 1]), coded 2 x pipe + end) in their order: no two joints share a sum, so no lock.
+// flows (into end 1, by pipe) or shares may be null: that part is then not taken.
 void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
-                      const std::uint32_t* ends, const PipeShare* shares);
+                      const std::uint32_t* ends, const double* flows, const PipeShare* shares);
 // Adds the share of one pipe end (coded as in gatherPipeShares) to joint.
-void takePipeShare(FJoint& joint, std::uint32_t pipeEnd, const PipeShare* shares);
+void takePipeShare(FJoint& joint, std::uint32_t pipeEnd, const double* flows, const PipeShare* shares);
 
 // ---- Pipe bodies ----
 void addPipeHalfLengths(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c);
@@ -97,8 +98,12 @@ struct EndStates {
 // its ends in shares[pipe position], for gatherPipeShares; they write no joint.
 void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
                              const EndStates& ends, PipeShare* shares);
+// The flow pass leaves each pipe's flow into end 1 in flows[pipe position] (0 where it gives
+// none); what the flow carries goes to shares, which must be given when the pass carries
+// proppant (a context with proppant values, a pass that is not light) and is not touched
+// otherwise.
 void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c, FlowPassRecord& record,
-                      const EndStates& ends, PipeShare* shares);
+                      const EndStates& ends, double* flows, PipeShare* shares);
 
 // ---- Single-element laws (exposed for tests and the kernels above) ----
 // Fluid properties of a pipe: viscosity mu (Pa s), behaviour index n, flow coefficient Cf.

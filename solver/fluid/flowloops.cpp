@@ -124,6 +124,7 @@ void FluidJoint::refreshIncidence() {
     const qsizetype jointCount = fjoints_.size();
     const qsizetype pipeCount = pipes_.size();
     pipeShares_.resize(static_cast<std::size_t>(pipeCount));
+    pipeFlows_.resize(static_cast<std::size_t>(pipeCount));
     endStates_.resize(static_cast<std::size_t>(jointCount));
     if (jointCount == incidenceJoints_ && pipeCount == incidencePipes_ && fjoints_.stamp() == incidenceJointStamp_ &&
         pipes_.stamp() == incidencePipeStamp_)
@@ -172,20 +173,21 @@ void FluidJoint::refreshIncidence() {
     incidencePipeStamp_ = pipes_.stamp();
 }
 
-void FluidJoint::gatherPipeShares() {
+void FluidJoint::gatherPipeShares(bool withFlows, bool withShares) {
     const std::uint32_t* start = incidenceStart_.data();
     const std::uint32_t* ends = incidence_.data();
-    const PipeShare* shares = pipeShares_.data();
+    const double* flows = withFlows ? pipeFlows_.data() : nullptr;
+    const PipeShare* shares = withShares ? pipeShares_.data() : nullptr;
     fjoints_.runParallel(
-        [joints = fjoints_.constData(), start, ends, shares](FJointList::Position first, FJointList::Position end, int,
-                                                             int) {
-            flowkernels::gatherPipeShares(joints, first, end, start, ends, shares);
+        [joints = fjoints_.constData(), start, ends, flows, shares](FJointList::Position first,
+                                                                    FJointList::Position end, int, int) {
+            flowkernels::gatherPipeShares(joints, first, end, start, ends, flows, shares);
         },
         worthSharing(fjoints_));
     Pipe* const* pipes = pipes_.constData();
     for (const std::uint32_t code : strayEnds_) {
         const Pipe& p = *pipes[code >> 1];
-        flowkernels::takePipeShare((code & 1u) != 0 ? *p.joint2 : *p.joint1, code, shares);
+        flowkernels::takePipeShare((code & 1u) != 0 ? *p.joint2 : *p.joint1, code, flows, shares);
     }
 }
 
@@ -206,7 +208,7 @@ void FluidJoint::runConductancePass() {
             flowkernels::computePipeConductances(pipes, first, end, c, ends, shares);
         },
         worthSharing(pipes_));
-    gatherPipeShares();
+    gatherPipeShares(false, true);
 }
 
 void FluidJoint::runFlowPass(bool light, bool recompute) {
@@ -233,14 +235,17 @@ void FluidJoint::runFlowPass(bool light, bool recompute) {
     const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
     FlowPassRecord* records = flowScratch_.data();
     const flowkernels::EndStates ends{states, fjoints_.size(), pipeEnds_.data()};
-    PipeShare* shares = pipeShares_.data();
+    // Only a pass that may carry proppant leaves shares besides the flows.
+    const bool carries = c.proppant != nullptr && !light;
+    double* flows = pipeFlows_.data();
+    PipeShare* shares = carries ? pipeShares_.data() : nullptr;
     pipes_.runParallel(
-        [pipes = pipes_.constData(), &c, records, &ends, shares](PipeList::Position first, PipeList::Position end,
-                                                                 int index, int) {
-            flowkernels::computePipeFlows(pipes, first, end, c, records[index], ends, shares);
+        [pipes = pipes_.constData(), &c, records, &ends, flows, shares](PipeList::Position first,
+                                                                        PipeList::Position end, int index, int) {
+            flowkernels::computePipeFlows(pipes, first, end, c, records[index], ends, flows, shares);
         },
         worthSharing(pipes_));
-    gatherPipeShares();
+    gatherPipeShares(true, carries);
     if (lattice_ != nullptr)
         for (ICluster* cluster : lattice_->getClusters()) {
             auto* owner = static_cast<Clust*>(cluster);

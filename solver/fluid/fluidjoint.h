@@ -77,15 +77,13 @@ struct FlowPassRecord {
     bool recompute = false;      // recompute the conductances
 };
 
-// What one pipe gives its two ends in a pipe pass, kept until the ends take it: end 1 gains
-// flow, end 2 loses it; both gain the conductance sums; with carry, end 1 gains proppant and
-// fluid fraction over its volume and end 2 loses them over its own.  A pipe the pass skipped
-// gives nothing (parts 0).
+// What one pipe gives its two ends in a pipe pass besides its flow, kept until the ends take
+// it: both gain the conductance sums; with carry, end 1 gains proppant and fluid fraction over
+// its volume and end 2 loses them over its own.  A pipe the pass skipped gives nothing (parts
+// 0).  The flow itself, which end 1 gains and end 2 loses, is kept in an array of its own.
 struct PipeShare {
-    static constexpr std::uint32_t kFlow = 1;
     static constexpr std::uint32_t kConductance = 2;
     static constexpr std::uint32_t kCarry = 4;
-    double flow = 0.0;         // m3/s into end 1
     double conductance = 0.0;  // m3/(s Pa)
     double weighted = 0.0;     // conductance x pipe length
     double proppant = 0.0;     // proppant volume moved into end 1
@@ -380,8 +378,9 @@ private:
     // Rebuilds the pipe ends of every joint when either list changed since the last build,
     // and sizes the pipe shares to the pipe list.
     void refreshIncidence();
-    // Hands every joint the shares of its pipes (in pipe order), after a pipe pass.
-    void gatherPipeShares();
+    // Hands every joint the shares of its pipes (in pipe order), after a pipe pass: the flows
+    // after the flow pass, the other parts when the pass left any (withShares).
+    void gatherPipeShares(bool withFlows, bool withShares);
 
     FJointList fjoints_;
     PipeList pipes_;
@@ -417,6 +416,9 @@ private:
     std::vector<std::uint32_t> incidence_;
     std::vector<std::uint32_t> strayEnds_;
     std::vector<PipeShare> pipeShares_;  // one per pipe of the list, written by the pipe passes
+    // The flow pass's flow of each pipe into its end 1 (m3/s, 0 where the pass gave none), by
+    // pipe position: dense, so that the joints' gather of the sub-steps reads 8 bytes a pipe end.
+    std::vector<double> pipeFlows_;
     // The joint positions of each pipe's two ends (kNoJoint for an end outside the list), and
     // the end states of every joint, by position.
     static constexpr std::uint32_t kNoJoint = 0xFFFFFFFFu;

@@ -411,3 +411,56 @@ TEST(Accumulator, AccumulatorsOfDifferentQuantaCombineThroughTheirDoubleValue) {
     EXPECT_EQ(plain.rawHigh(), 2);
     EXPECT_EQ(plain.rawLow(), (1ull << 62) + 1);
 }
+
+// A run adds the very bits that accumulate() of each term gives, at every quantum, starting
+// from any sum, with terms of any size; where an addition would saturate it declines and
+// leaves the target alone.
+TEST(Accumulator, RunsAddWhatEveryTermAddsOrDecline) {
+    struct Case {
+        const char* what;
+        double seedLimit;  // 0: the default quantum
+        double start;
+        std::vector<double> terms;
+        bool taken;
+    };
+    const double big = std::ldexp(1.0, 62);  // 2^126 units at the default quantum
+    const std::vector<Case> cases = {
+        {"mixed terms", 0.0, 0.0, mixedTerms(200, 11), true},
+        {"mixed terms on a large start", 0.0, -3.5e15, mixedTerms(200, 12), true},
+        {"ties and tiny terms", 0.0, 0.25,
+         {std::ldexp(1.0, -65), std::ldexp(3.0, -65), -std::ldexp(5.0, -65), 1e-30, -0.0, DBL_TRUE_MIN}, true},
+        {"a coarse quantum", 1e30, 7.0, {0.1, 1e9, -3.3e11, 2.5e-3}, true},
+        {"a fine quantum", 1e-6, 0.0, {1e-7, -3e-9, 4.4e-12}, true},
+        {"a sum near the bound that comes back", 0.0, big, {big * 0.9, -big, -big}, true},
+        {"a sum that saturates", 0.0, big, {big, big, -big}, false},
+        {"an infinite term", 0.0, 0.0, {1e-3, kInf}, false},
+        {"a NaN term alone, which saturates at once", 0.0, 0.0, {kNaN}, true},
+        {"a NaN term after another", 0.0, 0.0, {1e-3, kNaN}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Accumulator one, target;
+        if (c.seedLimit > 0.0) {
+            one.seed(c.seedLimit);
+            target.seed(c.seedLimit);
+        }
+        one.fromDouble(c.start);
+        target.fromDouble(c.start);
+        for (double x : c.terms) one.accumulate(x);
+        Accumulator::Run run(target);
+        EXPECT_TRUE(run.empty());
+        for (double x : c.terms) run.add(x);
+        EXPECT_FALSE(run.empty());
+        const Accumulator before = target;
+        ASSERT_EQ(run.addTo(target), c.taken);
+        EXPECT_TRUE(c.taken ? target == one : target == before);
+    }
+
+    // A target of another quantum is declined.
+    Accumulator coarse;
+    coarse.seed(1e9);
+    Accumulator::Run run{Accumulator()};
+    run.add(1.0);
+    EXPECT_FALSE(run.addTo(coarse));
+    EXPECT_EQ(coarse.toDouble(), 0.0);
+}
