@@ -15,9 +15,12 @@ namespace didodave {
 
 namespace {
 
-// The title line with the name stands out from the extent lines under it.
+// The title line with the name starts in the look the legend first gives the titles of the
+// other entries, so the box's entry reads like theirs.
 LegendText firstTitleCaption() {
     LegendText look;
+    look.family = QStringLiteral("DejaVu Serif");
+    look.size = 55;
     look.style = 1;
     return look;
 }

@@ -44,8 +44,9 @@ public:
 
     // ---- legend caption ----
     // Whether the box writes its entry into the page's legend (on by default), and the looks
-    // of its lines, each with its own on switch and font: the title with the box's name (bold)
-    // and its extent (both shown, in the legend's default size).
+    // of its lines, each with its own on switch and font: the title with the box's name (bold
+    // serif, as the legend's entry titles start) and its extent (both shown, in the legend's
+    // default font).
     bool getCaption() const { return caption_; }
     const LegendText& getTitleCaption() const { return titleCaption_; }
     const LegendText& getExtentCaption() const { return extentCaption_; }
