@@ -2184,6 +2184,88 @@ TEST_F(ControlPanel, ACutPlanesLegendRowSwitchesItsLinesInTheLegend) {
     EXPECT_EQ(read.getDipCaption(), plane->getDipCaption());
 }
 
+// A selected clip box's rows end with its caption: the switch under "Caption" takes the box's
+// lines out of the legend, the "Extent" row only its corners; the legend's rows end with the
+// same row for the box, and an inactive box writes nothing.
+TEST_F(ControlPanel, AClipBoxsCaptionRowSwitchesItsLinesInTheLegend) {
+    squares();
+    page->legend()->setShow(true);
+    doubleClickMenu(QStringLiteral("Clip Box"));
+    ASSERT_EQ(page->clipBoxes().size(), 1);
+    didodave::ClipBox* box = page->clipBoxes().first();
+    EXPECT_TRUE(box->getCaption());
+    box->setBox(kavoro::DVect(0.25, 1, -1), kavoro::DVect(-0.5, 0.75, 2.5));  // corners in any order
+    clickRow(QStringLiteral("Clip Box"));
+    ASSERT_NE(row(QStringLiteral("Minimum")), nullptr) << "the box's own rows come first";
+    AttributeWidget* captionRow = row(QStringLiteral("Caption"));
+    ASSERT_NE(captionRow, nullptr);
+    auto* caption = captionRow->findChild<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* titleRow = captionRow->findChild<AttributeWidget*>(QStringLiteral("Title"));
+    auto* extentRow = captionRow->findChild<AttributeWidget*>(QStringLiteral("Extent"));
+    ASSERT_NE(caption, nullptr);
+    ASSERT_NE(titleRow, nullptr);
+    ASSERT_NE(extentRow, nullptr);
+    auto* extent = extentRow->findChild<QCheckBox*>();
+    ASSERT_NE(extent, nullptr);
+    EXPECT_TRUE(caption->isChecked());
+    EXPECT_TRUE(extent->isChecked());
+    box->setName(QStringLiteral("Centre"));
+
+    const QString file = dir.filePath(QStringLiteral("legend.svg"));
+    const auto legendText = [this, &file] {
+        EXPECT_TRUE(page->writeSVG(QSize(800, 600), file));
+        return QString::fromUtf8(fraxotest::readAll(file));
+    };
+    const QString lower = QStringLiteral("Lower: (-0.5,0.75,-1)");
+    const QString upper = QStringLiteral("Upper: (0.25,1,2.5)");
+    QString shown = legendText();
+    EXPECT_TRUE(shown.contains(QStringLiteral(">Centre<"))) << qPrintable(shown.left(4000));
+    EXPECT_TRUE(shown.contains(lower));
+    EXPECT_TRUE(shown.contains(upper));
+    EXPECT_LT(shown.indexOf(QStringLiteral(">Centre<")), shown.indexOf(lower));
+    EXPECT_LT(shown.indexOf(lower), shown.indexOf(upper));
+    const auto press = [](QCheckBox* check) {
+        check->setFocus();
+        QTest::keyClick(check, Qt::Key_Space);
+    };
+    press(caption);
+    EXPECT_FALSE(box->getCaption());
+    EXPECT_TRUE(page->getModified());
+    shown = legendText();
+    EXPECT_FALSE(shown.contains(QStringLiteral(">Centre<")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Lower:")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Upper:")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("squares"))) << "the item's caption stays";
+    press(caption);
+    press(extent);
+    EXPECT_FALSE(box->getExtentCaption().on);
+    shown = legendText();
+    EXPECT_TRUE(shown.contains(QStringLiteral(">Centre<")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Lower:")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Upper:")));
+    // A look set elsewhere shows in its row.
+    LegendText look = box->getExtentCaption();
+    look.on = true;
+    look.size = 90;
+    box->setExtentCaption(look);
+    EXPECT_TRUE(extent->isChecked());
+    EXPECT_EQ(extentRow->findChild<QSpinBox*>()->value(), 90);
+
+    // The legend's rows end with one for the box, under its name, that switches the same caption.
+    clickRow(QStringLiteral("Legend"));
+    AttributeWidget* legendRow = row(QStringLiteral("Centre"));
+    ASSERT_NE(legendRow, nullptr);
+    auto* legendCaption = legendRow->findChild<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(legendCaption, nullptr);
+    press(legendCaption);
+    EXPECT_FALSE(box->getCaption());
+    press(legendCaption);
+    EXPECT_TRUE(legendText().contains(upper));
+    // An inactive box writes nothing.
+    box->setActive(false);
+    EXPECT_FALSE(legendText().contains(upper));
+}
+
 } // namespace
 
 // The plot tool bar's mode buttons: "Update View" lets a drag turn every page's view,

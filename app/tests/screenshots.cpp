@@ -170,7 +170,8 @@ void shootUnbreakableSprings(ZvMainWindow& w, const QString& folder) {
 }
 
 // The squares page with a clip box given through the console: only the middle nine squares
-// (and the parts of their neighbours inside the box) stay; then the window with the console.
+// (and the parts of their neighbours inside the box) stay and the legend shows the box's
+// caption; then the window with the console, and the control panel with the box selected.
 void shootClipBox(ZvMainWindow& w, const QString& folder, didodave::PlotPage* base) {
     didodave::ConsolePage* console = w.console();
     if (console == nullptr) return;
@@ -186,8 +187,15 @@ void shootClipBox(ZvMainWindow& w, const QString& folder, didodave::PlotPage* ba
         return;
     }
     base->dock()->raise();
+    // The legend ends with the box's caption: its name and its corners.
     shoot(base, folder, QStringLiteral("plot-page-clip-box"));
     shoot(&w, folder, QStringLiteral("main-window-console"));
+    // The box selected in the control panel: its rows, then those of its caption.
+    didodave::ControlPanelEntryPlotPage* panel = w.plotModule()->controlPanel();
+    if (didodave::PlotItemList* list = panel->itemPane()->listOf(base); list != nullptr && !base->clipBoxes().isEmpty()) {
+        list->selectObject(base->clipBoxes().first());
+        shoot(panel->parentWidget(), folder, QStringLiteral("control-panel-clip-box-selected"));
+    }
 }
 
 // The range editor of the micro cracks on the model the radial run left, opened from the

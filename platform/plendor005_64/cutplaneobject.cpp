@@ -3,6 +3,7 @@
 #include "attributewidget.h"
 #include "displayitem.h"
 #include "legendbase.h"
+#include "legendtextrow.h"
 #include "saveblock.h"
 #include "streamcheck.h"
 
@@ -10,13 +11,10 @@
 
 #include "view.h"
 
-#include <QBoxLayout>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLineF>
 #include <QPainter>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QtMath>
 
 #include <algorithm>
@@ -334,61 +332,14 @@ void CutPlaneObject::addCaptionControls(QWidget* pane, const QString& name) {
         const QSignalBlocker block(box);
         box->setChecked(on);
     });
-    // A row for the look of one caption line: shown, then size, style and colour on a line of
-    // their own, so the pane stays narrow.
+    // A row for the look of one caption line; its tools follow later changes of the look.
     const auto addLook = [this, row](const QString& title, const QString& help, LegendText CutPlaneObject::*look,
                                      void (CutPlaneObject::*set)(const LegendText&),
                                      void (CutPlaneObject::*changedSignal)()) {
-        auto* line = new AttributeWidget(title);
-        line->setObjectName(title);
-        line->setWhatsThis(help);
-        const LegendText& now = this->*look;
-        QCheckBox* on = line->addBoolTool(now.on);
-        line->addStretchTool(1);
-        auto* details = new QWidget;
-        auto* layout = new QHBoxLayout(details);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(3);
-        auto* size = new QSpinBox(details);
-        size->setRange(1, 1000);
-        size->setValue(now.size);
-        size->setKeyboardTracking(false);
-        size->setToolTip(QStringLiteral("Text size in thousandths of the legend's width"));
-        auto* style = new QComboBox(details);
-        style->addItems({QStringLiteral("Normal"), QStringLiteral("Bold"), QStringLiteral("Italic"),
-                         QStringLiteral("Bold Italic")});
-        style->setCurrentIndex(now.style & 3);
-        style->setToolTip(QStringLiteral("Text style"));
-        auto* color = new ColorButton(now.color, details);
-        color->setToolTip(QStringLiteral("Text colour"));
-        layout->addWidget(size);
-        layout->addWidget(style);
-        layout->addWidget(color);
-        layout->addStretch(1);
-        line->addContentWidget(details);
-        line->setOpen(true);
-        row->addContentWidget(line);
-        const auto edit = [this, look, set](auto change) {
-            LegendText changed = this->*look;
-            change(changed);
-            (this->*set)(changed);
-        };
-        connect(on, &QCheckBox::toggled, this, [edit](bool b) { edit([b](LegendText& t) { t.on = b; }); });
-        connect(size, &QSpinBox::valueChanged, this, [edit](int v) { edit([v](LegendText& t) { t.size = v; }); });
-        connect(style, &QComboBox::currentIndexChanged, this, [edit](int i) {
-            if (i >= 0) edit([i](LegendText& t) { t.style = i; });
-        });
-        connect(color, &ColorButton::colorChanged, this,
-                [edit](const QColor& c) { edit([c](LegendText& t) { t.color = c; }); });
-        // The tools follow a change made elsewhere without announcing it again.
-        connect(this, changedSignal, line, [this, look, on, size, style, color] {
-            const LegendText& t = this->*look;
-            const QSignalBlocker b1(on), b2(size), b3(style);
-            on->setChecked(t.on);
-            size->setValue(t.size);
-            style->setCurrentIndex(t.style & 3);
-            color->setColor(t.color);
-        });
+        const LegendTextRow line = addLegendTextRow(
+            row, title, help, [this, look] { return this->*look; },
+            [this, set](const LegendText& t) { (this->*set)(t); });
+        connect(this, changedSignal, line.row, line.refresh);
     };
     addLook(QStringLiteral("Normal"),
             QStringLiteral("Specifies\\indicates whether and how the caption shows each plane's normal"),

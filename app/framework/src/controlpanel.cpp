@@ -582,7 +582,9 @@ void ControlSetItem::addPage(PlotPage* page) {
             });
     connect(list, &PlotItemList::clipBoxSelected, attributes, [guard, attributes, somethingSelected](ClipBox* box) {
         if (!guard.isNull()) guard->setCurrentInteractiveTarget(nullptr);
+        // The box's own rows, then what its caption in the legend shows.
         attributes->showEntity(box, box->name());
+        box->addCaptionControls(attributes->box()->content(), QStringLiteral("Caption"));
         somethingSelected();
     });
     // A selected legend becomes that object too: in manipulate mode the mouse then moves and

@@ -460,6 +460,7 @@ void PlotPage::displayLegendAttributes(QWidget* pane) {
         follow(item, &Entity::changed, caption, [caption, item] { caption->setChecked(item->showCaption()); });
     }
     for (CutPlaneObject* plane : cutPlanes()) plane->addCaptionControls(pane, plane->getName());
+    for (ClipBox* box : clipBoxes()) box->addCaptionControls(pane, box->name());
 }
 
 } // namespace didodave

@@ -416,9 +416,11 @@ void PlotPage::renderLegend(QPainter& painter) {
         else
             for (PlotItem* item : plotItems())
                 if (item != nullptr && item->getActive() && item->showCaption()) item->renderCaption(painter, *l);
-        // Then each cut that slices the page.
+        // Then each cut that slices the page, and each box that clips it.
         for (const CutPlaneObject* plane : cutPlanes())
             if (plane->getActive()) plane->renderCaption(painter, *l);
+        for (const ClipBox* box : clipBoxes())
+            if (box->getActive()) box->renderCaption(painter, *l);
     }
     l->renderTitles(painter);
     painter.restore();

@@ -3,6 +3,7 @@
 // damaged, leaves the box as it was.
 #include "plendor005_64/clipbox.h"
 #include "plendor005_64/rendertarget.h"
+#include "plendor005_64/saveblock.h"
 #include "plendor005_64/view.h"
 
 #include "ostrel005_64/exception.h"
@@ -100,4 +101,78 @@ TEST(ClipBox, StreamBlockReadsBackAndDamageChangesNothing) {
     EXPECT_EQ(untouched.name(), QStringLiteral("Clip Box"));
     EXPECT_TRUE(untouched.getActive());
     EXPECT_EQ(untouched.maximum(), DVect(1, 1, 1));
+}
+
+namespace {
+
+QByteArray savedBox(const ClipBox& box) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream out(&buffer);
+    out.setVersion(QDataStream::Qt_4_8);
+    box.save(out);
+    return bytes;
+}
+
+void restoreBox(ClipBox& box, const QByteArray& bytes) {
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_4_8);
+    box.restore(in);
+}
+
+} // namespace
+
+TEST(ClipBox, CaptionSettingsTravelInTheBlockAndGiveTheSameBytesAgain) {
+    ClipBox written;
+    written.setName(QStringLiteral("lower half"));
+    written.setBox(DVect(0, 0, 0), DVect(2, 1, -0.5));
+    written.setCaption(false);
+    didodave::LegendText title = written.getTitleCaption();
+    title.size = 70;
+    title.color = Qt::blue;
+    written.setTitleCaption(title);
+    didodave::LegendText extent = written.getExtentCaption();
+    extent.on = false;
+    extent.style = 2;
+    written.setExtentCaption(extent);
+    const QByteArray bytes = savedBox(written);
+
+    ClipBox read;
+    restoreBox(read, bytes);
+    EXPECT_FALSE(read.getCaption());
+    EXPECT_EQ(read.getTitleCaption(), title);
+    EXPECT_EQ(read.getExtentCaption(), extent);
+    EXPECT_EQ(savedBox(read), bytes);
+
+    // A damaged caption part leaves the box as it was.
+    ClipBox untouched;
+    EXPECT_THROW(restoreBox(untouched, bytes.left(bytes.size() - 3)), kavoro::Exception);
+    EXPECT_TRUE(untouched.getCaption());
+    EXPECT_EQ(untouched.getExtentCaption(), didodave::LegendText());
+}
+
+TEST(ClipBox, AnOlderBlockWithoutCaptionReadsWithTheCaptionOn) {
+    // The first layout: name, switch and corners only.
+    QByteArray old;
+    {
+        QBuffer buffer(&old);
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream out(&buffer);
+        out.setVersion(QDataStream::Qt_4_8);
+        didodave::SaveBlock block(out, QStringLiteral("ClipBox"), 1);
+        out << QStringLiteral("old") << true << -1.0 << -2.0 << -3.0 << 4.0 << 5.0 << 6.0;
+    }
+    ClipBox box;
+    box.setCaption(false);
+    didodave::LegendText hidden = box.getExtentCaption();
+    hidden.on = false;
+    box.setExtentCaption(hidden);
+    restoreBox(box, old);
+    EXPECT_EQ(box.name(), QStringLiteral("old"));
+    EXPECT_EQ(box.maximum(), DVect(4, 5, 6));
+    EXPECT_TRUE(box.getCaption());
+    EXPECT_TRUE(box.getTitleCaption().on);
+    EXPECT_TRUE(box.getExtentCaption().on);
+    EXPECT_EQ(box.getTitleCaption(), ClipBox().getTitleCaption());
 }
