@@ -1015,26 +1015,60 @@ TEST_F(ControlPanel, ThePlotItemsPanesFoldedCaptionsComeBackWithTheProject) {
         EXPECT_EQ(stream.status(), QDataStream::Ok);
         EXPECT_TRUE(in.atEnd());
     };
+    didodave::ControlSetInfo* info = panel->infoPane();
     const struct {
-        bool upperHidden, lowerHidden, viewHidden;
-    } cases[] = {{true, false, false}, {false, true, true}, {true, true, false}, {false, false, true}};
+        bool upperHidden, lowerHidden, viewHidden, infoHidden;
+    } cases[] = {{true, false, false, true}, {false, true, true, false}, {true, true, false, false}, {false, false, true, true}};
     for (const auto& c : cases) {
         items->upperCaption()->setTargetHidden(c.upperHidden);
         items->lowerCaption()->setTargetHidden(c.lowerHidden);
         view->upperCaption()->setTargetHidden(c.viewHidden);
+        info->caption()->setTargetHidden(c.infoHidden);
         const QByteArray saved = saveState();
         items->upperCaption()->setTargetHidden(!c.upperHidden);
         items->lowerCaption()->setTargetHidden(!c.lowerHidden);
         view->upperCaption()->setTargetHidden(!c.viewHidden);
+        info->caption()->setTargetHidden(!c.infoHidden);
         restoreState(saved);
         EXPECT_EQ(items->upperCaption()->isTargetHidden(), c.upperHidden);
         EXPECT_EQ(items->lowerCaption()->isTargetHidden(), c.lowerHidden);
         EXPECT_EQ(view->upperCaption()->isTargetHidden(), c.viewHidden);
+        EXPECT_EQ(info->caption()->isTargetHidden(), c.infoHidden);
         // What the captions fold: the page lists and the tabs; folded tabs give up the stretch.
         EXPECT_EQ(items->tabs()->isVisibleTo(items), !c.lowerHidden);
+        EXPECT_EQ(info->textDisplay()->isVisibleTo(info), !c.infoHidden);
         EXPECT_EQ(panelStretch(), c.lowerHidden ? 0 : 1000);
         EXPECT_EQ(QSettings().value(QStringLiteral("ControlPanel/list")).toBool(), c.upperHidden);
         EXPECT_EQ(QSettings().value(QStringLiteral("ControlPanel/menu")).toBool(), c.lowerHidden);
+        EXPECT_EQ(QSettings().value(QStringLiteral("ControlPanel/message")).toBool(), c.infoHidden);
+    }
+
+    // A block of the version before held the plot-items and view panes' captions: it restores
+    // them and leaves the information pane as it is.
+    {
+        info->caption()->setTargetHidden(true);
+        items->upperCaption()->setTargetHidden(true);
+        QBuffer older;
+        older.open(QIODevice::WriteOnly);
+        {
+            QDataStream out(&older);
+            out.setVersion(QDataStream::Qt_4_8);
+            items->save(out);
+            view->save(out);
+        }
+        items->upperCaption()->setTargetHidden(false);
+        QBuffer in;
+        in.setData(older.data());
+        in.open(QIODevice::ReadOnly);
+        QDataStream stream(&in);
+        stream.setVersion(QDataStream::Qt_4_8);
+        panel->restore(stream, 3);
+        EXPECT_EQ(stream.status(), QDataStream::Ok);
+        EXPECT_TRUE(in.atEnd());
+        EXPECT_TRUE(items->upperCaption()->isTargetHidden());
+        EXPECT_TRUE(info->caption()->isTargetHidden());
+        info->caption()->setTargetHidden(false);
+        items->upperCaption()->setTargetHidden(false);
     }
 
     // The older panel block held only the view pane's captions: it still restores them and

@@ -822,6 +822,21 @@ void ControlSetView::restore(QDataStream& stream) {
     lower_->setTargetHidden(lowerHidden);
 }
 
+void ControlSetInfo::save(QDataStream& stream) const {
+    SaveBlock block(stream, QStringLiteral("ControlSetInfo"), 0);
+    stream << caption_->isTargetHidden();
+}
+
+void ControlSetInfo::restore(QDataStream& stream) {
+    bool hidden = false;
+    {
+        RestoreBlock block(stream, QStringLiteral("ControlSetInfo"), 0);
+        stream >> hidden;
+        checkStream(stream, QStringLiteral("ControlSetInfo"));
+    }
+    caption_->setTargetHidden(hidden);
+}
+
 void ControlSetView::editView(const std::function<void(View&)>& edit) {
     if (display_.isNull()) return;
     const View before = display_->getView();
@@ -1090,11 +1105,13 @@ void ControlPanelEntryPlotPage::setTopWidget(QWidget* widget) {
 void ControlPanelEntryPlotPage::save(QDataStream& stream) const {
     items_->save(stream);
     view_->save(stream);
+    info_->save(stream);
 }
 
 void ControlPanelEntryPlotPage::restore(QDataStream& stream, qint32 version) {
     if (version >= 3) items_->restore(stream);
     view_->restore(stream);
+    if (version >= 4) info_->restore(stream);
 }
 
 void ControlPanelEntryPlotPage::addPage(PlotPage* page) {

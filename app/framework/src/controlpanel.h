@@ -336,6 +336,9 @@ public:
     PullDownCaption* caption() const { return caption_; }
     // Lays the pane out in the panel's direction, its caption across it.
     void setDirection(QBoxLayout::Direction direction);
+    // Block "ControlSetInfo": whether the caption is folded.
+    void save(QDataStream& stream) const;
+    void restore(QDataStream& stream);
 
 public slots:
     void displayInfo(const QStringList& lines) { text_->setLines(lines); }
@@ -357,9 +360,10 @@ public:
     ControlSetView* viewPane() const { return view_; }
     ControlSetInfo* infoPane() const { return info_; }
     // Writes and reads what the panes keep in a project: the folded captions of the plot-items
-    // pane, then those of the view pane.  restore reads the layout of the given version of the
-    // panel's block: 2 held the view pane's captions only, 3 and later both panes'.
-    static constexpr qint32 kStateVersion = 3;
+    // pane, then those of the view pane, then that of the information pane.  restore reads the
+    // layout of the given version of the panel's block: 2 held the view pane's captions only, 3
+    // those of the plot-items and view panes, 4 and later all three panes'.
+    static constexpr qint32 kStateVersion = 4;
     void save(QDataStream& stream) const;
     void restore(QDataStream& stream, qint32 version);
     // Adds a new page's list and attributes and follows its activation and name.
