@@ -237,18 +237,18 @@ TEST_F(RadialGrowthSlow, ToughnessDominatedFractureGrowsAtTheRateOfThePennyShape
     EXPECT_NEAR(softer.found, softer.delivered, 0.02 * softer.delivered);
 }
 
-// Viscosity-dominated (K_m from 0.27 to 0.39): tensile strength 5 MPa, toughness 1 MPa m^0.5,
-// sigma3 10 MPa, 50 l/s for 15 ms.  Fitted from 5 ms on (twice the flaw's radius), the
-// equivalent radius grows at an exponent of 0.434, but it stays 25 to 30 % short of the
-// solution (prefactor 0.68 of the solution's), so the prefactor is not held here.  That is the
-// fracture, not the measure: at 15 ms the springs that cross the flaw's plane are broken over
-// 83 to 100 % of their facet area out to 0.56 m from the injection, 63 % at 0.56 to 0.65 m,
-// 31 % at 0.65 to 0.74 m and not at all beyond, a front near 0.65 m where the solution has
-// 0.92 m.  Nor is it the viscosity that holds the fracture back: ten times the viscosity
-// leaves the radius at 15 ms within 1 % (0.645 against 0.652 m) where the solution's falls by
-// 23 %, and a third of the toughness adds 3 %.  The confining stress does: under an isotropic
-// 10 MPa the radius at 15 ms is 0.67 m with the fluid 8 MPa above it, under 3 MPa 0.88 m with
-// 4 MPa, where the solution has 0.92 m under any stress.
+// Viscosity-dominated by its nominal toughness (K_m from 0.27 to 0.39): tensile strength 5 MPa,
+// toughness 1 MPa m^0.5, sigma3 10 MPa, 50 l/s for 15 ms.  Fitted from 5 ms on (twice the flaw's
+// radius), the equivalent radius grows at an exponent of 0.434, but it stays 25 to 30 % short of
+// the solution (prefactor 0.68 of the solution's), so the prefactor is not held here.  That is the
+// fracture, not the measure: at 15 ms the springs that cross the flaw's plane are broken over 83
+// to 100 % of their facet area out to 0.56 m from the injection, 63 % at 0.56 to 0.65 m, 31 % at
+// 0.65 to 0.74 m and not at all beyond, a front near 0.65 m where the solution has 0.92 m.  Nor is
+// it the viscosity that holds the fracture back: ten times the viscosity leaves the radius at
+// 15 ms within 1 % (0.645 against 0.652 m) where the solution's falls by 23 %, and a third of the
+// toughness adds 3 %.  The confining stress does: under an isotropic 10 MPa the radius at 15 ms is
+// 0.67 m with the fluid 8 MPa above it, under 3 MPa 0.88 m with 4 MPa, where the solution has
+// 0.92 m under any stress.
 //
 // The front holds it back, not the flow.  At 15 ms the fluid pressure is 18.8 MPa at the
 // injection and 18.0 to 18.4 MPa at the front, so the viscous drop that the solution rests on
@@ -264,6 +264,33 @@ TEST_F(RadialGrowthSlow, ToughnessDominatedFractureGrowsAtTheRateOfThePennyShape
 // (with it off, 138 crack joints at 15 ms against 136, at 18.4 MPa); the loose-node rule (the
 // front's end nodes keep 8 to 15 intact springs); fluid held beyond the cracks' opening (their
 // fluid apertures lie 1.5e-5 to 2e-5 m above their mechanical openings of 1.6e-4 to 1.8e-3 m).
+//
+// A facet breaks on its stress averaged over the facet, and with the fracture four or five facets
+// in radius that average carries the confining stress across the facet's width as well as the
+// crack-tip field.  Fitted to the toughness-dominated solution at the exponent 2/5, runs of this
+// case to 15 ms grow at an apparent toughness in proportion to sigma3 + S, with S the facets'
+// strength, the lesser of the tensile strength and K_Ic / (2.25 sqrt(h)) at the resolution h:
+// 1.7 (sigma3 + S) sqrt(pi h / 2), or 0.95 m^0.5 (sigma3 + S) at 20 cm.  That is 10.6 MPa m^0.5
+// here, which puts K_m at 3.7 to 4.1 over the fitted samples, toughness-dominated in fact; 13.9
+// with S = 5 MPa (K_Ic 10 MPa m^0.5; 0.591 m at 15 ms); 5.6 under 7, 6 and 5 MPa (0.845 m).  A
+// tensile strength of 1 MPa with K_Ic 10 MPa m^0.5, the same S, gives this case's radii to the
+// millimetre.  Confinement low enough for K_m below 1 with the apparent toughness (sigma3 + S near
+// 1 MPa) leaves the front dry instead: under 6, 4 and 1 MPa with S = 1 MPa the joints at the front
+// hold 0.5 MPa against 7 MPa behind them, the fracture runs ahead of its fluid, and ten and a
+// hundred times the viscosity leave the radius at 14 ms at 0.94 and 0.91 of itself where the
+// solution's falls to 0.77 and 0.60 (under 8, 6 and 0.5 MPa with S = 0.5 MPa, 0.96 for ten
+// times).  In between the answer to the viscosity stays short of the solution's: ten times the
+// viscosity lowers the radius at 15 ms to 0.88 of itself under 7, 6 and 5 MPa, and to 0.83 under
+// 4, 3 and 2 MPa, where the joints at the front hold 1.9 MPa against 7.4 MPa behind them and with
+// ten times the viscosity are dry (0.1 MPa), the exponent falling to 0.30.  With the apparent
+// toughness, K_m is 3.0 (sigma3 + S) / p (1 m / L)^0.5 at 20 cm, with p the viscous pressure scale
+// E' (mu' / (E' t))^(1/3) (7.1 MPa at 15 ms) and L the viscous length R / 0.6955; the front stays
+// wet with sigma3 at 0.7 p (under 5 MPa) and dries at 0.3 p (under 2 MPa), so a wet front holds
+// K_m above 2.1 (1 m / L)^0.5, below 1 only for a fracture over 3 m in radius.  Nor does a finer
+// lattice get there at this anisotropy: at 10 cm the front takes half the net pressure (its
+// front's joints at 14.2 against 18.5 MPa), but the fracture leaves the plane (416 crack joints
+// off it against 465 in it at 15 ms), its equivalent radius at 15 ms is 0.617 m, and the run takes
+// some 18 minutes.
 TEST_F(RadialGrowthSlow, ViscosityDominatedFractureGrowsAtTheExponentOfThePennyShapedSolution) {
     const Growth g = grow(kViscosity);
     ASSERT_FALSE(HasFailure());
