@@ -182,11 +182,17 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
 
         // The force on end 2 (end 1 takes its negative), with its moments about the ends.
         const kavoro::DVect total = n * normalForce + shearForce;
-        spring.force() = total;
+        // Component by component: a copy of the whole vector goes through the stack.
+        kavoro::DVect& stored = spring.force();
+        stored.x() = total.x();
+        stored.y() = total.y();
+        stored.z() = total.z();
+        // The ends came from the gather's own list and are the spring's (rowHolds), so the slot
+        // takes the force without the check of a general store.
         if (moments)
-            gather.store(i, e1, e2, total, arm1.cross(total), arm2.cross(total));
+            gather.storeListed(i, total, arm1.cross(total), arm2.cross(total));
         else
-            gather.store(i, e1, e2, total, kavoro::DVect(), kavoro::DVect());
+            gather.storeListed(i, total, kavoro::DVect(), kavoro::DVect());
         if (thermal) spring.setTemperatureChange(0.0);
     }
     if (dropped != 0) arrays.countDropped(dropped);
