@@ -50,19 +50,7 @@ public:
                const kavoro::DVect& moment1, const kavoro::DVect& moment2) {
         const auto s = static_cast<std::size_t>(i);
         if (end1 != ends_[2 * s] || end2 != ends_[2 * s + 1]) stale_.store(true, std::memory_order_relaxed);
-        double* f = &force_[3 * s];
-        f[0] = force.x();
-        f[1] = force.y();
-        f[2] = force.z();
-        if (moments_) {
-            double* m = &moment_[6 * s];
-            m[0] = moment1.x();
-            m[1] = moment1.y();
-            m[2] = moment1.z();
-            m[3] = moment2.x();
-            m[4] = moment2.y();
-            m[5] = moment2.z();
-        }
+        storeListed(i, force, moment1, moment2);
     }
     // As store, for a spring whose ends were read from ends() during the step, so they need
     // no check against the list.
