@@ -17,6 +17,7 @@
 #include "wellbore/proppantproperties.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -125,14 +126,28 @@ struct Heads {
     double dh = 0.0;  // h2 - h1, zero when it would push fluid out of an empty joint
 };
 
-inline Heads headsOf(const PipeEndState& s1, const PipeEndState& s2) {
+// The bits of x where keep holds, else those of +0.0.  The pipe passes choose by the sign of
+// a head difference, which follows no pattern a branch predictor could learn, so they choose
+// by masks instead of jumps.
+[[gnu::always_inline]] inline double keepIf(bool keep, double x) {
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & (std::uint64_t(0) - std::uint64_t(keep)));
+}
+
+[[gnu::always_inline]] inline Heads headsOf(const PipeEndState& s1, const PipeEndState& s2) {
     Heads h;
     h.h1 = s1.head;
     h.h2 = s2.head;
-    h.dh = h.h2 - h.h1;
-    if (h.dh > 0.0 && s2.saturation == 0.0) h.dh = 0.0;
-    if (h.dh < 0.0 && s1.saturation == 0.0) h.dh = 0.0;
+    const double dh = h.h2 - h.h1;
+    const bool drop = ((dh > 0.0) & (s2.saturation == 0.0)) | ((dh < 0.0) & (s1.saturation == 0.0));
+    h.dh = keepIf(!drop, dh);
     return h;
+}
+
+// The saturation of the joint a flow q (from end 2 into end 1) leaves: end 2's for q > 0,
+// end 1's for q < 0, else 0.
+[[gnu::always_inline]] inline double upstreamSaturation(double q, const PipeEndState& s1, const PipeEndState& s2) {
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(keepIf(q > 0.0, s2.saturation)) |
+                                 std::bit_cast<std::uint64_t>(keepIf(q < 0.0, s1.saturation)));
 }
 
 // Joins the groups of the two ends of a pipe between saturated joints; holds the network lock.
@@ -661,7 +676,7 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
         // Flow from end 2 into end 1, throttled by how full the upstream joint is.
         const double q = h.dh * p.conductance;
         p.previousFlowRate = p.flowRate;
-        const double up = q > 0.0 ? s2.saturation : (q < 0.0 ? s1.saturation : 0.0);
+        const double up = upstreamSaturation(q, s1, s2);
         const double flow = q * up * up * (3.0 - 2.0 * up);
         p.flowRate = flow;
         maxFlow = std::max(maxFlow, std::fabs(flow));
