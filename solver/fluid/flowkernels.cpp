@@ -479,12 +479,16 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
     const bool partialFilling = s.cavitationPressure == 0.0;
     const double scale = scaled ? s.timeScalingFactor : 1.0;
     const double dt = c.dt * scale;
+    // The moduli are divided by the scale only where it is not 1, which would leave them as
+    // they are: the division is on the path of every joint's pressure.
+    const bool divide = scale != 1.0;
     for (qsizetype i = first; i < end; ++i) {
         FJoint& j = *joints[i];
         if (skipJoint(&j, c) || j.flowExcluded()) continue;
         const double t = j.startAperture;
         const double bulkFactor = j.springBulkFactor;
-        const double k = (bulkFactor != 0.0 ? bulkFactor * t : bulkModulusOf(j, c)) / scale;
+        const double modulus = bulkFactor != 0.0 ? bulkFactor * t : bulkModulusOf(j, c);
+        const double k = divide ? modulus / scale : modulus;
         const double volume = j.volume;
         // The fluid the joint holds is its saturation times the disc as it is now: the sub-steps
         // of a step, and the joints made since the last volume pass, change the aperture and
