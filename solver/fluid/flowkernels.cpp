@@ -710,9 +710,12 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
 
 namespace {
 
+// The flow of a pipe into the end pipeEnd: end 2 takes it with the other sign.  The sign bit is
+// flipped without a jump, since the ends of a joint's pipes follow no pattern that a branch
+// predictor could learn.
 [[gnu::always_inline]] inline double flowInto(const double* flows, std::uint32_t pipeEnd) {
-    const double f = flows[pipeEnd >> 1];
-    return (pipeEnd & 1u) != 0 ? -f : f;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(flows[pipeEnd >> 1]);
+    return std::bit_cast<double>(bits ^ (std::uint64_t(pipeEnd & 1u) << 63));
 }
 
 // Adds the parts of one pipe end's share other than the flow; kept in this file so that the
