@@ -295,16 +295,18 @@ public:
     void markImpermeable();
 
     // ---- Every flow pass ----
-    FJoint* joint1 = nullptr;  // borrowed: the network owns its joints
-    FJoint* joint2 = nullptr;
-    double length = 0.0;            // m
-    double aperture = 0.0;          // m
-    double conductance = 0.0;       // m3/(s Pa) of the last conductance computation
+    // What the flow pass of a sub-step reads and writes comes first and side by side, so that
+    // a pipe costs that pass as few cache lines as it can.
     double flowRate = 0.0;          // m3/s, positive from joint2 into joint1
     double previousFlowRate = 0.0;  // m3/s
-    double inertialFactor = 0.0;    // non-Darcy term of the last conductance
+    double conductance = 0.0;       // m3/(s Pa) of the last conductance computation
+    double aperture = 0.0;          // m
     bool impermeable = false;
-    bool ghost = false;  // a copy of another process's pipe
+    bool ghost = false;        // a copy of another process's pipe
+    FJoint* joint1 = nullptr;  // borrowed: the network owns its joints
+    FJoint* joint2 = nullptr;
+    double length = 0.0;          // m
+    double inertialFactor = 0.0;  // non-Darcy term of the last conductance
     // ---- Clusters and identity ----
     ICluster* cluster = nullptr;          // borrowed
     ICluster* boundaryCluster = nullptr;  // borrowed
