@@ -25,16 +25,16 @@ namespace {
 constexpr int kEdge = 10;         // joints along each axis
 constexpr double kSpacing = 0.8;  // m
 
-void BM_FlowSubStep(benchmark::State& state) {
+// Sub-steps of a cube with edge joints along each axis, on threads threads.
+void runSubSteps(benchmark::State& state, unsigned threads, int edge) {
     ThreadPool* saved = ThreadPool::global_;
-    const auto threads = static_cast<unsigned>(state.range(0));
     std::unique_ptr<ThreadPool> pool(new ThreadPool(nullptr, threads));
     ThreadPool::global_ = pool.get();
     {
         Global g(nullptr);
         auto net = std::make_unique<FluidJoint>();
         voduzavavedur::Lattice* lattice = benchnet::prepare(g, *net);
-        benchnet::fill(*lattice, *net, kEdge, kSpacing, [](int, int, int, voduzavavedur::SpringML&, FJoint&) {});
+        benchnet::fill(*lattice, *net, edge, kSpacing, [](int, int, int, voduzavavedur::SpringML&, FJoint&) {});
         // The step before the sub-steps: conductances and the time step.
         net->runClearConductanceSums();
         net->runConductancePass();
@@ -60,7 +60,16 @@ void BM_FlowSubStep(benchmark::State& state) {
     ThreadPool::global_ = saved;
 }
 
+void BM_FlowSubStep(benchmark::State& state) { runSubSteps(state, static_cast<unsigned>(state.range(0)), kEdge); }
+
+// The fixed cost of a sub-step: a cube of 2^3 joints (12 pipes), whose elements cost next to
+// nothing, so that what is measured is the cost of the loops, contexts and reductions.
+void BM_FlowSubStepFixedCost(benchmark::State& state) {
+    runSubSteps(state, static_cast<unsigned>(state.range(0)), 2);
+}
+
 BENCHMARK(BM_FlowSubStep)->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime();
+BENCHMARK(BM_FlowSubStepFixedCost)->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime();
 
 } // namespace
 

@@ -156,23 +156,18 @@ public:
     double setPressureIfOpen(const double& value, bool copyToSpring);
 
     // ---- Every flow pass ----
-    SpringML* spring = nullptr;               // borrowed: the lattice owns the spring; it points back
-    kavoro::DVect position;                   // m, midpoint of the spring's end nodes
+    // In the order the passes of a sub-step read them: the pressure update and the end states
+    // that the pipe passes read take their members from the first few cache lines of the joint,
+    // since a network of some thousand joints already outgrows the processor's second-level
+    // cache and every line a joint spans costs each pass a fetch.
+    double pressure = 0.0;                    // Pa
+    double saturation = 0.0;                  // filled fraction, 0 to 1
     double aperture = 0.0;                    // m, hydraulic aperture
     double startAperture = 0.0;               // m, aperture at the start of the step's volume update
     double volume = 0.0;                      // m3
-    double pressure = 0.0;                    // Pa
-    double saturation = 0.0;                  // filled fraction, 0 to 1
     double injectionRate = 0.0;               // m3/s from outside the network
-    double proppantStress = 0.0;              // Pa carried by a packed proppant bed
-    double proppantConcentration = 0.0;       // proppant volume per joint volume
-    double fluidFraction = 0.0;               // share of the high-viscosity fluid, 0 to 1
     kavoro::Accumulator flowRate;             // m3/s, net inflow of the step (negative: outflow)
-    kavoro::Accumulator conductanceSum;       // m3/(s Pa), sum of the pipes' conductances
-    kavoro::Accumulator weightedConductance;  // sum of conductance x pipe length
-    kavoro::Accumulator averageLength;        // m, mean half length of the pipes
     std::int32_t pipeCount = 0;               // pipe ends counted at the joint
-    int lock = 0;                             // spin-lock word of the pipe-end count and pipe creation
     bool state = true;                        // false: a boundary or cluster condition holds the pressure
     bool ghost = false;                       // a copy of another process's joint
     // Not computed on this process: a copy that no neighbour keeps up to date.  The per-joint
@@ -185,26 +180,40 @@ public:
     // that pipe passes need not reach into both end springs for every pipe (a cache miss
     // each); spring flags change only between fluid steps.
     bool activeCache = true;
+
+private:
+    bool flowExcluded_ = false;  // see flowExcluded()
+
+public:
+    double proppantStress = 0.0;         // Pa carried by a packed proppant bed
+    double proppantConcentration = 0.0;  // proppant volume per joint volume
+    double fluidFraction = 0.0;          // share of the high-viscosity fluid, 0 to 1
+    kavoro::DVect position;              // m, midpoint of the spring's end nodes
     // The spring's bulk factor (Pa/m) and connectivity path as the last joint pass that
     // refreshed activeCache read them.
     double springBulkFactor = 0.0;
     ICluster* springPath = nullptr;  // borrowed
-    FJointGroup* group = nullptr;  // borrowed: the network owns its groups
-    double stiffness = 0.0;        // Pa/m, modulus over aperture at the start of the step
-    double previousVolume = 0.0;   // m3
-    double matrixFlowRate = 0.0;   // m3/s delivered by the rock matrix
+    FJointGroup* group = nullptr;    // borrowed: the network owns its groups
+    double stiffness = 0.0;          // Pa/m, modulus over aperture at the start of the step
+    // m3 of the joint's volume whose fluid has not reached it yet: a crack joint is made full,
+    // and the inflow pays its volume back before it widens or pressurises the joint.  Not
+    // kept in the saved state (a restored joint owes nothing).
+    double owedVolume = 0.0;
+    FJoint* upstream = nullptr;               // borrowed: the joint cluster pressure comes through
+    kavoro::Accumulator averageLength;        // m, mean half length of the pipes
+    SpringML* spring = nullptr;               // borrowed: the lattice owns the spring; it points back
+    kavoro::Accumulator conductanceSum;       // m3/(s Pa), sum of the pipes' conductances
+    kavoro::Accumulator weightedConductance;  // sum of conductance x pipe length
+    int lock = 0;                             // spin-lock word of the pipe-end count and pipe creation
+    double previousVolume = 0.0;              // m3
+    double matrixFlowRate = 0.0;              // m3/s delivered by the rock matrix
 
     // ---- Proppant, second fluid, leak-off, clusters ----
     kavoro::Accumulator proppantChange;  // pending change of the proppant concentration
     double fluidFractionChange = 0.0;    // pending change of the fluid fraction
     double leakoffStartTime = -1.0;      // s
     double leakoffVolume = 0.0;          // m3
-    // m3 of the joint's volume whose fluid has not reached it yet: a crack joint is made full,
-    // and the inflow pays its volume back before it widens or pressurises the joint.  Not
-    // kept in the saved state (a restored joint owes nothing).
-    double owedVolume = 0.0;
     ICluster* cluster = nullptr;         // borrowed: the lattice owns its clusters
-    FJoint* upstream = nullptr;          // borrowed: the joint cluster pressure comes through
     // The cluster whose pressure path holds this joint (its path set), or null: a copy of the
     // clusters' path sets that the network refreshes before the passes that read it, so that
     // the per-joint test is a pointer compare instead of a hash look-up.
@@ -240,9 +249,6 @@ public:
     std::int32_t reservedInt = 0;
     double reservedValue = 0.0;
     bool reservedFlag2 = false;
-
-private:
-    bool flowExcluded_ = false;
 };
 
 class Pipe final : public kavoro::Thing, public kavoro::Link<Pipe>, public IPipe {
@@ -289,16 +295,18 @@ public:
     void markImpermeable();
 
     // ---- Every flow pass ----
-    FJoint* joint1 = nullptr;  // borrowed: the network owns its joints
-    FJoint* joint2 = nullptr;
-    double length = 0.0;            // m
-    double aperture = 0.0;          // m
-    double conductance = 0.0;       // m3/(s Pa) of the last conductance computation
+    // What the flow pass of a sub-step reads and writes comes first and side by side, so that
+    // a pipe costs that pass as few cache lines as it can.
     double flowRate = 0.0;          // m3/s, positive from joint2 into joint1
     double previousFlowRate = 0.0;  // m3/s
-    double inertialFactor = 0.0;    // non-Darcy term of the last conductance
+    double conductance = 0.0;       // m3/(s Pa) of the last conductance computation
+    double aperture = 0.0;          // m
     bool impermeable = false;
-    bool ghost = false;  // a copy of another process's pipe
+    bool ghost = false;        // a copy of another process's pipe
+    FJoint* joint1 = nullptr;  // borrowed: the network owns its joints
+    FJoint* joint2 = nullptr;
+    double length = 0.0;          // m
+    double inertialFactor = 0.0;  // non-Darcy term of the last conductance
     // ---- Clusters and identity ----
     ICluster* cluster = nullptr;          // borrowed
     ICluster* boundaryCluster = nullptr;  // borrowed

@@ -17,6 +17,7 @@
 #include "wellbore/proppantproperties.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -87,9 +88,36 @@ const Node& nodeAt(const FlowContext& c, std::int64_t index) {
     return *c.nodes[index];
 }
 
+// The bodies of jointDensity, jointBulkModulus and endState.  The loops of this file call
+// these, which the compiler builds into them, instead of the exported functions, which it must
+// call through the library's symbol table once per element.
+[[gnu::always_inline]] inline double densityOf(const FJoint& joint, const FlowContext& c) {
+    if (c.singleFluid) return c.model->density;
+    const double f = joint.fluidFraction;
+    return (1.0 - f) * c.base->density + f * c.highViscosity->density;
+}
+
+[[gnu::always_inline]] inline double bulkModulusOf(const FJoint& joint, const FlowContext& c) {
+    if (c.singleFluid) return c.model->bulkModulus;
+    const double f = joint.fluidFraction;
+    return (1.0 - f) * c.base->bulkModulus + f * c.highViscosity->bulkModulus;
+}
+
 // Pa of pressure at the joint plus its fluid's weight above z = 0.
-inline double head(const FJoint& j, const FlowContext& c) {
-    return j.pressure + jointDensity(j, c) * c.settings->gravity * j.position.z();
+[[gnu::always_inline]] inline double head(const FJoint& j, const FlowContext& c) {
+    return j.pressure + densityOf(j, c) * c.settings->gravity * j.position.z();
+}
+
+[[gnu::always_inline]] inline PipeEndState stateOf(const FJoint& joint, const FlowContext& c) {
+    PipeEndState s;
+    s.head = head(joint, c);
+    s.saturation = joint.saturation;
+    s.proppantStress = joint.proppantStress;
+    s.proppantConcentration = joint.proppantConcentration;
+    s.pipeCount = joint.pipeCount;
+    s.active = joint.activeCache;
+    s.excluded = joint.flowExcluded();
+    return s;
 }
 
 struct Heads {
@@ -98,14 +126,28 @@ struct Heads {
     double dh = 0.0;  // h2 - h1, zero when it would push fluid out of an empty joint
 };
 
-inline Heads headsOf(const PipeEndState& s1, const PipeEndState& s2) {
+// The bits of x where keep holds, else those of +0.0.  The pipe passes choose by the sign of
+// a head difference, which follows no pattern a branch predictor could learn, so they choose
+// by masks instead of jumps.
+[[gnu::always_inline]] inline double keepIf(bool keep, double x) {
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & (std::uint64_t(0) - std::uint64_t(keep)));
+}
+
+[[gnu::always_inline]] inline Heads headsOf(const PipeEndState& s1, const PipeEndState& s2) {
     Heads h;
     h.h1 = s1.head;
     h.h2 = s2.head;
-    h.dh = h.h2 - h.h1;
-    if (h.dh > 0.0 && s2.saturation == 0.0) h.dh = 0.0;
-    if (h.dh < 0.0 && s1.saturation == 0.0) h.dh = 0.0;
+    const double dh = h.h2 - h.h1;
+    const bool drop = ((dh > 0.0) & (s2.saturation == 0.0)) | ((dh < 0.0) & (s1.saturation == 0.0));
+    h.dh = keepIf(!drop, dh);
     return h;
+}
+
+// The saturation of the joint a flow q (from end 2 into end 1) leaves: end 2's for q > 0,
+// end 1's for q < 0, else 0.
+[[gnu::always_inline]] inline double upstreamSaturation(double q, const PipeEndState& s1, const PipeEndState& s2) {
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(keepIf(q > 0.0, s2.saturation)) |
+                                 std::bit_cast<std::uint64_t>(keepIf(q < 0.0, s1.saturation)));
 }
 
 // Joins the groups of the two ends of a pipe between saturated joints; holds the network lock.
@@ -132,19 +174,14 @@ void joinGroups(FJoint& a, FJoint& b, FluidJoint& network) {
 
 } // namespace
 
-double jointDensity(const FJoint& joint, const FlowContext& c) {
-    if (c.singleFluid) return c.model->density;
-    const double f = joint.fluidFraction;
-    return (1.0 - f) * c.base->density + f * c.highViscosity->density;
-}
+double jointDensity(const FJoint& joint, const FlowContext& c) { return densityOf(joint, c); }
 
-double jointBulkModulus(const FJoint& joint, const FlowContext& c) {
-    if (c.singleFluid) return c.model->bulkModulus;
-    const double f = joint.fluidFraction;
-    return (1.0 - f) * c.base->bulkModulus + f * c.highViscosity->bulkModulus;
-}
+double jointBulkModulus(const FJoint& joint, const FlowContext& c) { return bulkModulusOf(joint, c); }
 
-PipeFluid pipeFluid(const Pipe& pipe, const FlowContext& c, double cappedAperture, bool mix) {
+namespace {
+
+// The body of pipeFluid, built into the pipe loops of this file.
+[[gnu::always_inline]] inline PipeFluid fluidOf(const Pipe& pipe, const FlowContext& c, double cappedAperture, bool mix) {
     if (c.singleFluid || !mix) return {c.model->viscosity, c.model->behaviorIndex, c.model->flowCoefficient};
     const double f = 0.5 * (pipe.joint1->fluidFraction + pipe.joint2->fluidFraction);
     const auto viscosityOf = [&](const FluidRecord& r) {
@@ -163,17 +200,13 @@ PipeFluid pipeFluid(const Pipe& pipe, const FlowContext& c, double cappedApertur
     return p;
 }
 
-PipeEndState endState(const FJoint& joint, const FlowContext& c) {
-    PipeEndState s;
-    s.head = head(joint, c);
-    s.saturation = joint.saturation;
-    s.proppantStress = joint.proppantStress;
-    s.proppantConcentration = joint.proppantConcentration;
-    s.pipeCount = joint.pipeCount;
-    s.active = joint.activeCache;
-    s.excluded = joint.flowExcluded();
-    return s;
+} // namespace
+
+PipeFluid pipeFluid(const Pipe& pipe, const FlowContext& c, double cappedAperture, bool mix) {
+    return fluidOf(pipe, c, cappedAperture, mix);
 }
+
+PipeEndState endState(const FJoint& joint, const FlowContext& c) { return stateOf(joint, c); }
 
 Conductance pipeConductance(Pipe& pipe, const FlowContext& c, double b, const PipeFluid& fluid, double h1, double h2,
                             double dh, bool light, bool addPressureDrop) {
@@ -181,8 +214,12 @@ Conductance pipeConductance(Pipe& pipe, const FlowContext& c, double b, const Pi
                            addPressureDrop);
 }
 
-Conductance pipeConductance(Pipe& pipe, const PipeEndState& s1, const PipeEndState& s2, const FlowContext& c, double b,
-                            const PipeFluid& fluid, double h1, double h2, double dh, bool light, bool addPressureDrop) {
+namespace {
+
+// The body of pipeConductance, built into the pipe loops of this file.
+[[gnu::always_inline]] inline Conductance conductanceOf(Pipe& pipe, const PipeEndState& s1, const PipeEndState& s2,
+                                                      const FlowContext& c, double b, const PipeFluid& fluid, double h1,
+                                                      double h2, double dh, bool light, bool addPressureDrop) {
     Conductance r;
     const double stress = 0.5 * (s1.proppantStress + s2.proppantStress);
     // Each end shares its volume among its pipes; a pipe counts at least at its own two ends.
@@ -261,7 +298,7 @@ Conductance pipeConductance(Pipe& pipe, const PipeEndState& s1, const PipeEndSta
         }
         const double kf = cluster->perforationCoefficient();
         if (kf != 0.0)
-            resistance = kf * 0.5 * (jointDensity(*pipe.joint1, c) + jointDensity(*pipe.joint2, c)) * np * np *
+            resistance = kf * 0.5 * (densityOf(*pipe.joint1, c) + densityOf(*pipe.joint2, c)) * np * np *
                          std::fabs(pipe.flowRate);
     }
 
@@ -272,12 +309,22 @@ Conductance pipeConductance(Pipe& pipe, const PipeEndState& s1, const PipeEndSta
                                     ? std::fabs(a * pipe.flowRate / length) * fluid.cf * c.model->density * beta
                                     : 0.0;
         pipe.inertialFactor = inertial;
-        cond /= 1.0 + inertial;
+        // A division by exactly 1 leaves the value as it is: most pipes are spared it.
+        const double inertialDivisor = 1.0 + inertial;
+        if (inertialDivisor != 1.0) cond /= inertialDivisor;
     }
     // The perforations in series with the fracture.
-    cond /= 1.0 + resistance * cond;
+    const double seriesDivisor = 1.0 + resistance * cond;
+    if (seriesDivisor != 1.0) cond /= seriesDivisor;
     r.value = cond;
     return r;
+}
+
+} // namespace
+
+Conductance pipeConductance(Pipe& pipe, const PipeEndState& s1, const PipeEndState& s2, const FlowContext& c, double b,
+                            const PipeFluid& fluid, double h1, double h2, double dh, bool light, bool addPressureDrop) {
+    return conductanceOf(pipe, s1, s2, c, b, fluid, h1, h2, dh, light, addPressureDrop);
 }
 
 // ---- Joint bodies ----
@@ -339,7 +386,7 @@ void leakoffCoefficients(std::int64_t end1, std::int64_t end2, const FlowContext
 void copyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                    PipeEndState* states) {
     for (qsizetype i = first; i < end; ++i) {
-        states[i] = endState(*joints[i], c);
+        states[i] = stateOf(*joints[i], c);
     }
 }
 
@@ -350,7 +397,7 @@ void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, c
     for (qsizetype i = first; i < end; ++i) {
         FJoint& j = *joints[i];
         const bool skip = skipJoint(&j, c);
-        if (states != nullptr) states[i] = endState(j, c);
+        if (states != nullptr) states[i] = stateOf(j, c);
         if (skip) continue;
         if (matrixFlow)
             j.flowRate.fromDouble(j.matrixFlowRate);
@@ -409,7 +456,7 @@ void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, c
         if (!(groups && j.group != nullptr)) {
             const double sum = j.conductanceSum.toDouble();
             if (sum > 0.0) {
-                const double kf = jointBulkModulus(j, c);
+                const double kf = bulkModulusOf(j, c);
                 const double bulkFactor = j.springBulkFactor;
                 const double k = bulkFactor != 0.0 ? j.aperture * bulkFactor : kf;
                 if (k > 0.0) {
@@ -432,12 +479,16 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
     const bool partialFilling = s.cavitationPressure == 0.0;
     const double scale = scaled ? s.timeScalingFactor : 1.0;
     const double dt = c.dt * scale;
+    // The moduli are divided by the scale only where it is not 1, which would leave them as
+    // they are: the division is on the path of every joint's pressure.
+    const bool divide = scale != 1.0;
     for (qsizetype i = first; i < end; ++i) {
         FJoint& j = *joints[i];
         if (skipJoint(&j, c) || j.flowExcluded()) continue;
         const double t = j.startAperture;
         const double bulkFactor = j.springBulkFactor;
-        const double k = (bulkFactor != 0.0 ? bulkFactor * t : jointBulkModulus(j, c)) / scale;
+        const double modulus = bulkFactor != 0.0 ? bulkFactor * t : bulkModulusOf(j, c);
+        const double k = divide ? modulus / scale : modulus;
         const double volume = j.volume;
         // The fluid the joint holds is its saturation times the disc as it is now: the sub-steps
         // of a step, and the joints made since the last volume pass, change the aperture and
@@ -533,7 +584,7 @@ inline const PipeEndState& stateAt(const EndStates& ends, qsizetype i, int e, co
                                    PipeEndState& spare) {
     const std::uint32_t at = ends.pipeEnds[2 * i + e];
     if (static_cast<qsizetype>(at) < ends.stateCount) return ends.states[at];
-    spare = endState(e == 0 ? *p.joint1 : *p.joint2, c);
+    spare = stateOf(e == 0 ? *p.joint1 : *p.joint2, c);
     return spare;
 }
 
@@ -553,9 +604,9 @@ void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end,
         if (s1.excluded && s2.excluded) continue;
         if (!(p.aperture > 0.0)) continue;
         const double b = p.getCappedAperture();
-        const PipeFluid fluid = pipeFluid(p, c, b, true);
+        const PipeFluid fluid = fluidOf(p, c, b, true);
         const Heads h = headsOf(s1, s2);
-        const double cond = pipeConductance(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false).value;
+        const double cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false).value;
         share.conductance = cond;
         share.weighted = cond * p.length;
         share.parts = PipeShare::kConductance;
@@ -605,7 +656,7 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
                     p.aperture = 0.5 * (e1.aperture + e2.aperture);
             }
             const double b = p.getCappedAperture();
-            const PipeFluid fluid = pipeFluid(p, c, b, !light);
+            const PipeFluid fluid = fluidOf(p, c, b, !light);
             mu = fluid.mu;
             if (formGroups && s1.saturation > 0.999 && s2.saturation > 0.999) {
                 for (FJoint* j : {&e1, &e2}) {
@@ -617,7 +668,7 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
                                              : s.fixedApertureCap * std::sqrt(fluid.mu / c.highViscosity->viscosity);
                 if (apertureBefore >= threshold) joinGroups(e1, e2, *c.network);
             }
-            const Conductance cond = pipeConductance(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, light, true);
+            const Conductance cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, light, true);
             if (cond.openFracture && !light) {
                 ++pipeCount;
                 // The effective viscosity is the open-fracture flow scale over the conductance.
@@ -629,7 +680,7 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
         // Flow from end 2 into end 1, throttled by how full the upstream joint is.
         const double q = h.dh * p.conductance;
         p.previousFlowRate = p.flowRate;
-        const double up = q > 0.0 ? s2.saturation : (q < 0.0 ? s1.saturation : 0.0);
+        const double up = upstreamSaturation(q, s1, s2);
         const double flow = q * up * up * (3.0 - 2.0 * up);
         p.flowRate = flow;
         maxFlow = std::max(maxFlow, std::fabs(flow));
@@ -659,14 +710,27 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
 
 namespace {
 
+// The flow of a pipe into the end pipeEnd: end 2 takes it with the other sign.  The sign bit is
+// flipped without a jump, since the ends of a joint's pipes follow no pattern that a branch
+// predictor could learn.
 [[gnu::always_inline]] inline double flowInto(const double* flows, std::uint32_t pipeEnd) {
-    const double f = flows[pipeEnd >> 1];
-    return (pipeEnd & 1u) != 0 ? -f : f;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(flows[pipeEnd >> 1]);
+    return std::bit_cast<double>(bits ^ (std::uint64_t(pipeEnd & 1u) << 63));
 }
 
 // Adds the parts of one pipe end's share other than the flow; kept in this file so that the
 // gather loop compiles it inline instead of calling the exported function through the
 // library's symbol table for every pipe end.
+[[gnu::always_inline]] inline void takeCarry(FJoint& j, std::uint32_t pipeEnd, const PipeShare& share) {
+    if ((pipeEnd & 1u) != 0) {
+        j.proppantChange.accumulate(-share.proppant / j.volume);
+        j.fluidFractionChange -= share.fluid / j.volume;
+    } else {
+        j.proppantChange.accumulate(share.proppant / j.volume);
+        j.fluidFractionChange += share.fluid / j.volume;
+    }
+}
+
 [[gnu::always_inline]] inline void takeParts(FJoint& j, std::uint32_t pipeEnd, const PipeShare* shares) {
     const PipeShare& share = shares[pipeEnd >> 1];
     const std::uint32_t parts = share.parts;
@@ -675,15 +739,42 @@ namespace {
         j.conductanceSum.accumulate(share.conductance);
         j.weightedConductance.accumulate(share.weighted);
     }
-    if ((parts & PipeShare::kCarry) != 0) {
-        if ((pipeEnd & 1u) != 0) {
-            j.proppantChange.accumulate(-share.proppant / j.volume);
-            j.fluidFractionChange -= share.fluid / j.volume;
-        } else {
-            j.proppantChange.accumulate(share.proppant / j.volume);
-            j.fluidFractionChange += share.fluid / j.volume;
+    if ((parts & PipeShare::kCarry) != 0) takeCarry(j, pipeEnd, share);
+}
+
+// Adds the shares of the pipe ends ends[row .. last) to joint j, as takeParts of each in turn
+// would: the two conductance sums are summed in registers (see the flows in gatherPipeShares),
+// what the flows carry is added afterwards in the ends' order.
+[[gnu::always_inline]] inline void takeShares(FJoint& j, const std::uint32_t* ends, std::uint32_t row,
+                                              std::uint32_t last, const PipeShare* shares) {
+    kavoro::Accumulator::Run conductance(j.conductanceSum);
+    kavoro::Accumulator::Run weighted(j.weightedConductance);
+    std::uint32_t carried = 0;
+    for (std::uint32_t k = row; k < last; ++k) {
+        const PipeShare& share = shares[ends[k] >> 1];
+        if ((share.parts & PipeShare::kConductance) != 0) {
+            conductance.add(share.conductance);
+            weighted.add(share.weighted);
         }
+        carried |= share.parts & PipeShare::kCarry;
     }
+    if (!conductance.empty()) {
+        if (!conductance.addTo(j.conductanceSum))
+            for (std::uint32_t k = row; k < last; ++k) {
+                const PipeShare& share = shares[ends[k] >> 1];
+                if ((share.parts & PipeShare::kConductance) != 0) j.conductanceSum.accumulate(share.conductance);
+            }
+        if (!weighted.addTo(j.weightedConductance))
+            for (std::uint32_t k = row; k < last; ++k) {
+                const PipeShare& share = shares[ends[k] >> 1];
+                if ((share.parts & PipeShare::kConductance) != 0) j.weightedConductance.accumulate(share.weighted);
+            }
+    }
+    if (carried != 0)
+        for (std::uint32_t k = row; k < last; ++k) {
+            const PipeShare& share = shares[ends[k] >> 1];
+            if ((share.parts & PipeShare::kCarry) != 0) takeCarry(j, ends[k], share);
+        }
 }
 
 } // namespace
@@ -709,8 +800,7 @@ void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, con
             if (!flow.addTo(j.flowRate))
                 for (std::uint32_t k = row; k < last; ++k) j.flowRate.accumulate(flowInto(flows, ends[k]));
         }
-        if (shares != nullptr)
-            for (std::uint32_t k = row; k < last; ++k) takeParts(j, ends[k], shares);
+        if (shares != nullptr) takeShares(j, ends, row, last, shares);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "fluid/flowkernels.h"
 #include "fluid/fluidjoint.h"
+#include "fluid/sharedloops.h"
 
 #include "facade/latticeinterface.h"
 #include "lattice/lattice.h"
@@ -17,20 +18,6 @@
 #include <algorithm>
 
 namespace voduzavavedur {
-
-namespace {
-
-// A flow loop over fewer elements than this runs on the calling thread: a joint or pipe costs
-// some tens of nanoseconds, so on a small network waking the pool and waiting for it costs
-// more than the loop it would share.
-constexpr qsizetype kSharedLoopElements = 4000;
-
-template <class List>
-bool worthSharing(const List& list) {
-    return list.size() >= kSharedLoopElements;
-}
-
-} // namespace
 
 std::size_t FluidJoint::threadCount() const {
     const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
@@ -67,7 +54,10 @@ void FluidJoint::computeFluidTimeStep() {
     fBulkModUns_ = 0.0;
     fTimeStep1_ = seed;
     fTimeStep_ = seed;
-    timeStepScratch_.assign(threadCount(), TimeStepTriple{seed, seed, 0.0});
+    // A loop that runs on the calling thread fills only the first record: the others would be
+    // set and reduced for nothing.
+    const bool shareJoints = worthSharing(fjoints_);
+    timeStepScratch_.assign(shareJoints ? threadCount() : 1, TimeStepTriple{seed, seed, 0.0});
     if (!fjoints_.isEmpty()) {
         const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
         TimeStepTriple* triples = timeStepScratch_.data();
@@ -76,7 +66,7 @@ void FluidJoint::computeFluidTimeStep() {
                                                          int index, int) {
                 flowkernels::updateJointVolumes(joints, first, end, c, triples[index]);
             },
-            worthSharing(fjoints_));
+            shareJoints);
     }
     for (const TimeStepTriple& triple : timeStepScratch_) {
         fTimeStep_ = std::min(fTimeStep_, triple.x);
@@ -231,7 +221,9 @@ void FluidJoint::runFlowPass(bool light, bool recompute) {
     if (pipes_.isEmpty()) return;
 
     const bool formGroups = !light && groups_ == nullptr && settings_.groupsEnabled();
-    flowScratch_.assign(threadCount(), FlowPassRecord{0.0, {}, 0, formGroups, light, recompute});
+    // As for the time step, a pipe loop on the calling thread fills only the first record.
+    const bool sharePipes = worthSharing(pipes_);
+    flowScratch_.assign(sharePipes ? threadCount() : 1, FlowPassRecord{0.0, {}, 0, formGroups, light, recompute});
     const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
     FlowPassRecord* records = flowScratch_.data();
     const flowkernels::EndStates ends{states, fjoints_.size(), pipeEnds_.data()};
@@ -244,7 +236,7 @@ void FluidJoint::runFlowPass(bool light, bool recompute) {
                                                                         PipeList::Position end, int index, int) {
             flowkernels::computePipeFlows(pipes, first, end, c, records[index], ends, flows, shares);
         },
-        worthSharing(pipes_));
+        sharePipes);
     gatherPipeShares(true, carries);
     if (lattice_ != nullptr)
         for (ICluster* cluster : lattice_->getClusters()) {

@@ -214,22 +214,28 @@ TEST(FluidConductance, FixedApertureCapLimitsTheFlowAperture) {
 }
 
 TEST(FluidFlow, UpstreamSaturationThrottlesThePipeFlow) {
-    // dh = 1e5 Pa from end 2 (a) into end 1 (b); Q = dh x cond, throttled by s^2 (3 - 2 s) of
-    // end 2; positive flow runs from end 2 into end 1.
+    // dh = 1e5 Pa from end 2 (a) into end 1 (b), or the other way round (reversed); Q = dh x
+    // cond, throttled by s^2 (3 - 2 s) of the upstream end; positive flow runs from end 2 into
+    // end 1.
     struct Case {
         double upstream;
         double downstream;
         double share;
-    } cases[] = {{1.0, 0.0, 1.0}, {0.5, 0.0, 0.5}, {0.0, 1.0, 0.0}, {0.0, 0.0, 0.0}};
+        bool reversed;
+    } cases[] = {{1.0, 0.0, 1.0, false}, {0.5, 0.0, 0.5, false}, {0.0, 1.0, 0.0, false}, {0.0, 0.0, 0.0, false},
+                 {1.0, 0.0, 1.0, true},  {0.5, 1.0, 0.5, true},  {0.0, 1.0, 0.0, true}};
     for (const Case& c : cases) {
         PipePair p;
-        p.a->pressure = 1e5;
-        p.a->saturation = c.upstream;
-        p.b->saturation = c.downstream;
+        FJoint* up = c.reversed ? p.b : p.a;
+        FJoint* down = c.reversed ? p.a : p.b;
+        up->pressure = 1e5;
+        up->saturation = c.upstream;
+        down->saturation = c.downstream;
         p.net->setFTimeStep(1.0);
         p.net->runFlowPass(false, true);
-        const double q = 1e5 * 8e-12 / 12e-3 / 2.0;
-        EXPECT_NEAR(p.pipe->flowRate, c.share * q, 1e-20) << "upstream saturation " << c.upstream;
+        const double q = (c.reversed ? -1e5 : 1e5) * 8e-12 / 12e-3 / 2.0;
+        EXPECT_NEAR(p.pipe->flowRate, c.share * q, 1e-20)
+            << "upstream saturation " << c.upstream << (c.reversed ? " from end 1" : " from end 2");
         EXPECT_EQ(p.a->flowRate.toDouble(), -p.b->flowRate.toDouble());
         EXPECT_DOUBLE_EQ(p.net->getMaxFlowRate(), std::fabs(p.pipe->flowRate));
     }
