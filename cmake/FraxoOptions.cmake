@@ -64,6 +64,10 @@ function(fraxo_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest)
   target_compile_definitions(${T_NAME} PRIVATE FRAXO_TESTING=1)
   target_precompile_headers(${T_NAME} PRIVATE ${FRAXO_TEST_PCH} ${T_PCH})
+  # The test programs' own code (fixtures, checks, the calls into the libraries) is not where
+  # a test spends its time: -O1 compiles it in two thirds of the time of -O2, while the
+  # libraries it drives keep -O2.
+  target_compile_options(${T_NAME} PRIVATE $<$<CONFIG:Release>:-O1>)
   if(FRAXO_UNITY_TESTS)
     set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${FRAXO_UNITY_BATCH})
   endif()
