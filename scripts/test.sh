@@ -64,7 +64,8 @@ if [ "${CI:-}" != "true" ] && [ "${FRAXO_TEST_CLUSTER:-}" != "1" ]; then
   echo "(cluster tests skipped: set FRAXO_TEST_CLUSTER=1 to run them on a Grid Engine cell that"
   echo " scripts/gridengine-cell.sh sets up on this machine, as root)"
 fi
-run_label gui 1
+# GUI programs draw in software on every core they are given: no more than four at once.
+run_label gui $(( cores > 4 ? 4 : cores ))
 run_label slow "$cores"
 
 echo

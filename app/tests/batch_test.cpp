@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+namespace batch_test {
+
 using fraxotest::dialogs;
 using fraxotest::expectSameBatchResults;
 using fraxotest::batchItem;
@@ -37,8 +39,6 @@ using fraxotest::trigger;
 using fraxotest::window;
 using voduzavavedur::BatchSimulation;
 using voduzavavedur::BatchSimulationData;
-
-namespace {
 
 bool touch(const QString& path) {
     QFile f(path);
@@ -53,8 +53,6 @@ BatchSimulationData savingItem(const QString& description, bool projectName, boo
     item.saveStateResultsFile = resultsFile;
     return item;
 }
-
-} // namespace
 
 TEST(BatchResultNames, FollowTheItemsSaveSwitchesAndTakeTheFirstFreeNumber) {
     QTemporaryDir dir;
@@ -373,3 +371,5 @@ TEST(PerfTunnelResolutions, NestTheDomainsAroundEveryTunnelOfPerforationSegments
     }
     trigger(w.newDatasetAction);
 }
+
+}  // namespace batch_test

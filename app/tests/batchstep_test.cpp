@@ -33,6 +33,8 @@
 
 #include <functional>
 
+namespace batchstep_test {
+
 using fraxotest::child;
 using fraxotest::click;
 using fraxotest::dialogs;
@@ -41,8 +43,6 @@ using fraxotest::typeInto;
 using fraxotest::whenModal;
 using fraxotest::window;
 using voduzavavedur::BatchSimulationData;
-
-namespace {
 
 void doubleClickRow(QTableView* view, int row) {
     const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
@@ -77,8 +77,6 @@ voduzavavedur::ResolutionSpecification domain(const char* name, double resolutio
 }
 
 const BatchSimulationData& storedStep() { return window().modelManager()->batch().items.at(0); }
-
-} // namespace
 
 TEST(BatchStepDialog, ShowsTheStoredStepAndSaveWritesEveryTabWhileCancelWritesNothing) {
     trigger(window().newDatasetAction);
@@ -360,3 +358,5 @@ TEST(BatchStepDialog, FieldUnitsRelabelWithoutConvertingAndTheDomainsChangeOnlyW
     click(child<QCheckBox>(w, "useFieldUnitsChk"));
     closeBatchWindow();
 }
+
+}  // namespace batchstep_test

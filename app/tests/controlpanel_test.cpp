@@ -55,6 +55,8 @@
 
 #include <gtest/gtest.h>
 
+namespace controlpanel_test {
+
 using didodave::Attribute;
 using didodave::AttributeWidget;
 using didodave::ControlSetView;
@@ -64,8 +66,6 @@ using didodave::PlotItemList;
 using didodave::PlotModule;
 using didodave::PlotPage;
 using fraxotest::TestSquares;
-
-namespace {
 
 // Every page's list ends with the rows "Legend", "Display Settings" and "Global Settings".
 constexpr int kSettingsRows = 3;
@@ -1822,11 +1822,11 @@ TEST_F(ControlPanel, TheToolsFindThePointsOfAViewBesideTheLegend) {
     EXPECT_NEAR(origin.y(), square.bottom() - 0.8 * perModel, 2.0);
 }
 
-} // namespace
+}  // namespace controlpanel_test
 
 int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }
 
-namespace {
+namespace controlpanel_test {
 
 TEST_F(ControlPanel, TheMenuAddsAClipBoxThatTheListShowsAndDeletes) {
     squares();
@@ -2300,8 +2300,6 @@ TEST_F(ControlPanel, AClipBoxsCaptionRowSwitchesItsLinesInTheLegend) {
     EXPECT_FALSE(legendText().contains(upper));
 }
 
-} // namespace
-
 // The plot tool bar's mode buttons: "Update View" lets a drag turn every page's view,
 // "Manipulate" hands every page's events to its manipulation target, a tool's button to that
 // page's tool.  One of them is checked at a time, and a page made afterwards starts in it.
@@ -2383,3 +2381,5 @@ TEST_F(ControlPanel, TheChosenLegendMovesOnlyInManipulateMode) {
     EXPECT_EQ(legend->placement(), didodave::Legend::Floating);
     EXPECT_EQ(page->getView().rotation(), QQuaternion()) << "the legend's drag leaves the view";
 }
+
+}  // namespace controlpanel_test

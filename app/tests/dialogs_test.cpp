@@ -68,6 +68,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dialogs_test {
+
 using fraxotest::batchItem;
 using fraxotest::child;
 using fraxotest::click;
@@ -83,8 +85,6 @@ using fraxotest::whenModal;
 using fraxotest::window;
 using voduzavavedur::BatchSimulation;
 using voduzavavedur::BatchSimulationData;
-
-namespace {
 
 // Double-clicks a row of a table as a user does.
 void doubleClickRow(QTableView* view, int row) {
@@ -129,8 +129,6 @@ BatchSimulationData named(const char* name) {
     s.description = QString::fromLatin1(name);
     return s;
 }
-
-} // namespace
 
 TEST(BatchStepsWindow, TwoStepsExecutedFromTheWindowSaveTheConsoleRunsNumberedResults) {
     QTemporaryDir consoleDir(QDir::tempPath() + QStringLiteral("/console XXXXXX"));
@@ -774,8 +772,6 @@ TEST(ResetLatticeDialog, OkRefusesIncompleteEntriesAndStoresPressuresInTheModels
     model.fluidSettings.uniformPressure = 0.0;
 }
 
-namespace {
-
 // The File menu entry (export or import) of the given text.
 QAction* fileMenuAction(const char* text) {
     for (QAction* a : window().findChildren<QAction*>())
@@ -817,8 +813,6 @@ void runRadialExample(const QTemporaryDir& dir) {
     ASSERT_NE(w.kernel()->getGlobal(), nullptr) << dialogs().transcript().toStdString();
     dialogs().clear();
 }
-
-} // namespace
 
 TEST(ExportDialogs, EachWritesTheFileOfTheKernelsExportCalledDirectly) {
     QTemporaryDir dir;
@@ -1036,8 +1030,6 @@ TEST(ExportDialogs, IncompleteEntriesAreRefusedAndWriteNothing) {
     trigger(window().newDatasetAction);
 }
 
-namespace {
-
 QString writeFixture(const QTemporaryDir& dir, const char* name, const QByteArray& text) {
     const QString path = dir.filePath(QString::fromLatin1(name));
     QFile f(path);
@@ -1066,8 +1058,6 @@ void importEvents(const QString& file, bool append, bool infoFirst = false,
     trigger(fileMenuAction("Microseismic events"));
     EXPECT_TRUE(opened);
 }
-
-} // namespace
 
 TEST(MicroseismicEventImport, ReadsEveryRowOrNothingAtAll) {
     QTemporaryDir dir;
@@ -1171,8 +1161,6 @@ TEST(MicroseismicEventImport, FileInfoShowsTheRawRangesAndTheEarliestTime) {
     EXPECT_TRUE(voduzavavedur::LatticeInterface::me_->microseismicEvents()->isEmpty()) << "File info imports nothing";
 }
 
-namespace {
-
 // Two fractures under three properties, the section holding a blank line before "Aperture":
 // the positions File info finds must index the values the reader keeps, which skip it.
 const char* const kFracman =
@@ -1225,8 +1213,6 @@ QString fracmanWith(const QTemporaryDir& dir, const char* name,
     }
     return writeFixture(dir, name, text);
 }
-
-} // namespace
 
 TEST(FracmanImport, FileInfoThenImportAddsOneJointSetFromTheFile) {
     QTemporaryDir dir;
@@ -1415,8 +1401,6 @@ TEST(FracmanImport, AMissingPropertyAsksAndCancelStopsTheImport) {
     model.jointSets.pop_back();
 }
 
-namespace {
-
 // Opens the joint-table import from the File menu, types the file, the format and friction,
 // presses Import, runs after and closes the dialog.
 void importJointTable(const QString& file, bool rectangular, const char* friction = "30",
@@ -1435,8 +1419,6 @@ void importJointTable(const QString& file, bool rectangular, const char* frictio
     trigger(fileMenuAction("DFN from a file in &CSV (Kavoro-SKEV) format"));
     EXPECT_TRUE(opened);
 }
-
-} // namespace
 
 TEST(JointTableImport, ReadsStatisticalAndRectangularTablesIntoOneJointSetEach) {
     QTemporaryDir dir;
@@ -1909,7 +1891,11 @@ TEST(ResolutionEditor, EditsTheResetRecordsDomainsWithinTheModelResolution) {
     model.resolutionSpecifications.clear();
 }
 
+}  // namespace dialogs_test
+
 int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }
+
+namespace dialogs_test {
 
 TEST(StudyAndDxfImport, OpenFromTheWindowAndTheStudyKeepsWhatCloseStores) {
     ZvMainWindow& w = window();
@@ -1931,3 +1917,5 @@ TEST(StudyAndDxfImport, OpenFromTheWindowAndTheStudyKeepsWhatCloseStores) {
     trigger(fileMenuAction("DFN and Seams from a D&XF file"));
     EXPECT_TRUE(opened);
 }
+
+}  // namespace dialogs_test

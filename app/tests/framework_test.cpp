@@ -60,10 +60,10 @@
 #include <vector>
 #include <stdexcept>
 
+namespace framework_test {
+
 using fraxotest::dialogs;
 using fraxotest::window;
-
-namespace {
 
 // An object whose event handler throws what it is told to.
 class Thrower : public QObject {
@@ -128,8 +128,6 @@ public:
         stream >> padding;
     }
 };
-
-} // namespace
 
 TEST(FrameworkApplication, AnExceptionFromAnEventHandlerIsShownAndTheProgramGoesOn) {
     window();
@@ -905,7 +903,6 @@ TEST(OpenItem, OpensPlotFilesIntoPagesAndRefusesOtherFiles) {
     w.setModified(false);
 }
 
-
 // Runs last (declared last in the last file): closing the idle window asks the model manager
 // to stop a run once and closes.
 TEST(ZzClosing, AnIdleWindowStopsTheKernelOnceAndCloses) {
@@ -917,3 +914,5 @@ TEST(ZzClosing, AnIdleWindowStopsTheKernelOnceAndCloses) {
     EXPECT_EQ(batch.count(), 1);
     EXPECT_EQ(stop.count(), 1);
 }
+
+}  // namespace framework_test

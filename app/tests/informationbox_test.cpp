@@ -10,12 +10,12 @@
 
 #include <map>
 
+namespace informationbox_test {
+
 using didodave::InformationBoxHistory;
 using didodave::ModelLabel;
 using didodave::PickObject;
 using didodave::TypeManager;
-
-namespace {
 
 class Labels : public didodave::ILabelList {
 public:
@@ -169,4 +169,4 @@ TEST_F(TypeManagerTest, QueriesFillTheOneOpenBox) {
     EXPECT_EQ(value(*manager.openInformationBox(), QStringLiteral("Text:")), QStringLiteral("label 8"));
 }
 
-} // namespace
+}  // namespace informationbox_test

@@ -48,6 +48,8 @@
 #include <functional>
 #include <memory>
 
+namespace latticetools_test {
+
 using fraxotest::child;
 using fraxotest::click;
 using fraxotest::dialogs;
@@ -57,8 +59,6 @@ using fraxotest::whenModal;
 using fraxotest::window;
 using voduzavavedur::BatchSimulation;
 using voduzavavedur::BatchSimulationData;
-
-namespace {
 
 // Clicks a check box on the tab that holds it, as a user must show the tab first.
 void check(QDialog& d, const char* name) {
@@ -98,8 +98,6 @@ void makeBlock(voduzavavedur::ModelData& m) {
     m.width = 50.0;
     m.height = 20.0;
 }
-
-} // namespace
 
 TEST(DepletionWorkflow, RefusedEntriesWarnAndInsertNothing) {
     voduzavavedur::ModelData model;
@@ -382,8 +380,6 @@ TEST(DepletionWorkflow, TheBatchWindowOpensItAndShowsTheNewSteps) {
     batchWindow->hide();
 }
 
-namespace {
-
 // Chooses a depletion option from the keyboard, as a user stepping through the closed list.
 void chooseDepletion(ResetLatticeDlg& d, int index) {
     auto* combo = child<QComboBox>(d, "applyDepletionOptionsCb");
@@ -400,8 +396,6 @@ void makeImportModel(voduzavavedur::ModelData& m) {
     m.height = 60.0;
     m.referencePoint = kavoro::DVect(1000.0, 2000.0, -300.0);
 }
-
-} // namespace
 
 TEST(ResetLatticeImportTab, OpensWithTheModelsBlockAndShiftAndOnlyWhatApplies) {
     voduzavavedur::ModelData model;
@@ -614,8 +608,6 @@ TEST(ResetLatticeImportTab, DepletionFilesAreChosenFromTheLastFolderAndRememberI
     EXPECT_EQ(QSettings().value(QStringLiteral("ZvGui/path")).toString(), QStringLiteral("/tmp/depletion folder"));
 }
 
-namespace {
-
 QAction* toolAction(const char* text) {
     for (QAction* a : window().findChildren<QAction*>())
         if (a->text() == QString::fromLatin1(text)) return a;
@@ -656,8 +648,6 @@ void setCorners(QDialog& d, const std::array<const char*, 6>& values) {
         typeInto(child<QDoubleSpinBox>(d, QStringLiteral("cornerDsb%1").arg(i).toLatin1().constData()),
                  QString::fromLatin1(values[static_cast<std::size_t>(i)]));
 }
-
-} // namespace
 
 TEST(SubLatticeZoneTools, ActivationSwitchesTheZonesOfTheBoxOrWarns) {
     QTemporaryDir dir;
@@ -800,3 +790,5 @@ TEST(LatticeDialogInterfaces, SlotsAreDeclaredInTheOrderCallersIndexThem) {
         EXPECT_EQ(declared, expected) << d.meta->className();
     }
 }
+
+}  // namespace latticetools_test

@@ -28,17 +28,17 @@
 
 #include <gtest/gtest.h>
 
+namespace didodave {
+void PrintTo(const PageRect& r, std::ostream* os) { *os << "(" << r.x1 << "," << r.y1 << "," << r.x2 << "," << r.y2 << ")"; }
+} // namespace didodave
+
+namespace legend_test {
+
 using didodave::Legend;
 using didodave::PageRect;
 using didodave::PlotPage;
 using didodave::PlotPageProperties;
 using fraxotest::TestSquares;
-
-namespace didodave {
-void PrintTo(const PageRect& r, std::ostream* os) { *os << "(" << r.x1 << "," << r.y1 << "," << r.x2 << "," << r.y2 << ")"; }
-} // namespace didodave
-
-namespace {
 
 struct Geometry {
     int placement, x, y, width, height;
@@ -687,4 +687,4 @@ TEST_F(LegendPages, DefaultPropertiesGoThroughTheSettingsStore) {
     defaults->store();
 }
 
-} // namespace
+}  // namespace legend_test

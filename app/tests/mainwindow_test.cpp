@@ -55,6 +55,8 @@
 #include <cmath>
 #include <memory>
 
+namespace mainwindow_test {
+
 using fraxotest::dialogs;
 using fraxotest::readAll;
 using fraxotest::trigger;
@@ -62,8 +64,6 @@ using fraxotest::waitFor;
 using fraxotest::whenModal;
 using fraxotest::window;
 using voduzavavedur::Kernel;
-
-namespace {
 
 QStringList texts(const QList<QAction*>& actions, bool withSeparators = false) {
     QStringList out;
@@ -92,8 +92,6 @@ void openDataset(const QString& path) {
     dialogs().answerFile(path);
     trigger(window().loadDatasetAction);
 }
-
-} // namespace
 
 TEST(MainWindowStart, ShowsTheProductMenusToolBarAndTitleAfterItsStartupChain) {
     ZvMainWindow& w = window();
@@ -341,16 +339,12 @@ TEST(Datasets, AnUnreadableDatasetIsReportedAndLeavesTheOpenOneAlone) {
     EXPECT_TRUE(window().loadDatasetAction->isEnabled());
 }
 
-namespace {
-
 // Makes the tab pages that hold w current, as a user does before pressing it.
 void showPageOf(QWidget* w) {
     for (QWidget* child = w; child != nullptr && child->parentWidget() != nullptr; child = child->parentWidget())
         if (auto* stack = qobject_cast<QStackedWidget*>(child->parentWidget()))
             if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) tabs->setCurrentWidget(child);
 }
-
-} // namespace
 
 // The Sim.Sequence tab's Build button: a question first (Abort changes nothing, Yes deletes the
 // dataset's batch steps and the boreholes' injection rates, No keeps them), then the sequences'
@@ -668,5 +662,7 @@ TEST(SingleRun, TheStartupPagesThreadCountAndSamplingIntervalGoWithTheRun) {
     if (steps % kInterval == 0) ++expected;
     EXPECT_EQ(records->getRecordCount(), expected) << steps << " steps";
 }
+
+}  // namespace mainwindow_test
 
 int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }

@@ -35,9 +35,9 @@
 #include <atomic>
 #include <functional>
 
-using didodave::OptionsDialog;
+namespace options_test {
 
-namespace {
+using didodave::OptionsDialog;
 
 // Everything the pages may change: the settings store and the objects they apply to.
 struct Snapshot {
@@ -473,4 +473,4 @@ TEST_F(OptionsDialogTest, TheFrameworkStartupPageHandsItsChoicesToTheApplication
     app->setSplashEnabled(splash);
 }
 
-} // namespace
+}  // namespace options_test

@@ -37,12 +37,12 @@
 #include <functional>
 #include <vector>
 
+namespace plotcommand_test {
+
 using didodave::CommandChannel;
 using didodave::PlotModule;
 using didodave::PlotPage;
 using fraxotest::TestSquares;
-
-namespace {
 
 class PlotCommand : public ::testing::Test {
 protected:
@@ -1062,4 +1062,4 @@ TEST_F(PlotCommand, RenameAndSaveAsOfAPageOnDisk) {
     EXPECT_EQ(module->basePage()->number(), 1u);
 }
 
-} // namespace
+}  // namespace plotcommand_test

@@ -55,11 +55,11 @@
 
 #include <gtest/gtest.h>
 
+namespace plotpage_test {
+
 using didodave::PlotModule;
 using didodave::PlotPage;
 using fraxotest::TestSquares;
-
-namespace {
 
 // Every test works in a fresh current directory and leaves the module with the Base page alone.
 class PlotPages : public ::testing::Test {
@@ -1705,6 +1705,6 @@ TEST(ColorListEditor, RowsFollowTheListAndEditIt) {
     EXPECT_EQ(table->rowCount(), 0);
 }
 
-} // namespace
+}  // namespace plotpage_test
 
 int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }

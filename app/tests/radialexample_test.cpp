@@ -20,13 +20,13 @@
 
 #include <gtest/gtest.h>
 
+namespace radialexample_test {
+
 using fraxotest::dialogs;
 using fraxotest::readAll;
 using fraxotest::trigger;
 using fraxotest::waitFor;
 using fraxotest::window;
-
-namespace {
 
 // The rows of the one microcrack listing in folder/post_process (without its header).
 qsizetype microcrackRows(const QString& folder) {
@@ -35,8 +35,6 @@ qsizetype microcrackRows(const QString& folder) {
     if (names.size() != 1) return -1;
     return QString::fromUtf8(readAll(folder + "/post_process/" + names.front())).split('\n', Qt::SkipEmptyParts).size() - 1;
 }
-
-} // namespace
 
 TEST(RadialExampleFromTheWindow, WritesTheConsoleRunsResultsWithTheSameThreadCount) {
     QTemporaryDir consoleDir;
@@ -103,5 +101,7 @@ TEST(RadialExampleFromTheWindow, WritesTheConsoleRunsResultsWithTheSameThreadCou
     std::printf("radial example from the window: %lld microcracks, as the console run\n",
                 static_cast<long long>(consoleCracks));
 }
+
+}  // namespace radialexample_test
 
 int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }

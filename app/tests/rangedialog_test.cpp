@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+namespace rangedialog_test {
+
 using didodave::DVectEdit;
 using didodave::GuiRangeElement;
 using didodave::GuiRangeElementRegistry;
@@ -48,8 +50,6 @@ using didodave::RangeDialog;
 using didodave::RangeElement;
 using didodave::RangeList;
 using kavoro::DVect;
-
-namespace {
 
 // Dots on a 5 by 5 grid (x, y = 0, 1, ..., 4, z = 0); it draws the dots its range selects and
 // hands all of them to the range preview.
@@ -634,6 +634,6 @@ TEST_F(RangeEditor, ScreenshotOfTheEditorWithItsPreview) {
     EXPECT_TRUE(fraxotest::shoot(dialog, folder, QStringLiteral("range_dialog")));
 }
 
-} // namespace
+}  // namespace rangedialog_test
 
 int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }

@@ -35,11 +35,11 @@
 
 #include <limits>
 
+namespace scalebox_test {
+
 using didodave::PlotItemScaleBox;
 using didodave::AttLine;
 using kavoro::DVect;
-
-namespace {
 
 TEST(ScaleBox, AutomaticIntervalsFollowTheMeanEdgeLength) {
     struct Case {
@@ -833,4 +833,4 @@ TEST_F(ScaleBoxPage, EveryDocumentedWordIsAccepted) {
     EXPECT_EQ(tried, 25);
 }
 
-} // namespace
+}  // namespace scalebox_test

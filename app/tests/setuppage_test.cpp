@@ -47,12 +47,12 @@
 
 #include <gtest/gtest.h>
 
+namespace setuppage_test {
+
 using fraxotest::dialogs;
 using fraxotest::trigger;
 using fraxotest::waitFor;
 using fraxotest::window;
-
-namespace {
 
 QAction* resourceAction(const QString& text) {
     for (QAction* m : window().menuBarWidget()->actions())
@@ -150,9 +150,9 @@ TEST(SetupPageInWindow, TheResourcesMenuOpensTheScheduleAndDesignDialogs) {
     EXPECT_TRUE(opened);
 }
 
-} // namespace
+}  // namespace setuppage_test
 
-namespace {
+namespace setuppage_test {
 
 TEST(SetupPageInWindow, ClosingAsksToSaveOnlyAModifiedDataset) {
     ZvMainWindow& w = window();
@@ -189,9 +189,9 @@ TEST(SetupPageInWindow, ClosingAsksToSaveOnlyAModifiedDataset) {
     EXPECT_EQ(reread.referencePoint.z(), -250.0);
 }
 
-} // namespace
+}  // namespace setuppage_test
 
-namespace {
+namespace setuppage_test {
 
 TEST(SetupPageInWindow, ACancelledSaveLeavesTheDatasetModified) {
     ZvMainWindow& w = window();
@@ -345,4 +345,4 @@ TEST(SetupPageInWindow, AModelMadeOnlyThroughTheEditorsIsSavedAndRuns) {
     EXPECT_GT(kernel.simulationTime(), 0.0);
 }
 
-} // namespace
+}  // namespace setuppage_test

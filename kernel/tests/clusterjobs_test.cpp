@@ -19,9 +19,9 @@
 
 #include <functional>
 
-using namespace voduzavavedur;
+namespace clusterjobs_test {
 
-namespace {
+using namespace voduzavavedur;
 
 // Every stand-in tool runs this: its name picks the files beside it that say what to do.
 const char* const fakeTool = R"(#!/bin/sh
@@ -115,8 +115,6 @@ std::string thrownBy(const std::function<void()>& call) {
     }
     return "<nothing thrown>";
 }
-
-} // namespace
 
 TEST_F(ClusterJobTest, SubmittingRunsQsubWithTheJobNameFromTheCurrentFolderUnlessTheNameIsListed) {
     // A listed name that differs in letter case or by a blank does not count.
@@ -341,3 +339,5 @@ TEST_F(ClusterJobTest, AMissingOrSilentToolGivesAMessageWithinTheLimitForEveryOp
         EXPECT_NE(message.find("is the Grid Engine client installed and on the PATH?"), std::string::npos);
     }
 }
+
+}  // namespace clusterjobs_test

@@ -19,9 +19,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace voduzavavedur;
+namespace datafile_attributeorder_test {
 
-namespace {
+using namespace voduzavavedur;
 
 // The variable that makes WritesTheDatasetForAnotherProcess write its dataset to that path.
 const char* const kChildTarget = "FRAXO_ATTRIBUTE_ORDER_TARGET";
@@ -55,8 +55,6 @@ void writeModel(const QString& path) {
     BatchSimulation batch;
     ASSERT_TRUE(writer.writeBd(&file, batch, nullptr)) << writer.errorString().toStdString();
 }
-
-} // namespace
 
 TEST(TemplateAttributeOrder, ReordersStartTagsAndCopiesAllElse) {
     struct Case {
@@ -138,3 +136,5 @@ TEST(TemplateAttributeOrder, WritesTheSameBytesInSeparateProcesses) {
     EXPECT_EQ(reread.userNotes, QStringLiteral("notes with \"quotes\" and <markup> & more"));
     EXPECT_EQ(reread.fileInformation, QStringLiteral("written by the attribute-order test"));
 }
+
+}  // namespace datafile_attributeorder_test

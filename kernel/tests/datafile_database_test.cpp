@@ -4,19 +4,17 @@
 
 #include <gtest/gtest.h>
 
+namespace datafile_database_test {
+
 using namespace voduzavavedur;
 using datafiletesting::parseDocument;
 using kavoro::DVect;
-
-namespace {
 
 const QByteArray navigationDocument(
     "<VERivaderad version=\"2.0.0\">"
     "<table name=\"t\"><group name=\"g\" prototype=\"yes\"/><item name=\"x\" type=\"int\">1</item>"
     "<item name=\"x\">2</item><item name=\"y\">3</item></table>"
     "</VERivaderad>");
-
-} // namespace
 
 TEST(DataBaseNavigation, TheRootHasNoParentAndNoSibling) {
     auto db = parseDocument(navigationDocument);
@@ -161,3 +159,5 @@ TEST(DataBaseConversions, PointsAndHistoryTypeNames) {
     };
     for (const auto& n : names) EXPECT_EQ(historyTypeFromName(QLatin1String(n.name)), n.type) << n.name;
 }
+
+}  // namespace datafile_database_test

@@ -20,13 +20,13 @@
 #include <cfloat>
 #include <string_view>
 
+namespace datafile_load_test {
+
 using namespace voduzavavedur;
 using datafiletesting::fixturePath;
 using datafiletesting::modelDifferences;
 using kavoro::DCube;
 using kavoro::DVect;
-
-namespace {
 
 class CompleteDataset : public ::testing::Test {
 protected:
@@ -1096,4 +1096,4 @@ TEST(DataFileLoad, TheTemplateReadsAsAFreshDescriptionWithItsTables) {
     EXPECT_TRUE(batch.items.empty());
 }
 
-} // namespace
+}  // namespace datafile_load_test

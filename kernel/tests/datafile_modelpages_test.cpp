@@ -6,13 +6,13 @@
 
 #include <cfloat>
 
+namespace datafile_modelpages_test {
+
 using namespace voduzavavedur;
 using datafiletesting::modelWithPages;
 using datafiletesting::page;
 using kavoro::DCube;
 using kavoro::DVect;
-
-namespace {
 
 QString group(const QString& content, const char* name = "row") {
     return QStringLiteral("<group name=\"%1\">%2</group>").arg(QLatin1String(name), content);
@@ -23,8 +23,6 @@ QString item(const char* name, const char* value) {
 }
 
 const QString templateRow = QStringLiteral("<group name=\"t\" prototype=\"yes\"/>");
-
-} // namespace
 
 TEST(FluidsPage, OnlyTheItemsPresentChangeTheModel) {
     ModelData model;
@@ -353,3 +351,5 @@ TEST(SimulationSequencePage, TheSequencesFluidFillsEmptyPhaseFluids) {
     EXPECT_FALSE(db.readSimSequence(refused, templateGroup));
     EXPECT_TRUE(refused.description.isEmpty());
 }
+
+}  // namespace datafile_modelpages_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace datafile_modelreading_test {
+
 using namespace voduzavavedur;
 using datafiletesting::dataset;
 using datafiletesting::mainPages;
@@ -16,8 +18,6 @@ using datafiletesting::page;
 using datafiletesting::parseDocument;
 using datafiletesting::requiredTables;
 using kavoro::DVect;
-
-namespace {
 
 const QString fluidsPage = page("fluids", QStringLiteral("<item name=\"Fluid Type\">Gel</item>"));
 
@@ -35,8 +35,6 @@ ModelRead readModel(const QString& pages, ModelData& model, const char* version 
     r.stopped = db->readingStopped();
     return r;
 }
-
-} // namespace
 
 TEST(ModelReading, AMissingMainPartEndsTheReadingWithItsOneText) {
     const QString mainrock = page("mainrock", QString());
@@ -188,3 +186,5 @@ TEST(ModelReading, AFieldUnitDatasetIsConvertedOnceAfterAllPages) {
             EXPECT_EQ(density, 2650);
     }
 }
+
+}  // namespace datafile_modelreading_test

@@ -6,13 +6,13 @@
 
 #include <memory>
 
+namespace datafile_rockmasspages_test {
+
 using namespace voduzavavedur;
 using datafiletesting::modelWithPages;
 using datafiletesting::page;
 using kavoro::DCube;
 using kavoro::DVect;
-
-namespace {
 
 QString group(const QString& content, const char* name = "row") {
     return QStringLiteral("<group name=\"%1\">%2</group>").arg(QLatin1String(name), content);
@@ -33,8 +33,6 @@ QString triangles(int count, const char* cornerName) {
     }
     return QStringLiteral("<group name=\"triangles\">%1</group>").arg(t);
 }
-
-} // namespace
 
 TEST(SeamPages, TemplateRowsAndMissingNodes) {
     ModelData model;
@@ -327,3 +325,5 @@ TEST(DomainPages, DepletionDomainsAreNamedByPositionWhenUnnamed) {
     EXPECT_EQ(missing->readResolutionSpecificationPage(none),
               QStringList{QStringLiteral("Unable to find 'Resolution Spec' node in XML data")});
 }
+
+}  // namespace datafile_rockmasspages_test

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+namespace datafile_statictables_test {
+
 using namespace voduzavavedur;
 using datafiletesting::dataset;
 using datafiletesting::parseDocument;
 using kavoro::DVect;
-
-namespace {
 
 struct StaticRead {
     QString result;
@@ -43,8 +43,6 @@ QString tablesWith(const char* name, const QString& replacement) {
 QString table(const char* name, const QString& content) {
     return QStringLiteral("<table name=\"%1\">%2</table>").arg(QLatin1String(name), content);
 }
-
-} // namespace
 
 TEST(StaticTables, AMissingRequiredTableEndsTheReadingThere) {
     const struct {
@@ -292,3 +290,5 @@ TEST(StaticTables, ConductivityCurves) {
     EXPECT_EQ(model.conductivityCurves[QStringLiteral("Q")][0].points,
               (QVector<QPair<double, double>>{{3.4, 0.0}, {0.0, 0.0}}));
 }
+
+}  // namespace datafile_statictables_test

@@ -13,13 +13,13 @@
 
 #include <cfloat>
 
+namespace datafile_studypages_test {
+
 using namespace voduzavavedur;
 using datafiletesting::fixturePath;
 using datafiletesting::modelWithPages;
 using datafiletesting::page;
 using kavoro::DCube;
-
-namespace {
 
 QString group(const QString& content, const char* name = "batch 1") {
     return QStringLiteral("<group name=\"%1\">%2</group>").arg(QLatin1String(name), content);
@@ -30,8 +30,6 @@ QString item(const char* name, const char* value) {
 }
 
 const QString templateRow = QStringLiteral("<group name=\"batch\" prototype=\"yes\"/>");
-
-} // namespace
 
 TEST(BatchSimulationPage, OnlyGroupsNamedBatchAreSteps) {
     ModelData model;
@@ -258,3 +256,5 @@ TEST(MergeFiles, AFileWithoutTheGroupFailsAndLeavesTheRecord) {
     EXPECT_EQ(bad.errors, QStringList{QStringLiteral("File 'm.xml', line 1: item 'top' holds 'high', which is not a number.")});
     EXPECT_EQ(design.boreholeStageDesign().size(), 1);
 }
+
+}  // namespace datafile_studypages_test

@@ -10,11 +10,11 @@
 
 #include <set>
 
+namespace datafile_tree_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
 using kavoro::IVect;
-
-namespace {
 
 // Two trees are equal when names, types, values, lines and children (in order) are.
 ::testing::AssertionResult sameTree(const Data& a, const Data& b, const QString& where = QString()) {
@@ -49,8 +49,6 @@ public:
     QStringList events;
     QString none;
 };
-
-} // namespace
 
 TEST(KeywordTable, TextLooksUpItsExactEntryOnly) {
     const struct {
@@ -214,3 +212,5 @@ TEST(DbReader, OnlyLeadingAttributeChildrenBecomeAttributes) {
     EXPECT_EQ(rebuilt.children[0].type, KW::kAttribute);
     EXPECT_EQ(rebuilt.children[0].value.text(), QStringLiteral("x"));
 }
+
+}  // namespace datafile_tree_test

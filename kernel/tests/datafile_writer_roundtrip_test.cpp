@@ -16,9 +16,9 @@
 #include <tuple>
 #include <typeinfo>
 
-using namespace voduzavavedur;
+namespace datafile_writer_roundtrip_test {
 
-namespace {
+using namespace voduzavavedur;
 
 // ---- Member-by-member comparison ----
 
@@ -1312,4 +1312,4 @@ TEST(ZvData2FileRoundTrip, WrittenDatasetReadsBackToTheSameDescription) {
     expectSameModel(original, reread);
 }
 
-} // namespace
+}  // namespace datafile_writer_roundtrip_test

@@ -17,9 +17,9 @@
 
 #include <tuple>
 
-using namespace voduzavavedur;
+namespace datafile_writer_study_test {
 
-namespace {
+using namespace voduzavavedur;
 
 #define SAME(member) EXPECT_EQ(a.member, b.member) << where << ": " #member
 
@@ -636,4 +636,4 @@ TEST_F(StudyWriterFixture, FailingMergeWriteReportsAndWritesNothing) {
     }
 }
 
-} // namespace
+}  // namespace datafile_writer_study_test

@@ -16,9 +16,9 @@
 #include <cmath>
 #include <functional>
 
-using namespace voduzavavedur;
+namespace datafile_writer_test {
 
-namespace {
+using namespace voduzavavedur;
 
 // ---- A small query helper over the written document ----
 
@@ -599,4 +599,4 @@ TEST_F(WriterFixture, DatasetIsUtf8AndKeepsCharactersOutsideLatin1) {
     EXPECT_EQ(textAt(doc, {"file information page", "file information"}), model.fileInformation);
 }
 
-} // namespace
+}  // namespace datafile_writer_test

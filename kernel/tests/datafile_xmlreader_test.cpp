@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace voduzavavedur;
+namespace datafile_xmlreader_test {
 
-namespace {
+using namespace voduzavavedur;
 
 struct Parsed {
     Data root;
@@ -37,8 +37,6 @@ QString report(int line, int column, const char* message) {
         .arg(column)
         .arg(QLatin1String(message));
 }
-
-} // namespace
 
 TEST(XmlReader, TheRootChoosesDialectAndVersion) {
     const struct {
@@ -189,3 +187,5 @@ TEST(XmlReader, IllFormedXmlIsReportedWithTheParsersMessage) {
     EXPECT_EQ(empty.version, QStringLiteral("1.0.0"));
     EXPECT_EQ(empty.sinkErrors.size(), 1);
 }
+
+}  // namespace datafile_xmlreader_test

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace voduzavavedur;
+namespace datafile_xmlwriter_test {
 
-namespace {
+using namespace voduzavavedur;
 
 QString write(const Data& tree) {
     QString text;
@@ -48,8 +48,6 @@ Data fluidTable() {
     water->addChild(QStringLiteral("newtonian"), KW::kBool, QStringLiteral("yes"));
     return root;
 }
-
-} // namespace
 
 TEST(XmlWriter, WritesTheVersionTwoLayoutIndented) {
     const QStringList expected{
@@ -106,3 +104,5 @@ TEST(XmlWriter, NoEventsWriteNothing) {
     }
     EXPECT_TRUE(text.isEmpty());
 }
+
+}  // namespace datafile_xmlwriter_test

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+namespace depletionfiles_test {
+
 using kavoro::DVect;
 using namespace voduzavavedur;
-
-namespace {
 
 // Blocks of edge 1 with corner (i - 1, j - 1, -k) .. (i, j, 1 - k), in the given order.
 QString gridText(const std::vector<std::array<int, 3>>& blocks, double lastEdge = 1.0) {
@@ -141,4 +141,4 @@ TEST_F(DepletionFiles, PressuresFillTheZonesInFileOrder) {
     EXPECT_TRUE(text.contains("Unable to find data on file"));
 }
 
-} // namespace
+}  // namespace depletionfiles_test

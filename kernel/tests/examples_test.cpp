@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace voduzavavedur;
+namespace examples_test {
 
-namespace {
+using namespace voduzavavedur;
 
 TEST(Examples, ReadAndVerifyWithoutErrorsOrWarnings) {
     Kernel& k = kerneltest::kernel();
@@ -37,4 +37,4 @@ TEST(Examples, ReadAndVerifyWithoutErrorsOrWarnings) {
     }
 }
 
-} // namespace
+}  // namespace examples_test

@@ -15,12 +15,12 @@
 
 #include <deque>
 
+namespace export_clusters_test {
+
 using namespace exportfakes;
 using kerneltest::linesOf;
 using kavoro::RecordingOutput;
 using Kind = kavoro::RecordingOutput::Kind;
-
-namespace {
 
 struct FakeBHNode final : IFluidBHNode {
     DVect position;
@@ -127,4 +127,4 @@ TEST_F(ClusterListing, WithoutWellboreOrClustersOnlyTheClusterTitleIsWritten) {
     EXPECT_EQ(out.texts(Kind::Warning).size(), 1);
 }
 
-} // namespace
+}  // namespace export_clusters_test

@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
+namespace export_grid_test {
+
 using kavoro::DCube;
 using kavoro::DVect;
 using namespace voduzavavedur;
 using kerneltest::linesOf;
-
-namespace {
 
 // The block centres of a grid file read through the kernel, which reads for model.
 bool readCentres(ModelData& model, bool useGlobalCoordinates, const QString& path, double multiplier,
@@ -357,4 +357,4 @@ TEST(ResultFileNames, NamesFromADataFileStayInsideTheChosenFolder) {
     }
 }
 
-} // namespace
+}  // namespace export_grid_test

@@ -20,12 +20,12 @@
 
 #include <cmath>
 
+namespace export_listings_test {
+
 using namespace exportfakes;
 using kerneltest::linesOf;
 using kavoro::RecordingOutput;
 using Kind = kavoro::RecordingOutput::Kind;
-
-namespace {
 
 History history(History::HistType type, const char* name = "") {
     History h;
@@ -678,4 +678,4 @@ TEST(ExportFile, OpensOnlyWhereItCanAndPutsTheFileInPlaceOnCommit) {
     EXPECT_EQ(linesOf(dir.filePath("x.csv")), QStringList{"a"});
 }
 
-} // namespace
+}  // namespace export_listings_test

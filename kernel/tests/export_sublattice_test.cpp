@@ -24,12 +24,11 @@
 #include <set>
 #include <vector>
 
+namespace export_sublattice_test {
+
 using namespace exportfakes;
 using Kind = kavoro::RecordingOutput::Kind;
-
 using kerneltest::fileBytes;
-
-namespace {
 
 // Zones 0, 1 and 3 are active, zone 2 is not, zone 3 holds no node.  Grid nodes: 0 on the face
 // between zones 0 and 1 (listed by both), 1 in zone 1, 2 in zone 0, 3 only in zone 2.
@@ -410,4 +409,4 @@ TEST_F(SubLatticeExampleExports, GridStatisticsOfTheSubLatticeWriteARowPerBlock)
                             [](const QString& row) { return row.split(',').value(3).toDouble() > 0.0; }));
 }
 
-} // namespace
+}  // namespace export_sublattice_test

@@ -18,9 +18,9 @@
 #include <clocale>
 #include <functional>
 
-using namespace voduzavavedur;
+namespace jobscripts_test {
 
-namespace {
+using namespace voduzavavedur;
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -89,8 +89,6 @@ bool generate(ParametricStudyRun& r, Form form, const QStringList& files, QStrin
     }
     return false;
 }
-
-} // namespace
 
 TEST_F(JobScriptTest, EachFormWritesItsScriptLineForLine) {
     struct Case {
@@ -410,3 +408,5 @@ TEST(ClusterNames, PlainNamesAndPathsPass) {
               QStringLiteral("The file id 'a\tb' is refused: it holds a tab, which would end or break the line of the "
                              "job script."));
 }
+
+}  // namespace jobscripts_test

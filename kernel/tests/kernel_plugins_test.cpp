@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
+namespace kernel_plugins_test {
+
 using kavoro::RecordingOutput;
 using voduzavavedur::Kernel;
-
-namespace {
 
 // Files put into the plug-in folder for one test and removed afterwards.
 class ScratchFiles {
@@ -85,4 +85,4 @@ TEST_F(SpringModelPlugins, OtherMajorVersionFindsNothing) {
     EXPECT_EQ(k.getSpringModelList(), QStringList{"Default Model"});
 }
 
-} // namespace
+}  // namespace kernel_plugins_test

@@ -27,14 +27,14 @@
 #include <functional>
 #include <vector>
 
+namespace kernel_run_test {
+
 using kavoro::RecordingOutput;
 using kerneltest::ScriptedDriver;
 using kerneltest::ScriptedModel;
 using voduzavavedur::BatchSimulation;
 using voduzavavedur::Kernel;
 using voduzavavedur::ModelData;
-
-namespace {
 
 class KernelTest : public ::testing::Test {
 protected:
@@ -646,4 +646,4 @@ TEST_F(KernelTest, BrokenDatasetGivesTheVerificationMessagesAndTheSolverRefusesI
     EXPECT_TRUE(k.modelSafe());
 }
 
-} // namespace
+}  // namespace kernel_run_test

@@ -34,17 +34,16 @@
 #include <limits>
 #include <cstring>
 
+namespace kernel_state_test {
+
 using kavoro::RecordingOutput;
 using kerneltest::ScriptedDriver;
 using kerneltest::ScriptedModel;
 using voduzavavedur::BatchSimulation;
 using voduzavavedur::Kernel;
 using voduzavavedur::ModelData;
-
 using kerneltest::fileBytes;
 using kerneltest::writeFileBytes;
-
-namespace {
 
 class ModelStateFile : public ::testing::Test {
 protected:
@@ -495,8 +494,6 @@ TEST_F(RealModelState, SingleBitFlipsOverTheBody) {
     EXPECT_EQ(accepted + refused, kFlips);
 }
 
-} // namespace
-
 // States damaged by the fuzzer where the restore once crashed: a sub-lattice index past its
 // list (std::out_of_range from the reader), a history block with rows but no columns, and an
 // infinite box.  Each is refused with the kernel's message and leaves no model.
@@ -517,3 +514,5 @@ TEST_F(ModelStateFile, StatesThatOnceCrashedTheRestoreAreRefused) {
         EXPECT_EQ(k.getGlobal(), nullptr);
     }
 }
+
+}  // namespace kernel_state_test

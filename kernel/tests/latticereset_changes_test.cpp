@@ -25,11 +25,11 @@
 #include <limits>
 #include <set>
 
+namespace latticereset_changes_test {
+
 using kavoro::RecordingOutput;
 using Kind = kavoro::RecordingOutput::Kind;
 using namespace voduzavavedur;
-
-namespace {
 
 class ResetChanges : public kerneltest::SmallCubeRun {
 protected:
@@ -229,4 +229,4 @@ TEST_F(ResetChanges, AdaptiveResolutionLeavesTheRelaxationGridOverTheRebuiltLatt
     EXPECT_EQ(foreign, 0);
 }
 
-} // namespace
+}  // namespace latticereset_changes_test

@@ -20,14 +20,13 @@
 #include <set>
 #include <vector>
 
+namespace latticereset_initialstate_test {
+
 using kavoro::RecordingOutput;
 using Kind = kavoro::RecordingOutput::Kind;
 using namespace voduzavavedur;
-
 using kerneltest::fileBytes;
 using kerneltest::writeFileBytes;
-
-namespace {
 
 class InitialState : public kerneltest::SmallCubeRun {
 protected:
@@ -181,4 +180,4 @@ TEST_F(InitialState, FileThatCannotServeIsNamedAndTheRunningModelStays) {
     EXPECT_GT(k.simulationTime(), time);
 }
 
-} // namespace
+}  // namespace latticereset_initialstate_test

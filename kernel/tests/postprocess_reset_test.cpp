@@ -18,12 +18,12 @@
 
 #include <set>
 
+namespace postprocess_reset_test {
+
 using kavoro::RecordingOutput;
 using Kind = kavoro::RecordingOutput::Kind;
 using namespace voduzavavedur;
 using kerneltest::linesOf;
-
-namespace {
 
 using SmallCubeResults = kerneltest::SmallCubeRun;
 
@@ -158,4 +158,4 @@ TEST(ParamResults, SummaryOfTheMaximumValueFiles) {
     EXPECT_EQ(k.createParamResults(path, false, false), QStringList{"No statistics found."});
 }
 
-} // namespace
+}  // namespace postprocess_reset_test

@@ -19,12 +19,12 @@
 
 #include <vector>
 
+namespace simplifiedstage_run_test {
+
 using voduzavavedur::Global;
 using voduzavavedur::ModelData;
 using voduzavavedur::SimplifiedLogic;
 using voduzavavedur::SimplifiedStage;
-
-namespace {
 
 // What simplifiedstage.xml holds: Young's modulus of its only rock (Pa), the reference modulus,
 // the relaxation factor, the fluid time step factor and the stage's constant rate (m3/s).
@@ -168,4 +168,4 @@ TEST_F(SimplifiedStageRun, MechanicalStepsOpenTheFlawAndTheClusterCountsTheVolum
     EXPECT_LE(changes.back(), cluster.volumeChange);
 }
 
-} // namespace
+}  // namespace simplifiedstage_run_test

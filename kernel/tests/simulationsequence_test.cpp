@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace voduzavavedur;
+namespace simulationsequence_test {
 
-namespace {
+using namespace voduzavavedur;
 
 InjectionSequence phase(double start, double pumping, const char* schedule = "P",
                         QVector<QPair<QString, QString>> wellStages = {{"W1", "S1"}}) {
@@ -76,8 +76,6 @@ std::vector<Span> spans(const ZvBorehole& b) {
     for (const InjectionRate& r : b.injectionRates) out.push_back({r.startTime, r.finishTime, r.initialRate, r.stageName});
     return out;
 }
-
-} // namespace
 
 TEST(InjectionSequenceCheck, ALaterPhaseMayNotStartBeforeTheEarlierEnds) {
     const struct {
@@ -231,3 +229,5 @@ TEST(SimulationSequenceRates, MissingSchedulesAndBoreholesAreReportedAndTheItems
     EXPECT_TRUE(model.boreholes[1].injectionRates.empty());
     EXPECT_EQ(wells, QSet<QString>({"W1"}));
 }
+
+}  // namespace simulationsequence_test

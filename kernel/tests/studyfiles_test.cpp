@@ -18,10 +18,10 @@
 
 #include <gtest/gtest.h>
 
+namespace studyfiles_test {
+
 using namespace voduzavavedur;
 using studytest::ReferenceSeries;
-
-namespace {
 
 class StudyFiles : public ::testing::Test {
 protected:
@@ -50,8 +50,6 @@ protected:
     BatchSimulation batch;
     ParametricStudyData study{&batch};
 };
-
-} // namespace
 
 TEST_F(StudyFiles, EveryRealisationIsADatasetOfTheSeededSeries) {
     QStringList files;
@@ -161,3 +159,5 @@ TEST_F(StudyFiles, ALinkOrAFolderInThePlaceOfARealisationFileStopsTheSeriesBefor
     EXPECT_TRUE(studyFilesOnDisk().isEmpty());
     EXPECT_TRUE(QFileInfo(dir.filePath("cube_3.xml")).isDir());
 }
+
+}  // namespace studyfiles_test

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace voduzavavedur;
+namespace studymerge_test {
 
-namespace {
+using namespace voduzavavedur;
 
 Param0BoreholeStageDesign stageRow(const char* borehole, const char* stage, const char* design, double top) {
     Param0BoreholeStageDesign row;
@@ -133,8 +133,6 @@ protected:
     BatchSimulation batch;
     ParametricStudyData study{&batch};
 };
-
-} // namespace
 
 TEST_F(StudyMerge, VariantsAreWrittenOneFileEachAndReadBack) {
     ParametricStudySetup setup;
@@ -389,3 +387,5 @@ TEST_F(StudyMerge, APairWithoutAStageDesignKeepsTheCompletionAndAFailureStops) {
     EXPECT_TRUE(messages.last().startsWith(QStringLiteral("Unable to save the merge of files '' and 'ss_b': ")))
         << messages.last().toStdString();
 }
+
+}  // namespace studymerge_test

@@ -19,11 +19,11 @@
 
 #include <cmath>
 
+namespace studyrealisation_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
 using studytest::ReferenceSeries;
-
-namespace {
 
 QString e5(double v) { return QString::number(v, 'e', 5); }
 QString e4(double v) { return QString::number(v, 'e', 4); }
@@ -70,8 +70,6 @@ ParamMaterial activeMaterial(const char* name, const Distribution& youngs, const
     row.setActive(true);
     return row;
 }
-
-} // namespace
 
 TEST(RealisationDraw, MaterialsThenFluidsFollowTheSeededSeriesInTableOrder) {
     ModelData model;
@@ -324,8 +322,6 @@ TEST(RealisationStress, OnlyActiveRowsChangeTheirLayer) {
 
 // ---- FRACMAN sets ----
 
-namespace {
-
 // Two fractures; the aperture is wanted from "Thickness", the later of two matching columns.
 const char* const kFracman =
     "BEGIN FORMAT\n  No_Fractures = 2\nEND FORMAT\n"
@@ -368,8 +364,6 @@ protected:
     kavoro::RecordingOutput out;
     QTemporaryDir dir;
 };
-
-} // namespace
 
 TEST_F(RealisationDfn, TheUniformValuePicksARowWhoseFileReplacesItsSet) {
     ModelData model;
@@ -523,3 +517,5 @@ TEST(RealisationOfAStudy, OnlyTheLastBatchItemTakesTheOutputSwitches) {
         }
     }
 }
+
+}  // namespace studyrealisation_test

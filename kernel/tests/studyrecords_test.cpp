@@ -21,11 +21,11 @@
 #include <variant>
 #include <vector>
 
+namespace studyrecords_test {
+
 using namespace voduzavavedur;
 using kavoro::DCube;
 using kavoro::DVect;
-
-namespace {
 
 using IVect = kavoro::Vector3<int>;
 using Value = std::variant<bool, int, double, QString, DVect, DCube, IVect, Distribution>;
@@ -114,8 +114,6 @@ void expectSameFields(const R& a, const R& b, const std::vector<Field<R>>& field
                                           << describe(f.get(b));
 }
 
-} // namespace
-
 // A field reached through a getter and a setter named "set" + the field.
 #define ACCESSED(R, getter, setter, expected)                                                  \
     Field<R> {                                                                                 \
@@ -129,8 +127,6 @@ void expectSameFields(const R& a, const R& b, const std::vector<Field<R>>& field
         #member, [](const R& r) { return toValue(r.member); }, [](R& r) { r.member = changed(r.member); }, \
             toValue(static_cast<std::decay_t<decltype(std::declval<const R&>().member)>>(expected)) \
     }
-
-namespace {
 
 const Distribution kNoDistribution;  // value 0, deviation 0, no name
 
@@ -371,8 +367,6 @@ std::vector<QString> domainNames(const ResetLattice& r) {
     for (const ResolutionSpecification& d : *r.resolutionSpecifications) names.push_back(d.name);
     return names;
 }
-
-} // namespace
 
 // Records with a reset: the defaults of construction come back after every field was changed,
 // except the values that the reset keeps on purpose.
@@ -664,8 +658,6 @@ TEST(StudyRecordBehaviour, OutputSwitchesKeepTheGridBoxAndCopyEveryField) {
     EXPECT_STREQ(PostProcess::maxInjectionRateFilename(), "_peakInjRate.csv");
 }
 
-namespace {
-
 // A DFN row whose aperture and rotation come from elsewhere, as a derived row may supply them.
 class ScaledDfn : public ParamDfn {
 public:
@@ -676,8 +668,6 @@ private:
     double scaledAperture_ = 2e-4;
     double fixedRotation_ = 45.0;
 };
-
-} // namespace
 
 TEST(StudyRecordBehaviour, PropertyRowsFromModelValuesAndOverrides) {
     const ParamStress layer(QStringLiteral("Layer 1 - Shale"), DVect(10e6, 30, 90), DVect(8e6, 0, 0), DVect(5e6, 60, 270),
@@ -756,3 +746,5 @@ TEST(StudyRecordBehaviour, VariantUnitsCopyTheirRows) {
     sequences = alias;
     EXPECT_EQ(sequences.simSequenceVect()[0].description, QStringLiteral("SS-1"));
 }
+
+}  // namespace studyrecords_test

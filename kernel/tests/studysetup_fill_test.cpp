@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+namespace studysetup_fill_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 RockProperty rock(const char* name, double youngs, double deviation) {
     RockProperty r;
@@ -40,8 +40,6 @@ QStringList namesOf(const QList<ParamMaterial>& rows) {
     for (const ParamMaterial& r : rows) names << r.name();
     return names;
 }
-
-} // namespace
 
 TEST(FillMaterials, NewRowsAreInactiveGaussRowsOfTheModelsValues) {
     ModelData model;
@@ -202,3 +200,5 @@ TEST(FillStress, TheMainRockAndOneRowPerSeamOnlyWhenEmpty) {
         EXPECT_EQ(row.rollType(), ParamStress::Sigma2);
     }
 }
+
+}  // namespace studysetup_fill_test

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace template_test {
 
 const char* const kTemplatePath = ":/zv/zvconfig.xml";
 
@@ -310,4 +310,4 @@ TEST_F(DatasetTemplate, NumbersAndFlagsReadAsWritten) {
     });
 }
 
-} // namespace
+}  // namespace template_test

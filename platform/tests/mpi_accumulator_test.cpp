@@ -11,9 +11,9 @@
 #include <random>
 #include <vector>
 
-using kavoro::Accumulator;
+namespace mpi_accumulator_test {
 
-namespace {
+using kavoro::Accumulator;
 
 std::vector<double> terms() {
     // The same terms on every rank: mixed signs and magnitudes from 1e-9 to 1e6.
@@ -32,8 +32,6 @@ void addRaw(std::int64_t& hi, std::uint64_t& lo, std::int64_t h2, std::uint64_t 
                                    (sum < lo ? 1u : 0u));
     lo = sum;
 }
-
-} // namespace
 
 TEST(MpiAccumulator, CombinedPartialSumsEqualTheSingleProcessSum) {
     int rank = 0, size = 1;
@@ -63,3 +61,5 @@ TEST(MpiAccumulator, CombinedPartialSumsEqualTheSingleProcessSum) {
     EXPECT_EQ(combined.rawLow(), serial.rawLow());
     EXPECT_EQ(combined.toDouble(), serial.toDouble());
 }
+
+}  // namespace mpi_accumulator_test

@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
+namespace aevents_test {
+
 using voduzavavedur::Archive;
 using voduzavavedur::ISpring;
-
-namespace {
 
 constexpr double kPi = 3.141592653589793;
 
@@ -550,4 +550,4 @@ TEST(AEArchive, BrokenSpringRecordRoundTripsWithoutTheAbsorbedCount) {
     EXPECT_THROW(broken.archive(badRead, nullptr), kavoro::Exception);
 }
 
-} // namespace
+}  // namespace aevents_test

@@ -11,9 +11,9 @@
 #include <sstream>
 #include <vector>
 
-using voduzavavedur::Archive;
+namespace archive_test {
 
-namespace {
+using voduzavavedur::Archive;
 
 enum class Colour : std::int32_t { Red = 1, Blue = 7 };
 
@@ -126,8 +126,6 @@ std::string littleEndian64(std::uint64_t v) {
 }
 
 std::string littleEndian32(std::uint32_t v) { return littleEndian64(v).substr(0, 4); }
-
-} // namespace
 
 TEST(Archive, EveryValueTypeRoundTripsWithTheSizeOfTheFormat) {
     // Reading ignores writeEnabled, so both settings must restore the same values.
@@ -330,3 +328,5 @@ TEST(Archive, FailedWriteThrowsUnlessWritingIsDisabled) {
     Archive enabled(s, true, true);
     EXPECT_THROW(Archive::archiveInt(enabled, value), kavoro::Exception);
 }
+
+}  // namespace archive_test

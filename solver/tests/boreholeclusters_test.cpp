@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
+namespace boreholeclusters_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
 using kavoro::RecordingOutput;
-
-namespace {
 
 // A vertical segment of the given length starting at depth md below the origin.
 Segment verticalSegment(double md, double length) {
@@ -79,8 +79,6 @@ struct PlacementCase {
     std::vector<double> distances;   // from their segment's start, in order
     QStringList messages;
 };
-
-} // namespace
 
 TEST(ClusterPlacement, PlacesClustersAlongTheSegments) {
     // Two vertical segments [0, 100] and [100, 200]; a third from 250 leaves a gap (as behind
@@ -300,3 +298,5 @@ TEST(ClusterDisplayName, ResolvesBoreholeStageAndNumbers) {
     };
     for (const auto& c : cases) EXPECT_EQ(model.clusterDisplayName(c.key, 0), c.text) << c.key;
 }
+
+}  // namespace boreholeclusters_test

@@ -17,6 +17,10 @@
 #include <memory>
 #include <vector>
 
+namespace nodeflags = voduzavavedur::nodeflags;
+
+namespace brokenspringevents_test {
+
 using kavoro::DVect;
 using voduzavavedur::Global;
 using voduzavavedur::ISpring;
@@ -25,9 +29,6 @@ using voduzavavedur::MaterialRecord;
 using voduzavavedur::Node;
 using voduzavavedur::NodeBucket;
 using voduzavavedur::SpringML;
-namespace nodeflags = voduzavavedur::nodeflags;
-
-namespace {
 
 using solvertest::PoolScope;
 
@@ -305,4 +306,4 @@ TEST(BrokenSpringEvent, SameEventsOnOneAndEightThreads) {
     EXPECT_EQ(one.second, eight.second);
 }
 
-} // namespace
+}  // namespace brokenspringevents_test

@@ -12,11 +12,11 @@
 #include <sstream>
 #include <vector>
 
+namespace bucketgrid_test {
+
 using kavoro::DVect;
 using voduzavavedur::Archive;
 using voduzavavedur::NodeBucket;
-
-namespace {
 
 std::vector<std::int32_t> collect(const NodeBucket& bucket, const DVect& p, double r, int maxCount = 4096) {
     std::vector<std::int32_t> out(static_cast<std::size_t>(maxCount));
@@ -39,8 +39,6 @@ std::vector<DVect> fill(NodeBucket& bucket, int count, unsigned seed) {
     }
     return points;
 }
-
-} // namespace
 
 TEST(BucketGrid, SetUpPlansCellsAsWorkedOutByHand) {
     struct Case {
@@ -263,3 +261,5 @@ TEST(BucketGrid, ArchiveRefusesAGridWhoseCountsDisagree) {
         EXPECT_FALSE(bucket.hasCells());
     }
 }
+
+}  // namespace bucketgrid_test

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <vector>
 
+namespace calibration_test {
+
 using buildtest::BuiltModel;
 using kavoro::DVect;
-
-namespace {
 
 constexpr std::uint64_t kFixX = std::uint64_t(1) << 16;
 constexpr std::uint64_t kFixY = std::uint64_t(1) << 17;
@@ -155,4 +155,4 @@ TEST_F(Calibration, BendingTestClampsTheFarEndAndPressesNearTheOrigin) {
     EXPECT_GT(clamped, 10);
 }
 
-} // namespace
+}  // namespace calibration_test

@@ -14,10 +14,10 @@
 
 #include <cmath>
 
+namespace clust_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 // A cluster with the given perforation numbers and every other value plain.
 std::unique_ptr<Clust> cluster(bool loss = false, int n = 0, double d = 0.0, double cd = 0.0, double f = 0.0,
@@ -26,8 +26,6 @@ std::unique_ptr<Clust> cluster(bool loss = false, int n = 0, double d = 0.0, dou
     return std::make_unique<Clust>(nullptr, DVect(1, 2, 3), 0.5, table, 0, 7, loss, n, d, cd, f, Clust::CasedCluster,
                                    shape, a, b, QStringLiteral("Stage A"));
 }
-
-} // namespace
 
 TEST(Clust, PerforationCoefficient) {
     struct Case {
@@ -247,3 +245,5 @@ TEST(Clust, RestoredRingAveragesTheSamplesItHeld) {
         EXPECT_DOUBLE_EQ(restored.mean(), ring.mean()) << written;
     }
 }
+
+}  // namespace clust_test

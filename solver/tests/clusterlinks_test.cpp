@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace clusterlinks_test {
+
 using kavoro::DVect;
 using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
@@ -19,14 +21,10 @@ using voduzavavedur::Pipe;
 using voduzavavedur::SpringML;
 using fluidtest::FluidModel;
 
-namespace {
-
 Clust* addCluster(FluidModel& m, int kind) {
     return m.lattice->addCluster(nullptr, DVect(), 1.0, {}, 2, false, 1, 0.01, 0.8, 0.0, kind, 0, DVect(), DVect(),
                                  QString());
 }
-
-} // namespace
 
 TEST(ClusterLinks, PipesTakeTheClusterOfTheirFirstInnerEnd) {
     FluidModel m;
@@ -162,3 +160,5 @@ TEST(ClusterActivation, SwitchingOnHandsTheClusterItsOpenInsideJoints) {
     EXPECT_TRUE(stray.isActive());
     EXPECT_TRUE(stray.pathOneFJoints().isEmpty());
 }
+
+}  // namespace clusterlinks_test

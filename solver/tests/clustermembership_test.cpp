@@ -12,6 +12,8 @@
 
 #include <memory>
 
+namespace clustermembership_test {
+
 using kavoro::DVect;
 using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
@@ -19,8 +21,6 @@ using voduzavavedur::ICluster;
 using voduzavavedur::Lattice;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
-
-namespace {
 
 // Two nodes joined by one broken spring, and two clusters A and B of one borehole.
 struct MembershipRig {
@@ -165,4 +165,4 @@ TEST(ClusterMembership, ClusterWithAllPerforationsPluggedConnectsNothing) {
     EXPECT_EQ(rig.n2->getPathIndex(), 0);
 }
 
-} // namespace
+}  // namespace clustermembership_test

@@ -15,13 +15,13 @@
 #include <set>
 #include <vector>
 
+namespace clusternodes_test {
+
 using kavoro::DVect;
 using voduzavavedur::Clust;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
 using fluidtest::FluidModel;
-
-namespace {
 
 // Six nodes, 0 1 2 a triangle and 3 4 5 a chain, and the five springs between them; clusters
 // of initialisation types 0 (pressure), 1 (injection rate) and 2 (borehole rate) over them.
@@ -111,4 +111,4 @@ TEST_F(BuiltClusterNodes, TheBuildCountsEveryClustersNodes) {
     }
 }
 
-} // namespace
+}  // namespace clusternodes_test

@@ -22,10 +22,10 @@
 #include <memory>
 #include <set>
 
+namespace clusters_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 constexpr std::uint64_t kInside = nodeflags::kInsideCluster;
 constexpr std::uint64_t kBoundary = nodeflags::kClusterBoundary;
@@ -84,8 +84,6 @@ Cluster sphereRecord(const DVect& centre, double radius, const QString& stage) {
     c.stageName = stage;
     return c;
 }
-
-} // namespace
 
 // A grid of slightly jittered nodes 0.25 apart over [0, 4]^3 with axis-aligned springs, one
 // borehole along x with a cased segment of two spheres and a cylinder between them.
@@ -781,3 +779,5 @@ TEST_F(ClusterGrid, ExcavationWedgeMarksExactlyTheSpringsInsideIt) {
         EXPECT_TRUE(again->getSpringsIntersecting().isEmpty());
     }
 }
+
+}  // namespace clusters_test

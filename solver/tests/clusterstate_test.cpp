@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace clusterstate_test {
+
 using kavoro::DVect;
 using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
@@ -19,8 +21,6 @@ using voduzavavedur::ICluster;
 using voduzavavedur::Lattice;
 using voduzavavedur::SpringML;
 using fluidtest::FluidModel;
-
-namespace {
 
 Clust* addCluster(FluidModel& m) {
     return m.lattice->addCluster(nullptr, DVect(), 1.0, {}, 2, false, 1, 0.01, 0.8, 0.0, Clust::CasedCluster, 0,
@@ -153,4 +153,4 @@ TEST(ClusterState, FluidJointsOfSpringsDisplacedBeyondTheLimitClose) {
     EXPECT_EQ(secondEnd->aperture, 0.0);
 }
 
-} // namespace
+}  // namespace clusterstate_test

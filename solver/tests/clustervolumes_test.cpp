@@ -13,10 +13,10 @@
 #include <cmath>
 #include <vector>
 
+namespace clustervolumes_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 // A network of n joints spread over the grid with varied states, pressures, flows, volumes
 // and apertures (a fixed arithmetic pattern, so every case below meets many of them).
@@ -43,8 +43,6 @@ std::array<Clust*, 3> addClusters(fluidtest::FluidModel& m) {
             nullptr, DVect(i, 0, 0), 0.5, {}, 0, false, 0, 0.0, 0.0, 0.0, 0, 0, {}, {}, QStringLiteral("A"));
     return clusters;
 }
-
-} // namespace
 
 TEST(FlowTotals, ImbalanceCasesByHand) {
     // Each case: a list of (state held, flow rate) joints; the imbalance by the rule
@@ -221,3 +219,5 @@ TEST(NetworkSearch, FillGridFilesEveryJointOnceAndClampsOutsiders) {
     EXPECT_FALSE(m.net->grid().insert(inside)) << "already filed";
     EXPECT_FALSE(m.net->grid().insert(outside));
 }
+
+}  // namespace clustervolumes_test

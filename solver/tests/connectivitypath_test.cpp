@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace connectivitypath_test {
+
 using kavoro::DVect;
 using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
@@ -32,8 +34,6 @@ using voduzavavedur::JointProp;
 using voduzavavedur::Lattice;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
-
-namespace {
 
 using solvertest::PoolScope;
 
@@ -260,4 +260,4 @@ TEST(ConnectivityPath, ActivatingAClusterStartsItsPath) {
     EXPECT_EQ(chain.jointClusters({cluster}), "A-");
 }
 
-} // namespace
+}  // namespace connectivitypath_test

@@ -21,10 +21,10 @@
 #include <cstdint>
 #include <set>
 
+namespace coreremoval_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 using Address = std::uintptr_t;
 Address addressOf(const void* p) { return reinterpret_cast<Address>(p); }
@@ -82,8 +82,6 @@ protected:
     DVect centre;
     FluidBHContainer wellbore{9800.0, WellboreFluid{}};
 };
-
-} // namespace
 
 TEST_F(CoreRemoval, OpenHoleCoreGoesAndItsSurfaceBecomesOpenCracks) {
     Clust* hole = addCluster(Clust::OpenHole, centre, 0.35);
@@ -172,3 +170,5 @@ TEST_F(CoreRemoval, ModelKeepsCyclingWithTheOpenedSurface) {
     EXPECT_GT(outward, 0.0) << "the pressurised surface pushes the rock away from the hole";
     ASSERT_NO_THROW(g.cycle(10 * step, 1.0, false, true, false, true, false, false, false));
 }
+
+}  // namespace coreremoval_test

@@ -14,6 +14,10 @@
 #include <cmath>
 #include <vector>
 
+namespace nodeflags = voduzavavedur::nodeflags;
+
+namespace criticaltimestep_test {
+
 using kavoro::DVect;
 using voduzavavedur::Global;
 using voduzavavedur::Lattice;
@@ -21,9 +25,6 @@ using voduzavavedur::LatticeMaterialParameters;
 using voduzavavedur::MaterialRecord;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
-namespace nodeflags = voduzavavedur::nodeflags;
-
-namespace {
 
 struct NodeSpec {
     double x;
@@ -131,4 +132,4 @@ TEST(CriticalTimestep, DriverScalesAndStoresTheStep) {
     EXPECT_EQ(g.values().mechanicalTimeStep, 0.0);
 }
 
-} // namespace
+}  // namespace criticaltimestep_test

@@ -24,7 +24,7 @@
 #include <vector>
 #include <numbers>
 
-namespace {
+namespace cyclefluid_test {
 
 using voduzavavedur::CyclePhase;
 using voduzavavedur::FJoint;
@@ -372,8 +372,6 @@ TEST(CycleFluidWithoutNetwork, RunsMechanicsOnly) {
     EXPECT_EQ(plain.values().fluidStepCount, 0u);
 }
 
-} // namespace
-
 // With fluid flow on and no fluid joint to limit it, the fluid step would be the maximum fluid
 // time step (the model's default is 1 s): a span of a few mechanical steps would pass in one
 // step whose mass scaling freezes the lattice.  The mechanical step bounds the step instead.
@@ -389,3 +387,5 @@ TEST_F(CycleFluid, EmptyNetworkAdvancesInMechanicalSteps) {
     EXPECT_DOUBLE_EQ(g.values().timeStepRatioSquared, 1.0);
     EXPECT_NEAR(g.values().simulationTime, steps * dtm, 1e-9 * dtm);
 }
+
+}  // namespace cyclefluid_test

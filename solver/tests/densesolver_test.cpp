@@ -9,10 +9,10 @@
 #include <array>
 #include <vector>
 
+namespace densesolver_test {
+
 using voduzavavedur::factorLU;
 using voduzavavedur::solveLU;
-
-namespace {
 
 // A 1-based matrix of order n (rows and column 0 unused) from its rows.
 std::vector<double> oneBased(const std::vector<std::vector<double>>& rows) {
@@ -114,4 +114,4 @@ TEST(DenseSolver, RefusesOrdersBeyondThree) {
     EXPECT_THROW(factorLU(a.data(), 0, perm, parity), kavoro::Exception);
 }
 
-} // namespace
+}  // namespace densesolver_test

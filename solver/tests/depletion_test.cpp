@@ -23,11 +23,11 @@
 #include <cmath>
 #include <random>
 
+namespace depletion_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
 using Box = kavoro::Cube<double>;
-
-namespace {
 
 constexpr int kN[3] = {3, 2, 4};
 constexpr double kSize[3] = {10.0, 5.0, 4.0};
@@ -69,8 +69,6 @@ int scan(const QVector<DepletionZones::Zone>& zones, const DVect& p) {
     return -1;
 }
 
-} // namespace
-
 TEST(DepletionZones, LookUpMatchesTheZoneBoxesForEveryStorageDirection) {
     std::mt19937 random(11);
     std::uniform_real_distribution<double> inside(0.02, 0.98);
@@ -97,8 +95,6 @@ TEST(DepletionZones, LookUpMatchesTheZoneBoxesForEveryStorageDirection) {
     }
 }
 
-namespace {
-
 // Two-node springs placed by hand on the fluid fixture's model, with one material whose Biot
 // coefficient is 0.8, filed in the lattice's cell space.
 struct DepletionModel {
@@ -123,8 +119,6 @@ struct DepletionModel {
     // The area a lattice spring of length 0.2 m and resolution factor 1 loads.
     static double area() { return fluidtest::FluidModel::kResolution * 1.42 * 0.2 / 2.73; }
 };
-
-} // namespace
 
 TEST(Depletion, ZoneGridLoadsMappedSpringsAndCountsTheRest) {
     DepletionModel m;
@@ -194,8 +188,6 @@ TEST(Depletion, BuiltInCylinderFallsOffLogarithmically) {
     EXPECT_DOUBLE_EQ(centre->porePressure(), -1e6);
 }
 
-namespace {
-
 // An active sub-lattice of 2 x 2 x 2 nodes spaced 0.25 m over [x0, x0 + 0.5] x [0, 0.5] x
 // [0, 0.5] in the depletion model's running model.
 SBLattice& addSubLattice(DepletionModel& m, double x0) {
@@ -229,8 +221,6 @@ double dropAt(const SBLattice& sub, const DVect& p) {
     ADD_FAILURE() << "no sub-lattice node at " << p.x() << ", " << p.y() << ", " << p.z();
     return -1.0;
 }
-
-} // namespace
 
 TEST(Depletion, ActiveSubLatticeNodesTakeTheDropOfTheirCylinderOrZone) {
     {
@@ -276,3 +266,5 @@ TEST(Depletion, ActiveSubLatticeNodesTakeTheDropOfTheirCylinderOrZone) {
         EXPECT_TRUE(report.endsWith(QStringLiteral("\t\tNot mapped: 0"))) << "the spring lines close the report";
     }
 }
+
+}  // namespace depletion_test

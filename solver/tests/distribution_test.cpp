@@ -10,9 +10,9 @@
 #include <cmath>
 #include <vector>
 
-using namespace voduzavavedur;
+namespace distribution_test {
 
-namespace {
+using namespace voduzavavedur;
 
 constexpr int kDraws = 200000;
 
@@ -37,8 +37,6 @@ std::vector<double> draw(const Distribution& d, int n) {
 }
 
 double standardNormalCdf(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
-
-} // namespace
 
 TEST(DistributionDraw, WithoutSpreadTheValueAndNoRandomNumberTaken) {
     Distribution reset(3.0, 2.0, "Gauss");
@@ -189,3 +187,5 @@ TEST(DistributionDraw, LowerLimitHoldsDrawsAtATenthOfThePositiveMean) {
     Distribution::setSeed(4);
     for (double expected : x) EXPECT_EQ(negative.ranValueMin(0.1), expected);
 }
+
+}  // namespace distribution_test

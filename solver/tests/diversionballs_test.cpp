@@ -16,10 +16,10 @@
 
 #include <algorithm>
 
+namespace diversionballs_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 // Clusters placed along x, each with one joint inside and a ring of joints outside joined to
 // it by exit pipes (in ring order); the ring joints' flow rates are set by the test.
@@ -56,8 +56,6 @@ struct Clusters {
         return c;
     }
 };
-
-} // namespace
 
 TEST(DiversionBalls, RegularRegimeServesTheLeastFedClusterAndClosesItsWeakestExits) {
     Clusters c;
@@ -192,3 +190,5 @@ TEST(ProppantPlacement, FinesFollowTheClustersGrowthOrAreSharedEqually) {
     EXPECT_DOUBLE_EQ(a.cluster->finesVolume, 0.5);
     EXPECT_DOUBLE_EQ(b.cluster->finesVolume, 0.5);
 }
+
+}  // namespace diversionballs_test

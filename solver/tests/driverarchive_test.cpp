@@ -10,13 +10,13 @@
 #include <sstream>
 #include <string>
 
+namespace driverarchive_test {
+
 using kavoro::DVect;
 using voduzavavedur::Archive;
 using voduzavavedur::DriverValues;
 using voduzavavedur::Global;
 using voduzavavedur::MaterialRecord;
-
-namespace {
 
 // Bytes of the driver's values in a major-version-4 file, counted from the layout: 16 int32
 // and uint32 values, 63 doubles besides the five Vector3s, 15 bools.
@@ -181,4 +181,4 @@ TEST(DriverArchive, WholeBlockWithoutTheModelDescriptionIsRefusedBeforeAnythingI
     EXPECT_TRUE(g.values().guiAccess);
 }
 
-} // namespace
+}  // namespace driverarchive_test

@@ -19,12 +19,12 @@
 #include <cmath>
 #include <memory>
 
+namespace driverplanes_test {
+
 using kavoro::DVect;
 using voduzavavedur::Global;
 using voduzavavedur::ModelData;
 using voduzavavedur::Seam;
-
-namespace {
 
 constexpr double kPi = 3.141592653589793;
 
@@ -215,4 +215,4 @@ TEST(Excavation, DueSeamIsExcavatedOnceAndAnExcavatedSeamIsLeftAlone) {
     EXPECT_GE(g.stepCount(), 5u);
 }
 
-} // namespace
+}  // namespace driverplanes_test

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+namespace dxf_test {
+
 using kavoro::DVect;
 using kavoro::RecordingOutput;
 using voduzavavedur::DXFData;
@@ -26,8 +28,6 @@ using voduzavavedur::DXFLayer;
 using voduzavavedur::DXFReader;
 using voduzavavedur::DXFTransform;
 using voduzavavedur::SurfaceSet;
-
-namespace {
 
 using Groups = std::vector<std::pair<int, QString>>;
 
@@ -121,8 +121,6 @@ void expectQuad(const voduzavavedur::DXFQuad& q, const DVect& a, const DVect& b,
     EXPECT_EQ(q.p3, c);
     EXPECT_EQ(q.p4, d);
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- entities
 
@@ -605,3 +603,5 @@ TEST(DxfLayerFacets, UnknownOrEmptyNamesAddNothingAndTheBoxGrowsOverCalls) {
     EXPECT_EQ(DXFData::layerExtent(set, "B", data), 2);
     EXPECT_EQ(set.box, kavoro::Cube<double>(0, 6, 0, 6, 0, 7));
 }
+
+}  // namespace dxf_test

@@ -15,13 +15,13 @@
 #include <memory>
 #include <vector>
 
+namespace eventupkeep_test {
+
 using voduzavavedur::Global;
 using kavoro::DVect;
 using voduzavavedur::Lattice;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
-
-namespace {
 
 struct AgeCase {
     const char* name;
@@ -187,4 +187,4 @@ TEST(EventUpkeep, CombiningDropsEventsThreeMagnitudesBelowTheReference) {
     }
 }
 
-} // namespace
+}  // namespace eventupkeep_test

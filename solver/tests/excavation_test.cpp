@@ -33,10 +33,10 @@
 #include <cstdint>
 #include <set>
 
+namespace excavation_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 using Address = std::uintptr_t;
 Address addressOf(const void* p) { return reinterpret_cast<Address>(p); }
@@ -194,8 +194,6 @@ std::set<Address> heldAddresses(Row& row) {
     held.erase(addressOf(nullptr));
     return held;
 }
-
-} // namespace
 
 TEST(Excavation, RemovedElementsLeaveNoReferenceAnywhere) {
     Row row;
@@ -382,3 +380,5 @@ TEST(Excavation, GeometryCheckSkipsLayersThatAreNotDueAndRefusesOneWithoutFacets
     EXPECT_EQ(row.lattice.checkExcavationGeometry(model), 0) << "only layers not due are left";
     for (const Node* n : row.nodes) EXPECT_FALSE(n->hasFlag(nodeflags::kExcavated));
 }
+
+}  // namespace excavation_test

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+namespace exclusion_test {
+
 using kavoro::DVect;
 using voduzavavedur::ArcExclude;
 using voduzavavedur::CADExclude;
@@ -26,8 +28,6 @@ using voduzavavedur::InfiniteRollerExclude;
 using voduzavavedur::RectExclude;
 using voduzavavedur::TriangExclude;
 
-namespace {
-
 constexpr double kPi = 3.141592653589793;
 double deg(double d) { return d * kPi / 180.0; }
 
@@ -38,8 +38,6 @@ struct PointCase {
     DVect p;
     bool inside;
 };
-
-} // namespace
 
 // ---------------------------------------------------------------- box
 
@@ -230,8 +228,6 @@ TEST(ExclusionRoller, KeepsOutBeyondTheFaceAndFixesTheBand) {
 
 // ---------------------------------------------------------------- container
 
-namespace {
-
 // A region that answers as told and counts what happens to it.
 class ProbeExclude : public Exclude {
 public:
@@ -256,8 +252,6 @@ std::vector<const Exclude*> listed(const ExcludeContainer& c) {
     for (const Exclude* r = c.head(); r != nullptr; r = r->next) out.push_back(r);
     return out;
 }
-
-} // namespace
 
 TEST(ExclusionContainer, NewestFirstRemovalByOwnerAndOwnership) {
     int deleted = 0;
@@ -322,8 +316,6 @@ TEST(ExclusionContainer, QueryCollectsBitsAndHonoursTheSeamOwner) {
 
 // ---------------------------------------------------------------- CAD region
 
-namespace {
-
 // A square face as one quadrilateral; the facets split it along p1–p3.
 void square(DXFData& data, const QString& layer, DVect p1, DVect p2, DVect p3, DVect p4) {
     data.selectLayer(layer);
@@ -358,8 +350,6 @@ struct UnitCube {
         layers.append(owned.back().get());
     }
 };
-
-} // namespace
 
 TEST(CadExclude, KeepsOutsidePointsOutAndGivesNearFacetsTheirCondition) {
     UnitCube cube;
@@ -480,3 +470,5 @@ TEST(CadLayers, AnInvalidRoleStopsTheReading) {
         EXPECT_TRUE(region.facets().isEmpty()) << "the facet list is built only after every layer";
     }
 }
+
+}  // namespace exclusion_test

@@ -21,6 +21,8 @@
 #include <limits>
 #include <set>
 
+namespace facade_test {
+
 using facadetest::FakeDriver;
 using facadetest::FakeModel;
 using facadetest::facade;
@@ -30,8 +32,6 @@ using voduzavavedur::IMPIDomain;
 using voduzavavedur::LatticeInterface;
 using voduzavavedur::ModelData;
 using voduzavavedur::ModelFactory;
-
-namespace {
 
 constexpr const char* kNoModel = "Model was not initialized!";
 
@@ -715,4 +715,4 @@ TEST(FacadeGlobalId, PositionsMapToCellsOfTheModelBox) {
     EXPECT_EQ(facade().generateGlobalIDBasedOnPos(&data, {-30.48, -15.24, -30.48}), 0);
 }
 
-} // namespace
+}  // namespace facade_test

@@ -15,6 +15,8 @@
 #include <memory>
 #include <numbers>
 
+namespace flatjoint_test {
+
 using kavoro::DVect;
 using voduzavavedur::FJcontact;
 using voduzavavedur::FlatJoint;
@@ -24,8 +26,6 @@ using voduzavavedur::Lattice;
 using voduzavavedur::Node;
 using voduzavavedur::SpringMechRecord;
 using voduzavavedur::SpringML;
-
-namespace {
 
 // Two contacts, time step 1e-3 s, kn = 1e9 N/m: per-contact increment factor k = dt kn / 2 =
 // 5e5 N s/m.  Tensile force 2e5 N: T1 = 1e5 N per contact; strength ratio 10: shear limit
@@ -347,4 +347,4 @@ TEST(FlatJointAssignment, PropertyIndexBeyondTheRecordsIsRefused) {
     EXPECT_THROW(rig.lattice.assignFlatJoints(description(false)), kavoro::Exception);
 }
 
-} // namespace
+}  // namespace flatjoint_test

@@ -18,13 +18,13 @@
 #include <random>
 #include <vector>
 
+namespace fluid_clusters_test {
+
 using kavoro::DVect;
 using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
 using voduzavavedur::Pipe;
 using fluidtest::FluidModel;
-
-namespace {
 
 using Schedule = QVector<QPair<double, double>>;
 
@@ -45,8 +45,6 @@ Pipe* join(FluidModel& m, FJoint* a, FJoint* b) {
     b->addPipe(p);
     return p;
 }
-
-} // namespace
 
 TEST(FluidClusterConditions, PressureRateAndNoConditionFromTheSchedule) {
     FluidModel m;
@@ -501,8 +499,6 @@ TEST(FluidClusterKernels, FinesGoToTheFrontJointsInTheOrderOfTheirIds) {
     }
 }
 
-namespace {
-
 // What passes of the cluster pressure propagation leave on the cube network below, joint by
 // joint in list order, with the bits of every pressure.
 struct PropagationOutcome {
@@ -569,8 +565,6 @@ PropagationOutcome propagateOnCube(unsigned threads, int passes) {
     return outcome;
 }
 
-} // namespace
-
 TEST(FluidClusterKernels, PropagationGivesTheSameBitsOnAnyThreadCount) {
     constexpr int kPasses = 12;
     const PropagationOutcome one = propagateOnCube(1, kPasses);
@@ -600,3 +594,5 @@ TEST(FluidClusterKernels, PropagationGivesTheSameBitsOnAnyThreadCount) {
         }
     }
 }
+
+}  // namespace fluid_clusters_test

@@ -9,13 +9,16 @@
 
 #include <vector>
 
+namespace springflags = voduzavavedur::springflags;
+namespace nodeflags = voduzavavedur::nodeflags;
+
+namespace fluid_creation_test {
+
 using fluidtest::FluidModel;
 using kavoro::DVect;
 using voduzavavedur::FJoint;
 using voduzavavedur::Pipe;
 using voduzavavedur::SpringML;
-namespace springflags = voduzavavedur::springflags;
-namespace nodeflags = voduzavavedur::nodeflags;
 
 TEST(FluidJointAtSpring, NewJointIsJoinedToItsNeighboursWithinTheRadius) {
     FluidModel m;
@@ -58,12 +61,10 @@ TEST(FluidJointAtSpring, NewJointIsJoinedToItsNeighboursWithinTheRadius) {
 // brought it: the inflow pays the debt first and only then widens and pressurises the joint.
 // A neighbour whose mean half length changes with the new pipe keeps its fluid as a wider,
 // thinner disc (down to its floor).
-namespace {
 double held(const FJoint& j) {
     const double r = j.averageLength.toDouble();
     return j.saturation * 3.141592653589793 * r * r * j.aperture - j.owedVolume;
 }
-} // namespace
 
 TEST(FluidJointAtSpring, ANewJointOwesItsFluidUntilTheFlowBringsIt) {
     FluidModel m;
@@ -283,3 +284,5 @@ TEST(FluidJointAtSpring, SpringBrokenByTheForceDisplacementStepJoinsTheNetwork) 
     EXPECT_DOUBLE_EQ(j->owedVolume, j->volume) << "the crack owes the fluid it is made with";
     EXPECT_NEAR(j->position.x(), 1.25, 0.01);
 }
+
+}  // namespace fluid_creation_test

@@ -16,16 +16,17 @@
 #include <utility>
 #include <vector>
 
+namespace flowkernels = voduzavavedur::flowkernels;
+
+namespace fluid_kernels_test {
+
 using kavoro::DVect;
 using voduzavavedur::FJoint;
 using voduzavavedur::FlowContext;
 using voduzavavedur::FluidJoint;
 using voduzavavedur::FluidRecord;
 using voduzavavedur::Pipe;
-namespace flowkernels = voduzavavedur::flowkernels;
 using fluidtest::FluidModel;
-
-namespace {
 
 // Two joints 0.8 m apart joined by one pipe of aperture 1e-4 m, both counted with one pipe.
 struct PipePair : FluidModel {
@@ -48,8 +49,6 @@ struct PipePair : FluidModel {
         return flowkernels::pipeConductance(*pipe, c, b, f, h1, h2, dh, false, false).value;
     }
 };
-
-} // namespace
 
 TEST(FluidConductance, CubicLawSharesTheConductanceAmongThePipeEnds) {
     // 8 v b^3 Cf / (N1 + N2) with Cf = 1 / (12 mu): 8 x 1e-12 / (12 x 1e-3) / 2 = 3.3333e-10.
@@ -465,16 +464,12 @@ TEST(FluidGroups, MergingKeepsTheHeadOfTheChain) {
     EXPECT_EQ(b->group, older);
 }
 
-namespace {
-
 // A cluster for the tests: kind as given, and with pressure loss the perforation coefficient
 // kf (one perforation of diameter 1 and discharge coefficient 1 make kf the factor itself).
 std::unique_ptr<voduzavavedur::Clust> makeCluster(int kind, double kf = 0.0) {
     return std::make_unique<voduzavavedur::Clust>(nullptr, DVect(), 1.0, QVector<QPair<double, double>>{}, 0, 1,
                                                   kf != 0.0, 1, 1.0, 1.0, kf, kind, 0, DVect(), DVect(), QString());
 }
-
-} // namespace
 
 TEST(FluidClusters, BoundaryPipeAddsPerforationFrictionAndPressureDrop) {
     // kf 1e10, 2 boundary pipes, last flow 1e-5 m3/s, density 1000: R = 1e10 x 1000 x 4 x 1e-5
@@ -579,3 +574,5 @@ TEST(FluidLeakoff, CarterLeakoffStartsWithASpurtAndThenFallsWithTheRootOfTime) {
     EXPECT_NEAR(j->flowRate.toDouble(), -2.0 * 1e-5 / 2.0, 1e-19);  // 2 CL A / sqrt(4 s)
     EXPECT_NEAR(j->leakoffVolume, 1e-4 + 1e-5, 1e-19);
 }
+
+}  // namespace fluid_kernels_test

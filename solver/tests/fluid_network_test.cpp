@@ -13,6 +13,10 @@
 #include <numbers>
 #include <vector>
 
+namespace springflags = voduzavavedur::springflags;
+
+namespace fluid_network_test {
+
 using fluidtest::FluidModel;
 using fluidtest::PoolScope;
 using kavoro::DVect;
@@ -20,16 +24,11 @@ using voduzavavedur::FJoint;
 using voduzavavedur::FluidJoint;
 using voduzavavedur::Pipe;
 using voduzavavedur::SpringML;
-namespace springflags = voduzavavedur::springflags;
-
-namespace {
 
 // The fluid a joint stores beyond the given start: filled volume plus compressed volume.
 double storedVolume(const FJoint& j, double startSaturation, double startPressure, double bulkModulus) {
     return j.volume * (j.saturation - startSaturation) + j.volume * (j.pressure - startPressure) / bulkModulus;
 }
-
-} // namespace
 
 TEST(FluidNetwork, TwoFullJointsEqualiseTheirPressureConservingMass) {
     FluidModel m;
@@ -59,8 +58,6 @@ TEST(FluidNetwork, TwoFullJointsEqualiseTheirPressureConservingMass) {
     EXPECT_NEAR(a->pressure + b->pressure, 3e6, 1e-6);
 }
 
-namespace {
-
 // A rectangle of nx x ny joints 0.8 m apart (neighbours within the 1 m radius, diagonals not),
 // empty, with injection at the first joint.  Low modulus, so that a few hundred steps fill
 // and pressurise it.
@@ -89,8 +86,6 @@ struct InjectedSquare : FluidModel {
         return sum;
     }
 };
-
-} // namespace
 
 TEST(FluidNetwork, InjectedVolumeIsStoredInAChain) {
     InjectedSquare chain(5, 1);
@@ -130,8 +125,6 @@ TEST(FluidNetwork, MassBalanceAndResultsDoNotDependOnThreadCount) {
     EXPECT_EQ(serial, parallel);
     EXPECT_EQ(injectedSerial, injectedParallel);
 }
-
-namespace {
 
 // A block of 16 x 16 x 16 joints 0.8 m apart (11,520 pipes): enough elements for every flow
 // loop to share them among threads.  Pressures rise along x, apertures and saturations vary from
@@ -199,8 +192,6 @@ PipeSums sumsOfJoints(FlowBlock& b) {
     for (const FJoint* j : b.joints) s.flow.push_back(raw(j->flowRate));
     return s;
 }
-
-} // namespace
 
 // Every joint sums exactly the pipes that end at it, with the flow's sign of its end, and the
 // sums are the same bits on one, three and eight threads; a joint made later takes part at
@@ -359,3 +350,5 @@ TEST(FluidTimeStep, FactorAndSafetyScaleTheJointLimit) {
     m.net->computeFluidTimeStep();
     EXPECT_DOUBLE_EQ(m.net->fTimeStep(), 1e-3);
 }
+
+}  // namespace fluid_network_test

@@ -16,6 +16,10 @@
 #include <cmath>
 #include <vector>
 
+namespace proppantkernels = voduzavavedur::proppantkernels;
+
+namespace fluid_proppant_test {
+
 using kavoro::DVect;
 using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
@@ -24,10 +28,7 @@ using voduzavavedur::Global;
 using voduzavavedur::Lattice;
 using voduzavavedur::Pipe;
 using voduzavavedur::ProppantProperties;
-namespace proppantkernels = voduzavavedur::proppantkernels;
 using fluidtest::FluidModel;
-
-namespace {
 
 // Two full joints of volume 1e-5 m3 and aperture 1e-4 m: a (end 1) at centre1, b (end 2) at
 // centre2, joined by one pipe; grains of 2650 kg/m3 and the given diameter.
@@ -66,8 +67,6 @@ Clust* addCluster(FluidModel& m) {
     c->setActiveFlag(true);
     return c;
 }
-
-} // namespace
 
 TEST(FluidProppant, HinderedSettlingFactorAndStokesVelocity) {
     ProppantProperties p;
@@ -458,3 +457,5 @@ TEST(FluidProppant, FlatJointKernelUpdatesTheProppantStateOfItsFluidJoint) {
     EXPECT_DOUBLE_EQ(fluid.proppantStress, 4e5 / 0.25 - 1e5);
     spring->setFluidJoint(nullptr);
 }
+
+}  // namespace fluid_proppant_test

@@ -11,15 +11,16 @@
 
 #include <vector>
 
+namespace springflags = voduzavavedur::springflags;
+namespace nodeflags = voduzavavedur::nodeflags;
+
+namespace fluid_setup_test {
+
 using fluidtest::FluidModel;
 using kavoro::DVect;
 using voduzavavedur::FJoint;
 using voduzavavedur::JointProp;
 using voduzavavedur::SpringML;
-namespace springflags = voduzavavedur::springflags;
-namespace nodeflags = voduzavavedur::nodeflags;
-
-namespace {
 
 // Springs crossing one joint of aperture 2e-4 m at the given centres, a SKIP_MECH spring that
 // crosses it too, and an intact spring; a node bucket with 1 m cells over the model box.
@@ -46,8 +47,6 @@ struct JointedModel : FluidModel {
         return s;
     }
 };
-
-} // namespace
 
 TEST(FluidNetworkSetUp, JointSpringsGetJointsThatSetUpConnectsAndPressurises) {
     JointedModel m({DVect(0.0), DVect(0.8, 0.0, 0.0), DVect(-9.0, 0.0, 0.0)});
@@ -217,3 +216,5 @@ TEST(FluidNetworkSetUp, InitialiseBuildsAndAttachesTheNetwork) {
     EXPECT_EQ(m.lattice->fluidNetwork(), m.net.get());
     m.lattice->setFluidNetwork(nullptr);
 }
+
+}  // namespace fluid_setup_test

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace fluidarchive_test {
+
 using kavoro::DVect;
 using voduzavavedur::Archive;
 using voduzavavedur::Borehole;
@@ -46,8 +48,6 @@ using voduzavavedur::Lattice;
 using voduzavavedur::LinerRecord;
 using voduzavavedur::Pipe;
 using voduzavavedur::SpringML;
-
-namespace {
 
 using FJointsById = QHash<std::int64_t, FJoint*>;
 
@@ -817,4 +817,4 @@ TEST_F(FluidArchiveTest, DamagedClusterAndWellboreBlocksAreRefused) {
                   " belongs to cluster 4321, which the lattice does not hold; the file is damaged.");
 }
 
-} // namespace
+}  // namespace fluidarchive_test

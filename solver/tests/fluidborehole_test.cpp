@@ -14,10 +14,10 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace fluidborehole_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 InjectionRate row(double start, double finish, const char* stage, double concentration = 0.0) {
     InjectionRate r;
@@ -28,8 +28,6 @@ InjectionRate row(double start, double finish, const char* stage, double concent
     r.stageName = QString::fromLatin1(stage);
     return r;
 }
-
-} // namespace
 
 TEST(FluidBorehole, HeadControlFirstMatchWins) {
     FluidBHContainer container(9800.0, {});
@@ -202,3 +200,5 @@ TEST(FluidBorehole, ChainFollowsTheLatticeClusters) {
     EXPECT_EQ(b.segmentCount(), 3);
     EXPECT_EQ(b.clusterCount(), 3);
 }
+
+}  // namespace fluidborehole_test

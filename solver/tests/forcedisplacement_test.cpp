@@ -29,6 +29,11 @@
 #include <thread>
 #include <vector>
 
+namespace nodeflags = voduzavavedur::nodeflags;
+namespace springflags = voduzavavedur::springflags;
+
+namespace forcedisplacement_test {
+
 using kavoro::DVect;
 using voduzavavedur::FJoint;
 using voduzavavedur::Global;
@@ -37,10 +42,6 @@ using voduzavavedur::Lattice;
 using voduzavavedur::MaterialRecord;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
-namespace nodeflags = voduzavavedur::nodeflags;
-namespace springflags = voduzavavedur::springflags;
-
-namespace {
 
 using solvertest::PoolScope;
 
@@ -645,5 +646,5 @@ TEST(ForceDisplacement, MergedEventsLeaveTheEventList) {
     }
 }
 
-} // namespace
+}  // namespace forcedisplacement_test
 

@@ -14,6 +14,11 @@
 #include <numbers>
 #include <vector>
 
+namespace nodeflags = voduzavavedur::nodeflags;
+namespace springflags = voduzavavedur::springflags;
+
+namespace fractureareatallies_test {
+
 using kavoro::DVect;
 using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
@@ -22,10 +27,6 @@ using voduzavavedur::JointProp;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
 using fluidtest::FluidModel;
-namespace nodeflags = voduzavavedur::nodeflags;
-namespace springflags = voduzavavedur::springflags;
-
-namespace {
 
 // Resolution 0.5 m, resolution factor 1: the disc of a spring is pi 0.5^2 / 4.
 constexpr double kDisc = std::numbers::pi * 0.0625;
@@ -59,8 +60,6 @@ struct TallyRig : FluidModel {
     QVector<double>& tension() { return lattice->microcrackAreaHistoryA()[static_cast<ICluster*>(cluster)]; }
     QVector<double>& joint() { return lattice->microcrackAreaHistoryB()[static_cast<ICluster*>(cluster)]; }
 };
-
-} // namespace
 
 TEST(FractureAreaTallies, BrokenSpringsAddAQuarterDiscToTheirLayerOnce) {
     struct Case {
@@ -192,3 +191,5 @@ TEST(FractureAreaTallies, TheForceStepTalliesTheSpringsItApplies) {
     rig.lattice->applySpringForces(record);
     EXPECT_DOUBLE_EQ(rig.tension()[0], 0.25 * kDisc);
 }
+
+}  // namespace fractureareatallies_test

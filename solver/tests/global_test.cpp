@@ -25,13 +25,13 @@
 
 #include <vector>
 
+namespace global_test {
+
 using kavoro::RecordingOutput;
 using voduzavavedur::DriverValues;
 using voduzavavedur::Global;
 using voduzavavedur::ModelData;
 using voduzavavedur::ModelFactory;
-
-namespace {
 
 TEST(Global, FreshModelHoldsTheDefaults) {
     Global g(nullptr);
@@ -216,9 +216,9 @@ TEST(Global, FacadeCreatesTheModelThroughTheFactory) {
     EXPECT_TRUE(out.texts(RecordingOutput::Kind::Progress).contains("Deleting Lattice")) << "torn down by the facade";
 }
 
-} // namespace
+}  // namespace global_test
 
-namespace {
+namespace global_test {
 
 using kavoro::DebugCapture;
 
@@ -394,4 +394,4 @@ TEST(PhaseTimer, DomainReportAddsMaximaAndOnlyRankZeroItsTotals) {
     }
 }
 
-} // namespace
+}  // namespace global_test

@@ -14,6 +14,11 @@
 #include <memory>
 #include <vector>
 
+namespace nodeflags = voduzavavedur::nodeflags;
+namespace springflags = voduzavavedur::springflags;
+
+namespace heatconduction_test {
+
 using kavoro::DVect;
 using voduzavavedur::FJoint;
 using voduzavavedur::Global;
@@ -22,10 +27,6 @@ using voduzavavedur::LatticeMaterialParameters;
 using voduzavavedur::MaterialRecord;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
-namespace nodeflags = voduzavavedur::nodeflags;
-namespace springflags = voduzavavedur::springflags;
-
-namespace {
 
 using P = LatticeMaterialParameters;
 
@@ -144,4 +145,4 @@ TEST(HeatConduction, RemovedCoresAndInactiveSprings) {
     }
 }
 
-} // namespace
+}  // namespace heatconduction_test

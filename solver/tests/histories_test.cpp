@@ -21,14 +21,14 @@
 #include <cstring>
 #include <sstream>
 
+namespace histories_test {
+
 using namespace voduzavavedur;
 using handlattice::HandLattice;
 using voduzavavedur::Node;
 using kavoro::DVect;
 using Kind = kavoro::RecordingOutput::Kind;
-
 using namespace historyfakes;
-
 
 TEST(HistorySetUp, ClusterKeysAndLocations) {
     const struct {
@@ -373,8 +373,6 @@ TEST(HistoryTypes, FluidPressureFollowsTheFirstFluidJointNearItsLocation) {
     }
 }
 
-namespace {
-
 // Writes the container's block, then reads it into a new container of the same model.
 std::unique_ptr<HistContainer> roundTrip(HistContainer& source, TestModel& model, const ModelData* data,
                                          int minorVersion) {
@@ -386,8 +384,6 @@ std::unique_ptr<HistContainer> roundTrip(HistContainer& source, TestModel& model
     restored->archive(in, data, minorVersion);
     return restored;
 }
-
-} // namespace
 
 TEST(HistoryContainer, BlockRoundTripKeepsHistoriesRecordsAndRequestIndices) {
     TestModel model;
@@ -637,3 +633,5 @@ TEST(HistoryTypes, RebindFollowsTheElementsOfTheRebuiltModel) {
     EXPECT_FALSE(temperature.isActive());
     EXPECT_EQ(temperature.value({}), 0.0);
 }
+
+}  // namespace histories_test

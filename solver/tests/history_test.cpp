@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+namespace history_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 History history(int type, const char* name) {
     History h;
@@ -165,4 +165,4 @@ TEST(History, ClusterTitlesShowTheDisplayNameExceptVolumeAndVolumeChange) {
     }
 }
 
-} // namespace
+}  // namespace history_test

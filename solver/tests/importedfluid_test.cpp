@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace importedfluid_test {
+
 using kavoro::DVect;
 using voduzavavedur::FJoint;
 using voduzavavedur::FlatJoint;
@@ -22,8 +24,6 @@ using voduzavavedur::ImportedFJoint;
 using voduzavavedur::MaterialRecord;
 using voduzavavedur::SpringML;
 using fluidtest::FluidModel;
-
-namespace {
 
 // A rock of bulk modulus 1000 Pa: a vertical spring 0.2 m long between nodes of resolution
 // factor 1 at resolution 0.5 m has kn = (2 x 1.42 x 0.5 x 1000) x 0.5 = 710 N/m, and its unit
@@ -212,4 +212,4 @@ TEST(ImportedProppant, LayerThicknessOverApertureWhereItExceedsTheConcentration)
     EXPECT_NE(dry->counter(), 7) << "a spring without joint is mapped but not stamped";
 }
 
-} // namespace
+}  // namespace importedfluid_test

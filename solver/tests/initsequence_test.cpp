@@ -35,12 +35,12 @@
 #include <functional>
 #include <numbers>
 
+namespace initsequence_test {
+
 using kavoro::RecordingOutput;
 using voduzavavedur::Global;
 using voduzavavedur::Lattice;
 using voduzavavedur::ModelData;
-
-namespace {
 
 // The volume per node of the shipped brick, read independently of the build.
 double brickVolumePerNode() {
@@ -504,4 +504,4 @@ TEST(RunSettings, FieldUnitsAreConvertedAndLiveSwitchesCanBeKept) {
     EXPECT_FALSE(g.microseismicityActive());
 }
 
-} // namespace
+}  // namespace initsequence_test

@@ -6,10 +6,10 @@
 
 #include <cmath>
 
+namespace insitustress_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 const double kR = std::sqrt(0.5);
 
@@ -33,8 +33,6 @@ void setAxisAlignedField(ModelData& m) {
     m.sigma2Gradient = 0.02;
     m.sigma3Gradient = 0.015;
 }
-
-} // namespace
 
 TEST(InSituStress, PrincipalDirectionFollowsDipDirectionAndDip) {
     struct Case {
@@ -193,3 +191,5 @@ TEST(InSituStress, ElasticForceUsesUniaxialStrainNormalStress) {
         expectVectNear(f, c.normal * -c.e, kTolPa);
     }
 }
+
+}  // namespace insitustress_test

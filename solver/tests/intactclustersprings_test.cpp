@@ -14,12 +14,12 @@
 #include <algorithm>
 #include <set>
 
+namespace intactclustersprings_test {
+
 using voduzavavedur::Clust;
 using voduzavavedur::IFJoint;
 using voduzavavedur::ISpring;
 using voduzavavedur::SpringML;
-
-namespace {
 
 class IntactClusterSprings : public pumpingmodel::PumpingModel, public ::testing::WithParamInterface<bool> {
 protected:
@@ -79,4 +79,4 @@ INSTANTIATE_TEST_SUITE_P(Switch, IntactClusterSprings, ::testing::Values(false, 
                              return info.param ? std::string("On") : std::string("Off");
                          });
 
-} // namespace
+}  // namespace intactclustersprings_test

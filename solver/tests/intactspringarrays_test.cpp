@@ -25,6 +25,11 @@
 #include <tuple>
 #include <vector>
 
+namespace springflags = voduzavavedur::springflags;
+namespace nodeflags = voduzavavedur::nodeflags;
+
+namespace intactspringarrays_test {
+
 using kavoro::DVect;
 using voduzavavedur::Global;
 using voduzavavedur::IntactSpringArrays;
@@ -33,10 +38,6 @@ using voduzavavedur::Lattice;
 using voduzavavedur::MaterialRecord;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
-namespace springflags = voduzavavedur::springflags;
-namespace nodeflags = voduzavavedur::nodeflags;
-
-namespace {
 
 using solvertest::PoolScope;
 
@@ -380,4 +381,4 @@ TEST(IntactSpringArrays, ArraysAreRebuiltOnlyWhenTheyGoStale) {
     EXPECT_EQ(arrays->size(), m.lattice->getSprings().size());
 }
 
-} // namespace
+}  // namespace intactspringarrays_test

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace jointconductivity_test {
 
 using voduzavavedur::FJoint;
 using voduzavavedur::ModelData;
@@ -57,8 +57,6 @@ struct Case {
     double expected;  // m3, or mD ft when imperial
 };
 
-} // namespace
-
 TEST_F(PermeabilityTable, ConductivityIsTheApertureTimesThePackPermeability) {
     FJoint& joint = packedJoint();
     // 10 MPa: 2e-10 m2 across 2e-4 m = 4e-14 m3; a limit of 1e-4 m halves it, but only while
@@ -103,3 +101,5 @@ TEST_F(ConductivityCurves, ConductivityFollowsTheCurvesAtTheArealProppantLoad) {
     g.setAllowApertureChange(false);
     EXPECT_EQ(joint.getConductivity(false, -1.0), 0.0);
 }
+
+}  // namespace jointconductivity_test

@@ -13,11 +13,11 @@
 #include <cmath>
 #include <map>
 
+namespace jointinsertion_statistical_test {
+
 using namespace voduzavavedur;
 using jointtest::JointLatticeTest;
 using kavoro::DVect;
-
-namespace {
 
 constexpr double kDeg = 0.017453292519943295;
 
@@ -52,8 +52,6 @@ std::vector<const JointSetStat*> statSets(const ModelData& model) {
         if (auto* stat = dynamic_cast<const JointSetStat*>(s)) out.push_back(stat);
     return out;
 }
-
-} // namespace
 
 class StatisticalJoints : public JointLatticeTest {
 protected:
@@ -317,7 +315,10 @@ TEST_F(StatisticalJoints, ReplacementRulesOfPlanesAndDiscs) {
         const DVect n2 = frameOf(k.degrees, 0.0).normal;
         int checked = 0;
         DVect x1, x2;
-        for (const SpringML* s : springs()) {
+        // Kept in a local: GCC 12 warns falsely of a free of a non-heap pointer where the
+        // temporary is inlined into the loop.
+        const std::vector<SpringML*> all = springs();
+        for (const SpringML* s : all) {
             if (!crossing(*s, c, DVect(0, 0, 1), x1) || !crossing(*s, c, n2, x2)) continue;
             if ((x1 - c).mag() > 0.15) continue;
             ++checked;
@@ -440,3 +441,5 @@ TEST_F(StatisticalJoints, TriangleProgressSendsThePointsGainedSinceTheLastReport
                                  "Processing joint set 1, triangle 3...", "25", "Processing joint set 1, triangle 4...",
                                  "25", "101"}));
 }
+
+}  // namespace jointinsertion_statistical_test

@@ -16,11 +16,11 @@
 #include <cmath>
 #include <memory>
 
+namespace jointinsertion_triangles_test {
+
 using namespace voduzavavedur;
 using jointtest::JointLatticeTest;
 using kavoro::DVect;
-
-namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -44,8 +44,6 @@ JointProp* newJoint(Lattice& lattice, const DVect& normal, int jointNumber = 0) 
     return lattice.createJointProp(normal, 0.5, 0.0, 0.0, 0, noSet, "test", static_cast<std::uint32_t>(jointNumber),
                                    false);
 }
-
-} // namespace
 
 class TriangleJoints : public JointLatticeTest {
 protected:
@@ -430,3 +428,5 @@ TEST_F(JointLayers, WithoutJointSetsExcludeLayersChangeNothing) {
     EXPECT_EQ(springs().front()->joint(), joint);
     EXPECT_TRUE(output.texts(kavoro::RecordingOutput::Kind::Progress).isEmpty());
 }
+
+}  // namespace jointinsertion_triangles_test

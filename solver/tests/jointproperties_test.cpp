@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
+namespace jointproperties_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 struct PoolDeleter {
     void operator()(SpringML* p) const { delete p; }
@@ -40,8 +40,6 @@ JointSetStat setWithOwnStrengths(const std::string& description) {
     set.cohesion = 5.0;
     return set;
 }
-
-} // namespace
 
 TEST(JointProperties, StrengthFromPresetOrFromTheSetsOwnValues) {
     struct Row {
@@ -177,3 +175,5 @@ TEST(JointProperties, FractureStiffnessesReplaceTheSets) {
     EXPECT_TRUE(spring->hasFlag(springflags::kImpermeableJoint));
     EXPECT_FALSE(spring->isExcludedFromSubLattice());
 }
+
+}  // namespace jointproperties_test

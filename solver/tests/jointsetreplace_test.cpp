@@ -8,9 +8,9 @@
 
 #include <set>
 
-using namespace voduzavavedur;
+namespace jointsetreplace_test {
 
-namespace {
+using namespace voduzavavedur;
 
 // A joint-set kind the replacement does not know; counts the live objects.
 class CountedSet : public JointSet {
@@ -50,8 +50,6 @@ JointSetStat given(const char* label) {
     s.label = label;
     return s;
 }
-
-} // namespace
 
 TEST(JointSetReplace, GivenStatisticalSetsFirstThenTheOtherKinds) {
     const struct {
@@ -137,3 +135,5 @@ TEST(JointSetReplace, CopiesAreComplete) {
     EXPECT_EQ(r->fractures[0].shearStiffness, 3.0);
     EXPECT_EQ(r->description, "Medium");
 }
+
+}  // namespace jointsetreplace_test

@@ -8,10 +8,10 @@
 #include <functional>
 #include <memory>
 
+namespace jointsets_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 JointSetStat singleJoint(double apertureValue, const char* name) {
     JointSetStat joint;
@@ -28,8 +28,6 @@ JointSetStat containerOfTwo() {
     set.singleJoints.push_back(singleJoint(2e-4, "Gauss"));
     return set;
 }
-
-} // namespace
 
 TEST(JointSetKinds, EachKindStartsWithItsOwnDefaults) {
     struct Case {
@@ -179,3 +177,5 @@ TEST(FractureJointSets, AddFractureSharesTheCornerList) {
     EXPECT_EQ(fracman.fractures[1].aperture, 3e-3);
     EXPECT_EQ(fracman.fractures[1].shearStiffness, 7.0);
 }
+
+}  // namespace jointsets_test

@@ -20,6 +20,10 @@
 #include <memory>
 #include <numbers>
 
+namespace springflags = voduzavavedur::springflags;
+
+namespace jointspringkernel_test {
+
 using kavoro::DVect;
 using voduzavavedur::FJoint;
 using voduzavavedur::Global;
@@ -28,9 +32,6 @@ using voduzavavedur::Lattice;
 using voduzavavedur::Node;
 using voduzavavedur::SpringMechRecord;
 using voduzavavedur::SpringML;
-namespace springflags = voduzavavedur::springflags;
-
-namespace {
 
 // The joint of every case, unless a case changes it:
 //   spring area A = 0.25 m2, area factor 1, so Aj = 0.25 m2; rock stiffness kn = 1e9 N/m;
@@ -342,4 +343,4 @@ TEST(JointSpringKernel, ForceDisplacementRoutesJointAndFlatJointSprings) {
     }
 }
 
-} // namespace
+}  // namespace jointspringkernel_test

@@ -19,11 +19,11 @@
 #include <memory>
 #include <vector>
 
+namespace lattice_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
 using kavoro::RecordingOutput;
-
-namespace {
 
 using Kind = RecordingOutput::Kind;
 
@@ -95,8 +95,6 @@ private:
 };
 
 void PrintTo(const Report& r, std::ostream* os) { *os << "(" << r.value << ", \"" << r.text.toStdString() << "\")"; }
-
-} // namespace
 
 TEST(Lattice, NewLatticeIsEmptyAndRestartsTheProcessCounters) {
     facadetest::facade();
@@ -348,3 +346,5 @@ TEST(Lattice, UnderAnActiveDomainBothContainersGetItAndThePairTypeIsMade) {
         EXPECT_EQ(bytes, 2 * static_cast<int>(sizeof(double)));
     }
 }
+
+}  // namespace lattice_test

@@ -22,6 +22,8 @@
 #include <limits>
 #include <vector>
 
+namespace latticearray_test {
+
 using kavoro::DVect;
 using voduzavavedur::Exclude;
 using voduzavavedur::Global;
@@ -31,8 +33,6 @@ using voduzavavedur::Node;
 using voduzavavedur::Pbrick;
 using voduzavavedur::PbrickRecord;
 using voduzavavedur::ResolutionSpecification;
-
-namespace {
 
 constexpr quint64 kOutside = quint64(1) << 45;
 
@@ -379,4 +379,4 @@ TEST(GlobalLattice, OwnsReplacesAndReleasesTheLattice) {
     EXPECT_EQ(pool.bytesInUse(), before) << "the model's teardown returned the nodes";
 }
 
-} // namespace
+}  // namespace latticearray_test

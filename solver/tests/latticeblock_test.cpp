@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace latticeblock_test {
+
 using kavoro::DVect;
 using voduzavavedur::Archive;
 using voduzavavedur::Global;
@@ -43,8 +45,6 @@ using voduzavavedur::MaterialRecord;
 using voduzavavedur::ModelData;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
-
-namespace {
 
 constexpr double kResolution = 0.5;  // m
 constexpr int kSide = 7;             // nodes along each axis: 343 nodes
@@ -551,4 +551,4 @@ TEST_F(LatticeBlockTest, BlockNeedsTheSimplifiedLogicHook) {
     EXPECT_TRUE(stream.str().empty());
 }
 
-} // namespace
+}  // namespace latticeblock_test

@@ -14,6 +14,8 @@
 #include <set>
 #include <vector>
 
+namespace latticecellspace_test {
+
 using kavoro::DVect;
 using voduzavavedur::LatticeCellSpace;
 using voduzavavedur::Node;
@@ -22,8 +24,6 @@ using voduzavavedur::NodeBucket;
 using voduzavavedur::SpringList;
 using voduzavavedur::SpringML;
 using voduzavavedur::SpringSet;
-
-namespace {
 
 // Nodes and springs that the test owns, with a bucket over [0, 6]^3 of cells about 0.46 wide.
 class CellSpace : public ::testing::Test {
@@ -182,4 +182,4 @@ TEST_F(CellSpace, EndNodeOutsideTheNodesStopsTheBuild) {
     EXPECT_THROW(space.build(springs, bucket, nodes, 0.2, true), kavoro::Exception);
 }
 
-} // namespace
+}  // namespace latticecellspace_test

@@ -21,6 +21,11 @@
 #include <numbers>
 #include <vector>
 
+namespace nodeflags = voduzavavedur::nodeflags;
+namespace springflags = voduzavavedur::springflags;
+
+namespace latticequeries_test {
+
 using kavoro::DVect;
 using voduzavavedur::FJoint;
 using voduzavavedur::Global;
@@ -30,10 +35,6 @@ using voduzavavedur::LatticeMaterialParameters;
 using voduzavavedur::MaterialRecord;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
-namespace nodeflags = voduzavavedur::nodeflags;
-namespace springflags = voduzavavedur::springflags;
-
-namespace {
 
 constexpr double kPi = std::numbers::pi;
 
@@ -84,8 +85,6 @@ struct QueryRig {
         spring->setJoint(joints.back().get(), 0.0, 1e9, 1e9, false, 0.0, false, false);
     }
 };
-
-} // namespace
 
 TEST(LatticeQueries, SpringResolutionIsTheMeanNodeFactorTimesTheLatticeResolution) {
     struct Case {
@@ -305,8 +304,6 @@ TEST(LatticeQueries, NodeMaterialLooksUpTheNodesMaterialIndex) {
 
 // ---------------------------------------------------------------- J-integral
 
-namespace {
-
 // The J-integral fixture: spring S0 from A (0, 0, 0) to B (1, 0, 0), centre c = (0.5, 0, 0),
 // frame e1 = (0, 1, 0), e2 = (0, 0, -1).  Node Q = (0.5, 0.5, 0) lies 0.5 from c; springs from Q
 // (as end 1) to neighbours 0.9 away (+y, +z, -z, +x) have their midpoints inside radius 1 and
@@ -352,8 +349,6 @@ struct JRig : QueryRig {
 };
 
 const std::vector<DVect> kFourNeighbours = {DVect(0, 0.9, 0), DVect(0, 0, 0.9), DVect(0, 0, -0.9), DVect(0.9, 0, 0)};
-
-} // namespace
 
 TEST(JIntegral, MatchesTheContourSumOfAUniformStrainField) {
     JRig rig(kFourNeighbours);
@@ -410,3 +405,5 @@ TEST(JIntegral, WaitsForTheSpringsToBeFiled) {
     rig.fileAllSprings();
     EXPECT_NEAR(rig.j(1.0), 0.45 * kEps, 1e-15);
 }
+
+}  // namespace latticequeries_test

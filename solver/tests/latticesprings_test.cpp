@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+namespace latticesprings_test {
+
 using kavoro::DVect;
 using voduzavavedur::Global;
 using voduzavavedur::Lattice;
@@ -32,8 +34,6 @@ using voduzavavedur::Node;
 using voduzavavedur::Pbrick;
 using voduzavavedur::PbrickRecord;
 using voduzavavedur::SpringML;
-
-namespace {
 
 constexpr quint64 kOutside = quint64(1) << 45;
 constexpr quint64 kExcavated = quint64(1) << 30;
@@ -391,4 +391,4 @@ TEST_F(VoronoiSprings, RepeatableAndCancelKeepsTheNodes) {
     EXPECT_EQ(lattice->getNodeCount(), nodes) << "a cancelled build deletes no node";
 }
 
-} // namespace
+}  // namespace latticesprings_test

@@ -21,10 +21,10 @@
 #include <numbers>
 #include <set>
 
+namespace liners_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 constexpr std::uint32_t kCrossesLinerSurface = 0x40000;
 
@@ -39,8 +39,6 @@ int materialNamed(const Global& g, const std::string& name) {
         if (g.materials()[static_cast<std::size_t>(i)].name == name) return i;
     return -2;
 }
-
-} // namespace
 
 TEST(Liners, InstallHealsLinerSpringsAppliesMaterialsAndOpensTheInterface) {
     facadetest::facade().setCanceled(false);
@@ -213,3 +211,5 @@ TEST(Liners, RestoringJointsGivesBackStrengthsAndApertures) {
     EXPECT_FALSE(plainJoint->hasFlag(springflags::kImpermeableJoint));
     EXPECT_EQ(end->getPathIndex(), 0);
 }
+
+}  // namespace liners_test

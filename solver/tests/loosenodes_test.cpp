@@ -14,12 +14,12 @@
 #include <algorithm>
 #include <vector>
 
+namespace loosenodes_test {
+
 using buildtest::BuiltModel;
 using kavoro::DVect;
 using kavoro::RecordingOutput;
 using voduzavavedur::SpringML;
-
-namespace {
 
 struct SpringEnds {
     std::int64_t id;
@@ -168,4 +168,4 @@ TEST_F(LooseNodes, ACancelLeavesTheLatticeWhole) {
     }
 }
 
-} // namespace
+}  // namespace loosenodes_test

@@ -31,13 +31,13 @@
 #include <functional>
 #include <vector>
 
+namespace maincycle_test {
+
 using kavoro::RecordingOutput;
 using voduzavavedur::CyclePhase;
 using voduzavavedur::Global;
 using voduzavavedur::LatticeInterface;
 using voduzavavedur::ModelData;
-
-namespace {
 
 using kavoro::DebugCapture;
 
@@ -595,4 +595,4 @@ TEST_F(MainCycle, ThermalStepsConductHeatAndKeepItInTheClosedBlock) {
     EXPECT_NEAR(after, heat, 1e-9 * heat);
 }
 
-} // namespace
+}  // namespace maincycle_test

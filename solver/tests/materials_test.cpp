@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace materials_test {
+
 using kavoro::DVect;
 using kavoro::RecordingOutput;
 using voduzavavedur::buildMaterialTable;
@@ -20,8 +22,6 @@ using voduzavavedur::MaterialRecord;
 using voduzavavedur::ModelData;
 using voduzavavedur::RockProperty;
 using voduzavavedur::Seam;
-
-namespace {
 
 // Default lattice constants 9 (anisotropy bound F) and 10 (permeability coupling c).
 constexpr double kF = 0.175;
@@ -332,4 +332,4 @@ TEST(MaterialParameters, PoissonsRatioComesBackFromTheTable) {
     }
 }
 
-} // namespace
+}  // namespace materials_test

@@ -20,6 +20,10 @@
 #include <utility>
 #include <vector>
 
+namespace nodeflags = voduzavavedur::nodeflags;
+
+namespace matrixpressure_test {
+
 using kavoro::DVect;
 using voduzavavedur::Global;
 using voduzavavedur::JointProp;
@@ -29,9 +33,6 @@ using voduzavavedur::MaterialRecord;
 using voduzavavedur::MatrixPressureSettings;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
-namespace nodeflags = voduzavavedur::nodeflags;
-
-namespace {
 
 using P = LatticeMaterialParameters;
 
@@ -264,4 +265,4 @@ TEST(MatrixPressureTest, ClosedVoronoiSpringsTakeTheLoadOfTheirDisplacement) {
     }
 }
 
-} // namespace
+}  // namespace matrixpressure_test

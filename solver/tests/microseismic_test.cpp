@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace microseismic_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 const QDateTime kWhen(QDate(2021, 3, 14), QTime(15, 9, 26, 535));
 
@@ -174,4 +174,4 @@ TEST(MicroseismicEvent, ArchiveRecordLayoutAndRoundTrip) {
     }
 }
 
-} // namespace
+}  // namespace microseismic_test

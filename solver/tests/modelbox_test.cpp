@@ -12,6 +12,8 @@
 #include <cmath>
 #include <memory>
 
+namespace modelbox_test {
+
 using kavoro::DVect;
 using voduzavavedur::ArcExclude;
 using voduzavavedur::Exclude;
@@ -24,8 +26,6 @@ using voduzavavedur::ResolutionSpecification;
 using voduzavavedur::Segment;
 using voduzavavedur::TriangExclude;
 using voduzavavedur::ZvBorehole;
-
-namespace {
 
 constexpr double kPi = 3.141592653589793;
 
@@ -365,9 +365,9 @@ TEST(ModelBox, LinedSegmentsFinerThanTheModelGetCylinderDomains) {
     }
 }
 
-} // namespace
+}  // namespace modelbox_test
 
-namespace {
+namespace modelbox_test {
 
 TEST(ModelBox, MinimumStressAtTheClustersTakesAStressedSeamThatHoldsOne) {
     enum Kind { NoSeam, Plane, Box };
@@ -436,4 +436,4 @@ TEST(ModelBox, MinimumStressAtTheClustersTakesAStressedSeamThatHoldsOne) {
     }
 }
 
-} // namespace
+}  // namespace modelbox_test

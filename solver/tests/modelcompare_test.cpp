@@ -10,10 +10,10 @@
 #include <limits>
 #include <string>
 
+namespace modelcompare_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 // A model with a box, stresses and the given number of seams, all with the same stresses.
 void fill(ModelData& m, int seamCount) {
@@ -168,4 +168,4 @@ TEST(ModelCompare, SmallestYoungsModulusOfTheRockTable) {
     }
 }
 
-} // namespace
+}  // namespace modelcompare_test

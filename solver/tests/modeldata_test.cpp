@@ -12,10 +12,10 @@
 #include <cfloat>
 #include <type_traits>
 
+namespace modeldata_test {
+
 using namespace voduzavavedur;
 using fieldtable::Row;
-
-namespace {
 
 // Defaults of every option of the description, as the model layout gives them.
 std::vector<Row<ModelData>> optionDefaults() {
@@ -244,8 +244,6 @@ void addOwnedElements(ModelData& m, int jointSets, int seams, int layers) {
     for (int i = 0; i < layers; ++i) m.cadLayers.append(new CountedLayer());
 }
 
-} // namespace
-
 // Descriptions are never copied; a copy would share the owned elements.
 static_assert(!std::is_copy_constructible_v<ModelData> && !std::is_copy_assignable_v<ModelData>);
 
@@ -364,3 +362,5 @@ TEST(ModelData, HeapDescriptionIsDeletedWithItsElements) {
     EXPECT_EQ(seamsDestroyed, 2);
     EXPECT_EQ(layersDestroyed, 1);
 }
+
+}  // namespace modeldata_test

@@ -28,7 +28,7 @@
 #include <set>
 #include <vector>
 
-namespace {
+namespace modelrecreation_test {
 
 using kavoro::DVect;
 using voduzavavedur::FJoint;
@@ -376,4 +376,4 @@ TEST(ModelRecreationRunState, TheRebuiltModelsStagesKeepWhichOfThemWerePumped) {
     Global::instance = &previous;
 }
 
-} // namespace
+}  // namespace modelrecreation_test

@@ -10,14 +10,14 @@
 #include <sstream>
 #include <string>
 
+namespace modelstate_test {
+
 using facadetest::FakeDriver;
 using facadetest::FakeModel;
 using facadetest::facade;
 using voduzavavedur::LatticeInterface;
 using voduzavavedur::MicroseismicEvent;
 using voduzavavedur::ModelData;
-
-namespace {
 
 // The bytes of a model-state archive put together by hand from the file format.
 class Bytes {
@@ -285,4 +285,4 @@ TEST_F(ModelStateTest, FileWithModelNeedsTheModelDriver) {
     EXPECT_FALSE(f.isValid());
 }
 
-} // namespace
+}  // namespace modelstate_test

@@ -17,14 +17,15 @@
 #include <memory>
 #include <vector>
 
+namespace nodeflags = voduzavavedur::nodeflags;
+
+namespace motion_test {
+
 using kavoro::DVect;
 using voduzavavedur::Global;
 using voduzavavedur::Lattice;
 using voduzavavedur::MaterialRecord;
 using voduzavavedur::Node;
-namespace nodeflags = voduzavavedur::nodeflags;
-
-namespace {
 
 using solvertest::PoolScope;
 
@@ -280,9 +281,9 @@ TEST_F(Motion, EmptyLatticeOnlyCreatesTheSource) {
     EXPECT_EQ(lattice->sourcePlaneIfAny()->nodeCount, 0);
 }
 
-} // namespace
+}  // namespace motion_test
 
-namespace {
+namespace motion_test {
 
 // At the start of a cycle free directions lose their velocity, fixed ones keep the prescribed
 // value, and nodes with a removed core keep everything.
@@ -303,4 +304,4 @@ TEST_F(Motion, ResetFreeVelocitiesKeepsFixedDirections) {
     for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(nodes[i]->velocity(), cases[i].expected) << i;
 }
 
-} // namespace
+}  // namespace motion_test

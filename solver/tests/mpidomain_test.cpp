@@ -22,12 +22,12 @@
 #include <utility>
 #include <vector>
 
+namespace mpidomain_test {
+
 using didodave::MPIDomainSimple;
 using didodave::ProcessPlace;
 using kavoro::DVect;
 using voduzavavedur::RankList;
-
-namespace {
 
 using Triple = MPIDomainSimple::Factorization;
 
@@ -701,4 +701,4 @@ TEST(MPIDomainIds, PositionIdsNumberCellsWithoutCollisions) {
     }
 }
 
-} // namespace
+}  // namespace mpidomain_test

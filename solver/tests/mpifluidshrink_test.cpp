@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+namespace mpifluidshrink_test {
+
 using didodave::IdKind;
 using didodave::MPIDomainSimple;
 using didodave::ProcessPlace;
@@ -33,8 +35,6 @@ using voduzavavedur::Pipe;
 using voduzavavedur::PipeList;
 using voduzavavedur::SpringList;
 using voduzavavedur::SpringML;
-
-namespace {
 
 using kavoro::DebugCapture;
 
@@ -246,4 +246,4 @@ TEST(MPIFluidRenumber, JointsGetTheCellOfTheirPosition) {
     EXPECT_EQ(domain->getFJointGlobalID(2), kept);
 }
 
-} // namespace
+}  // namespace mpifluidshrink_test

@@ -8,10 +8,10 @@
 
 #include <cstring>
 
+namespace mpigather_test {
+
 using didodave::GatherElement;
 using didodave::MPIGatherData;
-
-namespace {
 
 TEST(GatherPacking, ElementsFillWholeBlocks) {
     // 12 + 116 bytes is exactly one block; one byte more takes two; two elements share blocks.
@@ -55,4 +55,4 @@ TEST(GatherPacking, RefusesInconsistentInput) {
     EXPECT_THROW(MPIGatherData::unpack(forged.constData(), forged.size(), 1, out), kavoro::Exception);
 }
 
-} // namespace
+}  // namespace mpigather_test

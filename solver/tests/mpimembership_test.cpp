@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace mpimembership_test {
+
 using didodave::MPIDomainSimple;
 using didodave::ProcessPlace;
 using kavoro::DVect;
@@ -24,8 +26,6 @@ using voduzavavedur::Node;
 using voduzavavedur::NodeArray;
 using voduzavavedur::RankList;
 using voduzavavedur::SpringML;
-
-namespace {
 
 // Silences the layout report while the decompositions are made.
 class QuietDebug {
@@ -187,4 +187,4 @@ TEST(MPIMembership, ASpringThroughTheDomainNeedsTheRunningLatticeAndALatticeSpri
                  kavoro::Exception);
 }
 
-} // namespace
+}  // namespace mpimembership_test

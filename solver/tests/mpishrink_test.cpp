@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+namespace mpishrink_test {
+
 using didodave::IdKind;
 using didodave::MPIDomainSimple;
 using didodave::ProcessPlace;
@@ -32,8 +34,6 @@ using voduzavavedur::Node;
 using voduzavavedur::NodeArray;
 using voduzavavedur::SpringList;
 using voduzavavedur::SpringML;
-
-namespace {
 
 using kavoro::DebugCapture;
 
@@ -432,4 +432,4 @@ TEST_F(MPICheck, SumsAndBarriersWorkOnOneProcess) {
     EXPECT_NO_THROW(didodave::barrier("test"));
 }
 
-} // namespace
+}  // namespace mpishrink_test

@@ -13,14 +13,14 @@
 #include <limits>
 #include <vector>
 
+namespace neighbourtransfer_test {
+
 using kavoro::DVect;
 using voduzavavedur::ClosestNeighborList;
 using voduzavavedur::Global;
 using voduzavavedur::Lattice;
 using voduzavavedur::NeighboringNode;
 using voduzavavedur::Node;
-
-namespace {
 
 constexpr double kNone = std::numeric_limits<double>::max();
 
@@ -142,4 +142,4 @@ TEST(ClosestNeighbourList, RefusesWithoutALattice) {
     EXPECT_THROW(g.createClosetNeighborList(list, &old), kavoro::Exception);
 }
 
-} // namespace
+}  // namespace neighbourtransfer_test

@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
+namespace node_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 struct NodeDeleter {
     void operator()(Node* n) const { delete n; }
@@ -86,8 +86,6 @@ void expectSameSavedState(const Node& a, const Node& b) {
     EXPECT_EQ(a.totalDisplacement(), b.totalDisplacement());
     EXPECT_EQ(a.intactSpringCount(), b.intactSpringCount());
 }
-
-} // namespace
 
 TEST(NodeTest, ConstructionGivesDocumentedDefaults) {
     NodePtr n(new Node);
@@ -390,3 +388,5 @@ TEST(NodeTest, ArchiveRoundTripRestoresStateAndClearsTheMark) {
     EXPECT_EQ(restored->getMark(), 0);
     EXPECT_EQ(restored->getConnectivityPath(), nullptr);
 }
+
+}  // namespace node_test

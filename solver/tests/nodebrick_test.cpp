@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
+namespace nodebrick_test {
+
 using kavoro::DVect;
 using kavoro::IVect;
 using voduzavavedur::Pbrick;
 using voduzavavedur::PbrickRecord;
-
-namespace {
 
 // The contact guarantee the generator documents: nearest centre within this range of the
 // radius sum, and no pair closer than its lower end.
@@ -179,8 +179,6 @@ QByteArray smallBrickBytes() {
     brick.assign(DVect(-1.0), DVect(1.0), records);
     return brick.toBytes();
 }
-
-} // namespace
 
 TEST(NodeBrick, BuiltInBrickIsADensePeriodicPackingOfTouchingSpheres) {
     QTemporaryDir empty;
@@ -374,3 +372,5 @@ TEST(NodeBrick, MalformedReplacementIsRefusedAndTheLoadedBrickStays) {
         EXPECT_EQ(brick.toBytes(), before);
     }
 }
+
+}  // namespace nodebrick_test

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace perftunnel_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 constexpr double kTol = 1e-12;
 
@@ -359,4 +359,4 @@ TEST(PerfTunnelGeometry, InsideWithinTheMarginOfTheUnnormalisedNormal) {
     for (const auto& c : cases) EXPECT_EQ(tunnel.isInside({c.x, 0.0, -0.2}), c.inside) << c.x;
 }
 
-} // namespace
+}  // namespace perftunnel_test

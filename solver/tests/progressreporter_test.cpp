@@ -8,10 +8,10 @@
 #include <cmath>
 #include <vector>
 
+namespace progressreporter_test {
+
 using kavoro::RecordingOutput;
 using voduzavavedur::ProgressReporter;
-
-namespace {
 
 // The progress values the sink received, in order.
 std::vector<int> values(const RecordingOutput& out) {
@@ -19,8 +19,6 @@ std::vector<int> values(const RecordingOutput& out) {
     for (const RecordingOutput::Entry& e : out.entries()) v.push_back(e.value);
     return v;
 }
-
-} // namespace
 
 TEST(ProgressReporter, ReportsEachRiseOnceAndARiseAgainAfterAFall) {
     RecordingOutput out;
@@ -53,3 +51,5 @@ TEST(ProgressReporter, ZeroTotalReportsOnlyBeginAndEnd) {
     }
     EXPECT_EQ(values(out), (std::vector<int>{kavoro::IKernelOutput::ProgressBegin, kavoro::IKernelOutput::ProgressEnd}));
 }
+
+}  // namespace progressreporter_test

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace voduzavavedur;
+namespace proppanttables_test {
 
-namespace {
+using namespace voduzavavedur;
 
 ConductivityCurve curve(double concentration, QVector<QPair<double, double>> points) {
     ConductivityCurve c;
@@ -16,8 +16,6 @@ ConductivityCurve curve(double concentration, QVector<QPair<double, double>> poi
     c.points = std::move(points);
     return c;
 }
-
-} // namespace
 
 TEST(ProppantTables, LoadingConvertsEachValueOnce) {
     ModelData model;
@@ -133,3 +131,5 @@ TEST(ProppantTables, CurvesComeFromTheSelectedTable) {
     p.load(model);
     EXPECT_EQ(p.conductivityCurves.size(), 2);
 }
+
+}  // namespace proppanttables_test

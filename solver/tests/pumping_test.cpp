@@ -30,7 +30,7 @@
 #include <set>
 #include <vector>
 
-namespace {
+namespace pumping_test {
 
 using voduzavavedur::Clust;
 using voduzavavedur::CyclePhase;
@@ -297,9 +297,9 @@ TEST_F(Pumping, ProppantPlacementTakesTheRunningModelsProppantRecord) {
     EXPECT_TRUE(message.startsWith(QStringLiteral("Make sure that borehole logic is active"))) << message.toStdString();
 }
 
-} // namespace
+}  // namespace pumping_test
 
-namespace {
+namespace pumping_test {
 
 using voduzavavedur::SimplifiedStage;
 
@@ -348,9 +348,9 @@ TEST_F(Pumping, SimplifiedLogicTakesTheScheduleIntoTheRunningStage) {
     for (const auto* joint : c.pathOneFJoints()) EXPECT_EQ(joint->getPressure(false), c.pressure);
 }
 
-} // namespace
+}  // namespace pumping_test
 
-namespace {
+namespace pumping_test {
 
 // The first cluster shrunk to a ball that few springs of its plane cross.
 class PumpingSmallCluster : public Pumping {
@@ -374,9 +374,9 @@ TEST_F(PumpingSmallCluster, ClusterShortOfFluidJointsIsReportedOnceAndTheBuildFi
     EXPECT_EQ(g.buildState(), Global::BuildState::Built);
 }
 
-} // namespace
+}  // namespace pumping_test
 
-namespace {
+namespace pumping_test {
 
 // Without a flow calibration table the pipes follow the plain cubic law: the fluid pumped into
 // the clusters' joints flows on into joints that no cluster feeds, and the network holds what
@@ -421,9 +421,9 @@ TEST_F(PumpingWithoutCalibration, FluidLeavesThePumpedJoints) {
     EXPECT_NEAR(held, ledger.injected, 1e-9 * ledger.injected) << "the pumped fluid is in the network";
 }
 
-} // namespace
+}  // namespace pumping_test
 
-namespace {
+namespace pumping_test {
 
 // A block without joints and a borehole whose only completion is an open hole from x = -0.6 to
 // -1.4: the open hole is one wellbore volume, whose pressure the fluid joints on its surface carry
@@ -522,4 +522,4 @@ TEST_F(OpenHolePumping, WithItsCoreRemovedThePumpedFluidIsHeldInTheHole) {
         << "hole " << inHole << " network " << inNetwork << " leaked " << leaked;
 }
 
-} // namespace
+}  // namespace pumping_test

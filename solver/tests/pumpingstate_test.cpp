@@ -32,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace pumpingstate_test {
 
 using voduzavavedur::Archive;
 using voduzavavedur::CyclePhase;
@@ -239,4 +239,4 @@ TEST(SavedState, IsTheSameFromTwoProcessesWhoseHeapsDiffer) {
     EXPECT_EQ(differ.first, states[0].end()) << "the states differ first at byte " << (differ.first - states[0].begin());
 }
 
-} // namespace
+}  // namespace pumpingstate_test

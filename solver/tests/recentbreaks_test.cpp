@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace recentbreaks_test {
 
 using voduzavavedur::Archive;
 using voduzavavedur::Lattice;
@@ -89,4 +89,4 @@ TEST(RecentBreaks, BlockKeepsOrderAndDropsBreaksWhoseSpringIsGone) {
     EXPECT_THROW(restored.packForArchive(b), kavoro::Exception);
 }
 
-} // namespace
+}  // namespace recentbreaks_test

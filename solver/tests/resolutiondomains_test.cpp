@@ -9,10 +9,10 @@
 #include <cmath>
 #include <numbers>
 
+namespace resolutiondomains_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 constexpr double kDeg = std::numbers::pi / 180.0;
 
@@ -51,8 +51,6 @@ struct DomainCase {
 
 const DVect kNorthS(10, 0, -5);
 const DVect kNorthE(10, 40, -5);  // span 40 heading north: u = (0, 1, 0), dip 90, dip direction 0
-
-} // namespace
 
 TEST(ResolutionDomain, PlacedByEachDirectionRule) {
     const double c30 = std::cos(30 * kDeg), s30 = std::sin(30 * kDeg);
@@ -194,8 +192,6 @@ TEST(ResolutionDomain, EmptyStageNameTakesTheDesignNameAndSequencesStayInStep) {
     }
 }
 
-namespace {
-
 struct Layer {
     DVect origin;
     double length, width, thickness, resolution;
@@ -209,8 +205,6 @@ struct NestCase {
     double modelResolution;
     std::vector<Layer> layers;
 };
-
-} // namespace
 
 TEST(ResolutionDomain, NestedLayers) {
     // Base: origin (0, 0, 0), length 10, width 20, thickness 4, resolution 1.  For dip 0 and dip
@@ -292,3 +286,5 @@ TEST(ResolutionDomain, SmallestResolutionInMetres) {
         EXPECT_NEAR(model.smallestResolution(c.feet), c.metres, 1e-12) << c.model;
     }
 }
+
+}  // namespace resolutiondomains_test

@@ -17,6 +17,8 @@
 
 #include <map>
 
+namespace runningmodel_test {
+
 using voduzavavedur::Clust;
 using voduzavavedur::ClusterKey;
 using voduzavavedur::FJoint;
@@ -25,8 +27,6 @@ using voduzavavedur::ICluster;
 using voduzavavedur::IPipe;
 using voduzavavedur::Pipe;
 using voduzavavedur::SpringML;
-
-namespace {
 
 class RunningModel : public pumpingmodel::PumpingModel {
 protected:
@@ -193,4 +193,4 @@ TEST_F(RunningModel, SubLatticeExportGridIsMadeOnceAndRebuiltInPlace) {
     EXPECT_EQ(grid->getZoneCount(), zones);
 }
 
-} // namespace
+}  // namespace runningmodel_test

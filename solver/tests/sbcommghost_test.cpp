@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
+namespace sbcommghost_test {
+
 using didodave::SBCommGhost;
 using kavoro::DVect;
 using voduzavavedur::NodeArray;
 using voduzavavedur::NodeSB;
 using voduzavavedur::RankList;
 using voduzavavedur::SpringSB;
-
-namespace {
 
 // Rank 0 of three slabs along x: x < 0 is rank 0's, 0 <= x < 1 rank 1's, x >= 1 rank 2's.
 // Sub-lattice springs are classified by their end nodes in nodes.
@@ -114,8 +114,6 @@ struct Fixture {
 };
 
 using Key = SBCommGhost::Key;
-
-} // namespace
 
 TEST(SBCommGhostClassification, SpringsByWhereTheirEndsLie) {
     // Nodes: 0, 1 in this rank's box; 2 in rank 1's; 3 in rank 2's; 4 in rank 1's.
@@ -307,3 +305,5 @@ TEST(SBCommGhostWorkLists, AnIndexOutsideTheNodesLeavesTheListOutOfDate) {
     EXPECT_TRUE(comm.sendList().empty());
     EXPECT_FALSE(comm.listsCurrent());
 }
+
+}  // namespace sbcommghost_test

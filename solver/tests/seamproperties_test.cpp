@@ -14,6 +14,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace seamproperties_test {
+
 using buildtest::BuiltModel;
 using kavoro::DVect;
 using voduzavavedur::MaterialRecord;
@@ -21,8 +23,6 @@ using voduzavavedur::Node;
 using voduzavavedur::Seam;
 using voduzavavedur::SeamDXF;
 using voduzavavedur::SpringML;
-
-namespace {
 
 constexpr std::uint64_t kSeamFlag = std::uint64_t(1) << 29;
 constexpr std::uint64_t kCarter = std::uint64_t(1) << 25;
@@ -242,4 +242,4 @@ TEST_F(SeamProperties, StressedSeamLoadsTheSpringsThatTouchIt) {
     }
 }
 
-} // namespace
+}  // namespace seamproperties_test

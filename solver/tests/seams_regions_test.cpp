@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+namespace seams_regions_test {
+
 using buildtest::BuiltModel;
 using buildtest::kNeighbourFactor;
 using kavoro::DVect;
@@ -28,8 +30,6 @@ using voduzavavedur::Node;
 using voduzavavedur::ResolutionSpecification;
 using voduzavavedur::Seam;
 using voduzavavedur::SpringML;
-
-namespace {
 
 constexpr std::int32_t kDomainBase = 1000000;
 constexpr std::uint64_t kOutside = std::uint64_t(1) << 45;
@@ -654,4 +654,4 @@ TEST_F(HandPlacedRegions, SpringModelAssignmentFollowsTheSeamBothEndsShare) {
     EXPECT_EQ(other.released, other.created);
 }
 
-} // namespace
+}  // namespace seams_regions_test

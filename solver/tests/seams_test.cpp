@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <cmath>
 
+namespace seams_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
 
@@ -110,7 +112,6 @@ TEST(Seam, GradientsAreOneTriple) {
     EXPECT_EQ(seam.getGradients(), DVect(0.1, 0.25, 0.3));
 }
 
-namespace {
 // A seam with every field away from its default.
 void fillSeam(Seam& seam) {
     seam.setOrigin(DVect(1, 2, 3));
@@ -182,7 +183,6 @@ void expectFilled(const Seam& seam) {
     EXPECT_EQ(seam.getTopElevation(), -40);
     EXPECT_TRUE(seam.getCarterLeakoffActive());
 }
-} // namespace
 
 TEST(Seam, EveryCopyFormTakesEveryField) {
     Seam source;
@@ -274,3 +274,5 @@ TEST(StressDirection, OrthogonalityOfThreeStressesPairByPair) {
         EXPECT_EQ(stressesOrthogonal(c.s1, c.s2, c.s3, c.tolerance), c.expected)
             << c.s1.y() << " " << c.s2.y() << " " << c.s3.z() << " tol " << c.tolerance;
 }
+
+}  // namespace seams_test

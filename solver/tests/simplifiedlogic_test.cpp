@@ -20,10 +20,10 @@
 #include <numbers>
 #include <sstream>
 
+namespace simplifiedlogic_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 constexpr double pi = std::numbers::pi;
 
@@ -46,8 +46,6 @@ InjectionRate row(double start, double finish, const char* stage) {
     r.stageName = QString::fromLatin1(stage);
     return r;
 }
-
-} // namespace
 
 // Borehole 1: a cased segment with three clusters of Stage 2 (L = 10), an open hole of
 // Stage 10 (L = 4, radii 0.2 and 0.1), a cased segment with one Stage 2 cluster (L = 6) and a
@@ -421,3 +419,5 @@ TEST(SimplifiedLogic, RowsFeedTheStageOfTheirWholeName) {
     EXPECT_FALSE(logic.addStageFluidIncrement(0, dt, 5.0, row));
     for (const SimplifiedStage& stage : logic.stages) EXPECT_EQ(stage.totInjVol, 0.0) << stage.name.toStdString();
 }
+
+}  // namespace simplifiedlogic_test

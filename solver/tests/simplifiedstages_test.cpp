@@ -14,10 +14,10 @@
 
 #include <array>
 
+namespace simplifiedstages_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 InjectionRate running(double start, double finish, const char* stage) {
     InjectionRate r;
@@ -60,8 +60,6 @@ struct Stages {
         return {logic.stages[0].active, logic.stages[1].active, logic.stages[2].active};
     }
 };
-
-} // namespace
 
 TEST(SimplifiedStages, RowsRunningTogetherKeepEveryStageActive) {
     // A later row's visit must not switch off a stage that an earlier row of the same pass
@@ -347,3 +345,5 @@ TEST(SimplifiedStages, StepChoosesTheTimeStepAndFinishStepPlacesTheProppant) {
     EXPECT_NEAR(s.clusters[1]->stagePropConcInc, 0.0002 / 2.0, 1e-18);
     EXPECT_NEAR(j->proppantConcentration, 0.0001, 1e-18);
 }
+
+}  // namespace simplifiedstages_test

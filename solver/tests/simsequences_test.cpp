@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace voduzavavedur;
+namespace simsequences_test {
 
-namespace {
+using namespace voduzavavedur;
 
 ResolutionSpecification domain(const char* name, double resolution) {
     ResolutionSpecification d;
@@ -37,8 +37,6 @@ void fillSequences(ModelData& model, const std::vector<int>& lengths) {
         model.simSequences.append(seq);
     }
 }
-
-} // namespace
 
 TEST(SimSequenceDomains, AppendGivesEverySequenceACopy) {
     ModelData none;
@@ -111,3 +109,5 @@ TEST(SimSequenceStageRecords, RemovesRecordsOfTheDeletedDesign) {
         EXPECT_EQ(stageNames(model.wellGeometries.at("B")), c.wellB);
     }
 }
+
+}  // namespace simsequences_test

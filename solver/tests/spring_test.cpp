@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
+namespace spring_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 template <class T>
 struct PoolDeleter {
@@ -110,8 +110,6 @@ struct JointFixture {
     JointProp* joint() { return joints[3]; }
     std::vector<JointProp*> joints;
 };
-
-} // namespace
 
 TEST(SpringTest, LatticeSpringStartsWithDocumentedDefaults) {
     SpringMLPtr s(new SpringML);
@@ -748,3 +746,5 @@ TEST(SpringTest, ArchiveRoundTripOfTheIdentity) {
     ml->archiveData(mlArchive);
     EXPECT_TRUE(mlFile.str().empty());
 }
+
+}  // namespace spring_test

@@ -28,6 +28,10 @@
 #include <string>
 #include <vector>
 
+namespace nodeflags = voduzavavedur::nodeflags;
+
+namespace springcomputations_test {
+
 using kavoro::DVect;
 using voduzavavedur::Global;
 using voduzavavedur::JointProp;
@@ -36,9 +40,6 @@ using voduzavavedur::LatticeMaterialParameters;
 using voduzavavedur::MaterialRecord;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
-namespace nodeflags = voduzavavedur::nodeflags;
-
-namespace {
 
 constexpr double kResolution = 0.5;  // m
 using P = LatticeMaterialParameters;
@@ -460,4 +461,4 @@ TEST(LatticeRecordsTest, RestoredJointRecordsFollowTheOnesAlreadyThere) {
     EXPECT_EQ(r.jointId, 21u);
 }
 
-} // namespace
+}  // namespace springcomputations_test

@@ -24,6 +24,10 @@
 #include <memory>
 #include <vector>
 
+namespace springflags = voduzavavedur::springflags;
+
+namespace springforcegather_test {
+
 using kavoro::Accumulator;
 using kavoro::DVect;
 using voduzavavedur::FlatJoint;
@@ -33,9 +37,6 @@ using voduzavavedur::Lattice;
 using voduzavavedur::MaterialRecord;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
-namespace springflags = voduzavavedur::springflags;
-
-namespace {
 
 using solvertest::PoolScope;
 
@@ -371,4 +372,4 @@ TEST(SpringForceGather, IntegerAccumulationRoundsEveryTermToTheQuantum) {
     ASSERT_GT(roundedSumDiffers, 10) << "the quantum is too fine to show the rounding of each term";
 }
 
-} // namespace
+}  // namespace springforcegather_test

@@ -15,6 +15,10 @@
 #include <thread>
 #include <vector>
 
+namespace springflags = voduzavavedur::springflags;
+
+namespace springkernel_test {
+
 using kavoro::DVect;
 using voduzavavedur::BrokenSpringList;
 using voduzavavedur::Global;
@@ -22,9 +26,6 @@ using voduzavavedur::Lattice;
 using voduzavavedur::Node;
 using voduzavavedur::SpringMechRecord;
 using voduzavavedur::SpringML;
-namespace springflags = voduzavavedur::springflags;
-
-namespace {
 
 // Values chosen so that every product below is exact in binary: kn v dt = 125 N per step.
 constexpr double kKn = 1000.0;     // N/m
@@ -446,4 +447,4 @@ TEST(SpringKernel, NodeTotalsDoNotDependOnThreadCount) {
     }
 }
 
-} // namespace
+}  // namespace springkernel_test

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-using namespace voduzavavedur;
+namespace springmodel_test {
 
-namespace {
+using namespace voduzavavedur;
 
 // A model whose per-spring data is two doubles; it counts the objects it hands out.
 class TwoValueModel final : public ISpringModel {
@@ -76,8 +76,6 @@ SpringMLPtr springWithModel(TwoValueModel& model, double damage, double peak) {
 }
 
 std::string bytesOf(const QByteArray& a) { return std::string(a.constData(), static_cast<std::size_t>(a.size())); }
-
-} // namespace
 
 TEST(SpringModelTest, DestroyingASpringHandsItsDataBack) {
     TwoValueModel model;
@@ -176,3 +174,5 @@ TEST(SpringModelTest, ParametersArriveAsDoubles) {
     for (const auto& [index, value] : rows) plugIn.setParameter(index, kavoro::Variant(value));
     for (const auto& [index, value] : rows) EXPECT_EQ(model.parameters.at(index), value) << index;
 }
+
+}  // namespace springmodel_test

@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace springmodelplugin_test {
 
 using kavoro::DVect;
 using kavoro::RecordingOutput;
@@ -281,4 +281,4 @@ TEST_F(SpringModelPlugin, LimitAndSpringDataComeBackFromTheModelState) {
     EXPECT_EQ(liveData(), 0);
 }
 
-} // namespace
+}  // namespace springmodelplugin_test

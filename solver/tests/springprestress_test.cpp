@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+namespace springprestress_test {
+
 using kavoro::DVect;
 using kavoro::SymTensor;
 using voduzavavedur::InSituSpringContext;
@@ -22,8 +24,6 @@ using voduzavavedur::InSituStress;
 using voduzavavedur::MaterialRecord;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
-
-namespace {
 
 constexpr std::uint32_t kSeamStress = 0x1000;
 
@@ -180,4 +180,4 @@ TEST(BulkModulusReset, OnlyJointAndFluidSpringsTakeTheLatticeTerm) {
             << "row " << i;
 }
 
-} // namespace
+}  // namespace springprestress_test

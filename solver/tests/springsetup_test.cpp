@@ -15,6 +15,11 @@
 #include <thread>
 #include <vector>
 
+namespace springflags = voduzavavedur::springflags;
+namespace nodeflags = voduzavavedur::nodeflags;
+
+namespace springsetup_test {
+
 using kavoro::DVect;
 using voduzavavedur::BrokenSpringList;
 using voduzavavedur::Global;
@@ -23,10 +28,6 @@ using voduzavavedur::MaterialRecord;
 using voduzavavedur::Node;
 using voduzavavedur::SpringMechRecord;
 using voduzavavedur::SpringML;
-namespace springflags = voduzavavedur::springflags;
-namespace nodeflags = voduzavavedur::nodeflags;
-
-namespace {
 
 constexpr double kResolution = 0.5;  // m
 
@@ -380,4 +381,4 @@ TEST(SpringSetUp, PulledSpringThroughKernelToNodes) {
     EXPECT_DOUBLE_EQ(f1[1].toDouble(), 0.0);
 }
 
-} // namespace
+}  // namespace springsetup_test

@@ -22,6 +22,10 @@
 #include <memory>
 #include <vector>
 
+namespace springflags = voduzavavedur::springflags;
+
+namespace statetransfer_test {
+
 using kavoro::DVect;
 using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
@@ -31,9 +35,6 @@ using voduzavavedur::JointProp;
 using voduzavavedur::Lattice;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
-namespace springflags = voduzavavedur::springflags;
-
-namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -536,4 +537,4 @@ TEST(SpringStateTransfer, ScatteredSpringsBreakWhereTheyCrossOldCracksWhateverTh
     EXPECT_EQ(serial.counters, parallel.counters);
 }
 
-} // namespace
+}  // namespace statetransfer_test

@@ -15,6 +15,11 @@
 #include <numbers>
 #include <vector>
 
+namespace nodeflags = voduzavavedur::nodeflags;
+namespace springflags = voduzavavedur::springflags;
+
+namespace stimulatedarea_test {
+
 using kavoro::DVect;
 using voduzavavedur::FJoint;
 using voduzavavedur::Global;
@@ -22,10 +27,6 @@ using voduzavavedur::JointProp;
 using voduzavavedur::Lattice;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
-namespace nodeflags = voduzavavedur::nodeflags;
-namespace springflags = voduzavavedur::springflags;
-
-namespace {
 
 // Resolution 0.5 m and resolution factor 1: r = 0.5, disc D = pi r^2 / 4, sphere V = 4/3 pi
 // (r/2)^3.
@@ -190,4 +191,4 @@ TEST(StimulatedArea, CrackWithoutFluidJointCountsNoFluidAreaButShearsItsRock) {
     }
 }
 
-} // namespace
+}  // namespace stimulatedarea_test

@@ -17,7 +17,7 @@
 
 #include <memory>
 
-namespace {
+namespace sublatticedecomposedsprings_test {
 
 using didodave::MPIDomainSimple;
 using kavoro::DVect;
@@ -84,4 +84,4 @@ TEST(SubLatticeDecomposedSprings, OnlyPairsWithAnEndInTheBoxGetSprings) {
     EXPECT_EQ(grid.nextSpringId(), 8u);
 }
 
-} // namespace
+}  // namespace sublatticedecomposedsprings_test

@@ -36,10 +36,10 @@
 #include <string>
 #include <vector>
 
+namespace sublatticeelements_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 ZoneSB& zoneAt(GridSB& grid, int index) { return *grid.zones()[index]; }
 
@@ -68,8 +68,6 @@ int countLinesStartingWith(const QString& report, const QString& prefix) {
         if (line.startsWith(prefix)) ++n;
     return n;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- zones and faces
 
@@ -897,8 +895,6 @@ TEST(RegionContainer, RefusesUnknownTypesAndTruncatedStreams) {
 
 // ---------------------------------------------------------------- membership under MPI
 
-namespace {
-
 class QuietDebug {
 public:
     QuietDebug() : previous_(qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {})) {}
@@ -907,8 +903,6 @@ public:
 private:
     QtMessageHandler previous_;
 };
-
-} // namespace
 
 // Two ranks side by side along x over the box (-1, -0.5, -1) .. (0, 0.5, 0); rank 0 holds
 // x < -0.5.  Owners and margins worked out by hand.
@@ -983,3 +977,5 @@ TEST(SubLatticeMembership, NodesAsLatticeNodesAndSpringsByTheTwoPointRule) {
         EXPECT_STREQ(e.what(), "invalid vector<T> subscript");
     }
 }
+
+}  // namespace sublatticeelements_test

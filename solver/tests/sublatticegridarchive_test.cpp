@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace sublatticegridarchive_test {
 
 using kavoro::DVect;
 using voduzavavedur::Archive;
@@ -262,4 +262,4 @@ TEST_F(SubLatticeGridArchive, CutOrDamagedBlockIsRefusedAndLeavesTheGridEmpty) {
     }
 }
 
-} // namespace
+}  // namespace sublatticegridarchive_test

@@ -24,6 +24,8 @@
 #include <cmath>
 #include <functional>
 
+namespace sublatticejoin_test {
+
 using kavoro::DVect;
 using kavoro::RecordingOutput;
 using voduzavavedur::Global;
@@ -34,8 +36,6 @@ using voduzavavedur::NodeSB;
 using voduzavavedur::SBLattice;
 using voduzavavedur::SpringSB;
 using voduzavavedur::ZoneSB;
-
-namespace {
 
 // A small Voronoi block with an active sub-lattice of 10 cm whose grid is one zone of 1 m
 // around the block's centre holding two nodes 0.1 m apart along x, joined by a facet.
@@ -100,8 +100,6 @@ protected:
     int a = -1;
     int b = -1;
 };
-
-} // namespace
 
 TEST_F(SubLatticeInModel, SwitchedOnZoneTakesFirstForcesFromTheLatticeDisplacement) {
     struct Case {
@@ -203,3 +201,5 @@ TEST_F(SubLatticeInModel, ModelAndFluidSettingsSeeTheSubLatticeInUse) {
     EXPECT_FALSE(g.subLatticeActive());
     EXPECT_FALSE(voduzavavedur::FlowSettings::fromModel(g, &model).subLatticeActive);
 }
+
+}  // namespace sublatticejoin_test

@@ -20,7 +20,7 @@
 #include <sstream>
 #include <string>
 
-namespace {
+namespace sublatticejointrecords_test {
 
 using kavoro::DVect;
 using voduzavavedur::Global;
@@ -84,8 +84,6 @@ void expectJoint(const JointProp* joint, const Expected& e) {
     EXPECT_EQ(joint->jointSetName, e.name);
 }
 
-} // namespace
-
 TEST_F(SubLatticeJointRecords, LatticeSpringsOnJointsMadeWhileTheSubLatticeIsActiveComeBackOnTheirOwnRecords) {
     ASSERT_EQ(f.init(&model, false, QString(), {}, false), nullptr);
     Global& g = *Global::instance;
@@ -147,3 +145,5 @@ TEST_F(SubLatticeJointRecords, LatticeSpringsOnJointsMadeWhileTheSubLatticeIsAct
     EXPECT_EQ(again, 2);
     EXPECT_EQ(back.subLattice()->jointProps().size(), 3u);
 }
+
+}  // namespace sublatticejointrecords_test

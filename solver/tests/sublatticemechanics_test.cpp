@@ -33,10 +33,10 @@
 #include <stdexcept>
 #include <vector>
 
+namespace sublatticemechanics_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 constexpr double kResolution = 0.5;  // m, main-lattice node spacing
 
@@ -124,8 +124,6 @@ struct Rig {
     }
 };
 
-} // namespace
-
 // ---------------------------------------------------------------- interface nodes
 
 // Zone 0 on, zone 1 off: the node at x = 0.95 lies on the boundary face x = 1 and is an
@@ -191,8 +189,6 @@ TEST(SubLatticeInterface, LinkPastTheMainLatticeThrows) {
 
 // ---------------------------------------------------------------- spring forces
 
-namespace {
-
 // Two nodes 0.1 m apart along x in the middle of zone 0 (first end at x = 0.55, second at
 // 0.45), joined by one spring: a Voronoi facet of 0.01 m2 or, with area 0, a lattice spring.
 // Hand values: facet kn = mean E x A / L x 1.42 = 1e9 x 0.1 x 1.42 = 1.42e8 N/m, shear as
@@ -208,8 +204,6 @@ struct PairRig : Rig {
     }
     SpringSB& theSpring() { return spring(0, 0); }
 };
-
-} // namespace
 
 TEST(SubLatticeSprings, ForcesUnderAnImposedStretchMatchTheSpringStiffness) {
     struct Case {
@@ -509,8 +503,6 @@ TEST(SubLatticeParents, BreakingSpringCountsOnItsNearIntactParents) {
 
 // ---------------------------------------------------------------- motion
 
-namespace {
-
 // A rig whose material has node mass value 100: with inertia scale 1, sbMassScale 1, size 1
 // and a step of 1 s, dt / m = 0.01.
 struct MotionRig : Rig {
@@ -526,8 +518,6 @@ struct MotionRig : Rig {
     }
     ~MotionRig() { sbMassScale = 1.0; }
 };
-
-} // namespace
 
 TEST(SubLatticeMotion, LocalDampingOpposesTheMotion) {
     struct Case {
@@ -626,8 +616,6 @@ TEST(SubLatticeTimestep, CriticalStepOfTheActiveZones) {
     }
 }
 
-namespace {
-
 // The stiffness sums of a sub-lattice of eight zones along x after the time-step computation
 // with the given thread count: the bits of every node's two sums and of the step.  Nodes on a
 // jittered grid, each joined to its neighbours along x, y and z by facets of varied area, so
@@ -672,8 +660,6 @@ StiffnessBits stiffnessSumsWith(unsigned threads) {
     }
     return bits;
 }
-
-} // namespace
 
 TEST(SubLatticeTimestep, StiffnessSumsAreTheSameOnAnyThreadCount) {
     const StiffnessBits one = stiffnessSumsWith(1);
@@ -723,8 +709,6 @@ TEST(SubLatticeTimestep, ModelStepAndMassScale) {
 
 // ---------------------------------------------------------------- thread count
 
-namespace {
-
 // Four active zones of 4 x 4 x 4 nodes at 0.25 m, each joined to its six neighbours by a
 // facet (springs cross the zone faces), started with uneven velocities and run through
 // interface, force and motion passes; the outer nodes are interface nodes linked to eight
@@ -772,8 +756,6 @@ std::vector<DVect> runBlock(unsigned threads) {
     return positions;
 }
 
-} // namespace
-
 TEST(SubLatticeMechanics, SameResultOnOneAndSeveralThreads) {
     const std::vector<DVect> one = runBlock(0);
     const std::vector<DVect> several = runBlock(4);
@@ -783,3 +765,5 @@ TEST(SubLatticeMechanics, SameResultOnOneAndSeveralThreads) {
     // The nodes did move: node 1 started at x = 0.375 with a velocity along x.
     EXPECT_NE(one[1].x(), 0.375);
 }
+
+}  // namespace sublatticemechanics_test

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace sublatticeshrink_test {
 
 using didodave::MPIDomainSimple;
 using kavoro::DVect;
@@ -185,4 +185,4 @@ TEST(SubLatticeShrink, WhatCannotBeShrunkIsRefusedBeforeAnythingChanges) {
     }
 }
 
-} // namespace
+}  // namespace sublatticeshrink_test

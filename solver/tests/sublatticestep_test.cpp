@@ -22,20 +22,18 @@
 #include <memory>
 #include <vector>
 
-using namespace voduzavavedur;
-using kavoro::DVect;
-
 // ---------------------------------------------------------------- zones in a box
 
-namespace {
+namespace sublatticestep_test {
+
+using namespace voduzavavedur;
+using kavoro::DVect;
 
 std::vector<int> indicesOf(const std::vector<ZoneSB*>& zones) {
     std::vector<int> out;
     for (const ZoneSB* z : zones) out.push_back(z->index());
     return out;
 }
-
-} // namespace
 
 // A 3 x 2 x 1 grid of unit zones from the origin: zone (i, j) has index i + 3 j.
 TEST(SubLatticeZoneSearch, ZonesWhoseBoxesMeetTheBox) {
@@ -67,8 +65,6 @@ TEST(SubLatticeZoneSearch, ZonesWhoseBoxesMeetTheBox) {
 }
 
 // ---------------------------------------------------------------- requests
-
-namespace {
 
 // Four unit zones along x; main-lattice nodes and fluid joints on springs between them.
 struct RequestFixture {
@@ -115,8 +111,6 @@ struct RequestFixture {
         return out;
     }
 };
-
-} // namespace
 
 // Boxes worked out by hand: a 0.1 m spring centred at x = 1.5 reaches x 1.35..1.65 (zone 1);
 // a 0.2 m spring centred at x = 1 reaches 0.7..1.3 (zones 0 and 1); a 0.1 m spring along z
@@ -181,8 +175,6 @@ TEST(SubLatticeRequests, ManyJointsOnTheWorkersCountEveryRequest) {
 
 // ---------------------------------------------------------------- activation
 
-namespace {
-
 // Two unit zones along x with sub-lattice nodes (resolution 0.1 m): in zone 0 one in the
 // middle (a), one by the shared face x = 1 (b) and one by the outer face z = 0 (c); in zone
 // 1 one by the shared face (d) and one in the middle (e).  No connections: zones switch on
@@ -214,8 +206,6 @@ struct ActivationFixture {
         return sub.gridSB().nodes()[node]->hasFlag(sublatticenodeflags::kInterface);
     }
 };
-
-} // namespace
 
 TEST(SubLatticeActivation, NodesOnBoundaryFacesOfActiveZonesAreInterfaceNodes) {
     ActivationFixture f;
@@ -330,3 +320,5 @@ TEST(SubLatticeActivation, ZoneLoopVisitsEveryZoneOnceAndPassesFailuresOn) {
     empty.runZoneLoop([&calls](ZoneSB&) { ++calls; });
     EXPECT_EQ(calls, 0);
 }
+
+}  // namespace sublatticestep_test

@@ -39,10 +39,10 @@
 #include <stdexcept>
 #include <vector>
 
+namespace sublatticeswitchon_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 // Faces of the cubic arrangement's true neighbours; smaller ones are tessellation slivers.
 constexpr double kSliver = 1e-6;
@@ -161,8 +161,6 @@ protected:
     SBLattice sub{nullptr};
     SpringVectorSB made;
 };
-
-} // namespace
 
 // ---------------------------------------------------------------- node state
 
@@ -610,3 +608,5 @@ TEST(SubLatticeRunningModel, CreatedGridSharesJointRecordsAndSwitchesZonesOnRequ
         EXPECT_FALSE(z->getSprings().empty()) << "switching off keeps the springs";
     }
 }
+
+}  // namespace sublatticeswitchon_test

@@ -42,10 +42,10 @@
 #include <utility>
 #include <vector>
 
+namespace sublatticezonebuild_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 // Pairs below this area are the slivers a tessellation of a perfectly regular arrangement may
 // leave between diagonal neighbours; the hand counts are of true faces.
@@ -141,8 +141,6 @@ protected:
     ZoneActivation context;
     SpringVectorSB made;
 };
-
-} // namespace
 
 // ---------------------------------------------------------------- zones
 
@@ -881,3 +879,5 @@ TEST(SubLatticeObject, BuildsItsGridFromTheLatticesBrickAndRock) {
     EXPECT_EQ(sub.getNodeCount(), 0);
     EXPECT_EQ(sub.gridSB().getZoneCount(), 0);
 }
+
+}  // namespace sublatticezonebuild_test

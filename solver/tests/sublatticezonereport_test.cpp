@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace voduzavavedur;
+namespace sublatticezonereport_test {
 
-namespace {
+using namespace voduzavavedur;
 
 // A zone of no grid with the given state; springs are blank sub-lattice springs.
 void fillZone(ZoneSB& zone, int index, bool active, int springs, QVector<int> nodes, int strained, int total) {
@@ -20,8 +20,6 @@ void fillZone(ZoneSB& zone, int index, bool active, int springs, QVector<int> no
     zone.setStrainedSpringCount(strained);
     zone.setTotalSpringCount(total);
 }
-
-} // namespace
 
 TEST(SubLatticeZoneReport, SixLinesFromTheZoneState) {
     struct Case {
@@ -62,3 +60,5 @@ TEST(SubLatticeZoneReport, DuplicateReportOpensWithTheSummary) {
     EXPECT_EQ(lines.mid(0, 6), zone.reportLines());
     EXPECT_EQ(lines.at(0), QStringLiteral("Zone index=12"));
 }
+
+}  // namespace sublatticezonereport_test

@@ -20,11 +20,11 @@
 
 #include <cmath>
 
+namespace sublatticezonestress_test {
+
 using kavoro::DVect;
 using kavoro::RecordingOutput;
 using voduzavavedur::Global;
-
-namespace {
 
 TEST(SubLatticeZoneStress, ExportGridZonesAverageTheSubLatticeSpringsBetweenTheirOwnNodes) {
     facadetest::facade().setCanceled(false);
@@ -104,4 +104,4 @@ TEST(SubLatticeZoneStress, ExportGridZonesAverageTheSubLatticeSpringsBetweenThei
                 sbGrid.nodes()[loaded->getNode1Index()]->position());
 }
 
-} // namespace
+}  // namespace sublatticezonestress_test

@@ -12,9 +12,9 @@
 #include <functional>
 #include <optional>
 
-using voduzavavedur::compareTextFiles;
+namespace textcompare_test {
 
-namespace {
+using voduzavavedur::compareTextFiles;
 
 class TextCompare : public ::testing::Test {
 protected:
@@ -39,8 +39,6 @@ protected:
 
     QTemporaryDir dir_;
 };
-
-} // namespace
 
 TEST_F(TextCompare, AgreesOrFailsByHeaderCodesNumbersAndTexts) {
     struct Case {
@@ -164,3 +162,5 @@ TEST(TextCompareFile, FailedOperationsThrowFileExceptionWithTheName) {
         }
     }
 }
+
+}  // namespace textcompare_test

@@ -17,6 +17,10 @@
 #include <memory>
 #include <vector>
 
+namespace springflags = voduzavavedur::springflags;
+
+namespace thermalloops_test {
+
 using kavoro::DVect;
 using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
@@ -25,9 +29,6 @@ using voduzavavedur::Global;
 using voduzavavedur::Lattice;
 using voduzavavedur::Pipe;
 using voduzavavedur::SpringML;
-namespace springflags = voduzavavedur::springflags;
-
-namespace {
 
 constexpr double kRock = 80.0;      // C
 constexpr double kInjected = 20.0;  // C
@@ -160,4 +161,4 @@ TEST(InjectedFluidFront, ClusterJointsKeepTheirShare) {
     EXPECT_EQ(n.joints[2]->spring->temperature(), kRock);
 }
 
-} // namespace
+}  // namespace thermalloops_test

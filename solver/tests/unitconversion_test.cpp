@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-using namespace voduzavavedur;
+namespace unitconversion_test {
 
-namespace {
+using namespace voduzavavedur;
 
 // Steps between two doubles on the line of representable values (0 when equal).
 std::int64_t ulpDistance(double a, double b) {
@@ -290,4 +290,4 @@ TEST(UnitConversion, CompareStringNoCase) {
     }
 }
 
-} // namespace
+}  // namespace unitconversion_test

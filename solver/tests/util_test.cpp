@@ -11,13 +11,13 @@
 #include <cmath>
 #include <vector>
 
+namespace util_test {
+
 using kavoro::Cube;
 using kavoro::DVect;
 using voduzavavedur::StlFacet;
 using voduzavavedur::SurfaceSet;
 using voduzavavedur::Util;
-
-namespace {
 
 constexpr double kPi = 3.141592653589793;
 double deg(double d) { return d * kPi / 180.0; }
@@ -41,8 +41,6 @@ void expectCorners(const std::vector<DVect>& actual, const std::vector<DVect>& e
         expectNear(actual[i], expected[i], tol);
     }
 }
-
-} // namespace
 
 // ------------------------------------------------------------------ corner builders
 
@@ -241,8 +239,6 @@ TEST(SurfaceSet, AddFaceAppendsInOrderAndOnlyGrowsTheBox) {
 
 // ------------------------------------------------------------------ closed surfaces
 
-namespace {
-
 // The cube [0, 2]^3, each face split along a diagonal through the face centre.  With
 // reversed set, every triangle is given the other way round.
 SurfaceSet cubeSurface(bool reversed) {
@@ -282,8 +278,6 @@ SurfaceSet octahedron(bool reversed) {
             }
     return s;
 }
-
-} // namespace
 
 TEST(UtilInVolume, CubeAnswersTheSameForEitherWinding) {
     struct Case {
@@ -800,3 +794,5 @@ TEST(UtilPolygon, FindPerpAndPolygonCornersMatchHandWorkedAxes) {
         expectCorners(std::vector<DVect>(out.begin(), out.end()), c.expected, 1e-12);
     }
 }
+
+}  // namespace util_test

@@ -15,10 +15,10 @@
 #include <numbers>
 #include <vector>
 
+namespace wellboreflow_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 InjectionRate scheduleRow(double start, double finish, double q0, double q1, const char* stage) {
     InjectionRate r;
@@ -97,8 +97,6 @@ struct Well {
         return sum;
     }
 };
-
-} // namespace
 
 TEST(WellboreFlow, UniformStartSplitsTheRampedRateEqually) {
     // A row ramping from 0 to 0.1 m3/s over 100 s leaves every outflow 0 at the start, so the
@@ -300,3 +298,5 @@ TEST(WellboreFlow, InitialStateOfPressureControlledAndExhaustedHeads) {
         EXPECT_EQ(done.nodes[i]->outflow, 0.0) << i;
     }
 }
+
+}  // namespace wellboreflow_test

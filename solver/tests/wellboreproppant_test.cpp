@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
+namespace wellboreproppant_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
-
-namespace {
 
 // A fixed-rate head (so every node is open) and two nodes, no segments: volumes are set by
 // hand.  With twoFluids the network runs a second fluid.
@@ -33,8 +33,6 @@ struct Chain {
         n2 = borehole->addBoreholeNode(false, {2, 0, 0}, false, {}, 0.0, 0.0, nullptr, nullptr);
     }
 };
-
-} // namespace
 
 TEST(WellboreProppant, TransportMovesAtMostHalfANodesContent) {
     // Node 1 (volume 0.2, concentration 0.1) feeds node 2 (volume 0.5) with Q = 1 m3/s:
@@ -189,3 +187,5 @@ TEST(WellboreProppant, PumpedProppantIsFoundInTheNodesAndJoints) {
     EXPECT_NEAR(held, pumped, 1e-12);
     EXPECT_GT(j3->proppantConcentration, 0.0) << "proppant passes the node without volume";
 }
+
+}  // namespace wellboreproppant_test

@@ -11,11 +11,11 @@
 #include <cmath>
 #include <numbers>
 
+namespace wellbuild_test {
+
 using namespace voduzavavedur;
 using kavoro::DVect;
 using kavoro::RecordingOutput;
-
-namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kDeg = kPi / 180.0;
@@ -111,8 +111,6 @@ struct TrajectoryCase {
     double rotation;
     std::vector<ExpectedSegment> expected;
 };
-
-} // namespace
 
 TEST(WellTrajectory, MinimumCurvatureStraightPieces) {
     const double h = std::sqrt(0.5);  // sin 45 = cos 45
@@ -210,8 +208,6 @@ TEST(WellTrajectory, CoordinateModeJoinsTheStations) {
     }
 }
 
-namespace {
-
 // A model with one stage design "SD" (3 clusters 10 m apart of cluster design "CD") that lays
 // a domain along the clusters with one nested layer, and two simulation sequences.
 struct WellModel {
@@ -260,8 +256,6 @@ StageMeasureDepth stage(const QString& name, const QString& design, double md) {
 WellGeometry lateral(const std::string& name) {
     return well(name, DVect(0, 0, 0), {station(0, 90, 90), station(200, 90, 90), station(400, 90, 90)});
 }
-
-} // namespace
 
 TEST(WellBuild, AddsBoreholeClustersHistoriesJointsAndDomains) {
     WellModel m;
@@ -472,3 +466,5 @@ TEST(WellBuild, MissingDesignReportsAndAddsNoBorehole) {
         EXPECT_EQ(m.model.jointSets.size(), 3u);
     }
 }
+
+}  // namespace wellbuild_test

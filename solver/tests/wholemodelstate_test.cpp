@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace wholemodelstate_test {
 
 using kavoro::RecordingOutput;
 using voduzavavedur::FJoint;
@@ -246,4 +246,4 @@ TEST_F(WholeModelState, InactiveSubLatticeBlockKeepsItsSettingsAndJointRecords) 
     voduzavavedur::sbMassScale = 1.0;
 }
 
-} // namespace
+}  // namespace wholemodelstate_test

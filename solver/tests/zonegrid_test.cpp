@@ -13,11 +13,11 @@
 #include <functional>
 #include <limits>
 
+namespace zonegrid_test {
+
 using namespace voduzavavedur;
 using handlattice::HandLattice;
 using kavoro::DVect;
-
-namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -33,8 +33,6 @@ void expectThrowsText(const std::function<void()>& f, const char* text) {
         EXPECT_EQ(e.message(), QString::fromLatin1(text));
     }
 }
-
-} // namespace
 
 TEST(ZoneGrid, LayoutOfTheModelBox) {
     Grid g;
@@ -226,8 +224,6 @@ TEST(ZoneGrid, ConnectionTestIsNotSupported) {
 
 // ---- statistics ----
 
-namespace {
-
 // Zone 0 of a 2 x 2 x 2 grid of 1 m zones with three springs: two broken fluid springs and an
 // intact one.
 struct StatisticsFixture {
@@ -263,8 +259,6 @@ struct StatisticsFixture {
     }
     ZoneExport& zone() { return grid.zone(0); }
 };
-
-} // namespace
 
 TEST(ZoneStatistics, CrackStatisticsOfTheSelectedSprings) {
     StatisticsFixture f;
@@ -384,3 +378,5 @@ TEST(ZoneStatistics, LatticeWithoutZoneQuantitiesIsRefused) {
     expectThrowsText([&] { zone.getStressTensor(&bare, false); },
                      "The lattice offers no crack volumes or stress shares for zone statistics");
 }
+
+}  // namespace zonegrid_test

@@ -25,14 +25,14 @@
 #include <QTableView>
 #include <QTreeWidget>
 
+namespace conductivity_test {
+
 using namespace voduzavavedur;
 using setuptest::cellText;
 using setuptest::click;
 using setuptest::dialogs;
 using setuptest::typeInto;
 using setuptest::whenModal;
-
-namespace {
 
 ConductivityCurve curve(double concentration, QVector<QPair<double, double>> points) {
     ConductivityCurve c;
@@ -475,4 +475,4 @@ TEST(ConductivityCurves, TheSetUpPageOffersANewProppantAndADatasetReadsBackTheSa
     EXPECT_TRUE(sameCurves(reread.conductivityCurves, model.conductivityCurves));
 }
 
-} // namespace
+}  // namespace conductivity_test

@@ -15,14 +15,14 @@
 #include <QSignalSpy>
 #include <QTableView>
 
+namespace depletion_test {
+
 using namespace voduzavavedur;
 using setuptest::cellText;
 using setuptest::click;
 using setuptest::dialogs;
 using setuptest::typeInto;
 using setuptest::whenModal;
-
-namespace {
 
 DepletionSpecification domain(const char* name, double radius1, double radius2, double drop) {
     DepletionSpecification d;
@@ -234,4 +234,4 @@ TEST(DepletionTable, ADatasetEditedOnThePageReadsBackTheSame) {
     EXPECT_TRUE(a.usesGlobalCoordinate);
 }
 
-} // namespace
+}  // namespace depletion_test

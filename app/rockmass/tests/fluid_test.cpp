@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTableView>
 
+namespace fluid_test {
+
 using namespace voduzavavedur;
 using rockmasstest::expectSame;
 using setuptest::cellText;
@@ -21,8 +23,6 @@ using setuptest::click;
 using setuptest::dialogs;
 using setuptest::typeInto;
 using setuptest::whenModal;
-
-namespace {
 
 // Water (Newtonian), a power-law gel and brine.
 struct Fixture {
@@ -300,4 +300,4 @@ TEST(FluidTable, ADatasetEditedInTheDialogsReadsBackTheSame) {
     expectSame(reread.fluidProperties, model.fluidProperties);
 }
 
-} // namespace
+}  // namespace fluid_test

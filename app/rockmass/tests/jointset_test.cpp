@@ -17,14 +17,14 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+namespace jointset_test {
+
 using namespace voduzavavedur;
 using setuptest::cellText;
 using setuptest::click;
 using setuptest::dialogs;
 using setuptest::typeInto;
 using setuptest::whenModal;
-
-namespace {
 
 JointSetStat* statSet(const char* description, double east, double dip, int id) {
     auto* s = new JointSetStat;
@@ -410,4 +410,4 @@ TEST(JointSetTable, ADatasetEditedInTheDialogReadsBackTheSame) {
     EXPECT_EQ(a->description, b->description);
 }
 
-} // namespace
+}  // namespace jointset_test

@@ -8,10 +8,10 @@
 
 #include <QTest>
 
+namespace jointstats_test {
+
 using setuptest::click;
 using setuptest::dialogs;
-
-namespace {
 
 TEST(JointStrengthDialog, AJointConditionFixesTheFrictionAngleFromItsFactor) {
     voduzavavedur::ModelData model;
@@ -89,4 +89,4 @@ TEST(JointStrengthDialog, ATypedDescriptionNeedsFrictionAndAClosedDialogGivesBac
     }
 }
 
-} // namespace
+}  // namespace jointstats_test

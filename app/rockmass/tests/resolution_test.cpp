@@ -14,14 +14,14 @@
 #include <QPushButton>
 #include <QTableView>
 
+namespace resolution_test {
+
 using namespace voduzavavedur;
 using setuptest::cellText;
 using setuptest::click;
 using setuptest::dialogs;
 using setuptest::typeInto;
 using setuptest::whenModal;
-
-namespace {
 
 ResolutionSpecification box(const char* name, double resolution, int type = ResolutionSpecification::ClosedVolume,
                             int shape = ResolutionSpecification::Rectangular) {
@@ -380,4 +380,4 @@ TEST(ResolutionTable, ADatasetEditedOnThePageReadsBackTheSame) {
     EXPECT_EQ(a.localResolution, b.localResolution);
 }
 
-} // namespace
+}  // namespace resolution_test

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 
+namespace rock_test {
+
 using namespace voduzavavedur;
 using rockmasstest::expectSame;
 using setuptest::cellText;
@@ -22,8 +24,6 @@ using setuptest::click;
 using setuptest::dialogs;
 using setuptest::typeInto;
 using setuptest::whenModal;
-
-namespace {
 
 RockProperty rock(const char* name, double density, double youngs) {
     RockProperty r;
@@ -438,4 +438,4 @@ TEST(RockTable, ADatasetEditedInTheDialogsReadsBackTheSame) {
     expectSame(reread.rockProperties, model.rockProperties);
 }
 
-} // namespace
+}  // namespace rock_test

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTableView>
 
+namespace seam_test {
+
 using namespace voduzavavedur;
 using setuptest::cellText;
 using setuptest::click;
@@ -25,8 +27,6 @@ using setuptest::dialogs;
 using setuptest::doubleClickRow;
 using setuptest::typeInto;
 using setuptest::whenModal;
-
-namespace {
 
 Seam* plainSeam(const char* material, int type, int shape, double east) {
     auto* seam = new Seam;
@@ -95,8 +95,6 @@ struct Page {
     QCheckBox* flatJoint;
     FeatureTab* tab;
 };
-
-} // namespace
 
 TEST(SeamTable, ListsEverySeamKindUnderTheHeadersOfTheUnitSystem) {
     Fixture f;
@@ -514,3 +512,5 @@ TEST(SeamTable, ASeamAddedInTheDialogReadsBackFromTheDataset) {
     EXPECT_EQ(s.getOrigin().z(), 11.0);
     EXPECT_TRUE(s.getCarterLeakoffActive());
 }
+
+}  // namespace seam_test

@@ -29,14 +29,14 @@
 
 #include <gtest/gtest.h>
 
+namespace borehole_test {
+
 using namespace voduzavavedur;
 using setuptest::cellText;
 using setuptest::click;
 using setuptest::dialogs;
 using setuptest::typeInto;
 using setuptest::whenModal;
-
-namespace {
 
 #define SAME(member) EXPECT_EQ(a.member, b.member) << where << ": " #member
 void expectSame(const Cluster& a, const Cluster& b, const std::string& where) {
@@ -573,4 +573,4 @@ TEST(BoreholeDataset, EditedBoreholesSurviveTheDataFileMemberByMember) {
     expectSame(reread.boreholes, model.boreholes, "reread", false);
 }
 
-} // namespace
+}  // namespace borehole_test

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace boreholesegment_test {
+
 using namespace voduzavavedur;
 using setuptest::cellText;
 using setuptest::click;
@@ -22,8 +24,6 @@ using setuptest::dialogs;
 using setuptest::typeInto;
 using setuptest::whenModal;
 using Form = Ui::ZvBoreholeSegmentDlgClass;
-
-namespace {
 
 Segment vertical(double from, double to) {
     Segment s;
@@ -395,4 +395,4 @@ TEST(BoreholeSegmentTable, ClonesAndDeletesWholeRowsHighestFirst) {
     EXPECT_EQ(cellText(&t.view, 0, 5), QStringLiteral("-200.000"));
 }
 
-} // namespace
+}  // namespace boreholesegment_test

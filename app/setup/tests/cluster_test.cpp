@@ -20,14 +20,14 @@
 
 #include <gtest/gtest.h>
 
+namespace cluster_test {
+
 using namespace voduzavavedur;
 using setuptest::cellText;
 using setuptest::click;
 using setuptest::dialogs;
 using setuptest::typeInto;
 using setuptest::whenModal;
-
-namespace {
 
 Segment vertical(double depth) {
     Segment s;
@@ -395,4 +395,4 @@ TEST(ClusterTable, AddsWithTheBoreholeRadiusEditsInPlaceAndCancelChangesNothing)
     EXPECT_EQ(changed.count(), 2) << "a cancelled cluster dialog still flags the dataset";
 }
 
-} // namespace
+}  // namespace cluster_test

@@ -20,14 +20,14 @@
 
 #include <gtest/gtest.h>
 
+namespace clusterdesign_test {
+
 using namespace voduzavavedur;
 using setuptest::cellText;
 using setuptest::click;
 using setuptest::dialogs;
 using setuptest::typeInto;
 using setuptest::whenModal;
-
-namespace {
 
 #define SAME(member) EXPECT_EQ(a.member, b.member) << where << ": " #member
 void expectSame(const ClusterDesign& a, const ClusterDesign& b, const std::string& where) {
@@ -327,4 +327,4 @@ TEST(ClusterDesigns, DeleteCloneAndARoundTripThroughTheDatasetFile) {
     expectSame(reread.clusterDesigns, model.clusterDesigns);
 }
 
-} // namespace
+}  // namespace clusterdesign_test

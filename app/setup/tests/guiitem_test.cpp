@@ -15,9 +15,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace voduzavavedur;
+namespace guiitem_test {
 
-namespace {
+using namespace voduzavavedur;
 
 // A rows table of n rows whose pump times are 1, 2, ... n.
 struct RowsTable {
@@ -140,4 +140,4 @@ TEST(GuiItem, RefreshOfAnEmptyCollectionKeepsHeadersAndUnitsChangeNoHeader) {
     EXPECT_TRUE(item.fieldUnits());
 }
 
-} // namespace
+}  // namespace guiitem_test

@@ -22,14 +22,14 @@
 
 #include <gtest/gtest.h>
 
+namespace history_test {
+
 using namespace voduzavavedur;
 using setuptest::cellText;
 using setuptest::click;
 using setuptest::dialogs;
 using setuptest::typeInto;
 using setuptest::whenModal;
-
-namespace {
 
 History history(History::HistType type, const QString& name = QString()) {
     History h;
@@ -313,4 +313,4 @@ TEST(SetupPageTables, TheSequenceAndHistoryButtonsDriveTheirTables) {
     EXPECT_EQ(model.simSequences.size(), 2);
 }
 
-} // namespace
+}  // namespace history_test

@@ -26,14 +26,14 @@
 
 #include <gtest/gtest.h>
 
+namespace pumpingschedule_test {
+
 using namespace voduzavavedur;
 using setuptest::cellText;
 using setuptest::click;
 using setuptest::dialogs;
 using setuptest::typeInto;
 using setuptest::whenModal;
-
-namespace {
 
 #define SAME(member) EXPECT_EQ(a.member, b.member) << where << ": " #member
 void expectSame(const InjectionRate& a, const InjectionRate& b, const std::string& where) {
@@ -477,9 +477,9 @@ TEST(PumpingScheduleItems, ADatasetEditedInTheDialogsReadsBackTheSame) {
     expectSame(reread.pumpingSchedules, model.pumpingSchedules);
 }
 
-} // namespace
+}  // namespace pumpingschedule_test
 
-namespace {
+namespace pumpingschedule_test {
 
 TEST(PumpingScheduleItems, TheTableFollowsTheDialogsWidthUpToItsMaximumHeight) {
     Fixture f;
@@ -494,4 +494,4 @@ TEST(PumpingScheduleItems, TheTableFollowsTheDialogsWidthUpToItsMaximumHeight) {
     EXPECT_GE(dialog.form().layoutWidget->x() + dialog.form().layoutWidget->width(), 880);
 }
 
-} // namespace
+}  // namespace pumpingschedule_test

@@ -23,14 +23,14 @@
 
 #include <gtest/gtest.h>
 
+namespace pumpingscheduleimport_test {
+
 using namespace voduzavavedur;
 using setuptest::cellText;
 using setuptest::click;
 using setuptest::dialogs;
 using setuptest::typeInto;
 using setuptest::whenModal;
-
-namespace {
 
 struct Dialog {
     explicit Dialog(bool fieldUnits = false) : dialog(&model, &record, fieldUnits, nullptr) {
@@ -247,4 +247,4 @@ TEST(PumpingScheduleImport, SaveChecksTheNameAndTheItemsDialogAddsTheSchedule) {
     EXPECT_EQ(model.pumpingSchedules.size(), 2u);
 }
 
-} // namespace
+}  // namespace pumpingscheduleimport_test

@@ -36,14 +36,14 @@
 
 #include <gtest/gtest.h>
 
+namespace simsequence_test {
+
 using namespace voduzavavedur;
 using setuptest::cellText;
 using setuptest::click;
 using setuptest::dialogs;
 using setuptest::typeInto;
 using setuptest::whenModal;
-
-namespace {
 
 InjectionRate scheduleRow(double pumpTime, double finalRate, double volume) {
     InjectionRate r;
@@ -984,4 +984,4 @@ TEST(SimSequenceDataset, TheKernelBuildsASequenceMadeInTheEditors) {
     EXPECT_TRUE(messages.join(QLatin1Char('\n')).contains(QStringLiteral("Main"))) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
-} // namespace
+}  // namespace simsequence_test

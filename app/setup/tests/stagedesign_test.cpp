@@ -20,14 +20,14 @@
 
 #include <gtest/gtest.h>
 
+namespace stagedesign_test {
+
 using namespace voduzavavedur;
 using setuptest::cellText;
 using setuptest::click;
 using setuptest::dialogs;
 using setuptest::typeInto;
 using setuptest::whenModal;
-
-namespace {
 
 // Two cluster designs, two stage designs (B and a), stresses set, and a trajectory whose
 // stages use both designs.
@@ -293,4 +293,4 @@ TEST(StageDesignItems, ImportsDesignsOfAnotherDatasetRenamingTakenNames) {
     EXPECT_EQ(view->model()->rowCount(), 4);
 }
 
-} // namespace
+}  // namespace stagedesign_test

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-using setuptest::dialogs;
+namespace tablefileimporter_test {
 
-namespace {
+using setuptest::dialogs;
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& text) {
     const QString path = dir.filePath(name);
@@ -143,4 +143,4 @@ TEST(FillXYTable, ShowsReadOnlyCellsInExponentNotation) {
     EXPECT_EQ(items->headerData(1, Qt::Horizontal).toString(), QStringLiteral("y"));
 }
 
-} // namespace
+}  // namespace tablefileimporter_test

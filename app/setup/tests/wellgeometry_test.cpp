@@ -35,14 +35,14 @@
 
 #include <gtest/gtest.h>
 
+namespace wellgeometry_test {
+
 using namespace voduzavavedur;
 using setuptest::cellText;
 using setuptest::click;
 using setuptest::dialogs;
 using setuptest::typeInto;
 using setuptest::whenModal;
-
-namespace {
 
 TvdMdSegment station(double md, double inclination, double azimuth, double tvd = 0) {
     TvdMdSegment s;
@@ -748,4 +748,4 @@ TEST(WellTrajectoryTable, WhatTheEditorsMakeIsWrittenAndReadBackMemberByMember) 
     EXPECT_EQ(model.wellGeometries.at("Deviated").segments[2].inclination, 88.5);
 }
 
-} // namespace
+}  // namespace wellgeometry_test

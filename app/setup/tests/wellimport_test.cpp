@@ -23,14 +23,14 @@
 
 #include <gtest/gtest.h>
 
+namespace wellimport_test {
+
 using namespace voduzavavedur;
 using setuptest::cellText;
 using setuptest::click;
 using setuptest::dialogs;
 using setuptest::typeInto;
 using setuptest::whenModal;
-
-namespace {
 
 struct Dialog {
     explicit Dialog(bool fieldUnits = false) : dialog(&model, &record, fieldUnits, nullptr) {
@@ -246,4 +246,4 @@ TEST(WellTrajectoryImport, ThePageImportAddsATrajectoryWithAFreeName) {
     EXPECT_EQ(model.wellGeometries.size(), 2u);
 }
 
-} // namespace
+}  // namespace wellimport_test

@@ -22,11 +22,11 @@
 
 #include <gtest/gtest.h>
 
+namespace zvgui_test {
+
 using namespace voduzavavedur;
 using setuptest::click;
 using setuptest::typeInto;
-
-namespace {
 
 const QStringList springModels{"Default Model", "Flat Joint Model"};
 
@@ -309,9 +309,9 @@ TEST(SetupPage, CalibrationModeSwitchesTheStressAndCalibrationFields) {
     EXPECT_TRUE(d.model.calibrationBendingTest);
 }
 
-} // namespace
+}  // namespace zvgui_test
 
-namespace {
+namespace zvgui_test {
 
 TEST(SetupPage, TheLockFollowsTheSwitchAndAModelInTheSolver) {
     Loaded d;
@@ -364,9 +364,9 @@ TEST(SetupPage, TheLockFollowsTheSwitchAndAModelInTheSolver) {
     for (QWidget* w : editing) EXPECT_FALSE(w->isEnabledTo(&page)) << w->objectName().toStdString();
 }
 
-} // namespace
+}  // namespace zvgui_test
 
-namespace {
+namespace zvgui_test {
 
 struct SlurryCase {
     int stored;
@@ -458,9 +458,9 @@ TEST(SetupPage, ThePermeabilityMethodSwitchesTableAndCurveName) {
     EXPECT_EQ(d.model.proppantSettings.permeabilityCalculationMethod, 0);
 }
 
-} // namespace
+}  // namespace zvgui_test
 
-namespace {
+namespace zvgui_test {
 
 TEST(SetupPage, FluidPressuresAreShownInMegapascalsAndStoredInPascals) {
     Loaded d;
@@ -556,9 +556,9 @@ TEST(SetupPage, AFluidResolutionOutsideItsRangeIsReportedAndBounded) {
     }
 }
 
-} // namespace
+}  // namespace zvgui_test
 
-namespace {
+namespace zvgui_test {
 
 TEST(SetupPage, NamesMissingFromTheirListsAreKeptOnWriteBack) {
     Loaded d;
@@ -577,9 +577,9 @@ TEST(SetupPage, NamesMissingFromTheirListsAreKeptOnWriteBack) {
     EXPECT_EQ(d.model.proppantSettings.conductivityTableName, QStringLiteral("gone"));
 }
 
-} // namespace
+}  // namespace zvgui_test
 
-namespace {
+namespace zvgui_test {
 
 // The enable rules of the Solution tab, each driven by the user's click.
 TEST(SetupPage, SolutionSwitchesEnableTheFieldsTheyGovern) {
@@ -721,4 +721,4 @@ TEST(SetupPage, FlatJointsAndTheSubLatticeExcludeEachOther) {
     }
 }
 
-} // namespace
+}  // namespace zvgui_test

@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
+namespace cadlayer_test {
+
 using namespace setuptest;
 using voduzavavedur::CADLayer;
-
-namespace {
 
 // Three layers as a read leaves them (role "None"), in a table on a view.
 struct Layers {
@@ -57,8 +57,6 @@ protected:
     }
     studytest::Records r;
 };
-
-} // namespace
 
 TEST_F(CadLayers, TheTableListsEachLayerWithTheTextOfItsType) {
     Layers l(r.model);
@@ -266,3 +264,5 @@ TEST_F(CadLayers, ADialogWithoutALayerSavesNothing) {
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(list.layers[0].type, CADLayer::LayerFree);
 }
+
+}  // namespace cadlayer_test

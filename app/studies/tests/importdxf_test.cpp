@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
+namespace importdxf_test {
+
 using namespace setuptest;
 using studytest::Records;
-
-namespace {
 
 // One DXF entity: its type, then group code and value pairs.
 QByteArray entity(const char* type, std::initializer_list<std::pair<int, const char*>> groups) {
@@ -79,8 +79,6 @@ protected:
     std::size_t seams = 0;
     std::unique_ptr<ImportDXFItemsDlg> dlg;
 };
-
-} // namespace
 
 TEST_F(DxfImport, ReadListsEveryLayerWithoutARoleAndImportSkipsThem) {
     browseAndRead(write("layers.dxf", layered));
@@ -168,3 +166,5 @@ TEST_F(DxfImport, BadFilesAndMissingStepsAreRefusedAndImportNothing) {
         EXPECT_EQ(r.model.seams.size(), seams);
     }
 }
+
+}  // namespace importdxf_test

@@ -20,10 +20,10 @@
 
 #include <gtest/gtest.h>
 
+namespace param0designs_test {
+
 using namespace setuptest;
 using namespace voduzavavedur;
-
-namespace {
 
 StageMeasureDepth stage(const char* name, const char* design, double depth) {
     StageMeasureDepth s;
@@ -109,8 +109,6 @@ Param0StageDesign stageFile(const char* id, std::initializer_list<std::pair<cons
     }
     return f;
 }
-
-} // namespace
 
 TEST_F(Designs, StageDesignFilesAreListedWithBoreholesStagesAndTop) {
     stageFiles() = {stageFile("7", {{"A", stage("S1", "D1", 1000)}, {"A", stage("S2", "D2", 950)}}), stageFile("8", {})};
@@ -457,3 +455,5 @@ TEST_F(Designs, DesignFilesEditedHereAreWrittenAndReadBackEqual) {
     EXPECT_TRUE(refused.param0StageDesigns().isEmpty());
     EXPECT_TRUE(refused.param0SimSequences().isEmpty());
 }
+
+}  // namespace param0designs_test

@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
+namespace paramdfn_test {
+
 using namespace setuptest;
 using studytest::Records;
 using voduzavavedur::ParamDfn;
-
-namespace {
 
 class DfnTable : public ::testing::Test {
 protected:
@@ -49,8 +49,6 @@ protected:
     Records r;
     std::unique_ptr<ParametricStudyDlg> dlg;
 };
-
-} // namespace
 
 TEST_F(DfnTable, ANewSetOpensEmptyAndIsAppendedAsAccepted) {
     open();
@@ -173,3 +171,5 @@ TEST_F(DfnTable, FieldUnitsShowTheSameNumbersUnderOilFieldLabels) {
     click(d.form().browseBt);
     EXPECT_EQ(d.form().fileNameEdt->text(), QStringLiteral("/data/fractures.fab"));
 }
+
+}  // namespace paramdfn_test

@@ -15,11 +15,11 @@
 
 #include <gtest/gtest.h>
 
+namespace paramtables_test {
+
 using namespace setuptest;
 using studytest::Records;
 using voduzavavedur::Distribution;
-
-namespace {
 
 // Types text; where the field's validator stops a key (a minus sign, a decimal too many), the
 // text is put in whole, as a paste past the key filter would, so that the check on OK is met.
@@ -89,8 +89,6 @@ std::vector<Editor> editors() {
          QStringLiteral("Flow behavoir index standard deviation"), QStringLiteral("1e+21"), QStringLiteral("1.123456")},
     };
 }
-
-} // namespace
 
 TEST(VariedPropertyTables, ListTheModelsMaterialsFluidsAndStressesWithTheirDeviations) {
     Records r;
@@ -237,14 +235,10 @@ TEST(VariedPropertyTables, AnUnknownDistributionShowsNoChoiceAndIsStoredEmpty) {
 
 // ---- Varied stress ----
 
-namespace {
-
 voduzavavedur::ParamStress mainRockStress(Records& r) {
     r.study.ppSetup().fillStressProps(&r.model);
     return r.study.ppSetup().stress()[0];
 }
-
-} // namespace
 
 TEST(VariedStressDialog, ANewRecordOpensWithItsDistributionOrientationAndRoll) {
     Records r;
@@ -353,3 +347,5 @@ TEST(VariedStressDialog, ResetTakesTheMagnitudesFromTheModelAndCancelKeepsTheRec
         }
     }
 }
+
+}  // namespace paramtables_test

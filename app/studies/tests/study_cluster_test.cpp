@@ -31,10 +31,10 @@
 #include <cstdio>
 #include <memory>
 
+namespace study_cluster_test {
+
 using namespace setuptest;
 using studytest::Records;
-
-namespace {
 
 constexpr int skippedStatus = 77;
 
@@ -123,8 +123,6 @@ protected:
     std::unique_ptr<ParametricStudyDlg> dlg;
 };
 
-} // namespace
-
 TEST_F(StudyOnTheCell, AThreeVariantStudyIsGeneratedSubmittedWatchedAndCollectedFromTheDialog) {
     auto& u = openStudy("0.0001", tag).form();
     click(u.generateBt);
@@ -196,15 +194,17 @@ TEST_F(StudyOnTheCell, ASubmittedJobIsTerminatedFromTheDialog) {
     EXPECT_FALSE(QFileInfo::exists(dir() + "/cube_1_results.xml"));
 }
 
+}  // namespace study_cluster_test
+
 int main(int argc, char** argv) {
-    if (!clusterAsked()) {
+    if (!study_cluster_test::clusterAsked()) {
         std::printf("Skipped: the cluster tests need a Grid Engine cell. Set FRAXO_TEST_CLUSTER=1 (CI sets CI=true) "
                     "and run scripts/gridengine-cell.sh as root to set one up on this machine.\n");
-        return skippedStatus;
+        return study_cluster_test::skippedStatus;
     }
     int provided = 0;
     MPI_Init_thread(nullptr, nullptr, MPI_THREAD_SERIALIZED, &provided);
-    const int result = runWithApplication(argc, argv, [&] {
+    const int result = study_cluster_test::runWithApplication(argc, argv, [&] {
         auto kernel = std::make_unique<voduzavavedur::Kernel>();
         ::testing::InitGoogleTest(&argc, argv);
         return RUN_ALL_TESTS();

@@ -22,10 +22,10 @@
 
 #include <gtest/gtest.h>
 
+namespace studydlg_test {
+
 using namespace setuptest;
 using studytest::Records;
-
-namespace {
 
 class StudyDialog : public ::testing::Test {
 protected:
@@ -54,8 +54,6 @@ protected:
     Records r;
     std::unique_ptr<ParametricStudyDlg> dlg;
 };
-
-} // namespace
 
 TEST_F(StudyDialog, OpensWithTheDatasetFolderOrTheRememberedOneAndTheFixedRefreshInterval) {
     // A study with a working directory of its own shows the dataset's folder.
@@ -564,3 +562,5 @@ TEST_F(StudyDialog, TheGenerationReportsAWaitNoticeAndItsProgressPerRealisation)
     EXPECT_FALSE(sink.waitNoticeShown());
     EXPECT_EQ(dlg->fileList().size(), 5);
 }
+
+}  // namespace studydlg_test

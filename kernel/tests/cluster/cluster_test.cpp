@@ -30,9 +30,9 @@
 #include <cstdio>
 #include <functional>
 
-using namespace voduzavavedur;
+namespace cluster_test {
 
-namespace {
+using namespace voduzavavedur;
 
 constexpr int skippedStatus = 77;
 
@@ -148,8 +148,6 @@ protected:
     QStringList variants;  // the generated datasets, full paths in realisation order
 };
 
-} // namespace
-
 TEST_F(ClusterStudyTest, ThreeVariantsRunAsAnArrayJobThatIsWatchedToItsEnd) {
     ASSERT_NO_FATAL_FAILURE(generateVariants(cubeWithStep("0.0001"), 3));
     QList<double> moduli;
@@ -242,17 +240,19 @@ TEST_F(ClusterStudyTest, OneVariantRunsOverTwoMpiProcessesInTheCell) {
     EXPECT_EQ(mainRockModulus(results), mainRockModulus(variants.first()));
 }
 
+}  // namespace cluster_test
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (!clusterAsked()) {
+    if (!cluster_test::clusterAsked()) {
         std::printf("Skipped: the cluster tests need a Grid Engine cell. Set FRAXO_TEST_CLUSTER=1 (CI sets CI=true) "
                     "and run scripts/gridengine-cell.sh as root to set one up on this machine.\n");
-        return skippedStatus;
+        return cluster_test::skippedStatus;
     }
     // Asked for: without a cell that answers, fail and say why rather than skip.
     try {
-        BatchSimulation batch;
-        ParametricStudyRun probe(&batch);
+        voduzavavedur::BatchSimulation batch;
+        voduzavavedur::ParametricStudyRun probe(&batch);
         probe.setClusterQueue(QStringLiteral("all.q"));
         QStringList environments;
         probe.availablePE(environments);

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
+namespace fluidbalance_test {
 
 using flowtest::NetworkFluid;
 
@@ -116,4 +116,4 @@ TEST(FluidBalanceSlow, ThePumpedFluidIsFoundInTheNetworkAfterEveryStepWhileSomeH
     EXPECT_LT(b.worst, 1e-3) << "the network's fluid departed from the delivery at " << b.worstTime << " s";
 }
 
-} // namespace
+}  // namespace fluidbalance_test

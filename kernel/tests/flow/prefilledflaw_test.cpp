@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-namespace {
+namespace prefilledflaw_test {
 
 // The flaw's joints (pre-existing joint springs with a fluid joint) whose
 // Voronoi facet is at least minimumFacet (m2): their mean mechanical opening
@@ -85,4 +85,4 @@ TEST_F(PrefilledFlaw, AFlawFilledBelowItsConfiningStressStaysClosed) {
     EXPECT_NEAR(run->fluid().held, held.held, 1e-6 * held.held);
 }
 
-}  // namespace
+}  // namespace prefilledflaw_test

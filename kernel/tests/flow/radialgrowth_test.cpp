@@ -16,7 +16,7 @@
 #include <numbers>
 #include <vector>
 
-namespace {
+namespace radialgrowth_test {
 
 // Water pumped at q (m3/s) into rock of plane-strain modulus ePrime (Pa) and
 // toughness kIc (Pa m^0.5).
@@ -298,4 +298,4 @@ TEST_F(RadialGrowthSlow, ViscosityDominatedFractureGrowsAtTheExponentOfThePennyS
     EXPECT_LT(kViscosity.penny.dimensionlessToughness(g.samples.back().t), 0.5);
 }
 
-}  // namespace
+}  // namespace radialgrowth_test

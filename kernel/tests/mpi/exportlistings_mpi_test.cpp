@@ -12,20 +12,18 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
-using namespace exportfakes;
+namespace exportlistings_mpi_test {
 
+using namespace exportfakes;
 using kerneltest::fileBytes;
 using kerneltest::worldRank;
 using kerneltest::worldSize;
-
-namespace {
 
 constexpr int kElements = 13;
 constexpr double kBoxLow = -4.0, kBoxHigh = 4.0;
@@ -359,4 +357,4 @@ TEST_F(DistributedListings, FailureOnOneProcessEndsTheListingOnEveryProcess) {
     }
 }
 
-} // namespace
+}  // namespace exportlistings_mpi_test

@@ -24,10 +24,10 @@
 #include <limits>
 #include <vector>
 
+namespace latticereset_mpi_test {
+
 using namespace voduzavavedur;
 using Kind = kavoro::RecordingOutput::Kind;
-
-namespace {
 
 // A folder that every process sees: process 0's temporary folder.
 class SharedFolder {
@@ -225,4 +225,4 @@ TEST_F(DistributedReset, ATemporaryDatasetThatCannotBeWrittenFailsOnEveryProcess
     EXPECT_TRUE(k.facade().mpiOn());
 }
 
-} // namespace
+}  // namespace latticereset_mpi_test

@@ -28,11 +28,10 @@
 #include <cmath>
 #include <vector>
 
+namespace postprocess_mpi_test {
+
 using namespace voduzavavedur;
-
 using kerneltest::fileBytes;
-
-namespace {
 
 constexpr double kSide = 2.0;
 
@@ -197,4 +196,4 @@ TEST(DistributedPostProcessing, FluidElementListingEqualsTheSingleProcessListing
     k.setOutput(nullptr);
 }
 
-} // namespace
+}  // namespace postprocess_mpi_test

@@ -15,20 +15,18 @@
 
 #include <QFile>
 
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
+namespace sublatticelistings_mpi_test {
+
 using namespace exportfakes;
 using Kind = kavoro::RecordingOutput::Kind;
-
 using kerneltest::fileBytes;
 using kerneltest::worldRank;
 using kerneltest::worldSize;
-
-namespace {
 
 constexpr int kZones = 4;  // unit zones along x over the box 0 <= x <= 4
 constexpr int kNodes = 9;  // at x = 0, 0.5, ..., 4
@@ -165,4 +163,4 @@ TEST_F(DistributedSubLatticeListing, ReversedRangeIsReportedOnEveryProcess) {
     }
 }
 
-} // namespace
+}  // namespace sublatticelistings_mpi_test

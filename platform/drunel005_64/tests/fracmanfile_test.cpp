@@ -14,11 +14,11 @@
 
 #include <limits>
 
+namespace fracmanfile_test {
+
 using dfn::DFNFile;
 using dfn::DFNFileFracman;
 using kavoro::DVect;
-
-namespace {
 
 // Two fractures of sets 1 and 2 with three properties, written as the format has it (mixed
 // case keywords, a comma-separated vertex, quoted property names).
@@ -79,8 +79,6 @@ protected:
     std::unique_ptr<QFile> file_;
     std::unique_ptr<DFNFileFracman> reader_;
 };
-
-} // namespace
 
 TEST_F(FracmanFile, AWellFormedFileGivesNamesPolygonsAndValues) {
     DFNFileFracman* r = nullptr;
@@ -247,3 +245,5 @@ TEST(FracmanReader, NeedsAnOpenFile) {
     EXPECT_EQ(reader.readFile(nullptr, 0, nullptr, DVect(), closed.fileName(), 1e14, true, false, 0),
               QStringLiteral("The file /nonexistent/none.fab is not open for reading."));
 }
+
+}  // namespace fracmanfile_test

@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace didodave;
+namespace attributewidgetbox_test {
 
-namespace {
+using namespace didodave;
 
 TEST(AttributeWidgetBox, ClearingRemovesEveryRowAndLeavesTheColumnUsable) {
     AttributeWidgetContainer container;
@@ -136,4 +136,4 @@ TEST(AttributeRows, EachToolEditsItsAttributeAndFollowsIt) {
     EXPECT_EQ(vector->field(2)->text(), QStringLiteral("3"));
 }
 
-} // namespace
+}  // namespace attributewidgetbox_test

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
-using namespace didodave;
-using kavoro::DVect;
+namespace displaypicking_test {
 
-namespace {
+using namespace didodave;
+// The window system's own Display type is global as well.
+using didodave::Display;
+using kavoro::DVect;
 
 class TestPlane : public CutPlaneObject {
 public:
@@ -68,4 +70,4 @@ TEST(DisplayPicking, SectionFacesTakeTheIndexOfTheirItemsRest) {
     }
 }
 
-} // namespace
+}  // namespace displaypicking_test

@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
-using didodave::FileListModel;
+namespace filelistmodel_test {
 
-namespace {
+using didodave::FileListModel;
 
 struct Row {
     QString path;
@@ -126,9 +126,9 @@ TEST(FileListModel, RowsGoThroughAStreamClosedUntilOpenedAgain) {
     EXPECT_EQ(read.rowCount(), 2);
 }
 
-} // namespace
+}  // namespace filelistmodel_test
 
-namespace {
+namespace filelistmodel_test {
 
 // Picks the entry of that text from the context menu that opens next.
 void chooseFromNextMenu(const QString& text) {
@@ -182,4 +182,4 @@ TEST(FileListModel, TheViewAsksToOpenOrCloseTheFileOfARow) {
     EXPECT_EQ(opens.at(1).at(0).toString(), QStringLiteral("/nowhere/open.plt"));
 }
 
-} // namespace
+}  // namespace filelistmodel_test

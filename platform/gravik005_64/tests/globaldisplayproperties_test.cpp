@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-using didodave::GlobalDisplayProperties;
+namespace globaldisplayproperties_test {
 
-namespace {
+using didodave::GlobalDisplayProperties;
 
 QByteArray saved(const GlobalDisplayProperties& p) {
     QBuffer buffer;
@@ -69,4 +69,4 @@ TEST(GlobalDisplaySwitches, TheBlockReadsBackAndADamagedOneChangesNothing) {
     EXPECT_FALSE(kept.getSketchMode());
 }
 
-} // namespace
+}  // namespace globaldisplayproperties_test

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace didodave;
+namespace gravik_test {
 
-namespace {
+using namespace didodave;
 
 class TitledWindow : public MainWindow {
 public:
@@ -42,8 +42,6 @@ public:
         return QMessageBox::Cancel;
     }
 };
-
-} // namespace
 
 TEST(GuiModules, KeptInRegistrationOrderAndForgottenWhenDestroyed) {
     MainWindow window;
@@ -133,8 +131,10 @@ TEST(OpenItems, TheFirstMatchingTypeOpensTheFileAndOthersAreRefused) {
     DialogService::install(before);
 }
 
+}  // namespace gravik_test
+
 int main(int argc, char** argv) {
-    Application app(argc, argv);
+    didodave::Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -9,9 +9,11 @@
 
 #include <memory>
 
-using namespace didodave;
+namespace manipulate_test {
 
-namespace {
+using namespace didodave;
+// The window system's own Display type is global as well.
+using didodave::Display;
 
 // An object that records the drags it was told to abort.
 class Handle : public QObject, public InteractiveTarget {
@@ -22,8 +24,6 @@ public:
         InteractiveTarget::interactiveAbort(target);
     }
 };
-
-} // namespace
 
 TEST(ManipulateTarget, SetCurrentAnswersWhetherTheObjectChangedAndForgetsDestroyedOnes) {
     Display display;
@@ -75,3 +75,5 @@ TEST(ManipulateTarget, ADragInProgressIsAbortedWhenAnotherObjectTakesOver) {
     manipulate.setCurrent(&a);
     EXPECT_EQ(b.aborted, 0);
 }
+
+}  // namespace manipulate_test

@@ -9,10 +9,10 @@
 
 #include <functional>
 
+namespace parse_test {
+
 using didodave::CommandChannel;
 using didodave::Parse;
-
-namespace {
 
 // The error text a call throws, empty when it throws nothing.
 template <class F>
@@ -26,8 +26,6 @@ QString errorOf(F&& f) {
 }
 
 const QString kList = QStringLiteral("copy  , create    , current, clear, hardcopy print, cl^ip, cut");
-
-} // namespace
 
 TEST(Parse, TokensKeepQuotedPartsTogether) {
     EXPECT_EQ(Parse::tokenize(QStringLiteral("  plot  rename \"two words\" 'it''s' x")),
@@ -139,3 +137,5 @@ TEST(CommandChannel, RunsTheHandlerOfTheWordAndReturnsItsError) {
     EXPECT_EQ(channel.execute(QStringLiteral("testcmd x")), QStringLiteral("Unrecognized command testcmd."));
     EXPECT_EQ(seen.size(), 2);
 }
+
+}  // namespace parse_test

@@ -5,13 +5,13 @@
 
 #include <numbers>
 
+namespace axes_test {
+
 using kavoro::Axes2D;
 using kavoro::Axes3D;
 using kavoro::DVect;
 using kavoro::DVect2;
 using kavoro::Orientation3;
-
-namespace {
 
 constexpr double pi = std::numbers::pi;
 constexpr double deg = pi / 180.0;
@@ -29,8 +29,6 @@ void expectOrthonormalRightHanded(const Axes3D& a, double tol = 1e-15) {
     }
     expectNear(a.e1().cross(a.e2()), a.e3(), tol);
 }
-
-} // namespace
 
 TEST(Axes3D, DefaultIsTheGlobalFrame) {
     const Axes3D a;
@@ -133,3 +131,5 @@ TEST(Axes2D, OrientationTurnsCounterClockwise) {
     EXPECT_NEAR(g.x(), 0.0, 1e-15);
     EXPECT_NEAR(g.y(), 1.0, 1e-15);
 }
+
+}  // namespace axes_test

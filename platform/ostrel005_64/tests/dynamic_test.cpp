@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace kavoro;
+namespace dynamic_test {
 
-namespace {
+using namespace kavoro;
 
 const QString pluginDir = QStringLiteral(OSTREL_TEST_PLUGIN_DIR);
 
@@ -31,8 +31,6 @@ protected:
     void SetUp() override { dynamic::clearPluginFolders(); }
     void TearDown() override { dynamic::clearPluginFolders(); }
 };
-
-} // namespace
 
 TEST(PluginPattern, NamesRoundTrip) {
     struct Case {
@@ -154,3 +152,5 @@ TEST(PluginFolders, OnlyAbsoluteFoldersRegister) {
     dynamic::clearPluginFolders();
     EXPECT_TRUE(dynamic::pluginFolders().isEmpty());
 }
+
+}  // namespace dynamic_test

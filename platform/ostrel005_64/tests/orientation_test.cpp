@@ -4,11 +4,11 @@
 
 #include <numbers>
 
+namespace orientation_test {
+
 using kavoro::DVect;
 using kavoro::DVect2;
 using kavoro::Orientation3;
-
-namespace {
 
 constexpr double pi = std::numbers::pi;
 constexpr double deg = pi / 180.0;
@@ -24,8 +24,6 @@ double angularGap(double a, double b) {
     const double d = std::fmod(std::abs(a - b), 2 * pi);
     return std::min(d, 2 * pi - d);
 }
-
-} // namespace
 
 TEST(Orientation3, NormalOfDip30DipDirection60) {
     const DVect n = Orientation3::getNormFromDipDD(30 * deg, 60 * deg);
@@ -148,3 +146,5 @@ TEST(Orientation3, LeftHandedFlagIsProcessWideAndOffByDefault) {
     EXPECT_TRUE(Orientation3::lhs_);
     Orientation3::lhs_ = false;
 }
+
+}  // namespace orientation_test

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-using kavoro::Random;
+namespace random_test {
 
-namespace {
+using kavoro::Random;
 
 struct Moments {
     double mean = 0.0;
@@ -34,8 +34,6 @@ std::vector<double> draws(int n, Draw draw) {
     for (double& v : x) v = draw();
     return x;
 }
-
-} // namespace
 
 TEST(Random, SeedFixesTheSequenceAndIsReported) {
     Random::Seed(1234);
@@ -170,3 +168,5 @@ TEST(Random, UniformAtIsUniformOverConsecutiveKeys) {
     c /= (x.size() - 1) * m.deviation * m.deviation;
     EXPECT_LT(std::abs(c), 0.012); // over five standard errors of 1/447
 }
+
+}  // namespace random_test

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <numbers>
 
+namespace symtensor_test {
+
 using kavoro::Axes3D;
 using kavoro::DVect;
 using kavoro::SymTensor;
 using kavoro::SymTensorInfo;
-
-namespace {
 
 constexpr double deg = std::numbers::pi / 180.0;
 
@@ -40,8 +40,6 @@ double frobenius(const SymTensor& t) {
         for (int j = 0; j < 3; ++j) s += t(i, j) * t(i, j);
     return std::sqrt(s);
 }
-
-} // namespace
 
 TEST(SymTensor, StoresXxYyZzXyXzYzAndReadsBothOffDiagonalHalves) {
     SymTensor t(1, 2, 3, 4, 5, 6);
@@ -157,3 +155,5 @@ TEST(SymTensor, PrincipalDecompositionRebuildsTheTensor) {
         EXPECT_NEAR(values.x() + values.y() + values.z(), t.trace(), tol);
     }
 }
+
+}  // namespace symtensor_test

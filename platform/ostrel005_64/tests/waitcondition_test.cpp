@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-using kavoro::WaitCondition;
+namespace waitcondition_test {
 
-namespace {
+using kavoro::WaitCondition;
 
 // Waits until the predicate holds or a generous limit passes; keeps the tests from
 // hanging when the code under test is broken.
@@ -22,8 +22,6 @@ bool eventually(Pred pred) {
     for (int i = 0; i < 5000 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return pred();
 }
-
-} // namespace
 
 TEST(WaitCondition, WakeOneReleasesAWaiterThatHoldsTheMutexAgain) {
     QMutex mutex;
@@ -115,3 +113,5 @@ TEST(WaitCondition, UnblockEndsCurrentAndFutureWaits) {
     EXPECT_FALSE(cond.wait(&mutex, 1000));
     EXPECT_LT(timer.elapsed(), 1000);
 }
+
+}  // namespace waitcondition_test

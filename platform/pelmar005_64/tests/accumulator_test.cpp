@@ -11,10 +11,10 @@
 #include <random>
 #include <vector>
 
+namespace accumulator_test {
+
 using kavoro::Accumulator;
 using kavoro::ThreadPool;
-
-namespace {
 
 __extension__ typedef __int128 Int128;
 
@@ -62,8 +62,6 @@ Accumulator parallelSum(const std::vector<double>& terms, unsigned threads) {
     for (const Accumulator& p : partial) total.accumulate(p);
     return total;
 }
-
-} // namespace
 
 TEST(Accumulator, ConvertsDoublesToTheNearestQuantumTiesToEven) {
     struct Case {
@@ -464,3 +462,5 @@ TEST(Accumulator, RunsAddWhatEveryTermAddsOrDecline) {
     EXPECT_FALSE(run.addTo(coarse));
     EXPECT_EQ(coarse.toDouble(), 0.0);
 }
+
+}  // namespace accumulator_test

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-using kavoro::BlockMemory;
+namespace blockmemory_test {
 
-namespace {
+using kavoro::BlockMemory;
 
 bool aligned16(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 16 == 0; }
 
@@ -43,8 +43,6 @@ private:
 BlockMemory Element::pool(4096, "elementMemory");
 
 std::size_t rounded(std::size_t size) { return (size + 15) / 16 * 16; }
-
-} // namespace
 
 TEST(BlockMemory, FreedSlotsAreReusedWithoutNewBlocks) {
     BlockMemory pool(4096, "test");
@@ -161,3 +159,5 @@ TEST(BlockMemory, ClassesOfSeveralSizesShareAPoolThroughTheirBase) {
     for (Element* e : elements) delete e;
     EXPECT_EQ(Element::pool.bytesInUse(), before);
 }
+
+}  // namespace blockmemory_test

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace kavoro;
+namespace thing_test {
 
-namespace {
+using namespace kavoro;
 
 // A model object as the solver declares one: its own type id and an interface part.
 class IWidget {
@@ -34,8 +34,6 @@ public:
     DVect getLocation() const override { return {1, 2, 3}; }
     int value() const override { return 7; }
 };
-
-} // namespace
 
 TEST(Thing, ConvertToTypeAnswersForItsOwnAndBaseTypes) {
     Widget w(99);
@@ -85,3 +83,5 @@ TEST(Poll, StopsOnceInterruptedOrWhenTheCheckSaysSo) {
     EXPECT_FALSE(checked.poll()); // stays interrupted without asking again
     EXPECT_EQ(calls, 3);
 }
+
+}  // namespace thing_test

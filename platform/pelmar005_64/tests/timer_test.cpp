@@ -5,10 +5,10 @@
 #include <chrono>
 #include <thread>
 
+namespace timer_test {
+
 using kavoro::Timer;
 using namespace std::chrono_literals;
-
-namespace {
 
 // The timers are process-wide: every test starts and ends with none.
 class TimerTest : public ::testing::Test {
@@ -20,8 +20,6 @@ protected:
 // Sleeps last at least as long as asked; the upper bounds only catch gross errors (a unit
 // mix-up), so a busy machine does not fail them.
 constexpr double kSlack = 2.0;
-
-} // namespace
 
 TEST_F(TimerTest, AddsUpItsIntervalsAndNestedTimersRunIndependently) {
     Timer::start("outer");
@@ -93,3 +91,5 @@ TEST_F(TimerTest, ResetStopsAndZeroesOneTimerAndClearForgetsAll) {
     EXPECT_EQ(Timer::totalDuration("a"), 0.0);
     EXPECT_EQ(Timer::totalDuration("c"), 0.0);
 }
+
+}  // namespace timer_test

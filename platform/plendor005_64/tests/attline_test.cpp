@@ -9,10 +9,10 @@
 
 #include <set>
 
+namespace attline_test {
+
 using didodave::AttLine;
 using didodave::RenderTarget;
-
-namespace {
 
 // Keeps the state set on it.
 class StateRecorder : public RenderTarget {
@@ -100,4 +100,4 @@ TEST(AttLine, GoesThroughAStreamAndRefusesAnUnknownStyle) {
     EXPECT_EQ(back, before);
 }
 
-} // namespace
+}  // namespace attline_test

@@ -14,9 +14,9 @@
 #include <cmath>
 #include <limits>
 
-using namespace didodave;
+namespace attribute_test {
 
-namespace {
+using namespace didodave;
 
 // An item with one attribute of each kind; it draws nothing.
 class Settings : public PlotItem {
@@ -195,4 +195,4 @@ TEST(Attributes, DamagedOrOutOfRangeValuesLeaveTheItemUnchanged) {
     }
 }
 
-} // namespace
+}  // namespace attribute_test

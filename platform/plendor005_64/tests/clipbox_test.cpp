@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
+namespace clipbox_test {
+
 using didodave::ClipBox;
 using kavoro::DVect;
-
-namespace {
 
 // A target without vertex arrays that keeps every vertex it is given.
 class RecordingTarget : public didodave::RenderTarget {
@@ -35,8 +35,6 @@ public:
     const didodave::View* getView() const override { return nullptr; }
     kavoro::Cube<double> getModelExtent() const override { return {}; }
 };
-
-} // namespace
 
 TEST(ClipBox, KeepsTheInsideWhicheverWayTheCornersAreGiven) {
     ClipBox box;
@@ -103,8 +101,6 @@ TEST(ClipBox, StreamBlockReadsBackAndDamageChangesNothing) {
     EXPECT_EQ(untouched.maximum(), DVect(1, 1, 1));
 }
 
-namespace {
-
 QByteArray savedBox(const ClipBox& box) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -120,8 +116,6 @@ void restoreBox(ClipBox& box, const QByteArray& bytes) {
     in.setVersion(QDataStream::Qt_4_8);
     box.restore(in);
 }
-
-} // namespace
 
 TEST(ClipBox, CaptionSettingsTravelInTheBlockAndGiveTheSameBytesAgain) {
     ClipBox written;
@@ -176,3 +170,5 @@ TEST(ClipBox, AnOlderBlockWithoutCaptionReadsWithTheCaptionOn) {
     EXPECT_TRUE(box.getExtentCaption().on);
     EXPECT_EQ(box.getTitleCaption(), ClipBox().getTitleCaption());
 }
+
+}  // namespace clipbox_test

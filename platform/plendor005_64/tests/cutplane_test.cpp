@@ -9,9 +9,9 @@
 
 #include <cmath>
 
-using namespace didodave;
+namespace cutplane_test {
 
-namespace {
+using namespace didodave;
 
 CPVertex vertex(double x, double y, double z) {
     CPVertex v;
@@ -337,4 +337,4 @@ TEST(CutPlaneShapes, ATargetWithoutClippingGetsOnlyThePartsInsideTheRegion) {
     EXPECT_EQ(target.vertices.size(), 4u);
 }
 
-} // namespace
+}  // namespace cutplane_test

@@ -12,11 +12,11 @@
 #include <cmath>
 #include <map>
 
+namespace di2axes_test {
+
 using didodave::DI2Axes;
 using didodave::RenderTarget;
 using kavoro::DVect;
-
-namespace {
 
 // Keeps the vertices of every line, by the colour they were drawn in.
 class LineRecorder : public RenderTarget {
@@ -85,4 +85,4 @@ TEST(DI2Axes, ColoursGoThroughAStreamAndADamagedOneChangesNothing) {
     EXPECT_EQ(untouched.color(2), DI2Axes().color(2));
 }
 
-} // namespace
+}  // namespace di2axes_test

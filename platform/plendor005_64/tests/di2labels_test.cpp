@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
+namespace di2labels_test {
+
 using didodave::DI2Labels;
 using didodave::RenderTarget;
 using kavoro::DVect;
-
-namespace {
 
 // Keeps every text handed to it.
 class TextRecorder : public RenderTarget {
@@ -128,4 +128,4 @@ TEST(DI2Labels, FontAndColoursGoThroughAStreamAndDamageChangesNothing) {
     }
 }
 
-} // namespace
+}  // namespace di2labels_test

@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
+namespace di2polygons_test {
+
 using didodave::AttList;
 using didodave::AttPolygons;
 using didodave::DI2Polygons;
 using didodave::RenderTarget;
 using kavoro::DVect;
-
-namespace {
 
 // Keeps every batch handed to it, under a view of its own.
 class BatchRecorder : public RenderTarget {
@@ -227,4 +227,4 @@ TEST(DI2Polygons, TheLookGoesThroughAStreamAndADamagedOneChangesNothing) {
     EXPECT_TRUE(untouched.colors().getBool(0));
 }
 
-} // namespace
+}  // namespace di2polygons_test

@@ -17,9 +17,9 @@
 #include <limits>
 #include <memory>
 
-using namespace didodave;
+namespace plotitem_test {
 
-namespace {
+using namespace didodave;
 
 // Records what reaches it; arrays says whether it takes batches.
 class RecordingTarget : public RenderTarget {
@@ -385,4 +385,4 @@ TEST(View, TheNewValuesTravelInTheBlockAndDamagedOnesAreRefused) {
     }
 }
 
-} // namespace
+}  // namespace plotitem_test

@@ -22,10 +22,10 @@
 #include <cmath>
 #include <limits>
 
+namespace plotservices_test {
+
 using namespace didodave;
 using kavoro::DVect;
-
-namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -563,4 +563,4 @@ TEST(Registry, TheExactSpellingOfAKeywordWinsOverAnotherCase) {
     EXPECT_EQ(registry.findByKeyword(QString()), nullptr);
 }
 
-} // namespace
+}  // namespace plotservices_test

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+namespace saveblock_test {
+
 using didodave::RestoreBlock;
 using didodave::SaveBlock;
-
-namespace {
 
 // A block "Outer" v2 holding an int, a nested block "Inner" v1 with a string and an extra value
 // a newer writer appended, then a trailing int after the outer block.
@@ -32,8 +32,6 @@ QByteArray writeSample() {
     out << qint32(99);
     return bytes;
 }
-
-} // namespace
 
 TEST(SaveBlock, ReaderSkipsWhatItDoesNotReadAndFindsTheValueAfterTheBlock) {
     QByteArray bytes = writeSample();
@@ -83,3 +81,5 @@ TEST(SaveBlock, WrongNameNewerVersionAndTruncationAreRefused) {
         EXPECT_THROW(RestoreBlock(in, c.name, c.maxVersion), kavoro::Exception) << c.what;
     }
 }
+
+}  // namespace saveblock_test

@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
+namespace balancedfaces_mpi_test {
+
 using didodave::MPIDomainSimple;
 using voduzavavedur::Global;
 using voduzavavedur::LatticeInterface;
 using voduzavavedur::ModelData;
-
-namespace {
 
 // The block is a cube of this side; the model box the decomposition cuts is kBoxLengths times
 // as long along x, so that all springs lie in its last part.
@@ -148,4 +148,4 @@ TEST_F(BalancedFaces, RestoreOnEveryProcessSharesTheSpringsEvenly) {
     expectEvenShares(computedPerRank(g, *domain), total);
 }
 
-} // namespace
+}  // namespace balancedfaces_mpi_test

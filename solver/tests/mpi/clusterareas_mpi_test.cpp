@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace clusterareas_mpi_test {
 
 std::unique_ptr<voduzavavedur::Clust> makeCluster(int id) {
     const int perforations = 6;
@@ -107,4 +107,4 @@ TEST(ClusterVolumeChangeSum, EveryProcessGetsTheExactSumOfAllProcesses) {
     facade.deleteMpi();
 }
 
-} // namespace
+}  // namespace clusterareas_mpi_test

@@ -12,12 +12,12 @@
 #include <gtest/gtest.h>
 #include <mpi.h>
 
+namespace clusterslabs_mpi_test {
+
 using kavoro::DVect;
 using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
 using voduzavavedur::SpringML;
-
-namespace {
 
 // A fluid model on every process, whose facade is cut into one slab per process (slab k of
 // size spans x from -size + k to -size + k + 1) while the test runs.
@@ -90,4 +90,4 @@ TEST_F(ClusterPressuresWorld, OwnedAveragedJointsOfAllProcessesOverTheGlobalCoun
     EXPECT_EQ(empty->pressure, 0.0);
 }
 
-} // namespace
+}  // namespace clusterslabs_mpi_test

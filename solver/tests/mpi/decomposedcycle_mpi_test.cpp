@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
+namespace decomposedcycle_mpi_test {
+
 using didodave::MPIDomainSimple;
 using voduzavavedur::Global;
 using voduzavavedur::LatticeInterface;
 using voduzavavedur::ModelData;
-
-namespace {
 
 constexpr double kSide = 4.0;
 
@@ -144,4 +144,4 @@ TEST_F(DecomposedCycle, PulledBlockMatchesOneProcess) {
     }
 }
 
-} // namespace
+}  // namespace decomposedcycle_mpi_test

@@ -38,6 +38,8 @@
 #include <utility>
 #include <vector>
 
+namespace decomposedstate_mpi_test {
+
 using didodave::MPIDomainSimple;
 using voduzavavedur::Archive;
 using voduzavavedur::Clust;
@@ -51,8 +53,6 @@ using voduzavavedur::ISpring;
 using voduzavavedur::LatticeInterface;
 using voduzavavedur::ModelData;
 using voduzavavedur::Pipe;
-
-namespace {
 
 constexpr double kSide = 2.0;  // the block of the pumping model
 
@@ -596,4 +596,4 @@ TEST_F(DecomposedState, ClusterExchangeSumsTheAreasOfEveryProcess) {
     }
 }
 
-}  // namespace
+}  // namespace decomposedstate_mpi_test

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace decomposedsublattice_mpi_test {
 
 using mpitest::numberInPositionOrder;
 
@@ -222,4 +222,4 @@ TEST_F(DecomposedSubLattice, RestoredModelSavesTheOneProcessFile) {
     }
 }
 
-} // namespace
+}  // namespace decomposedsublattice_mpi_test

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
+namespace fjointghost_mpi_test {
+
 using didodave::FJointCommGhost;
 using didodave::MPIDomainSimple;
 using voduzavavedur::FJoint;
 using voduzavavedur::FJointList;
-
-namespace {
 
 using mpitest::summed;
 
@@ -224,4 +224,4 @@ TEST_F(FJointGhosts, MapsThatDisagreeEndTheExchangeOnEveryRank) {
         EXPECT_NE(message.find("disagree on another rank"), std::string::npos) << message;
 }
 
-} // namespace
+}  // namespace fjointghost_mpi_test

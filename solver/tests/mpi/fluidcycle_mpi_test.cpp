@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace fluidcycle_mpi_test {
+
 using didodave::MPIDomainSimple;
 using voduzavavedur::FJoint;
 using voduzavavedur::FluidJoint;
@@ -38,8 +40,6 @@ using voduzavavedur::Global;
 using voduzavavedur::LatticeInterface;
 using voduzavavedur::ModelData;
 using voduzavavedur::SpringML;
-
-namespace {
 
 using crackedblock::kSide;
 using crackedblock::midpoint;
@@ -275,4 +275,4 @@ TEST_F(FluidCycle, JointsAtSpringsAcrossTheFaceTravelFromTheirOwner) {
     for (FJoint* j : joints) delete j;
 }
 
-} // namespace
+}  // namespace fluidcycle_mpi_test

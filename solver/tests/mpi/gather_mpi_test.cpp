@@ -8,10 +8,10 @@
 
 #include <string>
 
+namespace gather_mpi_test {
+
 using didodave::GatherElement;
 using didodave::MPIGatherData;
-
-namespace {
 
 // Appends an element whose buffer is text.
 void add(QByteArray& bytes, QVector<GatherElement>& table, qint64 id, const std::string& text) {
@@ -66,4 +66,4 @@ TEST(GatherToRankZero, NothingAnywhereGivesNothing) {
     EXPECT_TRUE(out.isEmpty());
 }
 
-} // namespace
+}  // namespace gather_mpi_test

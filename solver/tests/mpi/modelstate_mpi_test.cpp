@@ -37,13 +37,13 @@
 #include <utility>
 #include <vector>
 
+namespace modelstate_mpi_test {
+
 using didodave::MPIDomainSimple;
 using voduzavavedur::Archive;
 using voduzavavedur::Global;
 using voduzavavedur::LatticeInterface;
 using voduzavavedur::ModelData;
-
-namespace {
 
 constexpr double kSide = 4.0;
 
@@ -579,4 +579,4 @@ TEST_F(DecomposedModelState, DamagedFileFailsOnEveryProcess) {
     EXPECT_EQ(saveModel(g, model, rank == 0).empty(), rank != 0);
 }
 
-} // namespace
+}  // namespace modelstate_mpi_test

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+namespace mpidomain_mpi_test {
+
 using didodave::MPIDomainSimple;
 using kavoro::DVect;
-
-namespace {
 
 int worldSize() {
     int size = 0;
@@ -190,4 +190,4 @@ TEST(MPIDomainWorld, TheFacadeKeepsAValidDecomposition) {
     EXPECT_EQ(facade.MPIDomain(), nullptr);
 }
 
-} // namespace
+}  // namespace mpidomain_mpi_test

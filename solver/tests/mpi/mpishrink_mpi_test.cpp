@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+namespace mpishrink_mpi_test {
+
 using didodave::MPIDomainSimple;
 using didodave::ShrinkMargins;
 using kavoro::DVect;
@@ -35,8 +37,6 @@ using voduzavavedur::Pipe;
 using voduzavavedur::PipeList;
 using voduzavavedur::SpringList;
 using voduzavavedur::SpringML;
-
-namespace {
 
 int worldSize() {
     int size = 0;
@@ -411,4 +411,4 @@ TEST(MPIShrinkFailure, AFailureOnOneRankEndsTheShrinkOnEveryRank) {
                                              : "MPIDomainSimple::shrinkLattice: the shrink failed on another rank");
 }
 
-} // namespace
+}  // namespace mpishrink_mpi_test

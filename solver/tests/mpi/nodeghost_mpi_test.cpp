@@ -18,14 +18,14 @@
 #include <memory>
 #include <string>
 
+namespace nodeghost_mpi_test {
+
 using didodave::DomainCommGhost;
 using didodave::MPIDomainSimple;
 using voduzavavedur::Node;
 using voduzavavedur::NodeArray;
 using voduzavavedur::SpringList;
 using voduzavavedur::SpringML;
-
-namespace {
 
 using mpitest::summed;
 
@@ -137,4 +137,4 @@ TEST_F(NodeGhosts, AGhostWithoutOwnerEndsTheMapsOnEveryRank) {
     EXPECT_TRUE(comm.sendNodes().empty());
 }
 
-} // namespace
+}  // namespace nodeghost_mpi_test

@@ -19,13 +19,13 @@
 
 #include <algorithm>
 
+namespace pumpingcycle_mpi_test {
+
 using didodave::MPIDomainSimple;
 using pumpingrun::Outcome;
 using voduzavavedur::Global;
 using voduzavavedur::LatticeInterface;
 using voduzavavedur::ModelData;
-
-namespace {
 
 constexpr double kSide = 2.0;  // the block of the pumping model
 
@@ -76,9 +76,9 @@ TEST_F(PumpingCycle, ClustersPumpTheSameFluidAsOneProcess) {
     pumpingrun::expectSamePumping(one, many, true);
 }
 
-} // namespace
+}  // namespace pumpingcycle_mpi_test
 
-namespace {
+namespace pumpingcycle_mpi_test {
 
 // Several fluid sub-steps per step: the wellbore hands each sub-step's rates to the joints the
 // process owns, and the ghost copies of those joints, which the next sub-step's pressure pass
@@ -97,4 +97,4 @@ TEST_F(PumpingCycle, GhostsPumpTheRatesOfTheSameSubStep) {
     pumpingrun::expectSamePumping(one, many, true);
 }
 
-} // namespace
+}  // namespace pumpingcycle_mpi_test

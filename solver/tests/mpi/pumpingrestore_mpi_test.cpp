@@ -34,12 +34,12 @@
 #include <string>
 #include <vector>
 
+namespace pumpingrestore_mpi_test {
+
 using didodave::MPIDomainSimple;
 using voduzavavedur::Archive;
 using voduzavavedur::Global;
 using voduzavavedur::ModelData;
-
-namespace {
 
 constexpr double kSide = 2.0;
 
@@ -197,4 +197,4 @@ TEST_F(PumpingRestore, OneProcessRestoresTheDecomposedSave) {
     expectSameRun(alone, outcomeOf(g, nullptr), false);
 }
 
-} // namespace
+}  // namespace pumpingrestore_mpi_test

@@ -34,10 +34,10 @@
 #include <utility>
 #include <vector>
 
+namespace sbdecomposedstep_mpi_test {
+
 using kavoro::DVect;
 using namespace voduzavavedur;
-
-namespace {
 
 constexpr double kResolution = 0.5;   // m, main-lattice node spacing
 constexpr double kSpacing = 0.1;      // m, between sub-lattice nodes
@@ -138,8 +138,6 @@ struct Model {
         return {n.position(), n.velocity()};
     }
 };
-
-} // namespace
 
 TEST(SubLatticeDecomposedStep, TwoProcessesMoveTheNodesAsOneDoes) {
     int size = 0;
@@ -298,3 +296,5 @@ TEST(SubLatticeZoneRequests, ASwitchOnOnOneProcessTakesEveryProcessThroughTheFol
     facade.mpiCommunicateSB(4000);
     qInstallMessageHandler(previous);
 }
+
+}  // namespace sbdecomposedstep_mpi_test

@@ -32,14 +32,14 @@
 #include <utility>
 #include <vector>
 
+namespace sbghost_mpi_test {
+
 using didodave::DomainCommGhost;
 using didodave::MPIDomainSimple;
 using didodave::SBCommGhost;
 using kavoro::DVect;
 using voduzavavedur::NodeSB;
 using voduzavavedur::SpringSB;
-
-namespace {
 
 double summed(double value) {
     kavoro::Accumulator a;
@@ -145,8 +145,6 @@ protected:
     std::unique_ptr<MPIDomainSimple> domain;
     std::unique_ptr<voduzavavedur::Global> global;
 };
-
-} // namespace
 
 TEST_F(SubLatticeGhosts, BoundaryBuildRegistersTheEndsAcrossTheFace) {
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
@@ -288,3 +286,5 @@ TEST(SubLatticeGhostsWithoutModel, AnExchangeWithoutARunningModelOnlyLeavesAText
     EXPECT_NO_THROW(comm.communicate());
     EXPECT_EQ(comm.errorText().toStdString(), "SBCommGhost::communicate :error:  Global::instance() returns null!");
 }
+
+}  // namespace sbghost_mpi_test

@@ -32,14 +32,14 @@
 #include <map>
 #include <vector>
 
+namespace simplifiedpumping_mpi_test {
+
 using didodave::MPIDomainSimple;
 using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
 using voduzavavedur::Global;
 using voduzavavedur::LatticeInterface;
 using voduzavavedur::ModelData;
-
-namespace {
 
 constexpr double kSide = 2.0;  // the block of the pumping model
 
@@ -193,4 +193,4 @@ TEST_F(SimplifiedPumping, ClusterSumsAndPressuresAreThoseOfOneProcess) {
     EXPECT_EQ(differing, 0);
 }
 
-} // namespace
+}  // namespace simplifiedpumping_mpi_test

@@ -40,13 +40,13 @@
 #include <string>
 #include <vector>
 
+namespace sublatticepumping_mpi_test {
+
 using didodave::MPIDomainSimple;
 using voduzavavedur::Archive;
 using voduzavavedur::FJoint;
 using voduzavavedur::Global;
 using voduzavavedur::ModelData;
-
-namespace {
 
 constexpr double kSide = 2.0;  // m, the block; the boxes along x meet at x = -1
 
@@ -324,4 +324,4 @@ TEST_F(SubLatticePumping, DecomposedSaveBetweenTheStagesRestoresAndPumpsOnAsOneP
     expectSameRun(one, many);
 }
 
-} // namespace
+}  // namespace sublatticepumping_mpi_test

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace sublatticestate_mpi_test {
 
 using mpitest::middleOf;
 using mpitest::numberInPositionOrder;
@@ -378,4 +378,4 @@ TEST_F(SubLatticeStateMpi, ShrinkReportsTheCountsAndTheConnectivityCheck) {
                                         .arg(entries)});
 }
 
-} // namespace
+}  // namespace sublatticestate_mpi_test

@@ -16,7 +16,7 @@
 
 #include <cmath>
 
-namespace {
+namespace sublatticetimestep_mpi_test {
 
 using kavoro::DVect;
 
@@ -61,8 +61,6 @@ struct OneFacet {
 
 double facetStep(double youngsModulus) { return std::sqrt(100.0 / (1.42 * 0.1 * youngsModulus)); }
 
-} // namespace
-
 TEST(SubLatticeTimestepMpi, EveryProcessTakesTheSmallestStep) {
     int rank = 0, size = 0;
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
@@ -86,3 +84,5 @@ TEST(SubLatticeTimestepMpi, EveryProcessTakesTheSmallestStep) {
         facade.deleteMpi();
     }
 }
+
+}  // namespace sublatticetimestep_mpi_test

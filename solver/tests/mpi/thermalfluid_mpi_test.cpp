@@ -34,6 +34,8 @@
 #include <utility>
 #include <vector>
 
+namespace thermalfluid_mpi_test {
+
 using didodave::DomainCommGhost;
 using didodave::MPIDomainSimple;
 using voduzavavedur::FJoint;
@@ -41,8 +43,6 @@ using voduzavavedur::Global;
 using voduzavavedur::LatticeInterface;
 using voduzavavedur::ModelData;
 using voduzavavedur::SpringML;
-
-namespace {
 
 using crackedblock::kSide;
 using crackedblock::midpoint;
@@ -366,4 +366,4 @@ TEST_F(ThermalFluidCycle, MatrixPorePressuresMatchOneProcess) {
     EXPECT_GT(total, 20) << "the pore pressure hardly diffused";
 }
 
-} // namespace
+}  // namespace thermalfluid_mpi_test

@@ -31,7 +31,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace fraxo_cons_test {
 
 struct Outcome {
     int status = -1;
@@ -1332,7 +1332,6 @@ TEST_F(ConsoleTest, PercentSignsInTheFolderAndStepDescriptionStayAsTheyAre) {
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"run %1 %2"});
 }
 
-
 // Worker threads that the system refuses end the run with a message and the run status, not
 // with an abort.  Each thread here asks for a gigabyte of address space (its stack follows the
 // stack limit) within a limit half-way between the pool the kernel starts (one thread a core)
@@ -1362,4 +1361,4 @@ TEST_F(ConsoleSlowTest, WorkerThreadsTheSystemRefusesEndTheRunWithAMessage) {
     EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"});
 }
 
-} // namespace
+}  // namespace fraxo_cons_test

@@ -47,11 +47,11 @@
 
 #include <unistd.h>
 
+namespace clusteritems_test {
+
 using namespace plotitemtest;
 using namespace plotitems::clusters;
 using namespace voduzavavedur;
-
-namespace {
 
 constexpr Example kStage = Example::HorizontalWellStage;
 
@@ -84,8 +84,6 @@ void snapshot(didodave::PlotPage& page, const QString& name) {
     lookAtItems(page);
     EXPECT_FALSE(writeImage(page, name).isNull()) << name.toStdString();
 }
-
-} // namespace
 
 // ---- every item ----
 
@@ -674,3 +672,5 @@ TEST_F(ClusterItems, GlobalCoordinatesFollowTheDescriptionsAzimuth) {
     add(QStringLiteral("custpipes"));
     snapshot(*page, QStringLiteral("plotitem-global-coordinates"));
 }
+
+}  // namespace clusteritems_test

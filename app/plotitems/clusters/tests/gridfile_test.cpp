@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace plotitems::clusters;
+namespace gridfile_test {
 
-namespace {
+using namespace plotitems::clusters;
 
 GridReadResult readText(const QByteArray& text, std::vector<GridBlock>& blocks) {
     QByteArray bytes = text;
@@ -31,8 +31,6 @@ GridBlock box(int i, int j, int k, const std::array<double, 3>& lo, const std::a
 
 const QByteArray kHeader = "C GRID BLOCK: I = 3 , J = 4 , K = 5\n";
 const QByteArray kCorners = "1 2 3 4 5 6\n";
-
-} // namespace
 
 TEST(GridFile, TokensSplitAtBlanksCommasAndSemicolons) {
     EXPECT_EQ(gridLineTokens(QStringLiteral("  1, 2;3  ")), (QStringList{"1", "2", "3"}));
@@ -144,3 +142,5 @@ TEST(GridFile, ConversionFactors) {
     EXPECT_EQ(gridConversionFactor(SIToOilField), 3.280839895013123);
     EXPECT_EQ(gridConversionFactor(7), 1.0);
 }
+
+}  // namespace gridfile_test

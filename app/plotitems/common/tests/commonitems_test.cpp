@@ -21,10 +21,10 @@
 
 #include <vector>
 
+namespace commonitems_test {
+
 using kavoro::DVect;
 using namespace plotitemtest;
-
-namespace {
 
 class CommonItems : public PlotItemTest {
 protected:
@@ -51,8 +51,6 @@ void expectNear(const DVect& a, const DVect& b) {
     EXPECT_NEAR(a.y(), b.y(), tolerance);
     EXPECT_NEAR(a.z(), b.z(), tolerance);
 }
-
-} // namespace
 
 // Every item with a coordinate map draws and picks each object at the mapped position of where
 // it stood before, keeps the map in its stored block, and items without one have no map.
@@ -191,3 +189,5 @@ TEST_F(CommonItems, ViewPaneResetResetsTheItemsOfThePage) {
     QTest::mouseClick(reset, Qt::LeftButton);
     EXPECT_EQ(item->attribute(QStringLiteral("Filter By"))->toInt(), 0);
 }
+
+}  // namespace commonitems_test

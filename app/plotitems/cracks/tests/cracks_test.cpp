@@ -46,14 +46,14 @@
 #include <set>
 #include <vector>
 
+namespace cracks_test {
+
 using namespace plotitemtest;
 using namespace plotitems::cracks;
 using plotitems::exportGrid;
 using kavoro::DVect;
 using voduzavavedur::ILattice;
 using voduzavavedur::ISpring;
-
-namespace {
 
 constexpr Example kExample = Example::RadialPointInjection;
 // Simulated seconds: the whole injection, so that the rim of the flaw has broken.
@@ -132,8 +132,6 @@ protected:
         PlotItemTest::SetUp();
     }
 };
-
-} // namespace
 
 // ---- identity and the state without a model ----
 
@@ -337,8 +335,6 @@ TEST_F(CrackItems, StoredDisksComeBackWithTheirLabelsAndGrouping) {
 
 // ---- zone items ----
 
-namespace {
-
 // The zones of the export grid with their counted cracks: broken springs with a fluid joint.
 struct ZoneCracks {
     const voduzavavedur::IZone* zone;
@@ -361,8 +357,6 @@ DVect unitAlong(const ISpring& s) {
             lattice().getNodePosition(int(s.getNode1Index()), false))
         .unit();
 }
-
-} // namespace
 
 TEST_F(CrackItems, AverageOrientationDrawsADiskPerCrackedZoneFacingItsCracks) {
     auto* item = addAs<PlotItemsMicroCracksAverageOrientation>(QStringLiteral("microcracksavgorientation"));
@@ -539,8 +533,6 @@ TEST_F(CrackItems, WithoutAModelDescriptionNothingIsDrawnAndNoUnitLineWritten) {
 
 // ---- acoustic emission ----
 
-namespace {
-
 // The example runs without acoustic emission, so its lattice records no events: while it lives
 // this puts two joint-slip and three broken-spring events into the running lattice's lists
 // (owned by the scope, taken out again at its end).
@@ -578,8 +570,6 @@ private:
     voduzavavedur::Lattice* lattice_ = nullptr;
     QList<AE*> added_;
 };
-
-} // namespace
 
 TEST_F(CrackItems, PredictedEventsFollowTheEmissionTypeAndTheMagnitudeWindow) {
     RecordedEvents recorded;
@@ -826,3 +816,5 @@ TEST_F(CrackItems, CrackContourCapIsTypedInInchesUnderOilFieldUnits) {
     })) << captions.join(QLatin1Char('|')).toStdString();
     roundTrip(*item);
 }
+
+}  // namespace cracks_test

@@ -30,13 +30,13 @@
 #include <limits>
 #include <vector>
 
+namespace pickinformation_test {
+
 using namespace plotitemtest;
 using didodave::InformationBox;
 using didodave::InformationBoxHistory;
 using didodave::PlotItem;
 using didodave::PlotPage;
-
-namespace {
 
 class PickInformation : public PlotItemTest {
 protected:
@@ -85,8 +85,6 @@ bool focusOn(PlotPage& page, const PlotItem& item, int k) {
     }
     return false;
 }
-
-} // namespace
 
 // Two clicks on two fluid nodes: the box names the node clicked, with its pressure as the item
 // drew it; the second refills the same box and enables the back button, which returns to the
@@ -180,3 +178,5 @@ TEST_F(PickInformation, SpringAndCrackPicksNameTheirSprings) {
         page->removePlotItem(item);
     }
 }
+
+}  // namespace pickinformation_test

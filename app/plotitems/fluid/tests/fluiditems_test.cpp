@@ -33,6 +33,8 @@
 #include <functional>
 #include <limits>
 
+namespace fluiditems_test {
+
 using namespace plotitemtest;
 using plotitems::PlotItemsFluidPressure;
 using plotitems::PlotItemsPipes;
@@ -52,8 +54,6 @@ using kavoro::DVect;
 using voduzavavedur::IFJoint;
 using voduzavavedur::IPipe;
 using voduzavavedur::RunningModelView;
-
-namespace {
 
 constexpr double kPsiPerPa = 1.450377438972831e-4;
 constexpr double kFtPerM = 3.280839895013123;
@@ -651,4 +651,4 @@ TEST_F(FluidItems, MatrixContourColoursEveryZoneByItsMatrixVector) {
     }
 }
 
-} // namespace
+}  // namespace fluiditems_test

@@ -35,12 +35,12 @@
 #include <cmath>
 #include <functional>
 
+namespace histories_test {
+
 using namespace plotitemtest;
 using plotitems::HistoryChart;
 using plotitems::PlotItemsHistBase;
 using voduzavavedur::History;
-
-namespace {
 
 // The description's history list for the run: its 1-based places are the series ids.
 enum Number {
@@ -597,4 +597,4 @@ TEST(HistoryChartAxes, TicksFallOnRoundStepsInsideTheRange) {
     EXPECT_NEAR(hi, 1.0, 1e-12);
 }
 
-} // namespace
+}  // namespace histories_test

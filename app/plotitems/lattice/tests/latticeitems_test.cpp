@@ -42,12 +42,14 @@
 #include <limits>
 #include <set>
 
+namespace latticeitems_test {
+
 using kavoro::DVect;
 using namespace latticetest;
+// The plot-item fixture has a kernel() of its own.
+using latticetest::kernel;
 using voduzavavedur::INode;
 using voduzavavedur::ISpring;
-
-namespace {
 
 const char* const kAllTypes[] = {
     plotitems::PlotItemSpringForce::kTypeName,        plotitems::PlotItemSpringState::kTypeName,
@@ -798,13 +800,7 @@ TEST(MaterialItem, EveryNodeUnderItsMaterialName) {
     EXPECT_TRUE(material.records().empty());
 }
 
-} // namespace
-
-namespace {
-
 class LatticeItemPages : public plotitemtest::PlotItemTest {};
-
-} // namespace
 
 // Two items the example runs leave nothing to show (no spring-model plug-in; no J-integral
 // until "Refresh") on the small cube, each alone on a page: each picture shows the item (not a
@@ -906,3 +902,5 @@ TEST_F(LatticeItemPages, UnbreakableSpringsTravelThroughAPlotFile) {
     plotitemtest::regenerate(*other->plotItems().first());
     EXPECT_EQ(other->plotItems().first()->displayItem().primitiveCount(), 0);
 }
+
+}  // namespace latticeitems_test

@@ -14,11 +14,11 @@
 
 #include <cmath>
 
+namespace springrules_test {
+
 using kavoro::DVect;
 using plotitems::PlotItemSpringForce;
 using namespace latticetest;
-
-namespace {
 
 struct ForceCase {
     const char* name;
@@ -176,9 +176,9 @@ TEST(FixityLabel, OneLetterPerFixedDirection) {
         EXPECT_EQ(plotitems::PlotItemsFixity::fixityLabel(c.flags), QString::fromLatin1(c.label)) << c.flags;
 }
 
-} // namespace
+}  // namespace springrules_test
 
-namespace {
+namespace springrules_test {
 
 TEST(ColorTable, MatchesTheContourAtItsEndsAndClamps) {
     didodave::Entity owner;
@@ -196,4 +196,4 @@ TEST(ColorTable, MatchesTheContourAtItsEndsAndClamps) {
     EXPECT_EQ(plotitems::ColorTable(contour).color(-5.0), contour.color(1.0));
 }
 
-} // namespace
+}  // namespace springrules_test

@@ -22,10 +22,10 @@
 #include <limits>
 #include <vector>
 
+namespace stresscontour_test {
+
 using namespace plotitemtest;
 using plotitems::PlotItemStressContour;
-
-namespace {
 
 constexpr int kXX = 4;  // the component "xx-stress"
 
@@ -76,8 +76,6 @@ protected:
 
     PlotItemStressContour* item = nullptr;
 };
-
-} // namespace
 
 TEST(StressComponents, PrincipalValuesAndTensorComponentsWhateverTheAxes) {
     // Axes turned away from x, y, z, so the principal values are not on the diagonal.
@@ -343,8 +341,6 @@ TEST_F(StressContours, StressTensorGlyphsFillTheirZonesOnThePage) {
     EXPECT_TRUE(shoot(*page, QStringLiteral("plotitem-stress-tensor-page")));
 }
 
-namespace {
-
 // Counts the triangles the page hands it (the contour's zones are quads and lines; only
 // sections are triangles), with the colour of each.
 class TriangleCounter : public didodave::RenderTarget {
@@ -373,8 +369,6 @@ public:
     std::vector<QColor> colors;
     std::vector<float> ys;
 };
-
-} // namespace
 
 // A cut plane given through the plot command closes every zone it crosses with a section in
 // the zone's colour, lying on the plane; without the cut the page draws no section.
@@ -446,3 +440,5 @@ TEST_F(StressContours, WithoutARunningModelNothingIsDrawn) {
     EXPECT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
     EXPECT_EQ(texts.last(), QStringLiteral("Stress (Pa)"));
 }
+
+}  // namespace stresscontour_test

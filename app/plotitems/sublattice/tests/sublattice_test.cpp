@@ -26,10 +26,10 @@
 #include <memory>
 #include <set>
 
+namespace sublattice_test {
+
 using kavoro::DVect;
 using plotitemtest::Example;
-
-namespace {
 
 class SubLatticeTest : public plotitemtest::PlotItemTest {
 protected:
@@ -425,4 +425,4 @@ TEST_F(SubLatticeTest, Screenshots) {
     }
 }
 
-} // namespace
+}  // namespace sublattice_test

@@ -25,7 +25,6 @@
 #include "sublattice/igrid.h"
 #include "sublattice/izonesb.h"
 
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,10 +33,10 @@
 #include <set>
 #include <vector>
 
+namespace sublatticezones_test {
+
 using kavoro::DVect;
 using plotitemtest::Example;
-
-namespace {
 
 constexpr double kFeetPerMetre = 3.280839895013123;
 
@@ -410,4 +409,4 @@ TEST_F(SubLatticeZones, Screenshots) {
     }
 }
 
-} // namespace
+}  // namespace sublatticezones_test

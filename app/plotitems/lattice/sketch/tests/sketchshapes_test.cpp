@@ -7,10 +7,10 @@
 
 #include <cmath>
 
+namespace sketchshapes_test {
+
 using kavoro::DVect;
 using plotitems::SketchShapes;
-
-namespace {
 
 // Distance of p from the line through a along the unit direction d.
 double axisDistance(const DVect& p, const DVect& a, const DVect& d) {
@@ -34,8 +34,6 @@ Bounds boundsOf(const SketchShapes& s) {
         for (const DVect& v : s.polygon(p)) b.add(v);
     return b;
 }
-
-} // namespace
 
 TEST(SketchShapes, BoxHangsFromItsTopCornerOfLargestX) {
     struct Case {
@@ -152,3 +150,5 @@ TEST(SketchShapes, SphereHas288FacesOnItsSurface) {
         EXPECT_NEAR(b.hi.z(), c.z() + r, 1e-12);
     }
 }
+
+}  // namespace sketchshapes_test
