@@ -268,10 +268,18 @@ public:
     // nothing refers to them.
     void shrinkSprings(const voduzavavedur::NodeArray& nodes, voduzavavedur::SpringList& springs,
                        const ShrinkMargins& margins, std::vector<voduzavavedur::SpringML*>* dropped = nullptr);
-    // shrinkNodes and shrinkSprings, then every spring's id becomes its list position and rank
-    // 0 reports the counts summed over every rank.  Collective, also when it fails: a failing
-    // rank rethrows its error, every other rank throws kavoro::Exception "the shrink failed on
-    // another rank", and no rank reports.
+    // Puts the nodes of each group (own, local, ghost: the counts of the last shrinkNodes) in
+    // ascending global id and rewrites the springs' end numbers and the node id maps to match;
+    // a node without an id goes after those of its group with one.  The global ids are the
+    // nodes' places in the whole model, which is the order they were made and lie in memory, so
+    // that the loops over a rank's nodes, and over its springs' ends, walk memory forward as a
+    // single process does.  Counts that do not fit the array throw kavoro::Exception, an end
+    // outside it std::out_of_range, before anything changes.
+    void orderNodesByGlobalId(voduzavavedur::NodeArray& nodes, voduzavavedur::SpringList& springs);
+    // shrinkNodes, shrinkSprings and orderNodesByGlobalId, then every spring's id becomes its
+    // list position and rank 0 reports the counts summed over every rank.  Collective, also when
+    // it fails: a failing rank rethrows its error, every other rank throws kavoro::Exception
+    // "the shrink failed on another rank", and no rank reports.
     void shrinkLattice(voduzavavedur::NodeArray& nodes, voduzavavedur::SpringList& springs,
                        const ShrinkMargins& margins, std::vector<voduzavavedur::SpringML*>* dropped = nullptr);
     // The entry point of a restore or a spring build: shrinkLattice with the running model's
