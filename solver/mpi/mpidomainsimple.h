@@ -43,6 +43,12 @@ struct ShrinkMargins {
 enum class IdKind { Node, Spring, FJoint, Pipe, NodeSB };
 
 // This process's rank and the number of processes, given instead of asking MPI.
+// The end positions of one spring, by which an automatic decomposition places its faces.
+struct SpringSpan {
+    kavoro::DVect end1;
+    kavoro::DVect end2;
+};
+
 struct ProcessPlace {
     int rank = 0;
     int size = 1;
@@ -105,13 +111,16 @@ public:
     // the springs (balanceFaces).
     bool isAutomatic() const { return valid_ && automatic_; }
     // Places the inner faces of an automatic decomposition so that each slab along each axis
-    // holds about the same number of the points (the springs' midpoints of the whole model,
-    // the same on every process, so that every process places the same faces without talking
-    // to the others); every slab stays at least minWidth wide, so that a ghost margin and any
-    // spring shorter than minWidth reach only the neighbouring boxes.  When the points are
-    // empty or the slabs cannot be that wide, the faces stay equal.  An explicit
+    // holds about the same number of the springs (those of the whole model, the same on every
+    // process, so that every process places the same faces without talking to the others).  A
+    // slab holds, and its process computes, every spring whose span along the axis reaches
+    // into it: the springs across a face count on both sides, so that a slab between two faces
+    // is narrower than one at the end.  Only the springs whose midpoint lies within the global
+    // box along the axis count.  Every slab stays at least minWidth wide, so that a ghost margin
+    // and any spring shorter than minWidth reach only the neighbouring boxes.  When there are
+    // no springs or the slabs cannot be that wide, the faces stay equal.  An explicit
     // decomposition keeps its equal boxes.  Call before any element is classified.
-    void balanceFaces(const std::vector<kavoro::DVect>& points, double minWidth);
+    void balanceFaces(const std::vector<SpringSpan>& springs, double minWidth);
     // The faces along axis (0 x, 1 y, 2 z), from the global lower bound to the upper one.
     const std::vector<double>& faces(int axis) const { return faces_[static_cast<std::size_t>(axis)]; }
     void getNeighborRanks(RankList& ranks) const override;
