@@ -42,13 +42,13 @@ struct ShrinkMargins {
 // The element kinds whose ids the decomposition maps with 64-bit local keys.
 enum class IdKind { Node, Spring, FJoint, Pipe, NodeSB };
 
-// This process's rank and the number of processes, given instead of asking MPI.
 // The end positions of one spring, by which an automatic decomposition places its faces.
 struct SpringSpan {
     kavoro::DVect end1;
     kavoro::DVect end2;
 };
 
+// This process's rank and the number of processes, given instead of asking MPI.
 struct ProcessPlace {
     int rank = 0;
     int size = 1;
