@@ -9,8 +9,8 @@
 // Argument 0: the automatic decomposition, whose faces follow the springs; argument 1: the same
 // box counts with equal boxes, for comparison.  Every process runs the same fixed number of
 // steps (the phases are collective); rank 0 reports the slowest process's mean per step and
-// the smallest and largest count of springs a process computes (those whose midpoint lies in
-// its box).
+// the smallest and largest count of springs a process computes (its own and those across its
+// box faces, which both sides compute).
 #include "brickblock.h"
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
@@ -71,13 +71,8 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
             didodave::decomposeBuiltModel(*domain, g, didodave::ShrinkMargins{});
             comm->boundary(lattice->getNodes(), lattice->getSprings());
         }
-        // The springs this process computes: those whose midpoint lies in its box.
-        long long computed = 0;
-        const auto& nodes = lattice->getNodes();
-        for (const voduzavavedur::SpringML* spring : lattice->getSprings()) {
-            const DVect middle = (nodes[spring->end1()]->position() + nodes[spring->end2()]->position()) * 0.5;
-            if (domain == nullptr || domain->getRankOfPoint(middle) == domain->getRank()) ++computed;
-        }
+        // The springs this process computes: its own and those across its box faces.
+        const long long computed = domain != nullptr ? domain->getLocalSpringCount() : totalSprings;
         // Per phase: force-displacement, exchange, motion; then the whole step.
         double seconds[4] = {0.0, 0.0, 0.0, 0.0};
         for (auto _ : state) {

@@ -16,11 +16,13 @@
 #include "lattice/springkernels.h"
 #include "mpi/impidomain.h"
 #include "mpi/mpicheck.h"
+#include "mpi/mpidomainsimple.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/timer.h"
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -95,6 +97,37 @@ std::int64_t Lattice::breakOrderId(const SpringML& spring) const {
     if (facade != nullptr && facade->mpiOn())
         return facade->MPIDomain()->getSpringGlobalID(static_cast<qint64>(spring.getId()));
     return static_cast<std::int64_t>(spring.getId());
+}
+
+std::vector<std::int64_t> Lattice::breakOrderIds() const {
+    const qsizetype count = springs_.size();
+    std::vector<std::int64_t> ids(static_cast<std::size_t>(count), 0);
+    const LatticeInterface* facade = LatticeInterface::me_;
+    const auto* simple = facade != nullptr && facade->mpiOn()
+                             ? dynamic_cast<const didodave::MPIDomainSimple*>(facade->MPIDomain())
+                             : nullptr;
+    if (simple == nullptr) {
+        for (qsizetype i = 0; i < count; ++i)
+            if (springs_[i] != nullptr) ids[static_cast<std::size_t>(i)] = breakOrderId(*springs_[i]);
+        return ids;
+    }
+    // The spring ids are the list places after a shrink; springs made later may have others.
+    std::uint64_t end = 0;
+    for (const SpringML* spring : springs_)
+        if (spring != nullptr) end = std::max(end, spring->getId() + 1);
+    end = std::min<std::uint64_t>(end, std::uint64_t(4) * static_cast<std::uint64_t>(count) + 1024);
+    std::vector<std::int64_t> byId(static_cast<std::size_t>(end), -1);
+    const QHash<qint64, qint64>& map = simple->globalIds(didodave::IdKind::Spring);
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        if (it.key() >= 0 && static_cast<std::uint64_t>(it.key()) < end)
+            byId[static_cast<std::size_t>(it.key())] = it.value();
+    for (qsizetype i = 0; i < count; ++i) {
+        const SpringML* spring = springs_[i];
+        if (spring == nullptr) continue;
+        const std::uint64_t id = spring->getId();
+        ids[static_cast<std::size_t>(i)] = id < end ? byId[static_cast<std::size_t>(id)] : breakOrderId(*spring);
+    }
+    return ids;
 }
 
 void Lattice::countBrokenSpringOnce(const SpringML& spring) {

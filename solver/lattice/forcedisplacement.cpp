@@ -163,7 +163,7 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
                     !jointKernelSettings_.sampleStimulatedArea && !jointKernelSettings_.trackClusterFractureArea;
     if (byArrays) {
         // The arrays take the springs' ends from the gather's incidence list, current from here on.
-        activeForceGather_->refresh(nodes_, springs_, [this](const SpringML& spring) { return breakOrderId(spring); });
+        activeForceGather_->refresh(nodes_, springs_, [this] { return breakOrderIds(); });
         if (!intactArrays_) intactArrays_ = std::make_unique<IntactSpringArrays>();
         intactArrays_->prepare(*this, global, springRecordBase(global, 0), activeForceGather_->ends());
         // A lattice without intact springs (every spring crossing a joint, say) is stepped the
@@ -224,7 +224,7 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     // Every force of the step is in its slot now, the candidates' included.
     if (SpringForceGather* gather = activeForceGather_) {
         activeForceGather_ = nullptr;
-        gather->gather(nodes_, springs_, [this](const SpringML& spring) { return breakOrderId(spring); });
+        gather->gather(nodes_, springs_, [this] { return breakOrderIds(); });
     }
 
     // An event swallowed by a later break lives on in that break's event only.

@@ -746,6 +746,10 @@ public:
     // The id that orders breakage candidates of equal load: the spring's global id while an MPI
     // domain is active, else its id (breakexchange.cpp).
     std::int64_t breakOrderId(const SpringML& spring) const;
+    // breakOrderId of every spring, by its place in the spring list.  Under MPI the ids come
+    // from one pass over the decomposition's spring id map where it offers one, which costs far
+    // less than a look-up per spring (breakexchange.cpp).
+    std::vector<std::int64_t> breakOrderIds() const;
     // Counts spring's break once over the whole model: while an MPI domain is active, only the
     // process that owns its first end node counts it, since every process that holds the
     // spring breaks it (breakexchange.cpp).  Safe from several threads.

@@ -88,7 +88,7 @@ bool readExactly(std::istream& in, char* buffer, std::streamsize n) {
     return in.gcount() == n && !in.fail();
 }
 
-// Reads the spring records ahead for their midpoints and goes back to the first record: an
+// Reads the spring records ahead for their end positions and goes back to the first record: an
 // automatic decomposition places its faces by them before any spring is kept or dropped, and
 // every process reads the same bytes, so all place the same faces.  Nothing read here is kept.
 // A stream that cannot go back leaves the faces equal; a record that cannot be read ends the
@@ -97,8 +97,8 @@ void placeFacesBySpringRecords(didodave::MPIDomainSimple& domain, std::istream& 
                                const NodeArray& nodes, const std::vector<JointProp*>& joints, double minWidth) {
     const std::istream::pos_type first = in.tellg();
     if (first == std::istream::pos_type(-1)) return;
-    std::vector<kavoro::DVect> midpoints;
-    midpoints.reserve(static_cast<std::size_t>(count));
+    std::vector<didodave::SpringSpan> spans;
+    spans.reserve(static_cast<std::size_t>(count));
     SpringReadBuffers buffers;
     bool complete = true;
     try {
@@ -107,15 +107,14 @@ void placeFacesBySpringRecords(didodave::MPIDomainSimple& domain, std::istream& 
             const auto spring = std::make_unique<SpringML>();
             complete = spring->readData(true, joints, in, buffers) && spring->end1() >= 0 &&
                        spring->end1() < nodes.size() && spring->end2() >= 0 && spring->end2() < nodes.size();
-            if (complete)
-                midpoints.push_back((nodes[spring->end1()]->position() + nodes[spring->end2()]->position()) * 0.5);
+            if (complete) spans.push_back({nodes[spring->end1()]->position(), nodes[spring->end2()]->position()});
         }
     } catch (const std::exception&) {
         complete = false;
     }
     in.clear();
     in.seekg(first);
-    if (complete) domain.balanceFaces(midpoints, minWidth);
+    if (complete) domain.balanceFaces(spans, minWidth);
 }
 
 double longestSpring(const SpringList& springs, const NodeArray& nodes) {

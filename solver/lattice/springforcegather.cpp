@@ -62,9 +62,12 @@ void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& spring
     std::vector<std::uint32_t> next(rowStart_.begin(), rowStart_.end() - 1);
     for (std::size_t e = 0; e < 2 * n; ++e)
         if (ends_[e] != kNoNode) entries_[next[ends_[e]]++] = static_cast<std::uint32_t>(e);
-    std::vector<std::int64_t> keys(n, 0);
-    for (qsizetype i = 0; i < springCount; ++i)
-        if (springs[i] != nullptr) keys[static_cast<std::size_t>(i)] = orderKey(*springs[i]);
+    std::vector<std::int64_t> keys = orderKey();
+    // A key list of another length orders by position instead of reading past it.
+    if (keys.size() != n) {
+        keys.resize(n);
+        for (std::size_t i = 0; i < n; ++i) keys[i] = static_cast<std::int64_t>(i);
+    }
     // A spring joining a node to itself comes twice, end 1 first.
     const auto before = [&keys](std::uint32_t a, std::uint32_t b) {
         const std::int64_t ka = keys[a >> 1];

@@ -26,7 +26,6 @@ namespace voduzavavedur {
 
 class NodeArray;
 class SpringList;
-class SpringML;
 
 class SpringForceGather {
 public:
@@ -73,9 +72,10 @@ public:
     }
     // True when the step holds moments.
     bool moments() const { return moments_; }
-    // The key that orders the springs of a node's row: unique per spring and the same for a
-    // spring in every process.  Called only when the list is rebuilt.
-    using OrderKey = std::function<std::int64_t(const SpringML&)>;
+    // The keys that order the springs of a node's row, by spring position: unique per spring
+    // and the same for a spring in every process.  Called once per rebuild of the list, and
+    // only then.
+    using OrderKey = std::function<std::vector<std::int64_t>()>;
     // Sums the slots of every node's springs and adds the sums to the node's accumulators,
     // rebuilding the incidence list first when it is stale.  Runs over the nodes on the global
     // thread pool.  An end outside the node array, or at a null entry, is skipped.

@@ -219,11 +219,11 @@ void identifySubLattice(MPIDomainSimple& domain, GridSB& grid) {
     }
 }
 
-// The midpoints of the springs, by which an automatic decomposition places its faces, and the
-// length of the longest spring.
-std::vector<kavoro::DVect> springMidpoints(const SpringList& springs, const NodeArray& nodes, double& longest) {
-    std::vector<kavoro::DVect> midpoints;
-    midpoints.reserve(static_cast<std::size_t>(springs.size()));
+// The end positions of the springs, by which an automatic decomposition places its faces, and
+// the length of the longest spring.
+std::vector<SpringSpan> springSpans(const SpringList& springs, const NodeArray& nodes, double& longest) {
+    std::vector<SpringSpan> spans;
+    spans.reserve(static_cast<std::size_t>(springs.size()));
     longest = 0.0;
     for (const SpringML* spring : springs) {
         if (spring->end1() < 0 || spring->end1() >= nodes.size() || spring->end2() < 0 ||
@@ -233,9 +233,9 @@ std::vector<kavoro::DVect> springMidpoints(const SpringList& springs, const Node
         const kavoro::DVect& a = nodes[spring->end1()]->position();
         const kavoro::DVect& b = nodes[spring->end2()]->position();
         longest = std::max(longest, (b - a).mag());
-        midpoints.push_back((a + b) * 0.5);
+        spans.push_back(SpringSpan{a, b});
     }
-    return midpoints;
+    return spans;
 }
 
 } // namespace
@@ -263,8 +263,8 @@ void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMa
         // box keeps beyond its faces lies in its neighbours.
         if (domain.isAutomatic()) {
             double longest = 0.0;
-            const std::vector<kavoro::DVect> midpoints = springMidpoints(springs, nodes, longest);
-            domain.balanceFaces(midpoints, std::max(margins.ghost, longest));
+            const std::vector<SpringSpan> spans = springSpans(springs, nodes, longest);
+            domain.balanceFaces(spans, std::max(margins.ghost, longest));
         }
         for (NodeArray::Position i = 0; i < nodes.size(); ++i) domain.setNodeGlobalID(i, i);
         domain.setRealNodeCount(nodes.size());

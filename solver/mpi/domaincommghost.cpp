@@ -51,6 +51,20 @@ int byteCount(int records, std::size_t recordSize, int peer) {
     return static_cast<int>(bytes);
 }
 
+// Records between the one copied and the node whose lines are fetched into the cache: the
+// nodes at the box faces lie apart in memory, so their latency must overlap.
+constexpr qsizetype kNodesAhead = 8;
+
+// Asks for the cache lines of node that a node record is read from or written to: from its
+// start (the accessors of the path and cluster are virtual) past its sums to its path and
+// cluster.
+template <int Write>
+inline void prefetchRecordLines(const Node* node) {
+    const char* first = reinterpret_cast<const char*>(node);
+    const char* last = reinterpret_cast<const char*>(&node->totalDisplacement() + 1) + 63;
+    for (const char* line = first; line < last; line += 64) __builtin_prefetch(line, Write);
+}
+
 } // namespace
 
 DomainCommGhost::DomainCommGhost(IMPIDomain* domain) : domain_(domain) {
@@ -423,6 +437,8 @@ void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<
     if (!sendNodes_.empty()) {
         sendNodes_.runParallel([&](IndexList::Position first, IndexList::Position end) {
             for (IndexList::Position i = first; i < end; ++i) {
+                if (i + kNodesAhead < end)
+                    prefetchRecordLines<0>(nodes[sendNodes_[static_cast<std::size_t>(i + kNodesAhead)]]);
                 const Node& node = *nodes[sendNodes_[static_cast<std::size_t>(i)]];
                 GhostNodeRecord record{};
                 for (int a = 0; a < 3; ++a) {
@@ -443,6 +459,8 @@ void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<
     if (!receiveNodes_.empty()) {
         receiveNodes_.runParallel([&](IndexList::Position first, IndexList::Position end) {
             for (IndexList::Position i = first; i < end; ++i) {
+                if (i + kNodesAhead < end)
+                    prefetchRecordLines<1>(nodes[receiveNodes_[static_cast<std::size_t>(i + kNodesAhead)]]);
                 Node& node = *nodes[receiveNodes_[static_cast<std::size_t>(i)]];
                 const GhostNodeRecord& record = receiveBuffer[i];
                 for (int a = 0; a < 3; ++a) {

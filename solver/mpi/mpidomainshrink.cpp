@@ -14,8 +14,11 @@
 #include "mpi/shrinkselection.h"
 #include "ostrel005_64/exception.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <limits>
+#include <numeric>
 #include <stdexcept>
 
 namespace didodave {
@@ -137,6 +140,48 @@ void MPIDomainSimple::shrinkSprings(const NodeArray& nodes, SpringList& springs,
     setLocalSpringCount(local);
 }
 
+void MPIDomainSimple::orderNodesByGlobalId(NodeArray& nodes, SpringList& springs) {
+    const qint64 count = nodes.size();
+    const qint64 own = getOwnNodeCount();
+    const qint64 local = getLocalNodeCount();
+    if (own < 0 || own > local || local > count)
+        throw kavoro::Exception(QStringLiteral("MPIDomainSimple: the node counts %1, %2 do not fit %3 nodes"), own,
+                                local, count);
+    for (const SpringML* spring : springs) {
+        checkEndIndex(spring->end1(), count);
+        checkEndIndex(spring->end2(), count);
+    }
+    // A node without a global id keeps its place after those with one.
+    std::vector<qint64> key(static_cast<std::size_t>(count));
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 id = getNodeGlobalID(i);
+        key[static_cast<std::size_t>(i)] = id >= 0 ? id : std::numeric_limits<qint64>::max();
+    }
+    std::vector<qint64> order(static_cast<std::size_t>(count));
+    std::iota(order.begin(), order.end(), qint64(0));
+    const qint64 bounds[] = {0, own, local, count};
+    const auto before = [&key](qint64 a, qint64 b) {
+        return key[static_cast<std::size_t>(a)] < key[static_cast<std::size_t>(b)];
+    };
+    for (int g = 0; g < 3; ++g) std::stable_sort(order.begin() + bounds[g], order.begin() + bounds[g + 1], before);
+    std::vector<qint64> newNumber(static_cast<std::size_t>(count));
+    bool moved = false;
+    for (qint64 k = 0; k < count; ++k) {
+        newNumber[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])] = k;
+        moved = moved || order[static_cast<std::size_t>(k)] != k;
+    }
+    if (!moved) return;
+    NodeArray fresh;
+    fresh.reserve(count);
+    for (qint64 old : order) fresh.append(nodes[static_cast<NodeArray::Position>(old)]);
+    for (SpringML* spring : springs) {
+        spring->setEnd1(newNumber[static_cast<std::size_t>(spring->end1())]);
+        spring->setEnd2(newNumber[static_cast<std::size_t>(spring->end2())]);
+    }
+    replaceContents(nodes, fresh, this);
+    moveLocalKeys(IdKind::Node, newNumber);
+}
+
 void MPIDomainSimple::shrinkLattice(NodeArray& nodes, SpringList& springs, const ShrinkMargins& margins,
                                     std::vector<SpringML*>* dropped) {
     // A rank whose shrink fails must not leave the others waiting in the report's sums: every
@@ -145,6 +190,7 @@ void MPIDomainSimple::shrinkLattice(NodeArray& nodes, SpringList& springs, const
     try {
         shrinkNodes(nodes, springs, margins);
         shrinkSprings(nodes, springs, margins, dropped);
+        orderNodesByGlobalId(nodes, springs);
     } catch (...) {
         failure = std::current_exception();
     }

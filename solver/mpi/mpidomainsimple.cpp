@@ -279,12 +279,14 @@ void MPIDomainSimple::measureSlabs() {
     }
 }
 
-void MPIDomainSimple::balanceFaces(const std::vector<kavoro::DVect>& points, double minWidth) {
-    if (!valid_ || !automatic_ || points.empty()) return;
+void MPIDomainSimple::balanceFaces(const std::vector<SpringSpan>& springs, double minWidth) {
+    if (!valid_ || !automatic_ || springs.empty()) return;
     const int counts[3] = {nx_, ny_, nz_};
     std::array<std::vector<double>, 3> placed = faces_;
-    std::vector<double> along;
-    along.reserve(points.size());
+    // Per spring along the axis: the low and the high end, each sorted.
+    std::vector<double> lows, highs;
+    lows.reserve(springs.size());
+    highs.reserve(springs.size());
     for (std::size_t axis = 0; axis < 3; ++axis) {
         const int n = counts[axis];
         if (n < 2) continue;
@@ -293,20 +295,46 @@ void MPIDomainSimple::balanceFaces(const std::vector<kavoro::DVect>& points, dou
         const double hi = f.back();
         // Too narrow a box for the slabs: the equal faces stay.
         if (!(minWidth >= 0.0) || double(n) * minWidth > hi - lo) continue;
-        along.clear();
-        for (const kavoro::DVect& p : points) {
-            const double v = axis == 0 ? p.x() : axis == 1 ? p.y() : p.z();
-            if (v >= lo && v <= hi) along.push_back(v);
+        lows.clear();
+        highs.clear();
+        for (const SpringSpan& s : springs) {
+            const double a = s.end1[axis];
+            const double b = s.end2[axis];
+            const double middle = 0.5 * (a + b);
+            if (!(middle >= lo && middle <= hi)) continue;
+            lows.push_back(std::min(a, b));
+            highs.push_back(std::max(a, b));
         }
-        if (along.empty()) continue;
-        std::sort(along.begin(), along.end());
-        const std::size_t total = along.size();
-        for (int i = 1; i < n; ++i) {
-            // Halfway between the last point of the slabs below and the first of the slab
-            // above, so that the points of a lattice plane do not sit on the face.
-            const std::size_t m = std::clamp<std::size_t>(total * std::size_t(i) / std::size_t(n), 1, total - 1);
-            f[std::size_t(i)] = 0.5 * (along[m - 1] + along[m]);
+        if (lows.size() < 2) continue;
+        std::sort(lows.begin(), lows.end());
+        std::sort(highs.begin(), highs.end());
+        const std::size_t total = lows.size();
+        // The faces that give every slab but the last `share` springs, each face halfway
+        // between the low ends on either side of it so that a lattice plane does not sit on a
+        // face; returns what the last slab holds.  A slab from face a on holds the springs
+        // whose low end lies below its upper face less those that end below a.
+        const auto place = [&](std::size_t share, std::vector<double>& out) {
+            double a = lo;
+            for (int i = 1; i < n; ++i) {
+                const auto below = static_cast<std::size_t>(std::lower_bound(highs.begin(), highs.end(), a) -
+                                                             highs.begin());
+                const std::size_t m = std::clamp<std::size_t>(below + share, 1, total - 1);
+                a = std::max(a, 0.5 * (lows[m - 1] + lows[m]));
+                out[std::size_t(i)] = a;
+            }
+            return total - static_cast<std::size_t>(std::lower_bound(highs.begin(), highs.end(), a) - highs.begin());
+        };
+        // The smallest share the last slab does not exceed: the largest slab is then as small
+        // as the springs allow.
+        std::size_t low = 1, high = total;
+        while (low < high) {
+            const std::size_t share = low + (high - low) / 2;
+            if (place(share, f) <= share)
+                high = share;
+            else
+                low = share + 1;
         }
+        place(low, f);
         for (int i = 1; i < n; ++i) f[std::size_t(i)] = std::max(f[std::size_t(i)], f[std::size_t(i - 1)] + minWidth);
         for (int i = n - 1; i >= 1; --i)
             f[std::size_t(i)] = std::min(f[std::size_t(i)], f[std::size_t(i + 1)] - minWidth);

@@ -42,6 +42,12 @@ struct ShrinkMargins {
 // The element kinds whose ids the decomposition maps with 64-bit local keys.
 enum class IdKind { Node, Spring, FJoint, Pipe, NodeSB };
 
+// The end positions of one spring, by which an automatic decomposition places its faces.
+struct SpringSpan {
+    kavoro::DVect end1;
+    kavoro::DVect end2;
+};
+
 // This process's rank and the number of processes, given instead of asking MPI.
 struct ProcessPlace {
     int rank = 0;
@@ -105,13 +111,16 @@ public:
     // the springs (balanceFaces).
     bool isAutomatic() const { return valid_ && automatic_; }
     // Places the inner faces of an automatic decomposition so that each slab along each axis
-    // holds about the same number of the points (the springs' midpoints of the whole model,
-    // the same on every process, so that every process places the same faces without talking
-    // to the others); every slab stays at least minWidth wide, so that a ghost margin and any
-    // spring shorter than minWidth reach only the neighbouring boxes.  When the points are
-    // empty or the slabs cannot be that wide, the faces stay equal.  An explicit
+    // holds about the same number of the springs (those of the whole model, the same on every
+    // process, so that every process places the same faces without talking to the others).  A
+    // slab holds, and its process computes, every spring whose span along the axis reaches
+    // into it: the springs across a face count on both sides, so that a slab between two faces
+    // is narrower than one at the end.  Only the springs whose midpoint lies within the global
+    // box along the axis count.  Every slab stays at least minWidth wide, so that a ghost margin
+    // and any spring shorter than minWidth reach only the neighbouring boxes.  When there are
+    // no springs or the slabs cannot be that wide, the faces stay equal.  An explicit
     // decomposition keeps its equal boxes.  Call before any element is classified.
-    void balanceFaces(const std::vector<kavoro::DVect>& points, double minWidth);
+    void balanceFaces(const std::vector<SpringSpan>& springs, double minWidth);
     // The faces along axis (0 x, 1 y, 2 z), from the global lower bound to the upper one.
     const std::vector<double>& faces(int axis) const { return faces_[static_cast<std::size_t>(axis)]; }
     void getNeighborRanks(RankList& ranks) const override;
@@ -268,10 +277,18 @@ public:
     // nothing refers to them.
     void shrinkSprings(const voduzavavedur::NodeArray& nodes, voduzavavedur::SpringList& springs,
                        const ShrinkMargins& margins, std::vector<voduzavavedur::SpringML*>* dropped = nullptr);
-    // shrinkNodes and shrinkSprings, then every spring's id becomes its list position and rank
-    // 0 reports the counts summed over every rank.  Collective, also when it fails: a failing
-    // rank rethrows its error, every other rank throws kavoro::Exception "the shrink failed on
-    // another rank", and no rank reports.
+    // Puts the nodes of each group (own, local, ghost: the counts of the last shrinkNodes) in
+    // ascending global id and rewrites the springs' end numbers and the node id maps to match;
+    // a node without an id goes after those of its group with one.  The global ids are the
+    // nodes' places in the whole model, which is the order they were made and lie in memory, so
+    // that the loops over a rank's nodes, and over its springs' ends, walk memory forward as a
+    // single process does.  Counts that do not fit the array throw kavoro::Exception, an end
+    // outside it std::out_of_range, before anything changes.
+    void orderNodesByGlobalId(voduzavavedur::NodeArray& nodes, voduzavavedur::SpringList& springs);
+    // shrinkNodes, shrinkSprings and orderNodesByGlobalId, then every spring's id becomes its
+    // list position and rank 0 reports the counts summed over every rank.  Collective, also when
+    // it fails: a failing rank rethrows its error, every other rank throws kavoro::Exception
+    // "the shrink failed on another rank", and no rank reports.
     void shrinkLattice(voduzavavedur::NodeArray& nodes, voduzavavedur::SpringList& springs,
                        const ShrinkMargins& margins, std::vector<voduzavavedur::SpringML*>* dropped = nullptr);
     // The entry point of a restore or a spring build: shrinkLattice with the running model's

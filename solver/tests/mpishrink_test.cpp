@@ -246,6 +246,51 @@ TEST(MPIShrink, SpringsDroppedByTheSpringShrinkAreHandedBack) {
     EXPECT_EQ(domain->getLocalSpringCount(), 2);
 }
 
+// The entry point puts each group in ascending global id, the order of the whole model.  The
+// ids here run against the chain (node i has id 107 - i, node 4 none), so that the groups come
+// out reversed from the first order of KeepsOwnThenBoundaryThenGhostElementsInTheirFirstOrder.
+TEST(MPIShrink, TheEntryPutsEachGroupInGlobalIdOrder) {
+    struct Case {
+        const char* name;
+        int rank;
+        const char* springs;
+        bool subgrid;
+        std::vector<int> nodeOrder;
+    };
+    const Case cases[] = {
+        // Own 2, 0, 1 by first reach; local 3; ghost 4.
+        {"rank 0", 0, "ABCD", false, {2, 1, 0, 3, 4}},
+        // Local 3, 4, 6, 7 with the sub-lattice margin: node 4 without an id goes last.
+        {"rank 0 with the sub-lattice", 0, "ABCD", true, {2, 1, 0, 7, 6, 3, 4}},
+        // Own 3, 4, 5 (4 without an id last); local 2; ghost 1.
+        {"rank 1", 1, "ABDE", false, {5, 3, 4, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto domain = rankOfTwo(c.rank);
+        ChainLattice lattice(c.springs);
+        for (int i = 0; i < 8; ++i)
+            if (i != 4) domain->setNodeGlobalID(i, 107 - i);
+        const DebugCapture quiet;
+        domain->shrinkLattice(lattice.nodes, lattice.springs, ShrinkMargins{0.3, c.subgrid, 0.25});
+        EXPECT_EQ(lattice.nodeOrder(), c.nodeOrder);
+        EXPECT_EQ(domain->getOwnNodeCount(), 3);
+        for (std::size_t k = 0; k < c.nodeOrder.size(); ++k) {
+            const int old = c.nodeOrder[k];
+            EXPECT_EQ(domain->getNodeGlobalID(qint64(k)), old == 4 ? -1 : 107 - old) << "new node " << k;
+            if (old != 4) {
+                EXPECT_EQ(domain->getNodeLocalID(107 - old), qint64(k));
+            }
+        }
+        for (qsizetype s = 0; s < lattice.springs.size(); ++s) {
+            const SpringML* spring = lattice.springs[s];
+            const auto [end1, end2] = ChainLattice::ends(c.springs[lattice.springOrder()[std::size_t(s)]]);
+            EXPECT_EQ(lattice.nodes[spring->end1()], lattice.original[end1]);
+            EXPECT_EQ(lattice.nodes[spring->end2()], lattice.original[end2]);
+        }
+    }
+}
+
 TEST(MPIShrink, TheEntryNumbersSpringsAndRankZeroReportsTheSums) {
     // This program is one MPI process, so every sum is the simulated rank's own count.
     for (int rank : {0, 1}) {

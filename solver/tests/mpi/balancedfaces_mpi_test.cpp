@@ -33,8 +33,8 @@ using voduzavavedur::ModelData;
 // as long along x, so that all springs lie in its last part.
 constexpr double kSide = 5.0;
 constexpr double kBoxLengths = 3.0;
-// Each process's share of the springs may differ from an even share by this fraction.
-constexpr double kTolerance = 0.05;
+// The springs the processes compute may differ by this fraction of an even share.
+constexpr double kTolerance = 0.02;
 
 // The midpoints of the springs a lattice holds.
 std::vector<kavoro::DVect> midpointsOf(const voduzavavedur::Lattice& lattice) {
@@ -65,24 +65,35 @@ protected:
         ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
     }
 
-    // The springs each rank computes after the lattice was cut: those whose midpoint lies in
-    // the rank's box, gathered on every process.  The sum must be every spring of the model.
-    std::vector<long long> computedPerRank(const Global& g, const MPIDomainSimple& domain) {
-        long long mine = 0;
+    // Per rank, gathered on every process: the springs it computes after the lattice was cut
+    // (its own and those across its box faces, which its neighbours compute too), and those
+    // whose midpoint lies in its box, which every spring has in exactly one.
+    struct Shares {
+        std::vector<long long> computed;
+        std::vector<long long> byMidpoint;
+    };
+    Shares sharesPerRank(const Global& g, const MPIDomainSimple& domain) {
+        long long mine[2] = {domain.getLocalSpringCount(), 0};
         for (const kavoro::DVect& p : midpointsOf(*g.lattice()))
-            if (domain.getRankOfPoint(p) == domain.getRank()) ++mine;
-        std::vector<long long> all(static_cast<std::size_t>(size), 0);
-        EXPECT_EQ(MPI_Allgather(&mine, 1, MPI_LONG_LONG, all.data(), 1, MPI_LONG_LONG, MPI_COMM_WORLD), MPI_SUCCESS);
-        return all;
+            if (domain.getRankOfPoint(p) == domain.getRank()) ++mine[1];
+        std::vector<long long> all(2 * static_cast<std::size_t>(size), 0);
+        EXPECT_EQ(MPI_Allgather(mine, 2, MPI_LONG_LONG, all.data(), 2, MPI_LONG_LONG, MPI_COMM_WORLD), MPI_SUCCESS);
+        Shares shares;
+        for (int r = 0; r < size; ++r) {
+            shares.computed.push_back(all[2 * std::size_t(r)]);
+            shares.byMidpoint.push_back(all[2 * std::size_t(r) + 1]);
+        }
+        return shares;
     }
 
-    void expectEvenShares(const std::vector<long long>& perRank, long long total) {
+    void expectEvenShares(const Shares& shares, long long total) {
         long long sum = 0;
-        for (long long n : perRank) sum += n;
-        EXPECT_EQ(sum, total) << "every spring is computed by exactly one process";
-        const double even = double(total) / double(size);
-        for (int r = 0; r < size; ++r)
-            EXPECT_NEAR(double(perRank[std::size_t(r)]), even, kTolerance * even) << "rank " << r;
+        for (long long n : shares.byMidpoint) sum += n;
+        EXPECT_EQ(sum, total) << "every spring lies in exactly one box";
+        const auto [fewest, most] = std::minmax_element(shares.computed.begin(), shares.computed.end());
+        EXPECT_GE(*fewest, total / size) << "the springs across the faces come on top of an even share";
+        EXPECT_LE(double(*most - *fewest), kTolerance * double(total) / double(size))
+            << "fewest " << *fewest << ", most " << *most;
     }
 
     ModelData model;
@@ -118,7 +129,7 @@ TEST_F(BalancedFaces, CutOfABuiltModelSharesTheSpringsEvenly) {
     facade.setMPIDomain(domain);
     facade.setMPIDomainCommunicator(new didodave::DomainCommGhost(domain));
     didodave::decomposeBuiltModel(*domain, g, didodave::ShrinkMargins{0.0, false, 0.0});
-    expectEvenShares(computedPerRank(g, *domain), total);
+    expectEvenShares(sharesPerRank(g, *domain), total);
     // The faces moved into the block, and no slab is narrower than twice a spring.
     const std::vector<double>& faces = domain->faces(0);
     EXPECT_GT(faces[1], -kSide);
@@ -145,7 +156,7 @@ TEST_F(BalancedFaces, RestoreOnEveryProcessSharesTheSpringsEvenly) {
     Global g{&out};
     mpitest::restoreModel(g, model, file);
     EXPECT_LT(static_cast<long long>(g.lattice()->getSprings().size()), total) << "each process keeps its share";
-    expectEvenShares(computedPerRank(g, *domain), total);
+    expectEvenShares(sharesPerRank(g, *domain), total);
 }
 
 }  // namespace balancedfaces_mpi_test

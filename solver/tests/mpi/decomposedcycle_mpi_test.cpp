@@ -144,4 +144,30 @@ TEST_F(DecomposedCycle, PulledBlockMatchesOneProcess) {
     }
 }
 
+// The break-order ids the force gather sorts each node's springs by are the springs' global
+// ids, the same on every process, also for a spring whose id lies past the spring list.
+TEST_F(DecomposedCycle, BreakOrderIdsAreTheSpringsGlobalIds) {
+    ModelData model;
+    smallblock::describe(model, kSide, 50.0, true);
+    kavoro::RecordingOutput out;
+    Global g{&out};
+    ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+    MPIDomainSimple* domain =
+        mpitest::decomposeCube(facade, g, nx, ny, kSide, didodave::ShrinkMargins{0.0, false, 0.0});
+    auto& springs = g.lattice()->getSprings();
+    ASSERT_GT(springs.size(), 100);
+    // The last spring takes an id far past the list, under a global id of its own.
+    voduzavavedur::SpringML& last = *springs[springs.size() - 1];
+    const qint64 farId = 10 * springs.size();
+    last.setId64(farId);
+    domain->setSpringGlobalID(farId, 987654321);
+    const std::vector<std::int64_t> ids = g.lattice()->breakOrderIds();
+    ASSERT_EQ(ids.size(), static_cast<std::size_t>(springs.size()));
+    int wrong = 0;
+    for (qsizetype i = 0; i + 1 < springs.size(); ++i)
+        if (ids[static_cast<std::size_t>(i)] != domain->getSpringGlobalID(i)) ++wrong;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(ids.back(), 987654321);
+}
+
 }  // namespace decomposedcycle_mpi_test
