@@ -35,6 +35,18 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
+# The libraries are unity builds as well: a fresh build compiles their sources in batches of 8,
+# which parses the Qt and standard headers they share once per batch.  Their file-local
+# helpers therefore carry names of their own (or come from a shared header) across each
+# library.  Switch it off (-DFRAXO_UNITY_LIBS=OFF) to rebuild a single source quickly while
+# working on it.
+option(FRAXO_UNITY_LIBS "Compile each library's sources in batches (unity build)" ON)
+function(fraxo_unity_library target)
+  if(FRAXO_UNITY_LIBS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # fraxo_add_test(NAME <name> LABEL <unit|mpi|gui|slow> SOURCES ... LIBS ... [NP <n>...]
 #                [PCH <header>...] [TIMEOUT <s>] [XVFB])
 # Registers one GoogleTest program with CTest.  MPI tests run under mpirun: one program,

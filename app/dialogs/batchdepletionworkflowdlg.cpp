@@ -5,6 +5,7 @@
 #include "dialogs/dialogfiles.h"
 #include "gravik005_64/dialogservice.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "studies/batchsimulation.h"
 
 #include <QLayout>
@@ -19,7 +20,7 @@ using voduzavavedur::BatchSimulationData;
 
 namespace {
 
-constexpr double kPascalsPerMegapascal = 1000000.0;
+using voduzavavedur::units::kPascalsPerMegapascal;
 
 void enable(std::initializer_list<QWidget*> widgets, bool on) {
     for (QWidget* w : widgets) w->setEnabled(on);

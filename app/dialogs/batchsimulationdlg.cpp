@@ -8,6 +8,7 @@
 
 #include "gravik005_64/dialogservice.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "studies/batchsimulation.h"
 
 #include <QCheckBox>
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr double kPascalsPerMegapascal = 1000000.0;
+using voduzavavedur::units::kPascalsPerMegapascal;
 
 bool acceptable(const QDoubleValidator* validator, const QString& text) {
     QString copy = text;

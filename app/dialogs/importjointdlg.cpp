@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kUserDefined = QStringLiteral("User Defined");
+const QString kUserDefinedChoice = QStringLiteral("User Defined");
 
 } // namespace
 
@@ -27,7 +27,7 @@ ImportJointDlg::ImportJointDlg(QObject* receiver, QString* lastPath, voduzavaved
       fieldUnits_(fieldUnits) {
     ui_->setupUi(this);
     for (const std::string& name : model_->jointConditions) ui_->descriptionCb->addItem(QString::fromStdString(name));
-    ui_->descriptionCb->addItem(kUserDefined);
+    ui_->descriptionCb->addItem(kUserDefinedChoice);
     ui_->descriptionCb->setCurrentIndex(0);
     on_descriptionCb_currentIndexChanged(0);
     ui_->tensileStrengthLbl->setText(fieldUnits_ ? QStringLiteral("Tensile strength (psi)")
@@ -64,7 +64,7 @@ bool ImportJointDlg::readFieldsChecked(QWidget* parent, QStringList& fields, QIO
 }
 
 void ImportJointDlg::on_descriptionCb_currentIndexChanged(int) {
-    const bool own = ui_->descriptionCb->currentText() == kUserDefined;
+    const bool own = ui_->descriptionCb->currentText() == kUserDefinedChoice;
     ui_->tensileStrengthDsb->setEnabled(own);
     ui_->frictionDsb->setEnabled(own);
     ui_->cohesionDsb->setEnabled(own);
@@ -107,7 +107,7 @@ void ImportJointDlg::on_okBt_clicked() {
     tensileStrength_ = ui_->tensileStrengthDsb->value();
     friction_ = ui_->frictionDsb->value();
     cohesion_ = ui_->cohesionDsb->value();
-    if (description_ == kUserDefined && friction_ == 0.0) {
+    if (description_ == kUserDefinedChoice && friction_ == 0.0) {
         didodave::warning(this, QStringLiteral("Invalid entry"),
                           QStringLiteral("Please enter a value greater that ZERO for 'Friction Angle'"));
         return;

@@ -2,6 +2,7 @@
 
 #include "clusterdlg.h"
 #include "datasetchanges.h"
+#include "itemtext.h"
 
 #include "modeldata/modeldata.h"
 
@@ -12,7 +13,7 @@
 #include <functional>
 
 namespace {
-QString fixed3(double value) { return QStringLiteral("%0").arg(value, 0, 'f', 3); }
+using itemtext::fixed3;
 } // namespace
 
 QString clusterInitializationTypeName(int type) {

@@ -1,6 +1,7 @@
 #include "editclusterdesignitem.h"
 
 #include "clusterdesigndlg.h"
+#include "itemtext.h"
 
 #include "modeldata/modeldata.h"
 
@@ -11,7 +12,7 @@
 #include <functional>
 
 namespace {
-QString yesNo(bool flag) { return flag ? QStringLiteral("yes") : QStringLiteral("no"); }
+using itemtext::yesNo;
 } // namespace
 
 EditClusterDesignItem::EditClusterDesignItem(voduzavavedur::ModelData* model, bool fieldUnits, QObject* parent)

@@ -22,7 +22,7 @@ using voduzavavedur::SimSequence;
 
 namespace {
 
-QString yesNo(bool on) { return on ? QStringLiteral("Yes") : QStringLiteral("No"); }
+QString yesNoCapitalised(bool on) { return on ? QStringLiteral("Yes") : QStringLiteral("No"); }
 
 QList<int> descending(QList<int> rows) {
     std::sort(rows.begin(), rows.end(), std::greater<int>());
@@ -58,8 +58,9 @@ void SimSequenceItem::setView(QWidget* view) {
 QList<QStandardItem*> SimSequenceItem::rowCells(const SimSequence& s) const {
     QString name = s.description + QLatin1Char('-');
     if (!s.phases.isEmpty()) name += wellStageLabels(s.phases.front());
-    return {cell(name), cell(QString::number(sequencePumpingTime(s), 'f', 6)), cell(yesNo(s.resolutionGroupActive)),
-            cell(yesNo(s.equilibrateActive)), cell(yesNo(s.equilibrateActivePhase4))};
+    return {cell(name), cell(QString::number(sequencePumpingTime(s), 'f', 6)),
+            cell(yesNoCapitalised(s.resolutionGroupActive)), cell(yesNoCapitalised(s.equilibrateActive)),
+            cell(yesNoCapitalised(s.equilibrateActivePhase4))};
 }
 
 void SimSequenceItem::enableMoves() {
@@ -207,8 +208,9 @@ QList<QStandardItem*> SimSequenceIResourcetem::rowCells(const SimSequence& s) co
     for (const auto& phase : s.phases) schedules << phase.pumpingSchedule;
     QStandardItem* time = cell(QStringLiteral("%L1").arg(sequencePumpingTime(s), 0, 'f', 6));
     time->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return {cell(s.description), cell(schedules.join(QLatin1Char(','))), time, cell(yesNo(s.resolutionGroupActive)),
-            cell(yesNo(s.equilibrateActive)), cell(yesNo(s.equilibrateActivePhase4))};
+    return {cell(s.description), cell(schedules.join(QLatin1Char(','))), time,
+            cell(yesNoCapitalised(s.resolutionGroupActive)), cell(yesNoCapitalised(s.equilibrateActive)),
+            cell(yesNoCapitalised(s.equilibrateActivePhase4))};
 }
 
 void SimSequenceIResourcetem::appendRecordRow(const SimSequence& sequence) {

@@ -1,6 +1,7 @@
 #include "stageitem.h"
 
 #include "datasetitemimport.h"
+#include "itemtext.h"
 #include "stagedesigndlg.h"
 
 #include "modeldata/modeldata.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-QString fixed3(double value) { return QString::number(value, 'f', 3); }
-QString yesNo(bool on) { return on ? QStringLiteral("yes") : QStringLiteral("no"); }
+using itemtext::fixed3;
+using itemtext::yesNo;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "wellgeosegmentitem.h"
 
+#include "itemtext.h"
 #include "wellgeometrysegmentdlg.h"
 
 #include <QStandardItemModel>
@@ -10,7 +11,7 @@
 
 namespace {
 
-QString fixed3(double value) { return QStringLiteral("%1").arg(value, 0, 'f', 3); }
+using itemtext::fixed3;
 
 } // namespace
 

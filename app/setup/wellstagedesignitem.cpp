@@ -1,5 +1,6 @@
 #include "wellstagedesignitem.h"
 
+#include "itemtext.h"
 #include "wellstagedesigndlg.h"
 
 #include "gravik005_64/dialogservice.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-QString fixed3(double value) { return QStringLiteral("%1").arg(value, 0, 'f', 3); }
+using itemtext::fixed3;
 
 } // namespace
 

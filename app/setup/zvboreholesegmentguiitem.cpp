@@ -1,5 +1,6 @@
 #include "zvboreholesegmentguiitem.h"
 
+#include "itemtext.h"
 #include "zvboreholesegmentdlg.h"
 
 #include <QStandardItemModel>
@@ -10,7 +11,7 @@
 #include <functional>
 
 namespace {
-QString fixed3(double value) { return QString::number(value, 'f', 3); }
+using itemtext::fixed3;
 } // namespace
 
 ZvBoreholeSegmentGuiItem::ZvBoreholeSegmentGuiItem(bool geometryEditable, voduzavavedur::ModelData* model,

@@ -5,6 +5,7 @@
 #include "paramresultsdlg.h"
 #include "paramtables.h"
 #include "selectcompdesignmergefilesdlg.h"
+#include "studycells.h"
 #include "ui_parametricstudydlg.h"
 
 #include "gravik005_64/dialogservice.h"
@@ -68,11 +69,7 @@ QString outputFileOf(QString input) {
                          QStringLiteral(".out"));
 }
 
-QStandardItem* readOnlyCell(const QString& text) {
-    auto* cell = new QStandardItem(text);
-    cell->setEditable(false);
-    return cell;
-}
+using studycells::readOnlyCell;
 
 } // namespace
 

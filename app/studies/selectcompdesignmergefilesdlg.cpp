@@ -1,5 +1,6 @@
 #include "selectcompdesignmergefilesdlg.h"
 
+#include "studycells.h"
 #include "ui_selectcompdesignmergefilesdlg.h"
 
 #include "gravik005_64/dialogservice.h"
@@ -11,11 +12,7 @@
 
 namespace {
 
-QStandardItem* readOnlyCell(const QString& text) {
-    auto* cell = new QStandardItem(text);
-    cell->setEditable(false);
-    return cell;
-}
+using studycells::readOnlyCell;
 
 } // namespace
 

@@ -12,5 +12,7 @@ inline constexpr char kResolutionGroup[] = "resolution specification";
 inline constexpr char kResolutionList[] = "batch resolution specification";
 inline constexpr char kDepletionPage[] = "depletion specification page";
 inline constexpr char kDepletionGroup[] = "depletion specification";
+// The group of a list page that the page's new groups are copied from.
+inline constexpr char kPrototype[] = "prototype";
 
 } // namespace voduzavavedur::datasetkeys

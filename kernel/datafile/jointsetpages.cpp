@@ -3,6 +3,7 @@
 // becomes one record on the heap that the model description owns.
 
 #include "datafile/database.h"
+#include "datafile/datasetkeys.h"
 #include "datafile/itemtable.h"
 
 #include "modeldata/modeldata.h"
@@ -14,7 +15,7 @@ namespace voduzavavedur {
 
 namespace {
 
-const QString kPrototype = QStringLiteral("prototype");
+using datasetkeys::kPrototype;
 
 template <typename R>
 using Entries = std::vector<typename ItemTable<R>::Entry>;

@@ -12,7 +12,7 @@ namespace voduzavavedur {
 
 namespace {
 
-const QString kPrototype = QStringLiteral("prototype");
+using datasetkeys::kPrototype;
 
 // The sequence items common to the table and to the sequence groups.
 const ItemTable<SimSequence>& simSequenceItems() {

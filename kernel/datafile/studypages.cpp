@@ -18,7 +18,7 @@ namespace voduzavavedur {
 
 namespace {
 
-const QString kPrototype = QStringLiteral("prototype");
+using datasetkeys::kPrototype;
 
 using PP = PostProcess;
 

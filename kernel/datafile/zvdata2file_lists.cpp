@@ -10,7 +10,7 @@ namespace voduzavavedur {
 
 namespace {
 
-QString shapeName(int shape) {
+QString resolutionShapeName(int shape) {
     switch (shape) {
     case ResolutionSpecification::Rectangular: return QStringLiteral("Retangular");   // the spelling readers expect
     case ResolutionSpecification::Cylinder: return QStringLiteral("Cylinder");
@@ -33,7 +33,7 @@ void ZvData2File::writeResolutionSpecification(const QString& name, const QDomNo
     else if (name == QLatin1String("thickness")) setElementDouble(item, r.thickness);
     else if (name == QLatin1String("width")) setElementDouble(item, r.width);
     else if (name == QLatin1String("length")) setElementDouble(item, r.length);
-    else if (name == QLatin1String("shape")) setElementText(item, shapeName(r.shape));
+    else if (name == QLatin1String("shape")) setElementText(item, resolutionShapeName(r.shape));
     else if (name == QLatin1String("seam type")) setElementInt(item, r.seamType);
     else if (name == QLatin1String("point1 X")) setElementDouble(item, r.point1X);
     else if (name == QLatin1String("point1 Y")) setElementDouble(item, r.point1Y);

@@ -9,7 +9,7 @@ namespace voduzavavedur {
 
 namespace {
 
-QString shapeName(int shape) {
+QString seamShapeName(int shape) {
     switch (shape) {
     case Seam::Rectangular: return QStringLiteral("Retangular");   // the spelling readers expect
     case Seam::Cylinder: return QStringLiteral("Cylinder");
@@ -73,7 +73,7 @@ void ZvData2File::writeSeam(const Seam& seam, const QDomNode& prototype, QDomNod
         else if (name == QLatin1String("thickness")) setElementDouble(child, seam.getThickness());
         else if (name == QLatin1String("width")) setElementDouble(child, seam.getWidth());
         else if (name == QLatin1String("length")) setElementDouble(child, seam.getLength());
-        else if (name == QLatin1String("shape")) setElementText(child, shapeName(shape));
+        else if (name == QLatin1String("shape")) setElementText(child, seamShapeName(shape));
         else if (name == QLatin1String("seam type")) setElementInt(child, seam.getSeamType());
         else if (name == QLatin1String("excavation state")) setElementInt(child, seam.getExcavationState());
         else if (name == QLatin1String("point1 X")) setElementDouble(child, p1.x());

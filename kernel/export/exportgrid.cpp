@@ -5,6 +5,7 @@
 #include "driver/coordinates.h"
 #include "export/exportfile.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/orientation.h"
 
 #include <QCoreApplication>
@@ -22,11 +23,10 @@ namespace voduzavavedur {
 namespace {
 
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
-constexpr double kMetresPerFoot = 0.3048;
 
 // Model to world (or back) for a point in the description's length unit.
 kavoro::DVect transformed(kavoro::DVect p, const ModelData& model, bool toWorld) {
-    const double toMetres = model.useFieldUnits ? kMetresPerFoot : 1.0;
+    const double toMetres = model.useFieldUnits ? units::kMetresPerFoot : 1.0;
     p = p * toMetres;
     if (toWorld)
         modelToWorld(p, model, true);

@@ -50,7 +50,6 @@ namespace {
 constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
 constexpr double kFeetPerMetre = 3.280839895013123;
 constexpr double kInchesPerMetre = 39.37007874015748;
-constexpr double kMetresPerFoot = 0.3048;
 const char* const kCancelText = "THE PROCESS WAS CANCELED BY USER!";
 const char* const kNoAccessText = "Canceling operation. Kernel is not accessible at this time!";
 const char* const kNoFluidNetwork = "Unable to find 'Fluid Joint Container'.\nMake sure that you have Fluid Option ON.";
@@ -170,7 +169,7 @@ void ResultExporter::status(const QString& text, int value) { emit kernel_.updat
 
 kavoro::DVect ResultExporter::toWorld(kavoro::DVect p, bool apply) const {
     if (!apply || !model_) return p;
-    const double toMetres = imperial() ? kMetresPerFoot : 1.0;
+    const double toMetres = imperial() ? units::kMetresPerFoot : 1.0;
     p = p * toMetres;
     modelToWorld(p, *model_, true);
     return p / toMetres;
@@ -282,7 +281,7 @@ bool ResultExporter::exportHistory(const QString& title, const QString& fileName
     for (std::size_t i = 0; i < model_->histories.size(); ++i) {
         const History& h = model_->histories[i];
         units.push_back(historyColumnUnit(h.type));
-        const double toMetres = field ? kMetresPerFoot : 1.0;
+        const double toMetres = field ? units::kMetresPerFoot : 1.0;
         kavoro::DVect point = h.referencePoint * toMetres;
         modelToWorld(point, *model_, useGlobalCoordinates);
         point = point / toMetres;
@@ -476,7 +475,7 @@ QString ResultExporter::getLayer(const kavoro::DVect& position, bool useQuotes) 
     QString label = QStringLiteral("\"Main Rock\"");
     if (model_) {
         const double toRadians = 1.0 / kDegreesPerRadian;
-        const double toMetres = imperial() ? kMetresPerFoot : 1.0;
+        const double toMetres = imperial() ? units::kMetresPerFoot : 1.0;
         int number = 0;
         for (const Seam* seam : model_->seams) {
             ++number;
@@ -881,7 +880,7 @@ bool ResultExporter::exportNodes(const QString& fileName) {
         const INode* node = lattice->getNode(i);
         if (!node) continue;
         const NodeRow row{node->getPosition(field), node->getDisplacement(field), node->getVelocity(field)};
-        const kavoro::DVect metres = field ? row.position * kMetresPerFoot : row.position;
+        const kavoro::DVect metres = field ? row.position * units::kMetresPerFoot : row.position;
         const std::int64_t id = view_.positionId ? view_.positionId(metres) : i;
         rows[id] = row;
     }
@@ -908,7 +907,7 @@ bool ResultExporter::exportNodesDistributed(const QString& fileName) {
         const INode* node = lattice->getNode(i);
         if (!node) continue;
         const NodeRow row{node->getPosition(field), node->getDisplacement(field), node->getVelocity(field)};
-        const kavoro::DVect metres = field ? row.position * kMetresPerFoot : row.position;
+        const kavoro::DVect metres = field ? row.position * units::kMetresPerFoot : row.position;
         if (view_.rankOfPoint(metres) != view_.rank) continue;
         const std::int64_t id = view_.positionId(metres);
         pack.add(id, rowText([&](QTextStream& out) { writeNodeRow(out, id, row); }));
@@ -1388,7 +1387,7 @@ namespace {
 
 // The export grid's zone that holds the centre (in the description's length unit), or null.
 IZoneExport* zoneAt(IGrid* grid, const kavoro::DVect& centre, bool field) {
-    const int index = grid->findZone(field ? centre * kMetresPerFoot : centre);
+    const int index = grid->findZone(field ? centre * units::kMetresPerFoot : centre);
     if (index < 0) return nullptr;
     return dynamic_cast<IZoneExport*>(grid->getZone(index));
 }
@@ -1619,7 +1618,7 @@ bool ResultExporter::exportMicrocracksGridDistributed(const QString& fileName, c
             continue;
         }
         ++mapped;
-        const auto found = zones.find(grid->findZone(field ? c.first * kMetresPerFoot : c.first));
+        const auto found = zones.find(grid->findZone(field ? c.first * units::kMetresPerFoot : c.first));
         ZoneCrackSums row;
         if (found != zones.end()) {
             const Sums& sums = found->second;

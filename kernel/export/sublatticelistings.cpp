@@ -7,6 +7,7 @@
 #include "export/exportgather.h"
 #include "lattice/inode.h"
 #include "lattice/ispring.h"
+#include "modeldata/unitconversion.h"
 #include "sublattice/igrid.h"
 #include "sublattice/izonesb.h"
 
@@ -19,7 +20,6 @@ namespace voduzavavedur {
 
 namespace {
 
-constexpr double kMetresPerFoot = 0.3048;
 
 // The zone at index of the sub-lattice grid, or null when the grid holds another kind there.
 const IZoneSB* subLatticeZone(const IGrid& grid, int index) {
@@ -173,7 +173,7 @@ bool ResultExporter::exportSBSprings(const QString& fileName, unsigned int start
             const INode* b = zone->getNode(static_cast<unsigned>(spring->getNode2Index()));
             if (!a || !b) continue;
             const kavoro::DVect pa = a->getPosition(field), pb = b->getPosition(field);
-            const double toMetres = field ? kMetresPerFoot : 1.0;
+            const double toMetres = field ? units::kMetresPerFoot : 1.0;
             if (distributed && view_.rankOfPoint(pa * toMetres) != view_.rank &&
                 view_.rankOfPoint(pb * toMetres) != view_.rank)
                 continue;

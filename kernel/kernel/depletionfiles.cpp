@@ -1,6 +1,7 @@
 // Readers of the depletion grid and pore-pressure files.
 
 #include "kernel/depletionfiles.h"
+#include "modeldata/unitconversion.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,7 +14,6 @@ namespace voduzavavedur {
 
 namespace {
 
-constexpr double kMetresPerFoot = 0.3048;
 
 // Reads one line into its tokens; at the end of the file the list is empty and the line is
 // not counted.
@@ -76,7 +76,7 @@ bool readDepletionGridHeader(QFile& file, QString& text, int* nx, int* ny, int* 
 
 bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& translation, bool feet, DepletionGrid& grid,
                            const StatusCallback& status) {
-    const kavoro::DVect shift = feet ? translation * kMetresPerFoot : translation;
+    const kavoro::DVect shift = feet ? translation * units::kMetresPerFoot : translation;
     const bool neverCanceled = false;
     const bool header = readDepletionGridHeader(file, text, &grid.nx, &grid.ny, &grid.nz, &neverCanceled, {});
     qint64 counter = 0;
@@ -112,7 +112,7 @@ bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& tran
                                  false, status);
             for (int c = 0; c < 2; ++c) {
                 kavoro::DVect corner(v[3 * c].toDouble(), v[3 * c + 1].toDouble(), v[3 * c + 2].toDouble());
-                if (feet) corner = corner * kMetresPerFoot;
+                if (feet) corner = corner * units::kMetresPerFoot;
                 corner -= shift;
                 box.expandToInclude(corner);
             }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace voduzavavedur {
 
@@ -71,7 +72,6 @@ constexpr double kMaxNodes = 2147483647.0;
 // Cells of the zone and export grid that the grid edge divides the model box into: far more
 // than any model needs, and about what a computer can hold.
 constexpr double kMaxGridCells = double(1 << 26);
-constexpr double kPi = 3.14159265358979323846;
 
 bool isPositive(double value) { return value > 0.0 && std::isfinite(value); }
 
@@ -95,7 +95,7 @@ double domainVolume(const ModelData& m, const ResolutionSpecification& d, double
         const double boxWidth = d.width == 0.0 ? boxMetres(m, m.width) : std::fabs(boxMetres(m, d.width));
         volume = thickness * boxLength * boxWidth;
     } else if (d.shape == ResolutionSpecification::Cylinder) {
-        volume = kPi / 4.0 * thickness * thickness * length;
+        volume = std::numbers::pi / 4.0 * thickness * thickness * length;
     } else if (d.shape == ResolutionSpecification::Triangular) {
         const kavoro::DVect a(d.point1X - d.originEast, d.point1Y - d.originNorth, d.point1Z - d.originUp);
         const kavoro::DVect b(d.point2X - d.originEast, d.point2Y - d.originNorth, d.point2Z - d.originUp);

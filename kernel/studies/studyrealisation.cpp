@@ -7,6 +7,7 @@
 #include "geometry/util.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/axes.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/orientation.h"
@@ -27,7 +28,6 @@ namespace {
 
 using kavoro::DVect;
 
-constexpr double kDegToRad = 0.017453292519943295;
 // Every draw of a realisation is held at or above this fraction of a positive mean, so that a
 // wide distribution never gives a modulus, strength or viscosity of zero or below.
 constexpr double kLowestFraction = 0.1;
@@ -74,7 +74,7 @@ QString componentText(const DVect& c) {
 // dip of the axis less 90 degrees is the stress's dip angle.
 DVect componentAlong(double magnitude, const DVect& axis) {
     const kavoro::DVect2 dipDD = kavoro::Orientation3::getDipDDFromNorm(axis);
-    return DVect(magnitude, dipDD.y() / kDegToRad, dipDD.x() / kDegToRad - 90.0);
+    return DVect(magnitude, dipDD.y() / units::kRadiansPerDegree, dipDD.x() / units::kRadiansPerDegree - 90.0);
 }
 
 void reportToKernelSink(const QString& message) {
@@ -230,9 +230,9 @@ QStringList ParametricStudySetup::applyChangedStress(ModelData* model) {
         lines << QStringLiteral("  Layer Name: ") + row.layerName();
         const double magnitude[3] = {row.sigma1().ranValueMin(kLowestFraction), row.sigma2().ranValueMin(kLowestFraction),
                                      row.sigma3().ranValueMin(kLowestFraction)};
-        const double dip = row.orientationDip().ranValueMin(kLowestFraction) * kDegToRad;
-        const double dipDirection = row.orientationDipDir().ranValueMin(kLowestFraction) * kDegToRad;
-        const double roll = row.roll().ranValueMin(kLowestFraction) * kDegToRad;
+        const double dip = row.orientationDip().ranValueMin(kLowestFraction) * units::kRadiansPerDegree;
+        const double dipDirection = row.orientationDipDir().ranValueMin(kLowestFraction) * units::kRadiansPerDegree;
+        const double roll = row.roll().ranValueMin(kLowestFraction) * units::kRadiansPerDegree;
         kavoro::Axes3D axes;
         axes.setOrientation(dip, dipDirection, roll);
 
@@ -340,7 +340,7 @@ QStringList ParametricStudySetup::applyChangedDFN(const double& u, ModelData* mo
 
     // A positive rotation turns the set clockwise seen from above, a negative one the other
     // way; only a turn too small to move a vertex is skipped.
-    const double angle = row.rotation() * kDegToRad;
+    const double angle = row.rotation() * units::kRadiansPerDegree;
     const double sine = std::sin(angle);
     const double cosine = std::cos(angle);
     const bool turn = std::abs(angle) > 1e-14;

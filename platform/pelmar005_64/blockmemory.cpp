@@ -1,4 +1,5 @@
 #include "blockmemory.h"
+#include "cpurelax.h"
 
 #include "ostrel005_64/memory.h"
 
@@ -16,14 +17,6 @@ constexpr std::size_t kMinBlockSize = 1024;
 // bytes keep the slots after it on 16-byte boundaries.
 constexpr std::size_t kBlockHeader = 16;
 constexpr std::size_t kBlockAlignment = 64;
-
-inline void cpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield" ::: "memory");
-#endif
-}
 
 // A test-and-test-and-set lock: waiters read the flag without writing it, pause between reads
 // with a growing back-off, and give up the processor once the back-off is long.

@@ -1,4 +1,5 @@
 #include "threadpool.h"
+#include "cpurelax.h"
 
 #include <chrono>
 
@@ -20,16 +21,6 @@ constexpr auto kSpinTime = std::chrono::microseconds(100);
 constexpr auto kPauseTime = std::chrono::microseconds(10);
 // Polls between two looks at the clock.
 constexpr int kSpinsPerClockRead = 64;
-
-inline void cpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield" ::: "memory");
-#else
-    std::this_thread::yield();
-#endif
-}
 
 // Polls done() for at most kSpinTime; true when it became true.
 template <class Done>

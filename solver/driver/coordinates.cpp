@@ -14,9 +14,8 @@ using kavoro::DVect;
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 // Azimuths at or below this many degrees turn nothing.
-constexpr double kNoRotation = 1.0e-14;
+using geometry::kNoRotation;
 
 double toMetres(double value, bool fieldUnits) { return fieldUnits ? units::Length.toSI(value) : value; }
 
@@ -33,12 +32,12 @@ DVect referencePointMetres(const ModelData& model) {
 void modelToWorld(DVect& p, const ModelData& model, bool apply) {
     if (!apply) return;
     p += referencePointMetres(model);
-    if (model.azimuth > kNoRotation) rotateAboutVertical(p, -model.azimuth * kRadiansPerDegree);
+    if (model.azimuth > kNoRotation) rotateAboutVertical(p, -model.azimuth * units::kRadiansPerDegree);
 }
 
 void worldToModel(DVect& p, const ModelData& model, bool apply) {
     if (!apply) return;
-    if (model.azimuth > kNoRotation) rotateAboutVertical(p, model.azimuth * kRadiansPerDegree);
+    if (model.azimuth > kNoRotation) rotateAboutVertical(p, model.azimuth * units::kRadiansPerDegree);
     p -= referencePointMetres(model);
 }
 
@@ -50,9 +49,9 @@ std::unique_ptr<Exclude> createDomainExclude(const ModelData& model, const Resol
         return DVect(toMetres(x, fu), toMetres(y, fu), toMetres(z, fu)) - offset;
     };
     const DVect origin = point(domain.originEast, domain.originNorth, domain.originUp);
-    const double dip = domain.dip * kRadiansPerDegree;
+    const double dip = domain.dip * units::kRadiansPerDegree;
     const double dipDirection =
-        domain.dipDirection * kRadiansPerDegree - (global ? model.azimuth * kRadiansPerDegree : 0.0);
+        domain.dipDirection * units::kRadiansPerDegree - (global ? model.azimuth * units::kRadiansPerDegree : 0.0);
     const double thickness = toMetres(domain.thickness, fu);
     const double length = toMetres(domain.length, fu);
 

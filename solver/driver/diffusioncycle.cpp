@@ -20,11 +20,6 @@ namespace {
 // the fracture fluid it exchanges with.
 constexpr double kMatrixStepsPerFluidStep = 10.0;
 
-bool checkGuiEvents() {
-    LatticeInterface* facade = LatticeInterface::me_;
-    return facade == nullptr || facade->checkGuiEvents();
-}
-
 // Under a decomposition every process must take the same sub-steps, as each sub-step
 // exchanges its node sums with the neighbours: the step length and the clock become the
 // smallest over the processes (a step computed on one process's part of the springs would
@@ -71,7 +66,7 @@ bool Global::runMatrixFlowSubSteps(double time, double dt) {
     while (clock < time) {
         lattice.matrixFlowStep(*this, step);
         clock += step;
-        if (!checkGuiEvents()) {
+        if (!LatticeInterface::pollGuiEvents()) {
             going = false;
             break;
         }

@@ -10,6 +10,7 @@
 #include "driver/zonegrid.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
+#include "modeldata/unitconversion.h"
 #include "operations/operationsupport.h"
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
@@ -22,11 +23,6 @@ namespace voduzavavedur {
 
 using kavoro::DVect;
 
-namespace {
-
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-
-} // namespace
 
 DVect Global::dipDDToNormal(const double& dip, const double& dipDirection) {
     return DVect(std::sin(dip) * std::sin(dipDirection), std::sin(dip) * std::cos(dipDirection), std::cos(dip));
@@ -88,9 +84,9 @@ std::unique_ptr<Exclude> Global::seamExclusionRegion(ModelData* model, Seam* sea
     const bool global = seam->getUsesGlobalCoordinate();
     const DVect shift = global ? referencePointMetres(*model) : DVect();
     const DVect origin = seam->originSI(fu) - shift;
-    const double dip = seam->getDip() * kRadiansPerDegree;
+    const double dip = seam->getDip() * units::kRadiansPerDegree;
     const double dipDirection =
-        seam->getDipDirection() * kRadiansPerDegree - (global ? model->azimuth * kRadiansPerDegree : 0.0);
+        seam->getDipDirection() * units::kRadiansPerDegree - (global ? model->azimuth * units::kRadiansPerDegree : 0.0);
     // Seams carry no region flag of their own: every seam is a closed region that removes what
     // it holds rather than only marking it.
     const bool regionFlag = false;

@@ -6,6 +6,7 @@
 #include "driver/driverhistories.h"
 #include "driver/zonegrid.h"
 #include "fluid/fluidjoint.h"
+#include "modeldata/unitconversion.h"
 #include "wellbore/clustervolumes.h"
 #include "wellbore/fluidbhcontainer.h"
 #include "wellbore/simplifiedlogic.h"
@@ -16,7 +17,6 @@
 #include "lattice/lattice.h"
 #include "modeldata/domains.h"
 #include "modeldata/modeldata.h"
-#include "modeldata/unitconversion.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/orientation.h"
 #include "pelmar005_64/ikerneloutput.h"
@@ -37,7 +37,6 @@ Global* Global::instance = nullptr;
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 // Characters of a name exchanged between processes.
 constexpr int kExchangedNameLength = 128;
 
@@ -67,9 +66,9 @@ bool clusterInsideSeam(const ModelData& model, const Seam& seam) {
     const bool fu = model.useFieldUnits;
     const bool global = seam.getUsesGlobalCoordinate();
     const DVect centre = seam.originSI(fu) - (global ? referencePointMetres(model) : DVect());
-    const double dip = seam.getDip() * kRadiansPerDegree;
+    const double dip = seam.getDip() * units::kRadiansPerDegree;
     const double dipDirection =
-        seam.getDipDirection() * kRadiansPerDegree - (global ? model.azimuth * kRadiansPerDegree : 0.0);
+        seam.getDipDirection() * units::kRadiansPerDegree - (global ? model.azimuth * units::kRadiansPerDegree : 0.0);
     const auto* dxf = dynamic_cast<const SeamDXF*>(&seam);
     int shape = Seam::Rectangular;
     seam.getShape(shape);
@@ -86,7 +85,7 @@ bool clusterInsideSeam(const ModelData& model, const Seam& seam) {
                                                       seam.widthSI(fu), seam.thicknessSI(fu));
         if (shape == Seam::Cylinder)
             return Util::checkInsideCylinder(p, dip, dipDirection, centre, seam.lengthSI(fu),
-                                             seam.getArc() * kRadiansPerDegree, 0.5 * seam.diameterSI(fu));
+                                             seam.getArc() * units::kRadiansPerDegree, 0.5 * seam.diameterSI(fu));
         return false;
     };
     for (const ZvBorehole& borehole : model.boreholes)

@@ -47,11 +47,6 @@ constexpr int kImbalanceInterval = 10;
 // Mechanical iterations between two event polls of the sub-lattice sub-step.
 constexpr int kSubLatticePollInterval = 5;
 
-bool checkGuiEvents() {
-    LatticeInterface* facade = LatticeInterface::me_;
-    return !facade || facade->checkGuiEvents();
-}
-
 // True on the process that writes the debug lines: rank 0, or the only process.
 bool writesDebugLines() {
     const LatticeInterface* facade = LatticeInterface::me_;
@@ -85,7 +80,7 @@ void runSubLatticeStep(SBLattice& sub, Global& global, int iteration) {
     });
     if (!anyActive) return;
     // The answer is not used here: the mechanical part polls for a cancel itself.
-    if (iteration % kSubLatticePollInterval == 0) (void)checkGuiEvents();
+    if (iteration % kSubLatticePollInterval == 0) (void)LatticeInterface::pollGuiEvents();
     timed(interpolateTimer, [&] { sub.interpolateInterfaceVelocities(); });
     timed(fdTimer, [&] { sub.forceDisplacement(global); });
     if (LatticeInterface* facade = LatticeInterface::me_) facade->mpiCommunicateSB(4000);
@@ -192,7 +187,7 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
     {
         ProgressReporter reporter(QStringLiteral("Cycling..."), span, output_);
         const QString progressText = QStringLiteral(" ");
-        while (endTime > values_.simulationTime && checkGuiEvents()) {
+        while (endTime > values_.simulationTime && LatticeInterface::pollGuiEvents()) {
             ++values_.stepCount;
             reporter.update(values_.simulationTime - startTime, progressText);
             if (facade) facade->emitStepCountChanged(static_cast<int>(values_.stepCount));
@@ -250,7 +245,7 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
             histories_->sample(values_.stepCount);
             notify(CyclePhase::HistorySample);
             notify(CyclePhase::StepEnd);
-            if (!checkGuiEvents()) break;
+            if (!LatticeInterface::pollGuiEvents()) break;
         }
         histories_->sample(values_.stepCount);
         printTimingReport(facade ? facade->MPIDomain() : nullptr);
@@ -302,7 +297,7 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime) {
         values_.mechanicalStepMilliseconds = static_cast<double>(clock.elapsed());
         const bool balanced = simplified && simplifiedLogic_->checkBalance(dt, context);
         if (values_.microseismicityActive) lattice_->ageBrokenSpringEvents();
-        const bool cancelled = (i + 1) % kCancelPollInterval == 0 && !checkGuiEvents();
+        const bool cancelled = (i + 1) % kCancelPollInterval == 0 && !LatticeInterface::pollGuiEvents();
         if (cancelled || balanced || i + 1 >= iterations) {
             if (simplified) simplifiedLogic_->finishStep(context);
             return !cancelled;
@@ -422,7 +417,7 @@ void Global::initialiseFluidFlow(double convergenceFactor, bool mechanical) {
     // copies of their spring states, which the time step above refreshed.
     const SpringStateHold hold(net);
     while (imbalance > convergenceFactor) {
-        if (!checkGuiEvents()) break;
+        if (!LatticeInterface::pollGuiEvents()) break;
         if (++passes == kImbalanceInterval) {
             passes = 0;
             // Inflow and outflow of the joints whose pressure a condition holds.

@@ -17,7 +17,6 @@ using kavoro::DVect;
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 // Poisson's ratio is kept below 0.5, where the bulk modulus would be infinite.
 constexpr double kMaxPoissonsRatio = 0.499;
 // Lattice permeabilities whose smallest-to-largest ratio is at or below this are reported.
@@ -45,8 +44,8 @@ double ratio(double numerator, double denominator, double fallback) {
 
 // Unit axis of a principal permeability from its dip angle and dip direction (degrees).
 DVect permeabilityAxis(double dipAngle, double dipDirection) {
-    const double p = dipAngle * kRadiansPerDegree;
-    const double t = dipDirection * kRadiansPerDegree;
+    const double p = dipAngle * units::kRadiansPerDegree;
+    const double t = dipDirection * units::kRadiansPerDegree;
     return {std::cos(p) * std::sin(t), std::cos(p) * std::cos(t), -std::sin(p)};
 }
 
@@ -82,8 +81,8 @@ MaterialRecord makeRecord(const RockProperty& rock, const std::string& key, cons
     r.stiffnessAnisotropyRatio = ratio(si.pressure(rock.anisotropyYoungsModulus), E, r.stiffnessAnisotropyRatio);
     r.strengthAnisotropyRatio =
         ratio(si.pressure(rock.anisotropyTensileStrength), r.tensileStrength, r.strengthAnisotropyRatio);
-    const double d = rock.anisotropyDipAngle * kRadiansPerDegree;
-    const double a = rock.anisotropyDipDirection * kRadiansPerDegree;
+    const double d = rock.anisotropyDipAngle * units::kRadiansPerDegree;
+    const double a = rock.anisotropyDipDirection * units::kRadiansPerDegree;
     r.anisotropyNormal = DVect(std::sin(d) * std::sin(a), std::sin(d) * std::cos(a), std::cos(d));
     r.youngsModulusVariability = ratio(si.pressure(rock.youngsModulusSpatialStdDev), E, 0.0);
     r.tensileStrengthVariability =

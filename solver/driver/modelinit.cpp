@@ -51,11 +51,6 @@ struct ConstantValue {
 };
 constexpr ConstantValue kVoronoiConstants[] = {{5, 2.634}, {6, 0.32}, {15, 1.0}, {16, 2.25}};
 
-bool checkGuiEvents() {
-    LatticeInterface* facade = LatticeInterface::me_;
-    return !facade || facade->checkGuiEvents();
-}
-
 double resolutionMetres(const ModelData& model) {
     return model.modelResolution * (model.useFieldUnits ? 0.3048 : 0.01);
 }
@@ -252,7 +247,7 @@ const char* Global::init(ModelData* model, bool calibrationRun, const QString& b
     // The boundary pipes of the clusters are gathered again from the network built now.
     clusterBoundaryPipes_.clear();
     clusterBoundaryPipesBuilt_ = false;
-    if (!checkGuiEvents()) {
+    if (!LatticeInterface::pollGuiEvents()) {
         buildState_ = BuildState::Cancelled;
         return kBuildCancelled;
     }
@@ -317,7 +312,7 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
         lattice->addSeamSprings(*this, m);
     else if (regionNodes)
         lattice->addVarResSprings(*this, m, domains);
-    if (!checkGuiEvents()) return false;
+    if (!LatticeInterface::pollGuiEvents()) return false;
 
     lattice->assignSeamProperties(*this, m);
     insertModelJoints(*lattice, m, *this);

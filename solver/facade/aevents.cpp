@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -23,7 +24,6 @@ namespace {
 
 constexpr double kMetresToFeet = 3.280839895013123;
 constexpr double kTwoThirds = 0.6666666666666666;
-constexpr double kPi = 3.141592653589793;
 constexpr double kQuarterPi = 0.7853981633974483;
 // Events that stay quiet longer than this (s of model time) are closed.
 constexpr double kQuietTime = 0.01;
@@ -259,8 +259,8 @@ bool AESlipJoint::merge(const AESlipJoint& other, const double& distance) {
     } else {
         // Each event counts as a disc of its area; they join when they are closer than the
         // given distance or, without one, when the discs touch.
-        const double ra = std::sqrt(area_ / kPi);
-        const double rb = std::sqrt(other.area_ / kPi);
+        const double ra = std::sqrt(area_ / std::numbers::pi);
+        const double rb = std::sqrt(other.area_ / std::numbers::pi);
         const double d = (position_ - other.position_).mag();
         const double threshold = distance < 1e-12 ? ra + rb : distance;
         if (d > threshold) return false;

@@ -189,6 +189,12 @@ void LatticeInterface::buildRelaxationGrid(ModelData* data) { rebuildRelaxationG
 
 const IGrid* LatticeInterface::getRelaxationGrid() const { return relaxationGrid_.get(); }
 
+bool LatticeInterface::pollGuiEvents() { return me_ == nullptr || me_->checkGuiEvents(); }
+
+bool LatticeInterface::distributed() { return me_ != nullptr && me_->mpiOn(); }
+
+IMPIDomain* LatticeInterface::activeDomain() { return distributed() ? me_->MPIDomain() : nullptr; }
+
 bool LatticeInterface::checkGuiEvents() {
     // Between two steps: a plot page waiting to read the model goes first.
     ModelAccess::yieldToReaders();

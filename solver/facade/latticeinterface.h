@@ -128,6 +128,8 @@ public:
     bool canceled() const { return canceled_; }
     // Processes pending events of the application; false when the run was cancelled.
     bool checkGuiEvents();
+    // checkGuiEvents of the current facade; true (go on) without one.
+    static bool pollGuiEvents();
 
     // ---- Read-outs of the running model (0 or false without one) ----
     double simulationTime() const;
@@ -174,6 +176,10 @@ public:
     void deleteMpi();
     // True when a domain exists and is initialised.
     bool mpiOn() const;
+    // True when the current facade runs decomposed over MPI processes.
+    static bool distributed();
+    // The decomposition of the current facade when it runs decomposed, else null.
+    static IMPIDomain* activeDomain();
     // The ghost exchanges; callSite only tells the call sites apart in the failure text.  A
     // failed receive writes a diagnostic line and aborts the whole MPI job.
     void mpiCommunicateNodeForces(int callSite);

@@ -28,27 +28,29 @@
 
 namespace voduzavavedur {
 
-namespace {
-
-// Smallest stored sizes, for refusing counts the rest of the file cannot hold.
-constexpr std::uint64_t kFluidRecordBytes = 14 * 8 + 8 + 1;
-constexpr std::uint64_t kConnectionHeadBytes = 12;
-constexpr std::uint64_t kGroupHeadBytes = 3 * 8 + 4;
-constexpr std::uint64_t kMemberIdBytes = 8;
-// The grid geometry allocates cells that the file does not hold, so its size is bounded on
-// its own: 2^26 cells of 16 bytes is a 1 GiB grid, far beyond any model's node bucket.
-constexpr std::int64_t kMaxGridCells = std::int64_t(1) << 26;
-
-[[noreturn]] void refuse(const QString& message) {
+void fluidarchive::refuse(const QString& message) {
     throw kavoro::Exception(QStringLiteral("Unable to restore the model state: %1").arg(message));
 }
 
-// Element records: big-endian, double precision, the stream format of the saved files.
-void configure(QDataStream& stream) {
+void fluidarchive::configure(QDataStream& stream) {
     stream.setVersion(QDataStream::Qt_4_8);
     stream.setByteOrder(QDataStream::BigEndian);
     stream.setFloatingPointPrecision(QDataStream::DoublePrecision);
 }
+
+namespace {
+
+using fluidarchive::configure;
+using fluidarchive::kConnectionHeadBytes;
+using fluidarchive::kGroupHeadBytes;
+using fluidarchive::refuse;
+
+// Smallest stored sizes, for refusing counts the rest of the file cannot hold.
+constexpr std::uint64_t kFluidRecordBytes = 14 * 8 + 8 + 1;
+constexpr std::uint64_t kMemberIdBytes = 8;
+// The grid geometry allocates cells that the file does not hold, so its size is bounded on
+// its own: 2^26 cells of 16 bytes is a 1 GiB grid, far beyond any model's node bucket.
+constexpr std::int64_t kMaxGridCells = std::int64_t(1) << 26;
 
 // Cluster members hold the stored cluster id until the driver resolves them (see
 // FluidJoint::resolveFJointClusters).

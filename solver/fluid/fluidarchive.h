@@ -23,7 +23,9 @@
 // must make the call; a failure on one process throws on every process.
 
 #include <QByteArray>
+#include <QDataStream>
 #include <QHash>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +37,17 @@ class FJoint;
 class IMPIDomain;
 class FluidJoint;
 class Pipe;
+
+// What the two readers of the block (one process, and a decomposed run's) share.
+namespace fluidarchive {
+// Smallest stored sizes of a connection's and of a group's head.
+inline constexpr std::uint64_t kConnectionHeadBytes = 12;
+inline constexpr std::uint64_t kGroupHeadBytes = 3 * 8 + 4;
+// Element records are big-endian, double precision: the stream format of the saved files.
+void configure(QDataStream& stream);
+// Ends a restore with message.
+[[noreturn]] void refuse(const QString& message);
+} // namespace fluidarchive
 
 class FluidNetworkArchive {
 public:

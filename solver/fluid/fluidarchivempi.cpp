@@ -42,18 +42,10 @@ namespace {
 
 constexpr int kJointBytes = FluidNetworkArchive::kFJointRecordBytes;
 constexpr int kPipeBytes = FluidNetworkArchive::kPipeRecordBytes;
-constexpr std::uint64_t kConnectionHeadBytes = 12;
-constexpr std::uint64_t kGroupHeadBytes = 3 * 8 + 4;
-
-[[noreturn]] void refuse(const QString& message) {
-    throw kavoro::Exception(QStringLiteral("Unable to restore the model state: %1").arg(message));
-}
-
-void configure(QDataStream& stream) {
-    stream.setVersion(QDataStream::Qt_4_8);
-    stream.setByteOrder(QDataStream::BigEndian);
-    stream.setFloatingPointPrecision(QDataStream::DoublePrecision);
-}
+using fluidarchive::configure;
+using fluidarchive::kConnectionHeadBytes;
+using fluidarchive::kGroupHeadBytes;
+using fluidarchive::refuse;
 
 // Big-endian 64-bit values inside the element records.
 qint64 readId(const char* at) {

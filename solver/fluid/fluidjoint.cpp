@@ -39,11 +39,6 @@ void reduceFluidTimeSteps(void* in, void* inout, int* count, MPI_Datatype*) {
     }
 }
 
-IMPIDomain* activeDomain() {
-    LatticeInterface* facade = LatticeInterface::me_;
-    return facade != nullptr && facade->mpiOn() ? facade->MPIDomain() : nullptr;
-}
-
 const Node& endNode(const Lattice& lattice, std::int64_t index) {
     const NodeArray& nodes = lattice.getNodes();
     if (index < 0 || index >= nodes.size() || nodes[index] == nullptr)
@@ -61,7 +56,7 @@ double meanResolutionFactor(const Lattice& lattice, const SpringML& spring) {
 
 FluidJoint::FluidJoint() : grid_(std::make_unique<FJointGrid>()) {
     FJoint::setActiveSettings(&settings_);
-    if (IMPIDomain* domain = activeDomain()) attachDomain(domain);
+    if (IMPIDomain* domain = LatticeInterface::activeDomain()) attachDomain(domain);
 }
 
 void FluidJoint::attachDomain(IMPIDomain* domain) {
@@ -456,7 +451,7 @@ void FluidJoint::resolvePipeClusters(const std::vector<ICluster*>& clusters) {
 }
 
 void FluidJoint::registerFJointWithDomain(FJoint* joint) {
-    IMPIDomain* domain = activeDomain();
+    IMPIDomain* domain = LatticeInterface::activeDomain();
     if (domain == nullptr) return;
     // The position id is the same on every process that creates this joint.
     domain->setFJointGlobalID(joint->id, domain->generateGlobalIDBasedOnPos(joint->position));
@@ -470,7 +465,7 @@ void FluidJoint::registerFJointWithDomain(FJoint* joint) {
 }
 
 void FluidJoint::registerPipeWithDomain(Pipe* pipe) {
-    IMPIDomain* domain = activeDomain();
+    IMPIDomain* domain = LatticeInterface::activeDomain();
     if (domain == nullptr) return;
     domain->setPipeGlobalID(pipe->id, domain->combineGlobalIDs(domain->generateGlobalIDBasedOnPos(pipe->joint1->position),
                                                               domain->generateGlobalIDBasedOnPos(pipe->joint2->position)));

@@ -5,6 +5,7 @@
 #include "ostrel005_64/orientation.h"
 
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 namespace voduzavavedur {
@@ -14,7 +15,6 @@ using kavoro::Orientation3;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 
 // The side test of one prism face: ((a − b) × (a − c)) · v ≥ 0, with v taken from a corner of
 // that face to the point.
@@ -97,7 +97,7 @@ void ArcExclude::init(double dip, double dipDirection, const DVect& centre, doub
     kind = KindCylinderSector;
     Util::getDipDDVect(axisLength, dip, dipDirection, centre, rotationDegrees, axisStart, axisEnd);
     length = axisLength;
-    sectorAngle = sectorDegrees * kPi / 180.0;
+    sectorAngle = sectorDegrees * std::numbers::pi / 180.0;
     radius = diameter * 0.5;
     reference = Orientation3::getNormFromDipDD(dip, dipDirection) * radius;
     markOnly = mark;
@@ -120,7 +120,7 @@ bool ArcExclude::isInside(const DVect& point, quint64& flags, double) const {
     const double y = mLen > 0.0 ? r.dot(reference) / mLen : 0.0;
     const double x = bLen > 0.0 ? r.dot(B) / bLen : 0.0;
     double phi = std::atan2(y, x);
-    if (phi < 0.0) phi += 2.0 * kPi;
+    if (phi < 0.0) phi += 2.0 * std::numbers::pi;
     if (phi > sectorAngle) return false;
     flags = markOnly ? InSeam : Excavated;
     return false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 namespace voduzavavedur {
@@ -15,13 +16,12 @@ using kavoro::Orientation3;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 // Tolerance of the ray tests against closed facet surfaces (single-precision epsilon × 10).
 constexpr double kSurfaceTol = 1.1920928955078125e-6;
 // Below this |direction · normal| a line counts as parallel to a plane.
 constexpr double kParallelTol = 1e-7;
 // Dip directions at or below this are treated as zero by the box and rectangle builders.
-constexpr double kNoRotation = 1e-14;
+using geometry::kNoRotation;
 
 struct Frame {
     DVect strike; // s
@@ -174,7 +174,7 @@ void Util::calculateTriangulePrismVertices(const double& thickness, DVect a, DVe
 
 void Util::getDipDDVect(const double& length, const double& dip, const double& dipDirection, const DVect& centre,
                         const double& angleDegrees, DVect& start, DVect& end) {
-    const double theta = angleDegrees * kPi / 180.0;
+    const double theta = angleDegrees * std::numbers::pi / 180.0;
     DVect turned = centre;
     rotateZ(std::sin(theta), std::cos(theta), turned, false);
     start = centre;
@@ -257,7 +257,7 @@ bool Util::checkInsideCylinder(const DVect& p, const double& dip, const double& 
     const double y = refLen > 0.0 ? rel.dot(ref) / refLen : 0.0;
     const double x = sideLen > 0.0 ? rel.dot(side) / sideLen : 0.0;
     double phi = std::atan2(y, x);
-    if (phi < 0.0) phi += 2.0 * kPi;
+    if (phi < 0.0) phi += 2.0 * std::numbers::pi;
     return phi <= sectorAngle;
 }
 
@@ -422,7 +422,7 @@ void Util::createPoligon(QVector<DVect>& out, const DVect& centre, const DVect& 
     planeAxes(normal, u, w);
     out.reserve(count);
     for (int k = 0; k < count; ++k) {
-        const double theta = (2.0 * k) * kPi / count;
+        const double theta = (2.0 * k) * std::numbers::pi / count;
         out.append(centre + (u * std::sin(theta) + w * std::cos(theta)) * radius);
     }
 }

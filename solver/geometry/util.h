@@ -20,6 +20,11 @@
 
 namespace voduzavavedur {
 
+namespace geometry {
+// Angles (rad) up to this are taken as no rotation at all.
+inline constexpr double kNoRotation = 1e-14;
+} // namespace geometry
+
 class Util {
 public:
     Util() = delete;

@@ -10,6 +10,7 @@
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/perftunnel.h"
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "wellbore/boreholeframe.h"
@@ -25,11 +26,7 @@ using kavoro::DVect;
 namespace {
 
 // Oil-field values of the borehole description times these give SI values.
-constexpr double kMetresPerInch = 0.0254;
-constexpr double kPascalPerPsi = 6894.757;
-constexpr double kCubicMetresPerSecondPerBarrelPerMinute = 0.0026497882;
 constexpr double kPerMetrePerPerFoot = 3.280839895013123;
-constexpr double kSecondsPerMinute = 60.0;
 
 double factor(bool fieldUnits, double f) { return fieldUnits ? f : 1.0; }
 
@@ -46,10 +43,11 @@ QVector<QPair<double, double>> cyclicTableSI(const Cluster& record, bool fieldUn
     QVector<QPair<double, double>> table = record.cyclicTable;
     if (!fieldUnits) return table;
     double valueFactor = 1.0;
-    if (record.initializationType == Cluster::ByPressure) valueFactor = kPascalPerPsi;
-    if (record.initializationType == Cluster::ByInjectionRate) valueFactor = kCubicMetresPerSecondPerBarrelPerMinute;
+    if (record.initializationType == Cluster::ByPressure) valueFactor = units::kPascalPerPsi;
+    if (record.initializationType == Cluster::ByInjectionRate)
+        valueFactor = units::kCubicMetresPerSecondPerBarrelPerMinute;
     for (auto& row : table) {
-        row.first *= kSecondsPerMinute;
+        row.first *= units::kSecondsPerMinute;
         row.second *= valueFactor;
     }
     return table;
@@ -148,7 +146,7 @@ private:
                 return lattice_.addCluster(&borehole_, centre, radius, cyclicTableSI(record, field_),
                                            record.initializationType, record.pressureLossActive,
                                            record.perforationCount,
-                                           record.perforationDiameter * factor(field_, kMetresPerInch),
+                                           record.perforationDiameter * factor(field_, units::kMetresPerInch),
                                            record.dischargeCoefficient, record.perforationFactor, Clust::CasedCluster,
                                            cylinder ? Clust::kCylinder : 0, axisStart, axisEnd, record.stageName);
             });
@@ -177,7 +175,7 @@ private:
                                        0.0, 0.0, 0.0, Clust::OpenHole, Clust::kCylinder, start, end, segment.stageName);
         });
         cluster->setIndices(0, j, boreholeIndex_);
-        const double inches = factor(field_, kMetresPerInch);
+        const double inches = factor(field_, units::kMetresPerInch);
         Lattice::ClusterSpringSet marked;
         lattice_.markClusterCylinder(*cluster, segment.openHoleTopRadius * inches,
                                      segment.openHoleBottomRadius * inches, start, length, d, marked, true, false, {});
@@ -266,8 +264,9 @@ void Lattice::markClusterNodesAndSprings(ModelData& model) {
         if (facade != nullptr && !facade->checkGuiEvents()) throw kavoro::Exception(QStringLiteral("Cancel by user"));
         ZvBorehole& record = model.boreholes[i];
         Borehole* borehole =
-            addBorehole(record.radius * factor(field, kMetresPerInch), record.pressure * factor(field, kPascalPerPsi),
-                        record.injectionRate * factor(field, kCubicMetresPerSecondPerBarrelPerMinute));
+            addBorehole(record.radius * factor(field, units::kMetresPerInch),
+                        record.pressure * factor(field, units::kPascalPerPsi),
+                        record.injectionRate * factor(field, units::kCubicMetresPerSecondPerBarrelPerMinute));
         record.id = static_cast<int>(borehole->id);
         borehole->modelIndex = static_cast<std::int32_t>(i);
         SegmentClusters segments(*this, model, *borehole, record, static_cast<int>(i));

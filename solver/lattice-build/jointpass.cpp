@@ -4,13 +4,13 @@
 #include "facade/latticeinterface.h"
 #include "lattice/lattice.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "pelmar005_64/ikerneloutput.h"
 
 namespace voduzavavedur {
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 // Voronoi springs join more neighbours per node than distance springs; the node ratio of a
 // joint is scaled down by this much with them.
 constexpr double kVoronoiNodeRatioFactor = 0.85;
@@ -21,7 +21,7 @@ JointPass::JointPass(Lattice& lattice_, ModelData& model_, const Global& global_
                      NodeArray& nodes_)
     : lattice(lattice_), model(model_), global(global_), nodes(nodes_), search(cells, nodes_) {
     fieldUnits = model.useFieldUnits;
-    angleTolerance = model.jointAngleTolerance * kRadiansPerDegree;
+    angleTolerance = model.jointAngleTolerance * units::kRadiansPerDegree;
     nodeRatioFactor = model.useVoronoi ? kVoronoiNodeRatioFactor : 1.0;
     output = global.output();
 }

@@ -28,7 +28,6 @@ constexpr std::array<StrengthClass, 6> kStrengthClasses{{
     {"Strong (0.90)", 0.90},
 }};
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 // Pa/m per psi/ft as joint stiffnesses have always been converted.  It is slightly below
 // 6894.757 / 0.3048; models built and calibrated with it must keep their stiffnesses.
@@ -59,7 +58,7 @@ void JointSet::strengthProperties(double* frictionOut, double* tensileOut, doubl
             return;
         }
     }
-    *frictionOut = std::tan(friction * kRadiansPerDegree);
+    *frictionOut = std::tan(friction * units::kRadiansPerDegree);
     *tensileOut = jointStrengthToSI(tensileStrength, fieldUnits);
     *cohesionOut = jointStrengthToSI(cohesion, fieldUnits);
 }

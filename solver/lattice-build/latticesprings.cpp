@@ -24,7 +24,7 @@ constexpr int kSpringDistanceConstant = 14;
 // Candidates one node may have in its search box; a well-formed lattice has a few dozen.
 constexpr int kCandidateBuffer = 1000;
 // Nodes closer than this (m) are one node entered twice.
-constexpr double kCoincidentDistance = 1e-10;
+using latticeconstants::kCoincidentDistance;
 // Springs a node of the brick lattice makes on average (about ten neighbours, each pair once),
 // so that the list grows once.
 constexpr double kSpringsPerNode = 6.0;

@@ -21,7 +21,7 @@ namespace voduzavavedur {
 
 namespace {
 
-constexpr int kNeighbourConstant = 14;   // lattice constant: neighbour distance per resolution
+using latticeconstants::kNeighbourConstant;
 constexpr std::int64_t kPollInterval = 10000;
 constexpr int kMaxRemovalPasses = 5;
 

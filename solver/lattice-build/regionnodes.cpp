@@ -15,6 +15,7 @@
 #include "modeldata/domains.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/seams.h"
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/orientation.h"
 #include "pelmar005_64/ikerneloutput.h"
@@ -29,14 +30,12 @@ using kavoro::DVect;
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kFootInMetres = 0.3048;
 // Node spacing of the node brick in brick units: replicas are scaled by region resolution /
 // kBrickSpacing metres per brick unit.
 constexpr double kBrickSpacing = 0.2;
 
-double userLengthToMetres(double value, bool fieldUnits) { return value * (fieldUnits ? kFootInMetres : 0.01); }
-double modelLengthToMetres(double value, bool fieldUnits) { return fieldUnits ? value * kFootInMetres : value; }
+double userLengthToMetres(double value, bool fieldUnits) { return value * (fieldUnits ? units::kMetresPerFoot : 0.01); }
+double modelLengthToMetres(double value, bool fieldUnits) { return fieldUnits ? value * units::kMetresPerFoot : value; }
 
 // A region's geometry in the lattice frame, common to seams and domains.
 struct RegionShape {
@@ -57,7 +56,7 @@ bool fillShape(Lattice& lattice, Global& global, const ModelData& model, RegionS
         Util::getDipDDVect(s.size2, s.dip, s.dipDirection, s.centre, 0.0, start, end);
         const double radius = s.size1 / 2.0;
         const DVect reference = kavoro::Orientation3::getNormFromDipDD(s.dip, s.dipDirection) * radius;
-        lattice.createCylVarResNodes(global, start, end, radius, reference, s.size3 * kDegToRad, fill);
+        lattice.createCylVarResNodes(global, start, end, radius, reference, s.size3 * units::kRadiansPerDegree, fill);
         return true;
     }
     if (s.kind == 1 && s.shape == 0) {
@@ -83,11 +82,11 @@ bool fillShape(Lattice& lattice, Global& global, const ModelData& model, RegionS
 void placeRegion(RegionShape& s, const ModelData& model, bool global, const DVect& origin, double dip,
                  double dipDirectionDegrees) {
     s.centre = origin;
-    s.dip = dip * kDegToRad;
-    s.dipDirection = dipDirectionDegrees * kDegToRad;
+    s.dip = dip * units::kRadiansPerDegree;
+    s.dipDirection = dipDirectionDegrees * units::kRadiansPerDegree;
     if (global) {
         s.centre -= referencePointMetres(model);
-        s.dipDirection -= model.azimuth * kDegToRad;
+        s.dipDirection -= model.azimuth * units::kRadiansPerDegree;
     }
 }
 

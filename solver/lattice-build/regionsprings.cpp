@@ -32,9 +32,9 @@ using kavoro::DVect;
 
 namespace {
 
-constexpr int kNeighbourConstant = 14;   // lattice constant: neighbour distance per resolution
-constexpr int kCandidateBuffer = 10000;
-constexpr double kCoincidentDistance = 1e-10;
+using latticeconstants::kNeighbourConstant;
+constexpr int kRegionCandidateBuffer = 10000;
+using latticeconstants::kCoincidentDistance;
 constexpr std::int64_t kPairPollInterval = 10000;
 // Two radii of different regions are averaged a little generously, so that a node on the
 // boundary between two resolutions still reaches its coarser neighbours.
@@ -222,7 +222,7 @@ int joinRegionNodes(NodeArray& nodes, SpringList& springs, LatticeCellSpace& cel
             fileNodes(otherBucket, node, otherNodes.data(), static_cast<std::int64_t>(otherNodes.size()), olo, ohi,
                       otherWidth(finest));
 
-        std::vector<std::int32_t> candidates(kCandidateBuffer);
+        std::vector<std::int32_t> candidates(kRegionCandidateBuffer);
         int reported = 0;
         std::int64_t examined = 0;
         for (std::int64_t k = 0; k < m; ++k) {
@@ -242,9 +242,9 @@ int joinRegionNodes(NodeArray& nodes, SpringList& springs, LatticeCellSpace& cel
                 const NodeBucket& bucket = grid == 0 ? regionBucket : otherBucket;
                 if (!bucket.hasCells()) continue;
                 const int found = bucket.collectItemsInBox(px, grid == 0 ? regionWidth(rx) : otherWidth(rx),
-                                                           candidates.data(), kCandidateBuffer);
+                                                           candidates.data(), kRegionCandidateBuffer);
                 maxCandidates = std::max(maxCandidates, found);
-                if (found > kCandidateBuffer - 1) throw kavoro::Exception(texts.overflow);
+                if (found > kRegionCandidateBuffer - 1) throw kavoro::Exception(texts.overflow);
                 for (int c = 0; c < found; ++c) {
                     const std::int64_t y = candidates[static_cast<std::size_t>(c)];
                     // A pair of region nodes is taken from its lower end only.

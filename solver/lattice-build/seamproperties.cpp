@@ -14,6 +14,7 @@
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/seams.h"
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/cube.h"
 #include "ostrel005_64/exception.h"
 
@@ -28,8 +29,6 @@ using kavoro::DVect;
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kFootInMetres = 0.3048;
 constexpr std::uint64_t kCarterLeakOff = std::uint64_t(1) << 25;
 constexpr std::uint64_t kInsideSeamRegion = std::uint64_t(1) << 39;
 
@@ -103,9 +102,9 @@ bool Lattice::markSeamNodes(Global& global, ModelData& model, int index, DVect& 
     switch (seam->getSeamType()) {
     case Seam::InfinitePlane: {
         const SeamMark mark = markFor(global, *seam, index);
-        const double az = seam->getUsesGlobalCoordinate() ? model.azimuth * kDegToRad : 0.0;
-        const double dip = seam->getDip() * kDegToRad;
-        const double dipDirection = seam->getDipDirection() * kDegToRad - az;
+        const double az = seam->getUsesGlobalCoordinate() ? model.azimuth * units::kRadiansPerDegree : 0.0;
+        const double dip = seam->getDip() * units::kRadiansPerDegree;
+        const double dipDirection = seam->getDipDirection() * units::kRadiansPerDegree - az;
         const DVect m(std::sin(dip) * std::sin(dipDirection), std::sin(dip) * std::cos(dipDirection), std::cos(dip));
         const double half = seam->thicknessSI(model.useFieldUnits) * 0.5;
         GrowingBox box;
@@ -156,12 +155,13 @@ DVect Lattice::markDXFSeam(Global& global, const ModelData& model, const Seam& s
     kavoro::DCube box = dxf->surface.box;
     const bool fu = model.useFieldUnits;
     if (fu) {
-        box = kavoro::DCube(box.lower() * kFootInMetres, box.upper() * kFootInMetres);
-        for (StlFacet& f : facets) f.setVertices(f.v1 * kFootInMetres, f.v2 * kFootInMetres, f.v3 * kFootInMetres);
+        box = kavoro::DCube(box.lower() * units::kMetresPerFoot, box.upper() * units::kMetresPerFoot);
+        for (StlFacet& f : facets)
+            f.setVertices(f.v1 * units::kMetresPerFoot, f.v2 * units::kMetresPerFoot, f.v3 * units::kMetresPerFoot);
     }
     if (seam.getUsesGlobalCoordinate()) {
         const DVect origin = referencePointMetres(model);
-        const double a = model.azimuth * kDegToRad;
+        const double a = model.azimuth * units::kRadiansPerDegree;
         const double sine = std::sin(a);
         const double cosine = std::cos(a);
         box.reset();

@@ -10,6 +10,7 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 
 namespace voduzavavedur {
 
@@ -20,14 +21,12 @@ namespace {
 // Spring flag: one end inside the liner's outer surface, the other outside it.
 constexpr std::uint32_t kCrossesLinerSurface = 0x40000;
 
-constexpr double kMetresPerFoot = 0.3048;
-constexpr double kMetresPerInch = 0.0254;
 
 } // namespace
 
 void Lattice::addSegmentLiner(Borehole& borehole, double boreholeRadius, const Segment& segment, const ModelData& model,
                               bool globalCoordinates) {
-    const double length = model.useFieldUnits ? kMetresPerFoot : 1.0;
+    const double length = model.useFieldUnits ? units::kMetresPerFoot : 1.0;
     DVect start = segment.start() * length;
     DVect end = segment.end() * length;
     worldToModel(start, model, globalCoordinates);
@@ -49,7 +48,7 @@ bool Lattice::buildLinerRecord(LinerRecord& record, double boreholeRadius, const
     if (end == start) return true;
     std::set<std::int32_t> cells;
     collectCellsAround(cells, boreholeRadius, start, end);
-    const double inches = model.useFieldUnits ? kMetresPerInch : 1.0;
+    const double inches = model.useFieldUnits ? units::kMetresPerInch : 1.0;
     classifyLinerSprings(record, cells, start, end, boreholeRadius, segment.linerThickness * inches,
                          segment.linerCementThickness * inches);
     return true;

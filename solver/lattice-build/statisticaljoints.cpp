@@ -11,6 +11,7 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 
@@ -23,11 +24,9 @@ using kavoro::DVect;
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kMetresPerFoot = 0.3048;
 constexpr double kFeetPerMetre = 3.280839895013123;
 // Below this azimuth (degrees) the world frame is not turned.
-constexpr double kNoRotation = 1e-14;
+using geometry::kNoRotation;
 // Discs tried per joint before the area ratio is given up.
 constexpr int kMaxDiscAttempts = 500;
 // Generated joints between two cancel checks.
@@ -50,7 +49,7 @@ StatisticalJointInserter::StatisticalJointInserter(JointPass& pass, bool lattice
 void StatisticalJointInserter::addStatisticalJointSet(JointSetStat& set, int totalJoints, int setIndex,
                                                       std::vector<JointSetStat>& generated, int jointIndex) {
     const bool fu = pass_.fieldUnits;
-    const double unit = fu ? kMetresPerFoot : 1.0;
+    const double unit = fu ? units::kMetresPerFoot : 1.0;
     DVect p0 = set.referencePoint * unit;
     const Distribution dipAngle = set.dipAngle;
     Distribution dipDirection = set.dipDirection;
@@ -62,14 +61,16 @@ void StatisticalJointInserter::addStatisticalJointSet(JointSetStat& set, int tot
         const double azimuth = pass_.model.azimuth;
         if (azimuth > kNoRotation) {
             dipDirection.setValue(dipDirection.val() - azimuth);
-            Util::rotateZ(std::sin(azimuth * kRadiansPerDegree), std::cos(azimuth * kRadiansPerDegree), p0, false);
+            const double turn = azimuth * units::kRadiansPerDegree;
+            Util::rotateZ(std::sin(turn), std::cos(turn), p0, false);
         }
         p0 -= pass_.model.referencePoint * unit;
     }
 
     if (set.number != 0 && set.singleJoints.empty()) {
         const DVect meanNormal =
-            Global::dipDDToNormal(dipAngle.val() * kRadiansPerDegree, dipDirection.val() * kRadiansPerDegree);
+            Global::dipDDToNormal(dipAngle.val() * units::kRadiansPerDegree,
+                                  dipDirection.val() * units::kRadiansPerDegree);
         // The first joint lies half the stack behind the reference point.
         const double firstSpacing = feetOrMetres(spacing, fu);
         DVect p = p0 - meanNormal * (std::floor(set.number * 0.5) * firstSpacing);
@@ -85,7 +86,7 @@ void StatisticalJointInserter::addStatisticalJointSet(JointSetStat& set, int tot
             }
             const double dip = dipAngle.ranValue();
             const double dd = dipDirection.ranValue();
-            const DVect n = Global::dipDDToNormal(dip * kRadiansPerDegree, dd * kRadiansPerDegree);
+            const DVect n = Global::dipDDToNormal(dip * units::kRadiansPerDegree, dd * units::kRadiansPerDegree);
             double friction = 0.0, tensile = 0.0, cohesion = 0.0;
             set.strengthProperties(&friction, &tensile, &cohesion, fu);
             const int jointNumber = set.number <= 1 ? jointIndex : j - 1;
@@ -175,7 +176,7 @@ void StatisticalJointInserter::insertRectangularJoint(const DVect& centre, const
                                                       std::vector<JointSetStat>& generated, const JointSetStat& set,
                                                       double dip, double dipDirection) {
     const std::vector<DVect> corners = Util::calculateRectangleVertices(
-        length, width, centre, dip * kRadiansPerDegree, dipDirection * kRadiansPerDegree);
+        length, width, centre, dip * units::kRadiansPerDegree, dipDirection * units::kRadiansPerDegree);
     pass_.marks.startJoint(pass_.nodes);
     cutSprings_ = 0;
     DVect lo = corners[0], hi = corners[0];
@@ -374,8 +375,8 @@ bool StatisticalJointInserter::passesSeamFilter(const DVect& point, const JointS
                 inside = (flags & Exclude::Excavated) != 0;
             }
         } else {
-            const DVect m = Global::dipDDToNormal(seam->getDip() * kRadiansPerDegree,
-                                                  seam->getDipDirection() * kRadiansPerDegree);
+            const DVect m = Global::dipDDToNormal(seam->getDip() * units::kRadiansPerDegree,
+                                                  seam->getDipDirection() * units::kRadiansPerDegree);
             inside = std::fabs((seam->originSI(fu) - point).dot(m)) < seam->thicknessSI(fu) * 0.5;
         }
         if (inside) return !set.excludeSeams;

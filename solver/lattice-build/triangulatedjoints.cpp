@@ -13,6 +13,7 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 
@@ -25,13 +26,11 @@ using kavoro::DVect;
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kMetresPerFoot = 0.3048;
 // Segments more nearly parallel to a triangle than this (|det| of the segment-triangle test,
 // for a unit direction) are taken as lying in its plane and never cross it.
 constexpr double kParallelLimit = 1e-6;
 // Below this azimuth (rad) the world frame is not turned.
-constexpr double kNoRotation = 1e-14;
+using geometry::kNoRotation;
 
 DVect unitOrZero(const DVect& v) {
     const double m = v.mag();
@@ -66,9 +65,9 @@ std::vector<std::array<int, 3>> TriangleJointInserter::fanTriangles(int count) {
 
 DVect TriangleJointInserter::worldToModel(const DVect& metres) const {
     DVect p = metres;
-    const double azimuth = pass_.model.azimuth * kRadiansPerDegree;
+    const double azimuth = pass_.model.azimuth * units::kRadiansPerDegree;
     if (azimuth > kNoRotation) Util::rotateZ(std::sin(azimuth), std::cos(azimuth), p, false);
-    return p - pass_.model.referencePoint * (pass_.fieldUnits ? kMetresPerFoot : 1.0);
+    return p - pass_.model.referencePoint * (pass_.fieldUnits ? units::kMetresPerFoot : 1.0);
 }
 
 void TriangleJointInserter::reportElement(const QString& title, int done, int totalElements, int& lastPercent) const {
@@ -140,7 +139,7 @@ void TriangleJointInserter::addTriangleJointSet(const JointSetDXF& set, int tota
     const int n = set.faces.count();
     if (n == 0) return;
     const JointSetStat carrier = JointPass::stiffnessCarrier(set);
-    const double unit = fu ? kMetresPerFoot : 1.0;
+    const double unit = fu ? units::kMetresPerFoot : 1.0;
     int k = 0;
     int last = 0;
     for (int i = 0; i < n; ++i) {
@@ -207,7 +206,7 @@ void TriangleJointInserter::insertJointPolygon(const FracturePolygon& fracture, 
     const int m = static_cast<int>(fracture.vertices.size());
     if (m < 3) return;
     const JointSetStat carrier = JointPass::stiffnessCarrier(set);
-    const double unit = fu ? kMetresPerFoot : 1.0;
+    const double unit = fu ? units::kMetresPerFoot : 1.0;
     for (const std::array<int, 3>& corners : fanTriangles(m)) {
         DVect v[3];
         for (int i = 0; i < 3; ++i) {
@@ -236,7 +235,7 @@ void TriangleJointInserter::addDFNJointSet(const JointSetDFN& set, int totalElem
     const int n = static_cast<int>(set.triangles.size());
     if (n == 0) return;
     const JointSetStat carrier = JointPass::stiffnessCarrier(set);
-    const double unit = fu ? kMetresPerFoot : 1.0;
+    const double unit = fu ? units::kMetresPerFoot : 1.0;
     int k = 0;
     int last = 0;
     for (int i = 0; i < n; ++i) {

@@ -21,11 +21,6 @@ namespace voduzavavedur {
 
 namespace {
 
-const IMPIDomain* activeDomain() {
-    const LatticeInterface* facade = LatticeInterface::me_;
-    return facade != nullptr && facade->mpiOn() ? facade->MPIDomain() : nullptr;
-}
-
 // Calls visit once for every node of cluster (an end node shared by several inside springs
 // once); end indices outside the node array are passed over.
 template <class Visit>
@@ -58,7 +53,7 @@ void Lattice::rebuildClusterNodeSet() {
 }
 
 void Lattice::countClusterNodes() {
-    const IMPIDomain* domain = activeDomain();
+    const IMPIDomain* domain = LatticeInterface::activeDomain();
     std::vector<int> counts(ownedClusters_.size(), 0);
     for (std::size_t i = 0; i < ownedClusters_.size(); ++i) {
         int count = 0;

@@ -30,11 +30,6 @@ constexpr std::size_t kTensionPropped = 1;
 constexpr std::size_t kShearConnected = 2;
 constexpr std::size_t kShearPropped = 3;
 
-const IMPIDomain* activeDomain() {
-    const LatticeInterface* facade = LatticeInterface::me_;
-    return facade != nullptr && facade->mpiOn() ? facade->MPIDomain() : nullptr;
-}
-
 // The table's entry at index; 0 for an index the table does not have.
 double entry(const QVector<double>& table, int index) {
     return index >= 0 && index < table.size() ? table[index] : 0.0;
@@ -49,7 +44,7 @@ double sum(const QVector<double>& table) {
 } // namespace
 
 void Lattice::updateClusterPressures() {
-    const IMPIDomain* domain = activeDomain();
+    const IMPIDomain* domain = LatticeInterface::activeDomain();
     std::vector<double> sums(ownedClusters_.size(), 0.0);
     for (std::size_t i = 0; i < ownedClusters_.size(); ++i) {
         Clust& cluster = *ownedClusters_[i];

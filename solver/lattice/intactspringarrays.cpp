@@ -18,9 +18,7 @@ namespace voduzavavedur {
 
 namespace {
 
-// Springs whose state sends them the general way, whatever their row.
-constexpr std::uint32_t kGeneralFlags =
-    springflags::kInactive | springflags::kSkipMech | springflags::kCoreBoundary | springflags::kSubLattice;
+using springflags::kGeneralWay;
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
@@ -71,7 +69,7 @@ struct RowKeyHash {
 
 // True when spring, by its own state, may take its forces from a row.
 bool rowEligible(const SpringML& spring) {
-    return (spring.flags() & kGeneralFlags) == 0 && !spring.broken() && spring.springModel() == nullptr &&
+    return (spring.flags() & kGeneralWay) == 0 && !spring.broken() && spring.springModel() == nullptr &&
            spring.joint() == nullptr && spring.flatJoint() == nullptr && !(spring.springNormal().mag2() > 0.0);
 }
 

@@ -24,9 +24,7 @@ namespace {
 // The lattice constant that scales a facet's stiffness.
 constexpr int kBulkStiffnessConstant = 5;
 
-// Spring flags that send a spring the general way.
-constexpr std::uint32_t kGeneralFlags =
-    springflags::kInactive | springflags::kSkipMech | springflags::kCoreBoundary | springflags::kSubLattice;
+using springflags::kGeneralWay;
 
 bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
@@ -34,7 +32,7 @@ bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == st
 // made from, and the spring still takes the intact kernel with no per-spring draw to make.
 inline bool rowHolds(const SpringML& spring, std::uint32_t e1, std::uint32_t e2, const Node* n1, const Node* n2,
                      const IntactSpringArrays::Row& row) {
-    return (spring.flags() & kGeneralFlags) == 0 && !spring.broken() && spring.end1() == e1 && spring.end2() == e2 &&
+    return (spring.flags() & kGeneralWay) == 0 && !spring.broken() && spring.end1() == e1 && spring.end2() == e2 &&
            spring.springModel() == nullptr && spring.joint() == nullptr && spring.flatJoint() == nullptr &&
            sameBits(spring.faceArea(), row.faceArea) && !(spring.springNormal().mag2() > 0.0) &&
            spring.youngsModulusFactor() != 0.0 && spring.tensileStrengthFactor() != 0.0 &&

@@ -7,6 +7,7 @@
 #include "facade/archive.h"
 #include "lattice/jointprop.h"
 #include "modeldata/jointsets.h"
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/exception.h"
 #include "sublattice/sblattice.h"
 
@@ -19,7 +20,6 @@ namespace {
 // Joint-set stiffnesses are entered in GPa/m, or psi/ft in oil-field models.
 constexpr double kPascalPerMetrePerGigapascalPerMetre = 1.0e9;
 constexpr double kPascalPerMetrePerPsiPerFoot = 22620.5709;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 // Zero-dilation slips are entered in mm, or in in oil-field models.
 constexpr double kMetresPerMillimetre = 0.001;
 constexpr double kInchesPerFoot = 12.0;
@@ -58,7 +58,7 @@ JointProp* Lattice::createJointProp(const kavoro::DVect& normal, double friction
         const double stiffnessFactor = imperial ? kPascalPerMetrePerPsiPerFoot : kPascalPerMetrePerGigapascalPerMetre;
         joint.normalStiffness = set.normalStiffness * stiffnessFactor;
         joint.shearStiffness = set.shearStiffness * stiffnessFactor;
-        joint.dilationTangent = std::tan(set.dilationAngle * kRadiansPerDegree);
+        joint.dilationTangent = std::tan(set.dilationAngle * units::kRadiansPerDegree);
         joint.zeroDilationSlip =
             imperial ? set.zeroDilationSlip / kInchesPerFoot : set.zeroDilationSlip * kMetresPerMillimetre;
         joint.jointSetName = jointSetName;

@@ -55,6 +55,15 @@ class MPIDomainSimple;
 
 namespace voduzavavedur {
 
+namespace latticeconstants {
+// Neighbour distance per resolution.
+inline constexpr int kNeighbourConstant = 14;
+// Intact springs below which a node counts as loose, where the model sets no criterion.
+inline constexpr int kDefaultLooseNodeCriterion = 4;
+// Two nodes nearer than this (m) are one point: the build refuses them.
+inline constexpr double kCoincidentDistance = 1e-10;
+} // namespace latticeconstants
+
 class Archive;
 class Borehole;
 class FJoint;

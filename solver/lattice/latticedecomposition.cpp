@@ -7,7 +7,7 @@
 namespace voduzavavedur {
 
 namespace {
-constexpr int kNeighbourConstant = 14;  // lattice constant: neighbour distance per resolution
+using latticeconstants::kNeighbourConstant;
 }
 
 void Lattice::rebuildAfterShrink(const Global& global) {

@@ -88,6 +88,9 @@ inline constexpr std::uint32_t kExcludeFromSubLattice = 0x400000;
 inline constexpr std::uint32_t kDepleted = 0x800000;
 // The joint is open.
 inline constexpr std::uint32_t kJointOpen = 0x1000000;
+// Springs whose state sends them the general way of the force-displacement step, whatever
+// the row of constants they share.
+inline constexpr std::uint32_t kGeneralWay = kInactive | kSkipMech | kCoreBoundary | kSubLattice;
 } // namespace springflags
 
 // One entry of a spring's record list: a key, the head of its own chain of sub-records and

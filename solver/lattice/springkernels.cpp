@@ -23,7 +23,7 @@ namespace {
 // Defaults of the settings the kernel reads, used while no model is current (a lattice built
 // on its own, as in unit work).
 constexpr double kDefaultPressureAreaFactor = 0.39;
-constexpr int kDefaultLooseNodeCriterion = 4;
+using latticeconstants::kDefaultLooseNodeCriterion;
 
 } // namespace
 

@@ -30,6 +30,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 namespace voduzavavedur {
@@ -45,9 +46,8 @@ constexpr std::uint64_t kProgressInterval = 1000;
 constexpr double kParallelLimit = 1e-7;
 // Larger than any squared distance of a real search.
 constexpr double kNoDistance = 1e20;
-constexpr double kPi = 3.14159265358979323846;
 // Loose-node criterion and fluid-joint factor of a lattice without model driver.
-constexpr int kDefaultLooseNodeCriterion = 4;
+using latticeconstants::kDefaultLooseNodeCriterion;
 constexpr double kDefaultFluidJointFactor = 1.0;
 
 // The node at index of nodes, or null for an index outside the array or an empty entry.
@@ -291,7 +291,7 @@ void Lattice::transferState(const Global& previous, const double* /*value*/, int
         if (joint != nullptr) {
             // The joint is a disc of its mean pipe half length.
             const double radius = joint->averageLength.toDouble();
-            joint->volume = kPi * fluidJointFactor * radius * radius * joint->aperture;
+            joint->volume = std::numbers::pi * fluidJointFactor * radius * radius * joint->aperture;
             joint->previousVolume = joint->volume;
         }
         if (mode != 0 || source == nullptr) continue;

@@ -3,6 +3,7 @@
 
 #include "modeldata/modeldata.h"
 
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/orientation.h"
 #include "pelmar005_64/ikerneloutput.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 using kavoro::DVect;
 
-constexpr double kDegToRad = 0.017453292519943295;
 
 // A stage depth within this distance of a segment's range still belongs to the segment, so a
 // depth on the joint of two segments goes to the earlier one despite rounding.
@@ -147,8 +147,8 @@ int ModelData::createBoreholeClusters(kavoro::IKernelOutput* output, const std::
                         auto joint = std::make_unique<JointSetStat>(clusterDesign.joint);
                         joint->referencePoint = origin;
                         const kavoro::DVect2 dipDD = kavoro::Orientation3::getDipDDFromNorm(u);
-                        joint->dipAngle = Distribution(dipDD.x() / kDegToRad, 0.0, QString());
-                        joint->dipDirection = Distribution(dipDD.y() / kDegToRad, 0.0, QString());
+                        joint->dipAngle = Distribution(dipDD.x() / units::kRadiansPerDegree, 0.0, QString());
+                        joint->dipDirection = Distribution(dipDD.y() / units::kRadiansPerDegree, 0.0, QString());
                         joint->radius = Distribution(clusterDesign.jointRadiusFactor * clusterDesign.cluster.radius,
                                                      0.0, QString());
                         joint->crackInitialization = true;

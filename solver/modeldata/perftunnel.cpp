@@ -1,7 +1,7 @@
 #include "modeldata/perftunnel.h"
+#include "modeldata/unitconversion.h"
 
 #include "modeldata/boreholes.h"
-#include "modeldata/unitconversion.h"
 
 #include <cmath>
 
@@ -62,7 +62,6 @@ bool PerfTunnelGeo::isInside(const DVect& p) const {
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 // v turned by angle (radians) about the unit axis k, right-handed (Rodrigues' formula).
 DVect rotate(const DVect& v, const DVect& k, double angle) {
@@ -110,7 +109,7 @@ QVector<PerfTunnelGeo> PerfTunnelDesign::calculatePerforatedTunnels(const Segmen
 
     // X = |o| tan(b): the distance along the central tunnel at which an inclined tunnel that
     // starts o away along the axis meets it at the angle b.
-    const double inclinedAngle = segment->vorstalAngle * kRadiansPerDegree;
+    const double inclinedAngle = segment->vorstalAngle * units::kRadiansPerDegree;
     const double apexDistance = std::fabs(inclinedOffset) * std::sin(inclinedAngle) / std::cos(inclinedAngle);
 
     const double spacing = 1.0 / tunnelsPerLength;
@@ -122,7 +121,7 @@ QVector<PerfTunnelGeo> PerfTunnelDesign::calculatePerforatedTunnels(const Segmen
         double angle = planeAngle;
         for (int i = 1; i <= perPlane; ++i) {
             if (i > 1) angle += angleStep;
-            const DVect tip = centre + rotate(tunnelVector, axis, angle * kRadiansPerDegree);
+            const DVect tip = centre + rotate(tunnelVector, axis, angle * units::kRadiansPerDegree);
             tunnels.append(PerfTunnelGeo(centre, tip, i == 1 ? PerfTunnelGeo::FirstInPlane : PerfTunnelGeo::NextInPlane,
                                          tunnelRadius, tunnelTipRadius));
             if (!segment->vorstalActive) continue;

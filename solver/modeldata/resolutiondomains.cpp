@@ -4,6 +4,7 @@
 #include "modeldata/modeldata.h"
 
 #include "geometry/util.h"
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/orientation.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@ namespace {
 
 using kavoro::DVect;
 
-constexpr double kDegToRad = 0.017453292519943295;
 
 void setOrigin(ResolutionSpecification& r, const DVect& p) {
     r.originEast = p.x();
@@ -24,14 +24,16 @@ void setOrigin(ResolutionSpecification& r, const DVect& p) {
 }
 
 // Dip and dip direction in degrees of the plane whose normal is v.
-kavoro::DVect2 dipDDDegrees(const DVect& v) { return kavoro::Orientation3::getDipDDFromNorm(v) / kDegToRad; }
+kavoro::DVect2 dipDDDegrees(const DVect& v) {
+    return kavoro::Orientation3::getDipDDFromNorm(v) / units::kRadiansPerDegree;
+}
 
 } // namespace
 
 void ModelData::createResolutionDomain(const QString& wellName,
                                        QMap<QString, QPair<QString, QList<Segment>>>& segmentsByStage,
                                        bool usesGlobalCoordinate) {
-    const double theta = azimuth * kDegToRad;
+    const double theta = azimuth * units::kRadiansPerDegree;
     const bool rotate = theta > 1e-14;
     const double sine = std::sin(theta);
     const double cosine = std::cos(theta);
@@ -99,10 +101,10 @@ void ModelData::createResolutionDomain(const QString& wellName,
             const kavoro::DVect& stress = sigma3.x() > sigma2.x() ? sigma2 : sigma3;
             DVect from;
             DVect h;
-            Util::getDipDDVect(1.0, 0.0, stress.y() * kDegToRad, DVect(0.0, 0.0, 0.0), 0.0, from, h);
+            Util::getDipDDVect(1.0, 0.0, stress.y() * units::kRadiansPerDegree, DVect(0.0, 0.0, 0.0), 0.0, from, h);
             h = h.unit();
             const DVect n(h.y(), -h.x(), 0.0);
-            double D = kavoro::Orientation3(n).getDipDirection() / kDegToRad;
+            double D = kavoro::Orientation3(n).getDipDirection() / units::kRadiansPerDegree;
             if (D > 90.0) D -= 180.0;
             // Centred on the cluster span across n: the midpoint less half the length along n
             // in both plan components.
@@ -136,8 +138,8 @@ void ModelData::createResolutionDomain(const QString& wellName,
 void ModelData::addNestDomains(std::vector<ResolutionSpecification>& out, const ResolutionSpecification& base,
                                const double& resolutionFactor, const double& dimensionFactor, const int& layers,
                                const double& firstThickness) const {
-    const double dip = base.dip * kDegToRad;
-    const double dipDirection = base.dipDirection * kDegToRad;
+    const double dip = base.dip * units::kRadiansPerDegree;
+    const double dipDirection = base.dipDirection * units::kRadiansPerDegree;
     const DVect dipVector(std::cos(dip) * std::sin(dipDirection), std::cos(dip) * std::cos(dipDirection),
                           -std::sin(dip));
     double resolution = base.localResolution * resolutionFactor;

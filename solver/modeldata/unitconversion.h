@@ -43,6 +43,12 @@ inline constexpr double kFeetPerMetre = 3.280839895013123;   // 1 / 0.3048 to do
 inline constexpr double kMetresPerInch = 0.0254;
 inline constexpr double kSquareMetresPerMilliDarcy = 9.869233e-16;
 inline constexpr double kPsiPerPa = 1.450377438972831e-4;   // the system's psi of 6894.757 Pa
+inline constexpr double kPascalPerPsi = 6894.757;
+inline constexpr double kPascalsPerMegapascal = 1.0e6;
+inline constexpr double kSecondsPerMinute = 60.0;
+inline constexpr double kCubicMetresPerSecondPerBarrelPerMinute = 0.0026497882;
+inline constexpr double kKgPerM3PerLbPerGal = 119.826427;
+inline constexpr double kRadiansPerDegree = 0.017453292519943295;   // pi / 180 to double precision
 
 // m [ft]; also the Carter leak-off coefficient m/s^0.5 [ft/s^0.5].
 inline constexpr UnitFactor Length = UnitFactor::siPerField(kMetresPerFoot);

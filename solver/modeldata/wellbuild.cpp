@@ -2,6 +2,7 @@
 // the survey stations, then the clusters of the stages and the resolution domains around them.
 
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "modeldata/wellgeometry.h"
 
 #include "geometry/util.h"
@@ -18,7 +19,6 @@ namespace {
 
 using kavoro::DVect;
 
-constexpr double kDegToRad = 0.017453292519943295;
 
 // A segment with the completion values every built segment starts from (the record's own
 // defaults: no completion, one tunnel per metre, orientation 90 degrees) and the given ends.
@@ -38,10 +38,10 @@ void appendMinimumCurvatureSegments(const std::vector<TvdMdSegment>& stations, c
     for (std::size_t k = 1; k < stations.size(); ++k) {
         const TvdMdSegment& s1 = stations[k - 1];
         const TvdMdSegment& s2 = stations[k];
-        const double i1 = s1.inclination * kDegToRad;
-        const double i2 = s2.inclination * kDegToRad;
-        const double a1 = (s1.azimuth + rotationDegrees) * kDegToRad;
-        const double a2 = (s2.azimuth + rotationDegrees) * kDegToRad;
+        const double i1 = s1.inclination * units::kRadiansPerDegree;
+        const double i2 = s2.inclination * units::kRadiansPerDegree;
+        const double a1 = (s1.azimuth + rotationDegrees) * units::kRadiansPerDegree;
+        const double a2 = (s2.azimuth + rotationDegrees) * units::kRadiansPerDegree;
         // Rounding can push the cosine just past ±1 for nearly parallel or opposite tangents.
         const double cosDogleg =
             std::clamp(std::cos(i2 - i1) - std::sin(i1) * std::sin(i2) * (1.0 - std::cos(a2 - a1)), -1.0, 1.0);
@@ -63,7 +63,7 @@ void appendMinimumCurvatureSegments(const std::vector<TvdMdSegment>& stations, c
 // depths are matched along the polyline from the first station.
 void appendCoordinateSegments(const std::vector<TvdMdSegment>& stations, const DVect& start,
                               double rotationDegrees, ZvBorehole& borehole) {
-    const double theta = rotationDegrees * kDegToRad;
+    const double theta = rotationDegrees * units::kRadiansPerDegree;
     const bool rotate = theta > 1e-14;
     const double sine = std::sin(theta);
     const double cosine = std::cos(theta);

@@ -20,6 +20,7 @@
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "mpi/clusterareas.h"
 #include "mpi/mpicheck.h"
 #include "operations/operationsupport.h"
@@ -34,8 +35,6 @@ namespace voduzavavedur {
 
 namespace {
 
-constexpr double kMetresPerFoot = 0.3048;
-constexpr double kMetresPerInch = 0.0254;
 // Aperture of the fluid joints of a cluster's surface after core removal (m).
 constexpr double kSurfaceAperture = 0.0001;
 
@@ -47,9 +46,7 @@ void markStopped(Node* node, std::uint64_t mask) {
     node->clearForceAndMoment();
 }
 
-void decreaseIntactCount(Node* node) {
-    if (node != nullptr && node->intactSpringCount() > 0) node->setIntactSpringCount(node->intactSpringCount() - 1);
-}
+using operations::decreaseIntactCount;
 
 bool selected(const Clust* cluster, bool openHoleSegments, bool perforationTunnels) {
     if (cluster == nullptr) return false;
@@ -202,8 +199,8 @@ void Lattice::removeCoreFromBoreholes(ModelData* model) {
     };
     constexpr std::uint64_t kCore = nodeflags::kExcavated | nodeflags::kCoreRemoved;
     const bool fieldUnits = model->useFieldUnits;
-    const double feet = fieldUnits ? kMetresPerFoot : 1.0;
-    const double inches = fieldUnits ? kMetresPerInch : 1.0;
+    const double feet = fieldUnits ? units::kMetresPerFoot : 1.0;
+    const double inches = fieldUnits ? units::kMetresPerInch : 1.0;
 
     RemovedSprings removedSprings;
     RemovedFJoints removedFJoints;

@@ -13,6 +13,7 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "sublattice/nodesb.h"
 #include "sublattice/sblattice.h"
 
@@ -27,7 +28,6 @@ using kavoro::DVect;
 
 namespace {
 
-constexpr double kMetresPerFoot = 0.3048;
 constexpr double kPascalPerPsi = 0.00689475 * 1000000.0;
 // Area of a spring with a Voronoi face, per unit face area, and of a lattice spring, per
 // resolution x length x resolution factor.
@@ -124,7 +124,7 @@ QString Lattice::applyBuiltInDepletion(const ModelData& model) {
                               "pressure to %1 springs")
             .arg(0);
     const bool fieldUnits = model.useFieldUnits;
-    const double feet = fieldUnits ? kMetresPerFoot : 1.0;
+    const double feet = fieldUnits ? units::kMetresPerFoot : 1.0;
     const NodeArray::Position nodeCount = nodes_.size();
     QStringList notes;
     int applied = 0;

@@ -75,9 +75,7 @@ struct Doomed {
     QSet<const Pipe*> pipeSet;
 };
 
-void decreaseIntactCount(Node* node) {
-    if (node != nullptr && node->intactSpringCount() > 0) node->setIntactSpringCount(node->intactSpringCount() - 1);
-}
+using operations::decreaseIntactCount;
 
 template <class Vector, class Pred>
 void eraseIf(Vector& v, Pred pred) {

@@ -4,6 +4,7 @@
 
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
+#include "lattice/node.h"
 
 namespace voduzavavedur::operations {
 
@@ -31,6 +32,11 @@ inline const FluidBHContainer* wellboreOrRunning(const FluidBHContainer* wellbor
     if (wellbore != nullptr) return wellbore;
     const Global* global = Global::instance;
     return global != nullptr && global->lattice() == &lattice ? global->getFBoreholeContainer() : nullptr;
+}
+
+// Takes one intact spring off node's count (never below zero); nothing for a null node.
+inline void decreaseIntactCount(Node* node) {
+    if (node != nullptr && node->intactSpringCount() > 0) node->setIntactSpringCount(node->intactSpringCount() - 1);
 }
 
 // Lets the GUI process its pending events.  Operations on the lattice cannot be cancelled, so

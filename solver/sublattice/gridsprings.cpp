@@ -37,7 +37,7 @@ using NodePair = std::pair<std::int64_t, std::int64_t>;
 
 QString pairKey(std::int64_t a, std::int64_t b) { return QStringLiteral("%1-%2").arg(a).arg(b); }
 
-[[noreturn]] void badIndex() { throw std::out_of_range("invalid vector<T> subscript"); }
+using sublattice::badIndex;
 
 } // namespace
 

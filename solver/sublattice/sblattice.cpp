@@ -7,6 +7,7 @@
 #include "lattice/jointprop.h"
 #include "lattice/node.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
@@ -31,7 +32,6 @@ namespace {
 // The node brick is laid out for a node spacing of 0.2 m.
 constexpr double kBrickSpacing = 0.2;
 constexpr double kMetresPerCentimetre = 0.01;
-constexpr double kMetresPerFoot = 0.3048;
 
 } // namespace
 
@@ -65,7 +65,7 @@ int SBLattice::gridSpringCount() const { return static_cast<int>(grid_->nextSpri
 const NodeArray* SBLattice::gridNodes() const { return &grid_->nodes(); }
 
 void SBLattice::takeSettings(const ModelData& model) {
-    resolution_ = model.subgridResolution * (model.useFieldUnits ? kMetresPerFoot : kMetresPerCentimetre);
+    resolution_ = model.subgridResolution * (model.useFieldUnits ? units::kMetresPerFoot : kMetresPerCentimetre);
     active_ = model.subgridActive;
     addDxfSeamsWithNeighborInfo_ = model.subgridAddDxfSeamsWithNeighborInfo;
 }

@@ -174,7 +174,6 @@ double dampedForce(double force, double velocity) {
     return force;
 }
 
-bool distributed() { return LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn(); }
 
 } // namespace
 
@@ -234,7 +233,7 @@ void SBLattice::updateSpring(SpringSB& spring, NodeSB& a, NodeSB& b, int mode) {
 void SBLattice::forceDisplacement(Global& global) {
     if (global.lattice() == nullptr) return;
     const SpringPass pass = springPass(global, rotationalDof());
-    const bool mpi = distributed();
+    const bool mpi = LatticeInterface::distributed();
     runZoneLoop([&pass, mpi](ZoneSB& zone) {
         if (!zone.isActive()) return;
         for (ISpring* s : zone.getSprings()) {
@@ -270,7 +269,7 @@ void SBLattice::motion(Global& global) {
     const double g = values.gravity;
     const double spacing = global.getResolution();
     const bool spin = rotationalDof();
-    const bool mpi = distributed();
+    const bool mpi = LatticeInterface::distributed();
     runZoneLoop([&](ZoneSB& zone) {
         if (!zone.isActive()) return;
         for (int index : zone.nodeIndices()) {
@@ -399,7 +398,7 @@ double SBLattice::computeTimestep(const Global& global) {
         });
         for (double slot : perThread) result = std::min(result, slot);
     }
-    if (distributed()) {
+    if (LatticeInterface::distributed()) {
         static const QString commTimer = QStringLiteral("SB comm time");
         static const QString mpiTimer = QStringLiteral("SB MPI comm time");
         kavoro::Timer::start(commTimer);

@@ -38,12 +38,11 @@ constexpr double kRequestReach = 1.5;
 // The activation pass lets the user interface in after this many zones.
 constexpr int kEventCheckZones = 100;
 // Chunk sizes of the spring collector: before and once a zone was switched on.
-constexpr std::uint64_t kCollectorChunk = 1000;
+using sublattice::kCollectorChunk;
 constexpr std::uint64_t kActivatedCollectorChunk = 200;
 // Call site of the exchange that follows a switch-on, for the facade's failure report.
 constexpr int kActivationExchangeSite = 4001;
 
-bool distributed() { return LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn(); }
 
 } // namespace
 
@@ -53,7 +52,7 @@ void SBLattice::requestZones() {
     std::vector<int> requested;
     if (global != nullptr && global->fluidNetwork() != nullptr && global->lattice() != nullptr)
         requestZones(global->fluidNetwork()->fjoints(), global->lattice()->getNodes(), &requested);
-    if (distributed()) shareZoneRequests(requested);
+    if (LatticeInterface::distributed()) shareZoneRequests(requested);
 }
 
 void SBLattice::shareZoneRequests(const std::vector<int>& requested) {
@@ -145,7 +144,7 @@ bool SBLattice::activateRequestedZones() {
     });
     // The pass only switches zones on: more active zones afterwards means some were.
     int activated = activeZones() - before;
-    const bool mpi = distributed();
+    const bool mpi = LatticeInterface::distributed();
     if (mpi) {
         // The requests were shared, so every process switched the same zones on; both answers
         // are agreed all the same, since what follows here and the rest of the sub-step

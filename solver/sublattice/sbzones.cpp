@@ -26,7 +26,7 @@ namespace {
 // The lattice constant that scales the normal stiffness of area-free springs.
 constexpr std::size_t kNormalStiffnessConstant = 5;
 // Chunk size of the spring collectors of these services.
-constexpr std::uint64_t kCollectorChunk = 1000;
+using sublattice::kCollectorChunk;
 
 QPair<int, int> jointKey(const JointProp& joint) { return {joint.jointNumber, static_cast<int>(joint.jointId)}; }
 

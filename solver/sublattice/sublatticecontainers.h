@@ -6,8 +6,16 @@
 #include "lattice/multicontainer.h"
 
 #include <cstdint>
+#include <stdexcept>
 
 namespace voduzavavedur {
+
+namespace sublattice {
+// Elements per chunk of the per-thread collectors.
+inline constexpr std::uint64_t kCollectorChunk = 1000;
+// The failure of an index outside a sub-lattice container.
+[[noreturn]] inline void badIndex() { throw std::out_of_range("invalid vector<T> subscript"); }
+} // namespace sublattice
 
 class SpringSB;
 class ZoneSB;

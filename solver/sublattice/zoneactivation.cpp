@@ -42,7 +42,7 @@ int octantOf(const DVect& p, const DVect& c) {
     return plane + (c.z() > p.z() ? 4 : 0);
 }
 
-[[noreturn]] void badIndex() { throw std::out_of_range("invalid vector<T> subscript"); }
+using sublattice::badIndex;
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include "sublattice/nodesb.h"
 #include "sublattice/sblattice.h"
 #include "sublattice/springsb.h"
+#include "sublattice/sublatticecontainers.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -34,7 +35,7 @@ constexpr double kMaxLinkWeight = 10000.0;
 
 double linkWeight(double d) { return d > 0.0 ? std::min(1.0 / d, kMaxLinkWeight) : kMaxLinkWeight; }
 
-[[noreturn]] void badIndex() { throw std::out_of_range("invalid vector<T> subscript"); }
+using sublattice::badIndex;
 
 // The main-lattice node at index; out_of_range past the array, null for a removed node.
 const Node* mainNode(const NodeArray& nodes, std::int64_t index) {

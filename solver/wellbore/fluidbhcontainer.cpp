@@ -6,6 +6,7 @@
 #include "lattice/lattice.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/perftunnel.h"
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/exception.h"
 #include "wellbore/boreholeframe.h"
 #include "wellbore/clust.h"
@@ -20,16 +21,11 @@ using kavoro::DVect;
 namespace {
 
 // Oil-field schedule and borehole values times these give SI values.
-constexpr double kSecondsPerMinute = 60.0;
-constexpr double kCubicMetresPerSecondPerBarrelPerMinute = 0.0026497882;
-constexpr double kKgPerM3PerLbPerGal = 119.826427;
-constexpr double kPascalPerPsi = 6894.757;
-constexpr double kMetresPerInch = 0.0254;
 // The friction law keeps the short value of pi it was calibrated with.
 constexpr double kFrictionPi = 3.14159265;
 constexpr double kHalfPi = 1.5707963267948966;
 
-bool differs(double value) { return !(value == 0.0); } // NaN differs from 0
+using wellbore::differs;
 
 } // namespace
 
@@ -100,9 +96,9 @@ FluidBHNode* FluidBorehole::addBoreholeNode(bool oilFieldUnits, const DVect& pos
                                "enter a value for proppant density in 'Features/Proppant' tab."));
         rows = std::make_unique<QVector<InjectionRate>>();
         // Concentrations become proppant volume fractions.
-        const double concentration = (oilFieldUnits ? kKgPerM3PerLbPerGal : 1.0) / density;
-        const double time = oilFieldUnits ? kSecondsPerMinute : 1.0;
-        const double flow = oilFieldUnits ? kCubicMetresPerSecondPerBarrelPerMinute : 1.0;
+        const double concentration = (oilFieldUnits ? units::kKgPerM3PerLbPerGal : 1.0) / density;
+        const double time = oilFieldUnits ? units::kSecondsPerMinute : 1.0;
+        const double flow = oilFieldUnits ? units::kCubicMetresPerSecondPerBarrelPerMinute : 1.0;
         for (InjectionRate row : *schedule) {
             row.startTime *= time;
             row.finishTime *= time;
@@ -232,9 +228,9 @@ void buildWellboreFlow(std::unique_ptr<FluidBHContainer>& container, const Model
             container = std::make_unique<FluidBHContainer>(specificWeight, fluid);
             container->loadProppantProperties(model);
         }
-        const double radius = record.radius * (field ? kMetresPerInch : 1.0);
-        const double pressure = record.pressure * (field ? kPascalPerPsi : 1.0);
-        const double rate = record.injectionRate * (field ? kCubicMetresPerSecondPerBarrelPerMinute : 1.0);
+        const double radius = record.radius * (field ? units::kMetresPerInch : 1.0);
+        const double pressure = record.pressure * (field ? units::kPascalPerPsi : 1.0);
+        const double rate = record.injectionRate * (field ? units::kCubicMetresPerSecondPerBarrelPerMinute : 1.0);
         FluidBorehole* borehole = container->addBorehole(radius);
         const BoreholeFrame frame(model, record.usesGlobalCoordinate);
         const DVect headPosition = frame.point(record.segments.front().start());

@@ -20,6 +20,11 @@
 
 namespace voduzavavedur {
 
+namespace wellbore {
+// True for a value other than 0; NaN differs from 0.
+inline bool differs(double value) { return !(value == 0.0); }
+} // namespace wellbore
+
 class Archive;
 class Clust;
 class FluidBHContainer;

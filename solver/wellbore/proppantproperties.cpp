@@ -1,3 +1,4 @@
+#include "modeldata/unitconversion.h"
 #include "wellbore/proppantproperties.h"
 
 #include "modeldata/modeldata.h"
@@ -10,9 +11,7 @@ namespace {
 
 // Oil-field values times these give the units the record holds.
 constexpr double kKgPerM3PerLbPerFt3 = 16.0184633;
-constexpr double kPascalPerPsi = 6894.757;
 constexpr double kPascalPerMPa = 1e6;
-constexpr double kMetresPerInch = 0.0254;
 constexpr double kMetresPerMillimetre = 0.001;
 constexpr double kSquareMetresPerMilliDarcy = 9.869233e-16;
 constexpr double kMPaPerPsi = 0.00689475;
@@ -41,9 +40,9 @@ void ProppantProperties::load(const ModelData& model) {
     const ProppantSettings& p = model.proppantSettings;
     const bool field = model.useFieldUnits;
     proppantDensity = p.particleDensity * (field ? kKgPerM3PerLbPerFt3 : 1.0);
-    confinedModulus = p.packedProppantModulus * (field ? kPascalPerPsi : kPascalPerMPa);
+    confinedModulus = p.packedProppantModulus * (field ? units::kPascalPerPsi : kPascalPerMPa);
     screenOutRatio = p.screenOutRatio;
-    particleDiameter = p.particleDiameter * (field ? kMetresPerInch : kMetresPerMillimetre);
+    particleDiameter = p.particleDiameter * (field ? units::kMetresPerInch : kMetresPerMillimetre);
     slurryViscosityLaw = p.proppantViscosityEffect;
     permeabilityMethod = p.permeabilityCalculationMethod;
     permeabilityTable.clear();

@@ -5,22 +5,20 @@
 #include "lattice/ispring.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/perftunnel.h"
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "wellbore/clust.h"
 
 #include <QMap>
+#include <numbers>
 
 #include <cmath>
-#include <numbers>
 
 namespace voduzavavedur {
 
 namespace {
 
-constexpr double kMetresPerFoot = 0.3048;
-constexpr double kMetresPerInch = 0.0254;
-constexpr double kSecondsPerMinute = 60.0;
 // A broken spring's fluid node reaches its target pressure after this many ramp steps.
 constexpr double kRampSteps = 50.0;
 
@@ -46,7 +44,7 @@ void addToStage(QMap<QString, StageEntry>& entries, int b, const QString& stageN
 
 // True when one of the borehole's schedule rows runs for the stage at time t (s).
 bool stageActive(const ZvBorehole& borehole, const QString& stageName, double t, bool fieldUnits) {
-    const double minutes = fieldUnits ? kSecondsPerMinute : 1.0;
+    const double minutes = fieldUnits ? units::kSecondsPerMinute : 1.0;
     for (const InjectionRate& row : borehole.injectionRates)
         if (row.startTime * minutes <= t && t <= row.finishTime * minutes && stageNameMatches(row.stageName, stageName))
             return true;
@@ -109,7 +107,7 @@ void SimplifiedLogic::beginRun(bool enable, bool pressureGradient, const double&
 double perforatedSegmentVolume(const ModelData& model, const Segment& segment, int boreholeIndex, int segmentIndex,
                                QStringList& keys) {
     if (segment.type != Segment::PerforationTunnels) return 0.0;
-    const double feet = model.useFieldUnits ? kMetresPerFoot : 1.0;
+    const double feet = model.useFieldUnits ? units::kMetresPerFoot : 1.0;
     const double length = segment.tunnelLength * feet;
     const double rb = segment.tunnelRadius * feet;
     const double rt = segment.tunnelTipRadius * feet;
@@ -136,8 +134,8 @@ void setUpSimplifiedLogic(SimplifiedLogic& logic, const ModelData& model, const 
     for (Clust* cluster : clusters) byKey.insert(cluster->getPrintableIndex(), cluster);
 
     const bool field = model.useFieldUnits;
-    const double feet = field ? kMetresPerFoot : 1.0;
-    const double inches = field ? kMetresPerInch : 1.0;
+    const double feet = field ? units::kMetresPerFoot : 1.0;
+    const double inches = field ? units::kMetresPerInch : 1.0;
     constexpr double pi = std::numbers::pi;
     QMap<QString, StageEntry> entries;
     for (std::size_t bi = 0; bi < model.boreholes.size(); ++bi) {

@@ -7,6 +7,7 @@
 #include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/exception.h"
 #include "wellbore/clust.h"
 #include "wellbore/clustervolumes.h"
@@ -21,7 +22,6 @@ namespace voduzavavedur {
 
 namespace {
 
-constexpr double kSecondsPerMinute = 60.0;
 // Steps a run may go on without any active stage before it is stopped.
 constexpr std::uint64_t kIdleStepLimit = 250;
 
@@ -58,7 +58,7 @@ void SimplifiedLogic::updateActiveStages(const double& time, const SimplifiedSte
     // stays active, whatever their order.
     if (context.model != nullptr) {
         const ModelData& model = *context.model;
-        const double minutes = model.useFieldUnits ? kSecondsPerMinute : 1.0;
+        const double minutes = model.useFieldUnits ? units::kSecondsPerMinute : 1.0;
         for (std::size_t b = 0; b < model.boreholes.size(); ++b) {
             const int number = static_cast<int>(b) + 1;
             for (const InjectionRate& row : model.boreholes[b].injectionRates) {
@@ -138,8 +138,6 @@ namespace voduzavavedur {
 
 namespace {
 
-constexpr double kCubicMetresPerSecondPerBarrelPerMinute = 0.0026497882;
-constexpr double kKgPerM3PerLbPerGal = 119.826427;
 // The largest share of its open fracture volume an injecting stage may take in one step.
 constexpr double kMaxVolumeShare = 0.002;
 
@@ -147,12 +145,12 @@ constexpr double kMaxVolumeShare = 0.002;
 InjectionRate rowInSI(const InjectionRate& row, bool fieldUnits) {
     if (!fieldUnits) return row;
     InjectionRate r = row;
-    r.startTime *= kSecondsPerMinute;
-    r.finishTime *= kSecondsPerMinute;
-    r.initialRate *= kCubicMetresPerSecondPerBarrelPerMinute;
-    r.finalRate *= kCubicMetresPerSecondPerBarrelPerMinute;
-    r.initialProppantConcentration *= kKgPerM3PerLbPerGal;
-    r.finalProppantConcentration *= kKgPerM3PerLbPerGal;
+    r.startTime *= units::kSecondsPerMinute;
+    r.finishTime *= units::kSecondsPerMinute;
+    r.initialRate *= units::kCubicMetresPerSecondPerBarrelPerMinute;
+    r.finalRate *= units::kCubicMetresPerSecondPerBarrelPerMinute;
+    r.initialProppantConcentration *= units::kKgPerM3PerLbPerGal;
+    r.finalProppantConcentration *= units::kKgPerM3PerLbPerGal;
     return r;
 }
 

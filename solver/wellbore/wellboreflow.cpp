@@ -17,17 +17,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace voduzavavedur {
 
 namespace {
 
-bool differs(double value) { return !(value == 0.0); } // NaN differs from 0
+using wellbore::differs;
 
 // The pressure floor (Pa) of the relative flow correction, so that targets near zero do not
 // blow the correction up.
 constexpr double kCorrectionPressureFloor = 100000.0;
-constexpr double kPi = 3.141592653589793;
 
 // A hook for tracing the borehole state at the named points; silent in this build.
 void boreholeTrace(const char* /*label*/) {}
@@ -369,7 +369,7 @@ void FluidBorehole::injectIntoClusters(const double& dt) {
             }
             const double r = cluster->radius();
             const double length = (cluster->axisStart() - cluster->axisEnd()).mag();
-            const double capacity = kPi * r * r * length;
+            const double capacity = std::numbers::pi * r * r * length;
             if (capacity == 0.0) continue;
             const double dp = ((node->outflow + returned) * dt - taken) * bulkModulus / capacity;
             for (IFJoint* joint : inside) {

@@ -143,4 +143,8 @@ void KavoroApplication::setStopToolTip(bool stop) {
     emit stopToolTipChanged(stop);
 }
 
+QString KavoroApplication::currentProgramName() {
+    return instance_ != nullptr ? instance_->programName() : QCoreApplication::applicationName();
+}
+
 } // namespace didodave

@@ -42,6 +42,8 @@ public:
     virtual int majorVersion() const { return major_; }
     virtual int minorVersion() const { return minor_; }
     virtual QString programName() const { return programName_; }
+    // The running application's program name; the core application's name without one.
+    static QString currentProgramName();
     virtual int versionNumber() const { return versionNumber_; }
     // "%1.%2": the version number / 100 and its remainder in two digits (300 gives 3.00).
     virtual QString versionString() const;

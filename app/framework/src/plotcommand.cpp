@@ -43,13 +43,8 @@ constexpr double kMillimetre = 0.0393700787;
 constexpr int kIntMax = std::numeric_limits<int>::max();
 constexpr double kDoubleMax = std::numeric_limits<double>::max();
 
-QString programName() {
-    KavoroApplication* app = KavoroApplication::instance();
-    return app != nullptr ? app->programName() : QCoreApplication::applicationName();
-}
-
 QString defaultFileName(const PlotPage& page, const QString& extension) {
-    return programName() + QLatin1Char('_') + page.shortName() + QLatin1Char('.') + extension;
+    return KavoroApplication::currentProgramName() + QLatin1Char('_') + page.shortName() + QLatin1Char('.') + extension;
 }
 
 bool isDecimal(const QString& text) {

@@ -44,11 +44,6 @@ namespace {
 QMap<quint32, PlotPage*> pageRegistry;
 PlotPage* currentPage = nullptr;
 
-QString programName() {
-    KavoroApplication* app = KavoroApplication::instance();
-    return app != nullptr ? app->programName() : QCoreApplication::applicationName();
-}
-
 QString versionNumberText() {
     KavoroApplication* app = KavoroApplication::instance();
     return app != nullptr ? app->versionString() : QString();
@@ -265,7 +260,7 @@ bool PlotPage::writePlotFile(const QString& fileName) {
         QDataStream stream(&file);
         // Pinned, so the records keep their sizes whichever Qt writes them.
         stream.setVersion(QDataStream::Qt_4_8);
-        stream << quint64(kMagic) << qint32(stream.version()) << programName().toUpper();
+        stream << quint64(kMagic) << qint32(stream.version()) << KavoroApplication::currentProgramName().toUpper();
         SaveBlock block(stream, QStringLiteral("PlotPage"), 1);
         stream << versionNumberText();
         save(stream);
@@ -302,8 +297,10 @@ bool PlotPage::readPlotFile(const QString& fileName) {
             throw kavoro::Exception(QStringLiteral("The plot file's stream version %1 is unknown."), version);
         stream.setVersion(version);
         const QString storedName = readCheckedString(stream, QStringLiteral("Plot file header"));
-        if (storedName != programName().toUpper()) {
-            message(QStringLiteral("File %1 is not a %2 plot file.").arg(relative, programName()), true);
+        if (storedName != KavoroApplication::currentProgramName().toUpper()) {
+            message(QStringLiteral("File %1 is not a %2 plot file.")
+                        .arg(relative, KavoroApplication::currentProgramName()),
+                    true);
             return false;
         }
         RestoreBlock block(stream, QStringLiteral("PlotPage"), 1);

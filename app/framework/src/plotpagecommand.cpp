@@ -25,11 +25,6 @@ namespace didodave {
 
 namespace {
 
-QString programName() {
-    KavoroApplication* app = KavoroApplication::instance();
-    return app != nullptr ? app->programName() : QCoreApplication::applicationName();
-}
-
 QString number(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
 
 QString vectorText(const kavoro::DVect& v) {
@@ -126,7 +121,7 @@ QStringList viewSwitches(const View& view) {
 } // namespace
 
 QPair<QString, QString> PlotPage::plotFileDialogTexts(const QString& verb) {
-    const QString program = programName();
+    const QString program = KavoroApplication::currentProgramName();
     return {QStringLiteral("Choose a %1 plot file to ").arg(program) + verb,
             QStringLiteral("%1 Plot Files (*.%2)").arg(program, plotFileExtension())};
 }
