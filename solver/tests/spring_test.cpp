@@ -206,7 +206,9 @@ TEST(SpringTest, TypeIdentitiesAndConversions) {
     const void* mlWhole = ml.get();
     const void* mlData = static_cast<const SpringData*>(ml.get());
     const void* mlInterface = static_cast<const ISpring*>(ml.get());
-    ASSERT_NE(mlWhole, mlData);
+    // The link part keeps its values apart and adds no bytes, so the data part starts where
+    // the lattice spring does; the conversions below must still answer each part.
+    EXPECT_EQ(mlWhole, mlData);
     const struct {
         const char* who;
         std::function<const void*(kavoro::TType)> convert;
