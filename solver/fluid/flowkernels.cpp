@@ -1,6 +1,7 @@
 #include "fluid/flowkernels.h"
 
 #include "fluid/clusterkernels.h"
+#include "fluid/fluidprefetch.h"
 #include "fluid/heldopen.h"
 #include "fluid/proppantkernels.h"
 
@@ -355,6 +356,7 @@ void averagePipeHalfLengths(FJoint* const* joints, qsizetype first, qsizetype en
 
 void clearConductanceSums(FJoint* const* joints, qsizetype first, qsizetype end, bool springStatesHeld) {
     for (qsizetype i = first; i < end; ++i) {
+        fluidprefetch::jointConductance(fluidprefetch::ahead(joints, i, end));
         FJoint& j = *joints[i];
         if (!(springStatesHeld ? j.activeCache : jointActive(&j))) continue;
         clearSum(j.conductanceSum);
@@ -386,6 +388,7 @@ void leakoffCoefficients(std::int64_t end1, std::int64_t end2, const FlowContext
 void copyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                    PipeEndState* states) {
     for (qsizetype i = first; i < end; ++i) {
+        fluidprefetch::jointEndState(fluidprefetch::ahead(joints, i, end));
         states[i] = stateOf(*joints[i], c);
     }
 }
@@ -395,6 +398,7 @@ void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, c
     const bool carterOn = c.settings->carterLeakOff;
     const double time = c.simulationTime;
     for (qsizetype i = first; i < end; ++i) {
+        fluidprefetch::jointEndState(fluidprefetch::ahead(joints, i, end));
         FJoint& j = *joints[i];
         const bool skip = skipJoint(&j, c);
         if (states != nullptr) states[i] = stateOf(j, c);
@@ -439,6 +443,8 @@ void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, c
     // Kept here and written back once: the threads' triples share cache lines.
     TimeStepTriple limits = triple;
     for (qsizetype i = first; i < end; ++i) {
+        if (const FJoint* next = fluidprefetch::ahead(joints, i, end))
+            fluidprefetch::span(&next->pressure, &next->previousVolume, 1);
         FJoint& j = *joints[i];
         if (skipJoint(&j, c) || j.aperture == 0.0) continue;
         j.startAperture = j.aperture;
@@ -482,7 +488,14 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
     // The moduli are divided by the scale only where it is not 1, which would leave them as
     // they are: the division is on the path of every joint's pressure.
     const bool divide = scale != 1.0;
+    const bool copyToSpring = !skipSpringCopy || keepAperture;
     for (qsizetype i = first; i < end; ++i) {
+        fluidprefetch::jointStep(fluidprefetch::ahead(joints, i, end));
+        // The spring's line is asked for half as far ahead: its address is read from the joint,
+        // whose lines were asked for that many elements before.
+        if (copyToSpring && i + fluidprefetch::kDistance / 2 < end)
+            if (const SpringML* spring = joints[i + fluidprefetch::kDistance / 2]->spring)
+                __builtin_prefetch(spring->porePressureAddress(), 1);
         FJoint& j = *joints[i];
         if (skipJoint(&j, c) || j.flowExcluded()) continue;
         const double t = j.startAperture;
@@ -557,7 +570,7 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
         }
         if (dissolve) j.group = nullptr;
         // Each spring carries one joint, so no other thread writes this spring's pressure.
-        if (!skipSpringCopy || keepAperture) j.spring->setPorePressure(j.pressure);
+        if (copyToSpring) j.spring->setPorePressure(j.pressure);
     }
 }
 
@@ -588,12 +601,25 @@ inline const PipeEndState& stateAt(const EndStates& ends, qsizetype i, int e, co
     return spare;
 }
 
+// Asks for the lines of the pipe kDistance places ahead of i and for its ends' states.
+[[gnu::always_inline]] inline void fetchPipeAhead(Pipe* const* pipes, qsizetype i, qsizetype end,
+                                                  const EndStates& ends) {
+    if (i + fluidprefetch::kDistance >= end) return;
+    const qsizetype next = i + fluidprefetch::kDistance;
+    fluidprefetch::pipeStep(pipes[next]);
+    for (int e = 0; e < 2; ++e) {
+        const std::uint32_t at = ends.pipeEnds[2 * next + e];
+        if (static_cast<qsizetype>(at) < ends.stateCount) fluidprefetch::span(ends.states + at, ends.states + at);
+    }
+}
+
 } // namespace
 
 void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
                              const EndStates& ends, PipeShare* shares) {
     PipeEndState spare1, spare2;
     for (qsizetype i = first; i < end; ++i) {
+        fetchPipeAhead(pipes, i, end, ends);
         Pipe& p = *pipes[i];
         PipeShare& share = shares[i];
         share.parts = 0;
@@ -630,6 +656,7 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
     if (mayCarry && shares == nullptr) throw std::invalid_argument("computePipeFlows: a carrying pass needs shares");
     PipeEndState spare1, spare2;
     for (qsizetype i = first; i < end; ++i) {
+        fetchPipeAhead(pipes, i, end, ends);
         Pipe& p = *pipes[i];
         flows[i] = 0.0;
         if (mayCarry) shares[i].parts = 0;
@@ -787,6 +814,10 @@ void takePipeShare(FJoint& j, std::uint32_t pipeEnd, const double* flows, const 
 void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
                       const std::uint32_t* ends, const double* flows, const PipeShare* shares) {
     for (qsizetype i = first; i < end; ++i) {
+        if (const FJoint* next = fluidprefetch::ahead(joints, i, end)) {
+            if (flows != nullptr) fluidprefetch::span(&next->flowRate, &next->flowRate, 1);
+            if (shares != nullptr) fluidprefetch::span(&next->conductanceSum, &next->weightedConductance, 1);
+        }
         FJoint& j = *joints[i];
         const std::uint32_t row = start[i];
         const std::uint32_t last = start[i + 1];

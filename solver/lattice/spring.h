@@ -280,6 +280,8 @@ public:
     }
     double aperture() const { return aperture_; }
     double porePressure() const { return porePressure_; }
+    // Where the pore pressure is kept, for loops that ask for its cache line ahead.
+    const double* porePressureAddress() const { return &porePressure_; }
     double temperature() const { return temperature_; }
     void setTemperature(double t) { temperature_ = t; }
     double temperatureChange() const { return temperatureChange_; }
