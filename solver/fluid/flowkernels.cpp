@@ -355,8 +355,21 @@ void averagePipeHalfLengths(FJoint* const* joints, qsizetype first, qsizetype en
 }
 
 void clearConductanceSums(FJoint* const* joints, qsizetype first, qsizetype end, bool springStatesHeld) {
+    // Refreshing a spring state reads the joint, its spring and the spring's extra block, each
+    // found through the one before: the joint's lines are asked for furthest ahead, the
+    // spring's once the joint's line with its address has had time to arrive, and the block's
+    // once the spring's line with the block's address has.
+    constexpr qsizetype kJointAhead = 16, kSpringAhead = 10, kBlockAhead = 4;
     for (qsizetype i = first; i < end; ++i) {
-        fluidprefetch::jointConductance(fluidprefetch::ahead(joints, i, end));
+        if (i + kJointAhead < end) {
+            const FJoint* next = joints[i + kJointAhead];
+            fluidprefetch::jointConductance(next);
+            if (!springStatesHeld) __builtin_prefetch(&next->spring);
+        }
+        if (!springStatesHeld) {
+            if (i + kSpringAhead < end) joints[i + kSpringAhead]->spring->prefetchFluidState(false);
+            if (i + kBlockAhead < end) joints[i + kBlockAhead]->spring->prefetchFluidState(true);
+        }
         FJoint& j = *joints[i];
         if (!(springStatesHeld ? j.activeCache : jointActive(&j))) continue;
         clearSum(j.conductanceSum);
@@ -817,6 +830,12 @@ void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, con
         if (const FJoint* next = fluidprefetch::ahead(joints, i, end)) {
             if (flows != nullptr) fluidprefetch::span(&next->flowRate, &next->flowRate, 1);
             if (shares != nullptr) fluidprefetch::span(&next->conductanceSum, &next->weightedConductance, 1);
+            // The pipe ends of that joint lie wherever its pipes were made in the list.
+            const qsizetype n = i + fluidprefetch::kDistance;
+            for (std::uint32_t k = start[n]; k < start[n + 1]; ++k) {
+                if (flows != nullptr) __builtin_prefetch(flows + (ends[k] >> 1));
+                if (shares != nullptr) fluidprefetch::span(shares + (ends[k] >> 1), shares + (ends[k] >> 1));
+            }
         }
         FJoint& j = *joints[i];
         const std::uint32_t row = start[i];
