@@ -61,6 +61,7 @@ FlowContext makeFlowContext(FluidJoint& network, bool checkGhosts) {
     if (facade != nullptr && facade->mpiOn()) c.domain = facade->MPIDomain();
     c.proppant = network.proppantProperties();
     c.springStatesHeld = network.springStatesHeld();
+    c.fetchAhead = network.getFJointCount() >= kFetchAheadJoints;
     return c;
 }
 
@@ -354,19 +355,20 @@ void averagePipeHalfLengths(FJoint* const* joints, qsizetype first, qsizetype en
     }
 }
 
-void clearConductanceSums(FJoint* const* joints, qsizetype first, qsizetype end, bool springStatesHeld) {
+void clearConductanceSums(FJoint* const* joints, qsizetype first, qsizetype end, bool springStatesHeld,
+                          bool fetchAhead) {
     // Refreshing a spring state reads the joint, its spring and the spring's extra block, each
     // found through the one before: the joint's lines are asked for furthest ahead, the
     // spring's once the joint's line with its address has had time to arrive, and the block's
     // once the spring's line with the block's address has.
     constexpr qsizetype kJointAhead = 16, kSpringAhead = 10, kBlockAhead = 4;
     for (qsizetype i = first; i < end; ++i) {
-        if (i + kJointAhead < end) {
+        if (fetchAhead && i + kJointAhead < end) {
             const FJoint* next = joints[i + kJointAhead];
             fluidprefetch::jointConductance(next);
             if (!springStatesHeld) __builtin_prefetch(&next->spring);
         }
-        if (!springStatesHeld) {
+        if (fetchAhead && !springStatesHeld) {
             if (i + kSpringAhead < end) joints[i + kSpringAhead]->spring->prefetchFluidState(false);
             if (i + kBlockAhead < end) joints[i + kBlockAhead]->spring->prefetchFluidState(true);
         }
@@ -401,7 +403,7 @@ void leakoffCoefficients(std::int64_t end1, std::int64_t end2, const FlowContext
 void copyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                    PipeEndState* states) {
     for (qsizetype i = first; i < end; ++i) {
-        fluidprefetch::jointEndState(fluidprefetch::ahead(joints, i, end));
+        if (c.fetchAhead) fluidprefetch::jointEndState(fluidprefetch::ahead(joints, i, end));
         states[i] = stateOf(*joints[i], c);
     }
 }
@@ -411,7 +413,7 @@ void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, c
     const bool carterOn = c.settings->carterLeakOff;
     const double time = c.simulationTime;
     for (qsizetype i = first; i < end; ++i) {
-        fluidprefetch::jointEndState(fluidprefetch::ahead(joints, i, end));
+        if (c.fetchAhead) fluidprefetch::jointEndState(fluidprefetch::ahead(joints, i, end));
         FJoint& j = *joints[i];
         const bool skip = skipJoint(&j, c);
         if (states != nullptr) states[i] = stateOf(j, c);
@@ -456,7 +458,7 @@ void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, c
     // Kept here and written back once: the threads' triples share cache lines.
     TimeStepTriple limits = triple;
     for (qsizetype i = first; i < end; ++i) {
-        if (const FJoint* next = fluidprefetch::ahead(joints, i, end))
+        if (const FJoint* next = c.fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr)
             fluidprefetch::span(&next->pressure, &next->previousVolume, 1);
         FJoint& j = *joints[i];
         if (skipJoint(&j, c) || j.aperture == 0.0) continue;
@@ -502,11 +504,12 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
     // they are: the division is on the path of every joint's pressure.
     const bool divide = scale != 1.0;
     const bool copyToSpring = !skipSpringCopy || keepAperture;
+    const bool fetchSpring = c.fetchAhead && copyToSpring;
     for (qsizetype i = first; i < end; ++i) {
-        fluidprefetch::jointStep(fluidprefetch::ahead(joints, i, end));
+        if (c.fetchAhead) fluidprefetch::jointStep(fluidprefetch::ahead(joints, i, end));
         // The spring's line is asked for half as far ahead: its address is read from the joint,
         // whose lines were asked for that many elements before.
-        if (copyToSpring && i + fluidprefetch::kDistance / 2 < end)
+        if (fetchSpring && i + fluidprefetch::kDistance / 2 < end)
             if (const SpringML* spring = joints[i + fluidprefetch::kDistance / 2]->spring)
                 __builtin_prefetch(spring->porePressureAddress(), 1);
         FJoint& j = *joints[i];
@@ -632,7 +635,7 @@ void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end,
                              const EndStates& ends, PipeShare* shares) {
     PipeEndState spare1, spare2;
     for (qsizetype i = first; i < end; ++i) {
-        fetchPipeAhead(pipes, i, end, ends);
+        if (c.fetchAhead) fetchPipeAhead(pipes, i, end, ends);
         Pipe& p = *pipes[i];
         PipeShare& share = shares[i];
         share.parts = 0;
@@ -669,7 +672,7 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
     if (mayCarry && shares == nullptr) throw std::invalid_argument("computePipeFlows: a carrying pass needs shares");
     PipeEndState spare1, spare2;
     for (qsizetype i = first; i < end; ++i) {
-        fetchPipeAhead(pipes, i, end, ends);
+        if (c.fetchAhead) fetchPipeAhead(pipes, i, end, ends);
         Pipe& p = *pipes[i];
         flows[i] = 0.0;
         if (mayCarry) shares[i].parts = 0;
@@ -825,9 +828,9 @@ void takePipeShare(FJoint& j, std::uint32_t pipeEnd, const double* flows, const 
 }
 
 void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
-                      const std::uint32_t* ends, const double* flows, const PipeShare* shares) {
+                      const std::uint32_t* ends, const double* flows, const PipeShare* shares, bool fetchAhead) {
     for (qsizetype i = first; i < end; ++i) {
-        if (const FJoint* next = fluidprefetch::ahead(joints, i, end)) {
+        if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr) {
             if (flows != nullptr) fluidprefetch::span(&next->flowRate, &next->flowRate, 1);
             if (shares != nullptr) fluidprefetch::span(&next->conductanceSum, &next->weightedConductance, 1);
             // The pipe ends of that joint lie wherever its pipes were made in the list.

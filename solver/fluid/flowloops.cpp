@@ -92,9 +92,10 @@ void FluidJoint::computeFluidTimeStep() {
 
 void FluidJoint::runClearConductanceSums() {
     fjoints_.runParallel(
-        [joints = fjoints_.constData(), held = springStatesHeld()](FJointList::Position first,
-                                                                  FJointList::Position end, int, int) {
-            flowkernels::clearConductanceSums(joints, first, end, held);
+        [joints = fjoints_.constData(), held = springStatesHeld(),
+         fetchAhead = fjoints_.size() >= kFetchAheadJoints](FJointList::Position first, FJointList::Position end,
+                                                            int, int) {
+            flowkernels::clearConductanceSums(joints, first, end, held, fetchAhead);
         });
 }
 
@@ -161,10 +162,11 @@ void FluidJoint::gatherPipeShares(bool withFlows, bool withShares) {
     const std::uint32_t* ends = incidence_.data();
     const double* flows = withFlows ? pipeFlows_.data() : nullptr;
     const PipeShare* shares = withShares ? pipeShares_.data() : nullptr;
+    const bool fetchAhead = fjoints_.size() >= kFetchAheadJoints;
     fjoints_.runParallel(
-        [joints = fjoints_.constData(), start, ends, flows, shares](FJointList::Position first,
-                                                                    FJointList::Position end, int, int) {
-            flowkernels::gatherPipeShares(joints, first, end, start, ends, flows, shares);
+        [joints = fjoints_.constData(), start, ends, flows, shares, fetchAhead](FJointList::Position first,
+                                                                                FJointList::Position end, int, int) {
+            flowkernels::gatherPipeShares(joints, first, end, start, ends, flows, shares, fetchAhead);
         });
     Pipe* const* pipes = pipes_.constData();
     for (const std::uint32_t code : strayEnds_) {
