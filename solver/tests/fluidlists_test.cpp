@@ -71,7 +71,9 @@ void checkSharing() {
             const LoopSeen seen = runLoop(list, c.parallelAllowed, pool.get());
             EXPECT_EQ(seen.visited, c.elements);
             EXPECT_EQ(seen.threadCount, c.threadCount);
-            if (c.threadCount == 1) EXPECT_EQ(seen.threads, 1u);
+            if (c.threadCount == 1) {
+                EXPECT_EQ(seen.threads, 1u);
+            }
         }
     }
     ThreadPool::global_ = saved;
