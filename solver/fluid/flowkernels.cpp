@@ -355,8 +355,13 @@ void averagePipeHalfLengths(FJoint* const* joints, qsizetype first, qsizetype en
     }
 }
 
-void clearConductanceSums(FJoint* const* joints, qsizetype first, qsizetype end, bool springStatesHeld,
-                          bool fetchAhead) {
+namespace {
+
+// The loop of clearConductanceSums, with or without the requests for lines ahead: a network that fits
+// in the caches runs the loop as it would be without them.
+template <bool kFetch>
+void clearConductanceSumsLoop(FJoint* const* joints, qsizetype first, qsizetype end, bool springStatesHeld) {
+    constexpr bool fetchAhead = kFetch;
     // Refreshing a spring state reads the joint, its spring and the spring's extra block, each
     // found through the one before: the joint's lines are asked for furthest ahead, the
     // spring's once the joint's line with its address has had time to arrive, and the block's
@@ -377,6 +382,16 @@ void clearConductanceSums(FJoint* const* joints, qsizetype first, qsizetype end,
         clearSum(j.conductanceSum);
         clearSum(j.weightedConductance);
     }
+}
+
+} // namespace
+
+void clearConductanceSums(FJoint* const* joints, qsizetype first, qsizetype end, bool springStatesHeld,
+                          bool fetchAhead) {
+    if (fetchAhead)
+        clearConductanceSumsLoop<true>(joints, first, end, springStatesHeld);
+    else
+        clearConductanceSumsLoop<false>(joints, first, end, springStatesHeld);
 }
 
 void leakoffCoefficients(const FJoint& joint, const FlowContext& c, double& carter, double& spurt) {
@@ -400,20 +415,42 @@ void leakoffCoefficients(std::int64_t end1, std::int64_t end2, const FlowContext
     spurt = c.model->carterSpurtLoss;
 }
 
-void copyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                   PipeEndState* states) {
+namespace {
+
+// The loop of copyEndStates, with or without the requests for lines ahead: a network that fits
+// in the caches runs the loop as it would be without them.
+template <bool kFetch>
+void copyEndStatesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                       PipeEndState* states) {
+    constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
-        if (c.fetchAhead) fluidprefetch::jointEndState(fluidprefetch::ahead(joints, i, end));
+        if (fetchAhead) fluidprefetch::jointEndState(fluidprefetch::ahead(joints, i, end));
         states[i] = stateOf(*joints[i], c);
     }
 }
 
-void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, bool matrixFlow,
-                        PipeEndState* states) {
+} // namespace
+
+void copyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                   PipeEndState* states) {
+    if (c.fetchAhead)
+        copyEndStatesLoop<true>(joints, first, end, c, states);
+    else
+        copyEndStatesLoop<false>(joints, first, end, c, states);
+}
+
+namespace {
+
+// The loop of applyCarterLeakoff, with or without the requests for lines ahead: a network that fits
+// in the caches runs the loop as it would be without them.
+template <bool kFetch>
+void applyCarterLeakoffLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                            bool matrixFlow, PipeEndState* states) {
     const bool carterOn = c.settings->carterLeakOff;
     const double time = c.simulationTime;
+    constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
-        if (c.fetchAhead) fluidprefetch::jointEndState(fluidprefetch::ahead(joints, i, end));
+        if (fetchAhead) fluidprefetch::jointEndState(fluidprefetch::ahead(joints, i, end));
         FJoint& j = *joints[i];
         const bool skip = skipJoint(&j, c);
         if (states != nullptr) states[i] = stateOf(j, c);
@@ -451,14 +488,30 @@ void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, c
     }
 }
 
-void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                        TimeStepTriple& triple) {
+} // namespace
+
+void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, bool matrixFlow,
+                        PipeEndState* states) {
+    if (c.fetchAhead)
+        applyCarterLeakoffLoop<true>(joints, first, end, c, matrixFlow, states);
+    else
+        applyCarterLeakoffLoop<false>(joints, first, end, c, matrixFlow, states);
+}
+
+namespace {
+
+// The loop of updateJointVolumes, with or without the requests for lines ahead: a network that fits
+// in the caches runs the loop as it would be without them.
+template <bool kFetch>
+void updateJointVolumesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                            TimeStepTriple& triple) {
     const FlowSettings& s = *c.settings;
     const bool groups = s.groupsEnabled();
     // Kept here and written back once: the threads' triples share cache lines.
     TimeStepTriple limits = triple;
+    constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
-        if (const FJoint* next = c.fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr)
+        if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr)
             fluidprefetch::span(&next->pressure, &next->previousVolume, 1);
         FJoint& j = *joints[i];
         if (skipJoint(&j, c) || j.aperture == 0.0) continue;
@@ -493,8 +546,23 @@ void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, c
     triple = limits;
 }
 
-void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                          bool skipSpringCopy, bool keepAperture, bool scaled) {
+} // namespace
+
+void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                        TimeStepTriple& triple) {
+    if (c.fetchAhead)
+        updateJointVolumesLoop<true>(joints, first, end, c, triple);
+    else
+        updateJointVolumesLoop<false>(joints, first, end, c, triple);
+}
+
+namespace {
+
+// The loop of updateJointPressures, with or without the requests for lines ahead: a network that fits
+// in the caches runs the loop as it would be without them.
+template <bool kFetch>
+void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                              bool skipSpringCopy, bool keepAperture, bool scaled) {
     const FlowSettings& s = *c.settings;
     const bool dissolve = s.dissolveGroupsNow();
     const bool partialFilling = s.cavitationPressure == 0.0;
@@ -504,9 +572,10 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
     // they are: the division is on the path of every joint's pressure.
     const bool divide = scale != 1.0;
     const bool copyToSpring = !skipSpringCopy || keepAperture;
-    const bool fetchSpring = c.fetchAhead && copyToSpring;
+    constexpr bool fetchAhead = kFetch;
+    const bool fetchSpring = fetchAhead && copyToSpring;
     for (qsizetype i = first; i < end; ++i) {
-        if (c.fetchAhead) fluidprefetch::jointStep(fluidprefetch::ahead(joints, i, end));
+        if (fetchAhead) fluidprefetch::jointStep(fluidprefetch::ahead(joints, i, end));
         // The spring's line is asked for half as far ahead: its address is read from the joint,
         // whose lines were asked for that many elements before.
         if (fetchSpring && i + fluidprefetch::kDistance / 2 < end)
@@ -590,6 +659,16 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
     }
 }
 
+} // namespace
+
+void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                          bool skipSpringCopy, bool keepAperture, bool scaled) {
+    if (c.fetchAhead)
+        updateJointPressuresLoop<true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+    else
+        updateJointPressuresLoop<false>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+}
+
 // ---- Pipe bodies ----
 
 void addPipeHalfLengths(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c) {
@@ -631,11 +710,17 @@ inline const PipeEndState& stateAt(const EndStates& ends, qsizetype i, int e, co
 
 } // namespace
 
-void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                             const EndStates& ends, PipeShare* shares) {
+namespace {
+
+// The loop of computePipeConductances, with or without the requests for lines ahead: a network that fits
+// in the caches runs the loop as it would be without them.
+template <bool kFetch>
+void computePipeConductancesLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
+                                 const EndStates& ends, PipeShare* shares) {
     PipeEndState spare1, spare2;
+    constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
-        if (c.fetchAhead) fetchPipeAhead(pipes, i, end, ends);
+        if (fetchAhead) fetchPipeAhead(pipes, i, end, ends);
         Pipe& p = *pipes[i];
         PipeShare& share = shares[i];
         share.parts = 0;
@@ -656,8 +741,23 @@ void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end,
     }
 }
 
-void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                      FlowPassRecord& record, const EndStates& ends, double* flows, PipeShare* shares) {
+} // namespace
+
+void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
+                             const EndStates& ends, PipeShare* shares) {
+    if (c.fetchAhead)
+        computePipeConductancesLoop<true>(pipes, first, end, c, ends, shares);
+    else
+        computePipeConductancesLoop<false>(pipes, first, end, c, ends, shares);
+}
+
+namespace {
+
+// The loop of computePipeFlows, with or without the requests for lines ahead: a network that fits
+// in the caches runs the loop as it would be without them.
+template <bool kFetch>
+void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
+                          FlowPassRecord& record, const EndStates& ends, double* flows, PipeShare* shares) {
     const FlowSettings& s = *c.settings;
     const bool light = record.light;
     const bool recompute = record.recompute;
@@ -671,8 +771,9 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
     const bool mayCarry = c.proppant != nullptr && !light;
     if (mayCarry && shares == nullptr) throw std::invalid_argument("computePipeFlows: a carrying pass needs shares");
     PipeEndState spare1, spare2;
+    constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
-        if (c.fetchAhead) fetchPipeAhead(pipes, i, end, ends);
+        if (fetchAhead) fetchPipeAhead(pipes, i, end, ends);
         Pipe& p = *pipes[i];
         flows[i] = 0.0;
         if (mayCarry) shares[i].parts = 0;
@@ -751,6 +852,16 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
     record.viscositySum = viscositySum;
 }
 
+} // namespace
+
+void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
+                      FlowPassRecord& record, const EndStates& ends, double* flows, PipeShare* shares) {
+    if (c.fetchAhead)
+        computePipeFlowsLoop<true>(pipes, first, end, c, record, ends, flows, shares);
+    else
+        computePipeFlowsLoop<false>(pipes, first, end, c, record, ends, flows, shares);
+}
+
 namespace {
 
 // The flow of a pipe into the end pipeEnd: end 2 takes it with the other sign.  The sign bit is
@@ -827,8 +938,14 @@ void takePipeShare(FJoint& j, std::uint32_t pipeEnd, const double* flows, const 
     if (shares != nullptr) takeParts(j, pipeEnd, shares);
 }
 
-void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
-                      const std::uint32_t* ends, const double* flows, const PipeShare* shares, bool fetchAhead) {
+namespace {
+
+// The loop of gatherPipeShares, with or without the requests for lines ahead: a network that fits
+// in the caches runs the loop as it would be without them.
+template <bool kFetch>
+void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
+                          const std::uint32_t* ends, const double* flows, const PipeShare* shares) {
+    constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
         if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr) {
             if (flows != nullptr) fluidprefetch::span(&next->flowRate, &next->flowRate, 1);
@@ -855,6 +972,16 @@ void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, con
         }
         if (shares != nullptr) takeShares(j, ends, row, last, shares);
     }
+}
+
+} // namespace
+
+void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
+                      const std::uint32_t* ends, const double* flows, const PipeShare* shares, bool fetchAhead) {
+    if (fetchAhead)
+        gatherPipeSharesLoop<true>(joints, first, end, start, ends, flows, shares);
+    else
+        gatherPipeSharesLoop<false>(joints, first, end, start, ends, flows, shares);
 }
 
 } // namespace flowkernels
