@@ -157,6 +157,8 @@ public:
     void setFlags(std::uint32_t flags) { flags_ = flags; }
     std::uint32_t flags() const { return flags_; }
     bool hasFlag(std::uint32_t mask) const { return (flags_ & mask) != 0; }
+    // Where the flags are kept, for loops that ask for their cache line ahead.
+    const std::uint32_t* flagsAddress() const { return &flags_; }
     void addFlags(std::uint32_t mask) { flags_ |= mask; }
     void removeFlags(std::uint32_t mask) { flags_ &= ~mask; }
     bool broken() const { return broken_; }
@@ -350,6 +352,8 @@ public:
     }
     double aperture() const { return aperture_; }
     double porePressure() const { return porePressure_; }
+    // Where the pore pressure is kept, for loops that ask for its cache line ahead.
+    const double* porePressureAddress() const { return &porePressure_; }
     double temperature() const { return temperature_; }
     void setTemperature(double t) { temperature_ = t; }
     double temperatureChange() const { return temperatureChange_; }
@@ -647,6 +651,18 @@ public:
     // Counts one broken sub-lattice spring near this one; safe from several threads.
     void incrementNearBrokenCount() { std::atomic_ref<int>(nearBrokenCount_).fetch_add(1, std::memory_order_relaxed); }
     ICluster* connectivityPath() const { return extra_ != nullptr ? extra_->connectivityPath : nullptr; }
+    // Asks for the cache lines that a fluid joint's refresh of its spring state reads: the flags
+    // and the extra block's address, or with inner the extra block's bulk factor and path (the
+    // spring's own line should then be at hand, since the block's address is read from it).
+    void prefetchFluidState(bool inner) const {
+        if (!inner) {
+            __builtin_prefetch(flagsAddress());
+            __builtin_prefetch(&extra_);
+        } else if (const Extra* e = extra_) {
+            __builtin_prefetch(&e->bulkFactor);
+            __builtin_prefetch(&e->connectivityPath);
+        }
+    }
     void setConnectivityPath(ICluster* cluster) {
         if (extra_ != nullptr || cluster != nullptr) extra().connectivityPath = cluster;
     }
