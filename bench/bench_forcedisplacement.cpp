@@ -1,8 +1,8 @@
 // The force-displacement phase of a mechanical step, alone and followed by the motion step:
 // springs updated per second on a block of the built-in brick joined by distance, on one
 // thread and on every core the process may run on (taskset narrows them).  Building the
-// block is left out of the timing; the nodes carry a uniform stretch rate so that every
-// spring's force changes, but no spring comes near its strength.
+// block and its first step are left out of the timing; the nodes carry a uniform stretch
+// rate so that every spring's force changes, but no spring comes near its strength.
 //
 //   BM_ForceDisplacement/threads/elastic     the 1.3 10^6-spring block; elastic 1 runs the step
 //                                            in strength-capping mode (an elastic run)
@@ -98,6 +98,9 @@ void BM_ForceDisplacement(benchmark::State& state) {
         Global g(nullptr);
         Lattice* lattice = buildBlock(g, false);
         g.values().elasticOnly = state.range(1) != 0;
+        // The first step builds the force gather's incidence list and the intact springs'
+        // arrays; the figure is that of the steps after it.
+        lattice->forceDisplacement(g, false, false, false);
         std::int64_t springs = 0;
         for (auto _ : state) {
             lattice->forceDisplacement(g, false, false, false);

@@ -65,10 +65,10 @@ struct alignas(64) BlockMemory::SizeClass {
     std::size_t slotsInUse = 0;
 };
 
-BlockMemory::BlockMemory(std::size_t blockSize, const char* name)
-    : name_(name), blockSize_(std::max(blockSize, kMinBlockSize)) {
-    largestSmall_ = blockSize_ / 4 / kGranule * kGranule;
-    classCount_ = largestSmall_ / kGranule + 1; // index 0 stands for requests of 0 bytes
+BlockMemory::BlockMemory(std::size_t blockSize, const char* name, std::size_t granule)
+    : name_(name), blockSize_(std::max(blockSize, kMinBlockSize)), granule_(granule == 8 ? 8 : 16) {
+    largestSmall_ = blockSize_ / 4 / granule_ * granule_;
+    classCount_ = largestSmall_ / granule_ + 1; // index 0 stands for requests of 0 bytes
     classes_ = static_cast<std::atomic<SizeClass*>*>(memory::imalloc(classCount_ * sizeof(std::atomic<SizeClass*>)));
     for (std::size_t i = 0; i < classCount_; ++i) new (&classes_[i]) std::atomic<SizeClass*>(nullptr);
 }
@@ -94,7 +94,7 @@ BlockMemory::SizeClass& BlockMemory::sizeClass(std::size_t index) {
     if (c) return *c;
     // Two threads may race to make the first entry of a size: one wins, the other's is dropped.
     auto* made = new (memory::imallocAligned(sizeof(SizeClass), alignof(SizeClass))) SizeClass;
-    made->slotSize = std::max<std::size_t>(index, 1) * kGranule;
+    made->slotSize = std::max<std::size_t>(index, 1) * granule_;
     if (entry.compare_exchange_strong(c, made, std::memory_order_acq_rel, std::memory_order_acquire)) return *made;
     made->~SizeClass();
     memory::ifree(made);
@@ -103,11 +103,11 @@ BlockMemory::SizeClass& BlockMemory::sizeClass(std::size_t index) {
 
 void* BlockMemory::alloc(std::size_t size) {
     if (size > largestSmall_) {
-        void* p = memory::imallocAligned(size, kGranule);
+        void* p = memory::imallocAligned(size, granule_);
         largeBytes_.fetch_add(size, std::memory_order_relaxed);
         return p;
     }
-    SizeClass& c = sizeClass((size + kGranule - 1) / kGranule);
+    SizeClass& c = sizeClass((size + granule_ - 1) / granule_);
     std::lock_guard<SpinLock> lock(c.lock);
     if (FreeSlot* s = c.freeList) {
         c.freeList = s->next;
@@ -137,7 +137,7 @@ void BlockMemory::free(void* p, std::size_t size) noexcept {
         return;
     }
     // The size class exists: p came from it.
-    SizeClass& c = *classes_[(size + kGranule - 1) / kGranule].load(std::memory_order_acquire);
+    SizeClass& c = *classes_[(size + granule_ - 1) / granule_].load(std::memory_order_acquire);
     std::lock_guard<SpinLock> lock(c.lock);
     auto* s = static_cast<FreeSlot*>(p);
     s->next = c.freeList;

@@ -3,8 +3,9 @@
 // fluid joints, pipes, groups).  A class routes its operator new and sized operator delete
 // here; objects of several sizes may share one pool (a derived class uses its base's pool).
 //
-// Requests are rounded up to 16 bytes; each rounded size has its own free list and its own
-// lock, and its slots are carved from blocks of blockSize bytes taken from the process
+// Requests are rounded up to the pool's granule, 16 bytes unless the pool was made with 8 for
+// objects that need no more than 8-byte alignment; each rounded size has its own free list and
+// its own lock, and its slots are carved from blocks of blockSize bytes taken from the process
 // allocator.  A request larger than a quarter of a block goes to the process allocator directly.
 // Blocks go back to the process allocator only when the pool is destroyed.
 
@@ -15,20 +16,22 @@ namespace kavoro {
 
 class BlockMemory {
 public:
-    // A pool carving blocks of blockSize bytes (at least 1024); name is kept, not copied, and
-    // must outlive the pool (a string literal).
-    BlockMemory(std::size_t blockSize, const char* name);
+    // A pool carving blocks of blockSize bytes (at least 1024) into slots of multiples of
+    // granule bytes (8 or 16; other values count as 16); name is kept, not copied, and must
+    // outlive the pool (a string literal).
+    BlockMemory(std::size_t blockSize, const char* name, std::size_t granule = 16);
     // Returns every block, and with them every object still in the pool.
     ~BlockMemory();
     BlockMemory(const BlockMemory&) = delete;
     BlockMemory& operator=(const BlockMemory&) = delete;
 
-    // At least size bytes aligned to 16 bytes.  Safe from any thread.  Throws std::bad_alloc.
+    // At least size bytes aligned to the granule.  Safe from any thread.  Throws std::bad_alloc.
     void* alloc(std::size_t size);
     // Releases p, which alloc gave for the same size; null is ignored.  Safe from any thread.
     void free(void* p, std::size_t size) noexcept;
 
     const char* name() const { return name_; }
+    std::size_t granule() const { return granule_; }
     std::size_t blockSize() const { return blockSize_; }
     // The bytes of the objects handed out and not yet released (small requests counted at their
     // rounded size).
@@ -39,12 +42,11 @@ public:
 private:
     struct SizeClass;
 
-    static constexpr std::size_t kGranule = 16;
-
     SizeClass& sizeClass(std::size_t index);
 
     const char* name_;
     std::size_t blockSize_;
+    std::size_t granule_;
     std::size_t largestSmall_;                     // requests above this go to the process allocator
     std::size_t classCount_;
     std::atomic<SizeClass*>* classes_ = nullptr;   // owned; entries made on first use, owned

@@ -7,7 +7,6 @@
 #include "fluid/fluidjoint.h"
 #include "fluid/heldopen.h"
 #include "fluid/proppantkernels.h"
-#include "fluid/sharedloops.h"
 
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
@@ -142,7 +141,7 @@ TimeStepTriple FluidJoint::runSumJointTotals() {
         fjoints_.runParallel([joints = fjoints_.constData(), &c, totals](FJointList::Position first,
                                                                          FJointList::Position end, int index, int) {
             clusterkernels::sumJointTotals(joints, first, end, c, totals[index]);
-        }, worthSharing(fjoints_));
+        });
     }
     JointTotalSums sums;
     for (kavoro::Accumulator* a : {&sums.x, &sums.y, &sums.z}) a->seed(kVolumeLimit);
@@ -172,7 +171,7 @@ void FluidJoint::runSetClusterProppantIncrements(double apertureThreshold) {
     fjoints_.runParallel([joints = fjoints_.constData(), &c, apertureThreshold](FJointList::Position first,
                                                                                 FJointList::Position end, int, int) {
         clusterkernels::setClusterProppantIncrements(joints, first, end, c, apertureThreshold);
-    }, worthSharing(fjoints_));
+    });
 }
 
 void FluidJoint::runApplyProppantChange() {
@@ -182,8 +181,7 @@ void FluidJoint::runApplyProppantChange() {
     fjoints_.runParallel(
         [joints = fjoints_.constData(), &c](FJointList::Position first, FJointList::Position end, int, int) {
             proppantkernels::applyProppantChange(joints, first, end, c);
-        },
-        worthSharing(fjoints_));
+        });
 }
 
 double FluidJoint::runSettleProppantInClusters(Clust* cluster) {
@@ -201,7 +199,7 @@ double FluidJoint::runSettleProppantInClusters(Clust* cluster) {
         pipes_.runParallel([pipes = pipes_.constData(), &c, cluster, handed](PipeList::Position first,
                                                                              PipeList::Position end, int index, int) {
             proppantkernels::settleProppantInClusters(pipes, first, end, c, *cluster, handed[index]);
-        }, worthSharing(pipes_));
+        });
         kavoro::Accumulator total;
         total.seed(kVolumeLimit);
         for (const kavoro::Accumulator& v : sums) total.accumulate(v);
@@ -222,8 +220,7 @@ void FluidJoint::runSetClusterJointPressures() {
     fjoints_.runParallel(
         [joints = fjoints_.constData(), &c](FJointList::Position first, FJointList::Position end, int, int) {
             clusterkernels::setClusterJointPressures(joints, first, end, c);
-        },
-        worthSharing(fjoints_));
+        });
 }
 
 double FluidJoint::runPropagateClusterPressure(Clust* cluster, double q, std::int64_t& waiting) {
@@ -243,7 +240,7 @@ double FluidJoint::runPropagateClusterPressure(Clust* cluster, double q, std::in
         fjoints_.runParallel([joints = fjoints_.constData(), &c, &record](FJointList::Position first,
                                                                           FJointList::Position end, int index, int) {
             clusterkernels::propagateClusterPressure(joints, first, end, c, record, index);
-        }, worthSharing(fjoints_));
+        });
         // The threads' moves in one list, written back in the joints' order.  A thread takes
         // its chunks in list order, so each thread's moves are in order already and merging
         // them is enough; the write-back checks the order again.

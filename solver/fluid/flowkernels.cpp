@@ -1,6 +1,7 @@
 #include "fluid/flowkernels.h"
 
 #include "fluid/clusterkernels.h"
+#include "fluid/fluidprefetch.h"
 #include "fluid/heldopen.h"
 #include "fluid/proppantkernels.h"
 
@@ -60,6 +61,7 @@ FlowContext makeFlowContext(FluidJoint& network, bool checkGhosts) {
     if (facade != nullptr && facade->mpiOn()) c.domain = facade->MPIDomain();
     c.proppant = network.proppantProperties();
     c.springStatesHeld = network.springStatesHeld();
+    c.fetchAhead = network.getFJointCount() >= kFetchAheadJoints;
     return c;
 }
 
@@ -353,13 +355,43 @@ void averagePipeHalfLengths(FJoint* const* joints, qsizetype first, qsizetype en
     }
 }
 
-void clearConductanceSums(FJoint* const* joints, qsizetype first, qsizetype end, bool springStatesHeld) {
+namespace {
+
+// The loop of clearConductanceSums, with or without the requests for lines ahead: a network that fits
+// in the caches runs the loop as it would be without them.
+template <bool kFetch>
+void clearConductanceSumsLoop(FJoint* const* joints, qsizetype first, qsizetype end, bool springStatesHeld) {
+    constexpr bool fetchAhead = kFetch;
+    // Refreshing a spring state reads the joint, its spring and the spring's extra block, each
+    // found through the one before: the joint's lines are asked for furthest ahead, the
+    // spring's once the joint's line with its address has had time to arrive, and the block's
+    // once the spring's line with the block's address has.
+    constexpr qsizetype kJointAhead = 16, kSpringAhead = 10, kBlockAhead = 4;
     for (qsizetype i = first; i < end; ++i) {
+        if (fetchAhead && i + kJointAhead < end) {
+            const FJoint* next = joints[i + kJointAhead];
+            fluidprefetch::jointConductance(next);
+            if (!springStatesHeld) __builtin_prefetch(&next->spring);
+        }
+        if (fetchAhead && !springStatesHeld) {
+            if (i + kSpringAhead < end) joints[i + kSpringAhead]->spring->prefetchFluidState(false);
+            if (i + kBlockAhead < end) joints[i + kBlockAhead]->spring->prefetchFluidState(true);
+        }
         FJoint& j = *joints[i];
         if (!(springStatesHeld ? j.activeCache : jointActive(&j))) continue;
         clearSum(j.conductanceSum);
         clearSum(j.weightedConductance);
     }
+}
+
+} // namespace
+
+void clearConductanceSums(FJoint* const* joints, qsizetype first, qsizetype end, bool springStatesHeld,
+                          bool fetchAhead) {
+    if (fetchAhead)
+        clearConductanceSumsLoop<true>(joints, first, end, springStatesHeld);
+    else
+        clearConductanceSumsLoop<false>(joints, first, end, springStatesHeld);
 }
 
 void leakoffCoefficients(const FJoint& joint, const FlowContext& c, double& carter, double& spurt) {
@@ -383,18 +415,42 @@ void leakoffCoefficients(std::int64_t end1, std::int64_t end2, const FlowContext
     spurt = c.model->carterSpurtLoss;
 }
 
-void copyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                   PipeEndState* states) {
+namespace {
+
+// The loop of copyEndStates, with or without the requests for lines ahead: a network that fits
+// in the caches runs the loop as it would be without them.
+template <bool kFetch>
+void copyEndStatesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                       PipeEndState* states) {
+    constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
+        if (fetchAhead) fluidprefetch::jointEndState(fluidprefetch::ahead(joints, i, end));
         states[i] = stateOf(*joints[i], c);
     }
 }
 
-void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, bool matrixFlow,
-                        PipeEndState* states) {
+} // namespace
+
+void copyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                   PipeEndState* states) {
+    if (c.fetchAhead)
+        copyEndStatesLoop<true>(joints, first, end, c, states);
+    else
+        copyEndStatesLoop<false>(joints, first, end, c, states);
+}
+
+namespace {
+
+// The loop of applyCarterLeakoff, with or without the requests for lines ahead: a network that fits
+// in the caches runs the loop as it would be without them.
+template <bool kFetch>
+void applyCarterLeakoffLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                            bool matrixFlow, PipeEndState* states) {
     const bool carterOn = c.settings->carterLeakOff;
     const double time = c.simulationTime;
+    constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
+        if (fetchAhead) fluidprefetch::jointEndState(fluidprefetch::ahead(joints, i, end));
         FJoint& j = *joints[i];
         const bool skip = skipJoint(&j, c);
         if (states != nullptr) states[i] = stateOf(j, c);
@@ -432,13 +488,31 @@ void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, c
     }
 }
 
-void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                        TimeStepTriple& triple) {
+} // namespace
+
+void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, bool matrixFlow,
+                        PipeEndState* states) {
+    if (c.fetchAhead)
+        applyCarterLeakoffLoop<true>(joints, first, end, c, matrixFlow, states);
+    else
+        applyCarterLeakoffLoop<false>(joints, first, end, c, matrixFlow, states);
+}
+
+namespace {
+
+// The loop of updateJointVolumes, with or without the requests for lines ahead: a network that fits
+// in the caches runs the loop as it would be without them.
+template <bool kFetch>
+void updateJointVolumesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                            TimeStepTriple& triple) {
     const FlowSettings& s = *c.settings;
     const bool groups = s.groupsEnabled();
     // Kept here and written back once: the threads' triples share cache lines.
     TimeStepTriple limits = triple;
+    constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
+        if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr)
+            fluidprefetch::span(&next->pressure, &next->previousVolume, 1);
         FJoint& j = *joints[i];
         if (skipJoint(&j, c) || j.aperture == 0.0) continue;
         j.startAperture = j.aperture;
@@ -472,8 +546,23 @@ void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, c
     triple = limits;
 }
 
-void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                          bool skipSpringCopy, bool keepAperture, bool scaled) {
+} // namespace
+
+void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                        TimeStepTriple& triple) {
+    if (c.fetchAhead)
+        updateJointVolumesLoop<true>(joints, first, end, c, triple);
+    else
+        updateJointVolumesLoop<false>(joints, first, end, c, triple);
+}
+
+namespace {
+
+// The loop of updateJointPressures, with or without the requests for lines ahead: a network that fits
+// in the caches runs the loop as it would be without them.
+template <bool kFetch>
+void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                              bool skipSpringCopy, bool keepAperture, bool scaled) {
     const FlowSettings& s = *c.settings;
     const bool dissolve = s.dissolveGroupsNow();
     const bool partialFilling = s.cavitationPressure == 0.0;
@@ -482,7 +571,16 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
     // The moduli are divided by the scale only where it is not 1, which would leave them as
     // they are: the division is on the path of every joint's pressure.
     const bool divide = scale != 1.0;
+    const bool copyToSpring = !skipSpringCopy || keepAperture;
+    constexpr bool fetchAhead = kFetch;
+    const bool fetchSpring = fetchAhead && copyToSpring;
     for (qsizetype i = first; i < end; ++i) {
+        if (fetchAhead) fluidprefetch::jointStep(fluidprefetch::ahead(joints, i, end));
+        // The spring's line is asked for half as far ahead: its address is read from the joint,
+        // whose lines were asked for that many elements before.
+        if (fetchSpring && i + fluidprefetch::kDistance / 2 < end)
+            if (const SpringML* spring = joints[i + fluidprefetch::kDistance / 2]->spring)
+                __builtin_prefetch(spring->porePressureAddress(), 1);
         FJoint& j = *joints[i];
         if (skipJoint(&j, c) || j.flowExcluded()) continue;
         const double t = j.startAperture;
@@ -557,8 +655,18 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
         }
         if (dissolve) j.group = nullptr;
         // Each spring carries one joint, so no other thread writes this spring's pressure.
-        if (!skipSpringCopy || keepAperture) j.spring->setPorePressure(j.pressure);
+        if (copyToSpring) j.spring->setPorePressure(j.pressure);
     }
+}
+
+} // namespace
+
+void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                          bool skipSpringCopy, bool keepAperture, bool scaled) {
+    if (c.fetchAhead)
+        updateJointPressuresLoop<true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+    else
+        updateJointPressuresLoop<false>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
 }
 
 // ---- Pipe bodies ----
@@ -588,12 +696,31 @@ inline const PipeEndState& stateAt(const EndStates& ends, qsizetype i, int e, co
     return spare;
 }
 
+// Asks for the lines of the pipe kDistance places ahead of i and for its ends' states.
+[[gnu::always_inline]] inline void fetchPipeAhead(Pipe* const* pipes, qsizetype i, qsizetype end,
+                                                  const EndStates& ends) {
+    if (i + fluidprefetch::kDistance >= end) return;
+    const qsizetype next = i + fluidprefetch::kDistance;
+    fluidprefetch::pipeStep(pipes[next]);
+    for (int e = 0; e < 2; ++e) {
+        const std::uint32_t at = ends.pipeEnds[2 * next + e];
+        if (static_cast<qsizetype>(at) < ends.stateCount) fluidprefetch::span(ends.states + at, ends.states + at);
+    }
+}
+
 } // namespace
 
-void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                             const EndStates& ends, PipeShare* shares) {
+namespace {
+
+// The loop of computePipeConductances, with or without the requests for lines ahead: a network that fits
+// in the caches runs the loop as it would be without them.
+template <bool kFetch>
+void computePipeConductancesLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
+                                 const EndStates& ends, PipeShare* shares) {
     PipeEndState spare1, spare2;
+    constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
+        if (fetchAhead) fetchPipeAhead(pipes, i, end, ends);
         Pipe& p = *pipes[i];
         PipeShare& share = shares[i];
         share.parts = 0;
@@ -614,8 +741,23 @@ void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end,
     }
 }
 
-void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                      FlowPassRecord& record, const EndStates& ends, double* flows, PipeShare* shares) {
+} // namespace
+
+void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
+                             const EndStates& ends, PipeShare* shares) {
+    if (c.fetchAhead)
+        computePipeConductancesLoop<true>(pipes, first, end, c, ends, shares);
+    else
+        computePipeConductancesLoop<false>(pipes, first, end, c, ends, shares);
+}
+
+namespace {
+
+// The loop of computePipeFlows, with or without the requests for lines ahead: a network that fits
+// in the caches runs the loop as it would be without them.
+template <bool kFetch>
+void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
+                          FlowPassRecord& record, const EndStates& ends, double* flows, PipeShare* shares) {
     const FlowSettings& s = *c.settings;
     const bool light = record.light;
     const bool recompute = record.recompute;
@@ -629,7 +771,9 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
     const bool mayCarry = c.proppant != nullptr && !light;
     if (mayCarry && shares == nullptr) throw std::invalid_argument("computePipeFlows: a carrying pass needs shares");
     PipeEndState spare1, spare2;
+    constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
+        if (fetchAhead) fetchPipeAhead(pipes, i, end, ends);
         Pipe& p = *pipes[i];
         flows[i] = 0.0;
         if (mayCarry) shares[i].parts = 0;
@@ -708,6 +852,16 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
     record.viscositySum = viscositySum;
 }
 
+} // namespace
+
+void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
+                      FlowPassRecord& record, const EndStates& ends, double* flows, PipeShare* shares) {
+    if (c.fetchAhead)
+        computePipeFlowsLoop<true>(pipes, first, end, c, record, ends, flows, shares);
+    else
+        computePipeFlowsLoop<false>(pipes, first, end, c, record, ends, flows, shares);
+}
+
 namespace {
 
 // The flow of a pipe into the end pipeEnd: end 2 takes it with the other sign.  The sign bit is
@@ -784,9 +938,25 @@ void takePipeShare(FJoint& j, std::uint32_t pipeEnd, const double* flows, const 
     if (shares != nullptr) takeParts(j, pipeEnd, shares);
 }
 
-void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
-                      const std::uint32_t* ends, const double* flows, const PipeShare* shares) {
+namespace {
+
+// The loop of gatherPipeShares, with or without the requests for lines ahead: a network that fits
+// in the caches runs the loop as it would be without them.
+template <bool kFetch>
+void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
+                          const std::uint32_t* ends, const double* flows, const PipeShare* shares) {
+    constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
+        if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr) {
+            if (flows != nullptr) fluidprefetch::span(&next->flowRate, &next->flowRate, 1);
+            if (shares != nullptr) fluidprefetch::span(&next->conductanceSum, &next->weightedConductance, 1);
+            // The pipe ends of that joint lie wherever its pipes were made in the list.
+            const qsizetype n = i + fluidprefetch::kDistance;
+            for (std::uint32_t k = start[n]; k < start[n + 1]; ++k) {
+                if (flows != nullptr) __builtin_prefetch(flows + (ends[k] >> 1));
+                if (shares != nullptr) fluidprefetch::span(shares + (ends[k] >> 1), shares + (ends[k] >> 1));
+            }
+        }
         FJoint& j = *joints[i];
         const std::uint32_t row = start[i];
         const std::uint32_t last = start[i + 1];
@@ -802,6 +972,16 @@ void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, con
         }
         if (shares != nullptr) takeShares(j, ends, row, last, shares);
     }
+}
+
+} // namespace
+
+void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
+                      const std::uint32_t* ends, const double* flows, const PipeShare* shares, bool fetchAhead) {
+    if (fetchAhead)
+        gatherPipeSharesLoop<true>(joints, first, end, start, ends, flows, shares);
+    else
+        gatherPipeSharesLoop<false>(joints, first, end, start, ends, flows, shares);
 }
 
 } // namespace flowkernels

@@ -40,7 +40,15 @@ struct FlowContext {
     // The network holds its joints' spring states (FluidJoint::holdSpringStates): the joint
     // bodies read the joints' copies instead of refreshing them from the springs.
     bool springStatesHeld = false;
+    // The network holds at least kFetchAheadJoints joints: its records outgrow the processor's
+    // caches, so the loops ask for the lines of the elements ahead (fluidprefetch.h).  A smaller
+    // network stays in the caches, where those requests would only cost time.
+    bool fetchAhead = false;
 };
+
+// The joint count from which the flow loops ask for lines ahead: some thousand joints and
+// their pipes fill a second-level cache.
+inline constexpr qsizetype kFetchAheadJoints = 4096;
 
 // Builds the context of network for a loop over list (ghosts are checked when list has a
 // domain).  Throws kavoro::Exception when the network has no model fluid.
@@ -52,7 +60,9 @@ namespace flowkernels {
 void resetPipeCounts(FJoint* const* joints, qsizetype first, qsizetype end);
 void averagePipeHalfLengths(FJoint* const* joints, qsizetype first, qsizetype end);
 // Zeroes the conductance sums of the active joints; refreshes their spring states unless held.
-void clearConductanceSums(FJoint* const* joints, qsizetype first, qsizetype end, bool springStatesHeld);
+// With fetchAhead the loop asks for the lines of the joints and springs ahead.
+void clearConductanceSums(FJoint* const* joints, qsizetype first, qsizetype end, bool springStatesHeld,
+                          bool fetchAhead);
 // Starts the step's inflow sum of every joint (the matrix inflow with matrixFlow, else 0) and,
 // with Carter leak-off on, replaces it by the leak-off loss of the joints whose leak-off has
 // started: 2 CL A / sqrt(t) after a spurt CS A at t = 0 (A = volume / aperture).  Leak-off
@@ -80,8 +90,9 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
 // Adds to each joint of [first, end) the shares of its pipe ends (ends[start[i] ..
 // start[i + 1]), coded 2 x pipe + end) in their order: no two joints share a sum, so no lock.
 // flows (into end 1, by pipe) or shares may be null: that part is then not taken.
+// With fetchAhead the loop asks for the lines of the joints and shares ahead.
 void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
-                      const std::uint32_t* ends, const double* flows, const PipeShare* shares);
+                      const std::uint32_t* ends, const double* flows, const PipeShare* shares, bool fetchAhead);
 // Adds the share of one pipe end (coded as in gatherPipeShares) to joint.
 void takePipeShare(FJoint& joint, std::uint32_t pipeEnd, const double* flows, const PipeShare* shares);
 

@@ -5,7 +5,6 @@
 
 #include "fluid/flowkernels.h"
 #include "fluid/fluidjoint.h"
-#include "fluid/sharedloops.h"
 
 #include "facade/latticeinterface.h"
 #include "lattice/lattice.h"
@@ -28,22 +27,19 @@ void FluidJoint::runSetUpLoops() {
     fjoints_.runParallel(
         [joints = fjoints_.constData()](FJointList::Position first, FJointList::Position end, int, int) {
             flowkernels::resetPipeCounts(joints, first, end);
-        },
-        worthSharing(fjoints_));
+        });
     if (!pipes_.isEmpty()) {
         const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
         pipes_.runParallel(
             [pipes = pipes_.constData(), &c](PipeList::Position first, PipeList::Position end, int, int) {
                 flowkernels::addPipeHalfLengths(pipes, first, end, c);
-            },
-            worthSharing(pipes_));
+            });
         runConductancePass();
     }
     fjoints_.runParallel(
         [joints = fjoints_.constData()](FJointList::Position first, FJointList::Position end, int, int) {
             flowkernels::averagePipeHalfLengths(joints, first, end);
-        },
-        worthSharing(fjoints_));
+        });
 }
 
 void FluidJoint::computeFluidTimeStep() {
@@ -56,8 +52,7 @@ void FluidJoint::computeFluidTimeStep() {
     fTimeStep_ = seed;
     // A loop that runs on the calling thread fills only the first record: the others would be
     // set and reduced for nothing.
-    const bool shareJoints = worthSharing(fjoints_);
-    timeStepScratch_.assign(shareJoints ? threadCount() : 1, TimeStepTriple{seed, seed, 0.0});
+    timeStepScratch_.assign(fjoints_.sharesLoops() ? threadCount() : 1, TimeStepTriple{seed, seed, 0.0});
     if (!fjoints_.isEmpty()) {
         const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
         TimeStepTriple* triples = timeStepScratch_.data();
@@ -65,8 +60,7 @@ void FluidJoint::computeFluidTimeStep() {
             [joints = fjoints_.constData(), &c, triples](FJointList::Position first, FJointList::Position end,
                                                          int index, int) {
                 flowkernels::updateJointVolumes(joints, first, end, c, triples[index]);
-            },
-            shareJoints);
+            });
     }
     for (const TimeStepTriple& triple : timeStepScratch_) {
         fTimeStep_ = std::min(fTimeStep_, triple.x);
@@ -98,11 +92,11 @@ void FluidJoint::computeFluidTimeStep() {
 
 void FluidJoint::runClearConductanceSums() {
     fjoints_.runParallel(
-        [joints = fjoints_.constData(), held = springStatesHeld()](FJointList::Position first,
-                                                                  FJointList::Position end, int, int) {
-            flowkernels::clearConductanceSums(joints, first, end, held);
-        },
-        worthSharing(fjoints_));
+        [joints = fjoints_.constData(), held = springStatesHeld(),
+         fetchAhead = fjoints_.size() >= kFetchAheadJoints](FJointList::Position first, FJointList::Position end,
+                                                            int, int) {
+            flowkernels::clearConductanceSums(joints, first, end, held, fetchAhead);
+        });
 }
 
 void FluidJoint::holdSpringStates(bool hold) {
@@ -168,12 +162,12 @@ void FluidJoint::gatherPipeShares(bool withFlows, bool withShares) {
     const std::uint32_t* ends = incidence_.data();
     const double* flows = withFlows ? pipeFlows_.data() : nullptr;
     const PipeShare* shares = withShares ? pipeShares_.data() : nullptr;
+    const bool fetchAhead = fjoints_.size() >= kFetchAheadJoints;
     fjoints_.runParallel(
-        [joints = fjoints_.constData(), start, ends, flows, shares](FJointList::Position first,
-                                                                    FJointList::Position end, int, int) {
-            flowkernels::gatherPipeShares(joints, first, end, start, ends, flows, shares);
-        },
-        worthSharing(fjoints_));
+        [joints = fjoints_.constData(), start, ends, flows, shares, fetchAhead](FJointList::Position first,
+                                                                                FJointList::Position end, int, int) {
+            flowkernels::gatherPipeShares(joints, first, end, start, ends, flows, shares, fetchAhead);
+        });
     Pipe* const* pipes = pipes_.constData();
     for (const std::uint32_t code : strayEnds_) {
         const Pipe& p = *pipes[code >> 1];
@@ -189,15 +183,13 @@ void FluidJoint::runConductancePass() {
     fjoints_.runParallel(
         [joints = fjoints_.constData(), &c, states](FJointList::Position first, FJointList::Position end, int, int) {
             flowkernels::copyEndStates(joints, first, end, c, states);
-        },
-        worthSharing(fjoints_));
+        });
     const flowkernels::EndStates ends{states, fjoints_.size(), pipeEnds_.data()};
     PipeShare* shares = pipeShares_.data();
     pipes_.runParallel(
         [pipes = pipes_.constData(), &c, &ends, shares](PipeList::Position first, PipeList::Position end, int, int) {
             flowkernels::computePipeConductances(pipes, first, end, c, ends, shares);
-        },
-        worthSharing(pipes_));
+        });
     gatherPipeShares(false, true);
 }
 
@@ -216,14 +208,12 @@ void FluidJoint::runFlowPass(bool light, bool recompute) {
         [joints = fjoints_.constData(), &jointContext, matrixFlow, states](FJointList::Position first,
                                                                            FJointList::Position end, int, int) {
             flowkernels::applyCarterLeakoff(joints, first, end, jointContext, matrixFlow, states);
-        },
-        worthSharing(fjoints_));
+        });
     if (pipes_.isEmpty()) return;
 
     const bool formGroups = !light && groups_ == nullptr && settings_.groupsEnabled();
     // As for the time step, a pipe loop on the calling thread fills only the first record.
-    const bool sharePipes = worthSharing(pipes_);
-    flowScratch_.assign(sharePipes ? threadCount() : 1, FlowPassRecord{0.0, {}, 0, formGroups, light, recompute});
+    flowScratch_.assign(pipes_.sharesLoops() ? threadCount() : 1, FlowPassRecord{0.0, {}, 0, formGroups, light, recompute});
     const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
     FlowPassRecord* records = flowScratch_.data();
     const flowkernels::EndStates ends{states, fjoints_.size(), pipeEnds_.data()};
@@ -235,8 +225,7 @@ void FluidJoint::runFlowPass(bool light, bool recompute) {
         [pipes = pipes_.constData(), &c, records, &ends, flows, shares](PipeList::Position first,
                                                                         PipeList::Position end, int index, int) {
             flowkernels::computePipeFlows(pipes, first, end, c, records[index], ends, flows, shares);
-        },
-        sharePipes);
+        });
     gatherPipeShares(true, carries);
     if (lattice_ != nullptr)
         for (ICluster* cluster : lattice_->getClusters()) {
@@ -262,8 +251,7 @@ void FluidJoint::runPressureUpdate(bool skipSpringCopy, bool keepAperture, bool 
         [joints = fjoints_.constData(), &c, skipSpringCopy, keepAperture, scaled](FJointList::Position first,
                                                                                   FJointList::Position end, int, int) {
             flowkernels::updateJointPressures(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
-        },
-        worthSharing(fjoints_));
+        });
 }
 
 } // namespace voduzavavedur

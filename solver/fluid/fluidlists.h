@@ -9,6 +9,8 @@
 
 #include "fluid/fjoint.h"
 
+#include <utility>
+
 namespace voduzavavedur {
 
 // Chunk length of both fluid lists: a flow chunk does a few hundred flops per element, so
@@ -17,6 +19,11 @@ inline constexpr std::uint64_t kFluidChunkSize = 200;
 // The shortest chunk of the fluid lists worth handing to another thread: a small network's
 // loops are cut no finer, and a list of fewer elements runs on the calling thread.
 inline constexpr std::uint64_t kFluidMinChunkLength = 100;
+// A loop of either list over fewer elements than this runs on the calling thread: a joint or
+// pipe costs some tens of nanoseconds, so on a small network waking the pool and waiting for
+// it costs more than the loop it would share (and far more when the processors are busy with
+// other work, since the loop then waits for every thread it woke to get a processor).
+inline constexpr qsizetype kSharedLoopElements = 4000;
 
 // Stamps that tell whether a fluid list changed since a layout was built from it: every
 // change (an element added, the change hooks) takes a new stamp from one process-wide counter,
@@ -43,6 +50,20 @@ public:
     // True when the joint at position is a copy of another process's joint; always false
     // while no MPI domain is set.
     bool isGhost(Position position) const { return domain_ != nullptr && (*this)[position]->ghost; }
+    // True when a loop over the list is handed to the pool: the list holds at least
+    // kSharedLoopElements.  A loop that is not runs on the calling thread as thread 0 of 1, so
+    // per-thread records of such a loop need only one slot.  The results are the same either way.
+    bool sharesLoops() const { return size() >= kSharedLoopElements; }
+    // As MultiContainer::runParallel, on the calling thread unless sharesLoops().
+    template <class Body>
+    void runParallel(Body&& body, bool parallelAllowed = true, kavoro::ThreadPool* pool = kavoro::ThreadPool::global_) {
+        MultiContainer::runParallel(std::forward<Body>(body), parallelAllowed && sharesLoops(), pool);
+    }
+    template <class Body, class Arg>
+    void runParallel(Body&& body, Arg* argument, bool parallelAllowed = true,
+                     kavoro::ThreadPool* pool = kavoro::ThreadPool::global_) {
+        MultiContainer::runParallel(std::forward<Body>(body), argument, parallelAllowed && sharesLoops(), pool);
+    }
     // Appends joint and keeps the chunk table in line with it on the global pool.
     void add(FJoint* joint);
     // Changes with every add and change hook (see ListStamp).
@@ -67,6 +88,20 @@ public:
     // True when the pipe at position is a copy of another process's pipe; always false while
     // no MPI domain is set.
     bool isGhost(Position position) const { return domain_ != nullptr && (*this)[position]->ghost; }
+    // True when a loop over the list is handed to the pool: the list holds at least
+    // kSharedLoopElements.  A loop that is not runs on the calling thread as thread 0 of 1, so
+    // per-thread records of such a loop need only one slot.  The results are the same either way.
+    bool sharesLoops() const { return size() >= kSharedLoopElements; }
+    // As MultiContainer::runParallel, on the calling thread unless sharesLoops().
+    template <class Body>
+    void runParallel(Body&& body, bool parallelAllowed = true, kavoro::ThreadPool* pool = kavoro::ThreadPool::global_) {
+        MultiContainer::runParallel(std::forward<Body>(body), parallelAllowed && sharesLoops(), pool);
+    }
+    template <class Body, class Arg>
+    void runParallel(Body&& body, Arg* argument, bool parallelAllowed = true,
+                     kavoro::ThreadPool* pool = kavoro::ThreadPool::global_) {
+        MultiContainer::runParallel(std::forward<Body>(body), argument, parallelAllowed && sharesLoops(), pool);
+    }
     // Appends pipe and keeps the chunk table in line with it on the global pool.
     void add(Pipe* pipe);
     // Changes with every add and change hook (see ListStamp).

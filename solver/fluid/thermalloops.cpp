@@ -5,7 +5,6 @@
 // it through the node averages.
 
 #include "fluid/fluidjoint.h"
-#include "fluid/sharedloops.h"
 
 #include "driver/global.h"
 #include "lattice/spinlock.h"
@@ -50,7 +49,7 @@ void FluidJoint::transportInjectedFraction() {
                 e2.injectedFractionChange.accumulate(-moved / e2.volume);
             }
         }
-    }, worthSharing(pipes_));
+    });
 }
 
 void FluidJoint::applyInjectedFraction(Global* global) {
@@ -70,7 +69,7 @@ void FluidJoint::applyInjectedFraction(Global* global) {
                 j.temperatureFront = true;
             }
         }
-    }, worthSharing(fjoints_));
+    });
 }
 
 } // namespace voduzavavedur

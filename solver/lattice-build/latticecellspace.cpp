@@ -76,17 +76,13 @@ void LatticeCellSpace::takeGrid(const Bucket& bucket, double margin) {
 
 void LatticeCellSpace::build(const SpringList& springs, const Bucket& bucket, const NodeArray& nodes, double margin,
                              bool cancellable) {
-    takeGrid(bucket, margin);
-    BuildPoll poll(cancellable);
-    for (SpringML* spring : springs) {
-        poll();
-        file(spring, nodes);
-    }
+    buildFromArray(springs.constData(), springs.constData() + springs.size(), bucket, nodes, margin, cancellable);
 }
 
 void LatticeCellSpace::buildFromArray(SpringML* const* first, SpringML* const* last, const Bucket& bucket,
                                       const NodeArray& nodes, double margin, bool cancellable) {
     takeGrid(bucket, margin);
+    reserveFor(first, last, nodes);
     BuildPoll poll(cancellable);
     for (SpringML* const* s = first; s != last; ++s) {
         poll();
@@ -94,12 +90,23 @@ void LatticeCellSpace::buildFromArray(SpringML* const* first, SpringML* const* l
     }
 }
 
+void LatticeCellSpace::reserveFor(SpringML* const* first, SpringML* const* last, const NodeArray& nodes) {
+    if (cells_.empty()) return;
+    std::vector<std::uint32_t> count(cells_.size(), 0);
+    for (SpringML* const* s = first; s != last; ++s) ++count[cellIndexOf(**s, nodes)];
+    for (std::size_t c = 0; c < cells_.size(); ++c) cells_[c].reserve(cells_[c].size() + count[c]);
+}
+
+std::size_t LatticeCellSpace::cellIndexOf(const SpringML& spring, const NodeArray& nodes) const {
+    const CellIndex c = cellOf(midpoint(spring, nodes));
+    return static_cast<std::size_t>(c[0] + n_[0] * (c[1] + n_[1] * c[2]));
+}
+
 void LatticeCellSpace::addSpring(SpringML* spring, const NodeArray& nodes) { file(spring, nodes); }
 
 void LatticeCellSpace::file(SpringML* spring, const NodeArray& nodes) {
     if (cells_.empty()) return;
-    const CellIndex c = cellOf(midpoint(*spring, nodes));
-    auto& cell = cells_[static_cast<std::size_t>(c[0] + n_[0] * (c[1] + n_[1] * c[2]))];
+    auto& cell = cells_[cellIndexOf(*spring, nodes)];
     if (std::find(cell.begin(), cell.end(), spring) == cell.end()) cell.push_back(spring);
 }
 

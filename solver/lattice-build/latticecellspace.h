@@ -74,6 +74,11 @@ private:
     // Copies the bucket's grid and sizes the cells; cells of an unchanged grid keep their springs.
     void takeGrid(const Bucket& bucket, double margin);
     void file(SpringML* spring, const NodeArray& nodes);
+    // Gives every cell room for the springs of [first, last) it will file, so that the cells
+    // hold no spare capacity after a build.
+    void reserveFor(SpringML* const* first, SpringML* const* last, const NodeArray& nodes);
+    // The index of the cell of the spring's midpoint.
+    std::size_t cellIndexOf(const SpringML& spring, const NodeArray& nodes) const;
     // The cell index along axis of coordinate offset by shift, clamped into the grid.
     std::int32_t along(int axis, double coordinate, double shift) const;
 

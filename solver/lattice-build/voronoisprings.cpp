@@ -114,6 +114,7 @@ void Lattice::addVoronoiSprings(Global& global, const ModelData& model) {
         newIndex[i] = nodes_.size();
         nodes_.append(old[i]);
     }
+    nodes_.elements().shrink_to_fit();
     nodes_.firstChangeHook();
     for (SpringML* spring : springs_) {
         spring->setEnd1(newIndex[static_cast<std::size_t>(spring->end1())]);

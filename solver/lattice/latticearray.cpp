@@ -114,6 +114,8 @@ void Lattice::makeLatticeArray(Global& global, int material, double scale) {
     }
 
     if (output_ != nullptr) output_->progress(kavoro::IKernelOutput::ProgressEnd, QString());
+    // Room was reserved for every record of every replica; the shape and the box keep fewer.
+    nodes_.elements().shrink_to_fit();
     const auto n = nodes_.size();
     for (NodeArray::Position i = 0; i < n; ++i) nodeBucket_->addItem(static_cast<std::int32_t>(i), nodes_[i]->position());
 }

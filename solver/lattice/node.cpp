@@ -40,7 +40,11 @@ Node::Node() {
     }
 }
 
-Node::~Node() = default;
+Node::~Node() { delete bookkeeping_; }
+
+void* Node::Bookkeeping::operator new(std::size_t size) { return nodeMemory.alloc(size); }
+
+void Node::Bookkeeping::operator delete(void* p, std::size_t size) noexcept { nodeMemory.free(p, size); }
 
 void* Node::operator new(std::size_t size) { return nodeMemory.alloc(size); }
 
@@ -102,7 +106,7 @@ void Node::archiveData(Archive& ar) {
     Archive::archiveBool(ar, flagD_);
     Archive::archiveInt(ar, pathIndex_);
     Archive::archiveInt(ar, springCount_);
-    std::uint64_t clusterId = connectivityPathId_;
+    std::uint64_t clusterId = connectivityPathId();
     Archive::archiveUInt64(ar, clusterId);
     if (!ar.storing()) setConnectivityPath(nullptr, clusterId);
     Archive::archiveBool(ar, rotationLocked_);
@@ -126,7 +130,7 @@ void Node::packData(QByteArray& data) const {
     writeAccumulators(out, moment_);
     writeVector(out, angularVelocity_);
     out << static_cast<qint32>(layerIndex_) << resolutionFactor_ << flagD_ << static_cast<qint32>(pathIndex_)
-        << static_cast<qint32>(springCount_) << static_cast<qint64>(connectivityPathId_) << rotationLocked_
+        << static_cast<qint32>(springCount_) << static_cast<qint64>(connectivityPathId()) << rotationLocked_
         << stiffnessSum_;
     writeVector(out, totalDisplacement_);
     out << static_cast<qint32>(intactSpringCount_);

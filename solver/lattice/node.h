@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -122,7 +123,7 @@ public:
     int getLayerIndex() const override { return layerIndex_ >= kSeamLayerBase ? layerIndex_ - kSeamLayerBase : layerIndex_; }
     bool isInLayer() const override { return layerIndex_ < kSeamLayerBase; }
     void resetDisplacement() override { displacement_ = kavoro::DVect(); }
-    ICluster* getConnectivityPath() const override { return connectivityPath_; }
+    ICluster* getConnectivityPath() const override { return bookkeeping_ != nullptr ? bookkeeping_->path : nullptr; }
     int getPathIndex() const override { return pathIndex_; }
     const double& getResolutionFactor() const override { return resolutionFactor_; }
     const kavoro::DVect& getAngularVelocity() const override { return angularVelocity_; }
@@ -233,16 +234,19 @@ public:
     // Links the node to the connectivity path of cluster, whose integer id is saved with the
     // node; null and 0 unlink it.
     void setConnectivityPath(ICluster* cluster, std::uint64_t clusterId) {
-        connectivityPath_ = cluster;
-        connectivityPathId_ = clusterId;
+        if (bookkeeping_ == nullptr && cluster == nullptr && clusterId == 0) return;
+        bookkeeping().path = cluster;
+        bookkeeping_->pathId = clusterId;
     }
     // The id of the connectivity path's cluster (after a restore, before relinking, the only
     // trace of it); 0 without a path.
-    std::uint64_t connectivityPathId() const { return connectivityPathId_; }
+    std::uint64_t connectivityPathId() const { return bookkeeping_ != nullptr ? bookkeeping_->pathId : 0; }
     bool flagD() const { return flagD_; }
     void setFlagD(bool on) { flagD_ = on; }
-    double valueF() const { return valueF_; }
-    void setValueF(double value) { valueF_ = value; }
+    double valueF() const { return bookkeeping_ != nullptr ? bookkeeping_->valueF : 0.0; }
+    void setValueF(double value) {
+        if (bookkeeping_ != nullptr || std::bit_cast<std::uint64_t>(value) != 0) bookkeeping().valueF = value;
+    }
 
 private:
     // Read by every spring visit: the flags and material, the counts of the breakage test and
@@ -274,10 +278,24 @@ private:
     // Quanta of the pressure sum per pascal.
     static constexpr double kPressureQuanta = 65536.0;
     std::int64_t pressureSum_ = 0;             // Pa / kPressureQuanta
-    ICluster* connectivityPath_ = nullptr;     // borrowed: the cluster owns itself
-    std::uint64_t connectivityPathId_ = 0;
-    double valueF_ = 0.0;
     double temperatureSum_ = 0.0;              // C, summed on one thread
+
+    // The connectivity path and value F, which few nodes ever set: kept in a block of their
+    // own, made on the first value other than the defaults.
+    struct Bookkeeping {
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p, std::size_t size) noexcept;
+
+        ICluster* path = nullptr;   // borrowed: the cluster owns itself
+        std::uint64_t pathId = 0;
+        double valueF = 0.0;
+    };
+    // The block, made when missing.  Only the worker that owns the node writes it.
+    Bookkeeping& bookkeeping() {
+        if (bookkeeping_ == nullptr) bookkeeping_ = new Bookkeeping;
+        return *bookkeeping_;
+    }
+    Bookkeeping* bookkeeping_ = nullptr;       // owned
 };
 
 } // namespace voduzavavedur

@@ -7,7 +7,9 @@
 #include "pelmar005_64/accumulator.h"
 #include "pelmar005_64/threadpool.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace voduzavavedur {
 
@@ -15,12 +17,20 @@ namespace {
 
 // Local non-viscous damping: the force component that drives the current motion is cut by the
 // damping fraction, one that opposes it is raised by it, so only accelerations are damped.
+// The three outcomes are chosen by masks, since the signs of the velocities of neighbouring
+// nodes follow no pattern that a branch could learn.
 inline double dampedForce(double force, double velocity) {
     const double cut = kLocalDamping * std::fabs(force);
-    if (velocity > 0.0) return force - cut;
-    if (velocity < 0.0) return force + cut;
-    return force;
+    const auto down = std::bit_cast<std::uint64_t>(force - cut);
+    const auto up = std::bit_cast<std::uint64_t>(force + cut);
+    const std::uint64_t moving = std::uint64_t(0) - std::uint64_t(velocity > 0.0);
+    const std::uint64_t back = std::uint64_t(0) - std::uint64_t(velocity < 0.0);
+    return std::bit_cast<double>((down & moving) | (up & back) |
+                                 (std::bit_cast<std::uint64_t>(force) & ~(moving | back)));
 }
+
+// Empties an accumulator, keeping its quantum (fromDouble(0.0) without the call).
+inline void clearSum(kavoro::Accumulator& sum) { sum.setRaw(0, 0); }
 
 // The lattice constant that holds the restitution coefficient of the box walls.
 constexpr int kRestitutionConstant = 12;
@@ -91,7 +101,7 @@ void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, con
         }
 
         // The accumulators start the next step with the loads that do not come from springs.
-        for (int a = 0; a < 3; ++a) force[a].fromDouble(0.0);
+        for (int a = 0; a < 3; ++a) clearSum(force[a]);
         if (platens) {
             if ((flags & nodeflags::kPlatenLoad0) != 0) force[0].accumulate(s.platenLoads[0]);
             if ((flags & nodeflags::kPlatenLoad1) != 0) force[0].accumulate(s.platenLoads[1]);
@@ -113,7 +123,7 @@ void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, con
                 const double kr = dt / (rotationalInertia * rf * massTerm * rf);
                 for (int a = 0; a < 3; ++a) w[a] += dampedForce(moment[a].toDouble(), w[a]) * kr;
             }
-            for (int a = 0; a < 3; ++a) moment[a].fromDouble(0.0);
+            for (int a = 0; a < 3; ++a) clearSum(moment[a]);
         }
     }
 }

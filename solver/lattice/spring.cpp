@@ -22,8 +22,9 @@ namespace voduzavavedur {
 
 namespace {
 
-// Created when the library loads, released when it unloads.
-kavoro::BlockMemory springMemory(256000, "springMemory");
+// Created when the library loads, released when it unloads.  Springs and their blocks need
+// no more than 8-byte alignment, so their slots follow each other in steps of 8 bytes.
+kavoro::BlockMemory springMemory(256000, "springMemory", 8);
 
 // The minor version of the lattice block this build writes; records packed without a facade
 // (tools, tests) use it.
@@ -110,9 +111,30 @@ void deleteRecords(SpringRecord* record) {
 
 // ---------------------------------------------------------------- Spring
 
+static_assert(alignof(SpringML) <= 8, "the spring pool hands out 8-byte aligned slots");
+
+const double Spring::kZeroArea = 0.0;
+const kavoro::DVect Spring::kZeroPoint;
+
 Spring::Spring() : kavoro::ThingID(static_cast<quint64>(std::int64_t(-1))) {}
 
-Spring::~Spring() = default;
+Spring::~Spring() {
+    delete facet_;
+    delete model_;
+}
+
+void Spring::endOutOfRange(std::int64_t node) {
+    throw kavoro::Exception(QStringLiteral("End node %1 is beyond the node indices a spring can hold."),
+                            static_cast<qint64>(node));
+}
+
+void* Spring::Facet::operator new(std::size_t size) { return springMemory.alloc(size); }
+
+void Spring::Facet::operator delete(void* p, std::size_t size) noexcept { springMemory.free(p, size); }
+
+void* Spring::ModelLink::operator new(std::size_t size) { return springMemory.alloc(size); }
+
+void Spring::ModelLink::operator delete(void* p, std::size_t size) noexcept { springMemory.free(p, size); }
 
 void* Spring::operator new(std::size_t size) { return springMemory.alloc(size); }
 
@@ -143,25 +165,33 @@ void Spring::archiveData(Archive& ar) {
     std::int64_t id = this->id();
     Archive::archiveInt64(ar, id);
     setId64(id);
-    Archive::archiveInt64(ar, end1_);
-    Archive::archiveInt64(ar, end2_);
-    Archive::archiveDouble(ar, faceArea_);
+    std::int64_t end1 = end1_;
+    std::int64_t end2 = end2_;
+    Archive::archiveInt64(ar, end1);
+    Archive::archiveInt64(ar, end2);
+    setEnd1(end1);
+    setEnd2(end2);
+    double area = faceArea();
+    Archive::archiveDouble(ar, area);
+    setFaceArea(area);
     Archive::archiveUInt(ar, flags_);
     Archive::archiveBool(ar, broken_);
 }
 
 void Spring::writeCoreRecord(QDataStream& out, std::int64_t end1, std::int64_t end2) const {
     out << static_cast<qint64>(id()) << static_cast<qint64>(end1) << static_cast<qint64>(end2)
-        << static_cast<quint32>(flags_) << broken_ << faceArea_;
+        << static_cast<quint32>(flags_) << broken_ << faceArea();
 }
 
 void Spring::readCoreFields(QDataStream& in) {
     qint64 id = 0, end1 = 0, end2 = 0;
     quint32 flags = 0;
-    in >> id >> end1 >> end2 >> flags >> broken_ >> faceArea_;
+    double area = 0.0;
+    in >> id >> end1 >> end2 >> flags >> broken_ >> area;
+    setFaceArea(area);
     setId64(id);
-    end1_ = end1;
-    end2_ = end2;
+    setEnd1(end1);
+    setEnd2(end2);
     flags_ = flags;
 }
 
@@ -186,7 +216,7 @@ const kavoro::DVect SpringData::kZeroVector;
 SpringData::SpringData() = default;
 
 SpringData::~SpringData() {
-    delete flatJoint_;
+    delete flatJoint();
     delete jointState_;
     delete extra_;
 }
@@ -222,8 +252,8 @@ void* SpringData::convertToType(kavoro::TType type) {
 void SpringData::setJoint(JointProp* joint, const double& first, const double& second, const double& third,
                           bool initialCrackPropagation, const double& aperture, bool impermeable,
                           bool excludeFromSubLattice) {
-    joint_ = joint;
     JointState& j = jointState();
+    j.joint = joint;
     j.aperture = first;
     j.apertureCopy = first;
     j.normalStiffness = second;
@@ -239,9 +269,9 @@ void SpringData::setJoint(JointProp* joint, const double& first, const double& s
 }
 
 void SpringData::setFlatJoint(FlatJoint* flatJoint) {
-    if (flatJoint == flatJoint_) return;
-    delete flatJoint_;
-    flatJoint_ = flatJoint;
+    if (flatJoint == this->flatJoint()) return;
+    delete this->flatJoint();
+    setContactFlatJoint(flatJoint);
 }
 
 void SpringData::setEvent(AEBrokenSpring* event) {
@@ -273,13 +303,13 @@ kavoro::DVect SpringData::getPreviousForce(bool imperial) const {
     return imperial::scaled(previousForce(), imperial, imperial::kPoundsForcePerNewton);
 }
 
-const IJointProp* SpringData::getJointProperties() const { return joint_; }
+const IJointProp* SpringData::getJointProperties() const { return joint(); }
 
-int SpringData::getJointId() const { return joint_ != nullptr ? joint_->jointNumber : 0; }
+int SpringData::getJointId() const { return joint() != nullptr ? joint()->jointNumber : 0; }
 
 double SpringData::getPorePressure(bool imperial) const { return imperial::pressure(porePressure_, imperial); }
 
-kavoro::DVect SpringData::getJointNormal() const { return joint_ != nullptr ? joint_->normal : kavoro::DVect(); }
+kavoro::DVect SpringData::getJointNormal() const { return joint() != nullptr ? joint()->normal : kavoro::DVect(); }
 
 double SpringData::getTemperature(bool imperial) const { return imperial::temperature(temperature_, imperial); }
 
@@ -287,14 +317,14 @@ double SpringData::getAperture(bool imperial) const {
     return imperial::scaled(aperture_, imperial, imperial::kInchesPerMetre);
 }
 
-const IFlatJoint* SpringData::getFlatJoint() const { return flatJoint_; }
+const IFlatJoint* SpringData::getFlatJoint() const { return flatJoint(); }
 
-std::string SpringData::getJointName() const { return joint_ != nullptr ? joint_->jointSetName : std::string(); }
+std::string SpringData::getJointName() const { return joint() != nullptr ? joint()->jointSetName : std::string(); }
 
 double SpringData::getShearDisplacement(bool imperial, const INode* first, const INode* second) const {
     kavoro::DVect n;
-    if (joint_ != nullptr) {
-        n = joint_->normal;
+    if (const JointProp* joint = this->joint()) {
+        n = joint->normal;
     } else {
         // A zero-length direction stays zero rather than dividing by zero.
         n = first->getPosition(false) - second->getPosition(false);
@@ -310,14 +340,14 @@ void SpringData::writeState(QDataStream& out, int minorVersion, bool withContact
     writeVector(out, force_);
     writeVector(out, previousForce());
     writeVector(out, springNormal());
-    out << static_cast<qint32>(joint_ != nullptr ? joint_->index : -1) << (flatJoint_ != nullptr)
+    out << static_cast<qint32>(joint() != nullptr ? joint()->index : -1) << (flatJoint() != nullptr)
         << static_cast<qint64>(eventId());
     out << jointNormalStiffness() << jointShearStiffness() << jointTensileStrength() << jointCohesion()
         << jointAperture() << aperture_ << initialAperture() << impermeable() << jointApertureCopy();
     out << porePressure_ << temperature_ << temperatureChange_ << strainEnergy() << accumulatedSlip() << breakTime();
     out << youngsModulusFactor() << tensileStrengthFactor() << ucsFactor() << fractureToughnessFactor();
-    if (minorVersion >= kFirstMinorVersionWithContactPoint) writeVector(out, contactPoint_);
-    if (withContacts && flatJoint_ != nullptr) flatJoint_->packData(out);
+    if (minorVersion >= kFirstMinorVersionWithContactPoint) writeVector(out, contactPoint());
+    if (withContacts && flatJoint() != nullptr) flatJoint()->packData(out);
 }
 
 bool SpringData::readStateFields(QDataStream& in, const std::vector<JointProp*>& joints, int minorVersion) {
@@ -344,18 +374,22 @@ bool SpringData::readStateFields(QDataStream& in, const std::vector<JointProp*>&
     setAccumulatedSlip(accumulatedSlip);
     setBreakTime(breakTime);
     setVariabilityFactors(factors[0], factors[1], factors[2], factors[3]);
-    if (minorVersion >= kFirstMinorVersionWithContactPoint) readVector(in, contactPoint_);
+    if (minorVersion >= kFirstMinorVersionWithContactPoint) {
+        kavoro::DVect point;
+        readVector(in, point);
+        setContactPoint(point);
+    }
     if (jointIndex < -1 || jointIndex >= static_cast<qint64>(joints.size()))
         throw kavoro::Exception(QStringLiteral("Spring %1 refers to joint property %2 of %3."), static_cast<qint64>(id()),
                                 jointIndex, static_cast<qint64>(joints.size()));
-    joint_ = jointIndex >= 0 ? joints[static_cast<std::size_t>(jointIndex)] : nullptr;
+    j.joint = jointIndex >= 0 ? joints[static_cast<std::size_t>(jointIndex)] : nullptr;
     const JointState defaults;
     const bool jointValues = j.normalStiffness != defaults.normalStiffness ||
                              j.shearStiffness != defaults.shearStiffness ||
                              j.tensileStrength != defaults.tensileStrength || j.cohesion != defaults.cohesion ||
                              j.aperture != defaults.aperture || j.initialAperture != defaults.initialAperture ||
                              j.apertureCopy != defaults.apertureCopy || j.impermeable != defaults.impermeable;
-    if (jointState_ != nullptr || joint_ != nullptr || jointValues) jointState() = j;
+    if (jointState_ != nullptr || j.joint != nullptr || jointValues) jointState() = j;
     // The event lists are restored after the springs; the id waits here to be relinked.
     if (eventId != 0)
         setEventId(static_cast<std::uint64_t>(eventId));
@@ -422,7 +456,7 @@ SpringML::SpringML() = default;
 
 SpringML::~SpringML() {
     if (recordList() != nullptr) clearRecordList();
-    if (ISpringModel* model = springModel()) model->releaseSpringData(springModelData_);
+    if (ISpringModel* model = springModel()) model->releaseSpringData(storedModelData());
     // The block itself goes with the SpringData part.
     if (extra_ != nullptr) delete extra_->jIntegral;
 }
@@ -495,8 +529,8 @@ QByteArray SpringML::packData(bool full, std::int64_t end1, std::int64_t end2, i
     const int size = model->getDataSize();
     out << static_cast<qint32>(size);
     if (size > 0) {
-        if (springModelData_ != nullptr) {
-            out.writeRawData(static_cast<const char*>(springModelData_), size);
+        if (const void* modelData = storedModelData()) {
+            out.writeRawData(static_cast<const char*>(modelData), size);
         } else {
             // A spring whose model gave it no data object still writes the size it promised.
             const QByteArray zeros(size, '\0');
@@ -538,9 +572,9 @@ bool SpringML::readTail(std::istream& in, SpringReadBuffers& buffers,
     }
     ISpringModel* previous = springModel();
     if (nameBytes == 0xFFFFFFFFu) {
-        if (previous != nullptr) previous->releaseSpringData(springModelData_);
+        if (previous != nullptr) previous->releaseSpringData(storedModelData());
         setSpringModel(nullptr);
-        springModelData_ = nullptr;
+        storeModelData(nullptr);
         return true;
     }
     if (nameBytes % 2 != 0 || nameBytes > kMaxModelNameBytes)
@@ -568,14 +602,15 @@ bool SpringML::readTail(std::istream& in, SpringReadBuffers& buffers,
                                 static_cast<qint64>(id()), size);
     if (!readBlock(in, buffers.partD, static_cast<std::size_t>(size))) return false;
     if (model != previous) {
-        if (previous != nullptr) previous->releaseSpringData(springModelData_);
-        springModelData_ = nullptr;
+        if (previous != nullptr) previous->releaseSpringData(storedModelData());
+        storeModelData(nullptr);
         setSpringModel(model);
     }
     if (model == nullptr) return true;
     // A restored spring has no data object yet: it gets one as a newly built spring does.
-    if (springModelData_ == nullptr) springModelData_ = model->createSpringData();
-    if (size > 0 && springModelData_ != nullptr) std::memcpy(springModelData_, buffers.partD.data(), static_cast<std::size_t>(size));
+    if (storedModelData() == nullptr) storeModelData(model->createSpringData());
+    if (void* modelData = storedModelData(); size > 0 && modelData != nullptr)
+        std::memcpy(modelData, buffers.partD.data(), static_cast<std::size_t>(size));
     return true;
 }
 

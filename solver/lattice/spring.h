@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <bit>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -119,6 +120,7 @@ public:
 
     // Id -1, both end nodes 0, no flags, intact, no face area, no model.
     Spring();
+    // Deletes the facet and model blocks (not the model's data, which the model releases).
     ~Spring() override;
     Spring(const Spring&) = delete;
     Spring& operator=(const Spring&) = delete;
@@ -145,24 +147,31 @@ public:
     void setId64(std::int64_t id) { setID(static_cast<quint64>(id)); }
     // Kept in the ThingID part, whose id is the spring's own.
     std::int64_t id() const { return static_cast<std::int64_t>(ThingID::getID()); }
-    void setEnd1(std::int64_t node) { end1_ = node; }
-    std::int64_t* end1Address() { return &end1_; }
-    void setEnd2(std::int64_t node) { end2_ = node; }
-    std::int64_t* end2Address() { return &end2_; }
+    // End node indices are kept in 32 bits; an index outside them throws kavoro::Exception.
+    void setEnd1(std::int64_t node) { end1_ = narrowEnd(node); }
+    void setEnd2(std::int64_t node) { end2_ = narrowEnd(node); }
+    // The first byte of what a visit of the spring reads (its end indices on).
+    const char* visitedBytes() const { return reinterpret_cast<const char*>(&end1_); }
     std::int64_t end1() const { return end1_; }
     std::int64_t end2() const { return end2_; }
     void setFlags(std::uint32_t flags) { flags_ = flags; }
     std::uint32_t flags() const { return flags_; }
     bool hasFlag(std::uint32_t mask) const { return (flags_ & mask) != 0; }
+    // Where the flags are kept, for loops that ask for their cache line ahead.
+    const std::uint32_t* flagsAddress() const { return &flags_; }
     void addFlags(std::uint32_t mask) { flags_ |= mask; }
     void removeFlags(std::uint32_t mask) { flags_ &= ~mask; }
     bool broken() const { return broken_; }
-    void setFaceArea(double area) { faceArea_ = area; }
+    void setFaceArea(double area) {
+        if (facet_ != nullptr || !zeroBits(area)) facet().area = area;
+    }
     // The face area (m2) by address, as the state block of the spring.
-    const double* getFaceArea() const { return &faceArea_; }
-    double faceArea() const { return faceArea_; }
-    ISpringModel* springModel() const { return springModel_; }
-    void setSpringModel(ISpringModel* model) { springModel_ = model; }
+    const double* getFaceArea() const { return facet_ != nullptr ? &facet_->area : &kZeroArea; }
+    double faceArea() const { return facet_ != nullptr ? facet_->area : 0.0; }
+    ISpringModel* springModel() const { return model_ != nullptr ? model_->model : nullptr; }
+    void setSpringModel(ISpringModel* model) {
+        if (model_ != nullptr || model != nullptr) modelLink().model = model;
+    }
     // Stores the extra value G (lattice springs; the others ignore it).
     virtual void setValueG(const double& value) {}
     // Label text of sub-lattice springs; empty for the others.
@@ -195,7 +204,7 @@ public:
     std::uint32_t getFlags() const override { return flags_; }
     bool isUnbreakable() const override { return hasFlag(springflags::kUnbreakable); }
     bool isInactive() const override { return hasFlag(springflags::kInactive | springflags::kSkipMech); }
-    const double* getStateBlock() const override { return &faceArea_; }
+    const double* getStateBlock() const override { return getFaceArea(); }
     void setExtraValue(const double& value) override { setValueG(value); }
 
 protected:
@@ -204,9 +213,69 @@ protected:
     // Reads part A from in.
     void readCoreFields(QDataStream& in);
 
+    // True for +0.0 (and vectors of it) alone: a -0.0 is kept in a block, so that every value
+    // makes the trip through a record bit for bit.
+    static bool zeroBits(double v) { return std::bit_cast<std::uint64_t>(v) == 0; }
+    static bool zeroBits(const kavoro::DVect& v) { return zeroBits(v.x()) && zeroBits(v.y()) && zeroBits(v.z()); }
+
+    // The contact point of a Voronoi spring's facet (m); (0, 0, 0) for the others.
+    const kavoro::DVect& facetContactPoint() const { return facet_ != nullptr ? facet_->contactPoint : kZeroPoint; }
+    void setFacetContactPoint(const kavoro::DVect& point) {
+        if (facet_ != nullptr || !zeroBits(point)) facet().contactPoint = point;
+    }
+    // The flat joint (owned by the data classes, which delete it).
+    FlatJoint* contactFlatJoint() const { return facet_ != nullptr ? facet_->flatJoint : nullptr; }
+    void setContactFlatJoint(FlatJoint* flatJoint) {
+        if (facet_ != nullptr || flatJoint != nullptr) facet().flatJoint = flatJoint;
+    }
+    // The data object of the spring's model, kept with the model (lattice springs).
+    void* storedModelData() const { return model_ != nullptr ? model_->data : nullptr; }
+    void storeModelData(void* data) {
+        if (model_ != nullptr || data != nullptr) modelLink().data = data;
+    }
+
 private:
-    std::int64_t end1_ = 0;
-    std::int64_t end2_ = 0;
+    // Where the spring's ends touch: the facet of a spring built from Voronoi cells, or the
+    // contacts of a flat joint.  Plain lattice springs have neither, so the values live in a
+    // block of their own, made on the first value other than +0 or null.
+    struct Facet {
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p, std::size_t size) noexcept;
+
+        double area = 0.0;              // m2
+        kavoro::DVect contactPoint;     // m
+        FlatJoint* flatJoint = nullptr; // owned by the spring's data part
+    };
+    // node as an end index, or a throw when 32 bits cannot hold it.
+    static std::int32_t narrowEnd(std::int64_t node) {
+        if (node < INT32_MIN || node > INT32_MAX) [[unlikely]]
+            endOutOfRange(node);
+        return static_cast<std::int32_t>(node);
+    }
+    [[noreturn]] static void endOutOfRange(std::int64_t node);
+    // The user-defined spring model and the spring's data object of it; most models have none.
+    struct ModelLink {
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p, std::size_t size) noexcept;
+
+        ISpringModel* model = nullptr;  // borrowed: the facade's model map holds the models
+        void* data = nullptr;           // owned by the model, released with the spring
+    };
+    // The blocks, made when missing.  Only the worker that owns the spring writes them.
+    Facet& facet() {
+        if (facet_ == nullptr) facet_ = new Facet;
+        return *facet_;
+    }
+    ModelLink& modelLink() {
+        if (model_ == nullptr) model_ = new ModelLink;
+        return *model_;
+    }
+    // What the absent facet answers.
+    static const double kZeroArea;
+    static const kavoro::DVect kZeroPoint;
+
+    std::int32_t end1_ = 0;
+    std::int32_t end2_ = 0;
     std::uint32_t flags_ = 0;
     bool broken_ = false;
     bool optionByte_ = false;
@@ -217,8 +286,8 @@ protected:
     std::uint8_t factorCodes_ = 0;
 
 private:
-    double faceArea_ = 0.0;                 // m2; 0 for lattice springs
-    ISpringModel* springModel_ = nullptr;   // borrowed: the facade's model map holds the models
+    Facet* facet_ = nullptr;       // owned; null: face area 0, contact point (0, 0, 0), no flat joint
+    ModelLink* model_ = nullptr;   // owned; null: no model, no data
 };
 
 class SpringData : public Spring {
@@ -283,6 +352,8 @@ public:
     }
     double aperture() const { return aperture_; }
     double porePressure() const { return porePressure_; }
+    // Where the pore pressure is kept, for loops that ask for its cache line ahead.
+    const double* porePressureAddress() const { return &porePressure_; }
     double temperature() const { return temperature_; }
     void setTemperature(double t) { temperature_ = t; }
     double temperatureChange() const { return temperatureChange_; }
@@ -307,12 +378,16 @@ public:
         setVariabilityFactor(2, ucs);
         setVariabilityFactor(3, fractureToughness);
     }
-    JointProp* joint() const { return joint_; }
+    JointProp* joint() const { return jointState_ != nullptr ? jointState_->joint : nullptr; }
     // Drops the reference to the joint record alone: aperture, joint stiffnesses and flags that
     // setJoint wrote stay (joints removed again inside "Exclude Joint" layers).
-    void clearJointRecord() { joint_ = nullptr; }
+    void clearJointRecord() {
+        if (jointState_ != nullptr) jointState_->joint = nullptr;
+    }
     // Points the spring at another record of the same joint; the spring's joint values stay.
-    void setJointRecord(JointProp* joint) { joint_ = joint; }
+    void setJointRecord(JointProp* joint) {
+        if (jointState_ != nullptr || joint != nullptr) jointState().joint = joint;
+    }
     // The joint values; a spring that never crossed a joint answers the defaults.
     double jointNormalStiffness() const { return jointState_ != nullptr ? jointState_->normalStiffness : 0.0; }
     double jointShearStiffness() const { return jointState_ != nullptr ? jointState_->shearStiffness : 0.0; }
@@ -335,11 +410,11 @@ public:
     bool impermeable() const { return jointState_ == nullptr || jointState_->impermeable; }
     // True once the spring keeps joint values (it crossed a joint, or a record gave it some).
     bool hasJointBlock() const { return jointState_ != nullptr; }
-    FlatJoint* flatJoint() const { return flatJoint_; }
+    FlatJoint* flatJoint() const { return contactFlatJoint(); }
     // Gives the spring its flat joint (owned; a previous one is deleted).
     void setFlatJoint(FlatJoint* flatJoint);
-    const kavoro::DVect& contactPoint() const { return contactPoint_; }
-    void setContactPoint(const kavoro::DVect& point) { contactPoint_ = point; }
+    const kavoro::DVect& contactPoint() const { return facetContactPoint(); }
+    void setContactPoint(const kavoro::DVect& point) { setFacetContactPoint(point); }
     // The broken-spring event of the spring, or null (also while only its id is known).
     AEBrokenSpring* event() const {
         return extra_ != nullptr && !extra_->eventIsId ? extra_->event.pointer : nullptr;
@@ -361,7 +436,7 @@ public:
     const AE* getEvent() const override;
     kavoro::DVect getForce(bool imperial) const override;
     kavoro::DVect getPreviousForce(bool imperial) const override;
-    bool isJoint() const override { return joint_ != nullptr; }
+    bool isJoint() const override { return joint() != nullptr; }
     const IJointProp* getJointProperties() const override;
     int getJointId() const override;
     double getPorePressure(bool imperial) const override;
@@ -452,11 +527,6 @@ protected:
         return *extra_;
     }
 
-    // True for +0.0 (and vectors of it) alone: a -0.0 is kept in the block, so that every value
-    // makes the trip through a record bit for bit.
-    static bool zeroBits(double v) { return std::bit_cast<std::uint64_t>(v) == 0; }
-    static bool zeroBits(const kavoro::DVect& v) { return zeroBits(v.x()) && zeroBits(v.y()) && zeroBits(v.z()); }
-
     // What the absent block answers for vectors.
     static const kavoro::DVect kZeroVector;
 
@@ -495,6 +565,7 @@ private:
         static void* operator new(std::size_t size);
         static void operator delete(void* p, std::size_t size) noexcept;
 
+        JointProp* joint = nullptr;    // borrowed: the lattice owns its joint records
         double normalStiffness = 0.0;  // Pa/m
         double shearStiffness = 0.0;   // Pa/m
         double tensileStrength = 0.0;  // Pa; cleared when the joint opens or slips
@@ -517,10 +588,7 @@ private:
     double porePressure_ = 0.0;      // Pa
     double temperatureChange_ = 0.0; // degrees C, consumed by the force application
     double temperature_ = 0.0;       // degrees C
-    JointProp* joint_ = nullptr;     // borrowed: the lattice owns its joint records
-    JointState* jointState_ = nullptr; // owned
-    FlatJoint* flatJoint_ = nullptr; // owned
-    kavoro::DVect contactPoint_;     // m, Voronoi springs
+    JointState* jointState_ = nullptr; // owned; null: no joint, the joint values' defaults
 };
 
 class SpringML final : public kavoro::Link<SpringML>, public SpringData {
@@ -542,7 +610,7 @@ public:
     void setValueG(const double& value) override {
         if (extra_ != nullptr || value != 0.0) extra().valueG = value;
     }
-    void setSpringModelData(void* data) override { springModelData_ = data; }
+    void setSpringModelData(void* data) override { storeModelData(data); }
     FJoint* fluidJoint() const override { return fjoint(); }
     void setFluidJoint(FJoint* joint) override {
         if (extra_ != nullptr || joint != nullptr) extra().fjoint = joint;
@@ -579,10 +647,22 @@ public:
     // ---- Kernel access ----
     FJoint* fjoint() const { return extra_ != nullptr ? extra_->fjoint : nullptr; }
     int counter() const { return counter_; }
-    void* springModelData() const { return springModelData_; }
+    void* springModelData() const { return storedModelData(); }
     // Counts one broken sub-lattice spring near this one; safe from several threads.
     void incrementNearBrokenCount() { std::atomic_ref<int>(nearBrokenCount_).fetch_add(1, std::memory_order_relaxed); }
     ICluster* connectivityPath() const { return extra_ != nullptr ? extra_->connectivityPath : nullptr; }
+    // Asks for the cache lines that a fluid joint's refresh of its spring state reads: the flags
+    // and the extra block's address, or with inner the extra block's bulk factor and path (the
+    // spring's own line should then be at hand, since the block's address is read from it).
+    void prefetchFluidState(bool inner) const {
+        if (!inner) {
+            __builtin_prefetch(flagsAddress());
+            __builtin_prefetch(&extra_);
+        } else if (const Extra* e = extra_) {
+            __builtin_prefetch(&e->bulkFactor);
+            __builtin_prefetch(&e->connectivityPath);
+        }
+    }
     void setConnectivityPath(ICluster* cluster) {
         if (extra_ != nullptr || cluster != nullptr) extra().connectivityPath = cluster;
     }
@@ -617,7 +697,7 @@ public:
     IFJoint* getFJoint() const override;
     int getCounter() const override { return counter_; }
     ISpringModel* getSpringModel() const override { return springModel(); }
-    void* getSpringModelData() const override { return springModelData_; }
+    void* getSpringModelData() const override { return storedModelData(); }
     void setCounter(const int& value, bool onlyIfUnset) override;
     ICluster* getConnectivityPath() const override { return connectivityPath(); }
     double getFluidQuantity(bool imperial, const double* arg, int quantity) const override;
@@ -645,7 +725,6 @@ private:
     // extra block.
     std::int32_t counter_ = 1;
     int nearBrokenCount_ = 0;               // atomic increments from sub-lattice kernels
-    void* springModelData_ = nullptr;       // owned by springModel(), released with the spring
 };
 
 template <class ModelLookup>

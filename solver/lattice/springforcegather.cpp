@@ -26,17 +26,60 @@ bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& no
         nodes.size() >= qsizetype(kNoNode))
         return false;
     const auto n = static_cast<std::size_t>(springCount);
-    if (ends_.size() != 2 * n || rowStart_.size() != static_cast<std::size_t>(nodes.size()) + 1)
-        stale_.store(true, std::memory_order_relaxed);
+    const bool resized = ends_.size() != 2 * n || rowStart_.size() != static_cast<std::size_t>(nodes.size()) + 1;
+    if (resized) stale_.store(true, std::memory_order_relaxed);
     if (ends_.size() != 2 * n) ends_.assign(2 * n, kNoNode);
+    // Another lattice, or the same after a change of length, starts again from one moment per
+    // spring.
+    if (resized || !moments) twoMoments_ = false;
     moments_ = moments;
     force_.resize(3 * n);
-    moment_.resize(moments ? 6 * n : 0);
+    moment_.resize(moments ? 3 * n : 0);
+    if (twoMoments_) {
+        secondMoment_.resize(3 * n);
+    } else {
+        secondMoment_ = std::vector<double>();
+    }
+    distinct_ = std::vector<std::uint8_t>();
+    distinctReady_.store(false, std::memory_order_relaxed);
     return true;
 }
 
+void SpringForceGather::storeSecondMoment(std::size_t s, const kavoro::DVect& moment2) {
+    if (!distinctReady_.load(std::memory_order_acquire)) {
+        const std::lock_guard<std::mutex> guard(distinctLock_);
+        if (!distinctReady_.load(std::memory_order_relaxed)) {
+            secondMoment_.resize(force_.size());
+            distinct_.assign(force_.size() / 3, 0);
+            distinctReady_.store(true, std::memory_order_release);
+        }
+    }
+    double* m2 = &secondMoment_[3 * s];
+    m2[0] = moment2.x();
+    m2[1] = moment2.y();
+    m2[2] = moment2.z();
+    distinct_[s] = 1;
+}
+
+void SpringForceGather::keepSecondMoments() {
+    const double* first = moment_.data();
+    double* second = secondMoment_.data();
+    const std::uint8_t* distinct = distinct_.data();
+    const std::size_t n = distinct_.size();
+    for (std::size_t s = 0; s < n; ++s) {
+        if (distinct[s] != 0) continue;
+        second[3 * s] = first[3 * s];
+        second[3 * s + 1] = first[3 * s + 1];
+        second[3 * s + 2] = first[3 * s + 2];
+    }
+    distinct_ = std::vector<std::uint8_t>();
+    distinctReady_.store(false, std::memory_order_relaxed);
+    twoMoments_ = true;
+}
+
 std::size_t SpringForceGather::bytes() const {
-    return force_.capacity() * sizeof(double) + moment_.capacity() * sizeof(double) +
+    return (force_.capacity() + moment_.capacity() + secondMoment_.capacity()) * sizeof(double) +
+           distinct_.capacity() +
            (ends_.capacity() + rowStart_.capacity() + entries_.capacity()) * sizeof(std::uint32_t);
 }
 
@@ -81,8 +124,11 @@ void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& spring
 
 void SpringForceGather::gather(NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey) {
     if (stale()) rebuild(nodes, springs, orderKey);
+    if (moments_ && !twoMoments_ && distinctReady_.load(std::memory_order_acquire)) keepSecondMoments();
     const double* force = force_.data();
     const double* moment = moments_ ? moment_.data() : nullptr;
+    // Where end 2's moments are: a second array, or the moments of end 1.
+    const double* moment2 = moments_ ? (twoMoments_ ? secondMoment_.data() : moment_.data()) : nullptr;
     const std::uint32_t* rowStart = rowStart_.data();
     const std::uint32_t* entries = entries_.data();
     Node* const* nodeData = nodes.data();
@@ -94,7 +140,7 @@ void SpringForceGather::gather(NodeArray& nodes, const SpringList& springs, cons
                 for (std::uint32_t k = rowStart[r + kRowsAhead]; k < rowStart[r + kRowsAhead + 1]; ++k) {
                     const std::size_t spring = entries[k] >> 1;
                     __builtin_prefetch(force + 3 * spring);
-                    if (moment != nullptr) __builtin_prefetch(moment + 6 * spring + 3 * (entries[k] & 1));
+                    if (moment != nullptr) __builtin_prefetch(((entries[k] & 1) != 0 ? moment2 : moment) + 3 * spring);
                 }
                 // The accumulators the row adds to: nodes need not lie in memory in index order.
                 if (const Node* ahead = nodeData[r + kRowsAhead]) {
@@ -126,8 +172,7 @@ void SpringForceGather::gather(NodeArray& nodes, const SpringList& springs, cons
             double m[3] = {0.0, 0.0, 0.0};
             for (std::uint32_t k = begin; k < stop; ++k) {
                 const std::uint32_t e = entries[k];
-                // Six per spring: end 1's moment first, then end 2's.
-                const double* s = moment + 6 * static_cast<std::size_t>(e >> 1) + 3 * (e & 1);
+                const double* s = ((e & 1) != 0 ? moment2 : moment) + 3 * static_cast<std::size_t>(e >> 1);
                 m[0] += s[0];
                 m[1] += s[1];
                 m[2] += s[2];

@@ -12,14 +12,22 @@
 // The incidence list is built from the spring ends it was last given and kept across steps.
 // Every store checks the spring's ends against those; a spring whose ends moved, or a spring
 // list or node array of another length, marks the list stale and the gather rebuilds it first.
+//
+// A spring whose force acts through one lever arm (every spring but a facet of intact rock
+// and a flat joint) applies the same moment to both ends, so a slot holds one moment: that on
+// end 1, which is end 2's as well.  Only once a store brings two different moments does the
+// gather keep the moment on end 2 for every spring too, from that step until the spring list
+// or node array changes length.
 
 #include "ostrel005_64/vect.h"
 
 #include <QtGlobal>
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace voduzavavedur {
@@ -36,11 +44,18 @@ public:
     bool beginStep(const SpringList& springs, const NodeArray& nodes, bool moments);
     // Empties slot i: a spring that applies nothing this step adds nothing.
     void clearSlot(qsizetype i) {
-        double* f = &force_[3 * static_cast<std::size_t>(i)];
+        const auto s = static_cast<std::size_t>(i);
+        double* f = &force_[3 * s];
         f[0] = f[1] = f[2] = 0.0;
         if (moments_) {
-            double* m = &moment_[6 * static_cast<std::size_t>(i)];
-            for (int a = 0; a < 6; ++a) m[a] = 0.0;
+            double* m = &moment_[3 * s];
+            m[0] = m[1] = m[2] = 0.0;
+            if (twoMoments_) {
+                double* m2 = &secondMoment_[3 * s];
+                m2[0] = m2[1] = m2[2] = 0.0;
+            } else {
+                sameMomentOnBothEnds(s);
+            }
         }
     }
     // Stores the force on end 2 (end 1 takes its negative) and, when the step holds moments,
@@ -61,13 +76,20 @@ public:
         f[1] = force.y();
         f[2] = force.z();
         if (moments_) {
-            double* m = &moment_[6 * s];
+            double* m = &moment_[3 * s];
             m[0] = moment1.x();
             m[1] = moment1.y();
             m[2] = moment1.z();
-            m[3] = moment2.x();
-            m[4] = moment2.y();
-            m[5] = moment2.z();
+            if (twoMoments_) {
+                double* m2 = &secondMoment_[3 * s];
+                m2[0] = moment2.x();
+                m2[1] = moment2.y();
+                m2[2] = moment2.z();
+            } else if (sameBits(moment1, moment2)) [[likely]] {
+                sameMomentOnBothEnds(s);
+            } else {
+                storeSecondMoment(s, moment2);
+            }
         }
     }
     // True when the step holds moments.
@@ -96,13 +118,41 @@ public:
     // Bytes held by the slots and the incidence list.
     std::size_t bytes() const;
 
+    // True when the moment on end 2 is kept for every spring (see above).
+    bool keepsSecondMoments() const { return twoMoments_; }
+
 private:
     // Rebuilds ends_, rowStart_ and entries_ from the springs' current ends.
     void rebuild(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey);
 
+    static bool sameBits(const kavoro::DVect& a, const kavoro::DVect& b) {
+        return std::bit_cast<std::uint64_t>(a.x()) == std::bit_cast<std::uint64_t>(b.x()) &&
+               std::bit_cast<std::uint64_t>(a.y()) == std::bit_cast<std::uint64_t>(b.y()) &&
+               std::bit_cast<std::uint64_t>(a.z()) == std::bit_cast<std::uint64_t>(b.z());
+    }
+    // While only one moment is kept per spring: the spring at s applies its slot's moment to
+    // both ends (it may have stored another for end 2 earlier in the step).
+    void sameMomentOnBothEnds(std::size_t s) {
+        if (distinctReady_.load(std::memory_order_acquire)) distinct_[s] = 0;
+    }
+    // While only one moment is kept per spring: keeps moment2 as end 2's moment of the spring
+    // at s, making room for such moments on first use.  Safe from any thread.
+    void storeSecondMoment(std::size_t s, const kavoro::DVect& moment2);
+    // Gives every spring its moment on end 2, from here on kept for every spring.
+    void keepSecondMoments();
+
     bool moments_ = false;
     std::vector<double> force_;              // N, 3 per spring: the force on end 2
-    std::vector<double> moment_;             // N m, 6 per spring: ends 1 and 2; empty without moments
+    std::vector<double> moment_;             // N m, 3 per spring: end 1 (and end 2); empty without moments
+    // N m, 3 per spring: the moment on end 2 while twoMoments_, or of the springs that distinct_
+    // marks while the step found some with two different moments; else empty.
+    std::vector<double> secondMoment_;
+    bool twoMoments_ = false;
+    // Per spring, 1 when secondMoment_ holds its moment on end 2 (while !twoMoments_); made,
+    // with secondMoment_, by the first store of two different moments, under distinctLock_.
+    std::vector<std::uint8_t> distinct_;
+    std::atomic<bool> distinctReady_{false};
+    std::mutex distinctLock_;
     std::vector<std::uint32_t> ends_;        // the ends of each spring the list was built from
     std::vector<std::uint32_t> rowStart_;    // per node, where its entries start; one more than nodes
     std::vector<std::uint32_t> entries_;     // 2 * spring position + end (0: end 1, 1: end 2)

@@ -44,12 +44,12 @@ inline void endSlots(std::int64_t index1, std::int64_t index2, const NodeArray& 
         if (index >= 0 && index < count) __builtin_prefetch(entries + index);
 }
 
-// Asks for the cache lines of spring that a visit reads, from its end indices to its contact
-// point; the links, type words and fluid and bookkeeping members around them are left out, so
-// that the fetches in flight are those the step needs.
+// Asks for the cache lines of spring that a visit reads, from its end indices to the end of
+// the object; the type words and the id before them are left out, so that the fetches in
+// flight are those the step needs.
 inline void spring(SpringML* spring) {
-    const char* first = reinterpret_cast<const char*>(spring->end1Address());
-    const char* last = reinterpret_cast<const char*>(&spring->contactPoint() + 1) - 1;
+    const char* first = spring->visitedBytes();
+    const char* last = reinterpret_cast<const char*>(spring) + sizeof(SpringML) - 1;
     for (const char* line = first; line < last; line += 64) __builtin_prefetch(line);
     __builtin_prefetch(last);
 }

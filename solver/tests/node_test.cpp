@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -284,6 +285,34 @@ TEST(NodeTest, SpinLockGuardReleasesWhenAnExceptionLeaves) {
     acquireSpinLock(n->lockWord());
     releaseSpinLock(n->lockWord());
     EXPECT_EQ(n->lockWord(), 0);
+}
+
+TEST(NodeTest, ConnectivityPathAndValueFTakeRoomOnlyOnceSet) {
+    // Few nodes ever lie on a connectivity path or carry value F: a node keeps them in a block
+    // of its own, made by the first value other than the defaults, and keeps every value set
+    // after that, -0.0 included.
+    kavoro::BlockMemory& pool = Node::pool();
+    NodePtr n(new Node);
+    const std::size_t before = pool.bytesInUse();
+    n->setConnectivityPath(nullptr, 0);
+    n->setValueF(0.0);
+    EXPECT_EQ(pool.bytesInUse(), before);
+    EXPECT_EQ(n->connectivityPathId(), 0u);
+    EXPECT_EQ(n->valueF(), 0.0);
+
+    n->setValueF(-0.0);
+    EXPECT_GT(pool.bytesInUse(), before);
+    EXPECT_TRUE(std::signbit(n->valueF()));
+    n->setConnectivityPath(nullptr, 42);
+    n->setValueF(2.5);
+    EXPECT_EQ(n->connectivityPathId(), 42u);
+    EXPECT_EQ(n->getConnectivityPath(), nullptr);
+    EXPECT_EQ(n->valueF(), 2.5);
+    n->setConnectivityPath(nullptr, 0);
+    EXPECT_EQ(n->connectivityPathId(), 0u);
+    EXPECT_EQ(n->valueF(), 2.5);
+    n.reset();
+    EXPECT_EQ(pool.bytesInUse(), before - (sizeof(Node) + 15) / 16 * 16);
 }
 
 TEST(NodeTest, NodesComeFromAndReturnToTheNodePool) {

@@ -32,6 +32,12 @@ struct PoolDeleter {
 };
 using SpringMLPtr = std::unique_ptr<SpringML, PoolDeleter<SpringML>>;
 using SpringPtr = std::unique_ptr<Spring, PoolDeleter<Spring>>;
+
+// The bytes of the spring pool's slot for an object of size bytes.
+std::size_t springSlot(std::size_t size) {
+    const std::size_t granule = Spring::pool().granule();
+    return (size + granule - 1) / granule * granule;
+}
 using NodePtr = std::unique_ptr<Node, PoolDeleter<Node>>;
 
 void expectVector(const DVect& actual, const DVect& expected, double tolerance, const std::string& what) {
@@ -206,7 +212,9 @@ TEST(SpringTest, TypeIdentitiesAndConversions) {
     const void* mlWhole = ml.get();
     const void* mlData = static_cast<const SpringData*>(ml.get());
     const void* mlInterface = static_cast<const ISpring*>(ml.get());
-    ASSERT_NE(mlWhole, mlData);
+    // The link part keeps its values apart and adds no bytes, so the data part starts where
+    // the lattice spring does; the conversions below must still answer each part.
+    EXPECT_EQ(mlWhole, mlData);
     const struct {
         const char* who;
         std::function<const void*(kavoro::TType)> convert;
@@ -406,7 +414,7 @@ TEST(SpringTest, RarelyChangedValuesLiveOutsideTheMainBlockOnlyOnceSet) {
     EXPECT_TRUE(s->flagI());
     EXPECT_FALSE(s->isConnected());
     s.reset();
-    EXPECT_EQ(Spring::pool().bytesInUse(), before - (sizeof(SpringML) + 15) / 16 * 16);
+    EXPECT_EQ(Spring::pool().bytesInUse(), before - springSlot(sizeof(SpringML)));
 }
 
 // The values a built spring commonly holds (multipliers of 0 and 1, no stored force, no
@@ -491,9 +499,10 @@ TEST(SpringTest, SpringsComeFromAndReturnToTheSpringPool) {
     kavoro::BlockMemory& pool = Spring::pool();
     EXPECT_STREQ(pool.name(), "springMemory");
     EXPECT_EQ(pool.blockSize(), 256000u);
+    EXPECT_EQ(pool.granule(), 8u);
     const std::size_t before = pool.bytesInUse();
     SpringML* first = new SpringML;
-    EXPECT_EQ(pool.bytesInUse() - before, (sizeof(SpringML) + 15) / 16 * 16);
+    EXPECT_EQ(pool.bytesInUse() - before, springSlot(sizeof(SpringML)));
     // Deleting through a base pointer returns the whole object's slot.
     delete static_cast<Spring*>(first);
     EXPECT_EQ(pool.bytesInUse(), before);
@@ -501,7 +510,7 @@ TEST(SpringTest, SpringsComeFromAndReturnToTheSpringPool) {
     EXPECT_EQ(static_cast<void*>(second), static_cast<void*>(first));
     EXPECT_EQ(second->getCounter(), 1);
     Spring* plain = new Spring;
-    EXPECT_EQ(pool.bytesInUse() - before, (sizeof(SpringML) + 15) / 16 * 16 + (sizeof(Spring) + 15) / 16 * 16);
+    EXPECT_EQ(pool.bytesInUse() - before, springSlot(sizeof(SpringML)) + springSlot(sizeof(Spring)));
     delete plain;
     delete second;
     EXPECT_EQ(pool.bytesInUse(), before);
@@ -717,7 +726,7 @@ TEST(SpringTest, ReadingRejectsAJointIndexOutsideTheVector) {
 TEST(SpringTest, ArchiveRoundTripOfTheIdentity) {
     SpringPtr s(new Spring);
     s->setId64(-5);
-    s->setEnd1(123456789012ll);
+    s->setEnd1(2147483647);
     s->setEnd2(3);
     s->setFaceArea(0.5);
     s->setFlags(0x80000001u);
@@ -734,7 +743,7 @@ TEST(SpringTest, ArchiveRoundTripOfTheIdentity) {
     Archive in(file, false);
     r->archiveData(in);
     EXPECT_EQ(r->id(), -5);
-    EXPECT_EQ(r->end1(), 123456789012ll);
+    EXPECT_EQ(r->end1(), 2147483647);
     EXPECT_EQ(r->end2(), 3);
     EXPECT_EQ(r->faceArea(), 0.5);
     EXPECT_EQ(r->getFlags(), 0x80000001u);
@@ -745,6 +754,35 @@ TEST(SpringTest, ArchiveRoundTripOfTheIdentity) {
     Archive mlArchive(mlFile, true);
     ml->archiveData(mlArchive);
     EXPECT_TRUE(mlFile.str().empty());
+}
+
+TEST(SpringTest, EndNodesBeyondThirtyTwoBitsAreRefused) {
+    // End indices are kept in 32 bits; a larger one, set or read from a record of 8-byte
+    // ends, is refused with a message instead of being cut down to another node.
+    for (const std::int64_t end : {std::int64_t(2147483648ll), std::int64_t(-2147483649ll), std::int64_t(123456789012ll)}) {
+        SCOPED_TRACE(end);
+        SpringMLPtr s(new SpringML);
+        EXPECT_THROW(s->setEnd1(end), kavoro::Exception);
+        EXPECT_THROW(s->setEnd2(end), kavoro::Exception);
+        EXPECT_EQ(s->end1(), 0);
+        EXPECT_EQ(s->end2(), 0);
+
+        const QByteArray r = s->packData(true, end, 2, 12);
+        std::stringstream file(std::string(r.constData(), static_cast<std::size_t>(r.size())));
+        SpringReadBuffers buffers;
+        SpringMLPtr restored(new SpringML);
+        try {
+            restored->readData(true, {}, file, buffers, 12, [](const QString&) -> ISpringModel* { return nullptr; });
+            ADD_FAILURE() << "the record was read";
+        } catch (const kavoro::Exception& e) {
+            EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QString::number(end)), -1) << e.what();
+        }
+    }
+    SpringMLPtr s(new SpringML);
+    s->setEnd1(-2147483648ll);
+    s->setEnd2(2147483647);
+    EXPECT_EQ(s->end1(), -2147483648ll);
+    EXPECT_EQ(s->end2(), 2147483647);
 }
 
 }  // namespace spring_test

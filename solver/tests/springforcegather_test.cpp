@@ -10,8 +10,10 @@
 #include "lattice/flatjoint.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
+#include "lattice/latticecontainers.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
+#include "lattice/springforcegather.h"
 #include "pelmar005_64/accumulator.h"
 #include "pelmar005_64/threadpool.h"
 
@@ -36,6 +38,9 @@ using voduzavavedur::JointProp;
 using voduzavavedur::Lattice;
 using voduzavavedur::MaterialRecord;
 using voduzavavedur::Node;
+using voduzavavedur::NodeArray;
+using voduzavavedur::SpringForceGather;
+using voduzavavedur::SpringList;
 using voduzavavedur::SpringML;
 
 using solvertest::PoolScope;
@@ -370,6 +375,84 @@ TEST(SpringForceGather, IntegerAccumulationRoundsEveryTermToTheQuantum) {
         }
     }
     ASSERT_GT(roundedSumDiffers, 10) << "the quantum is too fine to show the rounding of each term";
+}
+
+TEST(SpringForceGather, MomentsOnEndTwoReachTheNodesOnceAnySpringHasTwo) {
+    // A slot keeps one moment while every spring applies the same moment to both ends; the
+    // first spring with two different moments makes the gather keep end 2's moment as well.
+    // Three nodes in a triangle; the springs' moments are small integers, so every sum is
+    // exact and the node moments follow by hand.
+    PoolScope pool(3);
+    NodeArray nodes;
+    for (int i = 0; i < 3; ++i) nodes.append(new Node);
+    SpringList springs;
+    const std::int64_t ends[4][2] = {{0, 1}, {1, 2}, {0, 2}, {1, 0}};
+    const auto addSpring = [&](int i) {
+        auto* spring = new SpringML;
+        spring->setId(static_cast<std::uint32_t>(i + 1));
+        spring->setEnd1(ends[i][0]);
+        spring->setEnd2(ends[i][1]);
+        springs.append(spring);
+    };
+    for (int i = 0; i < 3; ++i) addSpring(i);
+    const SpringForceGather::OrderKey order = [&springs] {
+        std::vector<std::int64_t> keys;
+        for (const SpringML* spring : springs) keys.push_back(spring->id());
+        return keys;
+    };
+    const DVect zero;
+    const DVect a(1, 2, 3), b(10, 20, 30), c(100, 200, 300), d(1000, 2000, 3000);
+    // One step: springs 0 and 2 apply a and c to both ends, spring 1 applies b to end 1 and
+    // secondEnd2 to end 2, or nothing when cleared after its store.
+    const auto step = [&](SpringForceGather& gather, const DVect& secondEnd2, bool clearSecond) {
+        for (Node* node : nodes) node->clearForceAndMoment();
+        ASSERT_TRUE(gather.beginStep(springs, nodes, true));
+        gather.store(0, 0, 1, zero, a, a);
+        gather.store(1, 1, 2, zero, b, secondEnd2);
+        if (clearSecond) gather.clearSlot(1);
+        gather.store(2, 0, 2, zero, c, c);
+        for (qsizetype i = 3; i < springs.size(); ++i) gather.store(i, ends[i][0], ends[i][1], zero, a, a);
+        gather.gather(nodes, springs, order);
+    };
+
+    struct Case {
+        const char* name;
+        DVect secondEnd2;
+        bool clearSecond;
+        bool keepsBoth;          // the running gather keeps end 2's moments afterwards
+        DVect node1, node2;      // expected moments; node 0 always takes a + c
+    };
+    const Case cases[] = {
+        {"one moment per spring", b, false, false, a + b, b + c},
+        {"the second spring's moments differ", d, false, true, a + b, d + c},
+        {"kept for every spring once found", d, false, true, a + b, d + c},
+        {"the same again, still kept", b, false, true, a + b, b + c},
+        {"cleared after its store", d, true, true, a, c},
+    };
+    // The running gather goes through the cases in turn; a fresh one meets each case first.
+    SpringForceGather running;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SpringForceGather fresh;
+        for (SpringForceGather* gather : {&fresh, &running}) {
+            step(*gather, k.secondEnd2, k.clearSecond);
+            EXPECT_EQ(nodes[0]->momentValue(), a + c);
+            EXPECT_EQ(nodes[1]->momentValue(), k.node1);
+            EXPECT_EQ(nodes[2]->momentValue(), k.node2);
+        }
+        EXPECT_EQ(fresh.keepsSecondMoments(), k.secondEnd2 != b);
+        EXPECT_EQ(running.keepsSecondMoments(), k.keepsBoth);
+    }
+
+    // A spring list of another length starts again from one moment per spring.
+    addSpring(3);
+    step(running, b, false);
+    EXPECT_FALSE(running.keepsSecondMoments());
+    EXPECT_EQ(nodes[0]->momentValue(), a + c + a);
+    EXPECT_EQ(nodes[1]->momentValue(), a + b + a);
+
+    for (SpringML* spring : springs) delete spring;
+    for (Node* node : nodes) delete node;
 }
 
 }  // namespace springforcegather_test

@@ -14,7 +14,6 @@ namespace blockmemory_test {
 
 using kavoro::BlockMemory;
 
-bool aligned16(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 16 == 0; }
 
 // A model object with its own pool, as the element classes route theirs; the derived class
 // is larger and lands in another size class of the same pool.
@@ -75,33 +74,46 @@ TEST(BlockMemory, FreedSlotsAreReusedWithoutNewBlocks) {
 }
 
 TEST(BlockMemory, SlotsAreAlignedAndLargeRequestsBypassTheBlocks) {
-    BlockMemory pool(4096, "test");
-    std::vector<std::pair<void*, std::size_t>> taken;
-    std::size_t expected = 0;
-    for (std::size_t size = 0; size <= 1024; size += 7) { // up to a quarter of a block: carved
-        void* p = pool.alloc(size);
-        EXPECT_TRUE(aligned16(p)) << size;
-        std::memset(p, 0x5A, size);
-        taken.emplace_back(p, size);
-        expected += rounded(std::max<std::size_t>(size, 1));
-    }
-    void* quarter = pool.alloc(1024);
-    taken.emplace_back(quarter, 1024);
-    expected += 1024;
-    EXPECT_EQ(pool.bytesInUse(), expected);
+    // The default granule of 16 bytes, and the 8 bytes of pools for objects of 8-byte
+    // alignment, whose slots of 152 bytes then follow each other without a gap.
+    for (const std::size_t granule : {std::size_t(16), std::size_t(8)}) {
+        SCOPED_TRACE(granule);
+        BlockMemory pool(4096, "test", granule);
+        EXPECT_EQ(pool.granule(), granule);
+        const auto aligned = [granule](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % granule == 0; };
+        std::vector<std::pair<void*, std::size_t>> taken;
+        std::size_t expected = 0;
+        for (std::size_t size = 0; size <= 1024; size += 7) { // up to a quarter of a block: carved
+            void* p = pool.alloc(size);
+            EXPECT_TRUE(aligned(p)) << size;
+            std::memset(p, 0x5A, size);
+            taken.emplace_back(p, size);
+            expected += (std::max<std::size_t>(size, 1) + granule - 1) / granule * granule;
+        }
+        void* quarter = pool.alloc(1024);
+        taken.emplace_back(quarter, 1024);
+        expected += 1024;
+        EXPECT_EQ(pool.bytesInUse(), expected);
 
-    const std::size_t blocks = pool.blockCount();
-    for (std::size_t size : {1025u, 4096u, 100000u}) {
-        void* p = pool.alloc(size);
-        EXPECT_TRUE(aligned16(p)) << size;
-        std::memset(p, 0xA5, size);
-        taken.emplace_back(p, size);
-        expected += size;
+        const std::size_t blocks = pool.blockCount();
+        for (std::size_t size : {1025u, 4096u, 100000u}) {
+            void* p = pool.alloc(size);
+            EXPECT_TRUE(aligned(p)) << size;
+            std::memset(p, 0xA5, size);
+            taken.emplace_back(p, size);
+            expected += size;
+        }
+        EXPECT_EQ(pool.blockCount(), blocks);
+        EXPECT_EQ(pool.bytesInUse(), expected);
+
+        const auto* a = static_cast<char*>(pool.alloc(152));
+        const auto* b = static_cast<char*>(pool.alloc(152));
+        EXPECT_EQ(b - a, granule == 8 ? 152 : 160);
+        pool.free(const_cast<char*>(a), 152);
+        pool.free(const_cast<char*>(b), 152);
+        for (auto [p, size] : taken) pool.free(p, size);
+        EXPECT_EQ(pool.bytesInUse(), 0u);
     }
-    EXPECT_EQ(pool.blockCount(), blocks);
-    EXPECT_EQ(pool.bytesInUse(), expected);
-    for (auto [p, size] : taken) pool.free(p, size);
-    EXPECT_EQ(pool.bytesInUse(), 0u);
 }
 
 TEST(BlockMemory, ThreadsNeverShareASlot) {

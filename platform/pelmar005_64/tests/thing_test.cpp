@@ -4,6 +4,7 @@
 #include "pelmar005_64/thing.h"
 
 #include <gtest/gtest.h>
+#include <new>
 
 namespace thing_test {
 
@@ -60,6 +61,27 @@ TEST(Link, NewLinkHasNoNeighboursAndFlagSet) {
     Widget c(a); // a copy is not a member of the original's list
     EXPECT_EQ(c.getNext(), nullptr);
     EXPECT_EQ(b.getPrev(), &a);
+    EXPECT_EQ(a.getNext(), &b);
+    a.setFlag(false);
+    EXPECT_FALSE(a.getFlag());
+    EXPECT_TRUE(c.getFlag());
+}
+
+TEST(Link, AnElementMadeWhereAnotherWasStartsUnlinked) {
+    // The links are kept apart from their elements: one that goes takes its values along, so
+    // that the next element in its place does not inherit them.
+    alignas(Widget) unsigned char storage[sizeof(Widget)];
+    Widget other(5);
+    auto* first = new (storage) Widget(3);
+    first->setNext(&other);
+    first->setPrev(&other);
+    first->setFlag(false);
+    first->~Widget();
+    auto* second = new (storage) Widget(4);
+    EXPECT_EQ(second->getNext(), nullptr);
+    EXPECT_EQ(second->getPrev(), nullptr);
+    EXPECT_TRUE(second->getFlag());
+    second->~Widget();
 }
 
 TEST(FileException, NamesTheFile) {

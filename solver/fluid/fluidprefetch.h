@@ -1,0 +1,66 @@
+#pragma once
+// Cache-line requests of the flow loops.  Joints and pipes are records of several cache lines
+// reached through the lists' pointer arrays; a pass reads a few members of each, spread over
+// lines that the processor's own prefetcher does not fetch ahead (it follows the pointer array,
+// not the records).  Each loop therefore asks for the lines it will read a few elements ahead,
+// so that their latency overlaps the work on the elements before them.  Only the timing
+// changes: nothing a loop computes depends on these requests.
+
+#include "fluid/fjoint.h"
+
+#include <QtGlobal>
+
+namespace voduzavavedur::fluidprefetch {
+
+// Elements ahead of the current one whose lines are asked for: far enough for the fetch to
+// arrive, near enough for the lines to stay.
+constexpr qsizetype kDistance = 8;
+
+// Asks for every cache line from first to the last byte of last.
+template <class A, class B>
+[[gnu::always_inline]] inline void span(const A* first, const B* last, int write = 0) {
+    const char* from = reinterpret_cast<const char*>(first);
+    const char* to = reinterpret_cast<const char*>(last + 1) - 1;
+    for (const char* line = from; line < to; line += 64) {
+        if (write != 0)
+            __builtin_prefetch(line, 1);
+        else
+            __builtin_prefetch(line);
+    }
+    if (write != 0)
+        __builtin_prefetch(to, 1);
+    else
+        __builtin_prefetch(to);
+}
+
+// The element kDistance places after i in [i, end), or null when there is none.
+template <class T>
+[[gnu::always_inline]] inline const T* ahead(T* const* list, qsizetype i, qsizetype end) {
+    return i + kDistance < end ? list[i + kDistance] : nullptr;
+}
+
+// The members of a joint that a sub-step's passes read and write: from its pressure to its
+// spring link (state, volumes, flow sum, spring copies, group, upstream and pipe lengths).
+[[gnu::always_inline]] inline void jointStep(const FJoint* j) {
+    if (j != nullptr) span(&j->pressure, &j->spring, 1);
+}
+
+// The members the end state of a joint is copied from, and its flow sum.
+[[gnu::always_inline]] inline void jointEndState(const FJoint* j) {
+    if (j != nullptr) span(&j->pressure, &j->position, 1);
+}
+
+// The conductance sums of a joint and the spring states read beside them.
+[[gnu::always_inline]] inline void jointConductance(const FJoint* j) {
+    if (j != nullptr) {
+        span(&j->pipeCount, &j->pipeCount, 1);
+        span(&j->conductanceSum, &j->weightedConductance, 1);
+    }
+}
+
+// The members of a pipe that the pipe passes read and write.
+[[gnu::always_inline]] inline void pipeStep(const Pipe* p) {
+    if (p != nullptr) span(&p->flowRate, &p->boundaryCluster, 1);
+}
+
+} // namespace voduzavavedur::fluidprefetch
