@@ -14,9 +14,15 @@
 
 using voduzavavedur::History;
 
+// The kinds of history type, which the dialog's type buttons carry (a namespace of its own, not the
+// file's anonymous one, since a member of the dialog's class holds them).
+namespace historytypes {
+enum class Category { PointVector, Point, Whole, StimulatedArea, FractureArea, Cluster, Stage };
+} // namespace historytypes
+
 namespace {
 
-enum class Category { PointVector, Point, Whole, StimulatedArea, FractureArea, Cluster, Stage };
+using historytypes::Category;
 
 // The whole-model types of which the model may hold one history each.
 constexpr int kOnceOnly[] = {9, 10, 12, 19, 25, 30, 37, 38, 39};

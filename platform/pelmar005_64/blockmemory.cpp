@@ -18,6 +18,12 @@ constexpr std::size_t kMinBlockSize = 1024;
 constexpr std::size_t kBlockHeader = 16;
 constexpr std::size_t kBlockAlignment = 64;
 
+} // namespace
+
+// The parts of a size class.  The size class is a member of the pool's class, so its parts
+// have a namespace of their own rather than the file's anonymous one.
+namespace blockmemory {
+
 // A test-and-test-and-set lock: waiters read the flag without writing it, pause between reads
 // with a growing back-off, and give up the processor once the back-off is long.
 class SpinLock {
@@ -50,6 +56,12 @@ struct BlockHeader {
     BlockHeader* next;
 };
 
+} // namespace blockmemory
+
+namespace {
+using blockmemory::BlockHeader;
+using blockmemory::FreeSlot;
+using blockmemory::SpinLock;
 } // namespace
 
 // One rounded size: its free slots, the unused rest of its newest block, and its blocks.

@@ -1,5 +1,6 @@
 #include "plotitemgrid.h"
 
+#include "common/itemconstants.h"
 #include "framework/src/iconset.h"
 
 #include "common/modelread.h"
@@ -33,7 +34,6 @@ namespace plotitems::clusters {
 using kavoro::DVect;
 
 namespace {
-constexpr double kHuge = std::numeric_limits<double>::max();
 }
 
 PlotItemGrid::PlotItemGrid(QObject* parent)

@@ -15,8 +15,8 @@ namespace plotitems {
 using kavoro::DVect;
 
 namespace {
-const char* const kBlock = "PlotItemFJointUpstream";
-constexpr qint32 kVersion = 1;
+const char* const kFJointUpstreamBlock = "PlotItemFJointUpstream";
+constexpr qint32 kFJointUpstreamVersion = 1;
 } // namespace
 
 PlotItemFJointUpstream::PlotItemFJointUpstream(QObject* parent)
@@ -97,12 +97,12 @@ QStringList PlotItemFJointUpstream::processMouseOver(int objectNumber) const {
 }
 
 void PlotItemFJointUpstream::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QString::fromLatin1(kBlock), kVersion);
+    didodave::SaveBlock block(stream, QString::fromLatin1(kFJointUpstreamBlock), kFJointUpstreamVersion);
     labels_.save(stream);
 }
 
 void PlotItemFJointUpstream::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, QString::fromLatin1(kBlock), kVersion);
+    didodave::RestoreBlock block(stream, QString::fromLatin1(kFJointUpstreamBlock), kFJointUpstreamVersion);
     labels_.restore(stream);
 }
 

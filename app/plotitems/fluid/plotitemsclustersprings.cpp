@@ -14,8 +14,8 @@
 namespace plotitems {
 
 namespace {
-const char* const kBlock = "PlotItemsClusterSprings";
-constexpr qint32 kVersion = 0;
+const char* const kClusterSpringsBlock = "PlotItemsClusterSprings";
+constexpr qint32 kClusterSpringsVersion = 0;
 } // namespace
 
 PlotItemsClusterSprings::PlotItemsClusterSprings(QObject* parent)
@@ -87,12 +87,12 @@ QStringList PlotItemsClusterSprings::processMouseOver(int objectNumber) const {
 }
 
 void PlotItemsClusterSprings::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QString::fromLatin1(kBlock), kVersion);
+    didodave::SaveBlock block(stream, QString::fromLatin1(kClusterSpringsBlock), kClusterSpringsVersion);
     labels_.save(stream);
 }
 
 void PlotItemsClusterSprings::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, QString::fromLatin1(kBlock), kVersion);
+    didodave::RestoreBlock block(stream, QString::fromLatin1(kClusterSpringsBlock), kClusterSpringsVersion);
     labels_.restore(stream);
 }
 

@@ -19,8 +19,8 @@ namespace plotitems {
 using kavoro::DVect;
 
 namespace {
-const char* const kBlock = "PlotItemsFlowRate";
-constexpr qint32 kVersion = 1;
+const char* const kFlowRateBlock = "PlotItemsFlowRate";
+constexpr qint32 kFlowRateVersion = 1;
 } // namespace
 
 float PlotItemsFlowRate::Record::length() const { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
@@ -126,12 +126,12 @@ QStringList PlotItemsFlowRate::processMouseOver(int objectNumber) const {
 }
 
 void PlotItemsFlowRate::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QString::fromLatin1(kBlock), kVersion);
+    didodave::SaveBlock block(stream, QString::fromLatin1(kFlowRateBlock), kFlowRateVersion);
     labels_.save(stream);
 }
 
 void PlotItemsFlowRate::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, QString::fromLatin1(kBlock), kVersion);
+    didodave::RestoreBlock block(stream, QString::fromLatin1(kFlowRateBlock), kFlowRateVersion);
     labels_.restore(stream);
 }
 

@@ -13,8 +13,8 @@
 namespace plotitems {
 
 namespace {
-const char* const kBlock = "PlotItemsFluidInjectionRate";
-constexpr qint32 kVersion = 0;
+const char* const kFluidInjectionRateBlock = "PlotItemsFluidInjectionRate";
+constexpr qint32 kFluidInjectionRateVersion = 0;
 } // namespace
 
 PlotItemsFluidInjectionRate::PlotItemsFluidInjectionRate(QObject* parent) : ContourPointsItem(parent) {
@@ -75,11 +75,11 @@ QStringList PlotItemsFluidInjectionRate::processMouseOver(int objectNumber) cons
 }
 
 void PlotItemsFluidInjectionRate::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QString::fromLatin1(kBlock), kVersion);
+    didodave::SaveBlock block(stream, QString::fromLatin1(kFluidInjectionRateBlock), kFluidInjectionRateVersion);
 }
 
 void PlotItemsFluidInjectionRate::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, QString::fromLatin1(kBlock), kVersion);
+    didodave::RestoreBlock block(stream, QString::fromLatin1(kFluidInjectionRateBlock), kFluidInjectionRateVersion);
 }
 
 } // namespace plotitems

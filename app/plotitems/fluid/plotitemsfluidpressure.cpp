@@ -1,5 +1,6 @@
 #include "plotitemsfluidpressure.h"
 
+#include "common/itemconstants.h"
 #include "fluid/ifjoint.h"
 #include "fluid/ifjointcontainer.h"
 #include "modeldata/modeldata.h"
@@ -13,9 +14,8 @@
 namespace plotitems {
 
 namespace {
-constexpr double kHuge = std::numeric_limits<double>::max();
-const char* const kBlock = "PlotItemsFluidPressure";
-constexpr qint32 kVersion = 4;
+const char* const kFluidPressureBlock = "PlotItemsFluidPressure";
+constexpr qint32 kFluidPressureVersion = 4;
 } // namespace
 
 PlotItemsFluidPressure::PlotItemsFluidPressure(QObject* parent) : ContourPointsItem(parent) {
@@ -74,11 +74,11 @@ QStringList PlotItemsFluidPressure::processMouseOver(int objectNumber) const {
 
 void PlotItemsFluidPressure::saveContents(QDataStream& stream) const {
     // The settings are attributes; the block keeps the item's name and version in the file.
-    didodave::SaveBlock block(stream, QString::fromLatin1(kBlock), kVersion);
+    didodave::SaveBlock block(stream, QString::fromLatin1(kFluidPressureBlock), kFluidPressureVersion);
 }
 
 void PlotItemsFluidPressure::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, QString::fromLatin1(kBlock), kVersion);
+    didodave::RestoreBlock block(stream, QString::fromLatin1(kFluidPressureBlock), kFluidPressureVersion);
 }
 
 } // namespace plotitems

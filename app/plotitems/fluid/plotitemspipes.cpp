@@ -1,5 +1,6 @@
 #include "plotitemspipes.h"
 
+#include "common/itemconstants.h"
 #include "fluid/ifjoint.h"
 #include "fluid/ifjointcontainer.h"
 #include "fluid/ipipe.h"
@@ -22,9 +23,8 @@ using kavoro::DVect;
 
 namespace {
 
-constexpr double kHuge = std::numeric_limits<double>::max();
-const char* const kBlock = "PlotItemsPipes";
-constexpr qint32 kVersion = 5;
+const char* const kPipesBlock = "PlotItemsPipes";
+constexpr qint32 kPipesVersion = 5;
 // Sides of a cylinder.
 constexpr int kSegments = 8;
 // The largest drawn radius as a share of the diagonal of the drawn pipes' box: apertures are
@@ -180,12 +180,12 @@ QStringList PlotItemsPipes::processMouseOver(int objectNumber) const {
 }
 
 void PlotItemsPipes::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QString::fromLatin1(kBlock), kVersion);
+    didodave::SaveBlock block(stream, QString::fromLatin1(kPipesBlock), kPipesVersion);
     labels_.save(stream);
 }
 
 void PlotItemsPipes::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, QString::fromLatin1(kBlock), kVersion);
+    didodave::RestoreBlock block(stream, QString::fromLatin1(kPipesBlock), kPipesVersion);
     labels_.restore(stream);
 }
 

@@ -1,6 +1,7 @@
 #include "plotitemsproppant.h"
 
 #include "common/aperturecaplink.h"
+#include "common/itemconstants.h"
 
 #include "driver/iglobal.h"
 #include "fluid/ifjoint.h"
@@ -19,7 +20,6 @@
 namespace plotitems {
 
 namespace {
-constexpr double kHuge = std::numeric_limits<double>::max();
 constexpr double kPsiPerPa = 1.450377438972831e-4;
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "plotitemsspringpoints.h"
 
+#include "common/itemconstants.h"
 #include "driver/iglobal.h"
 #include "lattice/ilattice.h"
 #include "lattice/ispring.h"
@@ -11,9 +12,6 @@
 
 namespace plotitems {
 
-namespace {
-constexpr double kHuge = std::numeric_limits<double>::max();
-} // namespace
 
 void SpringPointsItem::build(didodave::DisplayItem& display) {
     beginElements();

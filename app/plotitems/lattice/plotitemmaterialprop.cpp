@@ -1,6 +1,7 @@
 #include "plotitemmaterialprop.h"
 
 #include "colortable.h"
+#include "common/itemconstants.h"
 #include "common/modelread.h"
 #include "plotitemframe.h"
 
@@ -20,12 +21,9 @@ using voduzavavedur::INode;
 namespace plotitems {
 
 namespace {
-const QString kBlock = QStringLiteral("PlotItemMaterialProp");
-constexpr qint32 kBlockVersion = 1;
-constexpr double kPointSize = 4.0;
-// The node flag bits of seam and excavated nodes, as the solver facade gives them.
-constexpr std::uint64_t kSeamFlag = 0x20000000;
-constexpr std::uint64_t kExcavationFlag = 0x40000000;
+const QString kMaterialPropBlock = QStringLiteral("PlotItemMaterialProp");
+constexpr qint32 kMaterialPropVersion = 1;
+constexpr double kMaterialPropPointSize = 4.0;
 } // namespace
 
 PlotItemMaterialProp::PlotItemMaterialProp(QObject* parent) : PlotItem(parent) {
@@ -82,7 +80,7 @@ void PlotItemMaterialProp::build(didodave::DisplayItem& display) {
     records_.clear();
     points_.clear();
     contour_->resetData();
-    display.setPointSize(kPointSize);
+    display.setPointSize(kMaterialPropPointSize);
     ModelRead read;
     if (read.begin()) {
         fieldUnits_ = read.fieldUnits;
@@ -141,8 +139,8 @@ QStringList PlotItemMaterialProp::processMouseOver(int objectNumber) const {
     return lines;
 }
 
-void PlotItemMaterialProp::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kBlock, kBlockVersion); }
+void PlotItemMaterialProp::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kMaterialPropBlock, kMaterialPropVersion); }
 
-void PlotItemMaterialProp::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kBlock, kBlockVersion); }
+void PlotItemMaterialProp::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kMaterialPropBlock, kMaterialPropVersion); }
 
 } // namespace plotitems

@@ -23,9 +23,9 @@ using voduzavavedur::RockProperty;
 namespace plotitems {
 
 namespace {
-const QString kBlock = QStringLiteral("PlotItemMaterialSpacialVar");
-constexpr qint32 kBlockVersion = 0;
-constexpr double kPointSize = 4.0;
+const QString kMaterialSpacialVarBlock = QStringLiteral("PlotItemMaterialSpacialVar");
+constexpr qint32 kMaterialSpacialVarVersion = 0;
+constexpr double kMaterialSpacialVarPointSize = 4.0;
 
 const RockProperty* findRock(const voduzavavedur::ModelData& data, const QString& name) {
     const auto it = data.rockProperties.find(name.toStdString());
@@ -95,7 +95,7 @@ void PlotItemMaterialSpacialVar::build(didodave::DisplayItem& display) {
     records_.clear();
     points_.clear();
     contour_->resetData();
-    display.setPointSize(kPointSize);
+    display.setPointSize(kMaterialSpacialVarPointSize);
     ModelRead read;
     if (read.begin()) {
         fieldUnits_ = read.fieldUnits;
@@ -145,11 +145,11 @@ QStringList PlotItemMaterialSpacialVar::processMouseOver(int objectNumber) const
 }
 
 void PlotItemMaterialSpacialVar::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kBlock, kBlockVersion);
+    didodave::SaveBlock block(stream, kMaterialSpacialVarBlock, kMaterialSpacialVarVersion);
 }
 
 void PlotItemMaterialSpacialVar::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kBlock, kBlockVersion);
+    didodave::RestoreBlock block(stream, kMaterialSpacialVarBlock, kMaterialSpacialVarVersion);
 }
 
 } // namespace plotitems

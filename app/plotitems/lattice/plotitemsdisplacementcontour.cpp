@@ -1,6 +1,7 @@
 #include "plotitemsdisplacementcontour.h"
 
 #include "colortable.h"
+#include "common/itemconstants.h"
 #include "common/modelread.h"
 
 #include "driver/iglobal.h"
@@ -19,11 +20,10 @@ using voduzavavedur::INode;
 namespace plotitems {
 
 namespace {
-const QString kBlock = QStringLiteral("PlotItemsDisplacementContour");
-constexpr qint32 kBlockVersion = 2;
+const QString kDisplacementContourBlock = QStringLiteral("PlotItemsDisplacementContour");
+constexpr qint32 kDisplacementContourVersion = 2;
 // The node flag bit of excavated nodes, as the solver facade gives it.
-constexpr std::uint64_t kExcavationFlag = 0x40000000;
-constexpr double kPointSize = 3.0;
+constexpr double kDisplacementContourPointSize = 3.0;
 } // namespace
 
 PlotItemsDisplacementContour::PlotItemsDisplacementContour(QObject* parent) : PlotItem(parent) {
@@ -58,7 +58,7 @@ void PlotItemsDisplacementContour::build(didodave::DisplayItem& display) {
     records_.clear();
     points_.clear();
     contour_->resetData();
-    display.setPointSize(kPointSize);
+    display.setPointSize(kDisplacementContourPointSize);
     ModelRead read;
     if (read.begin()) {
         const ILattice* lattice = read.global->L();
@@ -110,11 +110,11 @@ QStringList PlotItemsDisplacementContour::processMouseOver(int objectNumber) con
 }
 
 void PlotItemsDisplacementContour::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kBlock, kBlockVersion);
+    didodave::SaveBlock block(stream, kDisplacementContourBlock, kDisplacementContourVersion);
 }
 
 void PlotItemsDisplacementContour::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kBlock, kBlockVersion);
+    didodave::RestoreBlock block(stream, kDisplacementContourBlock, kDisplacementContourVersion);
 }
 
 } // namespace plotitems

@@ -19,8 +19,8 @@ using voduzavavedur::INode;
 namespace plotitems {
 
 namespace {
-const QString kBlock = QStringLiteral("PlotItemsDisplacementField");
-constexpr qint32 kBlockVersion = 2;
+const QString kDisplacementFieldBlock = QStringLiteral("PlotItemsDisplacementField");
+constexpr qint32 kDisplacementFieldVersion = 2;
 } // namespace
 
 PlotItemsDisplacementField::PlotItemsDisplacementField(QObject* parent) : PlotItem(parent) {
@@ -96,11 +96,11 @@ QStringList PlotItemsDisplacementField::processMouseOver(int objectNumber) const
 }
 
 void PlotItemsDisplacementField::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kBlock, kBlockVersion);
+    didodave::SaveBlock block(stream, kDisplacementFieldBlock, kDisplacementFieldVersion);
 }
 
 void PlotItemsDisplacementField::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kBlock, kBlockVersion);
+    didodave::RestoreBlock block(stream, kDisplacementFieldBlock, kDisplacementFieldVersion);
 }
 
 } // namespace plotitems

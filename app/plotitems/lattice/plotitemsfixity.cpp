@@ -16,9 +16,9 @@ using voduzavavedur::INode;
 namespace plotitems {
 
 namespace {
-const QString kBlock = QStringLiteral("PlotItemsFixity");
-constexpr qint32 kBlockVersion = 1;
-constexpr double kPointSize = 5.0;
+const QString kFixityBlock = QStringLiteral("PlotItemsFixity");
+constexpr qint32 kFixityVersion = 1;
+constexpr double kFixityPointSize = 5.0;
 } // namespace
 
 PlotItemsFixity::PlotItemsFixity(QObject* parent) : PlotItem(parent), labels_(QStringLiteral("Fixity"), this) {
@@ -46,7 +46,7 @@ QString PlotItemsFixity::fixityLabel(std::uint64_t flags) {
 
 void PlotItemsFixity::build(didodave::DisplayItem& display) {
     records_.clear();
-    display.setPointSize(kPointSize);
+    display.setPointSize(kFixityPointSize);
     ModelRead read;
     if (!read.begin()) return;
     const ILattice* lattice = read.global->L();
@@ -89,12 +89,12 @@ void PlotItemsFixity::addControls(QWidget* content) {
 }
 
 void PlotItemsFixity::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kBlock, kBlockVersion);
+    didodave::SaveBlock block(stream, kFixityBlock, kFixityVersion);
     labels_.save(stream);
 }
 
 void PlotItemsFixity::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kBlock, kBlockVersion);
+    didodave::RestoreBlock block(stream, kFixityBlock, kFixityVersion);
     labels_.restore(stream);
 }
 

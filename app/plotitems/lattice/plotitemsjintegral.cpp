@@ -25,8 +25,8 @@ using voduzavavedur::ISpring;
 namespace plotitems {
 
 namespace {
-const QString kBlock = QStringLiteral("PlotItemsJintegral");
-constexpr qint32 kBlockVersion = 3;
+const QString kJintegralBlock = QStringLiteral("PlotItemsJintegral");
+constexpr qint32 kJintegralVersion = 3;
 } // namespace
 
 PlotItemsJintegral::PlotItemsJintegral(QObject* parent) : PlotItem(parent) {
@@ -133,8 +133,8 @@ void PlotItemsJintegral::addControls(QWidget* content) {
     PlotItem::addControls(content);
 }
 
-void PlotItemsJintegral::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kBlock, kBlockVersion); }
+void PlotItemsJintegral::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kJintegralBlock, kJintegralVersion); }
 
-void PlotItemsJintegral::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kBlock, kBlockVersion); }
+void PlotItemsJintegral::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kJintegralBlock, kJintegralVersion); }
 
 } // namespace plotitems

@@ -18,9 +18,9 @@ using voduzavavedur::INode;
 namespace plotitems {
 
 namespace {
-const QString kBlock = QStringLiteral("PlotItemsMaterial");
-constexpr qint32 kBlockVersion = 1;
-constexpr double kPointSize = 3.0;
+const QString kMaterialBlock = QStringLiteral("PlotItemsMaterial");
+constexpr qint32 kMaterialVersion = 1;
+constexpr double kMaterialPointSize = 3.0;
 } // namespace
 
 bool PlotItemsMaterial::nodeLabel(std::uint64_t flags, const char* name, const voduzavavedur::ModelData& data,
@@ -56,7 +56,7 @@ didodave::PlotItem* PlotItemsMaterial::clone(QObject* parent) const { return new
 
 void PlotItemsMaterial::build(didodave::DisplayItem& display) {
     records_.clear();
-    display.setPointSize(kPointSize);
+    display.setPointSize(kMaterialPointSize);
     ModelRead read;
     if (!read.begin()) return;
     const ILattice* lattice = read.global->L();
@@ -102,12 +102,12 @@ void PlotItemsMaterial::addControls(QWidget* content) {
 }
 
 void PlotItemsMaterial::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kBlock, kBlockVersion);
+    didodave::SaveBlock block(stream, kMaterialBlock, kMaterialVersion);
     labels_.save(stream);
 }
 
 void PlotItemsMaterial::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kBlock, kBlockVersion);
+    didodave::RestoreBlock block(stream, kMaterialBlock, kMaterialVersion);
     labels_.restore(stream);
 }
 

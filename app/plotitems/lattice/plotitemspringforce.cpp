@@ -21,8 +21,8 @@ using voduzavavedur::ISpring;
 namespace plotitems {
 
 namespace {
-const QString kBlock = QStringLiteral("PlotItemSpringForce");
-constexpr qint32 kBlockVersion = 4;
+const QString kSpringForceBlock = QStringLiteral("PlotItemSpringForce");
+constexpr qint32 kSpringForceVersion = 4;
 } // namespace
 
 PlotItemSpringForce::PlotItemSpringForce(QObject* parent) : PlotItem(parent) {
@@ -186,8 +186,8 @@ QStringList PlotItemSpringForce::processMouseOver(int objectNumber) const {
 }
 
 // The settings travel as attributes; the block marks the item's own part and its version.
-void PlotItemSpringForce::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kBlock, kBlockVersion); }
+void PlotItemSpringForce::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kSpringForceBlock, kSpringForceVersion); }
 
-void PlotItemSpringForce::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kBlock, kBlockVersion); }
+void PlotItemSpringForce::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kSpringForceBlock, kSpringForceVersion); }
 
 } // namespace plotitems

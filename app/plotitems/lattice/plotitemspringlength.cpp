@@ -20,8 +20,8 @@ using voduzavavedur::ISpring;
 namespace plotitems {
 
 namespace {
-const QString kBlock = QStringLiteral("PlotItemSpringLength");
-constexpr qint32 kBlockVersion = 1;
+const QString kSpringLengthBlock = QStringLiteral("PlotItemSpringLength");
+constexpr qint32 kSpringLengthVersion = 1;
 } // namespace
 
 PlotItemSpringLength::PlotItemSpringLength(QObject* parent) : PlotItem(parent) {
@@ -90,8 +90,8 @@ QStringList PlotItemSpringLength::processMouseOver(int objectNumber) const {
     return lines;
 }
 
-void PlotItemSpringLength::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kBlock, kBlockVersion); }
+void PlotItemSpringLength::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kSpringLengthBlock, kSpringLengthVersion); }
 
-void PlotItemSpringLength::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kBlock, kBlockVersion); }
+void PlotItemSpringLength::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kSpringLengthBlock, kSpringLengthVersion); }
 
 } // namespace plotitems

@@ -19,8 +19,8 @@ using voduzavavedur::ISpring;
 namespace plotitems {
 
 namespace {
-const QString kBlock = QStringLiteral("PlotItemSpringModel");
-constexpr qint32 kBlockVersion = 0;
+const QString kSpringModelBlock = QStringLiteral("PlotItemSpringModel");
+constexpr qint32 kSpringModelVersion = 0;
 } // namespace
 
 PlotItemSpringModel::PlotItemSpringModel(QObject* parent)
@@ -101,12 +101,12 @@ void PlotItemSpringModel::addControls(QWidget* content) {
 }
 
 void PlotItemSpringModel::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kBlock, kBlockVersion);
+    didodave::SaveBlock block(stream, kSpringModelBlock, kSpringModelVersion);
     labels_.save(stream);
 }
 
 void PlotItemSpringModel::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kBlock, kBlockVersion);
+    didodave::RestoreBlock block(stream, kSpringModelBlock, kSpringModelVersion);
     labels_.restore(stream);
 }
 

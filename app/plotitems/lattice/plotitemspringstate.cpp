@@ -16,8 +16,8 @@ using voduzavavedur::ISpring;
 namespace plotitems {
 
 namespace {
-const QString kBlock = QStringLiteral("PlotItemSpringState");
-constexpr qint32 kBlockVersion = 1;
+const QString kSpringStateBlock = QStringLiteral("PlotItemSpringState");
+constexpr qint32 kSpringStateVersion = 1;
 
 struct StateText {
     std::uint32_t flag;
@@ -119,12 +119,12 @@ void PlotItemSpringState::addControls(QWidget* content) {
 
 // The colour list (texts, colours, switches) travels inside the item's block.
 void PlotItemSpringState::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kBlock, kBlockVersion);
+    didodave::SaveBlock block(stream, kSpringStateBlock, kSpringStateVersion);
     labels_.save(stream);
 }
 
 void PlotItemSpringState::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kBlock, kBlockVersion);
+    didodave::RestoreBlock block(stream, kSpringStateBlock, kSpringStateVersion);
     labels_.restore(stream);
 }
 

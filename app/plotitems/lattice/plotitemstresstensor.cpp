@@ -21,8 +21,8 @@
 namespace plotitems {
 
 namespace {
-const QString kBlock = QStringLiteral("PlotItemStressTensor");
-constexpr qint32 kBlockVersion = 2;
+const QString kStressTensorBlock = QStringLiteral("PlotItemStressTensor");
+constexpr qint32 kStressTensorVersion = 2;
 } // namespace
 
 PlotItemStressTensor::PlotItemStressTensor(QObject* parent) : PlotItem(parent) {
@@ -126,8 +126,8 @@ QStringList PlotItemStressTensor::processMouseOver(int objectNumber) const {
     return lines;
 }
 
-void PlotItemStressTensor::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kBlock, kBlockVersion); }
+void PlotItemStressTensor::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kStressTensorBlock, kStressTensorVersion); }
 
-void PlotItemStressTensor::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kBlock, kBlockVersion); }
+void PlotItemStressTensor::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kStressTensorBlock, kStressTensorVersion); }
 
 } // namespace plotitems

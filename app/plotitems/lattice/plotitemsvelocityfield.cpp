@@ -19,8 +19,8 @@ using voduzavavedur::INode;
 namespace plotitems {
 
 namespace {
-const QString kBlock = QStringLiteral("PlotItemsVelocityField");
-constexpr qint32 kBlockVersion = 1;
+const QString kVelocityFieldBlock = QStringLiteral("PlotItemsVelocityField");
+constexpr qint32 kVelocityFieldVersion = 1;
 } // namespace
 
 PlotItemsVelocityField::PlotItemsVelocityField(QObject* parent) : PlotItem(parent) {
@@ -87,11 +87,11 @@ QStringList PlotItemsVelocityField::processMouseOver(int objectNumber) const {
 }
 
 void PlotItemsVelocityField::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kBlock, kBlockVersion);
+    didodave::SaveBlock block(stream, kVelocityFieldBlock, kVelocityFieldVersion);
 }
 
 void PlotItemsVelocityField::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kBlock, kBlockVersion);
+    didodave::RestoreBlock block(stream, kVelocityFieldBlock, kVelocityFieldVersion);
 }
 
 } // namespace plotitems

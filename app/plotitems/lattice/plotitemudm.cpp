@@ -27,8 +27,8 @@ using voduzavavedur::ISpringModel;
 namespace plotitems {
 
 namespace {
-const QString kBlock = QStringLiteral("PlotItemUDM");
-constexpr qint32 kBlockVersion = 1;
+const QString kUDMBlock = QStringLiteral("PlotItemUDM");
+constexpr qint32 kUDMVersion = 1;
 const QString kVariable = QStringLiteral("Variable Name");
 } // namespace
 
@@ -156,8 +156,8 @@ void PlotItemUDM::addControls(QWidget* content) {
     }
 }
 
-void PlotItemUDM::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kBlock, kBlockVersion); }
+void PlotItemUDM::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kUDMBlock, kUDMVersion); }
 
-void PlotItemUDM::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kBlock, kBlockVersion); }
+void PlotItemUDM::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kUDMBlock, kUDMVersion); }
 
 } // namespace plotitems

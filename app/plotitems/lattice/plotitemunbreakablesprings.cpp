@@ -20,8 +20,8 @@ using voduzavavedur::ISpring;
 namespace plotitems {
 
 namespace {
-const QString kBlock = QStringLiteral("PlotItemUnbreakableSprings");
-constexpr qint32 kBlockVersion = 0;
+const QString kUnbreakableSpringsBlock = QStringLiteral("PlotItemUnbreakableSprings");
+constexpr qint32 kUnbreakableSpringsVersion = 0;
 const QString kLabel = QStringLiteral("Unbreakable springs");
 } // namespace
 
@@ -105,12 +105,12 @@ void PlotItemUnbreakableSprings::addControls(QWidget* content) {
 }
 
 void PlotItemUnbreakableSprings::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kBlock, kBlockVersion);
+    didodave::SaveBlock block(stream, kUnbreakableSpringsBlock, kUnbreakableSpringsVersion);
     labels_.save(stream);
 }
 
 void PlotItemUnbreakableSprings::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kBlock, kBlockVersion);
+    didodave::RestoreBlock block(stream, kUnbreakableSpringsBlock, kUnbreakableSpringsVersion);
     labels_.restore(stream);
 }
 

@@ -19,9 +19,9 @@
 namespace plotitems {
 
 namespace {
-const QString kBlock = QStringLiteral("PlotItemSbMaterial");
-constexpr qint32 kBlockVersion = 2;
-constexpr double kPointSize = 3.0;
+const QString kSbMaterialBlock = QStringLiteral("PlotItemSbMaterial");
+constexpr qint32 kSbMaterialVersion = 2;
+constexpr double kSbMaterialPointSize = 3.0;
 const QStringList kTypes = {QStringLiteral("zone"), QStringLiteral("face")};
 const QStringList kSelections = {QStringLiteral("all"), QStringLiteral("active"), QStringLiteral("inactive")};
 
@@ -45,7 +45,7 @@ PlotItemSbMaterial::~PlotItemSbMaterial() = default;
 
 void PlotItemSbMaterial::build(didodave::DisplayItem& display) {
     records_.clear();
-    display.setPointSize(kPointSize);
+    display.setPointSize(kSbMaterialPointSize);
     ModelRead read;
     if (!read.begin()) return;
     const voduzavavedur::IGrid* grid = kernel()->getSubLatticeGrid();
@@ -130,12 +130,12 @@ void PlotItemSbMaterial::addControls(QWidget* content) {
 }
 
 void PlotItemSbMaterial::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kBlock, kBlockVersion);
+    didodave::SaveBlock block(stream, kSbMaterialBlock, kSbMaterialVersion);
     labels_.save(stream);
 }
 
 void PlotItemSbMaterial::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kBlock, kBlockVersion);
+    didodave::RestoreBlock block(stream, kSbMaterialBlock, kSbMaterialVersion);
     labels_.restore(stream);
 }
 

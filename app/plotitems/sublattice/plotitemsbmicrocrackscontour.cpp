@@ -13,8 +13,8 @@
 namespace plotitems {
 
 namespace {
-const QString kBlock = QStringLiteral("PlotItemsSbMicroCracksContour");
-constexpr qint32 kBlockVersion = 2;
+const QString kSbMicroCracksContourBlock = QStringLiteral("PlotItemsSbMicroCracksContour");
+constexpr qint32 kSbMicroCracksContourVersion = 2;
 } // namespace
 
 PlotItemsSbMicroCracksContour::PlotItemsSbMicroCracksContour(QObject* parent)
@@ -42,11 +42,11 @@ double PlotItemsSbMicroCracksContour::zoneValue(voduzavavedur::ILattice* lattice
 
 // The settings travel as attributes; the block marks the item's own part and its version.
 void PlotItemsSbMicroCracksContour::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kBlock, kBlockVersion);
+    didodave::SaveBlock block(stream, kSbMicroCracksContourBlock, kSbMicroCracksContourVersion);
 }
 
 void PlotItemsSbMicroCracksContour::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kBlock, kBlockVersion);
+    didodave::RestoreBlock block(stream, kSbMicroCracksContourBlock, kSbMicroCracksContourVersion);
 }
 
 } // namespace plotitems

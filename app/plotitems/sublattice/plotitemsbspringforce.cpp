@@ -15,8 +15,8 @@
 namespace plotitems {
 
 namespace {
-const QString kBlock = QStringLiteral("PlotItemSbSpringForce");
-constexpr qint32 kBlockVersion = 1;
+const QString kSbSpringForceBlock = QStringLiteral("PlotItemSbSpringForce");
+constexpr qint32 kSbSpringForceVersion = 1;
 } // namespace
 
 PlotItemSbSpringForce::PlotItemSbSpringForce(QObject* parent) : PlotItemSpringForce(parent) {
@@ -60,10 +60,10 @@ void PlotItemSbSpringForce::collectSprings(const ModelRead& read, const Settings
 }
 
 // The settings travel as attributes; the block marks the item's own part and its version.
-void PlotItemSbSpringForce::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kBlock, kBlockVersion); }
+void PlotItemSbSpringForce::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kSbSpringForceBlock, kSbSpringForceVersion); }
 
 void PlotItemSbSpringForce::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kBlock, kBlockVersion);
+    didodave::RestoreBlock block(stream, kSbSpringForceBlock, kSbSpringForceVersion);
 }
 
 } // namespace plotitems

@@ -5,17 +5,17 @@
 namespace plotitems {
 
 namespace {
-const QString kBlock = QStringLiteral("PlotItemSbStressContour");
-constexpr qint32 kBlockVersion = 0;
+const QString kSbStressContourBlock = QStringLiteral("PlotItemSbStressContour");
+constexpr qint32 kSbStressContourVersion = 0;
 } // namespace
 
 // The setting travels as an attribute; the block marks the item's own part and its version.
 void PlotItemSbStressContour::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kBlock, kBlockVersion);
+    didodave::SaveBlock block(stream, kSbStressContourBlock, kSbStressContourVersion);
 }
 
 void PlotItemSbStressContour::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kBlock, kBlockVersion);
+    didodave::RestoreBlock block(stream, kSbStressContourBlock, kSbStressContourVersion);
 }
 
 } // namespace plotitems
