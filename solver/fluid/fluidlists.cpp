@@ -12,36 +12,26 @@ std::atomic<std::uint64_t> lastStamp{0};
 
 void ListStamp::renew() { value_ = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
 
-void FJointList::add(FJoint* joint) {
-    append(joint);
+template <class Element>
+void FluidElementList<Element>::add(Element* element) {
+    this->append(element);
     stamp_.renew();
-    refreshChunks(true, kavoro::ThreadPool::global_);
+    this->refreshChunks(true, kavoro::ThreadPool::global_);
 }
 
-void FJointList::firstChangeHook() {
+template <class Element>
+void FluidElementList<Element>::firstChangeHook() {
     stamp_.renew();
-    MultiContainer::firstChangeHook();
+    Base::firstChangeHook();
 }
 
-void FJointList::secondChangeHook() {
+template <class Element>
+void FluidElementList<Element>::secondChangeHook() {
     stamp_.renew();
-    MultiContainer::secondChangeHook();
+    Base::secondChangeHook();
 }
 
-void PipeList::add(Pipe* pipe) {
-    append(pipe);
-    stamp_.renew();
-    refreshChunks(true, kavoro::ThreadPool::global_);
-}
-
-void PipeList::firstChangeHook() {
-    stamp_.renew();
-    MultiContainer::firstChangeHook();
-}
-
-void PipeList::secondChangeHook() {
-    stamp_.renew();
-    MultiContainer::secondChangeHook();
-}
+template class FluidElementList<FJoint>;
+template class FluidElementList<Pipe>;
 
 } // namespace voduzavavedur

@@ -37,35 +37,41 @@ private:
     std::uint64_t value_ = 0;
 };
 
-// Every fluid joint of the process.
-class FJointList final : public MultiContainer<FJoint*, LatticeList<FJoint*>> {
-public:
-    FJointList() {
-        setChunkSize(kFluidChunkSize);
-        setMinChunkLength(kFluidMinChunkLength);
-    }
-    // Releases the list, not the joints.
-    ~FJointList() override = default;
+// What both fluid lists are: the elements of one kind (FJoint or Pipe) in creation order,
+// cut into chunks for the pool.
+template <class Element>
+class FluidElementList : public MultiContainer<Element*, LatticeList<Element*>> {
+    using Base = MultiContainer<Element*, LatticeList<Element*>>;
 
-    // True when the joint at position is a copy of another process's joint; always false
+public:
+    using typename Base::Position;
+
+    FluidElementList() {
+        this->setChunkSize(kFluidChunkSize);
+        this->setMinChunkLength(kFluidMinChunkLength);
+    }
+    // Releases the list, not the elements.
+    ~FluidElementList() override = default;
+
+    // True when the element at position is a copy of another process's element; always false
     // while no MPI domain is set.
-    bool isGhost(Position position) const { return domain_ != nullptr && (*this)[position]->ghost; }
+    bool isGhost(Position position) const { return this->domain_ != nullptr && (*this)[position]->ghost; }
     // True when a loop over the list is handed to the pool: the list holds at least
     // kSharedLoopElements.  A loop that is not runs on the calling thread as thread 0 of 1, so
     // per-thread records of such a loop need only one slot.  The results are the same either way.
-    bool sharesLoops() const { return size() >= kSharedLoopElements; }
+    bool sharesLoops() const { return this->size() >= kSharedLoopElements; }
     // As MultiContainer::runParallel, on the calling thread unless sharesLoops().
     template <class Body>
     void runParallel(Body&& body, bool parallelAllowed = true, kavoro::ThreadPool* pool = kavoro::ThreadPool::global_) {
-        MultiContainer::runParallel(std::forward<Body>(body), parallelAllowed && sharesLoops(), pool);
+        Base::runParallel(std::forward<Body>(body), parallelAllowed && sharesLoops(), pool);
     }
     template <class Body, class Arg>
     void runParallel(Body&& body, Arg* argument, bool parallelAllowed = true,
                      kavoro::ThreadPool* pool = kavoro::ThreadPool::global_) {
-        MultiContainer::runParallel(std::forward<Body>(body), argument, parallelAllowed && sharesLoops(), pool);
+        Base::runParallel(std::forward<Body>(body), argument, parallelAllowed && sharesLoops(), pool);
     }
-    // Appends joint and keeps the chunk table in line with it on the global pool.
-    void add(FJoint* joint);
+    // Appends element and keeps the chunk table in line with it on the global pool.
+    void add(Element* element);
     // Changes with every add and change hook (see ListStamp).
     std::uint64_t stamp() const { return stamp_.value(); }
     void firstChangeHook() override;
@@ -74,43 +80,14 @@ public:
 private:
     ListStamp stamp_;
 };
+
+extern template class FluidElementList<FJoint>;
+extern template class FluidElementList<Pipe>;
+
+// Every fluid joint of the process.
+class FJointList final : public FluidElementList<FJoint> {};
 
 // Every pipe of the process.
-class PipeList final : public MultiContainer<Pipe*, LatticeList<Pipe*>> {
-public:
-    PipeList() {
-        setChunkSize(kFluidChunkSize);
-        setMinChunkLength(kFluidMinChunkLength);
-    }
-    // Releases the list, not the pipes.
-    ~PipeList() override = default;
-
-    // True when the pipe at position is a copy of another process's pipe; always false while
-    // no MPI domain is set.
-    bool isGhost(Position position) const { return domain_ != nullptr && (*this)[position]->ghost; }
-    // True when a loop over the list is handed to the pool: the list holds at least
-    // kSharedLoopElements.  A loop that is not runs on the calling thread as thread 0 of 1, so
-    // per-thread records of such a loop need only one slot.  The results are the same either way.
-    bool sharesLoops() const { return size() >= kSharedLoopElements; }
-    // As MultiContainer::runParallel, on the calling thread unless sharesLoops().
-    template <class Body>
-    void runParallel(Body&& body, bool parallelAllowed = true, kavoro::ThreadPool* pool = kavoro::ThreadPool::global_) {
-        MultiContainer::runParallel(std::forward<Body>(body), parallelAllowed && sharesLoops(), pool);
-    }
-    template <class Body, class Arg>
-    void runParallel(Body&& body, Arg* argument, bool parallelAllowed = true,
-                     kavoro::ThreadPool* pool = kavoro::ThreadPool::global_) {
-        MultiContainer::runParallel(std::forward<Body>(body), argument, parallelAllowed && sharesLoops(), pool);
-    }
-    // Appends pipe and keeps the chunk table in line with it on the global pool.
-    void add(Pipe* pipe);
-    // Changes with every add and change hook (see ListStamp).
-    std::uint64_t stamp() const { return stamp_.value(); }
-    void firstChangeHook() override;
-    void secondChangeHook() override;
-
-private:
-    ListStamp stamp_;
-};
+class PipeList final : public FluidElementList<Pipe> {};
 
 } // namespace voduzavavedur
