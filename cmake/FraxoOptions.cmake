@@ -41,9 +41,18 @@ endif()
 # library.  Switch it off (-DFRAXO_UNITY_LIBS=OFF) to rebuild a single source quickly while
 # working on it.
 option(FRAXO_UNITY_LIBS "Compile each library's sources in batches (unity build)" ON)
+# A library's replacement of the global operator new and delete (globalnew.cpp) stays a source
+# of its own: in a batch, its callers there would inline the replacement delete, while their
+# allocations may come from another library's or the sanitizer's operator new.
 function(fraxo_unity_library target)
   if(FRAXO_UNITY_LIBS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source ${sources})
+      if(source MATCHES "(^|/)globalnew\\.cpp$")
+        set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
   endif()
 endfunction()
 

@@ -2,6 +2,7 @@
 
 #include "facade/archive.h"
 #include "lattice/imperialunits.h"
+#include "lattice/recordstream.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/blockmemory.h"
 
@@ -15,9 +16,8 @@ namespace {
 // Created when the library loads, released when it unloads.
 kavoro::BlockMemory nodeMemory(256000, "nodeMemory");
 
-void writeVector(QDataStream& out, const kavoro::DVect& v) { out << v.x() << v.y() << v.z(); }
-
-void readVector(QDataStream& in, kavoro::DVect& v) { in >> v.x() >> v.y() >> v.z(); }
+using recordstream::readVector;
+using recordstream::writeVector;
 
 void writeAccumulators(QDataStream& out, const kavoro::Accumulator* xyz) {
     out << xyz[0].toDouble() << xyz[1].toDouble() << xyz[2].toDouble();

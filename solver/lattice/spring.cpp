@@ -9,6 +9,7 @@
 #include "lattice/ispringmodel.h"
 #include "lattice/jintegralneighbourhood.h"
 #include "lattice/jointprop.h"
+#include "lattice/recordstream.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/blockmemory.h"
 
@@ -47,8 +48,8 @@ void prepare(QDataStream& s) {
     s.setFloatingPointPrecision(QDataStream::DoublePrecision);
 }
 
-void writeVector(QDataStream& out, const kavoro::DVect& v) { out << v.x() << v.y() << v.z(); }
-void readVector(QDataStream& in, kavoro::DVect& v) { in >> v.x() >> v.y() >> v.z(); }
+using recordstream::readVector;
+using recordstream::writeVector;
 
 // Sets bits on the stream and, when its exception mask asks for it, throws the standard
 // stream failure with the text of the most severe state raised.

@@ -124,7 +124,7 @@ public:
     void deleteSprings();
     // Returns the zone to its unbuilt state: counts zeroed, inactive, no nodes, its side of
     // every face without nodes (the sides' active flags stay), springs deleted.
-    void reset();
+    void reset() override;
 
     // ---- Building and switching ----
     // Makes the missing springs of every node of the zone, in node-list order, through the
