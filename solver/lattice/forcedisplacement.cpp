@@ -6,6 +6,7 @@
 #include "facade/latticeinterface.h"
 #include "fluid/fjoint.h"
 #include "fluid/fluidjoint.h"
+#include "lattice/flatjoint.h"
 #include "lattice/intactspringarrays.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
@@ -75,6 +76,23 @@ void Lattice::updateSpringChunk(const Global& global, SpringList::Position first
         if (i + kDistance < end) {
             const SpringML& ahead = *springs_[i + kDistance];
             springprefetch::ends(ahead.end1(), ahead.end2(), nodes_);
+        }
+        // A flat joint's contacts hang three blocks below the spring (facet, flat joint,
+        // contacts): each stage reads the block that the stage before asked for and asks for
+        // the next, so that a contact ring is in the cache when its spring is visited.
+        if (i + 2 * kDistance < end) {
+            if (const void* facet = springs_[i + 2 * kDistance]->facetBlock()) __builtin_prefetch(facet);
+        }
+        if (i + kDistance < end) {
+            if (const FlatJoint* flat = springs_[i + kDistance]->flatJoint()) __builtin_prefetch(flat);
+        }
+        if (i + kDistance / 2 < end) {
+            if (const FlatJoint* flat = springs_[i + kDistance / 2]->flatJoint(); flat && !flat->contacts.empty()) {
+                const char* first = reinterpret_cast<const char*>(flat->contacts.data());
+                const char* last = reinterpret_cast<const char*>(flat->contacts.data() + flat->contacts.size()) - 1;
+                for (const char* line = first; line < last; line += 64) __builtin_prefetch(line, 1);
+                __builtin_prefetch(last, 1);
+            }
         }
         visitSpring(record, i, materials, constants, resolution, list);
     }

@@ -207,6 +207,9 @@ public:
     const double* getStateBlock() const override { return getFaceArea(); }
     void setExtraValue(const double& value) override { setValueG(value); }
 
+    // The facet block itself (null when absent), for asking for its cache line ahead of a visit.
+    const void* facetBlock() const { return facet_; }
+
 protected:
     // Writes part A to out.
     void writeCoreRecord(QDataStream& out, std::int64_t end1, std::int64_t end2) const;
