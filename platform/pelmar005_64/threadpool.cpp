@@ -12,9 +12,11 @@ namespace kavoro {
 namespace {
 
 // How long a worker keeps polling for the next run, and the caller for the end of one, before
-// sleeping.  Long enough to bridge the serial work between the loops of a cycle, short
-// enough that an idle pool costs nothing noticeable.
-constexpr auto kSpinTime = std::chrono::microseconds(100);
+// sleeping.  Long enough to bridge the serial work between the loops of a cycle, the fluid
+// step of a small network on the calling thread included (a tenth of a millisecond or more):
+// a worker that fell asleep there costs the next loop a system call to wake it and its own
+// late start.  Short enough that an idle pool costs nothing noticeable.
+constexpr auto kSpinTime = std::chrono::microseconds(500);
 // For the first part of it the thread only pauses between polls; after that it also yields the
 // processor between them, so that when there are more threads than processors the thread that
 // is polled for gets to run.

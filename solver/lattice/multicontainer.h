@@ -3,10 +3,16 @@
 //
 // MultiContainer<E, Storage> is the storage (anything with size(): LatticeList, LatticeVector,
 // a std::vector of map entries) plus the loop machinery: the elements are cut into contiguous
-// chunks, and the calling thread and the services of the thread pool take chunks from one
-// atomic counter until none is left.  The loop body is called once per chunk with a pair of
-// positions and walks the chunk itself, so there is no call per element and the body's loop
-// is compiled together with the body.
+// chunks, and the calling thread and the services of the thread pool take chunks until none
+// is left.  The loop body is called once per chunk with a pair of positions and walks the chunk
+// itself, so there is no call per element and the body's loop is compiled together with the
+// body.
+//
+// Hand-out: the chunks are split into one contiguous range per thread of the loop, each with
+// its own counter; a thread takes the chunks of its own range first and then those left in the
+// others' ranges, in turn.  So, loop after loop, a thread works mostly on the same elements and
+// finds them in its own caches, while a thread that starts late or runs slow still has its
+// work taken over.
 //
 // Chunk layout: with m elements and chunk size b, the chunk length is b when m / b >= 20 and
 // max(m / 20, 1) otherwise, so a small container still gives about 20 chunks for load
@@ -286,17 +292,40 @@ private:
         invoke(*static_cast<B*>(body), c, first, end, index, count);
     }
 
-    // The chunk loop of every thread of a run; call receives (first, end, index, count).
+    // The chunk loop of every thread of a run; call receives (first, end, index, count).  The
+    // thread starts in the range of its index and then empties the others' ranges in turn.
     template <class Call>
     void takeChunks(Call&& call, bool passChunkIndex, int index, int threadCount) {
-        const int chunks = chunkCount_;
+        const int ranges = rangeCount_;
         const Position* bounds = chunkBounds_.data();
-        for (;;) {
+        const int home = index % ranges;
+        for (int step = 0; step < ranges; ++step) {
+            const int r = home + step < ranges ? home + step : home + step - ranges;
+            ChunkRange& range = ranges_[static_cast<std::size_t>(r)];
+            const int end = range.end;
             // Relaxed is enough: the table and the body were published by the pool's start,
-            // and the end of the run is ordered by its wait.
-            const int k = nextChunk_.fetch_add(1, std::memory_order_relaxed);
-            if (k >= chunks) return;
-            call(bounds[k], bounds[k + 1], passChunkIndex ? k : index, threadCount);
+            // and the end of the run is ordered by its wait.  An emptied range is only read,
+            // so that the threads passing by do not pull its line over from each other.
+            while (range.next.load(std::memory_order_relaxed) < end) {
+                const int k = range.next.fetch_add(1, std::memory_order_relaxed);
+                if (k >= end) break;
+                call(bounds[k], bounds[k + 1], passChunkIndex ? k : index, threadCount);
+            }
+        }
+    }
+
+    // Splits the chunks into one range for each of `threads` threads, in thread order.
+    void splitRanges(int chunks, int threads) {
+        if (rangeCapacity_ < threads) {
+            ranges_ = std::make_unique<ChunkRange[]>(static_cast<std::size_t>(threads));
+            rangeCapacity_ = threads;
+        }
+        rangeCount_ = threads;
+        for (int t = 0; t < threads; ++t) {
+            ChunkRange& range = ranges_[static_cast<std::size_t>(t)];
+            const auto begin = static_cast<int>(static_cast<std::int64_t>(chunks) * t / threads);
+            range.end = static_cast<int>(static_cast<std::int64_t>(chunks) * (t + 1) / threads);
+            range.next.store(begin, std::memory_order_relaxed);
         }
     }
 
@@ -304,12 +333,13 @@ private:
     void runOnPool(B& body, kavoro::ThreadPool& pool, std::size_t services) {
         const int threads = static_cast<int>(services + 1);
         const int chunks = buildChunks(threads);
-        nextChunk_.store(0, std::memory_order_relaxed);
         threadBody_ = const_cast<void*>(static_cast<const void*>(std::addressof(body)));
         // Services beyond what the chunks or the process's processors can keep busy sit the
         // run out: waking them would only cost time.  Their indices stay reserved, so the
-        // thread count is unchanged.
+        // thread count is unchanged.  The services that run are the first ones, so the
+        // threads of the run have the indices 0 to helpers, one range each.
         const std::size_t helpers = pool.loopHelpers(static_cast<std::size_t>(chunks));
+        splitRanges(chunks, static_cast<int>(helpers) + 1);
         threadObjects_.resize(services);
         const auto& serviceList = pool.services();
         for (std::size_t i = 0; i < services; ++i) {
@@ -366,10 +396,17 @@ private:
 
     // One per pool service of the last parallel loop.
     std::vector<MultiThreadObject> threadObjects_;
-    // The next chunk to hand out.  Every participant writes it once per chunk, so it has a
-    // cache line of its own: the read-mostly members below must not bounce with it.
-    alignas(64) std::atomic<int> nextChunk_{0};
-    alignas(64) int chunkCount_ = 0;
+    // One thread's range of chunks: the next chunk to hand out and the end.  Every thread that
+    // takes from a range writes its counter, so each range has a cache line of its own.
+    struct alignas(64) ChunkRange {
+        std::atomic<int> next{0};
+        int end = 0;
+    };
+    // The ranges of the running loop (rangeCount_ of them, room for rangeCapacity_).
+    std::unique_ptr<ChunkRange[]> ranges_;
+    int rangeCount_ = 0;
+    int rangeCapacity_ = 0;
+    int chunkCount_ = 0;
     std::uint64_t chunkSize_ = kDefaultChunkSize;
     std::uint64_t minChunkLength_ = 1;
     std::vector<Position> chunkBounds_;

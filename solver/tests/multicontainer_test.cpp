@@ -1,6 +1,7 @@
-// The parallel element loop: every element exactly once on every thread count, the chunk
-// layout against hand-worked cuts, the cached chunk table and what drops it, the index handed
-// to bodies, serial runs, failures on either side, and a locked shared accumulation.
+// The parallel element loop: every element exactly once on every thread count, each thread
+// starting on its own range of chunks, the chunk layout against hand-worked cuts, the cached
+// chunk table and what drops it, the index handed to bodies, serial runs, failures on either
+// side, and a locked shared accumulation.
 
 #include "lattice/multicontainer.h"
 
@@ -257,6 +258,41 @@ TEST(MultiContainerChunks, AppendsGrowTheLastChunkUntilItIsFull) {
     }
     runAndCheckOnce(list, pool.get());
     EXPECT_EQ(list.chunkBounds().back(), 4200);
+}
+
+// The chunks are split into one contiguous range per thread, and each thread starts on its own:
+// loop after loop a thread works on the same elements.  Every thread's first chunk waits until
+// all threads have one, so that no thread can take over another's range before it starts.
+TEST(MultiContainerLoop, EachThreadStartsOnItsOwnRangeOfChunks) {
+    constexpr unsigned kThreads = 4;
+    TestPool pool(kThreads);
+    IntList list;
+    fill(list, 4000);
+    list.setChunkSize(100);  // 40 chunks, 10 to a thread
+    if (pool->loopHelpers(40) + 1 < kThreads) GTEST_SKIP() << "needs " << kThreads << " processors";
+    for (int loop = 0; loop < 2; ++loop) {
+        SCOPED_TRACE("loop " + std::to_string(loop));
+        std::atomic<unsigned> started{0};
+        std::atomic<bool> timedOut{false};
+        std::vector<Position> firstOfThread(kThreads, -1);
+        std::vector<std::atomic<int>> visits(4000);
+        list.runParallel(
+            [&](Position first, Position end, int index, int) {
+                for (Position i = first; i < end; ++i) visits[static_cast<std::size_t>(i)].fetch_add(1);
+                if (firstOfThread[static_cast<std::size_t>(index)] >= 0) return;
+                firstOfThread[static_cast<std::size_t>(index)] = first;
+                started.fetch_add(1);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (started.load() < kThreads && !timedOut.load()) {
+                    if (std::chrono::steady_clock::now() > deadline) timedOut.store(true);
+                    std::this_thread::yield();
+                }
+            },
+            true, pool.get());
+        if (timedOut.load()) GTEST_SKIP() << "a pool thread did not start within 5 s";
+        for (std::size_t i = 0; i < visits.size(); ++i) ASSERT_EQ(visits[i].load(), 1) << "element " << i;
+        for (unsigned t = 0; t < kThreads; ++t) EXPECT_EQ(firstOfThread[t], Position(t) * 1000) << "thread " << t;
+    }
 }
 
 TEST(MultiContainerLoop, PassChunkIndexHandsOutChunkNumbers) {
