@@ -59,6 +59,11 @@ void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, con
     // would only bias it.
     const double g = sourceActive ? 0.0 : s.gravity;
     const double rotationalInertia = 0.1 * s.resolution * s.resolution * s.massScale;
+    // The chunk's reactions are summed here and added to the thread's slot once: the slots of
+    // the threads lie side by side, and a write per node would pull their line from thread to
+    // thread.  Both are sums of the same quantum, so the total is the same bit for bit.
+    kavoro::Accumulator chunkReaction;
+    bool anyReaction = false;
 
     for (std::int64_t i = first; i < end; ++i) {
         if (i + kNodesAhead < end)
@@ -81,8 +86,10 @@ void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, con
             const double f = force[a].toDouble();
             if ((flags & kFixed[a]) == 0)
                 v[a] += dampedForce(f, v[a]) * k;
-            else if (a == 2)
-                reaction.accumulate(std::fabs(f));
+            else if (a == 2) {
+                chunkReaction.accumulate(std::fabs(f));
+                anyReaction = true;
+            }
         }
 
         if (s.positionUpdate) {
@@ -126,6 +133,7 @@ void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, con
             for (int a = 0; a < 3; ++a) clearSum(moment[a]);
         }
     }
+    if (anyReaction) reaction.accumulate(chunkReaction);
 }
 
 void Lattice::motion(Global& global) {
