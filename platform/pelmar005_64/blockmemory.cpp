@@ -134,7 +134,7 @@ void* BlockMemory::alloc(std::size_t size) {
     if (static_cast<std::size_t>(c.carveEnd - c.carve) < c.slotSize) {
         // The allocator call under the lock is rare (once per block) and keeps the carve simple.
         const bool large = largePages_ && c.blockCount >= kNormalBlocks;
-        const std::size_t bytes = large ? kLargePageSize : blockSize_;
+        const std::size_t bytes = large ? kLargeBlockSize : blockSize_;
         void* memory = memory::imallocAligned(bytes, large ? kLargePageSize : kBlockAlignment);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
         // Before the first write, so that the first touch already takes a huge page; where

@@ -10,8 +10,9 @@
 // Blocks go back to the process allocator only when the pool is destroyed.
 //
 // A pool made with large pages takes, for a size class that already holds kNormalBlocks
-// blocks, its further blocks as large blocks of kLargePageSize bytes aligned to that size,
-// and offers them to the system as transparent huge pages (Linux).  The bulk of millions of
+// blocks, its further blocks as large blocks of kLargeBlockSize bytes aligned to
+// kLargePageSize, and offers them to the system as transparent huge pages (Linux).  Slots are
+// carved in address order, so only the huge page being filled is resident and not yet full.  The bulk of millions of
 // nodes or springs then needs one address-translation entry per 2 MiB instead of one per
 // 4 KiB, which matters most where a process steps a part of a model scattered over the memory
 // of the whole (a decomposed model); a size of few objects stays in small blocks.
@@ -30,8 +31,11 @@ public:
     // blocks (see above).
     BlockMemory(std::size_t blockSize, const char* name, std::size_t granule = 16, bool largePages = false);
 
-    // Bytes and alignment of a large block: the transparent huge page of x86-64 and AArch64.
+    // The transparent huge page of x86-64 and AArch64: the alignment of a large block.
     static constexpr std::size_t kLargePageSize = std::size_t(2) << 20;
+    // Bytes of a large block: eight huge pages, so that a model of 10^8 springs takes a few
+    // thousand such blocks (each a mapping of its own) rather than tens of thousands.
+    static constexpr std::size_t kLargeBlockSize = 8 * kLargePageSize;
     // Blocks a size class takes at blockSize before it takes large blocks.
     static constexpr std::size_t kNormalBlocks = 8;
     // Returns every block, and with them every object still in the pool.

@@ -120,7 +120,7 @@ TEST(BlockMemory, ASizeClassTakesLargeBlocksAfterItsFirstBlocks) {
     constexpr std::size_t kBlock = 4096;
     constexpr std::size_t kSlot = 48;
     constexpr std::size_t perBlock = (kBlock - 16) / kSlot;
-    constexpr std::size_t perLargeBlock = (BlockMemory::kLargePageSize - 16) / kSlot;
+    constexpr std::size_t perLargeBlock = (BlockMemory::kLargeBlockSize - 16) / kSlot;
     constexpr std::size_t normalSlots = BlockMemory::kNormalBlocks * perBlock;
     const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
     for (const bool large : {false, true}) {
