@@ -10,7 +10,10 @@
 // box counts with equal boxes, for comparison.  Every process runs the same fixed number of
 // steps (the phases are collective); rank 0 reports the slowest process's mean per step and
 // the smallest and largest count of springs a process computes (its own and those across its
-// box faces, which both sides compute).
+// box faces, which both sides compute).  The mean holds the first step, which builds the
+// step's arrays, and every step in which another program on the machine held up one process
+// (all wait for the slowest); median_step_ms, the median over the steps of the slowest
+// process's time in each, shows the steady step with neither.
 #include "brickblock.h"
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
@@ -25,6 +28,9 @@
 
 #include <benchmark/benchmark.h>
 #include <mpi.h>
+
+#include <algorithm>
+#include <vector>
 
 using kavoro::DVect;
 using voduzavavedur::Global;
@@ -75,6 +81,8 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
         const long long computed = domain != nullptr ? domain->getLocalSpringCount() : totalSprings;
         // Per phase: force-displacement, exchange, motion; then the whole step.
         double seconds[4] = {0.0, 0.0, 0.0, 0.0};
+        std::vector<double> stepSeconds;
+        stepSeconds.reserve(kSteps);
         for (auto _ : state) {
             const double t0 = MPI_Wtime();
             lattice->forceDisplacement(g, false, false, false);
@@ -87,6 +95,18 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
             seconds[1] += t2 - t1;
             seconds[2] += t3 - t2;
             seconds[3] += t3 - t0;
+            stepSeconds.push_back(t3 - t0);
+        }
+        // Each step's slowest process, then the median step.
+        std::vector<double> slowestSteps(stepSeconds.size(), 0.0);
+        MPI_Allreduce(stepSeconds.data(), slowestSteps.data(), static_cast<int>(stepSeconds.size()), MPI_DOUBLE,
+                      MPI_MAX, MPI_COMM_WORLD);
+        std::sort(slowestSteps.begin(), slowestSteps.end());
+        double medianStep = 0.0;
+        if (!slowestSteps.empty()) {
+            const std::size_t middle = slowestSteps.size() / 2;
+            medianStep = slowestSteps.size() % 2 != 0 ? slowestSteps[middle]
+                                                      : 0.5 * (slowestSteps[middle - 1] + slowestSteps[middle]);
         }
         double slowestPhases[4] = {0.0, 0.0, 0.0, 0.0};
         MPI_Allreduce(seconds, slowestPhases, 4, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
@@ -100,6 +120,7 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
         state.counters["fewest_springs"] = static_cast<double>(fewest);
         state.counters["most_springs"] = static_cast<double>(most);
         state.counters["step_ms"] = 1e3 * slowest / steps;
+        state.counters["median_step_ms"] = 1e3 * medianStep;
         state.counters["fd_ms"] = 1e3 * slowestPhases[0] / steps;
         state.counters["exchange_ms"] = 1e3 * slowestPhases[1] / steps;
         state.counters["motion_ms"] = 1e3 * slowestPhases[2] / steps;

@@ -3,6 +3,10 @@
 
 #include "ostrel005_64/memory.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <mutex>
 #include <new>
@@ -77,8 +81,9 @@ struct alignas(64) BlockMemory::SizeClass {
     std::size_t slotsInUse = 0;
 };
 
-BlockMemory::BlockMemory(std::size_t blockSize, const char* name, std::size_t granule)
-    : name_(name), blockSize_(std::max(blockSize, kMinBlockSize)), granule_(granule == 8 ? 8 : 16) {
+BlockMemory::BlockMemory(std::size_t blockSize, const char* name, std::size_t granule, bool largePages)
+    : name_(name), blockSize_(std::max(blockSize, kMinBlockSize)), granule_(granule == 8 ? 8 : 16),
+      largePages_(largePages) {
     largestSmall_ = blockSize_ / 4 / granule_ * granule_;
     classCount_ = largestSmall_ / granule_ + 1; // index 0 stands for requests of 0 bytes
     classes_ = static_cast<std::atomic<SizeClass*>*>(memory::imalloc(classCount_ * sizeof(std::atomic<SizeClass*>)));
@@ -128,12 +133,20 @@ void* BlockMemory::alloc(std::size_t size) {
     }
     if (static_cast<std::size_t>(c.carveEnd - c.carve) < c.slotSize) {
         // The allocator call under the lock is rare (once per block) and keeps the carve simple.
-        auto* block = static_cast<BlockHeader*>(memory::imallocAligned(blockSize_, kBlockAlignment));
+        const bool large = largePages_ && c.blockCount >= kNormalBlocks;
+        const std::size_t bytes = large ? kLargeBlockSize : blockSize_;
+        void* memory = memory::imallocAligned(bytes, large ? kLargePageSize : kBlockAlignment);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        // Before the first write, so that the first touch already takes a huge page; where
+        // the system refuses, the block simply stays on small pages.
+        if (large) (void)madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+        auto* block = static_cast<BlockHeader*>(memory);
         block->next = c.blocks;
         c.blocks = block;
         ++c.blockCount;
         c.carve = reinterpret_cast<char*>(block) + kBlockHeader;
-        c.carveEnd = reinterpret_cast<char*>(block) + blockSize_;
+        c.carveEnd = reinterpret_cast<char*>(block) + bytes;
     }
     void* p = c.carve;
     c.carve += c.slotSize;

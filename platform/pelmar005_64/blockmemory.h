@@ -8,6 +8,14 @@
 // its own lock, and its slots are carved from blocks of blockSize bytes taken from the process
 // allocator.  A request larger than a quarter of a block goes to the process allocator directly.
 // Blocks go back to the process allocator only when the pool is destroyed.
+//
+// A pool made with large pages takes, for a size class that already holds kNormalBlocks
+// blocks, its further blocks as large blocks of kLargeBlockSize bytes aligned to
+// kLargePageSize, and offers them to the system as transparent huge pages (Linux).  Slots are
+// carved in address order, so only the huge page being filled is resident and not yet full.  The bulk of millions of
+// nodes or springs then needs one address-translation entry per 2 MiB instead of one per
+// 4 KiB, which matters most where a process steps a part of a model scattered over the memory
+// of the whole (a decomposed model); a size of few objects stays in small blocks.
 
 #include <atomic>
 #include <cstddef>
@@ -19,7 +27,17 @@ public:
     // A pool carving blocks of blockSize bytes (at least 1024) into slots of multiples of
     // granule bytes (8 or 16; other values count as 16); name is kept, not copied, and must
     // outlive the pool (a string literal).
-    BlockMemory(std::size_t blockSize, const char* name, std::size_t granule = 16);
+    // With largePages, the blocks of a size class beyond its first kNormalBlocks are large
+    // blocks (see above).
+    BlockMemory(std::size_t blockSize, const char* name, std::size_t granule = 16, bool largePages = false);
+
+    // The transparent huge page of x86-64 and AArch64: the alignment of a large block.
+    static constexpr std::size_t kLargePageSize = std::size_t(2) << 20;
+    // Bytes of a large block: eight huge pages, so that a model of 10^8 springs takes a few
+    // thousand such blocks (each a mapping of its own) rather than tens of thousands.
+    static constexpr std::size_t kLargeBlockSize = 8 * kLargePageSize;
+    // Blocks a size class takes at blockSize before it takes large blocks.
+    static constexpr std::size_t kNormalBlocks = 8;
     // Returns every block, and with them every object still in the pool.
     ~BlockMemory();
     BlockMemory(const BlockMemory&) = delete;
@@ -38,6 +56,7 @@ public:
     std::size_t bytesInUse() const;
     // The number of blocks taken from the process allocator.
     std::size_t blockCount() const;
+    bool largePages() const { return largePages_; }
 
 private:
     struct SizeClass;
@@ -47,6 +66,7 @@ private:
     const char* name_;
     std::size_t blockSize_;
     std::size_t granule_;
+    bool largePages_;
     std::size_t largestSmall_;                     // requests above this go to the process allocator
     std::size_t classCount_;
     std::atomic<SizeClass*>* classes_ = nullptr;   // owned; entries made on first use, owned

@@ -13,8 +13,10 @@ namespace voduzavavedur {
 
 namespace {
 
-// Created when the library loads, released when it unloads.
-kavoro::BlockMemory nodeMemory(256000, "nodeMemory");
+// Created when the library loads, released when it unloads.  The bulk of the nodes lies on
+// large pages: the steps visit them all, and a decomposed process keeps a part of them
+// scattered over the memory of the whole model.
+kavoro::BlockMemory nodeMemory(256000, "nodeMemory", 16, true);
 
 using recordstream::readVector;
 using recordstream::writeVector;

@@ -24,8 +24,9 @@ namespace voduzavavedur {
 namespace {
 
 // Created when the library loads, released when it unloads.  Springs and their blocks need
-// no more than 8-byte alignment, so their slots follow each other in steps of 8 bytes.
-kavoro::BlockMemory springMemory(256000, "springMemory", 8);
+// no more than 8-byte alignment, so their slots follow each other in steps of 8 bytes.  The
+// bulk of the springs lies on large pages, as the nodes do.
+kavoro::BlockMemory springMemory(256000, "springMemory", 8, true);
 
 // The minor version of the lattice block this build writes; records packed without a facade
 // (tools, tests) use it.

@@ -116,6 +116,50 @@ TEST(BlockMemory, SlotsAreAlignedAndLargeRequestsBypassTheBlocks) {
     }
 }
 
+TEST(BlockMemory, ASizeClassTakesLargeBlocksAfterItsFirstBlocks) {
+    constexpr std::size_t kBlock = 4096;
+    constexpr std::size_t kSlot = 48;
+    constexpr std::size_t perBlock = (kBlock - 16) / kSlot;
+    constexpr std::size_t perLargeBlock = (BlockMemory::kLargeBlockSize - 16) / kSlot;
+    constexpr std::size_t normalSlots = BlockMemory::kNormalBlocks * perBlock;
+    const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large);
+        BlockMemory pool(kBlock, "test", 16, large);
+        EXPECT_EQ(pool.largePages(), large);
+        std::vector<void*> taken;
+        for (std::size_t i = 0; i < normalSlots + perLargeBlock; ++i) {
+            taken.push_back(pool.alloc(kSlot));
+            std::memset(taken.back(), static_cast<int>(i & 0xff), kSlot);
+        }
+        // Another size keeps to small blocks while it holds few objects.
+        void* other = pool.alloc(80);
+        const std::size_t blocks = pool.blockCount();
+        if (large) {
+            // The first blocks of the size, then one large block for all the rest.
+            EXPECT_EQ(blocks, BlockMemory::kNormalBlocks + 1 + 1);
+            const std::uintptr_t first = address(taken[normalSlots]) - 16;
+            EXPECT_EQ(first % BlockMemory::kLargePageSize, 0u);
+            EXPECT_EQ(address(taken.back()) - address(taken[normalSlots]), (perLargeBlock - 1) * kSlot);
+        } else {
+            EXPECT_EQ(blocks, (normalSlots + perLargeBlock + perBlock - 1) / perBlock + 1);
+        }
+        // Every slot kept what was written to it.
+        for (std::size_t i = 0; i < taken.size(); ++i)
+            ASSERT_EQ(static_cast<unsigned char*>(taken[i])[kSlot - 1], static_cast<unsigned char>(i & 0xff)) << i;
+        EXPECT_EQ(pool.bytesInUse(), taken.size() * kSlot + 80);
+        // Freed slots of either kind of block are reused before any new block is taken.
+        pool.free(taken[3], kSlot);
+        pool.free(taken.back(), kSlot);
+        std::set<void*> again{pool.alloc(kSlot), pool.alloc(kSlot)};
+        EXPECT_EQ(again, (std::set<void*>{taken[3], taken.back()}));
+        EXPECT_EQ(pool.blockCount(), blocks);
+        for (void* p : taken) pool.free(p, kSlot);
+        pool.free(other, 80);
+        EXPECT_EQ(pool.bytesInUse(), 0u);
+    }
+}
+
 TEST(BlockMemory, ThreadsNeverShareASlot) {
     BlockMemory pool(256000, "test");
     constexpr int kThreads = 8, kRounds = 20, kSlots = 2000;

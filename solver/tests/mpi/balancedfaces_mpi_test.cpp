@@ -7,6 +7,7 @@
 #include "decomposedrun.h"
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
+#include "lattice/intactspringarrays.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -136,6 +137,30 @@ TEST_F(BalancedFaces, CutOfABuiltModelSharesTheSpringsEvenly) {
     EXPECT_GT(domain->getMinBoxEdge(), 0.0);
     EXPECT_EQ(faces.front(), -kBoxLengths * kSide);
     EXPECT_EQ(faces.back(), 0.0);
+}
+
+// The mechanical steps of the cut model, as the cycle runs them, update the intact springs
+// from their arrays, built in the first step and kept by the steps after it, in every process.
+TEST_F(BalancedFaces, StepsOfACutModelKeepTheirIntactSpringArrays) {
+    Global g{&out};
+    build(g);
+    auto* domain = new MPIDomainSimple(kBoxLengths * kSide, kSide, kSide);
+    facade.setMPIDomain(domain);
+    auto* comm = new didodave::DomainCommGhost(domain);
+    facade.setMPIDomainCommunicator(comm);
+    didodave::decomposeBuiltModel(*domain, g, didodave::ShrinkMargins{0.0, false, 0.0});
+    voduzavavedur::Lattice& lattice = *g.lattice();
+    comm->boundary(lattice.getNodes(), lattice.getSprings());
+    for (int step = 0; step < 4; ++step) {
+        lattice.forceDisplacement(g, false, false, false);
+        comm->communicateNodeForces(lattice.getNodes(), lattice.getClusters());
+        lattice.motion(g);
+    }
+    const voduzavavedur::IntactSpringArrays* arrays = lattice.intactSpringArrays();
+    ASSERT_NE(arrays, nullptr) << "the step takes the arrays";
+    EXPECT_EQ(arrays->buildCount(), 1);
+    EXPECT_EQ(arrays->size(), lattice.getSprings().size());
+    EXPECT_GT(arrays->intactCount(), lattice.getSprings().size() * 9 / 10);
 }
 
 // A model-state file of the model restored by every process into its box, as the console
