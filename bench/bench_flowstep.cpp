@@ -1,7 +1,7 @@
 // One fluid step of the fracture fluid network: pipes per second on a cube of 64^3 fluid
 // joints 0.8 m apart joined to their six neighbours (about 7.7 10^5 pipes), on one thread, on
 // eight and on every hardware thread.  A step is what the cycle runs: clear the conductance sums,
-// conductances, time step (with the joint volumes), pipe flows and the pressure update; each
+// conductances, pipe flows, time step (with the joint volumes) and the pressure update; each
 // pass is also timed alone (pass 0 conductances, 1 time step, 2 flows, 3 pressures; -1 the
 // whole step).
 // Building the network is left out of the timing; the joints start full with a pressure
@@ -61,8 +61,8 @@ void runPass(FluidJoint& net, int pass) {
             // spring states.
             const voduzavavedur::SpringStateHold hold(net);
             net.runConductancePass();
-            net.computeFluidTimeStep();
             net.runFlowPass(false, true);
+            net.computeFluidTimeStep();
             net.runPressureUpdate(false, false, false);
         }
     }
