@@ -56,12 +56,10 @@ void runPass(FluidJoint& net, int pass) {
             net.runPressureUpdate(false, false, false);
             break;
         default: {
-            net.runClearConductanceSums();
-            // As in the cycle, the passes after the first take the joints' copies of their
-            // spring states.
+            // As in the cycle: the conductance and flow passes refresh the spring states, the
+            // passes after them take the joints' copies.
+            net.runConductanceAndFlowPasses(false, true);
             const voduzavavedur::SpringStateHold hold(net);
-            net.runConductancePass();
-            net.runFlowPass(false, true);
             net.computeFluidTimeStep();
             net.runPressureUpdate(false, false, false);
         }
