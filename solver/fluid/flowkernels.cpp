@@ -1,6 +1,8 @@
 #include "fluid/flowkernels.h"
 
+#include "fluid/cappedaperture.h"
 #include "fluid/clusterkernels.h"
+#include "fluid/fjointspring.h"
 #include "fluid/fluidprefetch.h"
 #include "fluid/heldopen.h"
 #include "fluid/proppantkernels.h"
@@ -62,6 +64,7 @@ FlowContext makeFlowContext(FluidJoint& network, bool checkGhosts) {
     c.proppant = network.proppantProperties();
     c.springStatesHeld = network.springStatesHeld();
     c.fetchAhead = network.getFJointCount() >= kFetchAheadJoints;
+    c.capSettings = FJoint::activeSettings();
     return c;
 }
 
@@ -735,7 +738,7 @@ void computePipeConductancesLoop(Pipe* const* pipes, qsizetype first, qsizetype 
         if (!s1.active || !s2.active) continue;
         if (s1.excluded && s2.excluded) continue;
         if (!(p.aperture > 0.0)) continue;
-        const double b = p.getCappedAperture();
+        const double b = cappedAperture(p.aperture, p.cluster, c.capSettings);
         const PipeFluid fluid = fluidOf(p, c, b, true);
         const Heads h = headsOf(s1, s2);
         const double cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false).value;
@@ -803,7 +806,7 @@ void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, co
                 else
                     p.aperture = 0.5 * (e1.aperture + e2.aperture);
             }
-            const double b = p.getCappedAperture();
+            const double b = cappedAperture(p.aperture, p.cluster, c.capSettings);
             const PipeFluid fluid = fluidOf(p, c, b, !light);
             mu = fluid.mu;
             if (formGroups && s1.saturation > 0.999 && s2.saturation > 0.999) {

@@ -44,6 +44,9 @@ struct FlowContext {
     // caches, so the loops ask for the lines of the elements ahead (fluidprefetch.h).  A smaller
     // network stays in the caches, where those requests would only cost time.
     bool fetchAhead = false;
+    // The settings whose aperture cap the pipes' capped apertures follow
+    // (FJoint::activeSettings), or null for no cap.
+    const FlowSettings* capSettings = nullptr;
 };
 
 // The joint count from which the flow loops ask for lines ahead: some thousand joints and
