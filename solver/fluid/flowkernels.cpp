@@ -991,8 +991,9 @@ void clearSumsAndCopyEndStatesLoop(FJoint* const* joints, qsizetype first, qsize
                                    PipeEndState* states) {
     const bool held = c.springStatesHeld;
     // As in clearConductanceSums: the joint's lines furthest ahead, then its spring's, then the
-    // spring's extra block.
-    constexpr qsizetype kJointAhead = 16, kSpringAhead = 10, kBlockAhead = 4;
+    // spring's extra block.  This walk does more per joint than the clear alone, and every
+    // step is further ahead: the extra block's line is the walk's slowest fetch.
+    constexpr qsizetype kJointAhead = 24, kSpringAhead = 16, kBlockAhead = 8;
     for (qsizetype i = first; i < end; ++i) {
         if (kFetch && i + kJointAhead < end) {
             const FJoint* next = joints[i + kJointAhead];
