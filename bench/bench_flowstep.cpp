@@ -1,7 +1,7 @@
 // One fluid step of the fracture fluid network: pipes per second on a cube of 64^3 fluid
 // joints 0.8 m apart joined to their six neighbours (about 7.7 10^5 pipes), on one thread, on
 // eight and on every hardware thread.  A step is what the cycle runs: clear the conductance sums,
-// conductances, time step (with the joint volumes), pipe flows and the pressure update; each
+// conductances, pipe flows, time step (with the joint volumes) and the pressure update; each
 // pass is also timed alone (pass 0 conductances, 1 time step, 2 flows, 3 pressures; -1 the
 // whole step).
 // Building the network is left out of the timing; the joints start full with a pressure
@@ -56,13 +56,11 @@ void runPass(FluidJoint& net, int pass) {
             net.runPressureUpdate(false, false, false);
             break;
         default: {
-            net.runClearConductanceSums();
-            // As in the cycle, the passes after the first take the joints' copies of their
-            // spring states.
+            // As in the cycle: the conductance and flow passes refresh the spring states, the
+            // passes after them take the joints' copies.
+            net.runConductanceAndFlowPasses(false, true);
             const voduzavavedur::SpringStateHold hold(net);
-            net.runConductancePass();
             net.computeFluidTimeStep();
-            net.runFlowPass(false, true);
             net.runPressureUpdate(false, false, false);
         }
     }

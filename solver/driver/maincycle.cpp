@@ -457,12 +457,11 @@ double Global::runFullFlowStep(double referenceStep, bool mechanical) {
     if (values_.stepCount % averageInterval == 0 && values_.allowApertureChange && values_.applyApertureCap == 2)
         updateClusterApertureAverages();
 
-    net.runClearConductanceSums();
-    // No spring changes until the step's last sub-step: the passes after the first take the
-    // joints' copies of their spring states, which that pass refreshed.
+    // The conductance and flow passes refresh the joints' spring states in their first walk of
+    // the joints.  No spring changes until the step's last sub-step: the passes after them take
+    // the joints' copies.
+    net.runConductanceAndFlowPasses(false, true);
     const SpringStateHold hold(net);
-    net.runConductancePass();
-    net.runFlowPass(false, true);
     values_.averageViscosity = net.averageViscosity();
     if (facade) facade->mpiCommunicateFJ(1002);
     const auto interval = static_cast<unsigned int>(std::max(1, values_.fluidTimeStepUpdateInterval));

@@ -1,5 +1,7 @@
 #include "fluid/clusterkernels.h"
 
+#include "fluid/fjointspring.h"
+
 #include "driver/global.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"

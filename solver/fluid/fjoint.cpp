@@ -1,5 +1,8 @@
 #include "fluid/fjoint.h"
 
+#include "fluid/cappedaperture.h"
+#include "fluid/fjointspring.h"
+
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
 #include "fluid/flowsettings.h"
@@ -37,18 +40,9 @@ constexpr double kInchesPerMetre = 39.37007874015748;
 
 double scaled(double value, bool imperial, double factor) { return imperial ? value * factor : value; }
 
-// The aperture limited by the cap of the settings; cluster is the cluster mode 2 looks at.
+// The aperture limited by the cap of the active settings; cluster is the cluster mode 2 looks at.
 double cappedAperture(double aperture, const ICluster* cluster) {
-    const FlowSettings* s = g_activeSettings.load(std::memory_order_acquire);
-    if (s == nullptr || !s->allowApertureChange) return aperture;
-    if (s->apertureCapMode == FlowSettings::FixedCap) {
-        if (s->fixedApertureCap > 0.0) return std::min(aperture, s->fixedApertureCap);
-    } else if (s->apertureCapMode == FlowSettings::ClusterCap) {
-        // Every cluster of the lattice is a Clust.
-        if (cluster != nullptr && s->relativeCapFactor > 0.0)
-            return std::min(aperture, s->relativeCapFactor * static_cast<const Clust*>(cluster)->averageAperture);
-    }
-    return aperture;
+    return cappedAperture(aperture, cluster, g_activeSettings.load(std::memory_order_acquire));
 }
 
 } // namespace
@@ -188,16 +182,6 @@ void FJoint::setCluster(ICluster* c) {
         upstream = nullptr;
         cluster = c;
     }
-}
-
-bool FJoint::refreshSpringState() {
-    activeCache = !spring->isInactive();
-    ICluster* c = spring->connectivityPath();
-    springPath = c;
-    springBulkFactor = spring->bulkFactor();
-    const int kind = c != nullptr ? static_cast<const Clust*>(c)->kind() : -1;
-    flowExcluded_ = kind == Clust::OpenHole || kind == Clust::Tunnel;
-    return activeCache;
 }
 
 void FJoint::addPipe(Pipe* pipe) {

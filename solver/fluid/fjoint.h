@@ -138,8 +138,8 @@ public:
     // the flow.  As seen by the last joint pass, which refreshes it with activeCache.
     bool flowExcluded() const { return flowExcluded_; }
     // Refreshes activeCache, flowExcluded, springBulkFactor and springPath from the spring;
-    // returns activeCache.
-    bool refreshSpringState();
+    // returns activeCache.  Defined in fluid/fjointspring.h, which its callers include.
+    inline bool refreshSpringState();
     // Keeps the proppant mass and second-fluid volume as the joint's volume changed from
     // previousVolume, then sets proppantStress: max(0, -normalForce / area - porePressure)
     // when the bed is packed (cmax / concentration < 1), else 0.  Called by the spring force

@@ -1,6 +1,8 @@
 #include "fluid/flowkernels.h"
 
+#include "fluid/cappedaperture.h"
 #include "fluid/clusterkernels.h"
+#include "fluid/fjointspring.h"
 #include "fluid/fluidprefetch.h"
 #include "fluid/heldopen.h"
 #include "fluid/proppantkernels.h"
@@ -62,6 +64,7 @@ FlowContext makeFlowContext(FluidJoint& network, bool checkGhosts) {
     c.proppant = network.proppantProperties();
     c.springStatesHeld = network.springStatesHeld();
     c.fetchAhead = network.getFJointCount() >= kFetchAheadJoints;
+    c.capSettings = FJoint::activeSettings();
     return c;
 }
 
@@ -441,6 +444,41 @@ void copyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const 
 
 namespace {
 
+// Starts the step's inflow sum of one joint that the pass does not skip: the matrix inflow
+// (matrixFlow) or 0, replaced by the Carter leak-off loss once the joint's leak-off has started.
+[[gnu::always_inline]] inline void startInflow(FJoint& j, const FlowContext& c, bool carterOn, double time,
+                                               bool matrixFlow) {
+    if (matrixFlow)
+        j.flowRate.fromDouble(j.matrixFlowRate);
+    else
+        clearSum(j.flowRate);
+    if (!carterOn) return;
+    if (j.leakoffStartTime < 0.0) {
+        const auto* cluster = static_cast<const Clust*>(j.cluster);
+        if (cluster == nullptr || !cluster->isActive() || j.pressure < 0.0) return;
+        if (nodeAt(c, j.spring->end1()).isInsideCluster() && nodeAt(c, j.spring->end2()).isInsideCluster()) return;
+        j.leakoffStartTime = time;
+    }
+    if (!(j.aperture > 0.0) || j.pressure < 0.0) return;
+    double carter = 0.0, spurt = 0.0;
+    leakoffCoefficients(j, c, carter, spurt);
+    // The joint's two faces leak; A is the area of one.
+    const double area = j.volume / j.aperture;
+    const double t = time - j.leakoffStartTime;
+    const double rate = t > 0.0 ? 2.0 * carter * area / std::sqrt(t) : spurt * area;
+    j.flowRate.fromDouble(-rate);
+    const double lost = rate * c.dt;
+    j.leakoffVolume += lost;
+    if (j.cluster != nullptr && (c.domain == nullptr || c.domain->isIn(&j, nullptr, nullptr) == 1)) {
+        auto* cluster = static_cast<Clust*>(j.cluster);
+        SpinLockGuard guard(cluster->lockWord());
+        // Leak-off volumes are tiny: a quantum of about 1e-32 m3 keeps them exact.
+        if (cluster->totalCarterLeakoffSum.sum.shift() == kavoro::Accumulator().shift())
+            cluster->totalCarterLeakoffSum.sum.seed(1e6);
+        addExactly(cluster->totalCarterLeakoff, cluster->totalCarterLeakoffSum, lost);
+    }
+}
+
 // The loop of applyCarterLeakoff, with or without the requests for lines ahead: a network that fits
 // in the caches runs the loop as it would be without them.
 template <bool kFetch>
@@ -454,37 +492,7 @@ void applyCarterLeakoffLoop(FJoint* const* joints, qsizetype first, qsizetype en
         FJoint& j = *joints[i];
         const bool skip = skipJoint(&j, c);
         if (states != nullptr) states[i] = stateOf(j, c);
-        if (skip) continue;
-        if (matrixFlow)
-            j.flowRate.fromDouble(j.matrixFlowRate);
-        else
-            clearSum(j.flowRate);
-        if (!carterOn) continue;
-        if (j.leakoffStartTime < 0.0) {
-            const auto* cluster = static_cast<const Clust*>(j.cluster);
-            if (cluster == nullptr || !cluster->isActive() || j.pressure < 0.0) continue;
-            if (nodeAt(c, j.spring->end1()).isInsideCluster() && nodeAt(c, j.spring->end2()).isInsideCluster())
-                continue;
-            j.leakoffStartTime = time;
-        }
-        if (!(j.aperture > 0.0) || j.pressure < 0.0) continue;
-        double carter = 0.0, spurt = 0.0;
-        leakoffCoefficients(j, c, carter, spurt);
-        // The joint's two faces leak; A is the area of one.
-        const double area = j.volume / j.aperture;
-        const double t = time - j.leakoffStartTime;
-        const double rate = t > 0.0 ? 2.0 * carter * area / std::sqrt(t) : spurt * area;
-        j.flowRate.fromDouble(-rate);
-        const double lost = rate * c.dt;
-        j.leakoffVolume += lost;
-        if (j.cluster != nullptr && (c.domain == nullptr || c.domain->isIn(&j, nullptr, nullptr) == 1)) {
-            auto* cluster = static_cast<Clust*>(j.cluster);
-            SpinLockGuard guard(cluster->lockWord());
-            // Leak-off volumes are tiny: a quantum of about 1e-32 m3 keeps them exact.
-            if (cluster->totalCarterLeakoffSum.sum.shift() == kavoro::Accumulator().shift())
-                cluster->totalCarterLeakoffSum.sum.seed(1e6);
-            addExactly(cluster->totalCarterLeakoff, cluster->totalCarterLeakoffSum, lost);
-        }
+        if (!skip) startInflow(j, c, carterOn, time, matrixFlow);
     }
 }
 
@@ -716,27 +724,26 @@ namespace {
 // in the caches runs the loop as it would be without them.
 template <bool kFetch>
 void computePipeConductancesLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                                 const EndStates& ends, PipeShare* shares) {
+                                 const EndStates& ends, ConductanceShare* shares) {
     PipeEndState spare1, spare2;
     constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
         if (fetchAhead) fetchPipeAhead(pipes, i, end, ends);
         Pipe& p = *pipes[i];
-        PipeShare& share = shares[i];
-        share.parts = 0;
+        ConductanceShare& share = shares[i];
+        share = ConductanceShare{};
         if (c.checkGhosts && p.ghost) continue;
         const PipeEndState& s1 = stateAt(ends, i, 0, p, c, spare1);
         const PipeEndState& s2 = stateAt(ends, i, 1, p, c, spare2);
         if (!s1.active || !s2.active) continue;
         if (s1.excluded && s2.excluded) continue;
         if (!(p.aperture > 0.0)) continue;
-        const double b = p.getCappedAperture();
+        const double b = cappedAperture(p.aperture, p.cluster, c.capSettings);
         const PipeFluid fluid = fluidOf(p, c, b, true);
         const Heads h = headsOf(s1, s2);
         const double cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false).value;
         share.conductance = cond;
         share.weighted = cond * p.length;
-        share.parts = PipeShare::kConductance;
         p.conductance = cond;
     }
 }
@@ -744,7 +751,7 @@ void computePipeConductancesLoop(Pipe* const* pipes, qsizetype first, qsizetype 
 } // namespace
 
 void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                             const EndStates& ends, PipeShare* shares) {
+                             const EndStates& ends, ConductanceShare* shares) {
     if (c.fetchAhead)
         computePipeConductancesLoop<true>(pipes, first, end, c, ends, shares);
     else
@@ -799,7 +806,7 @@ void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, co
                 else
                     p.aperture = 0.5 * (e1.aperture + e2.aperture);
             }
-            const double b = p.getCappedAperture();
+            const double b = cappedAperture(p.aperture, p.cluster, c.capSettings);
             const PipeFluid fluid = fluidOf(p, c, b, !light);
             mu = fluid.mu;
             if (formGroups && s1.saturation > 0.999 && s2.saturation > 0.999) {
@@ -885,57 +892,45 @@ namespace {
     }
 }
 
-[[gnu::always_inline]] inline void takeParts(FJoint& j, std::uint32_t pipeEnd, const PipeShare* shares) {
-    const PipeShare& share = shares[pipeEnd >> 1];
-    const std::uint32_t parts = share.parts;
-    if (parts == 0) return;
-    if ((parts & PipeShare::kConductance) != 0) {
-        j.conductanceSum.accumulate(share.conductance);
-        j.weightedConductance.accumulate(share.weighted);
-    }
-    if ((parts & PipeShare::kCarry) != 0) takeCarry(j, pipeEnd, share);
-}
-
-// Adds the shares of the pipe ends ends[row .. last) to joint j, as takeParts of each in turn
-// would: the two conductance sums are summed in registers (see the flows in gatherPipeShares),
-// what the flows carry is added afterwards in the ends' order.
-[[gnu::always_inline]] inline void takeShares(FJoint& j, const std::uint32_t* ends, std::uint32_t row,
-                                              std::uint32_t last, const PipeShare* shares) {
+// Adds the conductance shares of the pipe ends ends[row .. last) to joint j, as accumulate() of
+// each in turn would: the two sums are summed in registers (see the flows in gatherPipeShares).
+// A pipe the pass skipped adds 0, which leaves the sums as they are.
+[[gnu::always_inline]] inline void takeConductances(FJoint& j, const std::uint32_t* ends, std::uint32_t row,
+                                                    std::uint32_t last, const ConductanceShare* shares) {
+    if (row == last) return;
     kavoro::Accumulator::Run conductance(j.conductanceSum);
     kavoro::Accumulator::Run weighted(j.weightedConductance);
-    std::uint32_t carried = 0;
+    for (std::uint32_t k = row; k < last; ++k) {
+        const ConductanceShare& share = shares[ends[k] >> 1];
+        conductance.add(share.conductance);
+        weighted.add(share.weighted);
+    }
+    if (!conductance.addTo(j.conductanceSum))
+        for (std::uint32_t k = row; k < last; ++k) j.conductanceSum.accumulate(shares[ends[k] >> 1].conductance);
+    if (!weighted.addTo(j.weightedConductance))
+        for (std::uint32_t k = row; k < last; ++k) j.weightedConductance.accumulate(shares[ends[k] >> 1].weighted);
+}
+
+// Adds what the flows of the pipe ends ends[row .. last) carry to joint j, in the ends' order.
+[[gnu::always_inline]] inline void takeCarries(FJoint& j, const std::uint32_t* ends, std::uint32_t row,
+                                               std::uint32_t last, const PipeShare* shares) {
     for (std::uint32_t k = row; k < last; ++k) {
         const PipeShare& share = shares[ends[k] >> 1];
-        if ((share.parts & PipeShare::kConductance) != 0) {
-            conductance.add(share.conductance);
-            weighted.add(share.weighted);
-        }
-        carried |= share.parts & PipeShare::kCarry;
+        if ((share.parts & PipeShare::kCarry) != 0) takeCarry(j, ends[k], share);
     }
-    if (!conductance.empty()) {
-        if (!conductance.addTo(j.conductanceSum))
-            for (std::uint32_t k = row; k < last; ++k) {
-                const PipeShare& share = shares[ends[k] >> 1];
-                if ((share.parts & PipeShare::kConductance) != 0) j.conductanceSum.accumulate(share.conductance);
-            }
-        if (!weighted.addTo(j.weightedConductance))
-            for (std::uint32_t k = row; k < last; ++k) {
-                const PipeShare& share = shares[ends[k] >> 1];
-                if ((share.parts & PipeShare::kConductance) != 0) j.weightedConductance.accumulate(share.weighted);
-            }
-    }
-    if (carried != 0)
-        for (std::uint32_t k = row; k < last; ++k) {
-            const PipeShare& share = shares[ends[k] >> 1];
-            if ((share.parts & PipeShare::kCarry) != 0) takeCarry(j, ends[k], share);
-        }
 }
 
 } // namespace
 
-void takePipeShare(FJoint& j, std::uint32_t pipeEnd, const double* flows, const PipeShare* shares) {
+void takePipeShare(FJoint& j, std::uint32_t pipeEnd, const ConductanceShare* conductances, const double* flows,
+                   const PipeShare* shares) {
+    if (conductances != nullptr) {
+        j.conductanceSum.accumulate(conductances[pipeEnd >> 1].conductance);
+        j.weightedConductance.accumulate(conductances[pipeEnd >> 1].weighted);
+    }
     if (flows != nullptr) j.flowRate.accumulate(flowInto(flows, pipeEnd));
-    if (shares != nullptr) takeParts(j, pipeEnd, shares);
+    if (shares != nullptr && (shares[pipeEnd >> 1].parts & PipeShare::kCarry) != 0)
+        takeCarry(j, pipeEnd, shares[pipeEnd >> 1]);
 }
 
 namespace {
@@ -944,15 +939,17 @@ namespace {
 // in the caches runs the loop as it would be without them.
 template <bool kFetch>
 void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
-                          const std::uint32_t* ends, const double* flows, const PipeShare* shares) {
+                          const std::uint32_t* ends, const ConductanceShare* conductances, const double* flows,
+                          const PipeShare* shares) {
     constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
         if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr) {
-            if (flows != nullptr) fluidprefetch::span(&next->flowRate, &next->flowRate, 1);
-            if (shares != nullptr) fluidprefetch::span(&next->conductanceSum, &next->weightedConductance, 1);
+            if (flows != nullptr || shares != nullptr) fluidprefetch::span(&next->flowRate, &next->flowRate, 1);
+            if (conductances != nullptr) fluidprefetch::span(&next->conductanceSum, &next->weightedConductance, 1);
             // The pipe ends of that joint lie wherever its pipes were made in the list.
             const qsizetype n = i + fluidprefetch::kDistance;
             for (std::uint32_t k = start[n]; k < start[n + 1]; ++k) {
+                if (conductances != nullptr) __builtin_prefetch(conductances + (ends[k] >> 1));
                 if (flows != nullptr) __builtin_prefetch(flows + (ends[k] >> 1));
                 if (shares != nullptr) fluidprefetch::span(shares + (ends[k] >> 1), shares + (ends[k] >> 1));
             }
@@ -960,6 +957,7 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
         FJoint& j = *joints[i];
         const std::uint32_t row = start[i];
         const std::uint32_t last = start[i + 1];
+        if (conductances != nullptr) takeConductances(j, ends, row, last, conductances);
         if (flows != nullptr) {
             // The flows are rounded one by one, as accumulate() rounds them, and summed in
             // registers; the sum then reaches the joint at once.  A pipe that gave nothing adds
@@ -970,18 +968,89 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
             if (!flow.addTo(j.flowRate))
                 for (std::uint32_t k = row; k < last; ++k) j.flowRate.accumulate(flowInto(flows, ends[k]));
         }
-        if (shares != nullptr) takeShares(j, ends, row, last, shares);
+        if (shares != nullptr) takeCarries(j, ends, row, last, shares);
     }
 }
 
 } // namespace
 
 void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
-                      const std::uint32_t* ends, const double* flows, const PipeShare* shares, bool fetchAhead) {
+                      const std::uint32_t* ends, const ConductanceShare* conductances, const double* flows,
+                      const PipeShare* shares, bool fetchAhead) {
     if (fetchAhead)
-        gatherPipeSharesLoop<true>(joints, first, end, start, ends, flows, shares);
+        gatherPipeSharesLoop<true>(joints, first, end, start, ends, conductances, flows, shares);
     else
-        gatherPipeSharesLoop<false>(joints, first, end, start, ends, flows, shares);
+        gatherPipeSharesLoop<false>(joints, first, end, start, ends, conductances, flows, shares);
+}
+
+namespace {
+
+// The loop of clearSumsAndCopyEndStates, with or without the requests for lines ahead.
+template <bool kFetch>
+void clearSumsAndCopyEndStatesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                                   PipeEndState* states) {
+    const bool held = c.springStatesHeld;
+    // As in clearConductanceSums: the joint's lines furthest ahead, then its spring's, then the
+    // spring's extra block.  This walk does more per joint than the clear alone, and every
+    // step is further ahead: the extra block's line is the walk's slowest fetch.
+    constexpr qsizetype kJointAhead = 24, kSpringAhead = 16, kBlockAhead = 8;
+    for (qsizetype i = first; i < end; ++i) {
+        if (kFetch && i + kJointAhead < end) {
+            const FJoint* next = joints[i + kJointAhead];
+            fluidprefetch::jointEndState(next);
+            fluidprefetch::jointConductance(next);
+            if (!held) __builtin_prefetch(&next->spring);
+        }
+        if (kFetch && !held) {
+            if (i + kSpringAhead < end) joints[i + kSpringAhead]->spring->prefetchFluidState(false);
+            if (i + kBlockAhead < end) joints[i + kBlockAhead]->spring->prefetchFluidState(true);
+        }
+        FJoint& j = *joints[i];
+        if (held ? j.activeCache : jointActive(&j)) {
+            clearSum(j.conductanceSum);
+            clearSum(j.weightedConductance);
+        }
+        states[i] = stateOf(j, c);
+    }
+}
+
+// The loop of gatherConductancesAndStartInflow, with or without the requests for lines ahead.
+template <bool kFetch>
+void gatherConductancesAndStartInflowLoop(FJoint* const* joints, qsizetype first, qsizetype end,
+                                          const std::uint32_t* start, const std::uint32_t* ends,
+                                          const ConductanceShare* shares, const FlowContext& c, bool matrixFlow) {
+    const bool carterOn = c.settings->carterLeakOff;
+    const double time = c.simulationTime;
+    for (qsizetype i = first; i < end; ++i) {
+        if (const FJoint* next = kFetch ? fluidprefetch::ahead(joints, i, end) : nullptr) {
+            fluidprefetch::span(&next->pressure, &next->flowRate, 1);
+            fluidprefetch::span(&next->conductanceSum, &next->weightedConductance, 1);
+            const qsizetype n = i + fluidprefetch::kDistance;
+            for (std::uint32_t k = start[n]; k < start[n + 1]; ++k) __builtin_prefetch(shares + (ends[k] >> 1));
+        }
+        FJoint& j = *joints[i];
+        takeConductances(j, ends, start[i], start[i + 1], shares);
+        if (!skipJoint(&j, c)) startInflow(j, c, carterOn, time, matrixFlow);
+    }
+}
+
+} // namespace
+
+void clearSumsAndCopyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                               PipeEndState* states) {
+    if (c.fetchAhead)
+        clearSumsAndCopyEndStatesLoop<true>(joints, first, end, c, states);
+    else
+        clearSumsAndCopyEndStatesLoop<false>(joints, first, end, c, states);
+}
+
+void gatherConductancesAndStartInflow(FJoint* const* joints, qsizetype first, qsizetype end,
+                                      const std::uint32_t* start, const std::uint32_t* ends,
+                                      const ConductanceShare* shares, const FlowContext& c, bool matrixFlow) {
+    if (c.fetchAhead)
+        gatherConductancesAndStartInflowLoop<true>(joints, first, end, start, ends, shares, c, matrixFlow);
+    else
+        gatherConductancesAndStartInflowLoop<false>(joints, first, end, start, ends, shares, c, matrixFlow);
 }
 
 } // namespace flowkernels

@@ -44,6 +44,9 @@ struct FlowContext {
     // caches, so the loops ask for the lines of the elements ahead (fluidprefetch.h).  A smaller
     // network stays in the caches, where those requests would only cost time.
     bool fetchAhead = false;
+    // The settings whose aperture cap the pipes' capped apertures follow
+    // (FJoint::activeSettings), or null for no cap.
+    const FlowSettings* capSettings = nullptr;
 };
 
 // The joint count from which the flow loops ask for lines ahead: some thousand joints and
@@ -89,12 +92,25 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
                           bool skipSpringCopy, bool keepAperture, bool scaled);
 // Adds to each joint of [first, end) the shares of its pipe ends (ends[start[i] ..
 // start[i + 1]), coded 2 x pipe + end) in their order: no two joints share a sum, so no lock.
-// flows (into end 1, by pipe) or shares may be null: that part is then not taken.
+// conductances, flows (into end 1, by pipe) or shares (what the flows carry) may be null: that
+// part is then not taken.
 // With fetchAhead the loop asks for the lines of the joints and shares ahead.
 void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
-                      const std::uint32_t* ends, const double* flows, const PipeShare* shares, bool fetchAhead);
+                      const std::uint32_t* ends, const ConductanceShare* conductances, const double* flows,
+                      const PipeShare* shares, bool fetchAhead);
+// The joint passes of a conductance pass and the flow pass after it, each fused into one walk
+// of the joints.  The first does what clearConductanceSums and copyEndStates do in turn (the
+// spring states refreshed unless c holds them); the second what gatherPipeShares of the
+// conductance shares and then applyCarterLeakoff (without states) do: the end states of the
+// conductance pass stay those of the flow pass, since neither joint pass changes what they copy.
+void clearSumsAndCopyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
+                               PipeEndState* states);
+void gatherConductancesAndStartInflow(FJoint* const* joints, qsizetype first, qsizetype end,
+                                      const std::uint32_t* start, const std::uint32_t* ends,
+                                      const ConductanceShare* conductances, const FlowContext& c, bool matrixFlow);
 // Adds the share of one pipe end (coded as in gatherPipeShares) to joint.
-void takePipeShare(FJoint& joint, std::uint32_t pipeEnd, const double* flows, const PipeShare* shares);
+void takePipeShare(FJoint& joint, std::uint32_t pipeEnd, const ConductanceShare* conductances, const double* flows,
+                   const PipeShare* shares);
 
 // ---- Pipe bodies ----
 void addPipeHalfLengths(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c);
@@ -108,7 +124,7 @@ struct EndStates {
 // The pipe passes read the joints through their end states and leave what each pipe gives
 // its ends in shares[pipe position], for gatherPipeShares; they write no joint.
 void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                             const EndStates& ends, PipeShare* shares);
+                             const EndStates& ends, ConductanceShare* shares);
 // The flow pass leaves each pipe's flow into end 1 in flows[pipe position] (0 where it gives
 // none); what the flow carries goes to shares, which must be given when the pass carries
 // proppant (a context with proppant values, a pass that is not light) and is not touched

@@ -107,6 +107,7 @@ void FluidJoint::holdSpringStates(bool hold) {
 void FluidJoint::refreshIncidence() {
     const qsizetype jointCount = fjoints_.size();
     const qsizetype pipeCount = pipes_.size();
+    pipeConductances_.resize(static_cast<std::size_t>(pipeCount));
     pipeShares_.resize(static_cast<std::size_t>(pipeCount));
     pipeFlows_.resize(static_cast<std::size_t>(pipeCount));
     endStates_.resize(static_cast<std::size_t>(jointCount));
@@ -157,21 +158,21 @@ void FluidJoint::refreshIncidence() {
     incidencePipeStamp_ = pipes_.stamp();
 }
 
-void FluidJoint::gatherPipeShares(bool withFlows, bool withShares) {
+void FluidJoint::gatherPipeShares(bool withConductances, bool withFlows, bool withCarries) {
     const std::uint32_t* start = incidenceStart_.data();
     const std::uint32_t* ends = incidence_.data();
+    const ConductanceShare* conductances = withConductances ? pipeConductances_.data() : nullptr;
     const double* flows = withFlows ? pipeFlows_.data() : nullptr;
-    const PipeShare* shares = withShares ? pipeShares_.data() : nullptr;
+    const PipeShare* shares = withCarries ? pipeShares_.data() : nullptr;
     const bool fetchAhead = fjoints_.size() >= kFetchAheadJoints;
-    fjoints_.runParallel(
-        [joints = fjoints_.constData(), start, ends, flows, shares, fetchAhead](FJointList::Position first,
-                                                                                FJointList::Position end, int, int) {
-            flowkernels::gatherPipeShares(joints, first, end, start, ends, flows, shares, fetchAhead);
-        });
+    fjoints_.runParallel([joints = fjoints_.constData(), start, ends, conductances, flows, shares, fetchAhead](
+                             FJointList::Position first, FJointList::Position end, int, int) {
+        flowkernels::gatherPipeShares(joints, first, end, start, ends, conductances, flows, shares, fetchAhead);
+    });
     Pipe* const* pipes = pipes_.constData();
     for (const std::uint32_t code : strayEnds_) {
         const Pipe& p = *pipes[code >> 1];
-        flowkernels::takePipeShare((code & 1u) != 0 ? *p.joint2 : *p.joint1, code, flows, shares);
+        flowkernels::takePipeShare((code & 1u) != 0 ? *p.joint2 : *p.joint1, code, conductances, flows, shares);
     }
 }
 
@@ -185,12 +186,12 @@ void FluidJoint::runConductancePass() {
             flowkernels::copyEndStates(joints, first, end, c, states);
         });
     const flowkernels::EndStates ends{states, fjoints_.size(), pipeEnds_.data()};
-    PipeShare* shares = pipeShares_.data();
+    ConductanceShare* shares = pipeConductances_.data();
     pipes_.runParallel(
         [pipes = pipes_.constData(), &c, &ends, shares](PipeList::Position first, PipeList::Position end, int, int) {
             flowkernels::computePipeConductances(pipes, first, end, c, ends, shares);
         });
-    gatherPipeShares(false, true);
+    gatherPipeShares(true, false, false);
 }
 
 void FluidJoint::runFlowPass(bool light, bool recompute) {
@@ -210,7 +211,59 @@ void FluidJoint::runFlowPass(bool light, bool recompute) {
             flowkernels::applyCarterLeakoff(joints, first, end, jointContext, matrixFlow, states);
         });
     if (pipes_.isEmpty()) return;
+    runFlowPipes(light, recompute);
+}
 
+void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute) {
+    if (pipes_.isEmpty() || fjoints_.isEmpty()) {
+        runClearConductanceSums();
+        runConductancePass();
+        runFlowPass(light, recompute);
+        return;
+    }
+    refreshIncidence();
+    // The conductance pass: sums cleared and end states copied in one walk, then the pipes.
+    PipeEndState* states = endStates_.data();
+    {
+        const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
+        fjoints_.runParallel([joints = fjoints_.constData(), &c, states](FJointList::Position first,
+                                                                         FJointList::Position end, int, int) {
+            flowkernels::clearSumsAndCopyEndStates(joints, first, end, c, states);
+        });
+        const flowkernels::EndStates ends{states, fjoints_.size(), pipeEnds_.data()};
+        ConductanceShare* shares = pipeConductances_.data();
+        pipes_.runParallel([pipes = pipes_.constData(), &c, &ends, shares](PipeList::Position first,
+                                                                           PipeList::Position end, int, int) {
+            flowkernels::computePipeConductances(pipes, first, end, c, ends, shares);
+        });
+    }
+    // The flow pass: its joint pass takes the conductance shares as well, and its pipes read
+    // the end states above, which neither joint pass changes.
+    maxFlowRate_ = 0.0;
+    averageViscosity_ = 0.0;
+    if (lattice_ != nullptr) lattice_->resetClusterPressureDrops();
+    FlowContext jointContext = makeFlowContext(*this, fjoints_.domain() != nullptr);
+    // The first walk refreshed every spring state, unless they were held already.
+    jointContext.springStatesHeld = true;
+    const bool matrixFlow = settings_.matrixFlow && fTimeStep_ > 0.0;
+    const std::uint32_t* start = incidenceStart_.data();
+    const std::uint32_t* ends = incidence_.data();
+    const ConductanceShare* shares = pipeConductances_.data();
+    fjoints_.runParallel([joints = fjoints_.constData(), start, ends, shares, &jointContext, matrixFlow](
+                             FJointList::Position first, FJointList::Position end, int, int) {
+        flowkernels::gatherConductancesAndStartInflow(joints, first, end, start, ends, shares, jointContext,
+                                                      matrixFlow);
+    });
+    Pipe* const* pipes = pipes_.constData();
+    for (const std::uint32_t code : strayEnds_) {
+        const Pipe& p = *pipes[code >> 1];
+        flowkernels::takePipeShare((code & 1u) != 0 ? *p.joint2 : *p.joint1, code, shares, nullptr, nullptr);
+    }
+    runFlowPipes(light, recompute);
+}
+
+void FluidJoint::runFlowPipes(bool light, bool recompute) {
+    PipeEndState* states = endStates_.data();
     const bool formGroups = !light && groups_ == nullptr && settings_.groupsEnabled();
     // As for the time step, a pipe loop on the calling thread fills only the first record.
     flowScratch_.assign(pipes_.sharesLoops() ? threadCount() : 1, FlowPassRecord{0.0, {}, 0, formGroups, light, recompute});
@@ -226,7 +279,7 @@ void FluidJoint::runFlowPass(bool light, bool recompute) {
                                                                         PipeList::Position end, int index, int) {
             flowkernels::computePipeFlows(pipes, first, end, c, records[index], ends, flows, shares);
         });
-    gatherPipeShares(true, carries);
+    gatherPipeShares(false, true, carries);
     if (lattice_ != nullptr)
         for (ICluster* cluster : lattice_->getClusters()) {
             auto* owner = static_cast<Clust*>(cluster);

@@ -77,15 +77,20 @@ struct FlowPassRecord {
     bool recompute = false;      // recompute the conductances
 };
 
-// What one pipe gives its two ends in a pipe pass besides its flow, kept until the ends take
-// it: both gain the conductance sums; with carry, end 1 gains proppant and fluid fraction over
-// its volume and end 2 loses them over its own.  A pipe the pass skipped gives nothing (parts
-// 0).  The flow itself, which end 1 gains and end 2 loses, is kept in an array of its own.
-struct PipeShare {
-    static constexpr std::uint32_t kConductance = 2;
-    static constexpr std::uint32_t kCarry = 4;
+// What one pipe gives both its ends in a conductance pass, kept until the ends take it: the
+// conductance sums gain both values.  A pipe the pass skipped gives 0 and 0, which leave the
+// sums as they are.
+struct ConductanceShare {
     double conductance = 0.0;  // m3/(s Pa)
     double weighted = 0.0;     // conductance x pipe length
+};
+
+// What one pipe gives its two ends in a flow pass besides its flow, kept until the ends take
+// it: with carry, end 1 gains proppant and fluid fraction over its volume and end 2 loses them
+// over its own.  A pipe the pass skipped gives nothing (parts 0).  The flow itself, which end 1
+// gains and end 2 loses, is kept in an array of its own.
+struct PipeShare {
+    static constexpr std::uint32_t kCarry = 4;
     double proppant = 0.0;     // proppant volume moved into end 1
     double fluid = 0.0;        // high-viscosity fluid volume moved into end 1
     std::uint32_t parts = 0;   // which of the above the ends take
@@ -226,6 +231,11 @@ public:
     // with recompute) and adds it to its ends; stores the network's largest flow rate and the
     // average viscosity.  Reads the simulation time of Global::instance for the leak-off.
     void runFlowPass(bool light, bool recompute);
+    // runClearConductanceSums, runConductancePass and runFlowPass(light, recompute) in turn, with
+    // the same results, in one walk of the joints fewer: the flow pass's joint pass takes the
+    // conductance pass's shares, and the flow pass reads the conductance pass's end states.
+    // The spring states are refreshed by the first walk (unless held), as by the clear.
+    void runConductanceAndFlowPasses(bool light, bool recompute);
     // Turns each joint's net inflow of the step into saturation, pressure and (when allowed)
     // aperture, and copies the pressure to the spring unless skipSpringCopy.
     void runPressureUpdate(bool skipSpringCopy, bool keepAperture, bool scaled);
@@ -378,9 +388,14 @@ private:
     // Rebuilds the pipe ends of every joint when either list changed since the last build,
     // and sizes the pipe shares to the pipe list.
     void refreshIncidence();
-    // Hands every joint the shares of its pipes (in pipe order), after a pipe pass: the flows
-    // after the flow pass, the other parts when the pass left any (withShares).
-    void gatherPipeShares(bool withFlows, bool withShares);
+    // Hands every joint the shares of its pipes (in pipe order), after a pipe pass: the
+    // conductances after the conductance pass, the flows after the flow pass, and what the
+    // flows carry when the pass left any (withCarries).
+    void gatherPipeShares(bool withConductances, bool withFlows, bool withCarries);
+    // The pipe loop of the flow pass and what follows it, after the pass's joint pass left the
+    // end states: flows, the joints' gather, the clusters' pressure drops, the largest flow and
+    // the average viscosity.
+    void runFlowPipes(bool light, bool recompute);
 
     FJointList fjoints_;
     PipeList pipes_;
@@ -415,7 +430,10 @@ private:
     std::vector<std::uint32_t> incidenceStart_;
     std::vector<std::uint32_t> incidence_;
     std::vector<std::uint32_t> strayEnds_;
-    std::vector<PipeShare> pipeShares_;  // one per pipe of the list, written by the pipe passes
+    // One per pipe of the list: the conductance pass's shares, dense so that the joints' gather
+    // reads 16 bytes a pipe end, and the flow pass's carried shares.
+    std::vector<ConductanceShare> pipeConductances_;
+    std::vector<PipeShare> pipeShares_;
     // The flow pass's flow of each pipe into its end 1 (m3/s, 0 where the pass gave none), by
     // pipe position: dense, so that the joints' gather of the sub-steps reads 8 bytes a pipe end.
     std::vector<double> pipeFlows_;

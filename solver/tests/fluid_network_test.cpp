@@ -226,6 +226,63 @@ TEST(FluidNetwork, JointSumsHoldEachOfTheirPipesOnceOnAnyThreadCount) {
     }
 }
 
+// Every value the conductance and flow passes leave in the joints, the pipes and the network.
+struct PassResult {
+    std::vector<Raw> sums;  // per joint: flow, conductance and weighted conductance sums
+    std::vector<double> values;  // per joint and pipe: the values the passes may change
+    std::vector<bool> active;
+    double maxFlow = 0.0;
+    double viscosity = 0.0;
+    bool operator==(const PassResult&) const = default;
+};
+PassResult passResult(const FlowBlock& b) {
+    PassResult r;
+    for (const FJoint* j : b.joints) {
+        for (const kavoro::Accumulator* a : {&j->flowRate, &j->conductanceSum, &j->weightedConductance})
+            r.sums.push_back(raw(*a));
+        r.values.insert(r.values.end(), {j->pressure, j->saturation, j->leakoffVolume});
+        r.active.push_back(j->activeCache);
+    }
+    for (const Pipe* p : b.net->pipes())
+        r.values.insert(r.values.end(), {p->flowRate, p->previousFlowRate, p->conductance, p->aperture});
+    r.maxFlow = b.net->getMaxFlowRate();
+    r.viscosity = b.net->averageViscosity();
+    return r;
+}
+
+// The fused conductance and flow passes leave the same bits as the clear, the conductance pass
+// and the flow pass in turn: with matrix inflow, changing apertures and springs that became
+// inactive since the last refresh of their joints, on one thread and on four.
+TEST(FluidNetwork, FusedConductanceAndFlowPassesEqualThePassesInTurn) {
+    const auto run = [](unsigned threads, bool fused) {
+        PoolScope pool(threads);
+        FlowBlock b;
+        b.net->settings().matrixFlow = true;
+        b.net->settings().allowApertureChange = true;
+        // The set-up loops left conductance sums, which the passes must clear first.
+        b.net->setFTimeStep(1e-3);
+        for (std::size_t i = 0; i < b.joints.size(); ++i) {
+            b.joints[i]->matrixFlowRate = 1e-9 * static_cast<double>(i % 11);
+            if (i % 13 == 0) b.joints[i]->spring->addFlags(springflags::kInactive);
+        }
+        if (fused) {
+            b.net->runConductanceAndFlowPasses(false, true);
+        } else {
+            b.net->runClearConductanceSums();
+            b.net->runConductancePass();
+            b.net->runFlowPass(false, true);
+        }
+        return passResult(b);
+    };
+    const PassResult reference = run(1, false);
+    EXPECT_NE(std::count(reference.active.begin(), reference.active.end(), false), 0);
+    EXPECT_GT(reference.maxFlow, 0.0);
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        EXPECT_TRUE(run(threads, true) == reference);
+    }
+}
+
 TEST(FluidNetworkConstruction, JointsWithinTheRadiusAreJoinedOnce) {
     FluidModel m;
     FJoint* a = m.addJoint(DVect(0.0), 2e-4);
