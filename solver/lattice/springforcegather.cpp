@@ -119,6 +119,7 @@ void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& spring
     };
     for (std::size_t r = 0; r + 1 < rowStart_.size(); ++r)
         std::sort(entries_.begin() + rowStart_[r], entries_.begin() + rowStart_[r + 1], before);
+    ++buildCount_;
     stale_.store(false, std::memory_order_relaxed);
 }
 

@@ -115,6 +115,8 @@ public:
 
     // True when the incidence list will be rebuilt by the next gather.
     bool stale() const { return stale_.load(std::memory_order_relaxed); }
+    // How many times the incidence list was built.
+    std::uint64_t buildCount() const { return buildCount_; }
     // Bytes held by the slots and the incidence list.
     std::size_t bytes() const;
 
@@ -157,6 +159,7 @@ private:
     std::vector<std::uint32_t> rowStart_;    // per node, where its entries start; one more than nodes
     std::vector<std::uint32_t> entries_;     // 2 * spring position + end (0: end 1, 1: end 2)
     std::atomic<bool> stale_{true};
+    std::uint64_t buildCount_ = 0;
 };
 
 } // namespace voduzavavedur
