@@ -191,10 +191,13 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         stored.z() = total.z();
         // The ends came from the gather's own list and are the spring's (rowHolds), so the slot
         // takes the force without the check of a general store.
-        if (moments)
+        // A lattice spring's force acts through one lever arm, so both ends take one moment.
+        if (!moments)
+            gather.storeListed(i, total, kavoro::DVect(), kavoro::DVect());
+        else if (voronoi)
             gather.storeListed(i, total, arm1.cross(total), arm2.cross(total));
         else
-            gather.storeListed(i, total, kavoro::DVect(), kavoro::DVect());
+            gather.storeListedOneMoment(i, total, arm1.cross(total));
         if (thermal) spring.setTemperatureChange(0.0);
     }
     if (dropped != 0) arrays.countDropped(dropped);

@@ -92,6 +92,28 @@ public:
             }
         }
     }
+    // As storeListed with one moment for both ends (moment1 and moment2 the same).
+    void storeListedOneMoment(qsizetype i, const kavoro::DVect& force, const kavoro::DVect& moment) {
+        const auto s = static_cast<std::size_t>(i);
+        double* f = &force_[3 * s];
+        f[0] = force.x();
+        f[1] = force.y();
+        f[2] = force.z();
+        if (moments_) {
+            double* m = &moment_[3 * s];
+            m[0] = moment.x();
+            m[1] = moment.y();
+            m[2] = moment.z();
+            if (twoMoments_) {
+                double* m2 = &secondMoment_[3 * s];
+                m2[0] = moment.x();
+                m2[1] = moment.y();
+                m2[2] = moment.z();
+            } else {
+                sameMomentOnBothEnds(s);
+            }
+        }
+    }
     // True when the step holds moments.
     bool moments() const { return moments_; }
     // The keys that order the springs of a node's row, by spring position: unique per spring
