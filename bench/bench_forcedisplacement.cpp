@@ -8,7 +8,9 @@
 //                                            in strength-capping mode (an elastic run)
 //   BM_MechanicalStep/threads/block/kind     force-displacement plus motion; block 0 is the
 //                                            1.3 10^6-spring block, 1 a block of about 10^7
-//                                            springs; kind 0 intact rock, 1 every spring
+//                                            springs, 2 a block of about 3.3 10^4 springs
+//                                            that stays in the cache (the figure of the
+//                                            instructions alone); kind 0 intact rock, 1 every spring
 //                                            crossing a joint, 2 every spring a flat joint
 //
 // bytes_per_spring is the growth of the process's resident size (/proc/self/statm) from
@@ -45,10 +47,11 @@ using voduzavavedur::Lattice;
 
 namespace {
 
-// A 10 x 10 x 15 m block (about 2.4 10^5 nodes, 1.3 10^6 springs), or a 20 x 20 x 28.5 m
-// one (about 10^7 springs), joined by distance, with one material.
-Lattice* buildBlock(Global& g, bool large) {
-    const DVect hi = large ? DVect(20, 20, 28.5) : DVect(10, 10, 15);
+// A 10 x 10 x 15 m block (about 2.4 10^5 nodes, 1.3 10^6 springs), a 20 x 20 x 28.5 m one
+// (size 1, about 10^7 springs) or a 3 x 3 x 4.5 m one (size 2, about 3.3 10^4 springs),
+// joined by distance, with one material.
+Lattice* buildBlock(Global& g, long size) {
+    const DVect hi = size == 1 ? DVect(20, 20, 28.5) : (size == 2 ? DVect(3, 3, 4.5) : DVect(10, 10, 15));
     return benchblock::buildBrickBlock(g, DVect(0, 0, 0), hi, DVect(1, 1, 1), DVect(1, 1, 1.5));
 }
 
@@ -96,7 +99,7 @@ void BM_ForceDisplacement(benchmark::State& state) {
     ThreadPool::global_ = pool.get();
     {
         Global g(nullptr);
-        Lattice* lattice = buildBlock(g, false);
+        Lattice* lattice = buildBlock(g, 0);
         g.values().elasticOnly = state.range(1) != 0;
         // The first step builds the force gather's incidence list and the intact springs'
         // arrays; the figure is that of the steps after it.
@@ -125,7 +128,7 @@ void BM_MechanicalStep(benchmark::State& state) {
         static bool first = true;
         const double before = residentBytes();
         Global g(nullptr);
-        Lattice* lattice = buildBlock(g, state.range(1) != 0);
+        Lattice* lattice = buildBlock(g, state.range(1));
         giveJoints(*lattice, static_cast<int>(state.range(2)));
         lattice->forceDisplacement(g, false, false, false);
         lattice->motion(g);
@@ -174,6 +177,7 @@ BENCHMARK(BM_MechanicalStep)
     ->Args({kAllThreads, 0, 2})
     ->Args({1, 1, 0})
     ->Args({kAllThreads, 1, 0})
+    ->Args({1, 2, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

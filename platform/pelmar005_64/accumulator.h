@@ -157,7 +157,7 @@ private:
     // infinities, saturate to the extreme of their sign; NaN saturates to the positive extreme.
     [[gnu::always_inline]] static inline Fixed toFixed(double value, int shift);
     // toDouble of a sum beyond 64 bits.
-    double wideToDouble() const;
+    [[gnu::always_inline]] inline double wideToDouble() const;
     // The extreme of the sign of the double with the given bits; NaN gives the positive one.
     [[gnu::const]] static Fixed saturated(std::uint64_t bits);
     // Adds v to the sum, saturating instead of wrapping when the sum leaves the range.
@@ -222,6 +222,27 @@ inline Accumulator::Fixed Accumulator::toFixed(double value, int shift) {
     const std::uint64_t borrow = __builtin_sub_overflow(static_cast<std::uint64_t>(magnitude) ^ sign, sign, &lo);
     const std::uint64_t hi = ((static_cast<std::uint64_t>(magnitude >> 64) ^ sign) - sign) - borrow;
     return static_cast<Fixed>((static_cast<UFixed>(hi) << 64) | lo);
+}
+
+inline double Accumulator::wideToDouble() const {
+    // The magnitude is at least 2^63 here.  Its top 64 bits, with a sticky bit for the bits
+    // shifted out, convert to the correctly rounded double of the whole (the rounding bit of
+    // the 53 kept bits lies above the sticky bit); scaling by the power of two is exact, since
+    // every quantum a seed can choose keeps the product a normal finite double.
+    const Fixed v = fixed();
+    const std::uint64_t sign = static_cast<std::uint64_t>(hi_ >> 63);
+    // Unsigned negation, without a branch (the signs of neighbouring sums follow no pattern);
+    // it also gives the magnitude 2^127 of the most negative sum.
+    const auto mask = static_cast<UFixed>(static_cast<Fixed>(hi_ >> 63));
+    const UFixed magnitude = (static_cast<UFixed>(v) ^ mask) - mask;
+    const auto high = static_cast<std::uint64_t>(magnitude >> 64);
+    const auto low = static_cast<std::uint64_t>(magnitude);
+    const int dropped = high != 0 ? 64 - std::countl_zero(high) : 0;
+    const auto top = static_cast<std::uint64_t>(magnitude >> dropped);
+    const std::uint64_t sticky = dropped != 0 && (low << ((64 - dropped) & 63)) != 0 ? 1 : 0;
+    const double d = static_cast<double>(top | sticky) *
+                     std::bit_cast<double>(static_cast<std::uint64_t>(1023 + dropped - shift_) << 52);
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) | (sign << 63));
 }
 
 inline void Accumulator::addSaturating(Fixed v) {

@@ -183,7 +183,8 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         // The arrays take the springs' ends from the gather's incidence list, current from here on.
         activeForceGather_->refresh(nodes_, springs_, [this] { return breakOrderIds(); });
         if (!intactArrays_) intactArrays_ = std::make_unique<IntactSpringArrays>();
-        intactArrays_->prepare(*this, global, springRecordBase(global, 0), activeForceGather_->ends());
+        intactArrays_->prepare(*this, global, springRecordBase(global, 0), activeForceGather_->ends(),
+                               activeForceGather_->buildCount());
         // A lattice without intact springs (every spring crossing a joint, say) is stepped the
         // general way throughout, with its deeper fetching ahead of the spring objects.
         byArrays = intactArrays_->intactCount() > 0;

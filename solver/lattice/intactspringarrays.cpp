@@ -86,17 +86,23 @@ std::size_t IntactSpringArrays::bytes() const {
 }
 
 void IntactSpringArrays::prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base,
-                                 const std::uint32_t* ends) {
+                                 const std::uint32_t* ends, std::uint64_t endsBuild) {
     ends_ = ends;
     std::vector<std::uint64_t> tables = tableBits(lattice, global, base);
     const qsizetype springCount = lattice.getSprings().size();
     // Rebuilding costs about one general visit per spring: worth it once a sixteenth of the
     // springs with rows were dropped (cracks, joints, a reordered list).
     const qsizetype dropped = dropped_.load(std::memory_order_relaxed);
+    // A spring moved to another position keeps its mark, but not its row: a reported change of
+    // the list, or ends read again from the springs, may have moved some.
+    const std::uint64_t listChanges = lattice.getSprings().changeCount();
     const bool stale = tables != tables_ || springCount != size() || lattice.getNodes().size() != nodeCount_ ||
+                       endsBuild != endsBuild_ || listChanges != listChanges_ ||
                        dropped > std::max<qsizetype>(64, intactCount_ / 16);
     if (!stale) return;
     tables_ = std::move(tables);
+    endsBuild_ = endsBuild;
+    listChanges_ = listChanges;
     build(lattice, global, base);
 }
 
@@ -175,6 +181,7 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
             rows_.push_back(row);
         }
         rowOf_[static_cast<std::size_t>(i)] = found->second;
+        spring->setRowCurrent(true);
         ++intactCount_;
     }
     rows_.shrink_to_fit();

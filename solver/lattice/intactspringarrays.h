@@ -11,11 +11,14 @@
 // A row follows from the end nodes' materials and resolution factors, the spring's face area
 // and the model's material tables and lattice constants alone, so springs alike in these share
 // it: a lattice of one material and one resolution keeps one row per kind of spring (lattice
-// spring or facet area).  Each row keeps the key it was made from.  A visit checks the spring
-// and its end nodes against the row and, on any difference, drops the spring to the general
-// way, so a change made between steps never reaches a step through a stale row.  The model
-// tables are compared as a whole before each step; a change there, a spring list or node
-// array of another length, or many dropped springs rebuild the arrays.
+// spring or facet area).  Each row keeps the key it was made from.  A spring given a row is
+// marked (SpringML::rowCurrent), and every write of a spring field the row depends on clears
+// the mark; a visit checks the mark, the spring's general-way flags and ends and the end
+// nodes' keys and, on any difference, drops the spring to the general way, so a change made
+// between steps never reaches a step through a stale row.  The model tables are compared as
+// a whole before each step; a change there, a spring list or node array of another length, a
+// reported change of the spring list, a rebuilt list of ends or many dropped springs rebuild
+// the arrays.
 //
 // The spring objects stay the owners of every value: the arrays only cache what the tables
 // and the nodes give, and the step writes each spring's force into the spring as before.
@@ -58,10 +61,11 @@ public:
     // Makes the arrays ready for a step of lattice under global's tables: rebuilds them when
     // they are missing or stale (see above).  base is the step's record base (stiffness factor
     // and area scale); ends holds end 1 and end 2 of every spring position, current for the
-    // step (the force gather's incidence list), and stays the arrays' end indices during it.
-    // Springs whose variability multipliers were never drawn get them drawn here, as their
-    // first visit would.
-    void prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base, const std::uint32_t* ends);
+    // step (the force gather's incidence list), and stays the arrays' end indices during it;
+    // endsBuild counts the builds of that list.  Springs whose variability multipliers were
+    // never drawn get them drawn here, as their first visit would.
+    void prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base, const std::uint32_t* ends,
+                 std::uint64_t endsBuild);
 
     // Per spring position: its row, or kGeneral.
     std::uint32_t* rowIndices() { return rowOf_.data(); }
@@ -91,6 +95,8 @@ private:
     // The bits of every table value a row depends on, as the arrays were built.
     std::vector<std::uint64_t> tables_;
     qsizetype nodeCount_ = -1;
+    std::uint64_t endsBuild_ = 0;
+    std::uint64_t listChanges_ = 0;
     qsizetype intactCount_ = 0;
     std::atomic<qsizetype> dropped_{0};
     int buildCount_ = 0;

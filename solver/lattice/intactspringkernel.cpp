@@ -28,17 +28,20 @@ using springflags::kGeneralWay;
 
 bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
-// True while spring and its end nodes n1, n2 (at end indices e1, e2) are still what row was
-// made from, and the spring still takes the intact kernel with no per-spring draw to make.
-inline bool rowHolds(const SpringML& spring, std::uint32_t e1, std::uint32_t e2, const Node* n1, const Node* n2,
-                     const IntactSpringArrays::Row& row) {
-    return (spring.flags() & kGeneralWay) == 0 && !spring.broken() && spring.end1() == e1 && spring.end2() == e2 &&
-           spring.springModel() == nullptr && spring.joint() == nullptr && spring.flatJoint() == nullptr &&
-           sameBits(spring.faceArea(), row.faceArea) && !(spring.springNormal().mag2() > 0.0) &&
-           spring.youngsModulusFactor() != 0.0 && spring.tensileStrengthFactor() != 0.0 &&
-           spring.ucsFactor() != 0.0 && spring.fractureToughnessFactor() != 0.0 && n1 != nullptr && n2 != nullptr &&
-           n1->materialIndex() == row.material1 && n2->materialIndex() == row.material2 &&
-           sameBits(n1->resolutionFactor(), row.resolutionFactor1) &&
+// True while spring, at end indices e1, e2 of the gather's list, still takes the intact
+// kernel from its row: the spring's own fields behind the row are vouched for by its row mark,
+// which every write of them clears; its general-way flags and its ends (the list is rebuilt
+// for a reordered spring list) are checked here.  A spring with a row had both ends inside
+// the node array when the arrays were built, whose length has not changed since (else they
+// were rebuilt), and the mark keeps its ends those, so the ends index the node array.
+inline bool springHoldsRow(const SpringML& spring, std::uint32_t e1, std::uint32_t e2) {
+    return spring.rowCurrent() && (spring.flags() & kGeneralWay) == 0 && spring.endsAre(e1, e2);
+}
+
+// True while the end nodes n1, n2 still have the materials and resolution factors of row.
+inline bool nodesHoldRow(const Node* n1, const Node* n2, const IntactSpringArrays::Row& row) {
+    return n1 != nullptr && n2 != nullptr && n1->materialIndex() == row.material1 &&
+           n2->materialIndex() == row.material2 && sameBits(n1->resolutionFactor(), row.resolutionFactor1) &&
            sameBits(n2->resolutionFactor(), row.resolutionFactor2);
 }
 
@@ -60,7 +63,6 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     SpringForceGather& gather = *activeForceGather_;
     SpringML* const* springs = springs_.constData();
     Node* const* nodes = nodes_.constData();
-    const auto nodeCount = static_cast<std::uint64_t>(nodes_.size());
 
     // The step's settings, taken once.
     const double dt = timestep_;
@@ -101,11 +103,13 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         const IntactSpringArrays::Row& row = rows[r];
         const std::uint32_t e1 = ends[2 * static_cast<std::size_t>(i)];
         const std::uint32_t e2 = ends[2 * static_cast<std::size_t>(i) + 1];
-        // An end outside the node array has no entry in the ends (see SpringForceGather).
-        const bool inside = e1 < nodeCount && e2 < nodeCount;
-        const Node* n1 = inside ? nodes[e1] : nullptr;
-        const Node* n2 = inside ? nodes[e2] : nullptr;
-        if (!inside || !rowHolds(spring, e1, e2, n1, n2, row)) {
+        const Node* n1 = nullptr;
+        const Node* n2 = nullptr;
+        if (springHoldsRow(spring, e1, e2)) [[likely]] {
+            n1 = nodes[e1];
+            n2 = nodes[e2];
+        }
+        if (!nodesHoldRow(n1, n2, row)) [[unlikely]] {
             // Changed since the arrays were built: the general way from now on.
             rowOf[i] = IntactSpringArrays::kGeneral;
             ++dropped;
@@ -187,10 +191,13 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         stored.z() = total.z();
         // The ends came from the gather's own list and are the spring's (rowHolds), so the slot
         // takes the force without the check of a general store.
-        if (moments)
+        // A lattice spring's force acts through one lever arm, so both ends take one moment.
+        if (!moments)
+            gather.storeListed(i, total, kavoro::DVect(), kavoro::DVect());
+        else if (voronoi)
             gather.storeListed(i, total, arm1.cross(total), arm2.cross(total));
         else
-            gather.storeListed(i, total, kavoro::DVect(), kavoro::DVect());
+            gather.storeListedOneMoment(i, total, arm1.cross(total));
         if (thermal) spring.setTemperatureChange(0.0);
     }
     if (dropped != 0) arrays.countDropped(dropped);

@@ -6,6 +6,8 @@
 #include "lattice/latticelist.h"
 #include "lattice/multicontainer.h"
 
+#include <cstdint>
+
 namespace voduzavavedur {
 
 class Node;
@@ -22,6 +24,21 @@ public:
     // after this rank's own and boundary springs (its id is at least the domain's local spring
     // count).  Always false without a domain.
     bool isGhost(Position position) const;
+
+    // Counts the changes its owners reported (insertions, removals, reorders), so that what
+    // is kept per spring position can tell it may be out of date.
+    void firstChangeHook() override {
+        ++changeCount_;
+        MultiContainer::firstChangeHook();
+    }
+    void secondChangeHook() override {
+        ++changeCount_;
+        MultiContainer::secondChangeHook();
+    }
+    std::uint64_t changeCount() const { return changeCount_; }
+
+private:
+    std::uint64_t changeCount_ = 0;
 };
 
 // All nodes of the process by index, own nodes first and ghosts after them; an entry may be

@@ -139,12 +139,14 @@ public:
     kavoro::Accumulator* momentAccumulators() { return moment_; }
     const kavoro::Accumulator* momentAccumulators() const { return moment_; }
     // Adds f to the force; the caller holds the lock word or owns the node exclusively.
-    void accumulateForce(const kavoro::DVect& f) {
+    // Inlined always: called in the hot loops of the step, where a call costs more than the
+    // additions.
+    [[gnu::always_inline]] void accumulateForce(const kavoro::DVect& f) {
         force_[0].accumulate(f.x());
         force_[1].accumulate(f.y());
         force_[2].accumulate(f.z());
     }
-    void accumulateMoment(const kavoro::DVect& m) {
+    [[gnu::always_inline]] void accumulateMoment(const kavoro::DVect& m) {
         moment_[0].accumulate(m.x());
         moment_[1].accumulate(m.y());
         moment_[2].accumulate(m.z());

@@ -255,6 +255,7 @@ void SpringData::setJoint(JointProp* joint, const double& first, const double& s
                           bool initialCrackPropagation, const double& aperture, bool impermeable,
                           bool excludeFromSubLattice) {
     JointState& j = jointState();
+    setRowCurrent(false);
     j.joint = joint;
     j.aperture = first;
     j.apertureCopy = first;
@@ -385,6 +386,7 @@ bool SpringData::readStateFields(QDataStream& in, const std::vector<JointProp*>&
         throw kavoro::Exception(QStringLiteral("Spring %1 refers to joint property %2 of %3."), static_cast<qint64>(id()),
                                 jointIndex, static_cast<qint64>(joints.size()));
     j.joint = jointIndex >= 0 ? joints[static_cast<std::size_t>(jointIndex)] : nullptr;
+    setRowCurrent(false);
     const JointState defaults;
     const bool jointValues = j.normalStiffness != defaults.normalStiffness ||
                              j.shearStiffness != defaults.shearStiffness ||

@@ -148,8 +148,24 @@ public:
     // Kept in the ThingID part, whose id is the spring's own.
     std::int64_t id() const { return static_cast<std::int64_t>(ThingID::getID()); }
     // End node indices are kept in 32 bits; an index outside them throws kavoro::Exception.
-    void setEnd1(std::int64_t node) { end1_ = narrowEnd(node); }
-    void setEnd2(std::int64_t node) { end2_ = narrowEnd(node); }
+    void setEnd1(std::int64_t node) {
+        end1_ = narrowEnd(node);
+        rowCurrent_ = false;
+    }
+    void setEnd2(std::int64_t node) {
+        end2_ = narrowEnd(node);
+        rowCurrent_ = false;
+    }
+    // True while the intact-rock arrays' row still describes the spring: set by the arrays
+    // when they give it a row, cleared by every write of what a row depends on (ends, broken
+    // state, face area, spring model, joint record, flat joint, fixed normal, variability
+    // multipliers).  The step checks the flags' general-way bits and the end nodes itself.
+    bool rowCurrent() const { return rowCurrent_; }
+    void setRowCurrent(bool current) { rowCurrent_ = current; }
+    // True when the spring's ends, read as 32-bit indices, are end1 and end2.
+    bool endsAre(std::uint32_t end1, std::uint32_t end2) const {
+        return static_cast<std::uint32_t>(end1_) == end1 && static_cast<std::uint32_t>(end2_) == end2;
+    }
     // The first byte of what a visit of the spring reads (its end indices on).
     const char* visitedBytes() const { return reinterpret_cast<const char*>(&end1_); }
     std::int64_t end1() const { return end1_; }
@@ -163,6 +179,7 @@ public:
     void removeFlags(std::uint32_t mask) { flags_ &= ~mask; }
     bool broken() const { return broken_; }
     void setFaceArea(double area) {
+        rowCurrent_ = false;
         if (facet_ != nullptr || !zeroBits(area)) facet().area = area;
     }
     // The face area (m2) by address, as the state block of the spring.
@@ -170,6 +187,7 @@ public:
     double faceArea() const { return facet_ != nullptr ? facet_->area : 0.0; }
     ISpringModel* springModel() const { return model_ != nullptr ? model_->model : nullptr; }
     void setSpringModel(ISpringModel* model) {
+        rowCurrent_ = false;
         if (model_ != nullptr || model != nullptr) modelLink().model = model;
     }
     // Stores the extra value G (lattice springs; the others ignore it).
@@ -197,7 +215,10 @@ public:
     std::int64_t getNode1Index() const override { return end1_; }
     std::int64_t getNode2Index() const override { return end2_; }
     bool isBroken() const override { return broken_; }
-    void setBroken(bool broken) override { broken_ = broken; }
+    void setBroken(bool broken) override {
+        broken_ = broken;
+        rowCurrent_ = false;
+    }
     bool isInitialCrackPropagation() const override { return hasFlag(springflags::kInitialCrackPropagation); }
     bool isFlag20Set() const override { return hasFlag(springflags::kFlag20); }
     bool isExcludedFromSubLattice() const override { return hasFlag(springflags::kExcludeFromSubLattice); }
@@ -229,6 +250,7 @@ protected:
     // The flat joint (owned by the data classes, which delete it).
     FlatJoint* contactFlatJoint() const { return facet_ != nullptr ? facet_->flatJoint : nullptr; }
     void setContactFlatJoint(FlatJoint* flatJoint) {
+        rowCurrent_ = false;
         if (facet_ != nullptr || flatJoint != nullptr) facet().flatJoint = flatJoint;
     }
     // The data object of the spring's model, kept with the model (lattice springs).
@@ -287,6 +309,8 @@ protected:
     // Two bits per spatial-variability multiplier of the data classes, kept here in the
     // padding after the flags (see SpringData::kFactorZero).
     std::uint8_t factorCodes_ = 0;
+    // See rowCurrent(); in the last byte of padding after the flags.
+    bool rowCurrent_ = false;
 
 private:
     Facet* facet_ = nullptr;       // owned; null: face area 0, contact point (0, 0, 0), no flat joint
@@ -351,6 +375,7 @@ public:
     // Zero unless set: the direction between the end nodes is used.
     const kavoro::DVect& springNormal() const { return extra_ != nullptr ? extra_->springNormal : kZeroVector; }
     void setSpringNormal(const kavoro::DVect& normal) {
+        rowCurrent_ = false;
         if (extra_ != nullptr || !zeroBits(normal)) extra().springNormal = normal;
     }
     double aperture() const { return aperture_; }
@@ -385,10 +410,12 @@ public:
     // Drops the reference to the joint record alone: aperture, joint stiffnesses and flags that
     // setJoint wrote stay (joints removed again inside "Exclude Joint" layers).
     void clearJointRecord() {
+        rowCurrent_ = false;
         if (jointState_ != nullptr) jointState_->joint = nullptr;
     }
     // Points the spring at another record of the same joint; the spring's joint values stay.
     void setJointRecord(JointProp* joint) {
+        rowCurrent_ = false;
         if (jointState_ != nullptr || joint != nullptr) jointState().joint = joint;
     }
     // The joint values; a spring that never crossed a joint answers the defaults.
@@ -560,6 +587,7 @@ private:
         else
             extra().factors[i] = value;
         factorCodes_ = static_cast<std::uint8_t>((factorCodes_ & ~(3u << (2 * i))) | (code << (2 * i)));
+        rowCurrent_ = false;
     }
 
     // The values of a joint crossing.  Most springs cross no joint, so they are kept in a

@@ -119,6 +119,7 @@ void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& spring
     };
     for (std::size_t r = 0; r + 1 < rowStart_.size(); ++r)
         std::sort(entries_.begin() + rowStart_[r], entries_.begin() + rowStart_[r + 1], before);
+    ++buildCount_;
     stale_.store(false, std::memory_order_relaxed);
 }
 
@@ -155,28 +156,34 @@ void SpringForceGather::gather(NodeArray& nodes, const SpringList& springs, cons
             const std::uint32_t begin = rowStart[r];
             const std::uint32_t stop = rowStart[r + 1];
             if (node == nullptr || begin == stop) continue;
+            // One pass over the row for the force and, with moments, the moment: each sum
+            // still takes its terms in the row's order.
             double f[3] = {0.0, 0.0, 0.0};
-            for (std::uint32_t k = begin; k < stop; ++k) {
-                const std::uint32_t e = entries[k];
+            double m[3] = {0.0, 0.0, 0.0};
+            // End 2 takes the slot's force, end 1 its negative.  Adding the force with its sign
+            // bit flipped is the subtraction, bit for bit, without a branch on the end, which
+            // the order of a row leaves unpredictable.
+            const auto addForce = [&f, force](std::uint32_t e) {
                 const double* s = force + 3 * static_cast<std::size_t>(e >> 1);
-                // End 2 takes the slot's force, end 1 its negative.  Adding the force with its
-                // sign bit flipped is the subtraction, bit for bit, without a branch on the
-                // end, which the order of a row leaves unpredictable.
                 const std::uint64_t flip = static_cast<std::uint64_t>(~e & 1) << 63;
                 f[0] += std::bit_cast<double>(std::bit_cast<std::uint64_t>(s[0]) ^ flip);
                 f[1] += std::bit_cast<double>(std::bit_cast<std::uint64_t>(s[1]) ^ flip);
                 f[2] += std::bit_cast<double>(std::bit_cast<std::uint64_t>(s[2]) ^ flip);
+            };
+            if (moment == nullptr) {
+                for (std::uint32_t k = begin; k < stop; ++k) addForce(entries[k]);
+                node->accumulateForce(kavoro::DVect(f[0], f[1], f[2]));
+                continue;
             }
-            node->accumulateForce(kavoro::DVect(f[0], f[1], f[2]));
-            if (moment == nullptr) continue;
-            double m[3] = {0.0, 0.0, 0.0};
             for (std::uint32_t k = begin; k < stop; ++k) {
                 const std::uint32_t e = entries[k];
+                addForce(e);
                 const double* s = ((e & 1) != 0 ? moment2 : moment) + 3 * static_cast<std::size_t>(e >> 1);
                 m[0] += s[0];
                 m[1] += s[1];
                 m[2] += s[2];
             }
+            node->accumulateForce(kavoro::DVect(f[0], f[1], f[2]));
             node->accumulateMoment(kavoro::DVect(m[0], m[1], m[2]));
         }
     });

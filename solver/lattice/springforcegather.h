@@ -92,6 +92,28 @@ public:
             }
         }
     }
+    // As storeListed with one moment for both ends (moment1 and moment2 the same).
+    void storeListedOneMoment(qsizetype i, const kavoro::DVect& force, const kavoro::DVect& moment) {
+        const auto s = static_cast<std::size_t>(i);
+        double* f = &force_[3 * s];
+        f[0] = force.x();
+        f[1] = force.y();
+        f[2] = force.z();
+        if (moments_) {
+            double* m = &moment_[3 * s];
+            m[0] = moment.x();
+            m[1] = moment.y();
+            m[2] = moment.z();
+            if (twoMoments_) {
+                double* m2 = &secondMoment_[3 * s];
+                m2[0] = moment.x();
+                m2[1] = moment.y();
+                m2[2] = moment.z();
+            } else {
+                sameMomentOnBothEnds(s);
+            }
+        }
+    }
     // True when the step holds moments.
     bool moments() const { return moments_; }
     // The keys that order the springs of a node's row, by spring position: unique per spring
@@ -115,6 +137,8 @@ public:
 
     // True when the incidence list will be rebuilt by the next gather.
     bool stale() const { return stale_.load(std::memory_order_relaxed); }
+    // How many times the incidence list was built.
+    std::uint64_t buildCount() const { return buildCount_; }
     // Bytes held by the slots and the incidence list.
     std::size_t bytes() const;
 
@@ -157,6 +181,7 @@ private:
     std::vector<std::uint32_t> rowStart_;    // per node, where its entries start; one more than nodes
     std::vector<std::uint32_t> entries_;     // 2 * spring position + end (0: end 1, 1: end 2)
     std::atomic<bool> stale_{true};
+    std::uint64_t buildCount_ = 0;
 };
 
 } // namespace voduzavavedur

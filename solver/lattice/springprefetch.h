@@ -10,6 +10,9 @@
 
 namespace voduzavavedur::springprefetch {
 
+// Every helper is inlined always: GCC takes a function that does nothing but prefetch for
+// one without effects and drops calls of it, fetches and all.
+
 // Springs ahead of the current one whose end nodes are fetched into the cache: far enough
 // for the fetch to arrive, near enough for the lines to stay.
 constexpr SpringList::Position kDistance = 8;
@@ -17,37 +20,41 @@ constexpr SpringList::Position kDistance = 8;
 // Asks for every cache line of node that setting a spring up reads, from the flags to the end
 // of the angular velocity (the node keeps them side by side, but a node need not start on a
 // line, so a vector may straddle two).
-inline void node(const Node* node) {
+[[gnu::always_inline]] inline void node(const Node* node) {
     const char* first = reinterpret_cast<const char*>(&node->Node::getFlags());
     const char* last = reinterpret_cast<const char*>(&node->angularVelocity() + 1) - 1;
     for (const char* line = first; line < last; line += 64) __builtin_prefetch(line);
     __builtin_prefetch(last);
 }
 
+// Asks for the lines of the node at index of nodes (an entry outside the array or null is
+// left).  One unsigned compare tests both bounds.
+[[gnu::always_inline]] inline void endNode(std::int64_t index, const NodeArray& nodes) {
+    if (static_cast<std::uint64_t>(index) >= static_cast<std::uint64_t>(nodes.size())) return;
+    if (const Node* n = nodes.constData()[index]) node(n);
+}
+
 // Asks for the lines of the end nodes index1 and index2 of nodes (entries outside the array
 // or null are left).
-inline void ends(std::int64_t index1, std::int64_t index2, const NodeArray& nodes) {
-    const NodeArray::Position count = nodes.size();
-    for (const std::int64_t index : {index1, index2}) {
-        if (index < 0 || index >= count) continue;
-        if (const Node* n = nodes[static_cast<NodeArray::Position>(index)]) node(n);
-    }
+[[gnu::always_inline]] inline void ends(std::int64_t index1, std::int64_t index2, const NodeArray& nodes) {
+    endNode(index1, nodes);
+    endNode(index2, nodes);
 }
 
 // Asks for the entries of the node array that hold the end nodes index1 and index2, so that
 // the node addresses are at hand when the nodes' own lines are asked for: the array is too
 // large to stay in the cache, and a miss there would hold up every fetch behind it.
-inline void endSlots(std::int64_t index1, std::int64_t index2, const NodeArray& nodes) {
-    const NodeArray::Position count = nodes.size();
+[[gnu::always_inline]] inline void endSlots(std::int64_t index1, std::int64_t index2, const NodeArray& nodes) {
+    const auto count = static_cast<std::uint64_t>(nodes.size());
     Node* const* entries = nodes.constData();
-    for (const std::int64_t index : {index1, index2})
-        if (index >= 0 && index < count) __builtin_prefetch(entries + index);
+    if (static_cast<std::uint64_t>(index1) < count) __builtin_prefetch(entries + index1);
+    if (static_cast<std::uint64_t>(index2) < count) __builtin_prefetch(entries + index2);
 }
 
 // Asks for the cache lines of spring that a visit reads, from its end indices to the end of
 // the object; the type words and the id before them are left out, so that the fetches in
 // flight are those the step needs.
-inline void spring(SpringML* spring) {
+[[gnu::always_inline]] inline void spring(SpringML* spring) {
     const char* first = spring->visitedBytes();
     const char* last = reinterpret_cast<const char*>(spring) + sizeof(SpringML) - 1;
     for (const char* line = first; line < last; line += 64) __builtin_prefetch(line);

@@ -7,7 +7,9 @@
 #include "poolscope.h"
 #include "driver/global.h"
 #include "driver/materialtable.h"
+#include "lattice/flatjoint.h"
 #include "lattice/intactspringarrays.h"
+#include "lattice/ispringmodel.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
@@ -31,6 +33,7 @@ namespace nodeflags = voduzavavedur::nodeflags;
 namespace intactspringarrays_test {
 
 using kavoro::DVect;
+using voduzavavedur::FlatJoint;
 using voduzavavedur::Global;
 using voduzavavedur::IntactSpringArrays;
 using voduzavavedur::JointProp;
@@ -214,6 +217,53 @@ Outcome runModel(const Flags& flags, bool arrays, unsigned threads, int steps, C
 
 void noChange(Model&, int) {}
 
+// A spring model that breaks every spring it is asked about.
+class AlwaysBreaks final : public voduzavavedur::ISpringModel {
+public:
+    const wchar_t* getName() const override { return L"always breaks"; }
+    void* createSpringData() override { return nullptr; }
+    void releaseSpringData(void*) override {}
+    int getDataSize() const override { return 0; }
+    int evaluateSpring(voduzavavedur::SpringMechRecord&, Global&) override { return 1; }
+    const char* getVariableNames() const override { return ""; }
+    double getVariableValue(const void*, int) const override { return 0.0; }
+    void setParameter(int, const kavoro::Variant&) override {}
+    void archive(std::iostream&, bool) override {}
+};
+AlwaysBreaks alwaysBreaks;
+
+FlatJoint* fourContacts() {
+    auto* flat = new FlatJoint(4);
+    for (int c = 0; c < 4; ++c) {
+        const double y = c < 2 ? 0.02 : -0.02;
+        flat->contacts[static_cast<std::size_t>(c)].arm1 = DVect(-0.1, y, 0);
+        flat->contacts[static_cast<std::size_t>(c)].arm2 = DVect(0.1, y, 0);
+    }
+    return flat;
+}
+
+// The writes of a spring field that its row depends on, each made to the spring at position
+// 8 (a lattice spring with a row) or 10 (a facet with a row).
+struct SpringWrite {
+    const char* name;
+    qsizetype position;
+    void (*write)(Model&, SpringML&);
+};
+const SpringWrite kSpringWrites[] = {
+    {"broken", 8, [](Model&, SpringML& s) { s.setBroken(true); }},
+    {"end 2 moved", 8, [](Model&, SpringML& s) { s.setEnd2(Model::index(4, 4, 4)); }},
+    {"end 1 moved", 10, [](Model&, SpringML& s) { s.setEnd1(Model::index(0, 5, 4)); }},
+    {"face area", 10, [](Model&, SpringML& s) { s.setFaceArea(0.4); }},
+    {"face area of a lattice spring", 8, [](Model&, SpringML& s) { s.setFaceArea(0.2); }},
+    {"spring model", 8, [](Model&, SpringML& s) { s.setSpringModel(&alwaysBreaks); }},
+    {"joint", 10, [](Model& m, SpringML& s) { s.setJoint(m.joint, 0.0, 1e10, 4e9, false, 0.0, true, false); }},
+    {"joint record", 8, [](Model& m, SpringML& s) { s.setJointRecord(m.joint); }},
+    {"flat joint", 8, [](Model&, SpringML& s) { s.setFlatJoint(fourContacts()); }},
+    {"fixed normal", 10, [](Model&, SpringML& s) { s.setSpringNormal(DVect(0.0, 0.6, 0.8)); }},
+    {"variability multipliers", 8, [](Model&, SpringML& s) { s.setVariabilityFactors(1.4, 0.3, 1.1, 0.5); }},
+    {"variability multipliers undrawn", 10, [](Model&, SpringML& s) { s.setVariabilityFactors(0.0, 0.0, 0.0, 0.0); }},
+};
+
 constexpr int kSteps = 40;
 
 TEST(IntactSpringArrays, RunsMatchTheGeneralWayBitForBitUnderEveryStepFlag) {
@@ -317,6 +367,42 @@ TEST(IntactSpringArrays, ChangesBetweenStepsReachTheNextStep) {
         EXPECT_TRUE(byArrays.state == reference.state);
         // The change must matter, or the case shows nothing.
         EXPECT_FALSE(runModel(flags, true, 2, 20, noChange).state == reference.state);
+    }
+}
+
+TEST(IntactSpringArrays, EveryWriteOfARowFieldTakesTheSpringOffItsRow) {
+    // Written between two steps, each field sends the spring the general way at the next step,
+    // without a rebuild of the arrays, and the run follows the change as one without arrays.
+    const Flags flags{true, false, false};
+    for (const SpringWrite& w : kSpringWrites) {
+        SCOPED_TRACE(w.name);
+        {
+            PoolScope pool(2);
+            Model m(flags.rotational, flags.capping);
+            const auto step = [&m] {
+                m.lattice->forceDisplacement(*m.global, false, false, false);
+                m.lattice->motion(*m.global);
+            };
+            step();
+            step();
+            const IntactSpringArrays* arrays = m.lattice->intactSpringArrays();
+            ASSERT_NE(arrays, nullptr);
+            ASSERT_NE(arrays->rowOf(w.position), IntactSpringArrays::kGeneral);
+            SpringML& spring = *m.lattice->getSprings()[w.position];
+            ASSERT_TRUE(spring.rowCurrent());
+            w.write(m, spring);
+            EXPECT_FALSE(spring.rowCurrent());
+            step();
+            EXPECT_EQ(arrays->rowOf(w.position), IntactSpringArrays::kGeneral);
+            EXPECT_EQ(arrays->buildCount(), 1);
+        }
+        const auto change = [&w](Model& m, int step) {
+            if (step == 4) w.write(m, *m.lattice->getSprings()[w.position]);
+        };
+        const Outcome reference = runModel(flags, false, 2, 20, change);
+        const Outcome byArrays = runModel(flags, true, 2, 20, change);
+        EXPECT_EQ(byArrays.broken, reference.broken);
+        EXPECT_TRUE(byArrays.state == reference.state);
     }
 }
 
