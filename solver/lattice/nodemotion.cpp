@@ -40,7 +40,7 @@ constexpr std::int64_t kNodesAhead = 4;
 
 // Asks for every cache line of node that a move reads or writes, from its flags to its total
 // displacement, so that their latency overlaps the nodes before it.
-inline void prefetchNode(const Node* node) {
+[[gnu::always_inline]] inline void prefetchNode(const Node* node) {
     const char* first = reinterpret_cast<const char*>(&node->Node::getFlags());
     const char* last = reinterpret_cast<const char*>(&node->totalDisplacement() + 1) - 1;
     for (const char* line = first; line < last; line += 64) __builtin_prefetch(line, 1);

@@ -685,7 +685,9 @@ public:
     // Asks for the cache lines that a fluid joint's refresh of its spring state reads: the flags
     // and the extra block's address, or with inner the extra block's bulk factor and path (the
     // spring's own line should then be at hand, since the block's address is read from it).
-    void prefetchFluidState(bool inner) const {
+    // Always inlined: the compiler takes a call that only asks for lines for one without
+    // effects, and drops it.
+    [[gnu::always_inline]] void prefetchFluidState(bool inner) const {
         if (!inner) {
             __builtin_prefetch(flagsAddress());
             __builtin_prefetch(&extra_);

@@ -59,7 +59,7 @@ constexpr qsizetype kNodesAhead = 8;
 // start (the accessors of the path and cluster are virtual) past its sums to its path and
 // cluster.
 template <int Write>
-inline void prefetchRecordLines(const Node* node) {
+[[gnu::always_inline]] inline void prefetchRecordLines(const Node* node) {
     const char* first = reinterpret_cast<const char*>(node);
     const char* last = reinterpret_cast<const char*>(&node->totalDisplacement() + 1) + 63;
     for (const char* line = first; line < last; line += 64) __builtin_prefetch(line, Write);
