@@ -71,20 +71,11 @@ public:
     void storeListed(qsizetype i, const kavoro::DVect& force, const kavoro::DVect& moment1,
                      const kavoro::DVect& moment2) {
         const auto s = static_cast<std::size_t>(i);
-        double* f = &force_[3 * s];
-        f[0] = force.x();
-        f[1] = force.y();
-        f[2] = force.z();
+        put(&force_[3 * s], force);
         if (moments_) {
-            double* m = &moment_[3 * s];
-            m[0] = moment1.x();
-            m[1] = moment1.y();
-            m[2] = moment1.z();
+            put(&moment_[3 * s], moment1);
             if (twoMoments_) {
-                double* m2 = &secondMoment_[3 * s];
-                m2[0] = moment2.x();
-                m2[1] = moment2.y();
-                m2[2] = moment2.z();
+                put(&secondMoment_[3 * s], moment2);
             } else if (sameBits(moment1, moment2)) [[likely]] {
                 sameMomentOnBothEnds(s);
             } else {
@@ -95,23 +86,13 @@ public:
     // As storeListed with one moment for both ends (moment1 and moment2 the same).
     void storeListedOneMoment(qsizetype i, const kavoro::DVect& force, const kavoro::DVect& moment) {
         const auto s = static_cast<std::size_t>(i);
-        double* f = &force_[3 * s];
-        f[0] = force.x();
-        f[1] = force.y();
-        f[2] = force.z();
+        put(&force_[3 * s], force);
         if (moments_) {
-            double* m = &moment_[3 * s];
-            m[0] = moment.x();
-            m[1] = moment.y();
-            m[2] = moment.z();
-            if (twoMoments_) {
-                double* m2 = &secondMoment_[3 * s];
-                m2[0] = moment.x();
-                m2[1] = moment.y();
-                m2[2] = moment.z();
-            } else {
+            put(&moment_[3 * s], moment);
+            if (twoMoments_)
+                put(&secondMoment_[3 * s], moment);
+            else
                 sameMomentOnBothEnds(s);
-            }
         }
     }
     // True when the step holds moments.
@@ -149,6 +130,13 @@ private:
     // Rebuilds ends_, rowStart_ and entries_ from the springs' current ends.
     void rebuild(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey);
 
+    // Writes v into the three doubles of slot, component by component (a copy of the whole
+    // vector would go through the stack).
+    static void put(double* slot, const kavoro::DVect& v) {
+        slot[0] = v.x();
+        slot[1] = v.y();
+        slot[2] = v.z();
+    }
     static bool sameBits(const kavoro::DVect& a, const kavoro::DVect& b) {
         return std::bit_cast<std::uint64_t>(a.x()) == std::bit_cast<std::uint64_t>(b.x()) &&
                std::bit_cast<std::uint64_t>(a.y()) == std::bit_cast<std::uint64_t>(b.y()) &&
