@@ -14,6 +14,16 @@
 // step's arrays, and every step in which another program on the machine held up one process
 // (all wait for the slowest); median_step_ms, the median over the steps of the slowest
 // process's time in each, shows the steady step with neither.
+//
+// Three more figures tell apart why a step of several processes takes longer than its share
+// of one process's step: local_ms, the median over the steps of the slowest process's time
+// outside the breakage collective and the ghost exchange (its spring loop, force gather and
+// motion); local_cpu_ms, the same in the processor time of the process's thread, which leaves
+// out the time another program on the machine held the core; and wait_ms, the median over the
+// steps of the processes' mean time in the breakage collective and the exchange, which is
+// mostly waiting for the slowest.  A local_cpu_ms above the one-process step over the process
+// count is work that costs more per spring with more processes running (shared memory
+// bandwidth and cache: compare bench_forcedisplacement's mechanical step on as many threads).
 #include "brickblock.h"
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
@@ -29,7 +39,10 @@
 #include <benchmark/benchmark.h>
 #include <mpi.h>
 
+#include "pelmar005_64/timer.h"
+
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 using kavoro::DVect;
@@ -41,6 +54,33 @@ namespace {
 constexpr double kBlockLength = 15.0, kWidth = 10.0, kHeight = 10.0;
 constexpr double kBoxLength = 22.5;
 constexpr int kSteps = 20;
+
+// The program's timer of the breakage collective.
+const QString kBreakageCollective = QStringLiteral("MPI comm Breaking springs");
+
+// Processor seconds of the calling thread (the step runs on it: one thread a process).
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The median of values (0 for none); sorts them.
+double median(std::vector<double>& values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+// The median over the steps of each step's largest (op MPI_MAX) or summed (MPI_SUM) value over
+// the processes.  Collective.
+double medianOverSteps(const std::vector<double>& perStep, MPI_Op op) {
+    std::vector<double> combined(perStep.size(), 0.0);
+    MPI_Allreduce(perStep.data(), combined.data(), static_cast<int>(perStep.size()), MPI_DOUBLE, op,
+                  MPI_COMM_WORLD);
+    return median(combined);
+}
 
 Lattice* buildBlock(Global& g) {
     const DVect pad(1, 1, 1);
@@ -81,33 +121,42 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
         const long long computed = domain != nullptr ? domain->getLocalSpringCount() : totalSprings;
         // Per phase: force-displacement, exchange, motion; then the whole step.
         double seconds[4] = {0.0, 0.0, 0.0, 0.0};
-        std::vector<double> stepSeconds;
+        // Per step: the whole step; the time outside the collectives, in wall and in processor
+        // time (a polling wait in the collective counts as processor time, so its wall time is
+        // taken off both); the time in the collectives.
+        std::vector<double> stepSeconds, localSeconds, localCpuSeconds, waitSeconds;
         stepSeconds.reserve(kSteps);
+        localSeconds.reserve(kSteps);
+        localCpuSeconds.reserve(kSteps);
+        waitSeconds.reserve(kSteps);
         for (auto _ : state) {
+            const double collective0 = kavoro::Timer::totalDuration(kBreakageCollective);
+            const double c0 = threadSeconds();
             const double t0 = MPI_Wtime();
             lattice->forceDisplacement(g, false, false, false);
             const double t1 = MPI_Wtime();
+            const double c1 = threadSeconds();
             if (comm) comm->communicateNodeForces(lattice->getNodes(), lattice->getClusters());
             const double t2 = MPI_Wtime();
+            const double c2 = threadSeconds();
             lattice->motion(g);
             const double t3 = MPI_Wtime();
+            const double c3 = threadSeconds();
+            const double collective = kavoro::Timer::totalDuration(kBreakageCollective) - collective0;
             seconds[0] += t1 - t0;
             seconds[1] += t2 - t1;
             seconds[2] += t3 - t2;
             seconds[3] += t3 - t0;
             stepSeconds.push_back(t3 - t0);
+            localSeconds.push_back(t1 - t0 - collective + (t3 - t2));
+            localCpuSeconds.push_back(std::max(0.0, c1 - c0 - collective) + (c3 - c2));
+            waitSeconds.push_back(collective + (t2 - t1));
         }
         // Each step's slowest process, then the median step.
-        std::vector<double> slowestSteps(stepSeconds.size(), 0.0);
-        MPI_Allreduce(stepSeconds.data(), slowestSteps.data(), static_cast<int>(stepSeconds.size()), MPI_DOUBLE,
-                      MPI_MAX, MPI_COMM_WORLD);
-        std::sort(slowestSteps.begin(), slowestSteps.end());
-        double medianStep = 0.0;
-        if (!slowestSteps.empty()) {
-            const std::size_t middle = slowestSteps.size() / 2;
-            medianStep = slowestSteps.size() % 2 != 0 ? slowestSteps[middle]
-                                                      : 0.5 * (slowestSteps[middle - 1] + slowestSteps[middle]);
-        }
+        const double medianStep = medianOverSteps(stepSeconds, MPI_MAX);
+        const double medianLocal = medianOverSteps(localSeconds, MPI_MAX);
+        const double medianLocalCpu = medianOverSteps(localCpuSeconds, MPI_MAX);
+        const double medianWait = medianOverSteps(waitSeconds, MPI_SUM) / size;
         double slowestPhases[4] = {0.0, 0.0, 0.0, 0.0};
         MPI_Allreduce(seconds, slowestPhases, 4, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
         const double slowest = slowestPhases[3];
@@ -121,6 +170,9 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
         state.counters["most_springs"] = static_cast<double>(most);
         state.counters["step_ms"] = 1e3 * slowest / steps;
         state.counters["median_step_ms"] = 1e3 * medianStep;
+        state.counters["local_ms"] = 1e3 * medianLocal;
+        state.counters["local_cpu_ms"] = 1e3 * medianLocalCpu;
+        state.counters["wait_ms"] = 1e3 * medianWait;
         state.counters["fd_ms"] = 1e3 * slowestPhases[0] / steps;
         state.counters["exchange_ms"] = 1e3 * slowestPhases[1] / steps;
         state.counters["motion_ms"] = 1e3 * slowestPhases[2] / steps;
