@@ -5,6 +5,15 @@
 // that is found over strength, is visited the general way, which also queues the breakage
 // candidates: the arithmetic below is that of the general set-up and intact kernel, term for
 // term, so a spring's force is the same bit for bit whichever way it went.
+//
+// Two neighbouring springs that both keep their rows are computed together, spring A in the
+// low and spring B in the high lane of two-double registers.  A lane's add, subtract,
+// multiply, divide and square root round as the scalar operation does, and every expression
+// keeps the scalar order of its operations (no reassociation, no fused multiply-add), so each
+// lane gives the scalar result bit for bit.  Where the scalar code branches on a value (a
+// zero length, a facet or a lattice spring) both sides are computed and each lane takes its
+// own; a spring near a strength leaves the pair for the scalar decisions, and the side effects
+// of the two springs (visits, queued candidates, stores) come in spring order, A before B.
 
 #include "driver/global.h"
 #include "lattice/intactspringarrays.h"
@@ -14,6 +23,8 @@
 #include "lattice/springforcegather.h"
 #include "lattice/springkernels.h"
 #include "lattice/springprefetch.h"
+
+#include <emmintrin.h>
 
 #include <bit>
 
@@ -45,6 +56,62 @@ inline bool nodesHoldRow(const Node* n1, const Node* n2, const IntactSpringArray
            sameBits(n2->resolutionFactor(), row.resolutionFactor2);
 }
 
+// Two doubles side by side: lane 0 belongs to spring A of a pair, lane 1 to spring B.  The
+// helpers below are inlined always: out of line, a pair of vectors would go through memory.
+using Pair = __m128d;
+
+[[gnu::always_inline]] inline Pair pairOf(double a, double b) { return Pair{a, b}; }
+[[gnu::always_inline]] inline Pair both(double v) { return Pair{v, v}; }
+
+// Lane by lane: mask's lanes (all ones or all zeros, as a comparison gives them) pick a,
+// the others b.
+[[gnu::always_inline]] inline Pair pick(Pair mask, Pair a, Pair b) { return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b)); }
+
+// Three components of two vectors, one vector per lane, with the operations of kavoro::DVect in
+// its order of terms.
+struct PairVect {
+    Pair x, y, z;
+
+    [[gnu::always_inline]] static PairVect of(const kavoro::DVect& a, const kavoro::DVect& b) {
+        return {pairOf(a.x(), b.x()), pairOf(a.y(), b.y()), pairOf(a.z(), b.z())};
+    }
+    [[gnu::always_inline]] PairVect operator+(const PairVect& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    [[gnu::always_inline]] PairVect operator-(const PairVect& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    [[gnu::always_inline]] PairVect operator*(Pair s) const { return {x * s, y * s, z * s}; }
+    [[gnu::always_inline]] PairVect operator/(Pair s) const { return {x / s, y / s, z / s}; }
+    [[gnu::always_inline]] Pair dot(const PairVect& o) const { return x * o.x + y * o.y + z * o.z; }
+    [[gnu::always_inline]] PairVect cross(const PairVect& o) const {
+        return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
+    }
+    // sqrt(x x + y y + z z), as mag() sums it.
+    [[gnu::always_inline]] Pair mag() const { return _mm_sqrt_pd(x * x + y * y + z * z); }
+    [[gnu::always_inline]] kavoro::DVect lane0() const { return {x[0], y[0], z[0]}; }
+    [[gnu::always_inline]] kavoro::DVect lane1() const { return {x[1], y[1], z[1]}; }
+    // Writes lane 0 to a and lane 1 to b, component by component.
+    [[gnu::always_inline]] void storeTo(kavoro::DVect& a, kavoro::DVect& b) const {
+        _mm_storel_pd(&a.x(), x);
+        _mm_storel_pd(&a.y(), y);
+        _mm_storel_pd(&a.z(), z);
+        _mm_storeh_pd(&b.x(), x);
+        _mm_storeh_pd(&b.y(), y);
+        _mm_storeh_pd(&b.z(), z);
+    }
+};
+
+[[gnu::always_inline]] inline PairVect pick(Pair mask, const PairVect& a, const PairVect& b) {
+    return {pick(mask, a.x, b.x), pick(mask, a.y, b.y), pick(mask, a.z, b.z)};
+}
+
+// Which lanes of a pair are facets: none, lane 0 only, lane 1 only, or both.
+enum FacetLanes : int { kNoFacet = 0, kBothFacets = 3 };
+
+// a for the facet lanes of kinds, b for the others; mask marks the facet lanes.
+[[gnu::always_inline]] inline Pair byKind(int kinds, Pair mask, Pair a, Pair b) {
+    if (kinds == kNoFacet) return b;
+    if (kinds == kBothFacets) return a;
+    return pick(mask, a, b);
+}
+
 } // namespace
 
 void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Position first, SpringList::Position end,
@@ -74,10 +141,10 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     const double bulkStiffness = constants[kBulkStiffnessConstant];
     qsizetype dropped = 0;
 
-    for (SpringList::Position i = first; i < end; ++i) {
-        // The node-array entries of the ends two distances ahead (the ends come from the
-        // gather's list, so no spring is read for them), then the nodes and the spring one distance
-        // ahead.
+    // The cache lines of the spring at position i + kDistance and of its end nodes, and the
+    // node-array entries of the ends of the spring at i + 2 kDistance (the ends come from the
+    // gather's list, so no spring is read for them).
+    const auto fetchAhead = [&](SpringList::Position i) {
         if (i + 2 * kDistance < end) {
             const std::size_t a = 2 * static_cast<std::size_t>(i + 2 * kDistance);
             springprefetch::endSlots(ends[a], ends[a + 1], nodes_);
@@ -93,11 +160,43 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
                 __builtin_prefetch(reinterpret_cast<const char*>(rows + r + 1) - 1);
             }
         }
+    };
 
+    // The decision of a spring loaded as given: true when it is a candidate for breakage (the
+    // caller then visits it the general way); with strengths capped, normalForce may be held
+    // at nine tenths of a strength instead.
+    const auto overStrength = [&](const SpringML& spring, const Node* n1, const Node* n2,
+                                  const IntactSpringArrays::Row& row, bool voronoi, double& normalForce,
+                                  double pressureForce, double effectiveNormalForce) {
+        if (spring.isUnbreakable()) return false;
+        // A node left with too few intact springs would drift free of the lattice.
+        const bool endsKeepEnough = n1->intactSpringCount() > minimum && n2->intactSpringCount() > minimum;
+        if (capping) {
+            // No spring breaks: one loaded past a strength is held at nine tenths of it.
+            if (endsKeepEnough) {
+                if (normalForce + pressureForce > row.tensileStrengthForce)
+                    normalForce = 0.9 * (row.tensileStrengthForce - pressureForce);
+                if (voronoi && !subLatticeActive && normalForce + pressureForce > row.toughnessForce)
+                    normalForce = 0.9 * (row.toughnessForce - pressureForce);
+            }
+            return false;
+        }
+        if (!endsKeepEnough) return false;
+        bool breaks = effectiveNormalForce > row.tensileStrengthForce;
+        if (!breaks && !subLatticeActive)
+            breaks = voronoi && effectiveNormalForce > row.toughnessForce;
+        else if (!breaks)
+            breaks = spring.nearBrokenCount() > 0 && effectiveNormalForce > 0.0;
+        return breaks;
+    };
+
+    // One spring the scalar way: the reference of the pairs below, and the way of any spring
+    // that leaves them.
+    const auto oneSpring = [&](SpringList::Position i) {
         const std::uint32_t r = rowOf[i];
         if (r == IntactSpringArrays::kGeneral) {
             visitSpring(record, i, materials, constants, resolution, list);
-            continue;
+            return;
         }
         SpringML& spring = *springs[i];
         const IntactSpringArrays::Row& row = rows[r];
@@ -114,12 +213,12 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
             rowOf[i] = IntactSpringArrays::kGeneral;
             ++dropped;
             visitSpring(record, i, materials, constants, resolution, list);
-            continue;
+            return;
         }
         // Springs on the boundary of a removed core keep working; the others of such nodes do not.
         if (((n1->flags() | n2->flags()) & nodeflags::kCoreRemoved) != 0) {
             gather.clearSlot(i);
-            continue;
+            return;
         }
 
         // Geometry and relative motion, as the set-up gives them.
@@ -157,29 +256,10 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         const double pressureForce = (voronoi ? row.faceArea : row.area) * spring.porePressure();
         const double effectiveNormalForce = normalForce + pressureForce;
 
-        if (!spring.isUnbreakable()) {
-            // A node left with too few intact springs would drift free of the lattice.
-            const bool endsKeepEnough = n1->intactSpringCount() > minimum && n2->intactSpringCount() > minimum;
-            if (capping) {
-                // No spring breaks: one loaded past a strength is held at nine tenths of it.
-                if (endsKeepEnough) {
-                    if (normalForce + pressureForce > row.tensileStrengthForce)
-                        normalForce = 0.9 * (row.tensileStrengthForce - pressureForce);
-                    if (voronoi && !subLatticeActive && normalForce + pressureForce > row.toughnessForce)
-                        normalForce = 0.9 * (row.toughnessForce - pressureForce);
-                }
-            } else if (endsKeepEnough) {
-                bool breaks = effectiveNormalForce > row.tensileStrengthForce;
-                if (!breaks && !subLatticeActive)
-                    breaks = voronoi && effectiveNormalForce > row.toughnessForce;
-                else if (!breaks)
-                    breaks = spring.nearBrokenCount() > 0 && effectiveNormalForce > 0.0;
-                if (breaks) {
-                    // A candidate: the general visit records it with its full record.
-                    visitSpring(record, i, materials, constants, resolution, list);
-                    continue;
-                }
-            }
+        if (overStrength(spring, n1, n2, row, voronoi, normalForce, pressureForce, effectiveNormalForce)) {
+            // A candidate: the general visit records it with its full record.
+            visitSpring(record, i, materials, constants, resolution, list);
+            return;
         }
 
         // The force on end 2 (end 1 takes its negative), with its moments about the ends.
@@ -199,6 +279,206 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         else
             gather.storeListedOneMoment(i, total, arm1.cross(total));
         if (thermal) spring.setTemperatureChange(0.0);
+    };
+
+    const Pair dtPair = both(dt);
+    const Pair bulkPair = both(bulkStiffness);
+    const Pair zero = both(0.0);
+
+    SpringList::Position i = first;
+    for (; i + 1 < end; i += 2) {
+        fetchAhead(i);
+        fetchAhead(i + 1);
+
+        // Both springs must keep their rows, their nodes and their cores; else each goes its
+        // own way, A before B.
+        const std::uint32_t rA = rowOf[i];
+        const std::uint32_t rB = rowOf[i + 1];
+        if (rA == IntactSpringArrays::kGeneral || rB == IntactSpringArrays::kGeneral) {
+            oneSpring(i);
+            oneSpring(i + 1);
+            continue;
+        }
+        SpringML& springA = *springs[i];
+        SpringML& springB = *springs[i + 1];
+        const IntactSpringArrays::Row& rowA = rows[rA];
+        const IntactSpringArrays::Row& rowB = rows[rB];
+        const std::size_t a = 2 * static_cast<std::size_t>(i);
+        const std::uint32_t eA1 = ends[a];
+        const std::uint32_t eA2 = ends[a + 1];
+        const std::uint32_t eB1 = ends[a + 2];
+        const std::uint32_t eB2 = ends[a + 3];
+        if (!springHoldsRow(springA, eA1, eA2) || !springHoldsRow(springB, eB1, eB2)) [[unlikely]] {
+            oneSpring(i);
+            oneSpring(i + 1);
+            continue;
+        }
+        const Node* nA1 = nodes[eA1];
+        const Node* nA2 = nodes[eA2];
+        const Node* nB1 = nodes[eB1];
+        const Node* nB2 = nodes[eB2];
+        if (!nodesHoldRow(nA1, nA2, rowA) || !nodesHoldRow(nB1, nB2, rowB) ||
+            ((nA1->flags() | nA2->flags() | nB1->flags() | nB2->flags()) & nodeflags::kCoreRemoved) != 0)
+            [[unlikely]] {
+            oneSpring(i);
+            oneSpring(i + 1);
+            continue;
+        }
+
+        // Geometry and relative motion, as the set-up gives them.
+        const PairVect p1 = PairVect::of(nA1->position(), nB1->position());
+        const PairVect p2 = PairVect::of(nA2->position(), nB2->position());
+        const PairVect d = p1 - p2;
+        const Pair length = d.mag();
+        PairVect dv = PairVect::of(nA1->velocity(), nB1->velocity()) - PairVect::of(nA2->velocity(), nB2->velocity());
+        // A zero length keeps d as the normal; the lane's quotient is not used.
+        const Pair positive = _mm_cmpgt_pd(length, zero);
+        const PairVect n = pick(positive, d / length, d);
+        const Pair faceArea = pairOf(rowA.faceArea, rowB.faceArea);
+        const Pair stiffness = pairOf(rowA.stiffness, rowB.stiffness);
+        const Pair facet = _mm_cmpneq_pd(faceArea, zero);
+        const int kinds = _mm_movemask_pd(facet);
+        const Pair kn = kinds == kNoFacet
+                            ? stiffness
+                            : byKind(kinds, facet, stiffness * (faceArea / length) * bulkPair / both(2.0), stiffness);
+        PairVect arm1{zero, zero, zero};
+        PairVect arm2{zero, zero, zero};
+        if (moments) {
+            const PairVect w1 = PairVect::of(nA1->angularVelocity(), nB1->angularVelocity());
+            const PairVect w2 = PairVect::of(nA2->angularVelocity(), nB2->angularVelocity());
+            PairVect facetArm1;
+            PairVect facetArm2;
+            PairVect facetDv;
+            if (kinds != kNoFacet) {
+                // A facet's force acts at its centroid, not at the midpoint of the nodes.
+                const PairVect centroid = PairVect::of(springA.contactPoint(), springB.contactPoint());
+                facetArm1 = p1 - centroid;
+                facetArm2 = centroid - p2;
+                facetDv = dv - (w1.cross(facetArm1) + w2.cross(facetArm2));
+            }
+            if (kinds == kBothFacets) {
+                arm1 = facetArm1;
+                arm2 = facetArm2;
+                dv = facetDv;
+            } else {
+                const PairVect halfD = d / both(2.0);
+                const PairVect latticeDv = dv - (w1 + w2).cross(halfD);
+                if (kinds == kNoFacet) {
+                    arm1 = halfD;
+                    arm2 = halfD;
+                    dv = latticeDv;
+                } else {
+                    arm1 = pick(facet, facetArm1, halfD);
+                    arm2 = pick(facet, facetArm2, halfD);
+                    dv = pick(facet, facetDv, latticeDv);
+                }
+            }
+        }
+
+        // The intact kernel.
+        const PairVect force = PairVect::of(springA.force(), springB.force());
+        Pair normalForce = n.dot(force);
+        PairVect shearForce = force - n * normalForce;
+        const Pair shearRatio = byKind(kinds, facet, both(1.0), both(0.1));
+        const Pair normalRate = n.dot(dv);
+        const Pair thermalOpening =
+            thermal ? pairOf(springA.temperatureChange(), springB.temperatureChange()) * length *
+                          pairOf(rowA.thermalExpansion, rowB.thermalExpansion)
+                    : zero;
+        const Pair dtKn = dtPair * kn;
+        const Pair increment = dtKn * normalRate - kn * thermalOpening;
+        normalForce += increment;
+        shearForce = shearForce + (dv - n * normalRate) * (dtKn * shearRatio);
+        const Pair pressureForce = byKind(kinds, facet, faceArea, pairOf(rowA.area, rowB.area)) *
+                                   pairOf(springA.porePressure(), springB.porePressure());
+        const Pair effectiveNormalForce = normalForce + pressureForce;
+
+        // A lane can only break or be capped when it is over a strength (or, with the
+        // sub-lattice, loaded in tension at all); the others skip the decisions.
+        Pair nearStrength = _mm_cmpgt_pd(effectiveNormalForce, pairOf(rowA.tensileStrengthForce, rowB.tensileStrengthForce));
+        if (subLatticeActive)
+            nearStrength = _mm_or_pd(nearStrength, _mm_cmpgt_pd(effectiveNormalForce, zero));
+        else if (kinds != kNoFacet)
+            nearStrength = _mm_or_pd(nearStrength, _mm_and_pd(facet, _mm_cmpgt_pd(effectiveNormalForce,
+                                                                  pairOf(rowA.toughnessForce, rowB.toughnessForce))));
+        bool candidateA = false;
+        bool candidateB = false;
+        if (_mm_movemask_pd(nearStrength) != 0) [[unlikely]] {
+            double nfA = normalForce[0];
+            double nfB = normalForce[1];
+            candidateA = overStrength(springA, nA1, nA2, rowA, (kinds & 1) != 0, nfA, pressureForce[0],
+                                      effectiveNormalForce[0]);
+            candidateB = overStrength(springB, nB1, nB2, rowB, (kinds & 2) != 0, nfB, pressureForce[1],
+                                      effectiveNormalForce[1]);
+            normalForce = pairOf(nfA, nfB);
+        }
+
+        // The force on end 2 (end 1 takes its negative), with its moments about the ends.
+        const PairVect total = n * normalForce + shearForce;
+        if (!candidateA && !candidateB) [[likely]] {
+            total.storeTo(springA.force(), springB.force());
+            const kavoro::DVect totalA = total.lane0();
+            const kavoro::DVect totalB = total.lane1();
+            if (!moments) {
+                gather.storeListed(i, totalA, kavoro::DVect(), kavoro::DVect());
+                gather.storeListed(i + 1, totalB, kavoro::DVect(), kavoro::DVect());
+            } else {
+                const PairVect moment1 = arm1.cross(total);
+                if (kinds == kNoFacet) {
+                    gather.storeListedOneMoment(i, totalA, moment1.lane0());
+                    gather.storeListedOneMoment(i + 1, totalB, moment1.lane1());
+                } else {
+                    const PairVect moment2 = arm2.cross(total);
+                    if ((kinds & 1) != 0)
+                        gather.storeListed(i, totalA, moment1.lane0(), moment2.lane0());
+                    else
+                        gather.storeListedOneMoment(i, totalA, moment1.lane0());
+                    if ((kinds & 2) != 0)
+                        gather.storeListed(i + 1, totalB, moment1.lane1(), moment2.lane1());
+                    else
+                        gather.storeListedOneMoment(i + 1, totalB, moment1.lane1());
+                }
+            }
+            if (thermal) {
+                springA.setTemperatureChange(0.0);
+                springB.setTemperatureChange(0.0);
+            }
+            continue;
+        }
+
+        // A candidate in either lane: the general visit records it with its full record; the
+        // other lane stores as above, in spring order.
+        PairVect moment1{zero, zero, zero};
+        PairVect moment2{zero, zero, zero};
+        if (moments) {
+            moment1 = arm1.cross(total);
+            moment2 = arm2.cross(total);
+        }
+        const auto finish = [&](SpringList::Position at, SpringML& spring, bool candidate, bool isFacet,
+                                const kavoro::DVect& t, const kavoro::DVect& m1, const kavoro::DVect& m2) {
+            if (candidate) {
+                visitSpring(record, at, materials, constants, resolution, list);
+                return;
+            }
+            kavoro::DVect& stored = spring.force();
+            stored.x() = t.x();
+            stored.y() = t.y();
+            stored.z() = t.z();
+            if (!moments)
+                gather.storeListed(at, t, kavoro::DVect(), kavoro::DVect());
+            else if (isFacet)
+                gather.storeListed(at, t, m1, m2);
+            else
+                gather.storeListedOneMoment(at, t, m1);
+            if (thermal) spring.setTemperatureChange(0.0);
+        };
+        finish(i, springA, candidateA, (kinds & 1) != 0, total.lane0(), moment1.lane0(), moment2.lane0());
+        finish(i + 1, springB, candidateB, (kinds & 2) != 0, total.lane1(), moment1.lane1(), moment2.lane1());
+    }
+    // An odd spring at the end.
+    if (i < end) {
+        fetchAhead(i);
+        oneSpring(i);
     }
     if (dropped != 0) arrays.countDropped(dropped);
 }
