@@ -12,8 +12,9 @@
 // keeps the scalar order of its operations (no reassociation, no fused multiply-add), so each
 // lane gives the scalar result bit for bit.  Where the scalar code branches on a value (a
 // zero length, a facet or a lattice spring) both sides are computed and each lane takes its
-// own; a spring near a strength leaves the pair for the scalar decisions, and the side effects
-// of the two springs (visits, queued candidates, stores) come in spring order, A before B.
+// own.  A pair in which either spring leaves the common way (its row dropped, a removed core,
+// a candidate for breakage) writes nothing and both springs take the scalar way, A before B,
+// so that visits, queued candidates and stores come in spring order as they always did.
 
 #include "driver/global.h"
 #include "lattice/intactspringarrays.h"
@@ -55,6 +56,10 @@ inline bool nodesHoldRow(const Node* n1, const Node* n2, const IntactSpringArray
            n2->materialIndex() == row.material2 && sameBits(n1->resolutionFactor(), row.resolutionFactor1) &&
            sameBits(n2->resolutionFactor(), row.resolutionFactor2);
 }
+
+// The two-lane helpers have a namespace of their own: the source is built in one unit with
+// its neighbours.
+namespace twolane {
 
 // Two doubles side by side: lane 0 belongs to spring A of a pair, lane 1 to spring B.  The
 // helpers below are inlined always: out of line, a pair of vectors would go through memory.
@@ -112,6 +117,200 @@ enum FacetLanes : int { kNoFacet = 0, kBothFacets = 3 };
     return pick(mask, a, b);
 }
 
+} // namespace twolane
+
+// The step's arrays and settings, taken once per chunk of springs.
+struct StepSettings {
+    const std::uint32_t* ends;
+    const IntactSpringArrays::Row* rows;
+    SpringML* const* springs;
+    Node* const* nodes;
+    SpringForceGather* gather;
+    double dt;
+    double bulkStiffness;
+    int minimum;
+    bool moments;
+    bool thermal;
+    bool capping;
+    bool subLatticeActive;
+};
+
+// The strength decisions of a spring loaded as given: true when it is a candidate for breakage
+// (the caller then visits it the general way); with strengths capped, normalForce may be held
+// at nine tenths of a strength instead.
+inline bool overStrength(const StepSettings& step, const SpringML& spring, const Node* n1, const Node* n2,
+                         const IntactSpringArrays::Row& row, bool voronoi, double& normalForce, double pressureForce,
+                         double effectiveNormalForce) {
+    if (spring.isUnbreakable()) return false;
+    // A node left with too few intact springs would drift free of the lattice.
+    const bool endsKeepEnough = n1->intactSpringCount() > step.minimum && n2->intactSpringCount() > step.minimum;
+    if (step.capping) {
+        // No spring breaks: one loaded past a strength is held at nine tenths of it.
+        if (endsKeepEnough) {
+            if (normalForce + pressureForce > row.tensileStrengthForce)
+                normalForce = 0.9 * (row.tensileStrengthForce - pressureForce);
+            if (voronoi && !step.subLatticeActive && normalForce + pressureForce > row.toughnessForce)
+                normalForce = 0.9 * (row.toughnessForce - pressureForce);
+        }
+        return false;
+    }
+    if (!endsKeepEnough) return false;
+    bool breaks = effectiveNormalForce > row.tensileStrengthForce;
+    if (!breaks && !step.subLatticeActive)
+        breaks = voronoi && effectiveNormalForce > row.toughnessForce;
+    else if (!breaks)
+        breaks = spring.nearBrokenCount() > 0 && effectiveNormalForce > 0.0;
+    return breaks;
+}
+
+// The gather's store of the spring at position i: its force and, when the step holds moments,
+// the moments about its ends (a lattice spring's force acts through one lever arm, so both
+// ends take moment1).  The ends came from the gather's own list and are the spring's, so the
+// slot takes the force without the check of a general store.
+inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool facet, const kavoro::DVect& force,
+                      const kavoro::DVect& moment1, const kavoro::DVect& moment2) {
+    if (!moments)
+        gather.storeListed(i, force, kavoro::DVect(), kavoro::DVect());
+    else if (facet)
+        gather.storeListed(i, force, moment1, moment2);
+    else
+        gather.storeListedOneMoment(i, force, moment1);
+}
+
+// Steps the springs at positions i and i + 1, of rows rA and rB, together, and returns true;
+// returns false, having written nothing, when either has to go its own way (its row or its
+// nodes changed, a core removed at an end, a candidate for breakage), so that both take the
+// scalar way in spring order.  Out of line, with everything it calls built in: the loop around
+// it stays small, and the gather's stores are inlined here.
+[[gnu::noinline, gnu::flatten]] bool stepPair(const StepSettings& step, SpringList::Position i, std::uint32_t rA,
+                                              std::uint32_t rB) {
+    using namespace twolane;
+    SpringML& springA = *step.springs[i];
+    SpringML& springB = *step.springs[i + 1];
+    const IntactSpringArrays::Row& rowA = step.rows[rA];
+    const IntactSpringArrays::Row& rowB = step.rows[rB];
+    const std::size_t a = 2 * static_cast<std::size_t>(i);
+    const std::uint32_t eA1 = step.ends[a];
+    const std::uint32_t eA2 = step.ends[a + 1];
+    const std::uint32_t eB1 = step.ends[a + 2];
+    const std::uint32_t eB2 = step.ends[a + 3];
+    if (!springHoldsRow(springA, eA1, eA2) || !springHoldsRow(springB, eB1, eB2)) return false;
+    const Node* nA1 = step.nodes[eA1];
+    const Node* nA2 = step.nodes[eA2];
+    const Node* nB1 = step.nodes[eB1];
+    const Node* nB2 = step.nodes[eB2];
+    if (!nodesHoldRow(nA1, nA2, rowA) || !nodesHoldRow(nB1, nB2, rowB)) return false;
+    // Springs on the boundary of a removed core keep working; the others of such nodes do not.
+    if (((nA1->flags() | nA2->flags() | nB1->flags() | nB2->flags()) & nodeflags::kCoreRemoved) != 0) return false;
+
+    const Pair zero = both(0.0);
+    // Geometry and relative motion, as the set-up gives them.
+    const PairVect p1 = PairVect::of(nA1->position(), nB1->position());
+    const PairVect p2 = PairVect::of(nA2->position(), nB2->position());
+    const PairVect d = p1 - p2;
+    const Pair length = d.mag();
+    PairVect dv = PairVect::of(nA1->velocity(), nB1->velocity()) - PairVect::of(nA2->velocity(), nB2->velocity());
+    // A zero length keeps d as the normal; that lane's quotient is not used.
+    const Pair positive = _mm_cmpgt_pd(length, zero);
+    const PairVect n = pick(positive, d / length, d);
+    const Pair faceArea = pairOf(rowA.faceArea, rowB.faceArea);
+    const Pair stiffness = pairOf(rowA.stiffness, rowB.stiffness);
+    const Pair facet = _mm_cmpneq_pd(faceArea, zero);
+    const int kinds = _mm_movemask_pd(facet);
+    const Pair kn = kinds == kNoFacet ? stiffness
+                                      : byKind(kinds, facet,
+                                               stiffness * (faceArea / length) * both(step.bulkStiffness) / both(2.0),
+                                               stiffness);
+    PairVect arm1{zero, zero, zero};
+    PairVect arm2{zero, zero, zero};
+    if (step.moments) {
+        const PairVect w1 = PairVect::of(nA1->angularVelocity(), nB1->angularVelocity());
+        const PairVect w2 = PairVect::of(nA2->angularVelocity(), nB2->angularVelocity());
+        PairVect facetArm1{zero, zero, zero};
+        PairVect facetArm2{zero, zero, zero};
+        PairVect facetDv{zero, zero, zero};
+        if (kinds != kNoFacet) {
+            // A facet's force acts at its centroid, not at the midpoint of the nodes.
+            const PairVect centroid = PairVect::of(springA.contactPoint(), springB.contactPoint());
+            facetArm1 = p1 - centroid;
+            facetArm2 = centroid - p2;
+            facetDv = dv - (w1.cross(facetArm1) + w2.cross(facetArm2));
+        }
+        if (kinds == kBothFacets) {
+            arm1 = facetArm1;
+            arm2 = facetArm2;
+            dv = facetDv;
+        } else {
+            const PairVect halfD = d / both(2.0);
+            const PairVect latticeDv = dv - (w1 + w2).cross(halfD);
+            if (kinds == kNoFacet) {
+                arm1 = halfD;
+                arm2 = halfD;
+                dv = latticeDv;
+            } else {
+                arm1 = pick(facet, facetArm1, halfD);
+                arm2 = pick(facet, facetArm2, halfD);
+                dv = pick(facet, facetDv, latticeDv);
+            }
+        }
+    }
+
+    // The intact kernel.
+    const PairVect force = PairVect::of(springA.force(), springB.force());
+    Pair normalForce = n.dot(force);
+    PairVect shearForce = force - n * normalForce;
+    const Pair shearRatio = byKind(kinds, facet, both(1.0), both(0.1));
+    const Pair normalRate = n.dot(dv);
+    const Pair thermalOpening = step.thermal ? pairOf(springA.temperatureChange(), springB.temperatureChange()) *
+                                                   length * pairOf(rowA.thermalExpansion, rowB.thermalExpansion)
+                                             : zero;
+    const Pair dtKn = both(step.dt) * kn;
+    const Pair increment = dtKn * normalRate - kn * thermalOpening;
+    normalForce += increment;
+    shearForce = shearForce + (dv - n * normalRate) * (dtKn * shearRatio);
+    const Pair pressureForce = byKind(kinds, facet, faceArea, pairOf(rowA.area, rowB.area)) *
+                               pairOf(springA.porePressure(), springB.porePressure());
+    const Pair effectiveNormalForce = normalForce + pressureForce;
+
+    // A lane can only break or be capped when it is over a strength (or, with the sub-lattice,
+    // loaded in tension at all); the others skip the decisions.
+    Pair nearStrength =
+        _mm_cmpgt_pd(effectiveNormalForce, pairOf(rowA.tensileStrengthForce, rowB.tensileStrengthForce));
+    if (step.subLatticeActive)
+        nearStrength = _mm_or_pd(nearStrength, _mm_cmpgt_pd(effectiveNormalForce, zero));
+    else if (kinds != kNoFacet)
+        nearStrength = _mm_or_pd(
+            nearStrength,
+            _mm_and_pd(facet, _mm_cmpgt_pd(effectiveNormalForce, pairOf(rowA.toughnessForce, rowB.toughnessForce))));
+    if (_mm_movemask_pd(nearStrength) != 0) [[unlikely]] {
+        double normalForceA = normalForce[0];
+        double normalForceB = normalForce[1];
+        if (overStrength(step, springA, nA1, nA2, rowA, (kinds & 1) != 0, normalForceA, pressureForce[0],
+                         effectiveNormalForce[0]) ||
+            overStrength(step, springB, nB1, nB2, rowB, (kinds & 2) != 0, normalForceB, pressureForce[1],
+                         effectiveNormalForce[1]))
+            return false;
+        normalForce = pairOf(normalForceA, normalForceB);
+    }
+
+    // The force on end 2 (end 1 takes its negative), with its moments about the ends.
+    const PairVect total = n * normalForce + shearForce;
+    total.storeTo(springA.force(), springB.force());
+    PairVect moment1{zero, zero, zero};
+    PairVect moment2{zero, zero, zero};
+    if (step.moments) {
+        moment1 = arm1.cross(total);
+        moment2 = kinds == kNoFacet ? moment1 : arm2.cross(total);
+    }
+    storeSlot(*step.gather, i, step.moments, (kinds & 1) != 0, total.lane0(), moment1.lane0(), moment2.lane0());
+    storeSlot(*step.gather, i + 1, step.moments, (kinds & 2) != 0, total.lane1(), moment1.lane1(), moment2.lane1());
+    if (step.thermal) {
+        springA.setTemperatureChange(0.0);
+        springB.setTemperatureChange(0.0);
+    }
+    return true;
+}
+
 } // namespace
 
 void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Position first, SpringList::Position end,
@@ -132,19 +331,26 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     Node* const* nodes = nodes_.constData();
 
     // The step's settings, taken once.
-    const double dt = timestep_;
-    const bool moments = gather.moments();
-    const bool thermal = stepFlags_.thermalStrainOn;
-    const bool capping = jointKernelSettings_.strengthCapping;
-    const bool subLatticeActive = jointKernelSettings_.subLatticeActive;
-    const int minimum = record.looseNodeCriterion;
-    const double bulkStiffness = constants[kBulkStiffnessConstant];
+    StepSettings step;
+    step.ends = ends;
+    step.rows = rows;
+    step.springs = springs;
+    step.nodes = nodes;
+    step.gather = &gather;
+    step.dt = timestep_;
+    step.bulkStiffness = constants[kBulkStiffnessConstant];
+    step.minimum = record.looseNodeCriterion;
+    step.moments = gather.moments();
+    step.thermal = stepFlags_.thermalStrainOn;
+    step.capping = jointKernelSettings_.strengthCapping;
+    step.subLatticeActive = jointKernelSettings_.subLatticeActive;
     qsizetype dropped = 0;
 
     // The cache lines of the spring at position i + kDistance and of its end nodes, and the
     // node-array entries of the ends of the spring at i + 2 kDistance (the ends come from the
-    // gather's list, so no spring is read for them).
-    const auto fetchAhead = [&](SpringList::Position i) {
+    // gather's list, so no spring is read for them).  Inlined always, as the helpers are: a call
+    // that only prefetches would be dropped.
+    const auto fetchAhead = [&](SpringList::Position i) __attribute__((always_inline)) {
         if (i + 2 * kDistance < end) {
             const std::size_t a = 2 * static_cast<std::size_t>(i + 2 * kDistance);
             springprefetch::endSlots(ends[a], ends[a + 1], nodes_);
@@ -162,36 +368,8 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         }
     };
 
-    // The decision of a spring loaded as given: true when it is a candidate for breakage (the
-    // caller then visits it the general way); with strengths capped, normalForce may be held
-    // at nine tenths of a strength instead.
-    const auto overStrength = [&](const SpringML& spring, const Node* n1, const Node* n2,
-                                  const IntactSpringArrays::Row& row, bool voronoi, double& normalForce,
-                                  double pressureForce, double effectiveNormalForce) {
-        if (spring.isUnbreakable()) return false;
-        // A node left with too few intact springs would drift free of the lattice.
-        const bool endsKeepEnough = n1->intactSpringCount() > minimum && n2->intactSpringCount() > minimum;
-        if (capping) {
-            // No spring breaks: one loaded past a strength is held at nine tenths of it.
-            if (endsKeepEnough) {
-                if (normalForce + pressureForce > row.tensileStrengthForce)
-                    normalForce = 0.9 * (row.tensileStrengthForce - pressureForce);
-                if (voronoi && !subLatticeActive && normalForce + pressureForce > row.toughnessForce)
-                    normalForce = 0.9 * (row.toughnessForce - pressureForce);
-            }
-            return false;
-        }
-        if (!endsKeepEnough) return false;
-        bool breaks = effectiveNormalForce > row.tensileStrengthForce;
-        if (!breaks && !subLatticeActive)
-            breaks = voronoi && effectiveNormalForce > row.toughnessForce;
-        else if (!breaks)
-            breaks = spring.nearBrokenCount() > 0 && effectiveNormalForce > 0.0;
-        return breaks;
-    };
-
-    // One spring the scalar way: the reference of the pairs below, and the way of any spring
-    // that leaves them.
+    // One spring the scalar way: the reference of the pairs, and the way of any spring that
+    // leaves them.
     const auto oneSpring = [&](SpringList::Position i) {
         const std::uint32_t r = rowOf[i];
         if (r == IntactSpringArrays::kGeneral) {
@@ -222,15 +400,17 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         }
 
         // Geometry and relative motion, as the set-up gives them.
+        const double dt = step.dt;
         const kavoro::DVect d = n1->position() - n2->position();
         const double length = d.mag();
         kavoro::DVect dv = n1->velocity() - n2->velocity();
         const kavoro::DVect n = length > 0.0 ? d / length : d;
         const bool voronoi = row.faceArea != 0.0;
-        const double kn = voronoi ? row.stiffness * (row.faceArea / length) * bulkStiffness / 2.0 : row.stiffness;
+        const double kn =
+            voronoi ? row.stiffness * (row.faceArea / length) * step.bulkStiffness / 2.0 : row.stiffness;
         kavoro::DVect arm1;
         kavoro::DVect arm2;
-        if (moments) {
+        if (step.moments) {
             if (voronoi) {
                 // A facet's force acts at its centroid, not at the midpoint of the nodes.
                 arm1 = n1->position() - spring.contactPoint();
@@ -249,14 +429,15 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         kavoro::DVect shearForce = force - n * normalForce;
         const double shearRatio = voronoi ? 1.0 : 0.1;
         const double normalRate = n.dot(dv);
-        const double thermalOpening = thermal ? spring.temperatureChange() * length * row.thermalExpansion : 0.0;
+        const double thermalOpening =
+            step.thermal ? spring.temperatureChange() * length * row.thermalExpansion : 0.0;
         const double increment = dt * kn * normalRate - kn * thermalOpening;
         normalForce += increment;
         shearForce += (dv - n * normalRate) * (dt * kn * shearRatio);
         const double pressureForce = (voronoi ? row.faceArea : row.area) * spring.porePressure();
         const double effectiveNormalForce = normalForce + pressureForce;
 
-        if (overStrength(spring, n1, n2, row, voronoi, normalForce, pressureForce, effectiveNormalForce)) {
+        if (overStrength(step, spring, n1, n2, row, voronoi, normalForce, pressureForce, effectiveNormalForce)) {
             // A candidate: the general visit records it with its full record.
             visitSpring(record, i, materials, constants, resolution, list);
             return;
@@ -269,211 +450,23 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         stored.x() = total.x();
         stored.y() = total.y();
         stored.z() = total.z();
-        // The ends came from the gather's own list and are the spring's (rowHolds), so the slot
-        // takes the force without the check of a general store.
-        // A lattice spring's force acts through one lever arm, so both ends take one moment.
-        if (!moments)
-            gather.storeListed(i, total, kavoro::DVect(), kavoro::DVect());
-        else if (voronoi)
-            gather.storeListed(i, total, arm1.cross(total), arm2.cross(total));
-        else
-            gather.storeListedOneMoment(i, total, arm1.cross(total));
-        if (thermal) spring.setTemperatureChange(0.0);
+        const kavoro::DVect moment1 = step.moments ? arm1.cross(total) : kavoro::DVect();
+        const kavoro::DVect moment2 = step.moments && voronoi ? arm2.cross(total) : kavoro::DVect();
+        storeSlot(gather, i, step.moments, voronoi, total, moment1, moment2);
+        if (step.thermal) spring.setTemperatureChange(0.0);
     };
 
-    const Pair dtPair = both(dt);
-    const Pair bulkPair = both(bulkStiffness);
-    const Pair zero = both(0.0);
-
+    // Two springs at a time while both keep their rows; else each goes its own way, in order.
     SpringList::Position i = first;
     for (; i + 1 < end; i += 2) {
         fetchAhead(i);
         fetchAhead(i + 1);
-
-        // Both springs must keep their rows, their nodes and their cores; else each goes its
-        // own way, A before B.
         const std::uint32_t rA = rowOf[i];
         const std::uint32_t rB = rowOf[i + 1];
-        if (rA == IntactSpringArrays::kGeneral || rB == IntactSpringArrays::kGeneral) {
-            oneSpring(i);
-            oneSpring(i + 1);
+        if (rA != IntactSpringArrays::kGeneral && rB != IntactSpringArrays::kGeneral && stepPair(step, i, rA, rB))
             continue;
-        }
-        SpringML& springA = *springs[i];
-        SpringML& springB = *springs[i + 1];
-        const IntactSpringArrays::Row& rowA = rows[rA];
-        const IntactSpringArrays::Row& rowB = rows[rB];
-        const std::size_t a = 2 * static_cast<std::size_t>(i);
-        const std::uint32_t eA1 = ends[a];
-        const std::uint32_t eA2 = ends[a + 1];
-        const std::uint32_t eB1 = ends[a + 2];
-        const std::uint32_t eB2 = ends[a + 3];
-        if (!springHoldsRow(springA, eA1, eA2) || !springHoldsRow(springB, eB1, eB2)) [[unlikely]] {
-            oneSpring(i);
-            oneSpring(i + 1);
-            continue;
-        }
-        const Node* nA1 = nodes[eA1];
-        const Node* nA2 = nodes[eA2];
-        const Node* nB1 = nodes[eB1];
-        const Node* nB2 = nodes[eB2];
-        if (!nodesHoldRow(nA1, nA2, rowA) || !nodesHoldRow(nB1, nB2, rowB) ||
-            ((nA1->flags() | nA2->flags() | nB1->flags() | nB2->flags()) & nodeflags::kCoreRemoved) != 0)
-            [[unlikely]] {
-            oneSpring(i);
-            oneSpring(i + 1);
-            continue;
-        }
-
-        // Geometry and relative motion, as the set-up gives them.
-        const PairVect p1 = PairVect::of(nA1->position(), nB1->position());
-        const PairVect p2 = PairVect::of(nA2->position(), nB2->position());
-        const PairVect d = p1 - p2;
-        const Pair length = d.mag();
-        PairVect dv = PairVect::of(nA1->velocity(), nB1->velocity()) - PairVect::of(nA2->velocity(), nB2->velocity());
-        // A zero length keeps d as the normal; the lane's quotient is not used.
-        const Pair positive = _mm_cmpgt_pd(length, zero);
-        const PairVect n = pick(positive, d / length, d);
-        const Pair faceArea = pairOf(rowA.faceArea, rowB.faceArea);
-        const Pair stiffness = pairOf(rowA.stiffness, rowB.stiffness);
-        const Pair facet = _mm_cmpneq_pd(faceArea, zero);
-        const int kinds = _mm_movemask_pd(facet);
-        const Pair kn = kinds == kNoFacet
-                            ? stiffness
-                            : byKind(kinds, facet, stiffness * (faceArea / length) * bulkPair / both(2.0), stiffness);
-        PairVect arm1{zero, zero, zero};
-        PairVect arm2{zero, zero, zero};
-        if (moments) {
-            const PairVect w1 = PairVect::of(nA1->angularVelocity(), nB1->angularVelocity());
-            const PairVect w2 = PairVect::of(nA2->angularVelocity(), nB2->angularVelocity());
-            PairVect facetArm1;
-            PairVect facetArm2;
-            PairVect facetDv;
-            if (kinds != kNoFacet) {
-                // A facet's force acts at its centroid, not at the midpoint of the nodes.
-                const PairVect centroid = PairVect::of(springA.contactPoint(), springB.contactPoint());
-                facetArm1 = p1 - centroid;
-                facetArm2 = centroid - p2;
-                facetDv = dv - (w1.cross(facetArm1) + w2.cross(facetArm2));
-            }
-            if (kinds == kBothFacets) {
-                arm1 = facetArm1;
-                arm2 = facetArm2;
-                dv = facetDv;
-            } else {
-                const PairVect halfD = d / both(2.0);
-                const PairVect latticeDv = dv - (w1 + w2).cross(halfD);
-                if (kinds == kNoFacet) {
-                    arm1 = halfD;
-                    arm2 = halfD;
-                    dv = latticeDv;
-                } else {
-                    arm1 = pick(facet, facetArm1, halfD);
-                    arm2 = pick(facet, facetArm2, halfD);
-                    dv = pick(facet, facetDv, latticeDv);
-                }
-            }
-        }
-
-        // The intact kernel.
-        const PairVect force = PairVect::of(springA.force(), springB.force());
-        Pair normalForce = n.dot(force);
-        PairVect shearForce = force - n * normalForce;
-        const Pair shearRatio = byKind(kinds, facet, both(1.0), both(0.1));
-        const Pair normalRate = n.dot(dv);
-        const Pair thermalOpening =
-            thermal ? pairOf(springA.temperatureChange(), springB.temperatureChange()) * length *
-                          pairOf(rowA.thermalExpansion, rowB.thermalExpansion)
-                    : zero;
-        const Pair dtKn = dtPair * kn;
-        const Pair increment = dtKn * normalRate - kn * thermalOpening;
-        normalForce += increment;
-        shearForce = shearForce + (dv - n * normalRate) * (dtKn * shearRatio);
-        const Pair pressureForce = byKind(kinds, facet, faceArea, pairOf(rowA.area, rowB.area)) *
-                                   pairOf(springA.porePressure(), springB.porePressure());
-        const Pair effectiveNormalForce = normalForce + pressureForce;
-
-        // A lane can only break or be capped when it is over a strength (or, with the
-        // sub-lattice, loaded in tension at all); the others skip the decisions.
-        Pair nearStrength = _mm_cmpgt_pd(effectiveNormalForce, pairOf(rowA.tensileStrengthForce, rowB.tensileStrengthForce));
-        if (subLatticeActive)
-            nearStrength = _mm_or_pd(nearStrength, _mm_cmpgt_pd(effectiveNormalForce, zero));
-        else if (kinds != kNoFacet)
-            nearStrength = _mm_or_pd(nearStrength, _mm_and_pd(facet, _mm_cmpgt_pd(effectiveNormalForce,
-                                                                  pairOf(rowA.toughnessForce, rowB.toughnessForce))));
-        bool candidateA = false;
-        bool candidateB = false;
-        if (_mm_movemask_pd(nearStrength) != 0) [[unlikely]] {
-            double nfA = normalForce[0];
-            double nfB = normalForce[1];
-            candidateA = overStrength(springA, nA1, nA2, rowA, (kinds & 1) != 0, nfA, pressureForce[0],
-                                      effectiveNormalForce[0]);
-            candidateB = overStrength(springB, nB1, nB2, rowB, (kinds & 2) != 0, nfB, pressureForce[1],
-                                      effectiveNormalForce[1]);
-            normalForce = pairOf(nfA, nfB);
-        }
-
-        // The force on end 2 (end 1 takes its negative), with its moments about the ends.
-        const PairVect total = n * normalForce + shearForce;
-        if (!candidateA && !candidateB) [[likely]] {
-            total.storeTo(springA.force(), springB.force());
-            const kavoro::DVect totalA = total.lane0();
-            const kavoro::DVect totalB = total.lane1();
-            if (!moments) {
-                gather.storeListed(i, totalA, kavoro::DVect(), kavoro::DVect());
-                gather.storeListed(i + 1, totalB, kavoro::DVect(), kavoro::DVect());
-            } else {
-                const PairVect moment1 = arm1.cross(total);
-                if (kinds == kNoFacet) {
-                    gather.storeListedOneMoment(i, totalA, moment1.lane0());
-                    gather.storeListedOneMoment(i + 1, totalB, moment1.lane1());
-                } else {
-                    const PairVect moment2 = arm2.cross(total);
-                    if ((kinds & 1) != 0)
-                        gather.storeListed(i, totalA, moment1.lane0(), moment2.lane0());
-                    else
-                        gather.storeListedOneMoment(i, totalA, moment1.lane0());
-                    if ((kinds & 2) != 0)
-                        gather.storeListed(i + 1, totalB, moment1.lane1(), moment2.lane1());
-                    else
-                        gather.storeListedOneMoment(i + 1, totalB, moment1.lane1());
-                }
-            }
-            if (thermal) {
-                springA.setTemperatureChange(0.0);
-                springB.setTemperatureChange(0.0);
-            }
-            continue;
-        }
-
-        // A candidate in either lane: the general visit records it with its full record; the
-        // other lane stores as above, in spring order.
-        PairVect moment1{zero, zero, zero};
-        PairVect moment2{zero, zero, zero};
-        if (moments) {
-            moment1 = arm1.cross(total);
-            moment2 = arm2.cross(total);
-        }
-        const auto finish = [&](SpringList::Position at, SpringML& spring, bool candidate, bool isFacet,
-                                const kavoro::DVect& t, const kavoro::DVect& m1, const kavoro::DVect& m2) {
-            if (candidate) {
-                visitSpring(record, at, materials, constants, resolution, list);
-                return;
-            }
-            kavoro::DVect& stored = spring.force();
-            stored.x() = t.x();
-            stored.y() = t.y();
-            stored.z() = t.z();
-            if (!moments)
-                gather.storeListed(at, t, kavoro::DVect(), kavoro::DVect());
-            else if (isFacet)
-                gather.storeListed(at, t, m1, m2);
-            else
-                gather.storeListedOneMoment(at, t, m1);
-            if (thermal) spring.setTemperatureChange(0.0);
-        };
-        finish(i, springA, candidateA, (kinds & 1) != 0, total.lane0(), moment1.lane0(), moment2.lane0());
-        finish(i + 1, springB, candidateB, (kinds & 2) != 0, total.lane1(), moment1.lane1(), moment2.lane1());
+        oneSpring(i);
+        oneSpring(i + 1);
     }
     // An odd spring at the end.
     if (i < end) {
