@@ -66,6 +66,10 @@ namespace twolane {
 using Pair = __m128d;
 
 [[gnu::always_inline]] inline Pair pairOf(double a, double b) { return Pair{a, b}; }
+// The doubles at a and b, each loaded straight into its lane.
+[[gnu::always_inline]] inline Pair pairAt(const double& a, const double& b) {
+    return _mm_loadh_pd(_mm_load_sd(&a), &b);
+}
 [[gnu::always_inline]] inline Pair both(double v) { return Pair{v, v}; }
 
 // Lane by lane: mask's lanes (all ones or all zeros, as a comparison gives them) pick a,
@@ -78,7 +82,7 @@ struct PairVect {
     Pair x, y, z;
 
     [[gnu::always_inline]] static PairVect of(const kavoro::DVect& a, const kavoro::DVect& b) {
-        return {pairOf(a.x(), b.x()), pairOf(a.y(), b.y()), pairOf(a.z(), b.z())};
+        return {pairAt(a.x(), b.x()), pairAt(a.y(), b.y()), pairAt(a.z(), b.z())};
     }
     [[gnu::always_inline]] PairVect operator+(const PairVect& o) const { return {x + o.x, y + o.y, z + o.z}; }
     [[gnu::always_inline]] PairVect operator-(const PairVect& o) const { return {x - o.x, y - o.y, z - o.z}; }
@@ -212,9 +216,9 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
     PairVect dv = PairVect::of(nA1->velocity(), nB1->velocity()) - PairVect::of(nA2->velocity(), nB2->velocity());
     // A zero length keeps d as the normal; that lane's quotient is not used.
     const Pair positive = _mm_cmpgt_pd(length, zero);
-    const PairVect n = pick(positive, d / length, d);
-    const Pair faceArea = pairOf(rowA.faceArea, rowB.faceArea);
-    const Pair stiffness = pairOf(rowA.stiffness, rowB.stiffness);
+    const PairVect n = _mm_movemask_pd(positive) == 3 ? d / length : pick(positive, d / length, d);
+    const Pair faceArea = pairAt(rowA.faceArea, rowB.faceArea);
+    const Pair stiffness = pairAt(rowA.stiffness, rowB.stiffness);
     const Pair facet = _mm_cmpneq_pd(faceArea, zero);
     const int kinds = _mm_movemask_pd(facet);
     const Pair kn = kinds == kNoFacet ? stiffness
@@ -226,31 +230,25 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
     if (step.moments) {
         const PairVect w1 = PairVect::of(nA1->angularVelocity(), nB1->angularVelocity());
         const PairVect w2 = PairVect::of(nA2->angularVelocity(), nB2->angularVelocity());
-        PairVect facetArm1{zero, zero, zero};
-        PairVect facetArm2{zero, zero, zero};
-        PairVect facetDv{zero, zero, zero};
-        if (kinds != kNoFacet) {
+        if (kinds == kNoFacet) {
+            arm1 = d / both(2.0);
+            arm2 = arm1;
+            dv = dv - (w1 + w2).cross(arm1);
+        } else {
             // A facet's force acts at its centroid, not at the midpoint of the nodes.
             const PairVect centroid = PairVect::of(springA.contactPoint(), springB.contactPoint());
-            facetArm1 = p1 - centroid;
-            facetArm2 = centroid - p2;
-            facetDv = dv - (w1.cross(facetArm1) + w2.cross(facetArm2));
-        }
-        if (kinds == kBothFacets) {
-            arm1 = facetArm1;
-            arm2 = facetArm2;
-            dv = facetDv;
-        } else {
-            const PairVect halfD = d / both(2.0);
-            const PairVect latticeDv = dv - (w1 + w2).cross(halfD);
-            if (kinds == kNoFacet) {
-                arm1 = halfD;
-                arm2 = halfD;
-                dv = latticeDv;
+            const PairVect facetArm1 = p1 - centroid;
+            const PairVect facetArm2 = centroid - p2;
+            const PairVect facetDv = dv - (w1.cross(facetArm1) + w2.cross(facetArm2));
+            if (kinds == kBothFacets) {
+                arm1 = facetArm1;
+                arm2 = facetArm2;
+                dv = facetDv;
             } else {
+                const PairVect halfD = d / both(2.0);
                 arm1 = pick(facet, facetArm1, halfD);
                 arm2 = pick(facet, facetArm2, halfD);
-                dv = pick(facet, facetDv, latticeDv);
+                dv = pick(facet, facetDv, dv - (w1 + w2).cross(halfD));
             }
         }
     }
@@ -261,27 +259,27 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
     PairVect shearForce = force - n * normalForce;
     const Pair shearRatio = byKind(kinds, facet, both(1.0), both(0.1));
     const Pair normalRate = n.dot(dv);
-    const Pair thermalOpening = step.thermal ? pairOf(springA.temperatureChange(), springB.temperatureChange()) *
-                                                   length * pairOf(rowA.thermalExpansion, rowB.thermalExpansion)
+    const Pair thermalOpening = step.thermal ? pairAt(springA.temperatureChange(), springB.temperatureChange()) *
+                                                   length * pairAt(rowA.thermalExpansion, rowB.thermalExpansion)
                                              : zero;
     const Pair dtKn = both(step.dt) * kn;
     const Pair increment = dtKn * normalRate - kn * thermalOpening;
     normalForce += increment;
     shearForce = shearForce + (dv - n * normalRate) * (dtKn * shearRatio);
-    const Pair pressureForce = byKind(kinds, facet, faceArea, pairOf(rowA.area, rowB.area)) *
-                               pairOf(springA.porePressure(), springB.porePressure());
+    const Pair pressureForce = byKind(kinds, facet, faceArea, pairAt(rowA.area, rowB.area)) *
+                               pairAt(springA.porePressure(), springB.porePressure());
     const Pair effectiveNormalForce = normalForce + pressureForce;
 
     // A lane can only break or be capped when it is over a strength (or, with the sub-lattice,
     // loaded in tension at all); the others skip the decisions.
     Pair nearStrength =
-        _mm_cmpgt_pd(effectiveNormalForce, pairOf(rowA.tensileStrengthForce, rowB.tensileStrengthForce));
+        _mm_cmpgt_pd(effectiveNormalForce, pairAt(rowA.tensileStrengthForce, rowB.tensileStrengthForce));
     if (step.subLatticeActive)
         nearStrength = _mm_or_pd(nearStrength, _mm_cmpgt_pd(effectiveNormalForce, zero));
     else if (kinds != kNoFacet)
         nearStrength = _mm_or_pd(
             nearStrength,
-            _mm_and_pd(facet, _mm_cmpgt_pd(effectiveNormalForce, pairOf(rowA.toughnessForce, rowB.toughnessForce))));
+            _mm_and_pd(facet, _mm_cmpgt_pd(effectiveNormalForce, pairAt(rowA.toughnessForce, rowB.toughnessForce))));
     if (_mm_movemask_pd(nearStrength) != 0) [[unlikely]] {
         double normalForceA = normalForce[0];
         double normalForceB = normalForce[1];
@@ -310,6 +308,47 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
     }
     return true;
 }
+
+// The fetches ahead of the loop, inlined always (a call that only prefetches would be
+// dropped).  entries and count are the node array's; an end outside it (or at a null entry)
+// is left.
+
+// The node-array entries of the ends of the spring at position s: the array is too large to
+// stay in the cache, and a miss there would hold up the fetch of the node behind it.
+[[gnu::always_inline]] inline void fetchEndEntries(const std::uint32_t* ends, std::size_t s, Node* const* entries,
+                                                   std::uint64_t count) {
+    const std::uint32_t e1 = ends[2 * s];
+    const std::uint32_t e2 = ends[2 * s + 1];
+    if (e1 < count) __builtin_prefetch(entries + e1);
+    if (e2 < count) __builtin_prefetch(entries + e2);
+}
+
+// The lines of the spring at position s and of its end nodes that a visit reads; with
+// fetchRows, also its row's, for rows too many to stay at hand (the facets of a Voronoi lattice
+// have a row each).  A row may straddle two lines.
+[[gnu::always_inline]] inline void fetchSpring(const std::uint32_t* ends, std::size_t s, Node* const* entries,
+                                               std::uint64_t count, SpringML* const* springs,
+                                               const std::uint32_t* rowOf, const IntactSpringArrays::Row* rows,
+                                               bool fetchRows) {
+    const std::uint32_t e1 = ends[2 * s];
+    const std::uint32_t e2 = ends[2 * s + 1];
+    if (e1 < count) {
+        if (const Node* n = entries[e1]) springprefetch::node(n);
+    }
+    if (e2 < count) {
+        if (const Node* n = entries[e2]) springprefetch::node(n);
+    }
+    springprefetch::spring(springs[s]);
+    if (fetchRows) {
+        if (const std::uint32_t r = rowOf[s]; r != IntactSpringArrays::kGeneral) {
+            __builtin_prefetch(rows + r);
+            __builtin_prefetch(reinterpret_cast<const char*>(rows + r + 1) - 1);
+        }
+    }
+}
+
+// Rows up to this many stay at hand in the cache through a step and are not fetched ahead.
+constexpr qsizetype kRowsAtHand = 256;
 
 } // namespace
 
@@ -346,26 +385,15 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     step.subLatticeActive = jointKernelSettings_.subLatticeActive;
     qsizetype dropped = 0;
 
-    // The cache lines of the spring at position i + kDistance and of its end nodes, and the
-    // node-array entries of the ends of the spring at i + 2 kDistance (the ends come from the
-    // gather's list, so no spring is read for them).  Inlined always, as the helpers are: a call
-    // that only prefetches would be dropped.
+    // The spring and its end nodes kDistance ahead, the node-array entries of the ends 2 kDistance
+    // ahead (the ends come from the gather's list, so no spring is read for them).
+    Node* const* const entries = nodes;
+    const auto count = static_cast<std::uint64_t>(nodes_.size());
+    const bool fetchRows = arrays.rowCount() > kRowsAtHand;
     const auto fetchAhead = [&](SpringList::Position i) __attribute__((always_inline)) {
-        if (i + 2 * kDistance < end) {
-            const std::size_t a = 2 * static_cast<std::size_t>(i + 2 * kDistance);
-            springprefetch::endSlots(ends[a], ends[a + 1], nodes_);
-        }
-        if (i + kDistance < end) {
-            const std::size_t a = 2 * static_cast<std::size_t>(i + kDistance);
-            springprefetch::ends(ends[a], ends[a + 1], nodes_);
-            springprefetch::spring(springs[i + kDistance]);
-            // Facets of a Voronoi lattice have a row each, so rows are not always at hand; a row
-            // may straddle two lines.
-            if (const std::uint32_t r = rowOf[i + kDistance]; r != IntactSpringArrays::kGeneral) {
-                __builtin_prefetch(rows + r);
-                __builtin_prefetch(reinterpret_cast<const char*>(rows + r + 1) - 1);
-            }
-        }
+        if (i + 2 * kDistance < end) fetchEndEntries(ends, static_cast<std::size_t>(i + 2 * kDistance), entries, count);
+        if (i + kDistance < end)
+            fetchSpring(ends, static_cast<std::size_t>(i + kDistance), entries, count, springs, rowOf, rows, fetchRows);
     };
 
     // One spring the scalar way: the reference of the pairs, and the way of any spring that
@@ -459,8 +487,16 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     // Two springs at a time while both keep their rows; else each goes its own way, in order.
     SpringList::Position i = first;
     for (; i + 1 < end; i += 2) {
-        fetchAhead(i);
-        fetchAhead(i + 1);
+        if (i + 1 + 2 * kDistance < end) [[likely]] {
+            const auto s = static_cast<std::size_t>(i);
+            fetchEndEntries(ends, s + 2 * kDistance, entries, count);
+            fetchEndEntries(ends, s + 2 * kDistance + 1, entries, count);
+            fetchSpring(ends, s + kDistance, entries, count, springs, rowOf, rows, fetchRows);
+            fetchSpring(ends, s + kDistance + 1, entries, count, springs, rowOf, rows, fetchRows);
+        } else {
+            fetchAhead(i);
+            fetchAhead(i + 1);
+        }
         const std::uint32_t rA = rowOf[i];
         const std::uint32_t rB = rowOf[i + 1];
         if (rA != IntactSpringArrays::kGeneral && rB != IntactSpringArrays::kGeneral && stepPair(step, i, rA, rB))
