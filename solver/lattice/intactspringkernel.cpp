@@ -74,7 +74,9 @@ using Pair = __m128d;
 
 // Lane by lane: mask's lanes (all ones or all zeros, as a comparison gives them) pick a,
 // the others b.
-[[gnu::always_inline]] inline Pair pick(Pair mask, Pair a, Pair b) { return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b)); }
+[[gnu::always_inline]] inline Pair pick(Pair mask, Pair a, Pair b) {
+    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+}
 
 // Three components of two vectors, one vector per lane, with the operations of kavoro::DVect in
 // its order of terms.

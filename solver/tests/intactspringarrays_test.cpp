@@ -521,7 +521,8 @@ struct PairModel {
         int k = 0;
         for (const PairCase& c : kPairCases) {
             // Offsets in no special direction, so that every component enters each length.
-            const DVect toB(0.5 + 0.013 * std::sin(k + 0.7), 0.031 * std::cos(1.3 * k), -0.017 * std::sin(2.1 * k + 0.2));
+            const DVect toB(0.5 + 0.013 * std::sin(k + 0.7), 0.031 * std::cos(1.3 * k),
+                            -0.017 * std::sin(2.1 * k + 0.2));
             const DVect toC(0.043 * std::cos(k + 0.4), 0.5 - 0.011 * std::sin(k), 0.029 * std::cos(0.8 * k + 1.0));
             const std::int64_t a = addNode(k, 0, DVect(0.0, 0.0, 2.0 * k));
             const std::int64_t b = addNode(k, 1, nodePosition(a) + (c.a == Lane::kZeroLength ? DVect() : toB));
