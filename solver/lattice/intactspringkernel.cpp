@@ -216,17 +216,9 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
     const PairVect d = p1 - p2;
     const Pair length = d.mag();
     PairVect dv = PairVect::of(nA1->velocity(), nB1->velocity()) - PairVect::of(nA2->velocity(), nB2->velocity());
-    // A zero length keeps d as the normal; that lane's quotient is not used.
-    const Pair positive = _mm_cmpgt_pd(length, zero);
-    const PairVect n = _mm_movemask_pd(positive) == 3 ? d / length : pick(positive, d / length, d);
     const Pair faceArea = pairAt(rowA.faceArea, rowB.faceArea);
-    const Pair stiffness = pairAt(rowA.stiffness, rowB.stiffness);
     const Pair facet = _mm_cmpneq_pd(faceArea, zero);
     const int kinds = _mm_movemask_pd(facet);
-    const Pair kn = kinds == kNoFacet ? stiffness
-                                      : byKind(kinds, facet,
-                                               stiffness * (faceArea / length) * both(step.bulkStiffness) / both(2.0),
-                                               stiffness);
     PairVect arm1{zero, zero, zero};
     PairVect arm2{zero, zero, zero};
     if (step.moments) {
@@ -254,6 +246,17 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
             }
         }
     }
+
+    // What depends on the length comes after the motion, which does not: the square root and
+    // the quotients take long, and the motion is computed meanwhile.
+    // A zero length keeps d as the normal; that lane's quotient is not used.
+    const Pair positive = _mm_cmpgt_pd(length, zero);
+    const PairVect n = _mm_movemask_pd(positive) == 3 ? d / length : pick(positive, d / length, d);
+    const Pair stiffness = pairAt(rowA.stiffness, rowB.stiffness);
+    const Pair kn = kinds == kNoFacet ? stiffness
+                                      : byKind(kinds, facet,
+                                               stiffness * (faceArea / length) * both(step.bulkStiffness) / both(2.0),
+                                               stiffness);
 
     // The intact kernel.
     const PairVect force = PairVect::of(springA.force(), springB.force());
