@@ -5,6 +5,16 @@
 // that is found over strength, is visited the general way, which also queues the breakage
 // candidates: the arithmetic below is that of the general set-up and intact kernel, term for
 // term, so a spring's force is the same bit for bit whichever way it went.
+//
+// Two neighbouring springs that both keep their rows are computed together, spring A in the
+// low and spring B in the high lane of two-double registers.  A lane's add, subtract,
+// multiply, divide and square root round as the scalar operation does, and every expression
+// keeps the scalar order of its operations (no reassociation, no fused multiply-add), so each
+// lane gives the scalar result bit for bit.  Where the scalar code branches on a value (a
+// zero length, a facet or a lattice spring) both sides are computed and each lane takes its
+// own.  A pair in which either spring leaves the common way (its row dropped, a removed core,
+// a candidate for breakage) writes nothing and both springs take the scalar way, A before B,
+// so that visits, queued candidates and stores come in spring order as they always did.
 
 #include "driver/global.h"
 #include "lattice/intactspringarrays.h"
@@ -14,6 +24,8 @@
 #include "lattice/springforcegather.h"
 #include "lattice/springkernels.h"
 #include "lattice/springprefetch.h"
+
+#include <emmintrin.h>
 
 #include <bit>
 
@@ -45,6 +57,304 @@ inline bool nodesHoldRow(const Node* n1, const Node* n2, const IntactSpringArray
            sameBits(n2->resolutionFactor(), row.resolutionFactor2);
 }
 
+// The two-lane helpers have a namespace of their own: the source is built in one unit with
+// its neighbours.
+namespace twolane {
+
+// Two doubles side by side: lane 0 belongs to spring A of a pair, lane 1 to spring B.  The
+// helpers below are inlined always: out of line, a pair of vectors would go through memory.
+using Pair = __m128d;
+
+[[gnu::always_inline]] inline Pair pairOf(double a, double b) { return Pair{a, b}; }
+// The doubles at a and b, each loaded straight into its lane.
+[[gnu::always_inline]] inline Pair pairAt(const double& a, const double& b) {
+    return _mm_loadh_pd(_mm_load_sd(&a), &b);
+}
+[[gnu::always_inline]] inline Pair both(double v) { return Pair{v, v}; }
+
+// Lane by lane: mask's lanes (all ones or all zeros, as a comparison gives them) pick a,
+// the others b.
+[[gnu::always_inline]] inline Pair pick(Pair mask, Pair a, Pair b) {
+    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+}
+
+// Three components of two vectors, one vector per lane, with the operations of kavoro::DVect in
+// its order of terms.
+struct PairVect {
+    Pair x, y, z;
+
+    [[gnu::always_inline]] static PairVect of(const kavoro::DVect& a, const kavoro::DVect& b) {
+        return {pairAt(a.x(), b.x()), pairAt(a.y(), b.y()), pairAt(a.z(), b.z())};
+    }
+    [[gnu::always_inline]] PairVect operator+(const PairVect& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    [[gnu::always_inline]] PairVect operator-(const PairVect& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    [[gnu::always_inline]] PairVect operator*(Pair s) const { return {x * s, y * s, z * s}; }
+    [[gnu::always_inline]] PairVect operator/(Pair s) const { return {x / s, y / s, z / s}; }
+    [[gnu::always_inline]] Pair dot(const PairVect& o) const { return x * o.x + y * o.y + z * o.z; }
+    [[gnu::always_inline]] PairVect cross(const PairVect& o) const {
+        return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
+    }
+    // sqrt(x x + y y + z z), as mag() sums it.
+    [[gnu::always_inline]] Pair mag() const { return _mm_sqrt_pd(x * x + y * y + z * z); }
+    [[gnu::always_inline]] kavoro::DVect lane0() const { return {x[0], y[0], z[0]}; }
+    [[gnu::always_inline]] kavoro::DVect lane1() const { return {x[1], y[1], z[1]}; }
+    // Writes lane 0 to a and lane 1 to b, component by component.
+    [[gnu::always_inline]] void storeTo(kavoro::DVect& a, kavoro::DVect& b) const {
+        _mm_storel_pd(&a.x(), x);
+        _mm_storel_pd(&a.y(), y);
+        _mm_storel_pd(&a.z(), z);
+        _mm_storeh_pd(&b.x(), x);
+        _mm_storeh_pd(&b.y(), y);
+        _mm_storeh_pd(&b.z(), z);
+    }
+};
+
+[[gnu::always_inline]] inline PairVect pick(Pair mask, const PairVect& a, const PairVect& b) {
+    return {pick(mask, a.x, b.x), pick(mask, a.y, b.y), pick(mask, a.z, b.z)};
+}
+
+// Which lanes of a pair are facets: none, lane 0 only, lane 1 only, or both.
+enum FacetLanes : int { kNoFacet = 0, kBothFacets = 3 };
+
+// a for the facet lanes of kinds, b for the others; mask marks the facet lanes.
+[[gnu::always_inline]] inline Pair byKind(int kinds, Pair mask, Pair a, Pair b) {
+    if (kinds == kNoFacet) return b;
+    if (kinds == kBothFacets) return a;
+    return pick(mask, a, b);
+}
+
+} // namespace twolane
+
+// The step's arrays and settings, taken once per chunk of springs.
+struct StepSettings {
+    const std::uint32_t* ends;
+    const IntactSpringArrays::Row* rows;
+    SpringML* const* springs;
+    Node* const* nodes;
+    SpringForceGather* gather;
+    double dt;
+    double bulkStiffness;
+    int minimum;
+    bool moments;
+    bool thermal;
+    bool capping;
+    bool subLatticeActive;
+};
+
+// The strength decisions of a spring loaded as given: true when it is a candidate for breakage
+// (the caller then visits it the general way); with strengths capped, normalForce may be held
+// at nine tenths of a strength instead.
+inline bool overStrength(const StepSettings& step, const SpringML& spring, const Node* n1, const Node* n2,
+                         const IntactSpringArrays::Row& row, bool voronoi, double& normalForce, double pressureForce,
+                         double effectiveNormalForce) {
+    if (spring.isUnbreakable()) return false;
+    // A node left with too few intact springs would drift free of the lattice.
+    const bool endsKeepEnough = n1->intactSpringCount() > step.minimum && n2->intactSpringCount() > step.minimum;
+    if (step.capping) {
+        // No spring breaks: one loaded past a strength is held at nine tenths of it.
+        if (endsKeepEnough) {
+            if (normalForce + pressureForce > row.tensileStrengthForce)
+                normalForce = 0.9 * (row.tensileStrengthForce - pressureForce);
+            if (voronoi && !step.subLatticeActive && normalForce + pressureForce > row.toughnessForce)
+                normalForce = 0.9 * (row.toughnessForce - pressureForce);
+        }
+        return false;
+    }
+    if (!endsKeepEnough) return false;
+    bool breaks = effectiveNormalForce > row.tensileStrengthForce;
+    if (!breaks && !step.subLatticeActive)
+        breaks = voronoi && effectiveNormalForce > row.toughnessForce;
+    else if (!breaks)
+        breaks = spring.nearBrokenCount() > 0 && effectiveNormalForce > 0.0;
+    return breaks;
+}
+
+// The gather's store of the spring at position i: its force and, when the step holds moments,
+// the moments about its ends (a lattice spring's force acts through one lever arm, so both
+// ends take moment1).  The ends came from the gather's own list and are the spring's, so the
+// slot takes the force without the check of a general store.
+inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool facet, const kavoro::DVect& force,
+                      const kavoro::DVect& moment1, const kavoro::DVect& moment2) {
+    if (!moments)
+        gather.storeListed(i, force, kavoro::DVect(), kavoro::DVect());
+    else if (facet)
+        gather.storeListed(i, force, moment1, moment2);
+    else
+        gather.storeListedOneMoment(i, force, moment1);
+}
+
+// Steps the springs at positions i and i + 1, of rows rA and rB, together, and returns true;
+// returns false, having written nothing, when either has to go its own way (its row or its
+// nodes changed, a core removed at an end, a candidate for breakage), so that both take the
+// scalar way in spring order.  Out of line, with everything it calls built in: the loop around
+// it stays small, and the gather's stores are inlined here.
+[[gnu::noinline, gnu::flatten]] bool stepPair(const StepSettings& step, SpringList::Position i, std::uint32_t rA,
+                                              std::uint32_t rB) {
+    using namespace twolane;
+    SpringML& springA = *step.springs[i];
+    SpringML& springB = *step.springs[i + 1];
+    const IntactSpringArrays::Row& rowA = step.rows[rA];
+    const IntactSpringArrays::Row& rowB = step.rows[rB];
+    const std::size_t a = 2 * static_cast<std::size_t>(i);
+    const std::uint32_t eA1 = step.ends[a];
+    const std::uint32_t eA2 = step.ends[a + 1];
+    const std::uint32_t eB1 = step.ends[a + 2];
+    const std::uint32_t eB2 = step.ends[a + 3];
+    if (!springHoldsRow(springA, eA1, eA2) || !springHoldsRow(springB, eB1, eB2)) return false;
+    const Node* nA1 = step.nodes[eA1];
+    const Node* nA2 = step.nodes[eA2];
+    const Node* nB1 = step.nodes[eB1];
+    const Node* nB2 = step.nodes[eB2];
+    if (!nodesHoldRow(nA1, nA2, rowA) || !nodesHoldRow(nB1, nB2, rowB)) return false;
+    // Springs on the boundary of a removed core keep working; the others of such nodes do not.
+    if (((nA1->flags() | nA2->flags() | nB1->flags() | nB2->flags()) & nodeflags::kCoreRemoved) != 0) return false;
+
+    const Pair zero = both(0.0);
+    // Geometry and relative motion, as the set-up gives them.
+    const PairVect p1 = PairVect::of(nA1->position(), nB1->position());
+    const PairVect p2 = PairVect::of(nA2->position(), nB2->position());
+    const PairVect d = p1 - p2;
+    const Pair length = d.mag();
+    PairVect dv = PairVect::of(nA1->velocity(), nB1->velocity()) - PairVect::of(nA2->velocity(), nB2->velocity());
+    const Pair faceArea = pairAt(rowA.faceArea, rowB.faceArea);
+    const Pair facet = _mm_cmpneq_pd(faceArea, zero);
+    const int kinds = _mm_movemask_pd(facet);
+    PairVect arm1{zero, zero, zero};
+    PairVect arm2{zero, zero, zero};
+    if (step.moments) {
+        const PairVect w1 = PairVect::of(nA1->angularVelocity(), nB1->angularVelocity());
+        const PairVect w2 = PairVect::of(nA2->angularVelocity(), nB2->angularVelocity());
+        if (kinds == kNoFacet) {
+            arm1 = d / both(2.0);
+            arm2 = arm1;
+            dv = dv - (w1 + w2).cross(arm1);
+        } else {
+            // A facet's force acts at its centroid, not at the midpoint of the nodes.
+            const PairVect centroid = PairVect::of(springA.contactPoint(), springB.contactPoint());
+            const PairVect facetArm1 = p1 - centroid;
+            const PairVect facetArm2 = centroid - p2;
+            const PairVect facetDv = dv - (w1.cross(facetArm1) + w2.cross(facetArm2));
+            if (kinds == kBothFacets) {
+                arm1 = facetArm1;
+                arm2 = facetArm2;
+                dv = facetDv;
+            } else {
+                const PairVect halfD = d / both(2.0);
+                arm1 = pick(facet, facetArm1, halfD);
+                arm2 = pick(facet, facetArm2, halfD);
+                dv = pick(facet, facetDv, dv - (w1 + w2).cross(halfD));
+            }
+        }
+    }
+
+    // What depends on the length comes after the motion, which does not: the square root and
+    // the quotients take long, and the motion is computed meanwhile.
+    // A zero length keeps d as the normal; that lane's quotient is not used.
+    const Pair positive = _mm_cmpgt_pd(length, zero);
+    const PairVect n = _mm_movemask_pd(positive) == 3 ? d / length : pick(positive, d / length, d);
+    const Pair stiffness = pairAt(rowA.stiffness, rowB.stiffness);
+    const Pair kn = kinds == kNoFacet ? stiffness
+                                      : byKind(kinds, facet,
+                                               stiffness * (faceArea / length) * both(step.bulkStiffness) / both(2.0),
+                                               stiffness);
+
+    // The intact kernel.
+    const PairVect force = PairVect::of(springA.force(), springB.force());
+    Pair normalForce = n.dot(force);
+    PairVect shearForce = force - n * normalForce;
+    const Pair shearRatio = byKind(kinds, facet, both(1.0), both(0.1));
+    const Pair normalRate = n.dot(dv);
+    const Pair thermalOpening = step.thermal ? pairAt(springA.temperatureChange(), springB.temperatureChange()) *
+                                                   length * pairAt(rowA.thermalExpansion, rowB.thermalExpansion)
+                                             : zero;
+    const Pair dtKn = both(step.dt) * kn;
+    const Pair increment = dtKn * normalRate - kn * thermalOpening;
+    normalForce += increment;
+    shearForce = shearForce + (dv - n * normalRate) * (dtKn * shearRatio);
+    const Pair pressureForce = byKind(kinds, facet, faceArea, pairAt(rowA.area, rowB.area)) *
+                               pairAt(springA.porePressure(), springB.porePressure());
+    const Pair effectiveNormalForce = normalForce + pressureForce;
+
+    // A lane can only break or be capped when it is over a strength (or, with the sub-lattice,
+    // loaded in tension at all); the others skip the decisions.
+    Pair nearStrength =
+        _mm_cmpgt_pd(effectiveNormalForce, pairAt(rowA.tensileStrengthForce, rowB.tensileStrengthForce));
+    if (step.subLatticeActive)
+        nearStrength = _mm_or_pd(nearStrength, _mm_cmpgt_pd(effectiveNormalForce, zero));
+    else if (kinds != kNoFacet)
+        nearStrength = _mm_or_pd(
+            nearStrength,
+            _mm_and_pd(facet, _mm_cmpgt_pd(effectiveNormalForce, pairAt(rowA.toughnessForce, rowB.toughnessForce))));
+    if (_mm_movemask_pd(nearStrength) != 0) [[unlikely]] {
+        double normalForceA = normalForce[0];
+        double normalForceB = normalForce[1];
+        if (overStrength(step, springA, nA1, nA2, rowA, (kinds & 1) != 0, normalForceA, pressureForce[0],
+                         effectiveNormalForce[0]) ||
+            overStrength(step, springB, nB1, nB2, rowB, (kinds & 2) != 0, normalForceB, pressureForce[1],
+                         effectiveNormalForce[1]))
+            return false;
+        normalForce = pairOf(normalForceA, normalForceB);
+    }
+
+    // The force on end 2 (end 1 takes its negative), with its moments about the ends.
+    const PairVect total = n * normalForce + shearForce;
+    total.storeTo(springA.force(), springB.force());
+    PairVect moment1{zero, zero, zero};
+    PairVect moment2{zero, zero, zero};
+    if (step.moments) {
+        moment1 = arm1.cross(total);
+        moment2 = kinds == kNoFacet ? moment1 : arm2.cross(total);
+    }
+    storeSlot(*step.gather, i, step.moments, (kinds & 1) != 0, total.lane0(), moment1.lane0(), moment2.lane0());
+    storeSlot(*step.gather, i + 1, step.moments, (kinds & 2) != 0, total.lane1(), moment1.lane1(), moment2.lane1());
+    if (step.thermal) {
+        springA.setTemperatureChange(0.0);
+        springB.setTemperatureChange(0.0);
+    }
+    return true;
+}
+
+// The fetches ahead of the loop, inlined always (a call that only prefetches would be
+// dropped).  entries and count are the node array's; an end outside it (or at a null entry)
+// is left.
+
+// The node-array entries of the ends of the spring at position s: the array is too large to
+// stay in the cache, and a miss there would hold up the fetch of the node behind it.
+[[gnu::always_inline]] inline void fetchEndEntries(const std::uint32_t* ends, std::size_t s, Node* const* entries,
+                                                   std::uint64_t count) {
+    const std::uint32_t e1 = ends[2 * s];
+    const std::uint32_t e2 = ends[2 * s + 1];
+    if (e1 < count) __builtin_prefetch(entries + e1);
+    if (e2 < count) __builtin_prefetch(entries + e2);
+}
+
+// The lines of the spring at position s and of its end nodes that a visit reads; with
+// fetchRows, also its row's, for rows too many to stay at hand (the facets of a Voronoi lattice
+// have a row each).  A row may straddle two lines.
+[[gnu::always_inline]] inline void fetchSpring(const std::uint32_t* ends, std::size_t s, Node* const* entries,
+                                               std::uint64_t count, SpringML* const* springs,
+                                               const std::uint32_t* rowOf, const IntactSpringArrays::Row* rows,
+                                               bool fetchRows) {
+    const std::uint32_t e1 = ends[2 * s];
+    const std::uint32_t e2 = ends[2 * s + 1];
+    if (e1 < count) {
+        if (const Node* n = entries[e1]) springprefetch::node(n);
+    }
+    if (e2 < count) {
+        if (const Node* n = entries[e2]) springprefetch::node(n);
+    }
+    springprefetch::spring(springs[s]);
+    if (fetchRows) {
+        if (const std::uint32_t r = rowOf[s]; r != IntactSpringArrays::kGeneral) {
+            __builtin_prefetch(rows + r);
+            __builtin_prefetch(reinterpret_cast<const char*>(rows + r + 1) - 1);
+        }
+    }
+}
+
+// Rows up to this many stay at hand in the cache through a step and are not fetched ahead.
+constexpr qsizetype kRowsAtHand = 256;
+
 } // namespace
 
 void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Position first, SpringList::Position end,
@@ -65,39 +375,39 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     Node* const* nodes = nodes_.constData();
 
     // The step's settings, taken once.
-    const double dt = timestep_;
-    const bool moments = gather.moments();
-    const bool thermal = stepFlags_.thermalStrainOn;
-    const bool capping = jointKernelSettings_.strengthCapping;
-    const bool subLatticeActive = jointKernelSettings_.subLatticeActive;
-    const int minimum = record.looseNodeCriterion;
-    const double bulkStiffness = constants[kBulkStiffnessConstant];
+    StepSettings step;
+    step.ends = ends;
+    step.rows = rows;
+    step.springs = springs;
+    step.nodes = nodes;
+    step.gather = &gather;
+    step.dt = timestep_;
+    step.bulkStiffness = constants[kBulkStiffnessConstant];
+    step.minimum = record.looseNodeCriterion;
+    step.moments = gather.moments();
+    step.thermal = stepFlags_.thermalStrainOn;
+    step.capping = jointKernelSettings_.strengthCapping;
+    step.subLatticeActive = jointKernelSettings_.subLatticeActive;
     qsizetype dropped = 0;
 
-    for (SpringList::Position i = first; i < end; ++i) {
-        // The node-array entries of the ends two distances ahead (the ends come from the
-        // gather's list, so no spring is read for them), then the nodes and the spring one distance
-        // ahead.
-        if (i + 2 * kDistance < end) {
-            const std::size_t a = 2 * static_cast<std::size_t>(i + 2 * kDistance);
-            springprefetch::endSlots(ends[a], ends[a + 1], nodes_);
-        }
-        if (i + kDistance < end) {
-            const std::size_t a = 2 * static_cast<std::size_t>(i + kDistance);
-            springprefetch::ends(ends[a], ends[a + 1], nodes_);
-            springprefetch::spring(springs[i + kDistance]);
-            // Facets of a Voronoi lattice have a row each, so rows are not always at hand; a row
-            // may straddle two lines.
-            if (const std::uint32_t r = rowOf[i + kDistance]; r != IntactSpringArrays::kGeneral) {
-                __builtin_prefetch(rows + r);
-                __builtin_prefetch(reinterpret_cast<const char*>(rows + r + 1) - 1);
-            }
-        }
+    // The spring and its end nodes kDistance ahead, the node-array entries of the ends 2 kDistance
+    // ahead (the ends come from the gather's list, so no spring is read for them).
+    Node* const* const entries = nodes;
+    const auto count = static_cast<std::uint64_t>(nodes_.size());
+    const bool fetchRows = arrays.rowCount() > kRowsAtHand;
+    const auto fetchAhead = [&](SpringList::Position i) __attribute__((always_inline)) {
+        if (i + 2 * kDistance < end) fetchEndEntries(ends, static_cast<std::size_t>(i + 2 * kDistance), entries, count);
+        if (i + kDistance < end)
+            fetchSpring(ends, static_cast<std::size_t>(i + kDistance), entries, count, springs, rowOf, rows, fetchRows);
+    };
 
+    // One spring the scalar way: the reference of the pairs, and the way of any spring that
+    // leaves them.
+    const auto oneSpring = [&](SpringList::Position i) {
         const std::uint32_t r = rowOf[i];
         if (r == IntactSpringArrays::kGeneral) {
             visitSpring(record, i, materials, constants, resolution, list);
-            continue;
+            return;
         }
         SpringML& spring = *springs[i];
         const IntactSpringArrays::Row& row = rows[r];
@@ -114,24 +424,26 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
             rowOf[i] = IntactSpringArrays::kGeneral;
             ++dropped;
             visitSpring(record, i, materials, constants, resolution, list);
-            continue;
+            return;
         }
         // Springs on the boundary of a removed core keep working; the others of such nodes do not.
         if (((n1->flags() | n2->flags()) & nodeflags::kCoreRemoved) != 0) {
             gather.clearSlot(i);
-            continue;
+            return;
         }
 
         // Geometry and relative motion, as the set-up gives them.
+        const double dt = step.dt;
         const kavoro::DVect d = n1->position() - n2->position();
         const double length = d.mag();
         kavoro::DVect dv = n1->velocity() - n2->velocity();
         const kavoro::DVect n = length > 0.0 ? d / length : d;
         const bool voronoi = row.faceArea != 0.0;
-        const double kn = voronoi ? row.stiffness * (row.faceArea / length) * bulkStiffness / 2.0 : row.stiffness;
+        const double kn =
+            voronoi ? row.stiffness * (row.faceArea / length) * step.bulkStiffness / 2.0 : row.stiffness;
         kavoro::DVect arm1;
         kavoro::DVect arm2;
-        if (moments) {
+        if (step.moments) {
             if (voronoi) {
                 // A facet's force acts at its centroid, not at the midpoint of the nodes.
                 arm1 = n1->position() - spring.contactPoint();
@@ -150,36 +462,18 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         kavoro::DVect shearForce = force - n * normalForce;
         const double shearRatio = voronoi ? 1.0 : 0.1;
         const double normalRate = n.dot(dv);
-        const double thermalOpening = thermal ? spring.temperatureChange() * length * row.thermalExpansion : 0.0;
+        const double thermalOpening =
+            step.thermal ? spring.temperatureChange() * length * row.thermalExpansion : 0.0;
         const double increment = dt * kn * normalRate - kn * thermalOpening;
         normalForce += increment;
         shearForce += (dv - n * normalRate) * (dt * kn * shearRatio);
         const double pressureForce = (voronoi ? row.faceArea : row.area) * spring.porePressure();
         const double effectiveNormalForce = normalForce + pressureForce;
 
-        if (!spring.isUnbreakable()) {
-            // A node left with too few intact springs would drift free of the lattice.
-            const bool endsKeepEnough = n1->intactSpringCount() > minimum && n2->intactSpringCount() > minimum;
-            if (capping) {
-                // No spring breaks: one loaded past a strength is held at nine tenths of it.
-                if (endsKeepEnough) {
-                    if (normalForce + pressureForce > row.tensileStrengthForce)
-                        normalForce = 0.9 * (row.tensileStrengthForce - pressureForce);
-                    if (voronoi && !subLatticeActive && normalForce + pressureForce > row.toughnessForce)
-                        normalForce = 0.9 * (row.toughnessForce - pressureForce);
-                }
-            } else if (endsKeepEnough) {
-                bool breaks = effectiveNormalForce > row.tensileStrengthForce;
-                if (!breaks && !subLatticeActive)
-                    breaks = voronoi && effectiveNormalForce > row.toughnessForce;
-                else if (!breaks)
-                    breaks = spring.nearBrokenCount() > 0 && effectiveNormalForce > 0.0;
-                if (breaks) {
-                    // A candidate: the general visit records it with its full record.
-                    visitSpring(record, i, materials, constants, resolution, list);
-                    continue;
-                }
-            }
+        if (overStrength(step, spring, n1, n2, row, voronoi, normalForce, pressureForce, effectiveNormalForce)) {
+            // A candidate: the general visit records it with its full record.
+            visitSpring(record, i, materials, constants, resolution, list);
+            return;
         }
 
         // The force on end 2 (end 1 takes its negative), with its moments about the ends.
@@ -189,16 +483,36 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         stored.x() = total.x();
         stored.y() = total.y();
         stored.z() = total.z();
-        // The ends came from the gather's own list and are the spring's (rowHolds), so the slot
-        // takes the force without the check of a general store.
-        // A lattice spring's force acts through one lever arm, so both ends take one moment.
-        if (!moments)
-            gather.storeListed(i, total, kavoro::DVect(), kavoro::DVect());
-        else if (voronoi)
-            gather.storeListed(i, total, arm1.cross(total), arm2.cross(total));
-        else
-            gather.storeListedOneMoment(i, total, arm1.cross(total));
-        if (thermal) spring.setTemperatureChange(0.0);
+        const kavoro::DVect moment1 = step.moments ? arm1.cross(total) : kavoro::DVect();
+        const kavoro::DVect moment2 = step.moments && voronoi ? arm2.cross(total) : kavoro::DVect();
+        storeSlot(gather, i, step.moments, voronoi, total, moment1, moment2);
+        if (step.thermal) spring.setTemperatureChange(0.0);
+    };
+
+    // Two springs at a time while both keep their rows; else each goes its own way, in order.
+    SpringList::Position i = first;
+    for (; i + 1 < end; i += 2) {
+        if (i + 1 + 2 * kDistance < end) [[likely]] {
+            const auto s = static_cast<std::size_t>(i);
+            fetchEndEntries(ends, s + 2 * kDistance, entries, count);
+            fetchEndEntries(ends, s + 2 * kDistance + 1, entries, count);
+            fetchSpring(ends, s + kDistance, entries, count, springs, rowOf, rows, fetchRows);
+            fetchSpring(ends, s + kDistance + 1, entries, count, springs, rowOf, rows, fetchRows);
+        } else {
+            fetchAhead(i);
+            fetchAhead(i + 1);
+        }
+        const std::uint32_t rA = rowOf[i];
+        const std::uint32_t rB = rowOf[i + 1];
+        if (rA != IntactSpringArrays::kGeneral && rB != IntactSpringArrays::kGeneral && stepPair(step, i, rA, rB))
+            continue;
+        oneSpring(i);
+        oneSpring(i + 1);
+    }
+    // An odd spring at the end.
+    if (i < end) {
+        fetchAhead(i);
+        oneSpring(i);
     }
     if (dropped != 0) arrays.countDropped(dropped);
 }

@@ -467,4 +467,181 @@ TEST(IntactSpringArrays, ArraysAreRebuiltOnlyWhenTheyGoStale) {
     EXPECT_EQ(arrays->size(), m.lattice->getSprings().size());
 }
 
+// Neighbouring springs are stepped two at a time.  Each pair below joins its own three nodes
+// a-b (spring A) and b-c (spring B), so that one lane of a pair can leave the common way while
+// the other stays on it: a facet beside a lattice spring, a break candidate, a row dropped
+// between steps, a removed core, a zero length, a spring that crosses a joint; the list ends
+// with a spring of its own.  Forces, the nodes' force and moment sums and the broken springs
+// must come out as the general way gives them, step by step.
+enum class Lane { kLattice, kFacet, kCandidate, kDropsRow, kCoreRemoved, kZeroLength, kJoint };
+
+struct PairCase {
+    Lane a;
+    Lane b;
+};
+const PairCase kPairCases[] = {
+    {Lane::kLattice, Lane::kLattice},     {Lane::kFacet, Lane::kLattice},    {Lane::kLattice, Lane::kFacet},
+    {Lane::kFacet, Lane::kFacet},         {Lane::kLattice, Lane::kCandidate}, {Lane::kCandidate, Lane::kFacet},
+    {Lane::kLattice, Lane::kDropsRow},    {Lane::kDropsRow, Lane::kLattice}, {Lane::kFacet, Lane::kCoreRemoved},
+    {Lane::kZeroLength, Lane::kLattice},  {Lane::kLattice, Lane::kZeroLength}, {Lane::kLattice, Lane::kJoint},
+    {Lane::kJoint, Lane::kFacet},
+};
+
+struct PairModel {
+    std::unique_ptr<Global> global;
+    Lattice* lattice = nullptr;
+    JointProp* joint = nullptr;
+    std::vector<qsizetype> candidates;    // positions of the springs loaded past their strength
+    std::vector<qsizetype> droppingRows;  // positions of the springs whose row goes stale at step 1
+    // (a removed core keeps the rows of its springs: they apply nothing while it is removed)
+    std::vector<qsizetype> generalWay;    // positions of the springs that never have a row
+    std::vector<std::int64_t> rowNodes;   // nodes that take another material at step 1
+    std::vector<std::int64_t> coreNodes;  // nodes whose core is removed at step 1
+
+    explicit PairModel(bool capping) {
+        global = std::make_unique<Global>(nullptr);
+        global->setResolution(kResolution);
+        global->values().gravity = 0.0;
+        global->values().modelBoxMin = DVect(-1000.0);
+        global->values().modelBoxMax = DVect(1000.0);
+        global->values().elasticOnly = capping;
+        global->values().latencyRadiusMultiplier = 0.0;
+        global->setMaterials({rock(2e9, 1e5, false), rock(3e9, 1.3e5, false)});
+        lattice = global->createLattice();
+        lattice->materialParameters().build(global->materials(), global->getLatticeConstants(), kResolution);
+        lattice->setTimestep(1e-4);
+        lattice->setRotationalDof(true);
+        joint = new JointProp;
+        joint->normal = DVect(0.6, 0.0, 0.8);
+        joint->frictionAngle = 0.6;
+        joint->cohesion = 1e12;
+        joint->tensileStrength = 1e12;
+        lattice->jointProps().push_back(joint);
+
+        int k = 0;
+        for (const PairCase& c : kPairCases) {
+            // Offsets in no special direction, so that every component enters each length.
+            const DVect toB(0.5 + 0.013 * std::sin(k + 0.7), 0.031 * std::cos(1.3 * k),
+                            -0.017 * std::sin(2.1 * k + 0.2));
+            const DVect toC(0.043 * std::cos(k + 0.4), 0.5 - 0.011 * std::sin(k), 0.029 * std::cos(0.8 * k + 1.0));
+            const std::int64_t a = addNode(k, 0, DVect(0.0, 0.0, 2.0 * k));
+            const std::int64_t b = addNode(k, 1, nodePosition(a) + (c.a == Lane::kZeroLength ? DVect() : toB));
+            const std::int64_t cc = addNode(k, 2, nodePosition(b) + (c.b == Lane::kZeroLength ? DVect() : toC));
+            addSpring(c.a, a, b, a);
+            addSpring(c.b, b, cc, cc);
+            ++k;
+        }
+        // The odd spring at the end of the list.
+        const std::int64_t a = addNode(k, 0, DVect(0.0, 0.0, 2.0 * k));
+        const std::int64_t b = addNode(k, 1, DVect(0.02, 0.5, 2.0 * k));
+        addSpring(Lane::kFacet, a, b, b);
+    }
+
+    DVect nodePosition(std::int64_t n) const { return lattice->getNodes()[n]->position(); }
+
+    std::int64_t addNode(int k, int which, const DVect& position) {
+        auto* node = new Node;
+        node->position() = position;
+        node->velocity() = DVect(0.02 * which + 1e-3 * std::sin(1.0 + k), 1e-3 * std::cos(2.0 * k + which),
+                                 -0.015 * which + 1e-3 * std::sin(0.3 * k));
+        node->angularVelocity() = DVect(std::cos(k + 2.0 * which), 0.5, std::sin(k * which + 1.0)) * 1e-3;
+        node->setIntactSpringCount(12);
+        lattice->getNodes().append(node);
+        return lattice->getNodes().size() - 1;
+    }
+
+    // Appends the spring end1-end2 of the given kind; changed is the node a change at step 1
+    // reaches.
+    void addSpring(Lane lane, std::int64_t end1, std::int64_t end2, std::int64_t changed) {
+        const qsizetype position = lattice->getSprings().size();
+        auto* spring = new SpringML;
+        spring->setId(static_cast<std::uint32_t>(position));
+        spring->setEnd1(end1);
+        spring->setEnd2(end2);
+        if (lane == Lane::kFacet || lane == Lane::kCoreRemoved) {
+            spring->setFaceArea(0.15 + 0.01 * static_cast<double>(position % 5));
+            spring->setContactPoint((nodePosition(end1) + nodePosition(end2)) * 0.5 + DVect(0.01, -0.02, 0.015));
+        }
+        if (lane == Lane::kCandidate) {
+            spring->setPorePressure(5e6);
+            candidates.push_back(position);
+        }
+        if (lane == Lane::kDropsRow) {
+            droppingRows.push_back(position);
+            rowNodes.push_back(changed);
+        }
+        if (lane == Lane::kCoreRemoved) coreNodes.push_back(changed);
+        if (lane == Lane::kJoint) {
+            spring->setJoint(joint, 0.0, 1e10, 4e9, false, 0.0, true, false);
+            generalWay.push_back(position);
+        }
+        lattice->getSprings().append(spring);
+    }
+
+    // The changes made before step 1.
+    void change() {
+        for (std::int64_t n : rowNodes) lattice->getNodes()[n]->setMaterialIndex(1);
+        for (std::int64_t n : coreNodes) lattice->getNodes()[n]->addFlags(nodeflags::kCoreRemoved);
+    }
+
+    // Every spring's force and broken state and every node's force and moment sums, as raw bits.
+    std::vector<std::uint64_t> loads() const {
+        std::vector<std::uint64_t> out;
+        const auto put = [&out](const DVect& v) {
+            for (int a = 0; a < 3; ++a) out.push_back(std::bit_cast<std::uint64_t>(v[a]));
+        };
+        for (const SpringML* s : lattice->getSprings()) {
+            put(s->force());
+            out.push_back(s->broken() ? 1 : 0);
+        }
+        for (const Node* n : lattice->getNodes()) {
+            put(n->forceValue());
+            put(n->momentValue());
+        }
+        return out;
+    }
+};
+
+TEST(IntactSpringArrays, PairsThatSplitMatchTheGeneralWayBitForBit) {
+    constexpr int kPairSteps = 4;
+    for (bool capping : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "capping " << capping);
+        // Per step, the loads after force-displacement.
+        const auto run = [capping](bool arrays, unsigned threads) {
+            PoolScope pool(threads);
+            PairModel m(capping);
+            m.lattice->setIntactSpringArraysEnabled(arrays);
+            std::vector<std::vector<std::uint64_t>> steps;
+            for (int step = 0; step < kPairSteps; ++step) {
+                if (step == 1) m.change();
+                m.lattice->forceDisplacement(*m.global, false, false, false);
+                steps.push_back(m.loads());
+                const IntactSpringArrays* rows = m.lattice->intactSpringArrays();
+                if (arrays && step == 0) {
+                    // Every spring but those crossing the joint steps from its row at first.
+                    EXPECT_EQ(rows->intactCount(), m.lattice->getSprings().size() - qsizetype(m.generalWay.size()));
+                    for (qsizetype p : m.generalWay) EXPECT_EQ(rows->rowOf(p), IntactSpringArrays::kGeneral);
+                }
+                if (arrays && step == 1) {
+                    for (qsizetype p : m.droppingRows) EXPECT_EQ(rows->rowOf(p), IntactSpringArrays::kGeneral) << p;
+                    EXPECT_EQ(rows->rowOf(0), 0u + rows->rowOf(1)) << "the first pair keeps its rows";
+                    EXPECT_NE(rows->rowOf(0), IntactSpringArrays::kGeneral);
+                }
+                m.lattice->motion(*m.global);
+            }
+            // A candidate breaks in the first step unless strengths are capped.
+            for (qsizetype p : m.candidates) EXPECT_EQ(m.lattice->getSprings()[p]->broken(), !capping) << p;
+            return steps;
+        };
+        const auto reference = run(false, 1);
+        for (unsigned threads : {1u, 3u}) {
+            SCOPED_TRACE(threads);
+            const auto byArrays = run(true, threads);
+            ASSERT_EQ(byArrays.size(), reference.size());
+            for (std::size_t step = 0; step < reference.size(); ++step)
+                EXPECT_TRUE(byArrays[step] == reference[step]) << "step " << step;
+        }
+    }
+}
+
 }  // namespace intactspringarrays_test
