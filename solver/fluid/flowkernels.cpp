@@ -221,14 +221,29 @@ Conductance pipeConductance(Pipe& pipe, const FlowContext& c, double b, const Pi
 
 namespace {
 
+// The mean proppant stress of a pipe's ends: a packed bed conducts through the pack instead of
+// the open fracture (unless light).
+[[gnu::always_inline]] inline double packStress(const PipeEndState& s1, const PipeEndState& s2) {
+    return 0.5 * (s1.proppantStress + s2.proppantStress);
+}
+
+// Each end shares its volume among its pipes; a pipe counts at least at its own two ends.
+[[gnu::always_inline]] inline int pipeEndCount(const PipeEndState& s1, const PipeEndState& s2) {
+    return std::max(s1.pipeCount + s2.pipeCount, 2);
+}
+
+// The open-fracture flow scale 8 v b^3 / (12 (N1 + N2)) at aperture b.
+[[gnu::always_inline]] inline double openFractureScale(const FlowContext& c, double b, int ends) {
+    return 8.0 * c.calibration * b * b * b / (12.0 * ends);
+}
+
 // The body of pipeConductance, built into the pipe loops of this file.
 [[gnu::always_inline]] inline Conductance conductanceOf(Pipe& pipe, const PipeEndState& s1, const PipeEndState& s2,
                                                       const FlowContext& c, double b, const PipeFluid& fluid, double h1,
                                                       double h2, double dh, bool light, bool addPressureDrop) {
     Conductance r;
-    const double stress = 0.5 * (s1.proppantStress + s2.proppantStress);
-    // Each end shares its volume among its pipes; a pipe counts at least at its own two ends.
-    const int ends = std::max(s1.pipeCount + s2.pipeCount, 2);
+    const double stress = packStress(s1, s2);
+    const int ends = pipeEndCount(s1, s2);
     const double v = c.calibration;
     if (stress != 0.0 && !light) {
         // A packed proppant bed conducts through the pack: its permeability across the opening,
@@ -246,7 +261,7 @@ namespace {
         return r;
     }
     r.openFracture = true;
-    r.q0 = 8.0 * v * b * b * b / (12.0 * ends);
+    r.q0 = openFractureScale(c, b, ends);
     double cond = 12.0 * r.q0 * fluid.cf;
     if (light) {
         r.value = cond;
@@ -313,7 +328,10 @@ namespace {
         const double inertial = (beta != 0.0 && length > 0.0)
                                     ? std::fabs(a * pipe.flowRate / length) * fluid.cf * c.model->density * beta
                                     : 0.0;
-        pipe.inertialFactor = inertial;
+        // Stored only when it changes: most pipes keep theirs from step to step, and the line
+        // then stays clean.
+        if (std::bit_cast<std::uint64_t>(pipe.inertialFactor) != std::bit_cast<std::uint64_t>(inertial))
+            pipe.inertialFactor = inertial;
         // A division by exactly 1 leaves the value as it is: most pipes are spared it.
         const double inertialDivisor = 1.0 + inertial;
         if (inertialDivisor != 1.0) cond /= inertialDivisor;
@@ -724,7 +742,7 @@ namespace {
 // in the caches runs the loop as it would be without them.
 template <bool kFetch>
 void computePipeConductancesLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                                 const EndStates& ends, ConductanceShare* shares) {
+                                 const EndStates& ends, ConductanceShare* shares, bool forFlowPass) {
     PipeEndState spare1, spare2;
     constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
@@ -744,6 +762,9 @@ void computePipeConductancesLoop(Pipe* const* pipes, qsizetype first, qsizetype 
         const double cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false).value;
         share.conductance = cond;
         share.weighted = cond * p.length;
+        // The recomputing flow pass skips only impermeable pipes besides those skipped here and
+        // writes its conductance into the others: their lines stay clean until then.
+        if (forFlowPass && !p.impermeable) continue;
         p.conductance = cond;
     }
 }
@@ -751,11 +772,11 @@ void computePipeConductancesLoop(Pipe* const* pipes, qsizetype first, qsizetype 
 } // namespace
 
 void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                             const EndStates& ends, ConductanceShare* shares) {
+                             const EndStates& ends, ConductanceShare* shares, bool forFlowPass) {
     if (c.fetchAhead)
-        computePipeConductancesLoop<true>(pipes, first, end, c, ends, shares);
+        computePipeConductancesLoop<true>(pipes, first, end, c, ends, shares, forFlowPass);
     else
-        computePipeConductancesLoop<false>(pipes, first, end, c, ends, shares);
+        computePipeConductancesLoop<false>(pipes, first, end, c, ends, shares, forFlowPass);
 }
 
 namespace {
@@ -764,7 +785,8 @@ namespace {
 // in the caches runs the loop as it would be without them.
 template <bool kFetch>
 void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                          FlowPassRecord& record, const EndStates& ends, double* flows, PipeShare* shares) {
+                          FlowPassRecord& record, const EndStates& ends, double* flows, PipeShare* shares,
+                          const ConductanceShare* conductances) {
     const FlowSettings& s = *c.settings;
     const bool light = record.light;
     const bool recompute = record.recompute;
@@ -777,6 +799,10 @@ void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, co
     // Only a pass that may carry proppant writes shares.
     const bool mayCarry = c.proppant != nullptr && !light;
     if (mayCarry && shares == nullptr) throw std::invalid_argument("computePipeFlows: a carrying pass needs shares");
+    // The conductances of the pass before are this pass's own when this pass computes them from
+    // the same values: not light (which drops corrections) and with the pipes' apertures as they
+    // were (an aperture change takes the ends' apertures first).
+    const bool takeConductances = conductances != nullptr && recompute && !light && !s.allowApertureChange;
     PipeEndState spare1, spare2;
     constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
@@ -819,7 +845,15 @@ void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, co
                                              : s.fixedApertureCap * std::sqrt(fluid.mu / c.highViscosity->viscosity);
                 if (apertureBefore >= threshold) joinGroups(e1, e2, *c.network);
             }
-            const Conductance cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, light, true);
+            Conductance cond;
+            if (takeConductances && p.boundaryCluster == nullptr) {
+                // What the law gives besides the value follows from the ends and the aperture.
+                cond.value = conductances[i].conductance;
+                cond.openFracture = packStress(s1, s2) == 0.0;
+                if (cond.openFracture) cond.q0 = openFractureScale(c, b, pipeEndCount(s1, s2));
+            } else {
+                cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, light, true);
+            }
             if (cond.openFracture && !light) {
                 ++pipeCount;
                 // The effective viscosity is the open-fracture flow scale over the conductance.
@@ -862,11 +896,12 @@ void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, co
 } // namespace
 
 void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                      FlowPassRecord& record, const EndStates& ends, double* flows, PipeShare* shares) {
+                      FlowPassRecord& record, const EndStates& ends, double* flows, PipeShare* shares,
+                      const ConductanceShare* conductances) {
     if (c.fetchAhead)
-        computePipeFlowsLoop<true>(pipes, first, end, c, record, ends, flows, shares);
+        computePipeFlowsLoop<true>(pipes, first, end, c, record, ends, flows, shares, conductances);
     else
-        computePipeFlowsLoop<false>(pipes, first, end, c, record, ends, flows, shares);
+        computePipeFlowsLoop<false>(pipes, first, end, c, record, ends, flows, shares, conductances);
 }
 
 namespace {

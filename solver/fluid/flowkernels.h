@@ -123,14 +123,22 @@ struct EndStates {
 };
 // The pipe passes read the joints through their end states and leave what each pipe gives
 // its ends in shares[pipe position], for gatherPipeShares; they write no joint.
+// With forFlowPass a recomputing flow pass follows (see computePipeFlows): the pass leaves the
+// conductance members of the permeable pipes to it, which writes them.
 void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                             const EndStates& ends, ConductanceShare* shares);
+                             const EndStates& ends, ConductanceShare* shares, bool forFlowPass = false);
 // The flow pass leaves each pipe's flow into end 1 in flows[pipe position] (0 where it gives
 // none); what the flow carries goes to shares, which must be given when the pass carries
 // proppant (a context with proppant values, a pass that is not light) and is not touched
 // otherwise.
+// conductances, when given, are the shares the conductance pass with forFlowPass left just
+// before, from the same end states and pipes: a recomputing pass that is not light and does not
+// change apertures takes each conductance from them instead of computing it again (the same
+// value), except at a pipe across a cluster boundary, whose recomputation adds to the
+// cluster's pressure drop.
 void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c, FlowPassRecord& record,
-                      const EndStates& ends, double* flows, PipeShare* shares);
+                      const EndStates& ends, double* flows, PipeShare* shares,
+                      const ConductanceShare* conductances = nullptr);
 
 // ---- Single-element laws (exposed for tests and the kernels above) ----
 // Fluid properties of a pipe: viscosity mu (Pa s), behaviour index n, flow coefficient Cf.
