@@ -930,20 +930,37 @@ namespace {
 // Adds the conductance shares of the pipe ends ends[row .. last) to joint j, as accumulate() of
 // each in turn would: the two sums are summed in registers (see the flows in gatherPipeShares).
 // A pipe the pass skipped adds 0, which leaves the sums as they are.
+// With fromZero the sums are cleared first, as clearSum of each would, in the same store.
 [[gnu::always_inline]] inline void takeConductances(FJoint& j, const std::uint32_t* ends, std::uint32_t row,
-                                                    std::uint32_t last, const ConductanceShare* shares) {
-    if (row == last) return;
-    kavoro::Accumulator::Run conductance(j.conductanceSum);
-    kavoro::Accumulator::Run weighted(j.weightedConductance);
+                                                    std::uint32_t last, const ConductanceShare* shares,
+                                                    bool fromZero = false) {
+    // The runs start from the sums as they are, or from zero at the sums' quanta.
+    kavoro::Accumulator conductanceSum = j.conductanceSum;
+    kavoro::Accumulator weightedSum = j.weightedConductance;
+    if (fromZero) {
+        clearSum(conductanceSum);
+        clearSum(weightedSum);
+    }
+    if (row == last) {
+        if (fromZero) {
+            j.conductanceSum = conductanceSum;
+            j.weightedConductance = weightedSum;
+        }
+        return;
+    }
+    kavoro::Accumulator::Run conductance(conductanceSum);
+    kavoro::Accumulator::Run weighted(weightedSum);
     for (std::uint32_t k = row; k < last; ++k) {
         const ConductanceShare& share = shares[ends[k] >> 1];
         conductance.add(share.conductance);
         weighted.add(share.weighted);
     }
-    if (!conductance.addTo(j.conductanceSum))
-        for (std::uint32_t k = row; k < last; ++k) j.conductanceSum.accumulate(shares[ends[k] >> 1].conductance);
-    if (!weighted.addTo(j.weightedConductance))
-        for (std::uint32_t k = row; k < last; ++k) j.weightedConductance.accumulate(shares[ends[k] >> 1].weighted);
+    if (!conductance.addTo(conductanceSum))
+        for (std::uint32_t k = row; k < last; ++k) conductanceSum.accumulate(shares[ends[k] >> 1].conductance);
+    if (!weighted.addTo(weightedSum))
+        for (std::uint32_t k = row; k < last; ++k) weightedSum.accumulate(shares[ends[k] >> 1].weighted);
+    j.conductanceSum = conductanceSum;
+    j.weightedConductance = weightedSum;
 }
 
 // Adds what the flows of the pipe ends ends[row .. last) carry to joint j, in the ends' order.
@@ -1033,18 +1050,20 @@ void clearSumsAndCopyEndStatesLoop(FJoint* const* joints, qsizetype first, qsize
         if (kFetch && i + kJointAhead < end) {
             const FJoint* next = joints[i + kJointAhead];
             fluidprefetch::jointEndState(next);
-            fluidprefetch::jointConductance(next);
-            if (!held) __builtin_prefetch(&next->spring);
+            if (!held) {
+                // The refresh compares the copies of the spring state with the spring's.
+                __builtin_prefetch(&next->springPath);
+                __builtin_prefetch(&next->spring);
+            }
         }
         if (kFetch && !held) {
             if (i + kSpringAhead < end) joints[i + kSpringAhead]->spring->prefetchFluidState(false);
             if (i + kBlockAhead < end) joints[i + kBlockAhead]->spring->prefetchFluidState(true);
         }
         FJoint& j = *joints[i];
-        if (held ? j.activeCache : jointActive(&j)) {
-            clearSum(j.conductanceSum);
-            clearSum(j.weightedConductance);
-        }
+        // The sums of the active joints start from zero in the gather of the shares
+        // (gatherConductancesAndStartInflow), which is as if they were cleared here.
+        if (!held) jointActive(&j);
         states[i] = stateOf(j, c);
     }
 }
@@ -1064,8 +1083,11 @@ void gatherConductancesAndStartInflowLoop(FJoint* const* joints, qsizetype first
             for (std::uint32_t k = start[n]; k < start[n + 1]; ++k) __builtin_prefetch(shares + (ends[k] >> 1));
         }
         FJoint& j = *joints[i];
-        takeConductances(j, ends, start[i], start[i + 1], shares);
-        if (!skipJoint(&j, c)) startInflow(j, c, carterOn, time, matrixFlow);
+        // The walk before left the sums of inactive joints as they were and those of the active
+        // ones for this walk to start from zero.
+        const bool active = c.springStatesHeld ? j.activeCache : jointActive(&j);
+        takeConductances(j, ends, start[i], start[i + 1], shares, active);
+        if (!((c.checkGhosts && j.remote) || !active)) startInflow(j, c, carterOn, time, matrixFlow);
     }
 }
 

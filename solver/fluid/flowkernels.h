@@ -99,10 +99,12 @@ void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, con
                       const std::uint32_t* ends, const ConductanceShare* conductances, const double* flows,
                       const PipeShare* shares, bool fetchAhead);
 // The joint passes of a conductance pass and the flow pass after it, each fused into one walk
-// of the joints.  The first does what clearConductanceSums and copyEndStates do in turn (the
-// spring states refreshed unless c holds them); the second what gatherPipeShares of the
-// conductance shares and then applyCarterLeakoff (without states) do: the end states of the
-// conductance pass stay those of the flow pass, since neither joint pass changes what they copy.
+// of the joints.  Together they do what clearConductanceSums, copyEndStates, gatherPipeShares of
+// the conductance shares and applyCarterLeakoff (without states) do in turn.  The first copies
+// the end states (the spring states refreshed unless c holds them) and leaves the conductance
+// sums alone; the second starts the sums of the active joints from zero as it takes the shares,
+// which is what clearing them in the first would do, and starts the inflow.  The end states of
+// the conductance pass stay those of the flow pass, since neither walk changes what they copy.
 void clearSumsAndCopyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                                PipeEndState* states);
 void gatherConductancesAndStartInflow(FJoint* const* joints, qsizetype first, qsizetype end,
