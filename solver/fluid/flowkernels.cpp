@@ -392,7 +392,11 @@ void clearConductanceSumsLoop(FJoint* const* joints, qsizetype first, qsizetype 
         if (fetchAhead && i + kJointAhead < end) {
             const FJoint* next = joints[i + kJointAhead];
             fluidprefetch::jointConductance(next);
-            if (!springStatesHeld) __builtin_prefetch(&next->spring);
+            if (!springStatesHeld) {
+                // The refresh compares the copies of the spring state with the spring's.
+                __builtin_prefetch(&next->springPath);
+                __builtin_prefetch(&next->spring);
+            }
         }
         if (fetchAhead && !springStatesHeld) {
             if (i + kSpringAhead < end) joints[i + kSpringAhead]->spring->prefetchFluidState(false);
