@@ -24,9 +24,11 @@ namespace voduzavavedur {
 
 namespace {
 
-// Created when the library loads, released when it unloads.
-kavoro::BlockMemory fjointMemory(256000, "fjointMemory");
-kavoro::BlockMemory pipeMemory(256000, "pipeMemory");
+// Created when the library loads, released when it unloads.  The flow passes walk every joint
+// and pipe of a large network in each step: beyond their first blocks the pools take huge pages,
+// so that those walks do not miss the address translations page after page.
+kavoro::BlockMemory fjointMemory(256000, "fjointMemory", 16, true);
+kavoro::BlockMemory pipeMemory(256000, "pipeMemory", 16, true);
 kavoro::BlockMemory groupMemory(256000, "groupMemory");
 
 std::atomic<const FlowSettings*> g_activeSettings{nullptr};

@@ -294,26 +294,30 @@ public:
     // never clears the mark.
     void markImpermeable();
 
+    // ---- Ends, clusters and identity ----
+    FJoint* joint1 = nullptr;  // borrowed: the network owns its joints
+    FJoint* joint2 = nullptr;
+    ICluster* cluster = nullptr;  // borrowed
+    std::int64_t id = 0;
     // ---- Every flow pass ----
-    // What the flow pass of a sub-step reads and writes comes first and side by side, so that
-    // a pipe costs that pass as few cache lines as it can.
+    // The pool hands out pipes at 16 bytes past a cache line, so the members from flowRate to
+    // ghost share the pipe's second line: all that a pass over pipes whose apertures stay as they
+    // are reads of a pipe, and all that it writes.
     double flowRate = 0.0;          // m3/s, positive from joint2 into joint1
     double previousFlowRate = 0.0;  // m3/s
     double conductance = 0.0;       // m3/(s Pa) of the last conductance computation
     double aperture = 0.0;          // m
-    bool impermeable = false;
-    bool ghost = false;        // a copy of another process's pipe
-    FJoint* joint1 = nullptr;  // borrowed: the network owns its joints
-    FJoint* joint2 = nullptr;
-    double length = 0.0;          // m
-    double inertialFactor = 0.0;  // non-Darcy term of the last conductance
-    // ---- Clusters and identity ----
-    ICluster* cluster = nullptr;          // borrowed
+    double length = 0.0;            // m
+    double inertialFactor = 0.0;    // non-Darcy term of the last conductance
     ICluster* boundaryCluster = nullptr;  // borrowed
-    std::int64_t id = 0;
+    bool impermeable = false;
+    bool ghost = false;  // a copy of another process's pipe
+    // ---- The ends' ids ----
     std::int64_t joint1Id = 0;
     std::int64_t joint2Id = 0;
 };
+// The flow passes' members share one cache line only at this size (see above).
+static_assert(sizeof(Pipe) == 128);
 
 // Saturated joints joined by wide pipes that share one pressure: the average over the
 // members, weighted by volume over modulus.  The network keeps its groups in a doubly linked

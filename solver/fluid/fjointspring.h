@@ -6,16 +6,25 @@
 #include "lattice/spring.h"
 #include "wellbore/clust.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace voduzavavedur {
 
+// Each copy is stored only where it differs: the spring states seldom change from one step to
+// the next, and the joint's lines then stay clean.
 inline bool FJoint::refreshSpringState() {
-    activeCache = !spring->isInactive();
+    const bool active = !spring->isInactive();
+    if (activeCache != active) activeCache = active;
     ICluster* c = spring->connectivityPath();
-    springPath = c;
-    springBulkFactor = spring->bulkFactor();
+    if (springPath != c) springPath = c;
+    const double bulkFactor = spring->bulkFactor();
+    if (std::bit_cast<std::uint64_t>(springBulkFactor) != std::bit_cast<std::uint64_t>(bulkFactor))
+        springBulkFactor = bulkFactor;
     const int kind = c != nullptr ? static_cast<const Clust*>(c)->kind() : -1;
-    flowExcluded_ = kind == Clust::OpenHole || kind == Clust::Tunnel;
-    return activeCache;
+    const bool excluded = kind == Clust::OpenHole || kind == Clust::Tunnel;
+    if (flowExcluded_ != excluded) flowExcluded_ = excluded;
+    return active;
 }
 
 } // namespace voduzavavedur

@@ -221,14 +221,29 @@ Conductance pipeConductance(Pipe& pipe, const FlowContext& c, double b, const Pi
 
 namespace {
 
+// The mean proppant stress of a pipe's ends: a packed bed conducts through the pack instead of
+// the open fracture (unless light).
+[[gnu::always_inline]] inline double packStress(const PipeEndState& s1, const PipeEndState& s2) {
+    return 0.5 * (s1.proppantStress + s2.proppantStress);
+}
+
+// Each end shares its volume among its pipes; a pipe counts at least at its own two ends.
+[[gnu::always_inline]] inline int pipeEndCount(const PipeEndState& s1, const PipeEndState& s2) {
+    return std::max(s1.pipeCount + s2.pipeCount, 2);
+}
+
+// The open-fracture flow scale 8 v b^3 / (12 (N1 + N2)) at aperture b.
+[[gnu::always_inline]] inline double openFractureScale(const FlowContext& c, double b, int ends) {
+    return 8.0 * c.calibration * b * b * b / (12.0 * ends);
+}
+
 // The body of pipeConductance, built into the pipe loops of this file.
 [[gnu::always_inline]] inline Conductance conductanceOf(Pipe& pipe, const PipeEndState& s1, const PipeEndState& s2,
                                                       const FlowContext& c, double b, const PipeFluid& fluid, double h1,
                                                       double h2, double dh, bool light, bool addPressureDrop) {
     Conductance r;
-    const double stress = 0.5 * (s1.proppantStress + s2.proppantStress);
-    // Each end shares its volume among its pipes; a pipe counts at least at its own two ends.
-    const int ends = std::max(s1.pipeCount + s2.pipeCount, 2);
+    const double stress = packStress(s1, s2);
+    const int ends = pipeEndCount(s1, s2);
     const double v = c.calibration;
     if (stress != 0.0 && !light) {
         // A packed proppant bed conducts through the pack: its permeability across the opening,
@@ -246,7 +261,7 @@ namespace {
         return r;
     }
     r.openFracture = true;
-    r.q0 = 8.0 * v * b * b * b / (12.0 * ends);
+    r.q0 = openFractureScale(c, b, ends);
     double cond = 12.0 * r.q0 * fluid.cf;
     if (light) {
         r.value = cond;
@@ -313,7 +328,10 @@ namespace {
         const double inertial = (beta != 0.0 && length > 0.0)
                                     ? std::fabs(a * pipe.flowRate / length) * fluid.cf * c.model->density * beta
                                     : 0.0;
-        pipe.inertialFactor = inertial;
+        // Stored only when it changes: most pipes keep theirs from step to step, and the line
+        // then stays clean.
+        if (std::bit_cast<std::uint64_t>(pipe.inertialFactor) != std::bit_cast<std::uint64_t>(inertial))
+            pipe.inertialFactor = inertial;
         // A division by exactly 1 leaves the value as it is: most pipes are spared it.
         const double inertialDivisor = 1.0 + inertial;
         if (inertialDivisor != 1.0) cond /= inertialDivisor;
@@ -374,7 +392,11 @@ void clearConductanceSumsLoop(FJoint* const* joints, qsizetype first, qsizetype 
         if (fetchAhead && i + kJointAhead < end) {
             const FJoint* next = joints[i + kJointAhead];
             fluidprefetch::jointConductance(next);
-            if (!springStatesHeld) __builtin_prefetch(&next->spring);
+            if (!springStatesHeld) {
+                // The refresh compares the copies of the spring state with the spring's.
+                __builtin_prefetch(&next->springPath);
+                __builtin_prefetch(&next->spring);
+            }
         }
         if (fetchAhead && !springStatesHeld) {
             if (i + kSpringAhead < end) joints[i + kSpringAhead]->spring->prefetchFluidState(false);
@@ -724,7 +746,7 @@ namespace {
 // in the caches runs the loop as it would be without them.
 template <bool kFetch>
 void computePipeConductancesLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                                 const EndStates& ends, ConductanceShare* shares) {
+                                 const EndStates& ends, ConductanceShare* shares, bool forFlowPass) {
     PipeEndState spare1, spare2;
     constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
@@ -744,6 +766,9 @@ void computePipeConductancesLoop(Pipe* const* pipes, qsizetype first, qsizetype 
         const double cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false).value;
         share.conductance = cond;
         share.weighted = cond * p.length;
+        // The recomputing flow pass skips only impermeable pipes besides those skipped here and
+        // writes its conductance into the others: their lines stay clean until then.
+        if (forFlowPass && !p.impermeable) continue;
         p.conductance = cond;
     }
 }
@@ -751,11 +776,11 @@ void computePipeConductancesLoop(Pipe* const* pipes, qsizetype first, qsizetype 
 } // namespace
 
 void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                             const EndStates& ends, ConductanceShare* shares) {
+                             const EndStates& ends, ConductanceShare* shares, bool forFlowPass) {
     if (c.fetchAhead)
-        computePipeConductancesLoop<true>(pipes, first, end, c, ends, shares);
+        computePipeConductancesLoop<true>(pipes, first, end, c, ends, shares, forFlowPass);
     else
-        computePipeConductancesLoop<false>(pipes, first, end, c, ends, shares);
+        computePipeConductancesLoop<false>(pipes, first, end, c, ends, shares, forFlowPass);
 }
 
 namespace {
@@ -764,7 +789,8 @@ namespace {
 // in the caches runs the loop as it would be without them.
 template <bool kFetch>
 void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                          FlowPassRecord& record, const EndStates& ends, double* flows, PipeShare* shares) {
+                          FlowPassRecord& record, const EndStates& ends, double* flows, PipeShare* shares,
+                          const ConductanceShare* conductances) {
     const FlowSettings& s = *c.settings;
     const bool light = record.light;
     const bool recompute = record.recompute;
@@ -777,6 +803,10 @@ void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, co
     // Only a pass that may carry proppant writes shares.
     const bool mayCarry = c.proppant != nullptr && !light;
     if (mayCarry && shares == nullptr) throw std::invalid_argument("computePipeFlows: a carrying pass needs shares");
+    // The conductances of the pass before are this pass's own when this pass computes them from
+    // the same values: not light (which drops corrections) and with the pipes' apertures as they
+    // were (an aperture change takes the ends' apertures first).
+    const bool takeConductances = conductances != nullptr && recompute && !light && !s.allowApertureChange;
     PipeEndState spare1, spare2;
     constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
@@ -819,7 +849,15 @@ void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, co
                                              : s.fixedApertureCap * std::sqrt(fluid.mu / c.highViscosity->viscosity);
                 if (apertureBefore >= threshold) joinGroups(e1, e2, *c.network);
             }
-            const Conductance cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, light, true);
+            Conductance cond;
+            if (takeConductances && p.boundaryCluster == nullptr) {
+                // What the law gives besides the value follows from the ends and the aperture.
+                cond.value = conductances[i].conductance;
+                cond.openFracture = packStress(s1, s2) == 0.0;
+                if (cond.openFracture) cond.q0 = openFractureScale(c, b, pipeEndCount(s1, s2));
+            } else {
+                cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, light, true);
+            }
             if (cond.openFracture && !light) {
                 ++pipeCount;
                 // The effective viscosity is the open-fracture flow scale over the conductance.
@@ -862,11 +900,12 @@ void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, co
 } // namespace
 
 void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                      FlowPassRecord& record, const EndStates& ends, double* flows, PipeShare* shares) {
+                      FlowPassRecord& record, const EndStates& ends, double* flows, PipeShare* shares,
+                      const ConductanceShare* conductances) {
     if (c.fetchAhead)
-        computePipeFlowsLoop<true>(pipes, first, end, c, record, ends, flows, shares);
+        computePipeFlowsLoop<true>(pipes, first, end, c, record, ends, flows, shares, conductances);
     else
-        computePipeFlowsLoop<false>(pipes, first, end, c, record, ends, flows, shares);
+        computePipeFlowsLoop<false>(pipes, first, end, c, record, ends, flows, shares, conductances);
 }
 
 namespace {
@@ -895,20 +934,37 @@ namespace {
 // Adds the conductance shares of the pipe ends ends[row .. last) to joint j, as accumulate() of
 // each in turn would: the two sums are summed in registers (see the flows in gatherPipeShares).
 // A pipe the pass skipped adds 0, which leaves the sums as they are.
+// With fromZero the sums are cleared first, as clearSum of each would, in the same store.
 [[gnu::always_inline]] inline void takeConductances(FJoint& j, const std::uint32_t* ends, std::uint32_t row,
-                                                    std::uint32_t last, const ConductanceShare* shares) {
-    if (row == last) return;
-    kavoro::Accumulator::Run conductance(j.conductanceSum);
-    kavoro::Accumulator::Run weighted(j.weightedConductance);
+                                                    std::uint32_t last, const ConductanceShare* shares,
+                                                    bool fromZero = false) {
+    // The runs start from the sums as they are, or from zero at the sums' quanta.
+    kavoro::Accumulator conductanceSum = j.conductanceSum;
+    kavoro::Accumulator weightedSum = j.weightedConductance;
+    if (fromZero) {
+        clearSum(conductanceSum);
+        clearSum(weightedSum);
+    }
+    if (row == last) {
+        if (fromZero) {
+            j.conductanceSum = conductanceSum;
+            j.weightedConductance = weightedSum;
+        }
+        return;
+    }
+    kavoro::Accumulator::Run conductance(conductanceSum);
+    kavoro::Accumulator::Run weighted(weightedSum);
     for (std::uint32_t k = row; k < last; ++k) {
         const ConductanceShare& share = shares[ends[k] >> 1];
         conductance.add(share.conductance);
         weighted.add(share.weighted);
     }
-    if (!conductance.addTo(j.conductanceSum))
-        for (std::uint32_t k = row; k < last; ++k) j.conductanceSum.accumulate(shares[ends[k] >> 1].conductance);
-    if (!weighted.addTo(j.weightedConductance))
-        for (std::uint32_t k = row; k < last; ++k) j.weightedConductance.accumulate(shares[ends[k] >> 1].weighted);
+    if (!conductance.addTo(conductanceSum))
+        for (std::uint32_t k = row; k < last; ++k) conductanceSum.accumulate(shares[ends[k] >> 1].conductance);
+    if (!weighted.addTo(weightedSum))
+        for (std::uint32_t k = row; k < last; ++k) weightedSum.accumulate(shares[ends[k] >> 1].weighted);
+    j.conductanceSum = conductanceSum;
+    j.weightedConductance = weightedSum;
 }
 
 // Adds what the flows of the pipe ends ends[row .. last) carry to joint j, in the ends' order.
@@ -998,18 +1054,20 @@ void clearSumsAndCopyEndStatesLoop(FJoint* const* joints, qsizetype first, qsize
         if (kFetch && i + kJointAhead < end) {
             const FJoint* next = joints[i + kJointAhead];
             fluidprefetch::jointEndState(next);
-            fluidprefetch::jointConductance(next);
-            if (!held) __builtin_prefetch(&next->spring);
+            if (!held) {
+                // The refresh compares the copies of the spring state with the spring's.
+                __builtin_prefetch(&next->springPath);
+                __builtin_prefetch(&next->spring);
+            }
         }
         if (kFetch && !held) {
             if (i + kSpringAhead < end) joints[i + kSpringAhead]->spring->prefetchFluidState(false);
             if (i + kBlockAhead < end) joints[i + kBlockAhead]->spring->prefetchFluidState(true);
         }
         FJoint& j = *joints[i];
-        if (held ? j.activeCache : jointActive(&j)) {
-            clearSum(j.conductanceSum);
-            clearSum(j.weightedConductance);
-        }
+        // The sums of the active joints start from zero in the gather of the shares
+        // (gatherConductancesAndStartInflow), which is as if they were cleared here.
+        if (!held) jointActive(&j);
         states[i] = stateOf(j, c);
     }
 }
@@ -1029,8 +1087,11 @@ void gatherConductancesAndStartInflowLoop(FJoint* const* joints, qsizetype first
             for (std::uint32_t k = start[n]; k < start[n + 1]; ++k) __builtin_prefetch(shares + (ends[k] >> 1));
         }
         FJoint& j = *joints[i];
-        takeConductances(j, ends, start[i], start[i + 1], shares);
-        if (!skipJoint(&j, c)) startInflow(j, c, carterOn, time, matrixFlow);
+        // The walk before left the sums of inactive joints as they were and those of the active
+        // ones for this walk to start from zero.
+        const bool active = c.springStatesHeld ? j.activeCache : jointActive(&j);
+        takeConductances(j, ends, start[i], start[i + 1], shares, active);
+        if (!((c.checkGhosts && j.remote) || !active)) startInflow(j, c, carterOn, time, matrixFlow);
     }
 }
 

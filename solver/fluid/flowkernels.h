@@ -99,10 +99,12 @@ void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, con
                       const std::uint32_t* ends, const ConductanceShare* conductances, const double* flows,
                       const PipeShare* shares, bool fetchAhead);
 // The joint passes of a conductance pass and the flow pass after it, each fused into one walk
-// of the joints.  The first does what clearConductanceSums and copyEndStates do in turn (the
-// spring states refreshed unless c holds them); the second what gatherPipeShares of the
-// conductance shares and then applyCarterLeakoff (without states) do: the end states of the
-// conductance pass stay those of the flow pass, since neither joint pass changes what they copy.
+// of the joints.  Together they do what clearConductanceSums, copyEndStates, gatherPipeShares of
+// the conductance shares and applyCarterLeakoff (without states) do in turn.  The first copies
+// the end states (the spring states refreshed unless c holds them) and leaves the conductance
+// sums alone; the second starts the sums of the active joints from zero as it takes the shares,
+// which is what clearing them in the first would do, and starts the inflow.  The end states of
+// the conductance pass stay those of the flow pass, since neither walk changes what they copy.
 void clearSumsAndCopyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                                PipeEndState* states);
 void gatherConductancesAndStartInflow(FJoint* const* joints, qsizetype first, qsizetype end,
@@ -123,14 +125,22 @@ struct EndStates {
 };
 // The pipe passes read the joints through their end states and leave what each pipe gives
 // its ends in shares[pipe position], for gatherPipeShares; they write no joint.
+// With forFlowPass a recomputing flow pass follows (see computePipeFlows): the pass leaves the
+// conductance members of the permeable pipes to it, which writes them.
 void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                             const EndStates& ends, ConductanceShare* shares);
+                             const EndStates& ends, ConductanceShare* shares, bool forFlowPass = false);
 // The flow pass leaves each pipe's flow into end 1 in flows[pipe position] (0 where it gives
 // none); what the flow carries goes to shares, which must be given when the pass carries
 // proppant (a context with proppant values, a pass that is not light) and is not touched
 // otherwise.
+// conductances, when given, are the shares the conductance pass with forFlowPass left just
+// before, from the same end states and pipes: a recomputing pass that is not light and does not
+// change apertures takes each conductance from them instead of computing it again (the same
+// value), except at a pipe across a cluster boundary, whose recomputation adds to the
+// cluster's pressure drop.
 void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c, FlowPassRecord& record,
-                      const EndStates& ends, double* flows, PipeShare* shares);
+                      const EndStates& ends, double* flows, PipeShare* shares,
+                      const ConductanceShare* conductances = nullptr);
 
 // ---- Single-element laws (exposed for tests and the kernels above) ----
 // Fluid properties of a pipe: viscosity mu (Pa s), behaviour index n, flow coefficient Cf.

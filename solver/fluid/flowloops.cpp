@@ -232,9 +232,11 @@ void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute) {
         });
         const flowkernels::EndStates ends{states, fjoints_.size(), pipeEnds_.data()};
         ConductanceShare* shares = pipeConductances_.data();
-        pipes_.runParallel([pipes = pipes_.constData(), &c, &ends, shares](PipeList::Position first,
-                                                                           PipeList::Position end, int, int) {
-            flowkernels::computePipeConductances(pipes, first, end, c, ends, shares);
+        // A recomputing flow pass takes these conductances and writes them into the pipes.
+        pipes_.runParallel([pipes = pipes_.constData(), &c, &ends, shares, recompute](PipeList::Position first,
+                                                                                      PipeList::Position end, int,
+                                                                                      int) {
+            flowkernels::computePipeConductances(pipes, first, end, c, ends, shares, recompute);
         });
     }
     // The flow pass: its joint pass takes the conductance shares as well, and its pipes read
@@ -259,10 +261,10 @@ void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute) {
         const Pipe& p = *pipes[code >> 1];
         flowkernels::takePipeShare((code & 1u) != 0 ? *p.joint2 : *p.joint1, code, shares, nullptr, nullptr);
     }
-    runFlowPipes(light, recompute);
+    runFlowPipes(light, recompute, recompute);
 }
 
-void FluidJoint::runFlowPipes(bool light, bool recompute) {
+void FluidJoint::runFlowPipes(bool light, bool recompute, bool sameConductances) {
     PipeEndState* states = endStates_.data();
     const bool formGroups = !light && groups_ == nullptr && settings_.groupsEnabled();
     // As for the time step, a pipe loop on the calling thread fills only the first record.
@@ -274,11 +276,11 @@ void FluidJoint::runFlowPipes(bool light, bool recompute) {
     const bool carries = c.proppant != nullptr && !light;
     double* flows = pipeFlows_.data();
     PipeShare* shares = carries ? pipeShares_.data() : nullptr;
-    pipes_.runParallel(
-        [pipes = pipes_.constData(), &c, records, &ends, flows, shares](PipeList::Position first,
-                                                                        PipeList::Position end, int index, int) {
-            flowkernels::computePipeFlows(pipes, first, end, c, records[index], ends, flows, shares);
-        });
+    const ConductanceShare* conductances = sameConductances ? pipeConductances_.data() : nullptr;
+    pipes_.runParallel([pipes = pipes_.constData(), &c, records, &ends, flows, shares, conductances](
+                           PipeList::Position first, PipeList::Position end, int index, int) {
+        flowkernels::computePipeFlows(pipes, first, end, c, records[index], ends, flows, shares, conductances);
+    });
     gatherPipeShares(false, true, carries);
     if (lattice_ != nullptr)
         for (ICluster* cluster : lattice_->getClusters()) {

@@ -395,7 +395,9 @@ private:
     // The pipe loop of the flow pass and what follows it, after the pass's joint pass left the
     // end states: flows, the joints' gather, the clusters' pressure drops, the largest flow and
     // the average viscosity.
-    void runFlowPipes(bool light, bool recompute);
+    // With sameConductances the conductance pass just before it left every pipe's conductance in
+    // pipeConductances_, from the values this pass reads, and left the pipes' members to it.
+    void runFlowPipes(bool light, bool recompute, bool sameConductances = false);
 
     FJointList fjoints_;
     PipeList pipes_;

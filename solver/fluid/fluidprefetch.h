@@ -60,7 +60,7 @@ template <class T>
 
 // The members of a pipe that the pipe passes read and write.
 [[gnu::always_inline]] inline void pipeStep(const Pipe* p) {
-    if (p != nullptr) span(&p->flowRate, &p->boundaryCluster, 1);
+    if (p != nullptr) span(&p->flowRate, &p->ghost, 1);
 }
 
 } // namespace voduzavavedur::fluidprefetch

@@ -244,42 +244,61 @@ PassResult passResult(const FlowBlock& b) {
         r.active.push_back(j->activeCache);
     }
     for (const Pipe* p : b.net->pipes())
-        r.values.insert(r.values.end(), {p->flowRate, p->previousFlowRate, p->conductance, p->aperture});
+        r.values.insert(r.values.end(),
+                        {p->flowRate, p->previousFlowRate, p->conductance, p->aperture, p->inertialFactor});
     r.maxFlow = b.net->getMaxFlowRate();
     r.viscosity = b.net->averageViscosity();
     return r;
 }
 
 // The fused conductance and flow passes leave the same bits as the clear, the conductance pass
-// and the flow pass in turn: with matrix inflow, changing apertures and springs that became
-// inactive since the last refresh of their joints, on one thread and on four.
+// and the flow pass in turn, on one thread and on four: with matrix inflow, changing apertures
+// and springs that became inactive since the last refresh of their joints; and with fixed
+// apertures, where the flow pass takes the conductance pass's values, among impermeable pipes,
+// packed proppant beds, inertial losses and a light flow pass.
 TEST(FluidNetwork, FusedConductanceAndFlowPassesEqualThePassesInTurn) {
-    const auto run = [](unsigned threads, bool fused) {
-        PoolScope pool(threads);
-        FlowBlock b;
-        b.net->settings().matrixFlow = true;
-        b.net->settings().allowApertureChange = true;
-        // The set-up loops left conductance sums, which the passes must clear first.
-        b.net->setFTimeStep(1e-3);
-        for (std::size_t i = 0; i < b.joints.size(); ++i) {
-            b.joints[i]->matrixFlowRate = 1e-9 * static_cast<double>(i % 11);
-            if (i % 13 == 0) b.joints[i]->spring->addFlags(springflags::kInactive);
-        }
-        if (fused) {
-            b.net->runConductanceAndFlowPasses(false, true);
-        } else {
-            b.net->runClearConductanceSums();
-            b.net->runConductancePass();
-            b.net->runFlowPass(false, true);
-        }
-        return passResult(b);
+    struct Case {
+        const char* name;
+        bool apertureChange;
+        bool light;
     };
-    const PassResult reference = run(1, false);
-    EXPECT_NE(std::count(reference.active.begin(), reference.active.end(), false), 0);
-    EXPECT_GT(reference.maxFlow, 0.0);
-    for (const unsigned threads : {1u, 4u}) {
-        SCOPED_TRACE(threads);
-        EXPECT_TRUE(run(threads, true) == reference);
+    for (const Case& k : {Case{"changing apertures", true, false}, Case{"fixed apertures", false, false},
+                          Case{"fixed apertures, light", false, true}}) {
+        SCOPED_TRACE(k.name);
+        const auto run = [&k](unsigned threads, bool fused) {
+            PoolScope pool(threads);
+            FlowBlock b;
+            b.net->settings().matrixFlow = true;
+            b.net->settings().allowApertureChange = k.apertureChange;
+            b.net->fluids().records()[0].inertialFactor = 1e6;
+            // The set-up loops left conductance sums, which the passes must clear first.
+            b.net->setFTimeStep(1e-3);
+            for (std::size_t i = 0; i < b.joints.size(); ++i) {
+                b.joints[i]->matrixFlowRate = 1e-9 * static_cast<double>(i % 11);
+                if (i % 13 == 0) b.joints[i]->spring->addFlags(springflags::kInactive);
+                if (i % 17 == 0) b.joints[i]->proppantStress = 1e5;
+            }
+            // A flow pass left flows, which the next conductances' inertial losses read.
+            b.net->runFlowPass(false, true);
+            for (qsizetype i = 0; i < b.net->pipes().size(); i += 19) b.net->pipes()[i]->impermeable = true;
+            // Sub-steps widened some joints since: with changing apertures their pipes follow.
+            for (std::size_t i = 0; i < b.joints.size(); i += 23) b.joints[i]->aperture *= 1.5;
+            if (fused) {
+                b.net->runConductanceAndFlowPasses(k.light, true);
+            } else {
+                b.net->runClearConductanceSums();
+                b.net->runConductancePass();
+                b.net->runFlowPass(k.light, true);
+            }
+            return passResult(b);
+        };
+        const PassResult reference = run(1, false);
+        EXPECT_NE(std::count(reference.active.begin(), reference.active.end(), false), 0);
+        EXPECT_GT(reference.maxFlow, 0.0);
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(threads);
+            EXPECT_TRUE(run(threads, true) == reference);
+        }
     }
 }
 
