@@ -20,6 +20,7 @@
 #include "pelmar005_64/threadpool.h"
 #include "pelmar005_64/timer.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -190,6 +191,7 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         byArrays = intactArrays_->intactCount() > 0;
     }
 
+    alignSpringChunksWithNodes();
     std::vector<BrokenSpringList> broken(threads);
     pendingCrackJoints_.resize(threads);
     springs_.runParallel([this, &global, &broken, byArrays](SpringList::Position first, SpringList::Position end,
@@ -252,6 +254,50 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         removeMergedEvents();
     }
     if (clusterAccounting) reduceClusterAccumulators();
+}
+
+void Lattice::alignSpringChunksWithNodes() {
+    nodes_.homeRangeBounds(kavoro::ThreadPool::global_, nodeRangeBounds_);
+    const auto threads = static_cast<int>(nodeRangeBounds_.size()) - 1;
+    if (threads < 2 || (springs_.hasChunkLayout() && nodeRangeBounds_ == alignedNodeRangeBounds_)) return;
+    const SpringList::Position count = springs_.size();
+    if (count == 0) return;
+    // The thread whose range holds a node; a node index out of the array (a ghost's) counts for
+    // the last one.
+    const auto homeOf = [this](std::int64_t node) {
+        const auto at = std::upper_bound(nodeRangeBounds_.begin(), nodeRangeBounds_.end(), node);
+        const auto range = static_cast<int>(at - nodeRangeBounds_.begin()) - 1;
+        return std::clamp(range, 0, static_cast<int>(nodeRangeBounds_.size()) - 2);
+    };
+    // Springs come in runs of one home; a chunk ends where the home changes, unless it is still
+    // shorter than kShortest (a spring or two across a range boundary rides along), and at
+    // kLoopChunkSize springs at most, so that a thread that is done can still take over work.
+    constexpr SpringList::Position kShortest = 16;
+    const auto longest = static_cast<SpringList::Position>(kLoopChunkSize);
+    std::vector<SpringList::Position> bounds{0};
+    std::vector<int> homes;
+    std::vector<int> tally(static_cast<std::size_t>(threads), 0);
+    int current = -1;
+    const auto close = [&](SpringList::Position end) {
+        // The chunk belongs to the home most of its springs have.
+        homes.push_back(static_cast<int>(std::max_element(tally.begin(), tally.end()) - tally.begin()));
+        bounds.push_back(end);
+        std::fill(tally.begin(), tally.end(), 0);
+    };
+    for (SpringList::Position i = 0; i < count; ++i) {
+        const SpringML* spring = springs_[i];
+        const int home = spring != nullptr ? homeOf(spring->getNode1Index()) : std::max(current, 0);
+        const SpringList::Position length = i - bounds.back();
+        if (length >= longest || (home != current && length >= kShortest)) {
+            close(i);
+            current = home;
+        } else if (current < 0) {
+            current = home;
+        }
+        ++tally[static_cast<std::size_t>(home)];
+    }
+    close(count);
+    if (springs_.setChunkLayout(std::move(bounds), homes, threads)) alignedNodeRangeBounds_ = nodeRangeBounds_;
 }
 
 void Lattice::expireLatencyEntries(double time, double window) {

@@ -735,6 +735,11 @@ public:
     void visitSpring(SpringMechRecord& record, SpringList::Position position,
                      const std::vector<MaterialRecord>& materials, const double* constants, double resolution,
                      BrokenSpringList* broken);
+    // Gives the spring list a chunk table whose chunks go first to the thread that starts with
+    // the end-1 nodes of their springs in the node loops, so that a thread's spring loop reads
+    // the nodes its motion step wrote and its force gather reads the slots its spring loop
+    // wrote.  Does nothing while the table made for the current node ranges stands.
+    void alignSpringChunksWithNodes();
     // Whether the force-displacement step may update intact springs from their arrays (on by
     // default; off, every spring takes the general way).  The results are the same either way.
     void setIntactSpringArraysEnabled(bool on) { intactArraysEnabled_ = on; }
@@ -1098,6 +1103,10 @@ private:
     // that uses them.
     std::unique_ptr<IntactSpringArrays> intactArrays_;
     bool intactArraysEnabled_ = true;
+    // Where the node loops' thread ranges begin (see alignSpringChunksWithNodes), and those the
+    // spring list's chunk table was made for.
+    std::vector<NodeArray::Position> nodeRangeBounds_;
+    std::vector<NodeArray::Position> alignedNodeRangeBounds_;
     std::atomic<int> permeableJointCount_{0};
     std::array<int, 4> stimulatedAreaLocks_{};  // one per total of stimulatedAreas_
     int tensionTallyLock_ = 0;                  // guards microcrackAreaHistoryA_
