@@ -269,32 +269,46 @@ void Lattice::alignSpringChunksWithNodes() {
         const auto range = static_cast<int>(at - nodeRangeBounds_.begin()) - 1;
         return std::clamp(range, 0, static_cast<int>(nodeRangeBounds_.size()) - 2);
     };
-    // Springs come in runs of one home; a chunk ends where the home changes, unless it is still
-    // shorter than kShortest (a spring or two across a range boundary rides along), and at
-    // kLoopChunkSize springs at most, so that a thread that is done can still take over work.
+    std::vector<int> homeOfSpring(static_cast<std::size_t>(count));
+    for (SpringList::Position i = 0; i < count; ++i) {
+        const SpringML* spring = springs_[i];
+        const int previous = i > 0 ? homeOfSpring[static_cast<std::size_t>(i) - 1] : 0;
+        homeOfSpring[static_cast<std::size_t>(i)] = spring != nullptr ? homeOf(spring->getNode1Index()) : previous;
+    }
+    // Springs come in runs of one home.  A chunk ends where a run of another home reaches
+    // kShortest springs (a few springs across a range boundary ride along with the chunk they
+    // are in), and at kLoopChunkSize springs at most, so that a thread that is done can still
+    // take over work.  A chunk belongs to the home most of its springs have.
     constexpr SpringList::Position kShortest = 16;
     const auto longest = static_cast<SpringList::Position>(kLoopChunkSize);
     std::vector<SpringList::Position> bounds{0};
     std::vector<int> homes;
-    std::vector<int> tally(static_cast<std::size_t>(threads), 0);
-    int current = -1;
+    std::vector<SpringList::Position> tally(static_cast<std::size_t>(threads));
     const auto close = [&](SpringList::Position end) {
-        // The chunk belongs to the home most of its springs have.
+        std::fill(tally.begin(), tally.end(), 0);
+        for (SpringList::Position i = bounds.back(); i < end; ++i)
+            ++tally[static_cast<std::size_t>(homeOfSpring[static_cast<std::size_t>(i)])];
         homes.push_back(static_cast<int>(std::max_element(tally.begin(), tally.end()) - tally.begin()));
         bounds.push_back(end);
-        std::fill(tally.begin(), tally.end(), 0);
     };
-    for (SpringList::Position i = 0; i < count; ++i) {
-        const SpringML* spring = springs_[i];
-        const int home = spring != nullptr ? homeOf(spring->getNode1Index()) : std::max(current, 0);
-        const SpringList::Position length = i - bounds.back();
-        if (length >= longest || (home != current && length >= kShortest)) {
-            close(i);
-            current = home;
-        } else if (current < 0) {
-            current = home;
+    int chunkHome = homeOfSpring[0];
+    int runHome = chunkHome;
+    SpringList::Position runStart = 0;
+    for (SpringList::Position i = 1; i < count; ++i) {
+        const int home = homeOfSpring[static_cast<std::size_t>(i)];
+        if (home != runHome) {
+            runHome = home;
+            runStart = i;
         }
-        ++tally[static_cast<std::size_t>(home)];
+        if (runHome != chunkHome && i + 1 - runStart >= kShortest) {
+            close(runStart);
+            chunkHome = runHome;
+        } else if (i - bounds.back() >= longest) {
+            close(i);
+            chunkHome = home;
+            runHome = home;
+            runStart = i;
+        }
     }
     close(count);
     if (springs_.setChunkLayout(std::move(bounds), homes, threads)) alignedNodeRangeBounds_ = nodeRangeBounds_;
