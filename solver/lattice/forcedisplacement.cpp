@@ -257,7 +257,17 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
 }
 
 void Lattice::alignSpringChunksWithNodes() {
-    nodes_.homeRangeBounds(kavoro::ThreadPool::global_, nodeRangeBounds_);
+    const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
+    // A loop ends when its last chunk does, and the threads that are done wait for it: a small
+    // lattice is cut into at least kNodeChunksPerThread chunks a thread, so that its node loops
+    // end within a short chunk of each other on every thread.  The spring chunks are cut below.
+    constexpr std::uint64_t kNodeChunksPerThread = 16;
+    constexpr std::uint64_t kShortestNodeChunk = 32;
+    const std::uint64_t threadCount = pool != nullptr ? pool->services().size() + 1 : 1;
+    nodes_.setChunkSize(std::clamp<std::uint64_t>(static_cast<std::uint64_t>(nodes_.size()) /
+                                                      (threadCount * kNodeChunksPerThread),
+                                                  kShortestNodeChunk, kLoopChunkSize));
+    nodes_.homeRangeBounds(pool, nodeRangeBounds_);
     const auto threads = static_cast<int>(nodeRangeBounds_.size()) - 1;
     if (threads < 2 || (springs_.hasChunkLayout() && nodeRangeBounds_ == alignedNodeRangeBounds_)) return;
     const SpringList::Position count = springs_.size();

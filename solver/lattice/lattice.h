@@ -735,10 +735,11 @@ public:
     void visitSpring(SpringMechRecord& record, SpringList::Position position,
                      const std::vector<MaterialRecord>& materials, const double* constants, double resolution,
                      BrokenSpringList* broken);
-    // Gives the spring list a chunk table whose chunks go first to the thread that starts with
-    // the end-1 nodes of their springs in the node loops, so that a thread's spring loop reads
-    // the nodes its motion step wrote and its force gather reads the slots its spring loop
-    // wrote.  Does nothing while the table made for the current node ranges stands.
+    // Cuts the node array into chunks short enough for the pool's thread count and gives the
+    // spring list a chunk table whose chunks go first to the thread that starts with the end-1
+    // nodes of their springs in the node loops, so that a thread's spring loop reads the nodes
+    // its motion step wrote and its force gather reads the slots its spring loop wrote.  Does
+    // nothing while the tables made for the current thread count and node ranges stand.
     void alignSpringChunksWithNodes();
     // Whether the force-displacement step may update intact springs from their arrays (on by
     // default; off, every spring takes the general way).  The results are the same either way.

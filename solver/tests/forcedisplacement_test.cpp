@@ -269,7 +269,8 @@ TEST(ForceDisplacement, SameResultOnOneAndEightThreads) {
 }
 
 // Springs listed in the opposite order of their nodes (the last chain's first): each chunk of
-// the spring loop goes first to the thread whose node range holds its springs' end-1 nodes, and
+// the spring loop goes first to the thread whose node range holds its springs' end-1 nodes
+// (the ranges are those of the node loops, whose chunks are cut shorter on more threads), and
 // the steps still give what one thread gives.
 TEST(ForceDisplacement, SpringChunksGoToTheThreadOfTheirNodes) {
     constexpr int kChains = 200;
@@ -299,14 +300,20 @@ TEST(ForceDisplacement, SpringChunksGoToTheThreadOfTheirNodes) {
                 ADD_FAILURE() << "the node loops run on one thread";
             } else {
                 EXPECT_TRUE(springs.hasChunkLayout());
+                // Only the springs of the chain that straddles the boundary of the two node
+                // ranges may ride along in a chunk of the other home.
                 const auto& bounds = springs.chunkBounds();
+                int misplaced = 0;
                 for (int c = 0; c < springs.chunkCount(); ++c) {
                     const auto home = static_cast<std::size_t>(springs.chunkHome(c));
                     for (auto i = bounds[static_cast<std::size_t>(c)]; i < bounds[static_cast<std::size_t>(c) + 1]; ++i) {
                         const std::int64_t end1 = springs[i]->getNode1Index();
-                        EXPECT_TRUE(end1 >= ranges[home] && end1 < ranges[home + 1]) << "spring " << i << " chunk " << c;
+                        if (end1 < ranges[home] || end1 >= ranges[home + 1]) ++misplaced;
                     }
                 }
+                EXPECT_LE(misplaced, 6);
+                // 1400 nodes in at least 16 chunks for each of the 2 threads: 43 a chunk.
+                EXPECT_EQ(m.lattice->getNodes().chunkBounds().at(1), 43);
             }
         }
         std::vector<DVect> positions;
