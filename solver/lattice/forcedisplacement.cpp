@@ -192,7 +192,9 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     }
 
     alignSpringChunksWithNodes();
-    std::vector<BrokenSpringList> broken(threads);
+    if (brokenLists_.size() != threads) brokenLists_ = std::vector<BrokenSpringList>(threads);
+    std::vector<BrokenSpringList>& broken = brokenLists_;
+    for (BrokenSpringList& list : broken) list.clear();
     pendingCrackJoints_.resize(threads);
     springs_.runParallel([this, &global, &broken, byArrays](SpringList::Position first, SpringList::Position end,
                                                             int index, int) {

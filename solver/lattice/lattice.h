@@ -1104,6 +1104,9 @@ private:
     // that uses them.
     std::unique_ptr<IntactSpringArrays> intactArrays_;
     bool intactArraysEnabled_ = true;
+    // One list a thread of the spring loop's candidates for breakage, kept from step to step so
+    // that a step neither allocates nor clears their inline room.
+    std::vector<BrokenSpringList> brokenLists_;
     // Where the node loops' thread ranges begin (see alignSpringChunksWithNodes), and those the
     // spring list's chunk table was made for.
     std::vector<NodeArray::Position> nodeRangeBounds_;
