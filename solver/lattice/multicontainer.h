@@ -189,9 +189,12 @@ public:
         std::vector<int> order(chunks);
         std::vector<int> starts(static_cast<std::size_t>(threads) + 1, 0);
         for (int home : homes) ++starts[static_cast<std::size_t>(home) + 1];
-        for (int t = 0; t < threads; ++t) starts[static_cast<std::size_t>(t) + 1] += starts[static_cast<std::size_t>(t)];
+        for (std::size_t t = 1; t < starts.size(); ++t) starts[t] += starts[t - 1];
         std::vector<int> fill(starts.begin(), starts.end() - 1);
-        for (std::size_t c = 0; c < chunks; ++c) order[static_cast<std::size_t>(fill[static_cast<std::size_t>(homes[c])]++)] = static_cast<int>(c);
+        for (std::size_t c = 0; c < chunks; ++c) {
+            int& next = fill[static_cast<std::size_t>(homes[c])];
+            order[static_cast<std::size_t>(next++)] = static_cast<int>(c);
+        }
         chunkBounds_ = std::move(bounds);
         chunkCount_ = static_cast<int>(chunks);
         cachedThreadCount_ = threads;

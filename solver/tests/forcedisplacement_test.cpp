@@ -280,7 +280,8 @@ TEST(ForceDisplacement, SpringChunksGoToTheThreadOfTheirNodes) {
             for (int i = 0; i <= 6; ++i) {
                 Node* node = m.addNode(DVect(kResolution * i, 0.25 * c, 0.0));
                 if (i == 0 || i == 6)
-                    node->addFlags(nodeflags::kFixedVelocityX | nodeflags::kFixedVelocityY | nodeflags::kFixedVelocityZ);
+                    node->addFlags(nodeflags::kFixedVelocityX | nodeflags::kFixedVelocityY |
+                                   nodeflags::kFixedVelocityZ);
                 if (i == 6) node->velocity() = DVect(0.1 + 0.001 * (c % 7), 0.0, 0.0);
             }
         }
@@ -306,7 +307,8 @@ TEST(ForceDisplacement, SpringChunksGoToTheThreadOfTheirNodes) {
                 int misplaced = 0;
                 for (int c = 0; c < springs.chunkCount(); ++c) {
                     const auto home = static_cast<std::size_t>(springs.chunkHome(c));
-                    for (auto i = bounds[static_cast<std::size_t>(c)]; i < bounds[static_cast<std::size_t>(c) + 1]; ++i) {
+                    const auto chunk = static_cast<std::size_t>(c);
+                    for (auto i = bounds[chunk]; i < bounds[chunk + 1]; ++i) {
                         const std::int64_t end1 = springs[i]->getNode1Index();
                         if (end1 < ranges[home] || end1 >= ranges[home + 1]) ++misplaced;
                     }

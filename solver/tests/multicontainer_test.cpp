@@ -1,7 +1,7 @@
 // The parallel element loop: every element exactly once on every thread count, each thread
 // starting on its own range of chunks, the chunk layout against hand-worked cuts, the cached
-// chunk table and what drops it, chunk tables given by the owner, the index handed to bodies, serial runs, failures on either
-// side, and a locked shared accumulation.
+// chunk table and what drops it, chunk tables given by the owner, the index handed to bodies,
+// serial runs, failures on either side, and a locked shared accumulation.
 
 #include "lattice/multicontainer.h"
 
