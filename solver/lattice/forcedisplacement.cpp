@@ -20,6 +20,7 @@
 #include "pelmar005_64/threadpool.h"
 #include "pelmar005_64/timer.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -190,7 +191,10 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         byArrays = intactArrays_->intactCount() > 0;
     }
 
-    std::vector<BrokenSpringList> broken(threads);
+    alignSpringChunksWithNodes();
+    if (brokenLists_.size() != threads) brokenLists_ = std::vector<BrokenSpringList>(threads);
+    std::vector<BrokenSpringList>& broken = brokenLists_;
+    for (BrokenSpringList& list : broken) list.clear();
     pendingCrackJoints_.resize(threads);
     springs_.runParallel([this, &global, &broken, byArrays](SpringList::Position first, SpringList::Position end,
                                                             int index, int) {
@@ -252,6 +256,74 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         removeMergedEvents();
     }
     if (clusterAccounting) reduceClusterAccumulators();
+}
+
+void Lattice::alignSpringChunksWithNodes() {
+    const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
+    // A loop ends when its last chunk does, and the threads that are done wait for it: a small
+    // lattice is cut into at least kNodeChunksPerThread chunks a thread, so that its node loops
+    // end within a short chunk of each other on every thread.  The spring chunks are cut below.
+    constexpr std::uint64_t kNodeChunksPerThread = 16;
+    constexpr std::uint64_t kShortestNodeChunk = 32;
+    const std::uint64_t threadCount = pool != nullptr ? pool->services().size() + 1 : 1;
+    nodes_.setChunkSize(std::clamp<std::uint64_t>(static_cast<std::uint64_t>(nodes_.size()) /
+                                                      (threadCount * kNodeChunksPerThread),
+                                                  kShortestNodeChunk, kLoopChunkSize));
+    nodes_.homeRangeBounds(pool, nodeRangeBounds_);
+    const auto threads = static_cast<int>(nodeRangeBounds_.size()) - 1;
+    if (threads < 2 || (springs_.hasChunkLayout() && nodeRangeBounds_ == alignedNodeRangeBounds_)) return;
+    const SpringList::Position count = springs_.size();
+    if (count == 0) return;
+    // The thread whose range holds a node; a node index out of the array (a ghost's) counts for
+    // the last one.
+    const auto homeOf = [this](std::int64_t node) {
+        const auto at = std::upper_bound(nodeRangeBounds_.begin(), nodeRangeBounds_.end(), node);
+        const auto range = static_cast<int>(at - nodeRangeBounds_.begin()) - 1;
+        return std::clamp(range, 0, static_cast<int>(nodeRangeBounds_.size()) - 2);
+    };
+    std::vector<int> homeOfSpring(static_cast<std::size_t>(count));
+    for (SpringList::Position i = 0; i < count; ++i) {
+        const SpringML* spring = springs_[i];
+        const int previous = i > 0 ? homeOfSpring[static_cast<std::size_t>(i) - 1] : 0;
+        homeOfSpring[static_cast<std::size_t>(i)] = spring != nullptr ? homeOf(spring->getNode1Index()) : previous;
+    }
+    // Springs come in runs of one home.  A chunk ends where a run of another home reaches
+    // kShortest springs (a few springs across a range boundary ride along with the chunk they
+    // are in), and at kLoopChunkSize springs at most, so that a thread that is done can still
+    // take over work.  A chunk belongs to the home most of its springs have.
+    constexpr SpringList::Position kShortest = 16;
+    const auto longest = static_cast<SpringList::Position>(kLoopChunkSize);
+    std::vector<SpringList::Position> bounds{0};
+    std::vector<int> homes;
+    std::vector<SpringList::Position> tally(static_cast<std::size_t>(threads));
+    const auto close = [&](SpringList::Position end) {
+        std::fill(tally.begin(), tally.end(), 0);
+        for (SpringList::Position i = bounds.back(); i < end; ++i)
+            ++tally[static_cast<std::size_t>(homeOfSpring[static_cast<std::size_t>(i)])];
+        homes.push_back(static_cast<int>(std::max_element(tally.begin(), tally.end()) - tally.begin()));
+        bounds.push_back(end);
+    };
+    int chunkHome = homeOfSpring[0];
+    int runHome = chunkHome;
+    SpringList::Position runStart = 0;
+    for (SpringList::Position i = 1; i < count; ++i) {
+        const int home = homeOfSpring[static_cast<std::size_t>(i)];
+        if (home != runHome) {
+            runHome = home;
+            runStart = i;
+        }
+        if (runHome != chunkHome && i + 1 - runStart >= kShortest) {
+            close(runStart);
+            chunkHome = runHome;
+        } else if (i - bounds.back() >= longest) {
+            close(i);
+            chunkHome = home;
+            runHome = home;
+            runStart = i;
+        }
+    }
+    close(count);
+    if (springs_.setChunkLayout(std::move(bounds), homes, threads)) alignedNodeRangeBounds_ = nodeRangeBounds_;
 }
 
 void Lattice::expireLatencyEntries(double time, double window) {

@@ -1,6 +1,7 @@
 #include "lattice/lattice.h"
 #include "lattice/springforcegather.h"
 #include "lattice/intactspringarrays.h"
+#include "lattice/springkernels.h"
 #include "mpi/mpicheck.h"
 
 #include "facade/aevents.h"

@@ -735,6 +735,12 @@ public:
     void visitSpring(SpringMechRecord& record, SpringList::Position position,
                      const std::vector<MaterialRecord>& materials, const double* constants, double resolution,
                      BrokenSpringList* broken);
+    // Cuts the node array into chunks short enough for the pool's thread count and gives the
+    // spring list a chunk table whose chunks go first to the thread that starts with the end-1
+    // nodes of their springs in the node loops, so that a thread's spring loop reads the nodes
+    // its motion step wrote and its force gather reads the slots its spring loop wrote.  Does
+    // nothing while the tables made for the current thread count and node ranges stand.
+    void alignSpringChunksWithNodes();
     // Whether the force-displacement step may update intact springs from their arrays (on by
     // default; off, every spring takes the general way).  The results are the same either way.
     void setIntactSpringArraysEnabled(bool on) { intactArraysEnabled_ = on; }
@@ -1098,6 +1104,13 @@ private:
     // that uses them.
     std::unique_ptr<IntactSpringArrays> intactArrays_;
     bool intactArraysEnabled_ = true;
+    // One list a thread of the spring loop's candidates for breakage, kept from step to step so
+    // that a step neither allocates nor clears their inline room.
+    std::vector<BrokenSpringList> brokenLists_;
+    // Where the node loops' thread ranges begin (see alignSpringChunksWithNodes), and those the
+    // spring list's chunk table was made for.
+    std::vector<NodeArray::Position> nodeRangeBounds_;
+    std::vector<NodeArray::Position> alignedNodeRangeBounds_;
     std::atomic<int> permeableJointCount_{0};
     std::array<int, 4> stimulatedAreaLocks_{};  // one per total of stimulatedAreas_
     int tensionTallyLock_ = 0;                  // guards microcrackAreaHistoryA_

@@ -24,6 +24,15 @@
 // count changes, after a change hook, after the chunk size changed, or when the element count
 // no longer matches the end of the table.
 //
+// Chunk homes: instead of the cut above, the owner of a container may give it a table of its
+// own (setChunkLayout): chunks of any lengths, each with the thread whose range it belongs to,
+// so that the elements a thread works on in this container's loops are those whose data its
+// loops over another container leave in its caches.  Which thread takes a chunk never changes
+// a result (the bodies write per element or into per-thread slots that are merged in a fixed
+// order), so a layout changes only where the work runs.  The table is kept until a change
+// hook, a change of the chunk settings or of the element count drops it; a loop whose thread
+// count is not the layout's splits its chunks evenly instead.
+//
 // Body forms (checked in this order; index is the thread index, 0 on the calling thread, or
 // the chunk number when passChunkIndex is set; threadCount is the pool's services + 1, or 1 in
 // a serial run):
@@ -164,6 +173,61 @@ public:
     // The cached chunk starts followed by the end position (empty: no table).
     const std::vector<Position>& chunkBounds() const { return chunkBounds_; }
 
+    // Sets the chunk table to chunks [bounds[c], bounds[c + 1]) with bounds running from 0 to
+    // size(), chunk c first taken by thread homes[c] of a loop on `threads` threads (see the
+    // header comment).  A table that does not fit (bounds not rising from 0 to size(), a home
+    // outside [0, threads), fewer than two threads) leaves the container as it was and
+    // returns false.
+    bool setChunkLayout(std::vector<Position> bounds, const std::vector<int>& homes, int threads) {
+        const std::size_t chunks = homes.size();
+        if (threads < 2 || chunks == 0 || chunks > static_cast<std::size_t>(INT_MAX - 1) ||
+            bounds.size() != chunks + 1 || bounds.front() != 0 || bounds.back() != this->size())
+            return false;
+        for (std::size_t c = 0; c < chunks; ++c)
+            if (bounds[c + 1] <= bounds[c] || homes[c] < 0 || homes[c] >= threads) return false;
+        // The chunks grouped by home, in position order within each home.
+        std::vector<int> order(chunks);
+        std::vector<int> starts(static_cast<std::size_t>(threads) + 1, 0);
+        for (int home : homes) ++starts[static_cast<std::size_t>(home) + 1];
+        for (std::size_t t = 1; t < starts.size(); ++t) starts[t] += starts[t - 1];
+        std::vector<int> fill(starts.begin(), starts.end() - 1);
+        for (std::size_t c = 0; c < chunks; ++c) {
+            int& next = fill[static_cast<std::size_t>(homes[c])];
+            order[static_cast<std::size_t>(next++)] = static_cast<int>(c);
+        }
+        chunkBounds_ = std::move(bounds);
+        chunkCount_ = static_cast<int>(chunks);
+        cachedThreadCount_ = threads;
+        layoutOrder_ = std::move(order);
+        layoutStarts_ = std::move(starts);
+        layoutHomes_ = homes;
+        layoutThreads_ = threads;
+        return true;
+    }
+    // Whether the chunk table is one set by setChunkLayout.
+    bool hasChunkLayout() const { return layoutThreads_ != 0; }
+    // The home thread of chunk c of a layout (0 without one).
+    int chunkHome(int c) const {
+        return hasChunkLayout() ? layoutHomes_[static_cast<std::size_t>(c)] : 0;
+    }
+
+    // The element positions where the home ranges of the threads of the next loop on pool
+    // begin, followed by the end, for a container cut the usual way (no layout): thread t
+    // starts with the elements [bounds[t], bounds[t + 1]).  Empty when such a loop would run
+    // on the calling thread alone.  Cuts the chunk table as that loop would.
+    void homeRangeBounds(const kavoro::ThreadPool* pool, std::vector<Position>& bounds) {
+        bounds.clear();
+        const std::size_t services = pool != nullptr ? pool->services().size() : 0;
+        if (services == 0 || this->size() == 0 || hasChunkLayout() ||
+            static_cast<std::uint64_t>(this->size()) < 2 * minChunkLength_)
+            return;
+        const int chunks = buildChunks(static_cast<int>(services + 1));
+        const auto threads = static_cast<int>(pool->loopHelpers(static_cast<std::size_t>(chunks))) + 1;
+        if (threads < 2) return;
+        for (int t = 0; t <= threads; ++t)
+            bounds.push_back(chunkBounds_[static_cast<std::size_t>(static_cast<std::int64_t>(chunks) * t / threads)]);
+    }
+
     // The chunk length for count elements with chunk size b (see the header comment).
     static Position chunkLength(Position count, std::uint64_t b) {
         const auto m = static_cast<std::uint64_t>(std::max<Position>(count, 0));
@@ -179,6 +243,11 @@ public:
     // threadCount and still ends at the current element count.
     int buildChunks(int threadCount) {
         const Position count = this->size();
+        if (hasChunkLayout()) {
+            // A layout serves loops of any thread count while the element count holds.
+            if (chunkBounds_.back() == count) return chunkCount_;
+            dropChunks();
+        }
         if (threadCount == cachedThreadCount_ && cachedThreadCount_ != 0 && chunkBounds_.back() == count)
             return chunkCount_;
         const Position length = cutLength(count);
@@ -197,7 +266,7 @@ public:
     // true and the pool has services (without them loops never use the table).
     void refreshChunks(bool changed, const kavoro::ThreadPool* pool) {
         if (!changed || pool == nullptr || pool->services().empty()) return;
-        if (chunkCount_ <= 0) {
+        if (chunkCount_ <= 0 || hasChunkLayout()) {
             dropChunks();
             return;
         }
@@ -298,6 +367,7 @@ private:
     void takeChunks(Call&& call, bool passChunkIndex, int index, int threadCount) {
         const int ranges = rangeCount_;
         const Position* bounds = chunkBounds_.data();
+        const int* order = rangeOrder_;
         const int home = index % ranges;
         for (int step = 0; step < ranges; ++step) {
             const int r = home + step < ranges ? home + step : home + step - ranges;
@@ -307,8 +377,9 @@ private:
             // and the end of the run is ordered by its wait.  An emptied range is only read,
             // so that the threads passing by do not pull its line over from each other.
             while (range.next.load(std::memory_order_relaxed) < end) {
-                const int k = range.next.fetch_add(1, std::memory_order_relaxed);
-                if (k >= end) break;
+                const int n = range.next.fetch_add(1, std::memory_order_relaxed);
+                if (n >= end) break;
+                const int k = order != nullptr ? order[n] : n;
                 call(bounds[k], bounds[k + 1], passChunkIndex ? k : index, threadCount);
             }
         }
@@ -321,6 +392,17 @@ private:
             rangeCapacity_ = threads;
         }
         rangeCount_ = threads;
+        if (layoutThreads_ == threads) {
+            // The layout's ranges: the chunks of each home, in the order of layoutOrder_.
+            rangeOrder_ = layoutOrder_.data();
+            for (int t = 0; t < threads; ++t) {
+                ChunkRange& range = ranges_[static_cast<std::size_t>(t)];
+                range.end = layoutStarts_[static_cast<std::size_t>(t) + 1];
+                range.next.store(layoutStarts_[static_cast<std::size_t>(t)], std::memory_order_relaxed);
+            }
+            return;
+        }
+        rangeOrder_ = nullptr;
         for (int t = 0; t < threads; ++t) {
             ChunkRange& range = ranges_[static_cast<std::size_t>(t)];
             const auto begin = static_cast<int>(static_cast<std::int64_t>(chunks) * t / threads);
@@ -368,6 +450,10 @@ private:
         chunkCount_ = 0;
         cachedThreadCount_ = 0;
         chunkBounds_.clear();
+        layoutOrder_.clear();
+        layoutStarts_.clear();
+        layoutHomes_.clear();
+        layoutThreads_ = 0;
     }
 
     // The chunk length of the table for count elements.
@@ -382,6 +468,10 @@ private:
         chunkBounds_ = other.chunkBounds_;
         cachedThreadCount_ = other.cachedThreadCount_;
         passChunkIndex_ = other.passChunkIndex_;
+        layoutOrder_ = other.layoutOrder_;
+        layoutStarts_ = other.layoutStarts_;
+        layoutHomes_ = other.layoutHomes_;
+        layoutThreads_ = other.layoutThreads_;
     }
 
     void moveLoopState(MultiContainer& other) {
@@ -391,6 +481,10 @@ private:
         chunkBounds_ = std::move(other.chunkBounds_);
         cachedThreadCount_ = other.cachedThreadCount_;
         passChunkIndex_ = other.passChunkIndex_;
+        layoutOrder_ = std::move(other.layoutOrder_);
+        layoutStarts_ = std::move(other.layoutStarts_);
+        layoutHomes_ = std::move(other.layoutHomes_);
+        layoutThreads_ = other.layoutThreads_;
         other.dropChunks();
     }
 
@@ -406,6 +500,15 @@ private:
     std::unique_ptr<ChunkRange[]> ranges_;
     int rangeCount_ = 0;
     int rangeCapacity_ = 0;
+    // The chunk numbers of the running loop's ranges in hand-out order (null: chunk n is the
+    // n-th), borrowed from layoutOrder_.
+    const int* rangeOrder_ = nullptr;
+    // A layout's chunks grouped by home, where each home's group starts (threads + 1 values),
+    // each chunk's home, and its thread count (0: no layout).
+    std::vector<int> layoutOrder_;
+    std::vector<int> layoutStarts_;
+    std::vector<int> layoutHomes_;
+    int layoutThreads_ = 0;
     int chunkCount_ = 0;
     std::uint64_t chunkSize_ = kDefaultChunkSize;
     std::uint64_t minChunkLength_ = 1;

@@ -268,6 +268,74 @@ TEST(ForceDisplacement, SameResultOnOneAndEightThreads) {
     }
 }
 
+// Springs listed in the opposite order of their nodes (the last chain's first): each chunk of
+// the spring loop goes first to the thread whose node range holds its springs' end-1 nodes
+// (the ranges are those of the node loops, whose chunks are cut shorter on more threads), and
+// the steps still give what one thread gives.
+TEST(ForceDisplacement, SpringChunksGoToTheThreadOfTheirNodes) {
+    constexpr int kChains = 200;
+    const auto build = [](Model& m) {
+        // 7 nodes a chain, appended in chain order; springs of the last chain first.
+        for (int c = 0; c < kChains; ++c) {
+            for (int i = 0; i <= 6; ++i) {
+                Node* node = m.addNode(DVect(kResolution * i, 0.25 * c, 0.0));
+                if (i == 0 || i == 6)
+                    node->addFlags(nodeflags::kFixedVelocityX | nodeflags::kFixedVelocityY |
+                                   nodeflags::kFixedVelocityZ);
+                if (i == 6) node->velocity() = DVect(0.1 + 0.001 * (c % 7), 0.0, 0.0);
+            }
+        }
+        for (int c = kChains - 1; c >= 0; --c)
+            for (int i = 0; i < 6; ++i) m.addSpring(6u * c + i, 7 * c + i + 1, 7 * c + i);
+    };
+    const auto positionsAfterSteps = [&](unsigned threads, bool checkChunks) {
+        PoolScope pool(threads);
+        Model m;
+        build(m);
+        for (int n = 0; n < 600; ++n) m.step();
+        if (checkChunks) {
+            std::vector<voduzavavedur::NodeArray::Position> ranges;
+            m.lattice->getNodes().homeRangeBounds(kavoro::ThreadPool::global_, ranges);
+            const auto& springs = m.lattice->getSprings();
+            if (ranges.size() < 3) {
+                ADD_FAILURE() << "the node loops run on one thread";
+            } else {
+                EXPECT_TRUE(springs.hasChunkLayout());
+                // Only the springs of the chain that straddles the boundary of the two node
+                // ranges may ride along in a chunk of the other home.
+                const auto& bounds = springs.chunkBounds();
+                int misplaced = 0;
+                for (int c = 0; c < springs.chunkCount(); ++c) {
+                    const auto home = static_cast<std::size_t>(springs.chunkHome(c));
+                    const auto chunk = static_cast<std::size_t>(c);
+                    for (auto i = bounds[chunk]; i < bounds[chunk + 1]; ++i) {
+                        const std::int64_t end1 = springs[i]->getNode1Index();
+                        if (end1 < ranges[home] || end1 >= ranges[home + 1]) ++misplaced;
+                    }
+                }
+                EXPECT_LE(misplaced, 6);
+                // 1400 nodes in at least 16 chunks for each of the 2 threads: 43 a chunk.
+                EXPECT_EQ(m.lattice->getNodes().chunkBounds().at(1), 43);
+            }
+        }
+        std::vector<DVect> positions;
+        for (voduzavavedur::NodeArray::Position i = 0; i < m.lattice->getNodes().size(); ++i)
+            positions.push_back(m.lattice->getNodes()[i]->position());
+        return std::make_pair(positions, m.brokenIds());
+    };
+    if (kavoro::ThreadPool::currentRunnableProcessors() < 2) GTEST_SKIP() << "needs two processors";
+    const auto one = positionsAfterSteps(1, false);
+    for (unsigned threads : {2u, 4u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        const auto several = positionsAfterSteps(threads, threads == 2);
+        EXPECT_EQ(one.second, several.second);
+        ASSERT_EQ(one.first.size(), several.first.size());
+        for (std::size_t i = 0; i < one.first.size(); ++i)
+            for (int a = 0; a < 3; ++a) ASSERT_EQ(one.first[i][a], several.first[i][a]) << "node " << i;
+    }
+    EXPECT_FALSE(one.second.empty()) << "no spring broke: the steps compare little";
+}
+
 TEST(ForceDisplacement, RecentBreaksExpireAfterTheLatencyWindow) {
     // Equal loads 1 m apart: spring 3 breaks first and holds spring 7 back until its entry is
     // older than the window.

@@ -1,7 +1,7 @@
 // The parallel element loop: every element exactly once on every thread count, each thread
 // starting on its own range of chunks, the chunk layout against hand-worked cuts, the cached
-// chunk table and what drops it, the index handed to bodies, serial runs, failures on either
-// side, and a locked shared accumulation.
+// chunk table and what drops it, chunk tables given by the owner, the index handed to bodies,
+// serial runs, failures on either side, and a locked shared accumulation.
 
 #include "lattice/multicontainer.h"
 
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -293,6 +294,129 @@ TEST(MultiContainerLoop, EachThreadStartsOnItsOwnRangeOfChunks) {
         for (std::size_t i = 0; i < visits.size(); ++i) ASSERT_EQ(visits[i].load(), 1) << "element " << i;
         for (unsigned t = 0; t < kThreads; ++t) EXPECT_EQ(firstOfThread[t], Position(t) * 1000) << "thread " << t;
     }
+}
+
+// A layout's chunks of any lengths go first to their homes: each thread's first chunk is the
+// first of its home in position order (every first chunk waits until all threads have one),
+// every call covers exactly one of the layout's chunks, and every element is visited once.
+TEST(MultiContainerLoop, ChunkLayoutHandsEachChunkToItsHomeFirst) {
+    constexpr unsigned kThreads = 3;
+    TestPool pool(kThreads);
+    IntList list;
+    fill(list, 1000);
+    const std::vector<Position> bounds{0, 7, 300, 301, 450, 700, 710, 1000};
+    const std::vector<int> homes{2, 0, 2, 1, 0, 1, 2};
+    ASSERT_TRUE(list.setChunkLayout(bounds, homes, kThreads));
+    if (pool->loopHelpers(homes.size()) + 1 < kThreads) GTEST_SKIP() << "needs " << kThreads << " processors";
+    const std::vector<Position> firstOfHome{7, 301, 0};
+    for (int loop = 0; loop < 2; ++loop) {
+        SCOPED_TRACE("loop " + std::to_string(loop));
+        std::atomic<unsigned> started{0};
+        std::atomic<bool> timedOut{false};
+        std::vector<Position> firstOfThread(kThreads, -1);
+        std::mutex m;
+        std::vector<std::pair<Position, Position>> calls;
+        list.runParallel(
+            [&](Position first, Position end, int index, int) {
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    calls.emplace_back(first, end);
+                }
+                if (firstOfThread[static_cast<std::size_t>(index)] >= 0) return;
+                firstOfThread[static_cast<std::size_t>(index)] = first;
+                started.fetch_add(1);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (started.load() < kThreads && !timedOut.load()) {
+                    if (std::chrono::steady_clock::now() > deadline) timedOut.store(true);
+                    std::this_thread::yield();
+                }
+            },
+            true, pool.get());
+        if (timedOut.load()) GTEST_SKIP() << "a pool thread did not start within 5 s";
+        std::sort(calls.begin(), calls.end());
+        ASSERT_EQ(calls.size(), homes.size());
+        for (std::size_t c = 0; c < homes.size(); ++c) {
+            EXPECT_EQ(calls[c].first, bounds[c]) << "chunk " << c;
+            EXPECT_EQ(calls[c].second, bounds[c + 1]) << "chunk " << c;
+        }
+        for (unsigned t = 0; t < kThreads; ++t) EXPECT_EQ(firstOfThread[t], firstOfHome[t]) << "thread " << t;
+    }
+    // On another thread count the same chunks are split evenly, each still visited once.
+    TestPool two(2);
+    EXPECT_EQ(runAndCheckOnce(list, two.get()).size(), homes.size());
+    EXPECT_TRUE(list.hasChunkLayout());
+    EXPECT_EQ(list.chunkHome(3), 1);
+}
+
+// A layout that does not fit the elements is refused and leaves the table as it was; one that
+// fits lasts until the elements change.
+TEST(MultiContainerChunks, ChunkLayoutIsCheckedAndDroppedWithTheElements) {
+    TestPool pool(3);
+    IntList list;
+    fill(list, 100);
+    runAndCheckOnce(list, pool.get());
+    const std::vector<Position> cut = list.chunkBounds();
+    const struct {
+        const char* what;
+        std::vector<Position> bounds;
+        std::vector<int> homes;
+        int threads;
+    } refused[] = {
+        {"no chunk", {0}, {}, 3},
+        {"one thread", {0, 100}, {0}, 1},
+        {"not from 0", {1, 100}, {0}, 3},
+        {"short of the end", {0, 50, 99}, {0, 1}, 3},
+        {"past the end", {0, 50, 101}, {0, 1}, 3},
+        {"an empty chunk", {0, 50, 50, 100}, {0, 1, 2}, 3},
+        {"falling bounds", {0, 60, 40, 100}, {0, 1, 2}, 3},
+        {"homes of another count", {0, 50, 100}, {0}, 3},
+        {"home out of range", {0, 50, 100}, {0, 3}, 3},
+        {"negative home", {0, 50, 100}, {-1, 0}, 3},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(list.setChunkLayout(c.bounds, c.homes, c.threads));
+        EXPECT_FALSE(list.hasChunkLayout());
+        EXPECT_EQ(list.chunkBounds(), cut);
+    }
+    const std::vector<Position> bounds{0, 30, 100};
+    ASSERT_TRUE(list.setChunkLayout(bounds, {1, 0}, 2));
+    EXPECT_EQ(list.chunkCount(), 2);
+    runAndCheckOnce(list, pool.get());
+    EXPECT_EQ(list.chunkBounds(), bounds);
+    // An element more: the usual cut again.
+    list.append(100);
+    runAndCheckOnce(list, pool.get());
+    EXPECT_FALSE(list.hasChunkLayout());
+    EXPECT_EQ(list.chunkCount(), 21);  // 20 chunks of 5 and the one left over
+    // A change hook drops a layout as well.
+    ASSERT_TRUE(list.setChunkLayout({0, 30, 101}, {1, 0}, 2));
+    list.firstChangeHook();
+    EXPECT_FALSE(list.hasChunkLayout());
+    EXPECT_EQ(list.chunkCount(), 0);
+}
+
+// The home ranges a container reports are where its threads start in the next loop.
+TEST(MultiContainerChunks, HomeRangeBoundsAreWhereTheThreadsStart) {
+    TestPool pool(4);
+    IntList list;
+    fill(list, 4000);
+    list.setChunkSize(100);  // 40 chunks, 10 to a thread
+    if (pool->loopHelpers(40) + 1 < 4) GTEST_SKIP() << "needs 4 processors";
+    std::vector<Position> bounds;
+    list.homeRangeBounds(pool.get(), bounds);
+    EXPECT_EQ(bounds, (std::vector<Position>{0, 1000, 2000, 3000, 4000}));
+    // 41 chunks: the ranges hold 10, 10, 10 and 11 of them.
+    list.append(4000);
+    list.homeRangeBounds(pool.get(), bounds);
+    EXPECT_EQ(bounds, (std::vector<Position>{0, 1000, 2000, 3000, 4001}));
+    // No ranges for a loop that runs on the caller alone, nor for a container with a layout.
+    TestPool one(1);
+    list.homeRangeBounds(one.get(), bounds);
+    EXPECT_TRUE(bounds.empty());
+    ASSERT_TRUE(list.setChunkLayout({0, 2000, 4001}, {1, 0}, 2));
+    list.homeRangeBounds(pool.get(), bounds);
+    EXPECT_TRUE(bounds.empty());
 }
 
 TEST(MultiContainerLoop, PassChunkIndexHandsOutChunkNumbers) {
