@@ -66,7 +66,21 @@ public:
 
     // Adds value (rounded to the quantum, ties to even).  Terms and sums beyond the range
     // saturate at the extreme of their sign; NaN counts as the positive extreme.
-    [[gnu::always_inline]] void accumulate(double value) { addSaturating(toFixed(value, shift_)); }
+    [[gnu::always_inline]] void accumulate(double value) {
+#if defined(__x86_64__)
+        // toFixed's usual case, |value| * 2^shift < 2^63, told by the scaled value itself: a
+        // multiply, a mask and a compare instead of taking the exponent apart.  Any other term
+        // (and NaN, which fails the compare) takes the whole conversion out of line.
+        const double scaled = value * scaleOf(shift_);
+        if (std::fabs(scaled) < 0x1p63) [[likely]] {
+            addUnits(_mm_cvtsd_si64(_mm_set_sd(scaled)));
+            return;
+        }
+        accumulateOther(value);
+#else
+        addSaturating(toFixed(value, shift_));
+#endif
+    }
     // Adds the exact sum of another accumulator with the same quantum.  One with another
     // quantum is added through its double value, so that sum is rounded.
     void accumulate(const Accumulator& other);
@@ -162,6 +176,15 @@ private:
     [[gnu::const]] static Fixed saturated(std::uint64_t bits);
     // Adds v to the sum, saturating instead of wrapping when the sum leaves the range.
     [[gnu::always_inline]] inline void addSaturating(Fixed v);
+    // addSaturating of a term within 64 bits, on the two words of the sum: the sum's low word
+    // takes the term with a carry into the high word, which takes the term's sign.  Only an
+    // overflow of the high word, which the processor flags, saturates.
+    [[gnu::always_inline]] inline void addUnits(std::int64_t units);
+    // accumulate() of a term beyond toFixed's usual case; out of line, so that the usual case
+    // stays short where accumulate() is inlined.
+    [[gnu::noinline]] void accumulateOther(double value);
+    // 2^shift as a double; exact for every quantum a seed can choose.
+    static double scaleOf(int shift) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + shift) << 52); }
     Fixed fixed() const { return static_cast<Fixed>((static_cast<UFixed>(static_cast<std::uint64_t>(hi_)) << 64) | lo_); }
     void setFixed(Fixed v) {
         lo_ = static_cast<std::uint64_t>(v);
@@ -243,6 +266,36 @@ inline double Accumulator::wideToDouble() const {
     const double d = static_cast<double>(top | sticky) *
                      std::bit_cast<double>(static_cast<std::uint64_t>(1023 + dropped - shift_) << 52);
     return std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) | (sign << 63));
+}
+
+inline void Accumulator::addUnits(std::int64_t units) {
+    const auto term = static_cast<std::uint64_t>(units);
+    const auto extension = static_cast<std::uint64_t>(units >> 63);
+#if defined(__x86_64__)
+    // Added in place, add and add-with-carry; the processor's overflow flag is that of the
+    // whole 128-bit sum.
+    bool overflow;
+    asm("addq %[term], %[lo]\n\tadcq %[extension], %[hi]"
+        : [lo] "+m"(lo_), [hi] "+m"(hi_), "=@cco"(overflow)
+        : [term] "r"(term), [extension] "r"(extension));
+    if (overflow) [[unlikely]] {
+        // Both terms have the sign of the term when the sum overflows.
+        const UFixed maxPositive = ~UFixed(0) >> 1;
+        setFixed(static_cast<Fixed>(units < 0 ? maxPositive + 1 : maxPositive));
+    }
+#else
+    std::uint64_t lo;
+    const std::uint64_t carry = __builtin_add_overflow(lo_, term, &lo);
+    const auto hi = static_cast<std::uint64_t>(hi_);
+    const std::uint64_t sum = hi + extension + carry;
+    // A signed overflow of the high word: both addends of one sign, the sum of the other.
+    if ((((sum ^ hi) & (sum ^ extension)) >> 63) != 0) {
+        addSaturating(static_cast<Fixed>(units));
+        return;
+    }
+    lo_ = lo;
+    hi_ = static_cast<std::int64_t>(sum);
+#endif
 }
 
 inline void Accumulator::addSaturating(Fixed v) {
