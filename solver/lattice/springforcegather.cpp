@@ -1,5 +1,6 @@
 #include "lattice/springforcegather.h"
 
+#include "lattice/doublepair.h"
 #include "lattice/latticecontainers.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -31,28 +32,17 @@ struct RowSlots {
     const std::uint32_t* entries;
 };
 
-// Two doubles in one register, added lane by lane; the lanes' bits as integers.
-typedef double Pair __attribute__((vector_size(16)));
-typedef std::uint64_t PairBits __attribute__((vector_size(16)));
-
-// The pair at p (any alignment) and the pair of the double at p and zero.
-inline Pair loadPair(const double* p) {
-    Pair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline Pair loadOne(const double* p) { return Pair{*p, 0.0}; }
-
 // The sign bits that give a slot's force on the end of an entry: end 1 (an even entry) takes
 // the negative of the force on end 2.  Adding the force with its sign bits flipped is the
 // subtraction, bit for bit, without a branch on the end, which the order of a row leaves
 // unpredictable.
-alignas(16) constexpr std::uint64_t kEndSign[2][2] = {{std::uint64_t(1) << 63, std::uint64_t(1) << 63}, {0, 0}};
+constexpr std::int64_t kSignBit = std::numeric_limits<std::int64_t>::min();
+alignas(16) constexpr std::int64_t kEndSign[2][2] = {{kSignBit, kSignBit}, {0, 0}};
 
-inline Pair withSign(Pair v, const std::uint64_t* sign) {
-    PairBits bits;
-    std::memcpy(&bits, sign, sizeof bits);
-    return reinterpret_cast<Pair>(reinterpret_cast<PairBits>(v) ^ bits);
+[[gnu::always_inline]] inline pair::Pair withSign(pair::Pair v, const std::int64_t* sign) {
+    pair::Mask flip;
+    std::memcpy(&flip, sign, sizeof flip);
+    return pair::fromBits(pair::bits(v) ^ flip);
 }
 
 // Sums the slots of rows first .. end and adds the sums to their nodes' accumulators.  A
@@ -90,20 +80,20 @@ void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, 
         const std::uint32_t begin = rowStart[r];
         const std::uint32_t stop = rowStart[r + 1];
         if (node == nullptr || begin == stop) continue;
-        Pair fxy = {0.0, 0.0};
-        Pair fz = {0.0, 0.0};
-        Pair mxy = {0.0, 0.0};
-        Pair mz = {0.0, 0.0};
+        pair::Pair fxy = {0.0, 0.0};
+        pair::Pair fz = {0.0, 0.0};
+        pair::Pair mxy = {0.0, 0.0};
+        pair::Pair mz = {0.0, 0.0};
         for (std::uint32_t k = begin; k < stop; ++k) {
             const std::uint32_t e = entries[k];
             const std::size_t at = 3 * static_cast<std::size_t>(e >> 1);
-            const std::uint64_t* sign = kEndSign[e & 1];
-            fxy += withSign(loadPair(force + at), sign);
-            fz += withSign(loadOne(force + at + 2), sign);
+            const std::int64_t* sign = kEndSign[e & 1];
+            fxy += withSign(pair::load(force + at), sign);
+            fz += withSign(pair::loadOne(force + at + 2), sign);
             if constexpr (kMoments != Moments::None) {
                 const double* m = (kMoments == Moments::Two && (e & 1) != 0 ? moment2 : moment) + at;
-                mxy += loadPair(m);
-                mz += loadOne(m + 2);
+                mxy += pair::load(m);
+                mz += pair::loadOne(m + 2);
             }
         }
         node->accumulateForce(kavoro::DVect(fxy[0], fxy[1], fz[0]));
