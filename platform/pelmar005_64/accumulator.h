@@ -252,19 +252,25 @@ inline double Accumulator::wideToDouble() const {
     // shifted out, convert to the correctly rounded double of the whole (the rounding bit of
     // the 53 kept bits lies above the sticky bit); scaling by the power of two is exact, since
     // every quantum a seed can choose keeps the product a normal finite double.
-    const Fixed v = fixed();
     const std::uint64_t sign = static_cast<std::uint64_t>(hi_ >> 63);
     // Unsigned negation, without a branch (the signs of neighbouring sums follow no pattern);
-    // it also gives the magnitude 2^127 of the most negative sum.
-    const auto mask = static_cast<UFixed>(static_cast<Fixed>(hi_ >> 63));
-    const UFixed magnitude = (static_cast<UFixed>(v) ^ mask) - mask;
-    const auto high = static_cast<std::uint64_t>(magnitude >> 64);
-    const auto low = static_cast<std::uint64_t>(magnitude);
-    const int dropped = high != 0 ? 64 - std::countl_zero(high) : 0;
+    // it also gives the magnitude 2^127 of the most negative sum.  (x ^ m) - m with m all ones
+    // when negative, done on the two words with the borrow between them, which the compiler
+    // keeps in registers.
+    std::uint64_t low;
+    const std::uint64_t borrow = __builtin_sub_overflow(lo_ ^ sign, sign, &low);
+    const std::uint64_t high = ((static_cast<std::uint64_t>(hi_) ^ sign) - sign) - borrow;
+    const UFixed magnitude = (static_cast<UFixed>(high) << 64) | low;
+    const int dropped = 64 - std::countl_zero(high);
     const auto top = static_cast<std::uint64_t>(magnitude >> dropped);
     const std::uint64_t sticky = dropped != 0 && (low << ((64 - dropped) & 63)) != 0 ? 1 : 0;
-    const double d = static_cast<double>(top | sticky) *
-                     std::bit_cast<double>(static_cast<std::uint64_t>(1023 + dropped - shift_) << 52);
+    // top has its highest bit set, which the signed conversion cannot take: it converts half
+    // of it, the bit shifted out kept as a sticky bit, and the scale doubles.  Rounding to odd
+    // in the lowest bit leaves the rounding of the 53 kept bits as it was, so this is the
+    // correctly rounded double of top | sticky.
+    const auto half = static_cast<std::int64_t>((top >> 1) | (top & 1) | sticky);
+    const double d = static_cast<double>(half) *
+                     std::bit_cast<double>(static_cast<std::uint64_t>(1024 + dropped - shift_) << 52);
     return std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) | (sign << 63));
 }
 
