@@ -68,12 +68,19 @@ public:
     // saturate at the extreme of their sign; NaN counts as the positive extreme.
     [[gnu::always_inline]] void accumulate(double value) {
 #if defined(__x86_64__)
-        // toFixed's usual case, |value| * 2^shift < 2^63, told by the scaled value itself: a
-        // multiply, a mask and a compare instead of taking the exponent apart.  Any other term
-        // (and NaN, which fails the compare) takes the whole conversion out of line.
+        // toFixed's cases, told by the scaled value itself: a multiply, a mask and a compare
+        // instead of taking the exponent apart.  Below 2^63 units the processor's conversion
+        // rounds; from there to 2^127 units the scaled value is an integer, its mantissa moved
+        // up.  Terms beyond the range, infinities and NaN (which fails both compares) take the
+        // whole conversion out of line.
         const double scaled = value * scaleOf(shift_);
-        if (std::fabs(scaled) < 0x1p63) [[likely]] {
+        const double magnitude = std::fabs(scaled);
+        if (magnitude < 0x1p63) [[likely]] {
             addUnits(_mm_cvtsd_si64(_mm_set_sd(scaled)));
+            return;
+        }
+        if (magnitude < 0x1p127) [[likely]] {
+            addWholeUnits(scaled);
             return;
         }
         accumulateOther(value);
@@ -178,10 +185,17 @@ private:
     [[gnu::always_inline]] inline void addSaturating(Fixed v);
     // addSaturating of a term within 64 bits, on the two words of the sum: the sum's low word
     // takes the term with a carry into the high word, which takes the term's sign.  Only an
-    // overflow of the high word, which the processor flags, saturates.
-    [[gnu::always_inline]] inline void addUnits(std::int64_t units);
-    // accumulate() of a term beyond toFixed's usual case; out of line, so that the usual case
-    // stays short where accumulate() is inlined.
+    // overflow of the high word saturates.
+    [[gnu::always_inline]] inline void addUnits(std::int64_t units) {
+        addWords(static_cast<std::uint64_t>(units), static_cast<std::uint64_t>(units >> 63));
+    }
+    // addSaturating of the term scaled, an integer of 2^63 up to 2^127 in magnitude (toFixed's
+    // value for a term whose scaled value it is: a mantissa moved up by 11 to 74 bits).
+    [[gnu::always_inline]] inline void addWholeUnits(double scaled);
+    // addSaturating of the term with the words low and high.
+    [[gnu::always_inline]] inline void addWords(std::uint64_t low, std::uint64_t high);
+    // accumulate() of a term beyond the range, infinite or NaN; out of line, so that the
+    // other cases stay short where accumulate() is inlined.
     [[gnu::noinline]] void accumulateOther(double value);
     // 2^shift as a double; exact for every quantum a seed can choose.
     static double scaleOf(int shift) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + shift) << 52); }
@@ -274,33 +288,34 @@ inline double Accumulator::wideToDouble() const {
     return std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) | (sign << 63));
 }
 
-inline void Accumulator::addUnits(std::int64_t units) {
-    const auto term = static_cast<std::uint64_t>(units);
-    const auto extension = static_cast<std::uint64_t>(units >> 63);
+inline void Accumulator::addWholeUnits(double scaled) {
+    const auto bits = std::bit_cast<std::uint64_t>(scaled);
+    const int lift = static_cast<int>((bits >> 52) & 0x7FF) - 1075;
+    const std::uint64_t mantissa = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    const UFixed magnitude = static_cast<UFixed>(mantissa) << lift;
+    // Two's complement negation on the two words, without a branch, as in toFixed.
+    const std::uint64_t sign = static_cast<std::uint64_t>(static_cast<std::int64_t>(bits) >> 63);
+    std::uint64_t lo;
+    const std::uint64_t borrow = __builtin_sub_overflow(static_cast<std::uint64_t>(magnitude) ^ sign, sign, &lo);
+    const std::uint64_t hi = ((static_cast<std::uint64_t>(magnitude >> 64) ^ sign) - sign) - borrow;
+    addWords(lo, hi);
+}
+
+inline void Accumulator::addWords(std::uint64_t low, std::uint64_t high) {
 #if defined(__x86_64__)
     // Added in place, add and add-with-carry; the processor's overflow flag is that of the
     // whole 128-bit sum.
     bool overflow;
-    asm("addq %[term], %[lo]\n\tadcq %[extension], %[hi]"
+    asm("addq %[low], %[lo]\n\tadcq %[high], %[hi]"
         : [lo] "+m"(lo_), [hi] "+m"(hi_), "=@cco"(overflow)
-        : [term] "r"(term), [extension] "r"(extension));
+        : [low] "r"(low), [high] "r"(high));
     if (overflow) [[unlikely]] {
         // Both terms have the sign of the term when the sum overflows.
         const UFixed maxPositive = ~UFixed(0) >> 1;
-        setFixed(static_cast<Fixed>(units < 0 ? maxPositive + 1 : maxPositive));
+        setFixed(static_cast<Fixed>(static_cast<std::int64_t>(high) < 0 ? maxPositive + 1 : maxPositive));
     }
 #else
-    std::uint64_t lo;
-    const std::uint64_t carry = __builtin_add_overflow(lo_, term, &lo);
-    const auto hi = static_cast<std::uint64_t>(hi_);
-    const std::uint64_t sum = hi + extension + carry;
-    // A signed overflow of the high word: both addends of one sign, the sum of the other.
-    if ((((sum ^ hi) & (sum ^ extension)) >> 63) != 0) {
-        addSaturating(static_cast<Fixed>(units));
-        return;
-    }
-    lo_ = lo;
-    hi_ = static_cast<std::int64_t>(sum);
+    addSaturating(static_cast<Fixed>((static_cast<UFixed>(high) << 64) | low));
 #endif
 }
 

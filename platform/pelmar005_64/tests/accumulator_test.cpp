@@ -287,10 +287,10 @@ TEST(Accumulator, SumsSaturateInsteadOfWrapping) {
     EXPECT_EQ(up.toDouble(), -std::ldexp(1.0, -64));
 }
 
-// Terms of a few units, which convert within 64 bits, added to sums at the edges of the
-// words and of the range: the carry and borrow between the words and the saturation must be
-// those of 128-bit arithmetic.
-TEST(Accumulator, SmallTermsCarryBetweenTheWordsAndSaturateAtTheRange) {
+// Terms of a few units, which convert within 64 bits, and whole terms of 2^63 units and more,
+// added to sums at the edges of the words and of the range: the carry and borrow between the
+// words and the saturation must be those of 128-bit arithmetic.
+TEST(Accumulator, TermsCarryBetweenTheWordsAndSaturateAtTheRange) {
     const double unit = std::ldexp(1.0, -64);  // one quantum at the default
     struct Case {
         const char* what;
@@ -314,6 +314,15 @@ TEST(Accumulator, SmallTermsCarryBetweenTheWordsAndSaturateAtTheRange) {
         {"a term of 2^62 quanta past the largest", kHiMax, kLoMax - (std::uint64_t(1) << 61), std::ldexp(1.0, -2), kHiMax,
          kLoMax},
         {"a term of -2^62 quanta with a borrow", 5, 0, -std::ldexp(1.0, -2), 4, kLoMax - (std::uint64_t(1) << 62) + 1},
+        {"a term of 2^63 quanta", 0, 0, 0.5, 0, std::uint64_t(1) << 63},
+        {"a term of -2^63 quanta", 0, 0, -0.5, -1, std::uint64_t(1) << 63},
+        {"a term of 3 * 2^63 quanta with a carry", 0, std::uint64_t(1) << 63, 1.5, 2, 0},
+        {"a term of -2^64 quanta", 3, 7, -1.0, 2, 7},
+        {"a term of 2^100 + 2^48 quanta", 0, 1, std::ldexp(1.0, 36) + std::ldexp(1.0, -16), std::int64_t(1) << 36,
+         (std::uint64_t(1) << 48) + 1},
+        {"a term of 2^126 quanta past the largest", std::int64_t(1) << 62, 0, std::ldexp(1.0, 62), kHiMax, kLoMax},
+        {"a term of -2^126 quanta past the smallest", -(std::int64_t(1) << 62) - 1, 0, -std::ldexp(1.0, 62), kHiMin, 0},
+        {"a term of -2^126 quanta down to the smallest", -(std::int64_t(1) << 62), 0, -std::ldexp(1.0, 62), kHiMin, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
