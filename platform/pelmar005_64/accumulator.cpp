@@ -43,6 +43,8 @@ void Accumulator::accumulate(const Accumulator& other) {
         accumulate(other.toDouble());
 }
 
+void Accumulator::accumulateOther(double value) { addSaturating(toFixed(value, shift_)); }
+
 Accumulator::Fixed Accumulator::saturated(std::uint64_t bits) {
     constexpr UFixed kMax = ~UFixed(0) >> 1;
     const bool nan = (bits & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull;

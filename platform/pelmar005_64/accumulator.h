@@ -66,7 +66,28 @@ public:
 
     // Adds value (rounded to the quantum, ties to even).  Terms and sums beyond the range
     // saturate at the extreme of their sign; NaN counts as the positive extreme.
-    [[gnu::always_inline]] void accumulate(double value) { addSaturating(toFixed(value, shift_)); }
+    [[gnu::always_inline]] void accumulate(double value) {
+#if defined(__x86_64__)
+        // toFixed's cases, told by the scaled value itself: a multiply, a mask and a compare
+        // instead of taking the exponent apart.  Below 2^63 units the processor's conversion
+        // rounds; from there to 2^127 units the scaled value is an integer, its mantissa moved
+        // up.  Terms beyond the range, infinities and NaN (which fails both compares) take the
+        // whole conversion out of line.
+        const double scaled = value * scaleOf(shift_);
+        const double magnitude = std::fabs(scaled);
+        if (magnitude < 0x1p63) [[likely]] {
+            addUnits(_mm_cvtsd_si64(_mm_set_sd(scaled)));
+            return;
+        }
+        if (magnitude < 0x1p127) [[likely]] {
+            addWholeUnits(scaled);
+            return;
+        }
+        accumulateOther(value);
+#else
+        addSaturating(toFixed(value, shift_));
+#endif
+    }
     // Adds the exact sum of another accumulator with the same quantum.  One with another
     // quantum is added through its double value, so that sum is rounded.
     void accumulate(const Accumulator& other);
@@ -162,6 +183,22 @@ private:
     [[gnu::const]] static Fixed saturated(std::uint64_t bits);
     // Adds v to the sum, saturating instead of wrapping when the sum leaves the range.
     [[gnu::always_inline]] inline void addSaturating(Fixed v);
+    // addSaturating of a term within 64 bits, on the two words of the sum: the sum's low word
+    // takes the term with a carry into the high word, which takes the term's sign.  Only an
+    // overflow of the high word saturates.
+    [[gnu::always_inline]] inline void addUnits(std::int64_t units) {
+        addWords(static_cast<std::uint64_t>(units), static_cast<std::uint64_t>(units >> 63));
+    }
+    // addSaturating of the term scaled, an integer of 2^63 up to 2^127 in magnitude (toFixed's
+    // value for a term whose scaled value it is: a mantissa moved up by 11 to 74 bits).
+    [[gnu::always_inline]] inline void addWholeUnits(double scaled);
+    // addSaturating of the term with the words low and high.
+    [[gnu::always_inline]] inline void addWords(std::uint64_t low, std::uint64_t high);
+    // accumulate() of a term beyond the range, infinite or NaN; out of line, so that the
+    // other cases stay short where accumulate() is inlined.
+    [[gnu::noinline]] void accumulateOther(double value);
+    // 2^shift as a double; exact for every quantum a seed can choose.
+    static double scaleOf(int shift) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + shift) << 52); }
     Fixed fixed() const { return static_cast<Fixed>((static_cast<UFixed>(static_cast<std::uint64_t>(hi_)) << 64) | lo_); }
     void setFixed(Fixed v) {
         lo_ = static_cast<std::uint64_t>(v);
@@ -229,20 +266,57 @@ inline double Accumulator::wideToDouble() const {
     // shifted out, convert to the correctly rounded double of the whole (the rounding bit of
     // the 53 kept bits lies above the sticky bit); scaling by the power of two is exact, since
     // every quantum a seed can choose keeps the product a normal finite double.
-    const Fixed v = fixed();
     const std::uint64_t sign = static_cast<std::uint64_t>(hi_ >> 63);
     // Unsigned negation, without a branch (the signs of neighbouring sums follow no pattern);
-    // it also gives the magnitude 2^127 of the most negative sum.
-    const auto mask = static_cast<UFixed>(static_cast<Fixed>(hi_ >> 63));
-    const UFixed magnitude = (static_cast<UFixed>(v) ^ mask) - mask;
-    const auto high = static_cast<std::uint64_t>(magnitude >> 64);
-    const auto low = static_cast<std::uint64_t>(magnitude);
-    const int dropped = high != 0 ? 64 - std::countl_zero(high) : 0;
+    // it also gives the magnitude 2^127 of the most negative sum.  (x ^ m) - m with m all ones
+    // when negative, done on the two words with the borrow between them, which the compiler
+    // keeps in registers.
+    std::uint64_t low;
+    const std::uint64_t borrow = __builtin_sub_overflow(lo_ ^ sign, sign, &low);
+    const std::uint64_t high = ((static_cast<std::uint64_t>(hi_) ^ sign) - sign) - borrow;
+    const UFixed magnitude = (static_cast<UFixed>(high) << 64) | low;
+    const int dropped = 64 - std::countl_zero(high);
     const auto top = static_cast<std::uint64_t>(magnitude >> dropped);
     const std::uint64_t sticky = dropped != 0 && (low << ((64 - dropped) & 63)) != 0 ? 1 : 0;
-    const double d = static_cast<double>(top | sticky) *
-                     std::bit_cast<double>(static_cast<std::uint64_t>(1023 + dropped - shift_) << 52);
+    // top has its highest bit set, which the signed conversion cannot take: it converts half
+    // of it, the bit shifted out kept as a sticky bit, and the scale doubles.  Rounding to odd
+    // in the lowest bit leaves the rounding of the 53 kept bits as it was, so this is the
+    // correctly rounded double of top | sticky.
+    const auto half = static_cast<std::int64_t>((top >> 1) | (top & 1) | sticky);
+    const double d = static_cast<double>(half) *
+                     std::bit_cast<double>(static_cast<std::uint64_t>(1024 + dropped - shift_) << 52);
     return std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) | (sign << 63));
+}
+
+inline void Accumulator::addWholeUnits(double scaled) {
+    const auto bits = std::bit_cast<std::uint64_t>(scaled);
+    const int lift = static_cast<int>((bits >> 52) & 0x7FF) - 1075;
+    const std::uint64_t mantissa = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    const UFixed magnitude = static_cast<UFixed>(mantissa) << lift;
+    // Two's complement negation on the two words, without a branch, as in toFixed.
+    const std::uint64_t sign = static_cast<std::uint64_t>(static_cast<std::int64_t>(bits) >> 63);
+    std::uint64_t lo;
+    const std::uint64_t borrow = __builtin_sub_overflow(static_cast<std::uint64_t>(magnitude) ^ sign, sign, &lo);
+    const std::uint64_t hi = ((static_cast<std::uint64_t>(magnitude >> 64) ^ sign) - sign) - borrow;
+    addWords(lo, hi);
+}
+
+inline void Accumulator::addWords(std::uint64_t low, std::uint64_t high) {
+#if defined(__x86_64__)
+    // Added in place, add and add-with-carry; the processor's overflow flag is that of the
+    // whole 128-bit sum.
+    bool overflow;
+    asm("addq %[low], %[lo]\n\tadcq %[high], %[hi]"
+        : [lo] "+m"(lo_), [hi] "+m"(hi_), "=@cco"(overflow)
+        : [low] "r"(low), [high] "r"(high));
+    if (overflow) [[unlikely]] {
+        // Both terms have the sign of the term when the sum overflows.
+        const UFixed maxPositive = ~UFixed(0) >> 1;
+        setFixed(static_cast<Fixed>(static_cast<std::int64_t>(high) < 0 ? maxPositive + 1 : maxPositive));
+    }
+#else
+    addSaturating(static_cast<Fixed>((static_cast<UFixed>(high) << 64) | low));
+#endif
 }
 
 inline void Accumulator::addSaturating(Fixed v) {

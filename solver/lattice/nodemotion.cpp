@@ -1,6 +1,7 @@
 #include "lattice/nodemotion.h"
 
 #include "driver/global.h"
+#include "lattice/doublepair.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "ostrel005_64/farray.h"
@@ -15,18 +16,26 @@ namespace voduzavavedur {
 
 namespace {
 
+using pair::Mask;
+using pair::Pair;
+
 // Local non-viscous damping: the force component that drives the current motion is cut by the
 // damping fraction, one that opposes it is raised by it, so only accelerations are damped.
 // The three outcomes are chosen by masks, since the signs of the velocities of neighbouring
-// nodes follow no pattern that a branch could learn.
-inline double dampedForce(double force, double velocity) {
-    const double cut = kLocalDamping * std::fabs(force);
-    const auto down = std::bit_cast<std::uint64_t>(force - cut);
-    const auto up = std::bit_cast<std::uint64_t>(force + cut);
-    const std::uint64_t moving = std::uint64_t(0) - std::uint64_t(velocity > 0.0);
-    const std::uint64_t back = std::uint64_t(0) - std::uint64_t(velocity < 0.0);
-    return std::bit_cast<double>((down & moving) | (up & back) |
-                                 (std::bit_cast<std::uint64_t>(force) & ~(moving | back)));
+// nodes follow no pattern that a branch could learn.  x and y go as a pair, z alone (in the
+// low lane of a pair); each lane computes what the scalar formula computes.
+[[gnu::always_inline]] inline Pair dampedForce(Pair force, Pair velocity) {
+    const Pair cut = pair::both(kLocalDamping) * pair::abs(force);
+    const Mask moving = velocity > pair::both(0.0);
+    const Mask back = velocity < pair::both(0.0);
+    return pair::fromBits((pair::bits(force - cut) & moving) | (pair::bits(force + cut) & back) |
+                          (pair::bits(force) & ~(moving | back)));
+}
+
+// The accumulators' sums as doubles: x and y as a pair, z in the low lane of the other.
+[[gnu::always_inline]] inline void sumsAsPairs(const kavoro::Accumulator* sums, Pair& xy, Pair& z) {
+    xy = Pair{sums[0].toDouble(), sums[1].toDouble()};
+    z = Pair{sums[2].toDouble(), 0.0};
 }
 
 // Empties an accumulator, keeping its quantum (fromDouble(0.0) without the call).
@@ -39,12 +48,27 @@ constexpr int kRestitutionConstant = 12;
 constexpr std::int64_t kNodesAhead = 4;
 
 // Asks for every cache line of node that a move reads or writes, from its flags to its total
-// displacement, so that their latency overlaps the nodes before it.
+// displacement, so that their latency overlaps the nodes before it.  The span has a fixed
+// length, so the requests are laid out in a row: one per 64 bytes from the first byte, and
+// one for the last.
 [[gnu::always_inline]] inline void prefetchNode(const Node* node) {
     const char* first = reinterpret_cast<const char*>(&node->Node::getFlags());
     const char* last = reinterpret_cast<const char*>(&node->totalDisplacement() + 1) - 1;
-    for (const char* line = first; line < last; line += 64) __builtin_prefetch(line, 1);
+    constexpr std::ptrdiff_t kLines = 6;
+    for (std::ptrdiff_t line = 0; line < kLines - 1; ++line) __builtin_prefetch(first + 64 * line, 1);
     __builtin_prefetch(last, 1);
+}
+
+// The box test of one component after its move (the scalar rule for a node at a wall).
+[[gnu::always_inline]] inline void confine(double& p, double& v, int axis, const NodeMotionSettings& s) {
+    if (p < s.boxMin[axis]) {
+        p = s.boxMin[axis];
+        // The floor absorbs the fall; walls send the node back.
+        v = axis == 2 ? 0.0 : -s.restitution * v;
+    } else if (p > s.boxMax[axis]) {
+        p = s.boxMax[axis];
+        v *= -s.restitution;
+    }
 }
 
 } // namespace
@@ -64,6 +88,15 @@ void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, con
     // thread.  Both are sums of the same quantum, so the total is the same bit for bit.
     kavoro::Accumulator chunkReaction;
     bool anyReaction = false;
+    const Pair dtPair = pair::both(dt);
+    const Pair boxMinXY = pair::load(&s.boxMin[0]);
+    const Pair boxMaxXY = pair::load(&s.boxMax[0]);
+    // The box test in pairs: z in the low lane, the high lane inside any box.
+    const Pair boxMinZ = Pair{s.boxMin[2], 0.0};
+    const Pair boxMaxZ = Pair{s.boxMax[2], 0.0};
+    static_assert(nodeflags::kFixedVelocityY == nodeflags::kFixedVelocityX << 1 &&
+                  nodeflags::kFixedVelocityZ == nodeflags::kFixedVelocityX << 2);
+    constexpr int kFixedShift = std::countr_zero(nodeflags::kFixedVelocityX);
 
     for (std::int64_t i = first; i < end; ++i) {
         if (i + kNodesAhead < end)
@@ -79,33 +112,41 @@ void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, con
         const double rf = node->resolutionFactor();
         const double k = dt / (s.massScale * massTerm * rf);
         kavoro::Accumulator* force = node->forceAccumulators();
-        kavoro::DVect& v = node->velocity();
-        static constexpr std::uint64_t kFixed[3] = {nodeflags::kFixedVelocityX, nodeflags::kFixedVelocityY,
-                                                    nodeflags::kFixedVelocityZ};
-        for (int a = 0; a < 3; ++a) {
-            const double f = force[a].toDouble();
-            if ((flags & kFixed[a]) == 0)
-                v[a] += dampedForce(f, v[a]) * k;
-            else if (a == 2) {
-                chunkReaction.accumulate(std::fabs(f));
-                anyReaction = true;
-            }
+        double* v = &node->velocity()[0];
+        Pair fxy, fz;
+        sumsAsPairs(force, fxy, fz);
+        // A component with a fixed velocity keeps it; the fixed-z ones report their reaction.
+        const std::uint64_t fixed = flags >> kFixedShift;
+        const Mask fixedXY = Mask{-static_cast<std::int64_t>(fixed & 1), -static_cast<std::int64_t>((fixed >> 1) & 1)};
+        const Pair vxy = pair::load(v);
+        const Pair vz = pair::loadOne(v + 2);
+        Pair newXY = pair::select(fixedXY, vxy, vxy + dampedForce(fxy, vxy) * pair::both(k));
+        Pair newZ = vz + dampedForce(fz, vz) * pair::both(k);
+        if ((fixed & 4) != 0) {
+            newZ = vz;
+            chunkReaction.accumulate(std::fabs(fz[0]));
+            anyReaction = true;
         }
 
         if (s.positionUpdate) {
-            kavoro::DVect& p = node->position();
-            for (int a = 0; a < 3; ++a) {
-                p[a] += dt * v[a];
-                if (p[a] < s.boxMin[a]) {
-                    p[a] = s.boxMin[a];
-                    // The floor absorbs the fall; walls send the node back.
-                    v[a] = a == 2 ? 0.0 : -s.restitution * v[a];
-                } else if (p[a] > s.boxMax[a]) {
-                    p[a] = s.boxMax[a];
-                    v[a] *= -s.restitution;
-                }
+            double* p = &node->position()[0];
+            Pair pxy = pair::load(p) + dtPair * newXY;
+            Pair pz = pair::loadOne(p + 2) + dtPair * newZ;
+            const Mask outside = (pxy < boxMinXY) | (pxy > boxMaxXY) | (pz < boxMinZ) | (pz > boxMaxZ);
+            if ((outside[0] | outside[1]) != 0) [[unlikely]] {
+                double pa[3] = {pxy[0], pxy[1], pz[0]};
+                double va[3] = {newXY[0], newXY[1], newZ[0]};
+                for (int a = 0; a < 3; ++a) confine(pa[a], va[a], a, s);
+                pxy = Pair{pa[0], pa[1]};
+                pz = Pair{pa[2], 0.0};
+                newXY = Pair{va[0], va[1]};
+                newZ = Pair{va[2], 0.0};
             }
+            pair::store(p, pxy);
+            p[2] = pz[0];
         }
+        pair::store(v, newXY);
+        v[2] = newZ[0];
 
         // The accumulators start the next step with the loads that do not come from springs.
         for (int a = 0; a < 3; ++a) clearSum(force[a]);
@@ -117,18 +158,29 @@ void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, con
         }
         force[2].accumulate(-g * massTerm * rf * rf * rf);
 
-        const kavoro::DVect step = v * dt;
-        node->displacement() += step;
-        node->totalDisplacement() += step;
+        const Pair stepXY = newXY * dtPair;
+        const Pair stepZ = newZ * dtPair;
+        double* d = &node->displacement()[0];
+        pair::store(d, pair::load(d) + stepXY);
+        d[2] += stepZ[0];
+        double* t = &node->totalDisplacement()[0];
+        pair::store(t, pair::load(t) + stepXY);
+        t[2] += stepZ[0];
 
         if (s.rotationalDof) {
             kavoro::Accumulator* moment = node->momentAccumulators();
-            kavoro::DVect& w = node->angularVelocity();
+            double* w = &node->angularVelocity()[0];
             if (node->rotationLocked()) {
-                w = kavoro::DVect();
+                pair::store(w, pair::both(0.0));
+                w[2] = 0.0;
             } else {
                 const double kr = dt / (rotationalInertia * rf * massTerm * rf);
-                for (int a = 0; a < 3; ++a) w[a] += dampedForce(moment[a].toDouble(), w[a]) * kr;
+                Pair mxy, mz;
+                sumsAsPairs(moment, mxy, mz);
+                const Pair wxy = pair::load(w);
+                const Pair wz = pair::loadOne(w + 2);
+                pair::store(w, wxy + dampedForce(mxy, wxy) * pair::both(kr));
+                w[2] = (wz + dampedForce(mz, wz) * pair::both(kr))[0];
             }
             for (int a = 0; a < 3; ++a) clearSum(moment[a]);
         }

@@ -1,13 +1,15 @@
 #include "lattice/springforcegather.h"
 
+#include "lattice/doublepair.h"
 #include "lattice/latticecontainers.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "pelmar005_64/accumulator.h"
 
 #include <algorithm>
-#include <bit>
 #include <limits>
+#include <cstring>
+#include <type_traits>
 
 namespace voduzavavedur {
 
@@ -16,6 +18,88 @@ namespace {
 constexpr std::uint32_t kNoNode = SpringForceGather::kNoEnd;
 // Rows between the one summed and the one whose slots are fetched into the cache.
 constexpr qsizetype kRowsAhead = 6;
+
+// What a step's slots hold besides forces: no moments, one moment per spring (for both ends),
+// or a moment on each end.
+enum class Moments { None, One, Two };
+
+// The arrays a gather reads.
+struct RowSlots {
+    const double* force;
+    const double* moment;        // end 1's moments (and end 2's with one moment); null without
+    const double* secondMoment;  // end 2's moments while kept apart; else null
+    const std::uint32_t* rowStart;
+    const std::uint32_t* entries;
+};
+
+// The sign bits that give a slot's force on the end of an entry: end 1 (an even entry) takes
+// the negative of the force on end 2.  Adding the force with its sign bits flipped is the
+// subtraction, bit for bit, without a branch on the end, which the order of a row leaves
+// unpredictable.
+constexpr std::int64_t kSignBit = std::numeric_limits<std::int64_t>::min();
+alignas(16) constexpr std::int64_t kEndSign[2][2] = {{kSignBit, kSignBit}, {0, 0}};
+
+[[gnu::always_inline]] inline pair::Pair withSign(pair::Pair v, const std::int64_t* sign) {
+    pair::Mask flip;
+    std::memcpy(&flip, sign, sizeof flip);
+    return pair::fromBits(pair::bits(v) ^ flip);
+}
+
+// Sums the slots of rows first .. end and adds the sums to their nodes' accumulators.  A
+// slot's x and y are loaded and added as one pair and z alone: each lane of a pair addition
+// is the scalar addition of its component, so every sum takes the same terms in the row's
+// order and rounds as three scalar sums would.
+template <Moments kMoments>
+void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, qsizetype end) {
+    const double* force = arrays.force;
+    const double* moment = arrays.moment;
+    const double* moment2 = kMoments == Moments::Two ? arrays.secondMoment : arrays.moment;
+    const std::uint32_t* rowStart = arrays.rowStart;
+    const std::uint32_t* entries = arrays.entries;
+    for (qsizetype r = first; r < end; ++r) {
+        // The slots of a node's springs lie apart in memory: ask for those of a row ahead
+        // so that their latency overlaps the rows before it.
+        if (r + kRowsAhead < end) {
+            for (std::uint32_t k = rowStart[r + kRowsAhead]; k < rowStart[r + kRowsAhead + 1]; ++k) {
+                const std::size_t spring = entries[k] >> 1;
+                __builtin_prefetch(force + 3 * spring);
+                if constexpr (kMoments != Moments::None)
+                    __builtin_prefetch(((entries[k] & 1) != 0 ? moment2 : moment) + 3 * spring);
+            }
+            // The accumulators the row adds to: nodes need not lie in memory in index order.
+            if (const Node* ahead = nodeData[r + kRowsAhead]) {
+                const char* line = reinterpret_cast<const char*>(ahead->forceAccumulators());
+                const kavoro::Accumulator* stop =
+                    ahead->momentAccumulators() + (kMoments != Moments::None ? 3 : 0);
+                const char* last = reinterpret_cast<const char*>(stop) - 1;
+                for (; line < last; line += 64) __builtin_prefetch(line, 1);
+                __builtin_prefetch(last, 1);
+            }
+        }
+        Node* node = nodeData[r];
+        const std::uint32_t begin = rowStart[r];
+        const std::uint32_t stop = rowStart[r + 1];
+        if (node == nullptr || begin == stop) continue;
+        pair::Pair fxy = {0.0, 0.0};
+        pair::Pair fz = {0.0, 0.0};
+        pair::Pair mxy = {0.0, 0.0};
+        pair::Pair mz = {0.0, 0.0};
+        for (std::uint32_t k = begin; k < stop; ++k) {
+            const std::uint32_t e = entries[k];
+            const std::size_t at = 3 * static_cast<std::size_t>(e >> 1);
+            const std::int64_t* sign = kEndSign[e & 1];
+            fxy += withSign(pair::load(force + at), sign);
+            fz += withSign(pair::loadOne(force + at + 2), sign);
+            if constexpr (kMoments != Moments::None) {
+                const double* m = (kMoments == Moments::Two && (e & 1) != 0 ? moment2 : moment) + at;
+                mxy += pair::load(m);
+                mz += pair::loadOne(m + 2);
+            }
+        }
+        node->accumulateForce(kavoro::DVect(fxy[0], fxy[1], fz[0]));
+        if constexpr (kMoments != Moments::None) node->accumulateMoment(kavoro::DVect(mxy[0], mxy[1], mz[0]));
+    }
+}
 
 } // namespace
 
@@ -126,67 +210,21 @@ void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& spring
 void SpringForceGather::gather(NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey) {
     if (stale()) rebuild(nodes, springs, orderKey);
     if (moments_ && !twoMoments_ && distinctReady_.load(std::memory_order_acquire)) keepSecondMoments();
-    const double* force = force_.data();
-    const double* moment = moments_ ? moment_.data() : nullptr;
-    // Where end 2's moments are: a second array, or the moments of end 1.
-    const double* moment2 = moments_ ? (twoMoments_ ? secondMoment_.data() : moment_.data()) : nullptr;
-    const std::uint32_t* rowStart = rowStart_.data();
-    const std::uint32_t* entries = entries_.data();
+    const RowSlots arrays{force_.data(), moments_ ? moment_.data() : nullptr,
+                         moments_ && twoMoments_ ? secondMoment_.data() : nullptr, rowStart_.data(),
+                         entries_.data()};
     Node* const* nodeData = nodes.data();
-    nodes.runParallel([=](qsizetype first, qsizetype end) {
-        for (qsizetype r = first; r < end; ++r) {
-            // The slots of a node's springs lie apart in memory: ask for those of a row ahead
-            // so that their latency overlaps the rows before it.
-            if (r + kRowsAhead < end) {
-                for (std::uint32_t k = rowStart[r + kRowsAhead]; k < rowStart[r + kRowsAhead + 1]; ++k) {
-                    const std::size_t spring = entries[k] >> 1;
-                    __builtin_prefetch(force + 3 * spring);
-                    if (moment != nullptr) __builtin_prefetch(((entries[k] & 1) != 0 ? moment2 : moment) + 3 * spring);
-                }
-                // The accumulators the row adds to: nodes need not lie in memory in index order.
-                if (const Node* ahead = nodeData[r + kRowsAhead]) {
-                    const char* first = reinterpret_cast<const char*>(ahead->forceAccumulators());
-                    const kavoro::Accumulator* stop = ahead->momentAccumulators() + (moment != nullptr ? 3 : 0);
-                    const char* last = reinterpret_cast<const char*>(stop) - 1;
-                    for (const char* line = first; line < last; line += 64) __builtin_prefetch(line, 1);
-                    __builtin_prefetch(last, 1);
-                }
-            }
-            Node* node = nodeData[r];
-            const std::uint32_t begin = rowStart[r];
-            const std::uint32_t stop = rowStart[r + 1];
-            if (node == nullptr || begin == stop) continue;
-            // One pass over the row for the force and, with moments, the moment: each sum
-            // still takes its terms in the row's order.
-            double f[3] = {0.0, 0.0, 0.0};
-            double m[3] = {0.0, 0.0, 0.0};
-            // End 2 takes the slot's force, end 1 its negative.  Adding the force with its sign
-            // bit flipped is the subtraction, bit for bit, without a branch on the end, which
-            // the order of a row leaves unpredictable.
-            const auto addForce = [&f, force](std::uint32_t e) {
-                const double* s = force + 3 * static_cast<std::size_t>(e >> 1);
-                const std::uint64_t flip = static_cast<std::uint64_t>(~e & 1) << 63;
-                f[0] += std::bit_cast<double>(std::bit_cast<std::uint64_t>(s[0]) ^ flip);
-                f[1] += std::bit_cast<double>(std::bit_cast<std::uint64_t>(s[1]) ^ flip);
-                f[2] += std::bit_cast<double>(std::bit_cast<std::uint64_t>(s[2]) ^ flip);
-            };
-            if (moment == nullptr) {
-                for (std::uint32_t k = begin; k < stop; ++k) addForce(entries[k]);
-                node->accumulateForce(kavoro::DVect(f[0], f[1], f[2]));
-                continue;
-            }
-            for (std::uint32_t k = begin; k < stop; ++k) {
-                const std::uint32_t e = entries[k];
-                addForce(e);
-                const double* s = ((e & 1) != 0 ? moment2 : moment) + 3 * static_cast<std::size_t>(e >> 1);
-                m[0] += s[0];
-                m[1] += s[1];
-                m[2] += s[2];
-            }
-            node->accumulateForce(kavoro::DVect(f[0], f[1], f[2]));
-            node->accumulateMoment(kavoro::DVect(m[0], m[1], m[2]));
-        }
-    });
+    const auto run = [&nodes, nodeData, &arrays](auto moments) {
+        nodes.runParallel([nodeData, &arrays](qsizetype first, qsizetype end) {
+            gatherRows<decltype(moments)::value>(arrays, nodeData, first, end);
+        });
+    };
+    if (arrays.moment == nullptr)
+        run(std::integral_constant<Moments, Moments::None>());
+    else if (arrays.secondMoment == nullptr)
+        run(std::integral_constant<Moments, Moments::One>());
+    else
+        run(std::integral_constant<Moments, Moments::Two>());
 }
 
 } // namespace voduzavavedur

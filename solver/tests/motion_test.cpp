@@ -141,7 +141,9 @@ TEST_F(Motion, FixedVelocitiesAndSourceLoad) {
     Node* a = addNode(DVect(), DVect(1.0, 2.0, 3.0), fixedXZ);
     Node* b = addNode(DVect(), DVect(0.0, 0.0, -1.0), nodeflags::kFixedVelocityZ);
     Node* removed = addNode(DVect(), DVect(4.0, 5.0, 6.0), nodeflags::kCoreRemoved);
+    Node* c = addNode(DVect(), DVect(1.0, 2.0, 3.0), nodeflags::kFixedVelocityY);
     a->accumulateForce(DVect(100.0, 100.0, -100.0));
+    c->accumulateForce(DVect(100.0, 100.0, -100.0));
     b->accumulateForce(DVect(0.0, 0.0, 60.0));
     removed->accumulateForce(DVect(7.0, 7.0, 7.0));
 
@@ -153,6 +155,9 @@ TEST_F(Motion, FixedVelocitiesAndSourceLoad) {
     EXPECT_EQ(a->velocity().z(), 3.0);
     EXPECT_NEAR(a->velocity().y(), 2.0 + 0.3 * 100.0 * kDt / kMass, 1e-15);
     EXPECT_EQ(b->velocity().z(), -1.0);
+    EXPECT_NEAR(c->velocity().x(), 1.0 + 0.3 * 100.0 * kDt / kMass, 1e-15);
+    EXPECT_EQ(c->velocity().y(), 2.0);
+    EXPECT_NEAR(c->velocity().z(), 3.0 - 1.7 * 100.0 * kDt / kMass, 1e-15);  // the force opposes the motion
     EXPECT_EQ(removed->velocity(), DVect(4.0, 5.0, 6.0));
     EXPECT_EQ(removed->forceValue(), DVect(7.0, 7.0, 7.0));
     EXPECT_EQ(removed->displacement(), DVect());
@@ -200,7 +205,10 @@ TEST_F(Motion, ModelBoxConfinesMovingNodes) {
     Node* floor = addNode(DVect(0.0, 0.0, -9.99), DVect(0.0, 0.0, -2.0));
     Node* wall = addNode(DVect(9.99, 0.0, 0.0), DVect(2.0, 0.0, 0.0));
     Node* ceiling = addNode(DVect(0.0, 0.0, 9.99), DVect(0.0, 0.0, 2.0));
+    Node* side = addNode(DVect(3.0, -9.99, 1.0), DVect(0.0, -2.0, 0.0));
     lattice->motion(*global);
+    EXPECT_EQ(side->position(), DVect(3.0, -10.0, 1.0));
+    EXPECT_EQ(side->velocity(), DVect(0.0, 0.5, 0.0));
     EXPECT_EQ(floor->position().z(), -10.0);
     EXPECT_EQ(floor->velocity().z(), 0.0);
     EXPECT_EQ(wall->position().x(), 10.0);

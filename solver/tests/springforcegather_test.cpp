@@ -455,4 +455,99 @@ TEST(SpringForceGather, MomentsOnEndTwoReachTheNodesOnceAnySpringHasTwo) {
     for (Node* node : nodes) delete node;
 }
 
+TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
+    // Terms of very different sizes, so that each component's sum depends on the order of its
+    // terms: every node must receive, bit for bit, the double sums of its springs' forces and
+    // moments taken one by one in the order of the springs' keys (end 1 before end 2 of a
+    // spring that joins a node to itself), each sum then rounded into the accumulator once.
+    PoolScope pool(2);
+    NodeArray nodes;
+    for (int i = 0; i < 4; ++i) nodes.append(new Node);
+    SpringList springs;
+    struct Term {
+        std::int64_t end1, end2, key;
+        DVect force, moment1, moment2;
+    };
+    const double big = 1e16;
+    const std::vector<Term> terms = {
+        {0, 1, 7, {big, 1.0, -3.0}, {1.0, big, 0.25}, {2.0, -big, 0.5}},
+        {1, 0, 2, {1.0, -big, 0.75}, {-big, 3.0, big}, {big, 5.0, -big}},
+        {0, 2, 5, {-big, 3.0, big}, {3.0, -1.0, -big}, {-7.0, 1.0, big}},
+        {2, 0, 1, {3.0, big, 1.0}, {big, 1.0, 1.0}, {-big, 2.0, 3.0}},
+        {3, 3, 4, {0.5, 1e-3, -big}, {1.0, 0.5, 2.0}, {big, 0.25, -1.0}},
+        {0, 3, 0, {-1.0, 5.0, big}, {-3.0, -big, 1.0}, {5.0, big, -3.0}},
+        {3, 1, 6, {big, -1.0, 3.0}, {0.25, 7.0, -big}, {1.0, -3.0, big}},
+        {1, 2, 3, {-big, big, -0.5}, {-big, big, 1e-3}, {big, -big, 2.0}},
+    };
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        auto* spring = new SpringML;
+        spring->setId(static_cast<std::uint32_t>(i));
+        spring->setEnd1(terms[i].end1);
+        spring->setEnd2(terms[i].end2);
+        springs.append(spring);
+    }
+    const SpringForceGather::OrderKey order = [&terms] {
+        std::vector<std::int64_t> keys;
+        for (const Term& t : terms) keys.push_back(t.key);
+        return keys;
+    };
+    // Each node's sums worked out one term at a time; with list order instead of key order
+    // when byList.
+    const auto expected = [&terms](bool moments, bool twoMoments, bool byList) {
+        std::vector<std::size_t> sequence(terms.size());
+        for (std::size_t i = 0; i < sequence.size(); ++i) sequence[i] = i;
+        if (!byList)
+            std::sort(sequence.begin(), sequence.end(),
+                      [&terms](std::size_t a, std::size_t b) { return terms[a].key < terms[b].key; });
+        std::vector<std::array<double, 6>> sums(4, std::array<double, 6>{});
+        for (std::size_t i : sequence) {
+            const Term& t = terms[i];
+            for (int end = 0; end < 2; ++end) {
+                auto& sum = sums[static_cast<std::size_t>(end == 0 ? t.end1 : t.end2)];
+                const DVect& m = end == 0 || !twoMoments ? t.moment1 : t.moment2;
+                for (int a = 0; a < 3; ++a) {
+                    sum[static_cast<std::size_t>(a)] += end == 0 ? -t.force[a] : t.force[a];
+                    if (moments) sum[static_cast<std::size_t>(a) + 3] += m[a];
+                }
+            }
+        }
+        return sums;
+    };
+    struct Case {
+        const char* name;
+        bool moments;
+        bool twoMoments;
+    };
+    const Case cases[] = {{"forces alone", false, false}, {"one moment per spring", true, false},
+                          {"a moment on each end", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpringForceGather gather;
+        for (Node* node : nodes) node->clearForceAndMoment();
+        ASSERT_TRUE(gather.beginStep(springs, nodes, c.moments));
+        for (std::size_t i = 0; i < terms.size(); ++i) {
+            const Term& t = terms[i];
+            gather.store(qsizetype(i), t.end1, t.end2, t.force, t.moment1, c.twoMoments ? t.moment2 : t.moment1);
+        }
+        gather.gather(nodes, springs, order);
+        EXPECT_EQ(gather.keepsSecondMoments(), c.twoMoments);
+        const auto want = expected(c.moments, c.twoMoments, false);
+        const auto inListOrder = expected(c.moments, c.twoMoments, true);
+        int orderShows = 0;
+        for (std::size_t n = 0; n < want.size(); ++n) {
+            for (int a = 0; a < 6; ++a) {
+                const Accumulator& got = a < 3 ? nodes[qsizetype(n)]->forceAccumulators()[a]
+                                               : nodes[qsizetype(n)]->momentAccumulators()[a - 3];
+                Accumulator sum;
+                sum.accumulate(want[n][static_cast<std::size_t>(a)]);
+                EXPECT_EQ(got, sum) << "node " << n << " component " << a;
+                if (want[n][static_cast<std::size_t>(a)] != inListOrder[n][static_cast<std::size_t>(a)]) ++orderShows;
+            }
+        }
+        ASSERT_GT(orderShows, 2) << "the terms do not show the order of the sums";
+    }
+    for (SpringML* spring : springs) delete spring;
+    for (Node* node : nodes) delete node;
+}
+
 }  // namespace springforcegather_test

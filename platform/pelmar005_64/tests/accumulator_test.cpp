@@ -287,6 +287,53 @@ TEST(Accumulator, SumsSaturateInsteadOfWrapping) {
     EXPECT_EQ(up.toDouble(), -std::ldexp(1.0, -64));
 }
 
+// Terms of a few units, which convert within 64 bits, and whole terms of 2^63 units and more,
+// added to sums at the edges of the words and of the range: the carry and borrow between the
+// words and the saturation must be those of 128-bit arithmetic.
+TEST(Accumulator, TermsCarryBetweenTheWordsAndSaturateAtTheRange) {
+    const double unit = std::ldexp(1.0, -64);  // one quantum at the default
+    struct Case {
+        const char* what;
+        std::int64_t startHigh;
+        std::uint64_t startLow;
+        double term;
+        std::int64_t high;  // expected, worked out by hand
+        std::uint64_t low;
+    };
+    const Case cases[] = {
+        {"a carry into the high word", 0, kLoMax, 1.0 * unit, 1, 0},
+        {"a borrow from the high word", 1, 0, -1.0 * unit, 0, kLoMax},
+        {"zero minus one quantum", 0, 0, -1.0 * unit, -1, kLoMax},
+        {"minus one quantum plus two", -1, kLoMax, 2.0 * unit, 0, 1},
+        {"up to the largest sum", kHiMax, kLoMax - 5, 5.0 * unit, kHiMax, kLoMax},
+        {"past the largest sum", kHiMax, kLoMax - 5, 9.0 * unit, kHiMax, kLoMax},
+        {"down from the largest sum", kHiMax, kLoMax, -7.0 * unit, kHiMax, kLoMax - 7},
+        {"down to the smallest sum", kHiMin, 4, -4.0 * unit, kHiMin, 0},
+        {"past the smallest sum", kHiMin, 4, -6.0 * unit, kHiMin, 0},
+        {"up from the smallest sum", kHiMin, 0, 3.0 * unit, kHiMin, 3},
+        {"a term of 2^62 quanta past the largest", kHiMax, kLoMax - (std::uint64_t(1) << 61), std::ldexp(1.0, -2), kHiMax,
+         kLoMax},
+        {"a term of -2^62 quanta with a borrow", 5, 0, -std::ldexp(1.0, -2), 4, kLoMax - (std::uint64_t(1) << 62) + 1},
+        {"a term of 2^63 quanta", 0, 0, 0.5, 0, std::uint64_t(1) << 63},
+        {"a term of -2^63 quanta", 0, 0, -0.5, -1, std::uint64_t(1) << 63},
+        {"a term of 3 * 2^63 quanta with a carry", 0, std::uint64_t(1) << 63, 1.5, 2, 0},
+        {"a term of -2^64 quanta", 3, 7, -1.0, 2, 7},
+        {"a term of 2^100 + 2^48 quanta", 0, 1, std::ldexp(1.0, 36) + std::ldexp(1.0, -16), std::int64_t(1) << 36,
+         (std::uint64_t(1) << 48) + 1},
+        {"a term of 2^126 quanta past the largest", std::int64_t(1) << 62, 0, std::ldexp(1.0, 62), kHiMax, kLoMax},
+        {"a term of -2^126 quanta past the smallest", -(std::int64_t(1) << 62) - 1, 0, -std::ldexp(1.0, 62), kHiMin, 0},
+        {"a term of -2^126 quanta down to the smallest", -(std::int64_t(1) << 62), 0, -std::ldexp(1.0, 62), kHiMin, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Accumulator a;
+        a.setRaw(c.startHigh, c.startLow);
+        a.accumulate(c.term);
+        EXPECT_EQ(a.rawHigh(), c.high);
+        EXPECT_EQ(a.rawLow(), c.low);
+    }
+}
+
 TEST(Accumulator, SeedingChoosesTheQuantumFromTheLimit) {
     struct Case {
         double limit;
