@@ -15,6 +15,7 @@
 #include "lattice/springkernels.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace voduzavavedur {
 
@@ -23,6 +24,9 @@ namespace {
 // The shear strength of a contact grows with the rock's ratio of compressive to tensile
 // strength, and never falls below its tensile strength.
 constexpr double kShearStrengthSlope = 0.54;
+
+// 1 / n for the contact counts of the usual rings, so that a visit of one need not divide.
+constexpr double kContactShares[] = {0.0, 1.0 / 1, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7, 1.0 / 8};
 
 void loseIntactSpring(Node& node) {
     SpinLockGuard guard(node.lockWord());
@@ -40,7 +44,9 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
     const double dt = unitTimeStep ? 1.0 : timestep_;
     const int count = static_cast<int>(flat.contacts.size());
     if (count == 0) return;
-    const double perContact = 1.0 / count;
+    const double perContact = static_cast<std::size_t>(count) < std::size(kContactShares)
+                                  ? kContactShares[static_cast<std::size_t>(count)]
+                                  : 1.0 / count;
     const kavoro::DVect nu = record.normal;
     const kavoro::DVect& dv = record.relativeVelocity;
     const bool voronoi = spring.faceArea() != 0.0;
