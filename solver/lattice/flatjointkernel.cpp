@@ -15,6 +15,7 @@
 #include "lattice/springkernels.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace voduzavavedur {
 
@@ -23,6 +24,9 @@ namespace {
 // The shear strength of a contact grows with the rock's ratio of compressive to tensile
 // strength, and never falls below its tensile strength.
 constexpr double kShearStrengthSlope = 0.54;
+
+// 1 / n for the contact counts of the usual rings, so that a visit of one need not divide.
+constexpr double kContactShares[] = {0.0, 1.0 / 1, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7, 1.0 / 8};
 
 void loseIntactSpring(Node& node) {
     SpinLockGuard guard(node.lockWord());
@@ -40,7 +44,9 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
     const double dt = unitTimeStep ? 1.0 : timestep_;
     const int count = static_cast<int>(flat.contacts.size());
     if (count == 0) return;
-    const double perContact = 1.0 / count;
+    const double perContact = static_cast<std::size_t>(count) < std::size(kContactShares)
+                                  ? kContactShares[static_cast<std::size_t>(count)]
+                                  : 1.0 / count;
     const kavoro::DVect nu = record.normal;
     const kavoro::DVect& dv = record.relativeVelocity;
     const bool voronoi = spring.faceArea() != 0.0;
@@ -81,12 +87,21 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
     }
     const double pf = fluid != nullptr ? fluid->pressure : 0.0;
 
-    record.forceOnNode1 = kavoro::DVect();
-    record.forceOnNode2 = kavoro::DVect();
-    record.momentOnNode1 = kavoro::DVect();
-    record.momentOnNode2 = kavoro::DVect();
-    kavoro::DVect& springForce = spring.force();
-    springForce = kavoro::DVect();
+    // The sums are kept in locals through the contact loop and stored once after it, in the
+    // same order of additions.  The spring's force is the sum of the same terms as the force on
+    // end node 2, from the same zero, so it is that sum.
+    kavoro::DVect forceOnNode1;
+    kavoro::DVect forceOnNode2;
+    kavoro::DVect momentOnNode1;
+    kavoro::DVect momentOnNode2;
+    const bool moments = rotationalDof_;
+    const double faceArea = spring.faceArea();
+    // The pore pressure's share of a contact, the same for every contact of the visit.
+    const double poreForce = (voronoi ? faceArea : pressureArea) * p * perContact;
+    // A contact's stiffness and its step increment; both change only where a cracking facet
+    // stiffens back (below).
+    double kn = record.normalStiffness;
+    double k = dt * kn * perContact;
 
     // Bonds are tested only where the lattice can spare a spring.
     const bool testsAllowed = !settings.strengthCapping && !spring.isUnbreakable() &&
@@ -98,10 +113,11 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
     for (FJcontact& contact : flat.contacts) {
         // Once a Voronoi facet starts to crack and carries fluid, its contacts stiffen back to
         // the lattice value.
-        if (coupledFluid && voronoi && !spring.broken() && contact.broken)
+        if (coupledFluid && voronoi && !spring.broken() && contact.broken) {
             record.normalStiffness = record.latticeStiffness;
-        const double kn = record.normalStiffness;
-        const double k = dt * kn * perContact;
+            kn = record.normalStiffness;
+            k = dt * kn * perContact;
+        }
 
         const kavoro::DVect v = dv + omega1.cross(contact.arm1) - omega2.cross(contact.arm2);
         const double vn = nu.dot(v);
@@ -115,7 +131,6 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
             fn = presentNormal + vn * k - kn * thermalStrain;
             fs = presentShear + vs * k;
             if (!brokeThisVisit && testsAllowed) {
-                const double poreForce = (voronoi ? spring.faceArea() : pressureArea) * p * perContact;
                 bool breaks = false;
                 if (poreForce + fn > tensileLimit || (voronoi && poreForce + fn > toughnessLimit)) {
                     breaks = true;
@@ -215,13 +230,17 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
             }
         }
 
-        contact.force = fs + nu * fn;
-        record.forceOnNode1 -= contact.force;
-        record.forceOnNode2 += contact.force;
-        springForce += contact.force;
-        if (rotationalDof_) {
-            record.momentOnNode1 -= contact.arm1.cross(contact.force);
-            record.momentOnNode2 += contact.arm2.cross(contact.force);
+        // Component by component, so that the force goes from registers to the contact and the
+        // sums without a round trip through the stack.
+        const kavoro::DVect force(fs.x() + nu.x() * fn, fs.y() + nu.y() * fn, fs.z() + nu.z() * fn);
+        contact.force.x() = force.x();
+        contact.force.y() = force.y();
+        contact.force.z() = force.z();
+        forceOnNode1 -= force;
+        forceOnNode2 += force;
+        if (moments) {
+            momentOnNode1 -= contact.arm1.cross(force);
+            momentOnNode2 += contact.arm2.cross(force);
         }
     }
 
@@ -235,9 +254,8 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
             const kavoro::DVect share = nu * (pf * contactPressureArea);
             for (FJcontact& contact : flat.contacts) contact.force += share;
             const kavoro::DVect total = nu * (pf * pressureArea);
-            record.forceOnNode1 -= total;
-            record.forceOnNode2 += total;
-            springForce += total;
+            forceOnNode1 -= total;
+            forceOnNode2 += total;
             pn = 0.0;
         }
         if (jointPending) {
@@ -251,6 +269,12 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
             fluid->pressure = pn;
         }
     }
+
+    record.forceOnNode1 = forceOnNode1;
+    record.forceOnNode2 = forceOnNode2;
+    record.momentOnNode1 = momentOnNode1;
+    record.momentOnNode2 = momentOnNode2;
+    spring.force() = forceOnNode2;
 
     if (fluid != nullptr) {
         spring.setPorePressure(fluid->pressure);

@@ -262,8 +262,6 @@ void Lattice::updateCrackWithFluidJoint(SpringMechRecord& record, FJoint& fluid,
 void Lattice::applySpringForces(SpringMechRecord& record) {
     SpringML& spring = *record.spring;
     if (spring.isInactive()) return;
-    Node* end1 = nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
-    Node* end2 = nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())];
 
     SpringForceGather* gather = record.position >= 0 ? activeForceGather_ : nullptr;
     if (gather != nullptr) {
@@ -288,36 +286,41 @@ void Lattice::applySpringForces(SpringMechRecord& record) {
                               kavoro::DVect(), kavoro::DVect());
             }
         }
-    } else if (spring.flatJoint() != nullptr) {
-        // Each node is locked on its own, never both at once, so no lock order is needed.  The
-        // accumulators sum exactly, so the totals do not depend on which thread comes first.
-        {
-            SpinLockGuard guard(end1->lockWord());
-            end1->accumulateForce(record.forceOnNode1);
-            if (rotationalDof_) end1->accumulateMoment(record.momentOnNode1);
-        }
-        {
-            SpinLockGuard guard(end2->lockWord());
-            end2->accumulateForce(record.forceOnNode2);
-            if (rotationalDof_) end2->accumulateMoment(record.momentOnNode2);
-        }
     } else {
-        const kavoro::DVect force = record.normal * record.normalForce + record.shearForce;
-        spring.force() = force;
-        // The force acts at the contact point; its moment about each node is the arm from the
-        // node to that point crossed with the force on the node, which reduces to these.
-        const bool contactArms = spring.faceArea() != 0.0 && !spring.broken() && spring.joint() == nullptr;
-        const kavoro::DVect& arm1 = contactArms ? record.contactArm1 : record.leverArm;
-        const kavoro::DVect& arm2 = contactArms ? record.contactArm2 : record.leverArm;
-        {
-            SpinLockGuard guard(end1->lockWord());
-            end1->accumulateForce(-force);
-            if (rotationalDof_) end1->accumulateMoment(arm1.cross(force));
-        }
-        {
-            SpinLockGuard guard(end2->lockWord());
-            end2->accumulateForce(force);
-            if (rotationalDof_) end2->accumulateMoment(arm2.cross(force));
+        // The end nodes are looked up only where the forces go to them directly.
+        Node& end1 = *nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
+        Node& end2 = *nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())];
+        if (spring.flatJoint() != nullptr) {
+            // Each node is locked on its own, never both at once, so no lock order is needed.  The
+            // accumulators sum exactly, so the totals do not depend on which thread comes first.
+            {
+                SpinLockGuard guard(end1.lockWord());
+                end1.accumulateForce(record.forceOnNode1);
+                if (rotationalDof_) end1.accumulateMoment(record.momentOnNode1);
+            }
+            {
+                SpinLockGuard guard(end2.lockWord());
+                end2.accumulateForce(record.forceOnNode2);
+                if (rotationalDof_) end2.accumulateMoment(record.momentOnNode2);
+            }
+        } else {
+            const kavoro::DVect force = record.normal * record.normalForce + record.shearForce;
+            spring.force() = force;
+            // The force acts at the contact point; its moment about each node is the arm from the
+            // node to that point crossed with the force on the node, which reduces to these.
+            const bool contactArms = spring.faceArea() != 0.0 && !spring.broken() && spring.joint() == nullptr;
+            const kavoro::DVect& arm1 = contactArms ? record.contactArm1 : record.leverArm;
+            const kavoro::DVect& arm2 = contactArms ? record.contactArm2 : record.leverArm;
+            {
+                SpinLockGuard guard(end1.lockWord());
+                end1.accumulateForce(-force);
+                if (rotationalDof_) end1.accumulateMoment(arm1.cross(force));
+            }
+            {
+                SpinLockGuard guard(end2.lockWord());
+                end2.accumulateForce(force);
+                if (rotationalDof_) end2.accumulateMoment(arm2.cross(force));
+            }
         }
     }
     if (record.thermalStrainOn) spring.setTemperatureChange(0.0);

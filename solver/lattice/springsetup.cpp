@@ -72,11 +72,14 @@ double anisotropyScale(double ratio, double q, double e) {
     return (((1.0 - e) * ratio - 2.0 * e) * q2 + (1.0 - (ratio + 2.0) * e) * (1.0 - q2)) / (1.0 - 3.0 * e);
 }
 
-} // namespace
-
-double springNormalStiffness(const LatticeMaterialParameters& rows, const SpringData& spring, const Node& n1,
-                             const Node& n2, const std::vector<MaterialRecord>& materials, const double* constants,
-                             double halfStiffnessFactor, double length) {
+// The bodies of springNormalStiffness and setUpSpringMaterial, built into the spring visit
+// below, which would otherwise reach them through the library's exported entries for every
+// spring.
+[[gnu::always_inline]] inline double normalStiffnessOf(const LatticeMaterialParameters& rows,
+                                                       const SpringData& spring, const Node& n1, const Node& n2,
+                                                       const std::vector<MaterialRecord>& materials,
+                                                       const double* constants, double halfStiffnessFactor,
+                                                       double length) {
     const double o = (n1.resolutionFactor() + n2.resolutionFactor()) / 2.0;
     const LatticeMaterialParameters::Row& p1 = rows.row(n1.materialIndex());
     const LatticeMaterialParameters::Row& p2 = rows.row(n2.materialIndex());
@@ -91,9 +94,10 @@ double springNormalStiffness(const LatticeMaterialParameters& rows, const Spring
            halfStiffnessFactor * o;
 }
 
-void setUpSpringMaterial(const LatticeMaterialParameters& rows, SpringMechRecord& record, const SpringData& spring,
-                         const Node& n1, const Node& n2, const std::vector<MaterialRecord>& materials,
-                         const double* constants, double resolution) {
+[[gnu::always_inline]] inline void setUpMaterial(const LatticeMaterialParameters& rows, SpringMechRecord& record,
+                                                 const SpringData& spring, const Node& n1, const Node& n2,
+                                                 const std::vector<MaterialRecord>& materials,
+                                                 const double* constants, double resolution) {
     const MaterialRecord& m1 = materials[static_cast<std::size_t>(n1.materialIndex())];
     const MaterialRecord& m2 = materials[static_cast<std::size_t>(n2.materialIndex())];
     const LatticeMaterialParameters::Row& p1 = rows.row(n1.materialIndex());
@@ -108,7 +112,7 @@ void setUpSpringMaterial(const LatticeMaterialParameters& rows, SpringMechRecord
     const double faceArea = spring.faceArea();
     const bool facePath = faceArea != 0.0 && spring.joint() == nullptr && !spring.broken();
     record.normalStiffness =
-        springNormalStiffness(rows, spring, n1, n2, materials, constants, record.halfStiffnessFactor, record.length);
+        normalStiffnessOf(rows, spring, n1, n2, materials, constants, record.halfStiffnessFactor, record.length);
     if (!facePath) {
         record.tensileStrengthForce =
             (p1[LatticeMaterialParameters::TensileForce] + p2[LatticeMaterialParameters::TensileForce]) * o * o / 2.0;
@@ -136,6 +140,20 @@ void setUpSpringMaterial(const LatticeMaterialParameters& rows, SpringMechRecord
     }
 
     record.shearModulus = (m1.shearModulus + m2.shearModulus) / 2.0;
+}
+
+} // namespace
+
+double springNormalStiffness(const LatticeMaterialParameters& rows, const SpringData& spring, const Node& n1,
+                             const Node& n2, const std::vector<MaterialRecord>& materials, const double* constants,
+                             double halfStiffnessFactor, double length) {
+    return normalStiffnessOf(rows, spring, n1, n2, materials, constants, halfStiffnessFactor, length);
+}
+
+void setUpSpringMaterial(const LatticeMaterialParameters& rows, SpringMechRecord& record, const SpringData& spring,
+                         const Node& n1, const Node& n2, const std::vector<MaterialRecord>& materials,
+                         const double* constants, double resolution) {
+    setUpMaterial(rows, record, spring, n1, n2, materials, constants, resolution);
 }
 
 bool Lattice::setUpSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
@@ -187,7 +205,7 @@ bool Lattice::setUpSpring(SpringMechRecord& record, const std::vector<MaterialRe
     record.normalForce = 0.0;
     record.previousNormalForce = 0.0;
 
-    setUpSpringMaterial(materialParameters_, record, spring, *n1, *n2, materials, constants, resolution);
+    setUpMaterial(materialParameters_, record, spring, *n1, *n2, materials, constants, resolution);
 
     if (!rotationalDof_ || spring.flatJoint() != nullptr) return true;
     const JointProp* joint = spring.joint();
