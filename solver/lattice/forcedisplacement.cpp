@@ -281,12 +281,13 @@ void Lattice::alignSpringChunksWithNodes() {
         const auto range = static_cast<int>(at - nodeRangeBounds_.begin()) - 1;
         return std::clamp(range, 0, static_cast<int>(nodeRangeBounds_.size()) - 2);
     };
-    std::vector<int> homeOfSpring(static_cast<std::size_t>(count));
-    for (SpringList::Position i = 0; i < count; ++i) {
+    // The home of the spring at i, or -1 for an empty position, which rides along with the run
+    // it is in.  Looked up where needed rather than kept per spring: the table is built once a
+    // run, and a list of homes would stay in the process's memory as 4 bytes a spring.
+    const auto homeAt = [this, &homeOf](SpringList::Position i) {
         const SpringML* spring = springs_[i];
-        const int previous = i > 0 ? homeOfSpring[static_cast<std::size_t>(i) - 1] : 0;
-        homeOfSpring[static_cast<std::size_t>(i)] = spring != nullptr ? homeOf(spring->getNode1Index()) : previous;
-    }
+        return spring != nullptr ? homeOf(spring->getNode1Index()) : -1;
+    };
     // Springs come in runs of one home.  A chunk ends where a run of another home reaches
     // kShortest springs (a few springs across a range boundary ride along with the chunk they
     // are in), and at kLoopChunkSize springs at most, so that a thread that is done can still
@@ -299,15 +300,16 @@ void Lattice::alignSpringChunksWithNodes() {
     const auto close = [&](SpringList::Position end) {
         std::fill(tally.begin(), tally.end(), 0);
         for (SpringList::Position i = bounds.back(); i < end; ++i)
-            ++tally[static_cast<std::size_t>(homeOfSpring[static_cast<std::size_t>(i)])];
+            if (const int home = homeAt(i); home >= 0) ++tally[static_cast<std::size_t>(home)];
         homes.push_back(static_cast<int>(std::max_element(tally.begin(), tally.end()) - tally.begin()));
         bounds.push_back(end);
     };
-    int chunkHome = homeOfSpring[0];
+    int chunkHome = std::max(homeAt(0), 0);
     int runHome = chunkHome;
     SpringList::Position runStart = 0;
     for (SpringList::Position i = 1; i < count; ++i) {
-        const int home = homeOfSpring[static_cast<std::size_t>(i)];
+        int home = homeAt(i);
+        if (home < 0) home = runHome;
         if (home != runHome) {
             runHome = home;
             runStart = i;
