@@ -25,6 +25,7 @@
 #include <memory>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace springflags = voduzavavedur::springflags;
@@ -62,29 +63,23 @@ MaterialRecord rock(double youngsModulus, double tensileStrength, bool anisotrop
     return m;
 }
 
-// A 7 x 6 x 5 grid of nodes 0.5 m apart, joined along the axes and the face diagonals, pulled
-// apart along x and z at rates that vary from node to node, so that springs load up and the
-// weaker ones break within a few dozen steps.  The nodes carry three materials (the third
-// anisotropic, as is the second) and two resolution factors; among the springs are Voronoi
-// facets with their contact points, joint crossings, unbreakable and inactive springs, a
-// core-boundary spring and springs under pore pressure.  The first springs of the list (ids
-// below 20) join nodes of the first material, so they have rows.
-struct Model {
-    static constexpr int kX = 7, kY = 6, kZ = 5;
+// What every model here starts from: no gravity, a box wide enough never to be reached,
+// strength capping as given, no latency exclusion (every spring over strength may break in the
+// step it is found), the materials given, and one joint that never fails.
+struct ModelBase {
     std::unique_ptr<Global> global;
     Lattice* lattice = nullptr;
     JointProp* joint = nullptr;
 
-    Model(bool rotational, bool capping) {
+    ModelBase(bool rotational, bool capping, std::vector<MaterialRecord> materials) {
         global = std::make_unique<Global>(nullptr);
         global->setResolution(kResolution);
         global->values().gravity = 0.0;
         global->values().modelBoxMin = DVect(-1000.0);
         global->values().modelBoxMax = DVect(1000.0);
         global->values().elasticOnly = capping;
-        // No latency exclusion: every spring over strength may break in the step it is found.
         global->values().latencyRadiusMultiplier = 0.0;
-        global->setMaterials({rock(2e9, 1e5, false), rock(3e9, 1.3e5, true), rock(2.5e9, 1.2e5, true)});
+        global->setMaterials(std::move(materials));
         lattice = global->createLattice();
         lattice->materialParameters().build(global->materials(), global->getLatticeConstants(), kResolution);
         lattice->setTimestep(1e-4);
@@ -95,6 +90,21 @@ struct Model {
         joint->cohesion = 1e12;
         joint->tensileStrength = 1e12;
         lattice->jointProps().push_back(joint);
+    }
+};
+
+// A 7 x 6 x 5 grid of nodes 0.5 m apart, joined along the axes and the face diagonals, pulled
+// apart along x and z at rates that vary from node to node, so that springs load up and the
+// weaker ones break within a few dozen steps.  The nodes carry three materials (the third
+// anisotropic, as is the second) and two resolution factors; among the springs are Voronoi
+// facets with their contact points, joint crossings, unbreakable and inactive springs, a
+// core-boundary spring and springs under pore pressure.  The first springs of the list (ids
+// below 20) join nodes of the first material, so they have rows.
+struct Model : ModelBase {
+    static constexpr int kX = 7, kY = 6, kZ = 5;
+
+    Model(bool rotational, bool capping)
+        : ModelBase(rotational, capping, {rock(2e9, 1e5, false), rock(3e9, 1.3e5, true), rock(2.5e9, 1.2e5, true)}) {
 
         for (int z = 0; z < kZ; ++z)
             for (int y = 0; y < kY; ++y)
@@ -487,10 +497,7 @@ const PairCase kPairCases[] = {
     {Lane::kJoint, Lane::kFacet},
 };
 
-struct PairModel {
-    std::unique_ptr<Global> global;
-    Lattice* lattice = nullptr;
-    JointProp* joint = nullptr;
+struct PairModel : ModelBase {
     std::vector<qsizetype> candidates;    // positions of the springs loaded past their strength
     std::vector<qsizetype> droppingRows;  // positions of the springs whose row goes stale at step 1
     // (a removed core keeps the rows of its springs: they apply nothing while it is removed)
@@ -498,25 +505,7 @@ struct PairModel {
     std::vector<std::int64_t> rowNodes;   // nodes that take another material at step 1
     std::vector<std::int64_t> coreNodes;  // nodes whose core is removed at step 1
 
-    explicit PairModel(bool capping) {
-        global = std::make_unique<Global>(nullptr);
-        global->setResolution(kResolution);
-        global->values().gravity = 0.0;
-        global->values().modelBoxMin = DVect(-1000.0);
-        global->values().modelBoxMax = DVect(1000.0);
-        global->values().elasticOnly = capping;
-        global->values().latencyRadiusMultiplier = 0.0;
-        global->setMaterials({rock(2e9, 1e5, false), rock(3e9, 1.3e5, false)});
-        lattice = global->createLattice();
-        lattice->materialParameters().build(global->materials(), global->getLatticeConstants(), kResolution);
-        lattice->setTimestep(1e-4);
-        lattice->setRotationalDof(true);
-        joint = new JointProp;
-        joint->normal = DVect(0.6, 0.0, 0.8);
-        joint->frictionAngle = 0.6;
-        joint->cohesion = 1e12;
-        joint->tensileStrength = 1e12;
-        lattice->jointProps().push_back(joint);
+    explicit PairModel(bool capping) : ModelBase(true, capping, {rock(2e9, 1e5, false), rock(3e9, 1.3e5, false)}) {
 
         int k = 0;
         for (const PairCase& c : kPairCases) {
