@@ -261,6 +261,21 @@ TEST(MultiContainerChunks, AppendsGrowTheLastChunkUntilItIsFull) {
     EXPECT_EQ(list.chunkBounds().back(), 4200);
 }
 
+namespace {
+
+// Holds a thread in its first chunk until every one of threads is in its own, so that no
+// thread takes another's first chunk; gives up after 5 s, setting timedOut.
+void holdUntilAllStarted(std::atomic<unsigned>& started, std::atomic<bool>& timedOut, unsigned threads) {
+    started.fetch_add(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (started.load() < threads && !timedOut.load()) {
+        if (std::chrono::steady_clock::now() > deadline) timedOut.store(true);
+        std::this_thread::yield();
+    }
+}
+
+} // namespace
+
 // The chunks are split into one contiguous range per thread, and each thread starts on its own:
 // loop after loop a thread works on the same elements.  Every thread's first chunk waits until
 // all threads have one, so that no thread can take over another's range before it starts.
@@ -282,12 +297,7 @@ TEST(MultiContainerLoop, EachThreadStartsOnItsOwnRangeOfChunks) {
                 for (Position i = first; i < end; ++i) visits[static_cast<std::size_t>(i)].fetch_add(1);
                 if (firstOfThread[static_cast<std::size_t>(index)] >= 0) return;
                 firstOfThread[static_cast<std::size_t>(index)] = first;
-                started.fetch_add(1);
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                while (started.load() < kThreads && !timedOut.load()) {
-                    if (std::chrono::steady_clock::now() > deadline) timedOut.store(true);
-                    std::this_thread::yield();
-                }
+                holdUntilAllStarted(started, timedOut, kThreads);
             },
             true, pool.get());
         if (timedOut.load()) GTEST_SKIP() << "a pool thread did not start within 5 s";
@@ -324,12 +334,7 @@ TEST(MultiContainerLoop, ChunkLayoutHandsEachChunkToItsHomeFirst) {
                 }
                 if (firstOfThread[static_cast<std::size_t>(index)] >= 0) return;
                 firstOfThread[static_cast<std::size_t>(index)] = first;
-                started.fetch_add(1);
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                while (started.load() < kThreads && !timedOut.load()) {
-                    if (std::chrono::steady_clock::now() > deadline) timedOut.store(true);
-                    std::this_thread::yield();
-                }
+                holdUntilAllStarted(started, timedOut, kThreads);
             },
             true, pool.get());
         if (timedOut.load()) GTEST_SKIP() << "a pool thread did not start within 5 s";
