@@ -17,6 +17,7 @@
 // so that visits, queued candidates and stores come in spring order as they always did.
 
 #include "driver/global.h"
+#include "lattice/doublepair.h"
 #include "lattice/intactspringarrays.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
@@ -61,22 +62,21 @@ inline bool nodesHoldRow(const Node* n1, const Node* n2, const IntactSpringArray
 // its neighbours.
 namespace twolane {
 
-// Two doubles side by side: lane 0 belongs to spring A of a pair, lane 1 to spring B.  The
-// helpers below are inlined always: out of line, a pair of vectors would go through memory.
-using Pair = __m128d;
+// Two doubles side by side (the gather's and the motion step's pairs): lane 0 belongs to
+// spring A of a pair, lane 1 to spring B.  The helpers below are inlined always: out of line,
+// a pair of vectors would go through memory.
+using pair::both;
+using pair::Pair;
 
 [[gnu::always_inline]] inline Pair pairOf(double a, double b) { return Pair{a, b}; }
 // The doubles at a and b, each loaded straight into its lane.
 [[gnu::always_inline]] inline Pair pairAt(const double& a, const double& b) {
     return _mm_loadh_pd(_mm_load_sd(&a), &b);
 }
-[[gnu::always_inline]] inline Pair both(double v) { return Pair{v, v}; }
 
 // Lane by lane: mask's lanes (all ones or all zeros, as a comparison gives them) pick a,
 // the others b.
-[[gnu::always_inline]] inline Pair pick(Pair mask, Pair a, Pair b) {
-    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
-}
+[[gnu::always_inline]] inline Pair pick(Pair mask, Pair a, Pair b) { return pair::select(pair::bits(mask), a, b); }
 
 // Three components of two vectors, one vector per lane, with the operations of kavoro::DVect in
 // its order of terms.
