@@ -200,15 +200,17 @@ public:
         cachedThreadCount_ = threads;
         layoutOrder_ = std::move(order);
         layoutStarts_ = std::move(starts);
-        layoutHomes_ = homes;
         layoutThreads_ = threads;
         return true;
     }
     // Whether the chunk table is one set by setChunkLayout.
     bool hasChunkLayout() const { return layoutThreads_ != 0; }
-    // The home thread of chunk c of a layout (0 without one).
+    // The home thread of chunk c of a layout (0 without one): the home whose group holds it.
     int chunkHome(int c) const {
-        return hasChunkLayout() ? layoutHomes_[static_cast<std::size_t>(c)] : 0;
+        for (std::size_t home = 0; home + 1 < layoutStarts_.size(); ++home)
+            for (int n = layoutStarts_[home]; n < layoutStarts_[home + 1]; ++n)
+                if (layoutOrder_[static_cast<std::size_t>(n)] == c) return static_cast<int>(home);
+        return 0;
     }
 
     // The element positions where the home ranges of the threads of the next loop on pool
@@ -452,7 +454,6 @@ private:
         chunkBounds_.clear();
         layoutOrder_.clear();
         layoutStarts_.clear();
-        layoutHomes_.clear();
         layoutThreads_ = 0;
     }
 
@@ -470,7 +471,6 @@ private:
         passChunkIndex_ = other.passChunkIndex_;
         layoutOrder_ = other.layoutOrder_;
         layoutStarts_ = other.layoutStarts_;
-        layoutHomes_ = other.layoutHomes_;
         layoutThreads_ = other.layoutThreads_;
     }
 
@@ -483,7 +483,6 @@ private:
         passChunkIndex_ = other.passChunkIndex_;
         layoutOrder_ = std::move(other.layoutOrder_);
         layoutStarts_ = std::move(other.layoutStarts_);
-        layoutHomes_ = std::move(other.layoutHomes_);
         layoutThreads_ = other.layoutThreads_;
         other.dropChunks();
     }
@@ -504,10 +503,9 @@ private:
     // n-th), borrowed from layoutOrder_.
     const int* rangeOrder_ = nullptr;
     // A layout's chunks grouped by home, where each home's group starts (threads + 1 values),
-    // each chunk's home, and its thread count (0: no layout).
+    // and its thread count (0: no layout).
     std::vector<int> layoutOrder_;
     std::vector<int> layoutStarts_;
-    std::vector<int> layoutHomes_;
     int layoutThreads_ = 0;
     int chunkCount_ = 0;
     std::uint64_t chunkSize_ = kDefaultChunkSize;
