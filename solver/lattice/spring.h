@@ -7,11 +7,11 @@
 //   SpringML    the lattice spring, an element of the lattice's spring list
 //
 // Kernels use the inline accessors, which are plain member reads; ISpring is the view of plot
-// items and exports.  What a visit of an intact lattice spring reads and writes every step
-// (facet link, end nodes, flags and marks, force, pore pressure, temperature change) lie side
-// by side in one 64-byte run that starts kVisitedOffset bytes into the object, across the
-// classes' boundary; the spring pool starts that run of every lattice spring on a cache line,
-// so that a visit reads and dirties one line.  The links of the other blocks and the values
+// items and exports.  The members that a visit of an intact lattice spring reads and writes
+// every step (facet link, end nodes, flags and marks, force, pore pressure, temperature change)
+// lie side by side in one 64-byte run that starts kVisitedOffset bytes into the object,
+// across the classes' boundary; the spring pool starts that run of every lattice spring on a
+// cache line, so that a visit reads and dirties one line.  The links of the other blocks and the values
 // that only set-up passes, the kernels of broken and joint springs, the fluid network, saving
 // and exports touch lie before and after it or in blocks of their own.
 //
