@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <thread>
 
 namespace kavoro {
@@ -21,6 +22,7 @@ constexpr std::size_t kMinBlockSize = 1024;
 // bytes keep the slots after it on 16-byte boundaries.
 constexpr std::size_t kBlockHeader = 16;
 constexpr std::size_t kBlockAlignment = 64;
+static_assert(kBlockAlignment % BlockMemory::kLineSize == 0, "a line offset counts from a block's start");
 
 } // namespace
 
@@ -73,6 +75,7 @@ using blockmemory::SpinLock;
 struct alignas(64) BlockMemory::SizeClass {
     SpinLock lock;
     std::size_t slotSize = 0;
+    std::size_t firstSlot = 0; // offset of a block's first slot from the block's start
     FreeSlot* freeList = nullptr;
     char* carve = nullptr;     // next unused byte of the newest block
     char* carveEnd = nullptr;  // end of the newest block
@@ -81,9 +84,12 @@ struct alignas(64) BlockMemory::SizeClass {
     std::size_t slotsInUse = 0;
 };
 
-BlockMemory::BlockMemory(std::size_t blockSize, const char* name, std::size_t granule, bool largePages)
+BlockMemory::BlockMemory(std::size_t blockSize, const char* name, std::size_t granule, bool largePages,
+                         std::size_t lineOffset)
     : name_(name), blockSize_(std::max(blockSize, kMinBlockSize)), granule_(granule == 8 ? 8 : 16),
-      largePages_(largePages) {
+      largePages_(largePages), lineOffset_(lineOffset) {
+    if (lineOffset_ != kAnyLineOffset && (lineOffset_ >= kLineSize || lineOffset_ % granule_ != 0))
+        throw std::invalid_argument("BlockMemory: a line offset lies within a line and is a multiple of the granule");
     largestSmall_ = blockSize_ / 4 / granule_ * granule_;
     classCount_ = largestSmall_ / granule_ + 1; // index 0 stands for requests of 0 bytes
     classes_ = static_cast<std::atomic<SizeClass*>*>(memory::imalloc(classCount_ * sizeof(std::atomic<SizeClass*>)));
@@ -112,6 +118,11 @@ BlockMemory::SizeClass& BlockMemory::sizeClass(std::size_t index) {
     // Two threads may race to make the first entry of a size: one wins, the other's is dropped.
     auto* made = new (memory::imallocAligned(sizeof(SizeClass), alignof(SizeClass))) SizeClass;
     made->slotSize = std::max<std::size_t>(index, 1) * granule_;
+    // Slots of whole lines keep the offset of the first one: it is moved to the pool's offset
+    // within a line (blocks start on a line), the bytes before it staying unused.
+    made->firstSlot = kBlockHeader;
+    if (lineOffset_ != kAnyLineOffset && made->slotSize % kLineSize == 0)
+        made->firstSlot += (lineOffset_ + kLineSize - kBlockHeader % kLineSize) % kLineSize;
     if (entry.compare_exchange_strong(c, made, std::memory_order_acq_rel, std::memory_order_acquire)) return *made;
     made->~SizeClass();
     memory::ifree(made);
@@ -145,7 +156,7 @@ void* BlockMemory::alloc(std::size_t size) {
         block->next = c.blocks;
         c.blocks = block;
         ++c.blockCount;
-        c.carve = reinterpret_cast<char*>(block) + kBlockHeader;
+        c.carve = reinterpret_cast<char*>(block) + c.firstSlot;
         c.carveEnd = reinterpret_cast<char*>(block) + bytes;
     }
     void* p = c.carve;

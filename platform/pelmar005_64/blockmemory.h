@@ -16,6 +16,11 @@
 // nodes or springs then needs one address-translation entry per 2 MiB instead of one per
 // 4 KiB, which matters most where a process steps a part of a model scattered over the memory
 // of the whole (a decomposed model); a size of few objects stays in small blocks.
+//
+// A pool may place the slots of every size that is a whole number of cache lines (64 bytes)
+// at a fixed offset within a line, so that the members a loop reads of each object, at a
+// known offset in it, lie in one line of every object.  Sizes of other lengths are carved as
+// they come.
 
 #include <atomic>
 #include <cstddef>
@@ -28,8 +33,16 @@ public:
     // granule bytes (8 or 16; other values count as 16); name is kept, not copied, and must
     // outlive the pool (a string literal).
     // With largePages, the blocks of a size class beyond its first kNormalBlocks are large
-    // blocks (see above).
-    BlockMemory(std::size_t blockSize, const char* name, std::size_t granule = 16, bool largePages = false);
+    // blocks (see above).  With a lineOffset (below kLineSize and a multiple of the granule;
+    // others throw std::invalid_argument), a slot whose size is a multiple of kLineSize starts
+    // lineOffset bytes past a line boundary; kAnyLineOffset leaves every slot where it falls.
+    BlockMemory(std::size_t blockSize, const char* name, std::size_t granule = 16, bool largePages = false,
+                std::size_t lineOffset = kAnyLineOffset);
+
+    // The cache line of the processors the pool serves, and the offset that asks for no place
+    // within it.
+    static constexpr std::size_t kLineSize = 64;
+    static constexpr std::size_t kAnyLineOffset = static_cast<std::size_t>(-1);
 
     // The transparent huge page of x86-64 and AArch64: the alignment of a large block.
     static constexpr std::size_t kLargePageSize = std::size_t(2) << 20;
@@ -57,6 +70,7 @@ public:
     // The number of blocks taken from the process allocator.
     std::size_t blockCount() const;
     bool largePages() const { return largePages_; }
+    std::size_t lineOffset() const { return lineOffset_; }
 
 private:
     struct SizeClass;
@@ -67,6 +81,7 @@ private:
     std::size_t blockSize_;
     std::size_t granule_;
     bool largePages_;
+    std::size_t lineOffset_;
     std::size_t largestSmall_;                     // requests above this go to the process allocator
     std::size_t classCount_;
     std::atomic<SizeClass*>* classes_ = nullptr;   // owned; entries made on first use, owned

@@ -69,7 +69,7 @@ void Lattice::updateSpringChunk(const Global& global, SpringList::Position first
         // Three stages: the spring three distances ahead, so that its end indices are at hand
         // two distances ahead, where the node-array entries of its ends are asked for, so that
         // the node addresses are at hand one distance ahead, where the nodes are.
-        if (i + 3 * kDistance < end) springprefetch::spring(springs_[i + 3 * kDistance]);
+        if (i + 3 * kDistance < end) springprefetch::wholeSpring(springs_[i + 3 * kDistance]);
         if (i + 2 * kDistance < end) {
             const SpringML& ahead = *springs_[i + 2 * kDistance];
             springprefetch::endSlots(ahead.end1(), ahead.end2(), nodes_);

@@ -328,9 +328,9 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
     if (e2 < count) __builtin_prefetch(entries + e2);
 }
 
-// The lines of the spring at position s and of its end nodes that a visit reads; with
-// fetchRows, also its row's, for rows too many to stay at hand (the facets of a Voronoi lattice
-// have a row each).  A row may straddle two lines.
+// The lines of the spring at position s and of its end nodes that a visit reads (every line of
+// a spring without a row); with fetchRows, also its row's, for rows too many to stay at hand
+// (the facets of a Voronoi lattice have a row each).  A row may straddle two lines.
 [[gnu::always_inline]] inline void fetchSpring(const std::uint32_t* ends, std::size_t s, Node* const* entries,
                                                std::uint64_t count, SpringML* const* springs,
                                                const std::uint32_t* rowOf, const IntactSpringArrays::Row* rows,
@@ -343,9 +343,13 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
     if (e2 < count) {
         if (const Node* n = entries[e2]) springprefetch::node(n);
     }
-    springprefetch::spring(springs[s]);
-    if (fetchRows) {
-        if (const std::uint32_t r = rowOf[s]; r != IntactSpringArrays::kGeneral) {
+    // A spring of the general way (a joint's, say) is set up from all its fields.
+    const std::uint32_t r = rowOf[s];
+    if (r == IntactSpringArrays::kGeneral) [[unlikely]] {
+        springprefetch::wholeSpring(springs[s]);
+    } else {
+        springprefetch::spring(springs[s]);
+        if (fetchRows) {
             __builtin_prefetch(rows + r);
             __builtin_prefetch(reinterpret_cast<const char*>(rows + r + 1) - 1);
         }

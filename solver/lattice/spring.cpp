@@ -25,8 +25,11 @@ namespace {
 
 // Created when the library loads, released when it unloads.  Springs and their blocks need
 // no more than 8-byte alignment, so their slots follow each other in steps of 8 bytes.  The
-// bulk of the springs lies on large pages, as the nodes do.
-kavoro::BlockMemory springMemory(256000, "springMemory", 8, true);
+// bulk of the springs lies on large pages, as the nodes do.  A lattice spring fills whole
+// cache lines, and its slot starts where its visited run falls on a line.
+kavoro::BlockMemory springMemory(256000, "springMemory", 8, true,
+                                 (kavoro::BlockMemory::kLineSize - Spring::kVisitedOffset) %
+                                     kavoro::BlockMemory::kLineSize);
 
 // The minor version of the lattice block this build writes; records packed without a facade
 // (tools, tests) use it.
@@ -114,11 +117,23 @@ void deleteRecords(SpringRecord* record) {
 // ---------------------------------------------------------------- Spring
 
 static_assert(alignof(SpringML) <= 8, "the spring pool hands out 8-byte aligned slots");
+static_assert(sizeof(SpringML) % kavoro::BlockMemory::kLineSize == 0,
+              "a lattice spring fills whole lines, so that the pool can place its visited run on one");
+static_assert(Spring::kVisitedBytes == kavoro::BlockMemory::kLineSize);
 
 const double Spring::kZeroArea = 0.0;
 const kavoro::DVect Spring::kZeroPoint;
 
-Spring::Spring() : kavoro::ThingID(static_cast<quint64>(std::int64_t(-1))) {}
+// The members that a visit reads start the visited run (see visitedBytes); a member moved or
+// added before them moves the run off its line.  The classes are not of standard layout, but
+// they have no virtual base, so the offsets are fixed when the class is.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+Spring::Spring() : kavoro::ThingID(static_cast<quint64>(std::int64_t(-1))) {
+    static_assert(offsetof(Spring, facet_) == kVisitedOffset);
+    static_assert(offsetof(Spring, rowCurrent_) < kVisitedOffset + kVisitedBytes);
+}
+#pragma GCC diagnostic pop
 
 Spring::~Spring() {
     delete facet_;
@@ -215,7 +230,15 @@ void Spring::readCoreRecord(std::istream& in, SpringReadBuffers& buffers) {
 
 const kavoro::DVect SpringData::kZeroVector;
 
-SpringData::SpringData() = default;
+// The members of the data classes that a visit reads close the visited run.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+SpringData::SpringData() {
+    static_assert(offsetof(SpringData, force_) == sizeof(Spring), "the run goes on across the classes' boundary");
+    static_assert(offsetof(SpringData, temperatureChange_) + sizeof(temperatureChange_) ==
+                  kVisitedOffset + kVisitedBytes);
+}
+#pragma GCC diagnostic pop
 
 SpringData::~SpringData() {
     delete flatJoint();
@@ -266,7 +289,7 @@ void SpringData::setJoint(JointProp* joint, const double& first, const double& s
     if (initialCrackPropagation) addFlags(springflags::kInitialCrackPropagation);
     if (impermeable) addFlags(springflags::kImpermeableJoint);
     if (excludeFromSubLattice) addFlags(springflags::kExcludeFromSubLattice);
-    aperture_ = aperture;
+    storeAperture(aperture);
     j.initialAperture = aperture;
     j.impermeable = impermeable;
 }
@@ -317,7 +340,7 @@ kavoro::DVect SpringData::getJointNormal() const { return joint() != nullptr ? j
 double SpringData::getTemperature(bool imperial) const { return imperial::temperature(temperature_, imperial); }
 
 double SpringData::getAperture(bool imperial) const {
-    return imperial::scaled(aperture_, imperial, imperial::kInchesPerMetre);
+    return imperial::scaled(aperture(), imperial, imperial::kInchesPerMetre);
 }
 
 const IFlatJoint* SpringData::getFlatJoint() const { return flatJoint(); }
@@ -346,7 +369,7 @@ void SpringData::writeState(QDataStream& out, int minorVersion, bool withContact
     out << static_cast<qint32>(joint() != nullptr ? joint()->index : -1) << (flatJoint() != nullptr)
         << static_cast<qint64>(eventId());
     out << jointNormalStiffness() << jointShearStiffness() << jointTensileStrength() << jointCohesion()
-        << jointAperture() << aperture_ << initialAperture() << impermeable() << jointApertureCopy();
+        << jointAperture() << aperture() << initialAperture() << impermeable() << jointApertureCopy();
     out << porePressure_ << temperature_ << temperatureChange_ << strainEnergy() << accumulatedSlip() << breakTime();
     out << youngsModulusFactor() << tensileStrengthFactor() << ucsFactor() << fractureToughnessFactor();
     if (minorVersion >= kFirstMinorVersionWithContactPoint) writeVector(out, contactPoint());
@@ -364,7 +387,8 @@ bool SpringData::readStateFields(QDataStream& in, const std::vector<JointProp*>&
     qint64 eventId = 0;
     in >> jointIndex >> hasFlatJoint >> eventId;
     JointState j;
-    in >> j.normalStiffness >> j.shearStiffness >> j.tensileStrength >> j.cohesion >> j.aperture >> aperture_ >>
+    double aperture = 0.0;
+    in >> j.normalStiffness >> j.shearStiffness >> j.tensileStrength >> j.cohesion >> j.aperture >> aperture >>
         j.initialAperture >> j.impermeable >> j.apertureCopy;
     double strainEnergy = 0.0, accumulatedSlip = 0.0, breakTime = 0.0;
     double factors[4] = {0.0, 0.0, 0.0, 0.0};
@@ -372,6 +396,7 @@ bool SpringData::readStateFields(QDataStream& in, const std::vector<JointProp*>&
     in >> factors[0] >> factors[1] >> factors[2] >> factors[3];
     // Values at their defaults leave a spring without the extra block.
     if (extra_ != nullptr || !zeroBits(previousForce)) extra().previousForce = previousForce;
+    storeAperture(aperture);
     setSpringNormal(springNormal);
     setStrainEnergy(strainEnergy);
     setAccumulatedSlip(accumulatedSlip);

@@ -7,10 +7,13 @@
 //   SpringML    the lattice spring, an element of the lattice's spring list
 //
 // Kernels use the inline accessors, which are plain member reads; ISpring is the view of plot
-// items and exports.  Within each class the members the force-displacement step reads every
-// step come first; those that only set-up passes, the fluid network, saving and exports touch
-// come last, so that the per-step working set of a spring is as few cache lines as the class
-// tree allows.
+// items and exports.  The members that a visit of an intact lattice spring reads and writes
+// every step (facet link, end nodes, flags and marks, force, pore pressure, temperature change)
+// lie side by side in one 64-byte run that starts kVisitedOffset bytes into the object,
+// across the classes' boundary; the spring pool starts that run of every lattice spring on a
+// cache line, so that a visit reads and dirties one line.  The links of the other blocks and the values
+// that only set-up passes, the kernels of broken and joint springs, the fluid network, saving
+// and exports touch lie before and after it or in blocks of their own.
 //
 // Spring records (model-state file and MPI gathers) are big-endian QDataStream bytes in up to
 // four parts that follow each other directly:
@@ -166,8 +169,12 @@ public:
     bool endsAre(std::uint32_t end1, std::uint32_t end2) const {
         return static_cast<std::uint32_t>(end1_) == end1 && static_cast<std::uint32_t>(end2_) == end2;
     }
-    // The first byte of what a visit of the spring reads (its end indices on).
-    const char* visitedBytes() const { return reinterpret_cast<const char*>(&end1_); }
+    // The first byte of the run of kVisitedBytes bytes that holds what a visit of the spring
+    // reads and writes (facet link, ends, flags and marks; force, pore pressure and temperature
+    // change of the data classes).
+    const char* visitedBytes() const { return reinterpret_cast<const char*>(&facet_); }
+    static constexpr std::size_t kVisitedOffset = 32;
+    static constexpr std::size_t kVisitedBytes = 64;
     std::int64_t end1() const { return end1_; }
     std::int64_t end2() const { return end2_; }
     void setFlags(std::uint32_t flags) { flags_ = flags; }
@@ -299,6 +306,10 @@ private:
     static const double kZeroArea;
     static const kavoro::DVect kZeroPoint;
 
+    ModelLink* model_ = nullptr;   // owned; null: no model, no data
+    // The visited run starts here (see visitedBytes); the facet's link is read by visits of
+    // Voronoi springs, whose force acts at the facet's contact point.
+    Facet* facet_ = nullptr;       // owned; null: face area 0, contact point (0, 0, 0), no flat joint
     std::int32_t end1_ = 0;
     std::int32_t end2_ = 0;
     std::uint32_t flags_ = 0;
@@ -311,10 +322,6 @@ protected:
     std::uint8_t factorCodes_ = 0;
     // See rowCurrent(); in the last byte of padding after the flags.
     bool rowCurrent_ = false;
-
-private:
-    Facet* facet_ = nullptr;       // owned; null: face area 0, contact point (0, 0, 0), no flat joint
-    ModelLink* model_ = nullptr;   // owned; null: no model, no data
 };
 
 class SpringData : public Spring {
@@ -378,7 +385,8 @@ public:
         rowCurrent_ = false;
         if (extra_ != nullptr || !zeroBits(normal)) extra().springNormal = normal;
     }
-    double aperture() const { return aperture_; }
+    // Opening (m) of a broken spring or an open joint; intact rock keeps 0 and no block.
+    double aperture() const { return extra_ != nullptr ? extra_->aperture : 0.0; }
     double porePressure() const { return porePressure_; }
     // Where the pore pressure is kept, for loops that ask for its cache line ahead.
     const double* porePressureAddress() const { return &porePressure_; }
@@ -475,7 +483,7 @@ public:
     double getTemperature(bool imperial) const override;
     double getStoredValue() const override { return temperatureChange_; }
     double getAperture(bool imperial) const override;
-    void setAperture(const double& aperture) override { aperture_ = aperture; }
+    void setAperture(const double& aperture) override { storeAperture(aperture); }
     double getBreakTime() const override { return breakTime(); }
     void storeForce() override {
         if (extra_ != nullptr || !zeroBits(force_)) extra().previousForce = force_;
@@ -520,8 +528,8 @@ protected:
     };
 
     // Values that most springs never change from their defaults (intact springs have no
-    // stored force, fixed normal, break time, event, crack position or fluid joint, lie on
-    // no connectivity path and carry no records; most multipliers are 0 or 1): kept in a
+    // stored force, aperture, fixed normal, break time, event, crack position or fluid joint,
+    // lie on no connectivity path and carry no records; most multipliers are 0 or 1): kept in a
     // block made on the first write of another value, so that the main block of every
     // spring stays small and the force-displacement step reads few cache lines per spring.
     // The last group serves the lattice springs alone.
@@ -530,6 +538,7 @@ protected:
         static void operator delete(void* p, std::size_t size) noexcept;
 
         kavoro::DVect previousForce;          // N
+        double aperture = 0.0;                // m
         kavoro::DVect springNormal;           // zero: the direction between the end nodes is used
         double strainEnergy = 0.0;
         double accumulatedSlip = 0.0;         // m
@@ -560,9 +569,11 @@ protected:
     // What the absent block answers for vectors.
     static const kavoro::DVect kZeroVector;
 
-    Extra* extra_ = nullptr;  // owned
-
 private:
+    void storeAperture(double aperture) {
+        if (extra_ != nullptr || !zeroBits(aperture)) extra().aperture = aperture;
+    }
+
     // Codes of the multipliers in factorCodes_, two bits each (multiplier i at bits 2i): the
     // values 0 and 1, which nearly every spring has, need no block.
     static constexpr unsigned kFactorZero = 0;
@@ -613,11 +624,15 @@ private:
         return *jointState_;
     }
 
-    // Every step (with extra_ above).
+    // The rest of the visited run (see Spring::visitedBytes): read every step.
     kavoro::DVect force_;            // N
-    double aperture_ = 0.0;          // m
     double porePressure_ = 0.0;      // Pa
     double temperatureChange_ = 0.0; // degrees C, consumed by the force application
+
+protected:
+    Extra* extra_ = nullptr;         // owned
+
+private:
     double temperature_ = 0.0;       // degrees C
     JointState* jointState_ = nullptr; // owned; null: no joint, the joint values' defaults
 };

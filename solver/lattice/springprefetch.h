@@ -51,12 +51,16 @@ constexpr SpringList::Position kDistance = 8;
     if (static_cast<std::uint64_t>(index2) < count) __builtin_prefetch(entries + index2);
 }
 
-// Asks for the cache lines of spring that a visit reads, from its end indices to the end of
-// the object; the type words and the id before them are left out, so that the fetches in
-// flight are those the step needs.
-[[gnu::always_inline]] inline void spring(SpringML* spring) {
-    const char* first = spring->visitedBytes();
-    const char* last = reinterpret_cast<const char*>(spring) + sizeof(SpringML) - 1;
+// Asks for the cache line of spring that a visit of an intact spring reads and writes: the
+// spring pool starts the visited run of every lattice spring on a line, so the run's first
+// byte names it.
+[[gnu::always_inline]] inline void spring(const SpringML* spring) { __builtin_prefetch(spring->visitedBytes()); }
+
+// Asks for every cache line of spring, for the loops that set a spring up from all its
+// fields and links (the general way of the step).
+[[gnu::always_inline]] inline void wholeSpring(const SpringML* spring) {
+    const char* first = reinterpret_cast<const char*>(spring);
+    const char* last = first + sizeof(SpringML) - 1;
     for (const char* line = first; line < last; line += 64) __builtin_prefetch(line);
     __builtin_prefetch(last);
 }

@@ -425,14 +425,17 @@ TEST(SpringTest, CommonValuesNeedNoExtraBlockAndOthersKeepTheirBits) {
     struct Case {
         const char* name;
         double factors[4];
+        double aperture;
         bool block;
     };
     const Case cases[] = {
-        {"undrawn", {0.0, 0.0, 0.0, 0.0}, false},
-        {"drawn without spread", {1.0, 1.0, 1.0, 1.0}, false},
-        {"mixed zero and one", {1.0, 0.0, 1.0, 0.0}, false},
-        {"a drawn value", {1.0, 1.3, 1.0, 1.0}, true},
-        {"negative zero", {-0.0, 1.0, 1.0, 1.0}, true},
+        {"undrawn", {0.0, 0.0, 0.0, 0.0}, 0.0, false},
+        {"drawn without spread", {1.0, 1.0, 1.0, 1.0}, 0.0, false},
+        {"mixed zero and one", {1.0, 0.0, 1.0, 0.0}, 0.0, false},
+        {"a drawn value", {1.0, 1.3, 1.0, 1.0}, 0.0, true},
+        {"negative zero", {-0.0, 1.0, 1.0, 1.0}, 0.0, true},
+        {"an open crack", {1.0, 1.0, 1.0, 1.0}, 3e-5, true},
+        {"a closed crack of negative zero", {0.0, 0.0, 0.0, 0.0}, -0.0, true},
     };
     for (const Case& c : cases) {
         SpringMLPtr s(new SpringML);
@@ -446,6 +449,7 @@ TEST(SpringTest, CommonValuesNeedNoExtraBlockAndOthersKeepTheirBits) {
         s->setBulkFactor(0.0);
         s->storeForce();
         s->setVariabilityFactors(c.factors[0], c.factors[1], c.factors[2], c.factors[3]);
+        s->setAperture(c.aperture);
         EXPECT_EQ(s->hasExtraBlock(), c.block) << c.name;
         SpringMLPtr r(new SpringML);
         const QByteArray record = s->packData(true, 1, 2, 12);
@@ -460,6 +464,7 @@ TEST(SpringTest, CommonValuesNeedNoExtraBlockAndOthersKeepTheirBits) {
             EXPECT_EQ(bits(t->tensileStrengthFactor()), bits(c.factors[1])) << c.name;
             EXPECT_EQ(bits(t->ucsFactor()), bits(c.factors[2])) << c.name;
             EXPECT_EQ(bits(t->fractureToughnessFactor()), bits(c.factors[3])) << c.name;
+            EXPECT_EQ(bits(t->aperture()), bits(c.aperture)) << c.name;
         }
     }
     // Other values: the block appears with the first of them and keeps each apart.
@@ -471,6 +476,9 @@ TEST(SpringTest, CommonValuesNeedNoExtraBlockAndOthersKeepTheirBits) {
     s->setSpringNormal(DVect(-0.0, 0.0, 1.0));
     s->setBreakTime(4.5);
     s->setVariabilityFactors(1.0, 0.75, 1.0, 1.0);
+    s->setAperture(2e-4);
+    s->setAperture(0.0);  // with the block made, a 0 is kept there
+    EXPECT_EQ(bits(s->aperture()), bits(0.0));
     EXPECT_EQ(bits(s->previousForce().y()), bits(-0.0));
     EXPECT_EQ(s->previousForce().z(), 2.0);
     EXPECT_EQ(bits(s->springNormal().x()), bits(-0.0));
@@ -493,6 +501,31 @@ TEST(SpringTest, NearBrokenCountIsExactUnderConcurrentIncrements) {
         });
     for (std::thread& th : threads) th.join();
     EXPECT_EQ(s->getModelValue(), kThreads * kIncrements);
+}
+
+// What a visit of an intact lattice spring reads lies in one cache line of every spring the
+// pool makes, its first line of 64 bytes from visitedBytes, however many blocks the springs
+// fill; a spring fills whole lines.
+TEST(SpringTest, AVisitOfEveryPooledSpringReadsOneCacheLine) {
+    constexpr std::size_t kLine = kavoro::BlockMemory::kLineSize;
+    EXPECT_EQ(sizeof(SpringML) % kLine, 0u);
+    const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    // Far more springs than one block of the pool holds.
+    const std::size_t count = 3 * Spring::pool().blockSize() / sizeof(SpringML);
+    std::vector<SpringMLPtr> springs;
+    for (std::size_t i = 0; i < count; ++i) springs.emplace_back(new SpringML);
+    for (std::size_t i = 0; i < count; ++i) {
+        const SpringML& s = *springs[i];
+        const std::uintptr_t first = address(s.visitedBytes());
+        ASSERT_EQ(first % kLine, 0u) << i;
+        ASSERT_EQ(first - address(&s), Spring::kVisitedOffset) << i;
+        const auto inLine = [&](const void* p, std::size_t bytes) {
+            return address(p) >= first && address(p) + bytes <= first + Spring::kVisitedBytes;
+        };
+        ASSERT_TRUE(inLine(s.flagsAddress(), sizeof(std::uint32_t))) << i;
+        ASSERT_TRUE(inLine(&s.force(), sizeof(DVect))) << i;
+        ASSERT_TRUE(inLine(s.porePressureAddress(), sizeof(double))) << i;
+    }
 }
 
 TEST(SpringTest, SpringsComeFromAndReturnToTheSpringPool) {

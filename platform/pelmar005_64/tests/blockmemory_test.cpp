@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -114,6 +115,57 @@ TEST(BlockMemory, SlotsAreAlignedAndLargeRequestsBypassTheBlocks) {
         for (auto [p, size] : taken) pool.free(p, size);
         EXPECT_EQ(pool.bytesInUse(), 0u);
     }
+}
+
+// A pool with a line offset starts every slot of a whole number of lines at that offset within
+// a line, in the first block of a size and in later ones, normal or large, and for reused
+// slots; other sizes are carved without gaps as in any pool.
+TEST(BlockMemory, SlotsOfWholeLinesStartAtThePoolsLineOffset) {
+    constexpr std::size_t kLine = BlockMemory::kLineSize;
+    const auto offset = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % kLine; };
+    struct Case {
+        std::size_t granule;
+        std::size_t lineOffset;
+        bool largePages;
+    };
+    for (const Case c : {Case{8, 32, true}, Case{8, 0, false}, Case{16, 48, false}, Case{8, 56, true}}) {
+        SCOPED_TRACE(testing::Message() << "granule " << c.granule << " offset " << c.lineOffset);
+        BlockMemory pool(4096, "test", c.granule, c.largePages, c.lineOffset);
+        EXPECT_EQ(pool.lineOffset(), c.lineOffset);
+        // Enough slots of each whole-line size to fill the normal blocks and start a large one.
+        std::vector<std::pair<void*, std::size_t>> taken;
+        for (const std::size_t size : {std::size_t(64), std::size_t(128), std::size_t(192)}) {
+            const std::size_t count = (BlockMemory::kNormalBlocks + 1) * 4096 / size;
+            for (std::size_t i = 0; i < count; ++i) {
+                void* p = pool.alloc(size);
+                ASSERT_EQ(offset(p), c.lineOffset) << size << " #" << i;
+                std::memset(p, static_cast<int>(taken.size() & 0xff), size);
+                taken.emplace_back(p, size);
+            }
+        }
+        // Slots of other sizes follow each other directly.
+        const auto* a = static_cast<char*>(pool.alloc(136));
+        const auto* b = static_cast<char*>(pool.alloc(136));
+        EXPECT_EQ(b - a, c.granule == 8 ? 136 : 144);
+        // Slots never overlap: each kept its bytes.
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            const auto* bytes = static_cast<const unsigned char*>(taken[i].first);
+            ASSERT_EQ(bytes[0], static_cast<unsigned char>(i & 0xff)) << i;
+            ASSERT_EQ(bytes[taken[i].second - 1], static_cast<unsigned char>(i & 0xff)) << i;
+        }
+        // A freed slot comes back where it was, on its offset.
+        pool.free(taken[5].first, taken[5].second);
+        EXPECT_EQ(pool.alloc(taken[5].second), taken[5].first);
+        for (auto [p, size] : taken) pool.free(p, size);
+        pool.free(const_cast<char*>(a), 136);
+        pool.free(const_cast<char*>(b), 136);
+        EXPECT_EQ(pool.bytesInUse(), 0u);
+    }
+    EXPECT_EQ(BlockMemory(4096, "test").lineOffset(), BlockMemory::kAnyLineOffset);
+    // An offset outside a line, or off the granule, cannot be kept.
+    for (const auto& [granule, lineOffset] : {std::pair<std::size_t, std::size_t>{8, 64}, {8, 12}, {16, 8}})
+        EXPECT_THROW(BlockMemory(4096, "test", granule, false, lineOffset), std::invalid_argument)
+            << granule << " " << lineOffset;
 }
 
 TEST(BlockMemory, ASizeClassTakesLargeBlocksAfterItsFirstBlocks) {
