@@ -88,6 +88,16 @@ std::size_t IntactSpringArrays::bytes() const {
 void IntactSpringArrays::prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base,
                                  const std::uint32_t* ends, std::uint64_t endsBuild) {
     ends_ = ends;
+    // A step that checked the nodes of every spring with a row vouches for the keys as they
+    // were when it began.
+    if (checkNodeKeys_ && keysChecked_.load(std::memory_order_relaxed) == size()) {
+        keyWritesVouched_ = keyWritesSeen_;
+        nodeChangesVouched_ = nodeChangesSeen_;
+    }
+    keysChecked_.store(0, std::memory_order_relaxed);
+    keyWritesSeen_ = Node::keyWrites();
+    nodeChangesSeen_ = lattice.getNodes().changeCount();
+    checkNodeKeys_ = keyWritesSeen_ != keyWritesVouched_ || nodeChangesSeen_ != nodeChangesVouched_;
     std::vector<std::uint64_t> tables = tableBits(lattice, global, base);
     const qsizetype springCount = lattice.getSprings().size();
     // Rebuilding costs about one general visit per spring: worth it once a sixteenth of the
@@ -120,6 +130,10 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
 
     ++buildCount_;
     nodeCount_ = nodeCount;
+    // The rows are made from the nodes' keys as they are now.
+    keyWritesVouched_ = keyWritesSeen_;
+    nodeChangesVouched_ = nodeChangesSeen_;
+    checkNodeKeys_ = false;
     intactCount_ = 0;
     dropped_.store(0, std::memory_order_relaxed);
     rowOf_.assign(static_cast<std::size_t>(springCount), kGeneral);

@@ -135,6 +135,8 @@ struct StepSettings {
     double dt;
     double bulkStiffness;
     int minimum;
+    // The end nodes' keys are checked spring by spring (see IntactSpringArrays).
+    bool checkNodeKeys;
     bool moments;
     bool thermal;
     bool capping;
@@ -205,7 +207,7 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
     const Node* nA2 = step.nodes[eA2];
     const Node* nB1 = step.nodes[eB1];
     const Node* nB2 = step.nodes[eB2];
-    if (!nodesHoldRow(nA1, nA2, rowA) || !nodesHoldRow(nB1, nB2, rowB)) return false;
+    if (step.checkNodeKeys && (!nodesHoldRow(nA1, nA2, rowA) || !nodesHoldRow(nB1, nB2, rowB))) return false;
     // Springs on the boundary of a removed core keep working; the others of such nodes do not.
     if (((nA1->flags() | nA2->flags() | nB1->flags() | nB2->flags()) & nodeflags::kCoreRemoved) != 0) return false;
 
@@ -384,6 +386,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     step.dt = timestep_;
     step.bulkStiffness = constants[kBulkStiffnessConstant];
     step.minimum = record.looseNodeCriterion;
+    step.checkNodeKeys = arrays.checksNodeKeys();
     step.moments = gather.moments();
     step.thermal = stepFlags_.thermalStrainOn;
     step.capping = jointKernelSettings_.strengthCapping;
@@ -419,7 +422,8 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
             n1 = nodes[e1];
             n2 = nodes[e2];
         }
-        if (!nodesHoldRow(n1, n2, row)) [[unlikely]] {
+        // Between key writes a spring that holds its row has both end nodes, of the row's keys.
+        if (n1 == nullptr || (step.checkNodeKeys && !nodesHoldRow(n1, n2, row))) [[unlikely]] {
             // Changed since the arrays were built: the general way from now on.
             rowOf[i] = IntactSpringArrays::kGeneral;
             ++dropped;
@@ -515,6 +519,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         oneSpring(i);
     }
     if (dropped != 0) arrays.countDropped(dropped);
+    if (step.checkNodeKeys) arrays.countNodeKeysChecked(end - first);
 }
 
 } // namespace voduzavavedur

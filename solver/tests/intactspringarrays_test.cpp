@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QDataStream>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -337,6 +340,32 @@ TEST(IntactSpringArrays, ChangesBetweenStepsReachTheNextStep) {
          [](Model& m, int step) {
              if (step == 6) m.lattice->getSprings()[12]->addFlags(springflags::kInactive);
          }},
+        {"a node takes another material and then its own again",
+         [](Model& m, int step) {
+             if (step != 5) return;
+             Node* node = m.lattice->getNodes()[Model::index(2, 2, 2)];
+             node->setMaterialIndex(1);
+             node->setMaterialIndex(0);
+             m.lattice->getNodes()[Model::index(1, 3, 2)]->setResolutionFactor(0.9);
+         }},
+        {"a node's record is unpacked from a node of another material",
+         [](Model& m, int step) {
+             if (step != 5) return;
+             QByteArray record;
+             m.lattice->getNodes()[Model::index(3, 2, 2)]->packData(record);
+             QDataStream in(record);
+             in.setVersion(QDataStream::Qt_4_8);
+             in.setFloatingPointPrecision(QDataStream::DoublePrecision);
+             m.lattice->getNodes()[Model::index(2, 2, 2)]->unpackData(in);
+         }},
+        {"two nodes of other materials and resolution factors swap places",
+         [](Model& m, int step) {
+             if (step != 5) return;
+             auto& nodes = m.lattice->getNodes().elements();
+             std::swap(nodes[static_cast<std::size_t>(Model::index(2, 2, 2))],
+                       nodes[static_cast<std::size_t>(Model::index(3, 3, 2))]);
+             m.lattice->getNodes().firstChangeHook();
+         }},
         {"a node's core is removed",
          [](Model& m, int step) {
              if (step == 6) m.lattice->getNodes()[Model::index(3, 3, 2)]->addFlags(nodeflags::kCoreRemoved);
@@ -475,6 +504,58 @@ TEST(IntactSpringArrays, ArraysAreRebuiltOnlyWhenTheyGoStale) {
     step();
     EXPECT_EQ(arrays->buildCount(), 3);
     EXPECT_EQ(arrays->size(), m.lattice->getSprings().size());
+}
+
+TEST(IntactSpringArrays, NodeKeysAreCheckedOnlyInTheStepAfterAKeyWrite) {
+    // Steady steps trust the rows' node keys; a step after a write of a material index or a
+    // resolution factor checks every spring against its nodes and drops those whose nodes
+    // changed, without a rebuild, and the steps after it trust the keys again.
+    PoolScope pool(2);
+    Model m(true, true);
+    const auto step = [&m] {
+        m.lattice->forceDisplacement(*m.global, false, false, false);
+        m.lattice->motion(*m.global);
+    };
+    step();
+    const IntactSpringArrays* arrays = m.lattice->intactSpringArrays();
+    ASSERT_NE(arrays, nullptr);
+    EXPECT_FALSE(arrays->checksNodeKeys()) << "rows just built hold the nodes' keys";
+    step();
+    EXPECT_FALSE(arrays->checksNodeKeys());
+
+    // The springs ending at the node of the first material that takes another.
+    const std::int64_t changed = Model::index(2, 2, 2);
+    std::vector<qsizetype> atNode;
+    for (qsizetype i = 0; i < m.lattice->getSprings().size(); ++i) {
+        const SpringML* s = m.lattice->getSprings()[i];
+        if ((s->end1() == changed || s->end2() == changed) && arrays->rowOf(i) != IntactSpringArrays::kGeneral)
+            atNode.push_back(i);
+    }
+    ASSERT_GE(atNode.size(), 4u);
+    const qsizetype before = arrays->intactCount();
+    m.lattice->getNodes()[changed]->setMaterialIndex(1);
+    step();
+    EXPECT_TRUE(arrays->checksNodeKeys());
+    for (qsizetype i : atNode) EXPECT_EQ(arrays->rowOf(i), IntactSpringArrays::kGeneral) << i;
+    EXPECT_EQ(arrays->buildCount(), 1);
+    EXPECT_EQ(arrays->intactCount(), before);
+    step();
+    EXPECT_FALSE(arrays->checksNodeKeys()) << "the checked step vouches for the keys";
+
+    // Writing the value a node holds already is no change; another resolution factor is.
+    m.lattice->getNodes()[changed]->setMaterialIndex(1);
+    m.lattice->getNodes()[changed]->setResolutionFactor(m.lattice->getNodes()[changed]->resolutionFactor());
+    step();
+    EXPECT_FALSE(arrays->checksNodeKeys());
+    m.lattice->getNodes()[Model::index(0, 1, 1)]->setResolutionFactor(0.8);
+    step();
+    EXPECT_TRUE(arrays->checksNodeKeys());
+    // A reported change of the node array is checked as a key write is.
+    m.lattice->getNodes().firstChangeHook();
+    step();
+    EXPECT_TRUE(arrays->checksNodeKeys());
+    step();
+    EXPECT_FALSE(arrays->checksNodeKeys());
 }
 
 // Neighbouring springs are stepped two at a time.  Each pair below joins its own three nodes
