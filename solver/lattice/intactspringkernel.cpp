@@ -137,6 +137,9 @@ struct StepSettings {
     int minimum;
     // The end nodes' keys are checked spring by spring (see IntactSpringArrays).
     bool checkNodeKeys;
+    // The pairs' slots are written past the cache (the gather's slots are too many to stay in
+    // it, and the pairs of the chunk start at even positions).
+    bool streamSlots;
     bool moments;
     bool thermal;
     bool capping;
@@ -307,8 +310,14 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
         moment1 = arm1.cross(total);
         moment2 = kinds == kNoFacet ? moment1 : arm2.cross(total);
     }
-    storeSlot(*step.gather, i, step.moments, (kinds & 1) != 0, total.lane0(), moment1.lane0(), moment2.lane0());
-    storeSlot(*step.gather, i + 1, step.moments, (kinds & 2) != 0, total.lane1(), moment1.lane1(), moment2.lane1());
+    if (kinds == kNoFacet) {
+        step.gather->storeListedPairOneMoment(i, step.streamSlots, total.x, total.y, total.z, moment1.x, moment1.y,
+                                              moment1.z);
+    } else {
+        storeSlot(*step.gather, i, step.moments, (kinds & 1) != 0, total.lane0(), moment1.lane0(), moment2.lane0());
+        storeSlot(*step.gather, i + 1, step.moments, (kinds & 2) != 0, total.lane1(), moment1.lane1(),
+                  moment2.lane1());
+    }
     if (step.thermal) {
         springA.setTemperatureChange(0.0);
         springB.setTemperatureChange(0.0);
@@ -387,6 +396,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     step.bulkStiffness = constants[kBulkStiffnessConstant];
     step.minimum = record.looseNodeCriterion;
     step.checkNodeKeys = arrays.checksNodeKeys();
+    step.streamSlots = gather.streamsSlots() && first % 2 == 0;
     step.moments = gather.moments();
     step.thermal = stepFlags_.thermalStrainOn;
     step.capping = jointKernelSettings_.strengthCapping;
@@ -520,6 +530,8 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     }
     if (dropped != 0) arrays.countDropped(dropped);
     if (step.checkNodeKeys) arrays.countNodeKeysChecked(end - first);
+    // The streamed slots reach memory before the chunk is reported done.
+    if (step.streamSlots) _mm_sfence();
 }
 
 } // namespace voduzavavedur

@@ -14,6 +14,7 @@
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
+#include "lattice/springforcegather.h"
 #include "pelmar005_64/threadpool.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +280,28 @@ const SpringWrite kSpringWrites[] = {
 
 constexpr int kSteps = 40;
 
+// The ways the pairs of the step may be stored, all of which must give the same bits: the
+// force gather's slots stored through the cache or past it (as for lattices whose slots do not
+// fit in it).
+struct PairWay {
+    bool streamed;
+};
+std::vector<PairWay> pairWays() { return {{false}, {true}}; }
+
+// Takes one pair way for its lifetime, then the defaults again.
+class PairWayScope {
+public:
+    explicit PairWayScope(const PairWay& way) {
+        voduzavavedur::SpringForceGather::setStreamingBytes(
+            way.streamed ? 0 : voduzavavedur::SpringForceGather::kDefaultStreamingBytes);
+    }
+    ~PairWayScope() {
+        voduzavavedur::SpringForceGather::setStreamingBytes(voduzavavedur::SpringForceGather::kDefaultStreamingBytes);
+    }
+    PairWayScope(const PairWayScope&) = delete;
+    PairWayScope& operator=(const PairWayScope&) = delete;
+};
+
 TEST(IntactSpringArrays, RunsMatchTheGeneralWayBitForBitUnderEveryStepFlag) {
     const Flags table[] = {
         {true, false, false}, {false, false, false}, {true, true, false},
@@ -289,12 +312,16 @@ TEST(IntactSpringArrays, RunsMatchTheGeneralWayBitForBitUnderEveryStepFlag) {
                                         << " capping " << flags.capping);
         const Outcome reference = runModel(flags, false, 3, kSteps, noChange);
         EXPECT_EQ(reference.intactCount, 0) << "the reference must take the general way";
-        for (unsigned threads : {1u, 4u}) {
-            SCOPED_TRACE(threads);
-            const Outcome byArrays = runModel(flags, true, threads, kSteps, noChange);
-            EXPECT_GT(byArrays.intactCount, 400) << "most springs must step from the arrays";
-            EXPECT_EQ(byArrays.broken, reference.broken);
-            EXPECT_TRUE(byArrays.state == reference.state);
+        for (const PairWay& way : pairWays()) {
+            SCOPED_TRACE(testing::Message() << "streamed " << way.streamed);
+            const PairWayScope scope(way);
+            for (unsigned threads : {1u, 4u}) {
+                SCOPED_TRACE(threads);
+                const Outcome byArrays = runModel(flags, true, threads, kSteps, noChange);
+                EXPECT_GT(byArrays.intactCount, 400) << "most springs must step from the arrays";
+                EXPECT_EQ(byArrays.broken, reference.broken);
+                EXPECT_TRUE(byArrays.state == reference.state);
+            }
         }
         // The fixture must break springs where strengths are not capped, and none where they are.
         if (flags.capping)
@@ -704,12 +731,16 @@ TEST(IntactSpringArrays, PairsThatSplitMatchTheGeneralWayBitForBit) {
             return steps;
         };
         const auto reference = run(false, 1);
-        for (unsigned threads : {1u, 3u}) {
-            SCOPED_TRACE(threads);
-            const auto byArrays = run(true, threads);
-            ASSERT_EQ(byArrays.size(), reference.size());
-            for (std::size_t step = 0; step < reference.size(); ++step)
-                EXPECT_TRUE(byArrays[step] == reference[step]) << "step " << step;
+        for (const PairWay& way : pairWays()) {
+            SCOPED_TRACE(testing::Message() << "streamed " << way.streamed);
+            const PairWayScope scope(way);
+            for (unsigned threads : {1u, 3u}) {
+                SCOPED_TRACE(threads);
+                const auto byArrays = run(true, threads);
+                ASSERT_EQ(byArrays.size(), reference.size());
+                for (std::size_t step = 0; step < reference.size(); ++step)
+                    EXPECT_TRUE(byArrays[step] == reference[step]) << "step " << step;
+            }
         }
     }
 }
