@@ -80,6 +80,18 @@ bool multipliersDrawn(const SpringML& spring) {
 
 } // namespace
 
+bool IntactSpringArrays::avxAvailable() {
+    // The processor's and the system's support (the register state saved on a switch), as the
+    // run-time library reads them.
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return available;
+}
+
+std::atomic<bool> IntactSpringArrays::avxPairs_{IntactSpringArrays::avxAvailable()};
+
 std::size_t IntactSpringArrays::bytes() const {
     return rowOf_.capacity() * sizeof(std::uint32_t) + rows_.capacity() * sizeof(Row) +
            tables_.capacity() * sizeof(std::uint64_t);

@@ -85,6 +85,13 @@ public:
     // gone through them all, the steps after it skip the check until a key is written again.
     void countNodeKeysChecked(qsizetype count) { keysChecked_.fetch_add(count, std::memory_order_relaxed); }
 
+    // True when the step computes its pairs of springs with AVX instructions: by default when
+    // the processor and the system support them.  Both ways give the same bits; tests and
+    // measurements may switch (process-wide).
+    static bool avxPairs() { return avxPairs_.load(std::memory_order_relaxed); }
+    static void setAvxPairs(bool on) { avxPairs_.store(on && avxAvailable(), std::memory_order_relaxed); }
+    static bool avxAvailable();
+
     // Number of spring positions covered, of those with a row, and of rows.
     qsizetype size() const { return static_cast<qsizetype>(rowOf_.size()); }
     qsizetype intactCount() const { return intactCount_; }
@@ -98,6 +105,8 @@ public:
 
 private:
     void build(Lattice& lattice, const Global& global, const SpringMechRecord& base);
+
+    static std::atomic<bool> avxPairs_;
 
     std::vector<std::uint32_t> rowOf_;
     const std::uint32_t* ends_ = nullptr;  // borrowed from the caller of prepare

@@ -191,10 +191,9 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
 // Steps the springs at positions i and i + 1, of rows rA and rB, together, and returns true;
 // returns false, having written nothing, when either has to go its own way (its row or its
 // nodes changed, a core removed at an end, a candidate for breakage), so that both take the
-// scalar way in spring order.  Out of line, with everything it calls built in: the loop around
-// it stays small, and the gather's stores are inlined here.
-[[gnu::noinline, gnu::flatten]] bool stepPair(const StepSettings& step, SpringList::Position i, std::uint32_t rA,
-                                              std::uint32_t rB) {
+// scalar way in spring order.  Built into each of the two entry points below.
+[[gnu::always_inline]] inline bool stepPairBody(const StepSettings& step, SpringList::Position i, std::uint32_t rA,
+                                                std::uint32_t rB) {
     using namespace twolane;
     SpringML& springA = *step.springs[i];
     SpringML& springB = *step.springs[i + 1];
@@ -324,6 +323,22 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
     }
     return true;
 }
+
+// The entry points of stepPairBody, out of line with everything they call built in, so that
+// the loop around them stays small and the gather's stores are inlined.  The second is built
+// for processors with AVX: its instructions take three operands and do without most of the
+// register copies of the first, and each of them rounds as its two-operand form does (no
+// fused multiply-add), so both give the same bits.
+[[gnu::noinline, gnu::flatten]] bool stepPair(const StepSettings& step, SpringList::Position i, std::uint32_t rA,
+                                              std::uint32_t rB) {
+    return stepPairBody(step, i, rA, rB);
+}
+[[gnu::noinline, gnu::flatten, gnu::target("avx")]] bool stepPairAvx(const StepSettings& step,
+                                                                     SpringList::Position i, std::uint32_t rA,
+                                                                     std::uint32_t rB) {
+    return stepPairBody(step, i, rA, rB);
+}
+
 
 // The fetches ahead of the loop, inlined always (a call that only prefetches would be
 // dropped).  entries and count are the node array's; an end outside it (or at a null entry)
@@ -504,6 +519,8 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     };
 
     // Two springs at a time while both keep their rows; else each goes its own way, in order.
+    bool (*const pairStep)(const StepSettings&, SpringList::Position, std::uint32_t, std::uint32_t) =
+        IntactSpringArrays::avxPairs() ? stepPairAvx : stepPair;
     SpringList::Position i = first;
     for (; i + 1 < end; i += 2) {
         if (i + 1 + 2 * kDistance < end) [[likely]] {
@@ -518,7 +535,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         }
         const std::uint32_t rA = rowOf[i];
         const std::uint32_t rB = rowOf[i + 1];
-        if (rA != IntactSpringArrays::kGeneral && rB != IntactSpringArrays::kGeneral && stepPair(step, i, rA, rB))
+        if (rA != IntactSpringArrays::kGeneral && rB != IntactSpringArrays::kGeneral && pairStep(step, i, rA, rB))
             continue;
         oneSpring(i);
         oneSpring(i + 1);

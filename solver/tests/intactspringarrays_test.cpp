@@ -280,22 +280,33 @@ const SpringWrite kSpringWrites[] = {
 
 constexpr int kSteps = 40;
 
-// The ways the pairs of the step may be stored, all of which must give the same bits: the
-// force gather's slots stored through the cache or past it (as for lattices whose slots do not
-// fit in it).
+// The ways the pairs of the step may be computed and stored, all of which must give the same
+// bits: with or without AVX instructions (where the processor has them), and with the force
+// gather's slots stored through the cache or past it (as for lattices whose slots do not fit
+// in it).
 struct PairWay {
+    bool avx;
     bool streamed;
 };
-std::vector<PairWay> pairWays() { return {{false}, {true}}; }
+std::vector<PairWay> pairWays() {
+    std::vector<PairWay> ways;
+    for (bool avx : {false, true}) {
+        if (avx && !IntactSpringArrays::avxAvailable()) continue;
+        for (bool streamed : {false, true}) ways.push_back({avx, streamed});
+    }
+    return ways;
+}
 
 // Takes one pair way for its lifetime, then the defaults again.
 class PairWayScope {
 public:
     explicit PairWayScope(const PairWay& way) {
+        IntactSpringArrays::setAvxPairs(way.avx);
         voduzavavedur::SpringForceGather::setStreamingBytes(
             way.streamed ? 0 : voduzavavedur::SpringForceGather::kDefaultStreamingBytes);
     }
     ~PairWayScope() {
+        IntactSpringArrays::setAvxPairs(true);
         voduzavavedur::SpringForceGather::setStreamingBytes(voduzavavedur::SpringForceGather::kDefaultStreamingBytes);
     }
     PairWayScope(const PairWayScope&) = delete;
@@ -313,7 +324,7 @@ TEST(IntactSpringArrays, RunsMatchTheGeneralWayBitForBitUnderEveryStepFlag) {
         const Outcome reference = runModel(flags, false, 3, kSteps, noChange);
         EXPECT_EQ(reference.intactCount, 0) << "the reference must take the general way";
         for (const PairWay& way : pairWays()) {
-            SCOPED_TRACE(testing::Message() << "streamed " << way.streamed);
+            SCOPED_TRACE(testing::Message() << "avx " << way.avx << " streamed " << way.streamed);
             const PairWayScope scope(way);
             for (unsigned threads : {1u, 4u}) {
                 SCOPED_TRACE(threads);
@@ -732,7 +743,7 @@ TEST(IntactSpringArrays, PairsThatSplitMatchTheGeneralWayBitForBit) {
         };
         const auto reference = run(false, 1);
         for (const PairWay& way : pairWays()) {
-            SCOPED_TRACE(testing::Message() << "streamed " << way.streamed);
+            SCOPED_TRACE(testing::Message() << "avx " << way.avx << " streamed " << way.streamed);
             const PairWayScope scope(way);
             for (unsigned threads : {1u, 3u}) {
                 SCOPED_TRACE(threads);
