@@ -18,12 +18,17 @@
 // springs, every index and list the step keeps.  Only the first lattice built in the process
 // shows it (a later one reuses the memory of those before), so select one case alone, e.g.
 // --benchmark_filter=BM_MechanicalStep/1/0/0, for this figure.
+//
+// FRAXO_BENCH_STREAMING_BYTES, when set, replaces the slot bytes from which the spring loop
+// writes the force gather's slots past the cache (0: always; a huge value: never), so that
+// both ways can be timed on one build.
 #include "brickblock.h"
 #include "driver/global.h"
 #include "lattice/flatjoint.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
 #include "lattice/spring.h"
+#include "lattice/springforcegather.h"
 #include "pelmar005_64/threadpool.h"
 
 #include <benchmark/benchmark.h>
@@ -33,6 +38,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <utility>
@@ -184,4 +190,12 @@ BENCHMARK(BM_MechanicalStep)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (const char* bytes = std::getenv("FRAXO_BENCH_STREAMING_BYTES"))
+        voduzavavedur::SpringForceGather::setStreamingBytes(std::strtoull(bytes, nullptr, 10));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -80,6 +80,18 @@ bool multipliersDrawn(const SpringML& spring) {
 
 } // namespace
 
+bool IntactSpringArrays::avxAvailable() {
+    // The processor's and the system's support (the register state saved on a switch), as the
+    // run-time library reads them.
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return available;
+}
+
+std::atomic<bool> IntactSpringArrays::avxPairs_{IntactSpringArrays::avxAvailable()};
+
 std::size_t IntactSpringArrays::bytes() const {
     return rowOf_.capacity() * sizeof(std::uint32_t) + rows_.capacity() * sizeof(Row) +
            tables_.capacity() * sizeof(std::uint64_t);
@@ -88,6 +100,16 @@ std::size_t IntactSpringArrays::bytes() const {
 void IntactSpringArrays::prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base,
                                  const std::uint32_t* ends, std::uint64_t endsBuild) {
     ends_ = ends;
+    // A step that checked the nodes of every spring with a row vouches for the keys as they
+    // were when it began.
+    if (checkNodeKeys_ && keysChecked_.load(std::memory_order_relaxed) == size()) {
+        keyWritesVouched_ = keyWritesSeen_;
+        nodeChangesVouched_ = nodeChangesSeen_;
+    }
+    keysChecked_.store(0, std::memory_order_relaxed);
+    keyWritesSeen_ = Node::keyWrites();
+    nodeChangesSeen_ = lattice.getNodes().changeCount();
+    checkNodeKeys_ = keyWritesSeen_ != keyWritesVouched_ || nodeChangesSeen_ != nodeChangesVouched_;
     std::vector<std::uint64_t> tables = tableBits(lattice, global, base);
     const qsizetype springCount = lattice.getSprings().size();
     // Rebuilding costs about one general visit per spring: worth it once a sixteenth of the
@@ -120,6 +142,10 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
 
     ++buildCount_;
     nodeCount_ = nodeCount;
+    // The rows are made from the nodes' keys as they are now.
+    keyWritesVouched_ = keyWritesSeen_;
+    nodeChangesVouched_ = nodeChangesSeen_;
+    checkNodeKeys_ = false;
     intactCount_ = 0;
     dropped_.store(0, std::memory_order_relaxed);
     rowOf_.assign(static_cast<std::size_t>(springCount), kGeneral);

@@ -13,9 +13,13 @@
 // it: a lattice of one material and one resolution keeps one row per kind of spring (lattice
 // spring or facet area).  Each row keeps the key it was made from.  A spring given a row is
 // marked (SpringML::rowCurrent), and every write of a spring field the row depends on clears
-// the mark; a visit checks the mark, the spring's general-way flags and ends and the end
-// nodes' keys and, on any difference, drops the spring to the general way, so a change made
-// between steps never reaches a step through a stale row.  The model tables are compared as
+// the mark; a visit checks the mark, the spring's general-way flags and ends and, on any
+// difference, drops the spring to the general way, so a change made between steps never
+// reaches a step through a stale row.  The end nodes' keys are vouched for once per step: a
+// step checks them spring by spring, dropping those that differ, only when some node's
+// material index or resolution factor was written (Node::keyWrites) or the node array was
+// reported changed since the arrays were built or since the last step that checked every
+// spring; the steps between them skip the check.  The model tables are compared as
 // a whole before each step; a change there, a spring list or node array of another length, a
 // reported change of the spring list, a rebuilt list of ends or many dropped springs rebuild
 // the arrays.
@@ -74,6 +78,19 @@ public:
     const Row* rows() const { return rows_.data(); }
     // Counts springs a step dropped to the general way; many of them rebuild the arrays.
     void countDropped(qsizetype count) { dropped_.fetch_add(count, std::memory_order_relaxed); }
+    // True when the step after the last prepare must check the end nodes' keys of each spring
+    // with a row (see above).
+    bool checksNodeKeys() const { return checkNodeKeys_; }
+    // Counts spring positions a step that checks the nodes' keys went through; once a step has
+    // gone through them all, the steps after it skip the check until a key is written again.
+    void countNodeKeysChecked(qsizetype count) { keysChecked_.fetch_add(count, std::memory_order_relaxed); }
+
+    // True when the step computes its pairs of springs with AVX instructions: by default when
+    // the processor and the system support them.  Both ways give the same bits; tests and
+    // measurements may switch (process-wide).
+    static bool avxPairs() { return avxPairs_.load(std::memory_order_relaxed); }
+    static void setAvxPairs(bool on) { avxPairs_.store(on && avxAvailable(), std::memory_order_relaxed); }
+    static bool avxAvailable();
 
     // Number of spring positions covered, of those with a row, and of rows.
     qsizetype size() const { return static_cast<qsizetype>(rowOf_.size()); }
@@ -89,6 +106,8 @@ public:
 private:
     void build(Lattice& lattice, const Global& global, const SpringMechRecord& base);
 
+    static std::atomic<bool> avxPairs_;
+
     std::vector<std::uint32_t> rowOf_;
     const std::uint32_t* ends_ = nullptr;  // borrowed from the caller of prepare
     std::vector<Row> rows_;
@@ -100,6 +119,15 @@ private:
     qsizetype intactCount_ = 0;
     std::atomic<qsizetype> dropped_{0};
     int buildCount_ = 0;
+    // The key writes and node-array changes up to which every row's nodes were found to hold
+    // it, and those counted at the last prepare, which its step checks against when
+    // checkNodeKeys_.
+    std::uint64_t keyWritesVouched_ = 0;
+    std::uint64_t nodeChangesVouched_ = 0;
+    std::uint64_t keyWritesSeen_ = 0;
+    std::uint64_t nodeChangesSeen_ = 0;
+    bool checkNodeKeys_ = true;
+    std::atomic<qsizetype> keysChecked_{0};
 };
 
 } // namespace voduzavavedur

@@ -135,6 +135,11 @@ struct StepSettings {
     double dt;
     double bulkStiffness;
     int minimum;
+    // The end nodes' keys are checked spring by spring (see IntactSpringArrays).
+    bool checkNodeKeys;
+    // The pairs' slots are written past the cache (the gather's slots are too many to stay in
+    // it, and the pairs of the chunk start at even positions).
+    bool streamSlots;
     bool moments;
     bool thermal;
     bool capping;
@@ -186,10 +191,9 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
 // Steps the springs at positions i and i + 1, of rows rA and rB, together, and returns true;
 // returns false, having written nothing, when either has to go its own way (its row or its
 // nodes changed, a core removed at an end, a candidate for breakage), so that both take the
-// scalar way in spring order.  Out of line, with everything it calls built in: the loop around
-// it stays small, and the gather's stores are inlined here.
-[[gnu::noinline, gnu::flatten]] bool stepPair(const StepSettings& step, SpringList::Position i, std::uint32_t rA,
-                                              std::uint32_t rB) {
+// scalar way in spring order.  Built into each of the two entry points below.
+[[gnu::always_inline]] inline bool stepPairBody(const StepSettings& step, SpringList::Position i, std::uint32_t rA,
+                                                std::uint32_t rB) {
     using namespace twolane;
     SpringML& springA = *step.springs[i];
     SpringML& springB = *step.springs[i + 1];
@@ -205,7 +209,7 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
     const Node* nA2 = step.nodes[eA2];
     const Node* nB1 = step.nodes[eB1];
     const Node* nB2 = step.nodes[eB2];
-    if (!nodesHoldRow(nA1, nA2, rowA) || !nodesHoldRow(nB1, nB2, rowB)) return false;
+    if (step.checkNodeKeys && (!nodesHoldRow(nA1, nA2, rowA) || !nodesHoldRow(nB1, nB2, rowB))) return false;
     // Springs on the boundary of a removed core keep working; the others of such nodes do not.
     if (((nA1->flags() | nA2->flags() | nB1->flags() | nB2->flags()) & nodeflags::kCoreRemoved) != 0) return false;
 
@@ -305,14 +309,36 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
         moment1 = arm1.cross(total);
         moment2 = kinds == kNoFacet ? moment1 : arm2.cross(total);
     }
-    storeSlot(*step.gather, i, step.moments, (kinds & 1) != 0, total.lane0(), moment1.lane0(), moment2.lane0());
-    storeSlot(*step.gather, i + 1, step.moments, (kinds & 2) != 0, total.lane1(), moment1.lane1(), moment2.lane1());
+    if (kinds == kNoFacet) {
+        step.gather->storeListedPairOneMoment(i, step.streamSlots, total.x, total.y, total.z, moment1.x, moment1.y,
+                                              moment1.z);
+    } else {
+        storeSlot(*step.gather, i, step.moments, (kinds & 1) != 0, total.lane0(), moment1.lane0(), moment2.lane0());
+        storeSlot(*step.gather, i + 1, step.moments, (kinds & 2) != 0, total.lane1(), moment1.lane1(),
+                  moment2.lane1());
+    }
     if (step.thermal) {
         springA.setTemperatureChange(0.0);
         springB.setTemperatureChange(0.0);
     }
     return true;
 }
+
+// The entry points of stepPairBody, out of line with everything they call built in, so that
+// the loop around them stays small and the gather's stores are inlined.  The second is built
+// for processors with AVX: its instructions take three operands and do without most of the
+// register copies of the first, and each of them rounds as its two-operand form does (no
+// fused multiply-add), so both give the same bits.
+[[gnu::noinline, gnu::flatten]] bool stepPair(const StepSettings& step, SpringList::Position i, std::uint32_t rA,
+                                              std::uint32_t rB) {
+    return stepPairBody(step, i, rA, rB);
+}
+[[gnu::noinline, gnu::flatten, gnu::target("avx")]] bool stepPairAvx(const StepSettings& step,
+                                                                     SpringList::Position i, std::uint32_t rA,
+                                                                     std::uint32_t rB) {
+    return stepPairBody(step, i, rA, rB);
+}
+
 
 // The fetches ahead of the loop, inlined always (a call that only prefetches would be
 // dropped).  entries and count are the node array's; an end outside it (or at a null entry)
@@ -388,6 +414,8 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     step.dt = timestep_;
     step.bulkStiffness = constants[kBulkStiffnessConstant];
     step.minimum = record.looseNodeCriterion;
+    step.checkNodeKeys = arrays.checksNodeKeys();
+    step.streamSlots = gather.streamsSlots() && first % 2 == 0;
     step.moments = gather.moments();
     step.thermal = stepFlags_.thermalStrainOn;
     step.capping = jointKernelSettings_.strengthCapping;
@@ -423,7 +451,8 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
             n1 = nodes[e1];
             n2 = nodes[e2];
         }
-        if (!nodesHoldRow(n1, n2, row)) [[unlikely]] {
+        // Between key writes a spring that holds its row has both end nodes, of the row's keys.
+        if (n1 == nullptr || (step.checkNodeKeys && !nodesHoldRow(n1, n2, row))) [[unlikely]] {
             // Changed since the arrays were built: the general way from now on.
             rowOf[i] = IntactSpringArrays::kGeneral;
             ++dropped;
@@ -494,6 +523,8 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     };
 
     // Two springs at a time while both keep their rows; else each goes its own way, in order.
+    bool (*const pairStep)(const StepSettings&, SpringList::Position, std::uint32_t, std::uint32_t) =
+        IntactSpringArrays::avxPairs() ? stepPairAvx : stepPair;
     SpringList::Position i = first;
     for (; i + 1 < end; i += 2) {
         if (i + 1 + 2 * kDistance < end) [[likely]] {
@@ -508,7 +539,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         }
         const std::uint32_t rA = rowOf[i];
         const std::uint32_t rB = rowOf[i + 1];
-        if (rA != IntactSpringArrays::kGeneral && rB != IntactSpringArrays::kGeneral && stepPair(step, i, rA, rB))
+        if (rA != IntactSpringArrays::kGeneral && rB != IntactSpringArrays::kGeneral && pairStep(step, i, rA, rB))
             continue;
         oneSpring(i);
         oneSpring(i + 1);
@@ -519,6 +550,9 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         oneSpring(i);
     }
     if (dropped != 0) arrays.countDropped(dropped);
+    if (step.checkNodeKeys) arrays.countNodeKeysChecked(end - first);
+    // The streamed slots reach memory before the chunk is reported done.
+    if (step.streamSlots) _mm_sfence();
 }
 
 } // namespace voduzavavedur

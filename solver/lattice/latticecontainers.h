@@ -52,6 +52,21 @@ public:
     // True when the node at position is a ghost: its index is at least the domain's count of
     // own nodes.  Always false without a domain.
     bool isGhost(Position position) const;
+
+    // Counts the changes its owners reported (removals, reorders, entries replaced), as the
+    // spring list does.
+    void firstChangeHook() override {
+        ++changeCount_;
+        MultiContainer::firstChangeHook();
+    }
+    void secondChangeHook() override {
+        ++changeCount_;
+        MultiContainer::secondChangeHook();
+    }
+    std::uint64_t changeCount() const { return changeCount_; }
+
+private:
+    std::uint64_t changeCount_ = 0;
 };
 
 } // namespace voduzavavedur

@@ -98,6 +98,8 @@ void Node::archiveData(Archive& ar) {
     Archive::archiveVector3(ar, position_);
     Archive::archiveAccumulatorVector3(ar, force_);
     Archive::archiveUInt64(ar, flags_);
+    const std::int32_t materialBefore = materialIndex_;
+    const double resolutionBefore = resolutionFactor_;
     Archive::archiveInt(ar, materialIndex_);
     if (!ar.storing()) mark_ = 0;
     Archive::archiveVector3(ar, displacement_);
@@ -105,6 +107,9 @@ void Node::archiveData(Archive& ar) {
     Archive::archiveVector3(ar, angularVelocity_);
     Archive::archiveInt(ar, layerIndex_);
     Archive::archiveDouble(ar, resolutionFactor_);
+    if (materialIndex_ != materialBefore || std::bit_cast<std::uint64_t>(resolutionFactor_) !=
+                                                 std::bit_cast<std::uint64_t>(resolutionBefore))
+        noteKeyWrite();
     Archive::archiveBool(ar, flagD_);
     Archive::archiveInt(ar, pathIndex_);
     Archive::archiveInt(ar, springCount_);
@@ -146,6 +151,8 @@ void Node::unpackData(QDataStream& in) {
     qint32 materialIndex = 0;
     in >> flags >> materialIndex;
     flags_ = static_cast<std::uint64_t>(flags);
+    const std::int32_t materialBefore = materialIndex_;
+    const double resolutionBefore = resolutionFactor_;
     materialIndex_ = materialIndex;
     readVector(in, displacement_);
     readAccumulators(in, moment_);
@@ -153,6 +160,9 @@ void Node::unpackData(QDataStream& in) {
     qint32 layer = 0, path = 0, springCount = 0, intact = 0;
     qint64 clusterId = 0;
     in >> layer >> resolutionFactor_ >> flagD_ >> path >> springCount >> clusterId >> rotationLocked_ >> stiffnessSum_;
+    if (materialIndex_ != materialBefore || std::bit_cast<std::uint64_t>(resolutionFactor_) !=
+                                                 std::bit_cast<std::uint64_t>(resolutionBefore))
+        noteKeyWrite();
     readVector(in, totalDisplacement_);
     in >> intact;
     layerIndex_ = layer;

@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -180,9 +181,21 @@ public:
     void removeFlags(std::uint64_t mask) { flags_ &= ~mask; }
 
     int materialIndex() const { return materialIndex_; }
-    void setMaterialIndex(int index) { materialIndex_ = index; }
+    void setMaterialIndex(int index) {
+        if (index == materialIndex_) return;
+        materialIndex_ = index;
+        noteKeyWrite();
+    }
     double resolutionFactor() const { return resolutionFactor_; }
-    void setResolutionFactor(double factor) { resolutionFactor_ = factor; }
+    void setResolutionFactor(double factor) {
+        if (std::bit_cast<std::uint64_t>(factor) == std::bit_cast<std::uint64_t>(resolutionFactor_)) return;
+        resolutionFactor_ = factor;
+        noteKeyWrite();
+    }
+    // Counts, over every node of the process, the writes that changed a material index or a
+    // resolution factor (setters, restores and unpacked records alike), so that what was made
+    // from those values can tell whether any may have changed since.
+    static std::uint64_t keyWrites() { return keyWrites_.load(std::memory_order_relaxed); }
     double stiffnessSum() const { return stiffnessSum_; }
     void setStiffnessSum(double sum) { stiffnessSum_ = sum; }
     int intactSpringCount() const { return intactSpringCount_; }
@@ -251,6 +264,9 @@ public:
     }
 
 private:
+    static void noteKeyWrite() { keyWrites_.fetch_add(1, std::memory_order_relaxed); }
+    inline static std::atomic<std::uint64_t> keyWrites_{0};
+
     // Read by every spring visit: the flags and material, the counts of the breakage test and
     // the kinematic state the motion kernel writes, side by side so that a visit asks for as
     // few cache lines of each end node as it can.

@@ -126,6 +126,11 @@ bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& no
     }
     distinct_ = std::vector<std::uint8_t>();
     distinctReady_.store(false, std::memory_order_relaxed);
+    // Streamed pairs need their slots on 16 bytes, as the allocator gives them.
+    streamSlots_ = (force_.size() + moment_.size()) * sizeof(double) > streamingBytes() &&
+                   reinterpret_cast<std::uintptr_t>(force_.data()) % 16 == 0 &&
+                   reinterpret_cast<std::uintptr_t>(moment_.data()) % 16 == 0 &&
+                   reinterpret_cast<std::uintptr_t>(secondMoment_.data()) % 16 == 0;
     return true;
 }
 

@@ -18,13 +18,22 @@
 // end 1, which is end 2's as well.  Only once a store brings two different moments does the
 // gather keep the moment on end 2 for every spring too, from that step until the spring list
 // or node array changes length.
+//
+// Slots that do not fit in the cache would be read from memory before each store writes them
+// and read again by the gather.  Above a size (streamingBytes), the intact-spring loop writes
+// its springs' slots past the cache instead (streamsSlots); the loop fences those stores before
+// its chunk ends, so the gather, which runs after every chunk, reads them all.
 
+#include "lattice/doublepair.h"
 #include "ostrel005_64/vect.h"
 
 #include <QtGlobal>
 
 #include <atomic>
+#include <emmintrin.h>
+
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -95,6 +104,36 @@ public:
                 sameMomentOnBothEnds(s);
         }
     }
+    // As storeListedOneMoment for the springs at i and i + 1 at once: fx, fy and fz hold the
+    // components of their forces, mx, my and mz those of their moments (ignored without
+    // moments), lane 0 for spring i and lane 1 for spring i + 1.  With stream the slots are
+    // written past the cache, which needs i even (the slots of a pair then start on 16 bytes);
+    // the writer fences its stores (_mm_sfence) before the gather reads them.
+    void storeListedPairOneMoment(qsizetype i, bool stream, pair::Pair fx, pair::Pair fy, pair::Pair fz,
+                                  pair::Pair mx, pair::Pair my, pair::Pair mz) {
+        const auto s = static_cast<std::size_t>(i);
+        putPair(&force_[3 * s], stream, fx, fy, fz);
+        if (moments_) {
+            putPair(&moment_[3 * s], stream, mx, my, mz);
+            if (twoMoments_) {
+                putPair(&secondMoment_[3 * s], stream, mx, my, mz);
+            } else if (distinctReady_.load(std::memory_order_acquire)) {
+                distinct_[s] = 0;
+                distinct_[s + 1] = 0;
+            }
+        }
+    }
+    // True when the step's slots are larger than streamingBytes, so that the intact-spring
+    // loop writes them past the cache.
+    bool streamsSlots() const { return streamSlots_; }
+    // The slot bytes from which a step's slots are written past the cache.  Process-wide; a
+    // setting for tests and measurements.
+    static std::size_t streamingBytes() { return streamingBytes_.load(std::memory_order_relaxed); }
+    static void setStreamingBytes(std::size_t bytes) { streamingBytes_.store(bytes, std::memory_order_relaxed); }
+    // Half the last-level cache of a machine with 32 MiB of it: above this the slots of a step
+    // would not stay in the cache until the gather reads them.
+    static constexpr std::size_t kDefaultStreamingBytes = std::size_t(16) << 20;
+
     // True when the step holds moments.
     bool moments() const { return moments_; }
     // The keys that order the springs of a node's row, by spring position: unique per spring
@@ -137,6 +176,22 @@ private:
         slot[1] = v.y();
         slot[2] = v.z();
     }
+    // Writes the slots of two neighbouring springs from their components x, y and z (lane 0
+    // the first spring, lane 1 the second) as three pairs of doubles: x0 y0, z0 x1, y1 z1.
+    [[gnu::always_inline]] static void putPair(double* slot, bool stream, pair::Pair x, pair::Pair y, pair::Pair z) {
+        const pair::Pair first = _mm_unpacklo_pd(x, y);
+        const pair::Pair middle = _mm_shuffle_pd(z, x, 2);
+        const pair::Pair last = _mm_unpackhi_pd(y, z);
+        if (stream) {
+            _mm_stream_pd(slot, first);
+            _mm_stream_pd(slot + 2, middle);
+            _mm_stream_pd(slot + 4, last);
+        } else {
+            pair::store(slot, first);
+            pair::store(slot + 2, middle);
+            pair::store(slot + 4, last);
+        }
+    }
     static bool sameBits(const kavoro::DVect& a, const kavoro::DVect& b) {
         return std::bit_cast<std::uint64_t>(a.x()) == std::bit_cast<std::uint64_t>(b.x()) &&
                std::bit_cast<std::uint64_t>(a.y()) == std::bit_cast<std::uint64_t>(b.y()) &&
@@ -153,7 +208,9 @@ private:
     // Gives every spring its moment on end 2, from here on kept for every spring.
     void keepSecondMoments();
 
+    inline static std::atomic<std::size_t> streamingBytes_{kDefaultStreamingBytes};
     bool moments_ = false;
+    bool streamSlots_ = false;
     std::vector<double> force_;              // N, 3 per spring: the force on end 2
     std::vector<double> moment_;             // N m, 3 per spring: end 1 (and end 2); empty without moments
     // N m, 3 per spring: the moment on end 2 while twoMoments_, or of the springs that distinct_

@@ -14,9 +14,13 @@
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
+#include "lattice/springforcegather.h"
 #include "pelmar005_64/threadpool.h"
 
 #include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDataStream>
 
 #include <algorithm>
 #include <bit>
@@ -276,6 +280,39 @@ const SpringWrite kSpringWrites[] = {
 
 constexpr int kSteps = 40;
 
+// The ways the pairs of the step may be computed and stored, all of which must give the same
+// bits: with or without AVX instructions (where the processor has them), and with the force
+// gather's slots stored through the cache or past it (as for lattices whose slots do not fit
+// in it).
+struct PairWay {
+    bool avx;
+    bool streamed;
+};
+std::vector<PairWay> pairWays() {
+    std::vector<PairWay> ways;
+    for (bool avx : {false, true}) {
+        if (avx && !IntactSpringArrays::avxAvailable()) continue;
+        for (bool streamed : {false, true}) ways.push_back({avx, streamed});
+    }
+    return ways;
+}
+
+// Takes one pair way for its lifetime, then the defaults again.
+class PairWayScope {
+public:
+    explicit PairWayScope(const PairWay& way) {
+        IntactSpringArrays::setAvxPairs(way.avx);
+        voduzavavedur::SpringForceGather::setStreamingBytes(
+            way.streamed ? 0 : voduzavavedur::SpringForceGather::kDefaultStreamingBytes);
+    }
+    ~PairWayScope() {
+        IntactSpringArrays::setAvxPairs(true);
+        voduzavavedur::SpringForceGather::setStreamingBytes(voduzavavedur::SpringForceGather::kDefaultStreamingBytes);
+    }
+    PairWayScope(const PairWayScope&) = delete;
+    PairWayScope& operator=(const PairWayScope&) = delete;
+};
+
 TEST(IntactSpringArrays, RunsMatchTheGeneralWayBitForBitUnderEveryStepFlag) {
     const Flags table[] = {
         {true, false, false}, {false, false, false}, {true, true, false},
@@ -286,12 +323,16 @@ TEST(IntactSpringArrays, RunsMatchTheGeneralWayBitForBitUnderEveryStepFlag) {
                                         << " capping " << flags.capping);
         const Outcome reference = runModel(flags, false, 3, kSteps, noChange);
         EXPECT_EQ(reference.intactCount, 0) << "the reference must take the general way";
-        for (unsigned threads : {1u, 4u}) {
-            SCOPED_TRACE(threads);
-            const Outcome byArrays = runModel(flags, true, threads, kSteps, noChange);
-            EXPECT_GT(byArrays.intactCount, 400) << "most springs must step from the arrays";
-            EXPECT_EQ(byArrays.broken, reference.broken);
-            EXPECT_TRUE(byArrays.state == reference.state);
+        for (const PairWay& way : pairWays()) {
+            SCOPED_TRACE(testing::Message() << "avx " << way.avx << " streamed " << way.streamed);
+            const PairWayScope scope(way);
+            for (unsigned threads : {1u, 4u}) {
+                SCOPED_TRACE(threads);
+                const Outcome byArrays = runModel(flags, true, threads, kSteps, noChange);
+                EXPECT_GT(byArrays.intactCount, 400) << "most springs must step from the arrays";
+                EXPECT_EQ(byArrays.broken, reference.broken);
+                EXPECT_TRUE(byArrays.state == reference.state);
+            }
         }
         // The fixture must break springs where strengths are not capped, and none where they are.
         if (flags.capping)
@@ -336,6 +377,32 @@ TEST(IntactSpringArrays, ChangesBetweenStepsReachTheNextStep) {
         {"a spring is switched off",
          [](Model& m, int step) {
              if (step == 6) m.lattice->getSprings()[12]->addFlags(springflags::kInactive);
+         }},
+        {"a node takes another material and then its own again",
+         [](Model& m, int step) {
+             if (step != 5) return;
+             Node* node = m.lattice->getNodes()[Model::index(2, 2, 2)];
+             node->setMaterialIndex(1);
+             node->setMaterialIndex(0);
+             m.lattice->getNodes()[Model::index(1, 3, 2)]->setResolutionFactor(0.9);
+         }},
+        {"a node's record is unpacked from a node of another material",
+         [](Model& m, int step) {
+             if (step != 5) return;
+             QByteArray record;
+             m.lattice->getNodes()[Model::index(3, 2, 2)]->packData(record);
+             QDataStream in(record);
+             in.setVersion(QDataStream::Qt_4_8);
+             in.setFloatingPointPrecision(QDataStream::DoublePrecision);
+             m.lattice->getNodes()[Model::index(2, 2, 2)]->unpackData(in);
+         }},
+        {"two nodes of other materials and resolution factors swap places",
+         [](Model& m, int step) {
+             if (step != 5) return;
+             auto& nodes = m.lattice->getNodes().elements();
+             std::swap(nodes[static_cast<std::size_t>(Model::index(2, 2, 2))],
+                       nodes[static_cast<std::size_t>(Model::index(3, 3, 2))]);
+             m.lattice->getNodes().firstChangeHook();
          }},
         {"a node's core is removed",
          [](Model& m, int step) {
@@ -475,6 +542,58 @@ TEST(IntactSpringArrays, ArraysAreRebuiltOnlyWhenTheyGoStale) {
     step();
     EXPECT_EQ(arrays->buildCount(), 3);
     EXPECT_EQ(arrays->size(), m.lattice->getSprings().size());
+}
+
+TEST(IntactSpringArrays, NodeKeysAreCheckedOnlyInTheStepAfterAKeyWrite) {
+    // Steady steps trust the rows' node keys; a step after a write of a material index or a
+    // resolution factor checks every spring against its nodes and drops those whose nodes
+    // changed, without a rebuild, and the steps after it trust the keys again.
+    PoolScope pool(2);
+    Model m(true, true);
+    const auto step = [&m] {
+        m.lattice->forceDisplacement(*m.global, false, false, false);
+        m.lattice->motion(*m.global);
+    };
+    step();
+    const IntactSpringArrays* arrays = m.lattice->intactSpringArrays();
+    ASSERT_NE(arrays, nullptr);
+    EXPECT_FALSE(arrays->checksNodeKeys()) << "rows just built hold the nodes' keys";
+    step();
+    EXPECT_FALSE(arrays->checksNodeKeys());
+
+    // The springs ending at the node of the first material that takes another.
+    const std::int64_t changed = Model::index(2, 2, 2);
+    std::vector<qsizetype> atNode;
+    for (qsizetype i = 0; i < m.lattice->getSprings().size(); ++i) {
+        const SpringML* s = m.lattice->getSprings()[i];
+        if ((s->end1() == changed || s->end2() == changed) && arrays->rowOf(i) != IntactSpringArrays::kGeneral)
+            atNode.push_back(i);
+    }
+    ASSERT_GE(atNode.size(), 4u);
+    const qsizetype before = arrays->intactCount();
+    m.lattice->getNodes()[changed]->setMaterialIndex(1);
+    step();
+    EXPECT_TRUE(arrays->checksNodeKeys());
+    for (qsizetype i : atNode) EXPECT_EQ(arrays->rowOf(i), IntactSpringArrays::kGeneral) << i;
+    EXPECT_EQ(arrays->buildCount(), 1);
+    EXPECT_EQ(arrays->intactCount(), before);
+    step();
+    EXPECT_FALSE(arrays->checksNodeKeys()) << "the checked step vouches for the keys";
+
+    // Writing the value a node holds already is no change; another resolution factor is.
+    m.lattice->getNodes()[changed]->setMaterialIndex(1);
+    m.lattice->getNodes()[changed]->setResolutionFactor(m.lattice->getNodes()[changed]->resolutionFactor());
+    step();
+    EXPECT_FALSE(arrays->checksNodeKeys());
+    m.lattice->getNodes()[Model::index(0, 1, 1)]->setResolutionFactor(0.8);
+    step();
+    EXPECT_TRUE(arrays->checksNodeKeys());
+    // A reported change of the node array is checked as a key write is.
+    m.lattice->getNodes().firstChangeHook();
+    step();
+    EXPECT_TRUE(arrays->checksNodeKeys());
+    step();
+    EXPECT_FALSE(arrays->checksNodeKeys());
 }
 
 // Neighbouring springs are stepped two at a time.  Each pair below joins its own three nodes
@@ -623,12 +742,16 @@ TEST(IntactSpringArrays, PairsThatSplitMatchTheGeneralWayBitForBit) {
             return steps;
         };
         const auto reference = run(false, 1);
-        for (unsigned threads : {1u, 3u}) {
-            SCOPED_TRACE(threads);
-            const auto byArrays = run(true, threads);
-            ASSERT_EQ(byArrays.size(), reference.size());
-            for (std::size_t step = 0; step < reference.size(); ++step)
-                EXPECT_TRUE(byArrays[step] == reference[step]) << "step " << step;
+        for (const PairWay& way : pairWays()) {
+            SCOPED_TRACE(testing::Message() << "avx " << way.avx << " streamed " << way.streamed);
+            const PairWayScope scope(way);
+            for (unsigned threads : {1u, 3u}) {
+                SCOPED_TRACE(threads);
+                const auto byArrays = run(true, threads);
+                ASSERT_EQ(byArrays.size(), reference.size());
+                for (std::size_t step = 0; step < reference.size(); ++step)
+                    EXPECT_TRUE(byArrays[step] == reference[step]) << "step " << step;
+            }
         }
     }
 }

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -513,22 +515,46 @@ TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
         }
         return sums;
     };
+    // How the slots are written: one spring at a time, or two neighbours at once through the
+    // cache or past it (one moment per spring only).
+    enum class Stores { kOneByOne, kPairs, kStreamedPairs };
     struct Case {
         const char* name;
         bool moments;
         bool twoMoments;
+        Stores stores;
     };
-    const Case cases[] = {{"forces alone", false, false}, {"one moment per spring", true, false},
-                          {"a moment on each end", true, true}};
+    const Case cases[] = {{"forces alone", false, false, Stores::kOneByOne},
+                          {"one moment per spring", true, false, Stores::kOneByOne},
+                          {"a moment on each end", true, true, Stores::kOneByOne},
+                          {"forces alone in pairs", false, false, Stores::kPairs},
+                          {"one moment per spring in pairs", true, false, Stores::kPairs},
+                          {"forces alone in pairs past the cache", false, false, Stores::kStreamedPairs},
+                          {"one moment per spring in pairs past the cache", true, false, Stores::kStreamedPairs}};
+    using voduzavavedur::pair::Pair;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool streamed = c.stores == Stores::kStreamedPairs;
+        SpringForceGather::setStreamingBytes(streamed ? 0 : SpringForceGather::kDefaultStreamingBytes);
         SpringForceGather gather;
         for (Node* node : nodes) node->clearForceAndMoment();
         ASSERT_TRUE(gather.beginStep(springs, nodes, c.moments));
+        EXPECT_EQ(gather.streamsSlots(), streamed) << "these slots are few: only a size of 0 streams them";
         for (std::size_t i = 0; i < terms.size(); ++i) {
             const Term& t = terms[i];
-            gather.store(qsizetype(i), t.end1, t.end2, t.force, t.moment1, c.twoMoments ? t.moment2 : t.moment1);
+            if (c.stores == Stores::kOneByOne) {
+                gather.store(qsizetype(i), t.end1, t.end2, t.force, t.moment1, c.twoMoments ? t.moment2 : t.moment1);
+            } else if (i % 2 == 0) {
+                const Term& u = terms[i + 1];
+                const auto lanes = [](const DVect& a, const DVect& b, int axis) { return Pair{a[axis], b[axis]}; };
+                gather.storeListedPairOneMoment(qsizetype(i), streamed, lanes(t.force, u.force, 0),
+                                                lanes(t.force, u.force, 1), lanes(t.force, u.force, 2),
+                                                lanes(t.moment1, u.moment1, 0), lanes(t.moment1, u.moment1, 1),
+                                                lanes(t.moment1, u.moment1, 2));
+            }
         }
+        if (streamed) _mm_sfence();
+        SpringForceGather::setStreamingBytes(SpringForceGather::kDefaultStreamingBytes);
         gather.gather(nodes, springs, order);
         EXPECT_EQ(gather.keepsSecondMoments(), c.twoMoments);
         const auto want = expected(c.moments, c.twoMoments, false);
