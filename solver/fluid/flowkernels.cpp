@@ -510,7 +510,11 @@ void applyCarterLeakoffLoop(FJoint* const* joints, qsizetype first, qsizetype en
     const double time = c.simulationTime;
     constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
-        if (fetchAhead) fluidprefetch::jointEndState(fluidprefetch::ahead(joints, i, end));
+        if (fetchAhead) {
+            const FJoint* next = fluidprefetch::ahead(joints, i, end);
+            fluidprefetch::jointEndState(next);
+            fluidprefetch::jointFlowSum(next);
+        }
         FJoint& j = *joints[i];
         const bool skip = skipJoint(&j, c);
         if (states != nullptr) states[i] = stateOf(j, c);
@@ -1081,8 +1085,10 @@ void gatherConductancesAndStartInflowLoop(FJoint* const* joints, qsizetype first
     const double time = c.simulationTime;
     for (qsizetype i = first; i < end; ++i) {
         if (const FJoint* next = kFetch ? fluidprefetch::ahead(joints, i, end) : nullptr) {
-            fluidprefetch::span(&next->pressure, &next->flowRate, 1);
+            // The flags, the conductance sums and the flow sum: three lines of the joint.
+            fluidprefetch::span(&next->pressure, &next->pressure, 1);
             fluidprefetch::span(&next->conductanceSum, &next->weightedConductance, 1);
+            fluidprefetch::jointFlowSum(next);
             const qsizetype n = i + fluidprefetch::kDistance;
             for (std::uint32_t k = start[n]; k < start[n + 1]; ++k) __builtin_prefetch(shares + (ends[k] >> 1));
         }
