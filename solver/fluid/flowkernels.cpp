@@ -534,48 +534,55 @@ void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, c
 
 namespace {
 
+// The volume update of one joint, and the limits of the time step it lowers or raises: the
+// body of updateJointVolumes, also built into the gather of the flows that ends a step's flow
+// pass (gatherPipeSharesAndUpdateVolumes).
+[[gnu::always_inline]] inline void updateJointVolume(FJoint& j, const FlowContext& c, bool groups,
+                                                     TimeStepTriple& limits) {
+    if (skipJoint(&j, c) || j.aperture == 0.0) return;
+    const FlowSettings& s = *c.settings;
+    j.startAperture = j.aperture;
+    double r = j.averageLength.toDouble();
+    if (r == 0.0) {
+        const Node& n1 = nodeAt(c, j.spring->end1());
+        const Node& n2 = nodeAt(c, j.spring->end2());
+        r = 0.25 * s.fluidResolution * (n1.resolutionFactor() + n2.resolutionFactor());
+        j.averageLength.fromDouble(r);
+    }
+    j.previousVolume = j.volume;
+    // The joint is a disc of the mean pipe half length, as thick as its aperture.
+    const double volume = std::numbers::pi * s.fluidJointFactor * r * r * j.aperture;
+    j.volume = volume;
+    if (!(groups && j.group != nullptr)) {
+        const double sum = j.conductanceSum.toDouble();
+        if (sum > 0.0) {
+            const double kf = bulkModulusOf(j, c);
+            const double bulkFactor = j.springBulkFactor;
+            const double k = bulkFactor != 0.0 ? j.aperture * bulkFactor : kf;
+            if (k > 0.0) {
+                limits.x = std::min(limits.x, volume / (k * sum));
+                limits.y = std::min(limits.y, volume / (kf * sum));
+            }
+        }
+        limits.z = std::max(limits.z, j.weightedConductance.toDouble() / volume);
+    }
+    clearSum(j.conductanceSum);
+    clearSum(j.weightedConductance);
+}
+
 // The loop of updateJointVolumes, with or without the requests for lines ahead: a network that fits
 // in the caches runs the loop as it would be without them.
 template <bool kFetch>
 void updateJointVolumesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                             TimeStepTriple& triple) {
-    const FlowSettings& s = *c.settings;
-    const bool groups = s.groupsEnabled();
+    const bool groups = c.settings->groupsEnabled();
     // Kept here and written back once: the threads' triples share cache lines.
     TimeStepTriple limits = triple;
     constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
         if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr)
             fluidprefetch::span(&next->pressure, &next->previousVolume, 1);
-        FJoint& j = *joints[i];
-        if (skipJoint(&j, c) || j.aperture == 0.0) continue;
-        j.startAperture = j.aperture;
-        double r = j.averageLength.toDouble();
-        if (r == 0.0) {
-            const Node& n1 = nodeAt(c, j.spring->end1());
-            const Node& n2 = nodeAt(c, j.spring->end2());
-            r = 0.25 * s.fluidResolution * (n1.resolutionFactor() + n2.resolutionFactor());
-            j.averageLength.fromDouble(r);
-        }
-        j.previousVolume = j.volume;
-        // The joint is a disc of the mean pipe half length, as thick as its aperture.
-        const double volume = std::numbers::pi * s.fluidJointFactor * r * r * j.aperture;
-        j.volume = volume;
-        if (!(groups && j.group != nullptr)) {
-            const double sum = j.conductanceSum.toDouble();
-            if (sum > 0.0) {
-                const double kf = bulkModulusOf(j, c);
-                const double bulkFactor = j.springBulkFactor;
-                const double k = bulkFactor != 0.0 ? j.aperture * bulkFactor : kf;
-                if (k > 0.0) {
-                    limits.x = std::min(limits.x, volume / (k * sum));
-                    limits.y = std::min(limits.y, volume / (kf * sum));
-                }
-            }
-            limits.z = std::max(limits.z, j.weightedConductance.toDouble() / volume);
-        }
-        clearSum(j.conductanceSum);
-        clearSum(j.weightedConductance);
+        updateJointVolume(*joints[i], c, groups, limits);
     }
     triple = limits;
 }
@@ -995,17 +1002,32 @@ void takePipeShare(FJoint& j, std::uint32_t pipeEnd, const ConductanceShare* con
 
 namespace {
 
+// What the gather of the pipe shares does to each joint after its shares: nothing, the volume
+// update of the time step (updateJointVolume), or the clear of the conductance sums of the
+// active joints as the steps that keep the time step clear them.
+enum class AfterShares { Nothing, Volumes, ClearSums };
+
 // The loop of gatherPipeShares, with or without the requests for lines ahead: a network that fits
-// in the caches runs the loop as it would be without them.
-template <bool kFetch>
+// in the caches runs the loop as it would be without them.  With kAfter other than Nothing, c
+// is the context of the joint walk that follows, and with Volumes triple takes its limits.
+template <bool kFetch, AfterShares kAfter = AfterShares::Nothing>
 void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
                           const std::uint32_t* ends, const ConductanceShare* conductances, const double* flows,
-                          const PipeShare* shares) {
+                          const PipeShare* shares, const FlowContext* c = nullptr, TimeStepTriple* triple = nullptr) {
     constexpr bool fetchAhead = kFetch;
+    const bool groups = kAfter == AfterShares::Volumes && c->settings->groupsEnabled();
+    // Kept here and written back once: the threads' triples share cache lines.
+    TimeStepTriple limits = kAfter == AfterShares::Volumes ? *triple : TimeStepTriple{};
     for (qsizetype i = first; i < end; ++i) {
         if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr) {
-            if (flows != nullptr || shares != nullptr) fluidprefetch::span(&next->flowRate, &next->flowRate, 1);
-            if (conductances != nullptr) fluidprefetch::span(&next->conductanceSum, &next->weightedConductance, 1);
+            if constexpr (kAfter == AfterShares::Volumes) {
+                // The volume update reads the joint's first five lines, the flow sum among them.
+                fluidprefetch::span(&next->pressure, &next->previousVolume, 1);
+            } else {
+                if (flows != nullptr || shares != nullptr) fluidprefetch::jointFlowSum(next);
+                if (conductances != nullptr || kAfter == AfterShares::ClearSums)
+                    fluidprefetch::jointConductance(next);
+            }
             // The pipe ends of that joint lie wherever its pipes were made in the list.
             const qsizetype n = i + fluidprefetch::kDistance;
             for (std::uint32_t k = start[n]; k < start[n + 1]; ++k) {
@@ -1029,7 +1051,17 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
                 for (std::uint32_t k = row; k < last; ++k) j.flowRate.accumulate(flowInto(flows, ends[k]));
         }
         if (shares != nullptr) takeCarries(j, ends, row, last, shares);
+        // The carries above divide by the volume the joint had before this update, as they
+        // would in a gather of its own before the time step's walk.
+        if constexpr (kAfter == AfterShares::Volumes) updateJointVolume(j, *c, groups, limits);
+        if constexpr (kAfter == AfterShares::ClearSums) {
+            if (j.activeCache) {
+                clearSum(j.conductanceSum);
+                clearSum(j.weightedConductance);
+            }
+        }
     }
+    if constexpr (kAfter == AfterShares::Volumes) *triple = limits;
 }
 
 } // namespace
@@ -1041,6 +1073,26 @@ void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, con
         gatherPipeSharesLoop<true>(joints, first, end, start, ends, conductances, flows, shares);
     else
         gatherPipeSharesLoop<false>(joints, first, end, start, ends, conductances, flows, shares);
+}
+
+void gatherPipeSharesAndUpdateVolumes(FJoint* const* joints, qsizetype first, qsizetype end,
+                                      const std::uint32_t* start, const std::uint32_t* ends, const double* flows,
+                                      const PipeShare* shares, const FlowContext& c, TimeStepTriple& triple) {
+    if (c.fetchAhead)
+        gatherPipeSharesLoop<true, AfterShares::Volumes>(joints, first, end, start, ends, nullptr, flows, shares, &c,
+                                                         &triple);
+    else
+        gatherPipeSharesLoop<false, AfterShares::Volumes>(joints, first, end, start, ends, nullptr, flows, shares, &c,
+                                                          &triple);
+}
+
+void gatherPipeSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
+                                  const std::uint32_t* ends, const double* flows, const PipeShare* shares,
+                                  bool fetchAhead) {
+    if (fetchAhead)
+        gatherPipeSharesLoop<true, AfterShares::ClearSums>(joints, first, end, start, ends, nullptr, flows, shares);
+    else
+        gatherPipeSharesLoop<false, AfterShares::ClearSums>(joints, first, end, start, ends, nullptr, flows, shares);
 }
 
 namespace {

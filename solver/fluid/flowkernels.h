@@ -98,6 +98,18 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
 void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
                       const std::uint32_t* ends, const ConductanceShare* conductances, const double* flows,
                       const PipeShare* shares, bool fetchAhead);
+// gatherPipeShares of the flows (and what they carry, when shares is given), each joint then
+// updated as updateJointVolumes updates it (limits into triple) or, in the second, its
+// conductance sums cleared when it is active, as clearConductanceSums clears them with the
+// spring states held: the last walk of a step's flow pass and the walk of the joints after it,
+// in one walk.  The joints' copies of their spring states must be current (the conductance
+// pass's first walk refreshed them).
+void gatherPipeSharesAndUpdateVolumes(FJoint* const* joints, qsizetype first, qsizetype end,
+                                      const std::uint32_t* start, const std::uint32_t* ends, const double* flows,
+                                      const PipeShare* shares, const FlowContext& c, TimeStepTriple& triple);
+void gatherPipeSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
+                                  const std::uint32_t* ends, const double* flows, const PipeShare* shares,
+                                  bool fetchAhead);
 // The joint passes of a conductance pass and the flow pass after it, each fused into one walk
 // of the joints.  Together they do what clearConductanceSums, copyEndStates, gatherPipeShares of
 // the conductance shares and applyCarterLeakoff (without states) do in turn.  The first copies

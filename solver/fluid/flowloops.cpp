@@ -43,16 +43,7 @@ void FluidJoint::runSetUpLoops() {
 }
 
 void FluidJoint::computeFluidTimeStep() {
-    const double f = settings_.fluidTimeStepFactor;
-    const double t = settings_.maxFluidTimeStep;
-    const double s = timeStepSafetyFactor_;
-    const double seed = t * s / f;
-    fBulkModUns_ = 0.0;
-    fTimeStep1_ = seed;
-    fTimeStep_ = seed;
-    // A loop that runs on the calling thread fills only the first record: the others would be
-    // set and reduced for nothing.
-    timeStepScratch_.assign(fjoints_.sharesLoops() ? threadCount() : 1, TimeStepTriple{seed, seed, 0.0});
+    startFluidTimeStep();
     if (!fjoints_.isEmpty()) {
         const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
         TimeStepTriple* triples = timeStepScratch_.data();
@@ -62,6 +53,22 @@ void FluidJoint::computeFluidTimeStep() {
                 flowkernels::updateJointVolumes(joints, first, end, c, triples[index]);
             });
     }
+    finishFluidTimeStep();
+}
+
+void FluidJoint::startFluidTimeStep() {
+    const double seed = settings_.maxFluidTimeStep * timeStepSafetyFactor_ / settings_.fluidTimeStepFactor;
+    fBulkModUns_ = 0.0;
+    fTimeStep1_ = seed;
+    fTimeStep_ = seed;
+    // A loop that runs on the calling thread fills only the first record: the others would be
+    // set and reduced for nothing.
+    timeStepScratch_.assign(fjoints_.sharesLoops() ? threadCount() : 1, TimeStepTriple{seed, seed, 0.0});
+}
+
+void FluidJoint::finishFluidTimeStep() {
+    const double f = settings_.fluidTimeStepFactor;
+    const double s = timeStepSafetyFactor_;
     for (const TimeStepTriple& triple : timeStepScratch_) {
         fTimeStep_ = std::min(fTimeStep_, triple.x);
         fTimeStep1_ = std::min(fTimeStep1_, triple.y);
@@ -158,22 +165,42 @@ void FluidJoint::refreshIncidence() {
     incidencePipeStamp_ = pipes_.stamp();
 }
 
-void FluidJoint::gatherPipeShares(bool withConductances, bool withFlows, bool withCarries) {
+void FluidJoint::gatherPipeShares(bool withConductances, bool withFlows, bool withCarries, AfterFlowPasses after) {
     const std::uint32_t* start = incidenceStart_.data();
     const std::uint32_t* ends = incidence_.data();
     const ConductanceShare* conductances = withConductances ? pipeConductances_.data() : nullptr;
     const double* flows = withFlows ? pipeFlows_.data() : nullptr;
     const PipeShare* shares = withCarries ? pipeShares_.data() : nullptr;
     const bool fetchAhead = fjoints_.size() >= kFetchAheadJoints;
-    fjoints_.runParallel([joints = fjoints_.constData(), start, ends, conductances, flows, shares, fetchAhead](
-                             FJointList::Position first, FJointList::Position end, int, int) {
-        flowkernels::gatherPipeShares(joints, first, end, start, ends, conductances, flows, shares, fetchAhead);
-    });
+    if (after == AfterFlowPasses::TimeStep) {
+        startFluidTimeStep();
+        FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
+        // The first walk of the passes refreshed the spring states.
+        c.springStatesHeld = true;
+        TimeStepTriple* triples = timeStepScratch_.data();
+        fjoints_.runParallel([joints = fjoints_.constData(), start, ends, flows, shares, &c, triples](
+                                 FJointList::Position first, FJointList::Position end, int index, int) {
+            flowkernels::gatherPipeSharesAndUpdateVolumes(joints, first, end, start, ends, flows, shares, c,
+                                                          triples[index]);
+        });
+    } else if (after == AfterFlowPasses::ClearSums) {
+        fjoints_.runParallel([joints = fjoints_.constData(), start, ends, flows, shares, fetchAhead](
+                                 FJointList::Position first, FJointList::Position end, int, int) {
+            flowkernels::gatherPipeSharesAndClearSums(joints, first, end, start, ends, flows, shares, fetchAhead);
+        });
+    } else {
+        fjoints_.runParallel([joints = fjoints_.constData(), start, ends, conductances, flows, shares, fetchAhead](
+                                 FJointList::Position first, FJointList::Position end, int, int) {
+            flowkernels::gatherPipeShares(joints, first, end, start, ends, conductances, flows, shares, fetchAhead);
+        });
+    }
+    // A stray end's joint is outside the list: no walk of the list updates it.
     Pipe* const* pipes = pipes_.constData();
     for (const std::uint32_t code : strayEnds_) {
         const Pipe& p = *pipes[code >> 1];
         flowkernels::takePipeShare((code & 1u) != 0 ? *p.joint2 : *p.joint1, code, conductances, flows, shares);
     }
+    if (after == AfterFlowPasses::TimeStep) finishFluidTimeStep();
 }
 
 void FluidJoint::runConductancePass() {
@@ -214,11 +241,15 @@ void FluidJoint::runFlowPass(bool light, bool recompute) {
     runFlowPipes(light, recompute);
 }
 
-void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute) {
+void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute, AfterFlowPasses after) {
     if (pipes_.isEmpty() || fjoints_.isEmpty()) {
         runClearConductanceSums();
         runConductancePass();
         runFlowPass(light, recompute);
+        if (after == AfterFlowPasses::TimeStep)
+            computeFluidTimeStep();
+        else if (after == AfterFlowPasses::ClearSums)
+            runClearConductanceSums();
         return;
     }
     refreshIncidence();
@@ -261,10 +292,10 @@ void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute) {
         const Pipe& p = *pipes[code >> 1];
         flowkernels::takePipeShare((code & 1u) != 0 ? *p.joint2 : *p.joint1, code, shares, nullptr, nullptr);
     }
-    runFlowPipes(light, recompute, recompute);
+    runFlowPipes(light, recompute, recompute, after);
 }
 
-void FluidJoint::runFlowPipes(bool light, bool recompute, bool sameConductances) {
+void FluidJoint::runFlowPipes(bool light, bool recompute, bool sameConductances, AfterFlowPasses after) {
     PipeEndState* states = endStates_.data();
     const bool formGroups = !light && groups_ == nullptr && settings_.groupsEnabled();
     // As for the time step, a pipe loop on the calling thread fills only the first record.
@@ -281,7 +312,7 @@ void FluidJoint::runFlowPipes(bool light, bool recompute, bool sameConductances)
                            PipeList::Position first, PipeList::Position end, int index, int) {
         flowkernels::computePipeFlows(pipes, first, end, c, records[index], ends, flows, shares, conductances);
     });
-    gatherPipeShares(false, true, carries);
+    gatherPipeShares(false, true, carries, after);
     if (lattice_ != nullptr)
         for (ICluster* cluster : lattice_->getClusters()) {
             auto* owner = static_cast<Clust*>(cluster);

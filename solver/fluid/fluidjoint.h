@@ -108,6 +108,10 @@ struct PipeEndState {
     bool excluded = false;  // flowExcluded()
 };
 
+// What runConductanceAndFlowPasses does in its last walk of the joints besides taking the
+// flows: nothing more, the walk of computeFluidTimeStep, or that of runClearConductanceSums.
+enum class AfterFlowPasses { Nothing, TimeStep, ClearSums };
+
 class FluidJoint final : public IFJointContainer {
 public:
     // The empty network.  With an active MPI domain the lists learn the domain and the
@@ -235,7 +239,10 @@ public:
     // the same results, in one walk of the joints fewer: the flow pass's joint pass takes the
     // conductance pass's shares, and the flow pass reads the conductance pass's end states.
     // The spring states are refreshed by the first walk (unless held), as by the clear.
-    void runConductanceAndFlowPasses(bool light, bool recompute);
+    // With after TimeStep or ClearSums the call also does what computeFluidTimeStep or
+    // runClearConductanceSums would do right after it, with the same results, in the walk that
+    // takes the flows: for a cycle that exchanges nothing between the passes and those.
+    void runConductanceAndFlowPasses(bool light, bool recompute, AfterFlowPasses after = AfterFlowPasses::Nothing);
     // Turns each joint's net inflow of the step into saturation, pressure and (when allowed)
     // aperture, and copies the pressure to the spring unless skipSpringCopy.
     void runPressureUpdate(bool skipSpringCopy, bool keepAperture, bool scaled);
@@ -390,14 +397,24 @@ private:
     void refreshIncidence();
     // Hands every joint the shares of its pipes (in pipe order), after a pipe pass: the
     // conductances after the conductance pass, the flows after the flow pass, and what the
-    // flows carry when the pass left any (withCarries).
-    void gatherPipeShares(bool withConductances, bool withFlows, bool withCarries);
+    // flows carry when the pass left any (withCarries).  With after other than Nothing (and
+    // flows only) each joint then takes the time step's volume update or the clear of its
+    // sums in the same walk, and the time step is completed after it.
+    void gatherPipeShares(bool withConductances, bool withFlows, bool withCarries,
+                          AfterFlowPasses after = AfterFlowPasses::Nothing);
+    // The parts of computeFluidTimeStep before and after its walk of the joints: the seeds of
+    // the limits and the per-thread records, then their reduction (across the processes with
+    // a domain) into fTimeStep, fTimeStep1 and fBulkModUns.
+    void startFluidTimeStep();
+    void finishFluidTimeStep();
     // The pipe loop of the flow pass and what follows it, after the pass's joint pass left the
     // end states: flows, the joints' gather, the clusters' pressure drops, the largest flow and
     // the average viscosity.
     // With sameConductances the conductance pass just before it left every pipe's conductance in
     // pipeConductances_, from the values this pass reads, and left the pipes' members to it.
-    void runFlowPipes(bool light, bool recompute, bool sameConductances = false);
+    // after as for runConductanceAndFlowPasses.
+    void runFlowPipes(bool light, bool recompute, bool sameConductances = false,
+                      AfterFlowPasses after = AfterFlowPasses::Nothing);
 
     FJointList fjoints_;
     PipeList pipes_;
