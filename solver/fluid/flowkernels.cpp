@@ -536,7 +536,7 @@ namespace {
 
 // The volume update of one joint, and the limits of the time step it lowers or raises: the
 // body of updateJointVolumes, also built into the gather of the flows that ends a step's flow
-// pass (gatherPipeSharesAndUpdateVolumes).
+// pass (gatherAllSharesAndUpdateVolumes).
 [[gnu::always_inline]] inline void updateJointVolume(FJoint& j, const FlowContext& c, bool groups,
                                                      TimeStepTriple& limits) {
     if (skipJoint(&j, c) || j.aperture == 0.0) return;
@@ -1010,23 +1010,30 @@ enum class AfterShares { Nothing, Volumes, ClearSums };
 // The loop of gatherPipeShares, with or without the requests for lines ahead: a network that fits
 // in the caches runs the loop as it would be without them.  With kAfter other than Nothing, c
 // is the context of the joint walk that follows, and with Volumes triple takes its limits.
+// With kAfter other than Nothing each joint first takes its conductance shares and starts its
+// inflow as gatherConductancesAndStartInflow does (its sums from zero when active, the copies of
+// the spring states current), then takes its flows: the joint walks of both passes and the walk
+// after them in one, since the flow pass's pipes read neither the sums nor the inflow.
 template <bool kFetch, AfterShares kAfter = AfterShares::Nothing>
 void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
                           const std::uint32_t* ends, const ConductanceShare* conductances, const double* flows,
-                          const PipeShare* shares, const FlowContext* c = nullptr, TimeStepTriple* triple = nullptr) {
+                          const PipeShare* shares, const FlowContext* c = nullptr, TimeStepTriple* triple = nullptr,
+                          bool matrixFlow = false) {
+    constexpr bool kStartInflow = kAfter != AfterShares::Nothing;
     constexpr bool fetchAhead = kFetch;
     const bool groups = kAfter == AfterShares::Volumes && c->settings->groupsEnabled();
+    const bool carterOn = kStartInflow && c->settings->carterLeakOff;
+    const double time = kStartInflow ? c->simulationTime : 0.0;
     // Kept here and written back once: the threads' triples share cache lines.
     TimeStepTriple limits = kAfter == AfterShares::Volumes ? *triple : TimeStepTriple{};
     for (qsizetype i = first; i < end; ++i) {
         if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr) {
-            if constexpr (kAfter == AfterShares::Volumes) {
-                // The volume update reads the joint's first five lines, the flow sum among them.
+            if constexpr (kStartInflow) {
+                // The inflow and the volume update read the joint's first five lines.
                 fluidprefetch::span(&next->pressure, &next->previousVolume, 1);
             } else {
                 if (flows != nullptr || shares != nullptr) fluidprefetch::jointFlowSum(next);
-                if (conductances != nullptr || kAfter == AfterShares::ClearSums)
-                    fluidprefetch::jointConductance(next);
+                if (conductances != nullptr) fluidprefetch::jointConductance(next);
             }
             // The pipe ends of that joint lie wherever its pipes were made in the list.
             const qsizetype n = i + fluidprefetch::kDistance;
@@ -1039,7 +1046,13 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
         FJoint& j = *joints[i];
         const std::uint32_t row = start[i];
         const std::uint32_t last = start[i + 1];
-        if (conductances != nullptr) takeConductances(j, ends, row, last, conductances);
+        if constexpr (kStartInflow) {
+            const bool active = j.activeCache;
+            takeConductances(j, ends, row, last, conductances, active);
+            if (!((c->checkGhosts && j.remote) || !active)) startInflow(j, *c, carterOn, time, matrixFlow);
+        } else if (conductances != nullptr) {
+            takeConductances(j, ends, row, last, conductances);
+        }
         if (flows != nullptr) {
             // The flows are rounded one by one, as accumulate() rounds them, and summed in
             // registers; the sum then reaches the joint at once.  A pipe that gave nothing adds
@@ -1075,24 +1088,29 @@ void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, con
         gatherPipeSharesLoop<false>(joints, first, end, start, ends, conductances, flows, shares);
 }
 
-void gatherPipeSharesAndUpdateVolumes(FJoint* const* joints, qsizetype first, qsizetype end,
-                                      const std::uint32_t* start, const std::uint32_t* ends, const double* flows,
-                                      const PipeShare* shares, const FlowContext& c, TimeStepTriple& triple) {
+void gatherAllSharesAndUpdateVolumes(FJoint* const* joints, qsizetype first, qsizetype end,
+                                     const std::uint32_t* start, const std::uint32_t* ends,
+                                     const ConductanceShare* conductances, const double* flows,
+                                     const PipeShare* shares, const FlowContext& c, bool matrixFlow,
+                                     TimeStepTriple& triple) {
     if (c.fetchAhead)
-        gatherPipeSharesLoop<true, AfterShares::Volumes>(joints, first, end, start, ends, nullptr, flows, shares, &c,
-                                                         &triple);
+        gatherPipeSharesLoop<true, AfterShares::Volumes>(joints, first, end, start, ends, conductances, flows,
+                                                               shares, &c, &triple, matrixFlow);
     else
-        gatherPipeSharesLoop<false, AfterShares::Volumes>(joints, first, end, start, ends, nullptr, flows, shares, &c,
-                                                          &triple);
+        gatherPipeSharesLoop<false, AfterShares::Volumes>(joints, first, end, start, ends, conductances, flows,
+                                                                shares, &c, &triple, matrixFlow);
 }
 
-void gatherPipeSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
-                                  const std::uint32_t* ends, const double* flows, const PipeShare* shares,
-                                  bool fetchAhead) {
-    if (fetchAhead)
-        gatherPipeSharesLoop<true, AfterShares::ClearSums>(joints, first, end, start, ends, nullptr, flows, shares);
+void gatherAllSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
+                                 const std::uint32_t* ends, const ConductanceShare* conductances,
+                                 const double* flows, const PipeShare* shares, const FlowContext& c,
+                                 bool matrixFlow) {
+    if (c.fetchAhead)
+        gatherPipeSharesLoop<true, AfterShares::ClearSums>(joints, first, end, start, ends, conductances, flows,
+                                                                 shares, &c, nullptr, matrixFlow);
     else
-        gatherPipeSharesLoop<false, AfterShares::ClearSums>(joints, first, end, start, ends, nullptr, flows, shares);
+        gatherPipeSharesLoop<false, AfterShares::ClearSums>(joints, first, end, start, ends, conductances,
+                                                                  flows, shares, &c, nullptr, matrixFlow);
 }
 
 namespace {

@@ -98,18 +98,23 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
 void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
                       const std::uint32_t* ends, const ConductanceShare* conductances, const double* flows,
                       const PipeShare* shares, bool fetchAhead);
-// gatherPipeShares of the flows (and what they carry, when shares is given), each joint then
-// updated as updateJointVolumes updates it (limits into triple) or, in the second, its
-// conductance sums cleared when it is active, as clearConductanceSums clears them with the
-// spring states held: the last walk of a step's flow pass and the walk of the joints after it,
-// in one walk.  The joints' copies of their spring states must be current (the conductance
-// pass's first walk refreshed them).
-void gatherPipeSharesAndUpdateVolumes(FJoint* const* joints, qsizetype first, qsizetype end,
-                                      const std::uint32_t* start, const std::uint32_t* ends, const double* flows,
-                                      const PipeShare* shares, const FlowContext& c, TimeStepTriple& triple);
-void gatherPipeSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
-                                  const std::uint32_t* ends, const double* flows, const PipeShare* shares,
-                                  bool fetchAhead);
+// The joint walks of a conductance and flow pass after their first, and the walk after them, in
+// one: each joint takes its conductance shares and starts its inflow as
+// gatherConductancesAndStartInflow (with c) does, takes its flows as gatherPipeShares does (and
+// what they carry, when shares is given), and is then updated as updateJointVolumes updates it
+// (limits into triple) or, in the second, has its conductance sums cleared when it is active, as
+// clearConductanceSums clears them with the spring states held.  The joints' copies of their
+// spring states must be current (the first walk of the passes refreshed them); c is the context
+// of the flow pass's joint walk, whose time step the leak-off takes.
+void gatherAllSharesAndUpdateVolumes(FJoint* const* joints, qsizetype first, qsizetype end,
+                                     const std::uint32_t* start, const std::uint32_t* ends,
+                                     const ConductanceShare* conductances, const double* flows,
+                                     const PipeShare* shares, const FlowContext& c, bool matrixFlow,
+                                     TimeStepTriple& triple);
+void gatherAllSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
+                                 const std::uint32_t* ends, const ConductanceShare* conductances,
+                                 const double* flows, const PipeShare* shares, const FlowContext& c,
+                                 bool matrixFlow);
 // The joint passes of a conductance pass and the flow pass after it, each fused into one walk
 // of the joints.  Together they do what clearConductanceSums, copyEndStates, gatherPipeShares of
 // the conductance shares and applyCarterLeakoff (without states) do in turn.  The first copies

@@ -15,6 +15,7 @@
 #include "pelmar005_64/timer.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace voduzavavedur {
 
@@ -165,29 +166,36 @@ void FluidJoint::refreshIncidence() {
     incidencePipeStamp_ = pipes_.stamp();
 }
 
-void FluidJoint::gatherPipeShares(bool withConductances, bool withFlows, bool withCarries, AfterFlowPasses after) {
+void FluidJoint::gatherPipeShares(bool withConductances, bool withFlows, bool withCarries, AfterFlowPasses after,
+                                  const FlowContext* inflow, bool matrixFlow) {
     const std::uint32_t* start = incidenceStart_.data();
     const std::uint32_t* ends = incidence_.data();
     const ConductanceShare* conductances = withConductances ? pipeConductances_.data() : nullptr;
     const double* flows = withFlows ? pipeFlows_.data() : nullptr;
     const PipeShare* shares = withCarries ? pipeShares_.data() : nullptr;
     const bool fetchAhead = fjoints_.size() >= kFetchAheadJoints;
-    if (after == AfterFlowPasses::TimeStep) {
-        startFluidTimeStep();
-        FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
+    if (after != AfterFlowPasses::Nothing) {
+        if (inflow == nullptr || conductances == nullptr)
+            throw std::invalid_argument("gatherPipeShares: the walk after the passes takes their conductances");
+        FlowContext c = *inflow;
         // The first walk of the passes refreshed the spring states.
         c.springStatesHeld = true;
-        TimeStepTriple* triples = timeStepScratch_.data();
-        fjoints_.runParallel([joints = fjoints_.constData(), start, ends, flows, shares, &c, triples](
-                                 FJointList::Position first, FJointList::Position end, int index, int) {
-            flowkernels::gatherPipeSharesAndUpdateVolumes(joints, first, end, start, ends, flows, shares, c,
-                                                          triples[index]);
-        });
-    } else if (after == AfterFlowPasses::ClearSums) {
-        fjoints_.runParallel([joints = fjoints_.constData(), start, ends, flows, shares, fetchAhead](
-                                 FJointList::Position first, FJointList::Position end, int, int) {
-            flowkernels::gatherPipeSharesAndClearSums(joints, first, end, start, ends, flows, shares, fetchAhead);
-        });
+        if (after == AfterFlowPasses::TimeStep) {
+            startFluidTimeStep();
+            TimeStepTriple* triples = timeStepScratch_.data();
+            fjoints_.runParallel([joints = fjoints_.constData(), start, ends, conductances, flows, shares, &c,
+                                  triples, matrixFlow](FJointList::Position first, FJointList::Position end,
+                                                       int index, int) {
+                flowkernels::gatherAllSharesAndUpdateVolumes(joints, first, end, start, ends, conductances, flows,
+                                                             shares, c, matrixFlow, triples[index]);
+            });
+        } else {
+            fjoints_.runParallel([joints = fjoints_.constData(), start, ends, conductances, flows, shares, &c,
+                                  matrixFlow](FJointList::Position first, FJointList::Position end, int, int) {
+                flowkernels::gatherAllSharesAndClearSums(joints, first, end, start, ends, conductances, flows,
+                                                         shares, c, matrixFlow);
+            });
+        }
     } else {
         fjoints_.runParallel([joints = fjoints_.constData(), start, ends, conductances, flows, shares, fetchAhead](
                                  FJointList::Position first, FJointList::Position end, int, int) {
@@ -279,6 +287,12 @@ void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute, AfterFl
     // The first walk refreshed every spring state, unless they were held already.
     jointContext.springStatesHeld = true;
     const bool matrixFlow = settings_.matrixFlow && fTimeStep_ > 0.0;
+    if (after != AfterFlowPasses::Nothing) {
+        // The flow pass's pipes read neither the conductance sums nor the inflow: the joints
+        // take their conductances and start their inflow in the walk that takes the flows.
+        runFlowPipes(light, recompute, recompute, after, &jointContext, matrixFlow);
+        return;
+    }
     const std::uint32_t* start = incidenceStart_.data();
     const std::uint32_t* ends = incidence_.data();
     const ConductanceShare* shares = pipeConductances_.data();
@@ -292,10 +306,11 @@ void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute, AfterFl
         const Pipe& p = *pipes[code >> 1];
         flowkernels::takePipeShare((code & 1u) != 0 ? *p.joint2 : *p.joint1, code, shares, nullptr, nullptr);
     }
-    runFlowPipes(light, recompute, recompute, after);
+    runFlowPipes(light, recompute, recompute);
 }
 
-void FluidJoint::runFlowPipes(bool light, bool recompute, bool sameConductances, AfterFlowPasses after) {
+void FluidJoint::runFlowPipes(bool light, bool recompute, bool sameConductances, AfterFlowPasses after,
+                              const FlowContext* inflow, bool matrixFlow) {
     PipeEndState* states = endStates_.data();
     const bool formGroups = !light && groups_ == nullptr && settings_.groupsEnabled();
     // As for the time step, a pipe loop on the calling thread fills only the first record.
@@ -312,7 +327,7 @@ void FluidJoint::runFlowPipes(bool light, bool recompute, bool sameConductances,
                            PipeList::Position first, PipeList::Position end, int index, int) {
         flowkernels::computePipeFlows(pipes, first, end, c, records[index], ends, flows, shares, conductances);
     });
-    gatherPipeShares(false, true, carries, after);
+    gatherPipeShares(inflow != nullptr, true, carries, after, inflow, matrixFlow);
     if (lattice_ != nullptr)
         for (ICluster* cluster : lattice_->getClusters()) {
             auto* owner = static_cast<Clust*>(cluster);

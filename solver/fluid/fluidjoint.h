@@ -49,6 +49,7 @@ class Lattice;
 class ModelData;
 class ProppantProperties;
 class SpringML;
+struct FlowContext;
 
 // The combined results of one thread's chunks in the time-step loop: the smallest stable step
 // by the joint stiffness (x) and by the fluid modulus alone (y), and the largest ratio of a
@@ -398,10 +399,13 @@ private:
     // Hands every joint the shares of its pipes (in pipe order), after a pipe pass: the
     // conductances after the conductance pass, the flows after the flow pass, and what the
     // flows carry when the pass left any (withCarries).  With after other than Nothing (and
-    // flows only) each joint then takes the time step's volume update or the clear of its
-    // sums in the same walk, and the time step is completed after it.
+    // the flows) each joint then takes the time step's volume update or the clear of its sums
+    // in the same walk, and the time step is completed after it; with inflow as well (the
+    // context of the flow pass's joint walk, and the conductances) each joint first takes its
+    // conductances and starts its inflow as that walk would.
     void gatherPipeShares(bool withConductances, bool withFlows, bool withCarries,
-                          AfterFlowPasses after = AfterFlowPasses::Nothing);
+                          AfterFlowPasses after = AfterFlowPasses::Nothing, const FlowContext* inflow = nullptr,
+                          bool matrixFlow = false);
     // The parts of computeFluidTimeStep before and after its walk of the joints: the seeds of
     // the limits and the per-thread records, then their reduction (across the processes with
     // a domain) into fTimeStep, fTimeStep1 and fBulkModUns.
@@ -412,9 +416,10 @@ private:
     // the average viscosity.
     // With sameConductances the conductance pass just before it left every pipe's conductance in
     // pipeConductances_, from the values this pass reads, and left the pipes' members to it.
-    // after as for runConductanceAndFlowPasses.
+    // after, inflow and matrixFlow as for gatherPipeShares.
     void runFlowPipes(bool light, bool recompute, bool sameConductances = false,
-                      AfterFlowPasses after = AfterFlowPasses::Nothing);
+                      AfterFlowPasses after = AfterFlowPasses::Nothing, const FlowContext* inflow = nullptr,
+                      bool matrixFlow = false);
 
     FJointList fjoints_;
     PipeList pipes_;

@@ -305,8 +305,9 @@ TEST(FluidNetwork, FusedConductanceAndFlowPassesEqualThePassesInTurn) {
 
 // The passes that end with the walk of the time step, or with the clear of the sums, leave the
 // same bits as the passes and then computeFluidTimeStep or runClearConductanceSums in turn, on
-// one thread and on four: with inactive springs, apertures that changed since the last volumes,
-// and with proppant carried by the flows into joints whose volumes the same walk renews.
+// one thread and on four: with matrix inflow, inactive springs, apertures that changed since the
+// last volumes, and with proppant carried by the flows into joints whose volumes the same walk
+// renews.
 TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
     using voduzavavedur::AfterFlowPasses;
     struct Case {
@@ -333,10 +334,12 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
             proppant.proppantDensity = 2650.0;
             proppant.screenOutRatio = 0.05;
             if (k.proppant) b.net->setProppantProperties(&proppant);
+            b.net->settings().matrixFlow = true;
             // The volumes of a first time step, which the carries divide by.
             b.net->computeFluidTimeStep();
             for (std::size_t i = 0; i < b.joints.size(); ++i) {
                 FJoint& j = *b.joints[i];
+                j.matrixFlowRate = 1e-9 * static_cast<double>(i % 11);
                 if (i % 13 == 0) j.spring->addFlags(springflags::kInactive);
                 if (i % 5 == 0) j.proppantConcentration = 0.01 * static_cast<double>(i % 7);
                 if (i % 23 == 0) j.aperture *= 1.5;
