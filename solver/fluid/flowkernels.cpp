@@ -753,6 +753,31 @@ inline const PipeEndState& stateAt(const EndStates& ends, qsizetype i, int e, co
 
 namespace {
 
+// The conductance of the pipe at position i into its share (the body of computePipeConductances,
+// also built into the fused pipe walk of computePipeConductancesAndFlows).
+[[gnu::always_inline]] inline void pipeConductanceStep(Pipe& p, qsizetype i, const FlowContext& c,
+                                                       const EndStates& ends, ConductanceShare& share,
+                                                       bool forFlowPass, PipeEndState& spare1,
+                                                       PipeEndState& spare2) {
+    share = ConductanceShare{};
+    if (c.checkGhosts && p.ghost) return;
+    const PipeEndState& s1 = stateAt(ends, i, 0, p, c, spare1);
+    const PipeEndState& s2 = stateAt(ends, i, 1, p, c, spare2);
+    if (!s1.active || !s2.active) return;
+    if (s1.excluded && s2.excluded) return;
+    if (!(p.aperture > 0.0)) return;
+    const double b = cappedAperture(p.aperture, p.cluster, c.capSettings);
+    const PipeFluid fluid = fluidOf(p, c, b, true);
+    const Heads h = headsOf(s1, s2);
+    const double cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false).value;
+    share.conductance = cond;
+    share.weighted = cond * p.length;
+    // The recomputing flow pass skips only impermeable pipes besides those skipped here and
+    // writes its conductance into the others: their lines stay clean until then.
+    if (forFlowPass && !p.impermeable) return;
+    p.conductance = cond;
+}
+
 // The loop of computePipeConductances, with or without the requests for lines ahead: a network that fits
 // in the caches runs the loop as it would be without them.
 template <bool kFetch>
@@ -762,25 +787,7 @@ void computePipeConductancesLoop(Pipe* const* pipes, qsizetype first, qsizetype 
     constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
         if (fetchAhead) fetchPipeAhead(pipes, i, end, ends);
-        Pipe& p = *pipes[i];
-        ConductanceShare& share = shares[i];
-        share = ConductanceShare{};
-        if (c.checkGhosts && p.ghost) continue;
-        const PipeEndState& s1 = stateAt(ends, i, 0, p, c, spare1);
-        const PipeEndState& s2 = stateAt(ends, i, 1, p, c, spare2);
-        if (!s1.active || !s2.active) continue;
-        if (s1.excluded && s2.excluded) continue;
-        if (!(p.aperture > 0.0)) continue;
-        const double b = cappedAperture(p.aperture, p.cluster, c.capSettings);
-        const PipeFluid fluid = fluidOf(p, c, b, true);
-        const Heads h = headsOf(s1, s2);
-        const double cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false).value;
-        share.conductance = cond;
-        share.weighted = cond * p.length;
-        // The recomputing flow pass skips only impermeable pipes besides those skipped here and
-        // writes its conductance into the others: their lines stay clean until then.
-        if (forFlowPass && !p.impermeable) continue;
-        p.conductance = cond;
+        pipeConductanceStep(*pipes[i], i, c, ends, shares[i], forFlowPass, spare1, spare2);
     }
 }
 
@@ -798,10 +805,14 @@ namespace {
 
 // The loop of computePipeFlows, with or without the requests for lines ahead: a network that fits
 // in the caches runs the loop as it would be without them.
-template <bool kFetch>
+// With kConductancesFirst each pipe first takes its conductance into conductanceOut[i] as
+// computePipeConductances with forFlowPass does, which is what a conductance pass right before
+// this one would leave: the pipe walks of both passes in one, since neither reads another pipe.
+template <bool kFetch, bool kConductancesFirst = false>
 void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
                           FlowPassRecord& record, const EndStates& ends, double* flows, PipeShare* shares,
-                          const ConductanceShare* conductances) {
+                          const ConductanceShare* conductances, ConductanceShare* conductanceOut = nullptr,
+                          bool forFlowPass = false) {
     const FlowSettings& s = *c.settings;
     const bool light = record.light;
     const bool recompute = record.recompute;
@@ -823,6 +834,8 @@ void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, co
     for (qsizetype i = first; i < end; ++i) {
         if (fetchAhead) fetchPipeAhead(pipes, i, end, ends);
         Pipe& p = *pipes[i];
+        if constexpr (kConductancesFirst)
+            pipeConductanceStep(p, i, c, ends, conductanceOut[i], forFlowPass, spare1, spare2);
         flows[i] = 0.0;
         if (mayCarry) shares[i].parts = 0;
         if (p.impermeable || (c.checkGhosts && p.ghost)) continue;
@@ -917,6 +930,19 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
         computePipeFlowsLoop<true>(pipes, first, end, c, record, ends, flows, shares, conductances);
     else
         computePipeFlowsLoop<false>(pipes, first, end, c, record, ends, flows, shares, conductances);
+}
+
+void computePipeConductancesAndFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
+                                     FlowPassRecord& record, const EndStates& ends, ConductanceShare* conductances,
+                                     double* flows, PipeShare* shares) {
+    // A recomputing pass takes the conductances just computed, as after a conductance pass.
+    const ConductanceShare* taken = record.recompute ? conductances : nullptr;
+    if (c.fetchAhead)
+        computePipeFlowsLoop<true, true>(pipes, first, end, c, record, ends, flows, shares, taken, conductances,
+                                         record.recompute);
+    else
+        computePipeFlowsLoop<false, true>(pipes, first, end, c, record, ends, flows, shares, taken, conductances,
+                                          record.recompute);
 }
 
 namespace {

@@ -159,6 +159,14 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
                       const EndStates& ends, double* flows, PipeShare* shares,
                       const ConductanceShare* conductances = nullptr);
 
+// computePipeConductances (forFlowPass with a recomputing record) and computePipeFlows (taking
+// those conductances when the record recomputes) in one walk of the pipes, pipe by pipe, with
+// the same results as the two in turn: a pipe's conductance reads nothing that the flows of the
+// pipes before it write.
+void computePipeConductancesAndFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
+                                     FlowPassRecord& record, const EndStates& ends, ConductanceShare* conductances,
+                                     double* flows, PipeShare* shares);
+
 // ---- Single-element laws (exposed for tests and the kernels above) ----
 // Fluid properties of a pipe: viscosity mu (Pa s), behaviour index n, flow coefficient Cf.
 struct PipeFluid {

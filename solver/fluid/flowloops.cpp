@@ -269,14 +269,16 @@ void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute, AfterFl
                                                                          FJointList::Position end, int, int) {
             flowkernels::clearSumsAndCopyEndStates(joints, first, end, c, states);
         });
-        const flowkernels::EndStates ends{states, fjoints_.size(), pipeEnds_.data()};
-        ConductanceShare* shares = pipeConductances_.data();
-        // A recomputing flow pass takes these conductances and writes them into the pipes.
-        pipes_.runParallel([pipes = pipes_.constData(), &c, &ends, shares, recompute](PipeList::Position first,
-                                                                                      PipeList::Position end, int,
-                                                                                      int) {
-            flowkernels::computePipeConductances(pipes, first, end, c, ends, shares, recompute);
-        });
+        // A recomputing flow pass takes these conductances and writes them into the pipes.  With
+        // a walk after the passes, the flow pass's pipe walk computes them (fused below).
+        if (after == AfterFlowPasses::Nothing) {
+            const flowkernels::EndStates ends{states, fjoints_.size(), pipeEnds_.data()};
+            ConductanceShare* shares = pipeConductances_.data();
+            pipes_.runParallel([pipes = pipes_.constData(), &c, &ends, shares, recompute](
+                                   PipeList::Position first, PipeList::Position end, int, int) {
+                flowkernels::computePipeConductances(pipes, first, end, c, ends, shares, recompute);
+            });
+        }
     }
     // The flow pass: its joint pass takes the conductance shares as well, and its pipes read
     // the end states above, which neither joint pass changes.
@@ -288,8 +290,9 @@ void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute, AfterFl
     jointContext.springStatesHeld = true;
     const bool matrixFlow = settings_.matrixFlow && fTimeStep_ > 0.0;
     if (after != AfterFlowPasses::Nothing) {
-        // The flow pass's pipes read neither the conductance sums nor the inflow: the joints
-        // take their conductances and start their inflow in the walk that takes the flows.
+        // The flow pass's pipes read neither the conductance sums nor the inflow: each pipe takes
+        // its conductance in the flow pass's walk, and the joints take their conductances and
+        // start their inflow in the walk that takes the flows.
         runFlowPipes(light, recompute, recompute, after, &jointContext, matrixFlow);
         return;
     }
@@ -323,10 +326,20 @@ void FluidJoint::runFlowPipes(bool light, bool recompute, bool sameConductances,
     double* flows = pipeFlows_.data();
     PipeShare* shares = carries ? pipeShares_.data() : nullptr;
     const ConductanceShare* conductances = sameConductances ? pipeConductances_.data() : nullptr;
-    pipes_.runParallel([pipes = pipes_.constData(), &c, records, &ends, flows, shares, conductances](
-                           PipeList::Position first, PipeList::Position end, int index, int) {
-        flowkernels::computePipeFlows(pipes, first, end, c, records[index], ends, flows, shares, conductances);
-    });
+    if (inflow != nullptr) {
+        // The walk of the passes that ends with the next joint walk: the conductances first.
+        ConductanceShare* computed = pipeConductances_.data();
+        pipes_.runParallel([pipes = pipes_.constData(), &c, records, &ends, computed, flows, shares](
+                               PipeList::Position first, PipeList::Position end, int index, int) {
+            flowkernels::computePipeConductancesAndFlows(pipes, first, end, c, records[index], ends, computed, flows,
+                                                         shares);
+        });
+    } else {
+        pipes_.runParallel([pipes = pipes_.constData(), &c, records, &ends, flows, shares, conductances](
+                               PipeList::Position first, PipeList::Position end, int index, int) {
+            flowkernels::computePipeFlows(pipes, first, end, c, records[index], ends, flows, shares, conductances);
+        });
+    }
     gatherPipeShares(inflow != nullptr, true, carries, after, inflow, matrixFlow);
     if (lattice_ != nullptr)
         for (ICluster* cluster : lattice_->getClusters()) {

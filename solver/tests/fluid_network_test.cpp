@@ -305,20 +305,22 @@ TEST(FluidNetwork, FusedConductanceAndFlowPassesEqualThePassesInTurn) {
 
 // The passes that end with the walk of the time step, or with the clear of the sums, leave the
 // same bits as the passes and then computeFluidTimeStep or runClearConductanceSums in turn, on
-// one thread and on four: with matrix inflow, inactive springs, apertures that changed since the
-// last volumes, and with proppant carried by the flows into joints whose volumes the same walk
-// renews.
+// one thread and on four: with matrix inflow, inactive springs, impermeable pipes, inertial
+// losses, apertures that changed since the last volumes (fixed in the pipes, or followed by
+// them), and with proppant carried by the flows into joints whose volumes the same walk renews.
 TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
     using voduzavavedur::AfterFlowPasses;
     struct Case {
         const char* name;
         AfterFlowPasses after;
         bool proppant;
+        bool apertureChange;
     };
-    for (const Case& k : {Case{"time step", AfterFlowPasses::TimeStep, false},
-                          Case{"time step, proppant", AfterFlowPasses::TimeStep, true},
-                          Case{"clear", AfterFlowPasses::ClearSums, false},
-                          Case{"clear, proppant", AfterFlowPasses::ClearSums, true}}) {
+    for (const Case& k : {Case{"time step", AfterFlowPasses::TimeStep, false, false},
+                          Case{"time step, proppant", AfterFlowPasses::TimeStep, true, false},
+                          Case{"time step, changing apertures", AfterFlowPasses::TimeStep, false, true},
+                          Case{"clear", AfterFlowPasses::ClearSums, false, false},
+                          Case{"clear, proppant, changing apertures", AfterFlowPasses::ClearSums, true, true}}) {
         SCOPED_TRACE(k.name);
         struct Result {
             PassResult passes;
@@ -335,8 +337,13 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
             proppant.screenOutRatio = 0.05;
             if (k.proppant) b.net->setProppantProperties(&proppant);
             b.net->settings().matrixFlow = true;
-            // The volumes of a first time step, which the carries divide by.
+            b.net->settings().allowApertureChange = k.apertureChange;
+            b.net->fluids().records()[0].inertialFactor = 1e6;
+            // The volumes of a first time step, which the carries divide by, and flows, which
+            // the next conductances' inertial losses read.
             b.net->computeFluidTimeStep();
+            b.net->runFlowPass(false, true);
+            for (qsizetype i = 0; i < b.net->pipes().size(); i += 19) b.net->pipes()[i]->impermeable = true;
             for (std::size_t i = 0; i < b.joints.size(); ++i) {
                 FJoint& j = *b.joints[i];
                 j.matrixFlowRate = 1e-9 * static_cast<double>(i % 11);
