@@ -11,9 +11,10 @@
 //
 // One fluid step of the cycle calls the loop entry points below (each a parallel loop on the
 // global thread pool that returns when all workers are done), in the driver's order:
-//   computeFluidTimeStep (or runClearConductanceSums in the steps that keep the time step),
-//   runClearConductanceSums, runConductancePass, runFlowPass, runPressureUpdate,
-//   updateGroupAverages and, with the aperture-cap effect 1, deleteGroups.
+//   runConductanceAndFlowPasses, computeFluidTimeStep (or runClearConductanceSums in the steps
+//   that keep the time step; without a ghost exchange both are the passes' last walk), then
+//   per sub-step updateGroupAverages, runPressureUpdate, runFlowPass and, with the
+//   aperture-cap effect 1, deleteGroups.
 //
 // Threads: everything but the loop bodies runs on the thread that drives the model; the only
 // operation that may be called from inside a parallel loop is createFJointAtSpring, which
@@ -241,8 +242,10 @@ public:
     // conductance pass's shares, and the flow pass reads the conductance pass's end states.
     // The spring states are refreshed by the first walk (unless held), as by the clear.
     // With after TimeStep or ClearSums the call also does what computeFluidTimeStep or
-    // runClearConductanceSums would do right after it, with the same results, in the walk that
-    // takes the flows: for a cycle that exchanges nothing between the passes and those.
+    // runClearConductanceSums would do right after it, with the same results, and in three
+    // walks in all: the first walk of the joints, one walk of the pipes for both passes, and
+    // one of the joints that takes conductances, inflow and flows and then does the walk after
+    // them.  Meant for a cycle that exchanges nothing between the passes and that walk.
     void runConductanceAndFlowPasses(bool light, bool recompute, AfterFlowPasses after = AfterFlowPasses::Nothing);
     // Turns each joint's net inflow of the step into saturation, pressure and (when allowed)
     // aperture, and copies the pressure to the spring unless skipSpringCopy.
