@@ -56,11 +56,11 @@ void runPass(FluidJoint& net, int pass) {
             net.runPressureUpdate(false, false, false);
             break;
         default: {
-            // As in the cycle: the conductance and flow passes refresh the spring states, the
-            // passes after them take the joints' copies.
-            net.runConductanceAndFlowPasses(false, true);
+            // As in the cycle of a single process: the conductance and flow passes refresh the
+            // spring states and end with the time step's walk, the pressure update takes the
+            // joints' copies.
+            net.runConductanceAndFlowPasses(false, true, voduzavavedur::AfterFlowPasses::TimeStep);
             const voduzavavedur::SpringStateHold hold(net);
-            net.computeFluidTimeStep();
             net.runPressureUpdate(false, false, false);
         }
     }

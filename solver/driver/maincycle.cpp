@@ -460,15 +460,24 @@ double Global::runFullFlowStep(double referenceStep, bool mechanical) {
     // The conductance and flow passes refresh the joints' spring states in their first walk of
     // the joints.  No spring changes until the step's last sub-step: the passes after them take
     // the joints' copies.
-    net.runConductanceAndFlowPasses(false, true);
+    const auto interval = static_cast<unsigned int>(std::max(1, values_.fluidTimeStepUpdateInterval));
+    const bool newTimeStep = values_.fluidStepCount == 1 || values_.fluidStepCount % interval == 0;
+    // Without a ghost exchange after the passes, their last walk of the joints also does the
+    // time step's walk (or the clear of the sums).
+    const bool exchange = facade != nullptr && facade->MPIDomainCommunicator() != nullptr;
+    net.runConductanceAndFlowPasses(false, true,
+                                    exchange      ? AfterFlowPasses::Nothing
+                                    : newTimeStep ? AfterFlowPasses::TimeStep
+                                                  : AfterFlowPasses::ClearSums);
     const SpringStateHold hold(net);
     values_.averageViscosity = net.averageViscosity();
-    if (facade) facade->mpiCommunicateFJ(1002);
-    const auto interval = static_cast<unsigned int>(std::max(1, values_.fluidTimeStepUpdateInterval));
-    if (values_.fluidStepCount == 1 || values_.fluidStepCount % interval == 0)
-        net.computeFluidTimeStep();
-    else
-        net.runClearConductanceSums();
+    if (exchange) {
+        facade->mpiCommunicateFJ(1002);
+        if (newTimeStep)
+            net.computeFluidTimeStep();
+        else
+            net.runClearConductanceSums();
+    }
 
     const bool growth = values_.fluidStepGrowth;
     double dt = net.fTimeStep();

@@ -156,20 +156,22 @@ public:
     double setPressureIfOpen(const double& value, bool copyToSpring);
 
     // ---- Every flow pass ----
-    // In the order the passes of a sub-step read them: the pressure update and the end states
-    // that the pipe passes read take their members from the first few cache lines of the joint,
-    // since a network of some thousand joints already outgrows the processor's second-level
-    // cache and every line a joint spans costs each pass a fetch.
-    double pressure = 0.0;                    // Pa
-    double saturation = 0.0;                  // filled fraction, 0 to 1
-    double aperture = 0.0;                    // m, hydraulic aperture
-    double startAperture = 0.0;               // m, aperture at the start of the step's volume update
-    double volume = 0.0;                      // m3
-    double injectionRate = 0.0;               // m3/s from outside the network
-    kavoro::Accumulator flowRate;             // m3/s, net inflow of the step (negative: outflow)
-    std::int32_t pipeCount = 0;               // pipe ends counted at the joint
-    bool state = true;                        // false: a boundary or cluster condition holds the pressure
-    bool ghost = false;                       // a copy of another process's joint
+    // The pool hands out joints 16 bytes past a cache line in slots of 512 bytes (static_assert
+    // below), so every joint's members fall on the same lines.  The members of
+    // the passes are grouped by the walks that read them, each line a walk needs costing every
+    // joint a fetch:
+    //   line 0  pressure, saturation, pipe-end count and flags: every walk's skip test;
+    //   line 1  the spring and its copied state, proppant stress and the position: with line 0
+    //           all that the copy of a joint's end state reads;
+    //   line 2  the conductance sums and the apertures;
+    //   line 3  volume, inflow sum, injection and pipe half length;
+    //   line 4  what the volume and pressure updates read besides.
+    // Line 0 (16 bytes of the bases before these).
+    double pressure = 0.0;      // Pa
+    double saturation = 0.0;    // filled fraction, 0 to 1
+    std::int32_t pipeCount = 0;  // pipe ends counted at the joint
+    bool state = true;          // false: a boundary or cluster condition holds the pressure
+    bool ghost = false;         // a copy of another process's joint
     // Not computed on this process: a copy that no neighbour keeps up to date.  The per-joint
     // flow passes skip such joints while a decomposition exists; a ghost that its owner sends
     // here is computed like an own joint, so that it stays what the owner computes between two
@@ -185,28 +187,36 @@ private:
     bool flowExcluded_ = false;  // see flowExcluded()
 
 public:
+    // Line 1.  The spring's bulk factor (Pa/m) and connectivity path as the last joint pass
+    // that refreshed activeCache read them.
+    double springBulkFactor = 0.0;
+    ICluster* springPath = nullptr;      // borrowed
+    SpringML* spring = nullptr;          // borrowed: the lattice owns the spring; it points back
     double proppantStress = 0.0;         // Pa carried by a packed proppant bed
     double proppantConcentration = 0.0;  // proppant volume per joint volume
-    double fluidFraction = 0.0;          // share of the high-viscosity fluid, 0 to 1
     kavoro::DVect position;              // m, midpoint of the spring's end nodes
-    // The spring's bulk factor (Pa/m) and connectivity path as the last joint pass that
-    // refreshed activeCache read them.
-    double springBulkFactor = 0.0;
-    ICluster* springPath = nullptr;  // borrowed
-    FJointGroup* group = nullptr;    // borrowed: the network owns its groups
-    double stiffness = 0.0;          // Pa/m, modulus over aperture at the start of the step
+    // Line 2.
+    kavoro::Accumulator conductanceSum;       // m3/(s Pa), sum of the pipes' conductances
+    kavoro::Accumulator weightedConductance;  // sum of conductance x pipe length
+    double aperture = 0.0;                    // m, hydraulic aperture
+    double startAperture = 0.0;               // m, aperture at the start of the step's volume update
+    // Line 3.
+    double volume = 0.0;                // m3
+    kavoro::Accumulator flowRate;       // m3/s, net inflow of the step (negative: outflow)
+    double injectionRate = 0.0;         // m3/s from outside the network
+    kavoro::Accumulator averageLength;  // m, mean half length of the pipes
+    // Line 4.
+    double previousVolume = 0.0;   // m3
+    FJointGroup* group = nullptr;  // borrowed: the network owns its groups
+    double stiffness = 0.0;        // Pa/m, modulus over aperture at the start of the step
     // m3 of the joint's volume whose fluid has not reached it yet: a crack joint is made full,
     // and the inflow pays its volume back before it widens or pressurises the joint.  Not
     // kept in the saved state (a restored joint owes nothing).
     double owedVolume = 0.0;
-    FJoint* upstream = nullptr;               // borrowed: the joint cluster pressure comes through
-    kavoro::Accumulator averageLength;        // m, mean half length of the pipes
-    SpringML* spring = nullptr;               // borrowed: the lattice owns the spring; it points back
-    kavoro::Accumulator conductanceSum;       // m3/(s Pa), sum of the pipes' conductances
-    kavoro::Accumulator weightedConductance;  // sum of conductance x pipe length
-    int lock = 0;                             // spin-lock word of the pipe-end count and pipe creation
-    double previousVolume = 0.0;              // m3
-    double matrixFlowRate = 0.0;              // m3/s delivered by the rock matrix
+    FJoint* upstream = nullptr;     // borrowed: the joint cluster pressure comes through
+    double matrixFlowRate = 0.0;    // m3/s delivered by the rock matrix
+    double fluidFraction = 0.0;     // share of the high-viscosity fluid, 0 to 1
+    int lock = 0;                   // spin-lock word of the pipe-end count and pipe creation
 
     // ---- Proppant, second fluid, leak-off, clusters ----
     kavoro::Accumulator proppantChange;  // pending change of the proppant concentration
@@ -235,21 +245,24 @@ public:
     bool onUpperFace = false;
     bool onDownFace = false;
     bool zeroApertureAtSetUp = false;  // the aperture was exactly 0 at the first counting pass
+    // The injected fluid's temperature has been imposed on the spring: heat conduction then
+    // leaves the spring's temperature alone.
+    bool temperatureFront = false;
     // The share of injected fluid in the joint, 0 to 1: the injected fluid's temperature
     // front travels through the network with it (the cluster joints start at 1).
     double secondaryValue = 0.0;
     kavoro::Accumulator injectedFractionChange;  // pending change of secondaryValue
-    // The injected fluid's temperature has been imposed on the spring: heat conduction then
-    // leaves the spring's temperature alone.
-    bool temperatureFront = false;
     double auxValue = 0.0;
     // Values kept in the saved state that no operation interprets.
     kavoro::Accumulator reservedAccumulator;
-    bool reservedFlag = false;
-    std::int32_t reservedInt = 0;
     double reservedValue = 0.0;
+    std::int32_t reservedInt = 0;
+    bool reservedFlag = false;
     bool reservedFlag2 = false;
 };
+// The pool rounds a joint up to 16 bytes; at 512 every joint starts at the same place in its
+// cache line, and the members above keep to their lines (see above).
+static_assert((sizeof(FJoint) + 15) / 16 * 16 == 512);
 
 class Pipe final : public kavoro::Thing, public kavoro::Link<Pipe>, public IPipe {
 public:

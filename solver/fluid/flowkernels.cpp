@@ -510,7 +510,11 @@ void applyCarterLeakoffLoop(FJoint* const* joints, qsizetype first, qsizetype en
     const double time = c.simulationTime;
     constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
-        if (fetchAhead) fluidprefetch::jointEndState(fluidprefetch::ahead(joints, i, end));
+        if (fetchAhead) {
+            const FJoint* next = fluidprefetch::ahead(joints, i, end);
+            fluidprefetch::jointEndState(next);
+            fluidprefetch::jointFlowSum(next);
+        }
         FJoint& j = *joints[i];
         const bool skip = skipJoint(&j, c);
         if (states != nullptr) states[i] = stateOf(j, c);
@@ -530,48 +534,55 @@ void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, c
 
 namespace {
 
+// The volume update of one joint, and the limits of the time step it lowers or raises: the
+// body of updateJointVolumes, also built into the gather of the flows that ends a step's flow
+// pass (gatherAllSharesAndUpdateVolumes).
+[[gnu::always_inline]] inline void updateJointVolume(FJoint& j, const FlowContext& c, bool groups,
+                                                     TimeStepTriple& limits) {
+    if (skipJoint(&j, c) || j.aperture == 0.0) return;
+    const FlowSettings& s = *c.settings;
+    j.startAperture = j.aperture;
+    double r = j.averageLength.toDouble();
+    if (r == 0.0) {
+        const Node& n1 = nodeAt(c, j.spring->end1());
+        const Node& n2 = nodeAt(c, j.spring->end2());
+        r = 0.25 * s.fluidResolution * (n1.resolutionFactor() + n2.resolutionFactor());
+        j.averageLength.fromDouble(r);
+    }
+    j.previousVolume = j.volume;
+    // The joint is a disc of the mean pipe half length, as thick as its aperture.
+    const double volume = std::numbers::pi * s.fluidJointFactor * r * r * j.aperture;
+    j.volume = volume;
+    if (!(groups && j.group != nullptr)) {
+        const double sum = j.conductanceSum.toDouble();
+        if (sum > 0.0) {
+            const double kf = bulkModulusOf(j, c);
+            const double bulkFactor = j.springBulkFactor;
+            const double k = bulkFactor != 0.0 ? j.aperture * bulkFactor : kf;
+            if (k > 0.0) {
+                limits.x = std::min(limits.x, volume / (k * sum));
+                limits.y = std::min(limits.y, volume / (kf * sum));
+            }
+        }
+        limits.z = std::max(limits.z, j.weightedConductance.toDouble() / volume);
+    }
+    clearSum(j.conductanceSum);
+    clearSum(j.weightedConductance);
+}
+
 // The loop of updateJointVolumes, with or without the requests for lines ahead: a network that fits
 // in the caches runs the loop as it would be without them.
 template <bool kFetch>
 void updateJointVolumesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                             TimeStepTriple& triple) {
-    const FlowSettings& s = *c.settings;
-    const bool groups = s.groupsEnabled();
+    const bool groups = c.settings->groupsEnabled();
     // Kept here and written back once: the threads' triples share cache lines.
     TimeStepTriple limits = triple;
     constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
         if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr)
             fluidprefetch::span(&next->pressure, &next->previousVolume, 1);
-        FJoint& j = *joints[i];
-        if (skipJoint(&j, c) || j.aperture == 0.0) continue;
-        j.startAperture = j.aperture;
-        double r = j.averageLength.toDouble();
-        if (r == 0.0) {
-            const Node& n1 = nodeAt(c, j.spring->end1());
-            const Node& n2 = nodeAt(c, j.spring->end2());
-            r = 0.25 * s.fluidResolution * (n1.resolutionFactor() + n2.resolutionFactor());
-            j.averageLength.fromDouble(r);
-        }
-        j.previousVolume = j.volume;
-        // The joint is a disc of the mean pipe half length, as thick as its aperture.
-        const double volume = std::numbers::pi * s.fluidJointFactor * r * r * j.aperture;
-        j.volume = volume;
-        if (!(groups && j.group != nullptr)) {
-            const double sum = j.conductanceSum.toDouble();
-            if (sum > 0.0) {
-                const double kf = bulkModulusOf(j, c);
-                const double bulkFactor = j.springBulkFactor;
-                const double k = bulkFactor != 0.0 ? j.aperture * bulkFactor : kf;
-                if (k > 0.0) {
-                    limits.x = std::min(limits.x, volume / (k * sum));
-                    limits.y = std::min(limits.y, volume / (kf * sum));
-                }
-            }
-            limits.z = std::max(limits.z, j.weightedConductance.toDouble() / volume);
-        }
-        clearSum(j.conductanceSum);
-        clearSum(j.weightedConductance);
+        updateJointVolume(*joints[i], c, groups, limits);
     }
     triple = limits;
 }
@@ -742,6 +753,31 @@ inline const PipeEndState& stateAt(const EndStates& ends, qsizetype i, int e, co
 
 namespace {
 
+// The conductance of the pipe at position i into its share (the body of computePipeConductances,
+// also built into the fused pipe walk of computePipeConductancesAndFlows).
+[[gnu::always_inline]] inline void pipeConductanceStep(Pipe& p, qsizetype i, const FlowContext& c,
+                                                       const EndStates& ends, ConductanceShare& share,
+                                                       bool forFlowPass, PipeEndState& spare1,
+                                                       PipeEndState& spare2) {
+    share = ConductanceShare{};
+    if (c.checkGhosts && p.ghost) return;
+    const PipeEndState& s1 = stateAt(ends, i, 0, p, c, spare1);
+    const PipeEndState& s2 = stateAt(ends, i, 1, p, c, spare2);
+    if (!s1.active || !s2.active) return;
+    if (s1.excluded && s2.excluded) return;
+    if (!(p.aperture > 0.0)) return;
+    const double b = cappedAperture(p.aperture, p.cluster, c.capSettings);
+    const PipeFluid fluid = fluidOf(p, c, b, true);
+    const Heads h = headsOf(s1, s2);
+    const double cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false).value;
+    share.conductance = cond;
+    share.weighted = cond * p.length;
+    // The recomputing flow pass skips only impermeable pipes besides those skipped here and
+    // writes its conductance into the others: their lines stay clean until then.
+    if (forFlowPass && !p.impermeable) return;
+    p.conductance = cond;
+}
+
 // The loop of computePipeConductances, with or without the requests for lines ahead: a network that fits
 // in the caches runs the loop as it would be without them.
 template <bool kFetch>
@@ -751,25 +787,7 @@ void computePipeConductancesLoop(Pipe* const* pipes, qsizetype first, qsizetype 
     constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
         if (fetchAhead) fetchPipeAhead(pipes, i, end, ends);
-        Pipe& p = *pipes[i];
-        ConductanceShare& share = shares[i];
-        share = ConductanceShare{};
-        if (c.checkGhosts && p.ghost) continue;
-        const PipeEndState& s1 = stateAt(ends, i, 0, p, c, spare1);
-        const PipeEndState& s2 = stateAt(ends, i, 1, p, c, spare2);
-        if (!s1.active || !s2.active) continue;
-        if (s1.excluded && s2.excluded) continue;
-        if (!(p.aperture > 0.0)) continue;
-        const double b = cappedAperture(p.aperture, p.cluster, c.capSettings);
-        const PipeFluid fluid = fluidOf(p, c, b, true);
-        const Heads h = headsOf(s1, s2);
-        const double cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false).value;
-        share.conductance = cond;
-        share.weighted = cond * p.length;
-        // The recomputing flow pass skips only impermeable pipes besides those skipped here and
-        // writes its conductance into the others: their lines stay clean until then.
-        if (forFlowPass && !p.impermeable) continue;
-        p.conductance = cond;
+        pipeConductanceStep(*pipes[i], i, c, ends, shares[i], forFlowPass, spare1, spare2);
     }
 }
 
@@ -787,10 +805,14 @@ namespace {
 
 // The loop of computePipeFlows, with or without the requests for lines ahead: a network that fits
 // in the caches runs the loop as it would be without them.
-template <bool kFetch>
+// With kConductancesFirst each pipe first takes its conductance into conductanceOut[i] as
+// computePipeConductances with forFlowPass does, which is what a conductance pass right before
+// this one would leave: the pipe walks of both passes in one, since neither reads another pipe.
+template <bool kFetch, bool kConductancesFirst = false>
 void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
                           FlowPassRecord& record, const EndStates& ends, double* flows, PipeShare* shares,
-                          const ConductanceShare* conductances) {
+                          const ConductanceShare* conductances, ConductanceShare* conductanceOut = nullptr,
+                          bool forFlowPass = false) {
     const FlowSettings& s = *c.settings;
     const bool light = record.light;
     const bool recompute = record.recompute;
@@ -812,6 +834,8 @@ void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, co
     for (qsizetype i = first; i < end; ++i) {
         if (fetchAhead) fetchPipeAhead(pipes, i, end, ends);
         Pipe& p = *pipes[i];
+        if constexpr (kConductancesFirst)
+            pipeConductanceStep(p, i, c, ends, conductanceOut[i], forFlowPass, spare1, spare2);
         flows[i] = 0.0;
         if (mayCarry) shares[i].parts = 0;
         if (p.impermeable || (c.checkGhosts && p.ghost)) continue;
@@ -908,6 +932,19 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
         computePipeFlowsLoop<false>(pipes, first, end, c, record, ends, flows, shares, conductances);
 }
 
+void computePipeConductancesAndFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
+                                     FlowPassRecord& record, const EndStates& ends, ConductanceShare* conductances,
+                                     double* flows, PipeShare* shares) {
+    // A recomputing pass takes the conductances just computed, as after a conductance pass.
+    const ConductanceShare* taken = record.recompute ? conductances : nullptr;
+    if (c.fetchAhead)
+        computePipeFlowsLoop<true, true>(pipes, first, end, c, record, ends, flows, shares, taken, conductances,
+                                         record.recompute);
+    else
+        computePipeFlowsLoop<false, true>(pipes, first, end, c, record, ends, flows, shares, taken, conductances,
+                                          record.recompute);
+}
+
 namespace {
 
 // The flow of a pipe into the end pipeEnd: end 2 takes it with the other sign.  The sign bit is
@@ -991,17 +1028,39 @@ void takePipeShare(FJoint& j, std::uint32_t pipeEnd, const ConductanceShare* con
 
 namespace {
 
+// What the gather of the pipe shares does to each joint after its shares: nothing, the volume
+// update of the time step (updateJointVolume), or the clear of the conductance sums of the
+// active joints as the steps that keep the time step clear them.
+enum class AfterShares { Nothing, Volumes, ClearSums };
+
 // The loop of gatherPipeShares, with or without the requests for lines ahead: a network that fits
-// in the caches runs the loop as it would be without them.
-template <bool kFetch>
+// in the caches runs the loop as it would be without them.  With kAfter other than Nothing, c
+// is the context of the joint walk that follows, and with Volumes triple takes its limits.
+// With kAfter other than Nothing each joint first takes its conductance shares and starts its
+// inflow as gatherConductancesAndStartInflow does (its sums from zero when active, the copies of
+// the spring states current), then takes its flows: the joint walks of both passes and the walk
+// after them in one, since the flow pass's pipes read neither the sums nor the inflow.
+template <bool kFetch, AfterShares kAfter = AfterShares::Nothing>
 void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
                           const std::uint32_t* ends, const ConductanceShare* conductances, const double* flows,
-                          const PipeShare* shares) {
+                          const PipeShare* shares, const FlowContext* c = nullptr, TimeStepTriple* triple = nullptr,
+                          bool matrixFlow = false) {
+    constexpr bool kStartInflow = kAfter != AfterShares::Nothing;
     constexpr bool fetchAhead = kFetch;
+    const bool groups = kAfter == AfterShares::Volumes && c->settings->groupsEnabled();
+    const bool carterOn = kStartInflow && c->settings->carterLeakOff;
+    const double time = kStartInflow ? c->simulationTime : 0.0;
+    // Kept here and written back once: the threads' triples share cache lines.
+    TimeStepTriple limits = kAfter == AfterShares::Volumes ? *triple : TimeStepTriple{};
     for (qsizetype i = first; i < end; ++i) {
         if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr) {
-            if (flows != nullptr || shares != nullptr) fluidprefetch::span(&next->flowRate, &next->flowRate, 1);
-            if (conductances != nullptr) fluidprefetch::span(&next->conductanceSum, &next->weightedConductance, 1);
+            if constexpr (kStartInflow) {
+                // The inflow and the volume update read the joint's first five lines.
+                fluidprefetch::span(&next->pressure, &next->previousVolume, 1);
+            } else {
+                if (flows != nullptr || shares != nullptr) fluidprefetch::jointFlowSum(next);
+                if (conductances != nullptr) fluidprefetch::jointConductance(next);
+            }
             // The pipe ends of that joint lie wherever its pipes were made in the list.
             const qsizetype n = i + fluidprefetch::kDistance;
             for (std::uint32_t k = start[n]; k < start[n + 1]; ++k) {
@@ -1013,7 +1072,13 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
         FJoint& j = *joints[i];
         const std::uint32_t row = start[i];
         const std::uint32_t last = start[i + 1];
-        if (conductances != nullptr) takeConductances(j, ends, row, last, conductances);
+        if constexpr (kStartInflow) {
+            const bool active = j.activeCache;
+            takeConductances(j, ends, row, last, conductances, active);
+            if (!((c->checkGhosts && j.remote) || !active)) startInflow(j, *c, carterOn, time, matrixFlow);
+        } else if (conductances != nullptr) {
+            takeConductances(j, ends, row, last, conductances);
+        }
         if (flows != nullptr) {
             // The flows are rounded one by one, as accumulate() rounds them, and summed in
             // registers; the sum then reaches the joint at once.  A pipe that gave nothing adds
@@ -1025,7 +1090,17 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
                 for (std::uint32_t k = row; k < last; ++k) j.flowRate.accumulate(flowInto(flows, ends[k]));
         }
         if (shares != nullptr) takeCarries(j, ends, row, last, shares);
+        // The carries above divide by the volume the joint had before this update, as they
+        // would in a gather of its own before the time step's walk.
+        if constexpr (kAfter == AfterShares::Volumes) updateJointVolume(j, *c, groups, limits);
+        if constexpr (kAfter == AfterShares::ClearSums) {
+            if (j.activeCache) {
+                clearSum(j.conductanceSum);
+                clearSum(j.weightedConductance);
+            }
+        }
     }
+    if constexpr (kAfter == AfterShares::Volumes) *triple = limits;
 }
 
 } // namespace
@@ -1037,6 +1112,31 @@ void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, con
         gatherPipeSharesLoop<true>(joints, first, end, start, ends, conductances, flows, shares);
     else
         gatherPipeSharesLoop<false>(joints, first, end, start, ends, conductances, flows, shares);
+}
+
+void gatherAllSharesAndUpdateVolumes(FJoint* const* joints, qsizetype first, qsizetype end,
+                                     const std::uint32_t* start, const std::uint32_t* ends,
+                                     const ConductanceShare* conductances, const double* flows,
+                                     const PipeShare* shares, const FlowContext& c, bool matrixFlow,
+                                     TimeStepTriple& triple) {
+    if (c.fetchAhead)
+        gatherPipeSharesLoop<true, AfterShares::Volumes>(joints, first, end, start, ends, conductances, flows,
+                                                               shares, &c, &triple, matrixFlow);
+    else
+        gatherPipeSharesLoop<false, AfterShares::Volumes>(joints, first, end, start, ends, conductances, flows,
+                                                                shares, &c, &triple, matrixFlow);
+}
+
+void gatherAllSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
+                                 const std::uint32_t* ends, const ConductanceShare* conductances,
+                                 const double* flows, const PipeShare* shares, const FlowContext& c,
+                                 bool matrixFlow) {
+    if (c.fetchAhead)
+        gatherPipeSharesLoop<true, AfterShares::ClearSums>(joints, first, end, start, ends, conductances, flows,
+                                                                 shares, &c, nullptr, matrixFlow);
+    else
+        gatherPipeSharesLoop<false, AfterShares::ClearSums>(joints, first, end, start, ends, conductances,
+                                                                  flows, shares, &c, nullptr, matrixFlow);
 }
 
 namespace {
@@ -1081,8 +1181,10 @@ void gatherConductancesAndStartInflowLoop(FJoint* const* joints, qsizetype first
     const double time = c.simulationTime;
     for (qsizetype i = first; i < end; ++i) {
         if (const FJoint* next = kFetch ? fluidprefetch::ahead(joints, i, end) : nullptr) {
-            fluidprefetch::span(&next->pressure, &next->flowRate, 1);
+            // The flags, the conductance sums and the flow sum: three lines of the joint.
+            fluidprefetch::span(&next->pressure, &next->pressure, 1);
             fluidprefetch::span(&next->conductanceSum, &next->weightedConductance, 1);
+            fluidprefetch::jointFlowSum(next);
             const qsizetype n = i + fluidprefetch::kDistance;
             for (std::uint32_t k = start[n]; k < start[n + 1]; ++k) __builtin_prefetch(shares + (ends[k] >> 1));
         }

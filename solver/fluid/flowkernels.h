@@ -98,6 +98,23 @@ void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end,
 void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
                       const std::uint32_t* ends, const ConductanceShare* conductances, const double* flows,
                       const PipeShare* shares, bool fetchAhead);
+// The joint walks of a conductance and flow pass after their first, and the walk after them, in
+// one: each joint takes its conductance shares and starts its inflow as
+// gatherConductancesAndStartInflow (with c) does, takes its flows as gatherPipeShares does (and
+// what they carry, when shares is given), and is then updated as updateJointVolumes updates it
+// (limits into triple) or, in the second, has its conductance sums cleared when it is active, as
+// clearConductanceSums clears them with the spring states held.  The joints' copies of their
+// spring states must be current (the first walk of the passes refreshed them); c is the context
+// of the flow pass's joint walk, whose time step the leak-off takes.
+void gatherAllSharesAndUpdateVolumes(FJoint* const* joints, qsizetype first, qsizetype end,
+                                     const std::uint32_t* start, const std::uint32_t* ends,
+                                     const ConductanceShare* conductances, const double* flows,
+                                     const PipeShare* shares, const FlowContext& c, bool matrixFlow,
+                                     TimeStepTriple& triple);
+void gatherAllSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
+                                 const std::uint32_t* ends, const ConductanceShare* conductances,
+                                 const double* flows, const PipeShare* shares, const FlowContext& c,
+                                 bool matrixFlow);
 // The joint passes of a conductance pass and the flow pass after it, each fused into one walk
 // of the joints.  Together they do what clearConductanceSums, copyEndStates, gatherPipeShares of
 // the conductance shares and applyCarterLeakoff (without states) do in turn.  The first copies
@@ -141,6 +158,14 @@ void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end,
 void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c, FlowPassRecord& record,
                       const EndStates& ends, double* flows, PipeShare* shares,
                       const ConductanceShare* conductances = nullptr);
+
+// computePipeConductances (forFlowPass with a recomputing record) and computePipeFlows (taking
+// those conductances when the record recomputes) in one walk of the pipes, pipe by pipe, with
+// the same results as the two in turn: a pipe's conductance reads nothing that the flows of the
+// pipes before it write.
+void computePipeConductancesAndFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
+                                     FlowPassRecord& record, const EndStates& ends, ConductanceShare* conductances,
+                                     double* flows, PipeShare* shares);
 
 // ---- Single-element laws (exposed for tests and the kernels above) ----
 // Fluid properties of a pipe: viscosity mu (Pa s), behaviour index n, flow coefficient Cf.

@@ -15,6 +15,7 @@
 #include "pelmar005_64/timer.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace voduzavavedur {
 
@@ -43,16 +44,7 @@ void FluidJoint::runSetUpLoops() {
 }
 
 void FluidJoint::computeFluidTimeStep() {
-    const double f = settings_.fluidTimeStepFactor;
-    const double t = settings_.maxFluidTimeStep;
-    const double s = timeStepSafetyFactor_;
-    const double seed = t * s / f;
-    fBulkModUns_ = 0.0;
-    fTimeStep1_ = seed;
-    fTimeStep_ = seed;
-    // A loop that runs on the calling thread fills only the first record: the others would be
-    // set and reduced for nothing.
-    timeStepScratch_.assign(fjoints_.sharesLoops() ? threadCount() : 1, TimeStepTriple{seed, seed, 0.0});
+    startFluidTimeStep();
     if (!fjoints_.isEmpty()) {
         const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
         TimeStepTriple* triples = timeStepScratch_.data();
@@ -62,6 +54,22 @@ void FluidJoint::computeFluidTimeStep() {
                 flowkernels::updateJointVolumes(joints, first, end, c, triples[index]);
             });
     }
+    finishFluidTimeStep();
+}
+
+void FluidJoint::startFluidTimeStep() {
+    const double seed = settings_.maxFluidTimeStep * timeStepSafetyFactor_ / settings_.fluidTimeStepFactor;
+    fBulkModUns_ = 0.0;
+    fTimeStep1_ = seed;
+    fTimeStep_ = seed;
+    // A loop that runs on the calling thread fills only the first record: the others would be
+    // set and reduced for nothing.
+    timeStepScratch_.assign(fjoints_.sharesLoops() ? threadCount() : 1, TimeStepTriple{seed, seed, 0.0});
+}
+
+void FluidJoint::finishFluidTimeStep() {
+    const double f = settings_.fluidTimeStepFactor;
+    const double s = timeStepSafetyFactor_;
     for (const TimeStepTriple& triple : timeStepScratch_) {
         fTimeStep_ = std::min(fTimeStep_, triple.x);
         fTimeStep1_ = std::min(fTimeStep1_, triple.y);
@@ -158,22 +166,49 @@ void FluidJoint::refreshIncidence() {
     incidencePipeStamp_ = pipes_.stamp();
 }
 
-void FluidJoint::gatherPipeShares(bool withConductances, bool withFlows, bool withCarries) {
+void FluidJoint::gatherPipeShares(bool withConductances, bool withFlows, bool withCarries, AfterFlowPasses after,
+                                  const FlowContext* inflow, bool matrixFlow) {
     const std::uint32_t* start = incidenceStart_.data();
     const std::uint32_t* ends = incidence_.data();
     const ConductanceShare* conductances = withConductances ? pipeConductances_.data() : nullptr;
     const double* flows = withFlows ? pipeFlows_.data() : nullptr;
     const PipeShare* shares = withCarries ? pipeShares_.data() : nullptr;
     const bool fetchAhead = fjoints_.size() >= kFetchAheadJoints;
-    fjoints_.runParallel([joints = fjoints_.constData(), start, ends, conductances, flows, shares, fetchAhead](
-                             FJointList::Position first, FJointList::Position end, int, int) {
-        flowkernels::gatherPipeShares(joints, first, end, start, ends, conductances, flows, shares, fetchAhead);
-    });
+    if (after != AfterFlowPasses::Nothing) {
+        if (inflow == nullptr || conductances == nullptr)
+            throw std::invalid_argument("gatherPipeShares: the walk after the passes takes their conductances");
+        FlowContext c = *inflow;
+        // The first walk of the passes refreshed the spring states.
+        c.springStatesHeld = true;
+        if (after == AfterFlowPasses::TimeStep) {
+            startFluidTimeStep();
+            TimeStepTriple* triples = timeStepScratch_.data();
+            fjoints_.runParallel([joints = fjoints_.constData(), start, ends, conductances, flows, shares, &c,
+                                  triples, matrixFlow](FJointList::Position first, FJointList::Position end,
+                                                       int index, int) {
+                flowkernels::gatherAllSharesAndUpdateVolumes(joints, first, end, start, ends, conductances, flows,
+                                                             shares, c, matrixFlow, triples[index]);
+            });
+        } else {
+            fjoints_.runParallel([joints = fjoints_.constData(), start, ends, conductances, flows, shares, &c,
+                                  matrixFlow](FJointList::Position first, FJointList::Position end, int, int) {
+                flowkernels::gatherAllSharesAndClearSums(joints, first, end, start, ends, conductances, flows,
+                                                         shares, c, matrixFlow);
+            });
+        }
+    } else {
+        fjoints_.runParallel([joints = fjoints_.constData(), start, ends, conductances, flows, shares, fetchAhead](
+                                 FJointList::Position first, FJointList::Position end, int, int) {
+            flowkernels::gatherPipeShares(joints, first, end, start, ends, conductances, flows, shares, fetchAhead);
+        });
+    }
+    // A stray end's joint is outside the list: no walk of the list updates it.
     Pipe* const* pipes = pipes_.constData();
     for (const std::uint32_t code : strayEnds_) {
         const Pipe& p = *pipes[code >> 1];
         flowkernels::takePipeShare((code & 1u) != 0 ? *p.joint2 : *p.joint1, code, conductances, flows, shares);
     }
+    if (after == AfterFlowPasses::TimeStep) finishFluidTimeStep();
 }
 
 void FluidJoint::runConductancePass() {
@@ -214,11 +249,15 @@ void FluidJoint::runFlowPass(bool light, bool recompute) {
     runFlowPipes(light, recompute);
 }
 
-void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute) {
+void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute, AfterFlowPasses after) {
     if (pipes_.isEmpty() || fjoints_.isEmpty()) {
         runClearConductanceSums();
         runConductancePass();
         runFlowPass(light, recompute);
+        if (after == AfterFlowPasses::TimeStep)
+            computeFluidTimeStep();
+        else if (after == AfterFlowPasses::ClearSums)
+            runClearConductanceSums();
         return;
     }
     refreshIncidence();
@@ -230,14 +269,16 @@ void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute) {
                                                                          FJointList::Position end, int, int) {
             flowkernels::clearSumsAndCopyEndStates(joints, first, end, c, states);
         });
-        const flowkernels::EndStates ends{states, fjoints_.size(), pipeEnds_.data()};
-        ConductanceShare* shares = pipeConductances_.data();
-        // A recomputing flow pass takes these conductances and writes them into the pipes.
-        pipes_.runParallel([pipes = pipes_.constData(), &c, &ends, shares, recompute](PipeList::Position first,
-                                                                                      PipeList::Position end, int,
-                                                                                      int) {
-            flowkernels::computePipeConductances(pipes, first, end, c, ends, shares, recompute);
-        });
+        // A recomputing flow pass takes these conductances and writes them into the pipes.  With
+        // a walk after the passes, the flow pass's pipe walk computes them (fused below).
+        if (after == AfterFlowPasses::Nothing) {
+            const flowkernels::EndStates ends{states, fjoints_.size(), pipeEnds_.data()};
+            ConductanceShare* shares = pipeConductances_.data();
+            pipes_.runParallel([pipes = pipes_.constData(), &c, &ends, shares, recompute](
+                                   PipeList::Position first, PipeList::Position end, int, int) {
+                flowkernels::computePipeConductances(pipes, first, end, c, ends, shares, recompute);
+            });
+        }
     }
     // The flow pass: its joint pass takes the conductance shares as well, and its pipes read
     // the end states above, which neither joint pass changes.
@@ -248,6 +289,13 @@ void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute) {
     // The first walk refreshed every spring state, unless they were held already.
     jointContext.springStatesHeld = true;
     const bool matrixFlow = settings_.matrixFlow && fTimeStep_ > 0.0;
+    if (after != AfterFlowPasses::Nothing) {
+        // The flow pass's pipes read neither the conductance sums nor the inflow: each pipe takes
+        // its conductance in the flow pass's walk, and the joints take their conductances and
+        // start their inflow in the walk that takes the flows.
+        runFlowPipes(light, recompute, recompute, after, &jointContext, matrixFlow);
+        return;
+    }
     const std::uint32_t* start = incidenceStart_.data();
     const std::uint32_t* ends = incidence_.data();
     const ConductanceShare* shares = pipeConductances_.data();
@@ -264,7 +312,8 @@ void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute) {
     runFlowPipes(light, recompute, recompute);
 }
 
-void FluidJoint::runFlowPipes(bool light, bool recompute, bool sameConductances) {
+void FluidJoint::runFlowPipes(bool light, bool recompute, bool sameConductances, AfterFlowPasses after,
+                              const FlowContext* inflow, bool matrixFlow) {
     PipeEndState* states = endStates_.data();
     const bool formGroups = !light && groups_ == nullptr && settings_.groupsEnabled();
     // As for the time step, a pipe loop on the calling thread fills only the first record.
@@ -277,11 +326,21 @@ void FluidJoint::runFlowPipes(bool light, bool recompute, bool sameConductances)
     double* flows = pipeFlows_.data();
     PipeShare* shares = carries ? pipeShares_.data() : nullptr;
     const ConductanceShare* conductances = sameConductances ? pipeConductances_.data() : nullptr;
-    pipes_.runParallel([pipes = pipes_.constData(), &c, records, &ends, flows, shares, conductances](
-                           PipeList::Position first, PipeList::Position end, int index, int) {
-        flowkernels::computePipeFlows(pipes, first, end, c, records[index], ends, flows, shares, conductances);
-    });
-    gatherPipeShares(false, true, carries);
+    if (inflow != nullptr) {
+        // The walk of the passes that ends with the next joint walk: the conductances first.
+        ConductanceShare* computed = pipeConductances_.data();
+        pipes_.runParallel([pipes = pipes_.constData(), &c, records, &ends, computed, flows, shares](
+                               PipeList::Position first, PipeList::Position end, int index, int) {
+            flowkernels::computePipeConductancesAndFlows(pipes, first, end, c, records[index], ends, computed, flows,
+                                                         shares);
+        });
+    } else {
+        pipes_.runParallel([pipes = pipes_.constData(), &c, records, &ends, flows, shares, conductances](
+                               PipeList::Position first, PipeList::Position end, int index, int) {
+            flowkernels::computePipeFlows(pipes, first, end, c, records[index], ends, flows, shares, conductances);
+        });
+    }
+    gatherPipeShares(inflow != nullptr, true, carries, after, inflow, matrixFlow);
     if (lattice_ != nullptr)
         for (ICluster* cluster : lattice_->getClusters()) {
             auto* owner = static_cast<Clust*>(cluster);

@@ -11,9 +11,10 @@
 //
 // One fluid step of the cycle calls the loop entry points below (each a parallel loop on the
 // global thread pool that returns when all workers are done), in the driver's order:
-//   computeFluidTimeStep (or runClearConductanceSums in the steps that keep the time step),
-//   runClearConductanceSums, runConductancePass, runFlowPass, runPressureUpdate,
-//   updateGroupAverages and, with the aperture-cap effect 1, deleteGroups.
+//   runConductanceAndFlowPasses, computeFluidTimeStep (or runClearConductanceSums in the steps
+//   that keep the time step; without a ghost exchange both are the passes' last walk), then
+//   per sub-step updateGroupAverages, runPressureUpdate, runFlowPass and, with the
+//   aperture-cap effect 1, deleteGroups.
 //
 // Threads: everything but the loop bodies runs on the thread that drives the model; the only
 // operation that may be called from inside a parallel loop is createFJointAtSpring, which
@@ -49,6 +50,7 @@ class Lattice;
 class ModelData;
 class ProppantProperties;
 class SpringML;
+struct FlowContext;
 
 // The combined results of one thread's chunks in the time-step loop: the smallest stable step
 // by the joint stiffness (x) and by the fluid modulus alone (y), and the largest ratio of a
@@ -107,6 +109,10 @@ struct PipeEndState {
     bool active = false;    // activeCache
     bool excluded = false;  // flowExcluded()
 };
+
+// What runConductanceAndFlowPasses does in its last walk of the joints besides taking the
+// flows: nothing more, the walk of computeFluidTimeStep, or that of runClearConductanceSums.
+enum class AfterFlowPasses { Nothing, TimeStep, ClearSums };
 
 class FluidJoint final : public IFJointContainer {
 public:
@@ -235,7 +241,12 @@ public:
     // the same results, in one walk of the joints fewer: the flow pass's joint pass takes the
     // conductance pass's shares, and the flow pass reads the conductance pass's end states.
     // The spring states are refreshed by the first walk (unless held), as by the clear.
-    void runConductanceAndFlowPasses(bool light, bool recompute);
+    // With after TimeStep or ClearSums the call also does what computeFluidTimeStep or
+    // runClearConductanceSums would do right after it, with the same results, and in three
+    // walks in all: the first walk of the joints, one walk of the pipes for both passes, and
+    // one of the joints that takes conductances, inflow and flows and then does the walk after
+    // them.  Meant for a cycle that exchanges nothing between the passes and that walk.
+    void runConductanceAndFlowPasses(bool light, bool recompute, AfterFlowPasses after = AfterFlowPasses::Nothing);
     // Turns each joint's net inflow of the step into saturation, pressure and (when allowed)
     // aperture, and copies the pressure to the spring unless skipSpringCopy.
     void runPressureUpdate(bool skipSpringCopy, bool keepAperture, bool scaled);
@@ -390,14 +401,28 @@ private:
     void refreshIncidence();
     // Hands every joint the shares of its pipes (in pipe order), after a pipe pass: the
     // conductances after the conductance pass, the flows after the flow pass, and what the
-    // flows carry when the pass left any (withCarries).
-    void gatherPipeShares(bool withConductances, bool withFlows, bool withCarries);
+    // flows carry when the pass left any (withCarries).  With after other than Nothing (and
+    // the flows) each joint then takes the time step's volume update or the clear of its sums
+    // in the same walk, and the time step is completed after it; with inflow as well (the
+    // context of the flow pass's joint walk, and the conductances) each joint first takes its
+    // conductances and starts its inflow as that walk would.
+    void gatherPipeShares(bool withConductances, bool withFlows, bool withCarries,
+                          AfterFlowPasses after = AfterFlowPasses::Nothing, const FlowContext* inflow = nullptr,
+                          bool matrixFlow = false);
+    // The parts of computeFluidTimeStep before and after its walk of the joints: the seeds of
+    // the limits and the per-thread records, then their reduction (across the processes with
+    // a domain) into fTimeStep, fTimeStep1 and fBulkModUns.
+    void startFluidTimeStep();
+    void finishFluidTimeStep();
     // The pipe loop of the flow pass and what follows it, after the pass's joint pass left the
     // end states: flows, the joints' gather, the clusters' pressure drops, the largest flow and
     // the average viscosity.
     // With sameConductances the conductance pass just before it left every pipe's conductance in
     // pipeConductances_, from the values this pass reads, and left the pipes' members to it.
-    void runFlowPipes(bool light, bool recompute, bool sameConductances = false);
+    // after, inflow and matrixFlow as for gatherPipeShares.
+    void runFlowPipes(bool light, bool recompute, bool sameConductances = false,
+                      AfterFlowPasses after = AfterFlowPasses::Nothing, const FlowContext* inflow = nullptr,
+                      bool matrixFlow = false);
 
     FJointList fjoints_;
     PipeList pipes_;

@@ -39,18 +39,25 @@ template <class T>
     return i + kDistance < end ? list[i + kDistance] : nullptr;
 }
 
-// The members of a joint that a sub-step's passes read and write: from its pressure to its
-// spring link (state, volumes, flow sum, spring copies, group, upstream and pipe lengths).
+// The members of a joint that a sub-step's passes read and write: its first five lines, from
+// its pressure to its lock word (state, volumes, flow sum, spring copies, group, upstream and
+// pipe lengths).
 [[gnu::always_inline]] inline void jointStep(const FJoint* j) {
-    if (j != nullptr) span(&j->pressure, &j->spring, 1);
+    if (j != nullptr) span(&j->pressure, &j->lock, 1);
 }
 
-// The members the end state of a joint is copied from, and its flow sum.
+// The members the end state of a joint is copied from (with its spring state): its first two
+// lines.
 [[gnu::always_inline]] inline void jointEndState(const FJoint* j) {
     if (j != nullptr) span(&j->pressure, &j->position, 1);
 }
 
-// The conductance sums of a joint and the spring states read beside them.
+// The flow sum of a joint.
+[[gnu::always_inline]] inline void jointFlowSum(const FJoint* j) {
+    if (j != nullptr) span(&j->flowRate, &j->flowRate, 1);
+}
+
+// The conductance sums of a joint and the flags read beside them.
 [[gnu::always_inline]] inline void jointConductance(const FJoint* j) {
     if (j != nullptr) {
         span(&j->pipeCount, &j->pipeCount, 1);

@@ -3,6 +3,7 @@
 
 #include "fluid/flowkernels.h"
 #include "fluidtesting.h"
+#include "wellbore/proppantproperties.h"
 
 #include <gtest/gtest.h>
 
@@ -295,6 +296,90 @@ TEST(FluidNetwork, FusedConductanceAndFlowPassesEqualThePassesInTurn) {
         const PassResult reference = run(1, false);
         EXPECT_NE(std::count(reference.active.begin(), reference.active.end(), false), 0);
         EXPECT_GT(reference.maxFlow, 0.0);
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(threads);
+            EXPECT_TRUE(run(threads, true) == reference);
+        }
+    }
+}
+
+// The passes that end with the walk of the time step, or with the clear of the sums, leave the
+// same bits as the passes and then computeFluidTimeStep or runClearConductanceSums in turn, on
+// one thread and on four: with matrix inflow, inactive springs, impermeable pipes, inertial
+// losses, apertures that changed since the last volumes (fixed in the pipes, or followed by
+// them), and with proppant carried by the flows into joints whose volumes the same walk renews.
+TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
+    using voduzavavedur::AfterFlowPasses;
+    struct Case {
+        const char* name;
+        AfterFlowPasses after;
+        bool proppant;
+        bool apertureChange;
+    };
+    for (const Case& k : {Case{"time step", AfterFlowPasses::TimeStep, false, false},
+                          Case{"time step, proppant", AfterFlowPasses::TimeStep, true, false},
+                          Case{"time step, changing apertures", AfterFlowPasses::TimeStep, false, true},
+                          Case{"clear", AfterFlowPasses::ClearSums, false, false},
+                          Case{"clear, proppant, changing apertures", AfterFlowPasses::ClearSums, true, true}}) {
+        SCOPED_TRACE(k.name);
+        struct Result {
+            PassResult passes;
+            std::vector<double> joints;  // volumes, apertures and what the flows carried
+            std::vector<Raw> changes;    // proppant changes
+            double step = 0.0, step1 = 0.0, modulus = 0.0;
+            bool operator==(const Result&) const = default;
+        };
+        const auto run = [&k](unsigned threads, bool fused) {
+            PoolScope pool(threads);
+            FlowBlock b;
+            voduzavavedur::ProppantProperties proppant;
+            proppant.proppantDensity = 2650.0;
+            proppant.screenOutRatio = 0.05;
+            if (k.proppant) b.net->setProppantProperties(&proppant);
+            b.net->settings().matrixFlow = true;
+            b.net->settings().allowApertureChange = k.apertureChange;
+            b.net->fluids().records()[0].inertialFactor = 1e6;
+            // The volumes of a first time step, which the carries divide by, and flows, which
+            // the next conductances' inertial losses read.
+            b.net->computeFluidTimeStep();
+            b.net->runFlowPass(false, true);
+            for (qsizetype i = 0; i < b.net->pipes().size(); i += 19) b.net->pipes()[i]->impermeable = true;
+            for (std::size_t i = 0; i < b.joints.size(); ++i) {
+                FJoint& j = *b.joints[i];
+                j.matrixFlowRate = 1e-9 * static_cast<double>(i % 11);
+                if (i % 13 == 0) j.spring->addFlags(springflags::kInactive);
+                if (i % 5 == 0) j.proppantConcentration = 0.01 * static_cast<double>(i % 7);
+                if (i % 23 == 0) j.aperture *= 1.5;
+            }
+            if (fused) {
+                b.net->runConductanceAndFlowPasses(false, true, k.after);
+            } else {
+                b.net->runConductanceAndFlowPasses(false, true);
+                if (k.after == AfterFlowPasses::TimeStep)
+                    b.net->computeFluidTimeStep();
+                else
+                    b.net->runClearConductanceSums();
+            }
+            Result r;
+            r.passes = passResult(b);
+            for (const FJoint* j : b.joints) {
+                r.joints.insert(r.joints.end(),
+                                {j->volume, j->previousVolume, j->startAperture, j->fluidFractionChange});
+                r.changes.push_back(raw(j->proppantChange));
+            }
+            r.step = b.net->fTimeStep();
+            r.step1 = b.net->fTimeStep1();
+            r.modulus = b.net->fBulkModUns();
+            b.net->setProppantProperties(nullptr);
+            return r;
+        };
+        const Result reference = run(1, false);
+        EXPECT_GT(reference.step, 0.0);
+        if (k.proppant) {
+            EXPECT_NE(std::count_if(reference.changes.begin(), reference.changes.end(),
+                                    [](const Raw& c) { return c != Raw(0, 0); }),
+                      0);
+        }
         for (const unsigned threads : {1u, 4u}) {
             SCOPED_TRACE(threads);
             EXPECT_TRUE(run(threads, true) == reference);
