@@ -12,6 +12,7 @@
 #include "lattice/node.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
+#include "lattice/springforcegather.h"
 #include "lattice/springkernels.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ void loseIntactSpring(Node& node) {
 
 } // namespace
 
-void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep) {
+[[gnu::always_inline]] inline void Lattice::flatJointSpringKernel(SpringMechRecord& record, bool unitTimeStep) {
     SpringData& spring = record.target();
     // Null for a sub-lattice spring, which carries no fluid joint.
     SpringML* latticeSpring = record.spring;
@@ -290,6 +291,30 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
         if (latticeSpring != nullptr) countBrokenSpringOnce(*latticeSpring);
         spring.setBreakTime(settings.simulationTime);
     }
+}
+
+void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep) {
+    flatJointSpringKernel(record, unitTimeStep);
+}
+
+void Lattice::visitFlatJointSpring(SpringMechRecord& record) {
+    flatJointSpringKernel(record, false);
+    SpringForceGather* gather = record.position >= 0 ? activeForceGather_ : nullptr;
+    const JointKernelSettings& settings = jointKernelSettings_;
+    if (gather == nullptr || settings.sampleStimulatedArea || settings.trackClusterFractureArea) {
+        applySpringForces(record);
+        return;
+    }
+    SpringML& spring = *record.spring;
+    if (spring.isInactive()) return;
+    // The slot holds the force on end 2; the kernel builds end 1's as its exact negative.
+    if (gather->moments())
+        gather->store(record.position, spring.getNode1Index(), spring.getNode2Index(), record.forceOnNode2,
+                      record.momentOnNode1, record.momentOnNode2);
+    else
+        gather->store(record.position, spring.getNode1Index(), spring.getNode2Index(), record.forceOnNode2,
+                      kavoro::DVect(), kavoro::DVect());
+    if (record.thermalStrainOn) spring.setTemperatureChange(0.0);
 }
 
 void Lattice::createPendingCrackJoints() {

@@ -121,9 +121,11 @@ void Lattice::visitSpring(SpringMechRecord& record, SpringList::Position positio
             record.shearForce = kavoro::DVect();
         }
     } else if (spring->flatJoint() != nullptr) {
-        updateFlatJointSpring(record, false);
+        visitFlatJointSpring(record);
+        return;
     } else if (spring->joint() != nullptr) {
-        updateJointSpring(record, false);
+        visitJointSpring(record);
+        return;
     } else if (!updateIntactSpring(record, broken, false)) {
         return;  // a candidate: its forces are applied after the breakage decision
     }

@@ -11,6 +11,7 @@
 #include "lattice/lattice.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
+#include "lattice/springforcegather.h"
 #include "lattice/springkernels.h"
 
 #include <algorithm>
@@ -35,7 +36,8 @@ constexpr double kEventSlipScale = 1e-6;
 
 } // namespace
 
-void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
+[[gnu::always_inline]] inline kavoro::DVect Lattice::jointSpringKernel(SpringMechRecord& record,
+                                                                     bool unitTimeStep) {
     SpringData& spring = record.target();
     const JointProp& joint = *spring.joint();
     const JointKernelSettings& settings = jointKernelSettings_;
@@ -268,6 +270,34 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
     record.normalForce = fn;
     record.shearForce = fs;
     record.effectiveNormalForce = fn + p * pressureArea;
+    return n * fn + fs;
+}
+
+void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
+    (void)jointSpringKernel(record, unitTimeStep);
+}
+
+void Lattice::visitJointSpring(SpringMechRecord& record) {
+    const kavoro::DVect force = jointSpringKernel(record, false);
+    SpringForceGather* gather = record.position >= 0 ? activeForceGather_ : nullptr;
+    const JointKernelSettings& settings = jointKernelSettings_;
+    if (gather == nullptr || settings.sampleStimulatedArea || settings.trackClusterFractureArea) {
+        applySpringForces(record);
+        return;
+    }
+    SpringML& spring = *record.spring;
+    if (spring.isInactive()) return;
+    // A joint's force acts through the lever arm along the joint normal, the same arm for
+    // both ends.
+    spring.force() = force;
+    if (gather->moments()) {
+        const kavoro::DVect moment = record.leverArm.cross(force);
+        gather->store(record.position, spring.getNode1Index(), spring.getNode2Index(), force, moment, moment);
+    } else {
+        gather->store(record.position, spring.getNode1Index(), spring.getNode2Index(), force, kavoro::DVect(),
+                      kavoro::DVect());
+    }
+    if (record.thermalStrainOn) spring.setTemperatureChange(0.0);
 }
 
 } // namespace voduzavavedur
