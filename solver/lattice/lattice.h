@@ -679,6 +679,10 @@ public:
     // for an inactive spring, or one at a removed core that is not a core-boundary spring.
     bool setUpSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials, const double* constants,
                      double resolution);
+    // As setUpSpring for a spring that crosses a joint: the joint kernel reads neither the
+    // strengths nor the strength ratio, so they are left as they were.
+    bool setUpJointSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
+                          const double* constants, double resolution);
     // The record a force-displacement visit starts from before setUpSpring: the thread index,
     // the step flags of the last step and global's stiffness factor and area scale.
     SpringMechRecord springRecordBase(const Global& global, int threadIndex) const;
@@ -997,6 +1001,11 @@ private:
     // and the visits above.  The joint kernel returns the spring's force (normal force along
     // the normal plus the shear force); the flat-joint kernel leaves its forces in the record.
     kavoro::DVect jointSpringKernel(SpringMechRecord& record, bool unitTimeStep);
+    // The body of setUpSpring and setUpJointSpring; without strengths the record's strengths
+    // and strength ratio are left as they were.
+    template <bool kStrengths>
+    bool setUpSpringBody(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
+                         const double* constants, double resolution);
     void flatJointSpringKernel(SpringMechRecord& record, bool unitTimeStep);
     // Tiles [lo, hi] with the fill's brick replicas and makes a node of every record inside
     // the shape that the exclusion test lets in; replicas that reachable(centre, reach) rules
