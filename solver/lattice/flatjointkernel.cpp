@@ -36,6 +36,7 @@ void loseIntactSpring(Node& node) {
 
 } // namespace
 
+template <bool kEndOneForce>
 [[gnu::always_inline]] inline void Lattice::flatJointSpringKernel(SpringMechRecord& record, bool unitTimeStep) {
     SpringData& spring = record.target();
     // Null for a sub-lattice spring, which carries no fluid joint.
@@ -237,7 +238,7 @@ void loseIntactSpring(Node& node) {
         contact.force.x() = force.x();
         contact.force.y() = force.y();
         contact.force.z() = force.z();
-        forceOnNode1 -= force;
+        if constexpr (kEndOneForce) forceOnNode1 -= force;
         forceOnNode2 += force;
         if (moments) {
             momentOnNode1 -= contact.arm1.cross(force);
@@ -255,7 +256,7 @@ void loseIntactSpring(Node& node) {
             const kavoro::DVect share = nu * (pf * contactPressureArea);
             for (FJcontact& contact : flat.contacts) contact.force += share;
             const kavoro::DVect total = nu * (pf * pressureArea);
-            forceOnNode1 -= total;
+            if constexpr (kEndOneForce) forceOnNode1 -= total;
             forceOnNode2 += total;
             pn = 0.0;
         }
@@ -271,7 +272,7 @@ void loseIntactSpring(Node& node) {
         }
     }
 
-    record.forceOnNode1 = forceOnNode1;
+    if constexpr (kEndOneForce) record.forceOnNode1 = forceOnNode1;
     record.forceOnNode2 = forceOnNode2;
     record.momentOnNode1 = momentOnNode1;
     record.momentOnNode2 = momentOnNode2;
@@ -294,20 +295,22 @@ void loseIntactSpring(Node& node) {
 }
 
 void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep) {
-    flatJointSpringKernel(record, unitTimeStep);
+    flatJointSpringKernel<true>(record, unitTimeStep);
 }
 
 void Lattice::visitFlatJointSpring(SpringMechRecord& record) {
-    flatJointSpringKernel(record, false);
     SpringForceGather* gather = record.position >= 0 ? activeForceGather_ : nullptr;
     const JointKernelSettings& settings = jointKernelSettings_;
     if (gather == nullptr || settings.sampleStimulatedArea || settings.trackClusterFractureArea) {
+        flatJointSpringKernel<true>(record, false);
         applySpringForces(record);
         return;
     }
+    // Only end 2's force goes to the slot, so the kernel need not sum end 1's.
+    flatJointSpringKernel<false>(record, false);
     SpringML& spring = *record.spring;
     if (spring.isInactive()) return;
-    // The slot holds the force on end 2; the kernel builds end 1's as its exact negative.
+    // The slot holds the force on end 2; the gather gives end 1 its negative.
     if (gather->moments())
         gather->store(record.position, spring.getNode1Index(), spring.getNode2Index(), record.forceOnNode2,
                       record.momentOnNode1, record.momentOnNode2);

@@ -999,13 +999,15 @@ protected:
 private:
     // The bodies of updateJointSpring and updateFlatJointSpring, built into both the kernels
     // and the visits above.  The joint kernel returns the spring's force (normal force along
-    // the normal plus the shear force); the flat-joint kernel leaves its forces in the record.
+    // the normal plus the shear force); the flat-joint kernel leaves its forces in the record,
+    // the force on end node 1 only with kEndOneForce (a gather's slot takes end 2's alone).
     kavoro::DVect jointSpringKernel(SpringMechRecord& record, bool unitTimeStep);
     // The body of setUpSpring and setUpJointSpring; without strengths the record's strengths
     // and strength ratio are left as they were.
     template <bool kStrengths>
     bool setUpSpringBody(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
                          const double* constants, double resolution);
+    template <bool kEndOneForce>
     void flatJointSpringKernel(SpringMechRecord& record, bool unitTimeStep);
     // Tiles [lo, hi] with the fill's brick replicas and makes a node of every record inside
     // the shape that the exclusion test lets in; replicas that reachable(centre, reach) rules
