@@ -1001,6 +1001,9 @@ private:
     // and the visits above.  The joint kernel returns the spring's force (normal force along
     // the normal plus the shear force); the flat-joint kernel leaves its forces in the record,
     // the force on end node 1 only with kEndOneForce (a gather's slot takes end 2's alone).
+    // Without kRecordForces the joint kernel leaves the record's normal and forces as they
+    // were.
+    template <bool kRecordForces>
     kavoro::DVect jointSpringKernel(SpringMechRecord& record, bool unitTimeStep);
     // The body of setUpSpring and setUpJointSpring; without strengths the record's strengths
     // and strength ratio are left as they were.
