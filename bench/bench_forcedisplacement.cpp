@@ -184,6 +184,7 @@ BENCHMARK(BM_MechanicalStep)
     ->Args({1, 1, 0})
     ->Args({kAllThreads, 1, 0})
     ->Args({1, 2, 0})
+    ->Args({1, 2, 1})
     ->Args({1, 2, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -12,6 +12,7 @@
 #include "lattice/node.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
+#include "lattice/springforcegather.h"
 #include "lattice/springkernels.h"
 
 #include <algorithm>
@@ -35,7 +36,8 @@ void loseIntactSpring(Node& node) {
 
 } // namespace
 
-void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep) {
+template <bool kEndOneForce>
+[[gnu::always_inline]] inline void Lattice::flatJointSpringKernel(SpringMechRecord& record, bool unitTimeStep) {
     SpringData& spring = record.target();
     // Null for a sub-lattice spring, which carries no fluid joint.
     SpringML* latticeSpring = record.spring;
@@ -236,7 +238,7 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
         contact.force.x() = force.x();
         contact.force.y() = force.y();
         contact.force.z() = force.z();
-        forceOnNode1 -= force;
+        if constexpr (kEndOneForce) forceOnNode1 -= force;
         forceOnNode2 += force;
         if (moments) {
             momentOnNode1 -= contact.arm1.cross(force);
@@ -254,7 +256,7 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
             const kavoro::DVect share = nu * (pf * contactPressureArea);
             for (FJcontact& contact : flat.contacts) contact.force += share;
             const kavoro::DVect total = nu * (pf * pressureArea);
-            forceOnNode1 -= total;
+            if constexpr (kEndOneForce) forceOnNode1 -= total;
             forceOnNode2 += total;
             pn = 0.0;
         }
@@ -270,7 +272,7 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
         }
     }
 
-    record.forceOnNode1 = forceOnNode1;
+    if constexpr (kEndOneForce) record.forceOnNode1 = forceOnNode1;
     record.forceOnNode2 = forceOnNode2;
     record.momentOnNode1 = momentOnNode1;
     record.momentOnNode2 = momentOnNode2;
@@ -290,6 +292,32 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
         if (latticeSpring != nullptr) countBrokenSpringOnce(*latticeSpring);
         spring.setBreakTime(settings.simulationTime);
     }
+}
+
+void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep) {
+    flatJointSpringKernel<true>(record, unitTimeStep);
+}
+
+void Lattice::visitFlatJointSpring(SpringMechRecord& record) {
+    SpringForceGather* gather = record.position >= 0 ? activeForceGather_ : nullptr;
+    const JointKernelSettings& settings = jointKernelSettings_;
+    if (gather == nullptr || settings.sampleStimulatedArea || settings.trackClusterFractureArea) {
+        flatJointSpringKernel<true>(record, false);
+        applySpringForces(record);
+        return;
+    }
+    // Only end 2's force goes to the slot, so the kernel need not sum end 1's.
+    flatJointSpringKernel<false>(record, false);
+    SpringML& spring = *record.spring;
+    if (spring.isInactive()) return;
+    // The slot holds the force on end 2; the gather gives end 1 its negative.
+    if (gather->moments())
+        gather->store(record.position, spring.getNode1Index(), spring.getNode2Index(), record.forceOnNode2,
+                      record.momentOnNode1, record.momentOnNode2);
+    else
+        gather->store(record.position, spring.getNode1Index(), spring.getNode2Index(), record.forceOnNode2,
+                      kavoro::DVect(), kavoro::DVect());
+    if (record.thermalStrainOn) spring.setTemperatureChange(0.0);
 }
 
 void Lattice::createPendingCrackJoints() {

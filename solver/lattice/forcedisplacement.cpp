@@ -108,7 +108,13 @@ void Lattice::visitSpring(SpringMechRecord& record, SpringList::Position positio
     if (spring->isInactive()) return;
     record.spring = spring;
     record.position = position;
-    if (!setUpSpring(record, materials, constants, resolution)) return;
+    // A spring that crosses a joint (and is neither a flat joint nor at a removed core) goes
+    // to the joint kernel, which needs no strengths.
+    const bool jointKernel = spring->joint() != nullptr && spring->flatJoint() == nullptr &&
+                             !spring->hasFlag(springflags::kCoreBoundary);
+    if (!(jointKernel ? setUpJointSpring(record, materials, constants, resolution)
+                      : setUpSpring(record, materials, constants, resolution)))
+        return;
     if (spring->isInactive()) return;
 
     if (spring->hasFlag(springflags::kCoreBoundary)) {
@@ -121,9 +127,11 @@ void Lattice::visitSpring(SpringMechRecord& record, SpringList::Position positio
             record.shearForce = kavoro::DVect();
         }
     } else if (spring->flatJoint() != nullptr) {
-        updateFlatJointSpring(record, false);
+        visitFlatJointSpring(record);
+        return;
     } else if (spring->joint() != nullptr) {
-        updateJointSpring(record, false);
+        visitJointSpring(record);
+        return;
     } else if (!updateIntactSpring(record, broken, false)) {
         return;  // a candidate: its forces are applied after the breakage decision
     }

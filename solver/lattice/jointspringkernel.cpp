@@ -11,6 +11,7 @@
 #include "lattice/lattice.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
+#include "lattice/springforcegather.h"
 #include "lattice/springkernels.h"
 
 #include <algorithm>
@@ -35,7 +36,9 @@ constexpr double kEventSlipScale = 1e-6;
 
 } // namespace
 
-void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
+template <bool kRecordForces>
+[[gnu::always_inline]] inline kavoro::DVect Lattice::jointSpringKernel(SpringMechRecord& record,
+                                                                     bool unitTimeStep) {
     SpringData& spring = record.target();
     const JointProp& joint = *spring.joint();
     const JointKernelSettings& settings = jointKernelSettings_;
@@ -84,11 +87,11 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
     // The joint plane decides the direction of opening and sliding; keep the spring's sense.
     kavoro::DVect n = joint.normal;
     if (n.dot(record.normal) <= 0.0) n = -n;
-    record.normal = n;
+    if constexpr (kRecordForces) record.normal = n;
     const kavoro::DVect& force = spring.force();
     double fn = n.dot(force);
     kavoro::DVect fs = force - n * fn;
-    record.previousNormalForce = n.dot(spring.previousForce());
+    if constexpr (kRecordForces) record.previousNormalForce = n.dot(spring.previousForce());
 
     const double normalRate = n.dot(dv);
     const double thermalOpening =
@@ -265,9 +268,41 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
         }
     }
 
-    record.normalForce = fn;
-    record.shearForce = fs;
-    record.effectiveNormalForce = fn + p * pressureArea;
+    if constexpr (kRecordForces) {
+        record.normalForce = fn;
+        record.shearForce = fs;
+        record.effectiveNormalForce = fn + p * pressureArea;
+    }
+    return n * fn + fs;
+}
+
+void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
+    (void)jointSpringKernel<true>(record, unitTimeStep);
+}
+
+void Lattice::visitJointSpring(SpringMechRecord& record) {
+    SpringForceGather* gather = record.position >= 0 ? activeForceGather_ : nullptr;
+    const JointKernelSettings& settings = jointKernelSettings_;
+    if (gather == nullptr || settings.sampleStimulatedArea || settings.trackClusterFractureArea) {
+        (void)jointSpringKernel<true>(record, false);
+        applySpringForces(record);
+        return;
+    }
+    // The slot takes the force alone: the record's normal and forces are not needed.
+    const kavoro::DVect force = jointSpringKernel<false>(record, false);
+    SpringML& spring = *record.spring;
+    if (spring.isInactive()) return;
+    // A joint's force acts through the lever arm along the joint normal, the same arm for
+    // both ends.
+    spring.force() = force;
+    if (gather->moments()) {
+        const kavoro::DVect moment = record.leverArm.cross(force);
+        gather->store(record.position, spring.getNode1Index(), spring.getNode2Index(), force, moment, moment);
+    } else {
+        gather->store(record.position, spring.getNode1Index(), spring.getNode2Index(), force, kavoro::DVect(),
+                      kavoro::DVect());
+    }
+    if (record.thermalStrainOn) spring.setTemperatureChange(0.0);
 }
 
 } // namespace voduzavavedur

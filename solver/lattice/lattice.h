@@ -679,6 +679,10 @@ public:
     // for an inactive spring, or one at a removed core that is not a core-boundary spring.
     bool setUpSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials, const double* constants,
                      double resolution);
+    // As setUpSpring for a spring that crosses a joint: the joint kernel reads neither the
+    // strengths nor the strength ratio, so they are left as they were.
+    bool setUpJointSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
+                          const double* constants, double resolution);
     // The record a force-displacement visit starts from before setUpSpring: the thread index,
     // the step flags of the last step and global's stiffness factor and area scale.
     SpringMechRecord springRecordBase(const Global& global, int threadIndex) const;
@@ -830,6 +834,12 @@ public:
     // coupled spring that breaks here is not made during the visit: the spring is queued for
     // createPendingCrackJoints, so that joint and pipe ids do not follow thread arrival.
     void updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep);
+    // A force-displacement visit of a spring that crosses a joint, or carries a flat joint,
+    // whose record setUpSpring has filled: the kernel above, then the application of its
+    // forces as applySpringForces does it.  When the forces go to the gather's slots they go
+    // there straight from the kernel's results, without a trip through the record.
+    void visitJointSpring(SpringMechRecord& record);
+    void visitFlatJointSpring(SpringMechRecord& record);
     // Makes the fluid joints of the flat-joint springs that broke in the last spring loop, in
     // order of breakOrderId, and gives each the pressure its visit left: the spring's extra
     // value and pore pressure, and with the simplified fluid logic the volume its cluster
@@ -987,6 +997,21 @@ protected:
     void deleteNodes();
 
 private:
+    // The bodies of updateJointSpring and updateFlatJointSpring, built into both the kernels
+    // and the visits above.  The joint kernel returns the spring's force (normal force along
+    // the normal plus the shear force); the flat-joint kernel leaves its forces in the record,
+    // the force on end node 1 only with kEndOneForce (a gather's slot takes end 2's alone).
+    // Without kRecordForces the joint kernel leaves the record's normal and forces as they
+    // were.
+    template <bool kRecordForces>
+    kavoro::DVect jointSpringKernel(SpringMechRecord& record, bool unitTimeStep);
+    // The body of setUpSpring and setUpJointSpring; without strengths the record's strengths
+    // and strength ratio are left as they were.
+    template <bool kStrengths>
+    bool setUpSpringBody(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
+                         const double* constants, double resolution);
+    template <bool kEndOneForce>
+    void flatJointSpringKernel(SpringMechRecord& record, bool unitTimeStep);
     // Tiles [lo, hi] with the fill's brick replicas and makes a node of every record inside
     // the shape that the exclusion test lets in; replicas that reachable(centre, reach) rules
     // out are skipped whole.  Defined beside its three callers.

@@ -94,6 +94,7 @@ double anisotropyScale(double ratio, double q, double e) {
            halfStiffnessFactor * o;
 }
 
+template <bool kStrengths = true>
 [[gnu::always_inline]] inline void setUpMaterial(const LatticeMaterialParameters& rows, SpringMechRecord& record,
                                                  const SpringData& spring, const Node& n1, const Node& n2,
                                                  const std::vector<MaterialRecord>& materials,
@@ -106,14 +107,16 @@ double anisotropyScale(double ratio, double q, double e) {
 
     record.thermalExpansion =
         (p1[LatticeMaterialParameters::ThermalExpansion] + p2[LatticeMaterialParameters::ThermalExpansion]) / 2.0;
-    record.strengthRatio = (m1.ucs + m2.ucs) / (m1.tensileStrength + m2.tensileStrength);
+    if constexpr (kStrengths) record.strengthRatio = (m1.ucs + m2.ucs) / (m1.tensileStrength + m2.tensileStrength);
     record.area = record.areaScale * o * o;
 
     const double faceArea = spring.faceArea();
     const bool facePath = faceArea != 0.0 && spring.joint() == nullptr && !spring.broken();
     record.normalStiffness =
         normalStiffnessOf(rows, spring, n1, n2, materials, constants, record.halfStiffnessFactor, record.length);
-    if (!facePath) {
+    if constexpr (!kStrengths) {
+        // A joint's springs never take the facet path: their stiffness is the lattice form.
+    } else if (!facePath) {
         record.tensileStrengthForce =
             (p1[LatticeMaterialParameters::TensileForce] + p2[LatticeMaterialParameters::TensileForce]) * o * o / 2.0;
         record.toughnessForce =
@@ -136,7 +139,7 @@ double anisotropyScale(double ratio, double q, double e) {
         const double a = (m1.stiffnessAnisotropyRatio + m2.stiffnessAnisotropyRatio) / 2.0;
         const double b = (m1.strengthAnisotropyRatio + m2.strengthAnisotropyRatio) / 2.0;
         record.normalStiffness *= anisotropyScale(a, q, e);
-        record.tensileStrengthForce *= anisotropyScale(b, q, e);
+        if constexpr (kStrengths) record.tensileStrengthForce *= anisotropyScale(b, q, e);
     }
 
     record.shearModulus = (m1.shearModulus + m2.shearModulus) / 2.0;
@@ -156,8 +159,10 @@ void setUpSpringMaterial(const LatticeMaterialParameters& rows, SpringMechRecord
     setUpMaterial(rows, record, spring, n1, n2, materials, constants, resolution);
 }
 
-bool Lattice::setUpSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
-                          const double* constants, double resolution) {
+template <bool kStrengths>
+[[gnu::always_inline]] inline bool Lattice::setUpSpringBody(SpringMechRecord& record,
+                                                            const std::vector<MaterialRecord>& materials,
+                                                            const double* constants, double resolution) {
     SpringML& spring = *record.spring;
     if (spring.isInactive()) return false;
     Node* n1 = nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
@@ -205,7 +210,7 @@ bool Lattice::setUpSpring(SpringMechRecord& record, const std::vector<MaterialRe
     record.normalForce = 0.0;
     record.previousNormalForce = 0.0;
 
-    setUpMaterial(materialParameters_, record, spring, *n1, *n2, materials, constants, resolution);
+    setUpMaterial<kStrengths>(materialParameters_, record, spring, *n1, *n2, materials, constants, resolution);
 
     if (!rotationalDof_ || spring.flatJoint() != nullptr) return true;
     const JointProp* joint = spring.joint();
@@ -221,6 +226,16 @@ bool Lattice::setUpSpring(SpringMechRecord& record, const std::vector<MaterialRe
         record.relativeVelocity -= (n1->angularVelocity() + n2->angularVelocity()).cross(h);
     }
     return true;
+}
+
+bool Lattice::setUpSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
+                          const double* constants, double resolution) {
+    return setUpSpringBody<true>(record, materials, constants, resolution);
+}
+
+bool Lattice::setUpJointSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
+                               const double* constants, double resolution) {
+    return setUpSpringBody<false>(record, materials, constants, resolution);
 }
 
 } // namespace voduzavavedur

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -244,6 +245,70 @@ TEST(SpringSetUp, AnisotropyOnlyWhenBothMaterialsAreAnisotropic) {
         ASSERT_TRUE(p.setUp(r));
         EXPECT_NEAR(r.normalStiffness, 4.26e9 * c.stiffnessScale, 4.26e9 * 1e-12);
         EXPECT_NEAR(r.tensileStrengthForce, 5e6 * c.strengthScale, 5e6 * 1e-12);
+    }
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(const DVect& a, const DVect& b) {
+    return sameBits(a.x(), b.x()) && sameBits(a.y(), b.y()) && sameBits(a.z(), b.z());
+}
+
+TEST(SpringSetUp, JointSetUpGivesTheJointKernelTheGeneralSetUpsValues) {
+    // A spring that crosses a joint is set up without strengths: every value the joint kernel
+    // and the force application read comes out bit for bit as the general set-up gives it,
+    // and the strengths are left as they were.
+    struct Case {
+        const char* name;
+        double faceArea;
+        bool rotational;
+        bool anisotropic;
+    };
+    const Case cases[] = {
+        {"lattice spring", 0.0, true, false},
+        {"facet", 0.2, true, false},
+        {"no rotational terms", 0.2, false, false},
+        {"anisotropic materials", 0.0, true, true},
+    };
+    constexpr double kLeft = -7.0;  // what the record held before the set-up
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<MaterialRecord> table = twoMaterials();
+        for (MaterialRecord& m : table) {
+            m.anisotropic = c.anisotropic;
+            m.stiffnessAnisotropyRatio = 2.0;
+            m.strengthAnisotropyRatio = 0.5;
+            m.anisotropyNormal = DVect(1, 0.3, 0).unit();
+        }
+        Pair p(table);
+        p.lattice->setRotationalDof(c.rotational);
+        p.end1->velocity() = DVect(1, 2, 3);
+        p.end1->angularVelocity() = DVect(0.2, 0, 1);
+        p.end2->angularVelocity() = DVect(0, -0.5, 3);
+        SpringML* spring = p.addSpring(0, c.faceArea);
+        spring->setContactPoint(DVect(0.1, 0.1, 0));
+        voduzavavedur::JointProp joint;
+        joint.normal = DVect(0.6, 0, 0.8);
+        spring->setJoint(&joint, 0.0, 1e10, 4e9, false, 0.0, true, false);
+
+        SpringMechRecord general = Pair::record(spring);
+        ASSERT_TRUE(p.setUp(general));
+        SpringMechRecord jointOnly = Pair::record(spring);
+        jointOnly.tensileStrengthForce = jointOnly.toughnessForce = jointOnly.strengthRatio = kLeft;
+        ASSERT_TRUE(p.lattice->setUpJointSpring(jointOnly, p.materials, p.global.getLatticeConstants(), kResolution));
+
+        EXPECT_TRUE(sameBits(jointOnly.area, general.area));
+        EXPECT_TRUE(sameBits(jointOnly.length, general.length));
+        EXPECT_TRUE(sameBits(jointOnly.normal, general.normal));
+        EXPECT_TRUE(sameBits(jointOnly.normalStiffness, general.normalStiffness));
+        EXPECT_TRUE(sameBits(jointOnly.relativeVelocity, general.relativeVelocity));
+        EXPECT_TRUE(sameBits(jointOnly.leverArm, general.leverArm));
+        EXPECT_TRUE(sameBits(jointOnly.thermalExpansion, general.thermalExpansion));
+        EXPECT_TRUE(sameBits(jointOnly.shearModulus, general.shearModulus));
+        EXPECT_EQ(jointOnly.tensileStrengthForce, kLeft);
+        EXPECT_EQ(jointOnly.toughnessForce, kLeft);
+        EXPECT_EQ(jointOnly.strengthRatio, kLeft);
+        // The general set-up does give the strengths, so leaving them out is what differs.
+        EXPECT_GT(general.tensileStrengthForce, 0.0);
     }
 }
 
