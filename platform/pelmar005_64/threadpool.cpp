@@ -68,6 +68,17 @@ void ThreadService::wakeIfAsleep() {
     if (sleeping_.load(std::memory_order_relaxed)) wake_.notify_one();
 }
 
+bool ThreadService::withdraw() {
+    const std::uint32_t run = wake_.load(std::memory_order_relaxed);
+    // A run the worker has begun is left alone without a locked instruction on its line.
+    if (claim_.load(std::memory_order_relaxed) == run) return false;
+    std::uint32_t settled = run - 1;
+    if (!claim_.compare_exchange_strong(settled, run, std::memory_order_acq_rel, std::memory_order_relaxed))
+        return false;
+    done_.store(run, std::memory_order_release);
+    return true;
+}
+
 void ThreadService::stopAndJoin() {
     if (!thread_.joinable()) return;
     stop_.store(true, std::memory_order_relaxed);
@@ -90,8 +101,15 @@ void ThreadService::loop() {
             pool_.sleepers_.fetch_sub(1, std::memory_order_relaxed);
             sleeping_.store(false, std::memory_order_relaxed);
         }
-        seen = wake_.load(std::memory_order_acquire);
+        const std::uint32_t run = wake_.load(std::memory_order_acquire);
+        seen = run;
         if (stop_.load(std::memory_order_relaxed)) return;
+        // Runs before this one that the worker did not see were withdrawn, and the caller may
+        // have withdrawn this one too: then it is skipped, and the run's object, which may be
+        // gone already, is not touched.
+        std::uint32_t settled = run - 1;
+        if (!claim_.compare_exchange_strong(settled, run, std::memory_order_acq_rel, std::memory_order_relaxed))
+            continue;
         {
             ThreadPool::RunScope scope(index_);
             try {
@@ -237,6 +255,12 @@ bool ThreadPool::waitLocked(unsigned timeoutMs) {
     }
     callerSleeping_.store(false, std::memory_order_relaxed);
     return result;
+}
+
+void ThreadPool::withdrawUnstarted() {
+    std::lock_guard<std::mutex> lock(controlMutex_);
+    for (ThreadService* s : services_)
+        if (!s->done()) s->withdraw();
 }
 
 void ThreadPool::wakeSleepers() {

@@ -67,6 +67,9 @@ private:
     // Wakes the worker when it sleeps.
     void wakeIfAsleep();
     bool done() const { return done_.load(std::memory_order_acquire) == wake_.load(std::memory_order_relaxed); }
+    // Takes the current run back when the worker has not begun it: the worker then skips it.
+    // True when taken back (the service counts as done), false when the worker has it.
+    bool withdraw();
     void stopAndJoin();
 
     ThreadPool& pool_;
@@ -85,8 +88,13 @@ private:
     std::atomic<bool> stop_{false};
 
     // Written by the worker: the number of the last run it finished, its failure, and whether
-    // it sleeps (then, and only then, a start must wake it with a system call).
+    // it sleeps (then, and only then, a start must wake it with a system call).  claim_ is the
+    // number of the last run that was settled: begun by the worker, or withdrawn by the caller
+    // before the worker began it (then the caller also sets done_).  A run is published only
+    // when the one before it is settled, so each side claims a run by moving claim_ from the
+    // run's number less one to the run's number, and exactly one of them succeeds.
     alignas(64) std::atomic<std::uint32_t> done_{0};
+    std::atomic<std::uint32_t> claim_{0};
     std::atomic<bool> sleeping_{false};
     std::exception_ptr error_;
 };
@@ -131,6 +139,12 @@ public:
     // Waits until every started service has returned from its object, at most timeoutMs
     // milliseconds (0xFFFFFFFF: no limit).  True when all are done.
     bool waitTillAllDone(unsigned timeoutMs = 0xFFFFFFFFu);
+    // Takes the run in progress back from every service that has not begun it yet, so that the
+    // wait that follows does not wait for a worker that was descheduled or asleep: such a
+    // service skips the run.  Only for runs whose work any thread may do, once the caller has
+    // found none left (every chunk of a chunk loop taken): a service that has not begun would
+    // find nothing to do.
+    void withdrawUnstarted();
     // Rethrows on the calling thread the first failure (in service order) of the last run and
     // forgets all of them; does nothing when there was none.  Only after the run is done.
     void checkForErrors();
@@ -250,6 +264,8 @@ void ThreadPool::parallelFor(std::size_t count, std::size_t chunk, F&& body) {
         waitTillAllDone();
         throw;
     }
+    // Every chunk is taken: a service that has not begun would find none.
+    withdrawUnstarted();
     waitTillAllDone();
     checkForErrors();
 }

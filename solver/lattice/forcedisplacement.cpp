@@ -154,7 +154,10 @@ SpringMechRecord Lattice::springRecordBase(const Global& global, int threadIndex
     return base;
 }
 
-void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifiedFluidLogic, bool thermalStrainOn) {
+void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifiedFluidLogic, bool thermalStrainOn,
+                                bool gatherInMotion) {
+    // The slots are about to be refilled: sums that no motion took go to the nodes first.
+    completeForceGather();
     // Over several processes the breakage is decided once for the whole model.
     const bool decomposed = LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn();
 
@@ -255,7 +258,12 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     // Every force of the step is in its slot now, the candidates' included.
     if (SpringForceGather* gather = activeForceGather_) {
         activeForceGather_ = nullptr;
-        gather->gather(nodes_, springs_, [this] { return breakOrderIds(); });
+        if (gatherInMotion) {
+            gather->readyGather(nodes_, springs_, [this] { return breakOrderIds(); });
+            pendingForceGather_ = gather;
+        } else {
+            gather->gather(nodes_, springs_, [this] { return breakOrderIds(); });
+        }
     }
 
     // An event swallowed by a later break lives on in that break's event only.

@@ -657,7 +657,12 @@ public:
     // leaving the next step's applied loads and gravity in the accumulators; with source
     // nodes, stores half the summed vertical reaction of the fixed-z nodes as the source load.
     // Runs on the global thread pool; every node's material must have a parameter row.
+    // A force-displacement step that left its gather to the motion (see forceDisplacement)
+    // has its node sums added node by node just before each node moves, in the same loop.
     void motion(Global& global);
+    // Adds the node sums that a force-displacement step left to the motion to the nodes now,
+    // so that the nodes hold their forces without moving; nothing when none is pending.
+    void completeForceGather();
     // Zeroes every velocity component whose direction is not fixed, except on nodes with a
     // removed core, which keep theirs.
     void resetFreeVelocities();
@@ -722,7 +727,14 @@ public:
     // to the latency test, and applies every candidate's forces; with acoustic emission on,
     // each break joins a broken-spring event.  With an MPI domain the breakage is decided for
     // all processes together (breakAcrossRanks); the step is then collective.
-    void forceDisplacement(Global& global, bool fluidCoupled, bool simplifiedFluidLogic, bool thermalStrainOn);
+    // With gatherInMotion, a step whose forces go to the slots leaves their sums over the nodes
+    // to the motion step that follows, which adds each node's sums just before it moves the
+    // node, so that a node's forces are written and read while its lines are at hand and the
+    // nodes are visited once; until then the nodes lack the step's spring forces (nothing
+    // between the two may read them: an exchange of node forces between processes needs the
+    // sums first).  A pending sum that no motion took is added at the start of the next step.
+    void forceDisplacement(Global& global, bool fluidCoupled, bool simplifiedFluidLogic, bool thermalStrainOn,
+                           bool gatherInMotion = false);
     // The loop body of forceDisplacement over springs [first, end) with global's materials and
     // constants: candidates go to broken[threadIndex].  A core-boundary spring carries the
     // fluid of its joint once broken open, and no load otherwise.
@@ -1125,6 +1137,8 @@ private:
     std::unique_ptr<SpringForceGather> forceGather_;
     // forceGather_ while a force-displacement step fills its slots, else null.
     SpringForceGather* activeForceGather_ = nullptr;
+    // forceGather_ when the last force-displacement step left its node sums to the motion.
+    SpringForceGather* pendingForceGather_ = nullptr;
     // The intact springs' rows and end nodes, kept across steps; null until the first step
     // that uses them.
     std::unique_ptr<IntactSpringArrays> intactArrays_;

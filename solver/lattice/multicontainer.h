@@ -443,7 +443,12 @@ private:
             threadBody_ = nullptr;
             throw;
         }
-        if (helpers > 0) pool.waitTillAllDone(0xFFFFFFFFu);
+        if (helpers > 0) {
+            // The caller empties every range before it gets here: a service that has not begun
+            // would find no chunk, and one that was descheduled must not hold up the loop.
+            pool.withdrawUnstarted();
+            pool.waitTillAllDone(0xFFFFFFFFu);
+        }
         threadBody_ = nullptr;
         if (helpers > 0) pool.checkForErrors();
     }

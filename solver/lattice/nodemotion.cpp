@@ -4,6 +4,7 @@
 #include "lattice/doublepair.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
+#include "lattice/springforcegather.h"
 #include "ostrel005_64/farray.h"
 #include "pelmar005_64/accumulator.h"
 #include "pelmar005_64/threadpool.h"
@@ -11,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace voduzavavedur {
 
@@ -215,13 +217,26 @@ void Lattice::motion(Global& global) {
     // point, so the total does not depend on how the nodes were split among the threads.
     kavoro::FArray<kavoro::Accumulator> sums(threads);
     Node* const* nodes = nodes_.data();
-    nodes_.runParallel([&s, nodes, &sums](NodeArray::Position first, NodeArray::Position end, int index, int) {
+    // The node sums of the force-displacement step, when it left them to this loop: a chunk's
+    // nodes take them just before they move, while their accumulators are in the cache.
+    const SpringForceGather* gather = std::exchange(pendingForceGather_, nullptr);
+    nodes_.runParallel([&s, nodes, &sums, gather](NodeArray::Position first, NodeArray::Position end, int index, int) {
+        if (gather != nullptr) gather->gatherNodes(nodes, first, end);
         moveNodeChunk(nodes, first, end, s, sums[static_cast<std::size_t>(index)]);
     });
 
     kavoro::Accumulator total;
     for (const kavoro::Accumulator& sum : sums) total.accumulate(sum);
     if (source_->nodeCount != 0) source_->load = 0.5 * total.toDouble();
+}
+
+void Lattice::completeForceGather() {
+    if (SpringForceGather* gather = std::exchange(pendingForceGather_, nullptr)) {
+        Node* const* nodes = nodes_.data();
+        nodes_.runParallel([gather, nodes](NodeArray::Position first, NodeArray::Position end) {
+            gather->gatherNodes(nodes, first, end);
+        });
+    }
 }
 
 SourcePlane& Lattice::sourcePlane() {

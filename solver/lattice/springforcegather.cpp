@@ -213,23 +213,26 @@ void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& spring
 }
 
 void SpringForceGather::gather(NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey) {
+    readyGather(nodes, springs, orderKey);
+    Node* const* nodeData = nodes.data();
+    nodes.runParallel([this, nodeData](qsizetype first, qsizetype end) { gatherNodes(nodeData, first, end); });
+}
+
+void SpringForceGather::readyGather(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey) {
     if (stale()) rebuild(nodes, springs, orderKey);
     if (moments_ && !twoMoments_ && distinctReady_.load(std::memory_order_acquire)) keepSecondMoments();
+}
+
+void SpringForceGather::gatherNodes(Node* const* nodes, qsizetype first, qsizetype end) const {
     const RowSlots arrays{force_.data(), moments_ ? moment_.data() : nullptr,
                          moments_ && twoMoments_ ? secondMoment_.data() : nullptr, rowStart_.data(),
                          entries_.data()};
-    Node* const* nodeData = nodes.data();
-    const auto run = [&nodes, nodeData, &arrays](auto moments) {
-        nodes.runParallel([nodeData, &arrays](qsizetype first, qsizetype end) {
-            gatherRows<decltype(moments)::value>(arrays, nodeData, first, end);
-        });
-    };
     if (arrays.moment == nullptr)
-        run(std::integral_constant<Moments, Moments::None>());
+        gatherRows<Moments::None>(arrays, nodes, first, end);
     else if (arrays.secondMoment == nullptr)
-        run(std::integral_constant<Moments, Moments::One>());
+        gatherRows<Moments::One>(arrays, nodes, first, end);
     else
-        run(std::integral_constant<Moments, Moments::Two>());
+        gatherRows<Moments::Two>(arrays, nodes, first, end);
 }
 
 } // namespace voduzavavedur

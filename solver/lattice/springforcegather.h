@@ -41,6 +41,7 @@
 
 namespace voduzavavedur {
 
+class Node;
 class NodeArray;
 class SpringList;
 
@@ -144,6 +145,13 @@ public:
     // rebuilding the incidence list first when it is stale.  Runs over the nodes on the global
     // thread pool.  An end outside the node array, or at a null entry, is skipped.
     void gather(NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey);
+    // gather in two parts, for a node loop of the caller's that does more per node: readyGather
+    // rebuilds a stale incidence list and settles the moments on the calling thread; then
+    // gatherNodes sums the slots of nodes [first, end) into their accumulators on the thread
+    // that calls it, so that threads may take disjoint ranges.  The sums are gather's, bit for
+    // bit, whatever the ranges.
+    void readyGather(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey);
+    void gatherNodes(Node* const* nodes, qsizetype first, qsizetype end) const;
 
     // Rebuilds the incidence list now when it is stale, so that ends() holds every spring's
     // current ends during the step.

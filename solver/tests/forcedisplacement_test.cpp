@@ -268,6 +268,61 @@ TEST(ForceDisplacement, SameResultOnOneAndEightThreads) {
     }
 }
 
+// A step may leave the nodes' sums of the spring forces to the motion, which adds them just
+// before each node moves: the nodes move as after the separate sum, on any thread count, and
+// sums that no motion took reach the nodes when asked for or at the next step.
+TEST(ForceDisplacement, SumsLeftToTheMotionMoveTheNodesAlike) {
+    struct Outcome {
+        std::vector<std::uint64_t> broken;
+        std::vector<DVect> forces;
+        std::vector<DVect> positions;
+        std::vector<DVect> velocities;
+    };
+    enum class Leftover { Completed, NextStep };
+    const auto run = [](unsigned threads, bool inMotion, Leftover leftover) {
+        PoolScope pool(threads);
+        Model m;
+        for (int c = 0; c < 100; ++c) addChain(m, 6, 0.25 * c, 0.1 + 0.001 * (c % 7), 6u * c);
+        for (int c = 0; c < 100; c += 3) m.lattice->getSprings()[6 * c + c % 6]->setPorePressure(2e6);
+        for (int n = 0; n < 600; ++n) {
+            m.lattice->forceDisplacement(*m.global, false, false, false, inMotion);
+            m.lattice->motion(*m.global);
+        }
+        // The last step's sums: asked for at once, or left to the step after, which adds its own.
+        m.lattice->forceDisplacement(*m.global, false, false, false, inMotion);
+        if (leftover == Leftover::Completed)
+            m.lattice->completeForceGather();
+        else
+            m.lattice->forceDisplacement(*m.global, false, false, false, false);
+        Outcome o;
+        o.broken = m.brokenIds();
+        for (voduzavavedur::NodeArray::Position i = 0; i < m.lattice->getNodes().size(); ++i) {
+            const Node* node = m.lattice->getNodes()[i];
+            o.forces.push_back(node->forceValue());
+            o.positions.push_back(node->position());
+            o.velocities.push_back(node->velocity());
+        }
+        return o;
+    };
+    for (const Leftover leftover : {Leftover::Completed, Leftover::NextStep}) {
+        const Outcome separate = run(1, false, leftover);
+        ASSERT_GE(separate.broken.size(), 5u) << "too few breaks to compare";
+        for (const unsigned threads : {1u, 8u}) {
+            const Outcome fused = run(threads, true, leftover);
+            SCOPED_TRACE(testing::Message() << threads << " threads, leftover " << int(leftover));
+            EXPECT_EQ(separate.broken, fused.broken);
+            ASSERT_EQ(separate.forces.size(), fused.forces.size());
+            for (std::size_t i = 0; i < separate.forces.size(); ++i) {
+                for (int a = 0; a < 3; ++a) {
+                    EXPECT_EQ(separate.forces[i][a], fused.forces[i][a]) << "node " << i;
+                    EXPECT_EQ(separate.positions[i][a], fused.positions[i][a]) << "node " << i;
+                    EXPECT_EQ(separate.velocities[i][a], fused.velocities[i][a]) << "node " << i;
+                }
+            }
+        }
+    }
+}
+
 // Springs listed in the opposite order of their nodes (the last chain's first): each chunk of
 // the spring loop goes first to the thread whose node range holds its springs' end-1 nodes
 // (the ranges are those of the node loops, whose chunks are cut shorter on more threads), and

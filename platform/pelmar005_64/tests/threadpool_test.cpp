@@ -337,6 +337,37 @@ TEST(ThreadPool, SleepingWorkersJoinTheNextLoop) {
     EXPECT_GT(indices.size(), 1u);
 }
 
+// A loop whose caller takes every chunk before the sleeping services wake withdraws the run
+// from them; the next loop must still reach every service, and no withdrawn service may run the
+// object of a loop that is over.  The second loop lets no thread finish before all have
+// arrived, so a service lost by the first loop would hold it forever.
+TEST(ThreadPool, ServicesWithdrawnFromALoopTakePartInTheNext) {
+    const unsigned threads = 4;
+    ThreadPool pool(nullptr, threads);
+    if (pool.loopHelpers(threads) + 1 < threads) GTEST_SKIP() << "needs four processors";
+    for (int round = 0; round < 50; ++round) {
+        if (round % 10 == 0) std::this_thread::sleep_for(2ms); // past the spin now and then
+        std::atomic<int> visited{0};
+        pool.parallelFor(threads, 1, [&](std::size_t b, std::size_t e, unsigned) { visited += int(e - b); });
+        ASSERT_EQ(visited.load(), int(threads));
+
+        std::atomic<unsigned> arrived{0};
+        std::mutex m;
+        std::set<unsigned> indices;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        pool.parallelFor(threads, 1, [&](std::size_t, std::size_t, unsigned t) {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                indices.insert(t);
+            }
+            ++arrived;
+            while (arrived.load() < threads && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        });
+        ASSERT_EQ(arrived.load(), threads);
+        ASSERT_EQ(indices.size(), std::size_t(threads)) << "round " << round;
+    }
+}
+
 TEST(ThreadPool, APoolWithoutServicesRunsEverythingOnTheCaller) {
     ThreadPool pool(nullptr, 1);
     EXPECT_TRUE(pool.services().empty());
