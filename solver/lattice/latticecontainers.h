@@ -13,8 +13,28 @@ namespace voduzavavedur {
 class Node;
 class SpringML;
 
+// A parallel container that counts the changes its owners reported (insertions, removals,
+// reorders, entries replaced), so that what is kept per element position can tell that it
+// may be out of date.
+template <class Element, class Storage>
+class ChangeCountingContainer : public MultiContainer<Element, Storage> {
+public:
+    void firstChangeHook() override {
+        ++changeCount_;
+        MultiContainer<Element, Storage>::firstChangeHook();
+    }
+    void secondChangeHook() override {
+        ++changeCount_;
+        MultiContainer<Element, Storage>::secondChangeHook();
+    }
+    std::uint64_t changeCount() const { return changeCount_; }
+
+private:
+    std::uint64_t changeCount_ = 0;
+};
+
 // All springs of the process, in insertion order.
-class SpringList final : public MultiContainer<SpringML*, LatticeList<SpringML*>> {
+class SpringList final : public ChangeCountingContainer<SpringML*, LatticeList<SpringML*>> {
 public:
     SpringList() = default;
     // Releases the list, not the springs.
@@ -24,26 +44,11 @@ public:
     // after this rank's own and boundary springs (its id is at least the domain's local spring
     // count).  Always false without a domain.
     bool isGhost(Position position) const;
-
-    // Counts the changes its owners reported (insertions, removals, reorders), so that what
-    // is kept per spring position can tell it may be out of date.
-    void firstChangeHook() override {
-        ++changeCount_;
-        MultiContainer::firstChangeHook();
-    }
-    void secondChangeHook() override {
-        ++changeCount_;
-        MultiContainer::secondChangeHook();
-    }
-    std::uint64_t changeCount() const { return changeCount_; }
-
-private:
-    std::uint64_t changeCount_ = 0;
 };
 
 // All nodes of the process by index, own nodes first and ghosts after them; an entry may be
 // null (a node removed from the lattice).
-class NodeArray final : public MultiContainer<Node*, LatticeVector<Node*>> {
+class NodeArray final : public ChangeCountingContainer<Node*, LatticeVector<Node*>> {
 public:
     NodeArray() = default;
     // Releases the array, not the nodes.
@@ -52,21 +57,6 @@ public:
     // True when the node at position is a ghost: its index is at least the domain's count of
     // own nodes.  Always false without a domain.
     bool isGhost(Position position) const;
-
-    // Counts the changes its owners reported (removals, reorders, entries replaced), as the
-    // spring list does.
-    void firstChangeHook() override {
-        ++changeCount_;
-        MultiContainer::firstChangeHook();
-    }
-    void secondChangeHook() override {
-        ++changeCount_;
-        MultiContainer::secondChangeHook();
-    }
-    std::uint64_t changeCount() const { return changeCount_; }
-
-private:
-    std::uint64_t changeCount_ = 0;
 };
 
 } // namespace voduzavavedur

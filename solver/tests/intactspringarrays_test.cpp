@@ -95,6 +95,12 @@ struct ModelBase {
         joint->tensileStrength = 1e12;
         lattice->jointProps().push_back(joint);
     }
+
+    // One force-displacement step without fluid or heat, and the motion after it.
+    void step() {
+        lattice->forceDisplacement(*global, false, false, false);
+        lattice->motion(*global);
+    }
 };
 
 // A 7 x 6 x 5 grid of nodes 0.5 m apart, joined along the axes and the face diagonals, pulled
@@ -456,12 +462,8 @@ TEST(IntactSpringArrays, EveryWriteOfARowFieldTakesTheSpringOffItsRow) {
         {
             PoolScope pool(2);
             Model m(flags.rotational, flags.capping);
-            const auto step = [&m] {
-                m.lattice->forceDisplacement(*m.global, false, false, false);
-                m.lattice->motion(*m.global);
-            };
-            step();
-            step();
+            m.step();
+            m.step();
             const IntactSpringArrays* arrays = m.lattice->intactSpringArrays();
             ASSERT_NE(arrays, nullptr);
             ASSERT_NE(arrays->rowOf(w.position), IntactSpringArrays::kGeneral);
@@ -469,7 +471,7 @@ TEST(IntactSpringArrays, EveryWriteOfARowFieldTakesTheSpringOffItsRow) {
             ASSERT_TRUE(spring.rowCurrent());
             w.write(m, spring);
             EXPECT_FALSE(spring.rowCurrent());
-            step();
+            m.step();
             EXPECT_EQ(arrays->rowOf(w.position), IntactSpringArrays::kGeneral);
             EXPECT_EQ(arrays->buildCount(), 1);
         }
@@ -516,30 +518,26 @@ TEST(IntactSpringArrays, ArraysAreRebuiltOnlyWhenTheyGoStale) {
     // With strengths capped no spring breaks, so only the changes made here touch the arrays.
     PoolScope pool(2);
     Model m(true, true);
-    const auto step = [&m] {
-        m.lattice->forceDisplacement(*m.global, false, false, false);
-        m.lattice->motion(*m.global);
-    };
-    step();
+    m.step();
     const IntactSpringArrays* arrays = m.lattice->intactSpringArrays();
     ASSERT_NE(arrays, nullptr);
     EXPECT_EQ(arrays->buildCount(), 1);
-    for (int i = 0; i < 3; ++i) step();
+    for (int i = 0; i < 3; ++i) m.step();
     EXPECT_EQ(arrays->buildCount(), 1) << "steady steps keep the arrays";
 
     // A spring that takes a joint leaves its row at its next visit; the arrays stay.
     m.lattice->getSprings()[6]->setJoint(m.joint, 0.0, 1e10, 4e9, false, 0.0, true, false);
     ASSERT_NE(arrays->rowOf(6), IntactSpringArrays::kGeneral);
-    step();
+    m.step();
     EXPECT_EQ(arrays->rowOf(6), IntactSpringArrays::kGeneral);
     EXPECT_EQ(arrays->buildCount(), 1);
 
     // Material tables, the spring list's length and the node array's length rebuild them.
     m.global->values().latticeConstants[15] *= 1.1;
-    step();
+    m.step();
     EXPECT_EQ(arrays->buildCount(), 2);
     m.addSpring(5000, Model::index(0, 0, 0), Model::index(1, 1, 1));
-    step();
+    m.step();
     EXPECT_EQ(arrays->buildCount(), 3);
     EXPECT_EQ(arrays->size(), m.lattice->getSprings().size());
 }
@@ -550,15 +548,11 @@ TEST(IntactSpringArrays, NodeKeysAreCheckedOnlyInTheStepAfterAKeyWrite) {
     // changed, without a rebuild, and the steps after it trust the keys again.
     PoolScope pool(2);
     Model m(true, true);
-    const auto step = [&m] {
-        m.lattice->forceDisplacement(*m.global, false, false, false);
-        m.lattice->motion(*m.global);
-    };
-    step();
+    m.step();
     const IntactSpringArrays* arrays = m.lattice->intactSpringArrays();
     ASSERT_NE(arrays, nullptr);
     EXPECT_FALSE(arrays->checksNodeKeys()) << "rows just built hold the nodes' keys";
-    step();
+    m.step();
     EXPECT_FALSE(arrays->checksNodeKeys());
 
     // The springs ending at the node of the first material that takes another.
@@ -572,27 +566,27 @@ TEST(IntactSpringArrays, NodeKeysAreCheckedOnlyInTheStepAfterAKeyWrite) {
     ASSERT_GE(atNode.size(), 4u);
     const qsizetype before = arrays->intactCount();
     m.lattice->getNodes()[changed]->setMaterialIndex(1);
-    step();
+    m.step();
     EXPECT_TRUE(arrays->checksNodeKeys());
     for (qsizetype i : atNode) EXPECT_EQ(arrays->rowOf(i), IntactSpringArrays::kGeneral) << i;
     EXPECT_EQ(arrays->buildCount(), 1);
     EXPECT_EQ(arrays->intactCount(), before);
-    step();
+    m.step();
     EXPECT_FALSE(arrays->checksNodeKeys()) << "the checked step vouches for the keys";
 
     // Writing the value a node holds already is no change; another resolution factor is.
     m.lattice->getNodes()[changed]->setMaterialIndex(1);
     m.lattice->getNodes()[changed]->setResolutionFactor(m.lattice->getNodes()[changed]->resolutionFactor());
-    step();
+    m.step();
     EXPECT_FALSE(arrays->checksNodeKeys());
     m.lattice->getNodes()[Model::index(0, 1, 1)]->setResolutionFactor(0.8);
-    step();
+    m.step();
     EXPECT_TRUE(arrays->checksNodeKeys());
     // A reported change of the node array is checked as a key write is.
     m.lattice->getNodes().firstChangeHook();
-    step();
+    m.step();
     EXPECT_TRUE(arrays->checksNodeKeys());
-    step();
+    m.step();
     EXPECT_FALSE(arrays->checksNodeKeys());
 }
 
