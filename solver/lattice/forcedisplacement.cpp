@@ -180,7 +180,7 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     const bool sumByNode = kavoro::Accumulator::config_.mode == kavoro::Accumulator::Config::Normal;
     if (sumByNode && !forceGather_) forceGather_ = std::make_unique<SpringForceGather>();
     activeForceGather_ =
-        sumByNode && forceGather_->beginStep(springs_, nodes_, rotationalDof_) ? forceGather_.get() : nullptr;
+        sumByNode && forceGather_->beginStep(springs_, nodes_, rotationalDof_, static_cast<int>(threads)) ? forceGather_.get() : nullptr;
     // Whatever leaves the step, later force applications go to the nodes again.
     struct GatherReset {
         SpringForceGather*& active;

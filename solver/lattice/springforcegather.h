@@ -20,9 +20,10 @@
 // or node array changes length.
 //
 // Slots that do not fit in the cache would be read from memory before each store writes them
-// and read again by the gather.  Above a size (streamingBytes), the intact-spring loop writes
-// its springs' slots past the cache instead (streamsSlots); the loop fences those stores before
-// its chunk ends, so the gather, which runs after every chunk, reads them all.
+// and read again by the gather.  Above a size (streamingBytes), and when several threads share
+// the memory, the intact-spring loop writes its springs' slots past the cache instead
+// (streamsSlots); the loop fences those stores before its chunk ends, so the gather, which
+// runs after every chunk, reads them all.
 
 #include "lattice/doublepair.h"
 #include "ostrel005_64/vect.h"
@@ -48,10 +49,10 @@ class SpringList;
 class SpringForceGather {
 public:
     // Readies one slot per spring for a step over springs, whose ends index nodes (null
-    // entries are skipped by the gather).  With moments, the slots also hold moments.  False
-    // when the lattice is beyond what the slot indices hold: the caller then adds forces to
-    // the nodes itself.
-    bool beginStep(const SpringList& springs, const NodeArray& nodes, bool moments);
+    // entries are skipped by the gather), that threads threads fill.  With moments, the slots
+    // also hold moments.  False when the lattice is beyond what the slot indices hold: the
+    // caller then adds forces to the nodes itself.
+    bool beginStep(const SpringList& springs, const NodeArray& nodes, bool moments, int threads);
     // Empties slot i: a spring that applies nothing this step adds nothing.
     void clearSlot(qsizetype i) {
         const auto s = static_cast<std::size_t>(i);
@@ -124,8 +125,10 @@ public:
             }
         }
     }
-    // True when the step's slots are larger than streamingBytes, so that the intact-spring
-    // loop writes them past the cache.
+    // True when the step's slots are larger than streamingBytes and several threads fill them,
+    // so that the intact-spring loop writes them past the cache.  One thread alone leaves the
+    // memory's bandwidth to spare, and its stores past the cache cost it more than the reads
+    // of the slot lines they save; threads that share the bandwidth gain from them.
     bool streamsSlots() const { return streamSlots_; }
     // The slot bytes from which a step's slots are written past the cache.  Process-wide; a
     // setting for tests and measurements.

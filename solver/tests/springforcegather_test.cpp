@@ -408,7 +408,7 @@ TEST(SpringForceGather, MomentsOnEndTwoReachTheNodesOnceAnySpringHasTwo) {
     // secondEnd2 to end 2, or nothing when cleared after its store.
     const auto step = [&](SpringForceGather& gather, const DVect& secondEnd2, bool clearSecond) {
         for (Node* node : nodes) node->clearForceAndMoment();
-        ASSERT_TRUE(gather.beginStep(springs, nodes, true));
+        ASSERT_TRUE(gather.beginStep(springs, nodes, true, 1));
         gather.store(0, 0, 1, zero, a, a);
         gather.store(1, 1, 2, zero, b, secondEnd2);
         if (clearSecond) gather.clearSlot(1);
@@ -538,8 +538,13 @@ TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
         SpringForceGather::setStreamingBytes(streamed ? 0 : SpringForceGather::kDefaultStreamingBytes);
         SpringForceGather gather;
         for (Node* node : nodes) node->clearForceAndMoment();
-        ASSERT_TRUE(gather.beginStep(springs, nodes, c.moments));
+        ASSERT_TRUE(gather.beginStep(springs, nodes, c.moments, 2));
         EXPECT_EQ(gather.streamsSlots(), streamed) << "these slots are few: only a size of 0 streams them";
+        if (streamed) {
+            SpringForceGather alone;
+            ASSERT_TRUE(alone.beginStep(springs, nodes, c.moments, 1));
+            EXPECT_FALSE(alone.streamsSlots()) << "one thread keeps its slots in the cache";
+        }
         for (std::size_t i = 0; i < terms.size(); ++i) {
             const Term& t = terms[i];
             if (c.stores == Stores::kOneByOne) {
