@@ -299,25 +299,15 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
 }
 
 void Lattice::visitFlatJointSpring(SpringMechRecord& record) {
-    SpringForceGather* gather = record.position >= 0 ? activeForceGather_ : nullptr;
-    const JointKernelSettings& settings = jointKernelSettings_;
-    if (gather == nullptr || settings.sampleStimulatedArea || settings.trackClusterFractureArea) {
+    SpringForceGather* gather = directSlotGather(record);
+    if (gather == nullptr) {
         flatJointSpringKernel<true>(record, false);
         applySpringForces(record);
         return;
     }
     // Only end 2's force goes to the slot, so the kernel need not sum end 1's.
     flatJointSpringKernel<false>(record, false);
-    SpringML& spring = *record.spring;
-    if (spring.isInactive()) return;
-    // The slot holds the force on end 2; the gather gives end 1 its negative.
-    if (gather->moments())
-        gather->store(record.position, spring.getNode1Index(), spring.getNode2Index(), record.forceOnNode2,
-                      record.momentOnNode1, record.momentOnNode2);
-    else
-        gather->store(record.position, spring.getNode1Index(), spring.getNode2Index(), record.forceOnNode2,
-                      kavoro::DVect(), kavoro::DVect());
-    if (record.thermalStrainOn) spring.setTemperatureChange(0.0);
+    storeVisitedForce(*gather, record, record.forceOnNode2, record.momentOnNode1, record.momentOnNode2);
 }
 
 void Lattice::createPendingCrackJoints() {

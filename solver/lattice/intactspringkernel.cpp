@@ -339,7 +339,6 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
     return stepPairBody(step, i, rA, rB);
 }
 
-
 // The fetches ahead of the loop, inlined always (a call that only prefetches would be
 // dropped).  entries and count are the node array's; an end outside it (or at a null entry)
 // is left.

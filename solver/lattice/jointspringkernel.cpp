@@ -281,9 +281,8 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
 }
 
 void Lattice::visitJointSpring(SpringMechRecord& record) {
-    SpringForceGather* gather = record.position >= 0 ? activeForceGather_ : nullptr;
-    const JointKernelSettings& settings = jointKernelSettings_;
-    if (gather == nullptr || settings.sampleStimulatedArea || settings.trackClusterFractureArea) {
+    SpringForceGather* gather = directSlotGather(record);
+    if (gather == nullptr) {
         (void)jointSpringKernel<true>(record, false);
         applySpringForces(record);
         return;
@@ -292,17 +291,11 @@ void Lattice::visitJointSpring(SpringMechRecord& record) {
     const kavoro::DVect force = jointSpringKernel<false>(record, false);
     SpringML& spring = *record.spring;
     if (spring.isInactive()) return;
+    spring.force() = force;
     // A joint's force acts through the lever arm along the joint normal, the same arm for
     // both ends.
-    spring.force() = force;
-    if (gather->moments()) {
-        const kavoro::DVect moment = record.leverArm.cross(force);
-        gather->store(record.position, spring.getNode1Index(), spring.getNode2Index(), force, moment, moment);
-    } else {
-        gather->store(record.position, spring.getNode1Index(), spring.getNode2Index(), force, kavoro::DVect(),
-                      kavoro::DVect());
-    }
-    if (record.thermalStrainOn) spring.setTemperatureChange(0.0);
+    const kavoro::DVect moment = gather->moments() ? record.leverArm.cross(force) : kavoro::DVect();
+    storeVisitedForce(*gather, record, force, moment, moment);
 }
 
 } // namespace voduzavavedur

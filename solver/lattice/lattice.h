@@ -1024,6 +1024,16 @@ private:
                          const double* constants, double resolution);
     template <bool kEndOneForce>
     void flatJointSpringKernel(SpringMechRecord& record, bool unitTimeStep);
+    // The gather whose slot a joint or flat-joint visit of record fills straight from its
+    // kernel's results, or null when its forces take the general application (no gather, a
+    // spring outside the list, or a per-spring tally of stimulated or fracture area).
+    SpringForceGather* directSlotGather(const SpringMechRecord& record) const;
+    // Stores force on end 2 and the moments on the ends into the slot of record's spring, as
+    // the general application would, unless the spring is inactive; consumes the temperature
+    // change of a thermal step.
+    static void storeVisitedForce(SpringForceGather& gather, const SpringMechRecord& record,
+                                  const kavoro::DVect& force, const kavoro::DVect& moment1,
+                                  const kavoro::DVect& moment2);
     // Tiles [lo, hi] with the fill's brick replicas and makes a node of every record inside
     // the shape that the exclusion test lets in; replicas that reachable(centre, reach) rules
     // out are skipped whole.  Defined beside its three callers.

@@ -30,9 +30,9 @@
 
 #include <QtGlobal>
 
-#include <atomic>
 #include <emmintrin.h>
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -119,9 +119,9 @@ public:
             putPair(&moment_[3 * s], stream, mx, my, mz);
             if (twoMoments_) {
                 putPair(&secondMoment_[3 * s], stream, mx, my, mz);
-            } else if (distinctReady_.load(std::memory_order_acquire)) {
-                distinct_[s] = 0;
-                distinct_[s + 1] = 0;
+            } else {
+                sameMomentOnBothEnds(s);
+                sameMomentOnBothEnds(s + 1);
             }
         }
     }
