@@ -199,7 +199,10 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
     {
         ProgressReporter reporter(QStringLiteral("Cycling..."), span, output_);
         const QString progressText = QStringLiteral(" ");
-        while (endTime > values_.simulationTime && LatticeInterface::pollGuiEvents()) {
+        // The events are served once between two steps, and before the first: a cancel stops
+        // the loop before the next step begins.
+        bool running = endTime > values_.simulationTime && LatticeInterface::pollGuiEvents();
+        while (running) {
             ++values_.stepCount;
             reporter.update(values_.simulationTime - startTime, progressText);
             if (facade) facade->emitStepCountChanged(static_cast<int>(values_.stepCount));
@@ -257,7 +260,7 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
             histories_->sample(values_.stepCount);
             notify(CyclePhase::HistorySample);
             notify(CyclePhase::StepEnd);
-            if (!LatticeInterface::pollGuiEvents()) break;
+            running = LatticeInterface::pollGuiEvents() && endTime > values_.simulationTime;
         }
         histories_->sample(values_.stepCount);
         printTimingReport(facade ? facade->MPIDomain() : nullptr);

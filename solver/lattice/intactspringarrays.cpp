@@ -24,9 +24,10 @@ std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 // The bits of every table value a row depends on: the lattice constants (the resolution among
 // them), the step's stiffness factor and area scale, the materials' parameter rows and the
-// material values the set-up reads.
-std::vector<std::uint64_t> tableBits(const Lattice& lattice, const Global& global, const SpringMechRecord& base) {
-    std::vector<std::uint64_t> out;
+// material values the set-up reads.  Written over out, whose room is kept from step to step.
+void tableBits(const Lattice& lattice, const Global& global, const SpringMechRecord& base,
+               std::vector<std::uint64_t>& out) {
+    out.clear();
     const double* constants = global.getLatticeConstants();
     for (int c = 0; c < DriverValues::kLatticeConstantCount; ++c) out.push_back(bits(constants[c]));
     out.push_back(bits(global.getResolution()));
@@ -44,7 +45,6 @@ std::vector<std::uint64_t> tableBits(const Lattice& lattice, const Global& globa
             out.push_back(bits(v));
         out.push_back(m.anisotropic ? 1 : 0);
     }
-    return out;
 }
 
 // A spring's row key: the end nodes' materials and resolution factors and the face area.
@@ -94,7 +94,7 @@ std::atomic<bool> IntactSpringArrays::avxPairs_{IntactSpringArrays::avxAvailable
 
 std::size_t IntactSpringArrays::bytes() const {
     return rowOf_.capacity() * sizeof(std::uint32_t) + rows_.capacity() * sizeof(Row) +
-           tables_.capacity() * sizeof(std::uint64_t);
+           (tables_.capacity() + stepTables_.capacity()) * sizeof(std::uint64_t);
 }
 
 void IntactSpringArrays::prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base,
@@ -110,7 +110,8 @@ void IntactSpringArrays::prepare(Lattice& lattice, const Global& global, const S
     keyWritesSeen_ = Node::keyWrites();
     nodeChangesSeen_ = lattice.getNodes().changeCount();
     checkNodeKeys_ = keyWritesSeen_ != keyWritesVouched_ || nodeChangesSeen_ != nodeChangesVouched_;
-    std::vector<std::uint64_t> tables = tableBits(lattice, global, base);
+    // Compared in a buffer that the arrays keep, so that a step allocates nothing here.
+    tableBits(lattice, global, base, stepTables_);
     const qsizetype springCount = lattice.getSprings().size();
     // Rebuilding costs about one general visit per spring: worth it once a sixteenth of the
     // springs with rows were dropped (cracks, joints, a reordered list).
@@ -118,11 +119,11 @@ void IntactSpringArrays::prepare(Lattice& lattice, const Global& global, const S
     // A spring moved to another position keeps its mark, but not its row: a reported change of
     // the list, or ends read again from the springs, may have moved some.
     const std::uint64_t listChanges = lattice.getSprings().changeCount();
-    const bool stale = tables != tables_ || springCount != size() || lattice.getNodes().size() != nodeCount_ ||
+    const bool stale = stepTables_ != tables_ || springCount != size() || lattice.getNodes().size() != nodeCount_ ||
                        endsBuild != endsBuild_ || listChanges != listChanges_ ||
                        dropped > std::max<qsizetype>(64, intactCount_ / 16);
     if (!stale) return;
-    tables_ = std::move(tables);
+    tables_.swap(stepTables_);
     endsBuild_ = endsBuild;
     listChanges_ = listChanges;
     build(lattice, global, base);

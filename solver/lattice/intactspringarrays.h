@@ -111,8 +111,10 @@ private:
     std::vector<std::uint32_t> rowOf_;
     const std::uint32_t* ends_ = nullptr;  // borrowed from the caller of prepare
     std::vector<Row> rows_;
-    // The bits of every table value a row depends on, as the arrays were built.
+    // The bits of every table value a row depends on, as the arrays were built, and as the
+    // last prepare found them.
     std::vector<std::uint64_t> tables_;
+    std::vector<std::uint64_t> stepTables_;
     qsizetype nodeCount_ = -1;
     std::uint64_t endsBuild_ = 0;
     std::uint64_t listChanges_ = 0;
