@@ -1093,36 +1093,38 @@ namespace {
     j.weightedConductance = weightedSum;
 }
 
-// A run of terms for one accumulator summed in registers, as Accumulator::Run sums them, for
-// the walk that takes a joint's conductances and flows at once: each term is rounded as
-// accumulate() rounds it in its usual case (|term| x 2^shift below 2^63 units) and added to
-// the 128-bit sum.  A run that starts within 2^126 units cannot overflow by fewer than 2^62
-// such terms, so no addition tests for overflow; a term outside the usual case (or a start
-// beyond 2^126 units) fails the run, and the caller then adds the terms one by one.
-class EndRun {
+// The terms of one accumulator for the walk that takes a joint's conductances and flows at
+// once, summed in blocks of up to kBlockTerms: each term is rounded as accumulate() rounds it
+// in its usual case (|term| x 2^shift below 2^63 units, the processor's conversion rounding to
+// nearest) and, while each stays within 2^59 units, a block's terms are summed in a 64-bit
+// word that cannot overflow and then added to the 128-bit sum once.  Integers add exactly, so
+// the sum is the one accumulate() of every term in turn makes, unless a term leaves the bound
+// or the sum leaves 128 bits: the run then fails, and the caller adds the terms one by one.
+class BlockRun {
     __extension__ typedef __int128 Fixed;
 
 public:
-    explicit EndRun(const kavoro::Accumulator& a)
+    static constexpr std::uint32_t kBlockTerms = 16;
+
+    explicit BlockRun(const kavoro::Accumulator& a)
         : sum_(static_cast<Fixed>((static_cast<unsigned __int128>(static_cast<std::uint64_t>(a.rawHigh())) << 64) |
                                   a.rawLow())),
           scale_(std::bit_cast<double>(static_cast<std::uint64_t>(1023 + a.shift()) << 52)) {}
-    // The start is within 2^126 units: the high word within +-2^62.
-    static bool fits(const kavoro::Accumulator& a) {
-        return static_cast<std::uint64_t>(a.rawHigh()) + (std::uint64_t(1) << 62) < (std::uint64_t(1) << 63);
-    }
-    // Adds value; false when it is outside the usual case (the sum is then of no use).
-    [[gnu::always_inline]] bool add(double value) {
+    // The units of value; ok turns false when they leave the bound (NaN included).
+    [[gnu::always_inline]] std::int64_t units(double value, bool& ok) const {
 #if defined(__x86_64__)
         const double scaled = value * scale_;
-        if (std::fabs(scaled) < 0x1p63) [[likely]] {
-            sum_ += static_cast<std::int64_t>(_mm_cvtsd_si64(_mm_set_sd(scaled)));
-            return true;
-        }
+        ok &= std::fabs(scaled) < 0x1p59;
+        return _mm_cvtsd_si64(_mm_set_sd(scaled));
 #else
         (void)value;
+        ok = false;
+        return 0;
 #endif
-        return false;
+    }
+    // Adds a block's sum of units; ok turns false when the sum leaves 128 bits.
+    [[gnu::always_inline]] void add(std::int64_t block, bool& ok) {
+        ok &= !__builtin_add_overflow(sum_, static_cast<Fixed>(block), &sum_);
     }
     // Stores the sum in the accumulator the run was opened on.
     void store(kavoro::Accumulator& a) const {
@@ -1149,16 +1151,23 @@ private:
         clearSum(weightedSum);
     }
     if (row != last) {
-        EndRun conductance(conductanceSum);
-        EndRun weighted(weightedSum);
-        EndRun flow(j.flowRate);
-        bool ok = EndRun::fits(conductanceSum) & EndRun::fits(weightedSum) & EndRun::fits(j.flowRate);
-        for (std::uint32_t k = row; k < last; ++k) {
-            const std::uint32_t e = ends[k];
-            const ConductanceShare& share = shares[e >> 1];
-            ok &= conductance.add(share.conductance);
-            ok &= weighted.add(share.weighted);
-            ok &= flow.add(flowInto(flows, e));
+        BlockRun conductance(conductanceSum);
+        BlockRun weighted(weightedSum);
+        BlockRun flow(j.flowRate);
+        bool ok = true;
+        for (std::uint32_t k = row; k < last;) {
+            const std::uint32_t stop = std::min(last, k + BlockRun::kBlockTerms);
+            std::int64_t c = 0, w = 0, f = 0;
+            for (; k < stop; ++k) {
+                const std::uint32_t e = ends[k];
+                const ConductanceShare& share = shares[e >> 1];
+                c += conductance.units(share.conductance, ok);
+                w += weighted.units(share.weighted, ok);
+                f += flow.units(flowInto(flows, e), ok);
+            }
+            conductance.add(c, ok);
+            weighted.add(w, ok);
+            flow.add(f, ok);
         }
         if (ok) {
             conductance.store(conductanceSum);
