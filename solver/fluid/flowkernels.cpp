@@ -958,8 +958,10 @@ namespace {
 // keeps the pipes' apertures: each pipe's conductance, capped aperture, fluid and heads are
 // those its flow takes (computePipeFlowsLoop with kConductancesFirst takes the same values
 // from the conductance share, or computes them again from the same inputs), so each pipe
-// reads its ends and evaluates the law once.
-template <bool kFetch>
+// reads its ends and evaluates the law once.  Without kCapped the cap settings leave every
+// aperture as it is (cappedAperture), and the pipe's cluster, on a line of the pipe that the
+// walk reads for nothing else, is not read.
+template <bool kFetch, bool kCapped>
 void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
                               FlowPassRecord& record, const EndStates& ends, ConductanceShare* conductances,
                               double* flows, PipeShare* shares) {
@@ -983,7 +985,7 @@ void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end
         if (!s1.active || !s2.active) continue;
         if (s1.excluded && s2.excluded) continue;
         if (!(p.aperture > 0.0)) continue;
-        const double b = cappedAperture(p.aperture, p.cluster, c.capSettings);
+        const double b = kCapped ? cappedAperture(p.aperture, p.cluster, c.capSettings) : p.aperture;
         const PipeFluid fluid = fluidOf(p, c, b, true);
         const Heads h = headsOf(s1, s2);
         Conductance cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false);
@@ -1018,10 +1020,17 @@ void computePipeConductancesAndFlows(Pipe* const* pipes, qsizetype first, qsizet
                                      FlowPassRecord& record, const EndStates& ends, ConductanceShare* conductances,
                                      double* flows, PipeShare* shares) {
     if (record.recompute && !record.light && !c.settings->allowApertureChange) {
-        if (c.fetchAhead)
-            conductancesAndFlowsLoop<true>(pipes, first, end, c, record, ends, conductances, flows, shares);
-        else
-            conductancesAndFlowsLoop<false>(pipes, first, end, c, record, ends, conductances, flows, shares);
+        const bool capped = c.capSettings != nullptr && c.capSettings->allowApertureChange;
+        if (c.fetchAhead) {
+            if (capped)
+                conductancesAndFlowsLoop<true, true>(pipes, first, end, c, record, ends, conductances, flows, shares);
+            else
+                conductancesAndFlowsLoop<true, false>(pipes, first, end, c, record, ends, conductances, flows, shares);
+        } else if (capped) {
+            conductancesAndFlowsLoop<false, true>(pipes, first, end, c, record, ends, conductances, flows, shares);
+        } else {
+            conductancesAndFlowsLoop<false, false>(pipes, first, end, c, record, ends, conductances, flows, shares);
+        }
         return;
     }
     // A recomputing pass takes the conductances just computed, as after a conductance pass.
