@@ -747,9 +747,15 @@ inline const PipeEndState& stateAt(const EndStates& ends, qsizetype i, int e, co
     if (i + fluidprefetch::kDistance >= end) return;
     const qsizetype next = i + fluidprefetch::kDistance;
     fluidprefetch::pipeStep(pipes[next]);
+    // An end state lies on one line or across two: its first and last bytes name them.
+    static_assert(sizeof(PipeEndState) <= 64);
     for (int e = 0; e < 2; ++e) {
         const std::uint32_t at = ends.pipeEnds[2 * next + e];
-        if (static_cast<qsizetype>(at) < ends.stateCount) fluidprefetch::span(ends.states + at, ends.states + at);
+        if (static_cast<qsizetype>(at) < ends.stateCount) {
+            const char* state = reinterpret_cast<const char*>(ends.states + at);
+            __builtin_prefetch(state);
+            __builtin_prefetch(state + sizeof(PipeEndState) - 1);
+        }
     }
 }
 
