@@ -585,7 +585,7 @@ void updateJointVolumesLoop(FJoint* const* joints, qsizetype first, qsizetype en
     constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
         if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr)
-            fluidprefetch::span(&next->pressure, &next->previousVolume, 1);
+            fluidprefetch::jointLines(next);
         updateJointVolume(*joints[i], c, groups, limits);
     }
     triple = limits;
@@ -1253,7 +1253,7 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
         if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr) {
             if constexpr (kStartInflow) {
                 // The inflow and the volume update read the joint's first five lines.
-                fluidprefetch::span(&next->pressure, &next->previousVolume, 1);
+                fluidprefetch::jointLines(next);
             } else {
                 if (flows != nullptr || shares != nullptr) fluidprefetch::jointFlowSum(next);
                 if (conductances != nullptr) fluidprefetch::jointConductance(next);
