@@ -25,6 +25,10 @@
 #include <numbers>
 #include <stdexcept>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace voduzavavedur {
 
 FlowContext makeFlowContext(FluidJoint& network, bool checkGhosts) {
@@ -581,7 +585,7 @@ void updateJointVolumesLoop(FJoint* const* joints, qsizetype first, qsizetype en
     constexpr bool fetchAhead = kFetch;
     for (qsizetype i = first; i < end; ++i) {
         if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr)
-            fluidprefetch::span(&next->pressure, &next->previousVolume, 1);
+            fluidprefetch::jointLines(next);
         updateJointVolume(*joints[i], c, groups, limits);
     }
     triple = limits;
@@ -743,9 +747,15 @@ inline const PipeEndState& stateAt(const EndStates& ends, qsizetype i, int e, co
     if (i + fluidprefetch::kDistance >= end) return;
     const qsizetype next = i + fluidprefetch::kDistance;
     fluidprefetch::pipeStep(pipes[next]);
+    // An end state lies on one line or across two: its first and last bytes name them.
+    static_assert(sizeof(PipeEndState) <= 64);
     for (int e = 0; e < 2; ++e) {
         const std::uint32_t at = ends.pipeEnds[2 * next + e];
-        if (static_cast<qsizetype>(at) < ends.stateCount) fluidprefetch::span(ends.states + at, ends.states + at);
+        if (static_cast<qsizetype>(at) < ends.stateCount) {
+            const char* state = reinterpret_cast<const char*>(ends.states + at);
+            __builtin_prefetch(state);
+            __builtin_prefetch(state + sizeof(PipeEndState) - 1);
+        }
     }
 }
 
@@ -802,6 +812,54 @@ void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end,
 }
 
 namespace {
+
+// The flow of pipe p (at position i) at its conductance, from end 2 into end 1, into
+// flows[i], and what the flow carries into shares[i] when the pass may carry (mu the pipe's
+// viscosity and apertureBefore its aperture before the pass): the end of a flow pass's pipe.
+[[gnu::always_inline]] inline void pipeFlowStep(Pipe& p, qsizetype i, const FlowContext& c, const Heads& h,
+                                                const PipeEndState& s1, const PipeEndState& s2, double mu,
+                                                double apertureBefore, bool mayCarry, double& maxFlow,
+                                                double* flows, PipeShare* shares) {
+    // Flow from end 2 into end 1, throttled by how full the upstream joint is.
+    const double q = h.dh * p.conductance;
+    p.previousFlowRate = p.flowRate;
+    const double up = upstreamSaturation(q, s1, s2);
+    const double flow = q * up * up * (3.0 - 2.0 * up);
+    p.flowRate = flow;
+    maxFlow = std::max(maxFlow, std::fabs(flow));
+
+    proppantkernels::Transport moved;
+    // The volume update gives every open joint a volume; between joints without one
+    // nothing is carried, so that what one end gives the other takes.
+    const bool carry = mayCarry && p.joint1->volume != 0.0 && p.joint2->volume != 0.0;
+    if (carry) moved = proppantkernels::pipeTransport(p, c, mu, apertureBefore);
+
+    // The ends take the flow and what the flow carries from the pipe's share.  The
+    // conductance sums that bound the fluid time step are the conductance pass's: the
+    // step runs that pass just before this one, and adding the recomputed conductances
+    // as well would count every pipe twice at each end and halve the step.
+    flows[i] = flow;
+    if (carry) {
+        PipeShare& share = shares[i];
+        share.proppant = moved.proppant;
+        share.fluid = moved.fluid;
+        share.parts = PipeShare::kCarry;
+    }
+}
+
+// Marks the ends of a pipe between saturated joints and joins their groups when the pipe is
+// wide enough (aperture before the pass's update; mu the pipe's viscosity).
+[[gnu::always_inline]] inline void formPipeGroup(FJoint& e1, FJoint& e2, const FlowContext& c, double mu,
+                                                 double apertureBefore) {
+    for (FJoint* j : {&e1, &e2}) {
+        SpinLockGuard guard(j->lock);
+        j->auxValue = 0.0;
+    }
+    const FlowSettings& s = *c.settings;
+    const double threshold =
+        c.singleFluid ? s.fixedApertureCap : s.fixedApertureCap * std::sqrt(mu / c.highViscosity->viscosity);
+    if (apertureBefore >= threshold) joinGroups(e1, e2, *c.network);
+}
 
 // The loop of computePipeFlows, with or without the requests for lines ahead: a network that fits
 // in the caches runs the loop as it would be without them.
@@ -863,16 +921,8 @@ void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, co
             const double b = cappedAperture(p.aperture, p.cluster, c.capSettings);
             const PipeFluid fluid = fluidOf(p, c, b, !light);
             mu = fluid.mu;
-            if (formGroups && s1.saturation > 0.999 && s2.saturation > 0.999) {
-                for (FJoint* j : {&e1, &e2}) {
-                    SpinLockGuard guard(j->lock);
-                    j->auxValue = 0.0;
-                }
-                const double threshold = c.singleFluid
-                                             ? s.fixedApertureCap
-                                             : s.fixedApertureCap * std::sqrt(fluid.mu / c.highViscosity->viscosity);
-                if (apertureBefore >= threshold) joinGroups(e1, e2, *c.network);
-            }
+            if (formGroups && s1.saturation > 0.999 && s2.saturation > 0.999)
+                formPipeGroup(e1, e2, c, fluid.mu, apertureBefore);
             Conductance cond;
             if (takeConductances && p.boundaryCluster == nullptr) {
                 // What the law gives besides the value follows from the ends and the aperture.
@@ -890,31 +940,7 @@ void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, co
             p.conductance = cond.value;
         }
 
-        // Flow from end 2 into end 1, throttled by how full the upstream joint is.
-        const double q = h.dh * p.conductance;
-        p.previousFlowRate = p.flowRate;
-        const double up = upstreamSaturation(q, s1, s2);
-        const double flow = q * up * up * (3.0 - 2.0 * up);
-        p.flowRate = flow;
-        maxFlow = std::max(maxFlow, std::fabs(flow));
-
-        proppantkernels::Transport moved;
-        // The volume update gives every open joint a volume; between joints without one
-        // nothing is carried, so that what one end gives the other takes.
-        const bool carry = mayCarry && e1.volume != 0.0 && e2.volume != 0.0;
-        if (carry) moved = proppantkernels::pipeTransport(p, c, mu, apertureBefore);
-
-        // The ends take the flow and what the flow carries from the pipe's share.  The
-        // conductance sums that bound the fluid time step are the conductance pass's: the
-        // step runs that pass just before this one, and adding the recomputed conductances
-        // as well would count every pipe twice at each end and halve the step.
-        flows[i] = flow;
-        if (carry) {
-            PipeShare& share = shares[i];
-            share.proppant = moved.proppant;
-            share.fluid = moved.fluid;
-            share.parts = PipeShare::kCarry;
-        }
+        pipeFlowStep(p, i, c, h, s1, s2, mu, apertureBefore, mayCarry, maxFlow, flows, shares);
     }
     record.maxFlow = maxFlow;
     record.pipeCount = pipeCount;
@@ -932,9 +958,87 @@ void computePipeFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const 
         computePipeFlowsLoop<false>(pipes, first, end, c, record, ends, flows, shares, conductances);
 }
 
+namespace {
+
+// The loop of computePipeConductancesAndFlows for a recomputing pass that is not light and
+// keeps the pipes' apertures: each pipe's conductance, capped aperture, fluid and heads are
+// those its flow takes (computePipeFlowsLoop with kConductancesFirst takes the same values
+// from the conductance share, or computes them again from the same inputs), so each pipe
+// reads its ends and evaluates the law once.  Without kCapped the cap settings leave every
+// aperture as it is (cappedAperture), and the pipe's cluster, on a line of the pipe that the
+// walk reads for nothing else, is not read.
+template <bool kFetch, bool kCapped>
+void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
+                              FlowPassRecord& record, const EndStates& ends, ConductanceShare* conductances,
+                              double* flows, PipeShare* shares) {
+    const bool formGroups = record.formGroups;
+    double maxFlow = record.maxFlow;
+    std::int32_t pipeCount = record.pipeCount;
+    kavoro::Accumulator viscositySum = record.viscositySum;
+    const bool mayCarry = c.proppant != nullptr;
+    if (mayCarry && shares == nullptr) throw std::invalid_argument("computePipeFlows: a carrying pass needs shares");
+    PipeEndState spare1, spare2;
+    for (qsizetype i = first; i < end; ++i) {
+        if (kFetch) fetchPipeAhead(pipes, i, end, ends);
+        Pipe& p = *pipes[i];
+        ConductanceShare& share = conductances[i];
+        share = ConductanceShare{};
+        flows[i] = 0.0;
+        if (mayCarry) shares[i].parts = 0;
+        if (c.checkGhosts && p.ghost) continue;
+        const PipeEndState& s1 = stateAt(ends, i, 0, p, c, spare1);
+        const PipeEndState& s2 = stateAt(ends, i, 1, p, c, spare2);
+        if (!s1.active || !s2.active) continue;
+        if (s1.excluded && s2.excluded) continue;
+        if (!(p.aperture > 0.0)) continue;
+        const double b = kCapped ? cappedAperture(p.aperture, p.cluster, c.capSettings) : p.aperture;
+        const PipeFluid fluid = fluidOf(p, c, b, true);
+        const Heads h = headsOf(s1, s2);
+        Conductance cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false);
+        share.conductance = cond.value;
+        share.weighted = cond.value * p.length;
+        if (p.impermeable) {
+            // The flow pass skips the pipe: it keeps the conductance of the conductance pass.
+            p.conductance = cond.value;
+            continue;
+        }
+        const double apertureBefore = p.aperture;
+        if (formGroups && s1.saturation > 0.999 && s2.saturation > 0.999)
+            formPipeGroup(*p.joint1, *p.joint2, c, fluid.mu, apertureBefore);
+        // A pipe across a cluster boundary adds to the cluster's pressure drop as it computes
+        // its conductance again.
+        if (p.boundaryCluster != nullptr) cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, true);
+        if (cond.openFracture) {
+            ++pipeCount;
+            viscositySum.accumulate(cond.value != 0.0 ? cond.q0 / cond.value : c.model->viscosity);
+        }
+        p.conductance = cond.value;
+        pipeFlowStep(p, i, c, h, s1, s2, fluid.mu, apertureBefore, mayCarry, maxFlow, flows, shares);
+    }
+    record.maxFlow = maxFlow;
+    record.pipeCount = pipeCount;
+    record.viscositySum = viscositySum;
+}
+
+} // namespace
+
 void computePipeConductancesAndFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
                                      FlowPassRecord& record, const EndStates& ends, ConductanceShare* conductances,
                                      double* flows, PipeShare* shares) {
+    if (record.recompute && !record.light && !c.settings->allowApertureChange) {
+        const bool capped = c.capSettings != nullptr && c.capSettings->allowApertureChange;
+        if (c.fetchAhead) {
+            if (capped)
+                conductancesAndFlowsLoop<true, true>(pipes, first, end, c, record, ends, conductances, flows, shares);
+            else
+                conductancesAndFlowsLoop<true, false>(pipes, first, end, c, record, ends, conductances, flows, shares);
+        } else if (capped) {
+            conductancesAndFlowsLoop<false, true>(pipes, first, end, c, record, ends, conductances, flows, shares);
+        } else {
+            conductancesAndFlowsLoop<false, false>(pipes, first, end, c, record, ends, conductances, flows, shares);
+        }
+        return;
+    }
     // A recomputing pass takes the conductances just computed, as after a conductance pass.
     const ConductanceShare* taken = record.recompute ? conductances : nullptr;
     if (c.fetchAhead)
@@ -1004,6 +1108,99 @@ namespace {
     j.weightedConductance = weightedSum;
 }
 
+// The terms of one accumulator for the walk that takes a joint's conductances and flows at
+// once, summed in blocks of up to kBlockTerms: each term is rounded as accumulate() rounds it
+// in its usual case (|term| x 2^shift below 2^63 units, the processor's conversion rounding to
+// nearest) and, while each stays within 2^59 units, a block's terms are summed in a 64-bit
+// word that cannot overflow and then added to the 128-bit sum once.  Integers add exactly, so
+// the sum is the one accumulate() of every term in turn makes, unless a term leaves the bound
+// or the sum leaves 128 bits: the run then fails, and the caller adds the terms one by one.
+class BlockRun {
+    __extension__ typedef __int128 Fixed;
+
+public:
+    static constexpr std::uint32_t kBlockTerms = 16;
+
+    explicit BlockRun(const kavoro::Accumulator& a)
+        : sum_(static_cast<Fixed>((static_cast<unsigned __int128>(static_cast<std::uint64_t>(a.rawHigh())) << 64) |
+                                  a.rawLow())),
+          scale_(std::bit_cast<double>(static_cast<std::uint64_t>(1023 + a.shift()) << 52)) {}
+    // The units of value; ok turns false when they leave the bound (NaN included).
+    [[gnu::always_inline]] std::int64_t units(double value, bool& ok) const {
+#if defined(__x86_64__)
+        const double scaled = value * scale_;
+        ok &= std::fabs(scaled) < 0x1p59;
+        return _mm_cvtsd_si64(_mm_set_sd(scaled));
+#else
+        (void)value;
+        ok = false;
+        return 0;
+#endif
+    }
+    // Adds a block's sum of units; ok turns false when the sum leaves 128 bits.
+    [[gnu::always_inline]] void add(std::int64_t block, bool& ok) {
+        ok &= !__builtin_add_overflow(sum_, static_cast<Fixed>(block), &sum_);
+    }
+    // Stores the sum in the accumulator the run was opened on.
+    void store(kavoro::Accumulator& a) const {
+        const auto bits = static_cast<unsigned __int128>(sum_);
+        a.setRaw(static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 64)), static_cast<std::uint64_t>(bits));
+    }
+
+private:
+    Fixed sum_;
+    double scale_;
+};
+
+// Adds the conductance shares and the flows of the pipe ends ends[row .. last) to joint j, in
+// one pass over the ends, with the same sums as takeConductances (fromZero as there) and the
+// flows' accumulate() one by one: every sum is exact, so only a run that fails changes the
+// way, not the result.
+[[gnu::always_inline]] inline void takeConductancesAndFlows(FJoint& j, const std::uint32_t* ends, std::uint32_t row,
+                                                            std::uint32_t last, const ConductanceShare* shares,
+                                                            const double* flows, bool fromZero) {
+    kavoro::Accumulator conductanceSum = j.conductanceSum;
+    kavoro::Accumulator weightedSum = j.weightedConductance;
+    if (fromZero) {
+        clearSum(conductanceSum);
+        clearSum(weightedSum);
+    }
+    if (row != last) {
+        BlockRun conductance(conductanceSum);
+        BlockRun weighted(weightedSum);
+        BlockRun flow(j.flowRate);
+        bool ok = true;
+        for (std::uint32_t k = row; k < last;) {
+            const std::uint32_t stop = std::min(last, k + BlockRun::kBlockTerms);
+            std::int64_t c = 0, w = 0, f = 0;
+            for (; k < stop; ++k) {
+                const std::uint32_t e = ends[k];
+                const ConductanceShare& share = shares[e >> 1];
+                c += conductance.units(share.conductance, ok);
+                w += weighted.units(share.weighted, ok);
+                f += flow.units(flowInto(flows, e), ok);
+            }
+            conductance.add(c, ok);
+            weighted.add(w, ok);
+            flow.add(f, ok);
+        }
+        if (ok) {
+            conductance.store(conductanceSum);
+            weighted.store(weightedSum);
+            flow.store(j.flowRate);
+        } else {
+            for (std::uint32_t k = row; k < last; ++k) {
+                const ConductanceShare& share = shares[ends[k] >> 1];
+                conductanceSum.accumulate(share.conductance);
+                weightedSum.accumulate(share.weighted);
+                j.flowRate.accumulate(flowInto(flows, ends[k]));
+            }
+        }
+    }
+    j.conductanceSum = conductanceSum;
+    j.weightedConductance = weightedSum;
+}
+
 // Adds what the flows of the pipe ends ends[row .. last) carry to joint j, in the ends' order.
 [[gnu::always_inline]] inline void takeCarries(FJoint& j, const std::uint32_t* ends, std::uint32_t row,
                                                std::uint32_t last, const PipeShare* shares) {
@@ -1056,30 +1253,43 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
         if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr) {
             if constexpr (kStartInflow) {
                 // The inflow and the volume update read the joint's first five lines.
-                fluidprefetch::span(&next->pressure, &next->previousVolume, 1);
+                fluidprefetch::jointLines(next);
             } else {
                 if (flows != nullptr || shares != nullptr) fluidprefetch::jointFlowSum(next);
                 if (conductances != nullptr) fluidprefetch::jointConductance(next);
             }
             // The pipe ends of that joint lie wherever its pipes were made in the list.
             const qsizetype n = i + fluidprefetch::kDistance;
-            for (std::uint32_t k = start[n]; k < start[n + 1]; ++k) {
-                if (conductances != nullptr) __builtin_prefetch(conductances + (ends[k] >> 1));
-                if (flows != nullptr) __builtin_prefetch(flows + (ends[k] >> 1));
-                if (shares != nullptr) fluidprefetch::span(shares + (ends[k] >> 1), shares + (ends[k] >> 1));
+            if constexpr (kStartInflow) {
+                // This walk always takes the conductances and the flows.
+                for (std::uint32_t k = start[n]; k < start[n + 1]; ++k) {
+                    __builtin_prefetch(conductances + (ends[k] >> 1));
+                    __builtin_prefetch(flows + (ends[k] >> 1));
+                }
+                if (shares != nullptr)
+                    for (std::uint32_t k = start[n]; k < start[n + 1]; ++k)
+                        fluidprefetch::span(shares + (ends[k] >> 1), shares + (ends[k] >> 1));
+            } else {
+                for (std::uint32_t k = start[n]; k < start[n + 1]; ++k) {
+                    if (conductances != nullptr) __builtin_prefetch(conductances + (ends[k] >> 1));
+                    if (flows != nullptr) __builtin_prefetch(flows + (ends[k] >> 1));
+                    if (shares != nullptr) fluidprefetch::span(shares + (ends[k] >> 1), shares + (ends[k] >> 1));
+                }
             }
         }
         FJoint& j = *joints[i];
         const std::uint32_t row = start[i];
         const std::uint32_t last = start[i + 1];
         if constexpr (kStartInflow) {
+            // The inflow starts before the flows arrive and reads no conductance sum: the
+            // conductances and the flows are then taken in one pass over the ends.
             const bool active = j.activeCache;
-            takeConductances(j, ends, row, last, conductances, active);
             if (!((c->checkGhosts && j.remote) || !active)) startInflow(j, *c, carterOn, time, matrixFlow);
+            takeConductancesAndFlows(j, ends, row, last, conductances, flows, active);
         } else if (conductances != nullptr) {
             takeConductances(j, ends, row, last, conductances);
         }
-        if (flows != nullptr) {
+        if (!kStartInflow && flows != nullptr) {
             // The flows are rounded one by one, as accumulate() rounds them, and summed in
             // registers; the sum then reaches the joint at once.  A pipe that gave nothing adds
             // a flow of 0, which leaves the sum as it is.  A run that would have saturated
@@ -1119,6 +1329,8 @@ void gatherAllSharesAndUpdateVolumes(FJoint* const* joints, qsizetype first, qsi
                                      const ConductanceShare* conductances, const double* flows,
                                      const PipeShare* shares, const FlowContext& c, bool matrixFlow,
                                      TimeStepTriple& triple) {
+    if (conductances == nullptr || flows == nullptr)
+        throw std::invalid_argument("gatherAllSharesAndUpdateVolumes: the walk takes the conductances and the flows");
     if (c.fetchAhead)
         gatherPipeSharesLoop<true, AfterShares::Volumes>(joints, first, end, start, ends, conductances, flows,
                                                                shares, &c, &triple, matrixFlow);
@@ -1131,6 +1343,8 @@ void gatherAllSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizety
                                  const std::uint32_t* ends, const ConductanceShare* conductances,
                                  const double* flows, const PipeShare* shares, const FlowContext& c,
                                  bool matrixFlow) {
+    if (conductances == nullptr || flows == nullptr)
+        throw std::invalid_argument("gatherAllSharesAndClearSums: the walk takes the conductances and the flows");
     if (c.fetchAhead)
         gatherPipeSharesLoop<true, AfterShares::ClearSums>(joints, first, end, start, ends, conductances, flows,
                                                                  shares, &c, nullptr, matrixFlow);

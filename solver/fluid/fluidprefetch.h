@@ -39,11 +39,24 @@ template <class T>
     return i + kDistance < end ? list[i + kDistance] : nullptr;
 }
 
+// The joint's first five lines, from its pressure to its lock word, asked for by one request
+// at a member of each line as FJoint groups them (pressure, springBulkFactor, conductanceSum,
+// volume, previousVolume) and one at the last: the same lines as span over the members, without
+// the loop that span runs for a length the compiler does not know.
+[[gnu::always_inline]] inline void jointLines(const FJoint* j) {
+    __builtin_prefetch(&j->pressure, 1);
+    __builtin_prefetch(&j->springBulkFactor, 1);
+    __builtin_prefetch(&j->conductanceSum, 1);
+    __builtin_prefetch(&j->volume, 1);
+    __builtin_prefetch(&j->previousVolume, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&j->lock + 1) - 1, 1);
+}
+
 // The members of a joint that a sub-step's passes read and write: its first five lines, from
 // its pressure to its lock word (state, volumes, flow sum, spring copies, group, upstream and
 // pipe lengths).
 [[gnu::always_inline]] inline void jointStep(const FJoint* j) {
-    if (j != nullptr) span(&j->pressure, &j->lock, 1);
+    if (j != nullptr) jointLines(j);
 }
 
 // The members the end state of a joint is copied from (with its spring state): its first two

@@ -307,7 +307,9 @@ TEST(FluidNetwork, FusedConductanceAndFlowPassesEqualThePassesInTurn) {
 // same bits as the passes and then computeFluidTimeStep or runClearConductanceSums in turn, on
 // one thread and on four: with matrix inflow, inactive springs, impermeable pipes, inertial
 // losses, apertures that changed since the last volumes (fixed in the pipes, or followed by
-// them), and with proppant carried by the flows into joints whose volumes the same walk renews.
+// them), and with proppant carried by the flows into joints whose volumes the same walk renews;
+// and in the integer accumulation mode, whose quanta put the joints' terms beyond the walk's
+// fast sums.
 TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
     using voduzavavedur::AfterFlowPasses;
     struct Case {
@@ -315,12 +317,15 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
         AfterFlowPasses after;
         bool proppant;
         bool apertureChange;
+        bool integerSums = false;
     };
     for (const Case& k : {Case{"time step", AfterFlowPasses::TimeStep, false, false},
                           Case{"time step, proppant", AfterFlowPasses::TimeStep, true, false},
                           Case{"time step, changing apertures", AfterFlowPasses::TimeStep, false, true},
+                          Case{"time step, integer sums", AfterFlowPasses::TimeStep, false, false, true},
                           Case{"clear", AfterFlowPasses::ClearSums, false, false},
-                          Case{"clear, proppant, changing apertures", AfterFlowPasses::ClearSums, true, true}}) {
+                          Case{"clear, proppant, changing apertures", AfterFlowPasses::ClearSums, true, true},
+                          Case{"clear, integer sums", AfterFlowPasses::ClearSums, false, false, true}}) {
         SCOPED_TRACE(k.name);
         struct Result {
             PassResult passes;
@@ -331,7 +336,11 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
         };
         const auto run = [&k](unsigned threads, bool fused) {
             PoolScope pool(threads);
+            // The joints seed their sums from the configuration as they are made.
+            const kavoro::Accumulator::Config saved = kavoro::Accumulator::config_;
+            if (k.integerSums) kavoro::Accumulator::config_.mode = kavoro::Accumulator::Config::Integer;
             FlowBlock b;
+            kavoro::Accumulator::config_ = saved;
             voduzavavedur::ProppantProperties proppant;
             proppant.proppantDensity = 2650.0;
             proppant.screenOutRatio = 0.05;
