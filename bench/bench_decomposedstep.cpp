@@ -3,12 +3,26 @@
 // the ghost nodes' force sums, and the motion of the nodes.  The block of the built-in brick
 // fills only the last two thirds of its model box along x (x from -15 to 0 of -22.5 to 0), so
 // that boxes of equal size would not hold equal shares of the springs.  Run it under mpirun
-// with one process a core, e.g.
-//   mpirun --bind-to none -np 4 build/bin/bench_decomposedstep
-//   build/bin/bench_decomposedstep        (one process: the reference)
+// with each process pinned to a core of its own, and the one-process reference pinned to one
+// of those cores:
+//   mpirun --cpu-list 3 --bind-to cpu-list:ordered -np 1 build/bin/bench_decomposedstep \
+//       --benchmark_filter=Step/0
+//   mpirun --oversubscribe --cpu-list 2,3,4,5 --bind-to cpu-list:ordered -np 4 \
+//       build/bin/bench_decomposedstep --benchmark_filter=Step/0
+// (--bind-to core with --cpu-set leaves the processes unbound where the machine reports no core
+// layout, and an unbound process wanders over its cores and takes their caches cold with it.)
+// Pinning does not keep other programs off those cores: a program that lands on one slows its
+// process in processor time as well (cold caches), and with it the whole step, since all wait
+// for the slowest.  fastest_cpu_ms and slowest_cpu_ms below tell that apart from work that is
+// uneven between the processes: which process is the slowest moves with the core that others
+// use.  On a shared machine run the two commands in turn, several rounds, and compare the
+// medians of their median_step_ms; the one-process figure, which has the whole last-level
+// cache to itself, suffers most from other programs.
 // Argument 0: the automatic decomposition, whose faces follow the springs; argument 1: the same
-// box counts with equal boxes, for comparison.  Every process runs the same fixed number of
-// steps (the phases are collective); rank 0 reports the slowest process's mean per step and
+// box counts with equal boxes, for comparison; argument 2: as 0, with the force slots kept in
+// the cache (otherwise the processes on one host write them past it once the slots of all of
+// them outgrow it: they share the cache and the memory's bandwidth).  Every process runs the
+// same fixed number of steps (the phases are collective); rank 0 reports the slowest process's mean per step and
 // the smallest and largest count of springs a process computes (its own and those across its
 // box faces, which both sides compute).  The mean holds the first step, which builds the
 // step's arrays, and every step in which another program on the machine held up one process
@@ -24,12 +38,15 @@
 // mostly waiting for the slowest.  A local_cpu_ms above the one-process step over the process
 // count is work that costs more per spring with more processes running (shared memory
 // bandwidth and cache: compare bench_forcedisplacement's mechanical step on as many threads).
+// fastest_cpu_ms and slowest_cpu_ms are the smallest and the largest over the processes of
+// each one's own median of that processor time.
 #include "brickblock.h"
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
+#include "lattice/springforcegather.h"
 #include "mpi/decomposemodel.h"
 #include "mpi/domaincommghost.h"
 #include "mpi/mpidomainsimple.h"
@@ -43,6 +60,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 using kavoro::DVect;
@@ -92,6 +110,16 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
     int size = 1;
     MPI_Comm_size(MPI_COMM_WORLD, &size);
     const bool equalBoxes = state.range(0) == 1;
+    // Argument 2 keeps the force slots in the cache however many processes share the host.
+    struct StreamingScope {
+        explicit StreamingScope(bool cached) {
+            if (cached) voduzavavedur::SpringForceGather::setStreamingBytes(std::numeric_limits<std::size_t>::max());
+        }
+        ~StreamingScope() {
+            voduzavavedur::SpringForceGather::setStreamingBytes(
+                voduzavavedur::SpringForceGather::kDefaultStreamingBytes);
+        }
+    } streaming(state.range(0) == 2);
     {
         // The facade makes the process's pool; one thread a process.  A process may make only
         // one facade, so every case shares it; it lives until the process ends.
@@ -157,6 +185,13 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
         const double medianLocal = medianOverSteps(localSeconds, MPI_MAX);
         const double medianLocalCpu = medianOverSteps(localCpuSeconds, MPI_MAX);
         const double medianWait = medianOverSteps(waitSeconds, MPI_SUM) / size;
+        // Each process's own median local time, the fastest and the slowest of those: apart
+        // when one process has more work every step rather than another each step.
+        std::vector<double> ownLocal = localCpuSeconds;
+        const double myLocal = median(ownLocal);
+        double fastestLocal = 0.0, slowestLocal = 0.0;
+        MPI_Allreduce(&myLocal, &fastestLocal, 1, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD);
+        MPI_Allreduce(&myLocal, &slowestLocal, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
         double slowestPhases[4] = {0.0, 0.0, 0.0, 0.0};
         MPI_Allreduce(seconds, slowestPhases, 4, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
         const double slowest = slowestPhases[3];
@@ -173,6 +208,8 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
         state.counters["local_ms"] = 1e3 * medianLocal;
         state.counters["local_cpu_ms"] = 1e3 * medianLocalCpu;
         state.counters["wait_ms"] = 1e3 * medianWait;
+        state.counters["fastest_cpu_ms"] = 1e3 * fastestLocal;
+        state.counters["slowest_cpu_ms"] = 1e3 * slowestLocal;
         state.counters["fd_ms"] = 1e3 * slowestPhases[0] / steps;
         state.counters["exchange_ms"] = 1e3 * slowestPhases[1] / steps;
         state.counters["motion_ms"] = 1e3 * slowestPhases[2] / steps;
@@ -185,6 +222,7 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
 BENCHMARK(BM_DecomposedMechanicalStep)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(kSteps)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

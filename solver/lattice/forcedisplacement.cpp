@@ -16,6 +16,7 @@
 #include "lattice/springkernels.h"
 #include "lattice/springprefetch.h"
 #include "mpi/idomainintercomm.h"
+#include "mpi/impidomain.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/threadpool.h"
 #include "pelmar005_64/timer.h"
@@ -179,8 +180,12 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     // exact sums of every term under the node locks.
     const bool sumByNode = kavoro::Accumulator::config_.mode == kavoro::Accumulator::Config::Normal;
     if (sumByNode && !forceGather_) forceGather_ = std::make_unique<SpringForceGather>();
-    activeForceGather_ =
-        sumByNode && forceGather_->beginStep(springs_, nodes_, rotationalDof_, static_cast<int>(threads)) ? forceGather_.get() : nullptr;
+    // The processes of a decomposed run on this host share its memory bandwidth and cache.
+    const int hostProcesses = decomposed ? LatticeInterface::me_->MPIDomain()->getHostProcessCount() : 1;
+    activeForceGather_ = sumByNode && forceGather_->beginStep(springs_, nodes_, rotationalDof_,
+                                                              static_cast<int>(threads), hostProcesses)
+                             ? forceGather_.get()
+                             : nullptr;
     // Whatever leaves the step, later force applications go to the nodes again.
     struct GatherReset {
         SpringForceGather*& active;

@@ -103,7 +103,8 @@ void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, 
 
 } // namespace
 
-bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& nodes, bool moments, int threads) {
+bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& nodes, bool moments, int threads,
+                                  int hostProcesses) {
     const qsizetype springCount = springs.size();
     // Entries hold twice the spring position, and ends must stay below the sentinel.
     if (springCount >= qsizetype(std::numeric_limits<std::uint32_t>::max() / 2) ||
@@ -127,7 +128,9 @@ bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& no
     distinct_ = std::vector<std::uint8_t>();
     distinctReady_.store(false, std::memory_order_relaxed);
     // Streamed pairs need their slots on 16 bytes, as the allocator gives them.
-    streamSlots_ = threads > 1 && (force_.size() + moment_.size()) * sizeof(double) > streamingBytes() &&
+    const std::size_t sharers = static_cast<std::size_t>(std::max(hostProcesses, 1));
+    streamSlots_ = static_cast<std::size_t>(std::max(threads, 1)) * sharers > 1 &&
+                   (force_.size() + moment_.size()) * sizeof(double) * sharers > streamingBytes() &&
                    reinterpret_cast<std::uintptr_t>(force_.data()) % 16 == 0 &&
                    reinterpret_cast<std::uintptr_t>(moment_.data()) % 16 == 0 &&
                    reinterpret_cast<std::uintptr_t>(secondMoment_.data()) % 16 == 0;

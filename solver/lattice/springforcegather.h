@@ -49,10 +49,13 @@ class SpringList;
 class SpringForceGather {
 public:
     // Readies one slot per spring for a step over springs, whose ends index nodes (null
-    // entries are skipped by the gather), that threads threads fill.  With moments, the slots
-    // also hold moments.  False when the lattice is beyond what the slot indices hold: the
-    // caller then adds forces to the nodes itself.
-    bool beginStep(const SpringList& springs, const NodeArray& nodes, bool moments, int threads);
+    // entries are skipped by the gather), that threads threads fill.  hostProcesses counts the
+    // processes of the run on this host (this one included), each stepping a lattice of about
+    // this size at the same time.  With moments, the slots also hold moments.  False when the
+    // lattice is beyond what the slot indices hold: the caller then adds forces to the nodes
+    // itself.
+    bool beginStep(const SpringList& springs, const NodeArray& nodes, bool moments, int threads,
+                   int hostProcesses = 1);
     // Empties slot i: a spring that applies nothing this step adds nothing.
     void clearSlot(qsizetype i) {
         const auto s = static_cast<std::size_t>(i);
@@ -125,10 +128,11 @@ public:
             }
         }
     }
-    // True when the step's slots are larger than streamingBytes and several threads fill them,
-    // so that the intact-spring loop writes them past the cache.  One thread alone leaves the
-    // memory's bandwidth to spare, and its stores past the cache cost it more than the reads
-    // of the slot lines they save; threads that share the bandwidth gain from them.
+    // True when the slots of the host's processes together are larger than streamingBytes and
+    // several threads, of this process or of others on the host, fill slots at once, so that
+    // the intact-spring loop writes them past the cache.  One thread alone leaves the memory's
+    // bandwidth to spare, and its stores past the cache cost it more than the reads of the
+    // slot lines they save; threads that share the bandwidth and the cache gain from them.
     bool streamsSlots() const { return streamSlots_; }
     // The slot bytes from which a step's slots are written past the cache.  Process-wide; a
     // setting for tests and measurements.

@@ -61,6 +61,9 @@ public:
     virtual bool isValid() const { return isInitialized(); }
     // Empty, or the text of the set-up check that failed; lives as long as the domain.
     virtual const QString& getErrorText() const;
+    // The processes of the run (this one included) on this process's host, which share its
+    // memory bandwidth and last-level cache; 1 when unknown.
+    virtual int getHostProcessCount() const { return 1; }
 
     // Empties ranks and appends the ranks of the boxes that touch this rank's box.
     virtual void getNeighborRanks(RankList& ranks) const { ranks.clear(); }

@@ -138,7 +138,21 @@ MPIDomainSimple::PlaceQuery MPIDomainSimple::askMpiForPlace() {
         return query;
     }
     code = MPI_Comm_rank(MPI_COMM_WORLD, &query.place.rank);
-    if (code != MPI_SUCCESS) query.failure = mpiFailure("MPI_Comm_rank", code);
+    if (code != MPI_SUCCESS) {
+        query.failure = mpiFailure("MPI_Comm_rank", code);
+        return query;
+    }
+    // The processes that can share memory with this one run on its host.  Every rank takes
+    // part in the split, so a failure here leaves the count at 1 rather than failing the
+    // decomposition: the count only steers how the force slots are written.
+    MPI_Comm host = MPI_COMM_NULL;
+    if (MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, query.place.rank, MPI_INFO_NULL, &host) ==
+        MPI_SUCCESS) {
+        int count = 1;
+        if (host != MPI_COMM_NULL && MPI_Comm_size(host, &count) == MPI_SUCCESS && count >= 1)
+            query.place.hostProcesses = count;
+        if (host != MPI_COMM_NULL) MPI_Comm_free(&host);
+    }
     return query;
 }
 
@@ -224,6 +238,7 @@ void MPIDomainSimple::initDecomposition(int nx, int ny, int nz, const kavoro::DV
 
     rank_ = rank;
     size_ = size;
+    hostProcesses_ = std::clamp(query.place.hostProcesses, 1, size);
     // Equal boxes; the last face is the global bound itself.
     const double lower[3] = {xmin_, ymin_, zmin_};
     const double upper[3] = {xmax_, ymax_, zmax_};

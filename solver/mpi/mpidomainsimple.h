@@ -48,10 +48,12 @@ struct SpringSpan {
     kavoro::DVect end2;
 };
 
-// This process's rank and the number of processes, given instead of asking MPI.
+// This process's rank and the number of processes, given instead of asking MPI, and how many
+// of the processes (this one included) run on this process's host.
 struct ProcessPlace {
     int rank = 0;
     int size = 1;
+    int hostProcesses = 1;
 };
 
 class MPIDomainSimple final : public voduzavavedur::IMPIDomain {
@@ -175,6 +177,7 @@ public:
     qint64 getLocalSpringCount() const override { return localSprings_; }
     void setOwnNodeCount(qint64 count) override { ownNodes_ = count; }
     qint64 getOwnNodeCount() const override { return ownNodes_; }
+    int getHostProcessCount() const override { return hostProcesses_; }
     void setLocalNodeCount(qint64 count) override { localNodes_ = count; }
     qint64 getLocalNodeCount() const override { return localNodes_; }
     void setLocalFJointCount(qint64 count) override { localFJoints_ = count; }
@@ -439,6 +442,7 @@ private:
 
     int rank_ = 0;
     int size_ = 0;
+    int hostProcesses_ = 1;
     bool valid_ = false;
     QString errorText_;
     int nx_ = 0, ny_ = 0, nz_ = 0;

@@ -541,9 +541,11 @@ TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
         ASSERT_TRUE(gather.beginStep(springs, nodes, c.moments, 2));
         EXPECT_EQ(gather.streamsSlots(), streamed) << "these slots are few: only a size of 0 streams them";
         if (streamed) {
-            SpringForceGather alone;
+            SpringForceGather alone, oneOfFour;
             ASSERT_TRUE(alone.beginStep(springs, nodes, c.moments, 1));
             EXPECT_FALSE(alone.streamsSlots()) << "one thread keeps its slots in the cache";
+            ASSERT_TRUE(oneOfFour.beginStep(springs, nodes, c.moments, 1, 4));
+            EXPECT_TRUE(oneOfFour.streamsSlots()) << "one thread of each of four processes on the host shares the memory";
         }
         for (std::size_t i = 0; i < terms.size(); ++i) {
             const Term& t = terms[i];
@@ -579,6 +581,31 @@ TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
     }
     for (SpringML* spring : springs) delete spring;
     for (Node* node : nodes) delete node;
+}
+
+// The processes of a run on one host fill their slots at the same time, in one cache and over
+// one memory bus: their slots go past the cache once those of all of them together outgrow it,
+// even when each process's own would fit.
+TEST(SpringForceGather, SlotsGoPastTheCacheOnceTheHostsProcessesTogetherOutgrowIt) {
+    Grid grid;
+    const SpringList& springs = grid.lattice->getSprings();
+    const NodeArray& nodes = grid.lattice->getNodes();
+    // A force and one moment of three doubles each per spring.
+    const std::size_t slotBytes = static_cast<std::size_t>(springs.size()) * 6 * sizeof(double);
+    SpringForceGather::setStreamingBytes(3 * slotBytes);
+    struct Case {
+        int threads;
+        int hostProcesses;
+        bool streams;
+    };
+    const Case cases[] = {{1, 1, false}, {8, 1, false}, {1, 2, false}, {1, 4, true}, {2, 4, true}, {1, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.hostProcesses << " processes on the host");
+        SpringForceGather gather;
+        ASSERT_TRUE(gather.beginStep(springs, nodes, true, c.threads, c.hostProcesses));
+        EXPECT_EQ(gather.streamsSlots(), c.streams);
+    }
+    SpringForceGather::setStreamingBytes(SpringForceGather::kDefaultStreamingBytes);
 }
 
 }  // namespace springforcegather_test

@@ -11,6 +11,7 @@
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
+#include "lattice/springforcegather.h"
 #include "modeldata/modeldata.h"
 #include "mpi/mpidomainsimple.h"
 #include "recordingoutput.h"
@@ -142,6 +143,34 @@ TEST_F(DecomposedCycle, PulledBlockMatchesOneProcess) {
             if (alone.broken[i] >= 0 && heldSomewhere[i] == 0) ++orphans;
         EXPECT_EQ(orphans, 0);
     }
+}
+
+// Processes of one thread each on one host share its memory, so a decomposed step writes its
+// force slots past the cache where one process alone on one thread keeps them in it (every
+// slot array streams here, however small): the pulled block must still end bit for bit where
+// one process leaves it.
+TEST_F(DecomposedCycle, OneThreadPerProcessWithSlotsPastTheCacheMatchesOneProcess) {
+    using voduzavavedur::SpringForceGather;
+    struct StreamingScope {
+        StreamingScope() { SpringForceGather::setStreamingBytes(0); }
+        ~StreamingScope() { SpringForceGather::setStreamingBytes(SpringForceGather::kDefaultStreamingBytes); }
+    } streaming;
+    facade.setNoThreads(1);
+    const Outcome alone = pullBlock(facade, 5.0, 1, 1);
+    const Outcome split = pullBlock(facade, 5.0, nx, ny);
+    ASSERT_EQ(split.steps, alone.steps);
+    ASSERT_EQ(split.positions.size(), alone.positions.size());
+    int brokenAlone = 0;
+    for (int b : alone.broken) brokenAlone += b == 1 ? 1 : 0;
+    EXPECT_GE(brokenAlone, 5) << "the pull must break springs for the comparison to mean anything";
+    int mismatched = 0;
+    for (std::size_t i = 0; i < alone.positions.size(); ++i)
+        if (split.held[i] && !(split.positions[i] == alone.positions[i])) ++mismatched;
+    EXPECT_EQ(mismatched, 0);
+    int wrong = 0;
+    for (std::size_t i = 0; i < alone.broken.size(); ++i)
+        if (split.broken[i] >= 0 && split.broken[i] != alone.broken[i]) ++wrong;
+    EXPECT_EQ(wrong, 0);
 }
 
 // The break-order ids the force gather sorts each node's springs by are the springs' global

@@ -72,6 +72,40 @@ TEST(MPIDomainWorld, EveryRankAgreesOnTheAutomaticLayout) {
     }
 }
 
+// Both ways of building a decomposition over the processes count the processes that run on
+// this process's host, which share its memory: those whose processor name is this one's.
+TEST(MPIDomainWorld, EveryRankCountsTheProcessesOnItsHost) {
+    const int size = worldSize();
+    ASSERT_GE(size, 2) << "run under mpirun with at least two processes";
+    std::array<char, MPI_MAX_PROCESSOR_NAME + 1> name{};
+    int length = 0;
+    ASSERT_EQ(MPI_Get_processor_name(name.data(), &length), MPI_SUCCESS);
+    std::vector<char> names(static_cast<std::size_t>(size) * name.size(), '\0');
+    ASSERT_EQ(MPI_Allgather(name.data(), static_cast<int>(name.size()), MPI_CHAR, names.data(),
+                            static_cast<int>(name.size()), MPI_CHAR, MPI_COMM_WORLD),
+              MPI_SUCCESS);
+    int sameHost = 0;
+    for (int r = 0; r < size; ++r)
+        if (std::string(names.data() + static_cast<std::size_t>(r) * name.size()) == std::string(name.data()))
+            ++sameHost;
+
+    const MPIDomainSimple automatic(1.0, 1.0, 1.0);
+    const MPIDomainSimple explicitBoxes(size, 1, 1, 1.0, 1.0, 1.0);
+    for (const MPIDomainSimple* domain : {&automatic, &explicitBoxes}) {
+        ASSERT_TRUE(domain->isValid()) << domain->getErrorText().toStdString();
+        EXPECT_EQ(domain->getHostProcessCount(), sameHost);
+    }
+    // A place given from outside asks MPI nothing and holds what it was given.
+    didodave::ProcessPlace place;
+    place.rank = 1;
+    place.size = 4;
+    place.hostProcesses = 2;
+    EXPECT_EQ(MPIDomainSimple(place, 4, 1, 1, 1.0, 1.0, 1.0).getHostProcessCount(), 2);
+    place.hostProcesses = 9;
+    EXPECT_EQ(MPIDomainSimple(place, 4, 1, 1, 1.0, 1.0, 1.0).getHostProcessCount(), 4)
+        << "no more processes on a host than in the run";
+}
+
 TEST(MPIDomainWorld, EveryPointHasExactlyOneOwner) {
     const int size = worldSize();
     ASSERT_GE(size, 2);
