@@ -1114,7 +1114,8 @@ namespace {
 // nearest) and, while each stays within 2^59 units, a block's terms are summed in a 64-bit
 // word that cannot overflow and then added to the 128-bit sum once.  Integers add exactly, so
 // the sum is the one accumulate() of every term in turn makes, unless a term leaves the bound
-// or the sum leaves 128 bits: the run then fails, and the caller adds the terms one by one.
+// or the sum nears the 128-bit bounds: the run then fails, and the caller adds the terms one by
+// one.
 class BlockRun {
     __extension__ typedef __int128 Fixed;
 
@@ -1137,8 +1138,15 @@ public:
         return 0;
 #endif
     }
-    // Adds a block's sum of units; ok turns false when the sum leaves 128 bits.
+    // Adds a block's sum of units; ok turns false when the sum before the block lies within
+    // 2^63 units of the 128-bit bounds.  A block's terms, each within 2^59 units, move the sum
+    // by less than 2^63 at every term, so away from the bounds no term of the block, added in
+    // turn, would have saturated (accumulate() saturates term by term, and a block whose terms
+    // cancel could hide a saturation between them).
     [[gnu::always_inline]] void add(std::int64_t block, bool& ok) {
+        constexpr Fixed kRoom = (static_cast<Fixed>(1) << 126) + ((static_cast<Fixed>(1) << 126) - 1) -
+                                (static_cast<Fixed>(1) << 63) + 1;  // 2^127 - 2^63
+        ok &= sum_ <= kRoom && sum_ >= -kRoom;
         ok &= !__builtin_add_overflow(sum_, static_cast<Fixed>(block), &sum_);
     }
     // Stores the sum in the accumulator the run was opened on.

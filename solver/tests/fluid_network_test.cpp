@@ -308,8 +308,8 @@ TEST(FluidNetwork, FusedConductanceAndFlowPassesEqualThePassesInTurn) {
 // one thread and on four: with matrix inflow, inactive springs, impermeable pipes, inertial
 // losses, apertures that changed since the last volumes (fixed in the pipes, or followed by
 // them), and with proppant carried by the flows into joints whose volumes the same walk renews;
-// and in the integer accumulation mode, whose quanta put the joints' terms beyond the walk's
-// fast sums.
+// in the integer accumulation mode, whose quanta put the joints' terms beyond the walk's fast
+// sums; and with flow sums that start at their bound.
 TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
     using voduzavavedur::AfterFlowPasses;
     struct Case {
@@ -318,11 +318,13 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
         bool proppant;
         bool apertureChange;
         bool integerSums = false;
+        bool saturatedInflow = false;
     };
     for (const Case& k : {Case{"time step", AfterFlowPasses::TimeStep, false, false},
                           Case{"time step, proppant", AfterFlowPasses::TimeStep, true, false},
                           Case{"time step, changing apertures", AfterFlowPasses::TimeStep, false, true},
                           Case{"time step, integer sums", AfterFlowPasses::TimeStep, false, false, true},
+                          Case{"time step, saturated inflows", AfterFlowPasses::TimeStep, false, false, false, true},
                           Case{"clear", AfterFlowPasses::ClearSums, false, false},
                           Case{"clear, proppant, changing apertures", AfterFlowPasses::ClearSums, true, true},
                           Case{"clear, integer sums", AfterFlowPasses::ClearSums, false, false, true}}) {
@@ -356,6 +358,10 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
             for (std::size_t i = 0; i < b.joints.size(); ++i) {
                 FJoint& j = *b.joints[i];
                 j.matrixFlowRate = 1e-9 * static_cast<double>(i % 11);
+                // A flow sum that starts saturated: flows in and out of the joint, added in
+                // turn, stay at the bound until an outflow, so their sum taken at once would
+                // differ.
+                if (k.saturatedInflow && i % 3 == 1) j.matrixFlowRate = 1e300;
                 if (i % 13 == 0) j.spring->addFlags(springflags::kInactive);
                 if (i % 5 == 0) j.proppantConcentration = 0.01 * static_cast<double>(i % 7);
                 if (i % 23 == 0) j.aperture *= 1.5;
