@@ -348,16 +348,19 @@ template <bool kMoments, bool kThermal>
 // The lines of the spring at position s and of its end nodes that a visit reads (every line of
 // a spring without a row); with fetchRows, also its row's, for rows too many to stay at hand
 // (the facets of a Voronoi lattice have a row each).  A row may straddle two lines.  An end
-// outside the node array (or at a null entry) is left.
+// outside the node array (or at a null entry) is left.  lastEnd1 is end 1 of the spring fetched
+// before: neighbouring springs often share it (the lattice lists a node's springs together),
+// and its node is asked for once.
 [[gnu::always_inline]] inline void fetchSpring(const std::uint32_t* ends, std::size_t s, Node* const* entries,
                                                std::uint64_t count, SpringML* const* springs,
                                                const std::uint32_t* rowOf, const IntactSpringArrays::Row* rows,
-                                               bool fetchRows) {
+                                               bool fetchRows, std::uint32_t& lastEnd1) {
     const std::uint32_t e1 = ends[2 * s];
     const std::uint32_t e2 = ends[2 * s + 1];
-    if (e1 < count) {
+    if (e1 != lastEnd1 && e1 < count) {
         if (const Node* n = entries[e1]) springprefetch::node(n);
     }
+    lastEnd1 = e1;
     if (e2 < count) {
         if (const Node* n = entries[e2]) springprefetch::node(n);
     }
@@ -399,20 +402,25 @@ template <bool kMoments, bool kThermal, bool kFetchRows>
     const std::uint64_t count = loop.count;
     // The spring and its end nodes kDistance ahead, the node-array entries of the ends 2 kDistance
     // ahead (the ends come from the gather's list, so no spring is read for them).
+    std::uint32_t lastEnd1 = SpringForceGather::kNoEnd;
     const auto fetchAhead = [&](SpringList::Position i) __attribute__((always_inline)) {
         if (i + 2 * kDistance < end) fetchEndEntries(ends, static_cast<std::size_t>(i + 2 * kDistance), entries);
         if (i + kDistance < end)
             fetchSpring(ends, static_cast<std::size_t>(i + kDistance), entries, count, step.springs, rowOf,
-                        step.rows, kFetchRows);
+                        step.rows, kFetchRows, lastEnd1);
     };
+    // The pairs before this one fetch both springs 2 kDistance ahead without a test of the end.
+    const SpringList::Position fetchesFully = end - 1 - 2 * kDistance;
     SpringList::Position i = first;
     for (; i + 1 < end; i += 2) {
-        if (i + 1 + 2 * kDistance < end) [[likely]] {
+        if (i < fetchesFully) [[likely]] {
             const auto s = static_cast<std::size_t>(i);
             fetchEndEntries(ends, s + 2 * kDistance, entries);
             fetchEndEntries(ends, s + 2 * kDistance + 1, entries);
-            fetchSpring(ends, s + kDistance, entries, count, step.springs, rowOf, step.rows, kFetchRows);
-            fetchSpring(ends, s + kDistance + 1, entries, count, step.springs, rowOf, step.rows, kFetchRows);
+            fetchSpring(ends, s + kDistance, entries, count, step.springs, rowOf, step.rows, kFetchRows,
+                        lastEnd1);
+            fetchSpring(ends, s + kDistance + 1, entries, count, step.springs, rowOf, step.rows, kFetchRows,
+                        lastEnd1);
         } else {
             fetchAhead(i);
             fetchAhead(i + 1);
