@@ -28,6 +28,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <utility>
@@ -403,34 +404,38 @@ template <bool kMoments, bool kThermal, bool kFetchRows>
     // The spring and its end nodes kDistance ahead, the node-array entries of the ends 2 kDistance
     // ahead (the ends come from the gather's list, so no spring is read for them).
     std::uint32_t lastEnd1 = SpringForceGather::kNoEnd;
-    const auto fetchAhead = [&](SpringList::Position i) __attribute__((always_inline)) {
-        if (i + 2 * kDistance < end) fetchEndEntries(ends, static_cast<std::size_t>(i + 2 * kDistance), entries);
-        if (i + kDistance < end)
-            fetchSpring(ends, static_cast<std::size_t>(i + kDistance), entries, count, step.springs, rowOf,
+    const auto fetchAhead = [&](SpringList::Position s) __attribute__((always_inline)) {
+        fetchEndEntries(ends, static_cast<std::size_t>(s + 2 * kDistance), entries);
+        fetchSpring(ends, static_cast<std::size_t>(s + kDistance), entries, count, step.springs, rowOf, step.rows,
+                    kFetchRows, lastEnd1);
+    };
+    const auto fetchAheadInChunk = [&](SpringList::Position s) __attribute__((always_inline)) {
+        if (s + 2 * kDistance < end) fetchEndEntries(ends, static_cast<std::size_t>(s + 2 * kDistance), entries);
+        if (s + kDistance < end)
+            fetchSpring(ends, static_cast<std::size_t>(s + kDistance), entries, count, step.springs, rowOf,
                         step.rows, kFetchRows, lastEnd1);
     };
-    // The pairs before this one fetch both springs 2 kDistance ahead without a test of the end.
-    const SpringList::Position fetchesFully = end - 1 - 2 * kDistance;
+    // The springs go in blocks: first the fetches ahead of every spring of a block, then its
+    // pairs, so that the pairs keep none of the fetches' values in registers.  Blocks that end
+    // by this position fetch 2 kDistance ahead without a test of the chunk's end.
+    constexpr SpringList::Position kBlock = 16;
+    const SpringList::Position fetchesFully = end - 2 * kDistance;
     SpringList::Position i = first;
-    for (; i + 1 < end; i += 2) {
-        if (i < fetchesFully) [[likely]] {
-            const auto s = static_cast<std::size_t>(i);
-            fetchEndEntries(ends, s + 2 * kDistance, entries);
-            fetchEndEntries(ends, s + 2 * kDistance + 1, entries);
-            fetchSpring(ends, s + kDistance, entries, count, step.springs, rowOf, step.rows, kFetchRows,
-                        lastEnd1);
-            fetchSpring(ends, s + kDistance + 1, entries, count, step.springs, rowOf, step.rows, kFetchRows,
-                        lastEnd1);
+    while (i + 1 < end) {
+        const SpringList::Position blockEnd = std::min(end, i + kBlock);
+        if (blockEnd <= fetchesFully) [[likely]] {
+            for (SpringList::Position s = i; s < blockEnd; ++s) fetchAhead(s);
         } else {
-            fetchAhead(i);
-            fetchAhead(i + 1);
+            for (SpringList::Position s = i; s < blockEnd; ++s) fetchAheadInChunk(s);
         }
-        const std::uint32_t rA = rowOf[i];
-        const std::uint32_t rB = rowOf[i + 1];
-        if (rA != IntactSpringArrays::kGeneral && rB != IntactSpringArrays::kGeneral &&
-            stepPairBody<kMoments, kThermal>(step, i, rA, rB))
-            continue;
-        loop.scalarPair(loop.context, i);
+        for (; i + 1 < blockEnd; i += 2) {
+            const std::uint32_t rA = rowOf[i];
+            const std::uint32_t rB = rowOf[i + 1];
+            if (rA != IntactSpringArrays::kGeneral && rB != IntactSpringArrays::kGeneral &&
+                stepPairBody<kMoments, kThermal>(step, i, rA, rB))
+                continue;
+            loop.scalarPair(loop.context, i);
+        }
     }
     return i;
 }
