@@ -264,10 +264,11 @@ template <bool kMoments, bool kThermal>
         const Pair positive = _mm_cmpgt_pd(length, zero);
         const PairVect n = _mm_movemask_pd(positive) == 3 ? d / length : pick(positive, d / length, d);
         const Pair stiffness = pairAt(rowA.stiffness, rowB.stiffness);
-        const Pair kn = kinds == kNoFacet ? stiffness
-                                          : byKind(kinds, facet,
-                                                   stiffness * (faceArea / length) * both(step.bulkStiffness) / both(2.0),
-                                                   stiffness);
+        const Pair kn =
+            kinds == kNoFacet
+                ? stiffness
+                : byKind(kinds, facet, stiffness * (faceArea / length) * both(step.bulkStiffness) / both(2.0),
+                         stiffness);
 
         // The intact kernel.
         const PairVect force = PairVect::of(springA.force(), springB.force());
@@ -276,8 +277,8 @@ template <bool kMoments, bool kThermal>
         const Pair shearRatio = byKind(kinds, facet, both(1.0), both(0.1));
         const Pair normalRate = n.dot(dv);
         const Pair thermalOpening = kThermal ? pairAt(springA.temperatureChange(), springB.temperatureChange()) *
-                                                       length * pairAt(rowA.thermalExpansion, rowB.thermalExpansion)
-                                                 : zero;
+                                                   length * pairAt(rowA.thermalExpansion, rowB.thermalExpansion)
+                                             : zero;
         const Pair dtKn = both(step.dt) * kn;
         const Pair increment = dtKn * normalRate - kn * thermalOpening;
         normalForce += increment;
@@ -293,9 +294,9 @@ template <bool kMoments, bool kThermal>
         if (step.subLatticeActive)
             nearStrength = _mm_or_pd(nearStrength, _mm_cmpgt_pd(effectiveNormalForce, zero));
         else if (kinds != kNoFacet)
-            nearStrength = _mm_or_pd(
-                nearStrength,
-                _mm_and_pd(facet, _mm_cmpgt_pd(effectiveNormalForce, pairAt(rowA.toughnessForce, rowB.toughnessForce))));
+            nearStrength = _mm_or_pd(nearStrength,
+                                     _mm_and_pd(facet, _mm_cmpgt_pd(effectiveNormalForce,
+                                                                    pairAt(rowA.toughnessForce, rowB.toughnessForce))));
         if (_mm_movemask_pd(nearStrength) != 0) [[unlikely]] {
             double normalForceA = normalForce[0];
             double normalForceB = normalForce[1];
@@ -341,9 +342,11 @@ template <bool kMoments, bool kThermal>
 // stay in the cache, and a miss there would hold up the fetch of the node behind it.  A
 // prefetch never faults, so an end outside the array (the list's mark of no node) needs no
 // test: its request is dropped.
+// The addresses are reckoned as integers: such an end lies far past the array.
 [[gnu::always_inline]] inline void fetchEndEntries(const std::uint32_t* ends, std::size_t s, Node* const* entries) {
-    __builtin_prefetch(entries + ends[2 * s]);
-    __builtin_prefetch(entries + ends[2 * s + 1]);
+    const auto base = reinterpret_cast<std::uintptr_t>(entries);
+    __builtin_prefetch(reinterpret_cast<const void*>(base + sizeof(Node*) * ends[2 * s]));
+    __builtin_prefetch(reinterpret_cast<const void*>(base + sizeof(Node*) * ends[2 * s + 1]));
 }
 
 // The lines of the spring at position s and of its end nodes that a visit reads (every line of
