@@ -28,7 +28,10 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <utility>
 
 namespace voduzavavedur {
 
@@ -191,7 +194,9 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
 // Steps the springs at positions i and i + 1, of rows rA and rB, together, and returns true;
 // returns false, having written nothing, when either has to go its own way (its row or its
 // nodes changed, a core removed at an end, a candidate for breakage), so that both take the
-// scalar way in spring order.  Built into each of the two entry points below.
+// scalar way in spring order.  kMoments and kThermal are the step's moments and thermal
+// settings, fixed for the loop that builds the body in.
+template <bool kMoments, bool kThermal>
 [[gnu::always_inline]] inline bool stepPairBody(const StepSettings& step, SpringList::Position i, std::uint32_t rA,
                                                 std::uint32_t rB) {
     using namespace twolane;
@@ -222,149 +227,144 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
     PairVect dv = PairVect::of(nA1->velocity(), nB1->velocity()) - PairVect::of(nA2->velocity(), nB2->velocity());
     const Pair faceArea = pairAt(rowA.faceArea, rowB.faceArea);
     const Pair facet = _mm_cmpneq_pd(faceArea, zero);
-    const int kinds = _mm_movemask_pd(facet);
-    PairVect arm1{zero, zero, zero};
-    PairVect arm2{zero, zero, zero};
-    if (step.moments) {
-        const PairVect w1 = PairVect::of(nA1->angularVelocity(), nB1->angularVelocity());
-        const PairVect w2 = PairVect::of(nA2->angularVelocity(), nB2->angularVelocity());
-        if (kinds == kNoFacet) {
-            arm1 = d / both(2.0);
-            arm2 = arm1;
-            dv = dv - (w1 + w2).cross(arm1);
-        } else {
-            // A facet's force acts at its centroid, not at the midpoint of the nodes.
-            const PairVect centroid = PairVect::of(springA.contactPoint(), springB.contactPoint());
-            const PairVect facetArm1 = p1 - centroid;
-            const PairVect facetArm2 = centroid - p2;
-            const PairVect facetDv = dv - (w1.cross(facetArm1) + w2.cross(facetArm2));
-            if (kinds == kBothFacets) {
-                arm1 = facetArm1;
-                arm2 = facetArm2;
-                dv = facetDv;
+    // The rest is built twice: for a pair of lattice springs, where every test of the kinds
+    // is known, and for a pair with a facet.
+    const auto rest = [&](const int kinds) __attribute__((always_inline)) {
+        PairVect arm1{zero, zero, zero};
+        PairVect arm2{zero, zero, zero};
+        if (kMoments) {
+            const PairVect w1 = PairVect::of(nA1->angularVelocity(), nB1->angularVelocity());
+            const PairVect w2 = PairVect::of(nA2->angularVelocity(), nB2->angularVelocity());
+            if (kinds == kNoFacet) {
+                arm1 = d / both(2.0);
+                arm2 = arm1;
+                dv = dv - (w1 + w2).cross(arm1);
             } else {
-                const PairVect halfD = d / both(2.0);
-                arm1 = pick(facet, facetArm1, halfD);
-                arm2 = pick(facet, facetArm2, halfD);
-                dv = pick(facet, facetDv, dv - (w1 + w2).cross(halfD));
+                // A facet's force acts at its centroid, not at the midpoint of the nodes.
+                const PairVect centroid = PairVect::of(springA.contactPoint(), springB.contactPoint());
+                const PairVect facetArm1 = p1 - centroid;
+                const PairVect facetArm2 = centroid - p2;
+                const PairVect facetDv = dv - (w1.cross(facetArm1) + w2.cross(facetArm2));
+                if (kinds == kBothFacets) {
+                    arm1 = facetArm1;
+                    arm2 = facetArm2;
+                    dv = facetDv;
+                } else {
+                    const PairVect halfD = d / both(2.0);
+                    arm1 = pick(facet, facetArm1, halfD);
+                    arm2 = pick(facet, facetArm2, halfD);
+                    dv = pick(facet, facetDv, dv - (w1 + w2).cross(halfD));
+                }
             }
         }
-    }
 
-    // What depends on the length comes after the motion, which does not: the square root and
-    // the quotients take long, and the motion is computed meanwhile.
-    // A zero length keeps d as the normal; that lane's quotient is not used.
-    const Pair positive = _mm_cmpgt_pd(length, zero);
-    const PairVect n = _mm_movemask_pd(positive) == 3 ? d / length : pick(positive, d / length, d);
-    const Pair stiffness = pairAt(rowA.stiffness, rowB.stiffness);
-    const Pair kn = kinds == kNoFacet ? stiffness
-                                      : byKind(kinds, facet,
-                                               stiffness * (faceArea / length) * both(step.bulkStiffness) / both(2.0),
-                                               stiffness);
+        // What depends on the length comes after the motion, which does not: the square root and
+        // the quotients take long, and the motion is computed meanwhile.
+        // A zero length keeps d as the normal; that lane's quotient is not used.
+        const Pair positive = _mm_cmpgt_pd(length, zero);
+        const PairVect n = _mm_movemask_pd(positive) == 3 ? d / length : pick(positive, d / length, d);
+        const Pair stiffness = pairAt(rowA.stiffness, rowB.stiffness);
+        const Pair kn =
+            kinds == kNoFacet
+                ? stiffness
+                : byKind(kinds, facet, stiffness * (faceArea / length) * both(step.bulkStiffness) / both(2.0),
+                         stiffness);
 
-    // The intact kernel.
-    const PairVect force = PairVect::of(springA.force(), springB.force());
-    Pair normalForce = n.dot(force);
-    PairVect shearForce = force - n * normalForce;
-    const Pair shearRatio = byKind(kinds, facet, both(1.0), both(0.1));
-    const Pair normalRate = n.dot(dv);
-    const Pair thermalOpening = step.thermal ? pairAt(springA.temperatureChange(), springB.temperatureChange()) *
+        // The intact kernel.
+        const PairVect force = PairVect::of(springA.force(), springB.force());
+        Pair normalForce = n.dot(force);
+        PairVect shearForce = force - n * normalForce;
+        const Pair shearRatio = byKind(kinds, facet, both(1.0), both(0.1));
+        const Pair normalRate = n.dot(dv);
+        const Pair thermalOpening = kThermal ? pairAt(springA.temperatureChange(), springB.temperatureChange()) *
                                                    length * pairAt(rowA.thermalExpansion, rowB.thermalExpansion)
                                              : zero;
-    const Pair dtKn = both(step.dt) * kn;
-    const Pair increment = dtKn * normalRate - kn * thermalOpening;
-    normalForce += increment;
-    shearForce = shearForce + (dv - n * normalRate) * (dtKn * shearRatio);
-    const Pair pressureForce = byKind(kinds, facet, faceArea, pairAt(rowA.area, rowB.area)) *
-                               pairAt(springA.porePressure(), springB.porePressure());
-    const Pair effectiveNormalForce = normalForce + pressureForce;
+        const Pair dtKn = both(step.dt) * kn;
+        const Pair increment = dtKn * normalRate - kn * thermalOpening;
+        normalForce += increment;
+        shearForce = shearForce + (dv - n * normalRate) * (dtKn * shearRatio);
+        const Pair pressureForce = byKind(kinds, facet, faceArea, pairAt(rowA.area, rowB.area)) *
+                                   pairAt(springA.porePressure(), springB.porePressure());
+        const Pair effectiveNormalForce = normalForce + pressureForce;
 
-    // A lane can only break or be capped when it is over a strength (or, with the sub-lattice,
-    // loaded in tension at all); the others skip the decisions.
-    Pair nearStrength =
-        _mm_cmpgt_pd(effectiveNormalForce, pairAt(rowA.tensileStrengthForce, rowB.tensileStrengthForce));
-    if (step.subLatticeActive)
-        nearStrength = _mm_or_pd(nearStrength, _mm_cmpgt_pd(effectiveNormalForce, zero));
-    else if (kinds != kNoFacet)
-        nearStrength = _mm_or_pd(
-            nearStrength,
-            _mm_and_pd(facet, _mm_cmpgt_pd(effectiveNormalForce, pairAt(rowA.toughnessForce, rowB.toughnessForce))));
-    if (_mm_movemask_pd(nearStrength) != 0) [[unlikely]] {
-        double normalForceA = normalForce[0];
-        double normalForceB = normalForce[1];
-        if (overStrength(step, springA, nA1, nA2, rowA, (kinds & 1) != 0, normalForceA, pressureForce[0],
-                         effectiveNormalForce[0]) ||
-            overStrength(step, springB, nB1, nB2, rowB, (kinds & 2) != 0, normalForceB, pressureForce[1],
-                         effectiveNormalForce[1]))
-            return false;
-        normalForce = pairOf(normalForceA, normalForceB);
-    }
+        // A lane can only break or be capped when it is over a strength (or, with the sub-lattice,
+        // loaded in tension at all); the others skip the decisions.
+        Pair nearStrength =
+            _mm_cmpgt_pd(effectiveNormalForce, pairAt(rowA.tensileStrengthForce, rowB.tensileStrengthForce));
+        if (step.subLatticeActive)
+            nearStrength = _mm_or_pd(nearStrength, _mm_cmpgt_pd(effectiveNormalForce, zero));
+        else if (kinds != kNoFacet)
+            nearStrength = _mm_or_pd(nearStrength,
+                                     _mm_and_pd(facet, _mm_cmpgt_pd(effectiveNormalForce,
+                                                                    pairAt(rowA.toughnessForce, rowB.toughnessForce))));
+        if (_mm_movemask_pd(nearStrength) != 0) [[unlikely]] {
+            double normalForceA = normalForce[0];
+            double normalForceB = normalForce[1];
+            if (overStrength(step, springA, nA1, nA2, rowA, (kinds & 1) != 0, normalForceA, pressureForce[0],
+                             effectiveNormalForce[0]) ||
+                overStrength(step, springB, nB1, nB2, rowB, (kinds & 2) != 0, normalForceB, pressureForce[1],
+                             effectiveNormalForce[1]))
+                return false;
+            normalForce = pairOf(normalForceA, normalForceB);
+        }
 
-    // The force on end 2 (end 1 takes its negative), with its moments about the ends.
-    const PairVect total = n * normalForce + shearForce;
-    total.storeTo(springA.force(), springB.force());
-    PairVect moment1{zero, zero, zero};
-    PairVect moment2{zero, zero, zero};
-    if (step.moments) {
-        moment1 = arm1.cross(total);
-        moment2 = kinds == kNoFacet ? moment1 : arm2.cross(total);
-    }
-    if (kinds == kNoFacet) {
-        step.gather->storeListedPairOneMoment(i, step.streamSlots, total.x, total.y, total.z, moment1.x, moment1.y,
-                                              moment1.z);
-    } else {
-        storeSlot(*step.gather, i, step.moments, (kinds & 1) != 0, total.lane0(), moment1.lane0(), moment2.lane0());
-        storeSlot(*step.gather, i + 1, step.moments, (kinds & 2) != 0, total.lane1(), moment1.lane1(),
-                  moment2.lane1());
-    }
-    if (step.thermal) {
-        springA.setTemperatureChange(0.0);
-        springB.setTemperatureChange(0.0);
-    }
-    return true;
-}
-
-// The entry points of stepPairBody, out of line with everything they call built in, so that
-// the loop around them stays small and the gather's stores are inlined.  The second is built
-// for processors with AVX: its instructions take three operands and do without most of the
-// register copies of the first, and each of them rounds as its two-operand form does (no
-// fused multiply-add), so both give the same bits.
-[[gnu::noinline, gnu::flatten]] bool stepPair(const StepSettings& step, SpringList::Position i, std::uint32_t rA,
-                                              std::uint32_t rB) {
-    return stepPairBody(step, i, rA, rB);
-}
-[[gnu::noinline, gnu::flatten, gnu::target("avx")]] bool stepPairAvx(const StepSettings& step,
-                                                                     SpringList::Position i, std::uint32_t rA,
-                                                                     std::uint32_t rB) {
-    return stepPairBody(step, i, rA, rB);
+        // The force on end 2 (end 1 takes its negative), with its moments about the ends.
+        const PairVect total = n * normalForce + shearForce;
+        total.storeTo(springA.force(), springB.force());
+        PairVect moment1{zero, zero, zero};
+        PairVect moment2{zero, zero, zero};
+        if (kMoments) {
+            moment1 = arm1.cross(total);
+            moment2 = kinds == kNoFacet ? moment1 : arm2.cross(total);
+        }
+        if (kinds == kNoFacet) {
+            step.gather->storeListedPairOneMoment(i, step.streamSlots, total.x, total.y, total.z, moment1.x, moment1.y,
+                                                  moment1.z);
+        } else {
+            storeSlot(*step.gather, i, kMoments, (kinds & 1) != 0, total.lane0(), moment1.lane0(), moment2.lane0());
+            storeSlot(*step.gather, i + 1, kMoments, (kinds & 2) != 0, total.lane1(), moment1.lane1(),
+                      moment2.lane1());
+        }
+        if (kThermal) {
+            springA.setTemperatureChange(0.0);
+            springB.setTemperatureChange(0.0);
+        }
+        return true;
+    };
+    const int kinds = _mm_movemask_pd(facet);
+    return kinds == kNoFacet ? rest(kNoFacet) : rest(kinds);
 }
 
 // The fetches ahead of the loop, inlined always (a call that only prefetches would be
-// dropped).  entries and count are the node array's; an end outside it (or at a null entry)
-// is left.
+// dropped).  entries and count are the node array's.
 
 // The node-array entries of the ends of the spring at position s: the array is too large to
-// stay in the cache, and a miss there would hold up the fetch of the node behind it.
-[[gnu::always_inline]] inline void fetchEndEntries(const std::uint32_t* ends, std::size_t s, Node* const* entries,
-                                                   std::uint64_t count) {
-    const std::uint32_t e1 = ends[2 * s];
-    const std::uint32_t e2 = ends[2 * s + 1];
-    if (e1 < count) __builtin_prefetch(entries + e1);
-    if (e2 < count) __builtin_prefetch(entries + e2);
+// stay in the cache, and a miss there would hold up the fetch of the node behind it.  A
+// prefetch never faults, so an end outside the array (the list's mark of no node) needs no
+// test: its request is dropped.
+// The addresses are reckoned as integers: such an end lies far past the array.
+[[gnu::always_inline]] inline void fetchEndEntries(const std::uint32_t* ends, std::size_t s, Node* const* entries) {
+    const auto base = reinterpret_cast<std::uintptr_t>(entries);
+    __builtin_prefetch(reinterpret_cast<const void*>(base + sizeof(Node*) * ends[2 * s]));
+    __builtin_prefetch(reinterpret_cast<const void*>(base + sizeof(Node*) * ends[2 * s + 1]));
 }
 
 // The lines of the spring at position s and of its end nodes that a visit reads (every line of
 // a spring without a row); with fetchRows, also its row's, for rows too many to stay at hand
-// (the facets of a Voronoi lattice have a row each).  A row may straddle two lines.
+// (the facets of a Voronoi lattice have a row each).  A row may straddle two lines.  An end
+// outside the node array (or at a null entry) is left.  lastEnd1 is end 1 of the spring fetched
+// before: neighbouring springs often share it (the lattice lists a node's springs together),
+// and its node is asked for once.
 [[gnu::always_inline]] inline void fetchSpring(const std::uint32_t* ends, std::size_t s, Node* const* entries,
                                                std::uint64_t count, SpringML* const* springs,
                                                const std::uint32_t* rowOf, const IntactSpringArrays::Row* rows,
-                                               bool fetchRows) {
+                                               bool fetchRows, std::uint32_t& lastEnd1) {
     const std::uint32_t e1 = ends[2 * s];
     const std::uint32_t e2 = ends[2 * s + 1];
-    if (e1 < count) {
+    if (e1 != lastEnd1 && e1 < count) {
         if (const Node* n = entries[e1]) springprefetch::node(n);
     }
+    lastEnd1 = e1;
     if (e2 < count) {
         if (const Node* n = entries[e2]) springprefetch::node(n);
     }
@@ -381,6 +381,109 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
     }
 }
 
+// What the loop over pairs needs beyond the step's settings.
+struct PairLoop {
+    const std::uint32_t* rowOf;
+    Node* const* entries;
+    std::uint64_t count;
+    // The springs at positions i and i + 1 the scalar way, in that order (called with context).
+    void (*scalarPair)(void* context, SpringList::Position i);
+    void* context;
+};
+
+// The springs of positions first, first + 2, ... two at a time while both keep their rows,
+// else each its own way, in order; returns the position of the odd spring left at the end (end
+// when none is left).  Built into each of the entry points below, one for every setting of
+// moments, thermal strain and the fetch of rows, so that the loop tests none of them.
+template <bool kMoments, bool kThermal, bool kFetchRows>
+[[gnu::always_inline]] inline SpringList::Position pairLoopBody(const StepSettings& step, const PairLoop& loop,
+                                                                SpringList::Position first,
+                                                                SpringList::Position end) {
+    using springprefetch::kDistance;
+    const std::uint32_t* ends = step.ends;
+    const std::uint32_t* rowOf = loop.rowOf;
+    Node* const* entries = loop.entries;
+    const std::uint64_t count = loop.count;
+    // The spring and its end nodes kDistance ahead, the node-array entries of the ends 2 kDistance
+    // ahead (the ends come from the gather's list, so no spring is read for them).
+    std::uint32_t lastEnd1 = SpringForceGather::kNoEnd;
+    const auto fetchAhead = [&](SpringList::Position s) __attribute__((always_inline)) {
+        fetchEndEntries(ends, static_cast<std::size_t>(s + 2 * kDistance), entries);
+        fetchSpring(ends, static_cast<std::size_t>(s + kDistance), entries, count, step.springs, rowOf, step.rows,
+                    kFetchRows, lastEnd1);
+    };
+    const auto fetchAheadInChunk = [&](SpringList::Position s) __attribute__((always_inline)) {
+        if (s + 2 * kDistance < end) fetchEndEntries(ends, static_cast<std::size_t>(s + 2 * kDistance), entries);
+        if (s + kDistance < end)
+            fetchSpring(ends, static_cast<std::size_t>(s + kDistance), entries, count, step.springs, rowOf,
+                        step.rows, kFetchRows, lastEnd1);
+    };
+    // The springs go in blocks: first the fetches ahead of every spring of a block, then its
+    // pairs, so that the pairs keep none of the fetches' values in registers.  Blocks that end
+    // by this position fetch 2 kDistance ahead without a test of the chunk's end.
+    constexpr SpringList::Position kBlock = 16;
+    const SpringList::Position fetchesFully = end - 2 * kDistance;
+    SpringList::Position i = first;
+    while (i + 1 < end) {
+        const SpringList::Position blockEnd = std::min(end, i + kBlock);
+        if (blockEnd <= fetchesFully) [[likely]] {
+            for (SpringList::Position s = i; s < blockEnd; ++s) fetchAhead(s);
+        } else {
+            for (SpringList::Position s = i; s < blockEnd; ++s) fetchAheadInChunk(s);
+        }
+        for (; i + 1 < blockEnd; i += 2) {
+            const std::uint32_t rA = rowOf[i];
+            const std::uint32_t rB = rowOf[i + 1];
+            if (rA != IntactSpringArrays::kGeneral && rB != IntactSpringArrays::kGeneral &&
+                stepPairBody<kMoments, kThermal>(step, i, rA, rB))
+                continue;
+            loop.scalarPair(loop.context, i);
+        }
+    }
+    return i;
+}
+
+// The entry points of pairLoopBody, out of line with everything they call built in (the
+// scalar way goes through its pointer and stays out), so that the pairs need no call and the
+// gather's stores are inlined.  The second is built for processors with AVX: its instructions
+// take three operands and do without most of the register copies of the first, and each of
+// them rounds as its two-operand form does (no fused multiply-add), so both give the same bits.
+using PairLoopEntry = SpringList::Position (*)(const StepSettings&, const PairLoop&, SpringList::Position,
+                                               SpringList::Position);
+
+template <bool kMoments, bool kThermal, bool kFetchRows>
+[[gnu::noinline, gnu::flatten]] SpringList::Position pairLoop(const StepSettings& step, const PairLoop& loop,
+                                                              SpringList::Position first, SpringList::Position end) {
+    return pairLoopBody<kMoments, kThermal, kFetchRows>(step, loop, first, end);
+}
+template <bool kMoments, bool kThermal, bool kFetchRows>
+[[gnu::noinline, gnu::flatten, gnu::target("avx")]] SpringList::Position
+pairLoopAvx(const StepSettings& step, const PairLoop& loop, SpringList::Position first, SpringList::Position end) {
+    return pairLoopBody<kMoments, kThermal, kFetchRows>(step, loop, first, end);
+}
+
+// The entry point for the settings numbered by the bits of index (AVX 8, moments 4, thermal
+// strain 2, fetched rows 1).
+template <std::size_t index>
+constexpr PairLoopEntry pairLoopEntry() {
+    constexpr bool moments = (index & 4) != 0;
+    constexpr bool thermal = (index & 2) != 0;
+    constexpr bool fetchRows = (index & 1) != 0;
+    if constexpr ((index & 8) != 0)
+        return &pairLoopAvx<moments, thermal, fetchRows>;
+    else
+        return &pairLoop<moments, thermal, fetchRows>;
+}
+template <std::size_t... index>
+constexpr std::array<PairLoopEntry, sizeof...(index)> pairLoopEntries(std::index_sequence<index...>) {
+    return {pairLoopEntry<index>()...};
+}
+constexpr std::array<PairLoopEntry, 16> kPairLoops = pairLoopEntries(std::make_index_sequence<16>());
+
+PairLoopEntry pairLoopFor(bool avx, bool moments, bool thermal, bool fetchRows) {
+    return kPairLoops[(avx ? 8u : 0u) | (moments ? 4u : 0u) | (thermal ? 2u : 0u) | (fetchRows ? 1u : 0u)];
+}
+
 // Rows up to this many stay at hand in the cache through a step and are not fetched ahead.
 constexpr qsizetype kRowsAtHand = 256;
 
@@ -388,7 +491,6 @@ constexpr qsizetype kRowsAtHand = 256;
 
 void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Position first, SpringList::Position end,
                                         int threadIndex, std::vector<BrokenSpringList>& broken) {
-    using springprefetch::kDistance;
     const double* constants = global.getLatticeConstants();
     const double resolution = global.getResolution();
     const std::vector<MaterialRecord>& materials = global.materials();
@@ -421,16 +523,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     step.subLatticeActive = jointKernelSettings_.subLatticeActive;
     qsizetype dropped = 0;
 
-    // The spring and its end nodes kDistance ahead, the node-array entries of the ends 2 kDistance
-    // ahead (the ends come from the gather's list, so no spring is read for them).
-    Node* const* const entries = nodes;
-    const auto count = static_cast<std::uint64_t>(nodes_.size());
     const bool fetchRows = arrays.rowCount() > kRowsAtHand;
-    const auto fetchAhead = [&](SpringList::Position i) __attribute__((always_inline)) {
-        if (i + 2 * kDistance < end) fetchEndEntries(ends, static_cast<std::size_t>(i + 2 * kDistance), entries, count);
-        if (i + kDistance < end)
-            fetchSpring(ends, static_cast<std::size_t>(i + kDistance), entries, count, springs, rowOf, rows, fetchRows);
-    };
 
     // One spring the scalar way: the reference of the pairs, and the way of any spring that
     // leaves them.
@@ -522,32 +615,22 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     };
 
     // Two springs at a time while both keep their rows; else each goes its own way, in order.
-    bool (*const pairStep)(const StepSettings&, SpringList::Position, std::uint32_t, std::uint32_t) =
-        IntactSpringArrays::avxPairs() ? stepPairAvx : stepPair;
-    SpringList::Position i = first;
-    for (; i + 1 < end; i += 2) {
-        if (i + 1 + 2 * kDistance < end) [[likely]] {
-            const auto s = static_cast<std::size_t>(i);
-            fetchEndEntries(ends, s + 2 * kDistance, entries, count);
-            fetchEndEntries(ends, s + 2 * kDistance + 1, entries, count);
-            fetchSpring(ends, s + kDistance, entries, count, springs, rowOf, rows, fetchRows);
-            fetchSpring(ends, s + kDistance + 1, entries, count, springs, rowOf, rows, fetchRows);
-        } else {
-            fetchAhead(i);
-            fetchAhead(i + 1);
-        }
-        const std::uint32_t rA = rowOf[i];
-        const std::uint32_t rB = rowOf[i + 1];
-        if (rA != IntactSpringArrays::kGeneral && rB != IntactSpringArrays::kGeneral && pairStep(step, i, rA, rB))
-            continue;
+    const auto scalarPair = [&](SpringList::Position i) {
         oneSpring(i);
         oneSpring(i + 1);
-    }
-    // An odd spring at the end.
-    if (i < end) {
-        fetchAhead(i);
-        oneSpring(i);
-    }
+    };
+    PairLoop loop;
+    loop.rowOf = rowOf;
+    loop.entries = nodes;
+    loop.count = static_cast<std::uint64_t>(nodes_.size());
+    loop.scalarPair = [](void* context, SpringList::Position i) {
+        (*static_cast<decltype(scalarPair)*>(context))(i);
+    };
+    loop.context = const_cast<void*>(static_cast<const void*>(&scalarPair));
+    const SpringList::Position i =
+        pairLoopFor(IntactSpringArrays::avxPairs(), step.moments, step.thermal, fetchRows)(step, loop, first, end);
+    // An odd spring at the end: the last of the chunk, so nothing is left to fetch ahead.
+    if (i < end) oneSpring(i);
     if (dropped != 0) arrays.countDropped(dropped);
     if (step.checkNodeKeys) arrays.countNodeKeysChecked(end - first);
     // The streamed slots reach memory before the chunk is reported done.
