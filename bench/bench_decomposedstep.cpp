@@ -5,10 +5,11 @@
 // that boxes of equal size would not hold equal shares of the springs.  Run it under mpirun
 // with each process pinned to a core of its own, and the one-process reference pinned to one
 // of those cores:
-//   mpirun --cpu-list 3 --bind-to cpu-list:ordered -np 1 build/bin/bench_decomposedstep \
+//   mpirun --cpu-list 3 --bind-to cpu-list:ordered -np 1 build/bin/bench_decomposedstep
 //       --benchmark_filter=Step/0
-//   mpirun --oversubscribe --cpu-list 2,3,4,5 --bind-to cpu-list:ordered -np 4 \
+//   mpirun --oversubscribe --cpu-list 2,3,4,5 --bind-to cpu-list:ordered -np 4
 //       build/bin/bench_decomposedstep --benchmark_filter=Step/0
+// (each command on one line)
 // (--bind-to core with --cpu-set leaves the processes unbound where the machine reports no core
 // layout, and an unbound process wanders over its cores and takes their caches cold with it.)
 // Pinning does not keep other programs off those cores: a program that lands on one slows its
@@ -22,8 +23,8 @@
 // box counts with equal boxes, for comparison; argument 2: as 0, with the force slots kept in
 // the cache (otherwise the processes on one host write them past it once the slots of all of
 // them outgrow it: they share the cache and the memory's bandwidth).  Every process runs the
-// same fixed number of steps (the phases are collective); rank 0 reports the slowest process's mean per step and
-// the smallest and largest count of springs a process computes (its own and those across its
+// same fixed number of steps (the phases are collective); rank 0 reports the slowest process's
+// mean per step and the smallest and largest count of springs a process computes (its own and those across its
 // box faces, which both sides compute).  The mean holds the first step, which builds the
 // step's arrays, and every step in which another program on the machine held up one process
 // (all wait for the slowest); median_step_ms, the median over the steps of the slowest
