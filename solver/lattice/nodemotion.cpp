@@ -43,6 +43,35 @@ using pair::Pair;
 // Empties an accumulator, keeping its quantum (fromDouble(0.0) without the call).
 inline void clearSum(kavoro::Accumulator& sum) { sum.setRaw(0, 0); }
 
+// The weight of a node as the sum of an emptied accumulator.  A term of a newton or more fills
+// more than 64 bits of the sum and takes the long way through the conversion; the nodes of a
+// chunk mostly weigh the same, so the sum of the last weight is kept and reused, bit for bit
+// what the conversion of the same term with the same quantum gives.
+class WeightSum {
+public:
+    // Sets sum, emptied, to the sum of weight alone.
+    [[gnu::always_inline]] void put(kavoro::Accumulator& sum, double weight) {
+        const auto bits = std::bit_cast<std::uint64_t>(weight);
+        if (bits == bits_ && sum.shift() == shift_ && valid_) [[likely]] {
+            sum.setRaw(high_, low_);
+            return;
+        }
+        sum.accumulate(weight);
+        bits_ = bits;
+        shift_ = sum.shift();
+        high_ = sum.rawHigh();
+        low_ = sum.rawLow();
+        valid_ = true;
+    }
+
+private:
+    std::uint64_t bits_ = 0;
+    int shift_ = 0;
+    bool valid_ = false;
+    std::int64_t high_ = 0;
+    std::uint64_t low_ = 0;
+};
+
 // The lattice constant that holds the restitution coefficient of the box walls.
 constexpr int kRestitutionConstant = 12;
 
@@ -90,6 +119,7 @@ void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, con
     // thread.  Both are sums of the same quantum, so the total is the same bit for bit.
     kavoro::Accumulator chunkReaction;
     bool anyReaction = false;
+    WeightSum gravityLoad;
     const Pair dtPair = pair::both(dt);
     const Pair boxMinXY = pair::load(&s.boxMin[0]);
     const Pair boxMaxXY = pair::load(&s.boxMax[0]);
@@ -158,7 +188,7 @@ void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, con
             if ((flags & nodeflags::kPlatenLoad2) != 0) force[1].accumulate(s.platenLoads[2]);
             if ((flags & nodeflags::kPlatenLoad3) != 0) force[1].accumulate(s.platenLoads[3]);
         }
-        force[2].accumulate(-g * massTerm * rf * rf * rf);
+        gravityLoad.put(force[2], -g * massTerm * rf * rf * rf);
 
         const Pair stepXY = newXY * dtPair;
         const Pair stepZ = newZ * dtPair;
