@@ -66,12 +66,13 @@ template <Moments kMoments>
 
 // Asks for the slots of the entry kEntriesAhead after entry k.
 template <Moments kMoments>
-[[gnu::always_inline]] inline void prefetchEntryAhead(const RowSlots& arrays, const double* moment2, std::uint32_t k) {
-    const std::uint32_t e = arrays.entries[std::size_t(k) + kEntriesAhead];
+[[gnu::always_inline]] inline void prefetchEntryAhead(const std::uint32_t* entries, const double* force,
+                                                      const double* moment, const double* moment2, std::uint32_t k) {
+    const std::uint32_t e = entries[std::size_t(k) + kEntriesAhead];
     const std::size_t at = e >> 1;
-    __builtin_prefetch(arrays.force + at);
+    __builtin_prefetch(force + at);
     if constexpr (kMoments != Moments::None)
-        __builtin_prefetch(((kMoments == Moments::Two && (e & 1) != 0) ? moment2 : arrays.moment) + at);
+        __builtin_prefetch(((kMoments == Moments::Two && (e & 1) != 0) ? moment2 : moment) + at);
 }
 
 // Sums the slots of rows first .. end and adds the sums to their nodes' accumulators.  A
@@ -98,7 +99,7 @@ void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, 
         for (std::uint32_t k = begin; k < stop; ++k) {
             // The slots of a node's springs lie apart in memory: ask for those of an entry
             // ahead so that their latency overlaps the entries before it.
-            prefetchEntryAhead<kMoments>(arrays, moment2, k);
+            prefetchEntryAhead<kMoments>(entries, force, moment, moment2, k);
             const std::uint32_t e = entries[k];
             const std::size_t at = e >> 1;
             const std::int64_t* sign = kEndSign[e & 1];
@@ -139,7 +140,7 @@ template <Moments kMoments>
         __m256d f = _mm256_setzero_pd();
         __m256d m = _mm256_setzero_pd();
         for (std::uint32_t k = begin; k < stop; ++k) {
-            prefetchEntryAhead<kMoments>(arrays, moment2, k);
+            prefetchEntryAhead<kMoments>(entries, force, moment, moment2, k);
             const std::uint32_t e = entries[k];
             const std::size_t at = e >> 1;
             const __m256d sign = _mm256_load_pd(reinterpret_cast<const double*>(kEndSignWide[e & 1]));
