@@ -198,6 +198,32 @@ TEST_F(Motion, PlatenLoadsAndGravitySeedTheNextStep) {
     }
 }
 
+// Nodes of one chunk that weigh alike and unlike in turn each start the next step with their
+// own weight (resolution factor f: mass f^3 times that of a unit node), as an emptied
+// accumulator takes it, in either lane width.
+TEST_F(Motion, EveryNodeOfAChunkTakesItsOwnWeight) {
+    const double factors[] = {1.0, 1.0, 0.5, 0.5, 1.0, 2.0, 1.0, 0.25, 0.25, 2.0};
+    const bool quadsBefore = voduzavavedur::motionInQuads();
+    for (const bool quads : {false, true}) {
+        SCOPED_TRACE(quads ? "four lanes" : "pairs");
+        SetUp();
+        voduzavavedur::setMotionInQuads(quads);
+        std::vector<Node*> nodes;
+        for (const double f : factors) {
+            nodes.push_back(addNode());
+            nodes.back()->setResolutionFactor(f);
+        }
+        lattice->motion(*global);
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const double f = factors[i];
+            kavoro::Accumulator weight;
+            weight.accumulate(-kGravity * kMass * f * f * f);
+            EXPECT_EQ(nodes[i]->forceAccumulators()[2], weight) << "node " << i;
+        }
+    }
+    voduzavavedur::setMotionInQuads(quadsBefore);
+}
+
 // With position update on, a node that leaves through the floor stops vertically, through a
 // wall or the ceiling it comes back at a quarter of its speed.
 TEST_F(Motion, ModelBoxConfinesMovingNodes) {
