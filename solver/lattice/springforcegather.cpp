@@ -65,14 +65,15 @@ template <Moments kMoments>
 }
 
 // Asks for the slots of the entry kEntriesAhead after entry k.
+// momentOf holds the moment arrays of end 1 and end 2 (the same without moments on end 2).
 template <Moments kMoments>
 [[gnu::always_inline]] inline void prefetchEntryAhead(const std::uint32_t* entries, const double* force,
-                                                      const double* moment, const double* moment2, std::uint32_t k) {
+                                                      const double* const* momentOf, std::uint32_t k) {
     const std::uint32_t e = entries[std::size_t(k) + kEntriesAhead];
     const std::size_t at = e >> 1;
     __builtin_prefetch(force + at);
     if constexpr (kMoments != Moments::None)
-        __builtin_prefetch(((kMoments == Moments::Two && (e & 1) != 0) ? moment2 : moment) + at);
+        __builtin_prefetch((kMoments == Moments::Two ? momentOf[e & 1] : momentOf[0]) + at);
 }
 
 // Sums the slots of rows first .. end and adds the sums to their nodes' accumulators.  A
@@ -83,7 +84,8 @@ template <Moments kMoments>
 void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, qsizetype end) {
     const double* force = arrays.force;
     const double* moment = arrays.moment;
-    const double* moment2 = kMoments == Moments::Two ? arrays.secondMoment : arrays.moment;
+    // Indexed by the end of an entry, so that a moment on end 2 is found without a branch.
+    const double* const momentOf[2] = {moment, kMoments == Moments::Two ? arrays.secondMoment : moment};
     const std::uint32_t* rowStart = arrays.rowStart;
     const std::uint32_t* entries = arrays.entries;
     for (qsizetype r = first; r < end; ++r) {
@@ -99,14 +101,14 @@ void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, 
         for (std::uint32_t k = begin; k < stop; ++k) {
             // The slots of a node's springs lie apart in memory: ask for those of an entry
             // ahead so that their latency overlaps the entries before it.
-            prefetchEntryAhead<kMoments>(entries, force, moment, moment2, k);
+            prefetchEntryAhead<kMoments>(entries, force, momentOf, k);
             const std::uint32_t e = entries[k];
             const std::size_t at = e >> 1;
             const std::int64_t* sign = kEndSign[e & 1];
             fxy += withSign(pair::load(force + at), sign);
             fz += withSign(pair::loadOne(force + at + 2), sign);
             if constexpr (kMoments != Moments::None) {
-                const double* m = (kMoments == Moments::Two && (e & 1) != 0 ? moment2 : moment) + at;
+                const double* m = (kMoments == Moments::Two ? momentOf[e & 1] : moment) + at;
                 mxy += pair::load(m);
                 mz += pair::loadOne(m + 2);
             }
@@ -128,7 +130,8 @@ template <Moments kMoments>
                                           qsizetype end) {
     const double* force = arrays.force;
     const double* moment = arrays.moment;
-    const double* moment2 = kMoments == Moments::Two ? arrays.secondMoment : arrays.moment;
+    // Indexed by the end of an entry, so that a moment on end 2 is found without a branch.
+    const double* const momentOf[2] = {moment, kMoments == Moments::Two ? arrays.secondMoment : moment};
     const std::uint32_t* rowStart = arrays.rowStart;
     const std::uint32_t* entries = arrays.entries;
     for (qsizetype r = first; r < end; ++r) {
@@ -140,13 +143,13 @@ template <Moments kMoments>
         __m256d f = _mm256_setzero_pd();
         __m256d m = _mm256_setzero_pd();
         for (std::uint32_t k = begin; k < stop; ++k) {
-            prefetchEntryAhead<kMoments>(entries, force, moment, moment2, k);
+            prefetchEntryAhead<kMoments>(entries, force, momentOf, k);
             const std::uint32_t e = entries[k];
             const std::size_t at = e >> 1;
             const __m256d sign = _mm256_load_pd(reinterpret_cast<const double*>(kEndSignWide[e & 1]));
             f = _mm256_add_pd(f, _mm256_xor_pd(_mm256_loadu_pd(force + at), sign));
             if constexpr (kMoments != Moments::None)
-                m = _mm256_add_pd(m, _mm256_loadu_pd((kMoments == Moments::Two && (e & 1) != 0 ? moment2 : moment) + at));
+                m = _mm256_add_pd(m, _mm256_loadu_pd((kMoments == Moments::Two ? momentOf[e & 1] : moment) + at));
         }
         alignas(32) double lanes[4];
         _mm256_store_pd(lanes, f);
