@@ -21,12 +21,14 @@
 //
 // FRAXO_BENCH_STREAMING_BYTES, when set, replaces the slot bytes from which the spring loop
 // writes the force gather's slots past the cache (0: always; a huge value: never), so that
-// both ways can be timed on one build.
+// both ways can be timed on one build.  FRAXO_BENCH_GATHER_LANES and FRAXO_BENCH_MOTION_LANES
+// (2 or 4) do the same for the loops of the force gather and of the motion.
 #include "brickblock.h"
 #include "driver/global.h"
 #include "lattice/flatjoint.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
+#include "lattice/nodemotion.h"
 #include "lattice/spring.h"
 #include "lattice/springforcegather.h"
 #include "pelmar005_64/threadpool.h"
@@ -194,6 +196,12 @@ BENCHMARK(BM_MechanicalStep)
 int main(int argc, char** argv) {
     if (const char* bytes = std::getenv("FRAXO_BENCH_STREAMING_BYTES"))
         voduzavavedur::SpringForceGather::setStreamingBytes(std::strtoull(bytes, nullptr, 10));
+    // FRAXO_BENCH_GATHER_LANES and FRAXO_BENCH_MOTION_LANES, 2 or 4, choose the gather's and the
+    // motion's loops in pairs or in four lanes (where the processor has them).
+    if (const char* lanes = std::getenv("FRAXO_BENCH_GATHER_LANES"))
+        voduzavavedur::SpringForceGather::setAvxRows(std::strtol(lanes, nullptr, 10) == 4);
+    if (const char* lanes = std::getenv("FRAXO_BENCH_MOTION_LANES"))
+        voduzavavedur::setMotionInQuads(std::strtol(lanes, nullptr, 10) == 4);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -9,14 +9,19 @@
 #include "pelmar005_64/accumulator.h"
 #include "pelmar005_64/threadpool.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 
+#include <immintrin.h>
+
 namespace voduzavavedur {
 
 namespace {
+
+std::atomic<bool> motionInQuads_{SpringForceGather::avxAvailable()};
 
 using pair::Mask;
 using pair::Pair;
@@ -42,6 +47,35 @@ using pair::Pair;
 
 // Empties an accumulator, keeping its quantum (fromDouble(0.0) without the call).
 inline void clearSum(kavoro::Accumulator& sum) { sum.setRaw(0, 0); }
+
+// The weight of a node as the sum of an emptied accumulator.  A term of a newton or more fills
+// more than 64 bits of the sum and takes the long way through the conversion; the nodes of a
+// chunk mostly weigh the same, so the sum of the last weight is kept and reused, bit for bit
+// what the conversion of the same term with the same quantum gives.
+class WeightSum {
+public:
+    // Sets sum, emptied, to the sum of weight alone.
+    [[gnu::always_inline]] void put(kavoro::Accumulator& sum, double weight) {
+        const auto bits = std::bit_cast<std::uint64_t>(weight);
+        if (bits == bits_ && sum.shift() == shift_ && valid_) [[likely]] {
+            sum.setRaw(high_, low_);
+            return;
+        }
+        sum.accumulate(weight);
+        bits_ = bits;
+        shift_ = sum.shift();
+        high_ = sum.rawHigh();
+        low_ = sum.rawLow();
+        valid_ = true;
+    }
+
+private:
+    std::uint64_t bits_ = 0;
+    int shift_ = 0;
+    bool valid_ = false;
+    std::int64_t high_ = 0;
+    std::uint64_t low_ = 0;
+};
 
 // The lattice constant that holds the restitution coefficient of the box walls.
 constexpr int kRestitutionConstant = 12;
@@ -73,11 +107,36 @@ constexpr std::int64_t kNodesAhead = 4;
     }
 }
 
-} // namespace
+// The opening of a node's move: a node left with too few intact springs stops rotating.
+// False when the node does not move at all.
+[[gnu::always_inline]] inline bool beginMove(Node* node, std::uint64_t flags, const NodeMotionSettings& s) {
+    if (node->intactSpringCount() <= s.looseNodeCriterion && (flags & nodeflags::kCoreRemoved) == 0)
+        node->setRotationLocked(true);
+    return (flags & nodeflags::kMotionExcluded) == 0;
+}
 
-void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, const NodeMotionSettings& s,
-                   kavoro::Accumulator& reaction) {
-    using nodeflags::kCoreRemoved;
+// The accumulators start the next step with the loads that do not come from springs: the
+// platen loads the node carries, and its weight.
+[[gnu::always_inline]] inline void restartLoads(kavoro::Accumulator* force, std::uint64_t flags,
+                                                const NodeMotionSettings& s, bool platens, double weight,
+                                                WeightSum& gravityLoad) {
+    for (int a = 0; a < 3; ++a) clearSum(force[a]);
+    if (platens) {
+        if ((flags & nodeflags::kPlatenLoad0) != 0) force[0].accumulate(s.platenLoads[0]);
+        if ((flags & nodeflags::kPlatenLoad1) != 0) force[0].accumulate(s.platenLoads[1]);
+        if ((flags & nodeflags::kPlatenLoad2) != 0) force[1].accumulate(s.platenLoads[2]);
+        if ((flags & nodeflags::kPlatenLoad3) != 0) force[1].accumulate(s.platenLoads[3]);
+    }
+    gravityLoad.put(force[2], weight);
+}
+
+static_assert(nodeflags::kFixedVelocityY == nodeflags::kFixedVelocityX << 1 &&
+              nodeflags::kFixedVelocityZ == nodeflags::kFixedVelocityX << 2);
+constexpr int kFixedShift = std::countr_zero(nodeflags::kFixedVelocityX);
+
+// The motion of moveNodeChunk with x and y as a pair and z alone.
+void moveNodesInPairs(Node* const* nodes, std::int64_t first, std::int64_t end, const NodeMotionSettings& s,
+                      kavoro::Accumulator& reaction) {
     const double dt = s.dt;
     const bool sourceActive = s.sourceNodeCount != 0;
     const bool platens = sourceActive && s.platenSwitch != 0.0;
@@ -90,15 +149,13 @@ void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, con
     // thread.  Both are sums of the same quantum, so the total is the same bit for bit.
     kavoro::Accumulator chunkReaction;
     bool anyReaction = false;
+    WeightSum gravityLoad;
     const Pair dtPair = pair::both(dt);
     const Pair boxMinXY = pair::load(&s.boxMin[0]);
     const Pair boxMaxXY = pair::load(&s.boxMax[0]);
     // The box test in pairs: z in the low lane, the high lane inside any box.
     const Pair boxMinZ = Pair{s.boxMin[2], 0.0};
     const Pair boxMaxZ = Pair{s.boxMax[2], 0.0};
-    static_assert(nodeflags::kFixedVelocityY == nodeflags::kFixedVelocityX << 1 &&
-                  nodeflags::kFixedVelocityZ == nodeflags::kFixedVelocityX << 2);
-    constexpr int kFixedShift = std::countr_zero(nodeflags::kFixedVelocityX);
 
     for (std::int64_t i = first; i < end; ++i) {
         if (i + kNodesAhead < end)
@@ -106,9 +163,7 @@ void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, con
         Node* node = nodes[i];
         if (node == nullptr) continue;
         const std::uint64_t flags = node->flags();
-        if (node->intactSpringCount() <= s.looseNodeCriterion && (flags & kCoreRemoved) == 0)
-            node->setRotationLocked(true);
-        if ((flags & nodeflags::kMotionExcluded) != 0) continue;
+        if (!beginMove(node, flags, s)) continue;
 
         const double massTerm = s.materials[node->materialIndex()][LatticeMaterialParameters::NodeMass];
         const double rf = node->resolutionFactor();
@@ -150,15 +205,7 @@ void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, con
         pair::store(v, newXY);
         v[2] = newZ[0];
 
-        // The accumulators start the next step with the loads that do not come from springs.
-        for (int a = 0; a < 3; ++a) clearSum(force[a]);
-        if (platens) {
-            if ((flags & nodeflags::kPlatenLoad0) != 0) force[0].accumulate(s.platenLoads[0]);
-            if ((flags & nodeflags::kPlatenLoad1) != 0) force[0].accumulate(s.platenLoads[1]);
-            if ((flags & nodeflags::kPlatenLoad2) != 0) force[1].accumulate(s.platenLoads[2]);
-            if ((flags & nodeflags::kPlatenLoad3) != 0) force[1].accumulate(s.platenLoads[3]);
-        }
-        force[2].accumulate(-g * massTerm * rf * rf * rf);
+        restartLoads(force, flags, s, platens, -g * massTerm * rf * rf * rf, gravityLoad);
 
         const Pair stepXY = newXY * dtPair;
         const Pair stepZ = newZ * dtPair;
@@ -188,6 +235,141 @@ void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, con
         }
     }
     if (anyReaction) reaction.accumulate(chunkReaction);
+}
+
+// Four lanes of doubles: a node's x, y and z in lanes 0 to 2, lane 3 unused.  Loads of four
+// lanes read the double after a vector, which in a node is always another of its members.
+using Quad = __m256d;
+
+[[gnu::target("avx"), gnu::always_inline]] inline Quad loadQuad(const double* p) { return _mm256_loadu_pd(p); }
+// The three doubles at p, lane 3 zero: for the last vector of a node, which no member follows.
+[[gnu::target("avx"), gnu::always_inline]] inline Quad loadThree(const double* p) {
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)), _mm_load_sd(p + 2), 1);
+}
+// Stores lanes 0 to 2 at p, leaving the double after them.
+[[gnu::target("avx"), gnu::always_inline]] inline void storeThree(double* p, Quad v) {
+    _mm_storeu_pd(p, _mm256_castpd256_pd128(v));
+    _mm_store_sd(p + 2, _mm256_extractf128_pd(v, 1));
+}
+[[gnu::target("avx"), gnu::always_inline]] inline Quad sumsAsQuad(const kavoro::Accumulator* sums) {
+    return _mm256_setr_pd(sums[0].toDouble(), sums[1].toDouble(), sums[2].toDouble(), 0.0);
+}
+// The lanes of b where mask is set, of a elsewhere: the blend instruction itself.  Written out,
+// since the compiler would otherwise test the mask's lanes one by one (the processor has no
+// comparison of 64-bit integers in four lanes, which it would read the mask with).
+[[gnu::target("avx"), gnu::always_inline]] inline Quad blend(Quad a, Quad b, Quad mask) {
+    Quad r;
+    asm("vblendvpd %3, %2, %1, %0" : "=x"(r) : "x"(a), "x"(b), "x"(mask));
+    return r;
+}
+// dampedForce in four lanes: each lane is what the scalar formula computes.
+[[gnu::target("avx"), gnu::always_inline]] inline Quad dampedForceQuad(Quad force, Quad velocity) {
+    const Quad magnitude = _mm256_and_pd(force, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff)));
+    const Quad cut = _mm256_mul_pd(_mm256_set1_pd(kLocalDamping), magnitude);
+    const Quad zero = _mm256_setzero_pd();
+    const Quad moving = _mm256_cmp_pd(velocity, zero, _CMP_GT_OQ);
+    const Quad back = _mm256_cmp_pd(velocity, zero, _CMP_LT_OQ);
+    const Quad opposed = blend(force, _mm256_add_pd(force, cut), back);
+    return blend(opposed, _mm256_sub_pd(force, cut), moving);
+}
+
+// Per combination of fixed x, y and z velocities (bits 0 to 2), the lanes that keep theirs.
+alignas(32) constexpr std::int64_t kFixedLanes[8][4] = {
+    {0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},
+    {0, 0, -1, 0},  {-1, 0, -1, 0},  {0, -1, -1, 0},  {-1, -1, -1, 0}};
+
+// moveNodesInPairs with x, y and z in one register of four lanes: the same operations on the
+// same operands, so the same bits.
+[[gnu::target("avx")]] void moveNodesInQuads(Node* const* nodes, std::int64_t first, std::int64_t end,
+                                             const NodeMotionSettings& s, kavoro::Accumulator& reaction) {
+    const double dt = s.dt;
+    const bool sourceActive = s.sourceNodeCount != 0;
+    const bool platens = sourceActive && s.platenSwitch != 0.0;
+    const double g = sourceActive ? 0.0 : s.gravity;
+    const double rotationalInertia = 0.1 * s.resolution * s.resolution * s.massScale;
+    kavoro::Accumulator chunkReaction;
+    bool anyReaction = false;
+    WeightSum gravityLoad;
+    const Quad dtQuad = _mm256_set1_pd(dt);
+    // Lane 3 lies inside any box.
+    const Quad boxMin = _mm256_setr_pd(s.boxMin[0], s.boxMin[1], s.boxMin[2], -HUGE_VAL);
+    const Quad boxMax = _mm256_setr_pd(s.boxMax[0], s.boxMax[1], s.boxMax[2], HUGE_VAL);
+
+    for (std::int64_t i = first; i < end; ++i) {
+        if (i + kNodesAhead < end)
+            if (const Node* ahead = nodes[i + kNodesAhead]) prefetchNode(ahead);
+        Node* node = nodes[i];
+        if (node == nullptr) continue;
+        const std::uint64_t flags = node->flags();
+        if (!beginMove(node, flags, s)) continue;
+
+        const double massTerm = s.materials[node->materialIndex()][LatticeMaterialParameters::NodeMass];
+        const double rf = node->resolutionFactor();
+        const double k = dt / (s.massScale * massTerm * rf);
+        kavoro::Accumulator* force = node->forceAccumulators();
+        double* v = &node->velocity()[0];
+        const Quad f = sumsAsQuad(force);
+        const std::uint64_t fixed = (flags >> kFixedShift) & 7;
+        const Quad velocity = loadQuad(v);
+        const Quad moved = _mm256_add_pd(velocity, _mm256_mul_pd(dampedForceQuad(f, velocity), _mm256_set1_pd(k)));
+        Quad newV = blend(moved, velocity, _mm256_load_pd(reinterpret_cast<const double*>(kFixedLanes[fixed])));
+        if ((fixed & 4) != 0) {
+            chunkReaction.accumulate(std::fabs(_mm_cvtsd_f64(_mm256_extractf128_pd(f, 1))));
+            anyReaction = true;
+        }
+
+        if (s.positionUpdate) {
+            double* p = &node->position()[0];
+            Quad position = _mm256_add_pd(loadQuad(p), _mm256_mul_pd(dtQuad, newV));
+            const Quad outside = _mm256_or_pd(_mm256_cmp_pd(position, boxMin, _CMP_LT_OQ),
+                                              _mm256_cmp_pd(position, boxMax, _CMP_GT_OQ));
+            if (_mm256_movemask_pd(outside) != 0) [[unlikely]] {
+                alignas(32) double pa[4];
+                alignas(32) double va[4];
+                _mm256_store_pd(pa, position);
+                _mm256_store_pd(va, newV);
+                for (int a = 0; a < 3; ++a) confine(pa[a], va[a], a, s);
+                position = _mm256_load_pd(pa);
+                newV = _mm256_load_pd(va);
+            }
+            storeThree(p, position);
+        }
+        storeThree(v, newV);
+
+        restartLoads(force, flags, s, platens, -g * massTerm * rf * rf * rf, gravityLoad);
+
+        const Quad step = _mm256_mul_pd(newV, dtQuad);
+        double* d = &node->displacement()[0];
+        storeThree(d, _mm256_add_pd(loadQuad(d), step));
+        double* t = &node->totalDisplacement()[0];
+        storeThree(t, _mm256_add_pd(loadThree(t), step));
+
+        if (s.rotationalDof) {
+            kavoro::Accumulator* moment = node->momentAccumulators();
+            double* w = &node->angularVelocity()[0];
+            if (node->rotationLocked()) {
+                storeThree(w, _mm256_setzero_pd());
+            } else {
+                const double kr = dt / (rotationalInertia * rf * massTerm * rf);
+                const Quad spin = loadQuad(w);
+                storeThree(w, _mm256_add_pd(spin, _mm256_mul_pd(dampedForceQuad(sumsAsQuad(moment), spin),
+                                                                _mm256_set1_pd(kr))));
+            }
+            for (int a = 0; a < 3; ++a) clearSum(moment[a]);
+        }
+    }
+    if (anyReaction) reaction.accumulate(chunkReaction);
+}
+
+} // namespace
+
+bool motionInQuads() { return motionInQuads_.load(std::memory_order_relaxed); }
+
+void setMotionInQuads(bool on) { motionInQuads_.store(on && SpringForceGather::avxAvailable(), std::memory_order_relaxed); }
+
+void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, const NodeMotionSettings& s,
+                   kavoro::Accumulator& reaction) {
+    (motionInQuads() ? moveNodesInQuads : moveNodesInPairs)(nodes, first, end, s, reaction);
 }
 
 void Lattice::motion(Global& global) {

@@ -58,6 +58,13 @@ struct NodeMotionSettings {
 // The fraction of the unbalanced force that local damping removes when it accelerates a node.
 inline constexpr double kLocalDamping = 0.7;
 
+// True when moveNodeChunk works a node's x, y and z in one register of four lanes (AVX), as
+// this processor allows; else x and y as a pair and z alone.  The motion is the same bit for
+// bit.  Process-wide; the setting is for tests and measurements, and on a processor without
+// AVX it stays off.
+bool motionInQuads();
+void setMotionInQuads(bool on);
+
 // Moves nodes[first, end) once (null entries are skipped) and adds to reaction |Fz| of every
 // visited node whose z velocity is fixed.  Each node is touched only by this call.
 void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, const NodeMotionSettings& s,

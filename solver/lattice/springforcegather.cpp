@@ -11,6 +11,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include <immintrin.h>
+
 namespace voduzavavedur {
 
 namespace {
@@ -45,6 +47,35 @@ alignas(16) constexpr std::int64_t kEndSign[2][2] = {{kSignBit, kSignBit}, {0, 0
     return pair::fromBits(pair::bits(v) ^ flip);
 }
 
+// Entries ahead of the one summed whose slots are fetched into the cache: about six rows.
+// The incidence list carries this many entries more than it has, so the entry loop asks for
+// the slots ahead without a test.
+constexpr std::uint32_t kEntriesAhead = SpringForceGather::kEntriesAhead;
+
+// Asks for the accumulators of the node of a row ahead: nodes need not lie in memory in index
+// order.
+template <Moments kMoments>
+[[gnu::always_inline]] inline void prefetchAccumulators(const Node* ahead) {
+    if (ahead == nullptr) return;
+    const char* line = reinterpret_cast<const char*>(ahead->forceAccumulators());
+    const kavoro::Accumulator* stop = ahead->momentAccumulators() + (kMoments != Moments::None ? 3 : 0);
+    const char* last = reinterpret_cast<const char*>(stop) - 1;
+    for (; line < last; line += 64) __builtin_prefetch(line, 1);
+    __builtin_prefetch(last, 1);
+}
+
+// Asks for the slots of the entry kEntriesAhead after entry k.
+// momentOf holds the moment arrays of end 1 and end 2 (the same without moments on end 2).
+template <Moments kMoments>
+[[gnu::always_inline]] inline void prefetchEntryAhead(const std::uint32_t* entries, const double* force,
+                                                      const double* const* momentOf, std::uint32_t k) {
+    const std::uint32_t e = entries[std::size_t(k) + kEntriesAhead];
+    const std::size_t at = e >> 1;
+    __builtin_prefetch(force + at);
+    if constexpr (kMoments != Moments::None)
+        __builtin_prefetch((kMoments == Moments::Two ? momentOf[e & 1] : momentOf[0]) + at);
+}
+
 // Sums the slots of rows first .. end and adds the sums to their nodes' accumulators.  A
 // slot's x and y are loaded and added as one pair and z alone: each lane of a pair addition
 // is the scalar addition of its component, so every sum takes the same terms in the row's
@@ -53,29 +84,12 @@ template <Moments kMoments>
 void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, qsizetype end) {
     const double* force = arrays.force;
     const double* moment = arrays.moment;
-    const double* moment2 = kMoments == Moments::Two ? arrays.secondMoment : arrays.moment;
+    // Indexed by the end of an entry, so that a moment on end 2 is found without a branch.
+    const double* const momentOf[2] = {moment, kMoments == Moments::Two ? arrays.secondMoment : moment};
     const std::uint32_t* rowStart = arrays.rowStart;
     const std::uint32_t* entries = arrays.entries;
     for (qsizetype r = first; r < end; ++r) {
-        // The slots of a node's springs lie apart in memory: ask for those of a row ahead
-        // so that their latency overlaps the rows before it.
-        if (r + kRowsAhead < end) {
-            for (std::uint32_t k = rowStart[r + kRowsAhead]; k < rowStart[r + kRowsAhead + 1]; ++k) {
-                const std::size_t spring = entries[k] >> 1;
-                __builtin_prefetch(force + 3 * spring);
-                if constexpr (kMoments != Moments::None)
-                    __builtin_prefetch(((entries[k] & 1) != 0 ? moment2 : moment) + 3 * spring);
-            }
-            // The accumulators the row adds to: nodes need not lie in memory in index order.
-            if (const Node* ahead = nodeData[r + kRowsAhead]) {
-                const char* line = reinterpret_cast<const char*>(ahead->forceAccumulators());
-                const kavoro::Accumulator* stop =
-                    ahead->momentAccumulators() + (kMoments != Moments::None ? 3 : 0);
-                const char* last = reinterpret_cast<const char*>(stop) - 1;
-                for (; line < last; line += 64) __builtin_prefetch(line, 1);
-                __builtin_prefetch(last, 1);
-            }
-        }
+        if (r + kRowsAhead < end) prefetchAccumulators<kMoments>(nodeData[r + kRowsAhead]);
         Node* node = nodeData[r];
         const std::uint32_t begin = rowStart[r];
         const std::uint32_t stop = rowStart[r + 1];
@@ -85,13 +99,16 @@ void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, 
         pair::Pair mxy = {0.0, 0.0};
         pair::Pair mz = {0.0, 0.0};
         for (std::uint32_t k = begin; k < stop; ++k) {
+            // The slots of a node's springs lie apart in memory: ask for those of an entry
+            // ahead so that their latency overlaps the entries before it.
+            prefetchEntryAhead<kMoments>(entries, force, momentOf, k);
             const std::uint32_t e = entries[k];
-            const std::size_t at = 3 * static_cast<std::size_t>(e >> 1);
+            const std::size_t at = e >> 1;
             const std::int64_t* sign = kEndSign[e & 1];
             fxy += withSign(pair::load(force + at), sign);
             fz += withSign(pair::loadOne(force + at + 2), sign);
             if constexpr (kMoments != Moments::None) {
-                const double* m = (kMoments == Moments::Two && (e & 1) != 0 ? moment2 : moment) + at;
+                const double* m = (kMoments == Moments::Two ? momentOf[e & 1] : moment) + at;
                 mxy += pair::load(m);
                 mz += pair::loadOne(m + 2);
             }
@@ -101,13 +118,68 @@ void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, 
     }
 }
 
+// The sign bits of kEndSign over four lanes.
+alignas(32) constexpr std::int64_t kEndSignWide[2][4] = {{kSignBit, kSignBit, kSignBit, kSignBit}, {0, 0, 0, 0}};
+
+// gatherRows with a slot's three components in one register of four lanes: the load of a slot
+// takes the next slot's x as well, into a lane whose sum is never read (the slot arrays end
+// in one double more for the last slot's).  Each of the three lanes read is the scalar sum of
+// its component in the row's order, as in gatherRows.
+template <Moments kMoments>
+[[gnu::target("avx")]] void gatherRowsAvx(const RowSlots& arrays, Node* const* nodeData, qsizetype first,
+                                          qsizetype end) {
+    const double* force = arrays.force;
+    const double* moment = arrays.moment;
+    // Indexed by the end of an entry, so that a moment on end 2 is found without a branch.
+    const double* const momentOf[2] = {moment, kMoments == Moments::Two ? arrays.secondMoment : moment};
+    const std::uint32_t* rowStart = arrays.rowStart;
+    const std::uint32_t* entries = arrays.entries;
+    for (qsizetype r = first; r < end; ++r) {
+        if (r + kRowsAhead < end) prefetchAccumulators<kMoments>(nodeData[r + kRowsAhead]);
+        Node* node = nodeData[r];
+        const std::uint32_t begin = rowStart[r];
+        const std::uint32_t stop = rowStart[r + 1];
+        if (node == nullptr || begin == stop) continue;
+        __m256d f = _mm256_setzero_pd();
+        __m256d m = _mm256_setzero_pd();
+        for (std::uint32_t k = begin; k < stop; ++k) {
+            prefetchEntryAhead<kMoments>(entries, force, momentOf, k);
+            const std::uint32_t e = entries[k];
+            const std::size_t at = e >> 1;
+            const __m256d sign = _mm256_load_pd(reinterpret_cast<const double*>(kEndSignWide[e & 1]));
+            f = _mm256_add_pd(f, _mm256_xor_pd(_mm256_loadu_pd(force + at), sign));
+            if constexpr (kMoments != Moments::None)
+                m = _mm256_add_pd(m, _mm256_loadu_pd((kMoments == Moments::Two ? momentOf[e & 1] : moment) + at));
+        }
+        alignas(32) double lanes[4];
+        _mm256_store_pd(lanes, f);
+        node->accumulateForce(kavoro::DVect(lanes[0], lanes[1], lanes[2]));
+        if constexpr (kMoments != Moments::None) {
+            _mm256_store_pd(lanes, m);
+            node->accumulateMoment(kavoro::DVect(lanes[0], lanes[1], lanes[2]));
+        }
+    }
+}
+
 } // namespace
+
+bool SpringForceGather::avxAvailable() {
+    // The processor's and the system's support (the register state saved on a switch), as the
+    // run-time library reads them.
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return available;
+}
+
+std::atomic<bool> SpringForceGather::avxRows_{SpringForceGather::avxAvailable()};
 
 bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& nodes, bool moments, int threads,
                                   int hostProcesses) {
     const qsizetype springCount = springs.size();
-    // Entries hold twice the spring position, and ends must stay below the sentinel.
-    if (springCount >= qsizetype(std::numeric_limits<std::uint32_t>::max() / 2) ||
+    // Entries hold six times the spring position, and ends must stay below the sentinel.
+    if (springCount >= qsizetype(std::numeric_limits<std::uint32_t>::max() / 6) ||
         nodes.size() >= qsizetype(kNoNode))
         return false;
     const auto n = static_cast<std::size_t>(springCount);
@@ -118,10 +190,14 @@ bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& no
     // spring.
     if (resized || !moments) twoMoments_ = false;
     moments_ = moments;
-    force_.resize(3 * n);
-    moment_.resize(moments ? 3 * n : 0);
+    // One double past the last slot, which the gather's loads of four lanes read.
+    force_.resize(3 * n + 1);
+    force_.back() = 0.0;
+    moment_.resize(moments ? 3 * n + 1 : 0);
+    if (moments) moment_.back() = 0.0;
     if (twoMoments_) {
-        secondMoment_.resize(3 * n);
+        secondMoment_.resize(3 * n + 1);
+        secondMoment_.back() = 0.0;
     } else {
         secondMoment_ = std::vector<double>();
     }
@@ -142,6 +218,7 @@ void SpringForceGather::storeSecondMoment(std::size_t s, const kavoro::DVect& mo
         const std::lock_guard<std::mutex> guard(distinctLock_);
         if (!distinctReady_.load(std::memory_order_relaxed)) {
             secondMoment_.resize(force_.size());
+            secondMoment_.back() = 0.0;
             distinct_.assign(force_.size() / 3, 0);
             distinctReady_.store(true, std::memory_order_release);
         }
@@ -192,7 +269,8 @@ void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& spring
         }
     }
     for (std::size_t r = 1; r < rowStart_.size(); ++r) rowStart_[r] += rowStart_[r - 1];
-    entries_.resize(rowStart_.back());
+    // The entries the gather fetches ahead run past the last row: they name spring 0.
+    entries_.assign(std::size_t(rowStart_.back()) + kEntriesAhead, 0);
     entries_.shrink_to_fit();
     std::vector<std::uint32_t> next(rowStart_.begin(), rowStart_.end() - 1);
     for (std::size_t e = 0; e < 2 * n; ++e)
@@ -211,6 +289,9 @@ void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& spring
     };
     for (std::size_t r = 0; r + 1 < rowStart_.size(); ++r)
         std::sort(entries_.begin() + rowStart_[r], entries_.begin() + rowStart_[r + 1], before);
+    // Each entry names its slot's first double (twice that, plus the end), which the gather
+    // then reads without a multiplication.
+    for (std::uint32_t& e : entries_) e = 3 * (e & ~1u) + (e & 1);
     ++buildCount_;
     stale_.store(false, std::memory_order_relaxed);
 }
@@ -230,12 +311,13 @@ void SpringForceGather::gatherNodes(Node* const* nodes, qsizetype first, qsizety
     const RowSlots arrays{force_.data(), moments_ ? moment_.data() : nullptr,
                          moments_ && twoMoments_ ? secondMoment_.data() : nullptr, rowStart_.data(),
                          entries_.data()};
+    const bool avx = avxRows();
     if (arrays.moment == nullptr)
-        gatherRows<Moments::None>(arrays, nodes, first, end);
+        (avx ? gatherRowsAvx<Moments::None> : gatherRows<Moments::None>)(arrays, nodes, first, end);
     else if (arrays.secondMoment == nullptr)
-        gatherRows<Moments::One>(arrays, nodes, first, end);
+        (avx ? gatherRowsAvx<Moments::One> : gatherRows<Moments::One>)(arrays, nodes, first, end);
     else
-        gatherRows<Moments::Two>(arrays, nodes, first, end);
+        (avx ? gatherRowsAvx<Moments::Two> : gatherRows<Moments::Two>)(arrays, nodes, first, end);
 }
 
 } // namespace voduzavavedur

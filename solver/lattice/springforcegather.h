@@ -177,6 +177,16 @@ public:
     // Bytes held by the slots and the incidence list.
     std::size_t bytes() const;
 
+    // True when the gather sums a slot's three components in one register of four lanes
+    // (AVX), as this processor allows; else x and y as a pair and z alone.  The sums are the
+    // same bit for bit.  Process-wide; the setting is for tests and measurements, and on a
+    // processor without AVX it stays off.
+    static bool avxRows() { return avxRows_.load(std::memory_order_relaxed); }
+    static void setAvxRows(bool on) { avxRows_.store(on && avxAvailable(), std::memory_order_relaxed); }
+    static bool avxAvailable();
+    // Entries past the current one whose slots the gather fetches into the cache.
+    static constexpr std::uint32_t kEntriesAhead = 64;
+
     // True when the moment on end 2 is kept for every spring (see above).
     bool keepsSecondMoments() const { return twoMoments_; }
 
@@ -224,8 +234,10 @@ private:
     void keepSecondMoments();
 
     inline static std::atomic<std::size_t> streamingBytes_{kDefaultStreamingBytes};
+    static std::atomic<bool> avxRows_;
     bool moments_ = false;
     bool streamSlots_ = false;
+    // The slot arrays hold one double past the last slot (see gatherNodes).
     std::vector<double> force_;              // N, 3 per spring: the force on end 2
     std::vector<double> moment_;             // N m, 3 per spring: end 1 (and end 2); empty without moments
     // N m, 3 per spring: the moment on end 2 while twoMoments_, or of the springs that distinct_
@@ -239,7 +251,8 @@ private:
     std::mutex distinctLock_;
     std::vector<std::uint32_t> ends_;        // the ends of each spring the list was built from
     std::vector<std::uint32_t> rowStart_;    // per node, where its entries start; one more than nodes
-    std::vector<std::uint32_t> entries_;     // 2 * spring position + end (0: end 1, 1: end 2)
+    // 6 * spring position + end (0: end 1, 1: end 2), then kEntriesAhead zeros
+    std::vector<std::uint32_t> entries_;
     std::atomic<bool> stale_{true};
     std::uint64_t buildCount_ = 0;
 };

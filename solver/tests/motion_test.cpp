@@ -7,6 +7,7 @@
 #include "driver/materialtable.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
+#include "lattice/nodemotion.h"
 #include "pelmar005_64/threadpool.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,32 @@ TEST_F(Motion, PlatenLoadsAndGravitySeedTheNextStep) {
     }
 }
 
+// Nodes of one chunk that weigh alike and unlike in turn each start the next step with their
+// own weight (resolution factor f: mass f^3 times that of a unit node), as an emptied
+// accumulator takes it, in either lane width.
+TEST_F(Motion, EveryNodeOfAChunkTakesItsOwnWeight) {
+    const double factors[] = {1.0, 1.0, 0.5, 0.5, 1.0, 2.0, 1.0, 0.25, 0.25, 2.0};
+    const bool quadsBefore = voduzavavedur::motionInQuads();
+    for (const bool quads : {false, true}) {
+        SCOPED_TRACE(quads ? "four lanes" : "pairs");
+        SetUp();
+        voduzavavedur::setMotionInQuads(quads);
+        std::vector<Node*> nodes;
+        for (const double f : factors) {
+            nodes.push_back(addNode());
+            nodes.back()->setResolutionFactor(f);
+        }
+        lattice->motion(*global);
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const double f = factors[i];
+            kavoro::Accumulator weight;
+            weight.accumulate(-kGravity * kMass * f * f * f);
+            EXPECT_EQ(nodes[i]->forceAccumulators()[2], weight) << "node " << i;
+        }
+    }
+    voduzavavedur::setMotionInQuads(quadsBefore);
+}
+
 // With position update on, a node that leaves through the floor stops vertically, through a
 // wall or the ceiling it comes back at a quarter of its speed.
 TEST_F(Motion, ModelBoxConfinesMovingNodes) {
@@ -278,6 +305,100 @@ TEST_F(Motion, SameBitsWithOneAndEightThreads) {
     EXPECT_EQ(std::memcmp(one.data(), eight.data(), one.size() * sizeof(double)), 0);
     // The run moved the nodes, so the comparison is not between untouched states.
     EXPECT_NE(one[3], 0.0);
+}
+
+TEST_F(Motion, SameBitsInPairsAndInFourLanes) {
+    // Every combination of fixed directions, velocities of each sign and zero, nodes thrown
+    // past each wall of the box, held and loose rotations, platen loads and the source
+    // reaction: the motion in four lanes must leave every node as the motion in pairs does.
+    struct Setting {
+        const char* name;
+        bool positionUpdate;
+        bool rotational;
+        bool source;
+    };
+    const Setting settings[] = {{"moving, rotating, with source and platens", true, true, true},
+                                {"in place, with gravity", false, false, false},
+                                {"moving, rotating, with gravity", true, true, false}};
+    const bool quadsBefore = voduzavavedur::motionInQuads();
+    const auto run = [this](const Setting& setting, bool quads) {
+        SetUp();
+        voduzavavedur::setMotionInQuads(quads);
+        EXPECT_EQ(voduzavavedur::motionInQuads(), quads);
+        PoolScope pool(1);
+        lattice->setRotationalDof(setting.rotational);
+        lattice->motionControls().positionUpdate = setting.positionUpdate;
+        lattice->motionControls().platenSwitch = setting.source ? 1.0 : 0.0;
+        lattice->motionControls().platenLoads = {1e3, -2e3, 3.5e3, -0.25};
+        lattice->sourcePlane().nodeCount = setting.source ? 1 : 0;
+        std::uint64_t state = 987654321;
+        auto next = [&state] {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            return static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+        };
+        // A component of about a third of the nodes starts at rest, so that damping meets
+        // velocities of both signs and zero.
+        auto velocity = [&next] {
+            double c[3];
+            for (double& v : c) {
+                const double r = next();
+                v = r < -0.2 ? 0.0 : (r > 0.45 ? -0.0 : 40.0 * next());
+            }
+            return DVect(c[0], c[1], c[2]);
+        };
+        const std::uint64_t platens[] = {0, nodeflags::kPlatenLoad0, nodeflags::kPlatenLoad1 | nodeflags::kPlatenLoad2,
+                                         nodeflags::kPlatenLoad3};
+        std::vector<Node*> nodes;
+        for (int i = 0; i < 4000; ++i) {
+            const std::uint64_t fixed = static_cast<std::uint64_t>(i % 8) * nodeflags::kFixedVelocityX;
+            // Near the walls, so that a step takes some of them out of the box.
+            const DVect at(19.8 * next(), 19.8 * next(), 19.8 * next());
+            nodes.push_back(addNode(at, velocity(), fixed | platens[i % 4]));
+            nodes.back()->setIntactSpringCount(i % 13);
+        }
+        for (int step = 0; step < 4; ++step) {
+            for (Node* n : nodes) {
+                n->accumulateForce(DVect(next(), next(), next()) * 1e4);
+                n->accumulateMoment(DVect(next(), next(), next()) * 10.0);
+            }
+            lattice->motion(*global);
+        }
+        std::vector<double> out;
+        for (const Node* n : nodes) {
+            for (const DVect* v : {&n->position(), &n->velocity(), &n->angularVelocity(), &n->displacement(),
+                                   &n->totalDisplacement()})
+                for (int a = 0; a < 3; ++a) out.push_back((*v)[a]);
+            for (int a = 0; a < 3; ++a) {
+                out.push_back(n->forceAccumulators()[a].toDouble());
+                out.push_back(n->momentAccumulators()[a].toDouble());
+            }
+        }
+        out.push_back(lattice->sourcePlane().load);
+        return out;
+    };
+    voduzavavedur::setMotionInQuads(true);
+    if (!voduzavavedur::motionInQuads()) GTEST_SKIP() << "this processor has no four-lane registers";
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        const std::vector<double> pairs = run(setting, false);
+        const std::vector<double> quads = run(setting, true);
+        ASSERT_EQ(pairs.size(), quads.size());
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            ASSERT_EQ(std::memcmp(&pairs[i], &quads[i], sizeof(double)), 0)
+                << "value " << i << ": " << pairs[i] << " in pairs, " << quads[i] << " in four lanes";
+        // The nodes moved, some against the walls, and with a source pushed against it.
+        EXPECT_NE(pairs[3], 0.0);
+        if (setting.positionUpdate) {
+            int atWalls = 0;
+            for (std::size_t i = 0; i + 1 < pairs.size(); i += 21)
+                for (std::size_t a = 0; a < 3; ++a) atWalls += std::fabs(pairs[i + a]) == 10.0 ? 1 : 0;
+            EXPECT_GT(atWalls, 10);
+        }
+        if (setting.source) {
+            EXPECT_NE(pairs.back(), 0.0);
+        }
+    }
+    voduzavavedur::setMotionInQuads(quadsBefore);
 }
 
 TEST_F(Motion, EmptyLatticeOnlyCreatesTheSource) {

@@ -532,53 +532,64 @@ TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
                           {"forces alone in pairs past the cache", false, false, Stores::kStreamedPairs},
                           {"one moment per spring in pairs past the cache", true, false, Stores::kStreamedPairs}};
     using voduzavavedur::pair::Pair;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const bool streamed = c.stores == Stores::kStreamedPairs;
-        SpringForceGather::setStreamingBytes(streamed ? 0 : SpringForceGather::kDefaultStreamingBytes);
-        SpringForceGather gather;
-        for (Node* node : nodes) node->clearForceAndMoment();
-        ASSERT_TRUE(gather.beginStep(springs, nodes, c.moments, 2));
-        EXPECT_EQ(gather.streamsSlots(), streamed) << "these slots are few: only a size of 0 streams them";
-        if (streamed) {
-            SpringForceGather alone, oneOfFour;
-            ASSERT_TRUE(alone.beginStep(springs, nodes, c.moments, 1));
-            EXPECT_FALSE(alone.streamsSlots()) << "one thread keeps its slots in the cache";
-            ASSERT_TRUE(oneOfFour.beginStep(springs, nodes, c.moments, 1, 4));
-            EXPECT_TRUE(oneOfFour.streamsSlots()) << "one thread of each of four processes on the host shares the memory";
-        }
-        for (std::size_t i = 0; i < terms.size(); ++i) {
-            const Term& t = terms[i];
-            if (c.stores == Stores::kOneByOne) {
-                gather.store(qsizetype(i), t.end1, t.end2, t.force, t.moment1, c.twoMoments ? t.moment2 : t.moment1);
-            } else if (i % 2 == 0) {
-                const Term& u = terms[i + 1];
-                const auto lanes = [](const DVect& a, const DVect& b, int axis) { return Pair{a[axis], b[axis]}; };
-                gather.storeListedPairOneMoment(qsizetype(i), streamed, lanes(t.force, u.force, 0),
-                                                lanes(t.force, u.force, 1), lanes(t.force, u.force, 2),
-                                                lanes(t.moment1, u.moment1, 0), lanes(t.moment1, u.moment1, 1),
-                                                lanes(t.moment1, u.moment1, 2));
+    // The sums of four lanes must be those of pairs, on a processor that has both.
+    std::vector<bool> wideLoops = {false};
+    if (SpringForceGather::avxAvailable()) wideLoops.push_back(true);
+    const bool wideBefore = SpringForceGather::avxRows();
+    for (const bool wide : wideLoops) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(wide ? "four lanes" : "pairs");
+            SpringForceGather::setAvxRows(wide);
+            ASSERT_EQ(SpringForceGather::avxRows(), wide);
+            const bool streamed = c.stores == Stores::kStreamedPairs;
+            SpringForceGather::setStreamingBytes(streamed ? 0 : SpringForceGather::kDefaultStreamingBytes);
+            SpringForceGather gather;
+            for (Node* node : nodes) node->clearForceAndMoment();
+            ASSERT_TRUE(gather.beginStep(springs, nodes, c.moments, 2));
+            EXPECT_EQ(gather.streamsSlots(), streamed) << "these slots are few: only a size of 0 streams them";
+            if (streamed) {
+                SpringForceGather alone, oneOfFour;
+                ASSERT_TRUE(alone.beginStep(springs, nodes, c.moments, 1));
+                EXPECT_FALSE(alone.streamsSlots()) << "one thread keeps its slots in the cache";
+                ASSERT_TRUE(oneOfFour.beginStep(springs, nodes, c.moments, 1, 4));
+                EXPECT_TRUE(oneOfFour.streamsSlots())
+                    << "one thread of each of four processes on the host shares the memory";
             }
-        }
-        if (streamed) _mm_sfence();
-        SpringForceGather::setStreamingBytes(SpringForceGather::kDefaultStreamingBytes);
-        gather.gather(nodes, springs, order);
-        EXPECT_EQ(gather.keepsSecondMoments(), c.twoMoments);
-        const auto want = expected(c.moments, c.twoMoments, false);
-        const auto inListOrder = expected(c.moments, c.twoMoments, true);
-        int orderShows = 0;
-        for (std::size_t n = 0; n < want.size(); ++n) {
-            for (int a = 0; a < 6; ++a) {
-                const Accumulator& got = a < 3 ? nodes[qsizetype(n)]->forceAccumulators()[a]
-                                               : nodes[qsizetype(n)]->momentAccumulators()[a - 3];
-                Accumulator sum;
-                sum.accumulate(want[n][static_cast<std::size_t>(a)]);
-                EXPECT_EQ(got, sum) << "node " << n << " component " << a;
-                if (want[n][static_cast<std::size_t>(a)] != inListOrder[n][static_cast<std::size_t>(a)]) ++orderShows;
+            for (std::size_t i = 0; i < terms.size(); ++i) {
+                const Term& t = terms[i];
+                if (c.stores == Stores::kOneByOne) {
+                    gather.store(qsizetype(i), t.end1, t.end2, t.force, t.moment1, c.twoMoments ? t.moment2 : t.moment1);
+                } else if (i % 2 == 0) {
+                    const Term& u = terms[i + 1];
+                    const auto lanes = [](const DVect& a, const DVect& b, int axis) { return Pair{a[axis], b[axis]}; };
+                    gather.storeListedPairOneMoment(qsizetype(i), streamed, lanes(t.force, u.force, 0),
+                                                    lanes(t.force, u.force, 1), lanes(t.force, u.force, 2),
+                                                    lanes(t.moment1, u.moment1, 0), lanes(t.moment1, u.moment1, 1),
+                                                    lanes(t.moment1, u.moment1, 2));
+                }
             }
+            if (streamed) _mm_sfence();
+            SpringForceGather::setStreamingBytes(SpringForceGather::kDefaultStreamingBytes);
+            gather.gather(nodes, springs, order);
+            EXPECT_EQ(gather.keepsSecondMoments(), c.twoMoments);
+            const auto want = expected(c.moments, c.twoMoments, false);
+            const auto inListOrder = expected(c.moments, c.twoMoments, true);
+            int orderShows = 0;
+            for (std::size_t n = 0; n < want.size(); ++n) {
+                for (int a = 0; a < 6; ++a) {
+                    const Accumulator& got = a < 3 ? nodes[qsizetype(n)]->forceAccumulators()[a]
+                                                   : nodes[qsizetype(n)]->momentAccumulators()[a - 3];
+                    Accumulator sum;
+                    sum.accumulate(want[n][static_cast<std::size_t>(a)]);
+                    EXPECT_EQ(got, sum) << "node " << n << " component " << a;
+                    if (want[n][static_cast<std::size_t>(a)] != inListOrder[n][static_cast<std::size_t>(a)]) ++orderShows;
+                }
+            }
+            ASSERT_GT(orderShows, 2) << "the terms do not show the order of the sums";
         }
-        ASSERT_GT(orderShows, 2) << "the terms do not show the order of the sums";
     }
+    SpringForceGather::setAvxRows(wideBefore);
     for (SpringML* spring : springs) delete spring;
     for (Node* node : nodes) delete node;
 }
