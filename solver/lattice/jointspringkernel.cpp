@@ -9,13 +9,16 @@
 #include "lattice/crackfluid.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
+#include "lattice/shearlimit.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
 #include "lattice/springforcegather.h"
 #include "lattice/springkernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace voduzavavedur {
 
@@ -33,6 +36,28 @@ constexpr double kOpeningFactor = 2.53;
 // A slip event is started only when the shear limit exceeds the force of a micrometre of
 // shear displacement; below that the joint carries no measurable load.
 constexpr double kEventSlipScale = 1e-6;
+
+// The softened joint stiffness and the series stiffnesses of rock (kn) and joint, taken again
+// only when one of their operands has changed since the spring's last visit.
+[[gnu::always_inline]] inline const JointSeriesStiffness& seriesStiffness(SpringData& spring, double kn,
+                                                                         double jointArea) {
+    JointSeriesStiffness& series = spring.jointSeriesStiffness();
+    const double jointNormal = spring.jointNormalStiffness();
+    const double ks = spring.jointShearStiffness();
+    if (series.takenFor(kn, jointArea, jointNormal, ks)) [[likely]]
+        return series;
+    const double kj = jointNormal / kJointStiffnessDivisor;
+    series.softenedNormal = kj;
+    series.seriesNormal = kj > 0.0 ? kn * kj * jointArea / (kj * jointArea + kn) : kn;
+    series.seriesShear =
+        ks > 0.0 ? kShearShare * jointArea * ks * kn / (ks * jointArea + kShearShare * kn) : kShearShare * kn;
+    series.rockStiffnessBits = std::bit_cast<std::uint64_t>(kn);
+    series.jointAreaBits = std::bit_cast<std::uint64_t>(jointArea);
+    series.normalBits = std::bit_cast<std::uint64_t>(jointNormal);
+    series.shearBits = std::bit_cast<std::uint64_t>(ks);
+    series.taken = true;
+    return series;
+}
 
 } // namespace
 
@@ -75,11 +100,10 @@ template <bool kRecordForces>
 
     // Rock spring and joint in series.  A fluid-filled joint is carried by the fluid, not by
     // its asperities, so only the rock stiffness counts then.
-    const double kj = spring.jointNormalStiffness() / kJointStiffnessDivisor;
-    const double knEff = (kj > 0.0 && fluid == nullptr) ? kn * kj * jointArea / (kj * jointArea + kn) : kn;
-    const double ks = spring.jointShearStiffness();
-    const double ksEff =
-        ks > 0.0 ? kShearShare * jointArea * ks * kn / (ks * jointArea + kShearShare * kn) : kShearShare * kn;
+    const JointSeriesStiffness& series = seriesStiffness(spring, kn, jointArea);
+    const double kj = series.softenedNormal;
+    const double knEff = (kj > 0.0 && fluid == nullptr) ? series.seriesNormal : kn;
+    const double ksEff = series.seriesShear;
 
     const double openingLimit = kOpeningFactor * spring.jointCohesion() * jointArea;
     const double cohesionLimit = kShearCohesionFactor * spring.jointTensileStrength() * jointArea;
@@ -205,8 +229,9 @@ template <bool kRecordForces>
         event = slipEventsBySpring_.value(latticeSpring, nullptr);
     }
     const double time = settings.simulationTime;
+    // Called only for a spring with an event, so that the test stays inline.
     const auto dropEndedEvent = [this, latticeSpring, &event, time] {
-        if (event == nullptr || !event->isFinished(time)) return;
+        if (!event->isFinished(time)) return;
         SpinLockGuard guard(eventLock_);
         slipEventsBySpring_.remove(latticeSpring);
     };
@@ -224,14 +249,16 @@ template <bool kRecordForces>
         makePermeable();
         spring.setJointTensileStrength(0.0);
         spring.setJointCohesion(0.0);
-        dropEndedEvent();
+        if (event != nullptr) dropEndedEvent();
     } else {
         const kavoro::DVect slipVelocity = dv - n * normalRate;
         fs += slipVelocity * (ksEff * dt);
         const double frictionLimit = joint.frictionAngle * (-p * pressureArea - fn);
         const double shearLimit = cohesionLimit + frictionLimit;
-        const double shear = fs.mag();
-        if (shear > shearLimit) {
+        const double shear2 = fs.mag2();
+        if (shearlimit::clearlyBelow(shear2, shearLimit)) {
+            if (event != nullptr) dropEndedEvent();
+        } else if (const double shear = std::sqrt(shear2); shear > shearLimit) {
             spring.addFlags(springflags::kJointSlipped);
             makePermeable();
             if (shear != 0.0) {
@@ -264,7 +291,7 @@ template <bool kRecordForces>
                 }
             }
         } else {
-            dropEndedEvent();
+            if (event != nullptr) dropEndedEvent();
         }
     }
 

@@ -396,6 +396,55 @@ struct SteppedJoint {
     }
 };
 
+TEST(JointSpringKernel, SeriesStiffnessesFollowEveryChangeBetweenSteps) {
+    // Node 1 closes at 1 m/s and slides at 0.5 m/s along y across a joint along x.  The first
+    // step: kn_eff = 1.42e9 x 2.5e9 / 3.92e9, fn = -kn_eff x 1e-4 = -90561.22448979593 N;
+    // ks_eff = 0.333 x 0.25 x 4e9 x 1.42e9 / (4e9 x 0.25 + 0.333 x 1.42e9), shear
+    // ks_eff x 0.5 x 1e-4 = 16052.442187309045 N, below the friction limit 0.6 |fn|.  Each case
+    // changes one of what the series stiffnesses come from before the second step, whose
+    // increments are worked out the same way with the new value.
+    struct Case {
+        const char* name;
+        void (*change)(SteppedJoint&);
+        double normalIncrement;  // N, of the second step
+        double shearIncrement;   // N
+    };
+    const Case cases[] = {
+        {"nothing changes", [](SteppedJoint&) {}, -90561.22448979593, 16052.442187309045},
+        // kj' = 2e10: kn_eff = 1.42e9 x 5e9 / 6.42e9.
+        {"joint normal stiffness",
+         [](SteppedJoint& s) { s.spring->setJoint(s.joint, 0.0, 2.6e10, 4e9, false, 0.0, true, false); },
+         -110591.9003115265, 16052.442187309045},
+        // ks = 8e9: ks_eff = 0.333 x 0.25 x 8e9 x 1.42e9 / (2e9 + 0.333 x 1.42e9).
+        {"joint shear stiffness",
+         [](SteppedJoint& s) { s.spring->setJoint(s.joint, 0.0, 1.3e10, 8e9, false, 0.0, true, false); },
+         -90561.22448979593, 19121.98830503951},
+        // Aj = 0.125 m2: kn_eff = 1.42e9 x 1.25e9 / 2.67e9, ks_eff with Aj = 0.125.
+        {"joint area factor", [](SteppedJoint& s) { s.joint->areaFactor = 0.5; }, -66479.40074906367,
+         12151.285899307199},
+        // kn = 2.84e9: both series stiffnesses take the new rock stiffness.
+        {"rock stiffness",
+         [](SteppedJoint& s) {
+             voduzavavedur::MaterialRecord stiffer = s.rock;
+             stiffer.youngsModulus = 4e9;
+             s.setMaterial(stiffer);
+         },
+         -132958.80149812734, 24302.571798614397},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SteppedJoint s(DVect(1, 0, 0), DVect(-1, 0.5, 0));
+        const DVect first = s.step();
+        ASSERT_NEAR(first.x(), -90561.22448979593, 1e-6);
+        ASSERT_NEAR(first.y(), 16052.442187309045, 1e-6);
+        c.change(s);
+        const DVect second = s.step();
+        EXPECT_NEAR(second.x() - first.x(), c.normalIncrement, 1e-6);
+        EXPECT_NEAR(second.y() - first.y(), c.shearIncrement, 1e-6);
+        EXPECT_FALSE(s.spring->hasFlag(springflags::kJointSlipped));
+    }
+}
+
 TEST(JointSpringKernel, JointPlaneSenseFromTheSpringSpan) {
     // The same closing and sliding motion as above.  A joint normal facing away from the span
     // is turned to face along it: the same forces as the one along it.  A joint plane that
