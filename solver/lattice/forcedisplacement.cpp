@@ -90,8 +90,8 @@ void Lattice::updateSpringChunk(const Global& global, SpringList::Position first
             // A joint crossing's values hang one block below the spring.
             if (const char* block = static_cast<const char*>(ahead.jointBlock())) {
                 const char* last = block + SpringML::jointBlockBytes() - 1;
-                for (const char* line = block; line < last; line += 64) __builtin_prefetch(line, 1);
-                __builtin_prefetch(last, 1);
+                for (const char* line = block; line < last; line += 64) __builtin_prefetch(line);
+                __builtin_prefetch(last);
             }
         }
         if (i + kDistance / 2 < end) {

@@ -37,26 +37,16 @@ constexpr double kOpeningFactor = 2.53;
 // shear displacement; below that the joint carries no measurable load.
 constexpr double kEventSlipScale = 1e-6;
 
-// The softened joint stiffness and the series stiffnesses of rock (kn) and joint, taken again
-// only when one of their operands has changed since the spring's last visit.
-[[gnu::always_inline]] inline const JointSeriesStiffness& seriesStiffness(SpringData& spring, double kn,
+// The series stiffnesses of rock (kn) and the softened joint kj, taken again only when the
+// joint stiffnesses, kn or the joint area have changed since the spring's last visit.
+[[gnu::always_inline]] inline const JointSeriesStiffness& seriesStiffness(SpringData& spring, double kn, double kj,
                                                                          double jointArea) {
-    JointSeriesStiffness& series = spring.jointSeriesStiffness();
-    const double jointNormal = spring.jointNormalStiffness();
+    if (const JointSeriesStiffness* kept = spring.jointSeriesStiffness(kn, jointArea)) [[likely]]
+        return *kept;
     const double ks = spring.jointShearStiffness();
-    if (series.takenFor(kn, jointArea, jointNormal, ks)) [[likely]]
-        return series;
-    const double kj = jointNormal / kJointStiffnessDivisor;
-    series.softenedNormal = kj;
-    series.seriesNormal = kj > 0.0 ? kn * kj * jointArea / (kj * jointArea + kn) : kn;
-    series.seriesShear =
-        ks > 0.0 ? kShearShare * jointArea * ks * kn / (ks * jointArea + kShearShare * kn) : kShearShare * kn;
-    series.rockStiffnessBits = std::bit_cast<std::uint64_t>(kn);
-    series.jointAreaBits = std::bit_cast<std::uint64_t>(jointArea);
-    series.normalBits = std::bit_cast<std::uint64_t>(jointNormal);
-    series.shearBits = std::bit_cast<std::uint64_t>(ks);
-    series.taken = true;
-    return series;
+    return spring.keepJointSeriesStiffness(
+        kn, jointArea, kj > 0.0 ? kn * kj * jointArea / (kj * jointArea + kn) : kn,
+        ks > 0.0 ? kShearShare * jointArea * ks * kn / (ks * jointArea + kShearShare * kn) : kShearShare * kn);
 }
 
 } // namespace
@@ -100,8 +90,8 @@ template <bool kRecordForces>
 
     // Rock spring and joint in series.  A fluid-filled joint is carried by the fluid, not by
     // its asperities, so only the rock stiffness counts then.
-    const JointSeriesStiffness& series = seriesStiffness(spring, kn, jointArea);
-    const double kj = series.softenedNormal;
+    const double kj = spring.jointNormalStiffness() / kJointStiffnessDivisor;
+    const JointSeriesStiffness& series = seriesStiffness(spring, kn, kj, jointArea);
     const double knEff = (kj > 0.0 && fluid == nullptr) ? series.seriesNormal : kn;
     const double ksEff = series.seriesShear;
 
