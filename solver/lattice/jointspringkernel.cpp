@@ -16,9 +16,7 @@
 #include "lattice/springkernels.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 namespace voduzavavedur {
 
@@ -36,18 +34,6 @@ constexpr double kOpeningFactor = 2.53;
 // A slip event is started only when the shear limit exceeds the force of a micrometre of
 // shear displacement; below that the joint carries no measurable load.
 constexpr double kEventSlipScale = 1e-6;
-
-// The series stiffnesses of rock (kn) and the softened joint kj, taken again only when the
-// joint stiffnesses, kn or the joint area have changed since the spring's last visit.
-[[gnu::always_inline]] inline const JointSeriesStiffness& seriesStiffness(SpringData& spring, double kn, double kj,
-                                                                         double jointArea) {
-    if (const JointSeriesStiffness* kept = spring.jointSeriesStiffness(kn, jointArea)) [[likely]]
-        return *kept;
-    const double ks = spring.jointShearStiffness();
-    return spring.keepJointSeriesStiffness(
-        kn, jointArea, kj > 0.0 ? kn * kj * jointArea / (kj * jointArea + kn) : kn,
-        ks > 0.0 ? kShearShare * jointArea * ks * kn / (ks * jointArea + kShearShare * kn) : kShearShare * kn);
-}
 
 } // namespace
 
@@ -91,9 +77,10 @@ template <bool kRecordForces>
     // Rock spring and joint in series.  A fluid-filled joint is carried by the fluid, not by
     // its asperities, so only the rock stiffness counts then.
     const double kj = spring.jointNormalStiffness() / kJointStiffnessDivisor;
-    const JointSeriesStiffness& series = seriesStiffness(spring, kn, kj, jointArea);
-    const double knEff = (kj > 0.0 && fluid == nullptr) ? series.seriesNormal : kn;
-    const double ksEff = series.seriesShear;
+    const double knEff = (kj > 0.0 && fluid == nullptr) ? kn * kj * jointArea / (kj * jointArea + kn) : kn;
+    const double ks = spring.jointShearStiffness();
+    const double ksEff =
+        ks > 0.0 ? kShearShare * jointArea * ks * kn / (ks * jointArea + kShearShare * kn) : kShearShare * kn;
 
     const double openingLimit = kOpeningFactor * spring.jointCohesion() * jointArea;
     const double cohesionLimit = kShearCohesionFactor * spring.jointTensileStrength() * jointArea;

@@ -284,7 +284,6 @@ void SpringData::setJoint(JointProp* joint, const double& first, const double& s
     j.apertureCopy = first;
     j.normalStiffness = second;
     j.shearStiffness = third;
-    j.seriesTaken = false;
     j.tensileStrength = joint != nullptr ? joint->tensileStrength : 0.0;
     j.cohesion = joint != nullptr ? joint->cohesion : 0.0;
     if (initialCrackPropagation) addFlags(springflags::kInitialCrackPropagation);

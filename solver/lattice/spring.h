@@ -324,18 +324,6 @@ protected:
     bool rowCurrent_ = false;
 };
 
-// What the joint kernel derives from a joint crossing's stiffnesses, the rock spring's
-// stiffness and the joint area: the series stiffnesses of rock and joint.  Kept with the joint
-// values, dropped whenever the joint stiffnesses are written, and taken again whenever the rock
-// stiffness or the joint area differs, bit for bit, from those it was taken for, so that a
-// value read from here is the very double the division would give.
-struct JointSeriesStiffness {
-    std::uint64_t rockStiffnessBits = 0; // kn (N/m) the values were taken for
-    std::uint64_t jointAreaBits = 0;     // joint area (m2)
-    double seriesNormal = 0.0;           // N/m, rock and softened joint in series (kn without joint stiffness)
-    double seriesShear = 0.0;            // N/m, the shear spring of rock and joint
-};
-
 class SpringData : public Spring {
 public:
     static constexpr kavoro::TType typeId = 1269895357;
@@ -460,29 +448,9 @@ public:
     bool impermeable() const { return jointState_ == nullptr || jointState_->impermeable; }
     // True once the spring keeps joint values (it crossed a joint, or a record gave it some).
     bool hasJointBlock() const { return jointState_ != nullptr; }
-    // The joint kernel's derived stiffnesses, when taken for kn and jointArea since the joint
-    // stiffnesses were last written; null otherwise.  Only for a spring that keeps joint values.
-    const JointSeriesStiffness* jointSeriesStiffness(double kn, double jointArea) const {
-        const JointState& j = *jointState_;
-        return j.seriesTaken && std::bit_cast<std::uint64_t>(kn) == j.series.rockStiffnessBits &&
-                       std::bit_cast<std::uint64_t>(jointArea) == j.series.jointAreaBits
-                   ? &j.series
-                   : nullptr;
-    }
-    // Keeps series as taken for kn and jointArea; only for a spring that keeps joint values.
-    const JointSeriesStiffness& keepJointSeriesStiffness(double kn, double jointArea, double seriesNormal,
-                                                         double seriesShear) {
-        JointState& j = *jointState_;
-        j.series = {std::bit_cast<std::uint64_t>(kn), std::bit_cast<std::uint64_t>(jointArea), seriesNormal,
-                    seriesShear};
-        j.seriesTaken = true;
-        return j.series;
-    }
-    // The joint and extra blocks themselves (null when absent), for asking for their cache
-    // lines ahead of a visit.
+    // The joint block itself (null when absent), for asking for its cache lines ahead of a visit.
     const void* jointBlock() const { return jointState_; }
     static constexpr std::size_t jointBlockBytes() { return sizeof(JointState); }
-    const void* extraBlock() const { return extra_; }
     FlatJoint* flatJoint() const { return contactFlatJoint(); }
     // Gives the spring its flat joint (owned; a previous one is deleted).
     void setFlatJoint(FlatJoint* flatJoint);
@@ -651,9 +619,6 @@ private:
         double initialAperture = 0.0;  // m
         double apertureCopy = 0.0;     // m
         bool impermeable = true;
-        // Derived by the joint kernel, never saved; a write of the stiffnesses clears the flag.
-        bool seriesTaken = false;
-        JointSeriesStiffness series;
     };
 
     // The joint block, made when missing.  Only the worker that owns the spring writes it.
