@@ -10,6 +10,7 @@
 #include "lattice/flatjoint.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
+#include "lattice/shearlimit.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
 #include "lattice/springforcegather.h"
@@ -138,7 +139,7 @@ template <bool kEndOneForce>
                     breaks = true;
                     fn = 0.0;
                     fs = kavoro::DVect();
-                } else if (fs.mag() > shearLimit) {
+                } else if (shearlimit::exceeds(fs, shearLimit)) {
                     breaks = true;
                 }
                 if (breaks) {

@@ -86,7 +86,14 @@ void Lattice::updateSpringChunk(const Global& global, SpringList::Position first
             if (const void* facet = springs_[i + 2 * kDistance]->facetBlock()) __builtin_prefetch(facet);
         }
         if (i + kDistance < end) {
-            if (const FlatJoint* flat = springs_[i + kDistance]->flatJoint()) __builtin_prefetch(flat);
+            const SpringML& ahead = *springs_[i + kDistance];
+            if (const FlatJoint* flat = ahead.flatJoint()) __builtin_prefetch(flat);
+            // A joint crossing's values hang one block below the spring.
+            if (const char* block = static_cast<const char*>(ahead.jointBlock())) {
+                const char* last = block + SpringML::jointBlockBytes() - 1;
+                for (const char* line = block; line < last; line += 64) __builtin_prefetch(line);
+                __builtin_prefetch(last);
+            }
         }
         if (i + kDistance / 2 < end) {
             if (const FlatJoint* flat = springs_[i + kDistance / 2]->flatJoint(); flat && !flat->contacts.empty()) {

@@ -9,6 +9,7 @@
 #include "lattice/crackfluid.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
+#include "lattice/shearlimit.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
 #include "lattice/springforcegather.h"
@@ -205,8 +206,9 @@ template <bool kRecordForces>
         event = slipEventsBySpring_.value(latticeSpring, nullptr);
     }
     const double time = settings.simulationTime;
+    // Called only for a spring with an event, so that the test stays inline.
     const auto dropEndedEvent = [this, latticeSpring, &event, time] {
-        if (event == nullptr || !event->isFinished(time)) return;
+        if (!event->isFinished(time)) return;
         SpinLockGuard guard(eventLock_);
         slipEventsBySpring_.remove(latticeSpring);
     };
@@ -224,14 +226,16 @@ template <bool kRecordForces>
         makePermeable();
         spring.setJointTensileStrength(0.0);
         spring.setJointCohesion(0.0);
-        dropEndedEvent();
+        if (event != nullptr) dropEndedEvent();
     } else {
         const kavoro::DVect slipVelocity = dv - n * normalRate;
         fs += slipVelocity * (ksEff * dt);
         const double frictionLimit = joint.frictionAngle * (-p * pressureArea - fn);
         const double shearLimit = cohesionLimit + frictionLimit;
-        const double shear = fs.mag();
-        if (shear > shearLimit) {
+        const double shear2 = fs.mag2();
+        if (shearlimit::clearlyBelow(shear2, shearLimit)) {
+            if (event != nullptr) dropEndedEvent();
+        } else if (const double shear = std::sqrt(shear2); shear > shearLimit) {
             spring.addFlags(springflags::kJointSlipped);
             makePermeable();
             if (shear != 0.0) {
@@ -264,7 +268,7 @@ template <bool kRecordForces>
                 }
             }
         } else {
-            dropEndedEvent();
+            if (event != nullptr) dropEndedEvent();
         }
     }
 

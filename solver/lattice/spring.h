@@ -448,6 +448,9 @@ public:
     bool impermeable() const { return jointState_ == nullptr || jointState_->impermeable; }
     // True once the spring keeps joint values (it crossed a joint, or a record gave it some).
     bool hasJointBlock() const { return jointState_ != nullptr; }
+    // The joint block itself (null when absent), for asking for its cache lines ahead of a visit.
+    const void* jointBlock() const { return jointState_; }
+    static constexpr std::size_t jointBlockBytes() { return sizeof(JointState); }
     FlatJoint* flatJoint() const { return contactFlatJoint(); }
     // Gives the spring its flat joint (owned; a previous one is deleted).
     void setFlatJoint(FlatJoint* flatJoint);

@@ -72,6 +72,30 @@ double anisotropyScale(double ratio, double q, double e) {
     return (((1.0 - e) * ratio - 2.0 * e) * q2 + (1.0 - (ratio + 2.0) * e) * (1.0 - q2)) / (1.0 - 3.0 * e);
 }
 
+// Above this share of the sum of its terms' sizes, the dot product of a joint normal with a
+// spring's span has the sign of its dot product with the span's unit vector, whatever the
+// rounding of either; the sums whose terms are too small or too large to keep their relative
+// precision are left to the unit vector.
+constexpr double kClearSenseShare = 1e-9;
+constexpr double kClearSenseMin = 1e-250;
+constexpr double kClearSenseMax = 1e250;
+
+// True when a joint spring's visit may take d (end 1 minus end 2) for its normal: the kernel
+// reads only the sense of the normal against the joint's, that sense is beyond doubt, the
+// anisotropy correction (which reads the unit normal) does not apply and no thermal strain
+// reads the length.
+[[gnu::always_inline]] inline bool senseIsClear(const SpringMechRecord& record, const JointProp& joint,
+                                                const kavoro::DVect& d, const MaterialRecord& m1,
+                                                const MaterialRecord& m2) {
+    if (record.thermalStrainOn || (m1.anisotropic && m2.anisotropic)) return false;
+    const kavoro::DVect& n = joint.normal;
+    const double x = n.x() * d.x();
+    const double y = n.y() * d.y();
+    const double z = n.z() * d.z();
+    const double size = std::abs(x) + std::abs(y) + std::abs(z);
+    return size > kClearSenseMin && size < kClearSenseMax && std::abs(x + y + z) > kClearSenseShare * size;
+}
+
 // The bodies of springNormalStiffness and setUpSpringMaterial, built into the spring visit
 // below, which would otherwise reach them through the library's exported entries for every
 // spring.
@@ -199,13 +223,21 @@ template <bool kStrengths>
     }
 
     const kavoro::DVect d = n1->position() - n2->position();
-    record.length = d.mag();
     record.relativeVelocity = n1->velocity() - n2->velocity();
     const kavoro::DVect& jointNormal = spring.springNormal();
-    if (jointNormal.mag2() > 0.0)
+    if (jointNormal.mag2() > 0.0) {
+        record.length = d.mag();
         record.normal = jointNormal;
-    else  // the unit vector of d; coincident nodes give a zero normal: no normal force
+    } else if (!kStrengths && senseIsClear(record, *spring.joint(), d, m1, m2)) {
+        // The joint kernel reads the spring's normal only for its sense against the joint
+        // plane, which d gives as well as its unit vector does; without thermal strain the
+        // length is not read either.
+        record.normal = d;
+    } else {
+        record.length = d.mag();
+        // The unit vector of d; coincident nodes give a zero normal: no normal force.
         record.normal = record.length > 0.0 ? d / record.length : d;
+    }
     record.shearForce = kavoro::DVect();
     record.normalForce = 0.0;
     record.previousNormalForce = 0.0;

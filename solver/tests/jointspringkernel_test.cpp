@@ -344,3 +344,134 @@ TEST(JointSpringKernel, ForceDisplacementRoutesJointAndFlatJointSprings) {
 }
 
 }  // namespace jointspringkernel_test
+
+namespace jointspringkernel_test {
+
+// A two-node lattice of one material (bulk modulus 2e9 Pa at resolution 0.5: kn = 1.42e9 N/m,
+// area 0.25 m2) whose one spring crosses a joint, stepped by the force-displacement phase at
+// 1e-4 s while node 1 moves at velocity relative to node 2 (at rest, 0.5 m from node 1 along x).
+struct SteppedJoint {
+    std::unique_ptr<Global> global = std::make_unique<Global>(nullptr);
+    voduzavavedur::MaterialRecord rock;
+    Lattice* lattice = nullptr;
+    JointProp* joint = new JointProp;  // owned by the lattice once pushed
+    SpringML* spring = new SpringML;   // owned by the lattice once appended
+
+    SteppedJoint(const DVect& jointNormal, const DVect& velocity) {
+        global->setResolution(0.5);
+        rock.youngsModulus = 2e9;
+        rock.shearModulus = 1e9;
+        rock.tensileStrength = 4e6;
+        rock.ucs = 40e6;
+        rock.fractureToughness = 1e9;
+        rock.density = 2500.0;
+        lattice = global->createLattice();
+        setMaterial(rock);
+        lattice->setTimestep(1e-4);
+        for (const DVect& at : {DVect(0.5, 0, 0), DVect(0, 0, 0)}) {
+            auto* node = new Node;
+            node->position() = at;
+            node->setIntactSpringCount(6);
+            lattice->getNodes().append(node);
+        }
+        lattice->getNodes()[0]->velocity() = velocity;
+        spring->setEnd1(0);
+        spring->setEnd2(1);
+        lattice->getSprings().append(spring);
+        joint->normal = jointNormal;
+        joint->frictionAngle = 0.6;
+        lattice->jointProps().push_back(joint);
+        spring->setJoint(joint, 0.0, 1.3e10, 4e9, false, 0.0, true, false);
+    }
+
+    void setMaterial(const voduzavavedur::MaterialRecord& material) {
+        global->setMaterials({material});
+        lattice->materialParameters().build(global->materials(), global->getLatticeConstants(), 0.5);
+    }
+
+    // One step; the spring's force after it.
+    DVect step() {
+        lattice->forceDisplacement(*global, false, false, false);
+        return spring->force();
+    }
+};
+
+TEST(JointSpringKernel, SeriesStiffnessesFollowEveryChangeBetweenSteps) {
+    // Node 1 closes at 1 m/s and slides at 0.5 m/s along y across a joint along x.  The first
+    // step: kn_eff = 1.42e9 x 2.5e9 / 3.92e9, fn = -kn_eff x 1e-4 = -90561.22448979593 N;
+    // ks_eff = 0.333 x 0.25 x 4e9 x 1.42e9 / (4e9 x 0.25 + 0.333 x 1.42e9), shear
+    // ks_eff x 0.5 x 1e-4 = 16052.442187309045 N, below the friction limit 0.6 |fn|.  Each case
+    // changes one of what the series stiffnesses come from before the second step, whose
+    // increments are worked out the same way with the new value.
+    struct Case {
+        const char* name;
+        void (*change)(SteppedJoint&);
+        double normalIncrement;  // N, of the second step
+        double shearIncrement;   // N
+    };
+    const Case cases[] = {
+        {"nothing changes", [](SteppedJoint&) {}, -90561.22448979593, 16052.442187309045},
+        // kj' = 2e10: kn_eff = 1.42e9 x 5e9 / 6.42e9.
+        {"joint normal stiffness",
+         [](SteppedJoint& s) { s.spring->setJoint(s.joint, 0.0, 2.6e10, 4e9, false, 0.0, true, false); },
+         -110591.9003115265, 16052.442187309045},
+        // ks = 8e9: ks_eff = 0.333 x 0.25 x 8e9 x 1.42e9 / (2e9 + 0.333 x 1.42e9).
+        {"joint shear stiffness",
+         [](SteppedJoint& s) { s.spring->setJoint(s.joint, 0.0, 1.3e10, 8e9, false, 0.0, true, false); },
+         -90561.22448979593, 19121.98830503951},
+        // Aj = 0.125 m2: kn_eff = 1.42e9 x 1.25e9 / 2.67e9, ks_eff with Aj = 0.125.
+        {"joint area factor", [](SteppedJoint& s) { s.joint->areaFactor = 0.5; }, -66479.40074906367,
+         12151.285899307199},
+        // kn = 2.84e9: both series stiffnesses take the new rock stiffness.
+        {"rock stiffness",
+         [](SteppedJoint& s) {
+             voduzavavedur::MaterialRecord stiffer = s.rock;
+             stiffer.youngsModulus = 4e9;
+             s.setMaterial(stiffer);
+         },
+         -132958.80149812734, 24302.571798614397},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SteppedJoint s(DVect(1, 0, 0), DVect(-1, 0.5, 0));
+        const DVect first = s.step();
+        ASSERT_NEAR(first.x(), -90561.22448979593, 1e-6);
+        ASSERT_NEAR(first.y(), 16052.442187309045, 1e-6);
+        c.change(s);
+        const DVect second = s.step();
+        EXPECT_NEAR(second.x() - first.x(), c.normalIncrement, 1e-6);
+        EXPECT_NEAR(second.y() - first.y(), c.shearIncrement, 1e-6);
+        EXPECT_FALSE(s.spring->hasFlag(springflags::kJointSlipped));
+    }
+}
+
+TEST(JointSpringKernel, JointPlaneSenseFromTheSpringSpan) {
+    // The same closing and sliding motion as above.  A joint normal facing away from the span
+    // is turned to face along it: the same forces as the one along it.  A joint plane that
+    // contains the span takes its normal against it (n = (0, -1, 0)): the normal rate is -0.5
+    // m/s, fn = -0.5 x kn_eff x 1e-4 = -45280.612244897966 N, and the slip of 1 m/s along -x
+    // would load the shear to ks_eff x 1e-4 = 32104.9 N, past the friction limit 0.6 x |fn| =
+    // 27168.36734693878 N, so the joint slides at that limit.
+    struct Case {
+        const char* name;
+        DVect jointNormal;
+        DVect force;
+        bool slipped;
+    };
+    const Case cases[] = {
+        {"along the span", DVect(1, 0, 0), DVect(-90561.22448979593, 16052.442187309045, 0), false},
+        {"against the span", DVect(-1, 0, 0), DVect(-90561.22448979593, 16052.442187309045, 0), false},
+        {"across the span", DVect(0, 1, 0), DVect(-27168.36734693878, 45280.612244897966, 0), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SteppedJoint s(c.jointNormal, DVect(-1, 0.5, 0));
+        const DVect force = s.step();
+        EXPECT_NEAR(force.x(), c.force.x(), 1e-6);
+        EXPECT_NEAR(force.y(), c.force.y(), 1e-6);
+        EXPECT_NEAR(force.z(), 0.0, 1e-9);
+        EXPECT_EQ(s.spring->hasFlag(springflags::kJointSlipped), c.slipped);
+    }
+}
+
+}  // namespace jointspringkernel_test

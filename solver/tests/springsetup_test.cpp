@@ -256,18 +256,22 @@ bool sameBits(const DVect& a, const DVect& b) {
 TEST(SpringSetUp, JointSetUpGivesTheJointKernelTheGeneralSetUpsValues) {
     // A spring that crosses a joint is set up without strengths: every value the joint kernel
     // and the force application read comes out bit for bit as the general set-up gives it,
-    // and the strengths are left as they were.
+    // and the strengths are left as they were.  Where the joint plane's sense against the
+    // spring is beyond doubt and neither thermal strain nor anisotropy reads the length or the
+    // unit normal, the normal is the span between the nodes instead, of the same sense.
     struct Case {
         const char* name;
         double faceArea;
         bool rotational;
         bool anisotropic;
+        bool thermal;
     };
     const Case cases[] = {
-        {"lattice spring", 0.0, true, false},
-        {"facet", 0.2, true, false},
-        {"no rotational terms", 0.2, false, false},
-        {"anisotropic materials", 0.0, true, true},
+        {"lattice spring", 0.0, true, false, false},
+        {"facet", 0.2, true, false, false},
+        {"no rotational terms", 0.2, false, false, false},
+        {"anisotropic materials", 0.0, true, true, false},
+        {"thermal strain", 0.0, true, false, true},
     };
     constexpr double kLeft = -7.0;  // what the record held before the set-up
     for (const Case& c : cases) {
@@ -291,14 +295,21 @@ TEST(SpringSetUp, JointSetUpGivesTheJointKernelTheGeneralSetUpsValues) {
         spring->setJoint(&joint, 0.0, 1e10, 4e9, false, 0.0, true, false);
 
         SpringMechRecord general = Pair::record(spring);
+        general.thermalStrainOn = c.thermal;
         ASSERT_TRUE(p.setUp(general));
         SpringMechRecord jointOnly = Pair::record(spring);
+        jointOnly.thermalStrainOn = c.thermal;
         jointOnly.tensileStrengthForce = jointOnly.toughnessForce = jointOnly.strengthRatio = kLeft;
         ASSERT_TRUE(p.lattice->setUpJointSpring(jointOnly, p.materials, p.global.getLatticeConstants(), kResolution));
 
         EXPECT_TRUE(sameBits(jointOnly.area, general.area));
-        EXPECT_TRUE(sameBits(jointOnly.length, general.length));
-        EXPECT_TRUE(sameBits(jointOnly.normal, general.normal));
+        if (c.anisotropic || c.thermal) {
+            EXPECT_TRUE(sameBits(jointOnly.length, general.length));
+            EXPECT_TRUE(sameBits(jointOnly.normal, general.normal));
+        } else {
+            EXPECT_TRUE(sameBits(jointOnly.normal, p.end1->position() - p.end2->position()));
+            EXPECT_EQ(joint.normal.dot(jointOnly.normal) > 0.0, joint.normal.dot(general.normal) > 0.0);
+        }
         EXPECT_TRUE(sameBits(jointOnly.normalStiffness, general.normalStiffness));
         EXPECT_TRUE(sameBits(jointOnly.relativeVelocity, general.relativeVelocity));
         EXPECT_TRUE(sameBits(jointOnly.leverArm, general.leverArm));
