@@ -115,6 +115,18 @@ constexpr std::int64_t kNodesAhead = 4;
     return (flags & nodeflags::kMotionExcluded) == 0;
 }
 
+// The node at position i of a chunk ending at end, with its flags, having asked for the node
+// kNodesAhead positions on; null when there is none or it is excluded from the motion.
+[[gnu::always_inline]] inline Node* nodeToMove(Node* const* nodes, std::int64_t i, std::int64_t end,
+                                               const NodeMotionSettings& s, std::uint64_t& flags) {
+    if (i + kNodesAhead < end)
+        if (const Node* ahead = nodes[i + kNodesAhead]) prefetchNode(ahead);
+    Node* node = nodes[i];
+    if (node == nullptr) return nullptr;
+    flags = node->flags();
+    return beginMove(node, flags, s) ? node : nullptr;
+}
+
 // The accumulators start the next step with the loads that do not come from springs: the
 // platen loads the node carries, and its weight.
 [[gnu::always_inline]] inline void restartLoads(kavoro::Accumulator* force, std::uint64_t flags,
@@ -158,12 +170,9 @@ void moveNodesInPairs(Node* const* nodes, std::int64_t first, std::int64_t end, 
     const Pair boxMaxZ = Pair{s.boxMax[2], 0.0};
 
     for (std::int64_t i = first; i < end; ++i) {
-        if (i + kNodesAhead < end)
-            if (const Node* ahead = nodes[i + kNodesAhead]) prefetchNode(ahead);
-        Node* node = nodes[i];
+        std::uint64_t flags;
+        Node* node = nodeToMove(nodes, i, end, s, flags);
         if (node == nullptr) continue;
-        const std::uint64_t flags = node->flags();
-        if (!beginMove(node, flags, s)) continue;
 
         const double massTerm = s.materials[node->materialIndex()][LatticeMaterialParameters::NodeMass];
         const double rf = node->resolutionFactor();
@@ -296,12 +305,9 @@ alignas(32) constexpr std::int64_t kFixedLanes[8][4] = {
     const Quad boxMax = _mm256_setr_pd(s.boxMax[0], s.boxMax[1], s.boxMax[2], HUGE_VAL);
 
     for (std::int64_t i = first; i < end; ++i) {
-        if (i + kNodesAhead < end)
-            if (const Node* ahead = nodes[i + kNodesAhead]) prefetchNode(ahead);
-        Node* node = nodes[i];
+        std::uint64_t flags;
+        Node* node = nodeToMove(nodes, i, end, s, flags);
         if (node == nullptr) continue;
-        const std::uint64_t flags = node->flags();
-        if (!beginMove(node, flags, s)) continue;
 
         const double massTerm = s.materials[node->materialIndex()][LatticeMaterialParameters::NodeMass];
         const double rf = node->resolutionFactor();

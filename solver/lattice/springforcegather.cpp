@@ -76,6 +76,18 @@ template <Moments kMoments>
         __builtin_prefetch((kMoments == Moments::Two ? momentOf[e & 1] : momentOf[0]) + at);
 }
 
+// The node of row r (of rows up to end) with its entries begin .. stop, having asked for the
+// accumulators of the node kRowsAhead rows on; null when the row has no node or no entries.
+template <Moments kMoments>
+[[gnu::always_inline]] inline Node* rowToSum(const RowSlots& arrays, Node* const* nodeData, qsizetype r,
+                                             qsizetype end, std::uint32_t& begin, std::uint32_t& stop) {
+    if (r + kRowsAhead < end) prefetchAccumulators<kMoments>(nodeData[r + kRowsAhead]);
+    Node* node = nodeData[r];
+    begin = arrays.rowStart[r];
+    stop = arrays.rowStart[r + 1];
+    return begin == stop ? nullptr : node;
+}
+
 // Sums the slots of rows first .. end and adds the sums to their nodes' accumulators.  A
 // slot's x and y are loaded and added as one pair and z alone: each lane of a pair addition
 // is the scalar addition of its component, so every sum takes the same terms in the row's
@@ -86,14 +98,11 @@ void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, 
     const double* moment = arrays.moment;
     // Indexed by the end of an entry, so that a moment on end 2 is found without a branch.
     const double* const momentOf[2] = {moment, kMoments == Moments::Two ? arrays.secondMoment : moment};
-    const std::uint32_t* rowStart = arrays.rowStart;
     const std::uint32_t* entries = arrays.entries;
     for (qsizetype r = first; r < end; ++r) {
-        if (r + kRowsAhead < end) prefetchAccumulators<kMoments>(nodeData[r + kRowsAhead]);
-        Node* node = nodeData[r];
-        const std::uint32_t begin = rowStart[r];
-        const std::uint32_t stop = rowStart[r + 1];
-        if (node == nullptr || begin == stop) continue;
+        std::uint32_t begin, stop;
+        Node* node = rowToSum<kMoments>(arrays, nodeData, r, end, begin, stop);
+        if (node == nullptr) continue;
         pair::Pair fxy = {0.0, 0.0};
         pair::Pair fz = {0.0, 0.0};
         pair::Pair mxy = {0.0, 0.0};
@@ -132,14 +141,11 @@ template <Moments kMoments>
     const double* moment = arrays.moment;
     // Indexed by the end of an entry, so that a moment on end 2 is found without a branch.
     const double* const momentOf[2] = {moment, kMoments == Moments::Two ? arrays.secondMoment : moment};
-    const std::uint32_t* rowStart = arrays.rowStart;
     const std::uint32_t* entries = arrays.entries;
     for (qsizetype r = first; r < end; ++r) {
-        if (r + kRowsAhead < end) prefetchAccumulators<kMoments>(nodeData[r + kRowsAhead]);
-        Node* node = nodeData[r];
-        const std::uint32_t begin = rowStart[r];
-        const std::uint32_t stop = rowStart[r + 1];
-        if (node == nullptr || begin == stop) continue;
+        std::uint32_t begin, stop;
+        Node* node = rowToSum<kMoments>(arrays, nodeData, r, end, begin, stop);
+        if (node == nullptr) continue;
         __m256d f = _mm256_setzero_pd();
         __m256d m = _mm256_setzero_pd();
         for (std::uint32_t k = begin; k < stop; ++k) {

@@ -97,6 +97,25 @@ Outcome pullBlock(LatticeInterface& facade, double latencyRadius, int nx, int ny
     return outcome;
 }
 
+// The pull broke springs, and every node and spring a rank holds, own or ghost, is where and
+// as one process has it.
+void expectAsOneProcess(const Outcome& alone, const Outcome& split) {
+    ASSERT_EQ(split.steps, alone.steps);
+    ASSERT_EQ(split.positions.size(), alone.positions.size());
+    ASSERT_EQ(split.broken.size(), alone.broken.size());
+    int brokenAlone = 0;
+    for (int b : alone.broken) brokenAlone += b == 1 ? 1 : 0;
+    EXPECT_GE(brokenAlone, 5) << "the pull must break springs for the comparison to mean anything";
+    int mismatched = 0;
+    for (std::size_t i = 0; i < alone.positions.size(); ++i)
+        if (split.held[i] && !(split.positions[i] == alone.positions[i])) ++mismatched;
+    EXPECT_EQ(mismatched, 0);
+    int wrong = 0;
+    for (std::size_t i = 0; i < alone.broken.size(); ++i)
+        if (split.broken[i] >= 0 && split.broken[i] != alone.broken[i]) ++wrong;
+    EXPECT_EQ(wrong, 0);
+}
+
 class DecomposedCycle : public mpitest::DecomposedRun {};
 
 TEST_F(DecomposedCycle, PulledBlockMatchesOneProcess) {
@@ -114,26 +133,10 @@ TEST_F(DecomposedCycle, PulledBlockMatchesOneProcess) {
                      std::to_string(c.boxLength));
         const Outcome alone = pullBlock(facade, latency, 1, 1);
         const Outcome split = pullBlock(facade, latency, nx, ny, c.boxLength);
-        ASSERT_EQ(split.steps, alone.steps);
-        ASSERT_EQ(split.positions.size(), alone.positions.size());
-        ASSERT_EQ(split.broken.size(), alone.broken.size());
+        expectAsOneProcess(alone, split);
+        if (testing::Test::HasFatalFailure()) return;
 
-        int brokenAlone = 0;
-        for (int b : alone.broken) brokenAlone += b == 1 ? 1 : 0;
-        EXPECT_GE(brokenAlone, 5) << "the pull must break springs for the comparison to mean anything";
-
-        // Every node a rank holds, own or ghost, is exactly where one process has it.
-        int mismatched = 0;
-        for (std::size_t i = 0; i < alone.positions.size(); ++i)
-            if (split.held[i] && !(split.positions[i] == alone.positions[i])) ++mismatched;
-        EXPECT_EQ(mismatched, 0);
-
-        // Every spring a rank holds is broken exactly when it is broken in one process, and
-        // every spring is held by some rank.
-        int wrong = 0;
-        for (std::size_t i = 0; i < alone.broken.size(); ++i)
-            if (split.broken[i] >= 0 && split.broken[i] != alone.broken[i]) ++wrong;
-        EXPECT_EQ(wrong, 0);
+        // Every spring is held by some rank.
         std::vector<int> heldSomewhere(split.broken.size()), mine(split.broken.size());
         for (std::size_t i = 0; i < mine.size(); ++i) mine[i] = split.broken[i] >= 0 ? 1 : 0;
         ASSERT_EQ(MPI_Allreduce(mine.data(), heldSomewhere.data(), int(mine.size()), MPI_INT, MPI_MAX, MPI_COMM_WORLD),
@@ -158,19 +161,7 @@ TEST_F(DecomposedCycle, OneThreadPerProcessWithSlotsPastTheCacheMatchesOneProces
     facade.setNoThreads(1);
     const Outcome alone = pullBlock(facade, 5.0, 1, 1);
     const Outcome split = pullBlock(facade, 5.0, nx, ny);
-    ASSERT_EQ(split.steps, alone.steps);
-    ASSERT_EQ(split.positions.size(), alone.positions.size());
-    int brokenAlone = 0;
-    for (int b : alone.broken) brokenAlone += b == 1 ? 1 : 0;
-    EXPECT_GE(brokenAlone, 5) << "the pull must break springs for the comparison to mean anything";
-    int mismatched = 0;
-    for (std::size_t i = 0; i < alone.positions.size(); ++i)
-        if (split.held[i] && !(split.positions[i] == alone.positions[i])) ++mismatched;
-    EXPECT_EQ(mismatched, 0);
-    int wrong = 0;
-    for (std::size_t i = 0; i < alone.broken.size(); ++i)
-        if (split.broken[i] >= 0 && split.broken[i] != alone.broken[i]) ++wrong;
-    EXPECT_EQ(wrong, 0);
+    expectAsOneProcess(alone, split);
 }
 
 // The break-order ids the force gather sorts each node's springs by are the springs' global
