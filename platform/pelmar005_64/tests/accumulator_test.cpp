@@ -510,9 +510,6 @@ TEST(Accumulator, RunsAddWhatEveryTermAddsOrDecline) {
     EXPECT_EQ(coarse.toDouble(), 0.0);
 }
 
-}  // namespace accumulator_test
-
-namespace accumulator_test {
 
 // Sums beyond 64 bits at the finest, the default and the coarsest quanta: exact ties between
 // two doubles at every width of the sum, one unit either side of them, and the extremes,
