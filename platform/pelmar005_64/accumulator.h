@@ -262,43 +262,39 @@ inline Accumulator::Fixed Accumulator::toFixed(double value, int shift) {
 }
 
 inline double Accumulator::wideToDouble() const {
-    // The magnitude is at least 2^63 here.  Its top 64 bits, with a sticky bit for the bits
-    // shifted out, convert to the correctly rounded double of the whole (the rounding bit of
-    // the 53 kept bits lies above the sticky bit); scaling by the power of two is exact, since
-    // every quantum a seed can choose keeps the product a normal finite double.
-    const std::uint64_t sign = static_cast<std::uint64_t>(hi_ >> 63);
-    // Unsigned negation, without a branch (the signs of neighbouring sums follow no pattern);
-    // it also gives the magnitude 2^127 of the most negative sum.  (x ^ m) - m with m all ones
-    // when negative, done on the two words with the borrow between them, which the compiler
-    // keeps in registers.
-    std::uint64_t low;
-    const std::uint64_t borrow = __builtin_sub_overflow(lo_ ^ sign, sign, &low);
-    const std::uint64_t high = ((static_cast<std::uint64_t>(hi_) ^ sign) - sign) - borrow;
-    const UFixed magnitude = (static_cast<UFixed>(high) << 64) | low;
-    const int dropped = 64 - std::countl_zero(high);
-    const auto top = static_cast<std::uint64_t>(magnitude >> dropped);
-    const std::uint64_t sticky = dropped != 0 && (low << ((64 - dropped) & 63)) != 0 ? 1 : 0;
-    // top has its highest bit set, which the signed conversion cannot take: it converts half
-    // of it, the bit shifted out kept as a sticky bit, and the scale doubles.  Rounding to odd
-    // in the lowest bit leaves the rounding of the 53 kept bits as it was, so this is the
-    // correctly rounded double of top | sticky.
-    const auto half = static_cast<std::int64_t>((top >> 1) | (top & 1) | sticky);
-    const double d = static_cast<double>(half) *
-                     std::bit_cast<double>(static_cast<std::uint64_t>(1024 + dropped - shift_) << 52);
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) | (sign << 63));
+    // The sum v = hi * 2^64 + lo is at least 2^63 in magnitude here.  Its top word
+    // q = floor(v / 2^d), with d the bits of hi beside its sign plus one, is a full signed word:
+    // 2^62 <= |q| < 2^63 (for hi 0 or -1 that needs |v| >= 2^63, which is why the short sums
+    // go the other way).  The bits below, when any is set, go into q's lowest bit: q or q + 1,
+    // whichever is odd, lies between floor and ceiling of v / 2^d, and with 62 bits or more
+    // that rounding to odd leaves the rounding of the 53 kept bits as it was, so the processor's
+    // conversion of the word gives the correctly rounded double of the whole, in either sign
+    // (no negation).  Scaling by the power of two is exact, since every quantum a seed can choose
+    // keeps the product a normal finite double.
+    const auto high = static_cast<std::uint64_t>(hi_);
+    const std::uint64_t beside = high ^ static_cast<std::uint64_t>(hi_ >> 63);
+    // 63 less the bits of hi beside its sign, 0 to 63; the low 1 keeps the count's operand
+    // non-zero.
+    const int lift = std::countl_zero((beside << 1) | 1);
+    const std::uint64_t top = (high << lift) | ((lo_ >> 1) >> (63 - lift));
+    const std::uint64_t sticky = (lo_ << lift) != 0 ? 1 : 0;
+    return static_cast<double>(static_cast<std::int64_t>(top | sticky)) *
+           std::bit_cast<double>(static_cast<std::uint64_t>(1023 + 64 - lift - shift_) << 52);
 }
 
 inline void Accumulator::addWholeUnits(double scaled) {
+    // scaled = m * 2^lift with m the 53-bit mantissa and lift 11 to 74.  The mantissa, moved up
+    // by 10 of the lift and given the sign, is a signed word x (|x| < 2^63); the 128-bit term is
+    // x * 2^rest, rest = lift - 10 from 1 to 64: its high word x shifted right arithmetically,
+    // its low word x shifted left, with no negation of two words and no test of the shift.
     const auto bits = std::bit_cast<std::uint64_t>(scaled);
-    const int lift = static_cast<int>((bits >> 52) & 0x7FF) - 1075;
-    const std::uint64_t mantissa = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
-    const UFixed magnitude = static_cast<UFixed>(mantissa) << lift;
-    // Two's complement negation on the two words, without a branch, as in toFixed.
+    const int rest = static_cast<int>((bits >> 52) & 0x7FF) - 1085;
+    const std::uint64_t moved = ((bits << 11) | (std::uint64_t(1) << 63)) >> 1;
     const std::uint64_t sign = static_cast<std::uint64_t>(static_cast<std::int64_t>(bits) >> 63);
-    std::uint64_t lo;
-    const std::uint64_t borrow = __builtin_sub_overflow(static_cast<std::uint64_t>(magnitude) ^ sign, sign, &lo);
-    const std::uint64_t hi = ((static_cast<std::uint64_t>(magnitude >> 64) ^ sign) - sign) - borrow;
-    addWords(lo, hi);
+    const auto x = static_cast<std::int64_t>((moved ^ sign) - sign);
+    const auto high = static_cast<std::uint64_t>(x >> (64 - rest));
+    const std::uint64_t low = (static_cast<std::uint64_t>(x) << (rest - 1)) << 1;
+    addWords(low, high);
 }
 
 inline void Accumulator::addWords(std::uint64_t low, std::uint64_t high) {

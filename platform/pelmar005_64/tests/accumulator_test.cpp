@@ -510,4 +510,81 @@ TEST(Accumulator, RunsAddWhatEveryTermAddsOrDecline) {
     EXPECT_EQ(coarse.toDouble(), 0.0);
 }
 
+
+// Sums beyond 64 bits at the finest, the default and the coarsest quanta: exact ties between
+// two doubles at every width of the sum, one unit either side of them, and the extremes,
+// in both signs, against the compiler's own 128-bit conversion.
+TEST(Accumulator, WideSumsRoundTiesToEvenAtEveryWidth) {
+    std::mt19937_64 gen(17);
+    for (const double limit : {1e-300, 0.0, DBL_MAX}) {
+        Accumulator seeded;
+        seeded.seed(limit);
+        const int shift = seeded.shift();
+        SCOPED_TRACE(shift);
+        for (int width = 64; width <= 127; ++width) {
+            // 53 kept bits with the lowest of them 0 or 1 (ties go down or up to even), and the
+            // halfway bit below them.
+            const std::uint64_t kept = (gen() >> 11) | (std::uint64_t(1) << 52);
+            for (const std::uint64_t lowest : {0u, 1u}) {
+                const Int128 tie = static_cast<Int128>(((kept & ~std::uint64_t(1)) | lowest) * 2 + 1) << (width - 54);
+                for (const Int128 offset : {Int128(-1), Int128(0), Int128(1)}) {
+                    for (const int sign : {1, -1}) {
+                        const Int128 v = sign * (tie + offset);
+                        Accumulator a = seeded;
+                        a.setRaw(highOf(v), lowOf(v));
+                        ASSERT_EQ(a.toDouble(), std::ldexp(static_cast<double>(v), -shift))
+                            << width << " " << lowest << " " << static_cast<int>(offset) << " " << sign;
+                    }
+                }
+            }
+        }
+        for (const Int128 v : {~(Int128(1) << 127), Int128(1) << 127, Int128(1) << 63, -(Int128(1) << 63),
+                               (Int128(1) << 64) - 1, -(Int128(1) << 64) + 1}) {
+            Accumulator a = seeded;
+            a.setRaw(highOf(v), lowOf(v));
+            EXPECT_EQ(a.toDouble(), std::ldexp(static_cast<double>(v), -shift)) << highOf(v) << ":" << lowOf(v);
+        }
+    }
+}
+
+// Terms of 2^62 up to 2^128 units in both signs, added to random sums and to sums at the edges
+// of the range, at the finest, the default and the coarsest quanta: each is exactly its scaled
+// value (an integer from 2^63 units on), and the sum is the 128-bit one, saturated at the
+// extreme of the term's sign.
+TEST(Accumulator, WholeTermsAddExactlyAndSaturate) {
+    constexpr double kTop = 170141183460469231731687303715884105728.0;  // 2^127
+    const Int128 kMax = ~(Int128(1) << 127);
+    const Int128 kMin = Int128(1) << 127;
+    std::mt19937_64 gen(19);
+    std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+    for (const double limit : {1e-300, 0.0, DBL_MAX}) {
+        Accumulator seeded;
+        seeded.seed(limit);
+        const int shift = seeded.shift();
+        SCOPED_TRACE(shift);
+        for (int p = 62; p <= 127; ++p) {
+            for (int i = 0; i < 40; ++i) {
+                const double units = i % 5 == 0 ? std::ldexp(1.0, p) : std::ldexp(mantissa(gen), p);
+                const double scaled = (i & 1) != 0 ? -units : units;
+                const double x = std::ldexp(scaled, -shift);
+                const Int128 term = std::fabs(scaled) >= kTop ? (scaled < 0 ? kMin : kMax)
+                                                             : static_cast<Int128>(std::nearbyint(scaled));
+                // The start that the term takes to its extreme exactly, and one unit beyond.
+                const Int128 edge = term >= 0 ? kMax - term : kMin - term;
+                const Int128 random = (static_cast<Int128>(static_cast<std::int64_t>(gen())) << 64 | gen()) >> (gen() % 64);
+                const Int128 starts[] = {0, random, kMax, kMin, edge, term >= 0 ? edge + 1 : edge - 1};
+                for (const Int128 start : starts) {
+                    Int128 expected;
+                    if (__builtin_add_overflow(start, term, &expected)) expected = term < 0 ? kMin : kMax;
+                    Accumulator a = seeded;
+                    a.setRaw(highOf(start), lowOf(start));
+                    a.accumulate(x);
+                    ASSERT_EQ(a.rawHigh(), highOf(expected)) << x << " " << highOf(start) << ":" << lowOf(start);
+                    ASSERT_EQ(a.rawLow(), lowOf(expected)) << x << " " << highOf(start) << ":" << lowOf(start);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace accumulator_test
