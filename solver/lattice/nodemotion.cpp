@@ -2,6 +2,7 @@
 
 #include "driver/global.h"
 #include "lattice/doublepair.h"
+#include "lattice/intactspringarrays.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/springforcegather.h"
@@ -21,7 +22,7 @@ namespace voduzavavedur {
 
 namespace {
 
-std::atomic<bool> motionInQuads_{SpringForceGather::avxAvailable()};
+std::atomic<bool> motionInQuads_{IntactSpringArrays::avxAvailable()};
 
 using pair::Mask;
 using pair::Pair;
@@ -115,16 +116,32 @@ constexpr std::int64_t kNodesAhead = 4;
     return (flags & nodeflags::kMotionExcluded) == 0;
 }
 
-// The node at position i of a chunk ending at end, with its flags, having asked for the node
-// kNodesAhead positions on; null when there is none or it is excluded from the motion.
-[[gnu::always_inline]] inline Node* nodeToMove(Node* const* nodes, std::int64_t i, std::int64_t end,
-                                               const NodeMotionSettings& s, std::uint64_t& flags) {
+// A node that moves this step, with its flags, its mass term and resolution factor, and the
+// factor k = dt / (mass scale x mass term x resolution factor) of its velocity change.
+struct MovingNode {
+    Node* node = nullptr;
+    std::uint64_t flags = 0;
+    double massTerm = 0.0;
+    double rf = 0.0;
+    double k = 0.0;
+};
+
+// The node at position i of a chunk ending at end, having asked for the node kNodesAhead
+// positions on; no node when there is none or it is excluded from the motion.
+[[gnu::always_inline]] inline MovingNode nodeToMove(Node* const* nodes, std::int64_t i, std::int64_t end,
+                                                    const NodeMotionSettings& s, double dt) {
     if (i + kNodesAhead < end)
         if (const Node* ahead = nodes[i + kNodesAhead]) prefetchNode(ahead);
+    MovingNode m;
     Node* node = nodes[i];
-    if (node == nullptr) return nullptr;
-    flags = node->flags();
-    return beginMove(node, flags, s) ? node : nullptr;
+    if (node == nullptr) return m;
+    m.flags = node->flags();
+    if (!beginMove(node, m.flags, s)) return m;
+    m.node = node;
+    m.massTerm = s.materials[node->materialIndex()][LatticeMaterialParameters::NodeMass];
+    m.rf = node->resolutionFactor();
+    m.k = dt / (s.massScale * m.massTerm * m.rf);
+    return m;
 }
 
 // The accumulators start the next step with the loads that do not come from springs: the
@@ -170,13 +187,13 @@ void moveNodesInPairs(Node* const* nodes, std::int64_t first, std::int64_t end, 
     const Pair boxMaxZ = Pair{s.boxMax[2], 0.0};
 
     for (std::int64_t i = first; i < end; ++i) {
-        std::uint64_t flags;
-        Node* node = nodeToMove(nodes, i, end, s, flags);
+        const MovingNode moving = nodeToMove(nodes, i, end, s, dt);
+        Node* node = moving.node;
         if (node == nullptr) continue;
-
-        const double massTerm = s.materials[node->materialIndex()][LatticeMaterialParameters::NodeMass];
-        const double rf = node->resolutionFactor();
-        const double k = dt / (s.massScale * massTerm * rf);
+        const std::uint64_t flags = moving.flags;
+        const double massTerm = moving.massTerm;
+        const double rf = moving.rf;
+        const double k = moving.k;
         kavoro::Accumulator* force = node->forceAccumulators();
         double* v = &node->velocity()[0];
         Pair fxy, fz;
@@ -305,13 +322,13 @@ alignas(32) constexpr std::int64_t kFixedLanes[8][4] = {
     const Quad boxMax = _mm256_setr_pd(s.boxMax[0], s.boxMax[1], s.boxMax[2], HUGE_VAL);
 
     for (std::int64_t i = first; i < end; ++i) {
-        std::uint64_t flags;
-        Node* node = nodeToMove(nodes, i, end, s, flags);
+        const MovingNode moving = nodeToMove(nodes, i, end, s, dt);
+        Node* node = moving.node;
         if (node == nullptr) continue;
-
-        const double massTerm = s.materials[node->materialIndex()][LatticeMaterialParameters::NodeMass];
-        const double rf = node->resolutionFactor();
-        const double k = dt / (s.massScale * massTerm * rf);
+        const std::uint64_t flags = moving.flags;
+        const double massTerm = moving.massTerm;
+        const double rf = moving.rf;
+        const double k = moving.k;
         kavoro::Accumulator* force = node->forceAccumulators();
         double* v = &node->velocity()[0];
         const Quad f = sumsAsQuad(force);
@@ -371,7 +388,9 @@ alignas(32) constexpr std::int64_t kFixedLanes[8][4] = {
 
 bool motionInQuads() { return motionInQuads_.load(std::memory_order_relaxed); }
 
-void setMotionInQuads(bool on) { motionInQuads_.store(on && SpringForceGather::avxAvailable(), std::memory_order_relaxed); }
+void setMotionInQuads(bool on) {
+    motionInQuads_.store(on && IntactSpringArrays::avxAvailable(), std::memory_order_relaxed);
+}
 
 void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, const NodeMotionSettings& s,
                    kavoro::Accumulator& reaction) {

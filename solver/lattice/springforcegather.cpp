@@ -1,6 +1,7 @@
 #include "lattice/springforcegather.h"
 
 #include "lattice/doublepair.h"
+#include "lattice/intactspringarrays.h"
 #include "lattice/latticecontainers.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -169,17 +170,12 @@ template <Moments kMoments>
 
 } // namespace
 
-bool SpringForceGather::avxAvailable() {
-    // The processor's and the system's support (the register state saved on a switch), as the
-    // run-time library reads them.
-    static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx") != 0;
-    }();
-    return available;
-}
+// Four lanes where the processor has AVX, as the intact-spring pairs find it.
+std::atomic<bool> SpringForceGather::avxRows_{IntactSpringArrays::avxAvailable()};
 
-std::atomic<bool> SpringForceGather::avxRows_{SpringForceGather::avxAvailable()};
+void SpringForceGather::setAvxRows(bool on) {
+    avxRows_.store(on && IntactSpringArrays::avxAvailable(), std::memory_order_relaxed);
+}
 
 bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& nodes, bool moments, int threads,
                                   int hostProcesses) {

@@ -182,8 +182,7 @@ public:
     // same bit for bit.  Process-wide; the setting is for tests and measurements, and on a
     // processor without AVX it stays off.
     static bool avxRows() { return avxRows_.load(std::memory_order_relaxed); }
-    static void setAvxRows(bool on) { avxRows_.store(on && avxAvailable(), std::memory_order_relaxed); }
-    static bool avxAvailable();
+    static void setAvxRows(bool on);
     // Entries past the current one whose slots the gather fetches into the cache.
     static constexpr std::uint32_t kEntriesAhead = 64;
 

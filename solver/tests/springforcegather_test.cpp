@@ -8,6 +8,7 @@
 #include "driver/global.h"
 #include "driver/materialtable.h"
 #include "lattice/flatjoint.h"
+#include "lattice/intactspringarrays.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
 #include "lattice/latticecontainers.h"
@@ -534,7 +535,7 @@ TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
     using voduzavavedur::pair::Pair;
     // The sums of four lanes must be those of pairs, on a processor that has both.
     std::vector<bool> wideLoops = {false};
-    if (SpringForceGather::avxAvailable()) wideLoops.push_back(true);
+    if (voduzavavedur::IntactSpringArrays::avxAvailable()) wideLoops.push_back(true);
     const bool wideBefore = SpringForceGather::avxRows();
     for (const bool wide : wideLoops) {
         for (const Case& c : cases) {
