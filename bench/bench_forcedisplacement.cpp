@@ -6,7 +6,9 @@
 //
 //   BM_ForceDisplacement/threads/elastic     the 1.3 10^6-spring block; elastic 1 runs the step
 //                                            in strength-capping mode (an elastic run)
-//   BM_MechanicalStep/threads/block/kind     force-displacement plus motion; block 0 is the
+//   BM_MechanicalStep/threads/block/kind     force-displacement plus motion, as a step of one
+//                                            process runs them (the nodes sum their spring
+//                                            forces in the motion's loop); block 0 is the
 //                                            1.3 10^6-spring block, 1 a block of about 10^7
 //                                            springs, 2 a block of about 3.3 10^4 springs
 //                                            that stays in the cache (the figure of the
@@ -138,14 +140,14 @@ void BM_MechanicalStep(benchmark::State& state) {
         Global g(nullptr);
         Lattice* lattice = buildBlock(g, state.range(1));
         giveJoints(*lattice, static_cast<int>(state.range(2)));
-        lattice->forceDisplacement(g, false, false, false);
+        lattice->forceDisplacement(g, false, false, false, true);
         lattice->motion(g);
         const double after = residentBytes();
         if (first) bytesPerSpring[{state.range(1), state.range(2)}] = (after - before) / double(lattice->getSpringCount());
         first = false;
         std::int64_t springs = 0;
         for (auto _ : state) {
-            lattice->forceDisplacement(g, false, false, false);
+            lattice->forceDisplacement(g, false, false, false, true);
             lattice->motion(g);
             springs += lattice->getSpringCount();
         }
