@@ -53,7 +53,6 @@ private:
     std::vector<IFJoint*> inOut_;
     std::vector<std::int64_t> ids_;
     std::vector<FJoint*> joints_; // borrowed from the fluid network
-    bool made_ = false;
 };
 
 class FluidBHNode final : public IFluidBHNode {

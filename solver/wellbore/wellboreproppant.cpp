@@ -53,7 +53,7 @@ const std::vector<FJoint*>& ClusterJointSet::of(const Clust& cluster) {
 }
 
 bool ClusterJointSet::matches(const Clust& cluster) const {
-    if (!made_ || cluster.getFJointsInside() != inside_ || cluster.getFJointsInOut() != inOut_) return false;
+    if (cluster.getFJointsInside() != inside_ || cluster.getFJointsInOut() != inOut_) return false;
     // A joint may keep its place in the lists under a new id (the network renumbers its
     // joints when it shrinks to one process's part), and the order is by id.
     for (std::size_t i = 0; i < joints_.size(); ++i)
@@ -83,7 +83,6 @@ void ClusterJointSet::rebuild(const Clust& cluster) {
         joints_.push_back(entry.first);
         ids_.push_back(entry.first->id);
     }
-    made_ = true;
 }
 
 // ---- FluidBorehole ----
