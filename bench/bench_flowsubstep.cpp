@@ -4,19 +4,27 @@
 // wellbore, matrix flow or heat: the pressure update of every joint, then the flows of every
 // pipe at the conductances of the step.  On so small a network the fixed cost of a sub-step
 // (contexts, per-thread records, reductions, waking the pool) weighs as much as the elements:
-// eight threads must not step slower than one.
+// eight threads must not step slower than one.  The wellbore form adds what the cycle runs
+// between the two when a borehole pumps into the network: the wellbore sub-step of one
+// cluster around the middle of the cube (27 joints inside, the 98 around them on its surface).
 #include "cubenetwork.h"
 #include "driver/global.h"
 #include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
 #include "pelmar005_64/threadpool.h"
+#include "wellbore/clust.h"
+#include "wellbore/fluidbhcontainer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 using kavoro::ThreadPool;
+using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
+using voduzavavedur::FluidBHContainer;
 using voduzavavedur::FluidJoint;
 using voduzavavedur::Global;
 
@@ -25,8 +33,20 @@ namespace {
 constexpr int kEdge = 10;         // joints along each axis
 constexpr double kSpacing = 0.8;  // m
 
-// Sub-steps of a cube with edge joints along each axis, on threads threads.
-void runSubSteps(benchmark::State& state, unsigned threads, int edge) {
+// A borehole of one cluster node pumping 1e-6 m3/s into the joints of cluster.
+void addWellbore(FluidBHContainer& container, const FluidJoint& net, Clust* cluster) {
+    container.attachNetwork(&net, false);
+    voduzavavedur::FluidBorehole* borehole = container.addBorehole(0.1);
+    voduzavavedur::FluidBHNode* head = borehole->addBoreholeNode(false, {}, false, {}, 0.0, 1e-6, nullptr, nullptr);
+    voduzavavedur::FluidBHNode* node =
+        borehole->addBoreholeNode(false, cluster->position(), false, QStringLiteral("A"), 0.0, 0.0, nullptr, cluster);
+    borehole->createSegment(head, node);
+    container.initializeFlow(0.0);
+}
+
+// Sub-steps of a cube with edge joints along each axis, on threads threads; with wellbore the
+// wellbore sub-step of a cluster in the middle runs between the pressure update and the flows.
+void runSubSteps(benchmark::State& state, unsigned threads, int edge, bool wellbore = false) {
     ThreadPool* saved = ThreadPool::global_;
     std::unique_ptr<ThreadPool> pool(new ThreadPool(nullptr, threads));
     ThreadPool::global_ = pool.get();
@@ -34,13 +54,32 @@ void runSubSteps(benchmark::State& state, unsigned threads, int edge) {
         Global g(nullptr);
         auto net = std::make_unique<FluidJoint>();
         voduzavavedur::Lattice* lattice = benchnet::prepare(g, *net);
-        benchnet::fill(*lattice, *net, edge, kSpacing, [](int, int, int, voduzavavedur::SpringML&, FJoint&) {});
+        const int middle = edge / 2;
+        Clust* cluster = nullptr;
+        if (wellbore)
+            cluster = lattice->addCluster(nullptr, kavoro::DVect(kSpacing * middle), 1.0, {}, 0, false, 0, 0.0, 0.0,
+                                          0.0, 0, 0, {}, {}, QStringLiteral("A"));
+        benchnet::fill(*lattice, *net, edge, kSpacing,
+                       [cluster, middle](int i, int j, int k, voduzavavedur::SpringML&, FJoint& joint) {
+                           if (cluster == nullptr) return;
+                           const int reach = std::max({std::abs(i - middle), std::abs(j - middle), std::abs(k - middle)});
+                           joint.cluster = cluster;
+                           if (reach <= 1)
+                               cluster->addFJointInside(&joint);
+                           else if (reach == 2)
+                               cluster->addFJointInOut(&joint);
+                           else
+                               joint.cluster = nullptr;
+                       });
+        FluidBHContainer container(0.0, voduzavavedur::WellboreFluid{});
+        if (wellbore) addWellbore(container, *net, cluster);
         // The step before the sub-steps: conductances and the time step.
         net->runClearConductanceSums();
         net->runConductancePass();
         net->runFlowPass(false, true);
         net->computeFluidTimeStep();
         const double dt = net->fTimeStep();
+        double t = 0.0;
         std::int64_t subSteps = 0;
         {
             // As in the cycle, the sub-steps take the joints' copies of their spring states.
@@ -48,6 +87,8 @@ void runSubSteps(benchmark::State& state, unsigned threads, int edge) {
             for (auto _ : state) {
                 net->setFTimeStep(dt);
                 net->runPressureUpdate(false, false, false);
+                if (wellbore) container.runFluidSubStep(0.0, t, dt);
+                t += dt;
                 net->runFlowPass(false, false);
                 ++subSteps;
             }
@@ -68,7 +109,13 @@ void BM_FlowSubStepFixedCost(benchmark::State& state) {
     runSubSteps(state, static_cast<unsigned>(state.range(0)), 2);
 }
 
+// The sub-step of a network pumped through a borehole.
+void BM_FlowSubStepWellbore(benchmark::State& state) {
+    runSubSteps(state, static_cast<unsigned>(state.range(0)), kEdge, true);
+}
+
 BENCHMARK(BM_FlowSubStep)->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime();
+BENCHMARK(BM_FlowSubStepWellbore)->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime();
 BENCHMARK(BM_FlowSubStepFixedCost)->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime();
 
 } // namespace

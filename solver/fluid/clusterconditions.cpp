@@ -134,7 +134,8 @@ void FluidJoint::refreshPathClusters() {
 TimeStepTriple FluidJoint::runSumJointTotals() {
     JointTotalSums seeded;
     for (kavoro::Accumulator* a : {&seeded.x, &seeded.y, &seeded.z}) a->seed(kVolumeLimit);
-    totalsScratch_.assign(threadCount(), seeded);
+    // As for the time step, a loop on the calling thread fills only the first record.
+    totalsScratch_.assign(fjoints_.sharesLoops() ? threadCount() : 1, seeded);
     if (!fjoints_.isEmpty()) {
         const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
         JointTotalSums* totals = totalsScratch_.data();

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace wellboreproppant_test {
 
 using namespace voduzavavedur;
@@ -186,6 +189,71 @@ TEST(WellboreProppant, PumpedProppantIsFoundInTheNodesAndJoints) {
     for (const FJoint* j : {twice, shared, j2, j3}) held += j->proppantConcentration * j->volume;
     EXPECT_NEAR(held, pumped, 1e-12);
     EXPECT_GT(j3->proppantConcentration, 0.0) << "proppant passes the node without volume";
+}
+
+TEST(WellboreProppant, MixedJointSetFollowsTheClusterListsAndIds) {
+    // The set a node mixes with is kept between sub-steps: each edit of the cluster's lists or
+    // of a joint's id, made between two calls, must show in the next call.
+    fluidtest::FluidModel fluid;
+    Clust* cluster = fluid.lattice->addCluster(nullptr, DVect(1, 0, 0), 0.5, {}, 0, false, 0, 0.0, 0.0, 0.0, 0, 0,
+                                               {}, {}, QStringLiteral("A"));
+    FJoint* a = fluid.addJoint(DVect(1, 0, 0), 1e-3);
+    FJoint* b = fluid.addJoint(DVect(1, 0.1, 0), 1e-3);
+    FJoint* c = fluid.addJoint(DVect(1, 0.2, 0), 1e-3);
+    FJoint* d = fluid.addJoint(DVect(1, 0.3, 0), 1e-3);
+    a->id = 2;
+    b->id = 0;
+    c->id = 1;
+    d->id = 3;
+    cluster->addFJointInside(a);
+    cluster->addFJointInside(b);
+    cluster->addFJointInOut(b);
+    cluster->addFJointInOut(c);
+    const struct {
+        const char* edit;
+        std::function<void()> apply;
+        std::vector<FJoint*> expected;
+    } cases[] = {
+        {"first call", [] {}, {b, c, a}},
+        {"unchanged", [] {}, {b, c, a}},
+        {"joint added inside", [&] { cluster->fJointsInside().push_back(d); }, {b, c, a, d}},
+        {"joint dropped from the surface", [&] { cluster->fJointsInOut().pop_back(); }, {b, a, d}},
+        {"joint replaced in place", [&] { cluster->fJointsInside()[1] = c; }, {b, c, a, d}},
+        {"ids renumbered", [&] { a->id = -1; }, {a, b, c, d}},
+        {"lists emptied", [&] {
+             cluster->fJointsInside().clear();
+             cluster->fJointsInOut().clear();
+         }, {}},
+    };
+    FluidBHNode node(1, DVect(1, 0, 0), cluster, QStringLiteral("A"));
+    for (const auto& k : cases) {
+        k.apply();
+        EXPECT_EQ(node.mixedJoints.of(*cluster), k.expected) << k.edit;
+    }
+}
+
+TEST(WellboreProppant, JointAddedBetweenSubStepsIsMixed) {
+    // Node volume 0.5 at 0.02 mixed with one joint of volume 0.5 at 0: 0.01.  A second joint
+    // (volume 1, concentration 0.04) joins the cluster before the next mix:
+    // (0.005 + 0.005 + 0.04) / 2 = 0.025 in the node and in both joints.
+    Chain w;
+    Clust* cluster = w.fluid.lattice->addCluster(nullptr, DVect(1, 0, 0), 0.5, {}, 0, false, 0, 0.0, 0.0, 0.0, 0, 0,
+                                                 {}, {}, QStringLiteral("A"));
+    FJoint* first = w.fluid.addJoint(DVect(1, 0, 0), 1e-3);
+    FJoint* second = w.fluid.addJoint(DVect(1, 0.2, 0), 1e-3);
+    first->volume = 0.5;
+    second->volume = 1.0;
+    second->proppantConcentration = 0.04;
+    cluster->addFJointInside(first);
+    w.n1->cluster = cluster;
+    w.n1->lumpedVolume = 0.5;
+    w.n1->proppantConcentration = 0.02;
+    w.container.mixWithClusters();
+    EXPECT_NEAR(first->proppantConcentration, 0.01, 1e-15);
+    cluster->addFJointInOut(second);
+    w.container.mixWithClusters();
+    for (const double value : {w.n1->proppantConcentration, first->proppantConcentration, second->proppantConcentration})
+        EXPECT_NEAR(value, 0.025, 1e-15);
 }
 
 }  // namespace wellboreproppant_test

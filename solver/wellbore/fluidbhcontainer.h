@@ -27,10 +27,33 @@ inline bool differs(double value) { return !(value == 0.0); }
 
 class Archive;
 class Clust;
+class FJoint;
 class FluidBHContainer;
+class IFJoint;
 class FluidJoint;
 class Lattice;
 class ModelData;
+
+// The fluid joints of a cluster, inside and on its surface, each once even when both lists
+// hold it, in the order of their ids: what a borehole node mixes with at every sub-step.  The
+// set is kept between sub-steps and made again only when the cluster's lists, or the ids of
+// their joints, differ from those it was made from, so that a sub-step neither sorts nor
+// allocates while the cluster keeps its joints.
+class ClusterJointSet {
+public:
+    // The set of cluster's joints (see the class comment).
+    const std::vector<FJoint*>& of(const Clust& cluster);
+
+private:
+    bool matches(const Clust& cluster) const;
+    void rebuild(const Clust& cluster);
+
+    // The two lists of the cluster the set was made from, and the ids of its joints then.
+    std::vector<IFJoint*> inside_;
+    std::vector<IFJoint*> inOut_;
+    std::vector<std::int64_t> ids_;
+    std::vector<FJoint*> joints_; // borrowed from the fluid network
+};
 
 class FluidBHNode final : public IFluidBHNode {
 public:
@@ -74,6 +97,8 @@ public:
     std::int32_t rowIndex = 0;
     double mixtureFraction = 0.0;
     double mixtureIncrement = 0.0;
+    // The joints of cluster that the node mixes with.
+    ClusterJointSet mixedJoints;
 };
 
 class FluidBHSegment final : public IFluidBHSegment {

@@ -1,7 +1,8 @@
 // Proppant and the second fluid along the wellbore: after each flow distribution the node
 // fractions move from node to node with the node inflows (transport), then each node is
 // averaged with the fluid joints of its cluster and the result written into them (mixing),
-// which is how proppant enters the fracture network.  Single linear walks; no allocation.
+// which is how proppant enters the fracture network.  Single linear walks; no allocation
+// while the clusters keep their joints.
 
 #include "wellbore/fluidbhcontainer.h"
 
@@ -42,16 +43,33 @@ void forEachClusterJoint(const Clust& cluster, Visit&& visit) {
     for (IFJoint* joint : cluster.getFJointsInOut()) visit(*static_cast<FJoint*>(joint));
 }
 
-// The cluster's joints inside and on its surface, each once even when both lists hold it, in
-// a buffer kept per thread so that the mixing of every sub-step allocates nothing once warm.
-// They come in the order of their ids, not of their addresses: the mixing sums over them, and
-// a sum taken in address order would differ from run to run in its last digits.
-const std::vector<FJoint*>& distinctClusterJoints(const Clust& cluster) {
-    thread_local std::vector<std::pair<FJoint*, std::size_t>> listed; // joint, place in the lists
-    thread_local std::vector<FJoint*> joints;
-    listed.clear();
-    forEachClusterJoint(cluster, [](FJoint& j) { listed.emplace_back(&j, listed.size()); });
-    // Each joint once, at its first place; then by id, ties (should ids repeat) by that place.
+} // namespace
+
+// ---- ClusterJointSet ----
+
+const std::vector<FJoint*>& ClusterJointSet::of(const Clust& cluster) {
+    if (!matches(cluster)) rebuild(cluster);
+    return joints_;
+}
+
+bool ClusterJointSet::matches(const Clust& cluster) const {
+    if (cluster.getFJointsInside() != inside_ || cluster.getFJointsInOut() != inOut_) return false;
+    // A joint may keep its place in the lists under a new id (the network renumbers its
+    // joints when it shrinks to one process's part), and the order is by id.
+    for (std::size_t i = 0; i < joints_.size(); ++i)
+        if (joints_[i]->id != ids_[i]) return false;
+    return true;
+}
+
+void ClusterJointSet::rebuild(const Clust& cluster) {
+    inside_ = cluster.getFJointsInside();
+    inOut_ = cluster.getFJointsInOut();
+    // Each joint once, at its first place in the lists; then by id, ties (should ids repeat)
+    // by that place.  The mixing sums over the joints in this order: a sum taken in address
+    // order would differ from run to run in its last digits.
+    std::vector<std::pair<FJoint*, std::size_t>> listed; // joint, place in the lists
+    listed.reserve(inside_.size() + inOut_.size());
+    forEachClusterJoint(cluster, [&listed](FJoint& j) { listed.emplace_back(&j, listed.size()); });
     std::sort(listed.begin(), listed.end());
     listed.erase(std::unique(listed.begin(), listed.end(),
                              [](const auto& a, const auto& b) { return a.first == b.first; }),
@@ -59,12 +77,15 @@ const std::vector<FJoint*>& distinctClusterJoints(const Clust& cluster) {
     std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) {
         return a.first->id != b.first->id ? a.first->id < b.first->id : a.second < b.second;
     });
-    joints.clear();
-    for (const auto& entry : listed) joints.push_back(entry.first);
-    return joints;
+    joints_.clear();
+    ids_.clear();
+    for (const auto& entry : listed) {
+        joints_.push_back(entry.first);
+        ids_.push_back(entry.first->id);
+    }
 }
 
-} // namespace
+// ---- FluidBorehole ----
 
 void FluidBorehole::transportProppant(const double& dt) {
     FluidBHNode* head = firstNode_;
@@ -97,7 +118,7 @@ void FluidBorehole::mixWithClusters() {
         double w = 0.0;
         // A joint listed both inside and on the surface is mixed once, or its content would
         // count twice and the mix would make proppant.
-        const std::vector<FJoint*>* joints = node->cluster != nullptr ? &distinctClusterJoints(*node->cluster) : nullptr;
+        const std::vector<FJoint*>* joints = node->cluster != nullptr ? &node->mixedJoints.of(*node->cluster) : nullptr;
         if (joints != nullptr)
             for (const FJoint* j : *joints) {
                 w += j->volume;

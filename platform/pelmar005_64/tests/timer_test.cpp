@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace timer_test {
@@ -90,6 +91,38 @@ TEST_F(TimerTest, ResetStopsAndZeroesOneTimerAndClearForgetsAll) {
     EXPECT_TRUE(Timer::names().isEmpty());
     EXPECT_EQ(Timer::totalDuration("a"), 0.0);
     EXPECT_EQ(Timer::totalDuration("c"), 0.0);
+}
+
+TEST_F(TimerTest, ANameFindsItsTimerWhereverItsCharactersLie) {
+    // The same text from several strings reaches one timer, and other text in the characters
+    // of a string looked up before reaches its own timer.
+    char16_t buffer[] = u"alpha";
+    const QString overBuffer = QString::fromRawData(reinterpret_cast<const QChar*>(buffer), 5);
+    const QString copy = QString::fromLatin1("alpha");
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        QStringList names;
+    } cases[] = {
+        {"started over a buffer", [&] { Timer::start(overBuffer); }, {"alpha"}},
+        {"stopped through another string", [&] { Timer::stop(copy); }, {"alpha"}},
+        {"other text in the same buffer", [&] {
+             buffer[0] = u'b';
+             Timer::start(overBuffer);
+         }, {"alpha", "blpha"}},
+        {"the first text again from a literal", [&] { Timer::start(QStringLiteral("alpha")); }, {"alpha", "blpha"}},
+    };
+    for (const auto& c : cases) {
+        c.act();
+        EXPECT_EQ(Timer::names(), c.names) << c.step;
+    }
+    // Each name kept its own state: "blpha" stops and stays still, "alpha" runs on.
+    Timer::stop(QStringLiteral("blpha"));
+    const double blpha = Timer::totalDuration(QStringLiteral("blpha"));
+    const double alpha = Timer::totalDuration(copy);
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(Timer::totalDuration(QStringLiteral("blpha")), blpha);
+    EXPECT_GE(Timer::totalDuration(copy), alpha + 0.010);
 }
 
 }  // namespace timer_test
