@@ -154,22 +154,33 @@ template <class F>
     }(std::make_index_sequence<4>());
 }
 
+// p, its value hidden from the optimiser, so that what is read through it after this is read
+// again from memory instead of kept in registers from before (a quad reads through more
+// pointers than there are registers, and values kept would be put aside and fetched back).
+template <class T>
+[[gnu::always_inline]] inline T* readAgain(T* p) {
+    asm("" : "+r"(p));
+    return p;
+}
+
 // Three components of four vectors, one vector per lane, with the operations of kavoro::DVect
 // in its order of terms.
 struct QuadVect {
     Quad x, y, z;
 
-    // The vectors v(0) to v(3): x and y of two vectors at a time, z one by one.
-    template <class V>
-    [[gnu::always_inline, gnu::target("avx")]] static QuadVect of(V&& v) {
+    // The vectors a, b, c and d: x and y of two vectors at a time, z one by one.
+    [[gnu::always_inline, gnu::target("avx")]] static QuadVect of(const kavoro::DVect& a, const kavoro::DVect& b,
+                                                                  const kavoro::DVect& c, const kavoro::DVect& d) {
         QuadVect q;
-        const kavoro::DVect& a = v(0);
-        const kavoro::DVect& b = v(1);
-        const kavoro::DVect& c = v(2);
-        const kavoro::DVect& d = v(3);
         quad::twoAt(&a.x(), &b.x(), &c.x(), &d.x(), q.x, q.y);
         q.z = quad::at(a.z(), b.z(), c.z(), d.z());
         return q;
+    }
+    // The vector field() of each of items[0] to items[3].
+    template <class T>
+    [[gnu::always_inline, gnu::target("avx")]] static QuadVect ofEach(const T* const* items,
+                                                                      const kavoro::DVect& (T::*field)() const) {
+        return of((items[0]->*field)(), (items[1]->*field)(), (items[2]->*field)(), (items[3]->*field)());
     }
     [[gnu::always_inline, gnu::target("avx")]] QuadVect operator+(const QuadVect& o) const {
         return {x + o.x, y + o.y, z + o.z};
@@ -188,17 +199,14 @@ struct QuadVect {
     // sqrt(x x + y y + z z), as mag() sums it.
     [[gnu::always_inline, gnu::target("avx")]] Quad mag() const { return quad::sqrt(x * x + y * y + z * z); }
     [[gnu::always_inline, gnu::target("avx")]] kavoro::DVect lane(std::size_t k) const { return {x[k], y[k], z[k]}; }
-    // Writes lane k to v(k), component by component: x and y of each as one pair, z alone.
-    template <class V>
-    [[gnu::always_inline, gnu::target("avx")]] void storeTo(V&& v) const {
+    // Writes lane 0 to a, lane 1 to b, lane 2 to c and lane 3 to d, component by component: x
+    // and y of each as one pair, z alone.
+    [[gnu::always_inline, gnu::target("avx")]] void storeTo(kavoro::DVect& a, kavoro::DVect& b, kavoro::DVect& c,
+                                                            kavoro::DVect& d) const {
         const __m256d xyEven = _mm256_unpacklo_pd(x, y); // x0 y0 x2 y2
         const __m256d xyOdd = _mm256_unpackhi_pd(x, y);  // x1 y1 x3 y3
         const __m128d zLow = _mm256_castpd256_pd128(z);
         const __m128d zHigh = _mm256_extractf128_pd(z, 1);
-        kavoro::DVect& a = v(0);
-        kavoro::DVect& b = v(1);
-        kavoro::DVect& c = v(2);
-        kavoro::DVect& d = v(3);
         _mm_storeu_pd(&a.x(), _mm256_castpd256_pd128(xyEven));
         _mm_storel_pd(&a.z(), zLow);
         _mm_storeu_pd(&b.x(), _mm256_castpd256_pd128(xyOdd));
@@ -433,6 +441,27 @@ template <bool kMoments, bool kThermal>
     return kinds == kNoFacet ? rest(kNoFacet) : rest(kinds);
 }
 
+// True when the end nodes of the four springs from position i, of rows r[0] to r[3], are there
+// and still have the materials and resolution factors of their rows: the check of a step after
+// a key write, kept out of the quads' way.
+[[gnu::noinline]] bool quadNodesHoldRows(const StepSettings& step, SpringList::Position i, const std::uint32_t* r) {
+    const std::uint32_t* ends = step.ends + 2 * static_cast<std::size_t>(i);
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (!nodesHoldRow(step.nodes[ends[2 * k]], step.nodes[ends[2 * k + 1]], step.rows[r[k]])) return false;
+    }
+    return true;
+}
+
+// overStrength for the spring at position s, of row r, in a quad: out of the way of the quads,
+// which seldom need it, with its spring, nodes and row read again.
+[[gnu::noinline, gnu::cold]] bool laneOverStrength(const StepSettings& step, SpringList::Position s, std::uint32_t r,
+                                                   bool voronoi, double& normalForce, double pressureForce,
+                                                   double effectiveNormalForce) {
+    const std::size_t e = 2 * static_cast<std::size_t>(s);
+    return overStrength(step, *step.springs[s], step.nodes[step.ends[e]], step.nodes[step.ends[e + 1]], step.rows[r],
+                        voronoi, normalForce, pressureForce, effectiveNormalForce);
+}
+
 // As stepPairBody for the four springs at positions i to i + 3, of rows r[0] to r[3], in the
 // four lanes of AVX registers: returns false, having written nothing, when any of them has to
 // go its own way, so that the four take the pair and scalar ways in spring order.  Built into
@@ -444,63 +473,91 @@ template <bool kMoments, bool kThermal>
     using namespace fourlane;
     SpringML* const* springs = step.springs + i;
     const std::uint32_t* ends = step.ends + 2 * static_cast<std::size_t>(i);
-    const IntactSpringArrays::Row* row[4];
-    const Node* n1[4];
-    const Node* n2[4];
-    if (!allLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) { return springHoldsRow(*springs[k], ends[2 * k], ends[2 * k + 1]); }))
+    if (!allLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) {
+            return springHoldsRow(*springs[k], ends[2 * k], ends[2 * k + 1]);
+        }))
         return false;
-    forLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) {
-        row[k] = step.rows + r[k];
-        n1[k] = step.nodes[ends[2 * k]];
-        n2[k] = step.nodes[ends[2 * k + 1]];
-    });
-    if (step.checkNodeKeys && !allLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) { return nodesHoldRow(n1[k], n2[k], *row[k]); }))
-        return false;
-    // Springs on the boundary of a removed core keep working; the others of such nodes do not.
-    if (((n1[0]->flags() | n2[0]->flags() | n1[1]->flags() | n2[1]->flags() | n1[2]->flags() | n2[2]->flags() |
-          n1[3]->flags() | n2[3]->flags()) &
-         nodeflags::kCoreRemoved) != 0)
-        return false;
+    ends = readAgain(ends);
+    if (step.checkNodeKeys && !quadNodesHoldRows(step, i, r)) return false;
+    const auto row = [&](std::size_t k)
+                         __attribute__((always_inline, target("avx"))) -> const IntactSpringArrays::Row& {
+                             return step.rows[r[k]];
+                         };
 
+    // Everything the quad reads of its nodes and rows is read here, at once, four nodes at a
+    // time: the pointers to them are too many to stay in registers, while values kept aside in
+    // memory are read back by the operations that use them.
     const Quad zero = all(0.0);
+    // The end nodes at end (0 or 1) of the four springs: false when one of them has its core
+    // removed (springs on the boundary of a removed core keep working, the others of such nodes
+    // do not), else true with their positions, velocities and (with moments) angular velocities.
+    const auto readEnds = [&](std::size_t end, QuadVect& position, QuadVect& velocity,
+                              QuadVect& angularVelocity) __attribute__((always_inline, target("avx"))) {
+        const Node* n[4];
+        forLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) {
+            n[k] = step.nodes[ends[2 * k + end]];
+        });
+        if (((n[0]->flags() | n[1]->flags() | n[2]->flags() | n[3]->flags()) & nodeflags::kCoreRemoved) != 0)
+            return false;
+        position = QuadVect::ofEach(n, &Node::position);
+        velocity = QuadVect::ofEach(n, &Node::velocity);
+        angularVelocity = kMoments ? QuadVect::ofEach(n, &Node::angularVelocity) : QuadVect{zero, zero, zero};
+        return true;
+    };
+    QuadVect p1;
+    QuadVect p2;
+    QuadVect v1;
+    QuadVect v2;
+    QuadVect w1;
+    QuadVect w2;
+    if (!readEnds(0, p1, v1, w1) || !readEnds(1, p2, v2, w2)) return false;
     // Geometry and relative motion, as the set-up gives them.
-    const QuadVect p1 = QuadVect::of([&](std::size_t k) __attribute__((always_inline, target("avx"))) -> const kavoro::DVect& { return n1[k]->position(); });
-    const QuadVect p2 = QuadVect::of([&](std::size_t k) __attribute__((always_inline, target("avx"))) -> const kavoro::DVect& { return n2[k]->position(); });
     const QuadVect d = p1 - p2;
     const Quad length = d.mag();
-    QuadVect dv = QuadVect::of([&](std::size_t k) __attribute__((always_inline, target("avx"))) -> const kavoro::DVect& { return n1[k]->velocity(); }) -
-                  QuadVect::of([&](std::size_t k) __attribute__((always_inline, target("avx"))) -> const kavoro::DVect& { return n2[k]->velocity(); });
-    // The face area and the stiffness stand side by side in a row.
+    QuadVect dv = v1 - v2;
+    // Neighbouring fields of a row are read two at a time.
     static_assert(offsetof(IntactSpringArrays::Row, stiffness) ==
                   offsetof(IntactSpringArrays::Row, faceArea) + sizeof(double));
+    static_assert(offsetof(IntactSpringArrays::Row, tensileStrengthForce) ==
+                  offsetof(IntactSpringArrays::Row, area) + sizeof(double));
+    static_assert(offsetof(IntactSpringArrays::Row, thermalExpansion) ==
+                  offsetof(IntactSpringArrays::Row, toughnessForce) + sizeof(double));
+    const auto rowFields = [&](double IntactSpringArrays::Row::*field, Quad& first, Quad& second)
+                               __attribute__((always_inline, target("avx"))) {
+                                   quad::twoAt(&(row(0).*field), &(row(1).*field), &(row(2).*field),
+                                               &(row(3).*field), first, second);
+                               };
     Quad faceArea;
     Quad stiffness;
-    quad::twoAt(&row[0]->faceArea, &row[1]->faceArea, &row[2]->faceArea, &row[3]->faceArea, faceArea, stiffness);
+    rowFields(&IntactSpringArrays::Row::faceArea, faceArea, stiffness);
+    Quad area;
+    Quad tensileStrengthForce;
+    rowFields(&IntactSpringArrays::Row::area, area, tensileStrengthForce);
+    Quad toughnessForce;
+    Quad thermalExpansion = zero;
+    if (kThermal)
+        rowFields(&IntactSpringArrays::Row::toughnessForce, toughnessForce, thermalExpansion);
+    else
+        toughnessForce = quad::at(row(0).toughnessForce, row(1).toughnessForce, row(2).toughnessForce,
+                                  row(3).toughnessForce);
     const Quad facet = quad::notEqual(faceArea, zero);
-    const auto rowQuad = [&](double IntactSpringArrays::Row::*field) __attribute__((always_inline, target("avx"))) {
-        return quad::at(row[0]->*field, row[1]->*field, row[2]->*field, row[3]->*field);
-    };
     const auto springQuad = [&](double (SpringML::*field)() const) __attribute__((always_inline, target("avx"))) {
         return Quad{(springs[0]->*field)(), (springs[1]->*field)(), (springs[2]->*field)(), (springs[3]->*field)()};
     };
     // The rest is built twice: for four lattice springs, where every test of the kinds is
     // known, and for a quad with a facet.
+    springs = readAgain(springs);
     const auto rest = [&](const int kinds) __attribute__((always_inline, target("avx"))) {
         QuadVect arm1{zero, zero, zero};
         QuadVect arm2{zero, zero, zero};
         if (kMoments) {
-            const QuadVect w1 =
-                QuadVect::of([&](std::size_t k) __attribute__((always_inline, target("avx"))) -> const kavoro::DVect& { return n1[k]->angularVelocity(); });
-            const QuadVect w2 =
-                QuadVect::of([&](std::size_t k) __attribute__((always_inline, target("avx"))) -> const kavoro::DVect& { return n2[k]->angularVelocity(); });
             if (kinds == kNoFacet) {
                 arm1 = d / all(2.0);
                 arm2 = arm1;
                 dv = dv - (w1 + w2).cross(arm1);
             } else {
                 // A facet's force acts at its centroid, not at the midpoint of the nodes.
-                const QuadVect centroid =
-                    QuadVect::of([&](std::size_t k) __attribute__((always_inline, target("avx"))) -> const kavoro::DVect& { return springs[k]->contactPoint(); });
+                const QuadVect centroid = QuadVect::ofEach<SpringML>(springs, &SpringML::contactPoint);
                 const QuadVect facetArm1 = p1 - centroid;
                 const QuadVect facetArm2 = centroid - p2;
                 const QuadVect facetDv = dv - (w1.cross(facetArm1) + w2.cross(facetArm2));
@@ -528,24 +585,18 @@ template <bool kMoments, bool kThermal>
                 : byKind(kinds, facet, stiffness * (faceArea / length) * all(step.bulkStiffness) / all(2.0), stiffness);
 
         // The intact kernel.
-        const QuadVect force = QuadVect::of([&](std::size_t k) __attribute__((always_inline, target("avx"))) -> const kavoro::DVect& { return springs[k]->force(); });
+        const QuadVect force = QuadVect::ofEach<SpringML>(springs, &SpringML::force);
         Quad normalForce = n.dot(force);
         QuadVect shearForce = force - n * normalForce;
         const Quad shearRatio = byKind(kinds, facet, all(1.0), all(0.1));
         const Quad normalRate = n.dot(dv);
         const Quad thermalOpening = kThermal ? springQuad(&SpringML::temperatureChange) * length *
-                                                   rowQuad(&IntactSpringArrays::Row::thermalExpansion)
+                                                   thermalExpansion
                                              : zero;
         const Quad dtKn = all(step.dt) * kn;
         const Quad increment = dtKn * normalRate - kn * thermalOpening;
         normalForce += increment;
         shearForce = shearForce + (dv - n * normalRate) * (dtKn * shearRatio);
-        // The area and the tensile strength stand side by side in a row.
-        static_assert(offsetof(IntactSpringArrays::Row, tensileStrengthForce) ==
-                      offsetof(IntactSpringArrays::Row, area) + sizeof(double));
-        Quad area;
-        Quad tensileStrengthForce;
-        quad::twoAt(&row[0]->area, &row[1]->area, &row[2]->area, &row[3]->area, area, tensileStrengthForce);
         const Quad pressureForce = byKind(kinds, facet, faceArea, area) * springQuad(&SpringML::porePressure);
         const Quad effectiveNormalForce = normalForce + pressureForce;
 
@@ -557,13 +608,13 @@ template <bool kMoments, bool kThermal>
         else if (kinds != kNoFacet)
             nearStrength = quad::orMask(
                 nearStrength,
-                quad::andMask(facet, quad::greater(effectiveNormalForce,
-                                                   rowQuad(&IntactSpringArrays::Row::toughnessForce))));
+                quad::andMask(facet, quad::greater(effectiveNormalForce, toughnessForce)));
         if (quad::lanes(nearStrength) != 0) [[unlikely]] {
             double laneForce[4] = {normalForce[0], normalForce[1], normalForce[2], normalForce[3]};
             if (!allLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) {
-                    return !overStrength(step, *springs[k], n1[k], n2[k], *row[k], ((kinds >> k) & 1) != 0,
-                                         laneForce[k], pressureForce[k], effectiveNormalForce[k]);
+                    return !laneOverStrength(step, i + static_cast<SpringList::Position>(k), r[k],
+                                             ((kinds >> k) & 1) != 0, laneForce[k], pressureForce[k],
+                                             effectiveNormalForce[k]);
                 }))
                 return false;
             normalForce = Quad{laneForce[0], laneForce[1], laneForce[2], laneForce[3]};
@@ -571,7 +622,8 @@ template <bool kMoments, bool kThermal>
 
         // The force on end 2 (end 1 takes its negative), with its moments about the ends.
         const QuadVect total = n * normalForce + shearForce;
-        total.storeTo([&](std::size_t k) __attribute__((always_inline, target("avx"))) -> kavoro::DVect& { return springs[k]->force(); });
+        springs = readAgain(springs);
+        total.storeTo(springs[0]->force(), springs[1]->force(), springs[2]->force(), springs[3]->force());
         QuadVect moment1{zero, zero, zero};
         QuadVect moment2{zero, zero, zero};
         if (kMoments) {
@@ -588,7 +640,9 @@ template <bool kMoments, bool kThermal>
                           total.lane(k), moment1.lane(k), moment2.lane(k));
             });
         }
-        if (kThermal) forLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) { springs[k]->setTemperatureChange(0.0); });
+        if (kThermal) {
+            for (std::size_t k = 0; k < 4; ++k) springs[k]->setTemperatureChange(0.0);
+        }
         return true;
     };
     const int kinds = quad::lanes(facet);
