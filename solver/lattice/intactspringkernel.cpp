@@ -35,8 +35,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
 #include <bit>
+#include <cstddef>
 #include <utility>
 
 namespace voduzavavedur {
@@ -469,7 +469,7 @@ template <bool kMoments, bool kThermal>
 // always, since the loop body that names it is built for every processor.
 template <bool kMoments, bool kThermal>
 [[gnu::target("avx")]] inline bool stepQuadBody(const StepSettings& step, SpringList::Position i,
-                                                                    const std::uint32_t* r) {
+                                                const std::uint32_t* r) {
     using namespace fourlane;
     SpringML* const* springs = step.springs + i;
     const std::uint32_t* ends = step.ends + 2 * static_cast<std::size_t>(i);
@@ -590,9 +590,8 @@ template <bool kMoments, bool kThermal>
         QuadVect shearForce = force - n * normalForce;
         const Quad shearRatio = byKind(kinds, facet, all(1.0), all(0.1));
         const Quad normalRate = n.dot(dv);
-        const Quad thermalOpening = kThermal ? springQuad(&SpringML::temperatureChange) * length *
-                                                   thermalExpansion
-                                             : zero;
+        const Quad thermalOpening =
+            kThermal ? springQuad(&SpringML::temperatureChange) * length * thermalExpansion : zero;
         const Quad dtKn = all(step.dt) * kn;
         const Quad increment = dtKn * normalRate - kn * thermalOpening;
         normalForce += increment;
@@ -606,9 +605,8 @@ template <bool kMoments, bool kThermal>
         if (step.subLatticeActive)
             nearStrength = quad::orMask(nearStrength, quad::greater(effectiveNormalForce, zero));
         else if (kinds != kNoFacet)
-            nearStrength = quad::orMask(
-                nearStrength,
-                quad::andMask(facet, quad::greater(effectiveNormalForce, toughnessForce)));
+            nearStrength =
+                quad::orMask(nearStrength, quad::andMask(facet, quad::greater(effectiveNormalForce, toughnessForce)));
         if (quad::lanes(nearStrength) != 0) [[unlikely]] {
             double laneForce[4] = {normalForce[0], normalForce[1], normalForce[2], normalForce[3]};
             if (!allLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) {
@@ -734,9 +732,6 @@ template <bool kMoments, bool kThermal, bool kFetchRows, bool kQuads>
             fetchSpring(ends, static_cast<std::size_t>(s + kDistance), entries, count, step.springs, rowOf,
                         step.rows, kFetchRows, lastEnd1);
     };
-    // The springs go in blocks: first the fetches ahead of every spring of a block, then its
-    // pairs, so that the pairs keep none of the fetches' values in registers.  Blocks that end
-    // by this position fetch 2 kDistance ahead without a test of the chunk's end.
     // The springs at i and i + 1 as a pair, or else each its own way.
     const auto pairOrScalar = [&](SpringList::Position i) __attribute__((always_inline)) {
         const std::uint32_t rA = rowOf[i];
@@ -746,7 +741,10 @@ template <bool kMoments, bool kThermal, bool kFetchRows, bool kQuads>
             return;
         loop.scalarPair(loop.context, i);
     };
-    // A block holds whole quads, so that the quads of a chunk start at first, first + 4, ...
+    // The springs go in blocks: first the fetches ahead of every spring of a block, then its
+    // pairs, so that the pairs keep none of the fetches' values in registers.  Blocks that end
+    // by this position fetch 2 kDistance ahead without a test of the chunk's end.  A block
+    // holds whole quads, so that the quads of a chunk start at first, first + 4, ...
     constexpr SpringList::Position kBlock = 16;
     const SpringList::Position fetchesFully = end - 2 * kDistance;
     SpringList::Position i = first;
