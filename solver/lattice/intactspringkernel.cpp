@@ -15,9 +15,14 @@
 // own.  A pair in which either spring leaves the common way (its row dropped, a removed core,
 // a candidate for breakage) writes nothing and both springs take the scalar way, A before B,
 // so that visits, queued candidates and stores come in spring order as they always did.
+//
+// On processors with AVX, four neighbouring springs that all keep their rows are computed
+// together in the four lanes of four-double registers, by the same rules; a quad in which any
+// spring leaves the common way writes nothing, and its two pairs take the way above in turn.
 
 #include "driver/global.h"
 #include "lattice/doublepair.h"
+#include "lattice/doublequad.h"
 #include "lattice/intactspringarrays.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
@@ -31,6 +36,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <utility>
 
 namespace voduzavavedur {
@@ -127,6 +133,106 @@ enum FacetLanes : int { kNoFacet = 0, kBothFacets = 3 };
 }
 
 } // namespace twolane
+
+// The four-lane helpers, for code built for AVX only.
+namespace fourlane {
+
+using quad::all;
+using quad::Quad;
+
+// Calls f(0), ..., f(3), each lane spelt out.
+template <class F>
+[[gnu::always_inline, gnu::target("avx")]] inline void forLanes(F&& f) {
+    [&]<std::size_t... k>(std::index_sequence<k...>) __attribute__((always_inline, target("avx"))) { (f(k), ...); }
+    (std::make_index_sequence<4>());
+}
+// True when f(k) holds for every lane k, tested in lane order.
+template <class F>
+[[gnu::always_inline, gnu::target("avx")]] inline bool allLanes(F&& f) {
+    return [&]<std::size_t... k>(std::index_sequence<k...>) __attribute__((always_inline, target("avx"))) {
+        return (f(k) && ...);
+    }(std::make_index_sequence<4>());
+}
+
+// p, its value hidden from the optimiser, so that what is read through it after this is read
+// again from memory instead of kept in registers from before (a quad reads through more
+// pointers than there are registers, and values kept would be put aside and fetched back).
+template <class T>
+[[gnu::always_inline]] inline T* readAgain(T* p) {
+    asm("" : "+r"(p));
+    return p;
+}
+
+// Three components of four vectors, one vector per lane, with the operations of kavoro::DVect
+// in its order of terms.
+struct QuadVect {
+    Quad x, y, z;
+
+    // The vectors a, b, c and d: x and y of two vectors at a time, z one by one.
+    [[gnu::always_inline, gnu::target("avx")]] static QuadVect of(const kavoro::DVect& a, const kavoro::DVect& b,
+                                                                  const kavoro::DVect& c, const kavoro::DVect& d) {
+        QuadVect q;
+        quad::twoAt(&a.x(), &b.x(), &c.x(), &d.x(), q.x, q.y);
+        q.z = quad::at(a.z(), b.z(), c.z(), d.z());
+        return q;
+    }
+    // The vector field() of each of items[0] to items[3].
+    template <class T>
+    [[gnu::always_inline, gnu::target("avx")]] static QuadVect ofEach(const T* const* items,
+                                                                      const kavoro::DVect& (T::*field)() const) {
+        return of((items[0]->*field)(), (items[1]->*field)(), (items[2]->*field)(), (items[3]->*field)());
+    }
+    [[gnu::always_inline, gnu::target("avx")]] QuadVect operator+(const QuadVect& o) const {
+        return {x + o.x, y + o.y, z + o.z};
+    }
+    [[gnu::always_inline, gnu::target("avx")]] QuadVect operator-(const QuadVect& o) const {
+        return {x - o.x, y - o.y, z - o.z};
+    }
+    [[gnu::always_inline, gnu::target("avx")]] QuadVect operator*(Quad s) const { return {x * s, y * s, z * s}; }
+    [[gnu::always_inline, gnu::target("avx")]] QuadVect operator/(Quad s) const { return {x / s, y / s, z / s}; }
+    [[gnu::always_inline, gnu::target("avx")]] Quad dot(const QuadVect& o) const {
+        return x * o.x + y * o.y + z * o.z;
+    }
+    [[gnu::always_inline, gnu::target("avx")]] QuadVect cross(const QuadVect& o) const {
+        return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
+    }
+    // sqrt(x x + y y + z z), as mag() sums it.
+    [[gnu::always_inline, gnu::target("avx")]] Quad mag() const { return quad::sqrt(x * x + y * y + z * z); }
+    [[gnu::always_inline, gnu::target("avx")]] kavoro::DVect lane(std::size_t k) const { return {x[k], y[k], z[k]}; }
+    // Writes lane 0 to a, lane 1 to b, lane 2 to c and lane 3 to d, component by component: x
+    // and y of each as one pair, z alone.
+    [[gnu::always_inline, gnu::target("avx")]] void storeTo(kavoro::DVect& a, kavoro::DVect& b, kavoro::DVect& c,
+                                                            kavoro::DVect& d) const {
+        const __m256d xyEven = _mm256_unpacklo_pd(x, y); // x0 y0 x2 y2
+        const __m256d xyOdd = _mm256_unpackhi_pd(x, y);  // x1 y1 x3 y3
+        const __m128d zLow = _mm256_castpd256_pd128(z);
+        const __m128d zHigh = _mm256_extractf128_pd(z, 1);
+        _mm_storeu_pd(&a.x(), _mm256_castpd256_pd128(xyEven));
+        _mm_storel_pd(&a.z(), zLow);
+        _mm_storeu_pd(&b.x(), _mm256_castpd256_pd128(xyOdd));
+        _mm_storeh_pd(&b.z(), zLow);
+        _mm_storeu_pd(&c.x(), _mm256_extractf128_pd(xyEven, 1));
+        _mm_storel_pd(&c.z(), zHigh);
+        _mm_storeu_pd(&d.x(), _mm256_extractf128_pd(xyOdd, 1));
+        _mm_storeh_pd(&d.z(), zHigh);
+    }
+};
+
+[[gnu::always_inline, gnu::target("avx")]] inline QuadVect pick(Quad mask, const QuadVect& a, const QuadVect& b) {
+    return {quad::pick(mask, a.x, b.x), quad::pick(mask, a.y, b.y), quad::pick(mask, a.z, b.z)};
+}
+
+// Which lanes of a quad are facets (bit k lane k): none, all, or some.
+enum FacetLanes : int { kNoFacet = 0, kAllFacets = 15 };
+
+// a for the facet lanes of kinds, b for the others; mask marks the facet lanes.
+[[gnu::always_inline, gnu::target("avx")]] inline Quad byKind(int kinds, Quad mask, Quad a, Quad b) {
+    if (kinds == kNoFacet) return b;
+    if (kinds == kAllFacets) return a;
+    return quad::pick(mask, a, b);
+}
+
+} // namespace fourlane
 
 // The step's arrays and settings, taken once per chunk of springs.
 struct StepSettings {
@@ -335,6 +441,212 @@ template <bool kMoments, bool kThermal>
     return kinds == kNoFacet ? rest(kNoFacet) : rest(kinds);
 }
 
+// True when the end nodes of the four springs from position i, of rows r[0] to r[3], are there
+// and still have the materials and resolution factors of their rows: the check of a step after
+// a key write, kept out of the quads' way.
+[[gnu::noinline]] bool quadNodesHoldRows(const StepSettings& step, SpringList::Position i, const std::uint32_t* r) {
+    const std::uint32_t* ends = step.ends + 2 * static_cast<std::size_t>(i);
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (!nodesHoldRow(step.nodes[ends[2 * k]], step.nodes[ends[2 * k + 1]], step.rows[r[k]])) return false;
+    }
+    return true;
+}
+
+// overStrength for the spring at position s, of row r, in a quad: out of the way of the quads,
+// which seldom need it, with its spring, nodes and row read again.
+[[gnu::noinline, gnu::cold]] bool laneOverStrength(const StepSettings& step, SpringList::Position s, std::uint32_t r,
+                                                   bool voronoi, double& normalForce, double pressureForce,
+                                                   double effectiveNormalForce) {
+    const std::size_t e = 2 * static_cast<std::size_t>(s);
+    return overStrength(step, *step.springs[s], step.nodes[step.ends[e]], step.nodes[step.ends[e + 1]], step.rows[r],
+                        voronoi, normalForce, pressureForce, effectiveNormalForce);
+}
+
+// As stepPairBody for the four springs at positions i to i + 3, of rows r[0] to r[3], in the
+// four lanes of AVX registers: returns false, having written nothing, when any of them has to
+// go its own way, so that the four take the pair and scalar ways in spring order.  Built into
+// code for AVX only: the entry points that flatten it in are, and it is not marked inline
+// always, since the loop body that names it is built for every processor.
+template <bool kMoments, bool kThermal>
+[[gnu::target("avx")]] inline bool stepQuadBody(const StepSettings& step, SpringList::Position i,
+                                                const std::uint32_t* r) {
+    using namespace fourlane;
+    SpringML* const* springs = step.springs + i;
+    const std::uint32_t* ends = step.ends + 2 * static_cast<std::size_t>(i);
+    if (!allLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) {
+            return springHoldsRow(*springs[k], ends[2 * k], ends[2 * k + 1]);
+        }))
+        return false;
+    ends = readAgain(ends);
+    if (step.checkNodeKeys && !quadNodesHoldRows(step, i, r)) return false;
+    const auto row = [&](std::size_t k)
+                         __attribute__((always_inline, target("avx"))) -> const IntactSpringArrays::Row& {
+                             return step.rows[r[k]];
+                         };
+
+    // Everything the quad reads of its nodes and rows is read here, at once, four nodes at a
+    // time: the pointers to them are too many to stay in registers, while values kept aside in
+    // memory are read back by the operations that use them.
+    const Quad zero = all(0.0);
+    // The end nodes at end (0 or 1) of the four springs: false when one of them has its core
+    // removed (springs on the boundary of a removed core keep working, the others of such nodes
+    // do not), else true with their positions, velocities and (with moments) angular velocities.
+    const auto readEnds = [&](std::size_t end, QuadVect& position, QuadVect& velocity,
+                              QuadVect& angularVelocity) __attribute__((always_inline, target("avx"))) {
+        const Node* n[4];
+        forLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) {
+            n[k] = step.nodes[ends[2 * k + end]];
+        });
+        if (((n[0]->flags() | n[1]->flags() | n[2]->flags() | n[3]->flags()) & nodeflags::kCoreRemoved) != 0)
+            return false;
+        position = QuadVect::ofEach(n, &Node::position);
+        velocity = QuadVect::ofEach(n, &Node::velocity);
+        angularVelocity = kMoments ? QuadVect::ofEach(n, &Node::angularVelocity) : QuadVect{zero, zero, zero};
+        return true;
+    };
+    QuadVect p1;
+    QuadVect p2;
+    QuadVect v1;
+    QuadVect v2;
+    QuadVect w1;
+    QuadVect w2;
+    if (!readEnds(0, p1, v1, w1) || !readEnds(1, p2, v2, w2)) return false;
+    // Geometry and relative motion, as the set-up gives them.
+    const QuadVect d = p1 - p2;
+    const Quad length = d.mag();
+    QuadVect dv = v1 - v2;
+    // Neighbouring fields of a row are read two at a time.
+    static_assert(offsetof(IntactSpringArrays::Row, stiffness) ==
+                  offsetof(IntactSpringArrays::Row, faceArea) + sizeof(double));
+    static_assert(offsetof(IntactSpringArrays::Row, tensileStrengthForce) ==
+                  offsetof(IntactSpringArrays::Row, area) + sizeof(double));
+    static_assert(offsetof(IntactSpringArrays::Row, thermalExpansion) ==
+                  offsetof(IntactSpringArrays::Row, toughnessForce) + sizeof(double));
+    const auto rowFields = [&](double IntactSpringArrays::Row::*field, Quad& first, Quad& second)
+                               __attribute__((always_inline, target("avx"))) {
+                                   quad::twoAt(&(row(0).*field), &(row(1).*field), &(row(2).*field),
+                                               &(row(3).*field), first, second);
+                               };
+    Quad faceArea;
+    Quad stiffness;
+    rowFields(&IntactSpringArrays::Row::faceArea, faceArea, stiffness);
+    Quad area;
+    Quad tensileStrengthForce;
+    rowFields(&IntactSpringArrays::Row::area, area, tensileStrengthForce);
+    Quad toughnessForce;
+    Quad thermalExpansion = zero;
+    if (kThermal)
+        rowFields(&IntactSpringArrays::Row::toughnessForce, toughnessForce, thermalExpansion);
+    else
+        toughnessForce = quad::at(row(0).toughnessForce, row(1).toughnessForce, row(2).toughnessForce,
+                                  row(3).toughnessForce);
+    const Quad facet = quad::notEqual(faceArea, zero);
+    const auto springQuad = [&](double (SpringML::*field)() const) __attribute__((always_inline, target("avx"))) {
+        return Quad{(springs[0]->*field)(), (springs[1]->*field)(), (springs[2]->*field)(), (springs[3]->*field)()};
+    };
+    // The rest is built twice: for four lattice springs, where every test of the kinds is
+    // known, and for a quad with a facet.
+    springs = readAgain(springs);
+    const auto rest = [&](const int kinds) __attribute__((always_inline, target("avx"))) {
+        QuadVect arm1{zero, zero, zero};
+        QuadVect arm2{zero, zero, zero};
+        if (kMoments) {
+            if (kinds == kNoFacet) {
+                arm1 = d / all(2.0);
+                arm2 = arm1;
+                dv = dv - (w1 + w2).cross(arm1);
+            } else {
+                // A facet's force acts at its centroid, not at the midpoint of the nodes.
+                const QuadVect centroid = QuadVect::ofEach<SpringML>(springs, &SpringML::contactPoint);
+                const QuadVect facetArm1 = p1 - centroid;
+                const QuadVect facetArm2 = centroid - p2;
+                const QuadVect facetDv = dv - (w1.cross(facetArm1) + w2.cross(facetArm2));
+                if (kinds == kAllFacets) {
+                    arm1 = facetArm1;
+                    arm2 = facetArm2;
+                    dv = facetDv;
+                } else {
+                    const QuadVect halfD = d / all(2.0);
+                    arm1 = pick(facet, facetArm1, halfD);
+                    arm2 = pick(facet, facetArm2, halfD);
+                    dv = pick(facet, facetDv, dv - (w1 + w2).cross(halfD));
+                }
+            }
+        }
+
+        // What depends on the length comes after the motion, which does not: the square root and
+        // the quotients take long, and the motion is computed meanwhile.
+        // A zero length keeps d as the normal; that lane's quotient is not used.
+        const Quad positive = quad::greater(length, zero);
+        const QuadVect n = quad::lanes(positive) == 15 ? d / length : pick(positive, d / length, d);
+        const Quad kn =
+            kinds == kNoFacet
+                ? stiffness
+                : byKind(kinds, facet, stiffness * (faceArea / length) * all(step.bulkStiffness) / all(2.0), stiffness);
+
+        // The intact kernel.
+        const QuadVect force = QuadVect::ofEach<SpringML>(springs, &SpringML::force);
+        Quad normalForce = n.dot(force);
+        QuadVect shearForce = force - n * normalForce;
+        const Quad shearRatio = byKind(kinds, facet, all(1.0), all(0.1));
+        const Quad normalRate = n.dot(dv);
+        const Quad thermalOpening =
+            kThermal ? springQuad(&SpringML::temperatureChange) * length * thermalExpansion : zero;
+        const Quad dtKn = all(step.dt) * kn;
+        const Quad increment = dtKn * normalRate - kn * thermalOpening;
+        normalForce += increment;
+        shearForce = shearForce + (dv - n * normalRate) * (dtKn * shearRatio);
+        const Quad pressureForce = byKind(kinds, facet, faceArea, area) * springQuad(&SpringML::porePressure);
+        const Quad effectiveNormalForce = normalForce + pressureForce;
+
+        // A lane can only break or be capped when it is over a strength (or, with the sub-lattice,
+        // loaded in tension at all); the others skip the decisions.
+        Quad nearStrength = quad::greater(effectiveNormalForce, tensileStrengthForce);
+        if (step.subLatticeActive)
+            nearStrength = quad::orMask(nearStrength, quad::greater(effectiveNormalForce, zero));
+        else if (kinds != kNoFacet)
+            nearStrength =
+                quad::orMask(nearStrength, quad::andMask(facet, quad::greater(effectiveNormalForce, toughnessForce)));
+        if (quad::lanes(nearStrength) != 0) [[unlikely]] {
+            double laneForce[4] = {normalForce[0], normalForce[1], normalForce[2], normalForce[3]};
+            if (!allLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) {
+                    return !laneOverStrength(step, i + static_cast<SpringList::Position>(k), r[k],
+                                             ((kinds >> k) & 1) != 0, laneForce[k], pressureForce[k],
+                                             effectiveNormalForce[k]);
+                }))
+                return false;
+            normalForce = Quad{laneForce[0], laneForce[1], laneForce[2], laneForce[3]};
+        }
+
+        // The force on end 2 (end 1 takes its negative), with its moments about the ends.
+        const QuadVect total = n * normalForce + shearForce;
+        springs = readAgain(springs);
+        total.storeTo(springs[0]->force(), springs[1]->force(), springs[2]->force(), springs[3]->force());
+        QuadVect moment1{zero, zero, zero};
+        QuadVect moment2{zero, zero, zero};
+        if (kMoments) {
+            moment1 = arm1.cross(total);
+            moment2 = kinds == kNoFacet ? moment1 : arm2.cross(total);
+        }
+        // Without moments a slot takes the force alone, whatever the spring's kind.
+        if (kinds == kNoFacet || !kMoments) {
+            step.gather->storeListedQuadOneMoment(i, step.streamSlots, total.x, total.y, total.z, moment1.x,
+                                                  moment1.y, moment1.z);
+        } else {
+            forLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) {
+                storeSlot(*step.gather, i + static_cast<SpringList::Position>(k), kMoments, ((kinds >> k) & 1) != 0,
+                          total.lane(k), moment1.lane(k), moment2.lane(k));
+            });
+        }
+        if (kThermal) {
+            for (std::size_t k = 0; k < 4; ++k) springs[k]->setTemperatureChange(0.0);
+        }
+        return true;
+    };
+    const int kinds = quad::lanes(facet);
+    return kinds == kNoFacet ? rest(kNoFacet) : rest(kinds);
+}
+
 // The fetches ahead of the loop, inlined always (a call that only prefetches would be
 // dropped).  entries and count are the node array's.
 
@@ -393,9 +705,11 @@ struct PairLoop {
 
 // The springs of positions first, first + 2, ... two at a time while both keep their rows,
 // else each its own way, in order; returns the position of the odd spring left at the end (end
-// when none is left).  Built into each of the entry points below, one for every setting of
-// moments, thermal strain and the fetch of rows, so that the loop tests none of them.
-template <bool kMoments, bool kThermal, bool kFetchRows>
+// when none is left).  With kQuads (built for AVX only) four at a time while all four keep
+// their rows, else the two pairs of the four each as above.  Built into each of the entry
+// points below, one for every setting of moments, thermal strain and the fetch of rows, so
+// that the loop tests none of them.
+template <bool kMoments, bool kThermal, bool kFetchRows, bool kQuads>
 [[gnu::always_inline]] inline SpringList::Position pairLoopBody(const StepSettings& step, const PairLoop& loop,
                                                                 SpringList::Position first,
                                                                 SpringList::Position end) {
@@ -418,9 +732,19 @@ template <bool kMoments, bool kThermal, bool kFetchRows>
             fetchSpring(ends, static_cast<std::size_t>(s + kDistance), entries, count, step.springs, rowOf,
                         step.rows, kFetchRows, lastEnd1);
     };
+    // The springs at i and i + 1 as a pair, or else each its own way.
+    const auto pairOrScalar = [&](SpringList::Position i) __attribute__((always_inline)) {
+        const std::uint32_t rA = rowOf[i];
+        const std::uint32_t rB = rowOf[i + 1];
+        if (rA != IntactSpringArrays::kGeneral && rB != IntactSpringArrays::kGeneral &&
+            stepPairBody<kMoments, kThermal>(step, i, rA, rB))
+            return;
+        loop.scalarPair(loop.context, i);
+    };
     // The springs go in blocks: first the fetches ahead of every spring of a block, then its
     // pairs, so that the pairs keep none of the fetches' values in registers.  Blocks that end
-    // by this position fetch 2 kDistance ahead without a test of the chunk's end.
+    // by this position fetch 2 kDistance ahead without a test of the chunk's end.  A block
+    // holds whole quads, so that the quads of a chunk start at first, first + 4, ...
     constexpr SpringList::Position kBlock = 16;
     const SpringList::Position fetchesFully = end - 2 * kDistance;
     SpringList::Position i = first;
@@ -431,35 +755,40 @@ template <bool kMoments, bool kThermal, bool kFetchRows>
         } else {
             for (SpringList::Position s = i; s < blockEnd; ++s) fetchAheadInChunk(s);
         }
-        for (; i + 1 < blockEnd; i += 2) {
-            const std::uint32_t rA = rowOf[i];
-            const std::uint32_t rB = rowOf[i + 1];
-            if (rA != IntactSpringArrays::kGeneral && rB != IntactSpringArrays::kGeneral &&
-                stepPairBody<kMoments, kThermal>(step, i, rA, rB))
-                continue;
-            loop.scalarPair(loop.context, i);
+        if constexpr (kQuads) {
+            for (; i + 3 < blockEnd; i += 4) {
+                const std::uint32_t* r = rowOf + i;
+                if (r[0] != IntactSpringArrays::kGeneral && r[1] != IntactSpringArrays::kGeneral &&
+                    r[2] != IntactSpringArrays::kGeneral && r[3] != IntactSpringArrays::kGeneral &&
+                    stepQuadBody<kMoments, kThermal>(step, i, r))
+                    continue;
+                pairOrScalar(i);
+                pairOrScalar(i + 2);
+            }
         }
+        for (; i + 1 < blockEnd; i += 2) pairOrScalar(i);
     }
     return i;
 }
 
 // The entry points of pairLoopBody, out of line with everything they call built in (the
 // scalar way goes through its pointer and stays out), so that the pairs need no call and the
-// gather's stores are inlined.  The second is built for processors with AVX: its instructions
-// take three operands and do without most of the register copies of the first, and each of
-// them rounds as its two-operand form does (no fused multiply-add), so both give the same bits.
+// gather's stores are inlined.  The second is built for processors with AVX and steps four
+// springs at a time: its instructions take three operands and do without most of the register
+// copies of the first, and each of them rounds as its two-operand form does (no fused
+// multiply-add), so both give the same bits.
 using PairLoopEntry = SpringList::Position (*)(const StepSettings&, const PairLoop&, SpringList::Position,
                                                SpringList::Position);
 
 template <bool kMoments, bool kThermal, bool kFetchRows>
 [[gnu::noinline, gnu::flatten]] SpringList::Position pairLoop(const StepSettings& step, const PairLoop& loop,
                                                               SpringList::Position first, SpringList::Position end) {
-    return pairLoopBody<kMoments, kThermal, kFetchRows>(step, loop, first, end);
+    return pairLoopBody<kMoments, kThermal, kFetchRows, false>(step, loop, first, end);
 }
 template <bool kMoments, bool kThermal, bool kFetchRows>
 [[gnu::noinline, gnu::flatten, gnu::target("avx")]] SpringList::Position
 pairLoopAvx(const StepSettings& step, const PairLoop& loop, SpringList::Position first, SpringList::Position end) {
-    return pairLoopBody<kMoments, kThermal, kFetchRows>(step, loop, first, end);
+    return pairLoopBody<kMoments, kThermal, kFetchRows, true>(step, loop, first, end);
 }
 
 // The entry point for the settings numbered by the bits of index (AVX 8, moments 4, thermal

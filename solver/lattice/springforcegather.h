@@ -26,6 +26,7 @@
 // runs after every chunk, reads them all.
 
 #include "lattice/doublepair.h"
+#include "lattice/doublequad.h"
 #include "ostrel005_64/vect.h"
 
 #include <QtGlobal>
@@ -125,6 +126,24 @@ public:
             } else {
                 sameMomentOnBothEnds(s);
                 sameMomentOnBothEnds(s + 1);
+            }
+        }
+    }
+    // As storeListedPairOneMoment for the four springs at i to i + 3 (lane k spring i + k), for
+    // code built for AVX.  With stream, i must be even.
+    [[gnu::always_inline, gnu::target("avx")]] void storeListedQuadOneMoment(qsizetype i, bool stream, quad::Quad fx,
+                                                                           quad::Quad fy, quad::Quad fz,
+                                                                           quad::Quad mx, quad::Quad my,
+                                                                           quad::Quad mz) {
+        const auto s = static_cast<std::size_t>(i);
+        quad::putThree(&force_[3 * s], stream, fx, fy, fz);
+        if (moments_) {
+            quad::putThree(&moment_[3 * s], stream, mx, my, mz);
+            if (twoMoments_) {
+                quad::putThree(&secondMoment_[3 * s], stream, mx, my, mz);
+            } else if (distinctReady_.load(std::memory_order_acquire)) {
+                // sameMomentOnBothEnds for each of the four.
+                for (std::size_t k = 0; k < 4; ++k) distinct_[s + k] = 0;
             }
         }
     }

@@ -590,12 +590,13 @@ TEST(IntactSpringArrays, NodeKeysAreCheckedOnlyInTheStepAfterAKeyWrite) {
     EXPECT_FALSE(arrays->checksNodeKeys());
 }
 
-// Neighbouring springs are stepped two at a time.  Each pair below joins its own three nodes
-// a-b (spring A) and b-c (spring B), so that one lane of a pair can leave the common way while
-// the other stays on it: a facet beside a lattice spring, a break candidate, a row dropped
-// between steps, a removed core, a zero length, a spring that crosses a joint; the list ends
-// with a spring of its own.  Forces, the nodes' force and moment sums and the broken springs
-// must come out as the general way gives them, step by step.
+// Neighbouring springs are stepped two at a time, and with AVX four at a time.  Each pair below
+// joins its own three nodes a-b (spring A) and b-c (spring B), so that one lane of a pair or a
+// quad can leave the common way while the others stay on it: a facet beside a lattice spring, a
+// break candidate, a row dropped between steps, a removed core, a zero length, a spring that
+// crosses a joint.  The quads come first, so that they start at positions 0, 4, 8, ...; the
+// pairs follow, and the list ends with a spring of its own.  Forces, the nodes' force and moment
+// sums and the broken springs must come out as the general way gives them, step by step.
 enum class Lane { kLattice, kFacet, kCandidate, kDropsRow, kCoreRemoved, kZeroLength, kJoint };
 
 struct PairCase {
@@ -609,6 +610,36 @@ const PairCase kPairCases[] = {
     {Lane::kZeroLength, Lane::kLattice},  {Lane::kLattice, Lane::kZeroLength}, {Lane::kLattice, Lane::kJoint},
     {Lane::kJoint, Lane::kFacet},
 };
+// Each quad has one lane (or none) that differs from the others.
+const Lane kQuadCases[][4] = {
+    {Lane::kLattice, Lane::kLattice, Lane::kLattice, Lane::kLattice},
+    {Lane::kFacet, Lane::kFacet, Lane::kFacet, Lane::kFacet},
+    {Lane::kFacet, Lane::kLattice, Lane::kLattice, Lane::kLattice},
+    {Lane::kLattice, Lane::kFacet, Lane::kLattice, Lane::kLattice},
+    {Lane::kLattice, Lane::kLattice, Lane::kFacet, Lane::kLattice},
+    {Lane::kLattice, Lane::kLattice, Lane::kLattice, Lane::kFacet},
+    {Lane::kDropsRow, Lane::kLattice, Lane::kLattice, Lane::kLattice},
+    {Lane::kFacet, Lane::kDropsRow, Lane::kFacet, Lane::kFacet},
+    {Lane::kLattice, Lane::kLattice, Lane::kDropsRow, Lane::kLattice},
+    {Lane::kFacet, Lane::kFacet, Lane::kFacet, Lane::kDropsRow},
+    {Lane::kCandidate, Lane::kLattice, Lane::kLattice, Lane::kLattice},
+    {Lane::kLattice, Lane::kCandidate, Lane::kLattice, Lane::kLattice},
+    {Lane::kFacet, Lane::kFacet, Lane::kCandidate, Lane::kFacet},
+    {Lane::kLattice, Lane::kLattice, Lane::kLattice, Lane::kCandidate},
+    {Lane::kLattice, Lane::kCoreRemoved, Lane::kLattice, Lane::kLattice},
+    {Lane::kLattice, Lane::kLattice, Lane::kZeroLength, Lane::kLattice},
+    {Lane::kFacet, Lane::kFacet, Lane::kFacet, Lane::kJoint},
+};
+// The quads as pairs, then the pairs.
+std::vector<PairCase> pairCases() {
+    std::vector<PairCase> cases;
+    for (const auto& q : kQuadCases) {
+        cases.push_back({q[0], q[1]});
+        cases.push_back({q[2], q[3]});
+    }
+    cases.insert(cases.end(), std::begin(kPairCases), std::end(kPairCases));
+    return cases;
+}
 
 struct PairModel : ModelBase {
     std::vector<qsizetype> candidates;    // positions of the springs loaded past their strength
@@ -621,7 +652,7 @@ struct PairModel : ModelBase {
     explicit PairModel(bool capping) : ModelBase(true, capping, {rock(2e9, 1e5, false), rock(3e9, 1.3e5, false)}) {
 
         int k = 0;
-        for (const PairCase& c : kPairCases) {
+        for (const PairCase& c : pairCases()) {
             // Offsets in no special direction, so that every component enters each length.
             const DVect toB(0.5 + 0.013 * std::sin(k + 0.7), 0.031 * std::cos(1.3 * k),
                             -0.017 * std::sin(2.1 * k + 0.2));
@@ -704,7 +735,7 @@ struct PairModel : ModelBase {
     }
 };
 
-TEST(IntactSpringArrays, PairsThatSplitMatchTheGeneralWayBitForBit) {
+TEST(IntactSpringArrays, PairsAndQuadsThatSplitMatchTheGeneralWayBitForBit) {
     constexpr int kPairSteps = 4;
     for (bool capping : {false, true}) {
         SCOPED_TRACE(testing::Message() << "capping " << capping);
