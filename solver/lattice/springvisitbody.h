@@ -159,8 +159,7 @@ template <bool kStrengths>
     }
 
     // Drawn once per spring and saved with it; a multiplier already set is never redrawn.
-    if (spring.youngsModulusFactor() == 0.0 || spring.tensileStrengthFactor() == 0.0 || spring.ucsFactor() == 0.0 ||
-        spring.fractureToughnessFactor() == 0.0) [[unlikely]]
+    if (spring.variabilityFactorPending()) [[unlikely]]
         springsetup::drawVariabilityFactors(spring, m1, m2);
 
     const kavoro::DVect d = n1->position() - n2->position();
