@@ -15,6 +15,7 @@
 #include "lattice/spring.h"
 #include "lattice/springforcegather.h"
 #include "lattice/springkernels.h"
+#include "lattice/springvisitbody.h"
 
 #include <algorithm>
 #include <iterator>
@@ -299,7 +300,9 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
     flatJointSpringKernel<true>(record, unitTimeStep);
 }
 
-void Lattice::visitFlatJointSpring(SpringMechRecord& record) {
+void Lattice::visitFlatJointSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
+                                   const double* constants, double resolution) {
+    if (!setUpSpringBody<true>(record, materials, constants, resolution)) return;
     SpringForceGather* gather = directSlotGather(record);
     if (gather == nullptr) {
         flatJointSpringKernel<true>(record, false);

@@ -116,13 +116,19 @@ void Lattice::visitSpring(SpringMechRecord& record, SpringList::Position positio
     if (spring->isInactive()) return;
     record.spring = spring;
     record.position = position;
-    // A spring that crosses a joint (and is neither a flat joint nor at a removed core) goes
-    // to the joint kernel, which needs no strengths.
-    const bool jointKernel = spring->joint() != nullptr && spring->flatJoint() == nullptr &&
-                             !spring->hasFlag(springflags::kCoreBoundary);
-    if (!(jointKernel ? setUpJointSpring(record, materials, constants, resolution)
-                      : setUpSpring(record, materials, constants, resolution)))
-        return;
+    // A spring that crosses a joint or carries a flat joint (and is not at a removed core) goes
+    // to the visit of its kind, which sets it up itself; the joint visit needs no strengths.
+    if (!spring->hasFlag(springflags::kCoreBoundary)) {
+        if (spring->flatJoint() != nullptr) {
+            visitFlatJointSpring(record, materials, constants, resolution);
+            return;
+        }
+        if (spring->joint() != nullptr) {
+            visitJointSpring(record, materials, constants, resolution);
+            return;
+        }
+    }
+    if (!setUpSpring(record, materials, constants, resolution)) return;
     if (spring->isInactive()) return;
 
     if (spring->hasFlag(springflags::kCoreBoundary)) {
@@ -134,12 +140,6 @@ void Lattice::visitSpring(SpringMechRecord& record, SpringList::Position positio
             record.normalForce = 0.0;
             record.shearForce = kavoro::DVect();
         }
-    } else if (spring->flatJoint() != nullptr) {
-        visitFlatJointSpring(record);
-        return;
-    } else if (spring->joint() != nullptr) {
-        visitJointSpring(record);
-        return;
     } else if (!updateIntactSpring(record, broken, false)) {
         return;  // a candidate: its forces are applied after the breakage decision
     }

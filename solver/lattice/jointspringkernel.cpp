@@ -14,6 +14,7 @@
 #include "lattice/spring.h"
 #include "lattice/springforcegather.h"
 #include "lattice/springkernels.h"
+#include "lattice/springvisitbody.h"
 
 #include <algorithm>
 #include <cmath>
@@ -284,7 +285,9 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
     (void)jointSpringKernel<true>(record, unitTimeStep);
 }
 
-void Lattice::visitJointSpring(SpringMechRecord& record) {
+void Lattice::visitJointSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
+                               const double* constants, double resolution) {
+    if (!setUpSpringBody<false>(record, materials, constants, resolution)) return;
     SpringForceGather* gather = directSlotGather(record);
     if (gather == nullptr) {
         (void)jointSpringKernel<true>(record, false);

@@ -846,12 +846,15 @@ public:
     // coupled spring that breaks here is not made during the visit: the spring is queued for
     // createPendingCrackJoints, so that joint and pipe ids do not follow thread arrival.
     void updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep);
-    // A force-displacement visit of a spring that crosses a joint, or carries a flat joint,
-    // whose record setUpSpring has filled: the kernel above, then the application of its
-    // forces as applySpringForces does it.  When the forces go to the gather's slots they go
-    // there straight from the kernel's results, without a trip through the record.
-    void visitJointSpring(SpringMechRecord& record);
-    void visitFlatJointSpring(SpringMechRecord& record);
+    // A force-displacement visit of a spring that crosses a joint: the set-up of setUpJointSpring
+    // (false: the spring is skipped), the kernel above, then the application of its forces as
+    // applySpringForces does it.  When the forces go to the gather's slots they go there
+    // straight from the kernel's results, without a trip through the record.
+    void visitJointSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
+                          const double* constants, double resolution);
+    // As visitJointSpring for a spring that carries a flat joint, set up as setUpSpring does it.
+    void visitFlatJointSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
+                              const double* constants, double resolution);
     // Makes the fluid joints of the flat-joint springs that broke in the last spring loop, in
     // order of breakOrderId, and gives each the pressure its visit left: the spring's extra
     // value and pore pressure, and with the simplified fluid logic the volume its cluster

@@ -407,6 +407,13 @@ public:
     double tensileStrengthFactor() const { return variabilityFactor(1); }
     double ucsFactor() const { return variabilityFactor(2); }
     double fractureToughnessFactor() const { return variabilityFactor(3); }
+    // True while a multiplier is still 0 (to be drawn).  Nearly every spring has all four at 1,
+    // which the codes tell at once.
+    bool variabilityFactorPending() const {
+        if (factorCodes_ == kAllFactorsOne) return false;
+        return youngsModulusFactor() == 0.0 || tensileStrengthFactor() == 0.0 || ucsFactor() == 0.0 ||
+               fractureToughnessFactor() == 0.0;
+    }
     // Sets the four spatial-variability multipliers.
     void setVariabilityFactors(double youngsModulus, double tensileStrength, double ucs, double fractureToughness) {
         setVariabilityFactor(0, youngsModulus);
@@ -582,6 +589,8 @@ private:
     static constexpr unsigned kFactorZero = 0;
     static constexpr unsigned kFactorOne = 1;
     static constexpr unsigned kFactorStored = 2;
+    // factorCodes_ with every multiplier at kFactorOne.
+    static constexpr std::uint8_t kAllFactorsOne = 0x55;
     double variabilityFactor(int i) const {
         switch ((factorCodes_ >> (2 * i)) & 3u) {
         case kFactorZero:

@@ -259,23 +259,6 @@ void Lattice::updateCrackWithFluidJoint(SpringMechRecord& record, FJoint& fluid,
     record.effectiveNormalForce = fn + pressureArea * fluid.pressure;
 }
 
-SpringForceGather* Lattice::directSlotGather(const SpringMechRecord& record) const {
-    if (record.position < 0 || jointKernelSettings_.sampleStimulatedArea ||
-        jointKernelSettings_.trackClusterFractureArea)
-        return nullptr;
-    return activeForceGather_;
-}
-
-void Lattice::storeVisitedForce(SpringForceGather& gather, const SpringMechRecord& record, const kavoro::DVect& force,
-                                const kavoro::DVect& moment1, const kavoro::DVect& moment2) {
-    SpringML& spring = *record.spring;
-    if (spring.isInactive()) return;
-    // The slot holds the force on end 2; the gather gives end 1 its negative.  Without
-    // moments the slot leaves the moments alone.
-    gather.store(record.position, spring.getNode1Index(), spring.getNode2Index(), force, moment1, moment2);
-    if (record.thermalStrainOn) spring.setTemperatureChange(0.0);
-}
-
 void Lattice::applySpringForces(SpringMechRecord& record) {
     SpringML& spring = *record.spring;
     if (spring.isInactive()) return;

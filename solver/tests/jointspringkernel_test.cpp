@@ -12,6 +12,7 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "lattice/springkernels.h"
+#include "pelmar005_64/accumulator.h"
 #include "wellbore/clust.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +342,77 @@ TEST(JointSpringKernel, ForceDisplacementRoutesJointAndFlatJointSprings) {
         EXPECT_NEAR(spring->force().y(), 0.0, 1e-9);
         EXPECT_FALSE(spring->broken());
     }
+}
+
+TEST(JointSpringKernel, SpringsThatSkipTheirVisitApplyNothing) {
+    // The route case above with node 1 closing on node 2, whose spring would carry about 1e5 N:
+    // a joint or flat-joint spring at a node of a removed core (while not on the core's boundary),
+    // or one made inactive, keeps its force and gives its nodes none, in every accumulation mode.
+    struct Case {
+        const char* name;
+        bool flat;
+        bool removedCore;
+        kavoro::Accumulator::Config::AccumulationMode mode;
+    };
+    const Case cases[] = {
+        {"joint at a removed core", false, true, kavoro::Accumulator::Config::Normal},
+        {"joint made inactive", false, false, kavoro::Accumulator::Config::Normal},
+        {"flat joint at a removed core", true, true, kavoro::Accumulator::Config::Normal},
+        {"flat joint made inactive", true, false, kavoro::Accumulator::Config::Normal},
+        {"joint at a removed core, exact sums", false, true, kavoro::Accumulator::Config::Deterministic},
+        {"flat joint made inactive, exact sums", true, false, kavoro::Accumulator::Config::Deterministic},
+    };
+    const auto savedMode = kavoro::Accumulator::config_.mode;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kavoro::Accumulator::config_.mode = c.mode;
+        auto global = std::make_unique<Global>(nullptr);
+        global->setResolution(0.5);
+        voduzavavedur::MaterialRecord rock;
+        rock.youngsModulus = 2e9;
+        rock.shearModulus = 1e9;
+        rock.tensileStrength = 4e6;
+        rock.ucs = 40e6;
+        rock.fractureToughness = 1e9;
+        rock.density = 2500.0;
+        global->setMaterials({rock});
+        Lattice* lattice = global->createLattice();
+        lattice->materialParameters().build(global->materials(), global->getLatticeConstants(), 0.5);
+        lattice->setTimestep(1e-4);
+        for (const DVect& at : {DVect(0.5, 0, 0), DVect(0, 0, 0)}) {
+            auto* node = new Node;
+            node->position() = at;
+            node->setIntactSpringCount(6);
+            lattice->getNodes().append(node);
+        }
+        lattice->getNodes()[0]->velocity() = DVect(-1, 0, 0);
+        auto* spring = new SpringML;
+        spring->setEnd1(0);
+        spring->setEnd2(1);
+        lattice->getSprings().append(spring);
+        if (c.flat) {
+            auto* flat = new voduzavavedur::FlatJoint(2);
+            flat->contacts[0].arm1 = DVect(-0.25, 0.1, 0);
+            flat->contacts[0].arm2 = DVect(0.25, 0.1, 0);
+            flat->contacts[1].arm1 = DVect(-0.25, -0.1, 0);
+            flat->contacts[1].arm2 = DVect(0.25, -0.1, 0);
+            spring->setFlatJoint(flat);
+        } else {
+            auto* joint = new JointProp;
+            joint->normal = DVect(1, 0, 0);
+            joint->frictionAngle = 0.6;
+            lattice->jointProps().push_back(joint);
+            spring->setJoint(joint, 0.0, 1.3e10, 4e9, false, 0.0, true, false);
+        }
+        if (c.removedCore)
+            lattice->getNodes()[1]->addFlags(voduzavavedur::nodeflags::kCoreRemoved);
+        else
+            spring->addFlags(springflags::kInactive);
+        lattice->forceDisplacement(*global, false, false, false);
+        EXPECT_EQ(spring->force(), DVect());
+        for (Node* node : lattice->getNodes()) EXPECT_EQ(node->forceValue(), DVect());
+    }
+    kavoro::Accumulator::config_.mode = savedMode;
 }
 
 }  // namespace jointspringkernel_test
