@@ -1116,97 +1116,161 @@ namespace {
 // the sum is the one accumulate() of every term in turn makes, unless a term leaves the bound
 // or the sum nears the 128-bit bounds: the run then fails, and the caller adds the terms one by
 // one.
+// The sum's distance from its bounds is read from its high word alone.  A run keeps only the
+// scale of its quantum: the sums stay in their accumulators between blocks, so that the loop
+// over a block's terms has the processor's registers to itself.
 class BlockRun {
-    __extension__ typedef __int128 Fixed;
-
 public:
     static constexpr std::uint32_t kBlockTerms = 16;
 
     explicit BlockRun(const kavoro::Accumulator& a)
-        : sum_(static_cast<Fixed>((static_cast<unsigned __int128>(static_cast<std::uint64_t>(a.rawHigh())) << 64) |
-                                  a.rawLow())),
-          scale_(std::bit_cast<double>(static_cast<std::uint64_t>(1023 + a.shift()) << 52)) {}
-    // The units of value; ok turns false when they leave the bound (NaN included).
-    [[gnu::always_inline]] std::int64_t units(double value, bool& ok) const {
+        : scale_(std::bit_cast<double>(static_cast<std::uint64_t>(1023 + a.shift()) << 52)) {}
+    // The units of value (a signed word); ok turns false when they leave the bound (NaN
+    // included).
+    [[gnu::always_inline]] std::uint64_t units(double value, bool& ok) const {
 #if defined(__x86_64__)
         const double scaled = value * scale_;
         ok &= std::fabs(scaled) < 0x1p59;
-        return _mm_cvtsd_si64(_mm_set_sd(scaled));
+        return static_cast<std::uint64_t>(_mm_cvtsd_si64(_mm_set_sd(scaled)));
 #else
         (void)value;
         ok = false;
         return 0;
 #endif
     }
-    // Adds a block's sum of units; ok turns false when the sum before the block lies within
-    // 2^63 units of the 128-bit bounds.  A block's terms, each within 2^59 units, move the sum
-    // by less than 2^63 at every term, so away from the bounds no term of the block, added in
-    // turn, would have saturated (accumulate() saturates term by term, and a block whose terms
-    // cancel could hide a saturation between them).
-    [[gnu::always_inline]] void add(std::int64_t block, bool& ok) {
-        constexpr Fixed kRoom = (static_cast<Fixed>(1) << 126) + ((static_cast<Fixed>(1) << 126) - 1) -
-                                (static_cast<Fixed>(1) << 63) + 1;  // 2^127 - 2^63
-        ok &= sum_ <= kRoom && sum_ >= -kRoom;
-        ok &= !__builtin_add_overflow(sum_, static_cast<Fixed>(block), &sum_);
+    // Adds a block's sum of units (a signed word) to sum, the accumulator the run was opened on
+    // or a copy of it; ok turns false when the sum before the block has the extreme high word of
+    // either sign, within 2^64 units of the 128-bit bounds.  A block's terms, each within 2^59
+    // units, move the sum by less than 2^63 at every term, so away from the bounds no term of the
+    // block, added in turn, would have saturated (accumulate() saturates term by term, and a
+    // block whose terms cancel could hide a saturation between them), and the sum after the
+    // block cannot overflow.  The words of a run that fails may wrap; the caller drops them.
+    [[gnu::always_inline]] static void add(std::uint64_t& high, std::uint64_t& low, std::uint64_t block, bool& ok) {
+        // (high ^ 2^63) - 1 takes the high words -2^63 and 2^63 - 1 to the top two values.
+        ok &= (high ^ (std::uint64_t(1) << 63)) - 1 < ~std::uint64_t(1);
+        const std::uint64_t newLow = low + block;
+        high += static_cast<std::uint64_t>(static_cast<std::int64_t>(block) >> 63) + (newLow < low ? 1 : 0);
+        low = newLow;
     }
-    // Stores the sum in the accumulator the run was opened on.
-    void store(kavoro::Accumulator& a) const {
-        const auto bits = static_cast<unsigned __int128>(sum_);
-        a.setRaw(static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 64)), static_cast<std::uint64_t>(bits));
+    // The same on the words of an accumulator.
+    [[gnu::always_inline]] static void add(kavoro::Accumulator& sum, std::uint64_t block, bool& ok) {
+        auto high = static_cast<std::uint64_t>(sum.rawHigh());
+        std::uint64_t low = sum.rawLow();
+        add(high, low, block, ok);
+        sum.setRaw(static_cast<std::int64_t>(high), low);
     }
 
 private:
-    Fixed sum_;
     double scale_;
 };
 
-// Adds the conductance shares and the flows of the pipe ends ends[row .. last) to joint j, in
-// one pass over the ends, with the same sums as takeConductances (fromZero as there) and the
-// flows' accumulate() one by one: every sum is exact, so only a run that fails changes the
-// way, not the result.
-[[gnu::always_inline]] inline void takeConductancesAndFlows(FJoint& j, const std::uint32_t* ends, std::uint32_t row,
-                                                            std::uint32_t last, const ConductanceShare* shares,
-                                                            const double* flows, bool fromZero) {
+// The units of one block of a joint's pipe ends, ends[k .. stop): the conductances, weighted
+// conductances and flows summed in three words (BlockRun::units with the runs given); ok turns
+// false when a term leaves the bound.
+struct BlockSums {
+    std::uint64_t conductance = 0;
+    std::uint64_t weighted = 0;
+    std::uint64_t flow = 0;
+};
+[[gnu::always_inline]] inline BlockSums sumBlock(const std::uint32_t* ends, std::uint32_t k, std::uint32_t stop,
+                                                 const ConductanceShare* shares, const double* flows,
+                                                 const BlockRun& conductance, const BlockRun& weighted,
+                                                 const BlockRun& flow, bool& ok) {
+    BlockSums sums;
+    for (; k < stop; ++k) {
+        const std::uint32_t e = ends[k];
+        const ConductanceShare& share = shares[e >> 1];
+        sums.conductance += conductance.units(share.conductance, ok);
+        sums.weighted += weighted.units(share.weighted, ok);
+        sums.flow += flow.units(flowInto(flows, e), ok);
+    }
+    return sums;
+}
+
+// takeConductancesAndFlows of a joint whose ends take more than one block, or whose run of one
+// block failed: the blocks in turn, and the terms one by one when a run fails.
+[[gnu::noinline]] void takeConductancesAndFlowsInBlocks(FJoint& j, const std::uint32_t* ends, std::uint32_t row,
+                                                        std::uint32_t last, const ConductanceShare* shares,
+                                                        const double* flows, bool fromZero) {
     kavoro::Accumulator conductanceSum = j.conductanceSum;
     kavoro::Accumulator weightedSum = j.weightedConductance;
     if (fromZero) {
         clearSum(conductanceSum);
         clearSum(weightedSum);
     }
-    if (row != last) {
-        BlockRun conductance(conductanceSum);
-        BlockRun weighted(weightedSum);
-        BlockRun flow(j.flowRate);
-        bool ok = true;
-        for (std::uint32_t k = row; k < last;) {
-            const std::uint32_t stop = std::min(last, k + BlockRun::kBlockTerms);
-            std::int64_t c = 0, w = 0, f = 0;
-            for (; k < stop; ++k) {
-                const std::uint32_t e = ends[k];
-                const ConductanceShare& share = shares[e >> 1];
-                c += conductance.units(share.conductance, ok);
-                w += weighted.units(share.weighted, ok);
-                f += flow.units(flowInto(flows, e), ok);
-            }
-            conductance.add(c, ok);
-            weighted.add(w, ok);
-            flow.add(f, ok);
-        }
-        if (ok) {
-            conductance.store(conductanceSum);
-            weighted.store(weightedSum);
-            flow.store(j.flowRate);
-        } else {
-            for (std::uint32_t k = row; k < last; ++k) {
-                const ConductanceShare& share = shares[ends[k] >> 1];
-                conductanceSum.accumulate(share.conductance);
-                weightedSum.accumulate(share.weighted);
-                j.flowRate.accumulate(flowInto(flows, ends[k]));
-            }
-        }
+    const BlockRun conductance(conductanceSum);
+    const BlockRun weighted(weightedSum);
+    const BlockRun flow(j.flowRate);
+    // The sums as the blocks leave them; a run that fails starts again from the sums above.
+    kavoro::Accumulator conductanceRun = conductanceSum;
+    kavoro::Accumulator weightedRun = weightedSum;
+    kavoro::Accumulator flowRun = j.flowRate;
+    bool ok = true;
+    for (std::uint32_t k = row; k < last && ok;) {
+        const std::uint32_t stop = std::min(last, k + BlockRun::kBlockTerms);
+        const BlockSums block = sumBlock(ends, k, stop, shares, flows, conductance, weighted, flow, ok);
+        k = stop;
+        BlockRun::add(conductanceRun, block.conductance, ok);
+        BlockRun::add(weightedRun, block.weighted, ok);
+        BlockRun::add(flowRun, block.flow, ok);
+    }
+    if (ok) {
+        j.conductanceSum = conductanceRun;
+        j.weightedConductance = weightedRun;
+        j.flowRate = flowRun;
+        return;
+    }
+    for (std::uint32_t k = row; k < last; ++k) {
+        const ConductanceShare& share = shares[ends[k] >> 1];
+        conductanceSum.accumulate(share.conductance);
+        weightedSum.accumulate(share.weighted);
+        j.flowRate.accumulate(flowInto(flows, ends[k]));
     }
     j.conductanceSum = conductanceSum;
     j.weightedConductance = weightedSum;
+}
+
+// Adds the conductance shares and the flows of the pipe ends ends[row .. last) to joint j, in
+// one pass over the ends, with the same sums as takeConductances (fromZero as there) and the
+// flows' accumulate() one by one: every sum is exact, so only a run that fails changes the
+// way, not the result.
+// Out of line, so that the loop over a joint's ends has the processor's registers to itself: the
+// joint walk around it holds many values.  A joint of up to kBlockTerms pipe ends, the usual
+// case, sums them in one block before it reads the accumulators' words, which then take no
+// registers from that loop; the others go through takeConductancesAndFlowsInBlocks.
+[[gnu::noinline]] void takeConductancesAndFlows(FJoint& j, const std::uint32_t* ends, std::uint32_t row,
+                                                std::uint32_t last, const ConductanceShare* shares,
+                                                const double* flows, bool fromZero) {
+    if (row == last) {
+        if (fromZero) {
+            clearSum(j.conductanceSum);
+            clearSum(j.weightedConductance);
+        }
+        return;
+    }
+    if (last - row <= BlockRun::kBlockTerms) {
+        bool ok = true;
+        const BlockSums block = sumBlock(ends, row, last, shares, flows, BlockRun(j.conductanceSum),
+                                         BlockRun(j.weightedConductance), BlockRun(j.flowRate), ok);
+        if (ok) {
+            auto conductanceHigh = fromZero ? 0 : static_cast<std::uint64_t>(j.conductanceSum.rawHigh());
+            std::uint64_t conductanceLow = fromZero ? 0 : j.conductanceSum.rawLow();
+            auto weightedHigh = fromZero ? 0 : static_cast<std::uint64_t>(j.weightedConductance.rawHigh());
+            std::uint64_t weightedLow = fromZero ? 0 : j.weightedConductance.rawLow();
+            auto flowHigh = static_cast<std::uint64_t>(j.flowRate.rawHigh());
+            std::uint64_t flowLow = j.flowRate.rawLow();
+            BlockRun::add(conductanceHigh, conductanceLow, block.conductance, ok);
+            BlockRun::add(weightedHigh, weightedLow, block.weighted, ok);
+            BlockRun::add(flowHigh, flowLow, block.flow, ok);
+            if (ok) {
+                j.conductanceSum.setRaw(static_cast<std::int64_t>(conductanceHigh), conductanceLow);
+                j.weightedConductance.setRaw(static_cast<std::int64_t>(weightedHigh), weightedLow);
+                j.flowRate.setRaw(static_cast<std::int64_t>(flowHigh), flowLow);
+                return;
+            }
+        }
+    }
+    takeConductancesAndFlowsInBlocks(j, ends, row, last, shares, flows, fromZero);
 }
 
 // Adds what the flows of the pipe ends ends[row .. last) carry to joint j, in the ends' order.
