@@ -241,7 +241,19 @@ namespace {
     return 8.0 * c.calibration * b * b * b / (12.0 * ends);
 }
 
-// The body of pipeConductance, built into the pipe loops of this file.
+// The settings of a pipe walk under which the conductance law reduces to the cubic law with the
+// perforation friction alone (see plainLaw below): a single Newtonian fluid without inertial
+// loss, no slurry correction and no proppant container.
+inline bool plainLaw(const FlowContext& c) {
+    const FlowSettings& s = *c.settings;
+    return c.singleFluid && c.proppant == nullptr && c.model->behaviorIndex == 1.0 && c.model->inertialFactor == 0.0 &&
+           !(s.proppantEffectMode != 0 && s.maxProppantFraction > 0.0);
+}
+
+// The body of pipeConductance, built into the pipe loops of this file.  With kPlain the walk's
+// settings are those of plainLaw(c), and fluid is the model fluid's: the tests of the
+// corrections that these settings switch off are left out, with the values they leave.
+template <bool kPlain = false>
 [[gnu::always_inline]] inline Conductance conductanceOf(Pipe& pipe, const PipeEndState& s1, const PipeEndState& s2,
                                                       const FlowContext& c, double b, const PipeFluid& fluid, double h1,
                                                       double h2, double dh, bool light, bool addPressureDrop) {
@@ -253,7 +265,7 @@ namespace {
         // A packed proppant bed conducts through the pack: its permeability across the opening,
         // or the conductivity of the curves at the pipe's areal proppant load.  The tables
         // belong to the wellbore flow container; without one the pack conducts nothing.
-        const ProppantProperties* proppant = c.proppant;
+        const ProppantProperties* proppant = kPlain ? nullptr : c.proppant;
         if (proppant == nullptr || fluid.mu == 0.0) return r;
         const double share = v / (ends * fluid.mu);
         if (proppant->permeabilityMethod == 0) {
@@ -272,14 +284,15 @@ namespace {
         return r;
     }
     const FlowSettings& s = *c.settings;
-    const double n = fluid.n;
+    // A single fluid's behaviour index is the model fluid's.
+    const double n = kPlain ? 1.0 : fluid.n;
     const double length = pipe.length;
     const double a = pipe.aperture;
     const double pc = 0.5 * (s1.proppantConcentration + s2.proppantConcentration);
 
     // Slurry: proppant raises the apparent viscosity.
     const double cmax = s.maxProppantFraction;
-    if (s.proppantEffectMode != 0 && cmax > 0.0 && length > 0.0 && a > 0.0 && pc > 0.0) {
+    if (!kPlain && s.proppantEffectMode != 0 && cmax > 0.0 && length > 0.0 && a > 0.0 && pc > 0.0) {
         double factor = 1.0;
         if (pc < cmax) {
             if (s.proppantEffectMode == 1) {
@@ -298,7 +311,7 @@ namespace {
     }
 
     // Power-law fluid: the conductance follows the gradient.
-    if (n != 1.0 && length > 0.0 && c.singleFluid && h1 > 0.0 && h2 > 0.0) {
+    if (!kPlain && n != 1.0 && length > 0.0 && c.singleFluid && h1 > 0.0 && h2 > 0.0) {
         double g = 0.0;
         if (dh != 0.0) {
             g = std::pow(std::fabs(b * dh / length), 1.0 / n - 1.0);
@@ -328,7 +341,7 @@ namespace {
 
     // Inertial (non-Darcy) loss of a Newtonian flow.
     if (n == 1.0) {
-        const double beta = c.model->inertialFactor;
+        const double beta = kPlain ? 0.0 : c.model->inertialFactor;
         const double inertial = (beta != 0.0 && length > 0.0)
                                     ? std::fabs(a * pipe.flowRate / length) * fluid.cf * c.model->density * beta
                                     : 0.0;
@@ -966,17 +979,21 @@ namespace {
 // from the conductance share, or computes them again from the same inputs), so each pipe
 // reads its ends and evaluates the law once.  Without kCapped the cap settings leave every
 // aperture as it is (cappedAperture), and the pipe's cluster, on a line of the pipe that the
-// walk reads for nothing else, is not read.
-template <bool kFetch, bool kCapped>
+// walk reads for nothing else, is not read.  With kPlain the settings are those of plainLaw(c)
+// and the pass forms no groups: every pipe's fluid is the model fluid's, taken once, and no
+// flow carries anything.
+template <bool kFetch, bool kCapped, bool kPlain = false>
 void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
                               FlowPassRecord& record, const EndStates& ends, ConductanceShare* conductances,
                               double* flows, PipeShare* shares) {
-    const bool formGroups = record.formGroups;
+    const bool formGroups = !kPlain && record.formGroups;
     double maxFlow = record.maxFlow;
     std::int32_t pipeCount = record.pipeCount;
     kavoro::Accumulator viscositySum = record.viscositySum;
-    const bool mayCarry = c.proppant != nullptr;
+    const bool mayCarry = !kPlain && c.proppant != nullptr;
     if (mayCarry && shares == nullptr) throw std::invalid_argument("computePipeFlows: a carrying pass needs shares");
+    // fluidOf's value for a single fluid.
+    const PipeFluid modelFluid{c.model->viscosity, c.model->behaviorIndex, c.model->flowCoefficient};
     PipeEndState spare1, spare2;
     for (qsizetype i = first; i < end; ++i) {
         if (kFetch) fetchPipeAhead(pipes, i, end, ends);
@@ -992,9 +1009,9 @@ void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end
         if (s1.excluded && s2.excluded) continue;
         if (!(p.aperture > 0.0)) continue;
         const double b = kCapped ? cappedAperture(p.aperture, p.cluster, c.capSettings) : p.aperture;
-        const PipeFluid fluid = fluidOf(p, c, b, true);
+        const PipeFluid fluid = kPlain ? modelFluid : fluidOf(p, c, b, true);
         const Heads h = headsOf(s1, s2);
-        Conductance cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false);
+        Conductance cond = conductanceOf<kPlain>(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false);
         share.conductance = cond.value;
         share.weighted = cond.value * p.length;
         if (p.impermeable) {
@@ -1007,10 +1024,11 @@ void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end
             formPipeGroup(*p.joint1, *p.joint2, c, fluid.mu, apertureBefore);
         // A pipe across a cluster boundary adds to the cluster's pressure drop as it computes
         // its conductance again.
-        if (p.boundaryCluster != nullptr) cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, true);
+        if (p.boundaryCluster != nullptr)
+            cond = conductanceOf<kPlain>(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, true);
         if (cond.openFracture) {
             ++pipeCount;
-            viscositySum.accumulate(cond.value != 0.0 ? cond.q0 / cond.value : c.model->viscosity);
+            viscositySum.accumulate(cond.value != 0.0 ? cond.q0 / cond.value : modelFluid.mu);
         }
         p.conductance = cond.value;
         pipeFlowStep(p, i, c, h, s1, s2, fluid.mu, apertureBefore, mayCarry, maxFlow, flows, shares);
@@ -1027,6 +1045,15 @@ void computePipeConductancesAndFlows(Pipe* const* pipes, qsizetype first, qsizet
                                      double* flows, PipeShare* shares) {
     if (record.recompute && !record.light && !c.settings->allowApertureChange) {
         const bool capped = c.capSettings != nullptr && c.capSettings->allowApertureChange;
+        if (!capped && !record.formGroups && plainLaw(c)) {
+            if (c.fetchAhead)
+                conductancesAndFlowsLoop<true, false, true>(pipes, first, end, c, record, ends, conductances, flows,
+                                                            shares);
+            else
+                conductancesAndFlowsLoop<false, false, true>(pipes, first, end, c, record, ends, conductances, flows,
+                                                             shares);
+            return;
+        }
         if (c.fetchAhead) {
             if (capped)
                 conductancesAndFlowsLoop<true, true>(pipes, first, end, c, record, ends, conductances, flows, shares);
