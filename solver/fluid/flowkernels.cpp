@@ -1152,23 +1152,27 @@ public:
 
     explicit BlockRun(const kavoro::Accumulator& a)
         : scale_(std::bit_cast<double>(static_cast<std::uint64_t>(1023 + a.shift()) << 52)) {}
-    // The units of value (a signed word); ok turns false when they leave the bound (NaN
-    // included).
-    [[gnu::always_inline]] std::uint64_t units(double value, bool& ok) const {
+    // The units of value (a signed word), with their offset from -2^59 ORed into spread:
+    // bounded(spread) holds while every term so far lies in [-2^59, 2^59) units.  A term beyond
+    // 2^63 units or NaN converts to the processor's indefinite value -2^63, whose offset fails
+    // the bound like that of any other term outside.  (-2^59 itself passes: 16 such terms sum
+    // to -2^63, which a word still holds.)
+    [[gnu::always_inline]] std::uint64_t units(double value, std::uint64_t& spread) const {
 #if defined(__x86_64__)
-        const double scaled = value * scale_;
-        ok &= std::fabs(scaled) < 0x1p59;
-        return static_cast<std::uint64_t>(_mm_cvtsd_si64(_mm_set_sd(scaled)));
+        const auto u = static_cast<std::uint64_t>(_mm_cvtsd_si64(_mm_set_sd(value * scale_)));
+        spread |= u + (std::uint64_t(1) << 59);
+        return u;
 #else
         (void)value;
-        ok = false;
+        spread = ~std::uint64_t(0);
         return 0;
 #endif
     }
+    static bool bounded(std::uint64_t spread) { return (spread >> 60) == 0; }
     // Adds a block's sum of units (a signed word) to sum, the accumulator the run was opened on
     // or a copy of it; ok turns false when the sum before the block has the extreme high word of
     // either sign, within 2^64 units of the 128-bit bounds.  A block's terms, each within 2^59
-    // units, move the sum by less than 2^63 at every term, so away from the bounds no term of the
+    // units, move the sum by at most 2^63 at every term, so away from the bounds no term of the
     // block, added in turn, would have saturated (accumulate() saturates term by term, and a
     // block whose terms cancel could hide a saturation between them), and the sum after the
     // block cannot overflow.  The words of a run that fails may wrap; the caller drops them.
@@ -1204,13 +1208,15 @@ struct BlockSums {
                                                  const BlockRun& conductance, const BlockRun& weighted,
                                                  const BlockRun& flow, bool& ok) {
     BlockSums sums;
+    std::uint64_t spread = 0;
     for (; k < stop; ++k) {
         const std::uint32_t e = ends[k];
         const ConductanceShare& share = shares[e >> 1];
-        sums.conductance += conductance.units(share.conductance, ok);
-        sums.weighted += weighted.units(share.weighted, ok);
-        sums.flow += flow.units(flowInto(flows, e), ok);
+        sums.conductance += conductance.units(share.conductance, spread);
+        sums.weighted += weighted.units(share.weighted, spread);
+        sums.flow += flow.units(flowInto(flows, e), spread);
     }
+    ok &= BlockRun::bounded(spread);
     return sums;
 }
 
