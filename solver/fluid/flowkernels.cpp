@@ -745,16 +745,20 @@ void addPipeHalfLengths(Pipe* const* pipes, qsizetype first, qsizetype end, cons
 namespace {
 
 // The state of end e (0 or 1) of the pipe at position i: the copy of the pass, or for a joint
-// outside the list a fresh one in spare.
+// outside the list a fresh one in spare.  With kListed every end lies in the list
+// (EndStates::allListed).
+template <bool kListed = false>
 inline const PipeEndState& stateAt(const EndStates& ends, qsizetype i, int e, const Pipe& p, const FlowContext& c,
                                    PipeEndState& spare) {
     const std::uint32_t at = ends.pipeEnds[2 * i + e];
-    if (static_cast<qsizetype>(at) < ends.stateCount) return ends.states[at];
+    if (kListed || static_cast<qsizetype>(at) < ends.stateCount) return ends.states[at];
     spare = stateOf(e == 0 ? *p.joint1 : *p.joint2, c);
     return spare;
 }
 
-// Asks for the lines of the pipe kDistance places ahead of i and for its ends' states.
+// Asks for the lines of the pipe kDistance places ahead of i and for its ends' states (kListed
+// as in stateAt).
+template <bool kListed = false>
 [[gnu::always_inline]] inline void fetchPipeAhead(Pipe* const* pipes, qsizetype i, qsizetype end,
                                                   const EndStates& ends) {
     if (i + fluidprefetch::kDistance >= end) return;
@@ -764,7 +768,7 @@ inline const PipeEndState& stateAt(const EndStates& ends, qsizetype i, int e, co
     static_assert(sizeof(PipeEndState) <= 64);
     for (int e = 0; e < 2; ++e) {
         const std::uint32_t at = ends.pipeEnds[2 * next + e];
-        if (static_cast<qsizetype>(at) < ends.stateCount) {
+        if (kListed || static_cast<qsizetype>(at) < ends.stateCount) {
             const char* state = reinterpret_cast<const char*>(ends.states + at);
             __builtin_prefetch(state);
             __builtin_prefetch(state + sizeof(PipeEndState) - 1);
@@ -981,8 +985,8 @@ namespace {
 // aperture as it is (cappedAperture), and the pipe's cluster, on a line of the pipe that the
 // walk reads for nothing else, is not read.  With kPlain the settings are those of plainLaw(c)
 // and the pass forms no groups: every pipe's fluid is the model fluid's, taken once, and no
-// flow carries anything.
-template <bool kFetch, bool kCapped, bool kPlain = false>
+// flow carries anything.  With kListed every pipe end lies in the list (EndStates::allListed).
+template <bool kFetch, bool kCapped, bool kPlain = false, bool kListed = false>
 void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
                               FlowPassRecord& record, const EndStates& ends, ConductanceShare* conductances,
                               double* flows, PipeShare* shares) {
@@ -996,15 +1000,15 @@ void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end
     const PipeFluid modelFluid{c.model->viscosity, c.model->behaviorIndex, c.model->flowCoefficient};
     PipeEndState spare1, spare2;
     for (qsizetype i = first; i < end; ++i) {
-        if (kFetch) fetchPipeAhead(pipes, i, end, ends);
+        if (kFetch) fetchPipeAhead<kListed>(pipes, i, end, ends);
         Pipe& p = *pipes[i];
         ConductanceShare& share = conductances[i];
         share = ConductanceShare{};
         flows[i] = 0.0;
         if (mayCarry) shares[i].parts = 0;
         if (c.checkGhosts && p.ghost) continue;
-        const PipeEndState& s1 = stateAt(ends, i, 0, p, c, spare1);
-        const PipeEndState& s2 = stateAt(ends, i, 1, p, c, spare2);
+        const PipeEndState& s1 = stateAt<kListed>(ends, i, 0, p, c, spare1);
+        const PipeEndState& s2 = stateAt<kListed>(ends, i, 1, p, c, spare2);
         if (!s1.active || !s2.active) continue;
         if (s1.excluded && s2.excluded) continue;
         if (!(p.aperture > 0.0)) continue;
@@ -1046,12 +1050,20 @@ void computePipeConductancesAndFlows(Pipe* const* pipes, qsizetype first, qsizet
     if (record.recompute && !record.light && !c.settings->allowApertureChange) {
         const bool capped = c.capSettings != nullptr && c.capSettings->allowApertureChange;
         if (!capped && !record.formGroups && plainLaw(c)) {
-            if (c.fetchAhead)
-                conductancesAndFlowsLoop<true, false, true>(pipes, first, end, c, record, ends, conductances, flows,
-                                                            shares);
-            else
+            if (c.fetchAhead) {
+                if (ends.allListed)
+                    conductancesAndFlowsLoop<true, false, true, true>(pipes, first, end, c, record, ends, conductances,
+                                                                      flows, shares);
+                else
+                    conductancesAndFlowsLoop<true, false, true>(pipes, first, end, c, record, ends, conductances,
+                                                                flows, shares);
+            } else if (ends.allListed) {
+                conductancesAndFlowsLoop<false, false, true, true>(pipes, first, end, c, record, ends, conductances,
+                                                                   flows, shares);
+            } else {
                 conductancesAndFlowsLoop<false, false, true>(pipes, first, end, c, record, ends, conductances, flows,
                                                              shares);
+            }
             return;
         }
         if (c.fetchAhead) {
