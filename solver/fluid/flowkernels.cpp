@@ -241,7 +241,19 @@ namespace {
     return 8.0 * c.calibration * b * b * b / (12.0 * ends);
 }
 
-// The body of pipeConductance, built into the pipe loops of this file.
+// The settings of a pipe walk under which the conductance law reduces to the cubic law with the
+// perforation friction alone (see plainLaw below): a single Newtonian fluid without inertial
+// loss, no slurry correction and no proppant container.
+inline bool plainLaw(const FlowContext& c) {
+    const FlowSettings& s = *c.settings;
+    return c.singleFluid && c.proppant == nullptr && c.model->behaviorIndex == 1.0 && c.model->inertialFactor == 0.0 &&
+           !(s.proppantEffectMode != 0 && s.maxProppantFraction > 0.0);
+}
+
+// The body of pipeConductance, built into the pipe loops of this file.  With kPlain the walk's
+// settings are those of plainLaw(c), and fluid is the model fluid's: the tests of the
+// corrections that these settings switch off are left out, with the values they leave.
+template <bool kPlain = false>
 [[gnu::always_inline]] inline Conductance conductanceOf(Pipe& pipe, const PipeEndState& s1, const PipeEndState& s2,
                                                       const FlowContext& c, double b, const PipeFluid& fluid, double h1,
                                                       double h2, double dh, bool light, bool addPressureDrop) {
@@ -253,7 +265,7 @@ namespace {
         // A packed proppant bed conducts through the pack: its permeability across the opening,
         // or the conductivity of the curves at the pipe's areal proppant load.  The tables
         // belong to the wellbore flow container; without one the pack conducts nothing.
-        const ProppantProperties* proppant = c.proppant;
+        const ProppantProperties* proppant = kPlain ? nullptr : c.proppant;
         if (proppant == nullptr || fluid.mu == 0.0) return r;
         const double share = v / (ends * fluid.mu);
         if (proppant->permeabilityMethod == 0) {
@@ -272,14 +284,15 @@ namespace {
         return r;
     }
     const FlowSettings& s = *c.settings;
-    const double n = fluid.n;
+    // A single fluid's behaviour index is the model fluid's.
+    const double n = kPlain ? 1.0 : fluid.n;
     const double length = pipe.length;
     const double a = pipe.aperture;
     const double pc = 0.5 * (s1.proppantConcentration + s2.proppantConcentration);
 
     // Slurry: proppant raises the apparent viscosity.
     const double cmax = s.maxProppantFraction;
-    if (s.proppantEffectMode != 0 && cmax > 0.0 && length > 0.0 && a > 0.0 && pc > 0.0) {
+    if (!kPlain && s.proppantEffectMode != 0 && cmax > 0.0 && length > 0.0 && a > 0.0 && pc > 0.0) {
         double factor = 1.0;
         if (pc < cmax) {
             if (s.proppantEffectMode == 1) {
@@ -298,7 +311,7 @@ namespace {
     }
 
     // Power-law fluid: the conductance follows the gradient.
-    if (n != 1.0 && length > 0.0 && c.singleFluid && h1 > 0.0 && h2 > 0.0) {
+    if (!kPlain && n != 1.0 && length > 0.0 && c.singleFluid && h1 > 0.0 && h2 > 0.0) {
         double g = 0.0;
         if (dh != 0.0) {
             g = std::pow(std::fabs(b * dh / length), 1.0 / n - 1.0);
@@ -328,7 +341,7 @@ namespace {
 
     // Inertial (non-Darcy) loss of a Newtonian flow.
     if (n == 1.0) {
-        const double beta = c.model->inertialFactor;
+        const double beta = kPlain ? 0.0 : c.model->inertialFactor;
         const double inertial = (beta != 0.0 && length > 0.0)
                                     ? std::fabs(a * pipe.flowRate / length) * fluid.cf * c.model->density * beta
                                     : 0.0;
@@ -732,16 +745,20 @@ void addPipeHalfLengths(Pipe* const* pipes, qsizetype first, qsizetype end, cons
 namespace {
 
 // The state of end e (0 or 1) of the pipe at position i: the copy of the pass, or for a joint
-// outside the list a fresh one in spare.
+// outside the list a fresh one in spare.  With kListed every end lies in the list
+// (EndStates::allListed).
+template <bool kListed = false>
 inline const PipeEndState& stateAt(const EndStates& ends, qsizetype i, int e, const Pipe& p, const FlowContext& c,
                                    PipeEndState& spare) {
     const std::uint32_t at = ends.pipeEnds[2 * i + e];
-    if (static_cast<qsizetype>(at) < ends.stateCount) return ends.states[at];
+    if (kListed || static_cast<qsizetype>(at) < ends.stateCount) return ends.states[at];
     spare = stateOf(e == 0 ? *p.joint1 : *p.joint2, c);
     return spare;
 }
 
-// Asks for the lines of the pipe kDistance places ahead of i and for its ends' states.
+// Asks for the lines of the pipe kDistance places ahead of i and for its ends' states (kListed
+// as in stateAt).
+template <bool kListed = false>
 [[gnu::always_inline]] inline void fetchPipeAhead(Pipe* const* pipes, qsizetype i, qsizetype end,
                                                   const EndStates& ends) {
     if (i + fluidprefetch::kDistance >= end) return;
@@ -751,7 +768,7 @@ inline const PipeEndState& stateAt(const EndStates& ends, qsizetype i, int e, co
     static_assert(sizeof(PipeEndState) <= 64);
     for (int e = 0; e < 2; ++e) {
         const std::uint32_t at = ends.pipeEnds[2 * next + e];
-        if (static_cast<qsizetype>(at) < ends.stateCount) {
+        if (kListed || static_cast<qsizetype>(at) < ends.stateCount) {
             const char* state = reinterpret_cast<const char*>(ends.states + at);
             __builtin_prefetch(state);
             __builtin_prefetch(state + sizeof(PipeEndState) - 1);
@@ -966,35 +983,39 @@ namespace {
 // from the conductance share, or computes them again from the same inputs), so each pipe
 // reads its ends and evaluates the law once.  Without kCapped the cap settings leave every
 // aperture as it is (cappedAperture), and the pipe's cluster, on a line of the pipe that the
-// walk reads for nothing else, is not read.
-template <bool kFetch, bool kCapped>
+// walk reads for nothing else, is not read.  With kPlain the settings are those of plainLaw(c)
+// and the pass forms no groups: every pipe's fluid is the model fluid's, taken once, and no
+// flow carries anything.  With kListed every pipe end lies in the list (EndStates::allListed).
+template <bool kFetch, bool kCapped, bool kPlain = false, bool kListed = false>
 void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
                               FlowPassRecord& record, const EndStates& ends, ConductanceShare* conductances,
                               double* flows, PipeShare* shares) {
-    const bool formGroups = record.formGroups;
+    const bool formGroups = !kPlain && record.formGroups;
     double maxFlow = record.maxFlow;
     std::int32_t pipeCount = record.pipeCount;
     kavoro::Accumulator viscositySum = record.viscositySum;
-    const bool mayCarry = c.proppant != nullptr;
+    const bool mayCarry = !kPlain && c.proppant != nullptr;
     if (mayCarry && shares == nullptr) throw std::invalid_argument("computePipeFlows: a carrying pass needs shares");
+    // fluidOf's value for a single fluid.
+    const PipeFluid modelFluid{c.model->viscosity, c.model->behaviorIndex, c.model->flowCoefficient};
     PipeEndState spare1, spare2;
     for (qsizetype i = first; i < end; ++i) {
-        if (kFetch) fetchPipeAhead(pipes, i, end, ends);
+        if (kFetch) fetchPipeAhead<kListed>(pipes, i, end, ends);
         Pipe& p = *pipes[i];
         ConductanceShare& share = conductances[i];
         share = ConductanceShare{};
         flows[i] = 0.0;
         if (mayCarry) shares[i].parts = 0;
         if (c.checkGhosts && p.ghost) continue;
-        const PipeEndState& s1 = stateAt(ends, i, 0, p, c, spare1);
-        const PipeEndState& s2 = stateAt(ends, i, 1, p, c, spare2);
+        const PipeEndState& s1 = stateAt<kListed>(ends, i, 0, p, c, spare1);
+        const PipeEndState& s2 = stateAt<kListed>(ends, i, 1, p, c, spare2);
         if (!s1.active || !s2.active) continue;
         if (s1.excluded && s2.excluded) continue;
         if (!(p.aperture > 0.0)) continue;
         const double b = kCapped ? cappedAperture(p.aperture, p.cluster, c.capSettings) : p.aperture;
-        const PipeFluid fluid = fluidOf(p, c, b, true);
+        const PipeFluid fluid = kPlain ? modelFluid : fluidOf(p, c, b, true);
         const Heads h = headsOf(s1, s2);
-        Conductance cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false);
+        Conductance cond = conductanceOf<kPlain>(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false);
         share.conductance = cond.value;
         share.weighted = cond.value * p.length;
         if (p.impermeable) {
@@ -1007,10 +1028,11 @@ void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end
             formPipeGroup(*p.joint1, *p.joint2, c, fluid.mu, apertureBefore);
         // A pipe across a cluster boundary adds to the cluster's pressure drop as it computes
         // its conductance again.
-        if (p.boundaryCluster != nullptr) cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, true);
+        if (p.boundaryCluster != nullptr)
+            cond = conductanceOf<kPlain>(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, true);
         if (cond.openFracture) {
             ++pipeCount;
-            viscositySum.accumulate(cond.value != 0.0 ? cond.q0 / cond.value : c.model->viscosity);
+            viscositySum.accumulate(cond.value != 0.0 ? cond.q0 / cond.value : modelFluid.mu);
         }
         p.conductance = cond.value;
         pipeFlowStep(p, i, c, h, s1, s2, fluid.mu, apertureBefore, mayCarry, maxFlow, flows, shares);
@@ -1027,6 +1049,23 @@ void computePipeConductancesAndFlows(Pipe* const* pipes, qsizetype first, qsizet
                                      double* flows, PipeShare* shares) {
     if (record.recompute && !record.light && !c.settings->allowApertureChange) {
         const bool capped = c.capSettings != nullptr && c.capSettings->allowApertureChange;
+        if (!capped && !record.formGroups && plainLaw(c)) {
+            if (c.fetchAhead) {
+                if (ends.allListed)
+                    conductancesAndFlowsLoop<true, false, true, true>(pipes, first, end, c, record, ends, conductances,
+                                                                      flows, shares);
+                else
+                    conductancesAndFlowsLoop<true, false, true>(pipes, first, end, c, record, ends, conductances,
+                                                                flows, shares);
+            } else if (ends.allListed) {
+                conductancesAndFlowsLoop<false, false, true, true>(pipes, first, end, c, record, ends, conductances,
+                                                                   flows, shares);
+            } else {
+                conductancesAndFlowsLoop<false, false, true>(pipes, first, end, c, record, ends, conductances, flows,
+                                                             shares);
+            }
+            return;
+        }
         if (c.fetchAhead) {
             if (capped)
                 conductancesAndFlowsLoop<true, true>(pipes, first, end, c, record, ends, conductances, flows, shares);
@@ -1116,97 +1155,167 @@ namespace {
 // the sum is the one accumulate() of every term in turn makes, unless a term leaves the bound
 // or the sum nears the 128-bit bounds: the run then fails, and the caller adds the terms one by
 // one.
+// The sum's distance from its bounds is read from its high word alone.  A run keeps only the
+// scale of its quantum: the sums stay in their accumulators between blocks, so that the loop
+// over a block's terms has the processor's registers to itself.
 class BlockRun {
-    __extension__ typedef __int128 Fixed;
-
 public:
     static constexpr std::uint32_t kBlockTerms = 16;
 
     explicit BlockRun(const kavoro::Accumulator& a)
-        : sum_(static_cast<Fixed>((static_cast<unsigned __int128>(static_cast<std::uint64_t>(a.rawHigh())) << 64) |
-                                  a.rawLow())),
-          scale_(std::bit_cast<double>(static_cast<std::uint64_t>(1023 + a.shift()) << 52)) {}
-    // The units of value; ok turns false when they leave the bound (NaN included).
-    [[gnu::always_inline]] std::int64_t units(double value, bool& ok) const {
+        : scale_(std::bit_cast<double>(static_cast<std::uint64_t>(1023 + a.shift()) << 52)) {}
+    // The units of value (a signed word), with their offset from -2^59 ORed into spread:
+    // bounded(spread) holds while every term so far lies in [-2^59, 2^59) units.  A term beyond
+    // 2^63 units or NaN converts to the processor's indefinite value -2^63, whose offset fails
+    // the bound like that of any other term outside.  (-2^59 itself passes: 16 such terms sum
+    // to -2^63, which a word still holds.)
+    [[gnu::always_inline]] std::uint64_t units(double value, std::uint64_t& spread) const {
 #if defined(__x86_64__)
-        const double scaled = value * scale_;
-        ok &= std::fabs(scaled) < 0x1p59;
-        return _mm_cvtsd_si64(_mm_set_sd(scaled));
+        const auto u = static_cast<std::uint64_t>(_mm_cvtsd_si64(_mm_set_sd(value * scale_)));
+        spread |= u + (std::uint64_t(1) << 59);
+        return u;
 #else
         (void)value;
-        ok = false;
+        spread = ~std::uint64_t(0);
         return 0;
 #endif
     }
-    // Adds a block's sum of units; ok turns false when the sum before the block lies within
-    // 2^63 units of the 128-bit bounds.  A block's terms, each within 2^59 units, move the sum
-    // by less than 2^63 at every term, so away from the bounds no term of the block, added in
-    // turn, would have saturated (accumulate() saturates term by term, and a block whose terms
-    // cancel could hide a saturation between them).
-    [[gnu::always_inline]] void add(std::int64_t block, bool& ok) {
-        constexpr Fixed kRoom = (static_cast<Fixed>(1) << 126) + ((static_cast<Fixed>(1) << 126) - 1) -
-                                (static_cast<Fixed>(1) << 63) + 1;  // 2^127 - 2^63
-        ok &= sum_ <= kRoom && sum_ >= -kRoom;
-        ok &= !__builtin_add_overflow(sum_, static_cast<Fixed>(block), &sum_);
+    static bool bounded(std::uint64_t spread) { return (spread >> 60) == 0; }
+    // Adds a block's sum of units (a signed word) to sum, the accumulator the run was opened on
+    // or a copy of it; ok turns false when the sum before the block has the extreme high word of
+    // either sign, within 2^64 units of the 128-bit bounds.  A block's terms, each within 2^59
+    // units, move the sum by at most 2^63 at every term, so away from the bounds no term of the
+    // block, added in turn, would have saturated (accumulate() saturates term by term, and a
+    // block whose terms cancel could hide a saturation between them), and the sum after the
+    // block cannot overflow.  The words of a run that fails may wrap; the caller drops them.
+    [[gnu::always_inline]] static void add(std::uint64_t& high, std::uint64_t& low, std::uint64_t block, bool& ok) {
+        // (high ^ 2^63) - 1 takes the high words -2^63 and 2^63 - 1 to the top two values.
+        ok &= (high ^ (std::uint64_t(1) << 63)) - 1 < ~std::uint64_t(1);
+        const std::uint64_t newLow = low + block;
+        high += static_cast<std::uint64_t>(static_cast<std::int64_t>(block) >> 63) + (newLow < low ? 1 : 0);
+        low = newLow;
     }
-    // Stores the sum in the accumulator the run was opened on.
-    void store(kavoro::Accumulator& a) const {
-        const auto bits = static_cast<unsigned __int128>(sum_);
-        a.setRaw(static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 64)), static_cast<std::uint64_t>(bits));
+    // The same on the words of an accumulator.
+    [[gnu::always_inline]] static void add(kavoro::Accumulator& sum, std::uint64_t block, bool& ok) {
+        auto high = static_cast<std::uint64_t>(sum.rawHigh());
+        std::uint64_t low = sum.rawLow();
+        add(high, low, block, ok);
+        sum.setRaw(static_cast<std::int64_t>(high), low);
     }
 
 private:
-    Fixed sum_;
     double scale_;
 };
 
-// Adds the conductance shares and the flows of the pipe ends ends[row .. last) to joint j, in
-// one pass over the ends, with the same sums as takeConductances (fromZero as there) and the
-// flows' accumulate() one by one: every sum is exact, so only a run that fails changes the
-// way, not the result.
-[[gnu::always_inline]] inline void takeConductancesAndFlows(FJoint& j, const std::uint32_t* ends, std::uint32_t row,
-                                                            std::uint32_t last, const ConductanceShare* shares,
-                                                            const double* flows, bool fromZero) {
+// The units of one block of a joint's pipe ends, ends[k .. stop): the conductances, weighted
+// conductances and flows summed in three words (BlockRun::units with the runs given); ok turns
+// false when a term leaves the bound.
+struct BlockSums {
+    std::uint64_t conductance = 0;
+    std::uint64_t weighted = 0;
+    std::uint64_t flow = 0;
+};
+[[gnu::always_inline]] inline BlockSums sumBlock(const std::uint32_t* ends, std::uint32_t k, std::uint32_t stop,
+                                                 const ConductanceShare* shares, const double* flows,
+                                                 const BlockRun& conductance, const BlockRun& weighted,
+                                                 const BlockRun& flow, bool& ok) {
+    BlockSums sums;
+    std::uint64_t spread = 0;
+    for (; k < stop; ++k) {
+        const std::uint32_t e = ends[k];
+        const ConductanceShare& share = shares[e >> 1];
+        sums.conductance += conductance.units(share.conductance, spread);
+        sums.weighted += weighted.units(share.weighted, spread);
+        sums.flow += flow.units(flowInto(flows, e), spread);
+    }
+    ok &= BlockRun::bounded(spread);
+    return sums;
+}
+
+// takeConductancesAndFlows of a joint whose ends take more than one block, or whose run of one
+// block failed: the blocks in turn, and the terms one by one when a run fails.
+[[gnu::noinline]] void takeConductancesAndFlowsInBlocks(FJoint& j, const std::uint32_t* ends, std::uint32_t row,
+                                                        std::uint32_t last, const ConductanceShare* shares,
+                                                        const double* flows, bool fromZero) {
     kavoro::Accumulator conductanceSum = j.conductanceSum;
     kavoro::Accumulator weightedSum = j.weightedConductance;
     if (fromZero) {
         clearSum(conductanceSum);
         clearSum(weightedSum);
     }
-    if (row != last) {
-        BlockRun conductance(conductanceSum);
-        BlockRun weighted(weightedSum);
-        BlockRun flow(j.flowRate);
-        bool ok = true;
-        for (std::uint32_t k = row; k < last;) {
-            const std::uint32_t stop = std::min(last, k + BlockRun::kBlockTerms);
-            std::int64_t c = 0, w = 0, f = 0;
-            for (; k < stop; ++k) {
-                const std::uint32_t e = ends[k];
-                const ConductanceShare& share = shares[e >> 1];
-                c += conductance.units(share.conductance, ok);
-                w += weighted.units(share.weighted, ok);
-                f += flow.units(flowInto(flows, e), ok);
-            }
-            conductance.add(c, ok);
-            weighted.add(w, ok);
-            flow.add(f, ok);
-        }
-        if (ok) {
-            conductance.store(conductanceSum);
-            weighted.store(weightedSum);
-            flow.store(j.flowRate);
-        } else {
-            for (std::uint32_t k = row; k < last; ++k) {
-                const ConductanceShare& share = shares[ends[k] >> 1];
-                conductanceSum.accumulate(share.conductance);
-                weightedSum.accumulate(share.weighted);
-                j.flowRate.accumulate(flowInto(flows, ends[k]));
-            }
-        }
+    const BlockRun conductance(conductanceSum);
+    const BlockRun weighted(weightedSum);
+    const BlockRun flow(j.flowRate);
+    // The sums as the blocks leave them; a run that fails starts again from the sums above.
+    kavoro::Accumulator conductanceRun = conductanceSum;
+    kavoro::Accumulator weightedRun = weightedSum;
+    kavoro::Accumulator flowRun = j.flowRate;
+    bool ok = true;
+    for (std::uint32_t k = row; k < last && ok;) {
+        const std::uint32_t stop = std::min(last, k + BlockRun::kBlockTerms);
+        const BlockSums block = sumBlock(ends, k, stop, shares, flows, conductance, weighted, flow, ok);
+        k = stop;
+        BlockRun::add(conductanceRun, block.conductance, ok);
+        BlockRun::add(weightedRun, block.weighted, ok);
+        BlockRun::add(flowRun, block.flow, ok);
+    }
+    if (ok) {
+        j.conductanceSum = conductanceRun;
+        j.weightedConductance = weightedRun;
+        j.flowRate = flowRun;
+        return;
+    }
+    for (std::uint32_t k = row; k < last; ++k) {
+        const ConductanceShare& share = shares[ends[k] >> 1];
+        conductanceSum.accumulate(share.conductance);
+        weightedSum.accumulate(share.weighted);
+        j.flowRate.accumulate(flowInto(flows, ends[k]));
     }
     j.conductanceSum = conductanceSum;
     j.weightedConductance = weightedSum;
+}
+
+// Adds the conductance shares and the flows of the pipe ends ends[row .. last) to joint j, in
+// one pass over the ends, with the same sums as takeConductances (fromZero as there) and the
+// flows' accumulate() one by one: every sum is exact, so only a run that fails changes the
+// way, not the result.
+// Out of line, so that the loop over a joint's ends has the processor's registers to itself: the
+// joint walk around it holds many values.  A joint of up to kBlockTerms pipe ends, the usual
+// case, sums them in one block before it reads the accumulators' words, which then take no
+// registers from that loop; the others go through takeConductancesAndFlowsInBlocks.
+[[gnu::noinline]] void takeConductancesAndFlows(FJoint& j, const std::uint32_t* ends, std::uint32_t row,
+                                                std::uint32_t last, const ConductanceShare* shares,
+                                                const double* flows, bool fromZero) {
+    if (row == last) {
+        if (fromZero) {
+            clearSum(j.conductanceSum);
+            clearSum(j.weightedConductance);
+        }
+        return;
+    }
+    if (last - row <= BlockRun::kBlockTerms) {
+        bool ok = true;
+        const BlockSums block = sumBlock(ends, row, last, shares, flows, BlockRun(j.conductanceSum),
+                                         BlockRun(j.weightedConductance), BlockRun(j.flowRate), ok);
+        if (ok) {
+            auto conductanceHigh = fromZero ? 0 : static_cast<std::uint64_t>(j.conductanceSum.rawHigh());
+            std::uint64_t conductanceLow = fromZero ? 0 : j.conductanceSum.rawLow();
+            auto weightedHigh = fromZero ? 0 : static_cast<std::uint64_t>(j.weightedConductance.rawHigh());
+            std::uint64_t weightedLow = fromZero ? 0 : j.weightedConductance.rawLow();
+            auto flowHigh = static_cast<std::uint64_t>(j.flowRate.rawHigh());
+            std::uint64_t flowLow = j.flowRate.rawLow();
+            BlockRun::add(conductanceHigh, conductanceLow, block.conductance, ok);
+            BlockRun::add(weightedHigh, weightedLow, block.weighted, ok);
+            BlockRun::add(flowHigh, flowLow, block.flow, ok);
+            if (ok) {
+                j.conductanceSum.setRaw(static_cast<std::int64_t>(conductanceHigh), conductanceLow);
+                j.weightedConductance.setRaw(static_cast<std::int64_t>(weightedHigh), weightedLow);
+                j.flowRate.setRaw(static_cast<std::int64_t>(flowHigh), flowLow);
+                return;
+            }
+        }
+    }
+    takeConductancesAndFlowsInBlocks(j, ends, row, last, shares, flows, fromZero);
 }
 
 // Adds what the flows of the pipe ends ends[row .. last) carry to joint j, in the ends' order.

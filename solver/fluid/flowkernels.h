@@ -139,6 +139,8 @@ struct EndStates {
     const PipeEndState* states = nullptr;
     qsizetype stateCount = 0;
     const std::uint32_t* pipeEnds = nullptr;  // 2 per pipe
+    // Every pipe end lies in the list (below stateCount): a walk may skip the test per end.
+    bool allListed = false;
 };
 // The pipe passes read the joints through their end states and leave what each pipe gives
 // its ends in shares[pipe position], for gatherPipeShares; they write no joint.

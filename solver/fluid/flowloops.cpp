@@ -320,7 +320,9 @@ void FluidJoint::runFlowPipes(bool light, bool recompute, bool sameConductances,
     flowScratch_.assign(pipes_.sharesLoops() ? threadCount() : 1, FlowPassRecord{0.0, {}, 0, formGroups, light, recompute});
     const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
     FlowPassRecord* records = flowScratch_.data();
-    const flowkernels::EndStates ends{states, fjoints_.size(), pipeEnds_.data()};
+    // The incidence lists every pipe end whose joint is in the list.
+    const bool allListed = incidence_.size() == pipeEnds_.size();
+    const flowkernels::EndStates ends{states, fjoints_.size(), pipeEnds_.data(), allListed};
     // Only a pass that may carry proppant leaves shares besides the flows.
     const bool carries = c.proppant != nullptr && !light;
     double* flows = pipeFlows_.data();

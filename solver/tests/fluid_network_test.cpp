@@ -309,7 +309,8 @@ TEST(FluidNetwork, FusedConductanceAndFlowPassesEqualThePassesInTurn) {
 // losses, apertures that changed since the last volumes (fixed in the pipes, or followed by
 // them), and with proppant carried by the flows into joints whose volumes the same walk renews;
 // in the integer accumulation mode, whose quanta put the joints' terms beyond the walk's fast
-// sums; and with flow sums that start at their bound.
+// sums; with flow sums that start at their bound; and with a Newtonian fluid without inertial
+// loss among packed beds, whose pipe walk leaves out the corrections such a fluid never takes.
 TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
     using voduzavavedur::AfterFlowPasses;
     struct Case {
@@ -319,12 +320,15 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
         bool apertureChange;
         bool integerSums = false;
         bool saturatedInflow = false;
+        bool inertia = true;
     };
     for (const Case& k : {Case{"time step", AfterFlowPasses::TimeStep, false, false},
                           Case{"time step, proppant", AfterFlowPasses::TimeStep, true, false},
                           Case{"time step, changing apertures", AfterFlowPasses::TimeStep, false, true},
                           Case{"time step, integer sums", AfterFlowPasses::TimeStep, false, false, true},
                           Case{"time step, saturated inflows", AfterFlowPasses::TimeStep, false, false, false, true},
+                          Case{"time step, no inertia, packed beds", AfterFlowPasses::TimeStep, false, false, false,
+                               false, false},
                           Case{"clear", AfterFlowPasses::ClearSums, false, false},
                           Case{"clear, proppant, changing apertures", AfterFlowPasses::ClearSums, true, true},
                           Case{"clear, integer sums", AfterFlowPasses::ClearSums, false, false, true}}) {
@@ -349,7 +353,7 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
             if (k.proppant) b.net->setProppantProperties(&proppant);
             b.net->settings().matrixFlow = true;
             b.net->settings().allowApertureChange = k.apertureChange;
-            b.net->fluids().records()[0].inertialFactor = 1e6;
+            if (k.inertia) b.net->fluids().records()[0].inertialFactor = 1e6;
             // The volumes of a first time step, which the carries divide by, and flows, which
             // the next conductances' inertial losses read.
             b.net->computeFluidTimeStep();
@@ -365,6 +369,8 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
                 if (i % 13 == 0) j.spring->addFlags(springflags::kInactive);
                 if (i % 5 == 0) j.proppantConcentration = 0.01 * static_cast<double>(i % 7);
                 if (i % 23 == 0) j.aperture *= 1.5;
+                // Without a proppant container a packed bed conducts nothing.
+                if (!k.inertia && i % 17 == 0) j.proppantStress = 1e5;
             }
             if (fused) {
                 b.net->runConductanceAndFlowPasses(false, true, k.after);
