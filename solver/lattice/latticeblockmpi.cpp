@@ -21,6 +21,7 @@
 #include "lattice/ispring.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
+#include "lattice/springforcegather.h"
 #include "mpi/impidomain.h"
 #include "mpi/mpicheck.h"
 #include "mpi/mpigatherdata.h"
@@ -466,6 +467,25 @@ void Lattice::keepRestoredEventShare() {
     eventIdBase_ = next;
     keep(brokenSpringEvents_, true);
     keep(jointSlipEvents_, false);
+}
+
+void Lattice::gatherNodesToSend(const std::vector<qint64>& sent, qint64 ownNodes) {
+    if (pendingForceGather_ == nullptr || !pendingGatherRows_.empty()) return;
+    const NodeArray::Position count = nodes_.size();
+    const qint64 own = std::clamp<qint64>(ownNodes, 0, count);
+    Node* const* nodes = nodes_.data();
+    pendingGatherRows_.assign(nodes, nodes + own);
+    pendingGatherRows_.resize(static_cast<std::size_t>(count), nullptr);
+    // The sent nodes in runs of consecutive positions, each run summed as one range.
+    for (std::size_t k = 0; k < sent.size();) {
+        const qint64 first = sent[k];
+        qint64 end = first + 1;
+        for (++k; k < sent.size() && sent[k] == end; ++k) ++end;
+        const qint64 from = std::max<qint64>(first, 0), to = std::min(end, own);
+        if (from >= to) continue;
+        pendingForceGather_->gatherNodes(nodes, from, to);
+        std::fill(pendingGatherRows_.begin() + from, pendingGatherRows_.begin() + to, nullptr);
+    }
 }
 
 SummedTallies sumTalliesOntoRankZero(Lattice& lattice) {
