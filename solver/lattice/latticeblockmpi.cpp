@@ -476,16 +476,12 @@ void Lattice::gatherNodesToSend(const std::vector<qint64>& sent, qint64 ownNodes
     Node* const* nodes = nodes_.data();
     pendingGatherRows_.assign(nodes, nodes + own);
     pendingGatherRows_.resize(static_cast<std::size_t>(count), nullptr);
-    // The sent nodes in runs of consecutive positions, each run summed as one range.
-    for (std::size_t k = 0; k < sent.size();) {
-        const qint64 first = sent[k];
-        qint64 end = first + 1;
-        for (++k; k < sent.size() && sent[k] == end; ++k) ++end;
-        const qint64 from = std::max<qint64>(first, 0), to = std::min(end, own);
-        if (from >= to) continue;
-        pendingForceGather_->gatherNodes(nodes, from, to);
-        std::fill(pendingGatherRows_.begin() + from, pendingGatherRows_.begin() + to, nullptr);
-    }
+    // Positions out of the own nodes are not sent; the caller passes none.
+    const auto from = std::lower_bound(sent.begin(), sent.end(), qint64(0));
+    const auto to = std::lower_bound(from, sent.end(), own);
+    pendingForceGather_->gatherListedNodes(nodes, sent.data() + (from - sent.begin()),
+                                           static_cast<std::size_t>(to - from));
+    for (auto it = from; it != to; ++it) pendingGatherRows_[static_cast<std::size_t>(*it)] = nullptr;
 }
 
 SummedTallies sumTalliesOntoRankZero(Lattice& lattice) {
