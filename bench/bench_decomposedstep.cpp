@@ -1,11 +1,10 @@
 // The mechanical step of a model of about 1.2 10^6 springs spread over the processes by the
-// automatic decomposition, as the program runs it: force-displacement (with the breakage
-// collectives), the exchange of the ghost nodes' force sums, and the motion of the nodes, in
-// whose loop the nodes sum their springs' forces (the exchange first sums those it sends).
-// The block of the built-in brick fills only the last two thirds of its model box along x (x
-// from -15 to 0 of -22.5 to 0), so that boxes of equal size would not hold equal shares of the
-// springs.  Run it under mpirun with each process pinned to a core of its own, and the
-// one-process reference pinned to one of those cores:
+// automatic decomposition: force-displacement (with the breakage collectives), the exchange of
+// the ghost nodes' force sums, and the motion of the nodes.  The block of the built-in brick
+// fills only the last two thirds of its model box along x (x from -15 to 0 of -22.5 to 0), so
+// that boxes of equal size would not hold equal shares of the springs.  Run it under mpirun
+// with each process pinned to a core of its own, and the one-process reference pinned to one
+// of those cores:
 //   mpirun --cpu-list 3 --bind-to cpu-list:ordered -np 1 build/bin/bench_decomposedstep
 //       --benchmark_filter=Step/0
 //   mpirun --oversubscribe --cpu-list 2,3,4,5 --bind-to cpu-list:ordered -np 4
@@ -37,8 +36,7 @@
 // motion); local_cpu_ms, the same in the processor time of the process's thread, which leaves
 // out the time another program on the machine held the core; and wait_ms, the median over the
 // steps of the processes' mean time in the breakage collective and the exchange, which is
-// mostly waiting for the slowest (the exchange also sums and copies the nodes it sends and
-// copies the ghosts' records).  A local_cpu_ms above the one-process step over the process
+// mostly waiting for the slowest.  A local_cpu_ms above the one-process step over the process
 // count is work that costs more per spring with more processes running (shared memory
 // bandwidth and cache: compare bench_forcedisplacement's mechanical step on as many threads).
 // fastest_cpu_ms and slowest_cpu_ms are the smallest and the largest over the processes of
@@ -164,10 +162,10 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
             const double collective0 = kavoro::Timer::totalDuration(kBreakageCollective);
             const double c0 = threadSeconds();
             const double t0 = MPI_Wtime();
-            lattice->forceDisplacement(g, false, false, false, true);
+            lattice->forceDisplacement(g, false, false, false);
             const double t1 = MPI_Wtime();
             const double c1 = threadSeconds();
-            if (comm) comm->communicateNodeForces(*lattice);
+            if (comm) comm->communicateNodeForces(lattice->getNodes(), lattice->getClusters());
             const double t2 = MPI_Wtime();
             const double c2 = threadSeconds();
             lattice->motion(g);

@@ -88,6 +88,18 @@ void runSubLatticeStep(SBLattice& sub, Global& global, int iteration) {
     sub.countMechanicalStep();
 }
 
+// True when no other process takes part in the run: MPI is not running, or its job has this
+// process alone.
+bool aloneInTheJob() {
+    int initialised = 0, finalised = 0;
+    MPI_Initialized(&initialised);
+    MPI_Finalized(&finalised);
+    if (initialised == 0 || finalised != 0) return true;
+    int size = 1;
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    return size == 1;
+}
+
 // An open-hole completion or a perforation tunnel is one wellbore volume whose pressure its
 // fluid joints carry: the wellbore pumps into it by raising their pressures.  Without a single
 // fluid joint (its core was not removed and no joint crosses it) the pumped fluid would have
@@ -281,6 +293,9 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime) {
         return true;
     }
     double dt = fluidTime;
+    // In one process the nodes sum their spring forces in the motion's loop, just before they
+    // move; the exchange of node forces between processes needs the sums before it.
+    const bool gatherInMotion = facade == nullptr || facade->MPIDomainCommunicator() == nullptr || aloneInTheJob();
     // Whatever leaves the loop between the two, the nodes keep the step's forces.
     struct PendingGather {
         Lattice& lattice;
@@ -288,9 +303,7 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime) {
     } pendingGather{*lattice_};
     for (int i = 0;; ++i) {
         timed(fdTimer, [&] {
-            // The nodes sum their spring forces in the motion's loop, just before they move;
-            // over several processes the exchange of node forces first sums those it sends.
-            lattice_->forceDisplacement(*this, fluid, simplified, values_.thermalActive, true);
+            lattice_->forceDisplacement(*this, fluid, simplified, values_.thermalActive, gatherInMotion);
         });
         notify(CyclePhase::ForceDisplacement);
         timed(exchangeTimer, [&] {

@@ -663,14 +663,6 @@ public:
     // Adds the node sums that a force-displacement step left to the motion to the nodes now,
     // so that the nodes hold their forces without moving; nothing when none is pending.
     void completeForceGather();
-    // Over several processes, before the exchange of node sums, while a force-displacement
-    // step leaves its gather to the motion: adds the sums to the own nodes at the positions in
-    // sent (ascending, each once, all below ownNodes), whose sums the exchange sends, and leaves
-    // those and the ghosts (the nodes from ownNodes on), which the exchange gives their
-    // owners' sums, out of the gather that the motion (or completeForceGather) then runs.
-    // Nothing when no gather is pending or this step's sent nodes have their sums already
-    // (latticeblockmpi.cpp).
-    void gatherNodesToSend(const std::vector<qint64>& sent, qint64 ownNodes);
     // Zeroes every velocity component whose direction is not fixed, except on nodes with a
     // removed core, which keep theirs.
     void resetFreeVelocities();
@@ -1157,10 +1149,6 @@ private:
     SpringForceGather* activeForceGather_ = nullptr;
     // forceGather_ when the last force-displacement step left its node sums to the motion.
     SpringForceGather* pendingForceGather_ = nullptr;
-    // While pendingForceGather_ is set and gatherNodesToSend has run: per node position, the
-    // node whose sums the pending gather still adds, null for the nodes it leaves out; else
-    // empty, and the pending gather adds every node's sums.
-    std::vector<Node*> pendingGatherRows_;
     // The intact springs' rows and end nodes, kept across steps; null until the first step
     // that uses them.
     std::unique_ptr<IntactSpringArrays> intactArrays_;

@@ -21,7 +21,6 @@
 #include "lattice/ispring.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
-#include "lattice/springforcegather.h"
 #include "mpi/impidomain.h"
 #include "mpi/mpicheck.h"
 #include "mpi/mpigatherdata.h"
@@ -467,21 +466,6 @@ void Lattice::keepRestoredEventShare() {
     eventIdBase_ = next;
     keep(brokenSpringEvents_, true);
     keep(jointSlipEvents_, false);
-}
-
-void Lattice::gatherNodesToSend(const std::vector<qint64>& sent, qint64 ownNodes) {
-    if (pendingForceGather_ == nullptr || !pendingGatherRows_.empty()) return;
-    const NodeArray::Position count = nodes_.size();
-    const qint64 own = std::clamp<qint64>(ownNodes, 0, count);
-    Node* const* nodes = nodes_.data();
-    pendingGatherRows_.assign(nodes, nodes + own);
-    pendingGatherRows_.resize(static_cast<std::size_t>(count), nullptr);
-    // Positions out of the own nodes are not sent; the caller passes none.
-    const auto from = std::lower_bound(sent.begin(), sent.end(), qint64(0));
-    const auto to = std::lower_bound(from, sent.end(), own);
-    pendingForceGather_->gatherListedNodes(nodes, sent.data() + (from - sent.begin()),
-                                           static_cast<std::size_t>(to - from));
-    for (auto it = from; it != to; ++it) pendingGatherRows_[static_cast<std::size_t>(*it)] = nullptr;
 }
 
 SummedTallies sumTalliesOntoRankZero(Lattice& lattice) {

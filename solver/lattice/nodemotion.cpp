@@ -427,14 +427,10 @@ void Lattice::motion(Global& global) {
     // The node sums of the force-displacement step, when it left them to this loop: a chunk's
     // nodes take them just before they move, while their accumulators are in the cache.
     const SpringForceGather* gather = std::exchange(pendingForceGather_, nullptr);
-    // Over several processes the exchange may have left nodes out of the gather.
-    Node* const* rows = pendingGatherRows_.empty() ? nodes : pendingGatherRows_.data();
-    nodes_.runParallel([&s, nodes, rows, &sums, gather](NodeArray::Position first, NodeArray::Position end, int index,
-                                                        int) {
-        if (gather != nullptr) gather->gatherNodes(rows, first, end);
+    nodes_.runParallel([&s, nodes, &sums, gather](NodeArray::Position first, NodeArray::Position end, int index, int) {
+        if (gather != nullptr) gather->gatherNodes(nodes, first, end);
         moveNodeChunk(nodes, first, end, s, sums[static_cast<std::size_t>(index)]);
     });
-    pendingGatherRows_.clear();
 
     kavoro::Accumulator total;
     for (const kavoro::Accumulator& sum : sums) total.accumulate(sum);
@@ -443,12 +439,11 @@ void Lattice::motion(Global& global) {
 
 void Lattice::completeForceGather() {
     if (SpringForceGather* gather = std::exchange(pendingForceGather_, nullptr)) {
-        Node* const* nodes = pendingGatherRows_.empty() ? nodes_.data() : pendingGatherRows_.data();
+        Node* const* nodes = nodes_.data();
         nodes_.runParallel([gather, nodes](NodeArray::Position first, NodeArray::Position end) {
             gather->gatherNodes(nodes, first, end);
         });
     }
-    pendingGatherRows_.clear();
 }
 
 SourcePlane& Lattice::sourcePlane() {

@@ -168,64 +168,6 @@ template <Moments kMoments>
     }
 }
 
-// Positions of the list ahead of the row summed: where the row's start, its entries and then
-// its slots are asked for, so that each is at hand when the next stage reads it.
-constexpr std::size_t kListedStartAhead = 12;
-constexpr std::size_t kListedEntriesAhead = 8;
-constexpr std::size_t kListedSlotsAhead = 4;
-
-// gatherRows over rows that lie apart in the node array (the nodes at the box faces): a row's
-// terms are added in its order as there, so each sum is gatherRows' bit for bit.
-template <Moments kMoments>
-void gatherListedRows(const RowSlots& arrays, Node* const* nodeData, const qint64* rows, std::size_t count) {
-    const double* force = arrays.force;
-    const double* moment = arrays.moment;
-    const double* const momentOf[2] = {moment, kMoments == Moments::Two ? arrays.secondMoment : moment};
-    const std::uint32_t* rowStart = arrays.rowStart;
-    const std::uint32_t* entries = arrays.entries;
-    for (std::size_t k = 0; k < count; ++k) {
-        if (k + kListedStartAhead < count) __builtin_prefetch(rowStart + rows[k + kListedStartAhead]);
-        if (k + kListedEntriesAhead < count) {
-            const qint64 ahead = rows[k + kListedEntriesAhead];
-            __builtin_prefetch(entries + rowStart[ahead]);
-            __builtin_prefetch(entries + rowStart[ahead + 1]);
-            prefetchAccumulators<kMoments>(nodeData[ahead]);
-        }
-        if (k + kListedSlotsAhead < count) {
-            const qint64 ahead = rows[k + kListedSlotsAhead];
-            for (std::uint32_t j = rowStart[ahead]; j < rowStart[ahead + 1]; ++j) {
-                const std::uint32_t e = entries[j];
-                __builtin_prefetch(force + (e >> 1));
-                if constexpr (kMoments != Moments::None)
-                    __builtin_prefetch((kMoments == Moments::Two ? momentOf[e & 1] : moment) + (e >> 1));
-            }
-        }
-        const qint64 r = rows[k];
-        Node* node = nodeData[r];
-        const std::uint32_t begin = rowStart[r];
-        const std::uint32_t stop = rowStart[r + 1];
-        if (node == nullptr || begin == stop) continue;
-        pair::Pair fxy = {0.0, 0.0};
-        pair::Pair fz = {0.0, 0.0};
-        pair::Pair mxy = {0.0, 0.0};
-        pair::Pair mz = {0.0, 0.0};
-        for (std::uint32_t j = begin; j < stop; ++j) {
-            const std::uint32_t e = entries[j];
-            const std::size_t at = e >> 1;
-            const std::int64_t* sign = kEndSign[e & 1];
-            fxy += withSign(pair::load(force + at), sign);
-            fz += withSign(pair::loadOne(force + at + 2), sign);
-            if constexpr (kMoments != Moments::None) {
-                const double* m = (kMoments == Moments::Two ? momentOf[e & 1] : moment) + at;
-                mxy += pair::load(m);
-                mz += pair::loadOne(m + 2);
-            }
-        }
-        node->accumulateForce(kavoro::DVect(fxy[0], fxy[1], fz[0]));
-        if constexpr (kMoments != Moments::None) node->accumulateMoment(kavoro::DVect(mxy[0], mxy[1], mz[0]));
-    }
-}
-
 } // namespace
 
 // Four lanes where the processor has AVX, as the intact-spring pairs find it.
@@ -378,18 +320,6 @@ void SpringForceGather::gatherNodes(Node* const* nodes, qsizetype first, qsizety
         (avx ? gatherRowsAvx<Moments::One> : gatherRows<Moments::One>)(arrays, nodes, first, end);
     else
         (avx ? gatherRowsAvx<Moments::Two> : gatherRows<Moments::Two>)(arrays, nodes, first, end);
-}
-
-void SpringForceGather::gatherListedNodes(Node* const* nodes, const qint64* rows, std::size_t count) const {
-    const RowSlots arrays{force_.data(), moments_ ? moment_.data() : nullptr,
-                         moments_ && twoMoments_ ? secondMoment_.data() : nullptr, rowStart_.data(),
-                         entries_.data()};
-    if (arrays.moment == nullptr)
-        gatherListedRows<Moments::None>(arrays, nodes, rows, count);
-    else if (arrays.secondMoment == nullptr)
-        gatherListedRows<Moments::One>(arrays, nodes, rows, count);
-    else
-        gatherListedRows<Moments::Two>(arrays, nodes, rows, count);
 }
 
 } // namespace voduzavavedur

@@ -159,9 +159,6 @@ public:
     // bit, whatever the ranges.
     void readyGather(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey);
     void gatherNodes(Node* const* nodes, qsizetype first, qsizetype end) const;
-    // As gatherNodes for the count node positions at rows (each below the node count of the
-    // incidence list), which may lie apart: the sums are gatherNodes' bit for bit.
-    void gatherListedNodes(Node* const* nodes, const qint64* rows, std::size_t count) const;
 
     // Rebuilds the incidence list now when it is stale, so that ends() holds every spring's
     // current ends during the step.

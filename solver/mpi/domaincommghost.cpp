@@ -95,7 +95,6 @@ bool DomainCommGhost::multiProcess() const { return domain_ != nullptr && domain
 void DomainCommGhost::resetLists() {
     sendNodes_.clear();
     receiveNodes_.clear();
-    sentNodes_.clear();
     sendNodes_.firstChangeHook();
     receiveNodes_.firstChangeHook();
     sendCounts_.assign(static_cast<std::size_t>(std::max(size_, 0)), 0);
@@ -405,9 +404,6 @@ void DomainCommGhost::boundary(const NodeArray& nodes, const SpringList& springs
                                     : QStringLiteral("DomainCommGhost::boundary: %1").arg(failure));
     }
 
-    sentNodes_.assign(sendNodes_.begin(), sendNodes_.end());
-    std::sort(sentNodes_.begin(), sentNodes_.end());
-    sentNodes_.erase(std::unique(sentNodes_.begin(), sentNodes_.end()), sentNodes_.end());
     sendBuffer_.resize(sendNodes_.size());
     receiveBuffer_.resize(receiveNodes_.size());
     sampleSendBuffer_.resize(sendNodes_.size());
@@ -429,13 +425,7 @@ void DomainCommGhost::communicateNodeForces() {
     voduzavavedur::Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
     // The lists are empty until a boundary found a lattice, so there is nothing to copy.
     if (lattice == nullptr) return;
-    communicateNodeForces(*lattice);
-}
-
-void DomainCommGhost::communicateNodeForces(voduzavavedur::Lattice& lattice) {
-    if (!multiProcess()) return;
-    lattice.gatherNodesToSend(sentNodes_, domain_->getOwnNodeCount());
-    communicateNodeForces(lattice.getNodes(), lattice.getClusters());
+    communicateNodeForces(lattice->getNodes(), lattice->getClusters());
 }
 
 void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<ICluster*>& clusters) {

@@ -30,7 +30,6 @@ namespace voduzavavedur {
 class FluidJoint;
 class ICluster;
 class IMPIDomain;
-class Lattice;
 class NodeArray;
 class SBLattice;
 class SpringList;
@@ -94,13 +93,9 @@ public:
     // The node exchange on the running model's lattice.  Collective.
     void communicateNodeForces() override;
     // Copies the owners' states into the ghosts of nodes, which must be the node array the
-    // lists were built for and hold the step's sums (no gather left to the motion).  A receive
-    // that fails throws its MPI error code as an int.  Collective.
+    // lists were built for.  A receive that fails throws its MPI error code as an int.
+    // Collective.
     void communicateNodeForces(voduzavavedur::NodeArray& nodes, const std::vector<voduzavavedur::ICluster*>& clusters);
-    // The same on lattice's nodes, whose force-displacement step may have left its gather to
-    // the motion: the nodes sent get their sums first, and the ghosts, which take their
-    // owners', are left out of that gather.  Collective.
-    void communicateNodeForces(voduzavavedur::Lattice& lattice);
 
     // The exchange of the diffusion samples on the running model's lattice.  Collective.
     void communicateNodeSamples() override;
@@ -157,8 +152,6 @@ public:
     const std::vector<qint64>& sendNodes() const { return sendNodes_; }
     // Ghost node indices this process receives, grouped by source rank, in the sender's order.
     const std::vector<qint64>& receiveNodes() const { return receiveNodes_; }
-    // The node indices of sendNodes, ascending, each once.
-    const std::vector<qint64>& sentNodes() const { return sentNodes_; }
     // Records sent to and received from every rank (index = rank).
     const std::vector<int>& sendCounts() const { return sendCounts_; }
     const std::vector<int>& receiveCounts() const { return receiveCounts_; }
@@ -180,7 +173,6 @@ private:
     int size_ = 0;
     IndexList sendNodes_;
     IndexList receiveNodes_;
-    std::vector<qint64> sentNodes_;
     std::vector<int> sendCounts_;     // per rank
     std::vector<int> receiveCounts_;  // per rank
     std::vector<GhostNodeRecord> sendBuffer_;

@@ -537,13 +537,10 @@ TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
     std::vector<bool> wideLoops = {false};
     if (voduzavavedur::IntactSpringArrays::avxAvailable()) wideLoops.push_back(true);
     const bool wideBefore = SpringForceGather::avxRows();
-    // The rows summed as one range, or as a list of rows that lie apart, in any order.
-    for (const bool listed : {false, true})
     for (const bool wide : wideLoops) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             SCOPED_TRACE(wide ? "four lanes" : "pairs");
-            SCOPED_TRACE(listed ? "listed rows" : "a range of rows");
             SpringForceGather::setAvxRows(wide);
             ASSERT_EQ(SpringForceGather::avxRows(), wide);
             const bool streamed = c.stores == Stores::kStreamedPairs;
@@ -575,13 +572,7 @@ TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
             }
             if (streamed) _mm_sfence();
             SpringForceGather::setStreamingBytes(SpringForceGather::kDefaultStreamingBytes);
-            if (listed) {
-                gather.readyGather(nodes, springs, order);
-                const qint64 rows[] = {2, 0, 3, 1};
-                gather.gatherListedNodes(nodes.data(), rows, 4);
-            } else {
-                gather.gather(nodes, springs, order);
-            }
+            gather.gather(nodes, springs, order);
             EXPECT_EQ(gather.keepsSecondMoments(), c.twoMoments);
             const auto want = expected(c.moments, c.twoMoments, false);
             const auto inListOrder = expected(c.moments, c.twoMoments, true);
