@@ -790,6 +790,10 @@ public:
     // the latency and loose-node rules of one process, and every process breaks the selected
     // springs it holds and applies every candidate's forces.  Collective.
     void breakAcrossRanks(Global& global, const std::vector<SpringMechRecord*>& ordered);
+    // Over several processes with a node exchange, the own node count: the nodes from there on
+    // are ghosts, which the exchange after a force-displacement step gives their owners' sums;
+    // -1 otherwise (latticeblockmpi.cpp).
+    qint64 ghostSumsFromOwners() const;
     // After the node array and the spring list were cut down to one process's part (nodes
     // deleted, springs renumbered): rebuilds the node bucket, the spring cell space and the
     // spring id table from them (latticedecomposition.cpp).

@@ -468,6 +468,12 @@ void Lattice::keepRestoredEventShare() {
     keep(jointSlipEvents_, false);
 }
 
+qint64 Lattice::ghostSumsFromOwners() const {
+    const LatticeInterface* facade = LatticeInterface::me_;
+    if (facade == nullptr || !facade->mpiOn() || facade->MPIDomainCommunicator() == nullptr) return -1;
+    return std::clamp<qint64>(facade->MPIDomain()->getOwnNodeCount(), 0, nodes_.size());
+}
+
 SummedTallies sumTalliesOntoRankZero(Lattice& lattice) {
     const QString context = QStringLiteral("summing the lattice tallies to save");
     SummedTallies sums;
