@@ -286,6 +286,50 @@ TEST(JointSpringKernel, SlipEventsStartGrowAndEnd) {
     EXPECT_EQ(rig.lattice->jointSlipEvents().size(), 1);
 }
 
+// A two-node lattice of one material (bulk modulus 2e9 Pa at resolution 0.5) built in global,
+// whose one spring crosses a joint (flat: carries a flat joint of two bonded contacts), with
+// node 1 closing on node 2 at 1 m/s and a time step of 1e-4 s; returns the spring.
+SpringML* buildClosingPair(Global& global, bool flat) {
+    global.setResolution(0.5);
+    voduzavavedur::MaterialRecord rock;
+    rock.youngsModulus = 2e9;
+    rock.shearModulus = 1e9;
+    rock.tensileStrength = 4e6;
+    rock.ucs = 40e6;
+    rock.fractureToughness = 1e9;
+    rock.density = 2500.0;
+    global.setMaterials({rock});
+    Lattice* lattice = global.createLattice();
+    lattice->materialParameters().build(global.materials(), global.getLatticeConstants(), 0.5);
+    lattice->setTimestep(1e-4);
+    for (const DVect& at : {DVect(0.5, 0, 0), DVect(0, 0, 0)}) {
+        auto* node = new Node;
+        node->position() = at;
+        node->setIntactSpringCount(6);
+        lattice->getNodes().append(node);
+    }
+    lattice->getNodes()[0]->velocity() = DVect(-1, 0, 0);
+    auto* spring = new SpringML;
+    spring->setEnd1(0);
+    spring->setEnd2(1);
+    lattice->getSprings().append(spring);
+    if (flat) {
+        auto* joint = new voduzavavedur::FlatJoint(2);
+        joint->contacts[0].arm1 = DVect(-0.25, 0.1, 0);
+        joint->contacts[0].arm2 = DVect(0.25, 0.1, 0);
+        joint->contacts[1].arm1 = DVect(-0.25, -0.1, 0);
+        joint->contacts[1].arm2 = DVect(0.25, -0.1, 0);
+        spring->setFlatJoint(joint);
+    } else {
+        auto* joint = new JointProp;
+        joint->normal = DVect(1, 0, 0);
+        joint->frictionAngle = 0.6;
+        lattice->jointProps().push_back(joint);
+        spring->setJoint(joint, 0.0, 1.3e10, 4e9, false, 0.0, true, false);
+    }
+    return spring;
+}
+
 TEST(JointSpringKernel, ForceDisplacementRoutesJointAndFlatJointSprings) {
     // One material of bulk modulus 2e9 Pa at resolution 0.5: kn = 1.42 x 0.5 x 2e9 = 1.42e9 N/m,
     // area 0.25 m2; node 1 closes on node 2 at 1 m/s for one step of 1e-4 s.
@@ -300,43 +344,8 @@ TEST(JointSpringKernel, ForceDisplacementRoutesJointAndFlatJointSprings) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto global = std::make_unique<Global>(nullptr);
-        global->setResolution(0.5);
-        voduzavavedur::MaterialRecord rock;
-        rock.youngsModulus = 2e9;
-        rock.shearModulus = 1e9;
-        rock.tensileStrength = 4e6;
-        rock.ucs = 40e6;
-        rock.fractureToughness = 1e9;
-        rock.density = 2500.0;
-        global->setMaterials({rock});
-        Lattice* lattice = global->createLattice();
-        lattice->materialParameters().build(global->materials(), global->getLatticeConstants(), 0.5);
-        lattice->setTimestep(1e-4);
-        for (const DVect& at : {DVect(0.5, 0, 0), DVect(0, 0, 0)}) {
-            auto* node = new Node;
-            node->position() = at;
-            node->setIntactSpringCount(6);
-            lattice->getNodes().append(node);
-        }
-        lattice->getNodes()[0]->velocity() = DVect(-1, 0, 0);
-        auto* spring = new SpringML;
-        spring->setEnd1(0);
-        spring->setEnd2(1);
-        lattice->getSprings().append(spring);
-        if (c.flat) {
-            auto* flat = new voduzavavedur::FlatJoint(2);
-            flat->contacts[0].arm1 = DVect(-0.25, 0.1, 0);
-            flat->contacts[0].arm2 = DVect(0.25, 0.1, 0);
-            flat->contacts[1].arm1 = DVect(-0.25, -0.1, 0);
-            flat->contacts[1].arm2 = DVect(0.25, -0.1, 0);
-            spring->setFlatJoint(flat);
-        } else {
-            auto* joint = new JointProp;
-            joint->normal = DVect(1, 0, 0);
-            joint->frictionAngle = 0.6;
-            lattice->jointProps().push_back(joint);
-            spring->setJoint(joint, 0.0, 1.3e10, 4e9, false, 0.0, true, false);
-        }
+        SpringML* spring = buildClosingPair(*global, c.flat);
+        Lattice* lattice = global->lattice();
         lattice->forceDisplacement(*global, false, false, false);
         EXPECT_NEAR(spring->force().x(), c.force, 1e-6);
         EXPECT_NEAR(spring->force().y(), 0.0, 1e-9);
@@ -367,43 +376,8 @@ TEST(JointSpringKernel, SpringsThatSkipTheirVisitApplyNothing) {
         SCOPED_TRACE(c.name);
         kavoro::Accumulator::config_.mode = c.mode;
         auto global = std::make_unique<Global>(nullptr);
-        global->setResolution(0.5);
-        voduzavavedur::MaterialRecord rock;
-        rock.youngsModulus = 2e9;
-        rock.shearModulus = 1e9;
-        rock.tensileStrength = 4e6;
-        rock.ucs = 40e6;
-        rock.fractureToughness = 1e9;
-        rock.density = 2500.0;
-        global->setMaterials({rock});
-        Lattice* lattice = global->createLattice();
-        lattice->materialParameters().build(global->materials(), global->getLatticeConstants(), 0.5);
-        lattice->setTimestep(1e-4);
-        for (const DVect& at : {DVect(0.5, 0, 0), DVect(0, 0, 0)}) {
-            auto* node = new Node;
-            node->position() = at;
-            node->setIntactSpringCount(6);
-            lattice->getNodes().append(node);
-        }
-        lattice->getNodes()[0]->velocity() = DVect(-1, 0, 0);
-        auto* spring = new SpringML;
-        spring->setEnd1(0);
-        spring->setEnd2(1);
-        lattice->getSprings().append(spring);
-        if (c.flat) {
-            auto* flat = new voduzavavedur::FlatJoint(2);
-            flat->contacts[0].arm1 = DVect(-0.25, 0.1, 0);
-            flat->contacts[0].arm2 = DVect(0.25, 0.1, 0);
-            flat->contacts[1].arm1 = DVect(-0.25, -0.1, 0);
-            flat->contacts[1].arm2 = DVect(0.25, -0.1, 0);
-            spring->setFlatJoint(flat);
-        } else {
-            auto* joint = new JointProp;
-            joint->normal = DVect(1, 0, 0);
-            joint->frictionAngle = 0.6;
-            lattice->jointProps().push_back(joint);
-            spring->setJoint(joint, 0.0, 1.3e10, 4e9, false, 0.0, true, false);
-        }
+        SpringML* spring = buildClosingPair(*global, c.flat);
+        Lattice* lattice = global->lattice();
         if (c.removedCore)
             lattice->getNodes()[1]->addFlags(voduzavavedur::nodeflags::kCoreRemoved);
         else
