@@ -36,10 +36,13 @@ void loseIntactSpring(Node& node) {
     node.setIntactSpringCount(node.intactSpringCount() - 1);
 }
 
+void loseIntactSpringUnlocked(Node& node) { node.setIntactSpringCount(node.intactSpringCount() - 1); }
+
 } // namespace
 
 template <bool kEndOneForce>
-[[gnu::always_inline]] inline void Lattice::flatJointSpringKernel(SpringMechRecord& record, bool unitTimeStep) {
+[[gnu::always_inline]] inline void Lattice::flatJointSpringKernel(SpringMechRecord& record, bool unitTimeStep,
+                                                                    bool deferIntactLoss) {
     SpringData& spring = record.target();
     // Null for a sub-lattice spring, which carries no fluid joint.
     SpringML* latticeSpring = record.spring;
@@ -149,8 +152,15 @@ template <bool kEndOneForce>
                     brokeThisVisit = true;
                     ++flat.brokenCount;
                     if (flat.brokenCount == count) {
-                        loseIntactSpring(end1);
-                        loseIntactSpring(end2);
+                        if (deferIntactLoss) {
+                            std::vector<Node*>& losses =
+                                pendingIntactLosses_[static_cast<std::size_t>(std::max(record.threadIndex, 0))];
+                            losses.push_back(&end1);
+                            losses.push_back(&end2);
+                        } else {
+                            loseIntactSpring(end1);
+                            loseIntactSpring(end2);
+                        }
                         // The crack's joint is made after the loop, in spring order; the
                         // visit goes on as coupled to it.
                         jointPending = record.fluidCoupled && fluidNetwork_ != nullptr && latticeSpring != nullptr &&
@@ -297,7 +307,7 @@ template <bool kEndOneForce>
 }
 
 void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep) {
-    flatJointSpringKernel<true>(record, unitTimeStep);
+    flatJointSpringKernel<true>(record, unitTimeStep, false);
 }
 
 void Lattice::visitFlatJointSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
@@ -305,13 +315,21 @@ void Lattice::visitFlatJointSpring(SpringMechRecord& record, const std::vector<M
     if (!setUpSpringBody<true>(record, materials, constants, resolution)) return;
     SpringForceGather* gather = directSlotGather(record);
     if (gather == nullptr) {
-        flatJointSpringKernel<true>(record, false);
+        flatJointSpringKernel<true>(record, false, true);
         applySpringForces(record);
         return;
     }
     // Only end 2's force goes to the slot, so the kernel need not sum end 1's.
-    flatJointSpringKernel<false>(record, false);
+    flatJointSpringKernel<false>(record, false, true);
     storeVisitedForce(*gather, record, record.forceOnNode2, record.momentOnNode1, record.momentOnNode2);
+}
+
+void Lattice::applyPendingIntactLosses() {
+    // The calling thread alone runs here, after the loop: no lock is needed.
+    for (std::vector<Node*>& queue : pendingIntactLosses_) {
+        for (Node* node : queue) loseIntactSpringUnlocked(*node);
+        queue.clear();
+    }
 }
 
 void Lattice::createPendingCrackJoints() {
