@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace voduzavavedur {
 
@@ -37,6 +38,15 @@ void loseIntactSpring(Node& node) {
 }
 
 void loseIntactSpringUnlocked(Node& node) { node.setIntactSpringCount(node.intactSpringCount() - 1); }
+
+// Queues both ends of a spring that broke through for the losses after the loop.  Out of line,
+// since few visits break a spring, so that the queue's growth stays out of the contact loop.
+[[gnu::noinline, gnu::cold]] void queueIntactLosses(std::vector<std::vector<Node*>>& queues, int threadIndex,
+                                                    Node& end1, Node& end2) {
+    std::vector<Node*>& queue = queues[static_cast<std::size_t>(std::max(threadIndex, 0))];
+    queue.push_back(&end1);
+    queue.push_back(&end2);
+}
 
 } // namespace
 
@@ -153,10 +163,7 @@ template <bool kEndOneForce>
                     ++flat.brokenCount;
                     if (flat.brokenCount == count) {
                         if (deferIntactLoss) {
-                            std::vector<Node*>& losses =
-                                pendingIntactLosses_[static_cast<std::size_t>(std::max(record.threadIndex, 0))];
-                            losses.push_back(&end1);
-                            losses.push_back(&end2);
+                            queueIntactLosses(pendingIntactLosses_, record.threadIndex, end1, end2);
                         } else {
                             loseIntactSpring(end1);
                             loseIntactSpring(end2);
