@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace voduzavavedur {
 
@@ -36,10 +37,22 @@ void loseIntactSpring(Node& node) {
     node.setIntactSpringCount(node.intactSpringCount() - 1);
 }
 
+void loseIntactSpringUnlocked(Node& node) { node.setIntactSpringCount(node.intactSpringCount() - 1); }
+
+// Queues both ends of a spring that broke through for the losses after the loop.  Out of line,
+// since few visits break a spring, so that the queue's growth stays out of the contact loop.
+[[gnu::noinline, gnu::cold]] void queueIntactLosses(std::vector<std::vector<Node*>>& queues, int threadIndex,
+                                                    Node& end1, Node& end2) {
+    std::vector<Node*>& queue = queues[static_cast<std::size_t>(std::max(threadIndex, 0))];
+    queue.push_back(&end1);
+    queue.push_back(&end2);
+}
+
 } // namespace
 
 template <bool kEndOneForce>
-[[gnu::always_inline]] inline void Lattice::flatJointSpringKernel(SpringMechRecord& record, bool unitTimeStep) {
+[[gnu::always_inline]] inline void Lattice::flatJointSpringKernel(SpringMechRecord& record, bool unitTimeStep,
+                                                                    bool deferIntactLoss) {
     SpringData& spring = record.target();
     // Null for a sub-lattice spring, which carries no fluid joint.
     SpringML* latticeSpring = record.spring;
@@ -149,8 +162,12 @@ template <bool kEndOneForce>
                     brokeThisVisit = true;
                     ++flat.brokenCount;
                     if (flat.brokenCount == count) {
-                        loseIntactSpring(end1);
-                        loseIntactSpring(end2);
+                        if (deferIntactLoss) {
+                            queueIntactLosses(pendingIntactLosses_, record.threadIndex, end1, end2);
+                        } else {
+                            loseIntactSpring(end1);
+                            loseIntactSpring(end2);
+                        }
                         // The crack's joint is made after the loop, in spring order; the
                         // visit goes on as coupled to it.
                         jointPending = record.fluidCoupled && fluidNetwork_ != nullptr && latticeSpring != nullptr &&
@@ -297,7 +314,7 @@ template <bool kEndOneForce>
 }
 
 void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep) {
-    flatJointSpringKernel<true>(record, unitTimeStep);
+    flatJointSpringKernel<true>(record, unitTimeStep, false);
 }
 
 void Lattice::visitFlatJointSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
@@ -305,13 +322,21 @@ void Lattice::visitFlatJointSpring(SpringMechRecord& record, const std::vector<M
     if (!setUpSpringBody<true>(record, materials, constants, resolution)) return;
     SpringForceGather* gather = directSlotGather(record);
     if (gather == nullptr) {
-        flatJointSpringKernel<true>(record, false);
+        flatJointSpringKernel<true>(record, false, true);
         applySpringForces(record);
         return;
     }
     // Only end 2's force goes to the slot, so the kernel need not sum end 1's.
-    flatJointSpringKernel<false>(record, false);
+    flatJointSpringKernel<false>(record, false, true);
     storeVisitedForce(*gather, record, record.forceOnNode2, record.momentOnNode1, record.momentOnNode2);
+}
+
+void Lattice::applyPendingIntactLosses() {
+    // The calling thread alone runs here, after the loop: no lock is needed.
+    for (std::vector<Node*>& queue : pendingIntactLosses_) {
+        for (Node* node : queue) loseIntactSpringUnlocked(*node);
+        queue.clear();
+    }
 }
 
 void Lattice::createPendingCrackJoints() {

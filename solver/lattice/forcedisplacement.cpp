@@ -219,13 +219,22 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     std::vector<BrokenSpringList>& broken = brokenLists_;
     for (BrokenSpringList& list : broken) list.clear();
     pendingCrackJoints_.resize(threads);
-    springs_.runParallel([this, &global, &broken, byArrays](SpringList::Position first, SpringList::Position end,
-                                                            int index, int) {
-        if (byArrays)
-            updateSpringChunkByArrays(global, first, end, index, broken);
-        else
-            updateSpringChunk(global, first, end, index, broken);
-    });
+    pendingIntactLosses_.resize(threads);
+    {
+        // The flat joints that broke through lose their end nodes' intact springs once the loop
+        // is done, also when it fails, so that the counts end the step as their breaks left them.
+        struct LossesApplied {
+            Lattice& lattice;
+            ~LossesApplied() { lattice.applyPendingIntactLosses(); }
+        } lossesApplied{*this};
+        springs_.runParallel([this, &global, &broken, byArrays](SpringList::Position first,
+                                                                SpringList::Position end, int index, int) {
+            if (byArrays)
+                updateSpringChunkByArrays(global, first, end, index, broken);
+            else
+                updateSpringChunk(global, first, end, index, broken);
+        });
+    }
     createPendingCrackJoints();
 
     // A failure below leaves the timer running; the timing report stops it before reading.

@@ -864,6 +864,9 @@ public:
     // value and pore pressure, and with the simplified fluid logic the volume its cluster
     // gains.  Empties the queues.
     void createPendingCrackJoints();
+    // Lowers the intact-spring counts of the end nodes queued by the flat-joint visits of the
+    // last spring loop, once per queued end, and empties the queues (keeping their room).
+    void applyPendingIntactLosses();
     // Gives every jointless spring of [first, end) whose end nodes' property records both select
     // the flat-joint model (or the defaults, as description says) a flat joint: a ring of
     // contacts around the spring's midpoint.  Throws kavoro::Exception for a property index
@@ -1029,8 +1032,10 @@ private:
     template <bool kStrengths>
     bool setUpSpringBody(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
                          const double* constants, double resolution);
+    // With deferIntactLoss (a visit of the spring loop) the end nodes of a spring that breaks
+    // through are queued for applyPendingIntactLosses instead of losing an intact spring at once.
     template <bool kEndOneForce>
-    void flatJointSpringKernel(SpringMechRecord& record, bool unitTimeStep);
+    void flatJointSpringKernel(SpringMechRecord& record, bool unitTimeStep, bool deferIntactLoss);
     // The gather whose slot a joint or flat-joint visit of record fills straight from its
     // kernel's results, or null when its forces take the general application (no gather, a
     // spring outside the list, or a per-spring tally of stimulated or fracture area).
@@ -1121,6 +1126,11 @@ private:
         double pressure = 0.0;
     };
     std::vector<std::vector<PendingCrackJoint>> pendingCrackJoints_;
+    // The end nodes of flat-joint springs that broke through in the spring loop, one queue per
+    // thread of the loop: they lose their intact spring after the loop, so that every spring of
+    // the loop reads the counts the step began with, whichever thread reaches it first.  Kept
+    // from step to step so that a step does not allocate once the queues have grown.
+    std::vector<std::vector<Node*>> pendingIntactLosses_;
     bool eventsMerged_ = false;
     // The first id above those of a decomposed restore; new events of a decomposition are
     // numbered from it (nextEventId).

@@ -717,6 +717,87 @@ TEST(ForceDisplacement, ClusterVolumeChangeIsTheSameOnOneAndEightThreads) {
     EXPECT_EQ(one, eight);
 }
 
+// Pairs of flat joints that break through in the same loop at a node with one intact spring
+// above the loose-node criterion.  In spring order the first of a pair (end 1 in the last
+// thread's node range, behind a long run of idle flat joints there) comes before the second (in
+// the first thread's range), so the second is the first one visited on several threads: both
+// must be tested against the counts the step began with, and both break, on any thread count.
+TEST(ForceDisplacement, FlatJointsBreakingAtOneNodeBreakAlikeOnAnyThreadCount) {
+    constexpr int kPairs = 32;
+    constexpr int kIdle = 2000;
+    constexpr int kFiller = 1900;
+    struct Outcome {
+        int criterion = 0;
+        std::vector<int> brokenContacts;
+        std::vector<int> intact;
+        std::vector<DVect> forces;
+    };
+    const auto flatSpring = [](Model& m, std::uint32_t id, std::int64_t end1, std::int64_t end2, bool loaded) {
+        SpringML* spring = m.addSpring(id, end1, end2);
+        auto* flat = new voduzavavedur::FlatJoint(2);
+        spring->setFlatJoint(flat);
+        flat->contacts[0].arm1 = DVect(-0.25, 0.1, 0.0);
+        flat->contacts[0].arm2 = DVect(0.25, 0.1, 0.0);
+        flat->contacts[1].arm1 = DVect(-0.25, -0.1, 0.0);
+        flat->contacts[1].arm2 = DVect(0.25, -0.1, 0.0);
+        if (loaded) {
+            // One contact is broken already; the other holds four times its tensile limit.
+            flat->contacts[0].broken = true;
+            flat->brokenCount = 1;
+            flat->contacts[1].force = DVect(2e6, 0.0, 0.0);
+        }
+    };
+    const auto run = [&](unsigned threads) {
+        PoolScope pool(threads);
+        Model m;
+        const int criterion = m.global->getLooseNodeCriterion();
+        // Shared node 2k (one spring above the criterion) and the far end 2k + 1 of the second
+        // spring, then nodes without springs, then the far ends of the first springs and the
+        // two ends of the idle joints.
+        for (int k = 0; k < kPairs; ++k) {
+            m.addNode(DVect(0.0, 2.0 * k, 0.0), criterion + 1);
+            m.addNode(DVect(-kResolution, 2.0 * k, 0.0), 10);
+        }
+        for (int f = 0; f < kFiller; ++f) m.addNode(DVect(0.0, 0.0, 10.0 + f), 10);
+        const std::int64_t far = 2 * kPairs + kFiller;
+        for (int k = 0; k < kPairs; ++k) m.addNode(DVect(kResolution, 2.0 * k, 0.0), 10);
+        m.addNode(DVect(kResolution, 0.0, -50.0), 10);
+        m.addNode(DVect(0.0, 0.0, -50.0), 10);
+        const std::int64_t idle = far + kPairs;
+        std::uint32_t id = 0;
+        for (int i = 0; i < kIdle; ++i) flatSpring(m, id++, idle, idle + 1, false);
+        for (int k = 0; k < kPairs; ++k) flatSpring(m, id++, far + k, 2 * k, true);
+        for (int k = 0; k < kPairs; ++k) flatSpring(m, id++, 2 * k, 2 * k + 1, true);
+        m.step();
+        m.lattice->forceDisplacement(*m.global, false, false, false);
+        Outcome o;
+        o.criterion = criterion;
+        const auto& springs = m.lattice->getSprings();
+        for (voduzavavedur::SpringList::Position i = 0; i < springs.size(); ++i)
+            o.brokenContacts.push_back(springs[i]->flatJoint()->brokenCount);
+        for (voduzavavedur::NodeArray::Position i = 0; i < m.lattice->getNodes().size(); ++i) {
+            o.intact.push_back(m.lattice->getNodes()[i]->intactSpringCount());
+            o.forces.push_back(m.lattice->getNodes()[i]->forceValue());
+        }
+        return o;
+    };
+    const Outcome one = run(1);
+    for (int k = 0; k < kPairs; ++k) {
+        EXPECT_EQ(one.brokenContacts[static_cast<std::size_t>(kIdle + k)], 2) << "first of pair " << k;
+        EXPECT_EQ(one.brokenContacts[static_cast<std::size_t>(kIdle + kPairs + k)], 2) << "second of pair " << k;
+        EXPECT_EQ(one.intact[static_cast<std::size_t>(2 * k)], one.criterion - 1) << "shared node of pair " << k;
+    }
+    for (unsigned threads : {3u, 8u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        const Outcome several = run(threads);
+        EXPECT_EQ(one.brokenContacts, several.brokenContacts);
+        EXPECT_EQ(one.intact, several.intact);
+        ASSERT_EQ(one.forces.size(), several.forces.size());
+        for (std::size_t i = 0; i < one.forces.size(); ++i)
+            for (int a = 0; a < 3; ++a) ASSERT_EQ(one.forces[i][a], several.forces[i][a]) << "node " << i;
+    }
+}
+
 TEST(ForceDisplacement, MergedEventsLeaveTheEventList) {
     // Two springs over strength in one step, gap apart; with the latency rule off both break,
     // the second (by effective force) into a new event that swallows the first's when their
