@@ -282,16 +282,11 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         if (gatherInMotion) {
             gather->readyGather(nodes_, springs_, [this] { return breakOrderIds(); });
             pendingForceGather_ = gather;
-        } else if (const qint64 own = ghostSumsFromOwners(); own >= 0) {
-            // The ghosts (the nodes from own on) take their owners' sums in the exchange that
-            // follows, which hold every spring: their rows are not summed here.
-            gather->readyGather(nodes_, springs_, [this] { return breakOrderIds(); });
-            Node* const* nodes = nodes_.data();
-            nodes_.runParallel([gather, nodes, own](NodeArray::Position first, NodeArray::Position end) {
-                gather->gatherNodes(nodes, first, std::max<NodeArray::Position>(first, std::min<qint64>(end, own)));
-            });
         } else {
-            gather->gather(nodes_, springs_, [this] { return breakOrderIds(); });
+            // Over several processes the ghosts (the nodes from the own count on) take their
+            // owners' sums in the exchange that follows, which hold every spring: their rows are
+            // not summed here.
+            gather->gather(nodes_, springs_, [this] { return breakOrderIds(); }, ghostSumsFromOwners());
         }
     }
 

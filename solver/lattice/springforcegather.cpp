@@ -298,10 +298,14 @@ void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& spring
     stale_.store(false, std::memory_order_relaxed);
 }
 
-void SpringForceGather::gather(NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey) {
+void SpringForceGather::gather(NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey,
+                               qsizetype nodeCount) {
     readyGather(nodes, springs, orderKey);
     Node* const* nodeData = nodes.data();
-    nodes.runParallel([this, nodeData](qsizetype first, qsizetype end) { gatherNodes(nodeData, first, end); });
+    const qsizetype limit = nodeCount >= 0 ? std::min(nodeCount, nodes.size()) : nodes.size();
+    nodes.runParallel([this, nodeData, limit](qsizetype first, qsizetype end) {
+        gatherNodes(nodeData, first, std::max(first, std::min(end, limit)));
+    });
 }
 
 void SpringForceGather::readyGather(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey) {

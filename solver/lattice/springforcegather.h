@@ -169,8 +169,10 @@ public:
     using OrderKey = std::function<std::vector<std::int64_t>()>;
     // Sums the slots of every node's springs and adds the sums to the node's accumulators,
     // rebuilding the incidence list first when it is stale.  Runs over the nodes on the global
-    // thread pool.  An end outside the node array, or at a null entry, is skipped.
-    void gather(NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey);
+    // thread pool.  An end outside the node array, or at a null entry, is skipped.  With
+    // nodeCount at or above 0, only the nodes below it are summed (those after it take their
+    // sums from elsewhere: the ghosts of a decomposed run, from their owners).
+    void gather(NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey, qsizetype nodeCount = -1);
     // gather in two parts, for a node loop of the caller's that does more per node: readyGather
     // rebuilds a stale incidence list and settles the moments on the calling thread; then
     // gatherNodes sums the slots of nodes [first, end) into their accumulators on the thread
