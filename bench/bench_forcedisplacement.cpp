@@ -43,10 +43,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <utility>
 #include <thread>
+#include <vector>
 
 using kavoro::DVect;
 using kavoro::ThreadPool;
@@ -171,22 +173,28 @@ long usableCores() {
 
 const long kAllThreads = usableCores();
 
+// Registers each case of cases on one thread and, when the process may run on more than one
+// core, on all of them (on a single core the second would repeat the first).
+void oneAndAllThreads(benchmark::internal::Benchmark* b, std::initializer_list<std::vector<std::int64_t>> cases) {
+    for (const std::vector<std::int64_t>& args : cases) {
+        std::vector<std::int64_t> one{1};
+        one.insert(one.end(), args.begin(), args.end());
+        b->Args(one);
+        if (kAllThreads > 1) {
+            one.front() = kAllThreads;
+            b->Args(one);
+        }
+    }
+}
+
 BENCHMARK(BM_ForceDisplacement)
-    ->Args({1, 0})
+    ->Apply([](benchmark::internal::Benchmark* b) { oneAndAllThreads(b, {{0}}); })
     ->Args({1, 1})
-    ->Args({kAllThreads, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 BENCHMARK(BM_MechanicalStep)
-    ->Args({1, 0, 0})
-    ->Args({kAllThreads, 0, 0})
-    ->Args({1, 0, 1})
-    ->Args({kAllThreads, 0, 1})
-    ->Args({1, 0, 2})
-    ->Args({kAllThreads, 0, 2})
-    ->Args({1, 1, 0})
-    ->Args({kAllThreads, 1, 0})
+    ->Apply([](benchmark::internal::Benchmark* b) { oneAndAllThreads(b, {{0, 0}, {0, 1}, {0, 2}, {1, 0}}); })
     ->Args({1, 2, 0})
     ->Args({1, 2, 1})
     ->Args({1, 2, 2})
