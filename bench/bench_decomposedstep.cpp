@@ -1,6 +1,7 @@
 // The mechanical step of a model of about 1.2 10^6 springs spread over the processes by the
 // automatic decomposition: force-displacement (with the breakage collectives), the exchange of
-// the ghost nodes' force sums, and the motion of the nodes.  The block of the built-in brick
+// the ghost nodes' force sums, and the motion of the nodes (one process sums its nodes' spring
+// forces in the motion's loop, as the program's step does).  The block of the built-in brick
 // fills only the last two thirds of its model box along x (x from -15 to 0 of -22.5 to 0), so
 // that boxes of equal size would not hold equal shares of the springs.  Run it under mpirun
 // with each process pinned to a core of its own, and the one-process reference pinned to one
@@ -162,7 +163,9 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
             const double collective0 = kavoro::Timer::totalDuration(kBreakageCollective);
             const double c0 = threadSeconds();
             const double t0 = MPI_Wtime();
-            lattice->forceDisplacement(g, false, false, false);
+            // One process sums its nodes' forces in the motion's loop, as the program's step does;
+            // several need the sums before the exchange.
+            lattice->forceDisplacement(g, false, false, false, comm == nullptr);
             const double t1 = MPI_Wtime();
             const double c1 = threadSeconds();
             if (comm) comm->communicateNodeForces(lattice->getNodes(), lattice->getClusters());
