@@ -7,6 +7,14 @@
 // eight threads must not step slower than one.  The wellbore form adds what the cycle runs
 // between the two when a borehole pumps into the network: the wellbore sub-step of one
 // cluster around the middle of the cube (27 joints inside, the 98 around them on its surface).
+//
+// A sub-step takes some 70 us, and single runs of one form vary by tens of per cent on a shared
+// machine: each form runs in several short repetitions and reports their median (and mean,
+// deviation and coefficient of variation) only.  The repetitions of all forms run interleaved
+// in a shuffled order, so that a change of the machine's load over the run falls on the one-
+// and the eight-thread figures alike and the two medians can be compared.  Run by hand:
+//   build/bin/bench_flowsubstep --benchmark_filter='BM_FlowSubStep/'
+// (--benchmark_enable_random_interleaving=false runs each form's repetitions in a row).
 #include "cubenetwork.h"
 #include "driver/global.h"
 #include "fluid/fluidjoint.h"
@@ -20,6 +28,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 using kavoro::ThreadPool;
 using voduzavavedur::Clust;
@@ -32,6 +41,9 @@ namespace {
 
 constexpr int kEdge = 10;         // joints along each axis
 constexpr double kSpacing = 0.8;  // m
+// Repetitions of each form and the least time of one: enough short runs for a steady median.
+constexpr int kRepetitions = 9;
+constexpr double kRepetitionSeconds = 0.2;
 
 // A borehole of one cluster node pumping 1e-6 m3/s into the joints of cluster.
 void addWellbore(FluidBHContainer& container, const FluidJoint& net, Clust* cluster) {
@@ -114,10 +126,29 @@ void BM_FlowSubStepWellbore(benchmark::State& state) {
     runSubSteps(state, static_cast<unsigned>(state.range(0)), kEdge, true);
 }
 
-BENCHMARK(BM_FlowSubStep)->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime();
-BENCHMARK(BM_FlowSubStepWellbore)->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime();
-BENCHMARK(BM_FlowSubStepFixedCost)->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime();
+// One and eight threads, each form reported by the statistics of its repetitions.
+void threadForms(benchmark::internal::Benchmark* b) {
+    b->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime();
+    b->Repetitions(kRepetitions)->MinTime(kRepetitionSeconds)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_FlowSubStep)->Apply(threadForms);
+BENCHMARK(BM_FlowSubStepWellbore)->Apply(threadForms);
+BENCHMARK(BM_FlowSubStepFixedCost)->Apply(threadForms);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The repetitions run interleaved unless the command line says otherwise: the option goes in
+// front of the given arguments, which may override it.
+int main(int argc, char** argv) {
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + (argc > 0 ? 1 : 0), interleave);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
