@@ -51,8 +51,8 @@ void loseIntactSpringUnlocked(Node& node) { node.setIntactSpringCount(node.intac
 } // namespace
 
 template <bool kEndOneForce>
-[[gnu::always_inline]] inline void Lattice::flatJointSpringKernel(SpringMechRecord& record, bool unitTimeStep,
-                                                                    bool deferIntactLoss) {
+[[gnu::always_inline]] inline void Lattice::flatJointSpringKernel(SpringMechRecord& record, Node& end1, Node& end2,
+                                                                    bool unitTimeStep, bool deferIntactLoss) {
     SpringData& spring = record.target();
     // Null for a sub-lattice spring, which carries no fluid joint.
     SpringML* latticeSpring = record.spring;
@@ -70,10 +70,6 @@ template <bool kEndOneForce>
     const double pressureArea = voronoi ? record.area * settings.pressureAreaFactor : record.area;
     const double contactPressureArea = pressureArea * perContact;
     const double p = spring.porePressure();
-    Node& end1 = latticeSpring != nullptr ? *nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())]
-                                          : *record.subLatticeNode1;
-    Node& end2 = latticeSpring != nullptr ? *nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())]
-                                          : *record.subLatticeNode2;
     const kavoro::DVect& omega1 = end1.angularVelocity();
     const kavoro::DVect& omega2 = end2.angularVelocity();
     const double thermalStrain =
@@ -121,7 +117,7 @@ template <bool kEndOneForce>
     double k = dt * kn * perContact;
 
     // Bonds are tested only where the lattice can spare a spring.
-    const bool testsAllowed = !settings.strengthCapping && !spring.isUnbreakable() &&
+    const bool testsAllowed = !settings.strengthCapping && !spring.hasFlag(springflags::kUnbreakable) &&
                               end1.intactSpringCount() > settings.looseNodeCriterion &&
                               end2.intactSpringCount() > settings.looseNodeCriterion;
     bool brokeThisVisit = false;
@@ -259,9 +255,13 @@ template <bool kEndOneForce>
         contact.force.z() = force.z();
         if constexpr (kEndOneForce) forceOnNode1 -= force;
         forceOnNode2 += force;
-        if (moments) {
-            momentOnNode1 -= contact.arm1.cross(force);
-            momentOnNode2 += contact.arm2.cross(force);
+    }
+    // The moments of the contacts' forces as they were just stored, summed in contact order
+    // in a pass of their own, which keeps their sums in registers.
+    if (moments) {
+        for (const FJcontact& contact : flat.contacts) {
+            momentOnNode1 -= contact.arm1.cross(contact.force);
+            momentOnNode2 += contact.arm2.cross(contact.force);
         }
     }
 
@@ -314,20 +314,27 @@ template <bool kEndOneForce>
 }
 
 void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep) {
-    flatJointSpringKernel<true>(record, unitTimeStep, false);
+    SpringData& spring = record.target();
+    Node& end1 = record.spring != nullptr ? *nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())]
+                                          : *record.subLatticeNode1;
+    Node& end2 = record.spring != nullptr ? *nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())]
+                                          : *record.subLatticeNode2;
+    flatJointSpringKernel<true>(record, end1, end2, unitTimeStep, false);
 }
 
 void Lattice::visitFlatJointSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
                                    const double* constants, double resolution) {
-    if (!setUpSpringBody<true>(record, materials, constants, resolution)) return;
+    // The set-up has found the end nodes already; the kernel takes them from it.
+    Node* ends[2];
+    if (!setUpSpringBody<true>(record, materials, constants, resolution, ends)) return;
     SpringForceGather* gather = directSlotGather(record);
     if (gather == nullptr) {
-        flatJointSpringKernel<true>(record, false, true);
+        flatJointSpringKernel<true>(record, *ends[0], *ends[1], false, true);
         applySpringForces(record);
         return;
     }
     // Only end 2's force goes to the slot, so the kernel need not sum end 1's.
-    flatJointSpringKernel<false>(record, false, true);
+    flatJointSpringKernel<false>(record, *ends[0], *ends[1], false, true);
     storeVisitedForce(*gather, record, record.forceOnNode2, record.momentOnNode1, record.momentOnNode2);
 }
 

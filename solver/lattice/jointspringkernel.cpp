@@ -207,9 +207,10 @@ template <bool kRecordForces>
         event = slipEventsBySpring_.value(latticeSpring, nullptr);
     }
     const double time = settings.simulationTime;
-    // Called only for a spring with an event, so that the test stays inline.
-    const auto dropEndedEvent = [this, latticeSpring, &event, time] {
-        if (!event->isFinished(time)) return;
+    // Called only for a spring with an event, so that the test stays inline.  The event is
+    // passed in rather than captured, so that it can stay in a register.
+    const auto dropEndedEvent = [this, latticeSpring, time](AESlipJoint* ended) {
+        if (!ended->isFinished(time)) return;
         SpinLockGuard guard(eventLock_);
         slipEventsBySpring_.remove(latticeSpring);
     };
@@ -227,7 +228,7 @@ template <bool kRecordForces>
         makePermeable();
         spring.setJointTensileStrength(0.0);
         spring.setJointCohesion(0.0);
-        if (event != nullptr) dropEndedEvent();
+        if (event != nullptr) dropEndedEvent(event);
     } else {
         const kavoro::DVect slipVelocity = dv - n * normalRate;
         fs += slipVelocity * (ksEff * dt);
@@ -235,7 +236,7 @@ template <bool kRecordForces>
         const double shearLimit = cohesionLimit + frictionLimit;
         const double shear2 = fs.mag2();
         if (shearlimit::clearlyBelow(shear2, shearLimit)) {
-            if (event != nullptr) dropEndedEvent();
+            if (event != nullptr) dropEndedEvent(event);
         } else if (const double shear = std::sqrt(shear2); shear > shearLimit) {
             spring.addFlags(springflags::kJointSlipped);
             makePermeable();
@@ -269,7 +270,7 @@ template <bool kRecordForces>
                 }
             }
         } else {
-            if (event != nullptr) dropEndedEvent();
+            if (event != nullptr) dropEndedEvent(event);
         }
     }
 

@@ -1028,14 +1028,17 @@ private:
     template <bool kRecordForces>
     kavoro::DVect jointSpringKernel(SpringMechRecord& record, bool unitTimeStep);
     // The body of setUpSpring and setUpJointSpring; without strengths the record's strengths
-    // and strength ratio are left as they were.
+    // and strength ratio are left as they were.  ends, when given, receives the end nodes of a
+    // spring set up (the visit's kernel reads them again).
     template <bool kStrengths>
     bool setUpSpringBody(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
-                         const double* constants, double resolution);
+                         const double* constants, double resolution, Node** ends = nullptr);
     // With deferIntactLoss (a visit of the spring loop) the end nodes of a spring that breaks
     // through are queued for applyPendingIntactLosses instead of losing an intact spring at once.
+    // end1 and end2 are the spring's end nodes (of the sub-lattice grid for a sub-lattice spring).
     template <bool kEndOneForce>
-    void flatJointSpringKernel(SpringMechRecord& record, bool unitTimeStep, bool deferIntactLoss);
+    void flatJointSpringKernel(SpringMechRecord& record, Node& end1, Node& end2, bool unitTimeStep,
+                               bool deferIntactLoss);
     // The gather whose slot a joint or flat-joint visit of record fills straight from its
     // kernel's results, or null when its forces take the general application (no gather, a
     // spring outside the list, or a per-spring tally of stimulated or fracture area).

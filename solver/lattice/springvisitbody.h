@@ -139,7 +139,8 @@ template <bool kStrengths = true>
 template <bool kStrengths>
 [[gnu::always_inline]] inline bool Lattice::setUpSpringBody(SpringMechRecord& record,
                                                             const std::vector<MaterialRecord>& materials,
-                                                            const double* constants, double resolution) {
+                                                            const double* constants, double resolution,
+                                                            Node** ends) {
     SpringML& spring = *record.spring;
     if (spring.isInactive()) return false;
     Node* n1 = nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
@@ -183,6 +184,10 @@ template <bool kStrengths>
     record.previousNormalForce = 0.0;
 
     springsetup::setUpMaterial<kStrengths>(materialParameters_, record, spring, *n1, *n2, materials, constants, resolution);
+    if (ends != nullptr) {
+        ends[0] = n1;
+        ends[1] = n2;
+    }
 
     if (!rotationalDof_ || spring.flatJoint() != nullptr) return true;
     const JointProp* joint = spring.joint();
