@@ -9,14 +9,17 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <cstddef>
+
 namespace voduzavavedur {
 
 namespace {
 
 // Created when the library loads, released when it unloads.  The bulk of the nodes lies on
 // large pages: the steps visit them all, and a decomposed process keeps a part of them
-// scattered over the memory of the whole model.
-kavoro::BlockMemory nodeMemory(256000, "nodeMemory", 16, true);
+// scattered over the memory of the whole model.  Every node starts on a cache line, so that
+// the lines its members are grouped on (see node.h) are the lines the loops fetch.
+kavoro::BlockMemory nodeMemory(256000, "nodeMemory", 16, true, 0);
 
 using recordstream::readVector;
 using recordstream::writeVector;
@@ -33,14 +36,33 @@ void readAccumulators(QDataStream& in, kavoro::Accumulator* xyz) {
     }
 }
 
+// The cache line of a node that the byte at offset lies on.
+constexpr std::size_t lineOf(std::size_t offset) { return offset / kavoro::BlockMemory::kLineSize; }
+
 } // namespace
 
+static_assert(sizeof(Node) % kavoro::BlockMemory::kLineSize == 0, "a node fills whole lines");
+static_assert(alignof(Node) <= 16, "the node pool hands out 16-byte aligned slots");
+
+// The groups of members on their lines (see node.h): a member moved across a line boundary
+// costs every spring visit or every node move a line more.  The class is not of standard
+// layout, but it has no virtual base, so the offsets are fixed when the class is.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 Node::Node() {
+    // What a spring visit reads: lines 0 and 1.
+    static_assert(lineOf(offsetof(Node, flags_)) == 0 && lineOf(offsetof(Node, intactSpringCount_) + 3) == 0);
+    static_assert(lineOf(offsetof(Node, velocity_)) == 1 && lineOf(offsetof(Node, flagD_)) == 1);
+    // What the motion writes: lines 2 to 4.
+    static_assert(lineOf(offsetof(Node, force_)) == 2 && lineOf(offsetof(Node, totalDisplacement_) + 23) == 4);
+    // What neither touches: line 5.
+    static_assert(lineOf(offsetof(Node, stiffnessSum_)) == 5);
     for (int i = 0; i < 3; ++i) {
         force_[i].seedFromConfig(kavoro::Accumulator::Config::NodalForces);
         moment_[i].seedFromConfig(kavoro::Accumulator::Config::Moment);
     }
 }
+#pragma GCC diagnostic pop
 
 Node::~Node() { delete bookkeeping_; }
 

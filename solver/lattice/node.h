@@ -6,7 +6,8 @@
 // Kernels use the inline accessors below, which are plain member reads; INode is the view of
 // plot items and exports.  Members are ordered by use: the words every spring visit reads come
 // first, then the lock beside the accumulators it guards and the motion kernel's records; the
-// bookkeeping of set-up passes, pressure sampling and connectivity paths comes last.
+// bookkeeping of set-up passes, pressure sampling and connectivity paths comes last, each
+// group on lines of its own.
 
 #include "lattice/inode.h"
 #include "lattice/spinlock.h"
@@ -267,16 +268,20 @@ private:
     static void noteKeyWrite() { keyWrites_.fetch_add(1, std::memory_order_relaxed); }
     inline static std::atomic<std::uint64_t> keyWrites_{0};
 
-    // Read by every spring visit: the flags and material, the counts of the breakage test and
-    // the kinematic state the motion kernel writes, side by side so that a visit asks for as
-    // few cache lines of each end node as it can.
+    // The members lie on the node's six cache lines by use (the pool starts every node on a
+    // line; see the static_asserts in node.cpp).  A spring visit reads the first two lines
+    // alone: the flags and position with the material and the intact-spring count of the
+    // breakage test on the first, the velocities with the resolution factor on the second.
+    // The motion kernel reads the first and writes the next four (it writes the first only
+    // when it moves the node), so the state it writes shares no line with what it only reads,
+    // and the last line holds what neither loop touches.
     std::uint64_t flags_ = 0;
+    kavoro::DVect position_;          // m
     std::int32_t materialIndex_ = 0;
     std::int32_t intactSpringCount_ = 0;
-    double resolutionFactor_ = 1.0;
-    kavoro::DVect position_;          // m
     kavoro::DVect velocity_;          // m/s
     kavoro::DVect angularVelocity_;   // rad/s
+    double resolutionFactor_ = 1.0;
     // Written by spring kernels of several threads under lock_ (the spring step's force gather
     // and the motion kernel use them without it).
     int lock_ = 0;
@@ -288,8 +293,8 @@ private:
     // Written by the motion kernel.
     kavoro::DVect displacement_;      // m, since the last resetDisplacement
     kavoro::DVect totalDisplacement_; // m, since the model started
+    // Bookkeeping of set-up passes, seams, time-step estimates and connectivity paths.
     double stiffnessSum_ = 0.0;
-    // Bookkeeping of set-up passes, seams and connectivity paths.
     std::int32_t layerIndex_ = -1;
     std::int32_t pathIndex_ = 0;
     std::int32_t springCount_ = 0;
@@ -314,6 +319,8 @@ private:
         return *bookkeeping_;
     }
     Bookkeeping* bookkeeping_ = nullptr;       // owned
+    // Fills the last line, so that the node is a whole number of lines long.
+    char linePadding_[16] = {};
 };
 
 } // namespace voduzavavedur

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -332,6 +333,30 @@ TEST(NodeTest, NodesComeFromAndReturnToTheNodePool) {
     EXPECT_EQ(second->getResolutionFactor(), 1.0);
     delete second;
     EXPECT_EQ(pool.bytesInUse(), before);
+}
+
+TEST(NodeTest, NodesStartOnACacheLineWithTheVisitedStateOnTheFirstTwo) {
+    // A spring visit reads the flags, position and velocities of its end nodes: two lines of
+    // each, when the pool starts every node on a line.  The motion's records follow on lines
+    // of their own.  Several nodes, so that a pool that only happens to start its first slot
+    // on a line fails.
+    constexpr std::uintptr_t kLine = kavoro::BlockMemory::kLineSize;
+    std::vector<NodePtr> nodes;
+    for (int i = 0; i < 5; ++i) nodes.emplace_back(new Node);
+    for (const NodePtr& n : nodes) {
+        const auto start = reinterpret_cast<std::uintptr_t>(n.get());
+        SCOPED_TRACE(start);
+        EXPECT_EQ(start % kLine, 0u);
+        const auto lineOf = [start](const void* p) { return (reinterpret_cast<std::uintptr_t>(p) - start) / kLine; };
+        const auto lastByte = [](const DVect& v) { return reinterpret_cast<const char*>(&v + 1) - 1; };
+        EXPECT_EQ(lineOf(&n->getFlags()), 0u);
+        EXPECT_EQ(lineOf(lastByte(n->position())), 0u);
+        EXPECT_EQ(lineOf(&n->velocity()), 1u);
+        EXPECT_EQ(lineOf(lastByte(n->angularVelocity())), 1u);
+        EXPECT_EQ(lineOf(&n->getResolutionFactor()), 1u);
+        EXPECT_EQ(lineOf(n->forceAccumulators()), 2u);
+        EXPECT_EQ(lineOf(&n->totalDisplacement()), 4u);
+    }
 }
 
 TEST(NodeTest, PackedRecordMatchesTheBigEndianLayout) {
