@@ -23,6 +23,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 
 #if defined(__x86_64__)
@@ -85,6 +86,25 @@ constexpr std::uint64_t kOwnLeakoffMark = std::uint64_t(1) << 25;
 
 // Zeroes a sum and keeps its quantum; far cheaper than storing 0.0 through fromDouble.
 inline void clearSum(kavoro::Accumulator& a) { a.setRaw(0, 0); }
+
+// A loop's own copies of its context and of the settings the context points to.  The loops
+// store doubles, pointers and flags into the joints and pipes, and the compiler must take any
+// such store to change a value the loop reads through the caller's context, which it then
+// reads again for every element; copies in the loop's own frame, which no store of the loop can
+// reach, are read once or stay in registers.
+class LoopContext {
+public:
+    explicit LoopContext(const FlowContext& from) : settings_(*from.settings), context_(from) {
+        context_.settings = &settings_;
+    }
+    LoopContext(const LoopContext&) = delete;
+    LoopContext& operator=(const LoopContext&) = delete;
+    const FlowContext& get() const { return context_; }
+
+private:
+    FlowSettings settings_;
+    FlowContext context_;
+};
 
 inline bool skipJoint(FJoint* j, const FlowContext& c) {
     const bool active = c.springStatesHeld ? j->activeCache : jointActive(j);
@@ -987,9 +1007,13 @@ namespace {
 // and the pass forms no groups: every pipe's fluid is the model fluid's, taken once, and no
 // flow carries anything.  With kListed every pipe end lies in the list (EndStates::allListed).
 template <bool kFetch, bool kCapped, bool kPlain = false, bool kListed = false>
-void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                              FlowPassRecord& record, const EndStates& ends, ConductanceShare* conductances,
+void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& context,
+                              FlowPassRecord& record, const EndStates& endStates, ConductanceShare* conductances,
                               double* flows, PipeShare* shares) {
+    // The loop's own copies, as LoopContext says (the end states' pointers likewise).
+    const LoopContext local(context);
+    const FlowContext& c = local.get();
+    const EndStates ends = endStates;
     const bool formGroups = !kPlain && record.formGroups;
     double maxFlow = record.maxFlow;
     std::int32_t pipeCount = record.pipeCount;
@@ -1090,11 +1114,22 @@ void computePipeConductancesAndFlows(Pipe* const* pipes, qsizetype first, qsizet
 
 namespace {
 
+// The record of the pipe of a pipe end (coded 2 x pipe + end) in an array of one record per
+// pipe: array[pipeEnd >> 1], reached as (pipeEnd & ~1) x sizeof(T) / 2 bytes in, which the
+// processor's addressing takes in one operand (a scale of 2, 4 or 8) instead of a shift and a
+// multiply.
+template <class T>
+[[gnu::always_inline]] inline const T& ofPipe(const T* array, std::uint32_t pipeEnd) {
+    static_assert(sizeof(T) == 4 || sizeof(T) == 8 || sizeof(T) == 16);
+    const std::size_t offset = static_cast<std::size_t>(pipeEnd & ~1u) * (sizeof(T) / 2);
+    return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(array) + offset);
+}
+
 // The flow of a pipe into the end pipeEnd: end 2 takes it with the other sign.  The sign bit is
 // flipped without a jump, since the ends of a joint's pipes follow no pattern that a branch
 // predictor could learn.
 [[gnu::always_inline]] inline double flowInto(const double* flows, std::uint32_t pipeEnd) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(flows[pipeEnd >> 1]);
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(ofPipe(flows, pipeEnd));
     return std::bit_cast<double>(bits ^ (std::uint64_t(pipeEnd & 1u) << 63));
 }
 
@@ -1223,7 +1258,7 @@ struct BlockSums {
     std::uint64_t spread = 0;
     for (; k < stop; ++k) {
         const std::uint32_t e = ends[k];
-        const ConductanceShare& share = shares[e >> 1];
+        const ConductanceShare& share = ofPipe(shares, e);
         sums.conductance += conductance.units(share.conductance, spread);
         sums.weighted += weighted.units(share.weighted, spread);
         sums.flow += flow.units(flowInto(flows, e), spread);
@@ -1357,9 +1392,13 @@ enum class AfterShares { Nothing, Volumes, ClearSums };
 template <bool kFetch, AfterShares kAfter = AfterShares::Nothing>
 void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
                           const std::uint32_t* ends, const ConductanceShare* conductances, const double* flows,
-                          const PipeShare* shares, const FlowContext* c = nullptr, TimeStepTriple* triple = nullptr,
-                          bool matrixFlow = false) {
+                          const PipeShare* shares, const FlowContext* context = nullptr,
+                          TimeStepTriple* triple = nullptr, bool matrixFlow = false) {
     constexpr bool kStartInflow = kAfter != AfterShares::Nothing;
+    // The loop's own copies (LoopContext) when it reads a context.
+    std::optional<LoopContext> local;
+    if (kStartInflow) local.emplace(*context);
+    const FlowContext* const c = kStartInflow ? &local->get() : nullptr;
     constexpr bool fetchAhead = kFetch;
     const bool groups = kAfter == AfterShares::Volumes && c->settings->groupsEnabled();
     const bool carterOn = kStartInflow && c->settings->carterLeakOff;
@@ -1380,8 +1419,8 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
             if constexpr (kStartInflow) {
                 // This walk always takes the conductances and the flows.
                 for (std::uint32_t k = start[n]; k < start[n + 1]; ++k) {
-                    __builtin_prefetch(conductances + (ends[k] >> 1));
-                    __builtin_prefetch(flows + (ends[k] >> 1));
+                    __builtin_prefetch(&ofPipe(conductances, ends[k]));
+                    __builtin_prefetch(&ofPipe(flows, ends[k]));
                 }
                 if (shares != nullptr)
                     for (std::uint32_t k = start[n]; k < start[n + 1]; ++k)
