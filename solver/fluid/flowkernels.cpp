@@ -1314,13 +1314,16 @@ struct BlockSums {
 // one pass over the ends, with the same sums as takeConductances (fromZero as there) and the
 // flows' accumulate() one by one: every sum is exact, so only a run that fails changes the
 // way, not the result.
-// Out of line, so that the loop over a joint's ends has the processor's registers to itself: the
-// joint walk around it holds many values.  A joint of up to kBlockTerms pipe ends, the usual
-// case, sums them in one block before it reads the accumulators' words, which then take no
-// registers from that loop; the others go through takeConductancesAndFlowsInBlocks.
-[[gnu::noinline]] void takeConductancesAndFlows(FJoint& j, const std::uint32_t* ends, std::uint32_t row,
-                                                std::uint32_t last, const ConductanceShare* shares,
-                                                const double* flows, bool fromZero) {
+// A joint of up to kBlockTerms pipe ends, the usual case, sums them in one block before it reads
+// the accumulators' words, which then take no registers from the loop over the ends (the walk
+// around it reads its context from its own copy, which leaves that loop enough registers); the
+// others go through takeConductancesAndFlowsInBlocks, out of line.  One instance for each
+// fromZero, so that neither tests it and the instance of the active joints, the usual case,
+// knows the conductance sums it starts from.
+template <bool fromZero>
+[[gnu::always_inline]] inline void takeConductancesAndFlows(FJoint& j, const std::uint32_t* ends,
+                                                            std::uint32_t row, std::uint32_t last,
+                                                            const ConductanceShare* shares, const double* flows) {
     if (row == last) {
         if (fromZero) {
             clearSum(j.conductanceSum);
@@ -1441,7 +1444,10 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
             // conductances and the flows are then taken in one pass over the ends.
             const bool active = j.activeCache;
             if (!((c->checkGhosts && j.remote) || !active)) startInflow(j, *c, carterOn, time, matrixFlow);
-            takeConductancesAndFlows(j, ends, row, last, conductances, flows, active);
+            if (active)
+                takeConductancesAndFlows<true>(j, ends, row, last, conductances, flows);
+            else
+                takeConductancesAndFlows<false>(j, ends, row, last, conductances, flows);
         } else if (conductances != nullptr) {
             takeConductances(j, ends, row, last, conductances);
         }
