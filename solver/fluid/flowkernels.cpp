@@ -636,20 +636,35 @@ void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, c
 
 namespace {
 
+// The settings of a pressure update that leave the plain update: the spring states held, no
+// ghosts to skip, no proppant container, no groups dissolved, no scale, no aperture change,
+// partial filling, and every joint's pressure copied to its spring.
+inline bool plainPressureUpdate(const FlowContext& c, bool skipSpringCopy, bool keepAperture, bool scaled) {
+    const FlowSettings& s = *c.settings;
+    return c.springStatesHeld && !c.checkGhosts && c.proppant == nullptr && !s.dissolveGroupsNow() &&
+           !(scaled && s.timeScalingFactor != 1.0) && !(s.allowApertureChange && !keepAperture) &&
+           (!skipSpringCopy || keepAperture) && s.cavitationPressure == 0.0;
+}
+
 // The loop of updateJointPressures, with or without the requests for lines ahead: a network that fits
-// in the caches runs the loop as it would be without them.
-template <bool kFetch>
+// in the caches runs the loop as it would be without them.  With kPlain the settings are those
+// of plainPressureUpdate: the tests of the others are left out, with the values they give.
+template <bool kFetch, bool kPlain = false>
 void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                               bool skipSpringCopy, bool keepAperture, bool scaled) {
     const FlowSettings& s = *c.settings;
-    const bool dissolve = s.dissolveGroupsNow();
-    const bool partialFilling = s.cavitationPressure == 0.0;
+    const bool held = kPlain || c.springStatesHeld;
+    const bool checkGhosts = !kPlain && c.checkGhosts;
+    const bool dissolve = !kPlain && s.dissolveGroupsNow();
+    const bool partialFilling = kPlain || s.cavitationPressure == 0.0;
     const double scale = scaled ? s.timeScalingFactor : 1.0;
     const double dt = c.dt * scale;
     // The moduli are divided by the scale only where it is not 1, which would leave them as
     // they are: the division is on the path of every joint's pressure.
-    const bool divide = scale != 1.0;
-    const bool copyToSpring = !skipSpringCopy || keepAperture;
+    const bool divide = !kPlain && scale != 1.0;
+    const bool copyToSpring = kPlain || !skipSpringCopy || keepAperture;
+    const bool changeAperture = !kPlain && s.allowApertureChange && !keepAperture;
+    const bool moveProppant = !kPlain && c.proppant != nullptr && !keepAperture;
     constexpr bool fetchAhead = kFetch;
     const bool fetchSpring = fetchAhead && copyToSpring;
     for (qsizetype i = first; i < end; ++i) {
@@ -660,7 +675,8 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
             if (const SpringML* spring = joints[i + fluidprefetch::kDistance / 2]->spring)
                 __builtin_prefetch(spring->porePressureAddress(), 1);
         FJoint& j = *joints[i];
-        if (skipJoint(&j, c) || j.flowExcluded()) continue;
+        // skipJoint with the values above.
+        if ((checkGhosts && j.remote) || !(held ? j.activeCache : jointActive(&j)) || j.flowExcluded()) continue;
         const double t = j.startAperture;
         const double bulkFactor = j.springBulkFactor;
         const double modulus = bulkFactor != 0.0 ? bulkFactor * t : bulkModulusOf(j, c);
@@ -704,7 +720,7 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
                     j.pressure = j.group->pressure;
                 } else {
                     j.pressure += k * dv / volume;
-                    if (s.allowApertureChange && !keepAperture) {
+                    if (changeAperture) {
                         // The joint takes its net inflow as a change of its aperture.  A joint
                         // that would drain below its least aperture (wider for a cluster's
                         // joint, which takes the injection) is held open at it, and the fluid
@@ -724,7 +740,7 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
                 }
             }
         }
-        if (c.proppant != nullptr && !keepAperture) proppantkernels::applyJointChanges(j, c);
+        if (moveProppant) proppantkernels::applyJointChanges(j, c);
         if (j.upstream == nullptr) {
             if (auto* cluster = static_cast<Clust*>(j.springPath)) {
                 bool front = false;
@@ -741,10 +757,17 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
 
 void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                           bool skipSpringCopy, bool keepAperture, bool scaled) {
-    if (c.fetchAhead)
-        updateJointPressuresLoop<true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
-    else
+    const bool plain = plainPressureUpdate(c, skipSpringCopy, keepAperture, scaled);
+    if (c.fetchAhead) {
+        if (plain)
+            updateJointPressuresLoop<true, true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+        else
+            updateJointPressuresLoop<true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+    } else if (plain) {
+        updateJointPressuresLoop<false, true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+    } else {
         updateJointPressuresLoop<false>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+    }
 }
 
 // ---- Pipe bodies ----
