@@ -23,6 +23,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 
 #if defined(__x86_64__)
@@ -85,6 +86,25 @@ constexpr std::uint64_t kOwnLeakoffMark = std::uint64_t(1) << 25;
 
 // Zeroes a sum and keeps its quantum; far cheaper than storing 0.0 through fromDouble.
 inline void clearSum(kavoro::Accumulator& a) { a.setRaw(0, 0); }
+
+// A loop's own copies of its context and of the settings the context points to.  The loops
+// store doubles, pointers and flags into the joints and pipes, and the compiler must take any
+// such store to change a value the loop reads through the caller's context, which it then
+// reads again for every element; copies in the loop's own frame, which no store of the loop can
+// reach, are read once or stay in registers.
+class LoopContext {
+public:
+    explicit LoopContext(const FlowContext& from) : settings_(*from.settings), context_(from) {
+        context_.settings = &settings_;
+    }
+    LoopContext(const LoopContext&) = delete;
+    LoopContext& operator=(const LoopContext&) = delete;
+    const FlowContext& get() const { return context_; }
+
+private:
+    FlowSettings settings_;
+    FlowContext context_;
+};
 
 inline bool skipJoint(FJoint* j, const FlowContext& c) {
     const bool active = c.springStatesHeld ? j->activeCache : jointActive(j);
@@ -616,20 +636,35 @@ void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, c
 
 namespace {
 
+// The settings of a pressure update that leave the plain update: the spring states held, no
+// ghosts to skip, no proppant container, no groups dissolved, no scale, no aperture change,
+// partial filling, and every joint's pressure copied to its spring.
+inline bool plainPressureUpdate(const FlowContext& c, bool skipSpringCopy, bool keepAperture, bool scaled) {
+    const FlowSettings& s = *c.settings;
+    return c.springStatesHeld && !c.checkGhosts && c.proppant == nullptr && !s.dissolveGroupsNow() &&
+           !(scaled && s.timeScalingFactor != 1.0) && !(s.allowApertureChange && !keepAperture) &&
+           (!skipSpringCopy || keepAperture) && s.cavitationPressure == 0.0;
+}
+
 // The loop of updateJointPressures, with or without the requests for lines ahead: a network that fits
-// in the caches runs the loop as it would be without them.
-template <bool kFetch>
+// in the caches runs the loop as it would be without them.  With kPlain the settings are those
+// of plainPressureUpdate: the tests of the others are left out, with the values they give.
+template <bool kFetch, bool kPlain = false>
 void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                               bool skipSpringCopy, bool keepAperture, bool scaled) {
     const FlowSettings& s = *c.settings;
-    const bool dissolve = s.dissolveGroupsNow();
-    const bool partialFilling = s.cavitationPressure == 0.0;
+    const bool held = kPlain || c.springStatesHeld;
+    const bool checkGhosts = !kPlain && c.checkGhosts;
+    const bool dissolve = !kPlain && s.dissolveGroupsNow();
+    const bool partialFilling = kPlain || s.cavitationPressure == 0.0;
     const double scale = scaled ? s.timeScalingFactor : 1.0;
     const double dt = c.dt * scale;
     // The moduli are divided by the scale only where it is not 1, which would leave them as
     // they are: the division is on the path of every joint's pressure.
-    const bool divide = scale != 1.0;
-    const bool copyToSpring = !skipSpringCopy || keepAperture;
+    const bool divide = !kPlain && scale != 1.0;
+    const bool copyToSpring = kPlain || !skipSpringCopy || keepAperture;
+    const bool changeAperture = !kPlain && s.allowApertureChange && !keepAperture;
+    const bool moveProppant = !kPlain && c.proppant != nullptr && !keepAperture;
     constexpr bool fetchAhead = kFetch;
     const bool fetchSpring = fetchAhead && copyToSpring;
     for (qsizetype i = first; i < end; ++i) {
@@ -640,7 +675,8 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
             if (const SpringML* spring = joints[i + fluidprefetch::kDistance / 2]->spring)
                 __builtin_prefetch(spring->porePressureAddress(), 1);
         FJoint& j = *joints[i];
-        if (skipJoint(&j, c) || j.flowExcluded()) continue;
+        // skipJoint with the values above.
+        if ((checkGhosts && j.remote) || !(held ? j.activeCache : jointActive(&j)) || j.flowExcluded()) continue;
         const double t = j.startAperture;
         const double bulkFactor = j.springBulkFactor;
         const double modulus = bulkFactor != 0.0 ? bulkFactor * t : bulkModulusOf(j, c);
@@ -684,7 +720,7 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
                     j.pressure = j.group->pressure;
                 } else {
                     j.pressure += k * dv / volume;
-                    if (s.allowApertureChange && !keepAperture) {
+                    if (changeAperture) {
                         // The joint takes its net inflow as a change of its aperture.  A joint
                         // that would drain below its least aperture (wider for a cluster's
                         // joint, which takes the injection) is held open at it, and the fluid
@@ -704,7 +740,7 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
                 }
             }
         }
-        if (c.proppant != nullptr && !keepAperture) proppantkernels::applyJointChanges(j, c);
+        if (moveProppant) proppantkernels::applyJointChanges(j, c);
         if (j.upstream == nullptr) {
             if (auto* cluster = static_cast<Clust*>(j.springPath)) {
                 bool front = false;
@@ -721,10 +757,17 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
 
 void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                           bool skipSpringCopy, bool keepAperture, bool scaled) {
-    if (c.fetchAhead)
-        updateJointPressuresLoop<true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
-    else
+    const bool plain = plainPressureUpdate(c, skipSpringCopy, keepAperture, scaled);
+    if (c.fetchAhead) {
+        if (plain)
+            updateJointPressuresLoop<true, true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+        else
+            updateJointPressuresLoop<true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+    } else if (plain) {
+        updateJointPressuresLoop<false, true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+    } else {
         updateJointPressuresLoop<false>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+    }
 }
 
 // ---- Pipe bodies ----
@@ -987,9 +1030,13 @@ namespace {
 // and the pass forms no groups: every pipe's fluid is the model fluid's, taken once, and no
 // flow carries anything.  With kListed every pipe end lies in the list (EndStates::allListed).
 template <bool kFetch, bool kCapped, bool kPlain = false, bool kListed = false>
-void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
-                              FlowPassRecord& record, const EndStates& ends, ConductanceShare* conductances,
+void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& context,
+                              FlowPassRecord& record, const EndStates& endStates, ConductanceShare* conductances,
                               double* flows, PipeShare* shares) {
+    // The loop's own copies, as LoopContext says (the end states' pointers likewise).
+    const LoopContext local(context);
+    const FlowContext& c = local.get();
+    const EndStates ends = endStates;
     const bool formGroups = !kPlain && record.formGroups;
     double maxFlow = record.maxFlow;
     std::int32_t pipeCount = record.pipeCount;
@@ -1090,11 +1137,22 @@ void computePipeConductancesAndFlows(Pipe* const* pipes, qsizetype first, qsizet
 
 namespace {
 
+// The record of the pipe of a pipe end (coded 2 x pipe + end) in an array of one record per
+// pipe: array[pipeEnd >> 1], reached as (pipeEnd & ~1) x sizeof(T) / 2 bytes in, which the
+// processor's addressing takes in one operand (a scale of 2, 4 or 8) instead of a shift and a
+// multiply.
+template <class T>
+[[gnu::always_inline]] inline const T& ofPipe(const T* array, std::uint32_t pipeEnd) {
+    static_assert(sizeof(T) == 4 || sizeof(T) == 8 || sizeof(T) == 16);
+    const std::size_t offset = static_cast<std::size_t>(pipeEnd & ~1u) * (sizeof(T) / 2);
+    return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(array) + offset);
+}
+
 // The flow of a pipe into the end pipeEnd: end 2 takes it with the other sign.  The sign bit is
 // flipped without a jump, since the ends of a joint's pipes follow no pattern that a branch
 // predictor could learn.
 [[gnu::always_inline]] inline double flowInto(const double* flows, std::uint32_t pipeEnd) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(flows[pipeEnd >> 1]);
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(ofPipe(flows, pipeEnd));
     return std::bit_cast<double>(bits ^ (std::uint64_t(pipeEnd & 1u) << 63));
 }
 
@@ -1223,7 +1281,7 @@ struct BlockSums {
     std::uint64_t spread = 0;
     for (; k < stop; ++k) {
         const std::uint32_t e = ends[k];
-        const ConductanceShare& share = shares[e >> 1];
+        const ConductanceShare& share = ofPipe(shares, e);
         sums.conductance += conductance.units(share.conductance, spread);
         sums.weighted += weighted.units(share.weighted, spread);
         sums.flow += flow.units(flowInto(flows, e), spread);
@@ -1279,13 +1337,16 @@ struct BlockSums {
 // one pass over the ends, with the same sums as takeConductances (fromZero as there) and the
 // flows' accumulate() one by one: every sum is exact, so only a run that fails changes the
 // way, not the result.
-// Out of line, so that the loop over a joint's ends has the processor's registers to itself: the
-// joint walk around it holds many values.  A joint of up to kBlockTerms pipe ends, the usual
-// case, sums them in one block before it reads the accumulators' words, which then take no
-// registers from that loop; the others go through takeConductancesAndFlowsInBlocks.
-[[gnu::noinline]] void takeConductancesAndFlows(FJoint& j, const std::uint32_t* ends, std::uint32_t row,
-                                                std::uint32_t last, const ConductanceShare* shares,
-                                                const double* flows, bool fromZero) {
+// A joint of up to kBlockTerms pipe ends, the usual case, sums them in one block before it reads
+// the accumulators' words, which then take no registers from the loop over the ends (the walk
+// around it reads its context from its own copy, which leaves that loop enough registers); the
+// others go through takeConductancesAndFlowsInBlocks, out of line.  One instance for each
+// fromZero, so that neither tests it and the instance of the active joints, the usual case,
+// knows the conductance sums it starts from.
+template <bool fromZero>
+[[gnu::always_inline]] inline void takeConductancesAndFlows(FJoint& j, const std::uint32_t* ends,
+                                                            std::uint32_t row, std::uint32_t last,
+                                                            const ConductanceShare* shares, const double* flows) {
     if (row == last) {
         if (fromZero) {
             clearSum(j.conductanceSum);
@@ -1357,9 +1418,13 @@ enum class AfterShares { Nothing, Volumes, ClearSums };
 template <bool kFetch, AfterShares kAfter = AfterShares::Nothing>
 void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
                           const std::uint32_t* ends, const ConductanceShare* conductances, const double* flows,
-                          const PipeShare* shares, const FlowContext* c = nullptr, TimeStepTriple* triple = nullptr,
-                          bool matrixFlow = false) {
+                          const PipeShare* shares, const FlowContext* context = nullptr,
+                          TimeStepTriple* triple = nullptr, bool matrixFlow = false) {
     constexpr bool kStartInflow = kAfter != AfterShares::Nothing;
+    // The loop's own copies (LoopContext) when it reads a context.
+    std::optional<LoopContext> local;
+    if (kStartInflow) local.emplace(*context);
+    const FlowContext* const c = kStartInflow ? &local->get() : nullptr;
     constexpr bool fetchAhead = kFetch;
     const bool groups = kAfter == AfterShares::Volumes && c->settings->groupsEnabled();
     const bool carterOn = kStartInflow && c->settings->carterLeakOff;
@@ -1380,8 +1445,8 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
             if constexpr (kStartInflow) {
                 // This walk always takes the conductances and the flows.
                 for (std::uint32_t k = start[n]; k < start[n + 1]; ++k) {
-                    __builtin_prefetch(conductances + (ends[k] >> 1));
-                    __builtin_prefetch(flows + (ends[k] >> 1));
+                    __builtin_prefetch(&ofPipe(conductances, ends[k]));
+                    __builtin_prefetch(&ofPipe(flows, ends[k]));
                 }
                 if (shares != nullptr)
                     for (std::uint32_t k = start[n]; k < start[n + 1]; ++k)
@@ -1402,7 +1467,10 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
             // conductances and the flows are then taken in one pass over the ends.
             const bool active = j.activeCache;
             if (!((c->checkGhosts && j.remote) || !active)) startInflow(j, *c, carterOn, time, matrixFlow);
-            takeConductancesAndFlows(j, ends, row, last, conductances, flows, active);
+            if (active)
+                takeConductancesAndFlows<true>(j, ends, row, last, conductances, flows);
+            else
+                takeConductancesAndFlows<false>(j, ends, row, last, conductances, flows);
         } else if (conductances != nullptr) {
             takeConductances(j, ends, row, last, conductances);
         }

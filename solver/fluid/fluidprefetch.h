@@ -41,15 +41,14 @@ template <class T>
 
 // The joint's first five lines, from its pressure to its lock word, asked for by one request
 // at a member of each line as FJoint groups them (pressure, springBulkFactor, conductanceSum,
-// volume, previousVolume) and one at the last: the same lines as span over the members, without
-// the loop that span runs for a length the compiler does not know.
+// volume, previousVolume; the lock word shares the last line): the same lines as span over the
+// members, without the loop that span runs for a length the compiler does not know.
 [[gnu::always_inline]] inline void jointLines(const FJoint* j) {
     __builtin_prefetch(&j->pressure, 1);
     __builtin_prefetch(&j->springBulkFactor, 1);
     __builtin_prefetch(&j->conductanceSum, 1);
     __builtin_prefetch(&j->volume, 1);
     __builtin_prefetch(&j->previousVolume, 1);
-    __builtin_prefetch(reinterpret_cast<const char*>(&j->lock + 1) - 1, 1);
 }
 
 // The members of a joint that a sub-step's passes read and write: its first five lines, from
@@ -78,9 +77,10 @@ template <class T>
     }
 }
 
-// The members of a pipe that the pipe passes read and write.
+// The members of a pipe that the pipe passes read and write: the one line from its flow rate to
+// its ghost flag, as Pipe places them.
 [[gnu::always_inline]] inline void pipeStep(const Pipe* p) {
-    if (p != nullptr) span(&p->flowRate, &p->ghost, 1);
+    if (p != nullptr) __builtin_prefetch(&p->flowRate, 1);
 }
 
 } // namespace voduzavavedur::fluidprefetch

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -379,6 +381,53 @@ TEST(FluidPressureUpdate, SaturationPressureAndDrainageOfOneJoint) {
         EXPECT_NEAR(j->saturation, c.expectSaturation, 1e-12) << "s " << c.saturation << " q " << c.inflow;
         EXPECT_NEAR(j->pressure, c.expectPressure, 1e-3) << "s " << c.saturation << " q " << c.inflow;
         EXPECT_EQ(j->spring->porePressure(), j->pressure);
+    }
+}
+
+TEST(FluidPressureUpdate, HeldSpringStatesGiveTheUpdateOfRefreshedOnes) {
+    // The update with the spring states held takes the loop without the tests of the settings
+    // that it leaves out; the joints and springs must come out bit for bit as the update that
+    // refreshes the states leaves them.
+    struct Case {
+        double saturation, pressure, inflow, owed;
+        bool state;
+    } cases[] = {
+        {0.5, 0.0, 2e-5, 0.0, true},     // filling
+        {0.9, 0.0, 3e-5, 0.0, true},     // overflows
+        {0.2, 0.0, -3e-5, 0.0, true},    // drains below empty
+        {1.0, 1e5, 1e-8, 0.0, true},     // full
+        {1.0, 1e5, 3e-8, 1e-12, true},   // full, the inflow first pays what the joint owes
+        {1.0, 1e5, -2e-8, 0.0, true},    // full, pulled below 0
+        {0.3, 2e6, 1e-5, 0.0, false},    // held pressure
+    };
+    // The joint's values and its spring's pore pressure after the update (one model at a time:
+    // a process holds one Global).
+    const auto update = [](const Case& c, bool holdStates) {
+        FluidModel m(1e9);
+        FJoint* j = m.addJoint(DVect(0.0), 1e-4);
+        j->startAperture = 1e-4;
+        j->volume = 1e-4;
+        j->saturation = c.saturation;
+        j->pressure = c.pressure;
+        j->owedVolume = c.owed;
+        j->state = c.state;
+        j->flowRate.fromDouble(c.inflow);
+        m.net->setFTimeStep(0.7);
+        if (holdStates) {
+            const voduzavavedur::SpringStateHold hold(*m.net);
+            m.net->runPressureUpdate(false, false, false);
+        } else {
+            m.net->runPressureUpdate(false, false, false);
+        }
+        return std::vector<std::uint64_t>{
+            std::bit_cast<std::uint64_t>(j->pressure),   std::bit_cast<std::uint64_t>(j->saturation),
+            std::bit_cast<std::uint64_t>(j->stiffness),  std::bit_cast<std::uint64_t>(j->owedVolume),
+            std::bit_cast<std::uint64_t>(j->aperture),   std::bit_cast<std::uint64_t>(j->spring->porePressure())};
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::uint64_t> refreshed = update(c, false);
+        const std::vector<std::uint64_t> held = update(c, true);
+        EXPECT_EQ(refreshed, held) << "s " << c.saturation << " q " << c.inflow;
     }
 }
 
