@@ -15,7 +15,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <utility>
 
 #include <immintrin.h>
@@ -60,7 +59,7 @@ public:
     // Sets sum, emptied, to the sum of weight alone.
     [[gnu::always_inline]] void put(kavoro::Accumulator& sum, double weight) {
         const auto bits = std::bit_cast<std::uint64_t>(weight);
-        if (bits == bits_ && sum.shift() == shift_) [[likely]] {
+        if (bits == bits_ && sum.shift() == shift_ && valid_) [[likely]] {
             sum.setRaw(high_, low_);
             return;
         }
@@ -69,12 +68,13 @@ public:
         shift_ = sum.shift();
         high_ = sum.rawHigh();
         low_ = sum.rawLow();
+        valid_ = true;
     }
 
 private:
     std::uint64_t bits_ = 0;
-    // No quantum has this exponent, so nothing matches before the first weight is kept.
-    int shift_ = std::numeric_limits<int>::min();
+    int shift_ = 0;
+    bool valid_ = false;
     std::int64_t high_ = 0;
     std::uint64_t low_ = 0;
 };
@@ -168,9 +168,7 @@ static_assert(nodeflags::kFixedVelocityY == nodeflags::kFixedVelocityX << 1 &&
               nodeflags::kFixedVelocityZ == nodeflags::kFixedVelocityX << 2);
 constexpr int kFixedShift = std::countr_zero(nodeflags::kFixedVelocityX);
 
-// The motion of moveNodeChunk with x and y as a pair and z alone; kPositionUpdate and
-// kRotation are the settings' positionUpdate and rotationalDof, fixed for the whole loop.
-template <bool kPositionUpdate, bool kRotation>
+// The motion of moveNodeChunk with x and y as a pair and z alone.
 void moveNodesInPairs(Node* const* nodes, std::int64_t first, std::int64_t end, const NodeMotionSettings& s,
                       kavoro::Accumulator& reaction) {
     const double dt = s.dt;
@@ -218,7 +216,7 @@ void moveNodesInPairs(Node* const* nodes, std::int64_t first, std::int64_t end, 
             anyReaction = true;
         }
 
-        if constexpr (kPositionUpdate) {
+        if (s.positionUpdate) {
             double* p = &node->position()[0];
             Pair pxy = pair::load(p) + dtPair * newXY;
             Pair pz = pair::loadOne(p + 2) + dtPair * newZ;
@@ -249,7 +247,7 @@ void moveNodesInPairs(Node* const* nodes, std::int64_t first, std::int64_t end, 
         pair::store(t, pair::load(t) + stepXY);
         t[2] += stepZ[0];
 
-        if constexpr (kRotation) {
+        if (s.rotationalDof) {
             kavoro::Accumulator* moment = node->momentAccumulators();
             double* w = &node->angularVelocity()[0];
             if (node->rotationLocked()) {
@@ -313,7 +311,6 @@ alignas(32) constexpr std::int64_t kFixedLanes[8][4] = {
 
 // moveNodesInPairs with x, y and z in one register of four lanes: the same operations on the
 // same operands, so the same bits.
-template <bool kPositionUpdate, bool kRotation>
 [[gnu::target("avx")]] void moveNodesInQuads(Node* const* nodes, std::int64_t first, std::int64_t end,
                                              const NodeMotionSettings& s, kavoro::Accumulator& reaction) {
     const double dt = s.dt;
@@ -349,7 +346,7 @@ template <bool kPositionUpdate, bool kRotation>
             anyReaction = true;
         }
 
-        if constexpr (kPositionUpdate) {
+        if (s.positionUpdate) {
             double* p = &node->position()[0];
             Quad position = _mm256_add_pd(loadQuad(p), _mm256_mul_pd(dtQuad, newV));
             const Quad outside = _mm256_or_pd(_mm256_cmp_pd(position, boxMin, _CMP_LT_OQ),
@@ -375,7 +372,7 @@ template <bool kPositionUpdate, bool kRotation>
         double* t = &node->totalDisplacement()[0];
         storeThree(t, _mm256_add_pd(loadThree(t), step));
 
-        if constexpr (kRotation) {
+        if (s.rotationalDof) {
             kavoro::Accumulator* moment = node->momentAccumulators();
             double* w = &node->angularVelocity()[0];
             if (node->rotationLocked()) {
@@ -400,24 +397,9 @@ void setMotionInQuads(bool on) {
     motionInQuads_.store(on && IntactSpringArrays::avxAvailable(), std::memory_order_relaxed);
 }
 
-namespace {
-
-// The loop of moveNodeChunk for the settings' switches.
-template <bool kPositionUpdate, bool kRotation>
-void moveNodesWith(Node* const* nodes, std::int64_t first, std::int64_t end, const NodeMotionSettings& s,
-                   kavoro::Accumulator& reaction) {
-    (motionInQuads() ? moveNodesInQuads<kPositionUpdate, kRotation>
-                     : moveNodesInPairs<kPositionUpdate, kRotation>)(nodes, first, end, s, reaction);
-}
-
-} // namespace
-
 void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, const NodeMotionSettings& s,
                    kavoro::Accumulator& reaction) {
-    if (s.positionUpdate)
-        (s.rotationalDof ? moveNodesWith<true, true> : moveNodesWith<true, false>)(nodes, first, end, s, reaction);
-    else
-        (s.rotationalDof ? moveNodesWith<false, true> : moveNodesWith<false, false>)(nodes, first, end, s, reaction);
+    (motionInQuads() ? moveNodesInQuads : moveNodesInPairs)(nodes, first, end, s, reaction);
 }
 
 void Lattice::motion(Global& global) {

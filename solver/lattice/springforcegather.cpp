@@ -35,15 +35,15 @@ struct RowSlots {
     const std::uint32_t* entries;
 };
 
-// An entry of a row names its slot and the end of the spring the row's node is: four times
-// the slot's first double, plus kEndTwo for end 2.  Twice the entry without its end bits is
-// the slot's byte offset and the end bits index the sign of the end, so an entry is read
-// with two masks and no shift; twice the whole entry lies in the slot's first cache line,
-// which is all that the fetch ahead needs.
+// An entry of a row names its slot and the end of the spring the row's node is: the slot's
+// byte offset, plus kEndTwo for end 2.  The entry without its end bits is the offset and the
+// end bits index the sign of the end, so an entry is read with two masks and no shift; the
+// whole entry lies within the slot's first cache line, which is all that the fetch ahead
+// needs.
 constexpr std::uint32_t kEndBits = 3;
 constexpr std::uint32_t kEndTwo = 3;
 
-[[gnu::always_inline]] inline std::size_t slotBytes(std::uint32_t e) { return 2 * std::size_t(e & ~kEndBits); }
+[[gnu::always_inline]] inline std::size_t slotBytes(std::uint32_t e) { return std::size_t(e & ~kEndBits); }
 [[gnu::always_inline]] inline const double* slotOf(const double* array, std::uint32_t e) {
     return reinterpret_cast<const double*>(reinterpret_cast<const char*>(array) + slotBytes(e));
 }
@@ -87,13 +87,13 @@ struct MomentOf {
     [[gnu::always_inline]] const double* of(std::uint32_t e) const { return array[e & kEndBits]; }
 };
 
-// Asks for the slots of the entry kEntriesAhead after the one at entry.  Twice the entry is
-// within a few bytes of its slot's start, on the same line.
+// Asks for the slots of the entry kEntriesAhead after the one at entry.  The entry is within
+// a few bytes of its slot's start (which lies on 8 bytes), on the same line.
 template <Moments kMoments>
 [[gnu::always_inline]] inline void prefetchEntryAhead(const std::uint32_t* entry, const double* force,
                                                       const MomentOf& momentOf) {
     const std::uint32_t e = entry[kEntriesAhead];
-    const std::size_t bytes = 2 * std::size_t(e);
+    const std::size_t bytes = e;
     __builtin_prefetch(reinterpret_cast<const char*>(force) + bytes);
     if constexpr (kMoments != Moments::None)
         __builtin_prefetch(reinterpret_cast<const char*>(kMoments == Moments::Two ? momentOf.of(e) : momentOf.array[0]) +
@@ -237,8 +237,9 @@ void SpringForceGather::setAvxRows(bool on) {
 bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& nodes, bool moments, int threads,
                                   int hostProcesses) {
     const qsizetype springCount = springs.size();
-    // Entries hold twelve times the spring position, and ends must stay below the sentinel.
-    if (springCount >= qsizetype(std::numeric_limits<std::uint32_t>::max() / 12) ||
+    // Entries hold the slots' byte offsets, 24 times the spring position, and ends must stay
+    // below the sentinel.
+    if (springCount >= qsizetype(std::numeric_limits<std::uint32_t>::max() / 24) ||
         nodes.size() >= qsizetype(kNoNode))
         return false;
     const auto n = static_cast<std::size_t>(springCount);
@@ -348,9 +349,9 @@ void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& spring
     };
     for (std::size_t r = 0; r + 1 < rowStart_.size(); ++r)
         std::sort(entries_.begin() + rowStart_[r], entries_.begin() + rowStart_[r + 1], before);
-    // Each entry names its slot's first double (four times that, plus the end's bits), which
-    // the gather then reads without a multiplication or a shift.
-    for (std::uint32_t& e : entries_) e = 6 * (e & ~1u) + ((e & 1) != 0 ? kEndTwo : 0);
+    // Each entry names its slot's byte offset, plus the end's bits, which the gather then
+    // reads without a multiplication or a shift.
+    for (std::uint32_t& e : entries_) e = 12 * (e & ~1u) + ((e & 1) != 0 ? kEndTwo : 0);
     ++buildCount_;
     stale_.store(false, std::memory_order_relaxed);
 }
