@@ -42,6 +42,7 @@ struct RowSlots {
 // needs.
 constexpr std::uint32_t kEndBits = 3;
 constexpr std::uint32_t kEndTwo = 3;
+static_assert(kEndBits < sizeof(double), "the end bits lie below the offset of a slot, which starts on a double");
 
 [[gnu::always_inline]] inline std::size_t slotBytes(std::uint32_t e) { return std::size_t(e & ~kEndBits); }
 [[gnu::always_inline]] inline const double* slotOf(const double* array, std::uint32_t e) {
