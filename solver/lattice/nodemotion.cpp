@@ -10,6 +10,7 @@
 #include "pelmar005_64/accumulator.h"
 #include "pelmar005_64/threadpool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -83,6 +84,10 @@ constexpr int kRestitutionConstant = 12;
 
 // Nodes ahead of the current one whose lines are fetched into the cache.
 constexpr std::int64_t kNodesAhead = 4;
+
+// Nodes that take their spring sums before they move, in a motion that sums them: about
+// 80 kB of nodes, which stay in the second-level cache between the two.
+constexpr std::int64_t kGatheredBlock = 256;
 
 // Asks for every cache line of node that a move reads or writes, from its flags to its total
 // displacement, so that their latency overlaps the nodes before it.  The span has a fixed
@@ -425,11 +430,21 @@ void Lattice::motion(Global& global) {
     kavoro::FArray<kavoro::Accumulator> sums(threads);
     Node* const* nodes = nodes_.data();
     // The node sums of the force-displacement step, when it left them to this loop: a chunk's
-    // nodes take them just before they move, while their accumulators are in the cache.
+    // nodes take them just before they move, a block at a time, so that the block's nodes are
+    // still in the cache when they move.  Every node is summed and moved once whatever the
+    // blocks, and the reactions of the blocks add up exactly, so the blocks change no result.
     const SpringForceGather* gather = std::exchange(pendingForceGather_, nullptr);
     nodes_.runParallel([&s, nodes, &sums, gather](NodeArray::Position first, NodeArray::Position end, int index, int) {
-        if (gather != nullptr) gather->gatherNodes(nodes, first, end);
-        moveNodeChunk(nodes, first, end, s, sums[static_cast<std::size_t>(index)]);
+        kavoro::Accumulator& reaction = sums[static_cast<std::size_t>(index)];
+        if (gather == nullptr) {
+            moveNodeChunk(nodes, first, end, s, reaction);
+            return;
+        }
+        for (NodeArray::Position block = first; block < end; block += kGatheredBlock) {
+            const NodeArray::Position blockEnd = std::min(end, block + kGatheredBlock);
+            gather->gatherNodes(nodes, block, blockEnd);
+            moveNodeChunk(nodes, block, blockEnd, s, reaction);
+        }
     });
 
     kavoro::Accumulator total;

@@ -35,12 +35,28 @@ struct RowSlots {
     const std::uint32_t* entries;
 };
 
-// The sign bits that give a slot's force on the end of an entry: end 1 (an even entry) takes
-// the negative of the force on end 2.  Adding the force with its sign bits flipped is the
-// subtraction, bit for bit, without a branch on the end, which the order of a row leaves
-// unpredictable.
+// An entry of a row names its slot and the end of the spring the row's node is: the slot's
+// byte offset, plus kEndTwo for end 2.  The entry without its end bits is the offset and the
+// end bits index the sign of the end, so an entry is read with two masks and no shift; the
+// whole entry lies within the slot's first cache line, which is all that the fetch ahead
+// needs.
+constexpr std::uint32_t kEndBits = 3;
+constexpr std::uint32_t kEndTwo = 3;
+static_assert(kEndBits < sizeof(double), "the end bits lie below the offset of a slot, which starts on a double");
+
+[[gnu::always_inline]] inline std::size_t slotBytes(std::uint32_t e) { return std::size_t(e & ~kEndBits); }
+[[gnu::always_inline]] inline const double* slotOf(const double* array, std::uint32_t e) {
+    return reinterpret_cast<const double*>(reinterpret_cast<const char*>(array) + slotBytes(e));
+}
+
+// The sign bits that give a slot's force on the end of an entry: end 1 takes the negative of
+// the force on end 2.  Adding the force with its sign bits flipped is the subtraction, bit for
+// bit, without a branch on the end, which the order of a row leaves unpredictable.  The bits
+// of an entry's end are the lanes from its end bits on: three sign bits from 0 (end 1), none
+// from kEndTwo.
 constexpr std::int64_t kSignBit = std::numeric_limits<std::int64_t>::min();
-alignas(16) constexpr std::int64_t kEndSign[2][2] = {{kSignBit, kSignBit}, {0, 0}};
+alignas(64) constexpr std::int64_t kEndSign[kEndTwo + 4] = {kSignBit, kSignBit, kSignBit, 0, 0, 0, 0};
+static_assert(kEndSign[kEndTwo] == 0 && kEndSign[kEndTwo + 3] == 0);
 
 [[gnu::always_inline]] inline pair::Pair withSign(pair::Pair v, const std::int64_t* sign) {
     pair::Mask flip;
@@ -65,28 +81,60 @@ template <Moments kMoments>
     __builtin_prefetch(last, 1);
 }
 
-// Asks for the slots of the entry kEntriesAhead after entry k.
-// momentOf holds the moment arrays of end 1 and end 2 (the same without moments on end 2).
+// The moment arrays of end 1 and end 2, indexed by an entry's end bits.
+struct MomentOf {
+    const double* array[kEndTwo + 1];
+    MomentOf(const double* first, const double* second) : array{first, first, first, second} {}
+    [[gnu::always_inline]] const double* of(std::uint32_t e) const { return array[e & kEndBits]; }
+};
+
+// Asks for the slots of the entry kEntriesAhead after the one at entry.  The entry is within
+// a few bytes of its slot's start (which lies on 8 bytes), on the same line.
 template <Moments kMoments>
-[[gnu::always_inline]] inline void prefetchEntryAhead(const std::uint32_t* entries, const double* force,
-                                                      const double* const* momentOf, std::uint32_t k) {
-    const std::uint32_t e = entries[std::size_t(k) + kEntriesAhead];
-    const std::size_t at = e >> 1;
-    __builtin_prefetch(force + at);
+[[gnu::always_inline]] inline void prefetchEntryAhead(const std::uint32_t* entry, const double* force,
+                                                      const MomentOf& momentOf) {
+    const std::uint32_t e = entry[kEntriesAhead];
+    const std::size_t bytes = e;
+    __builtin_prefetch(reinterpret_cast<const char*>(force) + bytes);
     if constexpr (kMoments != Moments::None)
-        __builtin_prefetch((kMoments == Moments::Two ? momentOf[e & 1] : momentOf[0]) + at);
+        __builtin_prefetch(reinterpret_cast<const char*>(kMoments == Moments::Two ? momentOf.of(e) : momentOf.array[0]) +
+                           bytes);
 }
 
 // The node of row r (of rows up to end) with its entries begin .. stop, having asked for the
 // accumulators of the node kRowsAhead rows on; null when the row has no node or no entries.
 template <Moments kMoments>
-[[gnu::always_inline]] inline Node* rowToSum(const RowSlots& arrays, Node* const* nodeData, qsizetype r,
+[[gnu::always_inline]] inline Node* rowToSum(const std::uint32_t* rowStart, Node* const* nodeData, qsizetype r,
                                              qsizetype end, std::uint32_t& begin, std::uint32_t& stop) {
     if (r + kRowsAhead < end) prefetchAccumulators<kMoments>(nodeData[r + kRowsAhead]);
     Node* node = nodeData[r];
-    begin = arrays.rowStart[r];
-    stop = arrays.rowStart[r + 1];
+    begin = rowStart[r];
+    stop = rowStart[r + 1];
     return begin == stop ? nullptr : node;
+}
+
+// The sums of a row, x and y as a pair and z alone.
+struct PairSums {
+    pair::Pair fxy = {0.0, 0.0};
+    pair::Pair fz = {0.0, 0.0};
+    pair::Pair mxy = {0.0, 0.0};
+    pair::Pair mz = {0.0, 0.0};
+};
+
+// Adds the slots of entry e to the sums: each lane of a pair addition is the scalar addition
+// of its component.
+template <Moments kMoments>
+[[gnu::always_inline]] inline void addEntry(PairSums& sums, std::uint32_t e, const double* force,
+                                            const MomentOf& momentOf) {
+    const double* f = slotOf(force, e);
+    const std::int64_t* sign = kEndSign + (e & kEndBits);
+    sums.fxy += withSign(pair::load(f), sign);
+    sums.fz += withSign(pair::loadOne(f + 2), sign);
+    if constexpr (kMoments != Moments::None) {
+        const double* m = slotOf(kMoments == Moments::Two ? momentOf.of(e) : momentOf.array[0], e);
+        sums.mxy += pair::load(m);
+        sums.mz += pair::loadOne(m + 2);
+    }
 }
 
 // Sums the slots of rows first .. end and adds the sums to their nodes' accumulators.  A
@@ -96,73 +144,83 @@ template <Moments kMoments>
 template <Moments kMoments>
 void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, qsizetype end) {
     const double* force = arrays.force;
-    const double* moment = arrays.moment;
-    // Indexed by the end of an entry, so that a moment on end 2 is found without a branch.
-    const double* const momentOf[2] = {moment, kMoments == Moments::Two ? arrays.secondMoment : moment};
+    const MomentOf momentOf(arrays.moment, kMoments == Moments::Two ? arrays.secondMoment : arrays.moment);
     const std::uint32_t* entries = arrays.entries;
+    const std::uint32_t* rowStart = arrays.rowStart;
     for (qsizetype r = first; r < end; ++r) {
         std::uint32_t begin, stop;
-        Node* node = rowToSum<kMoments>(arrays, nodeData, r, end, begin, stop);
+        Node* node = rowToSum<kMoments>(rowStart, nodeData, r, end, begin, stop);
         if (node == nullptr) continue;
-        pair::Pair fxy = {0.0, 0.0};
-        pair::Pair fz = {0.0, 0.0};
-        pair::Pair mxy = {0.0, 0.0};
-        pair::Pair mz = {0.0, 0.0};
-        for (std::uint32_t k = begin; k < stop; ++k) {
-            // The slots of a node's springs lie apart in memory: ask for those of an entry
-            // ahead so that their latency overlaps the entries before it.
-            prefetchEntryAhead<kMoments>(entries, force, momentOf, k);
-            const std::uint32_t e = entries[k];
-            const std::size_t at = e >> 1;
-            const std::int64_t* sign = kEndSign[e & 1];
-            fxy += withSign(pair::load(force + at), sign);
-            fz += withSign(pair::loadOne(force + at + 2), sign);
-            if constexpr (kMoments != Moments::None) {
-                const double* m = (kMoments == Moments::Two ? momentOf[e & 1] : moment) + at;
-                mxy += pair::load(m);
-                mz += pair::loadOne(m + 2);
-            }
+        PairSums sums;
+        const std::uint32_t* entry = entries + begin;
+        const std::uint32_t* const pairsEnd = entry + ((stop - begin) & ~1u);
+        // Two entries a round, in the row's order; the slots of a node's springs lie apart
+        // in memory, so those of an entry ahead are asked for with each.
+        for (; entry != pairsEnd; entry += 2) {
+            prefetchEntryAhead<kMoments>(entry, force, momentOf);
+            prefetchEntryAhead<kMoments>(entry + 1, force, momentOf);
+            addEntry<kMoments>(sums, entry[0], force, momentOf);
+            addEntry<kMoments>(sums, entry[1], force, momentOf);
         }
-        node->accumulateForce(kavoro::DVect(fxy[0], fxy[1], fz[0]));
-        if constexpr (kMoments != Moments::None) node->accumulateMoment(kavoro::DVect(mxy[0], mxy[1], mz[0]));
+        if (((stop - begin) & 1) != 0) {
+            prefetchEntryAhead<kMoments>(entry, force, momentOf);
+            addEntry<kMoments>(sums, entry[0], force, momentOf);
+        }
+        node->accumulateForce(kavoro::DVect(sums.fxy[0], sums.fxy[1], sums.fz[0]));
+        if constexpr (kMoments != Moments::None)
+            node->accumulateMoment(kavoro::DVect(sums.mxy[0], sums.mxy[1], sums.mz[0]));
     }
 }
 
-// The sign bits of kEndSign over four lanes.
-alignas(32) constexpr std::int64_t kEndSignWide[2][4] = {{kSignBit, kSignBit, kSignBit, kSignBit}, {0, 0, 0, 0}};
+// The sums of a row in four lanes, x, y and z in lanes 0 to 2.
+struct QuadSums {
+    __m256d f;
+    __m256d m;
+};
 
-// gatherRows with a slot's three components in one register of four lanes: the load of a slot
-// takes the next slot's x as well, into a lane whose sum is never read (the slot arrays end
-// in one double more for the last slot's).  Each of the three lanes read is the scalar sum of
-// its component in the row's order, as in gatherRows.
+// addEntry in four lanes: the load of a slot takes the next slot's x as well, into a lane
+// whose sum is never read (the slot arrays end in one double more for the last slot's).
+template <Moments kMoments>
+[[gnu::target("avx"), gnu::always_inline]] inline void addEntryAvx(QuadSums& sums, std::uint32_t e,
+                                                                   const double* force, const MomentOf& momentOf) {
+    const __m256d sign = _mm256_loadu_pd(reinterpret_cast<const double*>(kEndSign + (e & kEndBits)));
+    sums.f = _mm256_add_pd(sums.f, _mm256_xor_pd(_mm256_loadu_pd(slotOf(force, e)), sign));
+    if constexpr (kMoments != Moments::None)
+        sums.m = _mm256_add_pd(
+            sums.m, _mm256_loadu_pd(slotOf(kMoments == Moments::Two ? momentOf.of(e) : momentOf.array[0], e)));
+}
+
+// gatherRows with a slot's three components in one register of four lanes.  Each of the three
+// lanes read is the scalar sum of its component in the row's order, as in gatherRows.
 template <Moments kMoments>
 [[gnu::target("avx")]] void gatherRowsAvx(const RowSlots& arrays, Node* const* nodeData, qsizetype first,
                                           qsizetype end) {
     const double* force = arrays.force;
-    const double* moment = arrays.moment;
-    // Indexed by the end of an entry, so that a moment on end 2 is found without a branch.
-    const double* const momentOf[2] = {moment, kMoments == Moments::Two ? arrays.secondMoment : moment};
+    const MomentOf momentOf(arrays.moment, kMoments == Moments::Two ? arrays.secondMoment : arrays.moment);
     const std::uint32_t* entries = arrays.entries;
+    const std::uint32_t* rowStart = arrays.rowStart;
     for (qsizetype r = first; r < end; ++r) {
         std::uint32_t begin, stop;
-        Node* node = rowToSum<kMoments>(arrays, nodeData, r, end, begin, stop);
+        Node* node = rowToSum<kMoments>(rowStart, nodeData, r, end, begin, stop);
         if (node == nullptr) continue;
-        __m256d f = _mm256_setzero_pd();
-        __m256d m = _mm256_setzero_pd();
-        for (std::uint32_t k = begin; k < stop; ++k) {
-            prefetchEntryAhead<kMoments>(entries, force, momentOf, k);
-            const std::uint32_t e = entries[k];
-            const std::size_t at = e >> 1;
-            const __m256d sign = _mm256_load_pd(reinterpret_cast<const double*>(kEndSignWide[e & 1]));
-            f = _mm256_add_pd(f, _mm256_xor_pd(_mm256_loadu_pd(force + at), sign));
-            if constexpr (kMoments != Moments::None)
-                m = _mm256_add_pd(m, _mm256_loadu_pd((kMoments == Moments::Two ? momentOf[e & 1] : moment) + at));
+        QuadSums sums{_mm256_setzero_pd(), _mm256_setzero_pd()};
+        const std::uint32_t* entry = entries + begin;
+        const std::uint32_t* const pairsEnd = entry + ((stop - begin) & ~1u);
+        for (; entry != pairsEnd; entry += 2) {
+            prefetchEntryAhead<kMoments>(entry, force, momentOf);
+            prefetchEntryAhead<kMoments>(entry + 1, force, momentOf);
+            addEntryAvx<kMoments>(sums, entry[0], force, momentOf);
+            addEntryAvx<kMoments>(sums, entry[1], force, momentOf);
+        }
+        if (((stop - begin) & 1) != 0) {
+            prefetchEntryAhead<kMoments>(entry, force, momentOf);
+            addEntryAvx<kMoments>(sums, entry[0], force, momentOf);
         }
         alignas(32) double lanes[4];
-        _mm256_store_pd(lanes, f);
+        _mm256_store_pd(lanes, sums.f);
         node->accumulateForce(kavoro::DVect(lanes[0], lanes[1], lanes[2]));
         if constexpr (kMoments != Moments::None) {
-            _mm256_store_pd(lanes, m);
+            _mm256_store_pd(lanes, sums.m);
             node->accumulateMoment(kavoro::DVect(lanes[0], lanes[1], lanes[2]));
         }
     }
@@ -180,8 +238,9 @@ void SpringForceGather::setAvxRows(bool on) {
 bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& nodes, bool moments, int threads,
                                   int hostProcesses) {
     const qsizetype springCount = springs.size();
-    // Entries hold six times the spring position, and ends must stay below the sentinel.
-    if (springCount >= qsizetype(std::numeric_limits<std::uint32_t>::max() / 6) ||
+    // Entries hold the slots' byte offsets, 24 times the spring position, and ends must stay
+    // below the sentinel.
+    if (springCount >= qsizetype(std::numeric_limits<std::uint32_t>::max() / 24) ||
         nodes.size() >= qsizetype(kNoNode))
         return false;
     const auto n = static_cast<std::size_t>(springCount);
@@ -291,9 +350,9 @@ void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& spring
     };
     for (std::size_t r = 0; r + 1 < rowStart_.size(); ++r)
         std::sort(entries_.begin() + rowStart_[r], entries_.begin() + rowStart_[r + 1], before);
-    // Each entry names its slot's first double (twice that, plus the end), which the gather
-    // then reads without a multiplication.
-    for (std::uint32_t& e : entries_) e = 3 * (e & ~1u) + (e & 1);
+    // Each entry names its slot's byte offset, plus the end's bits, which the gather then
+    // reads without a multiplication or a shift.
+    for (std::uint32_t& e : entries_) e = 12 * (e & ~1u) + ((e & 1) != 0 ? kEndTwo : 0);
     ++buildCount_;
     stale_.store(false, std::memory_order_relaxed);
 }

@@ -271,7 +271,8 @@ private:
     std::mutex distinctLock_;
     std::vector<std::uint32_t> ends_;        // the ends of each spring the list was built from
     std::vector<std::uint32_t> rowStart_;    // per node, where its entries start; one more than nodes
-    // 6 * spring position + end (0: end 1, 1: end 2), then kEntriesAhead zeros
+    // 24 * spring position (the slot's byte offset), plus 3 for end 2; then kEntriesAhead
+    // zeros
     std::vector<std::uint32_t> entries_;
     std::atomic<bool> stale_{true};
     std::uint64_t buildCount_ = 0;

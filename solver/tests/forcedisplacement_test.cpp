@@ -270,7 +270,8 @@ TEST(ForceDisplacement, SameResultOnOneAndEightThreads) {
 
 // A step may leave the nodes' sums of the spring forces to the motion, which adds them just
 // before each node moves: the nodes move as after the separate sum, on any thread count, and
-// sums that no motion took reach the nodes when asked for or at the next step.
+// sums that no motion took reach the nodes when asked for or at the next step.  With 1000
+// chains a chunk of the node loop holds more nodes than the motion sums at a time.
 TEST(ForceDisplacement, SumsLeftToTheMotionMoveTheNodesAlike) {
     struct Outcome {
         std::vector<std::uint64_t> broken;
@@ -279,11 +280,11 @@ TEST(ForceDisplacement, SumsLeftToTheMotionMoveTheNodesAlike) {
         std::vector<DVect> velocities;
     };
     enum class Leftover { Completed, NextStep };
-    const auto run = [](unsigned threads, bool inMotion, Leftover leftover) {
+    const auto run = [](int chains, unsigned threads, bool inMotion, Leftover leftover) {
         PoolScope pool(threads);
         Model m;
-        for (int c = 0; c < 100; ++c) addChain(m, 6, 0.25 * c, 0.1 + 0.001 * (c % 7), 6u * c);
-        for (int c = 0; c < 100; c += 3) m.lattice->getSprings()[6 * c + c % 6]->setPorePressure(2e6);
+        for (int c = 0; c < chains; ++c) addChain(m, 6, 0.25 * c, 0.1 + 0.001 * (c % 7), 6u * c);
+        for (int c = 0; c < chains; c += 3) m.lattice->getSprings()[6 * c + c % 6]->setPorePressure(2e6);
         for (int n = 0; n < 600; ++n) {
             m.lattice->forceDisplacement(*m.global, false, false, false, inMotion);
             m.lattice->motion(*m.global);
@@ -304,19 +305,22 @@ TEST(ForceDisplacement, SumsLeftToTheMotionMoveTheNodesAlike) {
         }
         return o;
     };
-    for (const Leftover leftover : {Leftover::Completed, Leftover::NextStep}) {
-        const Outcome separate = run(1, false, leftover);
-        ASSERT_GE(separate.broken.size(), 5u) << "too few breaks to compare";
-        for (const unsigned threads : {1u, 8u}) {
-            const Outcome fused = run(threads, true, leftover);
-            SCOPED_TRACE(testing::Message() << threads << " threads, leftover " << int(leftover));
-            EXPECT_EQ(separate.broken, fused.broken);
-            ASSERT_EQ(separate.forces.size(), fused.forces.size());
-            for (std::size_t i = 0; i < separate.forces.size(); ++i) {
-                for (int a = 0; a < 3; ++a) {
-                    EXPECT_EQ(separate.forces[i][a], fused.forces[i][a]) << "node " << i;
-                    EXPECT_EQ(separate.positions[i][a], fused.positions[i][a]) << "node " << i;
-                    EXPECT_EQ(separate.velocities[i][a], fused.velocities[i][a]) << "node " << i;
+    for (const int chains : {100, 1000}) {
+        for (const Leftover leftover : {Leftover::Completed, Leftover::NextStep}) {
+            const Outcome separate = run(chains, 1, false, leftover);
+            ASSERT_GE(separate.broken.size(), 5u) << "too few breaks to compare";
+            for (const unsigned threads : {1u, 8u}) {
+                const Outcome fused = run(chains, threads, true, leftover);
+                SCOPED_TRACE(testing::Message() << chains << " chains, " << threads << " threads, leftover "
+                                                << int(leftover));
+                EXPECT_EQ(separate.broken, fused.broken);
+                ASSERT_EQ(separate.forces.size(), fused.forces.size());
+                for (std::size_t i = 0; i < separate.forces.size(); ++i) {
+                    for (int a = 0; a < 3; ++a) {
+                        EXPECT_EQ(separate.forces[i][a], fused.forces[i][a]) << "node " << i;
+                        EXPECT_EQ(separate.positions[i][a], fused.positions[i][a]) << "node " << i;
+                        EXPECT_EQ(separate.velocities[i][a], fused.velocities[i][a]) << "node " << i;
+                    }
                 }
             }
         }
