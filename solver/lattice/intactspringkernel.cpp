@@ -695,6 +695,32 @@ template <bool kMoments, bool kThermal>
     }
 }
 
+// The arrays the fetches ahead read.
+struct FetchArrays {
+    const std::uint32_t* ends;
+    Node* const* entries;
+    std::uint64_t count;
+    SpringML* const* springs;
+    const std::uint32_t* rowOf;
+    const IntactSpringArrays::Row* rows;
+};
+
+// The springs of a block of the loop over pairs.
+constexpr SpringList::Position kFetchBlock = 16;
+
+// fetchSpring for the kFetchBlock springs from position first on, lastEnd1 end 1 of the spring
+// before them; returns end 1 of the last.  Out of line, where the arrays stay in registers:
+// inlined into the loop, whose registers hold the quads' values, the fetches read every
+// array's address back from the stack spring by spring.  The call's result is used, so the
+// call stays, fetches and all.
+template <bool kFetchRows>
+[[gnu::noinline]] std::uint32_t fetchBlock(const FetchArrays& arrays, std::size_t first, std::uint32_t lastEnd1) {
+    const FetchArrays a = arrays;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kFetchBlock); ++k)
+        fetchSpring(a.ends, first + k, a.entries, a.count, a.springs, a.rowOf, a.rows, kFetchRows, lastEnd1);
+    return lastEnd1;
+}
+
 // What the loop over pairs needs beyond the step's settings.
 struct PairLoop {
     const std::uint32_t* rowOf;
@@ -723,10 +749,7 @@ template <bool kMoments, bool kThermal, bool kFetchRows, bool kQuads>
     // The end nodes (and what else fetchSpring asks for) of the spring kDistance ahead (the ends
     // come from the gather's list, so no spring is read for them).
     std::uint32_t lastEnd1 = SpringForceGather::kNoEnd;
-    const auto fetchAhead = [&](SpringList::Position s) __attribute__((always_inline)) {
-        fetchSpring(ends, static_cast<std::size_t>(s + kDistance), entries, count, step.springs, rowOf, step.rows,
-                    kFetchRows, lastEnd1);
-    };
+    const FetchArrays fetchArrays{ends, entries, count, step.springs, rowOf, step.rows};
     const auto fetchAheadInChunk = [&](SpringList::Position s) __attribute__((always_inline)) {
         if (s + kDistance < end)
             fetchSpring(ends, static_cast<std::size_t>(s + kDistance), entries, count, step.springs, rowOf,
@@ -743,17 +766,16 @@ template <bool kMoments, bool kThermal, bool kFetchRows, bool kQuads>
     };
     // The springs go in blocks: first the fetches ahead of every spring of a block, then its
     // pairs, so that the pairs keep none of the fetches' values in registers.  Blocks that end
-    // by this position fetch kDistance ahead without a test of the chunk's end, in a loop laid
-    // out spring by spring.  A block holds whole quads, so that the quads of a chunk start at
+    // by this position fetch kDistance ahead without a test of the chunk's end, out of line
+    // (fetchBlock).  A block holds whole quads, so that the quads of a chunk start at
     // first, first + 4, ...
-    constexpr SpringList::Position kBlock = 16;
+    constexpr SpringList::Position kBlock = kFetchBlock;
     const SpringList::Position fetchesFully = end - kDistance;
     SpringList::Position i = first;
     while (i + 1 < end) {
         const SpringList::Position blockEnd = std::min(end, i + kBlock);
         if (i + kBlock <= fetchesFully) [[likely]] {
-#pragma GCC unroll 16
-            for (SpringList::Position k = 0; k < kBlock; ++k) fetchAhead(i + k);
+            lastEnd1 = fetchBlock<kFetchRows>(fetchArrays, static_cast<std::size_t>(i + kDistance), lastEnd1);
         } else {
             for (SpringList::Position s = i; s < blockEnd; ++s) fetchAheadInChunk(s);
         }
