@@ -543,17 +543,30 @@ template <bool kMoments, bool kThermal>
                                };
     Quad faceArea;
     Quad stiffness;
-    rowFields(&IntactSpringArrays::Row::faceArea, faceArea, stiffness);
     Quad area;
     Quad tensileStrengthForce;
-    rowFields(&IntactSpringArrays::Row::area, area, tensileStrengthForce);
     Quad toughnessForce;
     Quad thermalExpansion = zero;
-    if (kThermal)
-        rowFields(&IntactSpringArrays::Row::toughnessForce, toughnessForce, thermalExpansion);
-    else
-        toughnessForce = quad::at(row(0).toughnessForce, row(1).toughnessForce, row(2).toughnessForce,
-                                  row(3).toughnessForce);
+    // Four springs of one row (the common case: a lattice of one material keeps a row per kind
+    // of spring) take each field once into every lane.
+    const __m128i rowNumbers = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(rowNumbers, _mm_shuffle_epi32(rowNumbers, 0))) == 0xffff) {
+        const IntactSpringArrays::Row& common = row(0);
+        faceArea = all(common.faceArea);
+        stiffness = all(common.stiffness);
+        area = all(common.area);
+        tensileStrengthForce = all(common.tensileStrengthForce);
+        toughnessForce = all(common.toughnessForce);
+        if (kThermal) thermalExpansion = all(common.thermalExpansion);
+    } else {
+        rowFields(&IntactSpringArrays::Row::faceArea, faceArea, stiffness);
+        rowFields(&IntactSpringArrays::Row::area, area, tensileStrengthForce);
+        if (kThermal)
+            rowFields(&IntactSpringArrays::Row::toughnessForce, toughnessForce, thermalExpansion);
+        else
+            toughnessForce = quad::at(row(0).toughnessForce, row(1).toughnessForce, row(2).toughnessForce,
+                                      row(3).toughnessForce);
+    }
     const Quad facet = quad::notEqual(faceArea, zero);
     const auto springQuad = [&](double (SpringML::*field)() const) __attribute__((always_inline, target("avx"))) {
         return Quad{(springs[0]->*field)(), (springs[1]->*field)(), (springs[2]->*field)(), (springs[3]->*field)()};
