@@ -677,15 +677,12 @@ template <bool kMoments, bool kThermal>
 // The fetches ahead of the loop, inlined always (a call that only prefetches would be
 // dropped).  entries and count are the node array's.
 
-// The lines of the end nodes of the spring at position s that a visit reads, and every line of
-// the spring when it takes the general way (set up from all its fields: a joint's, say); with
-// fetchRows, also its row's, for rows too many to stay at hand (the facets of a Voronoi
-// lattice have a row each).  A row may straddle two lines.  An end outside the node array (or
-// at a null entry) is left.  lastEnd1 is end 1 of the spring fetched before: neighbouring
-// springs often share it (the lattice lists a node's springs together), and its node is asked
-// for once.  The visited line of an intact spring and the node-array entries are not asked
-// for: the loop reads both in the order of the spring list, which the processor's own
-// prefetch follows, and asking for them again costs more instructions than it saves waiting.
+// The lines of the spring at position s and of its end nodes that a visit reads (every line of
+// a spring without a row); with fetchRows, also its row's, for rows too many to stay at hand
+// (the facets of a Voronoi lattice have a row each).  A row may straddle two lines.  An end
+// outside the node array (or at a null entry) is left.  lastEnd1 is end 1 of the spring
+// fetched before: neighbouring springs often share it (the lattice lists a node's springs
+// together), and its node is asked for once.
 [[gnu::always_inline]] inline void fetchSpring(const std::uint32_t* ends, std::size_t s, Node* const* entries,
                                                std::uint64_t count, SpringML* const* springs,
                                                const std::uint32_t* rowOf, const IntactSpringArrays::Row* rows,
@@ -702,10 +699,24 @@ template <bool kMoments, bool kThermal>
     const std::uint32_t r = rowOf[s];
     if (r == IntactSpringArrays::kGeneral) [[unlikely]] {
         springprefetch::wholeSpring(springs[s]);
-    } else if (fetchRows) {
-        __builtin_prefetch(rows + r);
-        __builtin_prefetch(reinterpret_cast<const char*>(rows + r + 1) - 1);
+    } else {
+        springprefetch::spring(springs[s]);
+        if (fetchRows) {
+            __builtin_prefetch(rows + r);
+            __builtin_prefetch(reinterpret_cast<const char*>(rows + r + 1) - 1);
+        }
     }
+}
+
+// The node-array entries of the ends of the spring at position s: the array is too large to
+// stay in the cache, and a miss there would hold up the fetch of the node behind it.  A
+// prefetch never faults, so an end outside the array (the list's mark of no node) needs no
+// test: its request is dropped.  The addresses are reckoned as integers: such an end lies far
+// past the array.
+[[gnu::always_inline]] inline void fetchEndEntries(const std::uint32_t* ends, std::size_t s, Node* const* entries) {
+    const auto base = reinterpret_cast<std::uintptr_t>(entries);
+    __builtin_prefetch(reinterpret_cast<const void*>(base + sizeof(Node*) * ends[2 * s]));
+    __builtin_prefetch(reinterpret_cast<const void*>(base + sizeof(Node*) * ends[2 * s + 1]));
 }
 
 // The arrays the fetches ahead read.
@@ -721,16 +732,19 @@ struct FetchArrays {
 // The springs of a block of the loop over pairs.
 constexpr SpringList::Position kFetchBlock = 16;
 
-// fetchSpring for the kFetchBlock springs from position first on, lastEnd1 end 1 of the spring
-// before them; returns end 1 of the last.  Out of line, where the arrays stay in registers:
+// fetchSpring for the kFetchBlock springs from position first on, and fetchEndEntries for
+// those kDistance after them, lastEnd1 end 1 of the spring before them; returns end 1 of the
+// last.  Out of line, where the arrays stay in registers:
 // inlined into the loop, whose registers hold the quads' values, the fetches read every
 // array's address back from the stack spring by spring.  The call's result is used, so the
 // call stays, fetches and all.
 template <bool kFetchRows>
 [[gnu::noinline]] std::uint32_t fetchBlock(const FetchArrays& arrays, std::size_t first, std::uint32_t lastEnd1) {
     const FetchArrays a = arrays;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(kFetchBlock); ++k)
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kFetchBlock); ++k) {
+        fetchEndEntries(a.ends, first + k + springprefetch::kDistance, a.entries);
         fetchSpring(a.ends, first + k, a.entries, a.count, a.springs, a.rowOf, a.rows, kFetchRows, lastEnd1);
+    }
     return lastEnd1;
 }
 
@@ -759,11 +773,12 @@ template <bool kMoments, bool kThermal, bool kFetchRows, bool kQuads>
     const std::uint32_t* rowOf = loop.rowOf;
     Node* const* entries = loop.entries;
     const std::uint64_t count = loop.count;
-    // The end nodes (and what else fetchSpring asks for) of the spring kDistance ahead (the ends
-    // come from the gather's list, so no spring is read for them).
+    // The spring and its end nodes kDistance ahead, the node-array entries of the ends 2 kDistance
+    // ahead (the ends come from the gather's list, so no spring is read for them).
     std::uint32_t lastEnd1 = SpringForceGather::kNoEnd;
     const FetchArrays fetchArrays{ends, entries, count, step.springs, rowOf, step.rows};
     const auto fetchAheadInChunk = [&](SpringList::Position s) __attribute__((always_inline)) {
+        if (s + 2 * kDistance < end) fetchEndEntries(ends, static_cast<std::size_t>(s + 2 * kDistance), entries);
         if (s + kDistance < end)
             fetchSpring(ends, static_cast<std::size_t>(s + kDistance), entries, count, step.springs, rowOf,
                         step.rows, kFetchRows, lastEnd1);
@@ -779,11 +794,11 @@ template <bool kMoments, bool kThermal, bool kFetchRows, bool kQuads>
     };
     // The springs go in blocks: first the fetches ahead of every spring of a block, then its
     // pairs, so that the pairs keep none of the fetches' values in registers.  Blocks that end
-    // by this position fetch kDistance ahead without a test of the chunk's end, out of line
+    // by this position fetch 2 kDistance ahead without a test of the chunk's end, out of line
     // (fetchBlock).  A block holds whole quads, so that the quads of a chunk start at
     // first, first + 4, ...
     constexpr SpringList::Position kBlock = kFetchBlock;
-    const SpringList::Position fetchesFully = end - kDistance;
+    const SpringList::Position fetchesFully = end - 2 * kDistance;
     SpringList::Position i = first;
     while (i + 1 < end) {
         const SpringList::Position blockEnd = std::min(end, i + kBlock);
