@@ -50,14 +50,27 @@ using springflags::kGeneralWay;
 
 bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
-// True while spring, at end indices e1, e2 of the gather's list, still takes the intact
-// kernel from its row: the spring's own fields behind the row are vouched for by its row mark,
+// End 1 and end 2 of the spring at position s of the gather's list as one word, end 1 in the
+// low half: the two neighbouring entries are read as one.
+inline std::uint64_t listEnds(const std::uint32_t* ends, std::size_t s) {
+    return std::uint64_t{ends[2 * s]} | std::uint64_t{ends[2 * s + 1]} << 32;
+}
+
+// The ends of spring as listEnds gives them: the spring keeps its two ends side by side, so
+// they too are read as one word, and both ends are compared at once.
+inline std::uint64_t springEnds(const SpringML& spring) {
+    return std::uint64_t{static_cast<std::uint32_t>(spring.end1())} |
+           std::uint64_t{static_cast<std::uint32_t>(spring.end2())} << 32;
+}
+
+// True while spring, at ends (listEnds) of the gather's list, still takes the intact kernel
+// from its row: the spring's own fields behind the row are vouched for by its row mark,
 // which every write of them clears; its general-way flags and its ends (the list is rebuilt
 // for a reordered spring list) are checked here.  A spring with a row had both ends inside
 // the node array when the arrays were built, whose length has not changed since (else they
 // were rebuilt), and the mark keeps its ends those, so the ends index the node array.
-inline bool springHoldsRow(const SpringML& spring, std::uint32_t e1, std::uint32_t e2) {
-    return spring.rowCurrent() && (spring.flags() & kGeneralWay) == 0 && spring.endsAre(e1, e2);
+inline bool springHoldsRow(const SpringML& spring, std::uint64_t ends) {
+    return spring.rowCurrent() && (spring.flags() & kGeneralWay) == 0 && springEnds(spring) == ends;
 }
 
 // True while the end nodes n1, n2 still have the materials and resolution factors of row.
@@ -310,12 +323,13 @@ template <bool kMoments, bool kThermal>
     SpringML& springB = *step.springs[i + 1];
     const IntactSpringArrays::Row& rowA = step.rows[rA];
     const IntactSpringArrays::Row& rowB = step.rows[rB];
-    const std::size_t a = 2 * static_cast<std::size_t>(i);
-    const std::uint32_t eA1 = step.ends[a];
-    const std::uint32_t eA2 = step.ends[a + 1];
-    const std::uint32_t eB1 = step.ends[a + 2];
-    const std::uint32_t eB2 = step.ends[a + 3];
-    if (!springHoldsRow(springA, eA1, eA2) || !springHoldsRow(springB, eB1, eB2)) return false;
+    const auto a = static_cast<std::size_t>(i);
+    if (!springHoldsRow(springA, listEnds(step.ends, a)) || !springHoldsRow(springB, listEnds(step.ends, a + 1)))
+        return false;
+    const std::uint32_t eA1 = step.ends[2 * a];
+    const std::uint32_t eA2 = step.ends[2 * a + 1];
+    const std::uint32_t eB1 = step.ends[2 * a + 2];
+    const std::uint32_t eB2 = step.ends[2 * a + 3];
     const Node* nA1 = step.nodes[eA1];
     const Node* nA2 = step.nodes[eA2];
     const Node* nB1 = step.nodes[eB1];
@@ -474,7 +488,7 @@ template <bool kMoments, bool kThermal>
     SpringML* const* springs = step.springs + i;
     const std::uint32_t* ends = step.ends + 2 * static_cast<std::size_t>(i);
     if (!allLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) {
-            return springHoldsRow(*springs[k], ends[2 * k], ends[2 * k + 1]);
+            return springHoldsRow(*springs[k], listEnds(ends, k));
         }))
         return false;
     ends = readAgain(ends);
@@ -529,17 +543,30 @@ template <bool kMoments, bool kThermal>
                                };
     Quad faceArea;
     Quad stiffness;
-    rowFields(&IntactSpringArrays::Row::faceArea, faceArea, stiffness);
     Quad area;
     Quad tensileStrengthForce;
-    rowFields(&IntactSpringArrays::Row::area, area, tensileStrengthForce);
     Quad toughnessForce;
     Quad thermalExpansion = zero;
-    if (kThermal)
-        rowFields(&IntactSpringArrays::Row::toughnessForce, toughnessForce, thermalExpansion);
-    else
-        toughnessForce = quad::at(row(0).toughnessForce, row(1).toughnessForce, row(2).toughnessForce,
-                                  row(3).toughnessForce);
+    // Four springs of one row (the common case: a lattice of one material keeps a row per kind
+    // of spring) take each field once into every lane.
+    const __m128i rowNumbers = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(rowNumbers, _mm_shuffle_epi32(rowNumbers, 0))) == 0xffff) {
+        const IntactSpringArrays::Row& common = row(0);
+        faceArea = all(common.faceArea);
+        stiffness = all(common.stiffness);
+        area = all(common.area);
+        tensileStrengthForce = all(common.tensileStrengthForce);
+        toughnessForce = all(common.toughnessForce);
+        if (kThermal) thermalExpansion = all(common.thermalExpansion);
+    } else {
+        rowFields(&IntactSpringArrays::Row::faceArea, faceArea, stiffness);
+        rowFields(&IntactSpringArrays::Row::area, area, tensileStrengthForce);
+        if (kThermal)
+            rowFields(&IntactSpringArrays::Row::toughnessForce, toughnessForce, thermalExpansion);
+        else
+            toughnessForce = quad::at(row(0).toughnessForce, row(1).toughnessForce, row(2).toughnessForce,
+                                      row(3).toughnessForce);
+    }
     const Quad facet = quad::notEqual(faceArea, zero);
     const auto springQuad = [&](double (SpringML::*field)() const) __attribute__((always_inline, target("avx"))) {
         return Quad{(springs[0]->*field)(), (springs[1]->*field)(), (springs[2]->*field)(), (springs[3]->*field)()};
@@ -650,23 +677,12 @@ template <bool kMoments, bool kThermal>
 // The fetches ahead of the loop, inlined always (a call that only prefetches would be
 // dropped).  entries and count are the node array's.
 
-// The node-array entries of the ends of the spring at position s: the array is too large to
-// stay in the cache, and a miss there would hold up the fetch of the node behind it.  A
-// prefetch never faults, so an end outside the array (the list's mark of no node) needs no
-// test: its request is dropped.
-// The addresses are reckoned as integers: such an end lies far past the array.
-[[gnu::always_inline]] inline void fetchEndEntries(const std::uint32_t* ends, std::size_t s, Node* const* entries) {
-    const auto base = reinterpret_cast<std::uintptr_t>(entries);
-    __builtin_prefetch(reinterpret_cast<const void*>(base + sizeof(Node*) * ends[2 * s]));
-    __builtin_prefetch(reinterpret_cast<const void*>(base + sizeof(Node*) * ends[2 * s + 1]));
-}
-
 // The lines of the spring at position s and of its end nodes that a visit reads (every line of
 // a spring without a row); with fetchRows, also its row's, for rows too many to stay at hand
 // (the facets of a Voronoi lattice have a row each).  A row may straddle two lines.  An end
-// outside the node array (or at a null entry) is left.  lastEnd1 is end 1 of the spring fetched
-// before: neighbouring springs often share it (the lattice lists a node's springs together),
-// and its node is asked for once.
+// outside the node array (or at a null entry) is left.  lastEnd1 is end 1 of the spring
+// fetched before: neighbouring springs often share it (the lattice lists a node's springs
+// together), and its node is asked for once.
 [[gnu::always_inline]] inline void fetchSpring(const std::uint32_t* ends, std::size_t s, Node* const* entries,
                                                std::uint64_t count, SpringML* const* springs,
                                                const std::uint32_t* rowOf, const IntactSpringArrays::Row* rows,
@@ -680,7 +696,6 @@ template <bool kMoments, bool kThermal>
     if (e2 < count) {
         if (const Node* n = entries[e2]) springprefetch::node(n);
     }
-    // A spring of the general way (a joint's, say) is set up from all its fields.
     const std::uint32_t r = rowOf[s];
     if (r == IntactSpringArrays::kGeneral) [[unlikely]] {
         springprefetch::wholeSpring(springs[s]);
@@ -691,6 +706,46 @@ template <bool kMoments, bool kThermal>
             __builtin_prefetch(reinterpret_cast<const char*>(rows + r + 1) - 1);
         }
     }
+}
+
+// The node-array entries of the ends of the spring at position s: the array is too large to
+// stay in the cache, and a miss there would hold up the fetch of the node behind it.  A
+// prefetch never faults, so an end outside the array (the list's mark of no node) needs no
+// test: its request is dropped.  The addresses are reckoned as integers: such an end lies far
+// past the array.
+[[gnu::always_inline]] inline void fetchEndEntries(const std::uint32_t* ends, std::size_t s, Node* const* entries) {
+    const auto base = reinterpret_cast<std::uintptr_t>(entries);
+    __builtin_prefetch(reinterpret_cast<const void*>(base + sizeof(Node*) * ends[2 * s]));
+    __builtin_prefetch(reinterpret_cast<const void*>(base + sizeof(Node*) * ends[2 * s + 1]));
+}
+
+// The arrays the fetches ahead read.
+struct FetchArrays {
+    const std::uint32_t* ends;
+    Node* const* entries;
+    std::uint64_t count;
+    SpringML* const* springs;
+    const std::uint32_t* rowOf;
+    const IntactSpringArrays::Row* rows;
+};
+
+// The springs of a block of the loop over pairs.
+constexpr SpringList::Position kFetchBlock = 16;
+
+// fetchSpring for the kFetchBlock springs from position first on, and fetchEndEntries for
+// those kDistance after them, lastEnd1 end 1 of the spring before them; returns end 1 of the
+// last.  Out of line, where the arrays stay in registers:
+// inlined into the loop, whose registers hold the quads' values, the fetches read every
+// array's address back from the stack spring by spring.  The call's result is used, so the
+// call stays, fetches and all.
+template <bool kFetchRows>
+[[gnu::noinline]] std::uint32_t fetchBlock(const FetchArrays& arrays, std::size_t first, std::uint32_t lastEnd1) {
+    const FetchArrays a = arrays;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kFetchBlock); ++k) {
+        fetchEndEntries(a.ends, first + k + springprefetch::kDistance, a.entries);
+        fetchSpring(a.ends, first + k, a.entries, a.count, a.springs, a.rowOf, a.rows, kFetchRows, lastEnd1);
+    }
+    return lastEnd1;
 }
 
 // What the loop over pairs needs beyond the step's settings.
@@ -721,11 +776,7 @@ template <bool kMoments, bool kThermal, bool kFetchRows, bool kQuads>
     // The spring and its end nodes kDistance ahead, the node-array entries of the ends 2 kDistance
     // ahead (the ends come from the gather's list, so no spring is read for them).
     std::uint32_t lastEnd1 = SpringForceGather::kNoEnd;
-    const auto fetchAhead = [&](SpringList::Position s) __attribute__((always_inline)) {
-        fetchEndEntries(ends, static_cast<std::size_t>(s + 2 * kDistance), entries);
-        fetchSpring(ends, static_cast<std::size_t>(s + kDistance), entries, count, step.springs, rowOf, step.rows,
-                    kFetchRows, lastEnd1);
-    };
+    const FetchArrays fetchArrays{ends, entries, count, step.springs, rowOf, step.rows};
     const auto fetchAheadInChunk = [&](SpringList::Position s) __attribute__((always_inline)) {
         if (s + 2 * kDistance < end) fetchEndEntries(ends, static_cast<std::size_t>(s + 2 * kDistance), entries);
         if (s + kDistance < end)
@@ -743,23 +794,26 @@ template <bool kMoments, bool kThermal, bool kFetchRows, bool kQuads>
     };
     // The springs go in blocks: first the fetches ahead of every spring of a block, then its
     // pairs, so that the pairs keep none of the fetches' values in registers.  Blocks that end
-    // by this position fetch 2 kDistance ahead without a test of the chunk's end.  A block
-    // holds whole quads, so that the quads of a chunk start at first, first + 4, ...
-    constexpr SpringList::Position kBlock = 16;
+    // by this position fetch 2 kDistance ahead without a test of the chunk's end, out of line
+    // (fetchBlock).  A block holds whole quads, so that the quads of a chunk start at
+    // first, first + 4, ...
+    constexpr SpringList::Position kBlock = kFetchBlock;
     const SpringList::Position fetchesFully = end - 2 * kDistance;
     SpringList::Position i = first;
     while (i + 1 < end) {
         const SpringList::Position blockEnd = std::min(end, i + kBlock);
-        if (blockEnd <= fetchesFully) [[likely]] {
-            for (SpringList::Position s = i; s < blockEnd; ++s) fetchAhead(s);
+        if (i + kBlock <= fetchesFully) [[likely]] {
+            lastEnd1 = fetchBlock<kFetchRows>(fetchArrays, static_cast<std::size_t>(i + kDistance), lastEnd1);
         } else {
             for (SpringList::Position s = i; s < blockEnd; ++s) fetchAheadInChunk(s);
         }
         if constexpr (kQuads) {
+            // The rows of the four are tested against kGeneral at once.
+            const __m128i general = _mm_set1_epi32(static_cast<int>(IntactSpringArrays::kGeneral));
             for (; i + 3 < blockEnd; i += 4) {
                 const std::uint32_t* r = rowOf + i;
-                if (r[0] != IntactSpringArrays::kGeneral && r[1] != IntactSpringArrays::kGeneral &&
-                    r[2] != IntactSpringArrays::kGeneral && r[3] != IntactSpringArrays::kGeneral &&
+                const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(rows, general)) == 0 &&
                     stepQuadBody<kMoments, kThermal>(step, i, r))
                     continue;
                 pairOrScalar(i);
@@ -868,7 +922,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         const std::uint32_t e2 = ends[2 * static_cast<std::size_t>(i) + 1];
         const Node* n1 = nullptr;
         const Node* n2 = nullptr;
-        if (springHoldsRow(spring, e1, e2)) [[likely]] {
+        if (springHoldsRow(spring, listEnds(ends, static_cast<std::size_t>(i)))) [[likely]] {
             n1 = nodes[e1];
             n2 = nodes[e2];
         }
