@@ -90,13 +90,13 @@ constexpr std::int64_t kNodesAhead = 4;
 constexpr std::int64_t kGatheredBlock = 256;
 
 // Asks for every cache line of node that a move reads or writes, from its flags to its total
-// displacement, so that their latency overlaps the nodes before it.  The span has a fixed
-// length, so the requests are laid out in a row: one per 64 bytes from the first byte, and
-// one for the last.
+// displacement, so that their latency overlaps the nodes before it: the first five of the
+// node's lines (the pool starts every node on a line).  The span has a fixed length, so the
+// requests are laid out in a row: one per 64 bytes from the first byte, and one for the last.
 [[gnu::always_inline]] inline void prefetchNode(const Node* node) {
     const char* first = reinterpret_cast<const char*>(&node->Node::getFlags());
     const char* last = reinterpret_cast<const char*>(&node->totalDisplacement() + 1) - 1;
-    constexpr std::ptrdiff_t kLines = 6;
+    constexpr std::ptrdiff_t kLines = 5;
     for (std::ptrdiff_t line = 0; line < kLines - 1; ++line) __builtin_prefetch(first + 64 * line, 1);
     __builtin_prefetch(last, 1);
 }

@@ -17,14 +17,12 @@ namespace voduzavavedur::springprefetch {
 // for the fetch to arrive, near enough for the lines to stay.
 constexpr SpringList::Position kDistance = 8;
 
-// Asks for every cache line of node that setting a spring up reads, from the flags to the end
-// of the angular velocity (the node keeps them side by side, but a node need not start on a
-// line, so a vector may straddle two).
+// Asks for the two cache lines of node that setting a spring up reads: the flags, position,
+// material and intact-spring count on the first, the velocities and resolution factor on the
+// second (the pool starts every node on a line, and node.cpp checks where the members lie).
 [[gnu::always_inline]] inline void node(const Node* node) {
-    const char* first = reinterpret_cast<const char*>(&node->Node::getFlags());
-    const char* last = reinterpret_cast<const char*>(&node->angularVelocity() + 1) - 1;
-    for (const char* line = first; line < last; line += 64) __builtin_prefetch(line);
-    __builtin_prefetch(last);
+    __builtin_prefetch(&node->Node::getFlags());
+    __builtin_prefetch(reinterpret_cast<const char*>(&node->angularVelocity() + 1) - 1);
 }
 
 // Asks for the lines of the node at index of nodes (an entry outside the array or null is
