@@ -354,6 +354,18 @@ TEST(FluidFlow, HeldSpringStatesLastUntilTheJointListChanges) {
     EXPECT_EQ(p.a->flowRate.toDouble(), 0.0);
 }
 
+// A joint at the origin of start aperture 1e-4 m and volume 1e-4 m3, filled to saturation at
+// pressure, with a net inflow (m3/s) for the pressure update.
+FJoint* addFilledJoint(FluidModel& m, double saturation, double pressure, double inflow) {
+    FJoint* j = m.addJoint(DVect(0.0), 1e-4);
+    j->startAperture = 1e-4;
+    j->volume = 1e-4;
+    j->saturation = saturation;
+    j->pressure = pressure;
+    j->flowRate.fromDouble(inflow);
+    return j;
+}
+
 TEST(FluidPressureUpdate, SaturationPressureAndDrainageOfOneJoint) {
     // One joint of volume 1e-4 m3 and start aperture 1e-4 m, fluid modulus 1e9 Pa, time step
     // 1 s: an inflow of q m3/s adds q / 1e-4 to a filling joint's saturation, and q x 1e13 Pa
@@ -370,12 +382,7 @@ TEST(FluidPressureUpdate, SaturationPressureAndDrainageOfOneJoint) {
     };
     for (const Case& c : cases) {
         FluidModel m(1e9);
-        FJoint* j = m.addJoint(DVect(0.0), 1e-4);
-        j->startAperture = 1e-4;
-        j->volume = 1e-4;
-        j->saturation = c.saturation;
-        j->pressure = c.pressure;
-        j->flowRate.fromDouble(c.inflow);
+        FJoint* j = addFilledJoint(m, c.saturation, c.pressure, c.inflow);
         m.net->setFTimeStep(1.0);
         m.net->runPressureUpdate(false, false, false);
         EXPECT_NEAR(j->saturation, c.expectSaturation, 1e-12) << "s " << c.saturation << " q " << c.inflow;
@@ -404,14 +411,9 @@ TEST(FluidPressureUpdate, HeldSpringStatesGiveTheUpdateOfRefreshedOnes) {
     // a process holds one Global).
     const auto update = [](const Case& c, bool holdStates) {
         FluidModel m(1e9);
-        FJoint* j = m.addJoint(DVect(0.0), 1e-4);
-        j->startAperture = 1e-4;
-        j->volume = 1e-4;
-        j->saturation = c.saturation;
-        j->pressure = c.pressure;
+        FJoint* j = addFilledJoint(m, c.saturation, c.pressure, c.inflow);
         j->owedVolume = c.owed;
         j->state = c.state;
-        j->flowRate.fromDouble(c.inflow);
         m.net->setFTimeStep(0.7);
         if (holdStates) {
             const voduzavavedur::SpringStateHold hold(*m.net);
