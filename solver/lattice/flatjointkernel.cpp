@@ -32,12 +32,12 @@ constexpr double kShearStrengthSlope = 0.54;
 // 1 / n for the contact counts of the usual rings, so that a visit of one need not divide.
 constexpr double kContactShares[] = {0.0, 1.0 / 1, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7, 1.0 / 8};
 
+void loseIntactSpringUnlocked(Node& node) { node.setIntactSpringCount(node.intactSpringCount() - 1); }
+
 void loseIntactSpring(Node& node) {
     SpinLockGuard guard(node.lockWord());
-    node.setIntactSpringCount(node.intactSpringCount() - 1);
+    loseIntactSpringUnlocked(node);
 }
-
-void loseIntactSpringUnlocked(Node& node) { node.setIntactSpringCount(node.intactSpringCount() - 1); }
 
 // Queues both ends of a spring that broke through for the losses after the loop.  Out of line,
 // since few visits break a spring, so that the queue's growth stays out of the contact loop.

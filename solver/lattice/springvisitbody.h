@@ -212,8 +212,9 @@ inline SpringForceGather* Lattice::directSlotGather(const SpringMechRecord& reco
     return activeForceGather_;
 }
 
-inline void Lattice::storeVisitedForce(SpringForceGather& gather, const SpringMechRecord& record, const kavoro::DVect& force,
-                                const kavoro::DVect& moment1, const kavoro::DVect& moment2) {
+inline void Lattice::storeVisitedForce(SpringForceGather& gather, const SpringMechRecord& record,
+                                       const kavoro::DVect& force, const kavoro::DVect& moment1,
+                                       const kavoro::DVect& moment2) {
     SpringML& spring = *record.spring;
     if (spring.isInactive()) return;
     // The slot holds the force on end 2; the gather gives end 1 its negative.  Without
