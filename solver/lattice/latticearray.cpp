@@ -1,5 +1,5 @@
 // The node array of the main lattice: whole replicas of the scaled node brick tiling the
-// model driver's fill box.
+// model driver's fill box, numbered along a space-filling curve.
 
 #include "lattice/lattice.h"
 
@@ -10,7 +10,11 @@
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace voduzavavedur {
 
@@ -33,6 +37,35 @@ struct PlacedRecord {
 
 // True when a coordinate lies within [lo, hi]; the bounds belong to the box.
 bool within(double v, double lo, double hi) { return v >= lo && v <= hi; }
+
+// A node the tiling keeps, before it is made.
+struct Candidate {
+    DVect position;
+    quint64 flags;
+};
+
+// The bits of v spread to every third place (bit k to bit 3k), for the 21 bits below 2^21.
+std::uint64_t spreadBits(std::uint64_t v) {
+    v &= 0x1fffffu;
+    v = (v | (v << 32)) & 0x1f00000000ffffull;
+    v = (v | (v << 16)) & 0x1f0000ff0000ffull;
+    v = (v | (v << 8)) & 0x100f00f00f00f00full;
+    v = (v | (v << 4)) & 0x10c30c30c30c30c3ull;
+    v = (v | (v << 2)) & 0x1249249249249249ull;
+    return v;
+}
+
+// The place of position on the Z-order curve through cells of edge cell from origin: the
+// cell's coordinates (each clamped to 21 bits) interleaved, x in the lowest bit.
+std::uint64_t zOrderKey(const DVect& position, const DVect& origin, double cell) {
+    std::uint64_t key = 0;
+    for (int a = 0; a < 3; ++a) {
+        const double c = std::floor((position[a] - origin[a]) / cell);
+        const std::uint64_t v = c <= 0.0 ? 0 : c >= double(0x1fffff) ? 0x1fffff : static_cast<std::uint64_t>(c);
+        key |= spreadBits(v) << a;
+    }
+    return key;
+}
 
 } // namespace
 
@@ -71,7 +104,8 @@ void Lattice::makeLatticeArray(Global& global, int material, double scale) {
     for (const PbrickRecord& r : brickNodes_)
         placed.push_back({fillMin.x() + (r.x - bmin.x()) * scale, fillMin.y() + (r.y - bmin.y()) * scale,
                           fillMin.z() + (r.z - bmin.z()) * scale, r.flags});
-    nodes_.reserve(static_cast<NodeArray::Position>(replicas * std::int64_t(placed.size())));
+    std::vector<Candidate> kept;
+    kept.reserve(static_cast<std::size_t>(replicas * std::int64_t(placed.size())));
 
     const DVect& boxMin = v.modelBoxMin;
     const DVect& boxMax = v.modelBoxMax;
@@ -103,19 +137,37 @@ void Lattice::makeLatticeArray(Global& global, int material, double scale) {
                     if (!within(pos.x(), boxMin.x(), boxMax.x()) || !within(pos.y(), boxMin.y(), boxMax.y()) ||
                         !within(pos.z(), boxMin.z(), boxMax.z()))
                         flags |= kOutsideModelBox;
-                    auto* node = new Node;
-                    node->position() = pos;
-                    node->setFlags(flags);
-                    node->setMaterialIndex(material);
-                    nodes_.append(node);
+                    kept.push_back({pos, flags});
                 }
             }
         }
     }
 
     if (output_ != nullptr) output_->progress(kavoro::IKernelOutput::ProgressEnd, QString());
-    // Room was reserved for every record of every replica; the shape and the box keep fewer.
-    nodes_.elements().shrink_to_fit();
+
+    // The nodes are numbered, and made one after the other in memory, along a Z-order curve
+    // through cells of about one node each (the brick's mean spacing), so that nodes near in
+    // space are near in the node array: the springs made from them afterwards, in node order,
+    // then step through the memory of a few nodes at a time instead of reaching across whole
+    // rows and planes of replicas.  Nodes of one cell keep the order of the tiling, so the
+    // numbering follows from the brick and the boxes alone.
+    double spacing =
+        std::cbrt(replica.x() * replica.y() * replica.z() / double(std::max<std::size_t>(placed.size(), 1)));
+    if (!(spacing > 0.0) || !std::isfinite(spacing)) spacing = 1.0;
+    // (key, tiling index) pairs: sorted as a whole, they give the curve's order with ties in
+    // tiling order.
+    std::vector<std::pair<std::uint64_t, std::size_t>> order(kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) order[k] = {zOrderKey(kept[k].position, fillMin, spacing), k};
+    std::sort(order.begin(), order.end());
+    nodes_.reserve(static_cast<NodeArray::Position>(kept.size()));
+    for (const auto& entry : order) {
+        const std::size_t k = entry.second;
+        auto* node = new Node;
+        node->position() = kept[k].position;
+        node->setFlags(kept[k].flags);
+        node->setMaterialIndex(material);
+        nodes_.append(node);
+    }
     const auto n = nodes_.size();
     for (NodeArray::Position i = 0; i < n; ++i) nodeBucket_->addItem(static_cast<std::int32_t>(i), nodes_[i]->position());
 }

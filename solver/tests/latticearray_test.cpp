@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -152,6 +153,34 @@ TEST_F(LatticeArray, ReplicasAbutWithoutCloseContacts) {
     EXPECT_GE(smallestSeparation(positionsOf(*lattice)), contact * (1.0 - 1e-9));
 }
 
+TEST_F(LatticeArray, NodesNearInSpaceAreNearInTheArray) {
+    // The nodes are numbered along a space-filling curve: for the pairs of nodes closer than
+    // one and a half mean spacings (the pairs that springs join), the distance in the array
+    // stays a small part of a replica's node count, where numbering replica by replica puts a
+    // node's neighbours in the replica beside it a whole row or plane of replicas away.
+    const Pbrick& brick = shippedBrick();
+    const double scale = 0.5;
+    const double side = (brick.boxMax().x() - brick.boxMin().x()) * scale;
+    setBoxes(g, DVect(0, 0, 0), DVect(2.5 * side, 2.5 * side, 2.5 * side));  // 3 replicas along each axis
+    lattice->makeLatticeArray(g, 0, scale);
+    const std::vector<DVect> points = positionsOf(*lattice);
+    const double spacing = side / std::cbrt(double(brick.inBoxCount()));
+    const double reach = 1.5 * spacing;
+    std::vector<std::size_t> byX(points.size());
+    for (std::size_t i = 0; i < byX.size(); ++i) byX[i] = i;
+    std::sort(byX.begin(), byX.end(), [&](std::size_t a, std::size_t b) { return points[a].x() < points[b].x(); });
+    std::vector<std::int64_t> gaps;
+    for (std::size_t u = 0; u < byX.size(); ++u)
+        for (std::size_t w = u + 1; w < byX.size() && points[byX[w]].x() - points[byX[u]].x() < reach; ++w)
+            if ((points[byX[w]] - points[byX[u]]).mag() < reach)
+                gaps.push_back(std::abs(std::int64_t(byX[w]) - std::int64_t(byX[u])));
+    ASSERT_GT(gaps.size(), 4 * points.size()) << "most nodes have several near neighbours";
+    std::sort(gaps.begin(), gaps.end());
+    const std::int64_t perReplica = brick.inBoxCount();
+    const std::int64_t median = gaps[gaps.size() / 2];
+    EXPECT_LT(median, perReplica / 16) << points.size() << " nodes, " << perReplica << " a replica";
+}
+
 TEST_F(LatticeArray, ModelFacesAndFinerDomainsKeepNodesOut) {
     // A 10 x 8 x 6 m cube model at 50 cm: the boundary rollers keep every node inside the
     // model box, and a finer 20 cm domain around (-5, 0, -3) carves its own hole.
@@ -265,7 +294,7 @@ TEST_F(LatticeArray, RepeatedTilingsAreIdentical) {
     EXPECT_EQ(positionsOf(*lattice), first) << "the second tiling replaces the first node for node";
 }
 
-TEST_F(LatticeArray, CancelStopsAtTheFirstProgressStep) {
+TEST_F(LatticeArray, CancelStopsTheTilingAndLeavesNoNodes) {
     setBoxes(g, DVect(0, 0, 0), DVect(10, 10, 10));
     facadetest::facade().setCanceled(true);
     try {
@@ -275,11 +304,9 @@ TEST_F(LatticeArray, CancelStopsAtTheFirstProgressStep) {
         EXPECT_EQ(e.message(), QStringLiteral("Cancel by user"));
     }
     facadetest::facade().setCanceled(false);
-    // 5 replicas along each axis, 125 in all: the percentage first moves at replica 3
-    // (2 / 250 of the bar is not yet 1 %, 3 / 250 is), so two replicas were filled.
-    const int perReplica = shippedBrick().inBoxCount();
-    EXPECT_GE(lattice->getNodeCount(), 2 * perReplica);
-    EXPECT_LT(lattice->getNodeCount(), 3 * perReplica);
+    // The nodes are made once every replica is tiled (in the curve's order), so a cancelled
+    // tiling leaves none, not a part of the block.
+    EXPECT_EQ(lattice->getNodeCount(), 0);
 }
 
 TEST(GlobalExclusion, VoronoiBoxBoundsBelongToTheBox) {
