@@ -51,7 +51,22 @@ double cappedAperture(double aperture, const ICluster* cluster) {
 
 // ---- FJoint ----
 
+// The line of a joint's member at offset: the pool places every joint 16 bytes into a line.
+constexpr std::size_t jointLineOf(std::size_t offset) { return (offset + 16) / kavoro::BlockMemory::kLineSize; }
+
+// The groups of members on their lines (see fjoint.h): a member moved across a line boundary
+// costs every joint of a walk that reads it a line more.  The class is not of standard layout,
+// but it has no virtual base, so the offsets are fixed when the class is.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 FJoint::FJoint(const std::int64_t& jointId) : id(jointId) {
+    static_assert(jointLineOf(offsetof(FJoint, pressure)) == 0 && jointLineOf(offsetof(FJoint, flowExcluded_)) == 0);
+    static_assert(jointLineOf(offsetof(FJoint, springBulkFactor)) == 1 &&
+                  jointLineOf(offsetof(FJoint, position) + sizeof(kavoro::DVect) - 1) == 1);
+    static_assert(jointLineOf(offsetof(FJoint, aperture)) == 2 && jointLineOf(offsetof(FJoint, upstream) + 7) == 2);
+    static_assert(jointLineOf(offsetof(FJoint, averageLength)) == 3 &&
+                  jointLineOf(offsetof(FJoint, matrixFlowRate) + 7) == 3);
+    static_assert(jointLineOf(offsetof(FJoint, conductanceSum)) == 4 && jointLineOf(offsetof(FJoint, lock) + 3) == 4);
     using Limit = kavoro::Accumulator::Config;
     averageLength.seedFromConfig(Limit::AveragePipeLength);
     conductanceSum.seedFromConfig(Limit::UnbalancedFlowRate);
@@ -60,6 +75,7 @@ FJoint::FJoint(const std::int64_t& jointId) : id(jointId) {
     proppantChange.seedFromConfig(Limit::ProppantConcIncrement);
     reservedAccumulator.seedFromConfig(Limit::ProppantConcIncrement);
 }
+#pragma GCC diagnostic pop
 
 FJoint::~FJoint() = default;
 

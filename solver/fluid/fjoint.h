@@ -157,15 +157,16 @@ public:
 
     // ---- Every flow pass ----
     // The pool hands out joints 16 bytes past a cache line in slots of 512 bytes (static_assert
-    // below), so every joint's members fall on the same lines.  The members of
-    // the passes are grouped by the walks that read them, each line a walk needs costing every
-    // joint a fetch:
+    // below), so every joint's members fall on the same lines.  The members of the passes are
+    // grouped by the walks that read them, each line a walk needs costing every joint a fetch
+    // (and a write-back when the walk changes it):
     //   line 0  pressure, saturation, pipe-end count and flags: every walk's skip test;
     //   line 1  the spring and its copied state, proppant stress and the position: with line 0
     //           all that the copy of a joint's end state reads;
-    //   line 2  the conductance sums and the apertures;
-    //   line 3  volume, inflow sum, injection and pipe half length;
-    //   line 4  what the volume and pressure updates read besides.
+    //   line 2  apertures, volume, inflow sum, group and upstream joint;
+    //   line 3  pipe half length, stiffness, injection, owed and last volume: with lines 0 to
+    //           2 all that the pressure update reads and writes;
+    //   line 4  the conductance sums, which of the walks of a step only the volume update reads.
     // Line 0 (16 bytes of the bases before these).
     double pressure = 0.0;      // Pa
     double saturation = 0.0;    // filled fraction, 0 to 1
@@ -196,27 +197,27 @@ public:
     double proppantConcentration = 0.0;  // proppant volume per joint volume
     kavoro::DVect position;              // m, midpoint of the spring's end nodes
     // Line 2.
-    kavoro::Accumulator conductanceSum;       // m3/(s Pa), sum of the pipes' conductances
-    kavoro::Accumulator weightedConductance;  // sum of conductance x pipe length
-    double aperture = 0.0;                    // m, hydraulic aperture
-    double startAperture = 0.0;               // m, aperture at the start of the step's volume update
+    double aperture = 0.0;           // m, hydraulic aperture
+    double startAperture = 0.0;      // m, aperture at the start of the step's volume update
+    double volume = 0.0;             // m3
+    kavoro::Accumulator flowRate;    // m3/s, net inflow of the step (negative: outflow)
+    FJointGroup* group = nullptr;    // borrowed: the network owns its groups
+    FJoint* upstream = nullptr;      // borrowed: the joint cluster pressure comes through
     // Line 3.
-    double volume = 0.0;                // m3
-    kavoro::Accumulator flowRate;       // m3/s, net inflow of the step (negative: outflow)
-    double injectionRate = 0.0;         // m3/s from outside the network
     kavoro::Accumulator averageLength;  // m, mean half length of the pipes
-    // Line 4.
-    double previousVolume = 0.0;   // m3
-    FJointGroup* group = nullptr;  // borrowed: the network owns its groups
-    double stiffness = 0.0;        // Pa/m, modulus over aperture at the start of the step
+    double stiffness = 0.0;             // Pa/m, modulus over aperture at the start of the step
+    double injectionRate = 0.0;         // m3/s from outside the network
     // m3 of the joint's volume whose fluid has not reached it yet: a crack joint is made full,
     // and the inflow pays its volume back before it widens or pressurises the joint.  Not
     // kept in the saved state (a restored joint owes nothing).
     double owedVolume = 0.0;
-    FJoint* upstream = nullptr;     // borrowed: the joint cluster pressure comes through
-    double matrixFlowRate = 0.0;    // m3/s delivered by the rock matrix
-    double fluidFraction = 0.0;     // share of the high-viscosity fluid, 0 to 1
-    int lock = 0;                   // spin-lock word of the pipe-end count and pipe creation
+    double previousVolume = 0.0;  // m3
+    double matrixFlowRate = 0.0;  // m3/s delivered by the rock matrix
+    // Line 4.
+    kavoro::Accumulator conductanceSum;       // m3/(s Pa), sum of the pipes' conductances
+    kavoro::Accumulator weightedConductance;  // sum of conductance x pipe length
+    double fluidFraction = 0.0;               // share of the high-viscosity fluid, 0 to 1
+    int lock = 0;                             // spin-lock word of the pipe-end count and pipe creation
 
     // ---- Proppant, second fluid, leak-off, clusters ----
     kavoro::Accumulator proppantChange;  // pending change of the proppant concentration

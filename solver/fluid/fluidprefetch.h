@@ -40,22 +40,28 @@ template <class T>
 }
 
 // The joint's first five lines, from its pressure to its lock word, asked for by one request
-// at a member of each line as FJoint groups them (pressure, springBulkFactor, conductanceSum,
-// volume, previousVolume; the lock word shares the last line): the same lines as span over the
-// members, without the loop that span runs for a length the compiler does not know.
+// at a member of each line as FJoint groups them (pressure, springBulkFactor, aperture,
+// averageLength, conductanceSum; the lock word shares the last line): what the volume update
+// and the gather before it read and write.  The same lines as span over the members, without
+// the loop that span runs for a length the compiler does not know.
 [[gnu::always_inline]] inline void jointLines(const FJoint* j) {
     __builtin_prefetch(&j->pressure, 1);
     __builtin_prefetch(&j->springBulkFactor, 1);
+    __builtin_prefetch(&j->aperture, 1);
+    __builtin_prefetch(&j->averageLength, 1);
     __builtin_prefetch(&j->conductanceSum, 1);
-    __builtin_prefetch(&j->volume, 1);
-    __builtin_prefetch(&j->previousVolume, 1);
 }
 
-// The members of a joint that a sub-step's passes read and write: its first five lines, from
-// its pressure to its lock word (state, volumes, flow sum, spring copies, group, upstream and
-// pipe lengths).
+// The members of a joint that a sub-step's pressure update reads and writes: its first four
+// lines (state, spring and its copied state, apertures, volumes, flow sum, group, upstream,
+// pipe lengths, stiffness and injection); the conductance sums on the fifth it leaves alone.
 [[gnu::always_inline]] inline void jointStep(const FJoint* j) {
-    if (j != nullptr) jointLines(j);
+    if (j != nullptr) {
+        __builtin_prefetch(&j->pressure, 1);
+        __builtin_prefetch(&j->springBulkFactor, 1);
+        __builtin_prefetch(&j->aperture, 1);
+        __builtin_prefetch(&j->averageLength, 1);
+    }
 }
 
 // The members the end state of a joint is copied from (with its spring state): its first two
