@@ -100,6 +100,16 @@ protected:
         lattice = g.createLattice();
         lattice->setBrick(shippedBrick());
     }
+    // Tiles the box from the origin to extent replicas of the brick at scale (material 0) and
+    // returns the replica's edge.
+    double tileFromOrigin(double scale, const DVect& extent) {
+        const Pbrick& brick = shippedBrick();
+        const double side = (brick.boxMax().x() - brick.boxMin().x()) * scale;
+        setBoxes(g, DVect(0, 0, 0), extent * side);
+        lattice->makeLatticeArray(g, 0, scale);
+        return side;
+    }
+
     Global g{nullptr};
     Lattice* lattice = nullptr;
 };
@@ -142,9 +152,7 @@ TEST_F(LatticeArray, NodeCountFollowsReplicasAndOuterImages) {
 TEST_F(LatticeArray, ReplicasAbutWithoutCloseContacts) {
     const Pbrick& brick = shippedBrick();
     const double scale = 0.75;
-    const double side = (brick.boxMax().x() - brick.boxMin().x()) * scale;
-    setBoxes(g, DVect(0, 0, 0), DVect(1.5 * side, 1.2 * side, 1.1 * side));  // 2 replicas along each axis
-    lattice->makeLatticeArray(g, 0, scale);
+    tileFromOrigin(scale, DVect(1.5, 1.2, 1.1));  // 2 replicas along each axis
     ASSERT_EQ(lattice->getNodeCount() > 8 * brick.inBoxCount(), true);
     const double contact = brickContactDistance(brick) * scale;
     ASSERT_GT(contact, 0.0);
@@ -159,10 +167,7 @@ TEST_F(LatticeArray, NodesNearInSpaceAreNearInTheArray) {
     // stays a small part of a replica's node count, where numbering replica by replica puts a
     // node's neighbours in the replica beside it a whole row or plane of replicas away.
     const Pbrick& brick = shippedBrick();
-    const double scale = 0.5;
-    const double side = (brick.boxMax().x() - brick.boxMin().x()) * scale;
-    setBoxes(g, DVect(0, 0, 0), DVect(2.5 * side, 2.5 * side, 2.5 * side));  // 3 replicas along each axis
-    lattice->makeLatticeArray(g, 0, scale);
+    const double side = tileFromOrigin(0.5, DVect(2.5, 2.5, 2.5));  // 3 replicas along each axis
     const std::vector<DVect> points = positionsOf(*lattice);
     const double spacing = side / std::cbrt(double(brick.inBoxCount()));
     const double reach = 1.5 * spacing;
