@@ -5,6 +5,11 @@
 // is the rest of the 0.01 s injection (about 2,100 steps).  Run by hand:
 // build/bin/bench_wholerun.
 //
+// FRAXO_WHOLERUN_SECONDS, when set to a positive number of seconds below 0.01, ends the
+// injection there instead, so that a profiler (callgrind, say) covers a few hundred steps:
+//   FRAXO_WHOLERUN_SECONDS=0.002 valgrind --tool=callgrind build/bin/bench_wholerun
+//   --benchmark_filter='BM_RadialExample/1'
+//
 // Under mpirun the same run is distributed over the processes, as the console program runs
 // it: process 0 builds the model and takes the first step alone, every process takes its box
 // (divided automatically), and the timed part runs on all of them; process 0 alone reports,
@@ -16,6 +21,7 @@
 #include "studies/batchsimulation.h"
 #include "studies/parametricstudy.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QThread>
@@ -35,6 +41,16 @@ namespace {
 
 constexpr double kInjectionSeconds = 0.01;
 constexpr double kFirstStepSeconds = 1e-6;
+
+// The simulated time the timed part runs to: the whole injection, or the shorter span that
+// FRAXO_WHOLERUN_SECONDS asks for (ignored unless it lies after the first step and before the
+// end of the injection).
+double injectionEnd() {
+    const QByteArray text = qgetenv("FRAXO_WHOLERUN_SECONDS");
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    return ok && seconds > kFirstStepSeconds && seconds < kInjectionSeconds ? seconds : kInjectionSeconds;
+}
 
 // One kernel per process, as in the programs: each run starts from a reset model.
 Kernel* kernelOfTheRun = nullptr;
@@ -95,7 +111,7 @@ void BM_RadialExample(benchmark::State& state) {
         const double before = double(kernel.stepCount());
         MPI_Barrier(MPI_COMM_WORLD);
         state.ResumeTiming();
-        const QString failure = cycle(kInjectionSeconds - kernel.simulationTime());
+        const QString failure = cycle(injectionEnd() - kernel.simulationTime());
         MPI_Barrier(MPI_COMM_WORLD);
         state.PauseTiming();
         if (!everyProcess(failure.isEmpty())) {
