@@ -56,12 +56,13 @@ std::uint64_t spreadBits(std::uint64_t v) {
 }
 
 // The place of position on the Z-order curve through cells of edge cell from origin: the
-// cell's coordinates (each clamped to 21 bits) interleaved, x in the lowest bit.
+// cell's coordinates (each clamped to 21 bits, a coordinate that is not a number taken as 0)
+// interleaved, x in the lowest bit.
 std::uint64_t zOrderKey(const DVect& position, const DVect& origin, double cell) {
     std::uint64_t key = 0;
     for (int a = 0; a < 3; ++a) {
         const double c = std::floor((position[a] - origin[a]) / cell);
-        const std::uint64_t v = c <= 0.0 ? 0 : c >= double(0x1fffff) ? 0x1fffff : static_cast<std::uint64_t>(c);
+        const std::uint64_t v = !(c > 0.0) ? 0 : c >= double(0x1fffff) ? 0x1fffff : static_cast<std::uint64_t>(c);
         key |= spreadBits(v) << a;
     }
     return key;
