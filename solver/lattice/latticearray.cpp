@@ -38,12 +38,6 @@ struct PlacedRecord {
 // True when a coordinate lies within [lo, hi]; the bounds belong to the box.
 bool within(double v, double lo, double hi) { return v >= lo && v <= hi; }
 
-// A node the tiling keeps, before it is made.
-struct Candidate {
-    DVect position;
-    quint64 flags;
-};
-
 // The bits of v spread to every third place (bit k to bit 3k), for the 21 bits below 2^21.
 std::uint64_t spreadBits(std::uint64_t v) {
     v &= 0x1fffffu;
@@ -99,76 +93,81 @@ void Lattice::makeLatticeArray(Global& global, int material, double scale) {
         output_->progress(kavoro::IKernelOutput::ProgressBegin,
                           QStringLiteral("Making lattice array: Creating model from pbricks .. "));
 
+    // The nodes are numbered, and made one after the other in memory, along a space-filling
+    // curve, so that nodes near in space are near in the node array: the springs made from
+    // them afterwards, in node order, then step through the memory of a few nodes at a time
+    // instead of reaching across the brick and across whole rows and planes of replicas.  The
+    // replicas are tiled in the Z order of their indices, and each replica's records in the Z
+    // order of their places in it, through cells of about one node each (the brick's mean
+    // spacing); records of one cell keep the brick's order.  The numbering thus follows from
+    // the brick and the boxes alone.
+    double spacing =
+        std::cbrt(replica.x() * replica.y() * replica.z() / double(std::max<std::size_t>(brickNodes_.size(), 1)));
+    if (!(spacing > 0.0) || !std::isfinite(spacing)) spacing = 1.0;
     // The record positions inside the first replica, computed once; a replica adds its offset.
+    std::vector<std::pair<std::uint64_t, PlacedRecord>> keyed;
+    keyed.reserve(brickNodes_.size());
+    for (const PbrickRecord& r : brickNodes_) {
+        const PlacedRecord rec{fillMin.x() + (r.x - bmin.x()) * scale, fillMin.y() + (r.y - bmin.y()) * scale,
+                               fillMin.z() + (r.z - bmin.z()) * scale, r.flags};
+        keyed.push_back({zOrderKey(DVect(rec.x, rec.y, rec.z), fillMin, spacing), rec});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<PlacedRecord> placed;
-    placed.reserve(brickNodes_.size());
-    for (const PbrickRecord& r : brickNodes_)
-        placed.push_back({fillMin.x() + (r.x - bmin.x()) * scale, fillMin.y() + (r.y - bmin.y()) * scale,
-                          fillMin.z() + (r.z - bmin.z()) * scale, r.flags});
-    std::vector<Candidate> kept;
-    kept.reserve(static_cast<std::size_t>(replicas * std::int64_t(placed.size())));
+    placed.reserve(keyed.size());
+    for (const auto& entry : keyed) placed.push_back(entry.second);
+    // The replica indices in Z order (x in the lowest bit).
+    std::vector<std::pair<std::uint64_t, kavoro::IVect>> tiles;
+    tiles.reserve(static_cast<std::size_t>(replicas));
+    kavoro::IVect index;
+    for (index[0] = 0; index[0] < count[0]; ++index[0])
+        for (index[1] = 0; index[1] < count[1]; ++index[1])
+            for (index[2] = 0; index[2] < count[2]; ++index[2])
+                tiles.push_back({spreadBits(static_cast<std::uint64_t>(index[0])) |
+                                     (spreadBits(static_cast<std::uint64_t>(index[1])) << 1) |
+                                     (spreadBits(static_cast<std::uint64_t>(index[2])) << 2),
+                                 index});
+    std::stable_sort(tiles.begin(), tiles.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    nodes_.reserve(static_cast<NodeArray::Position>(replicas * std::int64_t(placed.size())));
 
     const DVect& boxMin = v.modelBoxMin;
     const DVect& boxMax = v.modelBoxMax;
     const bool keepExcluded = v.useVoronoi;
     std::int64_t r = 0;
     int reported = 0;
-    kavoro::IVect index;
-    for (index[0] = 0; index[0] < count[0]; ++index[0]) {
-        for (index[1] = 0; index[1] < count[1]; ++index[1]) {
-            for (index[2] = 0; index[2] < count[2]; ++index[2]) {
-                // Node creation fills the first half of the progress bar; the cancel check
-                // runs only when the percentage moves.
-                ++r;
-                const int p = static_cast<int>(std::floor(double(r) / (2.0 * double(replicas)) * 100.0));
-                if (p > reported) {
-                    if (facade != nullptr && !facade->checkGuiEvents())
-                        throw kavoro::Exception(QStringLiteral("Cancel by user"));
-                    if (output_ != nullptr) output_->progress(p - reported, QString());
-                    reported = p;
-                }
-                const double ox = index[0] * replica.x();
-                const double oy = index[1] * replica.y();
-                const double oz = index[2] * replica.z();
-                for (const PlacedRecord& rec : placed) {
-                    if (!Pbrick::usedInReplica(rec.flags, index, count)) continue;
-                    const DVect pos(rec.x + ox, rec.y + oy, rec.z + oz);
-                    quint64 flags = 0;
-                    if (global.isExcluded(pos, flags, 1.0, nullptr) && !keepExcluded) continue;
-                    if (!within(pos.x(), boxMin.x(), boxMax.x()) || !within(pos.y(), boxMin.y(), boxMax.y()) ||
-                        !within(pos.z(), boxMin.z(), boxMax.z()))
-                        flags |= kOutsideModelBox;
-                    kept.push_back({pos, flags});
-                }
-            }
+    for (const auto& tile : tiles) {
+        const kavoro::IVect& at = tile.second;
+        // Node creation fills the first half of the progress bar; the cancel check runs only
+        // when the percentage moves.
+        ++r;
+        const int p = static_cast<int>(std::floor(double(r) / (2.0 * double(replicas)) * 100.0));
+        if (p > reported) {
+            if (facade != nullptr && !facade->checkGuiEvents()) throw kavoro::Exception(QStringLiteral("Cancel by user"));
+            if (output_ != nullptr) output_->progress(p - reported, QString());
+            reported = p;
+        }
+        const double ox = at[0] * replica.x();
+        const double oy = at[1] * replica.y();
+        const double oz = at[2] * replica.z();
+        for (const PlacedRecord& rec : placed) {
+            if (!Pbrick::usedInReplica(rec.flags, at, count)) continue;
+            const DVect pos(rec.x + ox, rec.y + oy, rec.z + oz);
+            quint64 flags = 0;
+            if (global.isExcluded(pos, flags, 1.0, nullptr) && !keepExcluded) continue;
+            if (!within(pos.x(), boxMin.x(), boxMax.x()) || !within(pos.y(), boxMin.y(), boxMax.y()) ||
+                !within(pos.z(), boxMin.z(), boxMax.z()))
+                flags |= kOutsideModelBox;
+            auto* node = new Node;
+            node->position() = pos;
+            node->setFlags(flags);
+            node->setMaterialIndex(material);
+            nodes_.append(node);
         }
     }
 
     if (output_ != nullptr) output_->progress(kavoro::IKernelOutput::ProgressEnd, QString());
-
-    // The nodes are numbered, and made one after the other in memory, along a Z-order curve
-    // through cells of about one node each (the brick's mean spacing), so that nodes near in
-    // space are near in the node array: the springs made from them afterwards, in node order,
-    // then step through the memory of a few nodes at a time instead of reaching across whole
-    // rows and planes of replicas.  Nodes of one cell keep the order of the tiling, so the
-    // numbering follows from the brick and the boxes alone.
-    double spacing =
-        std::cbrt(replica.x() * replica.y() * replica.z() / double(std::max<std::size_t>(placed.size(), 1)));
-    if (!(spacing > 0.0) || !std::isfinite(spacing)) spacing = 1.0;
-    // (key, tiling index) pairs: sorted as a whole, they give the curve's order with ties in
-    // tiling order.
-    std::vector<std::pair<std::uint64_t, std::size_t>> order(kept.size());
-    for (std::size_t k = 0; k < kept.size(); ++k) order[k] = {zOrderKey(kept[k].position, fillMin, spacing), k};
-    std::sort(order.begin(), order.end());
-    nodes_.reserve(static_cast<NodeArray::Position>(kept.size()));
-    for (const auto& entry : order) {
-        const std::size_t k = entry.second;
-        auto* node = new Node;
-        node->position() = kept[k].position;
-        node->setFlags(kept[k].flags);
-        node->setMaterialIndex(material);
-        nodes_.append(node);
-    }
+    // Room was reserved for every record of every replica; the shape and the box keep fewer.
+    nodes_.elements().shrink_to_fit();
     const auto n = nodes_.size();
     for (NodeArray::Position i = 0; i < n; ++i) nodeBucket_->addItem(static_cast<std::int32_t>(i), nodes_[i]->position());
 }

@@ -299,7 +299,7 @@ TEST_F(LatticeArray, RepeatedTilingsAreIdentical) {
     EXPECT_EQ(positionsOf(*lattice), first) << "the second tiling replaces the first node for node";
 }
 
-TEST_F(LatticeArray, CancelStopsTheTilingAndLeavesNoNodes) {
+TEST_F(LatticeArray, CancelStopsAtTheFirstProgressStep) {
     setBoxes(g, DVect(0, 0, 0), DVect(10, 10, 10));
     facadetest::facade().setCanceled(true);
     try {
@@ -309,9 +309,11 @@ TEST_F(LatticeArray, CancelStopsTheTilingAndLeavesNoNodes) {
         EXPECT_EQ(e.message(), QStringLiteral("Cancel by user"));
     }
     facadetest::facade().setCanceled(false);
-    // The nodes are made once every replica is tiled (in the curve's order), so a cancelled
-    // tiling leaves none, not a part of the block.
-    EXPECT_EQ(lattice->getNodeCount(), 0);
+    // 5 replicas along each axis, 125 in all: the percentage first moves at replica 3
+    // (2 / 250 of the bar is not yet 1 %, 3 / 250 is), so two replicas were filled.
+    const int perReplica = shippedBrick().inBoxCount();
+    EXPECT_GE(lattice->getNodeCount(), 2 * perReplica);
+    EXPECT_LT(lattice->getNodeCount(), 3 * perReplica);
 }
 
 TEST(GlobalExclusion, VoronoiBoxBoundsBelongToTheBox) {
