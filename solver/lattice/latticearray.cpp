@@ -49,17 +49,21 @@ std::uint64_t spreadBits(std::uint64_t v) {
     return v;
 }
 
-// The place of position on the Z-order curve through cells of edge cell from origin: the
-// cell's coordinates (each clamped to 21 bits, a coordinate that is not a number taken as 0)
-// interleaved, x in the lowest bit.
+// The place on the Z-order curve of the cell with coordinates x, y and z (21 bits each):
+// their bits interleaved, x in the lowest.
+std::uint64_t zOrder(std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+    return spreadBits(x) | (spreadBits(y) << 1) | (spreadBits(z) << 2);
+}
+
+// The place of position on the Z-order curve through cells of edge cell from origin, each
+// coordinate of the cell clamped to 21 bits (one that is not a number taken as 0).
 std::uint64_t zOrderKey(const DVect& position, const DVect& origin, double cell) {
-    std::uint64_t key = 0;
+    std::uint64_t c[3];
     for (int a = 0; a < 3; ++a) {
-        const double c = std::floor((position[a] - origin[a]) / cell);
-        const std::uint64_t v = !(c > 0.0) ? 0 : c >= double(0x1fffff) ? 0x1fffff : static_cast<std::uint64_t>(c);
-        key |= spreadBits(v) << a;
+        const double v = std::floor((position[a] - origin[a]) / cell);
+        c[a] = !(v > 0.0) ? 0 : v >= double(0x1fffff) ? 0x1fffff : static_cast<std::uint64_t>(v);
     }
-    return key;
+    return zOrder(c[0], c[1], c[2]);
 }
 
 } // namespace
@@ -105,29 +109,25 @@ void Lattice::makeLatticeArray(Global& global, int material, double scale) {
         std::cbrt(replica.x() * replica.y() * replica.z() / double(std::max<std::size_t>(brickNodes_.size(), 1)));
     if (!(spacing > 0.0) || !std::isfinite(spacing)) spacing = 1.0;
     // The record positions inside the first replica, computed once; a replica adds its offset.
-    std::vector<std::pair<std::uint64_t, PlacedRecord>> keyed;
-    keyed.reserve(brickNodes_.size());
-    for (const PbrickRecord& r : brickNodes_) {
-        const PlacedRecord rec{fillMin.x() + (r.x - bmin.x()) * scale, fillMin.y() + (r.y - bmin.y()) * scale,
-                               fillMin.z() + (r.z - bmin.z()) * scale, r.flags};
-        keyed.push_back({zOrderKey(DVect(rec.x, rec.y, rec.z), fillMin, spacing), rec});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<PlacedRecord> placed;
-    placed.reserve(keyed.size());
-    for (const auto& entry : keyed) placed.push_back(entry.second);
-    // The replica indices in Z order (x in the lowest bit).
+    placed.reserve(brickNodes_.size());
+    for (const PbrickRecord& r : brickNodes_)
+        placed.push_back({fillMin.x() + (r.x - bmin.x()) * scale, fillMin.y() + (r.y - bmin.y()) * scale,
+                          fillMin.z() + (r.z - bmin.z()) * scale, r.flags});
+    const auto keyOf = [&](const PlacedRecord& rec) { return zOrderKey(DVect(rec.x, rec.y, rec.z), fillMin, spacing); };
+    std::stable_sort(placed.begin(), placed.end(),
+                     [&](const PlacedRecord& a, const PlacedRecord& b) { return keyOf(a) < keyOf(b); });
+    // The replica indices in Z order.
     std::vector<std::pair<std::uint64_t, kavoro::IVect>> tiles;
     tiles.reserve(static_cast<std::size_t>(replicas));
     kavoro::IVect index;
     for (index[0] = 0; index[0] < count[0]; ++index[0])
         for (index[1] = 0; index[1] < count[1]; ++index[1])
             for (index[2] = 0; index[2] < count[2]; ++index[2])
-                tiles.push_back({spreadBits(static_cast<std::uint64_t>(index[0])) |
-                                     (spreadBits(static_cast<std::uint64_t>(index[1])) << 1) |
-                                     (spreadBits(static_cast<std::uint64_t>(index[2])) << 2),
+                tiles.push_back({zOrder(static_cast<std::uint64_t>(index[0]), static_cast<std::uint64_t>(index[1]),
+                                        static_cast<std::uint64_t>(index[2])),
                                  index});
-    std::stable_sort(tiles.begin(), tiles.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(tiles.begin(), tiles.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     nodes_.reserve(static_cast<NodeArray::Position>(replicas * std::int64_t(placed.size())));
 
     const DVect& boxMin = v.modelBoxMin;

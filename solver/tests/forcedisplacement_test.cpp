@@ -118,6 +118,13 @@ void addChain(Model& m, int springs, double y, double speed, std::uint32_t first
     for (int i = 0; i < springs; ++i) m.addSpring(firstId + static_cast<std::uint32_t>(i), base + i + 1, base + i);
 }
 
+// Expects got to hold want's vectors, component for component bit for bit; what names them.
+void expectSameVectors(const std::vector<DVect>& want, const std::vector<DVect>& got, const char* what) {
+    ASSERT_EQ(want.size(), got.size()) << what;
+    for (std::size_t i = 0; i < want.size(); ++i)
+        for (int a = 0; a < 3; ++a) EXPECT_EQ(want[i][a], got[i][a]) << what << " of node " << i;
+}
+
 TEST(ForceDisplacement, PulledChainBreaksItsWeakestSpringOnce) {
     // Pore pressure 2e6 Pa on spring 2 takes 0.25 x 2e6 = 5e5 N off its strength, so it fails
     // at half the load of the others.  Once it is broken the pulled end drags free nodes, whose
@@ -259,13 +266,8 @@ TEST(ForceDisplacement, SameResultOnOneAndEightThreads) {
     ASSERT_GT(one.broken.size(), 10u) << "too few breaks to compare";
     EXPECT_EQ(one.broken, eight.broken);
     EXPECT_EQ(one.latency, eight.latency);
-    ASSERT_EQ(one.forces.size(), eight.forces.size());
-    for (std::size_t i = 0; i < one.forces.size(); ++i) {
-        for (int a = 0; a < 3; ++a) {
-            EXPECT_EQ(one.forces[i][a], eight.forces[i][a]) << "node " << i;
-            EXPECT_EQ(one.positions[i][a], eight.positions[i][a]) << "node " << i;
-        }
-    }
+    expectSameVectors(one.forces, eight.forces, "force");
+    expectSameVectors(one.positions, eight.positions, "position");
 }
 
 // A step may leave the nodes' sums of the spring forces to the motion, which adds them just
@@ -314,14 +316,9 @@ TEST(ForceDisplacement, SumsLeftToTheMotionMoveTheNodesAlike) {
                 SCOPED_TRACE(testing::Message() << chains << " chains, " << threads << " threads, leftover "
                                                 << int(leftover));
                 EXPECT_EQ(separate.broken, fused.broken);
-                ASSERT_EQ(separate.forces.size(), fused.forces.size());
-                for (std::size_t i = 0; i < separate.forces.size(); ++i) {
-                    for (int a = 0; a < 3; ++a) {
-                        EXPECT_EQ(separate.forces[i][a], fused.forces[i][a]) << "node " << i;
-                        EXPECT_EQ(separate.positions[i][a], fused.positions[i][a]) << "node " << i;
-                        EXPECT_EQ(separate.velocities[i][a], fused.velocities[i][a]) << "node " << i;
-                    }
-                }
+                expectSameVectors(separate.forces, fused.forces, "force");
+                expectSameVectors(separate.positions, fused.positions, "position");
+                expectSameVectors(separate.velocities, fused.velocities, "velocity");
             }
         }
     }
