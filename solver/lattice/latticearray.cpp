@@ -33,6 +33,7 @@ namespace {
 struct PlacedRecord {
     double x, y, z;
     std::int32_t flags;
+    std::uint64_t key = 0;  // its place on the curve that orders the records
 };
 
 // True when a coordinate lies within [lo, hi]; the bounds belong to the box.
@@ -114,9 +115,10 @@ void Lattice::makeLatticeArray(Global& global, int material, double scale) {
     for (const PbrickRecord& r : brickNodes_)
         placed.push_back({fillMin.x() + (r.x - bmin.x()) * scale, fillMin.y() + (r.y - bmin.y()) * scale,
                           fillMin.z() + (r.z - bmin.z()) * scale, r.flags});
-    const auto keyOf = [&](const PlacedRecord& rec) { return zOrderKey(DVect(rec.x, rec.y, rec.z), fillMin, spacing); };
+    // Each key is reckoned once, not at every comparison of the sort.
+    for (PlacedRecord& rec : placed) rec.key = zOrderKey(DVect(rec.x, rec.y, rec.z), fillMin, spacing);
     std::stable_sort(placed.begin(), placed.end(),
-                     [&](const PlacedRecord& a, const PlacedRecord& b) { return keyOf(a) < keyOf(b); });
+                     [](const PlacedRecord& a, const PlacedRecord& b) { return a.key < b.key; });
     // The replica indices in Z order.
     std::vector<std::pair<std::uint64_t, kavoro::IVect>> tiles;
     tiles.reserve(static_cast<std::size_t>(replicas));
