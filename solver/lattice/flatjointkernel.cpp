@@ -205,6 +205,54 @@ using quad::Quad;
     return true;
 }
 
+// The count contacts at c stepped in kGroups groups of four lanes (count past 4 (kGroups - 1)),
+// their forces stored and their sums in sums; false with nothing written when a contact would
+// break.
+template <int kGroups, bool kEndOneForce>
+[[gnu::always_inline, gnu::target("avx")]] inline bool contactGroupsInLanes(FJcontact* c, int count,
+                                                                            const SpringMechRecord& record,
+                                                                            const Node& end1, const Node& end2,
+                                                                            const RingSetUp& ring, bool moments,
+                                                                            RingSums& sums) {
+    constexpr int kLanes = 4 * kGroups;
+    const kavoro::DVect& omega1 = end1.angularVelocity();
+    const kavoro::DVect& omega2 = end2.angularVelocity();
+    Quad force[kLanes];
+    Quad moment1[kLanes];
+    Quad moment2[kLanes];
+    for (int g = 0; g < kGroups; ++g) {
+        if (!stepContactGroup(c, 4 * g, count, record, omega1, omega2, ring, moments, force + 4 * g, moment1 + 4 * g,
+                              moment2 + 4 * g))
+            return false;
+    }
+
+    // Component by component, x and y as one pair, as the loop stores them.
+    for (int i = 0; i < count; ++i) {
+        _mm_storeu_pd(&c[i].force.x(), _mm256_castpd256_pd128(force[i]));
+        _mm_store_sd(&c[i].force.z(), _mm256_extractf128_pd(force[i], 1));
+    }
+    // The sums in contact order from +0, as the loop takes them.
+    Quad onNode1 = quad::all(0.0);
+    Quad onNode2 = quad::all(0.0);
+    for (int i = 0; i < kLanes; ++i) {
+        if constexpr (kEndOneForce) onNode1 = onNode1 - force[i];
+        onNode2 = onNode2 + force[i];
+    }
+    Quad aboutEnd1 = quad::all(0.0);
+    Quad aboutEnd2 = quad::all(0.0);
+    if (moments) {
+        for (int i = 0; i < kLanes; ++i) {
+            aboutEnd1 = aboutEnd1 - moment1[i];
+            aboutEnd2 = aboutEnd2 + moment2[i];
+        }
+    }
+    sums.forceOnNode1 = kavoro::DVect(onNode1[0], onNode1[1], onNode1[2]);
+    sums.forceOnNode2 = kavoro::DVect(onNode2[0], onNode2[1], onNode2[2]);
+    sums.momentOnNode1 = kavoro::DVect(aboutEnd1[0], aboutEnd1[1], aboutEnd1[2]);
+    sums.momentOnNode2 = kavoro::DVect(aboutEnd2[0], aboutEnd2[1], aboutEnd2[2]);
+    return true;
+}
+
 // The ring of record's spring stepped in lanes, its contacts' forces stored and its sums in sums,
 // when it may go that way (see the top of the file); false with nothing written otherwise.
 template <bool kEndOneForce>
@@ -222,43 +270,9 @@ template <bool kEndOneForce>
     if (ring.testsAllowed &&
         !(ring.shearLimit > shearlimit::kSquarableMin && ring.shearLimit < shearlimit::kSquarableMax))
         return false;
-
-    const kavoro::DVect& omega1 = end1.angularVelocity();
-    const kavoro::DVect& omega2 = end2.angularVelocity();
-    Quad force[kLaneContacts];
-    Quad moment1[kLaneContacts];
-    Quad moment2[kLaneContacts];
-    if (!stepContactGroup(c, 0, count, record, omega1, omega2, ring, moments, force, moment1, moment2)) return false;
-    const int lanes = count > 4 ? 8 : 4;
-    if (lanes == 8 &&
-        !stepContactGroup(c, 4, count, record, omega1, omega2, ring, moments, force + 4, moment1 + 4, moment2 + 4))
-        return false;
-
-    // Component by component, x and y as one pair, as the loop stores them.
-    for (int i = 0; i < count; ++i) {
-        _mm_storeu_pd(&c[i].force.x(), _mm256_castpd256_pd128(force[i]));
-        _mm_store_sd(&c[i].force.z(), _mm256_extractf128_pd(force[i], 1));
-    }
-    // The sums in contact order from +0, as the loop takes them.
-    Quad onNode1 = quad::all(0.0);
-    Quad onNode2 = quad::all(0.0);
-    for (int i = 0; i < lanes; ++i) {
-        if constexpr (kEndOneForce) onNode1 = onNode1 - force[i];
-        onNode2 = onNode2 + force[i];
-    }
-    Quad aboutEnd1 = quad::all(0.0);
-    Quad aboutEnd2 = quad::all(0.0);
-    if (moments) {
-        for (int i = 0; i < lanes; ++i) {
-            aboutEnd1 = aboutEnd1 - moment1[i];
-            aboutEnd2 = aboutEnd2 + moment2[i];
-        }
-    }
-    sums.forceOnNode1 = kavoro::DVect(onNode1[0], onNode1[1], onNode1[2]);
-    sums.forceOnNode2 = kavoro::DVect(onNode2[0], onNode2[1], onNode2[2]);
-    sums.momentOnNode1 = kavoro::DVect(aboutEnd1[0], aboutEnd1[1], aboutEnd1[2]);
-    sums.momentOnNode2 = kavoro::DVect(aboutEnd2[0], aboutEnd2[1], aboutEnd2[2]);
-    return true;
+    // The usual rings fill one register; the sums then take four lanes.
+    if (count <= 4) return contactGroupsInLanes<1, kEndOneForce>(c, count, record, end1, end2, ring, moments, sums);
+    return contactGroupsInLanes<2, kEndOneForce>(c, count, record, end1, end2, ring, moments, sums);
 }
 
 } // namespace
