@@ -1,6 +1,7 @@
 #include "lattice/flatjoint.h"
 
 #include "lattice/imperialunits.h"
+#include "lattice/intactspringarrays.h"
 
 namespace voduzavavedur {
 
@@ -16,6 +17,12 @@ void FJcontact::packData(QDataStream& out) const {
 void FJcontact::readData(QDataStream& in) {
     for (kavoro::DVect* v : {&arm1, &arm2, &force}) in >> v->x() >> v->y() >> v->z();
     in >> gap >> broken;
+}
+
+std::atomic<bool> FlatJoint::contactLanes_{IntactSpringArrays::avxAvailable()};
+
+void FlatJoint::setContactLanes(bool on) {
+    contactLanes_.store(on && IntactSpringArrays::avxAvailable(), std::memory_order_relaxed);
 }
 
 FlatJoint::FlatJoint(int contactCount) { resizeContacts(contactCount); }

@@ -6,6 +6,7 @@
 
 #include <QDataStream>
 
+#include <atomic>
 #include <vector>
 
 namespace voduzavavedur {
@@ -50,10 +51,19 @@ public:
     // Counts the broken contacts into brokenCount (after the contacts were read).
     void recountBroken();
 
+    // True when a step computes the bonded contacts of a ring side by side in the lanes of AVX
+    // registers: by default where the processor and the system support them.  Both ways give
+    // the same bits; tests and measurements may switch (process-wide).
+    static bool contactLanes() { return contactLanes_.load(std::memory_order_relaxed); }
+    static void setContactLanes(bool on);
+
     std::vector<FJcontact> contacts;
     double radius = 0.0;    // m
     double friction = 0.5;  // friction coefficient of broken contacts
     int brokenCount = 0;
+
+private:
+    static std::atomic<bool> contactLanes_;
 };
 
 } // namespace voduzavavedur

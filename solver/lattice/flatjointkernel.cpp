@@ -3,10 +3,20 @@
 // a broken one is a frictional contact that opens and closes under pore or fluid pressure.  The
 // spring breaks in the visit in which its last contact breaks; at most one contact breaks per
 // visit, so that the load of a broken contact is passed on to the others before they are tested.
+//
+// Where the processor has AVX, a visit first tries its ring side by side, four contacts to the
+// lanes of a register (contactsInLanes): a ring whose contacts are all bonded, on a spring
+// without a fluid joint, in which no contact would break.  A lane's add, subtract, multiply and
+// comparison is the scalar one, and every expression keeps the scalar order of its operations
+// (no reassociation, no fused multiply-add), so each lane gives the bits of the contact loop;
+// the sums over the contacts are taken in contact order, lane after lane.  A ring that leaves
+// that way (a broken contact, a fluid joint, a contact that would break, or a shear that only
+// the root can tell from its limit) writes nothing and takes the contact loop.
 
 #include "fluid/fjoint.h"
 #include "fluid/fluidjoint.h"
 #include "lattice/crackfluid.h"
+#include "lattice/doublequad.h"
 #include "lattice/flatjoint.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
@@ -48,7 +58,243 @@ void loseIntactSpring(Node& node) {
     queue.push_back(&end2);
 }
 
+// The values of a visit that its contacts share, as the record, the spring and the end nodes
+// give them.
+struct RingSetUp {
+    int count = 0;             // contacts
+    double perContact = 0.0;   // 1 / count
+    bool voronoi = false;
+    double pressureArea = 0.0;  // m2
+    double porePressure = 0.0;  // Pa
+    double thermalStrain = 0.0; // m
+    double tensileLimit = 0.0;  // N, per contact
+    double shearLimit = 0.0;    // N, per contact
+    double toughnessLimit = 0.0;
+    double poreForce = 0.0;     // N, the pore pressure's share of a contact
+    double kn = 0.0;            // N/m, a contact's stiffness
+    double k = 0.0;             // N s/m, its step increment
+    bool testsAllowed = false;  // the bonds are tested
+};
+
+[[gnu::always_inline]] inline RingSetUp ringSetUp(const SpringMechRecord& record, const SpringData& spring,
+                                                  const FlatJoint& flat, const Node& end1, const Node& end2,
+                                                  const JointKernelSettings& settings, double dt) {
+    RingSetUp ring;
+    const int count = static_cast<int>(flat.contacts.size());
+    ring.count = count;
+    if (count == 0) return ring;
+    const double perContact = static_cast<std::size_t>(count) < std::size(kContactShares)
+                                  ? kContactShares[static_cast<std::size_t>(count)]
+                                  : 1.0 / count;
+    ring.perContact = perContact;
+    const bool voronoi = spring.faceArea() != 0.0;
+    ring.voronoi = voronoi;
+    const double pressureArea = voronoi ? record.area * settings.pressureAreaFactor : record.area;
+    ring.pressureArea = pressureArea;
+    const double p = spring.porePressure();
+    ring.porePressure = p;
+    ring.thermalStrain =
+        record.thermalStrainOn ? spring.temperatureChange() * record.length * record.thermalExpansion : 0.0;
+    ring.tensileLimit = record.tensileStrengthForce * perContact;
+    ring.shearLimit = std::max(1.0, kShearStrengthSlope * record.strengthRatio - 1.0) * ring.tensileLimit;
+    ring.toughnessLimit = record.toughnessForce * perContact;
+    ring.poreForce = (voronoi ? spring.faceArea() : pressureArea) * p * perContact;
+    ring.kn = record.normalStiffness;
+    ring.k = dt * ring.kn * perContact;
+    // Bonds are tested only where the lattice can spare a spring.
+    ring.testsAllowed = !settings.strengthCapping && !spring.hasFlag(springflags::kUnbreakable) &&
+                        end1.intactSpringCount() > settings.looseNodeCriterion &&
+                        end2.intactSpringCount() > settings.looseNodeCriterion;
+    return ring;
+}
+
+// The force on end node 2 (end 1 takes its negative) and the moments about both ends of a ring
+// stepped in lanes.
+struct RingSums {
+    kavoro::DVect forceOnNode1;
+    kavoro::DVect forceOnNode2;
+    kavoro::DVect momentOnNode1;
+    kavoro::DVect momentOnNode2;
+};
+
+// Rings of up to this many contacts go in lanes: two registers' worth.
+constexpr int kLaneContacts = 8;
+
+using quad::Quad;
+
+// The three components x, y, z of four contacts (lane k contact k) as four vectors (x, y, z, 0),
+// one a contact.
+[[gnu::always_inline, gnu::target("avx")]] inline void byContact(Quad x, Quad y, Quad z, Quad out[4]) {
+    const Quad zero = quad::all(0.0);
+    const __m256d xyEven = _mm256_unpacklo_pd(x, y);    // x0 y0 x2 y2
+    const __m256d xyOdd = _mm256_unpackhi_pd(x, y);     // x1 y1 x3 y3
+    const __m256d zEven = _mm256_unpacklo_pd(z, zero);  // z0 0 z2 0
+    const __m256d zOdd = _mm256_unpackhi_pd(z, zero);   // z1 0 z3 0
+    out[0] = _mm256_permute2f128_pd(xyEven, zEven, 0x20);
+    out[1] = _mm256_permute2f128_pd(xyOdd, zOdd, 0x20);
+    out[2] = _mm256_permute2f128_pd(xyEven, zEven, 0x31);
+    out[3] = _mm256_permute2f128_pd(xyOdd, zOdd, 0x31);
+}
+
+// Contacts first to first + 3 of the count at c (lanes past the last contact repeat contact 0)
+// as the contact loop steps a bonded one: their forces force[k] = (x, y, z, 0) of contact
+// first + k and, with moments, the moments of those forces about the ends, arm1 x force and
+// arm2 x force; lanes past the last contact give +0.  False when a contact would break (or its
+// shear lies too near its limit for the squares to tell).
+[[gnu::always_inline, gnu::target("avx")]] inline bool stepContactGroup(const FJcontact* c, int first, int count,
+                                                                        const SpringMechRecord& record,
+                                                                        const kavoro::DVect& omega1,
+                                                                        const kavoro::DVect& omega2,
+                                                                        const RingSetUp& ring, bool moments,
+                                                                        Quad force[4], Quad moment1[4],
+                                                                        Quad moment2[4]) {
+    using quad::all;
+    const int inGroup = count - first;
+    const FJcontact& c0 = c[first];
+    const FJcontact& c1 = c[inGroup > 1 ? first + 1 : 0];
+    const FJcontact& c2 = c[inGroup > 2 ? first + 2 : 0];
+    const FJcontact& c3 = c[inGroup > 3 ? first + 3 : 0];
+    Quad a1x, a1y, a2x, a2y, px, py;
+    quad::twoAt(&c0.arm1.x(), &c1.arm1.x(), &c2.arm1.x(), &c3.arm1.x(), a1x, a1y);
+    const Quad a1z = quad::at(c0.arm1.z(), c1.arm1.z(), c2.arm1.z(), c3.arm1.z());
+    quad::twoAt(&c0.arm2.x(), &c1.arm2.x(), &c2.arm2.x(), &c3.arm2.x(), a2x, a2y);
+    const Quad a2z = quad::at(c0.arm2.z(), c1.arm2.z(), c2.arm2.z(), c3.arm2.z());
+    quad::twoAt(&c0.force.x(), &c1.force.x(), &c2.force.x(), &c3.force.x(), px, py);
+    const Quad pz = quad::at(c0.force.z(), c1.force.z(), c2.force.z(), c3.force.z());
+
+    const kavoro::DVect& nu = record.normal;
+    const kavoro::DVect& dv = record.relativeVelocity;
+    const Quad nux = all(nu.x()), nuy = all(nu.y()), nuz = all(nu.z());
+    const Quad k = all(ring.k);
+    // v = dv + omega1 x arm1 - omega2 x arm2, each cross product as DVect::cross forms it.
+    const Quad w1x = all(omega1.x()), w1y = all(omega1.y()), w1z = all(omega1.z());
+    const Quad w2x = all(omega2.x()), w2y = all(omega2.y()), w2z = all(omega2.z());
+    const Quad vx = (all(dv.x()) + (w1y * a1z - w1z * a1y)) - (w2y * a2z - w2z * a2y);
+    const Quad vy = (all(dv.y()) + (w1z * a1x - w1x * a1z)) - (w2z * a2x - w2x * a2z);
+    const Quad vz = (all(dv.z()) + (w1x * a1y - w1y * a1x)) - (w2x * a2y - w2y * a2x);
+    const Quad vn = nux * vx + nuy * vy + nuz * vz;
+    const Quad presentNormal = nux * px + nuy * py + nuz * pz;
+    const Quad fn = (presentNormal + vn * k) - all(ring.kn * ring.thermalStrain);
+    const Quad fsx = (px - nux * presentNormal) + (vx - nux * vn) * k;
+    const Quad fsy = (py - nuy * presentNormal) + (vy - nuy * vn) * k;
+    const Quad fsz = (pz - nuz * presentNormal) + (vz - nuz * vn) * k;
+    const int used = inGroup >= 4 ? 0xf : (1 << inGroup) - 1;
+    if (ring.testsAllowed) {
+        const Quad load = all(ring.poreForce) + fn;
+        Quad breaks = quad::greater(load, all(ring.tensileLimit));
+        if (ring.voronoi) breaks = quad::orMask(breaks, quad::greater(load, all(ring.toughnessLimit)));
+        // A shear not clearly below its limit (see shearlimit), one that is not a number too.
+        const Quad shear2 = fsx * fsx + fsy * fsy + fsz * fsz;
+        const Quad clear = all(ring.shearLimit * ring.shearLimit * shearlimit::kClearlyBelowShare);
+        breaks = quad::orMask(breaks, _mm256_cmp_pd(shear2, clear, _CMP_NLT_UQ));
+        if ((quad::lanes(breaks) & used) != 0) return false;
+    }
+    // The lanes past the last contact are cleared to +0, which leaves the sums as they are.
+    const __m256i usedBits = _mm256_set_epi64x(used & 8 ? -1 : 0, used & 4 ? -1 : 0, used & 2 ? -1 : 0, -1);
+    const Quad keep = _mm256_castsi256_pd(usedBits);
+    const Quad fx = quad::andMask(fsx + nux * fn, keep);
+    const Quad fy = quad::andMask(fsy + nuy * fn, keep);
+    const Quad fz = quad::andMask(fsz + nuz * fn, keep);
+    byContact(fx, fy, fz, force);
+    if (moments) {
+        byContact(quad::andMask(a1y * fz - a1z * fy, keep), quad::andMask(a1z * fx - a1x * fz, keep),
+                  quad::andMask(a1x * fy - a1y * fx, keep), moment1);
+        byContact(quad::andMask(a2y * fz - a2z * fy, keep), quad::andMask(a2z * fx - a2x * fz, keep),
+                  quad::andMask(a2x * fy - a2y * fx, keep), moment2);
+    }
+    return true;
+}
+
+// The count contacts at c stepped in kGroups groups of four lanes (count past 4 (kGroups - 1)),
+// their forces stored and their sums in sums; false with nothing written when a contact would
+// break.
+template <int kGroups, bool kEndOneForce>
+[[gnu::always_inline, gnu::target("avx")]] inline bool contactGroupsInLanes(FJcontact* c, int count,
+                                                                            const SpringMechRecord& record,
+                                                                            const Node& end1, const Node& end2,
+                                                                            const RingSetUp& ring, bool moments,
+                                                                            RingSums& sums) {
+    constexpr int kLanes = 4 * kGroups;
+    const kavoro::DVect& omega1 = end1.angularVelocity();
+    const kavoro::DVect& omega2 = end2.angularVelocity();
+    Quad force[kLanes];
+    Quad moment1[kLanes];
+    Quad moment2[kLanes];
+    for (int g = 0; g < kGroups; ++g) {
+        if (!stepContactGroup(c, 4 * g, count, record, omega1, omega2, ring, moments, force + 4 * g, moment1 + 4 * g,
+                              moment2 + 4 * g))
+            return false;
+    }
+
+    // Component by component, x and y as one pair, as the loop stores them.
+    for (int i = 0; i < count; ++i) {
+        _mm_storeu_pd(&c[i].force.x(), _mm256_castpd256_pd128(force[i]));
+        _mm_store_sd(&c[i].force.z(), _mm256_extractf128_pd(force[i], 1));
+    }
+    // The sums in contact order from +0, as the loop takes them.
+    Quad onNode1 = quad::all(0.0);
+    Quad onNode2 = quad::all(0.0);
+    for (int i = 0; i < kLanes; ++i) {
+        if constexpr (kEndOneForce) onNode1 = onNode1 - force[i];
+        onNode2 = onNode2 + force[i];
+    }
+    Quad aboutEnd1 = quad::all(0.0);
+    Quad aboutEnd2 = quad::all(0.0);
+    if (moments) {
+        for (int i = 0; i < kLanes; ++i) {
+            aboutEnd1 = aboutEnd1 - moment1[i];
+            aboutEnd2 = aboutEnd2 + moment2[i];
+        }
+    }
+    sums.forceOnNode1 = kavoro::DVect(onNode1[0], onNode1[1], onNode1[2]);
+    sums.forceOnNode2 = kavoro::DVect(onNode2[0], onNode2[1], onNode2[2]);
+    sums.momentOnNode1 = kavoro::DVect(aboutEnd1[0], aboutEnd1[1], aboutEnd1[2]);
+    sums.momentOnNode2 = kavoro::DVect(aboutEnd2[0], aboutEnd2[1], aboutEnd2[2]);
+    return true;
+}
+
+// The ring of record's spring stepped in lanes, its contacts' forces stored and its sums in sums,
+// when it may go that way (see the top of the file); false with nothing written otherwise.
+template <bool kEndOneForce>
+[[gnu::always_inline, gnu::target("avx")]] inline bool ringInLanes(const SpringMechRecord& record, FlatJoint& flat,
+                                                                   const Node& end1, const Node& end2,
+                                                                   const RingSetUp& ring, bool moments,
+                                                                   RingSums& sums) {
+    const int count = ring.count;
+    if (count == 0 || count > kLaneContacts) return false;
+    if (record.spring != nullptr && record.spring->fjoint() != nullptr) return false;
+    FJcontact* const c = flat.contacts.data();
+    for (int i = 0; i < count; ++i)
+        if (c[i].broken) return false;
+    // The squares tell a shear from its limit only for a limit whose square keeps its precision.
+    if (ring.testsAllowed &&
+        !(ring.shearLimit > shearlimit::kSquarableMin && ring.shearLimit < shearlimit::kSquarableMax))
+        return false;
+    // The usual rings fill one register; the sums then take four lanes.
+    if (count <= 4) return contactGroupsInLanes<1, kEndOneForce>(c, count, record, end1, end2, ring, moments, sums);
+    return contactGroupsInLanes<2, kEndOneForce>(c, count, record, end1, end2, ring, moments, sums);
+}
+
 } // namespace
+
+template <bool kEndOneForce>
+[[gnu::always_inline, gnu::target("avx")]] inline bool Lattice::flatJointRingInLanes(SpringMechRecord& record,
+                                                                                     const Node& end1,
+                                                                                     const Node& end2,
+                                                                                     bool unitTimeStep) {
+    SpringData& spring = record.target();
+    FlatJoint& flat = *spring.flatJoint();
+    const double dt = unitTimeStep ? 1.0 : timestep_;
+    const RingSetUp ring = ringSetUp(record, spring, flat, end1, end2, jointKernelSettings_, dt);
+    RingSums sums;
+    if (!ringInLanes<kEndOneForce>(record, flat, end1, end2, ring, rotationalDof_, sums)) return false;
+    if constexpr (kEndOneForce) record.forceOnNode1 = sums.forceOnNode1;
+    record.forceOnNode2 = sums.forceOnNode2;
+    record.momentOnNode1 = sums.momentOnNode1;
+    record.momentOnNode2 = sums.momentOnNode2;
+    spring.force() = sums.forceOnNode2;
+    return true;
+}
 
 template <bool kEndOneForce>
 [[gnu::always_inline]] inline void Lattice::flatJointSpringKernel(SpringMechRecord& record, Node& end1, Node& end2,
@@ -59,25 +305,23 @@ template <bool kEndOneForce>
     FlatJoint& flat = *spring.flatJoint();
     const JointKernelSettings& settings = jointKernelSettings_;
     const double dt = unitTimeStep ? 1.0 : timestep_;
-    const int count = static_cast<int>(flat.contacts.size());
+    const RingSetUp ring = ringSetUp(record, spring, flat, end1, end2, settings, dt);
+    const int count = ring.count;
     if (count == 0) return;
-    const double perContact = static_cast<std::size_t>(count) < std::size(kContactShares)
-                                  ? kContactShares[static_cast<std::size_t>(count)]
-                                  : 1.0 / count;
+    const double perContact = ring.perContact;
     const kavoro::DVect nu = record.normal;
     const kavoro::DVect& dv = record.relativeVelocity;
-    const bool voronoi = spring.faceArea() != 0.0;
-    const double pressureArea = voronoi ? record.area * settings.pressureAreaFactor : record.area;
+    const bool voronoi = ring.voronoi;
+    const double pressureArea = ring.pressureArea;
     const double contactPressureArea = pressureArea * perContact;
-    const double p = spring.porePressure();
+    const double p = ring.porePressure;
     const kavoro::DVect& omega1 = end1.angularVelocity();
     const kavoro::DVect& omega2 = end2.angularVelocity();
-    const double thermalStrain =
-        record.thermalStrainOn ? spring.temperatureChange() * record.length * record.thermalExpansion : 0.0;
+    const double thermalStrain = ring.thermalStrain;
 
-    const double tensileLimit = record.tensileStrengthForce * perContact;
-    const double shearLimit = std::max(1.0, kShearStrengthSlope * record.strengthRatio - 1.0) * tensileLimit;
-    const double toughnessLimit = record.toughnessForce * perContact;
+    const double tensileLimit = ring.tensileLimit;
+    const double shearLimit = ring.shearLimit;
+    const double toughnessLimit = ring.toughnessLimit;
 
     FJoint* fluid = latticeSpring != nullptr ? latticeSpring->fjoint() : nullptr;
     bool coupledFluid = record.fluidCoupled && fluid != nullptr;
@@ -108,18 +352,14 @@ template <bool kEndOneForce>
     kavoro::DVect momentOnNode1;
     kavoro::DVect momentOnNode2;
     const bool moments = rotationalDof_;
-    const double faceArea = spring.faceArea();
     // The pore pressure's share of a contact, the same for every contact of the visit.
-    const double poreForce = (voronoi ? faceArea : pressureArea) * p * perContact;
+    const double poreForce = ring.poreForce;
     // A contact's stiffness and its step increment; both change only where a cracking facet
     // stiffens back (below).
-    double kn = record.normalStiffness;
-    double k = dt * kn * perContact;
+    double kn = ring.kn;
+    double k = ring.k;
 
-    // Bonds are tested only where the lattice can spare a spring.
-    const bool testsAllowed = !settings.strengthCapping && !spring.hasFlag(springflags::kUnbreakable) &&
-                              end1.intactSpringCount() > settings.looseNodeCriterion &&
-                              end2.intactSpringCount() > settings.looseNodeCriterion;
+    const bool testsAllowed = ring.testsAllowed;
     bool brokeThisVisit = false;
     bool membershipDone = false;
 
@@ -314,6 +554,10 @@ template <bool kEndOneForce>
 }
 
 void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep) {
+    if (FlatJoint::contactLanes()) {
+        updateFlatJointSpringInLanes(record, unitTimeStep);
+        return;
+    }
     SpringData& spring = record.target();
     Node& end1 = record.spring != nullptr ? *nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())]
                                           : *record.subLatticeNode1;
@@ -322,8 +566,38 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
     flatJointSpringKernel<true>(record, end1, end2, unitTimeStep, false);
 }
 
+void Lattice::updateFlatJointSpringInLanes(SpringMechRecord& record, bool unitTimeStep) {
+    SpringData& spring = record.target();
+    Node& end1 = record.spring != nullptr ? *nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())]
+                                          : *record.subLatticeNode1;
+    Node& end2 = record.spring != nullptr ? *nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())]
+                                          : *record.subLatticeNode2;
+    if (!flatJointRingInLanes<true>(record, end1, end2, unitTimeStep))
+        flatJointSpringKernel<true>(record, end1, end2, unitTimeStep, false);
+}
+
+void Lattice::visitFlatJointSpringInLanes(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
+                                          const double* constants, double resolution) {
+    Node* ends[2];
+    if (!setUpSpringBody<true>(record, materials, constants, resolution, ends)) return;
+    SpringForceGather* gather = directSlotGather(record);
+    if (gather == nullptr) {
+        if (!flatJointRingInLanes<true>(record, *ends[0], *ends[1], false))
+            flatJointSpringKernel<true>(record, *ends[0], *ends[1], false, true);
+        applySpringForces(record);
+        return;
+    }
+    if (!flatJointRingInLanes<false>(record, *ends[0], *ends[1], false))
+        flatJointSpringKernel<false>(record, *ends[0], *ends[1], false, true);
+    storeVisitedForce(*gather, record, record.forceOnNode2, record.momentOnNode1, record.momentOnNode2);
+}
+
 void Lattice::visitFlatJointSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
                                    const double* constants, double resolution) {
+    if (FlatJoint::contactLanes()) {
+        visitFlatJointSpringInLanes(record, materials, constants, resolution);
+        return;
+    }
     // The set-up has found the end nodes already; the kernel takes them from it.
     Node* ends[2];
     if (!setUpSpringBody<true>(record, materials, constants, resolution, ends)) return;

@@ -1039,6 +1039,17 @@ private:
     template <bool kEndOneForce>
     void flatJointSpringKernel(SpringMechRecord& record, Node& end1, Node& end2, bool unitTimeStep,
                                bool deferIntactLoss);
+    // The flat-joint kernel's results for a ring whose contacts can be stepped side by side in
+    // AVX lanes (see flatjointkernel.cpp): true with them in the record, the spring and the
+    // contacts, false with nothing written.  Only code built for AVX may call it.
+    template <bool kEndOneForce>
+    [[gnu::target("avx")]] bool flatJointRingInLanes(SpringMechRecord& record, const Node& end1, const Node& end2,
+                                                     bool unitTimeStep);
+    // updateFlatJointSpring and visitFlatJointSpring built for AVX, each ring tried in lanes first.
+    [[gnu::target("avx")]] void updateFlatJointSpringInLanes(SpringMechRecord& record, bool unitTimeStep);
+    [[gnu::target("avx")]] void visitFlatJointSpringInLanes(SpringMechRecord& record,
+                                                            const std::vector<MaterialRecord>& materials,
+                                                            const double* constants, double resolution);
     // The gather whose slot a joint or flat-joint visit of record fills straight from its
     // kernel's results, or null when its forces take the general application (no gather, a
     // spring outside the list, or a per-spring tally of stimulated or fracture area).

@@ -1,0 +1,223 @@
+// Flat-joint rings stepped side by side in AVX lanes give the bits of the contact loop: the same
+// steps of one lattice of flat-joint springs, once with the lanes and once without, leave every
+// contact, spring and node alike bit for bit.
+
+#include "poolscope.h"
+#include "driver/global.h"
+#include "driver/materialtable.h"
+#include "lattice/flatjoint.h"
+#include "lattice/intactspringarrays.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace flatjointlanes_test {
+
+using kavoro::DVect;
+using voduzavavedur::FJcontact;
+using voduzavavedur::FlatJoint;
+using voduzavavedur::Global;
+using voduzavavedur::Lattice;
+using voduzavavedur::MaterialRecord;
+using voduzavavedur::Node;
+using voduzavavedur::SpringML;
+
+constexpr double kResolution = 0.5;  // m
+// One material of bulk modulus 2e9 Pa and tensile strength 4e6 Pa at resolution 0.5: kn =
+// 1.42e9 N/m and a tensile force of 1e6 N per spring, shared by its contacts.  A step of 1e-4 s
+// adds 1.42e5 / n N per m/s of opening to each of n bonded contacts.
+constexpr double kTensileForce = 1e6;
+constexpr int kSprings = 180;
+constexpr int kSteps = 24;
+
+// How the steps run.
+struct StepCase {
+    const char* name;
+    bool rotation;     // the nodes rotate, so the contacts' arms move them and take moments
+    bool thermal;      // the first step takes the springs' temperature changes as strain
+    bool capping;      // strength capping: no bond is tested
+};
+
+// Sets the process's lane switch for its lifetime and restores it after.
+class LaneScope {
+public:
+    explicit LaneScope(bool on) : saved_(FlatJoint::contactLanes()) { FlatJoint::setContactLanes(on); }
+    ~LaneScope() { FlatJoint::setContactLanes(saved_); }
+    LaneScope(const LaneScope&) = delete;
+    LaneScope& operator=(const LaneScope&) = delete;
+
+private:
+    bool saved_;
+};
+
+// Every value the steps leave, as bits.
+struct Outcome {
+    std::vector<std::uint64_t> bits;
+    int brokenContacts = 0;
+    int brokenSprings = 0;
+    int intactRings = 0;  // rings of two or more contacts all still bonded
+
+    void add(double v) { bits.push_back(std::bit_cast<std::uint64_t>(v)); }
+    void add(const DVect& v) {
+        for (int a = 0; a < 3; ++a) add(v[a]);
+    }
+};
+
+// kSprings flat-joint springs, each between two nodes of its own: rings of 1 to 9 contacts
+// (9 is beyond what the lanes take) at varied directions, openings, shears and spins, some with
+// a broken contact, pore pressure, a temperature change, a facet or no bond test; the loads
+// bring some contacts to their limits within the steps and keep others well below them.
+Outcome run(const StepCase& c, unsigned threads) {
+    solvertest::PoolScope pool(threads);
+    Global global(nullptr);
+    global.setResolution(kResolution);
+    global.values().gravity = 0.0;
+    global.values().modelBoxMin = DVect(-1000.0);
+    global.values().modelBoxMax = DVect(1000.0);
+    global.values().elasticOnly = c.capping;
+    MaterialRecord rock;
+    rock.youngsModulus = 2e9;  // the slot holds the bulk modulus
+    rock.shearModulus = 1e9;
+    rock.tensileStrength = 4e6;
+    rock.ucs = 40e6;
+    rock.fractureToughness = 1e9;
+    rock.density = 2500.0;
+    global.setMaterials({rock});
+    Lattice* lattice = global.createLattice();
+    lattice->materialParameters().build(global.materials(), global.getLatticeConstants(), kResolution);
+    lattice->setTimestep(1e-4);
+    lattice->setRotationalDof(c.rotation);
+
+    for (int s = 0; s < kSprings; ++s) {
+        const double theta = 0.37 * s;
+        const double phi = 0.21 * s;
+        const DVect axis(std::cos(theta) * std::sin(phi + 0.4), std::sin(theta) * std::sin(phi + 0.4),
+                         std::cos(phi + 0.4));
+        const DVect middle(3.0 * (s % 12), 3.0 * (s / 12), 0.0);
+        const DVect half = axis * (kResolution / 2.0);
+        for (const DVect& at : {middle + half, middle - half}) {
+            auto* node = new Node;
+            node->position() = at;
+            node->setResolutionFactor(1.0);
+            node->setIntactSpringCount(10);
+            lattice->getNodes().append(node);
+        }
+        Node& end1 = *lattice->getNodes()[2 * s];
+        Node& end2 = *lattice->getNodes()[2 * s + 1];
+        // Opening along the axis from 0 to 1.8 m/s, a shear across it, and spins.
+        const DVect across = axis.cross(DVect(0.0, 0.0, 1.0)).mag() > 0.1 ? axis.cross(DVect(0.0, 0.0, 1.0))
+                                                                           : axis.cross(DVect(1.0, 0.0, 0.0));
+        end1.velocity() = axis * (0.15 * (s % 13)) + across * (0.05 * (s % 5) - 0.1);
+        end2.velocity() = -axis * (0.02 * (s % 3));
+        end1.angularVelocity() = DVect(0.3 * (s % 5), -0.2 * (s % 3), 0.1 * (s % 7));
+        end2.angularVelocity() = DVect(-0.1 * (s % 4), 0.25 * (s % 2), -0.15 * (s % 3));
+
+        auto* spring = new SpringML;
+        spring->setId(static_cast<std::uint32_t>(s));
+        spring->setEnd1(2 * s);
+        spring->setEnd2(2 * s + 1);
+        lattice->getSprings().append(spring);
+        const int count = 1 + s % 9;
+        auto* flat = new FlatJoint(count);
+        const DVect u = across / across.mag();
+        const DVect w = axis.cross(u);
+        for (int k = 0; k < count; ++k) {
+            const double angle = 2.0 * std::numbers::pi * k / count;
+            const DVect offset = (u * std::cos(angle) + w * std::sin(angle)) * 0.1;
+            FJcontact& contact = flat->contacts[static_cast<std::size_t>(k)];
+            contact.arm1 = offset - half;
+            contact.arm2 = offset + half;
+            // From compression to near the contact's share of the tensile force.
+            contact.force = axis * (kTensileForce / count * (0.15 * ((s + k) % 7) - 0.05)) +
+                            u * (kTensileForce / count * 0.05 * (k % 3));
+        }
+        if (s % 11 == 5 && count > 1) {
+            flat->contacts[0].broken = true;
+            flat->contacts[0].gap = 1e-5 * (s % 3);
+            flat->brokenCount = 1;
+        }
+        flat->friction = 0.5;
+        spring->setFlatJoint(flat);
+        if (s % 4 == 1) spring->setPorePressure(1e5 * (s % 3));
+        if (s % 6 == 2) spring->setTemperatureChange(2.0);
+        if (s % 10 == 7) spring->setFaceArea(0.2);
+        if (s % 17 == 3) spring->addFlags(voduzavavedur::springflags::kUnbreakable);
+    }
+
+    for (int n = 0; n < kSteps; ++n) {
+        lattice->forceDisplacement(global, false, false, c.thermal && n == 0);
+        lattice->motion(global);
+    }
+
+    Outcome o;
+    const auto& springs = lattice->getSprings();
+    for (voduzavavedur::SpringList::Position i = 0; i < springs.size(); ++i) {
+        const SpringML& spring = *springs[i];
+        const FlatJoint& flat = *spring.flatJoint();
+        o.add(spring.force());
+        o.bits.push_back(spring.broken() ? 1 : 0);
+        o.bits.push_back(static_cast<std::uint64_t>(flat.brokenCount));
+        for (const FJcontact& contact : flat.contacts) {
+            o.add(contact.force);
+            o.add(contact.gap);
+            o.bits.push_back(contact.broken ? 1 : 0);
+            o.brokenContacts += contact.broken ? 1 : 0;
+        }
+        o.brokenSprings += spring.broken() ? 1 : 0;
+        o.intactRings += flat.contacts.size() > 1 && flat.brokenCount == 0 ? 1 : 0;
+    }
+    for (voduzavavedur::NodeArray::Position i = 0; i < lattice->getNodes().size(); ++i) {
+        const Node& node = *lattice->getNodes()[i];
+        o.add(node.forceValue());
+        o.add(node.momentValue());
+        o.add(node.position());
+        o.add(node.velocity());
+        o.add(node.angularVelocity());
+    }
+    return o;
+}
+
+TEST(FlatJointLanes, StepsGiveTheBitsOfTheContactLoop) {
+    if (!voduzavavedur::IntactSpringArrays::avxAvailable()) GTEST_SKIP() << "the processor has no AVX";
+    const StepCase cases[] = {
+        {"rotating ends, bonds tested", true, false, false},
+        {"without rotation", false, false, false},
+        {"thermal strain in the first step", true, true, false},
+        {"strength capping", true, false, true},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome loop;
+        {
+            LaneScope lanes(false);
+            loop = run(c, 1);
+        }
+        // The loads take some bonds past their limits during the steps and leave many rings whole.
+        EXPECT_GT(loop.intactRings, kSprings / 4);
+        if (!c.capping) {
+            EXPECT_GT(loop.brokenContacts, kSprings / 11 + 10);
+            EXPECT_GT(loop.brokenSprings, 0);
+        }
+        for (unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(threads);
+            LaneScope lanes(true);
+            const Outcome inLanes = run(c, threads);
+            EXPECT_EQ(inLanes.brokenContacts, loop.brokenContacts);
+            ASSERT_EQ(inLanes.bits.size(), loop.bits.size());
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < loop.bits.size(); ++i) differing += inLanes.bits[i] != loop.bits[i] ? 1 : 0;
+            EXPECT_EQ(differing, 0u) << "of " << loop.bits.size() << " values";
+        }
+    }
+}
+
+} // namespace flatjointlanes_test
