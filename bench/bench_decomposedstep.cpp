@@ -23,10 +23,14 @@
 // Argument 0: the automatic decomposition, whose faces follow the springs; argument 1: the same
 // box counts with equal boxes, for comparison; argument 2: as 0, with the force slots kept in
 // the cache (otherwise the processes on one host write them past it once the slots of all of
-// them outgrow it: they share the cache and the memory's bandwidth).  Every process runs the
-// same fixed number of steps (the phases are collective); rank 0 reports the slowest process's
-// mean per step and the smallest and largest count of springs a process computes (its own and those across its
-// box faces, which both sides compute).  The mean holds the first step, which builds the
+// them outgrow it: they share the cache and the memory's bandwidth).  Compare the arguments
+// each in a run of its own (--benchmark_filter=Step/2): a case after the first builds its
+// lattice from the slots the one before gave back to the node and spring pools, which hand
+// them out again in the reverse order, so that its nodes and springs lie in memory against
+// their numbering.  Every process runs the same fixed number of steps (the phases are
+// collective); rank 0 reports the slowest process's mean per step and the smallest and largest
+// count of springs a process computes (its own and those across its box faces, which both
+// sides compute).  The mean holds the first step, which builds the
 // step's arrays, and every step in which another program on the machine held up one process
 // (all wait for the slowest); median_step_ms, the median over the steps of the slowest
 // process's time in each, shows the steady step with neither.

@@ -32,9 +32,11 @@ using voduzavavedur::ModelData;
 
 constexpr double kSide = 4.0;
 
-// What a run leaves: node positions by global node id and broken flags by global spring id.
+// What a run leaves: node positions and velocities by global node id and broken flags by
+// global spring id.
 struct Outcome {
     std::vector<kavoro::DVect> positions;
+    std::vector<kavoro::DVect> velocities;
     std::vector<int> broken;
     std::vector<bool> held;  // decomposed: which nodes this rank holds
     int steps = 0;
@@ -79,12 +81,14 @@ Outcome pullBlock(LatticeInterface& facade, double latencyRadius, int nx, int ny
         }
 
         outcome.positions.assign(static_cast<std::size_t>(nodeCount), kavoro::DVect());
+        outcome.velocities.assign(static_cast<std::size_t>(nodeCount), kavoro::DVect());
         outcome.held.assign(static_cast<std::size_t>(nodeCount), false);
         outcome.broken.assign(static_cast<std::size_t>(springCount), -1);
         const auto& nodes = g.lattice()->getNodes();
         for (std::int64_t i = 0; i < nodes.size(); ++i) {
             const qint64 id = domain ? domain->getNodeGlobalID(i) : i;
             outcome.positions[static_cast<std::size_t>(id)] = nodes[i]->position();
+            outcome.velocities[static_cast<std::size_t>(id)] = nodes[i]->velocity();
             outcome.held[static_cast<std::size_t>(id)] = true;
         }
         const auto& springs = g.lattice()->getSprings();
@@ -97,8 +101,8 @@ Outcome pullBlock(LatticeInterface& facade, double latencyRadius, int nx, int ny
     return outcome;
 }
 
-// The pull broke springs, and every node and spring a rank holds, own or ghost, is where and
-// as one process has it.
+// The pull broke springs, and every node and spring a rank holds, own or ghost, is where, as
+// fast and as one process has it.
 void expectAsOneProcess(const Outcome& alone, const Outcome& split) {
     ASSERT_EQ(split.steps, alone.steps);
     ASSERT_EQ(split.positions.size(), alone.positions.size());
@@ -106,10 +110,16 @@ void expectAsOneProcess(const Outcome& alone, const Outcome& split) {
     int brokenAlone = 0;
     for (int b : alone.broken) brokenAlone += b == 1 ? 1 : 0;
     EXPECT_GE(brokenAlone, 5) << "the pull must break springs for the comparison to mean anything";
-    int mismatched = 0;
-    for (std::size_t i = 0; i < alone.positions.size(); ++i)
-        if (split.held[i] && !(split.positions[i] == alone.positions[i])) ++mismatched;
+    int mismatched = 0, moving = 0;
+    for (std::size_t i = 0; i < alone.positions.size(); ++i) {
+        if (!split.held[i]) continue;
+        if (!(split.positions[i] == alone.positions[i])) ++mismatched;
+        // The velocities follow every node's force sums of every step.
+        if (!(split.velocities[i] == alone.velocities[i])) ++mismatched;
+        if (alone.velocities[i].mag() > 0.0) ++moving;
+    }
     EXPECT_EQ(mismatched, 0);
+    EXPECT_GT(moving, 0);
     int wrong = 0;
     for (std::size_t i = 0; i < alone.broken.size(); ++i)
         if (split.broken[i] >= 0 && split.broken[i] != alone.broken[i]) ++wrong;
