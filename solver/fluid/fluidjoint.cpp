@@ -95,9 +95,9 @@ void FluidJoint::adoptShrunkLists(const std::vector<FJoint*>& creationOrder) {
 FluidJoint::~FluidJoint() {
     if (FJoint::activeSettings() == &settings_) FJoint::setActiveSettings(nullptr);
     deleteGroups();
-    for (FJoint* j : fjoints_) delete j;
+    fjoints_.deleteLastFirst();
     fjoints_.clear();
-    for (Pipe* p : pipes_) delete p;
+    pipes_.deleteLastFirst();
     pipes_.clear();
     if (quadType_ != MPI_DATATYPE_NULL) MPI_Type_free(&quadType_);
     if (tripleType_ != MPI_DATATYPE_NULL) MPI_Type_free(&tripleType_);

@@ -79,12 +79,10 @@ Lattice::~Lattice() {
     // facade, whose sink the model driver hands to the lattice, so both are normally the same.
     const std::int64_t n = springCount_ != 0 ? springCount_ : 1;
     report(facadeOutput(), kavoro::IKernelOutput::ProgressBegin, QStringLiteral("Deleting springs"));
-    std::int64_t c = 0;
-    for (SpringML* spring : springs_) {
+    springs_.deleteLastFirst([&](SpringList::Position i) {
+        const std::int64_t c = n - 1 - i;
         if (c % kSpringReportInterval == 0) report(output_, static_cast<int>((c + 1) * 100 / n));
-        delete spring;
-        ++c;
-    }
+    });
     springs_.clear();
     springs_.firstChangeHook();
     springsById_.clear();
@@ -111,10 +109,10 @@ Lattice::~Lattice() {
 void Lattice::deleteNodes() {
     report(output_, kavoro::IKernelOutput::ProgressBegin, QStringLiteral("Deleting nodes"));
     const auto n = static_cast<std::int64_t>(nodes_.size());
-    for (std::int64_t i = 0; i < n; ++i) {
-        if (i % kNodeReportInterval == 0) report(output_, static_cast<int>(i * 100 / n));
-        delete nodes_[i];
-    }
+    nodes_.deleteLastFirst([&](NodeArray::Position i) {
+        const std::int64_t c = n - 1 - i;
+        if (c % kNodeReportInterval == 0) report(output_, static_cast<int>(c * 100 / n));
+    });
     nodes_.clear();
     nodes_.firstChangeHook();
     report(output_, kavoro::IKernelOutput::ProgressEnd);

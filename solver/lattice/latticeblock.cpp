@@ -290,7 +290,7 @@ void Lattice::archive(ModelData& model, Archive& ar, Global& global, const Latti
 void Lattice::discardRestoredState() {
     clearEvents();
     latencyList_.clear();
-    for (SpringML* spring : springs_) delete spring;
+    springs_.deleteLastFirst();
     springs_.clear();
     springs_.firstChangeHook();
     springsById_.clear();

@@ -48,6 +48,21 @@ public:
     Position size() const { return static_cast<Position>(elements_.size()); }
     // True when there are no elements.
     bool isEmpty() const { return elements_.empty(); }
+    // Deletes the pointees of every element, the last first, calling report(i) before element
+    // i (the elements stay: the owner clears them).  The pools hand out the slots freed last
+    // first, so objects freed in reverse are handed out again in the order they were made: a
+    // model built after this one (a rebuild, the next run of a study) lies in memory as it
+    // does, its neighbours in the array neighbours in memory, instead of backwards.
+    template <class Report>
+    void deleteLastFirst(Report&& report) const {
+        for (Position i = size(); i-- > 0;) {
+            report(i);
+            delete elements_[static_cast<std::size_t>(i)];
+        }
+    }
+    void deleteLastFirst() const {
+        deleteLastFirst([](Position) {});
+    }
     // The element at position i, unchecked beyond an assertion (hot loops index through it).
     const E& operator[](Position i) const {
         assert(i >= 0 && i < size());

@@ -263,7 +263,7 @@ int Lattice::archiveSprings(int nodeCount, Archive& ar, Global& global) {
                             "spring records");
         if (domain != nullptr && domain->isAutomatic())
             placeFacesBySpringRecords(*domain, ar.stream(), count, nodes_, jointProps_, std::max(margin, longest));
-        for (SpringML* spring : springs_) delete spring;
+        springs_.deleteLastFirst();
         springs_.clear();
         springsById_.clear();
         springs_.reserve(static_cast<SpringList::Position>(count));

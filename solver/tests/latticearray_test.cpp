@@ -299,6 +299,24 @@ TEST_F(LatticeArray, RepeatedTilingsAreIdentical) {
     EXPECT_EQ(positionsOf(*lattice), first) << "the second tiling replaces the first node for node";
 }
 
+TEST_F(LatticeArray, ARebuiltLatticeTakesTheMemoryOfItsPredecessorInOrder) {
+    // The second tiling frees the first's nodes and makes as many again: node i takes the
+    // slot node i had, so the curve's order in memory survives the rebuild instead of coming
+    // out backwards.
+    setBoxes(g, DVect(-4, -3, -2), DVect(4, 3, 2));
+    const auto addressesOf = [&] {
+        std::vector<const Node*> out;
+        const auto& nodes = lattice->getNodes();
+        for (std::int64_t i = 0; i < nodes.size(); ++i) out.push_back(nodes[i]);
+        return out;
+    };
+    lattice->makeLatticeArray(g, 1, 1.3);
+    const std::vector<const Node*> first = addressesOf();
+    ASSERT_GT(first.size(), 100u);
+    lattice->makeLatticeArray(g, 1, 1.3);
+    EXPECT_EQ(addressesOf(), first);
+}
+
 TEST_F(LatticeArray, CancelStopsAtTheFirstProgressStep) {
     setBoxes(g, DVect(0, 0, 0), DVect(10, 10, 10));
     facadetest::facade().setCanceled(true);
