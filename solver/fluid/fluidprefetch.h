@@ -39,14 +39,14 @@ template <class T>
     return i + kDistance < end ? list[i + kDistance] : nullptr;
 }
 
-// The joint's first five lines, from its pressure to its lock word, asked for by one request
-// at a member of each line as FJoint groups them (pressure, springBulkFactor, aperture,
-// averageLength, conductanceSum; the lock word shares the last line): what the volume update
-// and the gather before it read and write.  The same lines as span over the members, without
-// the loop that span runs for a length the compiler does not know.
+// The lines of a joint that the volume update and the gather before it read and write, asked
+// for by one request at a member of each line as FJoint groups them (pressure, aperture,
+// averageLength, conductanceSum; the lock word shares the last line): its first five lines
+// but the second, whose spring and position the update reads only for a joint without pipe
+// lengths.  The same lines as span over the members, without the loop that span runs for a
+// length the compiler does not know.
 [[gnu::always_inline]] inline void jointLines(const FJoint* j) {
     __builtin_prefetch(&j->pressure, 1);
-    __builtin_prefetch(&j->springBulkFactor, 1);
     __builtin_prefetch(&j->aperture, 1);
     __builtin_prefetch(&j->averageLength, 1);
     __builtin_prefetch(&j->conductanceSum, 1);
@@ -58,7 +58,7 @@ template <class T>
 [[gnu::always_inline]] inline void jointStep(const FJoint* j) {
     if (j != nullptr) {
         __builtin_prefetch(&j->pressure, 1);
-        __builtin_prefetch(&j->springBulkFactor, 1);
+        __builtin_prefetch(&j->spring, 1);
         __builtin_prefetch(&j->aperture, 1);
         __builtin_prefetch(&j->averageLength, 1);
     }
