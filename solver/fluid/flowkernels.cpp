@@ -571,14 +571,28 @@ void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, c
 
 namespace {
 
+// Stores value into the member to unless it holds those bits already: a walk whose values stay
+// as they were from one step to the next then leaves the member's line clean, and the line
+// need not be written back to memory.
+[[gnu::always_inline]] inline void storeIfChanged(double& to, double value) {
+    if (std::bit_cast<std::uint64_t>(to) != std::bit_cast<std::uint64_t>(value)) to = value;
+}
+
+[[gnu::always_inline]] inline void storeIfChanged(kavoro::Accumulator& to, const kavoro::Accumulator& value) {
+    if (!(to == value)) to = value;
+}
+
 // The volume update of one joint, and the limits of the time step it lowers or raises: the
 // body of updateJointVolumes, also built into the gather of the flows that ends a step's flow
-// pass (gatherAllSharesAndUpdateVolumes).
+// pass (gatherAllSharesAndUpdateVolumes).  The joint's conductance sums are conductanceSum and
+// weightedSum, its own members or the gather's copies of them, which the update reads and
+// clears in their place.
 [[gnu::always_inline]] inline void updateJointVolume(FJoint& j, const FlowContext& c, bool groups,
-                                                     TimeStepTriple& limits) {
+                                                     TimeStepTriple& limits, kavoro::Accumulator& conductanceSum,
+                                                     kavoro::Accumulator& weightedSum) {
     if (skipJoint(&j, c) || j.aperture == 0.0) return;
     const FlowSettings& s = *c.settings;
-    j.startAperture = j.aperture;
+    storeIfChanged(j.startAperture, j.aperture);
     double r = j.averageLength.toDouble();
     if (r == 0.0) {
         const Node& n1 = nodeAt(c, j.spring->end1());
@@ -586,12 +600,14 @@ namespace {
         r = 0.25 * s.fluidResolution * (n1.resolutionFactor() + n2.resolutionFactor());
         j.averageLength.fromDouble(r);
     }
-    j.previousVolume = j.volume;
+    // Stored only when they change, as the volume does while the aperture and the pipe lengths
+    // stay as they are: the line of the last volume then stays clean.
+    storeIfChanged(j.previousVolume, j.volume);
     // The joint is a disc of the mean pipe half length, as thick as its aperture.
     const double volume = std::numbers::pi * s.fluidJointFactor * r * r * j.aperture;
-    j.volume = volume;
+    storeIfChanged(j.volume, volume);
     if (!(groups && j.group != nullptr)) {
-        const double sum = j.conductanceSum.toDouble();
+        const double sum = conductanceSum.toDouble();
         if (sum > 0.0) {
             const double kf = bulkModulusOf(j, c);
             const double bulkFactor = j.springBulkFactor;
@@ -601,10 +617,16 @@ namespace {
                 limits.y = std::min(limits.y, volume / (kf * sum));
             }
         }
-        limits.z = std::max(limits.z, j.weightedConductance.toDouble() / volume);
+        limits.z = std::max(limits.z, weightedSum.toDouble() / volume);
     }
-    clearSum(j.conductanceSum);
-    clearSum(j.weightedConductance);
+    clearSum(conductanceSum);
+    clearSum(weightedSum);
+}
+
+// The same on the joint's own sums.
+[[gnu::always_inline]] inline void updateJointVolume(FJoint& j, const FlowContext& c, bool groups,
+                                                     TimeStepTriple& limits) {
+    updateJointVolume(j, c, groups, limits, j.conductanceSum, j.weightedConductance);
 }
 
 // The loop of updateJointVolumes, with or without the requests for lines ahead: a network that fits
@@ -1297,22 +1319,25 @@ struct BlockSums {
 
 // takeConductancesAndFlows of a joint whose ends take more than one block, or whose run of one
 // block failed: the blocks in turn, and the terms one by one when a run fails.
-[[gnu::noinline]] void takeConductancesAndFlowsInBlocks(FJoint& j, const std::uint32_t* ends, std::uint32_t row,
-                                                        std::uint32_t last, const ConductanceShare* shares,
-                                                        const double* flows, bool fromZero) {
-    kavoro::Accumulator conductanceSum = j.conductanceSum;
-    kavoro::Accumulator weightedSum = j.weightedConductance;
+[[gnu::noinline]] void takeConductancesAndFlowsInBlocks(kavoro::Accumulator& conductanceTotal,
+                                                        kavoro::Accumulator& weightedTotal,
+                                                        kavoro::Accumulator& flowTotal, const std::uint32_t* ends,
+                                                        std::uint32_t row, std::uint32_t last,
+                                                        const ConductanceShare* shares, const double* flows,
+                                                        bool fromZero) {
+    kavoro::Accumulator conductanceSum = conductanceTotal;
+    kavoro::Accumulator weightedSum = weightedTotal;
     if (fromZero) {
         clearSum(conductanceSum);
         clearSum(weightedSum);
     }
     const BlockRun conductance(conductanceSum);
     const BlockRun weighted(weightedSum);
-    const BlockRun flow(j.flowRate);
+    const BlockRun flow(flowTotal);
     // The sums as the blocks leave them; a run that fails starts again from the sums above.
     kavoro::Accumulator conductanceRun = conductanceSum;
     kavoro::Accumulator weightedRun = weightedSum;
-    kavoro::Accumulator flowRun = j.flowRate;
+    kavoro::Accumulator flowRun = flowTotal;
     bool ok = true;
     for (std::uint32_t k = row; k < last && ok;) {
         const std::uint32_t stop = std::min(last, k + BlockRun::kBlockTerms);
@@ -1323,22 +1348,23 @@ struct BlockSums {
         BlockRun::add(flowRun, block.flow, ok);
     }
     if (ok) {
-        j.conductanceSum = conductanceRun;
-        j.weightedConductance = weightedRun;
-        j.flowRate = flowRun;
+        conductanceTotal = conductanceRun;
+        weightedTotal = weightedRun;
+        flowTotal = flowRun;
         return;
     }
     for (std::uint32_t k = row; k < last; ++k) {
         const ConductanceShare& share = shares[ends[k] >> 1];
         conductanceSum.accumulate(share.conductance);
         weightedSum.accumulate(share.weighted);
-        j.flowRate.accumulate(flowInto(flows, ends[k]));
+        flowTotal.accumulate(flowInto(flows, ends[k]));
     }
-    j.conductanceSum = conductanceSum;
-    j.weightedConductance = weightedSum;
+    conductanceTotal = conductanceSum;
+    weightedTotal = weightedSum;
 }
 
-// Adds the conductance shares and the flows of the pipe ends ends[row .. last) to joint j, in
+// Adds the conductance shares and the flows of the pipe ends ends[row .. last) to a joint's
+// sums (its conductance sums conductanceTotal and weightedTotal, its inflow flowTotal), in
 // one pass over the ends, with the same sums as takeConductances (fromZero as there) and the
 // flows' accumulate() one by one: every sum is exact, so only a run that fails changes the
 // way, not the result.
@@ -1349,39 +1375,42 @@ struct BlockSums {
 // fromZero, so that neither tests it and the instance of the active joints, the usual case,
 // knows the conductance sums it starts from.
 template <bool fromZero>
-[[gnu::always_inline]] inline void takeConductancesAndFlows(FJoint& j, const std::uint32_t* ends,
+[[gnu::always_inline]] inline void takeConductancesAndFlows(kavoro::Accumulator& conductanceTotal,
+                                                            kavoro::Accumulator& weightedTotal,
+                                                            kavoro::Accumulator& flowTotal, const std::uint32_t* ends,
                                                             std::uint32_t row, std::uint32_t last,
                                                             const ConductanceShare* shares, const double* flows) {
     if (row == last) {
         if (fromZero) {
-            clearSum(j.conductanceSum);
-            clearSum(j.weightedConductance);
+            clearSum(conductanceTotal);
+            clearSum(weightedTotal);
         }
         return;
     }
     if (last - row <= BlockRun::kBlockTerms) {
         bool ok = true;
-        const BlockSums block = sumBlock(ends, row, last, shares, flows, BlockRun(j.conductanceSum),
-                                         BlockRun(j.weightedConductance), BlockRun(j.flowRate), ok);
+        const BlockSums block = sumBlock(ends, row, last, shares, flows, BlockRun(conductanceTotal),
+                                         BlockRun(weightedTotal), BlockRun(flowTotal), ok);
         if (ok) {
-            auto conductanceHigh = fromZero ? 0 : static_cast<std::uint64_t>(j.conductanceSum.rawHigh());
-            std::uint64_t conductanceLow = fromZero ? 0 : j.conductanceSum.rawLow();
-            auto weightedHigh = fromZero ? 0 : static_cast<std::uint64_t>(j.weightedConductance.rawHigh());
-            std::uint64_t weightedLow = fromZero ? 0 : j.weightedConductance.rawLow();
-            auto flowHigh = static_cast<std::uint64_t>(j.flowRate.rawHigh());
-            std::uint64_t flowLow = j.flowRate.rawLow();
+            auto conductanceHigh = fromZero ? 0 : static_cast<std::uint64_t>(conductanceTotal.rawHigh());
+            std::uint64_t conductanceLow = fromZero ? 0 : conductanceTotal.rawLow();
+            auto weightedHigh = fromZero ? 0 : static_cast<std::uint64_t>(weightedTotal.rawHigh());
+            std::uint64_t weightedLow = fromZero ? 0 : weightedTotal.rawLow();
+            auto flowHigh = static_cast<std::uint64_t>(flowTotal.rawHigh());
+            std::uint64_t flowLow = flowTotal.rawLow();
             BlockRun::add(conductanceHigh, conductanceLow, block.conductance, ok);
             BlockRun::add(weightedHigh, weightedLow, block.weighted, ok);
             BlockRun::add(flowHigh, flowLow, block.flow, ok);
             if (ok) {
-                j.conductanceSum.setRaw(static_cast<std::int64_t>(conductanceHigh), conductanceLow);
-                j.weightedConductance.setRaw(static_cast<std::int64_t>(weightedHigh), weightedLow);
-                j.flowRate.setRaw(static_cast<std::int64_t>(flowHigh), flowLow);
+                conductanceTotal.setRaw(static_cast<std::int64_t>(conductanceHigh), conductanceLow);
+                weightedTotal.setRaw(static_cast<std::int64_t>(weightedHigh), weightedLow);
+                flowTotal.setRaw(static_cast<std::int64_t>(flowHigh), flowLow);
                 return;
             }
         }
     }
-    takeConductancesAndFlowsInBlocks(j, ends, row, last, shares, flows, fromZero);
+    takeConductancesAndFlowsInBlocks(conductanceTotal, weightedTotal, flowTotal, ends, row, last, shares, flows,
+                                     fromZero);
 }
 
 // Adds what the flows of the pipe ends ends[row .. last) carry to joint j, in the ends' order.
@@ -1439,7 +1468,7 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
     for (qsizetype i = first; i < end; ++i) {
         if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr) {
             if constexpr (kStartInflow) {
-                // The inflow and the volume update read the joint's first five lines.
+                // The inflow and the volume update read four lines of the joint (fluidprefetch.h).
                 fluidprefetch::jointLines(next);
             } else {
                 if (flows != nullptr || shares != nullptr) fluidprefetch::jointFlowSum(next);
@@ -1472,10 +1501,32 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
             // conductances and the flows are then taken in one pass over the ends.
             const bool active = j.activeCache;
             if (!((c->checkGhosts && j.remote) || !active)) startInflow(j, *c, carterOn, time, matrixFlow);
+            // The conductance sums are summed into copies: the volume update, which reads them,
+            // clears those of the joints it updates, and a joint's sums are then stored only if
+            // the cleared ones differ from what it holds (the update of the step before cleared
+            // them), so that the line of the sums stays clean.
+            kavoro::Accumulator conductanceSum = j.conductanceSum;
+            kavoro::Accumulator weightedSum = j.weightedConductance;
             if (active)
-                takeConductancesAndFlows<true>(j, ends, row, last, conductances, flows);
+                takeConductancesAndFlows<true>(conductanceSum, weightedSum, j.flowRate, ends, row, last,
+                                               conductances, flows);
             else
-                takeConductancesAndFlows<false>(j, ends, row, last, conductances, flows);
+                takeConductancesAndFlows<false>(conductanceSum, weightedSum, j.flowRate, ends, row, last,
+                                                conductances, flows);
+            if (shares != nullptr) takeCarries(j, ends, row, last, shares);
+            // The carries above divide by the volume the joint had before this update, as they
+            // would in a gather of its own before the time step's walk.
+            if constexpr (kAfter == AfterShares::Volumes)
+                updateJointVolume(j, *c, groups, limits, conductanceSum, weightedSum);
+            if constexpr (kAfter == AfterShares::ClearSums) {
+                if (active) {
+                    clearSum(conductanceSum);
+                    clearSum(weightedSum);
+                }
+            }
+            storeIfChanged(j.conductanceSum, conductanceSum);
+            storeIfChanged(j.weightedConductance, weightedSum);
+            continue;
         } else if (conductances != nullptr) {
             takeConductances(j, ends, row, last, conductances);
         }
@@ -1490,15 +1541,6 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
                 for (std::uint32_t k = row; k < last; ++k) j.flowRate.accumulate(flowInto(flows, ends[k]));
         }
         if (shares != nullptr) takeCarries(j, ends, row, last, shares);
-        // The carries above divide by the volume the joint had before this update, as they
-        // would in a gather of its own before the time step's walk.
-        if constexpr (kAfter == AfterShares::Volumes) updateJointVolume(j, *c, groups, limits);
-        if constexpr (kAfter == AfterShares::ClearSums) {
-            if (j.activeCache) {
-                clearSum(j.conductanceSum);
-                clearSum(j.weightedConductance);
-            }
-        }
     }
     if constexpr (kAfter == AfterShares::Volumes) *triple = limits;
 }
