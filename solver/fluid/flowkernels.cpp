@@ -69,6 +69,7 @@ FlowContext makeFlowContext(FluidJoint& network, bool checkGhosts) {
     c.proppant = network.proppantProperties();
     c.springStatesHeld = network.springStatesHeld();
     c.fetchAhead = network.getFJointCount() >= kFetchAheadJoints;
+    c.streamStores = network.getFJointCount() >= network.streamJoints();
     c.capSettings = FJoint::activeSettings();
     return c;
 }
@@ -901,12 +902,13 @@ void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end,
 namespace {
 
 // The flow of pipe p (at position i) at its conductance, from end 2 into end 1, into
-// flows[i], and what the flow carries into shares[i] when the pass may carry (mu the pipe's
-// viscosity and apertureBefore its aperture before the pass): the end of a flow pass's pipe.
+// flowOut (the pipe's entry of the pass's flows, or the walk's copy of it), and what the flow
+// carries into shares[i] when the pass may carry (mu the pipe's viscosity and apertureBefore
+// its aperture before the pass): the end of a flow pass's pipe.
 [[gnu::always_inline]] inline void pipeFlowStep(Pipe& p, qsizetype i, const FlowContext& c, const Heads& h,
                                                 const PipeEndState& s1, const PipeEndState& s2, double mu,
                                                 double apertureBefore, bool mayCarry, double& maxFlow,
-                                                double* flows, PipeShare* shares) {
+                                                double& flowOut, PipeShare* shares) {
     // Flow from end 2 into end 1, throttled by how full the upstream joint is.
     const double q = h.dh * p.conductance;
     p.previousFlowRate = p.flowRate;
@@ -925,7 +927,7 @@ namespace {
     // conductance sums that bound the fluid time step are the conductance pass's: the
     // step runs that pass just before this one, and adding the recomputed conductances
     // as well would count every pipe twice at each end and halve the step.
-    flows[i] = flow;
+    flowOut = flow;
     if (carry) {
         PipeShare& share = shares[i];
         share.proppant = moved.proppant;
@@ -1027,7 +1029,7 @@ void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, co
             p.conductance = cond.value;
         }
 
-        pipeFlowStep(p, i, c, h, s1, s2, mu, apertureBefore, mayCarry, maxFlow, flows, shares);
+        pipeFlowStep(p, i, c, h, s1, s2, mu, apertureBefore, mayCarry, maxFlow, flows[i], shares);
     }
     record.maxFlow = maxFlow;
     record.pipeCount = pipeCount;
@@ -1056,7 +1058,9 @@ namespace {
 // walk reads for nothing else, is not read.  With kPlain the settings are those of plainLaw(c)
 // and the pass forms no groups: every pipe's fluid is the model fluid's, taken once, and no
 // flow carries anything.  With kListed every pipe end lies in the list (EndStates::allListed).
-template <bool kFetch, bool kCapped, bool kPlain = false, bool kListed = false>
+// With kStream each pipe's conductance share and flow are made in the walk's own copies and
+// streamed into the arrays once (fluidprefetch::streamStore).
+template <bool kFetch, bool kCapped, bool kPlain = false, bool kListed = false, bool kStream = false>
 void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& context,
                               FlowPassRecord& record, const EndStates& endStates, ConductanceShare* conductances,
                               double* flows, PipeShare* shares) {
@@ -1076,41 +1080,54 @@ void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end
     for (qsizetype i = first; i < end; ++i) {
         if (kFetch) fetchPipeAhead<kListed>(pipes, i, end, ends);
         Pipe& p = *pipes[i];
-        ConductanceShare& share = conductances[i];
+        // Streamed, the share and the flow are made here and stored once after the pipe; else
+        // they are the arrays' entries.
+        ConductanceShare shareCopy;
+        double flowCopy = 0.0;
+        ConductanceShare& share = kStream ? shareCopy : conductances[i];
+        double& flow = kStream ? flowCopy : flows[i];
         share = ConductanceShare{};
-        flows[i] = 0.0;
+        flow = 0.0;
         if (mayCarry) shares[i].parts = 0;
-        if (c.checkGhosts && p.ghost) continue;
-        const PipeEndState& s1 = stateAt<kListed>(ends, i, 0, p, c, spare1);
-        const PipeEndState& s2 = stateAt<kListed>(ends, i, 1, p, c, spare2);
-        if (!s1.active || !s2.active) continue;
-        if (s1.excluded && s2.excluded) continue;
-        if (!(p.aperture > 0.0)) continue;
-        const double b = kCapped ? cappedAperture(p.aperture, p.cluster, c.capSettings) : p.aperture;
-        const PipeFluid fluid = kPlain ? modelFluid : fluidOf(p, c, b, true);
-        const Heads h = headsOf(s1, s2);
-        Conductance cond = conductanceOf<kPlain>(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false);
-        share.conductance = cond.value;
-        share.weighted = cond.value * p.length;
-        if (p.impermeable) {
-            // The flow pass skips the pipe: it keeps the conductance of the conductance pass.
+        // The pipe's steps; a pipe that the passes leave out breaks off.
+        do {
+            if (c.checkGhosts && p.ghost) break;
+            const PipeEndState& s1 = stateAt<kListed>(ends, i, 0, p, c, spare1);
+            const PipeEndState& s2 = stateAt<kListed>(ends, i, 1, p, c, spare2);
+            if (!s1.active || !s2.active) break;
+            if (s1.excluded && s2.excluded) break;
+            if (!(p.aperture > 0.0)) break;
+            const double b = kCapped ? cappedAperture(p.aperture, p.cluster, c.capSettings) : p.aperture;
+            const PipeFluid fluid = kPlain ? modelFluid : fluidOf(p, c, b, true);
+            const Heads h = headsOf(s1, s2);
+            Conductance cond = conductanceOf<kPlain>(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false);
+            share.conductance = cond.value;
+            share.weighted = cond.value * p.length;
+            if (p.impermeable) {
+                // The flow pass skips the pipe: it keeps the conductance of the conductance pass.
+                p.conductance = cond.value;
+                break;
+            }
+            const double apertureBefore = p.aperture;
+            if (formGroups && s1.saturation > 0.999 && s2.saturation > 0.999)
+                formPipeGroup(*p.joint1, *p.joint2, c, fluid.mu, apertureBefore);
+            // A pipe across a cluster boundary adds to the cluster's pressure drop as it computes
+            // its conductance again.
+            if (p.boundaryCluster != nullptr)
+                cond = conductanceOf<kPlain>(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, true);
+            if (cond.openFracture) {
+                ++pipeCount;
+                viscositySum.accumulate(cond.value != 0.0 ? cond.q0 / cond.value : modelFluid.mu);
+            }
             p.conductance = cond.value;
-            continue;
+            pipeFlowStep(p, i, c, h, s1, s2, fluid.mu, apertureBefore, mayCarry, maxFlow, flow, shares);
+        } while (false);
+        if constexpr (kStream) {
+            fluidprefetch::streamStore<true>(conductances + i, shareCopy);
+            fluidprefetch::streamStore<true>(flows + i, flowCopy);
         }
-        const double apertureBefore = p.aperture;
-        if (formGroups && s1.saturation > 0.999 && s2.saturation > 0.999)
-            formPipeGroup(*p.joint1, *p.joint2, c, fluid.mu, apertureBefore);
-        // A pipe across a cluster boundary adds to the cluster's pressure drop as it computes
-        // its conductance again.
-        if (p.boundaryCluster != nullptr)
-            cond = conductanceOf<kPlain>(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, true);
-        if (cond.openFracture) {
-            ++pipeCount;
-            viscositySum.accumulate(cond.value != 0.0 ? cond.q0 / cond.value : modelFluid.mu);
-        }
-        p.conductance = cond.value;
-        pipeFlowStep(p, i, c, h, s1, s2, fluid.mu, apertureBefore, mayCarry, maxFlow, flows, shares);
     }
+    fluidprefetch::streamFence<kStream>();
     record.maxFlow = maxFlow;
     record.pipeCount = pipeCount;
     record.viscositySum = viscositySum;
@@ -1125,7 +1142,10 @@ void computePipeConductancesAndFlows(Pipe* const* pipes, qsizetype first, qsizet
         const bool capped = c.capSettings != nullptr && c.capSettings->allowApertureChange;
         if (!capped && !record.formGroups && plainLaw(c)) {
             if (c.fetchAhead) {
-                if (ends.allListed)
+                if (ends.allListed && c.streamStores)
+                    conductancesAndFlowsLoop<true, false, true, true, true>(pipes, first, end, c, record, ends,
+                                                                            conductances, flows, shares);
+                else if (ends.allListed)
                     conductancesAndFlowsLoop<true, false, true, true>(pipes, first, end, c, record, ends, conductances,
                                                                       flows, shares);
                 else
@@ -1141,8 +1161,14 @@ void computePipeConductancesAndFlows(Pipe* const* pipes, qsizetype first, qsizet
             return;
         }
         if (c.fetchAhead) {
-            if (capped)
+            if (capped && c.streamStores)
+                conductancesAndFlowsLoop<true, true, false, false, true>(pipes, first, end, c, record, ends,
+                                                                         conductances, flows, shares);
+            else if (capped)
                 conductancesAndFlowsLoop<true, true>(pipes, first, end, c, record, ends, conductances, flows, shares);
+            else if (c.streamStores)
+                conductancesAndFlowsLoop<true, false, false, false, true>(pipes, first, end, c, record, ends,
+                                                                          conductances, flows, shares);
             else
                 conductancesAndFlowsLoop<true, false>(pipes, first, end, c, record, ends, conductances, flows, shares);
         } else if (capped) {
@@ -1587,8 +1613,9 @@ void gatherAllSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizety
 
 namespace {
 
-// The loop of clearSumsAndCopyEndStates, with or without the requests for lines ahead.
-template <bool kFetch>
+// The loop of clearSumsAndCopyEndStates, with or without the requests for lines ahead, and with
+// kStream streaming the end states (fluidprefetch::streamStore).
+template <bool kFetch, bool kStream = false>
 void clearSumsAndCopyEndStatesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                                    PipeEndState* states) {
     const bool held = c.springStatesHeld;
@@ -1614,8 +1641,9 @@ void clearSumsAndCopyEndStatesLoop(FJoint* const* joints, qsizetype first, qsize
         // The sums of the active joints start from zero in the gather of the shares
         // (gatherConductancesAndStartInflow), which is as if they were cleared here.
         if (!held) jointActive(&j);
-        states[i] = stateOf(j, c);
+        fluidprefetch::streamStore<kStream>(states + i, stateOf(j, c));
     }
+    fluidprefetch::streamFence<kStream>();
 }
 
 // The loop of gatherConductancesAndStartInflow, with or without the requests for lines ahead.
@@ -1647,7 +1675,9 @@ void gatherConductancesAndStartInflowLoop(FJoint* const* joints, qsizetype first
 
 void clearSumsAndCopyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                                PipeEndState* states) {
-    if (c.fetchAhead)
+    if (c.fetchAhead && c.streamStores)
+        clearSumsAndCopyEndStatesLoop<true, true>(joints, first, end, c, states);
+    else if (c.fetchAhead)
         clearSumsAndCopyEndStatesLoop<true>(joints, first, end, c, states);
     else
         clearSumsAndCopyEndStatesLoop<false>(joints, first, end, c, states);

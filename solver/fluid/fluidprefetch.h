@@ -10,6 +10,12 @@
 
 #include <QtGlobal>
 
+#include <cstdint>
+#include <cstring>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace voduzavavedur::fluidprefetch {
 
 // Elements ahead of the current one whose lines are asked for: far enough for the fetch to
@@ -87,6 +93,35 @@ template <class T>
 // its ghost flag, as Pipe places them.
 [[gnu::always_inline]] inline void pipeStep(const Pipe* p) {
     if (p != nullptr) __builtin_prefetch(&p->flowRate, 1);
+}
+
+// Stores value at to past the caches, in words of 8 bytes (the processor's non-temporal stores),
+// or as a plain store with kStream false or off x86-64.  For the dense records a walk writes in
+// order and only the next walk reads: in a network larger than the last-level cache the record
+// is gone from the caches before then, and a plain store would first fetch the line it fills.
+// The words of consecutive records fill whole lines in the processor's write-combining buffers.
+// A walk that streams calls streamFence before it ends, so that its records are visible to
+// the thread that runs the next walk once this one is seen to be done.
+template <bool kStream, class T>
+[[gnu::always_inline]] inline void streamStore(T* to, const T& value) {
+#if defined(__x86_64__)
+    if constexpr (kStream) {
+        static_assert(sizeof(T) % 8 == 0 && alignof(T) >= 8);
+        std::uint64_t words[sizeof(T) / 8];
+        std::memcpy(words, &value, sizeof(T));
+        auto* out = reinterpret_cast<long long*>(to);
+        for (std::size_t k = 0; k < sizeof(T) / 8; ++k) _mm_stream_si64(out + k, static_cast<long long>(words[k]));
+        return;
+    }
+#endif
+    *to = value;
+}
+
+template <bool kStream>
+[[gnu::always_inline]] inline void streamFence() {
+#if defined(__x86_64__)
+    if constexpr (kStream) _mm_sfence();
+#endif
 }
 
 } // namespace voduzavavedur::fluidprefetch
