@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
@@ -110,7 +111,10 @@ template <bool kStream, class T>
         std::uint64_t words[sizeof(T) / 8];
         std::memcpy(words, &value, sizeof(T));
         auto* out = reinterpret_cast<long long*>(to);
-        for (std::size_t k = 0; k < sizeof(T) / 8; ++k) _mm_stream_si64(out + k, static_cast<long long>(words[k]));
+        // Written out word by word, so that the words stay in registers.
+        [&]<std::size_t... k>(std::index_sequence<k...>) {
+            (_mm_stream_si64(out + k, static_cast<long long>(words[k])), ...);
+        }(std::make_index_sequence<sizeof(T) / 8>());
         return;
     }
 #endif
