@@ -111,9 +111,9 @@ struct PipeEndState {
 };
 
 // The joint count from which the flow walks stream their dense records past the caches
-// (FluidJoint::streamJoints): a walk over 2^17 joints (their objects, springs and pipes) moves
-// some hundred megabytes, several times what a last-level cache holds, so a record is gone
-// from the caches before the next walk reads it.
+// (FluidJoint::streamJoints): a walk over 2^17 joints (their objects and springs) or over
+// their pipes moves some tens of megabytes, more than a last-level cache holds, so a record is
+// gone from the caches before the next walk reads it.
 inline constexpr qsizetype kStreamJoints = qsizetype(1) << 17;
 
 // What runConductanceAndFlowPasses does in its last walk of the joints besides taking the
@@ -485,8 +485,8 @@ private:
     std::uint64_t incidenceJointStamp_ = 0;
     std::uint64_t incidencePipeStamp_ = 0;
     bool springStatesHeld_ = false;
-    qsizetype streamJoints_ = kStreamJoints;
     std::uint64_t heldJointStamp_ = 0;  // the joint list's stamp when the hold began
+    qsizetype streamJoints_ = kStreamJoints;
     MPI_Op reductionOp_ = MPI_OP_NULL;
     MPI_Datatype tripleType_ = MPI_DATATYPE_NULL;
     MPI_Datatype quadType_ = MPI_DATATYPE_NULL;
