@@ -60,9 +60,9 @@ constexpr std::size_t jointLineOf(std::size_t offset) { return (offset + 16) / k
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 FJoint::FJoint(const std::int64_t& jointId) : id(jointId) {
-    static_assert(jointLineOf(offsetof(FJoint, pressure)) == 0 && jointLineOf(offsetof(FJoint, flowExcluded_)) == 0);
-    static_assert(jointLineOf(offsetof(FJoint, springBulkFactor)) == 1 &&
-                  jointLineOf(offsetof(FJoint, position) + sizeof(kavoro::DVect) - 1) == 1);
+    static_assert(jointLineOf(offsetof(FJoint, pressure)) == 0 && jointLineOf(offsetof(FJoint, flowExcluded_)) == 0 &&
+                  jointLineOf(offsetof(FJoint, springBulkFactor) + 7) == 0);
+    static_assert(jointLineOf(offsetof(FJoint, springPath)) == 1 && jointLineOf(offsetof(FJoint, ghost)) == 1);
     static_assert(jointLineOf(offsetof(FJoint, aperture)) == 2 && jointLineOf(offsetof(FJoint, upstream) + 7) == 2);
     static_assert(jointLineOf(offsetof(FJoint, averageLength)) == 3 &&
                   jointLineOf(offsetof(FJoint, matrixFlowRate) + 7) == 3);

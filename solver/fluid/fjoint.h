@@ -160,19 +160,20 @@ public:
     // below), so every joint's members fall on the same lines.  The members of the passes are
     // grouped by the walks that read them, each line a walk needs costing every joint a fetch
     // (and a write-back when the walk changes it):
-    //   line 0  pressure, saturation, pipe-end count and flags: every walk's skip test;
-    //   line 1  the spring and its copied state, proppant stress and the position: with line 0
+    //   line 0  pressure, saturation, pipe-end count, flags and the spring's bulk factor: every
+    //           walk's skip test, and all that the volume update reads of the spring's state;
+    //   line 1  the spring, its connectivity path, proppant stress and the position: with line 0
     //           all that the copy of a joint's end state reads;
     //   line 2  apertures, volume, inflow sum, group and upstream joint;
     //   line 3  pipe half length, stiffness, injection, owed and last volume: with lines 0 to
     //           2 all that the pressure update reads and writes;
-    //   line 4  the conductance sums, which of the walks of a step only the volume update reads.
+    //   line 4  the conductance sums, which of the walks of a step only the volume update reads:
+    //           with lines 0, 2 and 3 all that it reads and writes.
     // Line 0 (16 bytes of the bases before these).
     double pressure = 0.0;      // Pa
     double saturation = 0.0;    // filled fraction, 0 to 1
     std::int32_t pipeCount = 0;  // pipe ends counted at the joint
     bool state = true;          // false: a boundary or cluster condition holds the pressure
-    bool ghost = false;         // a copy of another process's joint
     // Not computed on this process: a copy that no neighbour keeps up to date.  The per-joint
     // flow passes skip such joints while a decomposition exists; a ghost that its owner sends
     // here is computed like an own joint, so that it stays what the owner computes between two
@@ -188,14 +189,16 @@ private:
     bool flowExcluded_ = false;  // see flowExcluded()
 
 public:
-    // Line 1.  The spring's bulk factor (Pa/m) and connectivity path as the last joint pass
-    // that refreshed activeCache read them.
+    // The spring's bulk factor (Pa/m) and, on line 1, its connectivity path as the last joint
+    // pass that refreshed activeCache read them.
     double springBulkFactor = 0.0;
+    // Line 1.
     ICluster* springPath = nullptr;      // borrowed
     SpringML* spring = nullptr;          // borrowed: the lattice owns the spring; it points back
     double proppantStress = 0.0;         // Pa carried by a packed proppant bed
     double proppantConcentration = 0.0;  // proppant volume per joint volume
     kavoro::DVect position;              // m, midpoint of the spring's end nodes
+    bool ghost = false;                  // a copy of another process's joint
     // Line 2.
     double aperture = 0.0;           // m, hydraulic aperture
     double startAperture = 0.0;      // m, aperture at the start of the step's volume update

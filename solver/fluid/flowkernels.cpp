@@ -69,6 +69,7 @@ FlowContext makeFlowContext(FluidJoint& network, bool checkGhosts) {
     c.proppant = network.proppantProperties();
     c.springStatesHeld = network.springStatesHeld();
     c.fetchAhead = network.getFJointCount() >= kFetchAheadJoints;
+    c.streamStores = network.getFJointCount() >= network.streamJoints();
     c.capSettings = FJoint::activeSettings();
     return c;
 }
@@ -571,14 +572,28 @@ void applyCarterLeakoff(FJoint* const* joints, qsizetype first, qsizetype end, c
 
 namespace {
 
+// Stores value into the member to unless it holds those bits already: a walk whose values stay
+// as they were from one step to the next then leaves the member's line clean, and the line
+// need not be written back to memory.
+[[gnu::always_inline]] inline void storeIfChanged(double& to, double value) {
+    if (std::bit_cast<std::uint64_t>(to) != std::bit_cast<std::uint64_t>(value)) to = value;
+}
+
+[[gnu::always_inline]] inline void storeIfChanged(kavoro::Accumulator& to, const kavoro::Accumulator& value) {
+    if (!(to == value)) to = value;
+}
+
 // The volume update of one joint, and the limits of the time step it lowers or raises: the
 // body of updateJointVolumes, also built into the gather of the flows that ends a step's flow
-// pass (gatherAllSharesAndUpdateVolumes).
+// pass (gatherAllSharesAndUpdateVolumes).  The joint's conductance sums are conductanceSum and
+// weightedSum, its own members or the gather's copies of them, which the update reads and
+// clears in their place.
 [[gnu::always_inline]] inline void updateJointVolume(FJoint& j, const FlowContext& c, bool groups,
-                                                     TimeStepTriple& limits) {
+                                                     TimeStepTriple& limits, kavoro::Accumulator& conductanceSum,
+                                                     kavoro::Accumulator& weightedSum) {
     if (skipJoint(&j, c) || j.aperture == 0.0) return;
     const FlowSettings& s = *c.settings;
-    j.startAperture = j.aperture;
+    storeIfChanged(j.startAperture, j.aperture);
     double r = j.averageLength.toDouble();
     if (r == 0.0) {
         const Node& n1 = nodeAt(c, j.spring->end1());
@@ -586,12 +601,14 @@ namespace {
         r = 0.25 * s.fluidResolution * (n1.resolutionFactor() + n2.resolutionFactor());
         j.averageLength.fromDouble(r);
     }
-    j.previousVolume = j.volume;
+    // Stored only when they change, as the volume does while the aperture and the pipe lengths
+    // stay as they are: the line of the last volume then stays clean.
+    storeIfChanged(j.previousVolume, j.volume);
     // The joint is a disc of the mean pipe half length, as thick as its aperture.
     const double volume = std::numbers::pi * s.fluidJointFactor * r * r * j.aperture;
-    j.volume = volume;
+    storeIfChanged(j.volume, volume);
     if (!(groups && j.group != nullptr)) {
-        const double sum = j.conductanceSum.toDouble();
+        const double sum = conductanceSum.toDouble();
         if (sum > 0.0) {
             const double kf = bulkModulusOf(j, c);
             const double bulkFactor = j.springBulkFactor;
@@ -601,10 +618,16 @@ namespace {
                 limits.y = std::min(limits.y, volume / (kf * sum));
             }
         }
-        limits.z = std::max(limits.z, j.weightedConductance.toDouble() / volume);
+        limits.z = std::max(limits.z, weightedSum.toDouble() / volume);
     }
-    clearSum(j.conductanceSum);
-    clearSum(j.weightedConductance);
+    clearSum(conductanceSum);
+    clearSum(weightedSum);
+}
+
+// The same on the joint's own sums.
+[[gnu::always_inline]] inline void updateJointVolume(FJoint& j, const FlowContext& c, bool groups,
+                                                     TimeStepTriple& limits) {
+    updateJointVolume(j, c, groups, limits, j.conductanceSum, j.weightedConductance);
 }
 
 // The loop of updateJointVolumes, with or without the requests for lines ahead: a network that fits
@@ -879,12 +902,13 @@ void computePipeConductances(Pipe* const* pipes, qsizetype first, qsizetype end,
 namespace {
 
 // The flow of pipe p (at position i) at its conductance, from end 2 into end 1, into
-// flows[i], and what the flow carries into shares[i] when the pass may carry (mu the pipe's
-// viscosity and apertureBefore its aperture before the pass): the end of a flow pass's pipe.
+// flowOut (the pipe's entry of the pass's flows, or the walk's copy of it), and what the flow
+// carries into shares[i] when the pass may carry (mu the pipe's viscosity and apertureBefore
+// its aperture before the pass): the end of a flow pass's pipe.
 [[gnu::always_inline]] inline void pipeFlowStep(Pipe& p, qsizetype i, const FlowContext& c, const Heads& h,
                                                 const PipeEndState& s1, const PipeEndState& s2, double mu,
                                                 double apertureBefore, bool mayCarry, double& maxFlow,
-                                                double* flows, PipeShare* shares) {
+                                                double& flowOut, PipeShare* shares) {
     // Flow from end 2 into end 1, throttled by how full the upstream joint is.
     const double q = h.dh * p.conductance;
     p.previousFlowRate = p.flowRate;
@@ -903,7 +927,7 @@ namespace {
     // conductance sums that bound the fluid time step are the conductance pass's: the
     // step runs that pass just before this one, and adding the recomputed conductances
     // as well would count every pipe twice at each end and halve the step.
-    flows[i] = flow;
+    flowOut = flow;
     if (carry) {
         PipeShare& share = shares[i];
         share.proppant = moved.proppant;
@@ -1005,7 +1029,7 @@ void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, co
             p.conductance = cond.value;
         }
 
-        pipeFlowStep(p, i, c, h, s1, s2, mu, apertureBefore, mayCarry, maxFlow, flows, shares);
+        pipeFlowStep(p, i, c, h, s1, s2, mu, apertureBefore, mayCarry, maxFlow, flows[i], shares);
     }
     record.maxFlow = maxFlow;
     record.pipeCount = pipeCount;
@@ -1034,7 +1058,9 @@ namespace {
 // walk reads for nothing else, is not read.  With kPlain the settings are those of plainLaw(c)
 // and the pass forms no groups: every pipe's fluid is the model fluid's, taken once, and no
 // flow carries anything.  With kListed every pipe end lies in the list (EndStates::allListed).
-template <bool kFetch, bool kCapped, bool kPlain = false, bool kListed = false>
+// With kStream each pipe's conductance share and flow are made in the walk's own copies and
+// streamed into the arrays once (fluidprefetch::streamStore).
+template <bool kFetch, bool kCapped, bool kPlain = false, bool kListed = false, bool kStream = false>
 void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& context,
                               FlowPassRecord& record, const EndStates& endStates, ConductanceShare* conductances,
                               double* flows, PipeShare* shares) {
@@ -1054,41 +1080,54 @@ void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end
     for (qsizetype i = first; i < end; ++i) {
         if (kFetch) fetchPipeAhead<kListed>(pipes, i, end, ends);
         Pipe& p = *pipes[i];
-        ConductanceShare& share = conductances[i];
+        // Streamed, the share and the flow are made here and stored once after the pipe; else
+        // they are the arrays' entries.
+        ConductanceShare shareCopy;
+        double flowCopy = 0.0;
+        ConductanceShare& share = kStream ? shareCopy : conductances[i];
+        double& flow = kStream ? flowCopy : flows[i];
         share = ConductanceShare{};
-        flows[i] = 0.0;
+        flow = 0.0;
         if (mayCarry) shares[i].parts = 0;
-        if (c.checkGhosts && p.ghost) continue;
-        const PipeEndState& s1 = stateAt<kListed>(ends, i, 0, p, c, spare1);
-        const PipeEndState& s2 = stateAt<kListed>(ends, i, 1, p, c, spare2);
-        if (!s1.active || !s2.active) continue;
-        if (s1.excluded && s2.excluded) continue;
-        if (!(p.aperture > 0.0)) continue;
-        const double b = kCapped ? cappedAperture(p.aperture, p.cluster, c.capSettings) : p.aperture;
-        const PipeFluid fluid = kPlain ? modelFluid : fluidOf(p, c, b, true);
-        const Heads h = headsOf(s1, s2);
-        Conductance cond = conductanceOf<kPlain>(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false);
-        share.conductance = cond.value;
-        share.weighted = cond.value * p.length;
-        if (p.impermeable) {
-            // The flow pass skips the pipe: it keeps the conductance of the conductance pass.
+        // The pipe's steps; a pipe that the passes leave out breaks off.
+        do {
+            if (c.checkGhosts && p.ghost) break;
+            const PipeEndState& s1 = stateAt<kListed>(ends, i, 0, p, c, spare1);
+            const PipeEndState& s2 = stateAt<kListed>(ends, i, 1, p, c, spare2);
+            if (!s1.active || !s2.active) break;
+            if (s1.excluded && s2.excluded) break;
+            if (!(p.aperture > 0.0)) break;
+            const double b = kCapped ? cappedAperture(p.aperture, p.cluster, c.capSettings) : p.aperture;
+            const PipeFluid fluid = kPlain ? modelFluid : fluidOf(p, c, b, true);
+            const Heads h = headsOf(s1, s2);
+            Conductance cond = conductanceOf<kPlain>(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, false);
+            share.conductance = cond.value;
+            share.weighted = cond.value * p.length;
+            if (p.impermeable) {
+                // The flow pass skips the pipe: it keeps the conductance of the conductance pass.
+                p.conductance = cond.value;
+                break;
+            }
+            const double apertureBefore = p.aperture;
+            if (formGroups && s1.saturation > 0.999 && s2.saturation > 0.999)
+                formPipeGroup(*p.joint1, *p.joint2, c, fluid.mu, apertureBefore);
+            // A pipe across a cluster boundary adds to the cluster's pressure drop as it computes
+            // its conductance again.
+            if (p.boundaryCluster != nullptr)
+                cond = conductanceOf<kPlain>(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, true);
+            if (cond.openFracture) {
+                ++pipeCount;
+                viscositySum.accumulate(cond.value != 0.0 ? cond.q0 / cond.value : modelFluid.mu);
+            }
             p.conductance = cond.value;
-            continue;
+            pipeFlowStep(p, i, c, h, s1, s2, fluid.mu, apertureBefore, mayCarry, maxFlow, flow, shares);
+        } while (false);
+        if constexpr (kStream) {
+            fluidprefetch::streamStore<true>(conductances + i, shareCopy);
+            fluidprefetch::streamStore<true>(flows + i, flowCopy);
         }
-        const double apertureBefore = p.aperture;
-        if (formGroups && s1.saturation > 0.999 && s2.saturation > 0.999)
-            formPipeGroup(*p.joint1, *p.joint2, c, fluid.mu, apertureBefore);
-        // A pipe across a cluster boundary adds to the cluster's pressure drop as it computes
-        // its conductance again.
-        if (p.boundaryCluster != nullptr)
-            cond = conductanceOf<kPlain>(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, true);
-        if (cond.openFracture) {
-            ++pipeCount;
-            viscositySum.accumulate(cond.value != 0.0 ? cond.q0 / cond.value : modelFluid.mu);
-        }
-        p.conductance = cond.value;
-        pipeFlowStep(p, i, c, h, s1, s2, fluid.mu, apertureBefore, mayCarry, maxFlow, flows, shares);
     }
+    fluidprefetch::streamFence<kStream>();
     record.maxFlow = maxFlow;
     record.pipeCount = pipeCount;
     record.viscositySum = viscositySum;
@@ -1103,7 +1142,10 @@ void computePipeConductancesAndFlows(Pipe* const* pipes, qsizetype first, qsizet
         const bool capped = c.capSettings != nullptr && c.capSettings->allowApertureChange;
         if (!capped && !record.formGroups && plainLaw(c)) {
             if (c.fetchAhead) {
-                if (ends.allListed)
+                if (ends.allListed && c.streamStores)
+                    conductancesAndFlowsLoop<true, false, true, true, true>(pipes, first, end, c, record, ends,
+                                                                            conductances, flows, shares);
+                else if (ends.allListed)
                     conductancesAndFlowsLoop<true, false, true, true>(pipes, first, end, c, record, ends, conductances,
                                                                       flows, shares);
                 else
@@ -1119,8 +1161,14 @@ void computePipeConductancesAndFlows(Pipe* const* pipes, qsizetype first, qsizet
             return;
         }
         if (c.fetchAhead) {
-            if (capped)
+            if (capped && c.streamStores)
+                conductancesAndFlowsLoop<true, true, false, false, true>(pipes, first, end, c, record, ends,
+                                                                         conductances, flows, shares);
+            else if (capped)
                 conductancesAndFlowsLoop<true, true>(pipes, first, end, c, record, ends, conductances, flows, shares);
+            else if (c.streamStores)
+                conductancesAndFlowsLoop<true, false, false, false, true>(pipes, first, end, c, record, ends,
+                                                                          conductances, flows, shares);
             else
                 conductancesAndFlowsLoop<true, false>(pipes, first, end, c, record, ends, conductances, flows, shares);
         } else if (capped) {
@@ -1297,22 +1345,25 @@ struct BlockSums {
 
 // takeConductancesAndFlows of a joint whose ends take more than one block, or whose run of one
 // block failed: the blocks in turn, and the terms one by one when a run fails.
-[[gnu::noinline]] void takeConductancesAndFlowsInBlocks(FJoint& j, const std::uint32_t* ends, std::uint32_t row,
-                                                        std::uint32_t last, const ConductanceShare* shares,
-                                                        const double* flows, bool fromZero) {
-    kavoro::Accumulator conductanceSum = j.conductanceSum;
-    kavoro::Accumulator weightedSum = j.weightedConductance;
+[[gnu::noinline]] void takeConductancesAndFlowsInBlocks(kavoro::Accumulator& conductanceTotal,
+                                                        kavoro::Accumulator& weightedTotal,
+                                                        kavoro::Accumulator& flowTotal, const std::uint32_t* ends,
+                                                        std::uint32_t row, std::uint32_t last,
+                                                        const ConductanceShare* shares, const double* flows,
+                                                        bool fromZero) {
+    kavoro::Accumulator conductanceSum = conductanceTotal;
+    kavoro::Accumulator weightedSum = weightedTotal;
     if (fromZero) {
         clearSum(conductanceSum);
         clearSum(weightedSum);
     }
     const BlockRun conductance(conductanceSum);
     const BlockRun weighted(weightedSum);
-    const BlockRun flow(j.flowRate);
+    const BlockRun flow(flowTotal);
     // The sums as the blocks leave them; a run that fails starts again from the sums above.
     kavoro::Accumulator conductanceRun = conductanceSum;
     kavoro::Accumulator weightedRun = weightedSum;
-    kavoro::Accumulator flowRun = j.flowRate;
+    kavoro::Accumulator flowRun = flowTotal;
     bool ok = true;
     for (std::uint32_t k = row; k < last && ok;) {
         const std::uint32_t stop = std::min(last, k + BlockRun::kBlockTerms);
@@ -1323,22 +1374,23 @@ struct BlockSums {
         BlockRun::add(flowRun, block.flow, ok);
     }
     if (ok) {
-        j.conductanceSum = conductanceRun;
-        j.weightedConductance = weightedRun;
-        j.flowRate = flowRun;
+        conductanceTotal = conductanceRun;
+        weightedTotal = weightedRun;
+        flowTotal = flowRun;
         return;
     }
     for (std::uint32_t k = row; k < last; ++k) {
         const ConductanceShare& share = shares[ends[k] >> 1];
         conductanceSum.accumulate(share.conductance);
         weightedSum.accumulate(share.weighted);
-        j.flowRate.accumulate(flowInto(flows, ends[k]));
+        flowTotal.accumulate(flowInto(flows, ends[k]));
     }
-    j.conductanceSum = conductanceSum;
-    j.weightedConductance = weightedSum;
+    conductanceTotal = conductanceSum;
+    weightedTotal = weightedSum;
 }
 
-// Adds the conductance shares and the flows of the pipe ends ends[row .. last) to joint j, in
+// Adds the conductance shares and the flows of the pipe ends ends[row .. last) to a joint's
+// sums (its conductance sums conductanceTotal and weightedTotal, its inflow flowTotal), in
 // one pass over the ends, with the same sums as takeConductances (fromZero as there) and the
 // flows' accumulate() one by one: every sum is exact, so only a run that fails changes the
 // way, not the result.
@@ -1349,39 +1401,42 @@ struct BlockSums {
 // fromZero, so that neither tests it and the instance of the active joints, the usual case,
 // knows the conductance sums it starts from.
 template <bool fromZero>
-[[gnu::always_inline]] inline void takeConductancesAndFlows(FJoint& j, const std::uint32_t* ends,
+[[gnu::always_inline]] inline void takeConductancesAndFlows(kavoro::Accumulator& conductanceTotal,
+                                                            kavoro::Accumulator& weightedTotal,
+                                                            kavoro::Accumulator& flowTotal, const std::uint32_t* ends,
                                                             std::uint32_t row, std::uint32_t last,
                                                             const ConductanceShare* shares, const double* flows) {
     if (row == last) {
         if (fromZero) {
-            clearSum(j.conductanceSum);
-            clearSum(j.weightedConductance);
+            clearSum(conductanceTotal);
+            clearSum(weightedTotal);
         }
         return;
     }
     if (last - row <= BlockRun::kBlockTerms) {
         bool ok = true;
-        const BlockSums block = sumBlock(ends, row, last, shares, flows, BlockRun(j.conductanceSum),
-                                         BlockRun(j.weightedConductance), BlockRun(j.flowRate), ok);
+        const BlockSums block = sumBlock(ends, row, last, shares, flows, BlockRun(conductanceTotal),
+                                         BlockRun(weightedTotal), BlockRun(flowTotal), ok);
         if (ok) {
-            auto conductanceHigh = fromZero ? 0 : static_cast<std::uint64_t>(j.conductanceSum.rawHigh());
-            std::uint64_t conductanceLow = fromZero ? 0 : j.conductanceSum.rawLow();
-            auto weightedHigh = fromZero ? 0 : static_cast<std::uint64_t>(j.weightedConductance.rawHigh());
-            std::uint64_t weightedLow = fromZero ? 0 : j.weightedConductance.rawLow();
-            auto flowHigh = static_cast<std::uint64_t>(j.flowRate.rawHigh());
-            std::uint64_t flowLow = j.flowRate.rawLow();
+            auto conductanceHigh = fromZero ? 0 : static_cast<std::uint64_t>(conductanceTotal.rawHigh());
+            std::uint64_t conductanceLow = fromZero ? 0 : conductanceTotal.rawLow();
+            auto weightedHigh = fromZero ? 0 : static_cast<std::uint64_t>(weightedTotal.rawHigh());
+            std::uint64_t weightedLow = fromZero ? 0 : weightedTotal.rawLow();
+            auto flowHigh = static_cast<std::uint64_t>(flowTotal.rawHigh());
+            std::uint64_t flowLow = flowTotal.rawLow();
             BlockRun::add(conductanceHigh, conductanceLow, block.conductance, ok);
             BlockRun::add(weightedHigh, weightedLow, block.weighted, ok);
             BlockRun::add(flowHigh, flowLow, block.flow, ok);
             if (ok) {
-                j.conductanceSum.setRaw(static_cast<std::int64_t>(conductanceHigh), conductanceLow);
-                j.weightedConductance.setRaw(static_cast<std::int64_t>(weightedHigh), weightedLow);
-                j.flowRate.setRaw(static_cast<std::int64_t>(flowHigh), flowLow);
+                conductanceTotal.setRaw(static_cast<std::int64_t>(conductanceHigh), conductanceLow);
+                weightedTotal.setRaw(static_cast<std::int64_t>(weightedHigh), weightedLow);
+                flowTotal.setRaw(static_cast<std::int64_t>(flowHigh), flowLow);
                 return;
             }
         }
     }
-    takeConductancesAndFlowsInBlocks(j, ends, row, last, shares, flows, fromZero);
+    takeConductancesAndFlowsInBlocks(conductanceTotal, weightedTotal, flowTotal, ends, row, last, shares, flows,
+                                     fromZero);
 }
 
 // Adds what the flows of the pipe ends ends[row .. last) carry to joint j, in the ends' order.
@@ -1439,7 +1494,7 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
     for (qsizetype i = first; i < end; ++i) {
         if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr) {
             if constexpr (kStartInflow) {
-                // The inflow and the volume update read the joint's first five lines.
+                // The inflow and the volume update read four lines of the joint (fluidprefetch.h).
                 fluidprefetch::jointLines(next);
             } else {
                 if (flows != nullptr || shares != nullptr) fluidprefetch::jointFlowSum(next);
@@ -1472,10 +1527,32 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
             // conductances and the flows are then taken in one pass over the ends.
             const bool active = j.activeCache;
             if (!((c->checkGhosts && j.remote) || !active)) startInflow(j, *c, carterOn, time, matrixFlow);
+            // The conductance sums are summed into copies: the volume update, which reads them,
+            // clears those of the joints it updates, and a joint's sums are then stored only if
+            // the cleared ones differ from what it holds (the update of the step before cleared
+            // them), so that the line of the sums stays clean.
+            kavoro::Accumulator conductanceSum = j.conductanceSum;
+            kavoro::Accumulator weightedSum = j.weightedConductance;
             if (active)
-                takeConductancesAndFlows<true>(j, ends, row, last, conductances, flows);
+                takeConductancesAndFlows<true>(conductanceSum, weightedSum, j.flowRate, ends, row, last,
+                                               conductances, flows);
             else
-                takeConductancesAndFlows<false>(j, ends, row, last, conductances, flows);
+                takeConductancesAndFlows<false>(conductanceSum, weightedSum, j.flowRate, ends, row, last,
+                                                conductances, flows);
+            if (shares != nullptr) takeCarries(j, ends, row, last, shares);
+            // The carries above divide by the volume the joint had before this update, as they
+            // would in a gather of its own before the time step's walk.
+            if constexpr (kAfter == AfterShares::Volumes)
+                updateJointVolume(j, *c, groups, limits, conductanceSum, weightedSum);
+            if constexpr (kAfter == AfterShares::ClearSums) {
+                if (active) {
+                    clearSum(conductanceSum);
+                    clearSum(weightedSum);
+                }
+            }
+            storeIfChanged(j.conductanceSum, conductanceSum);
+            storeIfChanged(j.weightedConductance, weightedSum);
+            continue;
         } else if (conductances != nullptr) {
             takeConductances(j, ends, row, last, conductances);
         }
@@ -1490,15 +1567,6 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
                 for (std::uint32_t k = row; k < last; ++k) j.flowRate.accumulate(flowInto(flows, ends[k]));
         }
         if (shares != nullptr) takeCarries(j, ends, row, last, shares);
-        // The carries above divide by the volume the joint had before this update, as they
-        // would in a gather of its own before the time step's walk.
-        if constexpr (kAfter == AfterShares::Volumes) updateJointVolume(j, *c, groups, limits);
-        if constexpr (kAfter == AfterShares::ClearSums) {
-            if (j.activeCache) {
-                clearSum(j.conductanceSum);
-                clearSum(j.weightedConductance);
-            }
-        }
     }
     if constexpr (kAfter == AfterShares::Volumes) *triple = limits;
 }
@@ -1545,8 +1613,9 @@ void gatherAllSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizety
 
 namespace {
 
-// The loop of clearSumsAndCopyEndStates, with or without the requests for lines ahead.
-template <bool kFetch>
+// The loop of clearSumsAndCopyEndStates, with or without the requests for lines ahead, and with
+// kStream streaming the end states (fluidprefetch::streamStore).
+template <bool kFetch, bool kStream = false>
 void clearSumsAndCopyEndStatesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                                    PipeEndState* states) {
     const bool held = c.springStatesHeld;
@@ -1572,8 +1641,9 @@ void clearSumsAndCopyEndStatesLoop(FJoint* const* joints, qsizetype first, qsize
         // The sums of the active joints start from zero in the gather of the shares
         // (gatherConductancesAndStartInflow), which is as if they were cleared here.
         if (!held) jointActive(&j);
-        states[i] = stateOf(j, c);
+        fluidprefetch::streamStore<kStream>(states + i, stateOf(j, c));
     }
+    fluidprefetch::streamFence<kStream>();
 }
 
 // The loop of gatherConductancesAndStartInflow, with or without the requests for lines ahead.
@@ -1605,7 +1675,9 @@ void gatherConductancesAndStartInflowLoop(FJoint* const* joints, qsizetype first
 
 void clearSumsAndCopyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                                PipeEndState* states) {
-    if (c.fetchAhead)
+    if (c.fetchAhead && c.streamStores)
+        clearSumsAndCopyEndStatesLoop<true, true>(joints, first, end, c, states);
+    else if (c.fetchAhead)
         clearSumsAndCopyEndStatesLoop<true>(joints, first, end, c, states);
     else
         clearSumsAndCopyEndStatesLoop<false>(joints, first, end, c, states);

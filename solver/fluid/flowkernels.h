@@ -44,6 +44,10 @@ struct FlowContext {
     // caches, so the loops ask for the lines of the elements ahead (fluidprefetch.h).  A smaller
     // network stays in the caches, where those requests would only cost time.
     bool fetchAhead = false;
+    // The network holds at least its streamJoints() (kStreamJoints unless set): the dense
+    // records that one walk writes for the next (the end states, the pipes' conductance shares
+    // and flows) are streamed past the caches (fluidprefetch::streamStore).
+    bool streamStores = false;
     // The settings whose aperture cap the pipes' capped apertures follow
     // (FJoint::activeSettings), or null for no cap.
     const FlowSettings* capSettings = nullptr;

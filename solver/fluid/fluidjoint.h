@@ -110,6 +110,12 @@ struct PipeEndState {
     bool excluded = false;  // flowExcluded()
 };
 
+// The joint count from which the flow walks stream their dense records past the caches
+// (FluidJoint::streamJoints): a walk over 2^17 joints (their objects and springs) or over
+// their pipes moves some tens of megabytes, more than a last-level cache holds, so a record is
+// gone from the caches before the next walk reads it.
+inline constexpr qsizetype kStreamJoints = qsizetype(1) << 17;
+
 // What runConductanceAndFlowPasses does in its last walk of the joints besides taking the
 // flows: nothing more, the walk of computeFluidTimeStep, or that of runClearConductanceSums.
 enum class AfterFlowPasses { Nothing, TimeStep, ClearSums };
@@ -260,6 +266,11 @@ public:
     // change of the joint list ends the hold, since new joints have no copy yet.
     void holdSpringStates(bool hold);
     bool springStatesHeld() const { return springStatesHeld_ && heldJointStamp_ == fjoints_.stamp(); }
+    // The joint count from which the walks stream the dense records they write for the next
+    // walk past the caches (FlowContext::streamStores); kStreamJoints unless set.  Only the
+    // timing depends on it.
+    qsizetype streamJoints() const { return streamJoints_; }
+    void setStreamJoints(qsizetype joints) { streamJoints_ = joints; }
 
     // ---- Injected fluid temperature ----
     // Carries the injected-fluid share (secondaryValue) along every own active pipe over the
@@ -475,6 +486,7 @@ private:
     std::uint64_t incidencePipeStamp_ = 0;
     bool springStatesHeld_ = false;
     std::uint64_t heldJointStamp_ = 0;  // the joint list's stamp when the hold began
+    qsizetype streamJoints_ = kStreamJoints;
     MPI_Op reductionOp_ = MPI_OP_NULL;
     MPI_Datatype tripleType_ = MPI_DATATYPE_NULL;
     MPI_Datatype quadType_ = MPI_DATATYPE_NULL;

@@ -10,6 +10,13 @@
 
 #include <QtGlobal>
 
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace voduzavavedur::fluidprefetch {
 
 // Elements ahead of the current one whose lines are asked for: far enough for the fetch to
@@ -39,14 +46,14 @@ template <class T>
     return i + kDistance < end ? list[i + kDistance] : nullptr;
 }
 
-// The joint's first five lines, from its pressure to its lock word, asked for by one request
-// at a member of each line as FJoint groups them (pressure, springBulkFactor, aperture,
-// averageLength, conductanceSum; the lock word shares the last line): what the volume update
-// and the gather before it read and write.  The same lines as span over the members, without
-// the loop that span runs for a length the compiler does not know.
+// The lines of a joint that the volume update and the gather before it read and write, asked
+// for by one request at a member of each line as FJoint groups them (pressure, aperture,
+// averageLength, conductanceSum; the lock word shares the last line): its first five lines
+// but the second, whose spring and position the update reads only for a joint without pipe
+// lengths.  The same lines as span over the members, without the loop that span runs for a
+// length the compiler does not know.
 [[gnu::always_inline]] inline void jointLines(const FJoint* j) {
     __builtin_prefetch(&j->pressure, 1);
-    __builtin_prefetch(&j->springBulkFactor, 1);
     __builtin_prefetch(&j->aperture, 1);
     __builtin_prefetch(&j->averageLength, 1);
     __builtin_prefetch(&j->conductanceSum, 1);
@@ -58,7 +65,7 @@ template <class T>
 [[gnu::always_inline]] inline void jointStep(const FJoint* j) {
     if (j != nullptr) {
         __builtin_prefetch(&j->pressure, 1);
-        __builtin_prefetch(&j->springBulkFactor, 1);
+        __builtin_prefetch(&j->spring, 1);
         __builtin_prefetch(&j->aperture, 1);
         __builtin_prefetch(&j->averageLength, 1);
     }
@@ -87,6 +94,38 @@ template <class T>
 // its ghost flag, as Pipe places them.
 [[gnu::always_inline]] inline void pipeStep(const Pipe* p) {
     if (p != nullptr) __builtin_prefetch(&p->flowRate, 1);
+}
+
+// Stores value at to past the caches, in words of 8 bytes (the processor's non-temporal stores),
+// or as a plain store with kStream false or off x86-64.  For the dense records a walk writes in
+// order and only the next walk reads: in a network larger than the last-level cache the record
+// is gone from the caches before then, and a plain store would first fetch the line it fills.
+// The words of consecutive records fill whole lines in the processor's write-combining buffers.
+// A walk that streams calls streamFence before it ends, so that its records are visible to
+// the thread that runs the next walk once this one is seen to be done.
+template <bool kStream, class T>
+[[gnu::always_inline]] inline void streamStore(T* to, const T& value) {
+#if defined(__x86_64__)
+    if constexpr (kStream) {
+        static_assert(sizeof(T) % 8 == 0 && alignof(T) >= 8);
+        std::uint64_t words[sizeof(T) / 8];
+        std::memcpy(words, &value, sizeof(T));
+        auto* out = reinterpret_cast<long long*>(to);
+        // Written out word by word, so that the words stay in registers.
+        [&]<std::size_t... k>(std::index_sequence<k...>) {
+            (_mm_stream_si64(out + k, static_cast<long long>(words[k])), ...);
+        }(std::make_index_sequence<sizeof(T) / 8>());
+        return;
+    }
+#endif
+    *to = value;
+}
+
+template <bool kStream>
+[[gnu::always_inline]] inline void streamFence() {
+#if defined(__x86_64__)
+    if constexpr (kStream) _mm_sfence();
+#endif
 }
 
 } // namespace voduzavavedur::fluidprefetch

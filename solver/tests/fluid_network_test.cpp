@@ -311,6 +311,8 @@ TEST(FluidNetwork, FusedConductanceAndFlowPassesEqualThePassesInTurn) {
 // in the integer accumulation mode, whose quanta put the joints' terms beyond the walk's fast
 // sums; with flow sums that start at their bound; and with a Newtonian fluid without inertial
 // loss among packed beds, whose pipe walk leaves out the corrections such a fluid never takes.
+// Streamed, the fused walks store their end states, conductance shares and flows past the
+// caches, as they do in a network of kStreamJoints joints or more.
 TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
     using voduzavavedur::AfterFlowPasses;
     struct Case {
@@ -321,6 +323,7 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
         bool integerSums = false;
         bool saturatedInflow = false;
         bool inertia = true;
+        bool streamed = false;
     };
     for (const Case& k : {Case{"time step", AfterFlowPasses::TimeStep, false, false},
                           Case{"time step, proppant", AfterFlowPasses::TimeStep, true, false},
@@ -329,6 +332,10 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
                           Case{"time step, saturated inflows", AfterFlowPasses::TimeStep, false, false, false, true},
                           Case{"time step, no inertia, packed beds", AfterFlowPasses::TimeStep, false, false, false,
                                false, false},
+                          Case{"time step, streamed", AfterFlowPasses::TimeStep, false, false, false, false, true,
+                               true},
+                          Case{"time step, no inertia, packed beds, streamed", AfterFlowPasses::TimeStep, false,
+                               false, false, false, false, true},
                           Case{"clear", AfterFlowPasses::ClearSums, false, false},
                           Case{"clear, proppant, changing apertures", AfterFlowPasses::ClearSums, true, true},
                           Case{"clear, integer sums", AfterFlowPasses::ClearSums, false, false, true}}) {
@@ -373,6 +380,7 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
                 if (!k.inertia && i % 17 == 0) j.proppantStress = 1e5;
             }
             if (fused) {
+                if (k.streamed) b.net->setStreamJoints(0);
                 b.net->runConductanceAndFlowPasses(false, true, k.after);
             } else {
                 b.net->runConductanceAndFlowPasses(false, true);
