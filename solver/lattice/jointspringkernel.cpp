@@ -21,7 +21,10 @@
 #include "lattice/springvisitbody.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 namespace voduzavavedur {
 
@@ -39,6 +42,14 @@ constexpr double kOpeningFactor = 2.53;
 // A slip event is started only when the shear limit exceeds the force of a micrometre of
 // shear displacement; below that the joint carries no measurable load.
 constexpr double kEventSlipScale = 1e-6;
+
+// -v when negate, else v, without a branch: a joint normal faces a spring's span one way as
+// often as the other, and negation flips the sign bits alone.
+[[gnu::always_inline]] inline kavoro::DVect negatedIf(const kavoro::DVect& v, bool negate) {
+    const std::uint64_t sign = std::uint64_t{negate} << 63;
+    const auto flip = [sign](double x) { return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) ^ sign); };
+    return {flip(v.x()), flip(v.y()), flip(v.z())};
+}
 
 } // namespace
 
@@ -93,8 +104,7 @@ template <bool kRecordForces, bool kPlain>
     const double cohesionLimit = kShearCohesionFactor * spring.jointTensileStrength() * jointArea;
 
     // The joint plane decides the direction of opening and sliding; keep the spring's sense.
-    kavoro::DVect n = joint.normal;
-    if (n.dot(record.normal) <= 0.0) n = -n;
+    const kavoro::DVect n = negatedIf(joint.normal, joint.normal.dot(record.normal) <= 0.0);
     if constexpr (kRecordForces) record.normal = n;
     const kavoro::DVect& force = spring.force();
     double fn = n.dot(force);
@@ -347,11 +357,23 @@ bool Lattice::plainJointStep() const {
         gather.clearSlot(position);
         return true;
     }
-    spring.force() = force;
+    // Component by component, from the registers that hold them.
+    spring.force().fill(force.x(), force.y(), force.z());
     // The slot holds the force on end 2; the gather gives end 1 its negative.  The store
-    // fills every part of the slot that clearing it would.
-    const kavoro::DVect moment = gather.moments() ? h.cross(force) : kavoro::DVect();
-    gather.store(position, spring.getNode1Index(), spring.getNode2Index(), force, moment, moment);
+    // fills every part of the slot that clearing it would.  The moment is h.cross(force),
+    // spelt out so that it stays inline.
+    kavoro::DVect moment;
+    if (gather.moments())
+        moment = kavoro::DVect(h.y() * force.z() - h.z() * force.y(), h.z() * force.x() - h.x() * force.z(),
+                               h.x() * force.y() - h.y() * force.x());
+    // A spring whose ends are those of the gather's list stores its one moment for both ends
+    // without the list check; one that moved marks the list stale through the checked store.
+    const std::uint32_t* ends = gather.ends();
+    const auto s = static_cast<std::size_t>(position);
+    if (spring.getNode1Index() == ends[2 * s] && spring.getNode2Index() == ends[2 * s + 1]) [[likely]]
+        gather.storeListedOneMoment(position, force, moment);
+    else
+        gather.store(position, spring.getNode1Index(), spring.getNode2Index(), force, moment, moment);
     return true;
 }
 
