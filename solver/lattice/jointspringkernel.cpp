@@ -360,7 +360,7 @@ bool Lattice::plainJointStep() const {
     // Component by component, from the registers that hold them.
     spring.force().fill(force.x(), force.y(), force.z());
     // The slot holds the force on end 2; the gather gives end 1 its negative.  The store
-    // fills every part of the slot that clearing it would.  The moment is h.cross(force),
+    // writes whatever clearing the slot would.  The moment is h.cross(force),
     // spelt out so that it stays inline.
     kavoro::DVect moment;
     if (gather.moments())
