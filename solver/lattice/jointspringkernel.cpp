@@ -53,17 +53,34 @@ constexpr double kEventSlipScale = 1e-6;
 
 } // namespace
 
+// What the joint kernel reads of a spring's set-up: the general visits pass the record's
+// values, the plain visit its own, which then need not go through the record.
+struct JointSpan {
+    double normalStiffness;         // N/m, kn
+    double area;                    // m2
+    kavoro::DVect relativeVelocity; // m/s, node 1 minus node 2
+    kavoro::DVect direction;        // from node 2 towards node 1, read for its sense alone
+};
+
+namespace {
+
+JointSpan spanOf(const SpringMechRecord& record) {
+    return {record.normalStiffness, record.area, record.relativeVelocity, record.normal};
+}
+
+} // namespace
+
 template <bool kRecordForces, bool kPlain>
-[[gnu::always_inline]] inline kavoro::DVect Lattice::jointSpringKernel(SpringMechRecord& record,
-                                                                     bool unitTimeStep) {
+[[gnu::always_inline]] inline kavoro::DVect Lattice::jointSpringKernel(SpringMechRecord& record, bool unitTimeStep,
+                                                                     const JointSpan& span) {
     // kPlain: a lattice spring of a step without thermal strain or slip events, with no fluid
     // joint (see plainJointVisit); the branches for what it lacks drop out at compile time.
     SpringData& spring = kPlain ? *record.spring : record.target();
     const JointProp& joint = *spring.joint();
     const JointKernelSettings& settings = jointKernelSettings_;
     const double dt = unitTimeStep ? 1.0 : timestep_;
-    const double kn = record.normalStiffness;
-    const kavoro::DVect& dv = record.relativeVelocity;
+    const double kn = span.normalStiffness;
+    const kavoro::DVect& dv = span.relativeVelocity;
     // Sub-lattice springs carry no fluid joint and record no slip events.
     SpringML* latticeSpring = record.spring;
     FJoint* fluid = kPlain || latticeSpring == nullptr ? nullptr : latticeSpring->fjoint();
@@ -82,7 +99,7 @@ template <bool kRecordForces, bool kPlain>
         makePermeable();
     };
 
-    const double jointArea = joint.areaFactor > 0.0 ? record.area * joint.areaFactor : record.area;
+    const double jointArea = joint.areaFactor > 0.0 ? span.area * joint.areaFactor : span.area;
     // The pore pressure in the joint pushes on the facet the spring stands for: the area that
     // the rock's in-situ stress acts on, so that a joint filled at its confining stress is in
     // balance.  A sliver of a facet counts as the pressure-area share of the joint area, as a
@@ -104,7 +121,7 @@ template <bool kRecordForces, bool kPlain>
     const double cohesionLimit = kShearCohesionFactor * spring.jointTensileStrength() * jointArea;
 
     // The joint plane decides the direction of opening and sliding; keep the spring's sense.
-    const kavoro::DVect n = negatedIf(joint.normal, joint.normal.dot(record.normal) <= 0.0);
+    const kavoro::DVect n = negatedIf(joint.normal, joint.normal.dot(span.direction) <= 0.0);
     if constexpr (kRecordForces) record.normal = n;
     const kavoro::DVect& force = spring.force();
     double fn = n.dot(force);
@@ -300,7 +317,7 @@ template <bool kRecordForces, bool kPlain>
 }
 
 void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
-    (void)jointSpringKernel<true, false>(record, unitTimeStep);
+    (void)jointSpringKernel<true, false>(record, unitTimeStep, spanOf(record));
 }
 
 bool Lattice::plainJointStep() const {
@@ -336,23 +353,24 @@ bool Lattice::plainJointStep() const {
     const JointProp& joint = *spring.joint();
     const kavoro::DVect d = n1->position() - n2->position();
     if (!springsetup::senseIsClear(record, joint, d, m1, m2)) return false;
-    record.normal = d;
 
     // The lattice form of the stiffness and cross-section, as the general set-up has them.
     const LatticeMaterialParameters::Row& p1 = materialParameters_.row(n1->materialIndex());
     const LatticeMaterialParameters::Row& p2 = materialParameters_.row(n2->materialIndex());
     const double o = (n1->resolutionFactor() + n2->resolutionFactor()) / 2.0;
-    record.area = record.areaScale * o * o;
-    record.normalStiffness =
+    JointSpan span;
+    span.area = record.areaScale * o * o;
+    span.normalStiffness =
         (p1[LatticeMaterialParameters::NormalStiffness] + p2[LatticeMaterialParameters::NormalStiffness]) *
         record.halfStiffnessFactor * o;
+    span.direction = d;
 
     // The force acts through the lever arm along the joint normal, the same arm for both ends.
     const kavoro::DVect h = joint.normal * (d.dot(joint.normal) / 2.0);
-    record.relativeVelocity = n1->velocity() - n2->velocity();
-    record.relativeVelocity -= (n1->angularVelocity() + n2->angularVelocity()).cross(h);
+    span.relativeVelocity = n1->velocity() - n2->velocity();
+    span.relativeVelocity -= (n1->angularVelocity() + n2->angularVelocity()).cross(h);
 
-    const kavoro::DVect force = jointSpringKernel<false, true>(record, false);
+    const kavoro::DVect force = jointSpringKernel<false, true>(record, false, span);
     if (spring.isInactive()) {
         gather.clearSlot(position);
         return true;
@@ -385,12 +403,12 @@ void Lattice::visitJointSpring(SpringMechRecord& record, const std::vector<Mater
     if (!setUpSpringBody<false>(record, materials, constants, resolution)) return;
     SpringForceGather* gather = directSlotGather(record);
     if (gather == nullptr) {
-        (void)jointSpringKernel<true, false>(record, false);
+        (void)jointSpringKernel<true, false>(record, false, spanOf(record));
         applySpringForces(record);
         return;
     }
     // The slot takes the force alone: the record's normal and forces are not needed.
-    const kavoro::DVect force = jointSpringKernel<false, false>(record, false);
+    const kavoro::DVect force = jointSpringKernel<false, false>(record, false, spanOf(record));
     SpringML& spring = *record.spring;
     if (spring.isInactive()) return;
     spring.force() = force;

@@ -89,6 +89,7 @@ class FluidBHContainer;
 class HistContainer;
 class IFJoint;
 struct SpringMechRecord;
+struct JointSpan;
 struct FlatJointAssignment;
 
 // Process-wide counters that every new lattice starts again from 0.
@@ -1032,8 +1033,10 @@ private:
     // the force on end node 1 only with kEndOneForce (a gather's slot takes end 2's alone).
     // Without kRecordForces the joint kernel leaves the record's normal and forces as they
     // were.  kPlain builds the joint kernel for the springs of plainJointVisit alone.
+    // span holds the spring's stiffness, cross-section, relative velocity and direction, which
+    // the general visits take from the record.
     template <bool kRecordForces, bool kPlain>
-    kavoro::DVect jointSpringKernel(SpringMechRecord& record, bool unitTimeStep);
+    kavoro::DVect jointSpringKernel(SpringMechRecord& record, bool unitTimeStep, const JointSpan& span);
     // The visit of record's joint spring in a step of plainJointStep, in the common case: a
     // lattice spring without fluid joint, spring model, fixed normal, flat joint or multipliers
     // still to draw, between nodes not both of anisotropic materials.  Sets up only what its
