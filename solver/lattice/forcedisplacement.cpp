@@ -227,10 +227,14 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
             Lattice& lattice;
             ~LossesApplied() { lattice.applyPendingIntactLosses(); }
         } lossesApplied{*this};
-        springs_.runParallel([this, &global, &broken, byArrays](SpringList::Position first,
-                                                                SpringList::Position end, int index, int) {
+        // Without intact springs to take the arrays, joint springs may still take their own way.
+        const bool withJoints = !byArrays && plainJointStep();
+        springs_.runParallel([this, &global, &broken, byArrays, withJoints](SpringList::Position first,
+                                                                            SpringList::Position end, int index, int) {
             if (byArrays)
                 updateSpringChunkByArrays(global, first, end, index, broken);
+            else if (withJoints)
+                updateSpringChunkWithJoints(global, first, end, index, broken);
             else
                 updateSpringChunk(global, first, end, index, broken);
         });

@@ -4,20 +4,27 @@
 // keeps no strength once it has opened or slid.  A joint with a fluid joint carries the fluid
 // pressure.  Slip is reported as joint-slip events.
 
+#include "driver/global.h"
 #include "facade/aevents.h"
 #include "fluid/fjoint.h"
 #include "lattice/crackfluid.h"
+#include "lattice/flatjoint.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
+#include "lattice/node.h"
 #include "lattice/shearlimit.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
 #include "lattice/springforcegather.h"
 #include "lattice/springkernels.h"
+#include "lattice/springprefetch.h"
 #include "lattice/springvisitbody.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 namespace voduzavavedur {
 
@@ -36,28 +43,55 @@ constexpr double kOpeningFactor = 2.53;
 // shear displacement; below that the joint carries no measurable load.
 constexpr double kEventSlipScale = 1e-6;
 
+// -v when negate, else v, without a branch: a joint normal faces a spring's span one way as
+// often as the other, and negation flips the sign bits alone.
+[[gnu::always_inline]] inline kavoro::DVect negatedIf(const kavoro::DVect& v, bool negate) {
+    const std::uint64_t sign = std::uint64_t{negate} << 63;
+    const auto flip = [sign](double x) { return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) ^ sign); };
+    return {flip(v.x()), flip(v.y()), flip(v.z())};
+}
+
 } // namespace
 
-template <bool kRecordForces>
-[[gnu::always_inline]] inline kavoro::DVect Lattice::jointSpringKernel(SpringMechRecord& record,
-                                                                     bool unitTimeStep) {
-    SpringData& spring = record.target();
+// What the joint kernel reads of a spring's set-up: the general visits pass the record's
+// values, the plain visit its own, which then need not go through the record.
+struct JointSpan {
+    double normalStiffness;         // N/m, kn
+    double area;                    // m2
+    kavoro::DVect relativeVelocity; // m/s, node 1 minus node 2
+    kavoro::DVect direction;        // from node 2 towards node 1, read for its sense alone
+};
+
+namespace {
+
+JointSpan spanOf(const SpringMechRecord& record) {
+    return {record.normalStiffness, record.area, record.relativeVelocity, record.normal};
+}
+
+} // namespace
+
+template <bool kRecordForces, bool kPlain>
+[[gnu::always_inline]] inline kavoro::DVect Lattice::jointSpringKernel(SpringMechRecord& record, bool unitTimeStep,
+                                                                     const JointSpan& span) {
+    // kPlain: a lattice spring of a step without thermal strain or slip events, with no fluid
+    // joint (see plainJointVisit); the branches for what it lacks drop out at compile time.
+    SpringData& spring = kPlain ? *record.spring : record.target();
     const JointProp& joint = *spring.joint();
     const JointKernelSettings& settings = jointKernelSettings_;
     const double dt = unitTimeStep ? 1.0 : timestep_;
-    const double kn = record.normalStiffness;
-    const kavoro::DVect& dv = record.relativeVelocity;
+    const double kn = span.normalStiffness;
+    const kavoro::DVect& dv = span.relativeVelocity;
     // Sub-lattice springs carry no fluid joint and record no slip events.
     SpringML* latticeSpring = record.spring;
-    FJoint* fluid = latticeSpring != nullptr ? latticeSpring->fjoint() : nullptr;
-    const bool subLattice = latticeSpring == nullptr || spring.isSubLatticeSpring();
+    FJoint* fluid = kPlain || latticeSpring == nullptr ? nullptr : latticeSpring->fjoint();
+    const bool subLattice = !kPlain && (latticeSpring == nullptr || spring.isSubLatticeSpring());
 
     // Once the joint opens or slides for the first time it becomes a flow path for good.
     // Only this lattice's own springs count among its permeable joints.
     const auto makePermeable = [this, &spring, latticeSpring] {
         if (!spring.hasFlag(springflags::kImpermeableJoint)) return;
         spring.removeFlags(springflags::kImpermeableJoint);
-        if (latticeSpring != nullptr) permeableJointCount_.fetch_add(1, std::memory_order_relaxed);
+        if (kPlain || latticeSpring != nullptr) permeableJointCount_.fetch_add(1, std::memory_order_relaxed);
     };
     const auto failJoint = [&spring, &makePermeable] {
         spring.setJointTensileStrength(0.0);
@@ -65,7 +99,7 @@ template <bool kRecordForces>
         makePermeable();
     };
 
-    const double jointArea = joint.areaFactor > 0.0 ? record.area * joint.areaFactor : record.area;
+    const double jointArea = joint.areaFactor > 0.0 ? span.area * joint.areaFactor : span.area;
     // The pore pressure in the joint pushes on the facet the spring stands for: the area that
     // the rock's in-situ stress acts on, so that a joint filled at its confining stress is in
     // balance.  A sliver of a facet counts as the pressure-area share of the joint area, as a
@@ -87,8 +121,7 @@ template <bool kRecordForces>
     const double cohesionLimit = kShearCohesionFactor * spring.jointTensileStrength() * jointArea;
 
     // The joint plane decides the direction of opening and sliding; keep the spring's sense.
-    kavoro::DVect n = joint.normal;
-    if (n.dot(record.normal) <= 0.0) n = -n;
+    const kavoro::DVect n = negatedIf(joint.normal, joint.normal.dot(span.direction) <= 0.0);
     if constexpr (kRecordForces) record.normal = n;
     const kavoro::DVect& force = spring.force();
     double fn = n.dot(force);
@@ -96,8 +129,9 @@ template <bool kRecordForces>
     if constexpr (kRecordForces) record.previousNormalForce = n.dot(spring.previousForce());
 
     const double normalRate = n.dot(dv);
-    const double thermalOpening =
-        record.thermalStrainOn ? spring.temperatureChange() * record.length * record.thermalExpansion : 0.0;
+    const double thermalOpening = !kPlain && record.thermalStrainOn
+                                      ? spring.temperatureChange() * record.length * record.thermalExpansion
+                                      : 0.0;
     const double forceIncrement = knEff * normalRate * dt - knEff * thermalOpening;
     const double opening = normalRate * dt;
 
@@ -123,7 +157,7 @@ template <bool kRecordForces>
                 fs = kavoro::DVect();
             }
         }
-    } else {
+    } else if constexpr (!kPlain) {
         if (!spring.hasFlag(springflags::kImpermeableJoint))
             updateClusterMembership(*latticeSpring, record.fluidCoupled);
 
@@ -201,7 +235,7 @@ template <bool kRecordForces>
     }
 
     AESlipJoint* event = nullptr;
-    const bool recordEvents = settings.microseismicityActive && !subLattice;
+    const bool recordEvents = !kPlain && settings.microseismicityActive && !subLattice;
     if (recordEvents) {
         SpinLockGuard guard(eventLock_);
         event = slipEventsBySpring_.value(latticeSpring, nullptr);
@@ -283,20 +317,98 @@ template <bool kRecordForces>
 }
 
 void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
-    (void)jointSpringKernel<true>(record, unitTimeStep);
+    (void)jointSpringKernel<true, false>(record, unitTimeStep, spanOf(record));
+}
+
+bool Lattice::plainJointStep() const {
+    return activeForceGather_ != nullptr && !jointKernelSettings_.sampleStimulatedArea &&
+           !jointKernelSettings_.trackClusterFractureArea && !stepFlags_.thermalStrainOn &&
+           !jointKernelSettings_.microseismicityActive && rotationalDof_;
+}
+
+[[gnu::always_inline]] inline bool Lattice::plainJointVisit(SpringMechRecord& record, SpringForceGather& gather,
+                                                            const std::vector<MaterialRecord>& materials) {
+    SpringML& spring = *record.spring;
+    const qsizetype position = record.position;
+    if (spring.isInactive()) {
+        gather.clearSlot(position);
+        return true;
+    }
+    const Node* n1 = nodes_.constData()[spring.getNode1Index()];
+    const Node* n2 = nodes_.constData()[spring.getNode2Index()];
+    // Springs on the boundary of a removed core keep working; the others of such nodes do not.
+    if (!spring.hasFlag(springflags::kCoreBoundary) &&
+        (n1->hasFlag(nodeflags::kCoreRemoved) || n2->hasFlag(nodeflags::kCoreRemoved))) {
+        gather.clearSlot(position);
+        return true;
+    }
+    const MaterialRecord& m1 = materials[static_cast<std::size_t>(n1->materialIndex())];
+    const MaterialRecord& m2 = materials[static_cast<std::size_t>(n2->materialIndex())];
+    if (spring.springModel() != nullptr || spring.variabilityFactorPending() || spring.fjoint() != nullptr ||
+        spring.springNormal().mag2() > 0.0 || spring.flatJoint() != nullptr)
+        return false;
+    // The kernel reads the spring's direction only for its sense against the joint plane, which
+    // the span d gives when that sense is beyond doubt (as in the general set-up); the unit
+    // vector, the length and the anisotropy correction are left to the general way.
+    const JointProp& joint = *spring.joint();
+    const kavoro::DVect d = n1->position() - n2->position();
+    if (!springsetup::senseIsClear(record, joint, d, m1, m2)) return false;
+
+    // The lattice form of the stiffness and cross-section, as the general set-up has them.
+    const LatticeMaterialParameters::Row& p1 = materialParameters_.row(n1->materialIndex());
+    const LatticeMaterialParameters::Row& p2 = materialParameters_.row(n2->materialIndex());
+    const double o = (n1->resolutionFactor() + n2->resolutionFactor()) / 2.0;
+    JointSpan span;
+    span.area = record.areaScale * o * o;
+    span.normalStiffness =
+        (p1[LatticeMaterialParameters::NormalStiffness] + p2[LatticeMaterialParameters::NormalStiffness]) *
+        record.halfStiffnessFactor * o;
+    span.direction = d;
+
+    // The force acts through the lever arm along the joint normal, the same arm for both ends.
+    const kavoro::DVect h = joint.normal * (d.dot(joint.normal) / 2.0);
+    span.relativeVelocity = n1->velocity() - n2->velocity();
+    span.relativeVelocity -= (n1->angularVelocity() + n2->angularVelocity()).cross(h);
+
+    const kavoro::DVect force = jointSpringKernel<false, true>(record, false, span);
+    if (spring.isInactive()) {
+        gather.clearSlot(position);
+        return true;
+    }
+    // Component by component, from the registers that hold them.
+    spring.force().fill(force.x(), force.y(), force.z());
+    // The slot holds the force on end 2; the gather gives end 1 its negative.  The store
+    // writes whatever clearing the slot would.  The moment is h.cross(force),
+    // spelt out so that it stays inline.
+    kavoro::DVect moment;
+    if (gather.moments())
+        moment = kavoro::DVect(h.y() * force.z() - h.z() * force.y(), h.z() * force.x() - h.x() * force.z(),
+                               h.x() * force.y() - h.y() * force.x());
+    // A spring whose ends are those of the gather's list stores its one moment for both ends
+    // without the list check; one that moved marks the list stale through the checked store.
+    const std::uint32_t* ends = gather.ends();
+    const auto s = static_cast<std::size_t>(position);
+    if (spring.getNode1Index() == ends[2 * s] && spring.getNode2Index() == ends[2 * s + 1]) [[likely]]
+        gather.storeListedOneMoment(position, force, moment);
+    else
+        gather.store(position, spring.getNode1Index(), spring.getNode2Index(), force, moment, moment);
+    return true;
 }
 
 void Lattice::visitJointSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
                                const double* constants, double resolution) {
+    if (record.position >= 0 && record.subLatticeSpring == nullptr && plainJointStep() &&
+        plainJointVisit(record, *activeForceGather_, materials))
+        return;
     if (!setUpSpringBody<false>(record, materials, constants, resolution)) return;
     SpringForceGather* gather = directSlotGather(record);
     if (gather == nullptr) {
-        (void)jointSpringKernel<true>(record, false);
+        (void)jointSpringKernel<true, false>(record, false, spanOf(record));
         applySpringForces(record);
         return;
     }
     // The slot takes the force alone: the record's normal and forces are not needed.
-    const kavoro::DVect force = jointSpringKernel<false>(record, false);
+    const kavoro::DVect force = jointSpringKernel<false, false>(record, false, spanOf(record));
     SpringML& spring = *record.spring;
     if (spring.isInactive()) return;
     spring.force() = force;
@@ -304,6 +416,55 @@ void Lattice::visitJointSpring(SpringMechRecord& record, const std::vector<Mater
     // both ends.
     const kavoro::DVect moment = gather->moments() ? record.leverArm.cross(force) : kavoro::DVect();
     storeVisitedForce(*gather, record, force, moment, moment);
+}
+
+void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Position first, SpringList::Position end,
+                                          int threadIndex, std::vector<BrokenSpringList>& broken) {
+    using springprefetch::kDistance;
+    const double* constants = global.getLatticeConstants();
+    const double resolution = global.getResolution();
+    const std::vector<MaterialRecord>& materials = global.materials();
+    BrokenSpringList* list = &broken[static_cast<std::size_t>(threadIndex)];
+    SpringForceGather& gather = *activeForceGather_;
+    SpringML* const* springs = springs_.constData();
+
+    SpringMechRecord record = springRecordBase(global, threadIndex);
+    for (SpringList::Position i = first; i < end; ++i) {
+        // The fetches ahead of updateSpringChunk, stage for stage.
+        if (i + 3 * kDistance < end) springprefetch::wholeSpring(springs[i + 3 * kDistance]);
+        if (i + 2 * kDistance < end) {
+            const SpringML& ahead = *springs[i + 2 * kDistance];
+            springprefetch::endSlots(ahead.end1(), ahead.end2(), nodes_);
+            if (const void* facet = ahead.facetBlock()) __builtin_prefetch(facet);
+        }
+        if (i + kDistance < end) {
+            const SpringML& ahead = *springs[i + kDistance];
+            springprefetch::ends(ahead.end1(), ahead.end2(), nodes_);
+            if (const FlatJoint* flat = ahead.flatJoint()) __builtin_prefetch(flat);
+            if (const char* block = static_cast<const char*>(ahead.jointBlock())) {
+                const char* last = block + SpringML::jointBlockBytes() - 1;
+                for (const char* line = block; line < last; line += 64) __builtin_prefetch(line);
+                __builtin_prefetch(last);
+            }
+        }
+        if (i + kDistance / 2 < end) {
+            if (const FlatJoint* flat = springs[i + kDistance / 2]->flatJoint(); flat && !flat->contacts.empty()) {
+                const char* line = reinterpret_cast<const char*>(flat->contacts.data());
+                const char* last = reinterpret_cast<const char*>(flat->contacts.data() + flat->contacts.size()) - 1;
+                for (; line < last; line += 64) __builtin_prefetch(line, 1);
+                __builtin_prefetch(last, 1);
+            }
+        }
+        // A joint spring that visitSpring would hand to visitJointSpring, in the common case.
+        SpringML* spring = springs[i];
+        if (!spring->hasFlag(springflags::kCoreBoundary | springflags::kInactive | springflags::kSkipMech) &&
+            spring->joint() != nullptr && spring->flatJoint() == nullptr) {
+            record.spring = spring;
+            record.position = i;
+            if (plainJointVisit(record, gather, materials)) continue;
+        }
+        visitSpring(record, i, materials, constants, resolution, list);
+    }
 }
 
 } // namespace voduzavavedur

@@ -89,6 +89,7 @@ class FluidBHContainer;
 class HistContainer;
 class IFJoint;
 struct SpringMechRecord;
+struct JointSpan;
 struct FlatJointAssignment;
 
 // Process-wide counters that every new lattice starts again from 0.
@@ -745,6 +746,13 @@ public:
     // state no longer matches its row) as updateSpringChunk does it.
     void updateSpringChunkByArrays(const Global& global, SpringList::Position first, SpringList::Position end,
                                    int threadIndex, std::vector<BrokenSpringList>& broken);
+    // As updateSpringChunk, for a step whose forces go to the gather's slots and whose joint
+    // springs may take plainJointVisit (plainJointStep): those that do are visited inline.
+    void updateSpringChunkWithJoints(const Global& global, SpringList::Position first, SpringList::Position end,
+                                     int threadIndex, std::vector<BrokenSpringList>& broken);
+    // True when the joint springs of this step may take plainJointVisit: their forces go to
+    // the gather's slots, the nodes rotate, and neither thermal strain nor slip events are on.
+    bool plainJointStep() const;
     // One visit of the spring at position in the general way: set-up, the kernel of its kind
     // and the application of its forces (a candidate for breakage goes to broken instead).
     // record holds the step's base values; materials, constants and resolution are the model's.
@@ -1024,9 +1032,19 @@ private:
     // the normal plus the shear force); the flat-joint kernel leaves its forces in the record,
     // the force on end node 1 only with kEndOneForce (a gather's slot takes end 2's alone).
     // Without kRecordForces the joint kernel leaves the record's normal and forces as they
-    // were.
-    template <bool kRecordForces>
-    kavoro::DVect jointSpringKernel(SpringMechRecord& record, bool unitTimeStep);
+    // were.  kPlain builds the joint kernel for the springs of plainJointVisit alone.
+    // span holds the spring's stiffness, cross-section, relative velocity and direction, which
+    // the general visits take from the record.
+    template <bool kRecordForces, bool kPlain>
+    kavoro::DVect jointSpringKernel(SpringMechRecord& record, bool unitTimeStep, const JointSpan& span);
+    // The visit of record's joint spring in a step of plainJointStep, in the common case: a
+    // lattice spring without fluid joint, spring model, fixed normal, flat joint or multipliers
+    // still to draw, between nodes not both of anisotropic materials.  Sets up only what its
+    // kernel reads and gives the spring the force and gather's slot what the general visit
+    // gives them (an empty slot for a spring that applies nothing).  False, with nothing
+    // written, for a spring outside that case.
+    bool plainJointVisit(SpringMechRecord& record, SpringForceGather& gather,
+                         const std::vector<MaterialRecord>& materials);
     // The body of setUpSpring and setUpJointSpring; without strengths the record's strengths
     // and strength ratio are left as they were.  ends, when given, receives the end nodes of a
     // spring set up (the visit's kernel reads them again).

@@ -17,9 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace springflags = voduzavavedur::springflags;
 
@@ -518,6 +522,171 @@ TEST(JointSpringKernel, JointPlaneSenseFromTheSpringSpan) {
         EXPECT_NEAR(force.z(), 0.0, 1e-9);
         EXPECT_EQ(s.spring->hasFlag(springflags::kJointSlipped), c.slipped);
     }
+}
+
+}  // namespace jointspringkernel_test
+
+namespace jointspringkernel_test {
+
+using voduzavavedur::NodeArray;
+
+// A 3 x 3 x 2 block of nodes 0.5 m apart, joined to every neighbour within 0.75 m by springs
+// that all cross one of three joints: a cohesionless, dilating one that stops dilating after
+// 10 micrometres of slip, a strong one of half area, and a tilted one whose springs alternate
+// between a stiff joint and none (kj 0).  The nodes' resolution factors differ, and they
+// move and spin at fixed rates, so that
+// within a few steps of 1e-4 s joints close, open, fail and slide.
+struct JointBlock {
+    std::unique_ptr<Global> global = std::make_unique<Global>(nullptr);
+    Lattice* lattice = nullptr;
+
+    JointBlock() {
+        global->setResolution(0.5);
+        voduzavavedur::MaterialRecord rock;
+        rock.youngsModulus = 2e9;
+        rock.shearModulus = 1e9;
+        rock.tensileStrength = 4e6;
+        rock.ucs = 40e6;
+        rock.fractureToughness = 1e9;
+        rock.density = 2500.0;
+        global->setMaterials({rock});
+        lattice = global->createLattice();
+        lattice->materialParameters().build(global->materials(), global->getLatticeConstants(), 0.5);
+        lattice->setTimestep(1e-4);
+        int index = 0;
+        for (int z = 0; z < 2; ++z)
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 3; ++x, ++index) {
+                    auto* node = new Node;
+                    node->position() = DVect(0.5 * x, 0.5 * y, 0.5 * z);
+                    node->velocity() = DVect(0.3 * ((index * 7) % 5 - 2), 0.2 * ((index * 3) % 4 - 1.5),
+                                             0.25 * ((index * 5) % 3 - 1));
+                    node->angularVelocity() = DVect(0.1 * (index % 3 - 1), 0.05 * (index % 2), -0.07);
+                    node->setResolutionFactor(1.0 + 0.13 * (index % 4));
+                    node->setIntactSpringCount(12);
+                    lattice->getNodes().append(node);
+                }
+        const auto addJoint = [this](const DVect& normal, double friction, double strength, double areaFactor) {
+            auto* joint = new JointProp;
+            joint->normal = normal.unit();
+            joint->frictionAngle = friction;
+            joint->cohesion = strength;
+            joint->tensileStrength = strength;
+            joint->areaFactor = areaFactor;
+            joint->dilationTangent = 0.1;
+            lattice->jointProps().push_back(joint);
+            return joint;
+        };
+        JointProp* joints[] = {addJoint(DVect(0, 0, 1), 0.3, 0.0, 1.0), addJoint(DVect(1, 1, 0), 0.6, 2e6, 0.5),
+                               addJoint(DVect(0.3, -0.2, 0.9), 0.5, 1e5, 1.0)};
+        joints[0]->zeroDilationSlip = 1e-5;
+        const NodeArray& nodes = lattice->getNodes();
+        int count = 0;
+        for (int a = 0; a < nodes.size(); ++a)
+            for (int b = a + 1; b < nodes.size(); ++b) {
+                if ((nodes[a]->position() - nodes[b]->position()).mag() > 0.75) continue;
+                auto* spring = new SpringML;
+                spring->setId(static_cast<std::uint32_t>(count + 1));
+                spring->setEnd1(a);
+                spring->setEnd2(b);
+                lattice->getSprings().append(spring);
+                JointProp* joint = joints[count % 3];
+                const double normalStiffness = count % 3 == 2 && count % 2 == 1 ? 0.0 : 1.3e10;
+                spring->setJoint(joint, 0.0, normalStiffness, 4e9, false, 0.0, true, false);
+                spring->setJointTensileStrength(joint->tensileStrength);
+                spring->setJointCohesion(joint->cohesion);
+                ++count;
+            }
+    }
+};
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool sameBits(const DVect& a, const DVect& b) {
+    return sameBits(a.x(), b.x()) && sameBits(a.y(), b.y()) && sameBits(a.z(), b.z());
+}
+
+// What a step of a JointBlock leaves: every spring's force, aperture, slip, cohesion and
+// flags, every node's force and moment.
+struct BlockState {
+    std::vector<DVect> forces;
+    std::vector<double> apertures;
+    std::vector<double> slips;
+    std::vector<double> cohesions;
+    std::vector<std::uint32_t> flags;
+    std::vector<DVect> nodeForces;
+    std::vector<DVect> nodeMoments;
+    int permeableJoints = 0;
+};
+
+// The states after each of steps steps of a fresh JointBlock, stepped as a thermal step or not.
+std::vector<BlockState> stepJointBlock(int steps, bool thermal) {
+    JointBlock block;
+    std::vector<BlockState> states;
+    for (int step = 0; step < steps; ++step) {
+        block.lattice->forceDisplacement(*block.global, false, false, thermal);
+        BlockState state;
+        for (const SpringML* spring : block.lattice->getSprings()) {
+            state.forces.push_back(spring->force());
+            state.apertures.push_back(spring->aperture());
+            state.slips.push_back(spring->accumulatedSlip());
+            state.cohesions.push_back(spring->jointCohesion());
+            state.flags.push_back(spring->flags());
+        }
+        for (const Node* node : block.lattice->getNodes()) {
+            state.nodeForces.push_back(node->forceValue());
+            state.nodeMoments.push_back(node->momentValue());
+        }
+        state.permeableJoints = block.lattice->permeableJointCount();
+        states.push_back(std::move(state));
+    }
+    return states;
+}
+
+TEST(JointSpringKernel, CommonJointVisitAgreesBitForBitWithTheGeneralOne) {
+    // A thermal step with no temperature change takes every joint spring the general way (set
+    // up with its unit normal and length) and must come to the same bits as the plain step,
+    // which takes them the common way, step after step, as the joints close, open, fail,
+    // slide and stop dilating.
+    constexpr int kSteps = 40;
+    const std::vector<BlockState> plain = stepJointBlock(kSteps, false);
+    const std::vector<BlockState> general = stepJointBlock(kSteps, true);
+    ASSERT_EQ(plain.size(), general.size());
+    ASSERT_GT(plain.front().forces.size(), 60u);
+    for (std::size_t step = 0; step < plain.size(); ++step) {
+        SCOPED_TRACE(step);
+        const BlockState& p = plain[step];
+        const BlockState& g = general[step];
+        ASSERT_EQ(p.forces.size(), g.forces.size());
+        for (std::size_t i = 0; i < p.forces.size(); ++i) {
+            ASSERT_TRUE(sameBits(p.forces[i], g.forces[i])) << "spring " << i;
+            ASSERT_TRUE(sameBits(p.apertures[i], g.apertures[i])) << "spring " << i;
+            ASSERT_TRUE(sameBits(p.slips[i], g.slips[i])) << "spring " << i;
+            ASSERT_TRUE(sameBits(p.cohesions[i], g.cohesions[i])) << "spring " << i;
+            ASSERT_EQ(p.flags[i], g.flags[i]) << "spring " << i;
+        }
+        for (std::size_t n = 0; n < p.nodeForces.size(); ++n) {
+            ASSERT_TRUE(sameBits(p.nodeForces[n], g.nodeForces[n])) << "node " << n;
+            ASSERT_TRUE(sameBits(p.nodeMoments[n], g.nodeMoments[n])) << "node " << n;
+        }
+        ASSERT_EQ(p.permeableJoints, g.permeableJoints);
+    }
+    // Every way through the joint kernel was taken.
+    const BlockState& last = plain.back();
+    int open = 0;
+    int slipped = 0;
+    int closedAfterFailing = 0;
+    int dilationSpent = 0;
+    for (std::size_t i = 0; i < last.flags.size(); ++i) {
+        const bool isOpen = (last.flags[i] & springflags::kJointOpen) != 0;
+        open += isOpen ? 1 : 0;
+        slipped += (last.flags[i] & springflags::kJointSlipped) != 0 ? 1 : 0;
+        closedAfterFailing += !isOpen && (last.flags[i] & springflags::kImpermeableJoint) == 0 ? 1 : 0;
+        dilationSpent += last.slips[i] >= 1e-5 ? 1 : 0;
+    }
+    EXPECT_GT(open, 0);
+    EXPECT_GT(slipped, 0);
+    EXPECT_GT(closedAfterFailing, 0);
+    EXPECT_GT(dilationSpent, 0);
 }
 
 }  // namespace jointspringkernel_test
