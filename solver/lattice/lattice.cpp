@@ -79,8 +79,10 @@ Lattice::~Lattice() {
     // facade, whose sink the model driver hands to the lattice, so both are normally the same.
     const std::int64_t n = springCount_ != 0 ? springCount_ : 1;
     report(facadeOutput(), kavoro::IKernelOutput::ProgressBegin, QStringLiteral("Deleting springs"));
+    const SpringList::Position last = springs_.size() - 1;
     springs_.deleteLastFirst([&](SpringList::Position i) {
-        const std::int64_t c = n - 1 - i;
+        // The ordinal of the spring deleted, counted from the first deleted.
+        const std::int64_t c = last - i;
         if (c % kSpringReportInterval == 0) report(output_, static_cast<int>((c + 1) * 100 / n));
     });
     springs_.clear();
@@ -110,6 +112,7 @@ void Lattice::deleteNodes() {
     report(output_, kavoro::IKernelOutput::ProgressBegin, QStringLiteral("Deleting nodes"));
     const auto n = static_cast<std::int64_t>(nodes_.size());
     nodes_.deleteLastFirst([&](NodeArray::Position i) {
+        // The ordinal of the node deleted, counted from the first deleted.
         const std::int64_t c = n - 1 - i;
         if (c % kNodeReportInterval == 0) report(output_, static_cast<int>(c * 100 / n));
     });
