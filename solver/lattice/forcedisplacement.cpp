@@ -59,7 +59,6 @@ void pollGui() {
 
 void Lattice::updateSpringChunk(const Global& global, SpringList::Position first, SpringList::Position end,
                                 int threadIndex, std::vector<BrokenSpringList>& broken) {
-    using springprefetch::kDistance;
     const double* constants = global.getLatticeConstants();
     const double resolution = global.getResolution();
     const std::vector<MaterialRecord>& materials = global.materials();
@@ -67,42 +66,7 @@ void Lattice::updateSpringChunk(const Global& global, SpringList::Position first
 
     SpringMechRecord record = springRecordBase(global, threadIndex);
     for (SpringList::Position i = first; i < end; ++i) {
-        // Three stages: the spring three distances ahead, so that its end indices are at hand
-        // two distances ahead, where the node-array entries of its ends are asked for, so that
-        // the node addresses are at hand one distance ahead, where the nodes are.
-        if (i + 3 * kDistance < end) springprefetch::wholeSpring(springs_[i + 3 * kDistance]);
-        if (i + 2 * kDistance < end) {
-            const SpringML& ahead = *springs_[i + 2 * kDistance];
-            springprefetch::endSlots(ahead.end1(), ahead.end2(), nodes_);
-        }
-        if (i + kDistance < end) {
-            const SpringML& ahead = *springs_[i + kDistance];
-            springprefetch::ends(ahead.end1(), ahead.end2(), nodes_);
-        }
-        // A flat joint's contacts hang three blocks below the spring (facet, flat joint,
-        // contacts): each stage reads the block that the stage before asked for and asks for
-        // the next, so that a contact ring is in the cache when its spring is visited.
-        if (i + 2 * kDistance < end) {
-            if (const void* facet = springs_[i + 2 * kDistance]->facetBlock()) __builtin_prefetch(facet);
-        }
-        if (i + kDistance < end) {
-            const SpringML& ahead = *springs_[i + kDistance];
-            if (const FlatJoint* flat = ahead.flatJoint()) __builtin_prefetch(flat);
-            // A joint crossing's values hang one block below the spring.
-            if (const char* block = static_cast<const char*>(ahead.jointBlock())) {
-                const char* last = block + SpringML::jointBlockBytes() - 1;
-                for (const char* line = block; line < last; line += 64) __builtin_prefetch(line);
-                __builtin_prefetch(last);
-            }
-        }
-        if (i + kDistance / 2 < end) {
-            if (const FlatJoint* flat = springs_[i + kDistance / 2]->flatJoint(); flat && !flat->contacts.empty()) {
-                const char* first = reinterpret_cast<const char*>(flat->contacts.data());
-                const char* last = reinterpret_cast<const char*>(flat->contacts.data() + flat->contacts.size()) - 1;
-                for (const char* line = first; line < last; line += 64) __builtin_prefetch(line, 1);
-                __builtin_prefetch(last, 1);
-            }
-        }
+        springprefetch::generalVisitAhead(springs_.constData(), i, end, nodes_);
         visitSpring(record, i, materials, constants, resolution, list);
     }
 }

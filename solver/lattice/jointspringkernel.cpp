@@ -420,7 +420,6 @@ void Lattice::visitJointSpring(SpringMechRecord& record, const std::vector<Mater
 
 void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Position first, SpringList::Position end,
                                           int threadIndex, std::vector<BrokenSpringList>& broken) {
-    using springprefetch::kDistance;
     const double* constants = global.getLatticeConstants();
     const double resolution = global.getResolution();
     const std::vector<MaterialRecord>& materials = global.materials();
@@ -430,31 +429,7 @@ void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Posi
 
     SpringMechRecord record = springRecordBase(global, threadIndex);
     for (SpringList::Position i = first; i < end; ++i) {
-        // The fetches ahead of updateSpringChunk, stage for stage.
-        if (i + 3 * kDistance < end) springprefetch::wholeSpring(springs[i + 3 * kDistance]);
-        if (i + 2 * kDistance < end) {
-            const SpringML& ahead = *springs[i + 2 * kDistance];
-            springprefetch::endSlots(ahead.end1(), ahead.end2(), nodes_);
-            if (const void* facet = ahead.facetBlock()) __builtin_prefetch(facet);
-        }
-        if (i + kDistance < end) {
-            const SpringML& ahead = *springs[i + kDistance];
-            springprefetch::ends(ahead.end1(), ahead.end2(), nodes_);
-            if (const FlatJoint* flat = ahead.flatJoint()) __builtin_prefetch(flat);
-            if (const char* block = static_cast<const char*>(ahead.jointBlock())) {
-                const char* last = block + SpringML::jointBlockBytes() - 1;
-                for (const char* line = block; line < last; line += 64) __builtin_prefetch(line);
-                __builtin_prefetch(last);
-            }
-        }
-        if (i + kDistance / 2 < end) {
-            if (const FlatJoint* flat = springs[i + kDistance / 2]->flatJoint(); flat && !flat->contacts.empty()) {
-                const char* line = reinterpret_cast<const char*>(flat->contacts.data());
-                const char* last = reinterpret_cast<const char*>(flat->contacts.data() + flat->contacts.size()) - 1;
-                for (; line < last; line += 64) __builtin_prefetch(line, 1);
-                __builtin_prefetch(last, 1);
-            }
-        }
+        springprefetch::generalVisitAhead(springs, i, end, nodes_);
         // A joint spring that visitSpring would hand to visitJointSpring, in the common case.
         SpringML* spring = springs[i];
         if (!spring->hasFlag(springflags::kCoreBoundary | springflags::kInactive | springflags::kSkipMech) &&

@@ -2,6 +2,7 @@
 // Cache-line requests of the spring loops: a spring's and its end nodes' lines are asked for a
 // few springs ahead, so that their latency overlaps the springs before them.
 
+#include "lattice/flatjoint.h"
 #include "lattice/latticecontainers.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -61,6 +62,41 @@ constexpr SpringList::Position kDistance = 8;
     const char* last = first + sizeof(SpringML) - 1;
     for (const char* line = first; line < last; line += 64) __builtin_prefetch(line);
     __builtin_prefetch(last);
+}
+
+// The fetches ahead of a general visit of the spring at position i of springs, in a chunk
+// ending at end, in stages.  The spring three distances ahead, so that its end indices are at
+// hand two distances ahead, where the node-array entries of its ends are asked for, so that the
+// node addresses are at hand one distance ahead, where the nodes are.  A flat joint's contacts
+// hang three blocks below the spring (facet, flat joint, contacts): each stage reads the block
+// that the stage before asked for and asks for the next, so that a contact ring is in the
+// cache when its spring is visited; a joint crossing's values hang one block below the spring.
+[[gnu::always_inline]] inline void generalVisitAhead(SpringML* const* springs, SpringList::Position i,
+                                                     SpringList::Position end, const NodeArray& nodes) {
+    if (i + 3 * kDistance < end) wholeSpring(springs[i + 3 * kDistance]);
+    if (i + 2 * kDistance < end) {
+        const SpringML& ahead = *springs[i + 2 * kDistance];
+        endSlots(ahead.end1(), ahead.end2(), nodes);
+        if (const void* facet = ahead.facetBlock()) __builtin_prefetch(facet);
+    }
+    if (i + kDistance < end) {
+        const SpringML& ahead = *springs[i + kDistance];
+        ends(ahead.end1(), ahead.end2(), nodes);
+        if (const FlatJoint* flat = ahead.flatJoint()) __builtin_prefetch(flat);
+        if (const char* block = static_cast<const char*>(ahead.jointBlock())) {
+            const char* last = block + SpringML::jointBlockBytes() - 1;
+            for (const char* line = block; line < last; line += 64) __builtin_prefetch(line);
+            __builtin_prefetch(last);
+        }
+    }
+    if (i + kDistance / 2 < end) {
+        if (const FlatJoint* flat = springs[i + kDistance / 2]->flatJoint(); flat && !flat->contacts.empty()) {
+            const char* first = reinterpret_cast<const char*>(flat->contacts.data());
+            const char* last = reinterpret_cast<const char*>(flat->contacts.data() + flat->contacts.size()) - 1;
+            for (const char* line = first; line < last; line += 64) __builtin_prefetch(line, 1);
+            __builtin_prefetch(last, 1);
+        }
+    }
 }
 
 } // namespace voduzavavedur::springprefetch

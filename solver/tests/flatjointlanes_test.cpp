@@ -3,6 +3,7 @@
 // contact, spring and node alike bit for bit.
 
 #include "poolscope.h"
+#include "rocklattice.h"
 #include "driver/global.h"
 #include "driver/materialtable.h"
 #include "lattice/flatjoint.h"
@@ -27,7 +28,6 @@ using voduzavavedur::FJcontact;
 using voduzavavedur::FlatJoint;
 using voduzavavedur::Global;
 using voduzavavedur::Lattice;
-using voduzavavedur::MaterialRecord;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
 
@@ -84,17 +84,7 @@ Outcome run(const StepCase& c, unsigned threads) {
     global.values().modelBoxMin = DVect(-1000.0);
     global.values().modelBoxMax = DVect(1000.0);
     global.values().elasticOnly = c.capping;
-    MaterialRecord rock;
-    rock.youngsModulus = 2e9;  // the slot holds the bulk modulus
-    rock.shearModulus = 1e9;
-    rock.tensileStrength = 4e6;
-    rock.ucs = 40e6;
-    rock.fractureToughness = 1e9;
-    rock.density = 2500.0;
-    global.setMaterials({rock});
-    Lattice* lattice = global.createLattice();
-    lattice->materialParameters().build(global.materials(), global.getLatticeConstants(), kResolution);
-    lattice->setTimestep(1e-4);
+    Lattice* lattice = solvertest::rockLattice(global, kResolution);
     lattice->setRotationalDof(c.rotation);
 
     for (int s = 0; s < kSprings; ++s) {

@@ -2,6 +2,7 @@
 // through the relative velocity of its record, checked against the joint's formulas worked out
 // by hand.
 
+#include "rocklattice.h"
 #include "driver/global.h"
 #include "driver/materialtable.h"
 #include "facade/aevents.h"
@@ -290,22 +291,14 @@ TEST(JointSpringKernel, SlipEventsStartGrowAndEnd) {
     EXPECT_EQ(rig.lattice->jointSlipEvents().size(), 1);
 }
 
+// The tests' lattice of one rock at resolution 0.5.
+Lattice* rockLattice(Global& global) { return solvertest::rockLattice(global, 0.5); }
+
 // A two-node lattice of one material (bulk modulus 2e9 Pa at resolution 0.5) built in global,
 // whose one spring crosses a joint (flat: carries a flat joint of two bonded contacts), with
 // node 1 closing on node 2 at 1 m/s and a time step of 1e-4 s; returns the spring.
 SpringML* buildClosingPair(Global& global, bool flat) {
-    global.setResolution(0.5);
-    voduzavavedur::MaterialRecord rock;
-    rock.youngsModulus = 2e9;
-    rock.shearModulus = 1e9;
-    rock.tensileStrength = 4e6;
-    rock.ucs = 40e6;
-    rock.fractureToughness = 1e9;
-    rock.density = 2500.0;
-    global.setMaterials({rock});
-    Lattice* lattice = global.createLattice();
-    lattice->materialParameters().build(global.materials(), global.getLatticeConstants(), 0.5);
-    lattice->setTimestep(1e-4);
+    Lattice* lattice = rockLattice(global);
     for (const DVect& at : {DVect(0.5, 0, 0), DVect(0, 0, 0)}) {
         auto* node = new Node;
         node->position() = at;
@@ -541,18 +534,7 @@ struct JointBlock {
     Lattice* lattice = nullptr;
 
     JointBlock() {
-        global->setResolution(0.5);
-        voduzavavedur::MaterialRecord rock;
-        rock.youngsModulus = 2e9;
-        rock.shearModulus = 1e9;
-        rock.tensileStrength = 4e6;
-        rock.ucs = 40e6;
-        rock.fractureToughness = 1e9;
-        rock.density = 2500.0;
-        global->setMaterials({rock});
-        lattice = global->createLattice();
-        lattice->materialParameters().build(global->materials(), global->getLatticeConstants(), 0.5);
-        lattice->setTimestep(1e-4);
+        lattice = rockLattice(*global);
         int index = 0;
         for (int z = 0; z < 2; ++z)
             for (int y = 0; y < 3; ++y)
