@@ -25,10 +25,9 @@
 // the cache (otherwise the processes on one host write them past it once the slots of all of
 // them outgrow it: they share the cache and the memory's bandwidth).  Compare the arguments
 // each in a run of its own (--benchmark_filter=Step/2): a case after the first builds its
-// lattice from the slots the one before gave back to the node and spring pools, which hand
-// them out again in the reverse order, so that its nodes and springs lie in memory against
-// their numbering.  Every process runs the same fixed number of steps (the phases are
-// collective); rank 0 reports the slowest process's mean per step and the smallest and largest
+// lattice from the slots the one before gave back to the node and spring pools, which may
+// then lie elsewhere in memory than a first build's.  Every process runs the same fixed number
+// of steps (the phases are collective); rank 0 reports the slowest process's mean per step and the smallest and largest
 // count of springs a process computes (its own and those across its box faces, which both
 // sides compute).  The mean holds the first step, which builds the
 // step's arrays, and every step in which another program on the machine held up one process

@@ -733,9 +733,7 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
             // Stored only when it changes: a joint whose aperture and spring stay as they were
             // keeps its stiffness, and the update then leaves the line of its pipe lengths,
             // injection and debt clean.
-            const double stiffness = k / t;
-            if (std::bit_cast<std::uint64_t>(j.stiffness) != std::bit_cast<std::uint64_t>(stiffness))
-                j.stiffness = stiffness;
+            storeIfChanged(j.stiffness, k / t);
             if (volume != 0.0) {
                 double dv = (j.flowRate.toDouble() + j.injectionRate) * dt;
                 if (j.owedVolume > 0.0 && dv > 0.0) {

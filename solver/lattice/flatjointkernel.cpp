@@ -58,6 +58,14 @@ void loseIntactSpring(Node& node) {
     queue.push_back(&end2);
 }
 
+// End node end (1 or 2) of the flat-joint spring of record: a lattice spring's from the node
+// array, a sub-lattice spring's from the record.
+Node& flatJointEnd(const SpringMechRecord& record, const NodeArray& nodes, int end) {
+    if (record.spring == nullptr) return end == 1 ? *record.subLatticeNode1 : *record.subLatticeNode2;
+    const SpringData& spring = record.target();
+    return *nodes[static_cast<NodeArray::Position>(end == 1 ? spring.getNode1Index() : spring.getNode2Index())];
+}
+
 // The values of a visit that its contacts share, as the record, the spring and the end nodes
 // give them.
 struct RingSetUp {
@@ -558,20 +566,14 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
         updateFlatJointSpringInLanes(record, unitTimeStep);
         return;
     }
-    SpringData& spring = record.target();
-    Node& end1 = record.spring != nullptr ? *nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())]
-                                          : *record.subLatticeNode1;
-    Node& end2 = record.spring != nullptr ? *nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())]
-                                          : *record.subLatticeNode2;
+    Node& end1 = flatJointEnd(record, nodes_, 1);
+    Node& end2 = flatJointEnd(record, nodes_, 2);
     flatJointSpringKernel<true>(record, end1, end2, unitTimeStep, false);
 }
 
 void Lattice::updateFlatJointSpringInLanes(SpringMechRecord& record, bool unitTimeStep) {
-    SpringData& spring = record.target();
-    Node& end1 = record.spring != nullptr ? *nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())]
-                                          : *record.subLatticeNode1;
-    Node& end2 = record.spring != nullptr ? *nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())]
-                                          : *record.subLatticeNode2;
+    Node& end1 = flatJointEnd(record, nodes_, 1);
+    Node& end2 = flatJointEnd(record, nodes_, 2);
     if (!flatJointRingInLanes<true>(record, end1, end2, unitTimeStep))
         flatJointSpringKernel<true>(record, end1, end2, unitTimeStep, false);
 }

@@ -384,14 +384,7 @@ bool Lattice::plainJointStep() const {
     if (gather.moments())
         moment = kavoro::DVect(h.y() * force.z() - h.z() * force.y(), h.z() * force.x() - h.x() * force.z(),
                                h.x() * force.y() - h.y() * force.x());
-    // A spring whose ends are those of the gather's list stores its one moment for both ends
-    // without the list check; one that moved marks the list stale through the checked store.
-    const std::uint32_t* ends = gather.ends();
-    const auto s = static_cast<std::size_t>(position);
-    if (spring.getNode1Index() == ends[2 * s] && spring.getNode2Index() == ends[2 * s + 1]) [[likely]]
-        gather.storeListedOneMoment(position, force, moment);
-    else
-        gather.store(position, spring.getNode1Index(), spring.getNode2Index(), force, moment, moment);
+    gather.storeOneMoment(position, spring.getNode1Index(), spring.getNode2Index(), force, moment);
     return true;
 }
 
@@ -400,6 +393,11 @@ void Lattice::visitJointSpring(SpringMechRecord& record, const std::vector<Mater
     if (record.position >= 0 && record.subLatticeSpring == nullptr && plainJointStep() &&
         plainJointVisit(record, *activeForceGather_, materials))
         return;
+    visitJointSpringInGeneral(record, materials, constants, resolution);
+}
+
+void Lattice::visitJointSpringInGeneral(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
+                                        const double* constants, double resolution) {
     if (!setUpSpringBody<false>(record, materials, constants, resolution)) return;
     SpringForceGather* gather = directSlotGather(record);
     if (gather == nullptr) {
@@ -437,6 +435,10 @@ void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Posi
             record.spring = spring;
             record.position = i;
             if (plainJointVisit(record, gather, materials)) continue;
+            // What visitSpring does with it, without trying the plain visit a second time.
+            gather.clearSlot(i);
+            visitJointSpringInGeneral(record, materials, constants, resolution);
+            continue;
         }
         visitSpring(record, i, materials, constants, resolution, list);
     }

@@ -864,6 +864,9 @@ public:
     // straight from the kernel's results, without a trip through the record.
     void visitJointSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
                           const double* constants, double resolution);
+    // visitJointSpring without the plain visit (plainJointVisit), for a spring it has refused.
+    void visitJointSpringInGeneral(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
+                                   const double* constants, double resolution);
     // As visitJointSpring for a spring that carries a flat joint, set up as setUpSpring does it.
     void visitFlatJointSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
                               const double* constants, double resolution);

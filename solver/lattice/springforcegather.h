@@ -98,6 +98,13 @@ public:
             }
         }
     }
+    // As store with one moment for both ends (moment1 and moment2 the same).
+    void storeOneMoment(qsizetype i, std::int64_t end1, std::int64_t end2, const kavoro::DVect& force,
+                        const kavoro::DVect& moment) {
+        const auto s = static_cast<std::size_t>(i);
+        if (end1 != ends_[2 * s] || end2 != ends_[2 * s + 1]) stale_.store(true, std::memory_order_relaxed);
+        storeListedOneMoment(i, force, moment);
+    }
     // As storeListed with one moment for both ends (moment1 and moment2 the same).
     void storeListedOneMoment(qsizetype i, const kavoro::DVect& force, const kavoro::DVect& moment) {
         const auto s = static_cast<std::size_t>(i);
