@@ -154,6 +154,17 @@ public:
             }
         }
     }
+    // As storeListedQuadOneMoment with a moment on each end (m1x, m1y, m1z on end 1, m2x, m2y,
+    // m2z on end 2), for a step with moments that keeps the moment on end 2 of every spring
+    // (keepsSecondMoments()): each slot array takes its four slots at once.
+    [[gnu::always_inline, gnu::target("avx")]] void
+    storeListedQuadKeptMoments(qsizetype i, bool stream, quad::Quad fx, quad::Quad fy, quad::Quad fz, quad::Quad m1x,
+                               quad::Quad m1y, quad::Quad m1z, quad::Quad m2x, quad::Quad m2y, quad::Quad m2z) {
+        const auto s = static_cast<std::size_t>(i);
+        quad::putThree(&force_[3 * s], stream, fx, fy, fz);
+        quad::putThree(&moment_[3 * s], stream, m1x, m1y, m1z);
+        quad::putThree(&secondMoment_[3 * s], stream, m2x, m2y, m2z);
+    }
     // True when the slots of the host's processes together are larger than streamingBytes and
     // several threads, of this process or of others on the host, fill slots at once, so that
     // the intact-spring loop writes them past the cache.  One thread alone leaves the memory's
