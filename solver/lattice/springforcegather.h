@@ -198,6 +198,13 @@ public:
     // bit, whatever the ranges.
     void readyGather(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey);
     void gatherNodes(Node* const* nodes, qsizetype first, qsizetype end) const;
+    // As gatherNodes, with the sums of nodes [first, end) written to sums instead of added to
+    // their accumulators, for a caller that adds them itself: kSumDoubles doubles a node, in
+    // node order, the force's x, y and z, a zero, the moment's x, y and z (zeros without
+    // moments) and a zero; all zeros for a node without springs.  A node's doubles are those
+    // gatherNodes adds to its accumulators, bit for bit (adding zeros changes no sum).
+    void sumNodes(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const;
+    static constexpr qsizetype kSumDoubles = 8;
 
     // Rebuilds the incidence list now when it is stale, so that ends() holds every spring's
     // current ends during the step.
@@ -229,6 +236,8 @@ public:
     bool keepsSecondMoments() const { return twoMoments_; }
 
 private:
+    // gatherNodes with sums null, else sumNodes.
+    void sumRows(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const;
     // Rebuilds ends_, rowStart_ and entries_ from the springs' current ends.
     void rebuild(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey);
 
