@@ -10,6 +10,10 @@
 //   FRAXO_WHOLERUN_SECONDS=0.002 valgrind --tool=callgrind build/bin/bench_wholerun
 //   --benchmark_filter='BM_RadialExample/1'
 //
+// FRAXO_WHOLERUN_STATE, when set to a directory, has each run save its final model state
+// there (radial-<threads>.sav beside a copy of the dataset), so that the states of two builds,
+// or of two thread counts, can be compared byte for byte.
+//
 // Under mpirun the same run is distributed over the processes, as the console program runs
 // it: process 0 builds the model and takes the first step alone, every process takes its box
 // (divided automatically), and the timed part runs on all of them; process 0 alone reports,
@@ -24,6 +28,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <cstdio>
@@ -62,6 +67,17 @@ bool everyProcess(bool ok) {
     int mine = ok ? 1 : 0, all = mine;
     MPI_Allreduce(&mine, &all, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
     return all == 1;
+}
+
+// Saves the model state of the finished run into the directory FRAXO_WHOLERUN_STATE names, if
+// any (one process alone); true when nothing was asked or the state was saved.
+bool saveFinalState(Kernel& kernel, ModelData& model, int threads) {
+    const QString directory = QString::fromLocal8Bit(qgetenv("FRAXO_WHOLERUN_STATE"));
+    if (directory.isEmpty() || processCount > 1) return true;
+    const QString dataset = QDir(directory).filePath(QStringLiteral("radial-%1.xml").arg(threads));
+    QFile::remove(dataset);
+    if (!QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"), dataset)) return false;
+    return kernel.saveModel(dataset, &model, false);
 }
 
 void BM_RadialExample(benchmark::State& state) {
@@ -116,6 +132,10 @@ void BM_RadialExample(benchmark::State& state) {
         state.PauseTiming();
         if (!everyProcess(failure.isEmpty())) {
             state.SkipWithError("the run failed");
+            return;
+        }
+        if (!saveFinalState(kernel, model, threads)) {
+            state.SkipWithError("the final model state could not be saved");
             return;
         }
         steps = double(kernel.stepCount()) - before;

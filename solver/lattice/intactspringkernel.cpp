@@ -263,6 +263,8 @@ struct StepSettings {
     // it, and the pairs of the chunk start at even positions).
     bool streamSlots;
     bool moments;
+    // The gather keeps every spring's moment on end 2 this step (with moments only).
+    bool keptSecondMoments;
     bool thermal;
     bool capping;
     bool subLatticeActive;
@@ -655,10 +657,15 @@ template <bool kMoments, bool kThermal>
             moment1 = arm1.cross(total);
             moment2 = kinds == kNoFacet ? moment1 : arm2.cross(total);
         }
-        // Without moments a slot takes the force alone, whatever the spring's kind.
+        // Without moments a slot takes the force alone, whatever the spring's kind.  While the
+        // gather keeps every spring's moment on end 2, the lattice lanes' moment2 (from arm2 =
+        // arm1) is their moment1 bit for bit, so the four slots go at once.
         if (kinds == kNoFacet || !kMoments) {
             step.gather->storeListedQuadOneMoment(i, step.streamSlots, total.x, total.y, total.z, moment1.x,
                                                   moment1.y, moment1.z);
+        } else if (step.keptSecondMoments) {
+            step.gather->storeListedQuadKeptMoments(i, step.streamSlots, total.x, total.y, total.z, moment1.x,
+                                                    moment1.y, moment1.z, moment2.x, moment2.y, moment2.z);
         } else {
             forLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) {
                 storeSlot(*step.gather, i + static_cast<SpringList::Position>(k), kMoments, ((kinds >> k) & 1) != 0,
@@ -901,6 +908,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     step.checkNodeKeys = arrays.checksNodeKeys();
     step.streamSlots = gather.streamsSlots() && first % 2 == 0;
     step.moments = gather.moments();
+    step.keptSecondMoments = step.moments && gather.keepsSecondMoments();
     step.thermal = stepFlags_.thermalStrainOn;
     step.capping = jointKernelSettings_.strengthCapping;
     step.subLatticeActive = jointKernelSettings_.subLatticeActive;

@@ -285,6 +285,30 @@ using Quad = __m256d;
 [[gnu::target("avx"), gnu::always_inline]] inline Quad sumsAsQuad(const kavoro::Accumulator* sums) {
     return _mm256_setr_pd(sums[0].toDouble(), sums[1].toDouble(), sums[2].toDouble(), 0.0);
 }
+
+// What sum holds once it has taken the term x (sum.accumulate(x), then sum.toDouble()), for a
+// sum that the caller empties after reading it.  An empty sum takes a term of 2^53 up to 2^127
+// units exactly (the term is a whole number of units, and within the range), so it then holds x
+// itself: x is returned and the sum is left empty instead of filled and read back.
+[[gnu::always_inline]] inline double sumWithTerm(kavoro::Accumulator& sum, double x) {
+    if ((sum.rawHigh() | static_cast<std::int64_t>(sum.rawLow())) == 0) {
+        const double units =
+            std::fabs(x) * std::bit_cast<double>(static_cast<std::uint64_t>(1023 + sum.shift()) << 52);
+        if (units >= 0x1p53 && units < 0x1p127) return x;
+    }
+    sum.accumulate(x);
+    return sum.toDouble();
+}
+// sumsAsQuad of sums after each has taken its term of terms[0 .. 2] (sumWithTerm).
+[[gnu::target("avx"), gnu::always_inline]] inline Quad sumsWithTermsAsQuad(kavoro::Accumulator* sums,
+                                                                             const double* terms) {
+    return _mm256_setr_pd(sumWithTerm(sums[0], terms[0]), sumWithTerm(sums[1], terms[1]),
+                          sumWithTerm(sums[2], terms[2]), 0.0);
+}
+// Adds terms[0 .. 2] to sums, as the gather adds a node's spring sums.
+[[gnu::always_inline]] inline void addTerms(kavoro::Accumulator* sums, const double* terms) {
+    for (int a = 0; a < 3; ++a) sums[a].accumulate(terms[a]);
+}
 // The lanes of b where mask is set, of a elsewhere: the blend instruction itself.  Written out,
 // since the compiler would otherwise test the mask's lanes one by one (the processor has no
 // comparison of 64-bit integers in four lanes, which it would read the mask with).
@@ -310,9 +334,13 @@ alignas(32) constexpr std::int64_t kFixedLanes[8][4] = {
     {0, 0, -1, 0},  {-1, 0, -1, 0},  {0, -1, -1, 0},  {-1, -1, -1, 0}};
 
 // moveNodesInPairs with x, y and z in one register of four lanes: the same operations on the
-// same operands, so the same bits.
+// same operands, so the same bits.  With springSums, each node first takes its spring sums
+// from there (SpringForceGather::sumNodes from first on), as if they had been added to its
+// accumulators before the move: a node that moves reads its sums with them and then empties
+// them, and a node that does not move, or whose moments the move leaves, keeps them added.
 [[gnu::target("avx")]] void moveNodesInQuads(Node* const* nodes, std::int64_t first, std::int64_t end,
-                                             const NodeMotionSettings& s, kavoro::Accumulator& reaction) {
+                                             const NodeMotionSettings& s, kavoro::Accumulator& reaction,
+                                             const double* springSums) {
     const double dt = s.dt;
     const bool sourceActive = s.sourceNodeCount != 0;
     const bool platens = sourceActive && s.platenSwitch != 0.0;
@@ -329,14 +357,22 @@ alignas(32) constexpr std::int64_t kFixedLanes[8][4] = {
     for (std::int64_t i = first; i < end; ++i) {
         const MovingNode moving = nodeToMove(nodes, i, end, s, dt);
         Node* node = moving.node;
-        if (node == nullptr) continue;
+        const double* terms =
+            springSums != nullptr ? springSums + SpringForceGather::kSumDoubles * (i - first) : nullptr;
+        if (node == nullptr) {
+            if (terms != nullptr && nodes[i] != nullptr) {
+                addTerms(nodes[i]->forceAccumulators(), terms);
+                addTerms(nodes[i]->momentAccumulators(), terms + 4);
+            }
+            continue;
+        }
         const std::uint64_t flags = moving.flags;
         const double massTerm = moving.massTerm;
         const double rf = moving.rf;
         const double k = moving.k;
         kavoro::Accumulator* force = node->forceAccumulators();
         double* v = &node->velocity()[0];
-        const Quad f = sumsAsQuad(force);
+        const Quad f = terms != nullptr ? sumsWithTermsAsQuad(force, terms) : sumsAsQuad(force);
         const std::uint64_t fixed = (flags >> kFixedShift) & 7;
         const Quad velocity = loadQuad(v);
         const Quad moved = _mm256_add_pd(velocity, _mm256_mul_pd(dampedForceQuad(f, velocity), _mm256_set1_pd(k)));
@@ -380,10 +416,12 @@ alignas(32) constexpr std::int64_t kFixedLanes[8][4] = {
             } else {
                 const double kr = dt / (rotationalInertia * rf * massTerm * rf);
                 const Quad spin = loadQuad(w);
-                storeThree(w, _mm256_add_pd(spin, _mm256_mul_pd(dampedForceQuad(sumsAsQuad(moment), spin),
-                                                                _mm256_set1_pd(kr))));
+                const Quad m = terms != nullptr ? sumsWithTermsAsQuad(moment, terms + 4) : sumsAsQuad(moment);
+                storeThree(w, _mm256_add_pd(spin, _mm256_mul_pd(dampedForceQuad(m, spin), _mm256_set1_pd(kr))));
             }
             for (int a = 0; a < 3; ++a) clearSum(moment[a]);
+        } else if (terms != nullptr) {
+            addTerms(node->momentAccumulators(), terms + 4);
         }
     }
     if (anyReaction) reaction.accumulate(chunkReaction);
@@ -399,7 +437,10 @@ void setMotionInQuads(bool on) {
 
 void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, const NodeMotionSettings& s,
                    kavoro::Accumulator& reaction) {
-    (motionInQuads() ? moveNodesInQuads : moveNodesInPairs)(nodes, first, end, s, reaction);
+    if (motionInQuads())
+        moveNodesInQuads(nodes, first, end, s, reaction, nullptr);
+    else
+        moveNodesInPairs(nodes, first, end, s, reaction);
 }
 
 void Lattice::motion(Global& global) {
@@ -440,10 +481,22 @@ void Lattice::motion(Global& global) {
             moveNodeChunk(nodes, first, end, s, reaction);
             return;
         }
+        if (!motionInQuads()) {
+            for (NodeArray::Position block = first; block < end; block += kGatheredBlock) {
+                const NodeArray::Position blockEnd = std::min(end, block + kGatheredBlock);
+                gather->gatherNodes(nodes, block, blockEnd);
+                moveNodeChunk(nodes, block, blockEnd, s, reaction);
+            }
+            return;
+        }
+        // In four lanes the block's sums go through a small array instead of the nodes'
+        // accumulators: a node that moves reads its sums straight from there (the accumulators
+        // would only take them to hand them back before the move empties them).
+        alignas(32) double springSums[SpringForceGather::kSumDoubles * kGatheredBlock];
         for (NodeArray::Position block = first; block < end; block += kGatheredBlock) {
             const NodeArray::Position blockEnd = std::min(end, block + kGatheredBlock);
-            gather->gatherNodes(nodes, block, blockEnd);
-            moveNodeChunk(nodes, block, blockEnd, s, reaction);
+            gather->sumNodes(nodes, block, blockEnd, springSums);
+            moveNodesInQuads(nodes, block, blockEnd, s, reaction, springSums);
         }
     });
 

@@ -19,6 +19,7 @@ namespace voduzavavedur {
 namespace {
 
 constexpr std::uint32_t kNoNode = SpringForceGather::kNoEnd;
+constexpr qsizetype kSumDoubles = SpringForceGather::kSumDoubles;
 // Rows between the one summed and the one whose slots are fetched into the cache.
 constexpr qsizetype kRowsAhead = 6;
 
@@ -137,12 +138,13 @@ template <Moments kMoments>
     }
 }
 
-// Sums the slots of rows first .. end and adds the sums to their nodes' accumulators.  A
-// slot's x and y are loaded and added as one pair and z alone: each lane of a pair addition
-// is the scalar addition of its component, so every sum takes the same terms in the row's
-// order and rounds as three scalar sums would.
+// Sums the slots of rows first .. end and adds the sums to their nodes' accumulators, or with
+// rowSums writes them there instead, kSumDoubles doubles a row from row first on (see
+// SpringForceGather::sumNodes).  A slot's x and y are loaded and added as one pair and z
+// alone: each lane of a pair addition is the scalar addition of its component, so every sum
+// takes the same terms in the row's order and rounds as three scalar sums would.
 template <Moments kMoments>
-void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, qsizetype end) {
+void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, qsizetype end, double* rowSums) {
     const double* force = arrays.force;
     const MomentOf momentOf(arrays.moment, kMoments == Moments::Two ? arrays.secondMoment : arrays.moment);
     const std::uint32_t* entries = arrays.entries;
@@ -150,7 +152,11 @@ void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, 
     for (qsizetype r = first; r < end; ++r) {
         std::uint32_t begin, stop;
         Node* node = rowToSum<kMoments>(rowStart, nodeData, r, end, begin, stop);
-        if (node == nullptr) continue;
+        double* out = rowSums != nullptr ? rowSums + kSumDoubles * (r - first) : nullptr;
+        if (node == nullptr) {
+            if (out != nullptr) std::fill(out, out + kSumDoubles, 0.0);
+            continue;
+        }
         PairSums sums;
         const std::uint32_t* entry = entries + begin;
         const std::uint32_t* const pairsEnd = entry + ((stop - begin) & ~1u);
@@ -165,6 +171,12 @@ void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, 
         if (((stop - begin) & 1) != 0) {
             prefetchEntryAhead<kMoments>(entry, force, momentOf);
             addEntry<kMoments>(sums, entry[0], force, momentOf);
+        }
+        if (out != nullptr) {
+            const double row[kSumDoubles] = {sums.fxy[0], sums.fxy[1], sums.fz[0], 0.0,
+                                             sums.mxy[0], sums.mxy[1], sums.mz[0], 0.0};
+            std::copy(row, row + kSumDoubles, out);
+            continue;
         }
         node->accumulateForce(kavoro::DVect(sums.fxy[0], sums.fxy[1], sums.fz[0]));
         if constexpr (kMoments != Moments::None)
@@ -190,11 +202,12 @@ template <Moments kMoments>
             sums.m, _mm256_loadu_pd(slotOf(kMoments == Moments::Two ? momentOf.of(e) : momentOf.array[0], e)));
 }
 
-// gatherRows with a slot's three components in one register of four lanes.  Each of the three
-// lanes read is the scalar sum of its component in the row's order, as in gatherRows.
+// gatherRows with a slot's three components in one register of four lanes (and rowSums as
+// there).  Each of the three lanes read is the scalar sum of its component in the row's order,
+// as in gatherRows.
 template <Moments kMoments>
 [[gnu::target("avx")]] void gatherRowsAvx(const RowSlots& arrays, Node* const* nodeData, qsizetype first,
-                                          qsizetype end) {
+                                          qsizetype end, double* rowSums) {
     const double* force = arrays.force;
     const MomentOf momentOf(arrays.moment, kMoments == Moments::Two ? arrays.secondMoment : arrays.moment);
     const std::uint32_t* entries = arrays.entries;
@@ -202,7 +215,14 @@ template <Moments kMoments>
     for (qsizetype r = first; r < end; ++r) {
         std::uint32_t begin, stop;
         Node* node = rowToSum<kMoments>(rowStart, nodeData, r, end, begin, stop);
-        if (node == nullptr) continue;
+        double* out = rowSums != nullptr ? rowSums + kSumDoubles * (r - first) : nullptr;
+        if (node == nullptr) {
+            if (out != nullptr) {
+                _mm256_storeu_pd(out, _mm256_setzero_pd());
+                _mm256_storeu_pd(out + 4, _mm256_setzero_pd());
+            }
+            continue;
+        }
         QuadSums sums{_mm256_setzero_pd(), _mm256_setzero_pd()};
         const std::uint32_t* entry = entries + begin;
         const std::uint32_t* const pairsEnd = entry + ((stop - begin) & ~1u);
@@ -215,6 +235,13 @@ template <Moments kMoments>
         if (((stop - begin) & 1) != 0) {
             prefetchEntryAhead<kMoments>(entry, force, momentOf);
             addEntryAvx<kMoments>(sums, entry[0], force, momentOf);
+        }
+        if (out != nullptr) {
+            // Lane 3 of a sum holds the next slots' x components: it is cleared.
+            const __m256d xyz = _mm256_castsi256_pd(_mm256_setr_epi64x(-1, -1, -1, 0));
+            _mm256_storeu_pd(out, _mm256_and_pd(sums.f, xyz));
+            _mm256_storeu_pd(out + 4, _mm256_and_pd(sums.m, xyz));
+            continue;
         }
         alignas(32) double lanes[4];
         _mm256_store_pd(lanes, sums.f);
@@ -373,16 +400,24 @@ void SpringForceGather::readyGather(const NodeArray& nodes, const SpringList& sp
 }
 
 void SpringForceGather::gatherNodes(Node* const* nodes, qsizetype first, qsizetype end) const {
+    sumRows(nodes, first, end, nullptr);
+}
+
+void SpringForceGather::sumNodes(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const {
+    sumRows(nodes, first, end, sums);
+}
+
+void SpringForceGather::sumRows(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const {
     const RowSlots arrays{force_.data(), moments_ ? moment_.data() : nullptr,
                          moments_ && twoMoments_ ? secondMoment_.data() : nullptr, rowStart_.data(),
                          entries_.data()};
     const bool avx = avxRows();
     if (arrays.moment == nullptr)
-        (avx ? gatherRowsAvx<Moments::None> : gatherRows<Moments::None>)(arrays, nodes, first, end);
+        (avx ? gatherRowsAvx<Moments::None> : gatherRows<Moments::None>)(arrays, nodes, first, end, sums);
     else if (arrays.secondMoment == nullptr)
-        (avx ? gatherRowsAvx<Moments::One> : gatherRows<Moments::One>)(arrays, nodes, first, end);
+        (avx ? gatherRowsAvx<Moments::One> : gatherRows<Moments::One>)(arrays, nodes, first, end, sums);
     else
-        (avx ? gatherRowsAvx<Moments::Two> : gatherRows<Moments::Two>)(arrays, nodes, first, end);
+        (avx ? gatherRowsAvx<Moments::Two> : gatherRows<Moments::Two>)(arrays, nodes, first, end, sums);
 }
 
 } // namespace voduzavavedur

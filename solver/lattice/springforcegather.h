@@ -154,6 +154,17 @@ public:
             }
         }
     }
+    // As storeListedQuadOneMoment with a moment on each end (m1x, m1y, m1z on end 1, m2x, m2y,
+    // m2z on end 2), for a step with moments that keeps the moment on end 2 of every spring
+    // (keepsSecondMoments()): each slot array takes its four slots at once.
+    [[gnu::always_inline, gnu::target("avx")]] void
+    storeListedQuadKeptMoments(qsizetype i, bool stream, quad::Quad fx, quad::Quad fy, quad::Quad fz, quad::Quad m1x,
+                               quad::Quad m1y, quad::Quad m1z, quad::Quad m2x, quad::Quad m2y, quad::Quad m2z) {
+        const auto s = static_cast<std::size_t>(i);
+        quad::putThree(&force_[3 * s], stream, fx, fy, fz);
+        quad::putThree(&moment_[3 * s], stream, m1x, m1y, m1z);
+        quad::putThree(&secondMoment_[3 * s], stream, m2x, m2y, m2z);
+    }
     // True when the slots of the host's processes together are larger than streamingBytes and
     // several threads, of this process or of others on the host, fill slots at once, so that
     // the intact-spring loop writes them past the cache.  One thread alone leaves the memory's
@@ -187,6 +198,13 @@ public:
     // bit, whatever the ranges.
     void readyGather(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey);
     void gatherNodes(Node* const* nodes, qsizetype first, qsizetype end) const;
+    // As gatherNodes, with the sums of nodes [first, end) written to sums instead of added to
+    // their accumulators, for a caller that adds them itself: kSumDoubles doubles a node, in
+    // node order, the force's x, y and z, a zero, the moment's x, y and z (zeros without
+    // moments) and a zero; all zeros for a node without springs.  A node's doubles are those
+    // gatherNodes adds to its accumulators, bit for bit (adding zeros changes no sum).
+    void sumNodes(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const;
+    static constexpr qsizetype kSumDoubles = 8;
 
     // Rebuilds the incidence list now when it is stale, so that ends() holds every spring's
     // current ends during the step.
@@ -218,6 +236,8 @@ public:
     bool keepsSecondMoments() const { return twoMoments_; }
 
 private:
+    // gatherNodes with sums null, else sumNodes.
+    void sumRows(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const;
     // Rebuilds ends_, rowStart_ and entries_ from the springs' current ends.
     void rebuild(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey);
 

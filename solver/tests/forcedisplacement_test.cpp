@@ -11,6 +11,7 @@
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
+#include "lattice/nodemotion.h"
 #include "lattice/spring.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/threadpool.h"
@@ -322,6 +323,82 @@ TEST(ForceDisplacement, SumsLeftToTheMotionMoveTheNodesAlike) {
             }
         }
     }
+}
+
+// The motion that takes a step's spring sums straight from the gather (in four lanes) must move
+// the nodes as the motion that reads them from the nodes' accumulators, whatever else those
+// hold: the weight under gravity, the moments of rotating nodes, and the sums of nodes that the
+// motion leaves where they are (they keep gathering them from step to step).  The pulled end
+// also moves sideways, so that the springs turn and the nodes take moments.
+TEST(ForceDisplacement, SpringSumsReadInTheMotionMatchTheAccumulatorsUnderEveryLoad) {
+    struct Setting {
+        const char* name;
+        double gravity;
+        bool rotational;
+        bool nodesHeldInPlace;
+    };
+    const Setting settings[] = {{"plain", 0.0, false, false},
+                                {"under gravity", 9.81, false, false},
+                                {"rotating", 0.0, true, false},
+                                {"rotating under gravity, some nodes held in place", 9.81, true, true}};
+    struct Outcome {
+        std::vector<DVect> forces, moments, positions, velocities, spins;
+    };
+    const auto run = [](const Setting& setting, unsigned threads, bool inMotion, bool quads) {
+        PoolScope pool(threads);
+        voduzavavedur::setMotionInQuads(quads);
+        Model m;
+        m.global->values().gravity = setting.gravity;
+        m.lattice->setRotationalDof(setting.rotational);
+        for (int c = 0; c < 60; ++c) {
+            const auto base = static_cast<std::int64_t>(m.lattice->getNodes().size());
+            addChain(m, 6, 0.25 * c, 0.1 + 0.001 * (c % 7), 6u * c);
+            m.lattice->getNodes()[base + 6]->velocity() = DVect(0.1, 0.02 * (c % 5) - 0.04, 0.01 * (c % 3));
+            if (setting.nodesHeldInPlace && c % 4 == 1)
+                m.lattice->getNodes()[base + 3]->addFlags(nodeflags::kBoreholeCore);
+        }
+        for (int n = 0; n < 200; ++n) {
+            m.lattice->forceDisplacement(*m.global, false, false, false, inMotion);
+            m.lattice->motion(*m.global);
+        }
+        Outcome o;
+        for (voduzavavedur::NodeArray::Position i = 0; i < m.lattice->getNodes().size(); ++i) {
+            const Node* node = m.lattice->getNodes()[i];
+            const auto* moment = node->momentAccumulators();
+            o.forces.push_back(node->forceValue());
+            o.moments.push_back(DVect(moment[0].toDouble(), moment[1].toDouble(), moment[2].toDouble()));
+            o.positions.push_back(node->position());
+            o.velocities.push_back(node->velocity());
+            o.spins.push_back(node->angularVelocity());
+        }
+        return o;
+    };
+    const bool quadsBefore = voduzavavedur::motionInQuads();
+    voduzavavedur::setMotionInQuads(true);
+    if (!voduzavavedur::motionInQuads()) GTEST_SKIP() << "this processor has no four-lane registers";
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        const Outcome separate = run(setting, 1, false, false);
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            const Outcome fused = run(setting, threads, true, true);
+            expectSameVectors(separate.forces, fused.forces, "force");
+            expectSameVectors(separate.moments, fused.moments, "moment");
+            expectSameVectors(separate.positions, fused.positions, "position");
+            expectSameVectors(separate.velocities, fused.velocities, "velocity");
+            expectSameVectors(separate.spins, fused.spins, "angular velocity");
+        }
+        // The loads reached the nodes: the pulled springs turned the nodes, and the held nodes
+        // kept what they gathered.
+        double largestSpin = 0.0;
+        for (const DVect& w : separate.spins) largestSpin = std::max(largestSpin, w.mag());
+        EXPECT_EQ(largestSpin > 0.0, setting.rotational);
+        if (setting.nodesHeldInPlace) {
+            EXPECT_NE(separate.forces[7 + 3].mag(), 0.0);
+            EXPECT_NE(separate.moments[7 + 3].mag(), 0.0);
+        }
+    }
+    voduzavavedur::setMotionInQuads(quadsBefore);
 }
 
 // Springs listed in the opposite order of their nodes (the last chain's first): each chunk of
