@@ -1131,6 +1131,103 @@ void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end
     record.viscositySum = viscositySum;
 }
 
+// conductancesAndFlowsLoop with kPlain on the one pipe at position i, for plainWalkLoop: a pipe
+// across a cluster boundary, which takes the cluster's lock and reads its perforations, is left
+// to the general body.  The walk's totals travel through record.
+template <bool kListed>
+[[gnu::noinline]] void plainBoundaryPipe(Pipe* const* pipes, qsizetype i, const FlowContext& c, FlowPassRecord& record,
+                                         const EndStates& ends, ConductanceShare* conductances, double* flows,
+                                         PipeShare* shares) {
+    conductancesAndFlowsLoop<false, false, true, kListed>(pipes, i, i + 1, c, record, ends, conductances, flows,
+                                                          shares);
+}
+
+// conductancesAndFlowsLoop with kPlain (its settings those of plainLaw(c), no groups formed,
+// no cap), whose pipes mostly cross no cluster boundary: for such a pipe the conductance law is
+// the cubic law of the model fluid without any correction, taken once, in the operations and
+// the order conductanceOf<true> takes them (the inertial loss 0, the perforation resistance 0,
+// a packed bed 0), so the walk builds that in straight and leaves only the boundary pipes to
+// the general body (plainBoundaryPipe).  kFetch, kListed and kStream as there.
+template <bool kFetch, bool kListed, bool kStream>
+void plainWalkLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& context,
+                   FlowPassRecord& record, const EndStates& endStates, ConductanceShare* conductances, double* flows,
+                   PipeShare* shares) {
+    const LoopContext local(context);
+    const FlowContext& c = local.get();
+    const EndStates ends = endStates;
+    double maxFlow = record.maxFlow;
+    std::int32_t pipeCount = record.pipeCount;
+    kavoro::Accumulator viscositySum = record.viscositySum;
+    const double mu = c.model->viscosity;
+    const double cf = c.model->flowCoefficient;
+    const bool checkGhosts = c.checkGhosts;
+    PipeEndState spare1, spare2;
+    for (qsizetype i = first; i < end; ++i) {
+        if (kFetch) fetchPipeAhead<kListed>(pipes, i, end, ends);
+        Pipe& p = *pipes[i];
+        if (p.boundaryCluster != nullptr) [[unlikely]] {
+            FlowPassRecord r = record;
+            r.maxFlow = maxFlow;
+            r.pipeCount = pipeCount;
+            r.viscositySum = viscositySum;
+            plainBoundaryPipe<kListed>(pipes, i, context, r, endStates, conductances, flows, shares);
+            maxFlow = r.maxFlow;
+            pipeCount = r.pipeCount;
+            viscositySum = r.viscositySum;
+            continue;
+        }
+        ConductanceShare share;
+        double flow = 0.0;
+        do {
+            if (checkGhosts && p.ghost) break;
+            const PipeEndState& s1 = stateAt<kListed>(ends, i, 0, p, c, spare1);
+            const PipeEndState& s2 = stateAt<kListed>(ends, i, 1, p, c, spare2);
+            if (!s1.active || !s2.active) break;
+            if (s1.excluded && s2.excluded) break;
+            const double b = p.aperture;
+            if (!(b > 0.0)) break;
+            const Heads h = headsOf(s1, s2);
+            // A packed bed conducts nothing without a proppant container.
+            const bool open = packStress(s1, s2) == 0.0;
+            double cond = 0.0;
+            double q0 = 0.0;
+            if (open) [[likely]] {
+                q0 = openFractureScale(c, b, pipeEndCount(s1, s2));
+                cond = 12.0 * q0 * cf;
+                // The inertial loss of a fluid without an inertial factor, stored only when it
+                // changes; its divisor 1 is left out, as conductanceOf leaves it out.
+                if (std::bit_cast<std::uint64_t>(p.inertialFactor) != 0) p.inertialFactor = 0.0;
+                // No perforations in series: the divisor is 1 unless the conductance is not
+                // finite.
+                const double seriesDivisor = 1.0 + 0.0 * cond;
+                if (seriesDivisor != 1.0) cond /= seriesDivisor;
+            }
+            share.conductance = cond;
+            share.weighted = cond * p.length;
+            p.conductance = cond;
+            // The flow pass skips an impermeable pipe, which keeps the conductance of the
+            // conductance pass.
+            if (p.impermeable) break;
+            if (open) {
+                ++pipeCount;
+                viscositySum.accumulate(cond != 0.0 ? q0 / cond : mu);
+            }
+            pipeFlowStep(p, i, c, h, s1, s2, mu, b, false, maxFlow, flow, shares);
+        } while (false);
+        if constexpr (kStream) {
+            fluidprefetch::streamStore<true>(conductances + i, share);
+            fluidprefetch::streamStore<true>(flows + i, flow);
+        } else {
+            conductances[i] = share;
+            flows[i] = flow;
+        }
+    }
+    fluidprefetch::streamFence<kStream>();
+    record.maxFlow = maxFlow;
+    record.pipeCount = pipeCount;
+    record.viscositySum = viscositySum;
+}
+
 } // namespace
 
 void computePipeConductancesAndFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
@@ -1141,20 +1238,15 @@ void computePipeConductancesAndFlows(Pipe* const* pipes, qsizetype first, qsizet
         if (!capped && !record.formGroups && plainLaw(c)) {
             if (c.fetchAhead) {
                 if (ends.allListed && c.streamStores)
-                    conductancesAndFlowsLoop<true, false, true, true, true>(pipes, first, end, c, record, ends,
-                                                                            conductances, flows, shares);
+                    plainWalkLoop<true, true, true>(pipes, first, end, c, record, ends, conductances, flows, shares);
                 else if (ends.allListed)
-                    conductancesAndFlowsLoop<true, false, true, true>(pipes, first, end, c, record, ends, conductances,
-                                                                      flows, shares);
+                    plainWalkLoop<true, true, false>(pipes, first, end, c, record, ends, conductances, flows, shares);
                 else
-                    conductancesAndFlowsLoop<true, false, true>(pipes, first, end, c, record, ends, conductances,
-                                                                flows, shares);
+                    plainWalkLoop<true, false, false>(pipes, first, end, c, record, ends, conductances, flows, shares);
             } else if (ends.allListed) {
-                conductancesAndFlowsLoop<false, false, true, true>(pipes, first, end, c, record, ends, conductances,
-                                                                   flows, shares);
+                plainWalkLoop<false, true, false>(pipes, first, end, c, record, ends, conductances, flows, shares);
             } else {
-                conductancesAndFlowsLoop<false, false, true>(pipes, first, end, c, record, ends, conductances, flows,
-                                                             shares);
+                plainWalkLoop<false, false, false>(pipes, first, end, c, record, ends, conductances, flows, shares);
             }
             return;
         }
