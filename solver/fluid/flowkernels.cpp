@@ -708,10 +708,14 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
         // The fluid the joint holds is its saturation times the disc as it is now: the sub-steps
         // of a step, and the joints made since the last volume pass, change the aperture and
         // the disc after the volume pass, so inflow is measured against this, not the volume
-        // of that pass.  A joint without a disc of its own keeps that pass's.
-        double perAperture = volumePerAperture(j, s.fluidJointFactor);
-        if (perAperture == 0.0 && t > 0.0) perAperture = volume / t;
-        const double heldVolume = perAperture * j.aperture;
+        // of that pass.  A joint without a disc of its own keeps that pass's.  Worked out only
+        // where it is read (a filling joint, an aperture change): a full joint of a step that
+        // keeps its apertures, the usual case, needs none.
+        const auto volumePerApertureNow = [&j, &s, t, volume] {
+            double perAperture = volumePerAperture(j, s.fluidJointFactor);
+            if (perAperture == 0.0 && t > 0.0) perAperture = volume / t;
+            return perAperture;
+        };
 
         if (!j.state) {
             // Held pressure: the joint is full exactly while it has a pressure.
@@ -719,7 +723,8 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
         } else if (t > 0.0 && j.saturation != 1.0) {
             // A filling joint takes the inflow into its saturation; what exceeds its volume
             // compresses the fluid at once.
-            if (partialFilling && heldVolume != 0.0) {
+            const double heldVolume = partialFilling ? volumePerApertureNow() * j.aperture : 0.0;
+            if (heldVolume != 0.0) {
                 j.saturation += (j.flowRate.toDouble() + j.injectionRate) * dt / heldVolume;
                 if (j.saturation < 0.0) {
                     j.saturation = 0.0;
@@ -752,6 +757,7 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
                         // joint, which takes the injection) is held open at it, and the fluid
                         // of the part held open is owed: the joint did not keep fluid that
                         // flowed out of it.
+                        const double perAperture = volumePerApertureNow();
                         double a = perAperture > 0.0 ? j.aperture + dv / perAperture : j.aperture;
                         if (s.apertureLimit > 0.0) a = std::min(a, s.apertureLimit);
                         j.aperture = std::isfinite(a) ? a : 0.0;
