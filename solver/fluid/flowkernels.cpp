@@ -583,15 +583,17 @@ namespace {
     if (!(to == value)) to = value;
 }
 
-// The volume update of one joint, and the limits of the time step it lowers or raises: the
-// body of updateJointVolumes, also built into the gather of the flows that ends a step's flow
-// pass (gatherAllSharesAndUpdateVolumes).  The joint's conductance sums are conductanceSum and
-// weightedSum, its own members or the gather's copies of them, which the update reads and
-// clears in their place.
-[[gnu::always_inline]] inline void updateJointVolume(FJoint& j, const FlowContext& c, bool groups,
-                                                     TimeStepTriple& limits, kavoro::Accumulator& conductanceSum,
-                                                     kavoro::Accumulator& weightedSum) {
-    if (skipJoint(&j, c) || j.aperture == 0.0) return;
+// Whether the volume update takes joint j: an active joint of the list with an aperture.
+[[gnu::always_inline]] inline bool takesVolumeUpdate(FJoint& j, const FlowContext& c) {
+    return !(skipJoint(&j, c) || j.aperture == 0.0);
+}
+
+// The volume update of a joint that takesVolumeUpdate, and the limits of the time step it
+// lowers or raises, with the values of its conductance sums as sumOf() and weightedOf() give
+// them (read only where the limits need them); the caller clears the sums.
+template <class SumOf, class WeightedOf>
+[[gnu::always_inline]] inline void updateVolumeWith(FJoint& j, const FlowContext& c, bool groups,
+                                                    TimeStepTriple& limits, SumOf sumOf, WeightedOf weightedOf) {
     const FlowSettings& s = *c.settings;
     storeIfChanged(j.startAperture, j.aperture);
     double r = j.averageLength.toDouble();
@@ -608,7 +610,7 @@ namespace {
     const double volume = std::numbers::pi * s.fluidJointFactor * r * r * j.aperture;
     storeIfChanged(j.volume, volume);
     if (!(groups && j.group != nullptr)) {
-        const double sum = conductanceSum.toDouble();
+        const double sum = sumOf();
         if (sum > 0.0) {
             const double kf = bulkModulusOf(j, c);
             const double bulkFactor = j.springBulkFactor;
@@ -618,8 +620,22 @@ namespace {
                 limits.y = std::min(limits.y, volume / (kf * sum));
             }
         }
-        limits.z = std::max(limits.z, weightedSum.toDouble() / volume);
+        limits.z = std::max(limits.z, weightedOf() / volume);
     }
+}
+
+// The volume update of one joint, and the limits of the time step it lowers or raises: the
+// body of updateJointVolumes, also built into the gather of the flows that ends a step's flow
+// pass (gatherAllSharesAndUpdateVolumes).  The joint's conductance sums are conductanceSum and
+// weightedSum, its own members or the gather's copies of them, which the update reads and
+// clears in their place.
+[[gnu::always_inline]] inline void updateJointVolume(FJoint& j, const FlowContext& c, bool groups,
+                                                     TimeStepTriple& limits, kavoro::Accumulator& conductanceSum,
+                                                     kavoro::Accumulator& weightedSum) {
+    if (!takesVolumeUpdate(j, c)) return;
+    updateVolumeWith(
+        j, c, groups, limits, [&conductanceSum] { return conductanceSum.toDouble(); },
+        [&weightedSum] { return weightedSum.toDouble(); });
     clearSum(conductanceSum);
     clearSum(weightedSum);
 }
@@ -1623,6 +1639,41 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
             // conductances and the flows are then taken in one pass over the ends.
             const bool active = j.activeCache;
             if (!((c->checkGhosts && j.remote) || !active)) startInflow(j, *c, carterOn, time, matrixFlow);
+            if constexpr (kAfter == AfterShares::Volumes) {
+                // The usual joint: updated, and with its ends in one block.  Its conductance sums
+                // start from zero, take the block and are cleared by the update, which reads
+                // only their values: those are the block's words at the sums' quanta, as the
+                // sums would hold them, and the sums themselves are not built.  A run that fails
+                // leaves the joint as it was, for the way below.
+                if (row < last && last - row <= BlockRun::kBlockTerms && takesVolumeUpdate(j, *c)) {
+                    bool ok = true;
+                    const BlockSums block =
+                        sumBlock(ends, row, last, conductances, flows, BlockRun(j.conductanceSum),
+                                 BlockRun(j.weightedConductance), BlockRun(j.flowRate), ok);
+                    auto flowHigh = static_cast<std::uint64_t>(j.flowRate.rawHigh());
+                    std::uint64_t flowLow = j.flowRate.rawLow();
+                    BlockRun::add(flowHigh, flowLow, block.flow, ok);
+                    if (ok) {
+                        j.flowRate.setRaw(static_cast<std::int64_t>(flowHigh), flowLow);
+                        if (shares != nullptr) takeCarries(j, ends, row, last, shares);
+                        // A sum of zero that takes the block's words (a signed word) holds them
+                        // in its low word and their sign in its high word.
+                        const auto valueOf = [](const kavoro::Accumulator& sum, std::uint64_t words) {
+                            kavoro::Accumulator taken = sum;
+                            taken.setRaw(static_cast<std::int64_t>(words) >> 63, words);
+                            return taken.toDouble();
+                        };
+                        updateVolumeWith(
+                            j, *c, groups, limits,
+                            [&] { return valueOf(j.conductanceSum, block.conductance); },
+                            [&] { return valueOf(j.weightedConductance, block.weighted); });
+                        // The cleared sums, stored only where they differ.
+                        for (kavoro::Accumulator* sum : {&j.conductanceSum, &j.weightedConductance})
+                            if (sum->rawHigh() != 0 || sum->rawLow() != 0) clearSum(*sum);
+                        continue;
+                    }
+                }
+            }
             // The conductance sums are summed into copies: the volume update, which reads them,
             // clears those of the joints it updates, and a joint's sums are then stored only if
             // the cleared ones differ from what it holds (the update of the step before cleared
