@@ -583,15 +583,17 @@ namespace {
     if (!(to == value)) to = value;
 }
 
-// The volume update of one joint, and the limits of the time step it lowers or raises: the
-// body of updateJointVolumes, also built into the gather of the flows that ends a step's flow
-// pass (gatherAllSharesAndUpdateVolumes).  The joint's conductance sums are conductanceSum and
-// weightedSum, its own members or the gather's copies of them, which the update reads and
-// clears in their place.
-[[gnu::always_inline]] inline void updateJointVolume(FJoint& j, const FlowContext& c, bool groups,
-                                                     TimeStepTriple& limits, kavoro::Accumulator& conductanceSum,
-                                                     kavoro::Accumulator& weightedSum) {
-    if (skipJoint(&j, c) || j.aperture == 0.0) return;
+// Whether the volume update takes joint j: an active joint of the list with an aperture.
+[[gnu::always_inline]] inline bool takesVolumeUpdate(FJoint& j, const FlowContext& c) {
+    return !(skipJoint(&j, c) || j.aperture == 0.0);
+}
+
+// The volume update of a joint that takesVolumeUpdate, and the limits of the time step it
+// lowers or raises, with the values of its conductance sums as sumOf() and weightedOf() give
+// them (read only where the limits need them); the caller clears the sums.
+template <class SumOf, class WeightedOf>
+[[gnu::always_inline]] inline void updateVolumeWith(FJoint& j, const FlowContext& c, bool groups,
+                                                    TimeStepTriple& limits, SumOf sumOf, WeightedOf weightedOf) {
     const FlowSettings& s = *c.settings;
     storeIfChanged(j.startAperture, j.aperture);
     double r = j.averageLength.toDouble();
@@ -608,7 +610,7 @@ namespace {
     const double volume = std::numbers::pi * s.fluidJointFactor * r * r * j.aperture;
     storeIfChanged(j.volume, volume);
     if (!(groups && j.group != nullptr)) {
-        const double sum = conductanceSum.toDouble();
+        const double sum = sumOf();
         if (sum > 0.0) {
             const double kf = bulkModulusOf(j, c);
             const double bulkFactor = j.springBulkFactor;
@@ -618,8 +620,22 @@ namespace {
                 limits.y = std::min(limits.y, volume / (kf * sum));
             }
         }
-        limits.z = std::max(limits.z, weightedSum.toDouble() / volume);
+        limits.z = std::max(limits.z, weightedOf() / volume);
     }
+}
+
+// The volume update of one joint, and the limits of the time step it lowers or raises: the
+// body of updateJointVolumes, also built into the gather of the flows that ends a step's flow
+// pass (gatherAllSharesAndUpdateVolumes).  The joint's conductance sums are conductanceSum and
+// weightedSum, its own members or the gather's copies of them, which the update reads and
+// clears in their place.
+[[gnu::always_inline]] inline void updateJointVolume(FJoint& j, const FlowContext& c, bool groups,
+                                                     TimeStepTriple& limits, kavoro::Accumulator& conductanceSum,
+                                                     kavoro::Accumulator& weightedSum) {
+    if (!takesVolumeUpdate(j, c)) return;
+    updateVolumeWith(
+        j, c, groups, limits, [&conductanceSum] { return conductanceSum.toDouble(); },
+        [&weightedSum] { return weightedSum.toDouble(); });
     clearSum(conductanceSum);
     clearSum(weightedSum);
 }
@@ -708,10 +724,14 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
         // The fluid the joint holds is its saturation times the disc as it is now: the sub-steps
         // of a step, and the joints made since the last volume pass, change the aperture and
         // the disc after the volume pass, so inflow is measured against this, not the volume
-        // of that pass.  A joint without a disc of its own keeps that pass's.
-        double perAperture = volumePerAperture(j, s.fluidJointFactor);
-        if (perAperture == 0.0 && t > 0.0) perAperture = volume / t;
-        const double heldVolume = perAperture * j.aperture;
+        // of that pass.  A joint without a disc of its own keeps that pass's.  Worked out only
+        // where it is read (a filling joint, an aperture change): a full joint of a step that
+        // keeps its apertures, the usual case, needs none.
+        const auto volumePerApertureNow = [&j, &s, t, volume] {
+            double perAperture = volumePerAperture(j, s.fluidJointFactor);
+            if (perAperture == 0.0 && t > 0.0) perAperture = volume / t;
+            return perAperture;
+        };
 
         if (!j.state) {
             // Held pressure: the joint is full exactly while it has a pressure.
@@ -719,7 +739,8 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
         } else if (t > 0.0 && j.saturation != 1.0) {
             // A filling joint takes the inflow into its saturation; what exceeds its volume
             // compresses the fluid at once.
-            if (partialFilling && heldVolume != 0.0) {
+            const double heldVolume = partialFilling ? volumePerApertureNow() * j.aperture : 0.0;
+            if (heldVolume != 0.0) {
                 j.saturation += (j.flowRate.toDouble() + j.injectionRate) * dt / heldVolume;
                 if (j.saturation < 0.0) {
                     j.saturation = 0.0;
@@ -752,6 +773,7 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
                         // joint, which takes the injection) is held open at it, and the fluid
                         // of the part held open is owed: the joint did not keep fluid that
                         // flowed out of it.
+                        const double perAperture = volumePerApertureNow();
                         double a = perAperture > 0.0 ? j.aperture + dv / perAperture : j.aperture;
                         if (s.apertureLimit > 0.0) a = std::min(a, s.apertureLimit);
                         j.aperture = std::isfinite(a) ? a : 0.0;
@@ -1131,6 +1153,103 @@ void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end
     record.viscositySum = viscositySum;
 }
 
+// conductancesAndFlowsLoop with kPlain on the one pipe at position i, for plainWalkLoop: a pipe
+// across a cluster boundary, which takes the cluster's lock and reads its perforations, is left
+// to the general body.  The walk's totals travel through record.
+template <bool kListed>
+[[gnu::noinline]] void plainBoundaryPipe(Pipe* const* pipes, qsizetype i, const FlowContext& c, FlowPassRecord& record,
+                                         const EndStates& ends, ConductanceShare* conductances, double* flows,
+                                         PipeShare* shares) {
+    conductancesAndFlowsLoop<false, false, true, kListed>(pipes, i, i + 1, c, record, ends, conductances, flows,
+                                                          shares);
+}
+
+// conductancesAndFlowsLoop with kPlain (its settings those of plainLaw(c), no groups formed,
+// no cap), whose pipes mostly cross no cluster boundary: for such a pipe the conductance law is
+// the cubic law of the model fluid without any correction, taken once, in the operations and
+// the order conductanceOf<true> takes them (the inertial loss 0, the perforation resistance 0,
+// a packed bed 0), so the walk builds that in straight and leaves only the boundary pipes to
+// the general body (plainBoundaryPipe).  kFetch, kListed and kStream as there.
+template <bool kFetch, bool kListed, bool kStream>
+void plainWalkLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& context,
+                   FlowPassRecord& record, const EndStates& endStates, ConductanceShare* conductances, double* flows,
+                   PipeShare* shares) {
+    const LoopContext local(context);
+    const FlowContext& c = local.get();
+    const EndStates ends = endStates;
+    double maxFlow = record.maxFlow;
+    std::int32_t pipeCount = record.pipeCount;
+    kavoro::Accumulator viscositySum = record.viscositySum;
+    const double mu = c.model->viscosity;
+    const double cf = c.model->flowCoefficient;
+    const bool checkGhosts = c.checkGhosts;
+    PipeEndState spare1, spare2;
+    for (qsizetype i = first; i < end; ++i) {
+        if (kFetch) fetchPipeAhead<kListed>(pipes, i, end, ends);
+        Pipe& p = *pipes[i];
+        if (p.boundaryCluster != nullptr) [[unlikely]] {
+            FlowPassRecord r = record;
+            r.maxFlow = maxFlow;
+            r.pipeCount = pipeCount;
+            r.viscositySum = viscositySum;
+            plainBoundaryPipe<kListed>(pipes, i, context, r, endStates, conductances, flows, shares);
+            maxFlow = r.maxFlow;
+            pipeCount = r.pipeCount;
+            viscositySum = r.viscositySum;
+            continue;
+        }
+        ConductanceShare share;
+        double flow = 0.0;
+        do {
+            if (checkGhosts && p.ghost) break;
+            const PipeEndState& s1 = stateAt<kListed>(ends, i, 0, p, c, spare1);
+            const PipeEndState& s2 = stateAt<kListed>(ends, i, 1, p, c, spare2);
+            if (!s1.active || !s2.active) break;
+            if (s1.excluded && s2.excluded) break;
+            const double b = p.aperture;
+            if (!(b > 0.0)) break;
+            const Heads h = headsOf(s1, s2);
+            // A packed bed conducts nothing without a proppant container.
+            const bool open = packStress(s1, s2) == 0.0;
+            double cond = 0.0;
+            double q0 = 0.0;
+            if (open) [[likely]] {
+                q0 = openFractureScale(c, b, pipeEndCount(s1, s2));
+                cond = 12.0 * q0 * cf;
+                // The inertial loss of a fluid without an inertial factor, stored only when it
+                // changes; its divisor 1 is left out, as conductanceOf leaves it out.
+                if (std::bit_cast<std::uint64_t>(p.inertialFactor) != 0) p.inertialFactor = 0.0;
+                // No perforations in series: the divisor is 1 unless the conductance is not
+                // finite.
+                const double seriesDivisor = 1.0 + 0.0 * cond;
+                if (seriesDivisor != 1.0) cond /= seriesDivisor;
+            }
+            share.conductance = cond;
+            share.weighted = cond * p.length;
+            p.conductance = cond;
+            // The flow pass skips an impermeable pipe, which keeps the conductance of the
+            // conductance pass.
+            if (p.impermeable) break;
+            if (open) {
+                ++pipeCount;
+                viscositySum.accumulate(cond != 0.0 ? q0 / cond : mu);
+            }
+            pipeFlowStep(p, i, c, h, s1, s2, mu, b, false, maxFlow, flow, shares);
+        } while (false);
+        if constexpr (kStream) {
+            fluidprefetch::streamStore<true>(conductances + i, share);
+            fluidprefetch::streamStore<true>(flows + i, flow);
+        } else {
+            conductances[i] = share;
+            flows[i] = flow;
+        }
+    }
+    fluidprefetch::streamFence<kStream>();
+    record.maxFlow = maxFlow;
+    record.pipeCount = pipeCount;
+    record.viscositySum = viscositySum;
+}
+
 } // namespace
 
 void computePipeConductancesAndFlows(Pipe* const* pipes, qsizetype first, qsizetype end, const FlowContext& c,
@@ -1141,20 +1260,15 @@ void computePipeConductancesAndFlows(Pipe* const* pipes, qsizetype first, qsizet
         if (!capped && !record.formGroups && plainLaw(c)) {
             if (c.fetchAhead) {
                 if (ends.allListed && c.streamStores)
-                    conductancesAndFlowsLoop<true, false, true, true, true>(pipes, first, end, c, record, ends,
-                                                                            conductances, flows, shares);
+                    plainWalkLoop<true, true, true>(pipes, first, end, c, record, ends, conductances, flows, shares);
                 else if (ends.allListed)
-                    conductancesAndFlowsLoop<true, false, true, true>(pipes, first, end, c, record, ends, conductances,
-                                                                      flows, shares);
+                    plainWalkLoop<true, true, false>(pipes, first, end, c, record, ends, conductances, flows, shares);
                 else
-                    conductancesAndFlowsLoop<true, false, true>(pipes, first, end, c, record, ends, conductances,
-                                                                flows, shares);
+                    plainWalkLoop<true, false, false>(pipes, first, end, c, record, ends, conductances, flows, shares);
             } else if (ends.allListed) {
-                conductancesAndFlowsLoop<false, false, true, true>(pipes, first, end, c, record, ends, conductances,
-                                                                   flows, shares);
+                plainWalkLoop<false, true, false>(pipes, first, end, c, record, ends, conductances, flows, shares);
             } else {
-                conductancesAndFlowsLoop<false, false, true>(pipes, first, end, c, record, ends, conductances, flows,
-                                                             shares);
+                plainWalkLoop<false, false, false>(pipes, first, end, c, record, ends, conductances, flows, shares);
             }
             return;
         }
@@ -1525,6 +1639,41 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
             // conductances and the flows are then taken in one pass over the ends.
             const bool active = j.activeCache;
             if (!((c->checkGhosts && j.remote) || !active)) startInflow(j, *c, carterOn, time, matrixFlow);
+            if constexpr (kAfter == AfterShares::Volumes) {
+                // The usual joint: updated, and with its ends in one block.  Its conductance sums
+                // start from zero, take the block and are cleared by the update, which reads
+                // only their values: those are the block's words at the sums' quanta, as the
+                // sums would hold them, and the sums themselves are not built.  A run that fails
+                // leaves the joint as it was, for the way below.
+                if (row < last && last - row <= BlockRun::kBlockTerms && takesVolumeUpdate(j, *c)) {
+                    bool ok = true;
+                    const BlockSums block =
+                        sumBlock(ends, row, last, conductances, flows, BlockRun(j.conductanceSum),
+                                 BlockRun(j.weightedConductance), BlockRun(j.flowRate), ok);
+                    auto flowHigh = static_cast<std::uint64_t>(j.flowRate.rawHigh());
+                    std::uint64_t flowLow = j.flowRate.rawLow();
+                    BlockRun::add(flowHigh, flowLow, block.flow, ok);
+                    if (ok) {
+                        j.flowRate.setRaw(static_cast<std::int64_t>(flowHigh), flowLow);
+                        if (shares != nullptr) takeCarries(j, ends, row, last, shares);
+                        // A sum of zero that takes the block's words (a signed word) holds them
+                        // in its low word and their sign in its high word.
+                        const auto valueOf = [](const kavoro::Accumulator& sum, std::uint64_t words) {
+                            kavoro::Accumulator taken = sum;
+                            taken.setRaw(static_cast<std::int64_t>(words) >> 63, words);
+                            return taken.toDouble();
+                        };
+                        updateVolumeWith(
+                            j, *c, groups, limits,
+                            [&] { return valueOf(j.conductanceSum, block.conductance); },
+                            [&] { return valueOf(j.weightedConductance, block.weighted); });
+                        // The cleared sums, stored only where they differ.
+                        for (kavoro::Accumulator* sum : {&j.conductanceSum, &j.weightedConductance})
+                            if (sum->rawHigh() != 0 || sum->rawLow() != 0) clearSum(*sum);
+                        continue;
+                    }
+                }
+            }
             // The conductance sums are summed into copies: the volume update, which reads them,
             // clears those of the joints it updates, and a joint's sums are then stored only if
             // the cleared ones differ from what it holds (the update of the step before cleared

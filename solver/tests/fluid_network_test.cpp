@@ -3,6 +3,7 @@
 
 #include "fluid/flowkernels.h"
 #include "fluidtesting.h"
+#include "wellbore/clust.h"
 #include "wellbore/proppantproperties.h"
 
 #include <gtest/gtest.h>
@@ -310,7 +311,9 @@ TEST(FluidNetwork, FusedConductanceAndFlowPassesEqualThePassesInTurn) {
 // them), and with proppant carried by the flows into joints whose volumes the same walk renews;
 // in the integer accumulation mode, whose quanta put the joints' terms beyond the walk's fast
 // sums; with flow sums that start at their bound; and with a Newtonian fluid without inertial
-// loss among packed beds, whose pipe walk leaves out the corrections such a fluid never takes.
+// loss among packed beds, whose pipe walk leaves out the corrections such a fluid never takes,
+// also where some pipes cross a perforated cluster boundary, whose friction and pressure drop
+// such a walk still takes.
 // Streamed, the fused walks store their end states, conductance shares and flows past the
 // caches, as they do in a network of kStreamJoints joints or more.
 TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
@@ -324,6 +327,7 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
         bool saturatedInflow = false;
         bool inertia = true;
         bool streamed = false;
+        bool perforations = false;
     };
     for (const Case& k : {Case{"time step", AfterFlowPasses::TimeStep, false, false},
                           Case{"time step, proppant", AfterFlowPasses::TimeStep, true, false},
@@ -336,6 +340,8 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
                                true},
                           Case{"time step, no inertia, packed beds, streamed", AfterFlowPasses::TimeStep, false,
                                false, false, false, false, true},
+                          Case{"time step, no inertia, perforations, streamed", AfterFlowPasses::TimeStep, false,
+                               false, false, false, false, true, true},
                           Case{"clear", AfterFlowPasses::ClearSums, false, false},
                           Case{"clear, proppant, changing apertures", AfterFlowPasses::ClearSums, true, true},
                           Case{"clear, integer sums", AfterFlowPasses::ClearSums, false, false, true}}) {
@@ -345,6 +351,7 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
             std::vector<double> joints;  // volumes, apertures and what the flows carried
             std::vector<Raw> changes;    // proppant changes
             double step = 0.0, step1 = 0.0, modulus = 0.0;
+            double pressureDrop = 0.0;  // of the perforated cluster
             bool operator==(const Result&) const = default;
         };
         const auto run = [&k](unsigned threads, bool fused) {
@@ -361,6 +368,16 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
             b.net->settings().matrixFlow = true;
             b.net->settings().allowApertureChange = k.apertureChange;
             if (k.inertia) b.net->fluids().records()[0].inertialFactor = 1e6;
+            voduzavavedur::Clust* cluster = nullptr;
+            if (k.perforations) {
+                // Owned by the lattice, whose clusters the flow pass totals the pressure drops of.
+                cluster = b.lattice->addCluster(nullptr, DVect(), 1.0, {}, 0, true, 1, 1.0, 1.0, 1e10,
+                                                voduzavavedur::Clust::CasedCluster, 0, DVect(), DVect(), QString());
+                int boundary = 0;
+                for (qsizetype i = 3; i < b.net->pipes().size(); i += 29, ++boundary)
+                    b.net->pipes()[i]->boundaryCluster = cluster;
+                cluster->pipeCount() = boundary;
+            }
             // The volumes of a first time step, which the carries divide by, and flows, which
             // the next conductances' inertial losses read.
             b.net->computeFluidTimeStep();
@@ -399,11 +416,15 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
             r.step = b.net->fTimeStep();
             r.step1 = b.net->fTimeStep1();
             r.modulus = b.net->fBulkModUns();
+            if (cluster != nullptr) r.pressureDrop = cluster->pressureDrop;
             b.net->setProppantProperties(nullptr);
             return r;
         };
         const Result reference = run(1, false);
         EXPECT_GT(reference.step, 0.0);
+        if (k.perforations) {
+            EXPECT_GT(reference.pressureDrop, 0.0);
+        }
         if (k.proppant) {
             EXPECT_NE(std::count_if(reference.changes.begin(), reference.changes.end(),
                                     [](const Raw& c) { return c != Raw(0, 0); }),
