@@ -43,7 +43,22 @@ double pathIndexOf(const FJoint& j, Node* const* nodes, qsizetype count) {
                   nodeOf(nodes, count, j.spring->end2()).getPathIndex());
 }
 
-FJoint* upstreamSearch(const FJoint& joint, const Clust& cluster, bool& front, Node* const* nodes, qsizetype count) {
+// What the search sees of a neighbour that the pressure walk may have changed: its activity and
+// its pressure.
+struct SeenState {
+    bool active;
+    double pressure;
+};
+
+// Every neighbour as it is now.
+struct SeenNow {
+    SeenState operator()(const FJoint& x) const { return {x.activeCache, x.pressure}; }
+};
+
+// The search of findUpstreamFJoint, seeing the activity and pressure of neighbour x as seen(x).
+template <class Seen>
+FJoint* upstreamSearch(const FJoint& joint, const Clust& cluster, bool& front, Node* const* nodes, qsizetype count,
+                       const Seen& seen) {
     const double drive = cluster.pressure - cluster.pressureDrop;
     if (drive < kMinimumDrivingPressure) return nullptr;
     front = true;
@@ -58,12 +73,13 @@ FJoint* upstreamSearch(const FJoint& joint, const Clust& cluster, bool& front, N
     int withUpstream = 0;
     for (const Pipe* pipe : joint.pipes) {
         FJoint* x = pipe->joint1 == &joint ? pipe->joint2 : pipe->joint1;
-        if (!x->activeCache) continue;  // as the last joint pass saw it: no virtual call per pipe
+        const SeenState state = seen(*x);
+        if (!state.active) continue;  // as the last joint pass saw it: no virtual call per pipe
         if (x->pathCluster == &cluster) return x;
         if (x->upstream != nullptr) ++withUpstream;
         if (x->cluster != &cluster) continue;
-        if (!x->finesPlugged && x->pressure < joint.pressure) front = false;
-        const double e = drive - x->pressure;
+        if (!x->finesPlugged && state.pressure < joint.pressure) front = false;
+        const double e = drive - state.pressure;
         if (!(e > 0.0 && e < best && x->upstream != nullptr && x->upstream != &joint)) continue;
         if (!ownPathIndexKnown) {
             ownPathIndex = pathIndexOf(joint, nodes, count);
@@ -86,7 +102,7 @@ FJoint* FJoint::findUpstreamFJoint(Clust* c, bool& front) const {
     Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
     if (c == nullptr || lattice == nullptr) return nullptr;
     const NodeArray& nodes = lattice->getNodes();
-    return upstreamSearch(*this, *c, front, nodes.constData(), nodes.size());
+    return upstreamSearch(*this, *c, front, nodes.constData(), nodes.size(), SeenNow{});
 }
 
 double FJoint::setPressureIfOpen(const double& value, bool copyToSpring) {
@@ -101,7 +117,50 @@ double FJoint::setPressureIfOpen(const double& value, bool copyToSpring) {
 namespace clusterkernels {
 
 FJoint* findUpstream(const FJoint& joint, const Clust& cluster, bool& front, const FlowContext& c) {
-    return upstreamSearch(joint, cluster, front, c.nodes, c.nodeCount);
+    return upstreamSearch(joint, cluster, front, c.nodes, c.nodeCount, SeenNow{});
+}
+
+bool upstreamSearchMayLink(const Clust& cluster) {
+    // As the search tests it: a pressure that is not a number searches.
+    return !(cluster.pressure - cluster.pressureDrop < kMinimumDrivingPressure);
+}
+
+void runUpstreamSearches(FJoint* const* joints, qsizetype count, const FlowContext& c,
+                         const UpstreamSearches& searches) {
+    std::vector<qsizetype>& order = searches.threadSearchers[0];
+    for (int t = 1; t < searches.threadCount; ++t) {
+        std::vector<qsizetype>& listed = searches.threadSearchers[t];
+        order.insert(order.end(), listed.begin(), listed.end());
+        listed.clear();
+    }
+    if (order.empty()) return;
+    // The chunks come in the order the threads took them.
+    std::sort(order.begin(), order.end());
+    bool positionsRefreshed = false;
+    const auto positionOf = [&](const FJoint& x) -> qsizetype {
+        for (;;) {
+            const std::int64_t p = x.listPosition;
+            if (p >= 0 && p < count && joints[p] == &x) return p;
+            if (positionsRefreshed) return -1;
+            for (qsizetype i = 0; i < count; ++i) joints[i]->listPosition = i;
+            positionsRefreshed = true;
+        }
+    };
+    const double* pressureBefore = searches.pressureBefore;
+    const std::uint8_t* activeBefore = searches.activeBefore;
+    for (const qsizetype at : order) {
+        FJoint& j = *joints[at];
+        const auto& cluster = *static_cast<const Clust*>(j.springPath);
+        const auto seen = [&](const FJoint& x) -> SeenState {
+            if (pressureBefore == nullptr) return {x.activeCache, x.pressure};
+            const qsizetype p = positionOf(x);
+            if (p <= at) return {x.activeCache, x.pressure};
+            return {activeBefore != nullptr ? activeBefore[p] != 0 : x.activeCache, pressureBefore[p]};
+        };
+        bool front = false;
+        j.upstream = upstreamSearch(j, cluster, front, c.nodes, c.nodeCount, seen);
+    }
+    order.clear();
 }
 
 void sumJointTotals(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, JointTotalSums& t) {

@@ -69,6 +69,38 @@ std::int64_t applyPropagation(std::vector<PropagationMove>& moves, Clust& cluste
 
 // The upstream search of FJoint::findUpstreamFJoint over the node array of c.
 FJoint* findUpstream(const FJoint& joint, const Clust& cluster, bool& front, const FlowContext& c);
+// False when cluster's pressure falls short of its drop by more than the least driving
+// pressure: the upstream search of a joint on its path then finds none and reads nothing of the
+// joint's neighbours.
+bool upstreamSearchMayLink(const Clust& cluster);
+
+// The upstream searches of one pressure walk (flowkernels::updateJointPressures).  A joint on
+// a cluster's path without an upstream joint searches its neighbours' activity, pressures and
+// upstream links, which the same walk changes: in parallel chunks the search would see some
+// neighbours updated and others not, as the threads happen to run.  So the walk only lists the
+// joints that search, by list position, and keeps what the searches read of every joint as it
+// was before the walk updated it; runUpstreamSearches then runs the searches in list order, each
+// seeing the neighbours before it in the list as the walk left them and those after it as they
+// were: what one walk over the whole list on one thread sees.
+struct UpstreamSearches {
+    // One per list position: the pressure before the walk, or null when no cluster's search may
+    // link a joint (upstreamSearchMayLink of every cluster of the lattice false).
+    double* pressureBefore = nullptr;
+    // One per list position: activeCache before the walk (0 or 1), or null while the network
+    // holds its spring states, which the walk then leaves as they are.
+    std::uint8_t* activeBefore = nullptr;
+    // One per thread of the walk (threadCount of them): the list positions of the joints that
+    // search, each chunk's in list order.
+    std::vector<qsizetype>* threadSearchers = nullptr;
+    int threadCount = 0;
+};
+// Runs the searches the walk listed in searches.threadSearchers over the list joints[0, count)
+// as described at UpstreamSearches, links each joint to what its search finds and empties the
+// lists.  A neighbour whose listPosition does not name its place in the list has the positions
+// of the whole list refreshed once; one still not found lies outside the list, which the walk
+// does not change.
+void runUpstreamSearches(FJoint* const* joints, qsizetype count, const FlowContext& c,
+                         const UpstreamSearches& searches);
 
 } // namespace clusterkernels
 

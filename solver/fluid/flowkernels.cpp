@@ -674,7 +674,8 @@ inline bool plainPressureUpdate(const FlowContext& c, bool skipSpringCopy, bool 
 // of plainPressureUpdate: the tests of the others are left out, with the values they give.
 template <bool kFetch, bool kPlain = false>
 void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                              bool skipSpringCopy, bool keepAperture, bool scaled) {
+                              bool skipSpringCopy, bool keepAperture, bool scaled,
+                              const clusterkernels::UpstreamSearches& searches, int threadIndex) {
     const FlowSettings& s = *c.settings;
     const bool held = kPlain || c.springStatesHeld;
     const bool checkGhosts = !kPlain && c.checkGhosts;
@@ -690,6 +691,9 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
     const bool moveProppant = !kPlain && c.proppant != nullptr && !keepAperture;
     constexpr bool fetchAhead = kFetch;
     const bool fetchSpring = fetchAhead && copyToSpring;
+    double* const pressureBefore = searches.pressureBefore;
+    std::uint8_t* const activeBefore = searches.activeBefore;
+    std::vector<qsizetype>& searchers = searches.threadSearchers[threadIndex];
     for (qsizetype i = first; i < end; ++i) {
         if (fetchAhead) fluidprefetch::jointStep(fluidprefetch::ahead(joints, i, end));
         // The spring's line is asked for half as far ahead: its address is read from the joint,
@@ -698,6 +702,12 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
             if (const SpringML* spring = joints[i + fluidprefetch::kDistance / 2]->spring)
                 __builtin_prefetch(spring->porePressureAddress(), 1);
         FJoint& j = *joints[i];
+        // What the upstream searches after the walk read of a joint later in the list than the
+        // searching one, kept before the update changes it.
+        if (pressureBefore != nullptr) {
+            pressureBefore[i] = j.pressure;
+            if (activeBefore != nullptr) activeBefore[i] = j.activeCache ? 1 : 0;
+        }
         // skipJoint with the values above.
         if ((checkGhosts && j.remote) || !(held ? j.activeCache : jointActive(&j)) || j.flowExcluded()) continue;
         const double t = j.startAperture;
@@ -767,12 +777,11 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
             }
         }
         if (moveProppant) proppantkernels::applyJointChanges(j, c);
-        if (j.upstream == nullptr) {
-            if (auto* cluster = static_cast<Clust*>(j.springPath)) {
-                bool front = false;
-                j.upstream = clusterkernels::findUpstream(j, *cluster, front, c);
-            }
-        }
+        // The search reads neighbours that this walk changes: it runs after the walk.  One
+        // that cannot link the joint is left out.
+        if (j.upstream == nullptr)
+            if (const auto* cluster = static_cast<const Clust*>(j.springPath))
+                if (clusterkernels::upstreamSearchMayLink(*cluster)) searchers.push_back(i);
         if (dissolve) j.group = nullptr;
         // Each spring carries one joint, so no other thread writes this spring's pressure.
         if (copyToSpring) j.spring->setPorePressure(j.pressure);
@@ -782,17 +791,22 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
 } // namespace
 
 void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                          bool skipSpringCopy, bool keepAperture, bool scaled) {
+                          bool skipSpringCopy, bool keepAperture, bool scaled,
+                          const clusterkernels::UpstreamSearches& searches, int threadIndex) {
     const bool plain = plainPressureUpdate(c, skipSpringCopy, keepAperture, scaled);
     if (c.fetchAhead) {
         if (plain)
-            updateJointPressuresLoop<true, true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+            updateJointPressuresLoop<true, true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled, searches,
+                                                 threadIndex);
         else
-            updateJointPressuresLoop<true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+            updateJointPressuresLoop<true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled, searches,
+                                           threadIndex);
     } else if (plain) {
-        updateJointPressuresLoop<false, true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+        updateJointPressuresLoop<false, true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled, searches,
+                                              threadIndex);
     } else {
-        updateJointPressuresLoop<false>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+        updateJointPressuresLoop<false>(joints, first, end, c, skipSpringCopy, keepAperture, scaled, searches,
+                                        threadIndex);
     }
 }
 

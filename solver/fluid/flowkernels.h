@@ -14,6 +14,10 @@ class Node;
 class ProppantProperties;
 struct MaterialRecord;
 
+namespace clusterkernels {
+struct UpstreamSearches;
+}
+
 // What the bodies of one loop read besides the elements; made on the calling thread.
 struct FlowContext {
     const FlowSettings* settings = nullptr;
@@ -92,8 +96,12 @@ void leakoffCoefficients(std::int64_t end1, std::int64_t end2, const FlowContext
 // raises triple.z to their weighted-conductance ratios.
 void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                         TimeStepTriple& triple);
+// Updates the joints' pressures and saturations; a joint that must search for its upstream
+// joint is listed in searches.threadSearchers[threadIndex] instead, for
+// clusterkernels::runUpstreamSearches once the walk is done (see UpstreamSearches).
 void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                          bool skipSpringCopy, bool keepAperture, bool scaled);
+                          bool skipSpringCopy, bool keepAperture, bool scaled,
+                          const clusterkernels::UpstreamSearches& searches, int threadIndex);
 // Adds to each joint of [first, end) the shares of its pipe ends (ends[start[i] ..
 // start[i + 1]), coded 2 x pipe + end) in their order: no two joints share a sum, so no lock.
 // conductances, flows (into end 1, by pipe) or shares (what the flows carry) may be null: that

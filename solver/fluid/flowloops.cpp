@@ -3,6 +3,7 @@
 // pool; per-thread results go to scratch records indexed by thread and are combined here in
 // thread order after the loop, so no body needs an atomic or a shared counter.
 
+#include "fluid/clusterkernels.h"
 #include "fluid/flowkernels.h"
 #include "fluid/fluidjoint.h"
 
@@ -363,11 +364,32 @@ void FluidJoint::runPressureUpdate(bool skipSpringCopy, bool keepAperture, bool 
     // The upstream search of joints in clusters reads the path marks.
     refreshPathClusters();
     const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
-    fjoints_.runParallel(
-        [joints = fjoints_.constData(), &c, skipSpringCopy, keepAperture, scaled](FJointList::Position first,
-                                                                                  FJointList::Position end, int, int) {
-            flowkernels::updateJointPressures(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
-        });
+    // The values before the walk are kept only while some cluster's search may link a joint.
+    bool mayLink = false;
+    if (lattice_ != nullptr)
+        for (ICluster* cluster : lattice_->getClusters())
+            mayLink = mayLink || clusterkernels::upstreamSearchMayLink(*static_cast<const Clust*>(cluster));
+    // Emptied first: a walk that threw left its lists as they were.
+    upstreamSearchers_.resize(threadCount());
+    for (std::vector<qsizetype>& listed : upstreamSearchers_) listed.clear();
+    clusterkernels::UpstreamSearches searches;
+    searches.threadSearchers = upstreamSearchers_.data();
+    searches.threadCount = static_cast<int>(upstreamSearchers_.size());
+    if (mayLink) {
+        const auto count = static_cast<std::size_t>(fjoints_.size());
+        pressuresBeforeWalk_.resize(count);
+        searches.pressureBefore = pressuresBeforeWalk_.data();
+        if (!c.springStatesHeld) {
+            activityBeforeWalk_.resize(count);
+            searches.activeBefore = activityBeforeWalk_.data();
+        }
+    }
+    fjoints_.runParallel([joints = fjoints_.constData(), &c, skipSpringCopy, keepAperture, scaled, &searches](
+                             FJointList::Position first, FJointList::Position end, int index, int) {
+        flowkernels::updateJointPressures(joints, first, end, c, skipSpringCopy, keepAperture, scaled, searches,
+                                          index);
+    });
+    clusterkernels::runUpstreamSearches(fjoints_.constData(), fjoints_.size(), c, searches);
 }
 
 } // namespace voduzavavedur

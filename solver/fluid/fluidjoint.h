@@ -460,6 +460,12 @@ private:
     QMap<std::int64_t, std::int64_t> pipeSaveMap_;    // rank 0 after a decomposed save
     std::vector<TimeStepTriple> timeStepScratch_;  // one per thread, reused
     std::vector<FlowPassRecord> flowScratch_;      // one per thread, reused
+    // The pressure walk's upstream searches (clusterkernels::UpstreamSearches): the positions
+    // of the searching joints, one list per thread, and the searched values of every joint as
+    // they were before the walk; reused.
+    std::vector<std::vector<qsizetype>> upstreamSearchers_;
+    std::vector<double> pressuresBeforeWalk_;
+    std::vector<std::uint8_t> activityBeforeWalk_;
     // The pipe ends of every joint: joint i's are incidence_[incidenceStart_[i] ..
     // incidenceStart_[i + 1]), each 2 x the pipe's position + 0 at end 1 or 1 at end 2, in
     // pipe order.  Ends at joints outside the joint list are kept apart (strayEnds_, same
