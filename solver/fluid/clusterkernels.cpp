@@ -10,7 +10,10 @@
 #include "wellbore/clust.h"
 #include "wellbore/simplifiedlogic.h"
 
+#include "pelmar005_64/threadpool.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -125,40 +128,109 @@ bool upstreamSearchMayLink(const Clust& cluster) {
     return !(cluster.pressure - cluster.pressureDrop < kMinimumDrivingPressure);
 }
 
+bool listUpstreamSearches(const UpstreamSearches& searches, qsizetype count) {
+    std::vector<qsizetype>& order = *searches.positions;
+    if (const std::uint8_t* marks = searches.marks) {
+        order.clear();
+        for (qsizetype i = 0; i < count; ++i)
+            if (marks[i] != 0) order.push_back(i);
+    } else {
+        // The chunks listed their joints in the order the threads took them.
+        std::sort(order.begin(), order.end());
+    }
+    return !order.empty();
+}
+
 void runUpstreamSearches(FJoint* const* joints, qsizetype count, const FlowContext& c,
                          const UpstreamSearches& searches) {
-    std::vector<qsizetype>& order = searches.threadSearchers[0];
-    for (int t = 1; t < searches.threadCount; ++t) {
-        std::vector<qsizetype>& listed = searches.threadSearchers[t];
-        order.insert(order.end(), listed.begin(), listed.end());
-        listed.clear();
-    }
-    if (order.empty()) return;
-    // The chunks come in the order the threads took them.
-    std::sort(order.begin(), order.end());
-    bool positionsRefreshed = false;
-    const auto positionOf = [&](const FJoint& x) -> qsizetype {
-        for (;;) {
-            const std::int64_t p = x.listPosition;
-            if (p >= 0 && p < count && joints[p] == &x) return p;
-            if (positionsRefreshed) return -1;
-            for (qsizetype i = 0; i < count; ++i) joints[i]->listPosition = i;
-            positionsRefreshed = true;
-        }
-    };
+    std::vector<qsizetype>& order = *searches.positions;
     const double* pressureBefore = searches.pressureBefore;
+    std::uint8_t* marks = searches.marks;
+    if (pressureBefore == nullptr || marks == nullptr) {
+        // Nothing kept from before the walk: a cluster outside the lattice's list may link.
+        for (const qsizetype at : order) {
+            FJoint& j = *joints[at];
+            bool front = false;
+            j.upstream = upstreamSearch(j, *static_cast<const Clust*>(j.springPath), front, c.nodes, c.nodeCount,
+                                        SeenNow{});
+        }
+        order.clear();
+        return;
+    }
     const std::uint8_t* activeBefore = searches.activeBefore;
-    for (const qsizetype at : order) {
-        FJoint& j = *joints[at];
-        const auto& cluster = *static_cast<const Clust*>(j.springPath);
+    const auto positionOf = [joints, count](const FJoint& x) -> qsizetype {
+        const std::int64_t p = x.listPosition;
+        return p >= 0 && p < count && joints[p] == &x ? p : -1;
+    };
+    // Joint at (a list position) searching sees a neighbour later in the list as it was.
+    const auto searchAt = [&](qsizetype at) {
+        const FJoint& j = *joints[at];
         const auto seen = [&](const FJoint& x) -> SeenState {
-            if (pressureBefore == nullptr) return {x.activeCache, x.pressure};
             const qsizetype p = positionOf(x);
             if (p <= at) return {x.activeCache, x.pressure};
             return {activeBefore != nullptr ? activeBefore[p] != 0 : x.activeCache, pressureBefore[p]};
         };
         bool front = false;
-        j.upstream = upstreamSearch(j, cluster, front, c.nodes, c.nodeCount, seen);
+        return upstreamSearch(j, *static_cast<const Clust*>(j.springPath), front, c.nodes, c.nodeCount, seen);
+    };
+    const auto n = static_cast<std::size_t>(order.size());
+    std::vector<FJoint*>& found = *searches.found;
+    std::vector<std::uint8_t>& again = *searches.again;
+    found.assign(n, nullptr);
+    again.assign(n, 0);
+    // On one thread each search sees the links that the searches before it made.  The searches
+    // run first all at once, each seeing no searching neighbour linked (as none is yet); a
+    // search whose searching neighbour before it in the list is linked in the end runs again,
+    // in list order, with the links as they are then.  Every other search saw what it would
+    // have seen on one thread.
+    std::atomic<bool> anyFound{false};
+    kavoro::parallelFor(n, 0, [&](std::size_t begin, std::size_t end, unsigned) {
+        bool linked = false;
+        for (std::size_t k = begin; k < end; ++k) {
+            found[k] = searchAt(order[k]);
+            if (found[k] != nullptr) {
+                marks[order[k]] |= kUpstreamFound;
+                linked = true;
+            }
+        }
+        if (linked) anyFound.store(true, std::memory_order_relaxed);
+    });
+    if (!anyFound.load(std::memory_order_relaxed)) {
+        // No search linked its joint: none saw a link it would not have seen on one thread.
+        for (const qsizetype at : order) marks[at] = 0;
+        order.clear();
+        return;
+    }
+    kavoro::parallelFor(n, 0, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const qsizetype at = order[k];
+            for (const Pipe* pipe : joints[at]->pipes) {
+                const FJoint* x = pipe->joint1 == joints[at] ? pipe->joint2 : pipe->joint1;
+                const qsizetype p = positionOf(*x);
+                if (p >= 0 && p < at && (marks[p] & kUpstreamFound) != 0) {
+                    again[k] = 1;
+                    break;
+                }
+            }
+        }
+    });
+    for (std::size_t k = 0; k < n; ++k) {
+        const qsizetype at = order[k];
+        FJoint& j = *joints[at];
+        FJoint* u = found[k];
+        if (again[k] != 0 || (marks[at] & kUpstreamSearchAgain) != 0) {
+            u = searchAt(at);
+            // A link the first search did not make: the searching neighbours after the joint
+            // saw it unlinked.
+            if (u != nullptr)
+                for (const Pipe* pipe : j.pipes) {
+                    const FJoint* x = pipe->joint1 == &j ? pipe->joint2 : pipe->joint1;
+                    const qsizetype p = positionOf(*x);
+                    if (p > at && marks[p] != 0) marks[p] |= kUpstreamSearchAgain;
+                }
+        }
+        if (j.upstream != u) j.upstream = u;
+        marks[at] = 0;
     }
     order.clear();
 }

@@ -669,13 +669,27 @@ inline bool plainPressureUpdate(const FlowContext& c, bool skipSpringCopy, bool 
            (!skipSpringCopy || keepAperture) && s.cavitationPressure == 0.0;
 }
 
+// Lists the joint at position i of the pressure walk for its upstream search in cluster unless
+// the search cannot link it.  Out of line: few joints search, and the walk keeps the registers
+// of the update.
+[[gnu::noinline, gnu::cold]] void listUpstreamSearch(const Clust& cluster, const FlowContext& c, qsizetype i) {
+    if (!clusterkernels::upstreamSearchMayLink(cluster)) return;
+    clusterkernels::UpstreamSearches* searches = c.upstreamSearches;
+    if (searches == nullptr) throw std::logic_error("a pressure walk without a record of its upstream searches");
+    if (searches->marks != nullptr) {
+        searches->marks[i] = clusterkernels::kUpstreamSearch;
+        return;
+    }
+    SpinLockGuard guard(searches->lock);
+    searches->positions->push_back(i);
+}
+
 // The loop of updateJointPressures, with or without the requests for lines ahead: a network that fits
 // in the caches runs the loop as it would be without them.  With kPlain the settings are those
 // of plainPressureUpdate: the tests of the others are left out, with the values they give.
 template <bool kFetch, bool kPlain = false>
 void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                              bool skipSpringCopy, bool keepAperture, bool scaled,
-                              const clusterkernels::UpstreamSearches& searches, int threadIndex) {
+                              bool skipSpringCopy, bool keepAperture, bool scaled) {
     const FlowSettings& s = *c.settings;
     const bool held = kPlain || c.springStatesHeld;
     const bool checkGhosts = !kPlain && c.checkGhosts;
@@ -691,9 +705,16 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
     const bool moveProppant = !kPlain && c.proppant != nullptr && !keepAperture;
     constexpr bool fetchAhead = kFetch;
     const bool fetchSpring = fetchAhead && copyToSpring;
-    double* const pressureBefore = searches.pressureBefore;
-    std::uint8_t* const activeBefore = searches.activeBefore;
-    std::vector<qsizetype>& searchers = searches.threadSearchers[threadIndex];
+    // What the upstream searches after the walk read of a joint later in the list than the
+    // searching one, kept before the walk changes it: no body but a joint's own changes these
+    // values, and the chunk's lines are then at hand for the walk.  A loop of its own leaves
+    // the walk as it is when nothing is kept.
+    if (const clusterkernels::UpstreamSearches* searches = c.upstreamSearches)
+        if (double* const pressureBefore = searches->pressureBefore) {
+            for (qsizetype i = first; i < end; ++i) pressureBefore[i] = joints[i]->pressure;
+            if (std::uint8_t* const activeBefore = searches->activeBefore)
+                for (qsizetype i = first; i < end; ++i) activeBefore[i] = joints[i]->activeCache ? 1 : 0;
+        }
     for (qsizetype i = first; i < end; ++i) {
         if (fetchAhead) fluidprefetch::jointStep(fluidprefetch::ahead(joints, i, end));
         // The spring's line is asked for half as far ahead: its address is read from the joint,
@@ -702,12 +723,6 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
             if (const SpringML* spring = joints[i + fluidprefetch::kDistance / 2]->spring)
                 __builtin_prefetch(spring->porePressureAddress(), 1);
         FJoint& j = *joints[i];
-        // What the upstream searches after the walk read of a joint later in the list than the
-        // searching one, kept before the update changes it.
-        if (pressureBefore != nullptr) {
-            pressureBefore[i] = j.pressure;
-            if (activeBefore != nullptr) activeBefore[i] = j.activeCache ? 1 : 0;
-        }
         // skipJoint with the values above.
         if ((checkGhosts && j.remote) || !(held ? j.activeCache : jointActive(&j)) || j.flowExcluded()) continue;
         const double t = j.startAperture;
@@ -777,11 +792,9 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
             }
         }
         if (moveProppant) proppantkernels::applyJointChanges(j, c);
-        // The search reads neighbours that this walk changes: it runs after the walk.  One
-        // that cannot link the joint is left out.
-        if (j.upstream == nullptr)
-            if (const auto* cluster = static_cast<const Clust*>(j.springPath))
-                if (clusterkernels::upstreamSearchMayLink(*cluster)) searchers.push_back(i);
+        // The search reads neighbours that this walk changes: it runs after the walk.
+        if (j.upstream == nullptr) [[unlikely]]
+            if (const auto* cluster = static_cast<const Clust*>(j.springPath)) listUpstreamSearch(*cluster, c, i);
         if (dissolve) j.group = nullptr;
         // Each spring carries one joint, so no other thread writes this spring's pressure.
         if (copyToSpring) j.spring->setPorePressure(j.pressure);
@@ -791,22 +804,17 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
 } // namespace
 
 void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                          bool skipSpringCopy, bool keepAperture, bool scaled,
-                          const clusterkernels::UpstreamSearches& searches, int threadIndex) {
+                          bool skipSpringCopy, bool keepAperture, bool scaled) {
     const bool plain = plainPressureUpdate(c, skipSpringCopy, keepAperture, scaled);
     if (c.fetchAhead) {
         if (plain)
-            updateJointPressuresLoop<true, true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled, searches,
-                                                 threadIndex);
+            updateJointPressuresLoop<true, true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
         else
-            updateJointPressuresLoop<true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled, searches,
-                                           threadIndex);
+            updateJointPressuresLoop<true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
     } else if (plain) {
-        updateJointPressuresLoop<false, true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled, searches,
-                                              threadIndex);
+        updateJointPressuresLoop<false, true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
     } else {
-        updateJointPressuresLoop<false>(joints, first, end, c, skipSpringCopy, keepAperture, scaled, searches,
-                                        threadIndex);
+        updateJointPressuresLoop<false>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
     }
 }
 

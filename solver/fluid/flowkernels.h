@@ -55,6 +55,9 @@ struct FlowContext {
     // The settings whose aperture cap the pipes' capped apertures follow
     // (FJoint::activeSettings), or null for no cap.
     const FlowSettings* capSettings = nullptr;
+    // The pressure update's record of the upstream searches it leaves for after its walk; null
+    // in the other loops.
+    clusterkernels::UpstreamSearches* upstreamSearches = nullptr;
 };
 
 // The joint count from which the flow loops ask for lines ahead: some thousand joints and
@@ -97,11 +100,10 @@ void leakoffCoefficients(std::int64_t end1, std::int64_t end2, const FlowContext
 void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                         TimeStepTriple& triple);
 // Updates the joints' pressures and saturations; a joint that must search for its upstream
-// joint is listed in searches.threadSearchers[threadIndex] instead, for
-// clusterkernels::runUpstreamSearches once the walk is done (see UpstreamSearches).
+// joint is listed in c.upstreamSearches instead, for clusterkernels::runUpstreamSearches once
+// the walk is done (see UpstreamSearches).
 void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                          bool skipSpringCopy, bool keepAperture, bool scaled,
-                          const clusterkernels::UpstreamSearches& searches, int threadIndex);
+                          bool skipSpringCopy, bool keepAperture, bool scaled);
 // Adds to each joint of [first, end) the shares of its pipe ends (ends[start[i] ..
 // start[i + 1]), coded 2 x pipe + end) in their order: no two joints share a sum, so no lock.
 // conductances, flows (into end 1, by pipe) or shares (what the flows carry) may be null: that
